@@ -1,0 +1,43 @@
+# Helpers shared by the subsystem, program, test and benchmark targets.
+
+set(VAMO_WARNINGS -Wall -Wextra -Werror)
+
+function(vamo_project_flags target)
+  target_compile_options(${target} PRIVATE ${VAMO_WARNINGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# The sources of a subsystem are the .cpp files of its folder (not of its
+# sub-folders, which hold programs); a file named main.cpp is a program.
+function(vamo_subsystem name)
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(srcs)
+    add_library(vamo_${name} OBJECT ${srcs})
+    vamo_project_flags(vamo_${name})
+    set_property(GLOBAL APPEND PROPERTY VAMO_OBJECT_LIBS vamo_${name})
+  endif()
+endfunction()
+
+function(vamo_combine lib)
+  get_property(objs GLOBAL PROPERTY VAMO_OBJECT_LIBS)
+  set(objects)
+  foreach(o IN LISTS objs)
+    list(APPEND objects $<TARGET_OBJECTS:${o}>)
+  endforeach()
+  add_library(${lib} STATIC ${objects})
+  target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
+  set_target_properties(${lib} PROPERTIES LINKER_LANGUAGE CXX)
+endfunction()
+
+# A program from one file or from every .cpp file of a folder.
+function(vamo_program name path)
+  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${path})
+    file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${path}/*.cpp)
+  else()
+    set(srcs ${PROJECT_SOURCE_DIR}/${path})
+  endif()
+  add_executable(${name} ${srcs})
+  vamo_project_flags(${name})
+  target_link_libraries(${name} PRIVATE vamo)
+endfunction()

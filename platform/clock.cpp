@@ -1,0 +1,82 @@
+#include "platform/clock.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+class SystemClock : public Clock {
+ public:
+  LocalTime Now() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm{};
+    time_t secs = ts.tv_sec;
+    localtime_r(&secs, &tm);
+    LocalTime t;
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    t.second = tm.tm_sec;
+    t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+    t.dayOfWeek = tm.tm_wday;
+    return t;
+  }
+  uint64_t TickMs() override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec / 1000000);
+  }
+};
+
+SystemClock g_systemClock;
+Clock* g_clock = nullptr;
+std::string* g_hostName = nullptr;
+
+}  // namespace
+
+void ManualClock::Advance(uint64_t ms) {
+  tick_ += ms;
+  // Carry through the calendar with the C library (local time, no DST
+  // surprises for test dates in the middle of a day).
+  std::tm tm{};
+  tm.tm_year = now_.year - 1900;
+  tm.tm_mon = now_.month - 1;
+  tm.tm_mday = now_.day;
+  tm.tm_hour = now_.hour;
+  tm.tm_min = now_.minute;
+  tm.tm_sec = now_.second;
+  tm.tm_isdst = -1;
+  uint64_t totalMs = static_cast<uint64_t>(now_.millisecond) + ms;
+  tm.tm_sec += static_cast<int>(totalMs / 1000);
+  time_t secs = mktime(&tm);
+  std::tm out{};
+  localtime_r(&secs, &out);
+  now_.year = out.tm_year + 1900;
+  now_.month = out.tm_mon + 1;
+  now_.day = out.tm_mday;
+  now_.hour = out.tm_hour;
+  now_.minute = out.tm_min;
+  now_.second = out.tm_sec;
+  now_.millisecond = static_cast<int>(totalMs % 1000);
+  now_.dayOfWeek = out.tm_wday;
+}
+
+Clock& CurrentClock() { return g_clock ? *g_clock : g_systemClock; }
+void SetClock(Clock* clock) { g_clock = clock; }
+
+std::string GetHostName() {
+  if (g_hostName) return *g_hostName;
+  char buf[256] = {};
+  if (gethostname(buf, sizeof buf - 1) != 0) return "localhost";
+  return buf;
+}
+
+void SetHostNameForTest(const char* name) {
+  delete g_hostName;
+  g_hostName = name ? new std::string(name) : nullptr;
+}

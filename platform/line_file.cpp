@@ -1,0 +1,41 @@
+#include "platform/line_file.h"
+
+#include "platform/paths.h"
+
+int L4X_File::ReadOpen(const char* path) {
+  Close();
+  file_ = OpenFile(path, "rb");
+  return file_ ? 1 : 0;
+}
+
+int L4X_File::ReadLine(std::string& line) {
+  line.clear();
+  if (!file_) return 0;
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(file_)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!any) return 0;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return 1;
+}
+
+void L4X_File::SeekToBegin() {
+  if (file_) std::rewind(file_);
+}
+
+int L4X_File::Seek(long long offset, int origin) {
+  if (!file_) return -1;
+  int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+  return fseeko(file_, static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+}
+
+void L4X_File::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+int FArchive::Extraction(const char*) { return 0; }

@@ -1,0 +1,24 @@
+#pragma once
+// Program-wide modes of the core library: language, software type, debug
+// switches. Set once at start-up; read everywhere.
+
+// Non-zero in English mode (chosen once at start).
+int IsEngMode();
+void SetEngMode(int english);
+
+// Software type: the program runs as type 5 only.
+int GetSoftwareType();
+void SetSoftwareType(int type);
+
+// 0: the product name, 1: the caption of the program's message boxes.
+const char* GetSoftwareName(int which);
+
+int IsDebugMode();
+void SetDebugMode(int on);
+
+// Non-zero while the progress display of store writes and reads is on.
+int IsDbMater();
+void SetDbMater(int on);
+
+// Back to the modes at start (tests).
+void ResetModeState();

@@ -1,0 +1,122 @@
+#include "platform/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace {
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
+std::string NativePath(std::string_view path) {
+  // Convert first: a CP932 trail byte may be 0x5C, which is no separator.
+  std::string out = IsAscii(path) ? std::string(path) : SjisToUtf8(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+FILE* OpenFile(const char* path, const char* mode) {
+  if (!path || !*path) return nullptr;
+  return std::fopen(NativePath(path).c_str(), mode);
+}
+
+bool FileExists(const char* path) {
+  struct stat st;
+  return path && *path && ::stat(NativePath(path).c_str(), &st) == 0;
+}
+
+bool IsDirectory(const char* path) {
+  struct stat st;
+  return path && *path && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RemoveFile(const char* path) {
+  return path && *path && ::unlink(NativePath(path).c_str()) == 0;
+}
+
+bool RenameFile(const char* from, const char* to) {
+  return from && to && std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+bool MakeDirectories(const char* path, bool privateToUser) {
+  if (!path || !*path) return false;
+  std::string p = NativePath(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  mode_t mode = privateToUser ? 0700 : 0777;
+  for (size_t i = 1; i <= p.size(); ++i) {
+    if (i != p.size() && p[i] != '/') continue;
+    std::string part = p.substr(0, i);
+    if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  size_t start = 0;
+  while (start < name.size() && IsSeparator(name[start])) ++start;
+  if (!out.empty() && !IsSeparator(out.back())) out += '/';
+  out.append(name.substr(start));
+  return out;
+}
+
+std::string WithTrailingSeparator(std::string_view folder) {
+  std::string out(folder);
+  if (out.empty() || !IsSeparator(out.back())) out += '/';
+  return out;
+}
+
+bool FormatBoundedV(char* buf, size_t size, const char* fmt, va_list ap) {
+  if (!buf || size == 0) return false;
+  int n = std::vsnprintf(buf, size, fmt, ap);
+  if (n < 0) {
+    buf[0] = '\0';
+    return false;
+  }
+  return static_cast<size_t>(n) < size;
+}
+
+bool FormatBounded(char* buf, size_t size, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  bool ok = FormatBoundedV(buf, size, fmt, ap);
+  va_end(ap);
+  return ok;
+}
+
+bool CopyBounded(char* buf, size_t size, std::string_view src) {
+  if (!buf || size == 0) return false;
+  size_t n = src.size() < size - 1 ? src.size() : size - 1;
+  std::memcpy(buf, src.data(), n);
+  buf[n] = '\0';
+  return n == src.size();
+}
+
+std::string FormatString(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  va_list copy;
+  va_copy(copy, ap);
+  int n = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), fmt, ap);
+    out.resize(static_cast<size_t>(n));
+  }
+  va_end(ap);
+  return out;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Files and paths. The program builds paths as the system always has, with
+// '\' or '/' as separators and in CP932; every file function here accepts
+// both separators and converts the path to the file system's UTF-8.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// The path as the file system wants it: UTF-8, '/' separators.
+std::string NativePath(std::string_view path);
+
+// fopen with a program path.
+FILE* OpenFile(const char* path, const char* mode);
+
+bool FileExists(const char* path);       // a file or a folder
+bool IsDirectory(const char* path);
+bool RemoveFile(const char* path);       // a file, not a folder
+bool RenameFile(const char* from, const char* to);
+// Creates the folder and its missing parents; `privateToUser` makes every
+// folder it creates readable by the user only.
+bool MakeDirectories(const char* path, bool privateToUser = false);
+
+// Joins a folder and a name with one separator between them.
+std::string JoinPath(std::string_view folder, std::string_view name);
+// The path with a separator at its end.
+std::string WithTrailingSeparator(std::string_view folder);
+
+// Bounded formatting into a fixed-size buffer (the 260-byte paths and the
+// other fixed fields of the system): never writes more than `size` bytes and
+// always terminates. Returns true when everything fitted, false when the
+// text was cut (or size is 0).
+bool FormatBounded(char* buf, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+bool FormatBoundedV(char* buf, size_t size, const char* fmt, va_list ap) __attribute__((format(printf, 3, 0)));
+// Copies at most size-1 bytes of `src` and a zero; true when all fitted.
+bool CopyBounded(char* buf, size_t size, std::string_view src);
+
+// printf into a std::string.
+std::string FormatString(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+constexpr size_t kMaxPath = 260;

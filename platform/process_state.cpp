@@ -1,0 +1,14 @@
+#include "platform/process_state.h"
+
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/mode.h"
+#include "platform/settings.h"
+
+void ResetProcessState() {
+  ResetMessageState();
+  ResetSettingsState();
+  ResetModeState();
+  SetClock(nullptr);
+  SetHostNameForTest(nullptr);
+}
