@@ -1,6 +1,6 @@
 # Helpers shared by the subsystem, program, test and benchmark targets.
 
-set(VAMO_WARNINGS -Wall -Wextra -Werror)
+set(VAMO_WARNINGS -Wall -Wextra -Wformat=2 -Werror)
 
 function(vamo_project_flags target)
   target_compile_options(${target} PRIVATE ${VAMO_WARNINGS})

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "platform/messages.h"
+#include "platform/process_state.h"
+#include "platform/recording_messages.h"
+#include "platform/text.h"
+
+namespace {
+
+class MessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcessState(); }
+  void TearDown() override { ResetProcessState(); }
+};
+
+TEST_F(MessagesTest, BoxesAreRecordedWithKindCaptionAndText) {
+  RecordingMessages rec;
+  MBErrorO(Jp("閉じる"), Jp("コマンドが実行中です。"));
+  MBWarningO("Caption", "Text");
+  FailMsg(Jp("失敗"), 20, 3);
+  ASSERT_EQ(rec.Boxes().size(), 2u);
+  EXPECT_EQ(rec.Boxes()[0].kind, BoxKind::Error);
+  EXPECT_EQ(SjisToUtf8(rec.Boxes()[0].caption), "閉じる");
+  EXPECT_EQ(rec.BoxTextsUtf8()[0], "コマンドが実行中です。");
+  EXPECT_EQ(rec.Boxes()[1].kind, BoxKind::Warning);
+  ASSERT_EQ(rec.FailTextsUtf8().size(), 1u);
+  EXPECT_EQ(rec.FailTextsUtf8()[0], "失敗");
+}
+
+TEST_F(MessagesTest, ScriptedAnswersThenDefaults) {
+  RecordingMessages rec;
+  rec.ScriptAnswers({kIdCancel, kIdNo});
+  EXPECT_EQ(MBWarningOC("c", "t", 1), kIdCancel);
+  EXPECT_EQ(MBQuestionYN("c", "t", 1), kIdNo);
+  // Without a script each box takes its default button.
+  struct Case {
+    int (*box)(const char*, const char*, int);
+    int def;
+    int answer;
+  } cases[] = {
+      {MBWarningOC, 1, kIdOk},      {MBWarningOC, 2, kIdCancel},  {MBInformationOC, 1, kIdOk},
+      {MBInformationYN, 1, kIdYes}, {MBErrorYN, 2, kIdNo},        {MBQuestionYN, 1, kIdYes},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.box("c", "t", c.def), c.answer);
+  EXPECT_EQ(MBErrorO("c", "t"), kIdOk);
+}
+
+TEST_F(MessagesTest, EscAtProgressStepStopsTheLoop) {
+  for (int escAt : {1, 4, 10}) {
+    RecordingMessages rec;
+    rec.EscAtProgressStep(escAt);
+    SBarStartProgress(0, 100, 1);
+    int done = 0;
+    for (int i = 0; i < 100; ++i) {
+      if (SBarOffsetPosProgress(1)) break;
+      ++done;
+    }
+    SBarEndProgress();
+    EXPECT_EQ(done, escAt - 1);
+    EXPECT_EQ(rec.ProgressSteps(), escAt);
+    EXPECT_EQ(rec.Events().back().type, RecordingMessages::Event::ProgressEnd);
+  }
+}
+
+TEST_F(MessagesTest, ProgressPositionsAreRelativeToTheStart) {
+  RecordingMessages rec;
+  SBarStartProgress(10, 30, 1);
+  EXPECT_EQ(SBarSetPosProgress(15), 0);
+  EXPECT_EQ(SBarOffsetPosProgress(5), 0);
+  SBarEndProgress();
+  SBarEndProgress();  // a second end is harmless
+  std::vector<int> positions;
+  int ends = 0;
+  for (const auto& e : rec.Events()) {
+    if (e.type == RecordingMessages::Event::ProgressStep) {
+      positions.push_back(e.value);
+      EXPECT_EQ(e.total, 20);
+    }
+    if (e.type == RecordingMessages::Event::ProgressEnd) ++ends;
+  }
+  EXPECT_EQ(positions, (std::vector<int>{5, 10}));
+  EXPECT_EQ(ends, 1);
+}
+
+TEST_F(MessagesTest, MessageBarFormatsArgumentsAndNeverReadsThemAsFormats) {
+  RecordingMessages rec;
+  const char* fromFile = "100%s %d %n";
+  MBarAddText("line %d: %s", 3, fromFile);
+  MBarAddText("%s", Jp("開く"));
+  ASSERT_EQ(rec.MessageBarUtf8().size(), 2u);
+  EXPECT_EQ(rec.MessageBarUtf8()[0], "line 3: 100%s %d %n");
+  EXPECT_EQ(rec.MessageBarUtf8()[1], "開く");
+}
+
+TEST_F(MessagesTest, RecorderRestoresTheConsoleWhenDone) {
+  MessageBackend* console = &CurrentMessageBackend();
+  {
+    RecordingMessages rec;
+    EXPECT_EQ(&CurrentMessageBackend(), &rec);
+  }
+  EXPECT_EQ(&CurrentMessageBackend(), console);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MessagesTest, CtrlCDuringConsoleProgressCountsAsEsc) {
+  SBarStartProgress(0, 10, 1);
+  EXPECT_EQ(SBarOffsetPosProgress(1), 0);
+  std::raise(SIGINT);
+  EXPECT_NE(SBarOffsetPosProgress(1), 0);
+  SBarEndProgress();
+  // Outside progress the interrupt is the program's default again.
+  struct sigaction sa {};
+  sigaction(SIGINT, nullptr, &sa);
+  EXPECT_EQ(sa.sa_handler, SIG_DFL);
+}
+
+}  // namespace
