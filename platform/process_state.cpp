@@ -1,5 +1,6 @@
 #include "platform/process_state.h"
 
+#include "geometry/tessellate.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
@@ -11,4 +12,5 @@ void ResetProcessState() {
   ResetModeState();
   SetClock(nullptr);
   SetHostNameForTest(nullptr);
+  ResetTessellationSettings();
 }

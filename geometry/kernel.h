@@ -1,0 +1,20 @@
+#pragma once
+// Shared constants of the geometry kernel.
+//
+// The kernel works with these decimal literals everywhere, not with M_PI:
+// stored drawings and the results callers compare against were produced with
+// exactly these values, so every routine must use the same ones.
+
+// pi, pi/2, 3pi/2 and 2pi as the kernel's literals.
+inline constexpr double kPi = 3.141592654;
+inline constexpr double kHalfPi = 1.570796327;
+inline constexpr double kThreeHalfPi = 4.712388981;
+inline constexpr double k2Pi = 6.283185308;
+
+// Lengths and coordinates differ when they differ by more than this; a
+// difference of exactly this much counts as equal.
+inline constexpr double kLengthTolerance = 0.001;
+
+// Two lines count as parallel below this angle: 0.1 degree computed with the
+// kernel's pi.
+inline constexpr double kParallelTolerance = 0.0017453292522222224;
