@@ -5,6 +5,7 @@
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
+#include "store/store.h"
 
 void ResetProcessState() {
   ResetMessageState();
@@ -13,4 +14,5 @@ void ResetProcessState() {
   SetClock(nullptr);
   SetHostNameForTest(nullptr);
   ResetTessellationSettings();
+  ResetStoreState();
 }

@@ -1,0 +1,19 @@
+#include "store/neighbour_services.h"
+#include "store/store.h"
+
+DbStatus DeleteSubrecordsOfKind(Index* entity, int32_t kind) {
+  if (!entity) return kStDeleteSubrecordsOfKindNullEntity;
+  SubrecordNode* prev = nullptr;
+  SubrecordNode* node = entity->firstSubrecord;
+  while (node) {
+    SubrecordNode* next = node->next;
+    if (node->kind == static_cast<uint32_t>(kind)) {
+      RemoveListNode(entity, node, prev);
+      FreeSubrecord(node);
+    } else {
+      prev = node;
+    }
+    node = next;
+  }
+  return kDbOk;
+}

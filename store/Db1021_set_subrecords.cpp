@@ -1,0 +1,35 @@
+#include "store/dictionary.h"
+#include "store/store.h"
+#include "store/store_internal.h"
+
+DbStatus WriteSubrecordsOfKind(Index* entity, int32_t kind, const void* const* sources, size_t count,
+                               bool append, DbStatus failed) {
+  const int32_t size = GetSubrecordKindSize(kind);
+  SubrecordNode* cursor = nullptr;
+  SubrecordNode* prev = nullptr;
+  bool walking = true;
+  for (size_t i = 0; i < count && sources[i]; ++i) {
+    if (walking && NextSubrecordOfKindWithPrev(i > 0, entity, kind, &cursor, &prev) == 0) {
+      // A replaced node stands in the cursor, so the walk goes on behind it.
+      const DbStatus r = OverwriteSubrecord(&cursor, size, sources[i], entity, prev);
+      if (r != 0 && r != 1) return failed;
+      continue;
+    }
+    walking = false;
+    if (!append) return kDbOk;
+    SubrecordNode* node = AllocSubrecord(kind, size, sources[i]);
+    if (!node) return failed;
+    AppendSubrecordList(entity, node, node);
+  }
+  return kDbOk;
+}
+
+DbStatus SetSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count) {
+  if (!entity) return kStSetSubrecordsNullEntity;
+  if (GetSubrecordKindSize(kind) == 0) return kStSetSubrecordsBadKind;
+  return WriteSubrecordsOfKind(entity, kind, sources, count, true, kStSetSubrecordsWriteFailed);
+}
+
+DbStatus SetSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources) {
+  return SetSubrecords(entity, kind, sources.begin(), sources.size());
+}

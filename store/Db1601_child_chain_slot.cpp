@@ -1,0 +1,36 @@
+// The nested child chains of geometric subrecords and what a copy of a
+// block does with them.
+#include "store/primitives.h"
+#include "store/store.h"
+#include "store/store_internal.h"
+
+Index** ChildChainWord(int32_t kind, void* block) {
+  const int offset = ChildChainOffset(kind);
+  if (offset < 0 || !block) return nullptr;
+  return reinterpret_cast<Index**>(static_cast<char*>(block) + offset);
+}
+
+DbStatus GetChildChainSlot(int32_t kind, void* block, Index*** slot) {
+  Index** word = ChildChainWord(kind, block);
+  if (slot) *slot = word;
+  return word ? kDbOk : kStGetChildChainSlotNoChain;
+}
+
+DbStatus ResolveCopiedChain(Index* source, Index** result) {
+  switch (ChildCopyMode) {
+    case 1:
+      return CopyEntityChain(source, result);
+    case 2:
+      *result = source;
+      return kDbOk;
+    default:
+      *result = nullptr;
+      return kDbOk;
+  }
+}
+
+DbStatus ShareChildChainOnCopy(int32_t kind, void* data) {
+  Index** slot = ChildChainWord(kind, data);
+  if (!slot) return kDbOk;
+  return ResolveCopiedChain(*slot, slot);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Helpers of the store tests: owned entities and small chains.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/process_state.h"
+#include "store/dictionary.h"
+#include "store/primitives.h"
+#include "store/store.h"
+
+struct EntityDeleter {
+  void operator()(Index* e) const { FreeEntity(e); }
+};
+using EntityPtr = std::unique_ptr<Index, EntityDeleter>;
+
+inline EntityPtr NewTestEntity() { return EntityPtr(AllocEntity()); }
+
+struct Loc {
+  double x, y, z;
+};
+
+// A chain of `n` entities, each numbered i (1..n) with one `loc` (i, 0, 0).
+inline Index* MakeChain(int n) {
+  Index* head = nullptr;
+  Index* tail = nullptr;
+  for (int i = 1; i <= n; ++i) {
+    Index* e = AllocEntity();
+    e->no = static_cast<uint32_t>(i);
+    Loc loc{static_cast<double>(i), 0, 0};
+    EXPECT_EQ(AddSubrecords(e, kKindLoc, {&loc}), 0);
+    e->prev = tail;
+    if (tail)
+      tail->next = e;
+    else
+      head = e;
+    tail = e;
+  }
+  return head;
+}
+
+inline int ChainLength(const Index* head) {
+  int n = 0;
+  for (; head; head = head->next) ++n;
+  return n;
+}
+
+inline double FirstLocX(const Index* e) {
+  Loc loc{};
+  EXPECT_EQ(GetSubrecord(e, kKindLoc, 1, &loc), 0);
+  return loc.x;
+}
+
+inline PLine MakePline(Index* children) {
+  PLine p{};
+  p.col = 3;
+  p.s[0] = 1;
+  p.e[0] = 2;
+  p.children = children;
+  return p;
+}
+
+class StoreFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcessState(); }
+  void TearDown() override { ResetProcessState(); }
+};
