@@ -1,5 +1,6 @@
 #include "platform/process_state.h"
 
+#include "geometry/meshes.h"
 #include "geometry/tessellate.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -15,4 +16,5 @@ void ResetProcessState() {
   SetHostNameForTest(nullptr);
   ResetTessellationSettings();
   ResetStoreState();
+  ResetKernelStaticState();
 }
