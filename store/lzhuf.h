@@ -1,0 +1,110 @@
+#pragma once
+// The LZHUF codec of packed store files: LZSS over a 4 KB ring with adaptive
+// Huffman codes for literals and match lengths and a fixed code for the upper
+// six bits of match positions. The code is byte for byte that of the LZHUF
+// program of 1988 (Okumura, Yoshizaki) for the same text; only the container
+// around it differs, and a Huffman code longer than 16 bits (possible once
+// the counts grow steep) is written whole, where that program's 16-bit code
+// register loses its first bits and the text could not be unpacked.
+//
+// The store file layer drives it one line at a time. The per-file state lives
+// in the handle (LzhufState, embedded in DbFile); the ring, the Huffman tree
+// and the match-finder trees are process-wide static arrays, so only one
+// packed file, read or written, may be in use at a time in the whole process.
+// Nothing is allocated.
+#include <cstdint>
+#include <cstdio>
+
+struct LzhufState {
+  int32_t codecState;    // 0 not started, 1 and 2 in progress, -1 finished
+  int32_t linePos;       // packer: next byte of the line to take;
+                         // unpacker: bytes delivered by the last call
+  int32_t lineLength;    // length of the line being packed
+  uint32_t plainLength;  // write: plain bytes given so far; read: announced
+  uint32_t codeSize;     // bytes of code written by the packer
+  uint8_t bitCount;      // bits pending in bitBuffer
+  uint32_t bitBuffer;    // pending bits, left-aligned in the low 16 bits
+};
+
+// Packs the bytes text[linePos .. lineLength) of one line into `code`. The
+// caller sets linePos to 0, lineLength to the line's length and adds that
+// length to plainLength before each call. A line with lineLength 0 ends the
+// input: the rest of the code and the padded last byte are written and
+// codecState becomes -1; later lines are ignored. Returns 0 (-1 for a null
+// state or stream, or a null text with bytes to take). Write errors show on
+// the stream.
+int PackDbLine(const char* text, LzhufState* state, FILE* code);
+
+// Unpacks the next line of a packed text whose plainLength the caller has set
+// (codecState 0 at the first call): the bytes up to and including the next
+// line feed, at most size-1 of them (a longer line comes in pieces), always
+// followed by a zero byte. Returns the number of bytes put into the buffer;
+// 0 once plainLength bytes have been delivered. A short or damaged code still
+// gives exactly plainLength bytes: missing code bytes read as zero bits.
+int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code);
+
+// The 18-byte container that follows the header line of a packed file:
+// "Packed 1.00\n", the bytes 0x1A 0x04, the plain length as 4 bytes, most
+// significant first; the code follows directly.
+inline constexpr char kPackedMark[] = "Packed 1.00\n";
+inline constexpr int kPackedMarkLength = 12;
+inline constexpr int kPackedContainerSize = 18;
+
+// Writes the mark, 0x1A 0x04 and a zero length field at the stream's position;
+// *lengthOffset gets the file offset of the length field. 0, or -1 when a
+// write fails.
+int WritePackedContainer(FILE* stream, long* lengthOffset);
+
+// Writes plainLength into the length field at lengthOffset (the stream is
+// left after the field). 0, or -1 when the seek or the write fails.
+int WritePackedLength(FILE* stream, long lengthOffset, uint32_t plainLength);
+
+// Looks for the container at the stream's position: reads one line (up to
+// 1023 bytes); when it is the mark, skips the two bytes after it, stores the
+// offset of the length field and the length and answers 1 with the stream at
+// the code. A different line answers 0 with the stream back where it was; a
+// missing or short length field answers -1.
+int ReadPackedContainer(FILE* stream, long* lengthOffset, uint32_t* plainLength);
+
+// Shared by the packer and the unpacker; not for other callers.
+namespace lzhuf_detail {
+
+inline constexpr int kRingSize = 4096;                // N
+inline constexpr int kLookAhead = 60;                 // F
+inline constexpr int kThreshold = 2;                  // longest literal run
+inline constexpr int kSymbols = 256 - kThreshold + kLookAhead;  // 314
+inline constexpr int kTreeSize = kSymbols * 2 - 1;    // 627 nodes
+inline constexpr int kTreeRoot = kTreeSize - 1;       // 626
+inline constexpr int kRingStart = kRingSize - kLookAhead;  // 4036
+
+// The ring, with the first F-1 bytes mirrored behind it for comparisons and
+// a few spare zero bytes so that comparisons may load whole words.
+inline constexpr int kRingBytes = kRingSize + kLookAhead - 1 + 8;
+extern uint8_t ring[kRingBytes];
+
+// Adaptive Huffman tree: freq[kTreeSize] is a sentinel; son[] holds the
+// first of two sibling nodes (leaves as symbol + kTreeSize); prnt[] the
+// parent of every node and of every leaf symbol + kTreeSize.
+extern uint32_t freq[kTreeSize + 1];
+extern int32_t prnt[kTreeSize + kSymbols];
+extern int32_t son[kTreeSize];
+
+// Ring: bytes 0..4035 spaces, the rest (and the mirror) zero.
+void StartRing();
+// Tree of all symbols with frequency 1.
+void StartTree();
+// Counts one occurrence of symbol c and restores the sibling order.
+void UpdateTree(int c);
+
+// Fixed code of the upper six bits of a position: length (3..8) and code,
+// left-aligned in a byte, for each value 0..63; and, for each byte that
+// starts a code, the value and the length.
+struct PositionCodeTables {
+  uint8_t length[64];
+  uint8_t code[64];
+  uint8_t valueOfByte[256];
+  uint8_t lengthOfByte[256];
+};
+extern const PositionCodeTables kPositionTables;
+
+}  // namespace lzhuf_detail
