@@ -1,5 +1,7 @@
 #include "platform/process_state.h"
 
+#include "commands/pick_layer_switch.h"
+#include "entitygeom/display_masks.h"
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
 #include "platform/clock.h"
@@ -17,4 +19,6 @@ void ResetProcessState() {
   ResetTessellationSettings();
   ResetStoreState();
   ResetKernelStaticState();
+  ResetPickLayerSwitch();
+  ResetDisplayMaskState();
 }

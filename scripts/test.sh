@@ -10,4 +10,4 @@ cmake --build build/sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build/sanitize
-ctest --output-on-failure -j "$jobs"
+ctest --output-on-failure --timeout 600 -j "$jobs"

@@ -92,6 +92,8 @@ void FreeSubrecordList(SubrecordNode* first) {
 
 int FreeEntity(Index* entity) {
   if (!entity) return 0;
+  // A freed entity must not stay findable through the number maps.
+  ForgetEntityInNumberMaps(entity);
   FreeSubrecordList(entity->firstSubrecord);
   DbFree(entity);
   return 0;

@@ -202,3 +202,130 @@ DbStatus RemoveSubrecordNode(Index* entity, SubrecordNode* node);
 // null entity, a text of 64 characters or more, an absent id on removal or
 // a failed store call.
 int32_t SetNumberName(Index* entity, int32_t id, const char* text);
+
+// ===========================================================================
+// Entity life cycle: new, commit, delete and numbering.
+//
+// Entities are never edited where they lie in the store: a caller makes a
+// new entity (NewEntity) or copies a stored one (CopyEntityByNumber),
+// changes it and commits it. A commit numbers a new entity, links a changed
+// copy to the version it supersedes (state 1) or turns the copy into a
+// deletion tombstone (state 2), and puts it at the head of the store chain,
+// which is also the history. Superseded versions and tombstones keep `del`.
+// The drawing's entity index (the current Database's) always maps each id
+// to its live version; every commit keeps it in step.
+
+// Operations of CommitEntity.
+constexpr int32_t kCommitFree = 0;    // frees the entity
+constexpr int32_t kCommitDelete = 1;  // deletes the stored version of its id
+constexpr int32_t kCommitAdd = 2;     // adds it as new (number 0) or as a change
+
+constexpr int32_t kMaxEntityLayer = 1549;
+constexpr int32_t kMaxEntityClass = 99;
+// Numbers given out run from 1 to this value per mode and modeno.
+constexpr int32_t kMaxGivenEntityNumber = 2147483647;
+
+// The entity number (bits 0-54 of the id); 0 when not numbered yet.
+uint64_t GetEntityNumber(const Index& entity);
+// Mode 0 with modeno 0..63; modes 1, 2 and 3 with modeno 1..63.
+bool IsAllowedEntityMode(int32_t mode, int32_t modeno);
+// The mode/modeno, layer (1..1549 for mode 1 and for mode 0 with a
+// non-zero modeno) and class (1..99) rules of a commit.
+bool IsCommittableEntity(const Index& entity);
+
+// Creating and looking up.
+
+// A zero-filled entity owned by the caller. Fails when no store is open
+// or the store is empty (StoreHead null) and when memory is exhausted;
+// *entity is null then.
+DbStatus NewEntity(Index** entity);
+// The live stored version of the id, through the entity index. Ids whose
+// number is 0 or whose hidden bit is set find nothing.
+DbStatus FindEntityByNumber(EntityId id, Index** entity);
+// A clone of the live stored version, owned by the caller.
+DbStatus CopyEntityByNumber(EntityId id, Index** entity);
+// CopyEntityByNumber, kept only when the class is `classNo`.
+DbStatus GetEntityOfKind(EntityId id, int32_t classNo, Index** entity);
+// A clone of the first version without `del` from `entity` along newer;
+// null when every version is hidden.
+Index* CopyCurrentVersion(const Index* entity);
+
+// Committing. After success with kCommitDelete or kCommitAdd the store owns
+// the entity; after kCommitFree it no longer exists; after a failure it is
+// still the caller's (unlinked from any chain).
+DbStatus CommitEntity(Index* entity, int32_t operation);
+// Deletes the live version of the id (copy and commit kCommitDelete).
+void DeleteEntityByNumber(EntityId id);
+// Commits a chain of numbered entities at once: each one supersedes the
+// live version of its id when there is one; the chain keeps its order at
+// the head of the store. If any entity breaks the commit rules (or is not
+// numbered) nothing is committed. A null chain is accepted.
+DbStatus AddEntityChain(Index* chain);
+// Turns every entity of the chain into a tombstone of its id's live
+// version (or a bare tombstone) and puts the chain at the head of the
+// store. Returns 0.
+int MarkEntitiesDeleted(Index* chain);
+// Indexes the visible entities of a numbered chain and puts the chain, as
+// it is, at the head of the store. Returns 0.
+int InsertEntityChain(Index* chain);
+
+// Numbering (MaxNumberTable, indexed by mode * 64 + modeno).
+
+DbStatus GetMaxNumber(int32_t mode, int32_t modeno, int32_t* value);
+DbStatus SetMaxNumber(int32_t mode, int32_t modeno, int32_t value);
+// Gives every entity of a caller's chain the next number of its mode and
+// modeno, oldest (tail) first, and the child entities of their subrecords
+// their owner's id, class and layer.
+DbStatus AssignEntityNumbers(Index* chain);
+// Rebuilds MaxNumberTable from every entity of the store chain, hidden and
+// undone versions included. Returns 0.
+int RebuildMaxNumberTable();
+
+// Chains. A chain is reached through a head variable; `prev` points toward
+// the head.
+
+// Puts `chain` in front of the chain held in *head; *head becomes its head.
+int LinkEntityChain(Index** head, Index* chain);
+// Takes the entity out of the chain in *head without freeing it and clears
+// its links; an entity that is not in that chain changes nothing.
+int UnlinkEntity(Index** head, Index* entity);
+// Takes the entity out of its chain by its own links (*head follows when
+// it held the entity) and frees it.
+DbStatus RemoveEntity(Index** head, Index* entity);
+// The last (oldest) entity; null for a null chain.
+Index* GetChainTail(Index* chain);
+// Frees the chain in *head, head first, until *head is null. Returns 0.
+int FreeChainAt(Index** head);
+
+// Header fields.
+
+DbStatus SetEntityClass(Index* entity, int32_t classNo);       // 1..99
+DbStatus GetEntityClass(const Index* entity, int32_t* classNo);
+DbStatus SetEntityLayer(Index* entity, int32_t layer);         // else layer 1
+DbStatus GetEntityLayer(const Index* entity, int32_t* layer);  // the whole word
+// The combination must be allowed; the number and `del` are kept.
+DbStatus SetEntityMode(Index* entity, int32_t mode, int32_t modeno);
+DbStatus GetEntityMode(const Index* entity, int32_t* mode, int32_t* modeno);
+
+// ===========================================================================
+// Number maps: the entity index of the current drawing and the work-chain
+// maps (EntityDataMapContainer, store/number_maps.h).
+
+// The current Database's entity index. Without a current drawing the
+// changes do nothing and IndexMapFind finds nothing.
+void IndexMapAdd(Index* entity);
+void IndexMapAdds(Index* chain);  // every entity of the chain without `del`
+Index* IndexMapFind(EntityId id);
+void IndexMapRemove(Index* entity);
+void IndexMapRemoveAll();
+
+class EntityDataMapContainer;
+// The work-chain maps while they are enabled, else null.
+EntityDataMapContainer* GetEntityDataMapContainer();
+// Switches the work-chain maps on or off; returns the previous state.
+bool SetEntityDataMapsEnabled(bool enabled);
+// Forgets an entity that is about to be freed (FreeEntity's first step
+// while the work-chain maps are enabled).
+void ForgetEntityInNumberMaps(Index* entity);
+// Disables and empties the work-chain maps (process reset).
+void ResetEntityDataMapContainer();

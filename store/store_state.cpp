@@ -37,6 +37,7 @@ int DbFree(void* p) {
 
 void ResetStoreState() {
   g_allocationsLeft = -1;
+  ResetEntityDataMapContainer();
   // Undone versions lie in front of the head: free from the very front.
   Index* front = StoreHead;
   while (front && front->prev) front = front->prev;

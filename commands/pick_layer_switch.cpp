@@ -1,0 +1,5 @@
+#include "commands/pick_layer_switch.h"
+
+int PickLayerSwitch = 0;
+
+void ResetPickLayerSwitch() { PickLayerSwitch = 0; }
