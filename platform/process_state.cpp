@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
+#include "store/db_file.h"
 #include "store/store.h"
 
 void ResetProcessState() {
@@ -16,9 +17,10 @@ void ResetProcessState() {
   ResetModeState();
   SetClock(nullptr);
   SetHostNameForTest(nullptr);
-  ResetTessellationSettings();
   ResetStoreState();
-  ResetKernelStaticState();
-  ResetPickLayerSwitch();
+  ResetDbFileState();
   ResetDisplayMaskState();
+  ResetPickLayerSwitch();
+  ResetTessellationSettings();
+  ResetKernelStaticState();
 }

@@ -1,4 +1,5 @@
 #include "store/dictionary.h"
+#include "store/value_lines.h"
 
 #include <cstring>
 
@@ -276,10 +277,9 @@ int32_t GetSubrecordKindSize(int32_t kind) {
   return e ? e->size : 0;
 }
 
-SubrecordHandler GetSubrecordHandler(int32_t kind) {
-  const SubrecordKindEntry* e = EntryOf(kind);
-  return e ? e->handler : nullptr;
-}
+// The handlers are installed at run time into the slots of the file layer;
+// the constant table's column stays empty.
+SubrecordHandler GetSubrecordHandler(int32_t kind) { return LookupSubrecordHandler(kind); }
 
 int32_t FindSubrecordKind(const char* name) {
   if (!name) return 0;

@@ -1,0 +1,158 @@
+// File handler of `spolyline`: a solid header, a closed flag and a list of
+// points that lives behind the block in its node. The points are written
+// after their count; reading gathers them in an array of its own, which
+// AddSubrecords copies behind the block.
+#include <cstring>
+
+#include "store/db_file.h"
+#include "store/primitives.h"
+#include "store/store.h"
+#include "store/value_lines.h"
+
+namespace {
+
+// Reads value lines in order into one buffer; the first failure sticks.
+class LineReader {
+ public:
+  LineReader(DbFile* file, int32_t dimensionCode) : file_(file), dim_(dimensionCode) {}
+
+  template <class T>
+  void X(T& value) {
+    uint32_t v = value;
+    if (Read(kDbCodeX, &v)) value = static_cast<T>(v);
+  }
+  template <class T>
+  void I(T& value) {
+    int32_t v = value;
+    if (Read(kDbCodeI, &v)) value = static_cast<T>(v);
+  }
+  void D(double& value) { Read(dim_, &value); }
+
+  DbStatus status() const { return status_; }
+  char* line() { return line_; }
+
+ private:
+  template <class T>
+  bool Read(int32_t code, T* value) {
+    if (status_ != kDbOk) return false;
+    T v = *value;
+    status_ = ReadDbValue(file_, line_, code, &v);
+    if (status_ != kDbOk) return false;
+    *value = v;
+    return true;
+  }
+
+  DbFile* file_;
+  int32_t dim_;
+  DbStatus status_ = kDbOk;
+  char line_[kDbLineSize] = {};
+};
+
+DbStatus WriteSpolyline(DbFile* file, const void* data, int32_t dim) {
+  if (!data) return kDbOk;
+  SPolyline r;
+  std::memcpy(&r, data, sizeof r);
+  WriteDbValue(file, kDbCodeX, static_cast<uint32_t>(r.head.atr));
+  WriteDbValue(file, kDbCodeX, static_cast<uint32_t>(r.head.col));
+  WriteDbValue(file, kDbCodeX, static_cast<uint32_t>(r.head.sty));
+  WriteDbValue(file, kDbCodeX, r.head.sur);
+  WriteDbValue(file, kDbCodeX, r.flg);
+  WriteDbValue(file, kDbCodeI, r.cnt);
+  for (int32_t i = 0; i < r.cnt; ++i) {
+    // A block without its array still writes as many points as it counts.
+    SPolylinePoint point{};
+    if (r.p) std::memcpy(&point, &r.p[i], sizeof point);
+    WriteDbValue(file, kDbCodeI, static_cast<int32_t>(point.typ));
+    WriteDbValue(file, kDbCodeX, static_cast<uint32_t>(point.sty));
+    WriteDbValue(file, dim, point.x);
+    WriteDbValue(file, dim, point.y);
+    WriteDbValue(file, dim, point.z);
+  }
+  WriteDbValue(file, kDbCodeX, static_cast<uint32_t>(r.head.histy));
+  WriteDbValue(file, kDbCodeX, static_cast<uint32_t>(r.head.hasty));
+  WriteDbValue(file, kDbCodeX, r.head.hat);
+  return r.head.children ? WriteChildChain(file, r.head.children) : kDbOk;
+}
+
+// The lines behind the points and the child chain. *chain is null on a
+// failure (whatever was read of it is freed).
+DbStatus ReadSpolylineTail(DbFile* file, LineReader& in, SPolyline& r, Index** chain) {
+  *chain = nullptr;
+  in.X(r.head.histy);
+  in.X(r.head.hasty);
+  in.X(r.head.hat);
+  if (in.status() != kDbOk) return in.status();
+  const DbStatus status = ReadChildChain(file, in.line(), chain);
+  if (status != kDbOk) {
+    FreeEntityChain(*chain);
+    *chain = nullptr;
+  }
+  return status;
+}
+
+DbStatus ReadSpolyline(int32_t kind, DbFile* file, Index* entity, int32_t dim) {
+  SPolyline r{};
+  LineReader in(file, dim);
+  in.X(r.head.atr);
+  in.X(r.head.col);
+  in.X(r.head.sty);
+  in.X(r.head.sur);
+  in.X(r.flg);
+  in.I(r.cnt);
+  if (in.status() != kDbOk) return in.status();
+
+  Index* chain = nullptr;
+  if (r.cnt <= 0) {
+    // Nothing to add, but the rest of the block (a child chain among it)
+    // is read, so that no nested line passes for the outer entity's.
+    const DbStatus status = ReadSpolylineTail(file, in, r, &chain);
+    FreeEntityChain(chain);
+    return status;
+  }
+  // The count comes from the file: bounded before it sizes an allocation.
+  if (r.cnt > kSPolylineMaxPoints) return kStSpolylineHandlerNoMemory;
+  const size_t bytes = static_cast<size_t>(r.cnt) * sizeof(SPolylinePoint);
+  auto* points = static_cast<SPolylinePoint*>(DbAlloc(bytes));
+  if (!points) return kStSpolylineHandlerNoMemory;
+
+  for (int32_t i = 0; i < r.cnt && in.status() == kDbOk; ++i) {
+    SPolylinePoint& point = points[i];
+    in.I(point.typ);
+    in.X(point.sty);
+    in.D(point.x);
+    in.D(point.y);
+    in.D(point.z);
+  }
+  DbStatus status = in.status();
+  if (status == kDbOk) status = ReadSpolylineTail(file, in, r, &chain);
+  if (status != kDbOk) {
+    DbFree(points);
+    return status;
+  }
+  r.head.children = chain;
+  r.p = points;
+  status = AppendPrimitiveRecord(entity, kind, &r, chain);
+  DbFree(points);
+  return status;
+}
+
+}  // namespace
+
+DbStatus SpolylineHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
+  const int32_t dim = DimensionCode();
+  switch (op) {
+    case kSubrecordWrite:
+      return WriteSpolyline(file, data, dim);
+    case kSubrecordRead:
+      return ReadSpolyline(kind, file, static_cast<Index*>(data), dim);
+    case kSubrecordRemap:
+      if (data) {
+        SPolyline r;
+        std::memcpy(&r, data, sizeof r);
+        AdoptParentIdentity(r.head.children);
+      }
+      return kDbOk;
+    default:
+      return kDbOk;
+  }
+}

@@ -1,0 +1,48 @@
+// Writing one entity block.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/paths.h"
+#include "store/class_table.h"
+#include "store/db_file.h"
+#include "store/store.h"
+
+namespace {
+
+// The class line: the type's name, or for a variant beyond the table the
+// class's own name before its point with the variant behind it.
+bool FormatClassLine(const Index& e, char* line, size_t size) {
+  if (e.variant > kEntityVariantCount) {
+    const char* name = GetTypeClassName(MakeTypeIndex(e.classNo, 0));
+    if (!name) return false;
+    const size_t stem = std::min<size_t>(std::strcspn(name, "."), 127);
+    FormatBounded(line, size, "C%.*s.%d\n", static_cast<int>(stem), name, static_cast<int>(e.variant));
+    return true;
+  }
+  const char* name = GetTypeClassName(GetEntityTypeIndex(&e));
+  if (!name) return false;
+  FormatBounded(line, size, "C%s\n", name);
+  return true;
+}
+
+}  // namespace
+
+DbStatus WriteDbEntity(DbFile* file, const Index* entity) {
+  if (!entity) return kStWriteDbEntityNullEntity;
+  char classLine[160];
+  if (!FormatClassLine(*entity, classLine, sizeof classLine)) return kStWriteDbEntityUnnamedType;
+  ShowProgressDots(1);
+  char line[64];
+  WriteDbLine("ES\n", file);
+  FormatEntityNumber(EntityIdOf(*entity), line, sizeof line);
+  WriteDbLine(line, file);
+  WriteDbLine(classLine, file);
+  const uint32_t layerWord = (static_cast<uint32_t>(entity->layer) & 0xffffu) | (entity->layerHigh & 0xffffu) << 16;
+  FormatBounded(line, sizeof line, "L%d\n", static_cast<int>(static_cast<int32_t>(layerWord)));
+  WriteDbLine(line, file);
+  DbStatus status = kDbOk;
+  for (const SubrecordNode* n = entity->firstSubrecord; n && status == kDbOk; n = n->next)
+    status = WriteDbSubrecord(file, n);
+  WriteDbLine("EE\n", file);
+  return status;
+}

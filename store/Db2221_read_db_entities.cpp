@@ -1,0 +1,41 @@
+// Reading a whole store file into a chain or into the current store.
+#include "store/db_file.h"
+#include "store/store.h"
+#include "store/value_lines.h"
+
+namespace {
+
+DbStatus ReadByVersion(DbFile* file, Index** chain) {
+  const int32_t version = GetDbFileVersion(file);
+  if (version == kDbFileVersion) return ReadDbSection(file, chain);
+  if (version == 0 || version == 1) return kStReadDbEntitiesOlderVersion;
+  // A later program's file: reading nothing and answering success would let
+  // the next save overwrite it with an empty drawing.
+  return version < 0 ? kStReadDbEntitiesNoFile : kStReadDbEntitiesLaterVersion;
+}
+
+}  // namespace
+
+DbStatus ReadDbEntities(DbFile* file, Index** chain) {
+  if (!file || !chain) return kStReadDbEntitiesNoFile;
+  ShowProgressDots(0);
+  RemapEntityId(-1, 0);
+  const int previous = SetChildCopyMode(2);
+  const DbStatus status = ReadByVersion(file, chain);
+  SetChildCopyMode(previous);
+  ShowProgressDots(-1);
+  return status;
+}
+
+DbStatus LoadDbEntities(DbFile* file) {
+  if (!file) return kStReadDbEntitiesNoFile;
+  RemapEntityId(-1, 0);
+  const int previous = SetChildCopyMode(2);
+  const DbStatus status = ReadByVersion(file, &StoreHead);
+  SetChildCopyMode(previous);
+  // Whatever was read stays in the store: index it so that the store and
+  // its index agree.
+  IndexMapAdds(StoreHead);
+  RebuildMaxNumberTable();
+  return status;
+}

@@ -1,0 +1,154 @@
+// Opening and closing store files, and the header line.
+#include <cstring>
+#include <new>
+
+#include "platform/line_file.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "store/db_file.h"
+#include "store/db_file_internal.h"
+#include "store/store.h"
+
+namespace {
+
+// A path beginning with one of these is never opened: they are no file
+// name's first character, and some of them are shell or device syntax.
+bool IsRefusedPath(const char* path) { return path[0] == '\0' || std::strchr(",;*?\"<>|", path[0]) != nullptr; }
+
+DbFile* Fail(DbFile* file) {
+  if (file->reader) {
+    file->reader->Close();
+    delete file->reader;
+  }
+  if (file->stream) std::fclose(file->stream);
+  if (PackedDbFileInUse == file) PackedDbFileInUse = nullptr;
+  DbFree(file);
+  return nullptr;
+}
+
+DbFile* OpenForReading(DbFile* file, const char* path, uint8_t archive) {
+  // The outside library prepares the file; its answer does not matter.
+  FArchive().Extraction(path);
+  file->mode = 'r';
+  if (archive) {
+    file->reader = new (std::nothrow) L4X_File;
+    if (!file->reader || !file->reader->ReadOpen(path)) return Fail(file);
+    const int32_t version = DetectDbFileVersion(file);
+    if (version < 0) return Fail(file);
+    file->version = version;
+    return file;
+  }
+  if (IsRefusedPath(path)) return Fail(file);
+  file->stream = OpenFile(path, "rb");
+  if (!file->stream) return Fail(file);
+  const int32_t version = DetectDbFileVersion(file);
+  if (version < 0) return Fail(file);
+  file->version = version;
+  uint32_t plainLength = 0;
+  const int packed = ReadPackedContainer(file->stream, &file->lengthOffset, &plainLength);
+  if (packed < 0) return Fail(file);
+  if (packed == 1) {
+    // The unpacker keeps its tables in process-wide storage.
+    if (PackedDbFileInUse) return Fail(file);
+    PackedDbFileInUse = file;
+    file->packed = 1;
+    file->codec.plainLength = plainLength;
+  }
+  return file;
+}
+
+DbFile* OpenForWriting(DbFile* file, const char* path, char mode) {
+  if (IsRefusedPath(path)) return Fail(file);
+  if (mode == 'w' && PackedDbFileInUse) return Fail(file);
+  file->stream = OpenFile(path, "wb");
+  if (!file->stream) return Fail(file);
+  file->mode = mode;
+  file->version = kDbFileVersion;
+  if (WriteDbHeaderLine(file->stream) != 0) return Fail(file);
+  if (mode == 'W') return file;
+  if (WritePackedContainer(file->stream, &file->lengthOffset) != 0) return Fail(file);
+  file->packed = 1;
+  PackedDbFileInUse = file;
+  return file;
+}
+
+}  // namespace
+
+DbFile* OpenDbFile(const char* path, char mode, uint8_t archive) {
+  DbFile* file = static_cast<DbFile*>(DbAlloc(sizeof(DbFile)));
+  if (!file) {
+    MBErrorO("Db2301", "Calloc Error!");
+    return nullptr;
+  }
+  if (!path) return Fail(file);
+  if (mode == 'r') return OpenForReading(file, path, archive);
+  if (mode == 'W' || mode == 'w') return OpenForWriting(file, path, mode);
+  return Fail(file);
+}
+
+DbFile* OpenDbArchive(const char* path, char mode) { return OpenDbFile(path, mode, 1); }
+
+int CloseDbFile(DbFile* file) {
+  if (!file) return -1;
+  if (PackedDbFileInUse == file) PackedDbFileInUse = nullptr;
+  int result = 0;
+  switch (file->mode) {
+    case 'W':
+      result = file->stream ? std::fclose(file->stream) : -1;
+      break;
+    case 'r':
+      if (file->reader) {
+        file->reader->Close();
+        delete file->reader;
+      } else if (file->stream) {
+        result = std::fclose(file->stream);
+      }
+      break;
+    case 'w': {
+      FILE* stream = file->stream;
+      bool done = false;
+      if (stream && file->codec.plainLength > 0) {
+        // The empty line ends the packed input; then the length goes into
+        // the container.
+        file->codec.linePos = 0;
+        file->codec.lineLength = 0;
+        PackDbLine("", &file->codec, stream);
+        done = !std::ferror(stream) && WritePackedLength(stream, file->lengthOffset, file->codec.plainLength) == 0 &&
+               !std::ferror(stream);
+      }
+      if (done) {
+        result = std::fclose(stream);
+      } else {
+        if (stream) std::fclose(stream);
+        result = -1;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  DbFree(file);
+  return result;
+}
+
+int32_t GetDbFileVersion(const DbFile* file) { return file ? file->version : -1; }
+
+int WriteDbHeaderLine(FILE* stream) {
+  if (!stream) return -1;
+  char line[kDbHeaderLineLength];
+  std::memset(line, ' ', sizeof line);
+  char head[32];
+  FormatBounded(head, sizeof head, "%s%d ", kDbHeaderText, static_cast<int>(kDbFileVersion));
+  std::memcpy(line, head, std::strlen(head));
+  line[kDbHeaderLineLength - 1] = '\n';
+  return std::fwrite(line, 1, sizeof line, stream) == sizeof line ? 0 : -1;
+}
+
+void InitDbFileOnStream(DbFile* file, FILE* stream) {
+  if (!file) return;
+  std::memset(static_cast<void*>(file), 0, sizeof *file);
+  file->stream = stream;
+  file->mode = 'W';
+  file->packed = 0;
+  file->version = kDbFileVersion;
+}

@@ -1,0 +1,36 @@
+// Process-wide state of the store files and the value lines.
+#include "platform/index_map.h"
+#include "store/db_file.h"
+#include "store/db_file_internal.h"
+#include "store/value_lines.h"
+
+int32_t DbLineCounter = 0;
+DbFile* PackedDbFileInUse = nullptr;
+int32_t UnrecognisedEntityCount = 0;
+int32_t UnrecognisedSubrecordCount = 0;
+
+int32_t ParameterMode = 0;
+const char* CommaValueCursor = nullptr;
+EntityIdForcing IdForcing = {};
+FUIntMap* RenumberMap = nullptr;
+int32_t DanglingCount = 0;
+Index* RemapOwner = nullptr;
+
+void ResetValueLineState() {
+  ParameterMode = 0;
+  CommaValueCursor = nullptr;
+  IdForcing = {};
+  RenumberMap = nullptr;
+  DanglingCount = 0;
+  RemapOwner = nullptr;
+}
+
+void ResetDbFileState() {
+  DbLineCounter = 0;
+  PackedDbFileInUse = nullptr;
+  UnrecognisedEntityCount = 0;
+  UnrecognisedSubrecordCount = 0;
+  ResetValueLineState();
+  ResetGrammarState();
+  ResetSubrecordHandlers();
+}

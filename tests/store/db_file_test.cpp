@@ -1,0 +1,402 @@
+// Store files: the header line, generation detection, plain and packed
+// line I/O, seeking, refused paths and lines that do not fit the readers'
+// buffer.
+#include "store/db_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/process_state.h"
+#include "platform/recording_messages.h"
+#include "store/store.h"
+
+namespace {
+
+class DbFileFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    std::string pattern = (std::filesystem::temp_directory_path() / "vamo3d-dbfile-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    ResetProcessState();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  std::string Path(const char* name) const { return folder_ + "/" + name; }
+
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  static void WriteAll(const std::string& path, const std::string& content) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << content;
+  }
+  // Every line that ReadDbLine gives until the end.
+  static std::vector<std::string> ReadLines(DbFile* file) {
+    std::vector<std::string> lines;
+    char line[kDbLineSize];
+    while (ReadDbLine(line, sizeof line, file) == 0) lines.emplace_back(line);
+    return lines;
+  }
+  static std::string Header() {
+    std::string h = "CAD database Ver.2";
+    h.resize(127, ' ');
+    return h + "\n";
+  }
+
+  std::string folder_;
+};
+
+using storeDbFileHeader = DbFileFixture;
+
+TEST_F(storeDbFileHeader, EmptyStoreWrittenPlainIs131Bytes) {
+  const std::string path = Path("empty.mdn");
+  DbFile* file = OpenDbFile(path.c_str(), 'W');
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(GetDbFileVersion(file), 2);
+  EXPECT_EQ(WriteDbSection(file), 0);
+  EXPECT_EQ(CloseDbFile(file), 0);
+
+  const std::string bytes = ReadAll(path);
+  ASSERT_EQ(bytes.size(), 131u);
+  EXPECT_EQ(bytes.substr(0, 18), "CAD database Ver.2");
+  EXPECT_EQ(bytes.substr(18, 109), std::string(109, ' '));
+  EXPECT_EQ(bytes[127], '\n');
+  EXPECT_EQ(bytes.substr(128), "NE\n");
+}
+
+TEST_F(storeDbFileHeader, HeaderLineOnAStreamIs128Bytes) {
+  const std::string path = Path("journal");
+  FILE* stream = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(WriteDbHeaderLine(stream), 0);
+  DbFile handle;
+  InitDbFileOnStream(&handle, stream);
+  EXPECT_EQ(handle.mode, 'W');
+  EXPECT_EQ(handle.version, 2);
+  EXPECT_GE(WriteDbLine("UNDO\n", &handle), 0);
+  std::fclose(stream);
+  EXPECT_EQ(ReadAll(path), Header() + "UNDO\n");
+}
+
+// ---------------------------------------------------------------------------
+// Generations, through the stream and through the archive line reader.
+
+struct GenerationCase {
+  const char* name;
+  std::string content;
+  int32_t version;        // -1: does not open
+  const char* firstLine;  // the first line read after opening
+  friend void PrintTo(const GenerationCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class storeDbFileGeneration : public DbFileFixture, public ::testing::WithParamInterface<GenerationCase> {};
+
+TEST_P(storeDbFileGeneration, DetectedFromTheFirstLine) {
+  const GenerationCase& c = GetParam();
+  const std::string path = Path("gen.db");
+  WriteAll(path, c.content);
+  for (uint8_t archive : {0, 1}) {
+    DbFile* file = OpenDbFile(path.c_str(), 'r', archive);
+    if (c.version < 0) {
+      EXPECT_EQ(file, nullptr) << "archive " << int{archive};
+      continue;
+    }
+    ASSERT_NE(file, nullptr) << "archive " << int{archive};
+    EXPECT_EQ(GetDbFileVersion(file), c.version);
+    char line[kDbLineSize];
+    ASSERT_EQ(ReadDbLine(line, sizeof line, file), 0);
+    EXPECT_STREQ(line, c.firstLine);
+    EXPECT_EQ(CloseDbFile(file), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, storeDbFileGeneration,
+    ::testing::Values(GenerationCase{"Current", "CAD database Ver.2 DbHeader:Ver=1\nNE\n", 2, "NE"},
+                      GenerationCase{"Later", "CAD database Ver.3\nNE\n", 3, "NE"},
+                      GenerationCase{"OlderRewound", "ES\nCkan.1\n", 1, "ES"},
+                      GenerationCase{"OlderStart", "START ENTITY\nTYPE kan\n", 1, "START ENTITY"},
+                      GenerationCase{"Dump", "entity mode=1 modeno=1\n", 0, "entity mode=1 modeno=1"},
+                      GenerationCase{"Unknown", "hello\nNE\n", -1, ""},
+                      GenerationCase{"Negative", "CAD database Ver.-1\nNE\n", -1, ""},
+                      GenerationCase{"NoNumber", "CAD database Ver.x\nNE\n", -1, ""},
+                      GenerationCase{"Empty", "", -1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(storeDbFileHeader, MissingFileDoesNotOpen) {
+  EXPECT_EQ(OpenDbFile(Path("none").c_str(), 'r'), nullptr);
+  EXPECT_EQ(OpenDbArchive(Path("none").c_str(), 'r'), nullptr);
+  EXPECT_EQ(OpenDbFile(Path("x").c_str(), 'q'), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(Path("x")));
+}
+
+TEST_F(storeDbFileHeader, RefusedFirstCharactersInBothDirections) {
+  const std::string path = Path("plain.mdn");
+  WriteAll(path, Header() + "NE\n");
+  for (char c : std::string(",;*?\"<>|")) {
+    const std::string refused = std::string(1, c) + path;
+    for (char mode : {'r', 'W', 'w'}) EXPECT_EQ(OpenDbFile(refused.c_str(), mode), nullptr) << c << mode;
+  }
+  EXPECT_EQ(OpenDbFile("", 'W'), nullptr);
+  EXPECT_EQ(OpenDbFile(nullptr, 'r'), nullptr);
+}
+
+TEST_F(storeDbFileHeader, BackslashPathsReachTheSameFile) {
+  std::filesystem::create_directory(Path("sub"));
+  std::string windowsPath = folder_ + "\\sub\\a.mdn";
+  DbFile* file = OpenDbFile(windowsPath.c_str(), 'W');
+  ASSERT_NE(file, nullptr);
+  EXPECT_GE(WriteDbLine("NE\n", file), 0);
+  EXPECT_EQ(CloseDbFile(file), 0);
+  EXPECT_EQ(ReadAll(Path("sub/a.mdn")), Header() + "NE\n");
+}
+
+TEST_F(storeDbFileHeader, AllocationFailureShowsTheBox) {
+  RecordingMessages messages;
+  FailStoreAllocationsAfterForTest(0);
+  EXPECT_EQ(OpenDbFile(Path("a").c_str(), 'W'), nullptr);
+  FailStoreAllocationsAfterForTest(-1);
+  const auto boxes = messages.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Db2301");
+  EXPECT_EQ(boxes[0].text, "Calloc Error!");
+}
+
+TEST_F(storeDbFileHeader, NullHandles) {
+  EXPECT_EQ(CloseDbFile(nullptr), -1);
+  EXPECT_EQ(GetDbFileVersion(nullptr), -1);
+  EXPECT_EQ(SeekDbFile(nullptr, 0, 0), kStSeekDbFileNullHandle);
+  char line[8];
+  EXPECT_EQ(ReadDbLine(line, sizeof line, nullptr), -1);
+  EXPECT_EQ(WriteDbLine("x\n", nullptr), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Plain and packed lines.
+
+using storeDbFileLines = DbFileFixture;
+
+TEST_F(storeDbFileLines, PlainLinesAreReadCutAtTheirEnd) {
+  const std::string path = Path("lines.mdn");
+  WriteAll(path, Header() + "ES\r\nN00000001\n\nEE");
+  DbFile* file = OpenDbFile(path.c_str(), 'r');
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(GetDbLineCount(), 1);
+  EXPECT_EQ(ReadLines(file), (std::vector<std::string>{"ES", "N00000001", "", "EE"}));
+  EXPECT_EQ(GetDbLineCount(), 5);
+  EXPECT_FALSE(file->lineTooLong);
+  EXPECT_EQ(CloseDbFile(file), 0);
+}
+
+TEST_F(storeDbFileLines, WritingToAReadHandleFails) {
+  const std::string path = Path("r.mdn");
+  WriteAll(path, Header() + "NE\n");
+  DbFile* file = OpenDbFile(path.c_str(), 'r');
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(WriteDbLine("ES\n", file), -1);
+  EXPECT_EQ(WriteDbSection(file), kStWriteDbSectionWriteError);
+  EXPECT_EQ(CloseDbFile(file), 0);
+}
+
+TEST_F(storeDbFileLines, PackedEsEeKeepsPlainLengthSix) {
+  const std::string path = Path("packed.mdn");
+  DbFile* file = OpenDbFile(path.c_str(), 'w');
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(WriteDbLine("ES\n", file), 0);
+  EXPECT_EQ(WriteDbLine("EE\n", file), 0);
+  EXPECT_EQ(CloseDbFile(file), 0);
+
+  const std::string bytes = ReadAll(path);
+  ASSERT_GE(bytes.size(), 146u);
+  EXPECT_EQ(bytes.substr(0, 128), Header());
+  EXPECT_EQ(bytes.substr(128, 12), "Packed 1.00\n");
+  EXPECT_EQ(bytes.substr(140, 2), std::string("\x1a\x04", 2));
+  EXPECT_EQ(bytes.substr(142, 4), std::string("\0\0\0\x06", 4));
+
+  file = OpenDbFile(path.c_str(), 'r');
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->packed, 1);
+  EXPECT_EQ(file->codec.plainLength, 6u);
+  char line[kDbLineSize];
+  ASSERT_EQ(ReadDbLine(line, sizeof line, file), 0);
+  EXPECT_STREQ(line, "ES");
+  // A packed stream cannot be positioned: the position stays.
+  EXPECT_EQ(SeekDbFile(file, 0, 0), kStSeekDbFilePacked);
+  EXPECT_EQ(ReadLines(file), std::vector<std::string>{"EE"});
+  EXPECT_EQ(CloseDbFile(file), 0);
+}
+
+TEST_F(storeDbFileLines, PackedFileWithoutTextCannotBeClosedCleanly) {
+  DbFile* file = OpenDbFile(Path("nothing.mdn").c_str(), 'w');
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(CloseDbFile(file), -1);
+}
+
+TEST_F(storeDbFileLines, OnePackedFileAtATime) {
+  DbFile* first = OpenDbFile(Path("a.mdn").c_str(), 'w');
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(OpenDbFile(Path("b.mdn").c_str(), 'w'), nullptr);
+  // A plain file may be open beside it.
+  DbFile* plain = OpenDbFile(Path("c.mdn").c_str(), 'W');
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(CloseDbFile(plain), 0);
+  WriteDbLine("NE\n", first);
+  EXPECT_EQ(CloseDbFile(first), 0);
+
+  DbFile* reading = OpenDbFile(Path("a.mdn").c_str(), 'r');
+  ASSERT_NE(reading, nullptr);
+  EXPECT_EQ(OpenDbFile(Path("a.mdn").c_str(), 'r'), nullptr);
+  EXPECT_EQ(OpenDbFile(Path("d.mdn").c_str(), 'w'), nullptr);
+  EXPECT_EQ(ReadLines(reading), std::vector<std::string>{"NE"});
+  EXPECT_EQ(CloseDbFile(reading), 0);
+  DbFile* again = OpenDbFile(Path("d.mdn").c_str(), 'w');
+  ASSERT_NE(again, nullptr);
+  WriteDbLine("NE\n", again);
+  EXPECT_EQ(CloseDbFile(again), 0);
+}
+
+TEST_F(storeDbFileLines, PackedContainerCutShortDoesNotOpen) {
+  const std::string path = Path("short.mdn");
+  WriteAll(path, Header() + "Packed 1.00\n\x1a\x04\x00");
+  EXPECT_EQ(OpenDbFile(path.c_str(), 'r'), nullptr);
+}
+
+TEST_F(storeDbFileLines, PlainSeekRepositions) {
+  const std::string path = Path("seek.mdn");
+  WriteAll(path, Header() + "ES\nEE\n");
+  DbFile* file = OpenDbFile(path.c_str(), 'r');
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadLines(file).size(), 2u);
+  EXPECT_EQ(SeekDbFile(file, 131, 0), 0);
+  EXPECT_EQ(ReadLines(file), std::vector<std::string>{"EE"});
+  EXPECT_EQ(SeekDbFile(file, -3, 2), 0);
+  EXPECT_EQ(ReadLines(file), std::vector<std::string>{"EE"});
+  EXPECT_EQ(CloseDbFile(file), 0);
+}
+
+// A line must fit the 1024-byte buffer with its line feed and terminator:
+// 1022 characters do, 1023 do not (the archive reader drops the line feed,
+// so 1023 fit there). A line that does not fit ends the reading and is
+// flagged, on every path, instead of passing for the end of the file or
+// arriving as two lines.
+struct LongLineCase {
+  const char* name;
+  char mode;  // 'W' plain, 'w' packed
+  uint8_t archive;
+  friend void PrintTo(const LongLineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class storeDbFileLongLines : public DbFileFixture, public ::testing::WithParamInterface<LongLineCase> {};
+
+TEST_P(storeDbFileLongLines, LineAtTheBufferSizeIsReported) {
+  const LongLineCase& c = GetParam();
+  for (size_t length : {1022u, 1023u, 3000u}) {
+    const std::string path = Path("long.mdn");
+    DbFile* out = OpenDbFile(path.c_str(), c.mode);
+    ASSERT_NE(out, nullptr);
+    WriteDbLine("ES\n", out);
+    WriteDbLine((std::string(length, 'T') + "\n").c_str(), out);
+    WriteDbLine("EE\n", out);
+    ASSERT_EQ(CloseDbFile(out), 0);
+
+    DbFile* file = OpenDbFile(path.c_str(), 'r', c.archive);
+    ASSERT_NE(file, nullptr);
+    const auto lines = ReadLines(file);
+    if (length <= (c.archive ? 1023u : 1022u)) {
+      EXPECT_EQ(lines.size(), 3u) << length;
+      EXPECT_FALSE(file->lineTooLong) << length;
+    } else {
+      EXPECT_EQ(lines, std::vector<std::string>{"ES"}) << length;
+      EXPECT_TRUE(file->lineTooLong) << length;
+    }
+    EXPECT_EQ(CloseDbFile(file), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, storeDbFileLongLines,
+                         ::testing::Values(LongLineCase{"Plain", 'W', 0}, LongLineCase{"Packed", 'w', 0},
+                                           LongLineCase{"Archive", 'W', 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(storeDbFileLines, LastLineWithoutLineFeedFillingTheBufferIsWhole) {
+  const std::string path = Path("last.mdn");
+  WriteAll(path, Header() + std::string(1023, 'x'));
+  DbFile* file = OpenDbFile(path.c_str(), 'r');
+  ASSERT_NE(file, nullptr);
+  const auto lines = ReadLines(file);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), 1023u);
+  EXPECT_FALSE(file->lineTooLong);
+  EXPECT_EQ(CloseDbFile(file), 0);
+}
+
+TEST_F(storeDbFileLines, RawLinesOfAStreamComeInPieces) {
+  const std::string path = Path("raw.mdn");
+  WriteAll(path, Header() + "ABCDEFG\n");
+  DbFile* file = OpenDbFile(path.c_str(), 'r');
+  ASSERT_NE(file, nullptr);
+  char piece[4];
+  ASSERT_NE(ReadDbRawLine(piece, sizeof piece, file), nullptr);
+  EXPECT_STREQ(piece, "ABC");
+  ASSERT_NE(ReadDbRawLine(piece, sizeof piece, file), nullptr);
+  EXPECT_STREQ(piece, "DEF");
+  EXPECT_EQ(ReadDbRawLine(piece, 1, file), nullptr);
+  EXPECT_EQ(CloseDbFile(file), 0);
+}
+
+TEST_F(storeDbFileLines, StripLineEndCutsAtTheFirstBreak) {
+  char text[] = "AB\rCD\nEF";
+  StripLineEnd(text);
+  EXPECT_STREQ(text, "AB");
+  StripLineEnd(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+
+struct SplitCase {
+  const char* path;
+  int result;
+  const char* directory;
+  const char* name;
+  const char* extension;
+};
+
+TEST(storeDbFileSplitDirectory, Cases) {
+  const SplitCase cases[] = {
+      {"C:\\data\\zumen\\a.b.mdn", 0, "C:\\data\\zumen\\", "a.b", ".mdn"},
+      {"folder/file", 0, "folder/", "file", ""},
+      {"C:name.txt", 0, "C:", "name", ".txt"},
+      {"dir.d\\file", 0, "dir.d\\", "file", ""},
+      // "表" in CP932 is 0x95 0x5C: its trail byte is no separator.
+      {"\x95\x5C.txt", 0, "", "\x95\x5C", ".txt"},
+      {"x", -1, "", "", ""},
+  };
+  for (const SplitCase& c : cases) {
+    char dir[260], name[260], ext[260];
+    EXPECT_EQ(SplitDirectory(c.path, dir, sizeof dir, name, sizeof name, ext, sizeof ext), c.result) << c.path;
+    EXPECT_STREQ(dir, c.directory) << c.path;
+    EXPECT_STREQ(name, c.name) << c.path;
+    EXPECT_STREQ(ext, c.extension) << c.path;
+  }
+  char small[4], name[260], ext[260];
+  EXPECT_EQ(SplitDirectory("abcdef\\g.h", small, sizeof small, name, sizeof name, ext, sizeof ext), 0);
+  EXPECT_STREQ(small, "abc");
+}
+
+}  // namespace
