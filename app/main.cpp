@@ -2,38 +2,46 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/startup.h"
+#include "app/store_info.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 
 namespace {
 void PrintUsage() {
   std::printf(
-      "Usage: vamo3d [/APP_VAMO_3D:<request>]\n"
+      "Usage: vamo3d [--info FILE]\n"
       "\n"
       "Vamo3D turns the drawings of the 2D application into a 3D model.\n"
-      "This build sets up the program's settings and exits; the drawing\n"
-      "work is not built yet.\n");
+      "\n"
+      "  --info FILE   read a 3D drawing, journal or part file (plain or\n"
+      "                packed) and list its form and its entities by type\n"
+      "\n"
+      "Without arguments the program sets up its settings and exits: the\n"
+      "drawing windows and the link with the 2D application are not built yet.\n");
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      PrintUsage();
-      return 0;
-    }
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    PrintUsage();
+    return 0;
   }
-  SetSoftwareType(5);
-  RegCtrl::SetRootKey("Software\\DIVAVAR\\NARO");
-  if (!IniCtrl::Load()) return 1;
-  SmpCtrl::Load();
-  Smp2Ctrl::Load();
-  DefCtrl::Load();
-  std::printf("%s: settings in %s\n", GetSoftwareName(0), GetSettingsFolder().c_str());
-  std::printf("No drawing work is built yet; nothing to do.\n");
-  IniCtrl::Delete();
-  SmpCtrl::Delete();
-  Smp2Ctrl::Delete();
-  DefCtrl::Delete();
-  return 0;
+  if (!StartUp("NARO", false)) return 1;
+  int result = 0;
+  if (argc > 2 && std::strcmp(argv[1], "--info") == 0) {
+    for (int i = 2; i < argc; ++i) {
+      // Command-line paths arrive in UTF-8; the program works in CP932.
+      if (PrintStoreInfo(Utf8ToSjis(argv[i]).c_str(), stdout) != 0) result = 1;
+    }
+  } else if (argc > 1) {
+    PrintUsage();
+    result = 2;
+  } else {
+    std::printf("%s: settings in %s\n", GetSoftwareName(0), GetSettingsFolder().c_str());
+    std::printf("The drawing windows are not built yet; nothing more to do.\n");
+  }
+  ShutDown(false);
+  return result;
 }

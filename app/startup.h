@@ -1,0 +1,10 @@
+#pragma once
+// The start-up and exit steps of the program that exist so far: the
+// software type, the registry root and profile, the four settings stores and
+// the process-wide values start-up takes from the settings.
+
+// English mode appends "_ENG" to the profile. Returns 0 when the Ini store
+// cannot be loaded (start-up then ends), else 1.
+int StartUp(const char* profile, bool english);
+// Saves the stores (only after a complete start-up) and frees them.
+void ShutDown(bool startupComplete);

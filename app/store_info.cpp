@@ -1,0 +1,57 @@
+#include "app/store_info.h"
+
+#include <map>
+#include <string>
+
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "store/class_table.h"
+#include "store/db_file.h"
+#include "store/store.h"
+
+int PrintStoreInfo(const char* path, FILE* out) {
+  const char* caption = JpEn("図面情報", "Drawing information");
+  DbFile* file = OpenDbFile(path, 'r');
+  if (!file) {
+    std::string text = FormatString("%s\n%s", JpEn("ファイルを開けません。", "Cannot open the file."), path);
+    MBErrorO(caption, text.c_str());
+    return 1;
+  }
+  const int32_t version = GetDbFileVersion(file);
+  const bool packed = file->packed != 0;
+  Index* chain = nullptr;
+  SBarSetText(JpEn("読み込み中... <ESC>:中止", "Reading... <ESC>: Cancel"));
+  DbStatus status = ReadDbEntities(file, &chain);
+  CloseDbFile(file);
+
+  // Count the visible entities by type; hidden versions are history.
+  std::map<int, long> byType;
+  long visible = 0, total = 0;
+  for (const Index* e = chain; e; e = e->next) {
+    ++total;
+    if (e->flags & kFlagsDelBit) continue;
+    ++visible;
+    ++byType[GetEntityTypeIndex(e)];
+  }
+  FreeEntityChain(chain);
+
+  if (status != 0) {
+    std::string text = FormatString("%s\n%s\n(0x%08x)",
+                                    JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."),
+                                    path, static_cast<unsigned>(status));
+    MBErrorO(caption, text.c_str());
+    return 1;
+  }
+
+  std::fprintf(out, "%s\n", NativePath(path).c_str());
+  std::fprintf(out, "  form: generation %d, %s\n", version, packed ? "packed" : "plain");
+  std::fprintf(out, "  entities: %ld visible, %ld in all\n", visible, total);
+  for (const auto& [type, count] : byType) {
+    const char* name = GetTypeClassName(type);
+    const char* captionText = GetTypeCaption(type);
+    std::fprintf(out, "  %-16s %8ld  %s\n", name ? name : "?", count,
+                 captionText ? SjisToUtf8(captionText).c_str() : "");
+  }
+  return 0;
+}

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/startup.h"
+#include "app/store_info.h"
+#include "document/database.h"
+#include "geometry/tessellate.h"
+#include "platform/mode.h"
+#include "platform/process_state.h"
+#include "platform/recording_messages.h"
+#include "platform/settings.h"
+#include "store/db_file.h"
+#include "store/dictionary.h"
+#include "store/store.h"
+
+namespace {
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    SetMessageBackend(&messages_);
+    std::string pattern = (std::filesystem::temp_directory_path() / "vamo3d-app-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    SetSettingsHomeForTest(folder_.c_str());
+  }
+  void TearDown() override {
+    ResetProcessState();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::string Path(const char* name) const { return folder_ + "/" + name; }
+
+  // Writes a store of `count` entities of class 91 ("kan") and one of
+  // class 1, plain or packed.
+  std::string WriteStore(const char* name, char mode, int count) {
+    Database db;
+    SetCurrentDatabase(&db);
+    for (int i = 0; i < count + 1; ++i) {
+      Index* e = AllocEntity();
+      const EntityId id = MakeEntityId(static_cast<uint64_t>(i + 1), 1, 2);
+      e->no = static_cast<uint32_t>(id);
+      e->flags = static_cast<uint32_t>(id >> 32);
+      e->layer = 1;
+      e->classNo = i == 0 ? 1 : 91;
+      EXPECT_EQ(AddSubrecords(e, kKindString, {"pipe"}), 0);
+      LinkEntityChain(&StoreHead, e);
+      IndexMapAdd(e);
+    }
+    const std::string path = Path(name);
+    DbFile* out = OpenDbFile(path.c_str(), mode);
+    EXPECT_NE(out, nullptr);
+    EXPECT_EQ(WriteDbSection(out), 0);
+    EXPECT_EQ(CloseDbFile(out), 0);
+    FreeStore();
+    SetCurrentDatabase(nullptr);
+    return path;
+  }
+
+  std::string Info(const std::string& path, int expected) {
+    FILE* out = std::tmpfile();
+    EXPECT_EQ(PrintStoreInfo(path.c_str(), out), expected);
+    std::rewind(out);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, out)) text += buf;
+    std::fclose(out);
+    return text;
+  }
+
+  RecordingMessages messages_;
+  std::string folder_;
+};
+
+TEST_F(AppTest, StartUpTakesTheTessellationSettingsAndTheProfile) {
+  RegCtrl::SetRootKey("Software\\DIVAVAR\\NARO");
+  RegCtrl::SetRegDouble(2003, 2.5);
+  RegCtrl::SetRegInt(2004, 90);
+  ASSERT_EQ(StartUp("NARO", false), 1);
+  EXPECT_EQ(ArcChordLength, 2.5);
+  EXPECT_EQ(ArcMaxSegments, 90);
+  EXPECT_EQ(ArcMinSegments, 8);
+  EXPECT_EQ(GetSoftwareType(), 5);
+  ShutDown(false);
+
+  ASSERT_EQ(StartUp("NARO", true), 1);
+  EXPECT_EQ(RegCtrl::GetRootKey(), "Software\\DIVAVAR\\NARO_ENG");
+  EXPECT_EQ(IsEngMode(), 1);
+  EXPECT_EQ(ArcChordLength, 10.0);  // the English profile has its own values
+  ShutDown(true);
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/DIVAVAR/NARO_ENG/Ini.txt"));
+}
+
+TEST_F(AppTest, InfoListsTheEntitiesOfPlainAndPackedFiles) {
+  for (char mode : {'W', 'w'}) {
+    const std::string path = WriteStore(mode == 'w' ? "packed.mdn" : "plain.mdn", mode, 3);
+    const std::string text = Info(path, 0);
+    EXPECT_NE(text.find(mode == 'w' ? "generation 2, packed" : "generation 2, plain"), std::string::npos) << text;
+    EXPECT_NE(text.find("entities: 4 visible, 4 in all"), std::string::npos) << text;
+    EXPECT_NE(text.find("kan.0                   3"), std::string::npos) << text;
+    EXPECT_NE(text.find("system.0                1"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(messages_.Boxes().empty());
+}
+
+TEST_F(AppTest, InfoReportsFilesItCannotReadWhole) {
+  const std::string path = WriteStore("cut.mdn", 'W', 2);
+  // Cut the closing "NE": a store that ends early is an error, not a smaller store.
+  std::string content;
+  {
+    std::ifstream in(path, std::ios::binary);
+    content.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(content.size(), 3u);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content.substr(0, content.size() - 3);
+  EXPECT_EQ(Info(path, 1), "");
+  EXPECT_EQ(Info(Path("absent.mdn"), 1), "");
+  ASSERT_EQ(messages_.Boxes().size(), 2u);
+  EXPECT_EQ(messages_.Boxes()[0].kind, BoxKind::Error);
+}
+
+}  // namespace
