@@ -1,0 +1,61 @@
+#pragma once
+// The shading data of a drawing's 3D view, kept in the drawing's Database
+// and built, drawn and emptied by the renderer. The drawing document calls
+// only the operations below; the renderer fills them in and adds its render
+// entities and face, line and transparent containers to ShadingData.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Database;
+struct Index;
+
+// One keyframe of the 3D view's camera path; `imageFile` names the
+// keyframe's image (a CP932 path, empty when it has none).
+struct RenderKeyframe {
+  std::string imageFile;
+};
+using RenderKeyframeArray = std::vector<RenderKeyframe>;
+
+constexpr int kShadingViewParamCount = 8;
+
+struct ShadingData {
+  uint32_t flags = 0;
+  // Model box: minimum x, y, z, then maximum x, y, z; empty while the
+  // minimum lies above the maximum.
+  float modelBox[6] = {};
+  // The two keyframe arrays of the view. The images named by the second
+  // one are working files: the drawing deletes them when it goes away.
+  RenderKeyframeArray keyframes;
+  RenderKeyframeArray keyframes2;
+  int32_t viewParams[kShadingViewParamCount] = {};
+};
+
+// Initialises the shading data: no render entities, an empty model box.
+void ResetShadingExtents(Database& db, int redraw);
+// Empty their part of the shading data; with `redraw` 0 no window is
+// redrawn.
+void ClearShadingData(Database& db, int redraw);
+void ClearTransparentShading(Database& db, int redraw);
+void ClearToolShading(Database& db, int redraw);
+void ClearSectionShading(Database& db, int redraw);
+
+void GetShadingViewParams(const Database& db, int32_t params[kShadingViewParamCount]);
+void SetShadingViewParams(Database& db, const int32_t params[kShadingViewParamCount]);
+
+// Redraws every shading window of the drawing's document.
+void InvalidateShadingWindows(Database& db);
+// Posts the shading rebuild command to the frame of the shading window.
+void PostShadingCommand(Database& db);
+
+// The keyframes and view words of the 3D view from / into the document's
+// record (after a read / before a save and after a load).
+void LoadKeyframes(Database& db);
+void SaveKeyframes(Database& db);
+
+// Rebuilds the render entities of the entities from `entity` towards newer
+// ones; returns the number of changes.
+int RebuildShadingChain(Database& db, Index* entity, int flag);
+// The same for the entities an undo or redo hid and showed.
+int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList,
+                           const std::vector<Index*>& cameBackList);
