@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/settings.h"
 #include "platform/text.h"
 
 namespace {
@@ -43,6 +47,69 @@ bool IsDirectory(const char* path) {
 
 bool RemoveFile(const char* path) {
   return path && *path && ::unlink(NativePath(path).c_str()) == 0;
+}
+
+namespace {
+
+// An absolute native path without empty and "." components and without a
+// separator at its end; false for a relative path or one with "..".
+bool NormalisePath(const std::string& native, std::string* out) {
+  if (native.empty() || native[0] != '/') return false;
+  out->clear();
+  size_t i = 0;
+  while (i < native.size()) {
+    const size_t end = std::min(native.find('/', i), native.size());
+    const std::string_view part(native.data() + i, end - i);
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") {
+      *out += '/';
+      out->append(part);
+    }
+    i = end + 1;
+  }
+  if (out->empty()) *out = "/";
+  return true;
+}
+
+bool Resolve(const std::string& path, std::string* out) {
+  char buf[PATH_MAX];
+  if (!::realpath(path.c_str(), buf)) return false;
+  *out = buf;
+  return true;
+}
+
+// The part of `path` below `folder` ("a/b" for "/f/a/b" under "/f"), or
+// false when the path does not begin with the folder.
+bool BelowFolder(const std::string& path, const std::string& folder, std::string* rest) {
+  const std::string prefix = folder == "/" ? folder : folder + "/";
+  if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return false;
+  *rest = path.substr(prefix.size());
+  return true;
+}
+
+}  // namespace
+
+bool IsInsideFolder(const char* path, const char* folder) {
+  if (!path || !*path || !folder || !*folder) return false;
+  std::string p, f, realFolder, realPath, rest;
+  if (!NormalisePath(NativePath(path), &p) || !NormalisePath(NativePath(folder), &f)) return false;
+  if (!Resolve(f, &realFolder) || !Resolve(p, &realPath)) return false;
+  // The path may spell the folder as it was given or as it resolves.
+  if (!BelowFolder(p, f, &rest) && !BelowFolder(p, realFolder, &rest)) return false;
+  // Below the folder nothing may change on resolving: a link there (to a
+  // file outside, or back in through another name) changes the text.
+  const std::string prefix = realFolder == "/" ? realFolder : realFolder + "/";
+  return realPath == prefix + rest;
+}
+
+bool RemoveTempFile(const char* path) {
+  const std::string temp = RegCtrl::GetTempDirectory();
+  if (!IsInsideFolder(path, temp.c_str())) return false;
+  std::string p;
+  if (!NormalisePath(NativePath(path), &p)) return false;
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::unlink(p.c_str()) == 0;
 }
 
 bool RenameFile(const char* from, const char* to) {

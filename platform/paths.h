@@ -18,6 +18,16 @@ bool FileExists(const char* path);       // a file or a folder
 bool IsDirectory(const char* path);
 bool RemoveFile(const char* path);       // a file, not a folder
 bool RenameFile(const char* from, const char* to);
+// Whether `path` names an existing entry strictly inside `folder`. Both are
+// resolved (realpath) and the resolved path must lie under the resolved
+// folder. Refused: a relative path, a path with a ".." component, and a
+// path that passes through a symbolic link below the folder (the entry
+// itself included); the folder itself may be reached through links.
+bool IsInsideFolder(const char* path, const char* folder);
+// Deletes a path read from a file or a peer: only a regular file inside the
+// program's own temporary folder (RegCtrl::GetTempDirectory, checked with
+// IsInsideFolder) is deleted. True when it was.
+bool RemoveTempFile(const char* path);
 // Creates the folder and its missing parents; `privateToUser` makes every
 // folder it creates readable by the user only.
 bool MakeDirectories(const char* path, bool privateToUser = false);

@@ -1,6 +1,7 @@
 #include "platform/process_state.h"
 
 #include "commands/pick_layer_switch.h"
+#include "document/database.h"
 #include "entitygeom/display_masks.h"
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
@@ -8,7 +9,9 @@
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
+#include "platform/window_messages.h"
 #include "store/db_file.h"
+#include "store/part_files.h"
 #include "store/store.h"
 
 void ResetProcessState() {
@@ -17,7 +20,10 @@ void ResetProcessState() {
   ResetModeState();
   SetClock(nullptr);
   SetHostNameForTest(nullptr);
+  ResetWindowMessages();
   ResetStoreState();
+  ResetIdxFileRegistry();
+  ResetDatabaseState();
   ResetDbFileState();
   ResetDisplayMaskState();
   ResetPickLayerSwitch();

@@ -1,4 +1,5 @@
 // Reading value lines: the end-marker rule and the parsers of the tags.
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,8 @@
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -160,10 +163,93 @@ void StoreInteger(const Destination& d, uint64_t value) {
   }
 }
 
+void StoreText(const Destination& d, const char* rest) {
+  // Cut to the field, never past it.
+  const size_t length = EucPrefixLength(rest, std::strlen(rest), d.size - 1);
+  char* text = static_cast<char*>(d.p);
+  std::memmove(text, rest, length);
+  text[length] = '\0';
+}
+
+// A line matching the scan pattern "<word> 0x%x": the word, blanks, "0x",
+// then a hexadecimal number as the scan conversion takes it (blanks, a
+// sign, another "0x"). Keeps the low 32 bits.
+bool ScanWordHex(const char* line, const char* word, uint32_t* value) {
+  const size_t n = std::strlen(word);
+  if (std::strncmp(line, word, n) != 0) return false;
+  const char* p = line + n;
+  while (IsBlank(*p)) ++p;
+  if (p[0] != '0' || p[1] != 'x') return false;
+  p += 2;
+  while (IsBlank(*p)) ++p;
+  bool minus = false;
+  if (*p == '-' || *p == '+') minus = *p++ == '-';
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0) p += 2;
+  if (HexDigit(*p) < 0) return false;
+  uint32_t v = 0;
+  for (; HexDigit(*p) >= 0; ++p) v = v << 4 | static_cast<uint32_t>(HexDigit(*p));
+  *value = minus ? 0u - v : v;
+  return true;
+}
+
+// The value forms of generation-1 files.
+DbStatus ReadOlderValue(char* line, int32_t code, const Destination& d) {
+  switch (code) {
+    case kDbCodeParameter:
+      return kDbOk;  // the line is consumed, the value stays as it is
+    case kDbCodeI:
+      if (line[0] != 'I') return Report(kStReadDbValueWrongTag, line);
+      StoreInteger(d, static_cast<uint64_t>(static_cast<int64_t>(ParseDbDecimal(line + 1))));
+      return kDbOk;
+    case kDbCodeR: {
+      if (line[0] != 'R') return Report(kStReadDbValueWrongTag, line);
+      // "REAL 1.5": the number starts at the sixth character.
+      const char* number = line + 1;
+      if (line[1] == 'E') number = line + std::min<size_t>(5, std::strlen(line));
+      *static_cast<double*>(d.p) = ParseDbNumber(number, false);
+      return kDbOk;
+    }
+    case kDbCodeT:
+      if (std::strncmp(line, "STRING ", 7) == 0)
+        StoreText(d, line + 7);
+      else if (line[0] == 'T')
+        StoreText(d, line + 1);
+      else
+        return Report(kStReadDbValueWrongTag, line);
+      return kDbOk;
+    case kDbCodeX: {
+      int32_t value = 0;
+      uint32_t scanned = 0;
+      if (line[0] == 'X' || line[0] == 'N')
+        ParseHex32(line + 1, &value);
+      else if (ScanWordHex(line, "HEX", &scanned))
+        value = static_cast<int32_t>(scanned);
+      else
+        return Report(kStReadDbValueWrongTag, line);
+      StoreInteger(d, static_cast<uint32_t>(value));
+      return kDbOk;
+    }
+    default: {  // kDbCodeN
+      EntityId id = 0;
+      uint32_t scanned = 0;
+      if (line[0] == 'N')
+        id = ParseDbIdText(line + 1);
+      else if (ScanWordHex(line, "INDEX", &scanned))
+        id = EntityIdFromShort(scanned);
+      else
+        return Report(kStReadDbValueWrongTag, line);
+      RemapEntityId(0, &id);
+      StoreInteger(d, id);
+      return kDbOk;
+    }
+  }
+}
+
 DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d) {
   if (!file || !line || !d.p || !Fits(code, d.type) || (d.type == Dest::Text && d.size == 0))
     return Report(kStReadDbValueBadDestination, line);
   if (!NextDbValueLine(file, line)) return kDbOk;
+  if (GetDbFileVersion(file) == 1) return ReadOlderValue(line, code, d);
   const char* rest = line + 1;
   switch (code) {
     case kDbCodeParameter: {
@@ -182,15 +268,10 @@ DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d)
       if (line[0] != 'R') return Report(kStReadDbValueWrongTag, line);
       *static_cast<double*>(d.p) = ParseDbNumber(rest, true);
       return kDbOk;
-    case kDbCodeT: {
+    case kDbCodeT:
       if (line[0] != 'T') return Report(kStReadDbValueWrongTag, line);
-      // Cut to the field, never past it.
-      const size_t length = EucPrefixLength(rest, std::strlen(rest), d.size - 1);
-      char* text = static_cast<char*>(d.p);
-      std::memmove(text, rest, length);
-      text[length] = '\0';
+      StoreText(d, rest);
       return kDbOk;
-    }
     case kDbCodeX: {
       if (line[0] != 'X' && line[0] != 'N') return Report(kStReadDbValueWrongTag, line);
       int32_t value = 0;

@@ -1,5 +1,6 @@
 // Reading a whole store file into a chain or into the current store.
 #include "store/db_file.h"
+#include "store/old_forms.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 
@@ -8,7 +9,8 @@ namespace {
 DbStatus ReadByVersion(DbFile* file, Index** chain) {
   const int32_t version = GetDbFileVersion(file);
   if (version == kDbFileVersion) return ReadDbSection(file, chain);
-  if (version == 0 || version == 1) return kStReadDbEntitiesOlderVersion;
+  if (version == 1) return ReadV1Entities(file, chain);
+  if (version == 0) return ReadDumpEntities(file, chain);
   // A later program's file: reading nothing and answering success would let
   // the next save overwrite it with an empty drawing.
   return version < 0 ? kStReadDbEntitiesNoFile : kStReadDbEntitiesLaterVersion;

@@ -4,6 +4,7 @@
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
 #include "store/dictionary.h"
+#include "store/old_forms.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 
@@ -33,6 +34,10 @@ DbStatus WriteChildChain(DbFile* file, const Index* chain) {
 
 DbStatus ReadChildChain(DbFile* file, char* line, Index** chain) {
   if (!file || !line || !chain) return kDbOk;
+  // In a generation-1 file "NS" is no end marker: the nested section lies
+  // between the last value and the "DE" that closes the values.
+  const bool older = file->version == 1;
+  bool olderNested = false;
   // Value lines that the handler did not read are passed over up to the
   // end marker, so that a chain behind them is still found.
   while (IsDbEndMarker(line, file) == 0) {
@@ -40,8 +45,12 @@ DbStatus ReadChildChain(DbFile* file, char* line, Index** chain) {
       line[0] = '\0';
       return kDbOk;
     }
+    if (older && std::strcmp(line, "NS") == 0) {
+      olderNested = true;
+      break;
+    }
   }
-  if (file->version != 2 || !StartsWith(line, "NS")) return kDbOk;
+  if (older ? !olderNested : (file->version != 2 || !StartsWith(line, "NS"))) return kDbOk;
   file->nestedPending = 0;
   line[0] = '\0';
   // Each level of nesting costs the readers a few line buffers of stack: a
@@ -49,7 +58,7 @@ DbStatus ReadChildChain(DbFile* file, char* line, Index** chain) {
   static int depth = 0;
   if (depth >= kMaxChildChainDepth) return kStReadDbSectionTooDeep;
   ++depth;
-  const DbStatus status = ReadDbSection(file, chain);
+  const DbStatus status = older ? ReadV1NestedSection(file, chain) : ReadDbSection(file, chain);
   --depth;
   return status;
 }

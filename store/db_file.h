@@ -130,9 +130,10 @@ int SplitDirectory(const char* path, char* directory, size_t directorySize, char
 //   subrecord: "SS" "C"name { value } [nested section] "SE"
 //
 // The writers write the current form; the readers read a whole file of the
-// current form (the older forms are not supported yet). Unknown classes and
-// unknown subrecord names are skipped with what they hold and counted;
-// values a handler does not read are skipped, values it misses read as 0.
+// current form or of the two older read-only forms (store/old_forms.h).
+// Unknown classes and unknown subrecord names are skipped with what they
+// hold and counted; values a handler does not read are skipped, values it
+// misses read as 0.
 
 // Writes the visible entities of the current store, oldest first, except
 // command boundaries (class 2) and entities of modes 2 and 3, then "NE".
@@ -189,7 +190,7 @@ void ResetDbFileState();
 constexpr DbStatus kStReadDbLineTooLong = MakeDbStatus(2303, 1);
 // The file's generation is above the one this program reads.
 constexpr DbStatus kStReadDbEntitiesLaterVersion = MakeDbStatus(2221, 1);
-// Generations 0 and 1 (older read-only forms) are not read yet.
+// A single entity cannot be read from a stream of the dump form (generation 0).
 constexpr DbStatus kStReadDbEntitiesOlderVersion = MakeDbStatus(2221, 2);
 // The file ended before the section's closing "NE" (truncated file,
 // cancelled save).

@@ -304,7 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"EndsInsideSubrecord", kHeader2 + kEntity + "ES\nSS\n", kStReadDbSubrecordNoNameLine, 1},
         BrokenCase{"EmptyText", kHeader2, kStReadDbSectionNoEnd, 0},
         BrokenCase{"LaterGeneration", "CAD database Ver.3\n" + kEntity + "NE\n", kStReadDbEntitiesLaterVersion, 0},
-        BrokenCase{"OlderGeneration", kEntity, kStReadDbEntitiesOlderVersion, 0},
+        // Without the header line the text is taken for the older form, whose
+        // entity blocks differ: nothing of it reads as an entity.
+        BrokenCase{"OlderGeneration", kEntity, 0, 0},
         BrokenCase{"OverlongLine",
                    kHeader2 + kEntity + "ES\nSS\nCstring\nT" + std::string(1100, 'x') + "\nSE\nEE\n" + kEntity + "NE\n",
                    kStReadDbLineTooLong, 1},
