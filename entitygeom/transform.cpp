@@ -369,17 +369,22 @@ int TransformSubrecord(SubrecordNode* subrecord, int32_t mode, int32_t flags, co
   return 0;
 }
 
-int TransformEntityLinear(Index* entity, int32_t mode, const Matrix4d* matrix) {
-  if (!entity || !matrix) return 0;
+int32_t SplitTransformModeFlags(int32_t* mode) {
   int32_t flags = 0;
-  if (mode & kTransformModeTurnTextAngle) {
-    mode &= ~kTransformModeTurnTextAngle;
+  if (*mode & kTransformModeTurnTextAngle) {
+    *mode &= ~kTransformModeTurnTextAngle;
     flags |= kTransformTurnTextAngle;
   }
-  if (mode & kTransformModeKeepScreenTexts) {
-    mode &= ~kTransformModeKeepScreenTexts;
+  if (*mode & kTransformModeKeepScreenTexts) {
+    *mode &= ~kTransformModeKeepScreenTexts;
     flags |= kTransformKeepScreenTexts;
   }
+  return flags;
+}
+
+int TransformEntityLinear(Index* entity, int32_t mode, const Matrix4d* matrix) {
+  if (!entity || !matrix) return 0;
+  const int32_t flags = SplitTransformModeFlags(&mode);
   const double s = MatrixScaleFactor(*matrix);
   MatrixMove move(*matrix, s, flags, false);
   MatrixMove childMove(*matrix, s, 0, false);

@@ -47,6 +47,11 @@ int TransformSubrecord(SubrecordNode* subrecord, int32_t mode, int32_t flags, co
 // Child chains follow with the plain mode. A null entity or matrix gives 0.
 int TransformEntityLinear(Index* entity, int32_t mode, const Matrix4d* matrix);
 
+// Takes the option bits kTransformModeTurnTextAngle and
+// kTransformModeKeepScreenTexts out of an entity-level mode and answers them
+// as the subrecord flags kTransformTurnTextAngle / kTransformKeepScreenTexts.
+int32_t SplitTransformModeFlags(int32_t* mode);
+
 // The fields of a subrecord by the role a matrix move gives them, for
 // walks that touch only some roles (the offset moves touch points alone).
 class SubrecordFieldVisitor {

@@ -5,48 +5,12 @@
 #include <cstring>
 
 #include "store/db_file.h"
+#include "store/primitive_io.h"
 #include "store/primitives.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 
 namespace {
-
-// Reads value lines in order into one buffer; the first failure sticks.
-class LineReader {
- public:
-  LineReader(DbFile* file, int32_t dimensionCode) : file_(file), dim_(dimensionCode) {}
-
-  template <class T>
-  void X(T& value) {
-    uint32_t v = value;
-    if (Read(kDbCodeX, &v)) value = static_cast<T>(v);
-  }
-  template <class T>
-  void I(T& value) {
-    int32_t v = value;
-    if (Read(kDbCodeI, &v)) value = static_cast<T>(v);
-  }
-  void D(double& value) { Read(dim_, &value); }
-
-  DbStatus status() const { return status_; }
-  char* line() { return line_; }
-
- private:
-  template <class T>
-  bool Read(int32_t code, T* value) {
-    if (status_ != kDbOk) return false;
-    T v = *value;
-    status_ = ReadDbValue(file_, line_, code, &v);
-    if (status_ != kDbOk) return false;
-    *value = v;
-    return true;
-  }
-
-  DbFile* file_;
-  int32_t dim_;
-  DbStatus status_ = kDbOk;
-  char line_[kDbLineSize] = {};
-};
 
 DbStatus WriteSpolyline(DbFile* file, const void* data, int32_t dim) {
   if (!data) return kDbOk;
@@ -76,7 +40,7 @@ DbStatus WriteSpolyline(DbFile* file, const void* data, int32_t dim) {
 
 // The lines behind the points and the child chain. *chain is null on a
 // failure (whatever was read of it is freed).
-DbStatus ReadSpolylineTail(DbFile* file, LineReader& in, SPolyline& r, Index** chain) {
+DbStatus ReadSpolylineTail(DbFile* file, ValueReader& in, SPolyline& r, Index** chain) {
   *chain = nullptr;
   in.X(r.head.histy);
   in.X(r.head.hasty);
@@ -92,7 +56,7 @@ DbStatus ReadSpolylineTail(DbFile* file, LineReader& in, SPolyline& r, Index** c
 
 DbStatus ReadSpolyline(int32_t kind, DbFile* file, Index* entity, int32_t dim) {
   SPolyline r{};
-  LineReader in(file, dim);
+  ValueReader in(file, dim);
   in.X(r.head.atr);
   in.X(r.head.col);
   in.X(r.head.sty);

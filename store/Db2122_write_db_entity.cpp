@@ -7,11 +7,7 @@
 #include "store/db_file.h"
 #include "store/store.h"
 
-namespace {
-
-// The class line: the type's name, or for a variant beyond the table the
-// class's own name before its point with the variant behind it.
-bool FormatClassLine(const Index& e, char* line, size_t size) {
+bool FormatDbClassLine(const Index& e, char* line, size_t size) {
   if (e.variant > kEntityVariantCount) {
     const char* name = GetTypeClassName(MakeTypeIndex(e.classNo, 0));
     if (!name) return false;
@@ -25,21 +21,25 @@ bool FormatClassLine(const Index& e, char* line, size_t size) {
   return true;
 }
 
-}  // namespace
+void WriteDbEntityHead(DbFile* file, const Index& entity, const char* classLine) {
+  char line[64];
+  WriteDbLine("ES\n", file);
+  FormatEntityNumber(EntityIdOf(entity), line, sizeof line);
+  WriteDbLine(line, file);
+  WriteDbLine(classLine, file);
+  // The layer line carries the layer in its low 16 bits and what the file
+  // had above them in the high 16.
+  const uint32_t layerWord = (static_cast<uint32_t>(entity.layer) & 0xffffu) | (entity.layerHigh & 0xffffu) << 16;
+  FormatBounded(line, sizeof line, "L%d\n", static_cast<int>(static_cast<int32_t>(layerWord)));
+  WriteDbLine(line, file);
+}
 
 DbStatus WriteDbEntity(DbFile* file, const Index* entity) {
   if (!entity) return kStWriteDbEntityNullEntity;
   char classLine[160];
-  if (!FormatClassLine(*entity, classLine, sizeof classLine)) return kStWriteDbEntityUnnamedType;
+  if (!FormatDbClassLine(*entity, classLine, sizeof classLine)) return kStWriteDbEntityUnnamedType;
   ShowProgressDots(1);
-  char line[64];
-  WriteDbLine("ES\n", file);
-  FormatEntityNumber(EntityIdOf(*entity), line, sizeof line);
-  WriteDbLine(line, file);
-  WriteDbLine(classLine, file);
-  const uint32_t layerWord = (static_cast<uint32_t>(entity->layer) & 0xffffu) | (entity->layerHigh & 0xffffu) << 16;
-  FormatBounded(line, sizeof line, "L%d\n", static_cast<int>(static_cast<int32_t>(layerWord)));
-  WriteDbLine(line, file);
+  WriteDbEntityHead(file, *entity, classLine);
   DbStatus status = kDbOk;
   for (const SubrecordNode* n = entity->firstSubrecord; n && status == kDbOk; n = n->next)
     status = WriteDbSubrecord(file, n);

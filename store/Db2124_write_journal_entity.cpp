@@ -13,37 +13,14 @@ namespace {
 
 constexpr uint16_t kOleItemClass = 93;  // written by the drawing document itself
 
-// The class line, as a drawing file has it: the type's name, or for a
-// variant beyond the table the class's own name before its point with the
-// variant behind it.
-bool FormatJournalClassLine(const Index& e, char* line, size_t size) {
-  if (e.variant > kEntityVariantCount) {
-    const char* name = GetTypeClassName(MakeTypeIndex(e.classNo, 0));
-    if (!name) return false;
-    const size_t stem = std::min<size_t>(std::strcspn(name, "."), 127);
-    FormatBounded(line, size, "C%.*s.%d\n", static_cast<int>(stem), name, static_cast<int>(e.variant));
-    return true;
-  }
-  const char* name = GetTypeClassName(GetEntityTypeIndex(&e));
-  if (!name) return false;
-  FormatBounded(line, size, "C%s\n", name);
-  return true;
-}
-
 }  // namespace
 
 DbStatus WriteJournalEntity(DbFile* file, const Index* entity) {
   if (!entity) return kStWriteJournalEntityNullEntity;
   char classLine[160];
-  if (!FormatJournalClassLine(*entity, classLine, sizeof classLine)) return kStWriteJournalEntityUnnamedType;
+  if (!FormatDbClassLine(*entity, classLine, sizeof classLine)) return kStWriteJournalEntityUnnamedType;
+  WriteDbEntityHead(file, *entity, classLine);
   char line[64];
-  WriteDbLine("ES\n", file);
-  FormatEntityNumber(EntityIdOf(*entity), line, sizeof line);
-  WriteDbLine(line, file);
-  WriteDbLine(classLine, file);
-  const uint32_t layerWord = (static_cast<uint32_t>(entity->layer) & 0xffffu) | (entity->layerHigh & 0xffffu) << 16;
-  FormatBounded(line, sizeof line, "L%d\n", static_cast<int>(static_cast<int32_t>(layerWord)));
-  WriteDbLine(line, file);
   FormatBounded(line, sizeof line, "S%x\n", static_cast<unsigned>(entity->stat));
   WriteDbLine(line, file);
   DbStatus result = kDbOk;

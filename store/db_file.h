@@ -141,6 +141,13 @@ int SplitDirectory(const char* path, char* directory, size_t directorySize, char
 // "NE" then: the user's cancel through the progress bar gives the bar's
 // non-zero answer).
 DbStatus WriteDbSection(DbFile* file);
+// The class line of an entity block ("C" and the type's name, or for a
+// variant beyond the table the class's own name with the variant behind its
+// point); false when the type has no name.
+bool FormatDbClassLine(const Index& entity, char* line, size_t size);
+// The opening lines of an entity block: "ES", the id, the class line and
+// the layer line.
+void WriteDbEntityHead(DbFile* file, const Index& entity, const char* classLine);
 // One entity block: 0, a status, or the progress bar's cancel answer.
 DbStatus WriteDbEntity(DbFile* file, const Index* entity);
 // One subrecord block through its kind's handler.

@@ -6,15 +6,7 @@
 
 int TransformEntity(Index* entity, int32_t mode, const Matrix4d* matrix) {
   if (!entity || !matrix) return 0;
-  int32_t flags = 0;
-  if (mode & kTransformModeTurnTextAngle) {
-    mode &= ~kTransformModeTurnTextAngle;
-    flags |= kTransformTurnTextAngle;
-  }
-  if (mode & kTransformModeKeepScreenTexts) {
-    mode &= ~kTransformModeKeepScreenTexts;
-    flags |= kTransformKeepScreenTexts;
-  }
+  const int32_t flags = SplitTransformModeFlags(&mode);
   const double s = MatrixScaleFactor(*matrix);
   for (SubrecordNode* node = entity->firstSubrecord; node; node = node->next) {
     TransformSubrecord(node, mode, flags, &s, matrix);

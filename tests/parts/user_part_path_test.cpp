@@ -12,30 +12,11 @@
 #include "parts/user_part_path.h"
 #include "platform/paths.h"
 #include "platform/process_state.h"
+#include "tests/support/temp_folder.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 
 namespace {
-
-// A private folder for the settings of one test, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vamo3d-userpart-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 class UserPartPathFixture : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include "platform/line_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/process_state.h"
 #include "platform/settings.h"
 #include "platform/text.h"
-#include "test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
-#include "test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

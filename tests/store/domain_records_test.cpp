@@ -21,13 +21,10 @@
 #include "store/status.h"
 #include "store/store.h"
 #include "store/value_lines.h"
+#include "store_test_support.h"
 
 namespace {
 
-struct EntityDeleter {
-  void operator()(Index* e) const { FreeEntity(e); }
-};
-using EntityPtr = std::unique_ptr<Index, EntityDeleter>;
 
 class DomainRecordsTest : public ::testing::Test {
  protected:
@@ -91,18 +88,7 @@ class DomainRecordsTest : public ::testing::Test {
   std::string path_;
 };
 
-int CountNodes(const Index* e) {
-  int n = 0;
-  for (const SubrecordNode* s = e->firstSubrecord; s; s = s->next) ++n;
-  return n;
-}
 
-template <typename T>
-T FirstRecord(const Index* e) {
-  T r{};
-  if (e->firstSubrecord) std::memcpy(&r, e->firstSubrecord->data, sizeof r);
-  return r;
-}
 
 // Expected value lines, formatted as the store file defines them.
 class Lines {
@@ -701,7 +687,7 @@ TEST_F(DomainRecordsTest, MissingValuesReadAsZero) {
   EntityPtr e(AllocEntity());
   ASSERT_EQ(ReadLines(kKindKntable, {"I3", "SE"}, e.get()), 0);
   ASSERT_EQ(CountNodes(e.get()), 1);
-  const auto r = FirstRecord<KntableRecord>(e.get());
+  const auto r = FirstBlock<KntableRecord>(e.get());
   EXPECT_EQ(r.no[0], 3);
   EXPECT_EQ(r.no[1], 0);
   EXPECT_EQ(r.size[0], 0.0);
@@ -720,7 +706,7 @@ TEST_F(DomainRecordsTest, JktableGroupNumbersFromTwoHalves) {
     EntityPtr e(AllocEntity());
     ASSERT_EQ(ReadLines(kKindJktable, {c.low, "I1", "I2", "I7", "I3", "I4", "I5", c.high, "I0", "I0", "SE"}, e.get()),
               0);
-    const auto r = FirstRecord<JktableRecord>(e.get());
+    const auto r = FirstBlock<JktableRecord>(e.get());
     EXPECT_EQ(r.GrpNo_A, c.group);
     EXPECT_EQ(r.GrpNo_B, 7u);
     EXPECT_EQ(r.Setuzoku, 5);
@@ -728,7 +714,7 @@ TEST_F(DomainRecordsTest, JktableGroupNumbersFromTwoHalves) {
   // A file from before the high halves: only the seven older lines.
   EntityPtr e(AllocEntity());
   ASSERT_EQ(ReadLines(kKindJktable, {"I-3", "I1", "I2", "I7", "I3", "I4", "I5", "SE"}, e.get()), 0);
-  EXPECT_EQ(FirstRecord<JktableRecord>(e.get()).GrpNo_A, 0xfffffffdu);
+  EXPECT_EQ(FirstBlock<JktableRecord>(e.get()).GrpNo_A, 0xfffffffdu);
 }
 
 TEST_F(DomainRecordsTest, KindsThatReadEveryValueAddWhenTheLastOneReads) {
@@ -736,7 +722,7 @@ TEST_F(DomainRecordsTest, KindsThatReadEveryValueAddWhenTheLastOneReads) {
   EntityPtr e(AllocEntity());
   EXPECT_EQ(ReadLines(kKindKidx, good, e.get()), 0);
   ASSERT_EQ(CountNodes(e.get()), 1);
-  const auto r = FirstRecord<KidxRecord>(e.get());
+  const auto r = FirstBlock<KidxRecord>(e.get());
   EXPECT_EQ(r.ino[1], 2u);
   EXPECT_EQ(r.ino[2], 0u);
   EXPECT_EQ(r.ino[8], 9u);
@@ -762,7 +748,7 @@ TEST_F(DomainRecordsTest, LongerTextIsCutToItsField) {
   EntityPtr e(AllocEntity());
   const std::string text(60, 'a');
   ASSERT_EQ(ReadLines(kKindCalname, {"T" + text, "I41", "I42", "I43", "SE"}, e.get()), 0);
-  const auto r = FirstRecord<CalnameRecord>(e.get());
+  const auto r = FirstBlock<CalnameRecord>(e.get());
   EXPECT_EQ(std::string(r.name), std::string(51, 'a'));
   EXPECT_EQ(r.f[0], 41);
   EXPECT_EQ(r.f[2], 43);
@@ -777,7 +763,7 @@ TEST_F(DomainRecordsTest, FieldWithoutItsNulIsWrittenCut) {
   EntityPtr target(AllocEntity());
   ASSERT_EQ(RoundTrip(source->firstSubrecord, target.get()), 0);
   EXPECT_EQ(Body(), "SS\nCcalname\n" + Lines().T(std::string(51, 'a').c_str()).Is(41, 3).str() + "SE\nNE\n");
-  const auto back = FirstRecord<CalnameRecord>(target.get());
+  const auto back = FirstBlock<CalnameRecord>(target.get());
   EXPECT_EQ(std::string(back.name), std::string(51, 'a'));
   EXPECT_EQ(back.f[0], 41);
 }
@@ -801,7 +787,7 @@ TEST_F(DomainRecordsTest, KoujiReadsIAndOldRLines) {
     ASSERT_EQ(ReadLines(kKindKouji, {c.line, "SE"}, e.get()), 0);
     ASSERT_EQ(CountNodes(e.get()), 1);
     EXPECT_EQ(e->firstSubrecord->length, 4);
-    EXPECT_EQ(FirstRecord<KoujiRecord>(e.get()).kouji, c.kouji);
+    EXPECT_EQ(FirstBlock<KoujiRecord>(e.get()).kouji, c.kouji);
   }
   EntityPtr e(AllocEntity());
   EXPECT_EQ(ReadLines(kKindKouji, {"X5", "SE"}, e.get()), kStReadDbValueWrongTag);
@@ -822,7 +808,7 @@ TEST_F(DomainRecordsTest, KoujiReadsTheOlderGenerationsRealLine) {
   EntityPtr e(AllocEntity());
   EXPECT_EQ(DomainRecordHandler(kKindKouji, kSubrecordRead, in, e.get()), 0);
   CloseDbFile(in);
-  EXPECT_EQ(FirstRecord<KoujiRecord>(e.get()).kouji, 12);
+  EXPECT_EQ(FirstBlock<KoujiRecord>(e.get()).kouji, 12);
 }
 
 // ---------------------------------------------------------------------------
@@ -834,7 +820,7 @@ TEST_F(DomainRecordsTest, StnoOldFormKeepsTypeOnly) {
     ASSERT_EQ(ReadLines(kind, {"I7", "N4500000012345678", "SE"}, e.get()), 0);
     ASSERT_EQ(CountNodes(e.get()), 1);
     EXPECT_EQ(e->firstSubrecord->length, 8);
-    const auto r = FirstRecord<UpstnoRecord>(e.get());
+    const auto r = FirstBlock<UpstnoRecord>(e.get());
     EXPECT_EQ(r.type, 7);
     EXPECT_EQ(r.ino, 0);
   }
@@ -844,8 +830,8 @@ TEST_F(DomainRecordsTest, StnoOldFormKeepsTypeOnly) {
   ASSERT_EQ(AddSubrecords(source.get(), kKindUpstno, {&r}), 0);
   EntityPtr target(AllocEntity());
   ASSERT_EQ(RoundTrip(source->firstSubrecord, target.get()), 0);
-  EXPECT_EQ(FirstRecord<UpstnoRecord>(target.get()).type, 3);
-  EXPECT_EQ(FirstRecord<UpstnoRecord>(target.get()).ino, -5);
+  EXPECT_EQ(FirstBlock<UpstnoRecord>(target.get()).type, 3);
+  EXPECT_EQ(FirstBlock<UpstnoRecord>(target.get()).ino, -5);
 }
 
 // ---------------------------------------------------------------------------

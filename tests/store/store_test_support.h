@@ -2,6 +2,7 @@
 // Helpers of the store tests: owned entities and small chains.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "platform/process_state.h"
@@ -15,6 +16,21 @@ struct EntityDeleter {
 using EntityPtr = std::unique_ptr<Index, EntityDeleter>;
 
 inline EntityPtr NewTestEntity() { return EntityPtr(AllocEntity()); }
+
+// The number of subrecords of an entity.
+inline int CountNodes(const Index* e) {
+  int n = 0;
+  for (const SubrecordNode* s = e->firstSubrecord; s; s = s->next) ++n;
+  return n;
+}
+
+// A copy of the data of an entity's first subrecord (zeros when it has none).
+template <typename T>
+T FirstBlock(const Index* e) {
+  T block{};
+  if (e->firstSubrecord) std::memcpy(&block, e->firstSubrecord->data, sizeof block);
+  return block;
+}
 
 struct Loc {
   double x, y, z;

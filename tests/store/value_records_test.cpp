@@ -19,6 +19,7 @@
 #include "store/status.h"
 #include "store/store.h"
 #include "store/value_lines.h"
+#include "store_test_support.h"
 #include "store/value_records.h"
 
 namespace {
@@ -96,23 +97,8 @@ class ValueRecordsTest : public ::testing::Test {
   std::string path_;
 };
 
-struct EntityDeleter {
-  void operator()(Index* e) const { FreeEntity(e); }
-};
-using EntityPtr = std::unique_ptr<Index, EntityDeleter>;
 
-int32_t CountNodes(const Index* e) {
-  int32_t n = 0;
-  for (const SubrecordNode* s = e->firstSubrecord; s; s = s->next) ++n;
-  return n;
-}
 
-template <typename T>
-T FirstBlock(const Index* e) {
-  T block{};
-  if (e->firstSubrecord) std::memcpy(&block, e->firstSubrecord->data, sizeof block);
-  return block;
-}
 
 // ---------------------------------------------------------------------------
 // Layouts.

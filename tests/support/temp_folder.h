@@ -1,5 +1,6 @@
 #pragma once
-// A private temporary folder for one test, removed afterwards.
+// Shared by every test program: a private temporary folder for one test,
+// removed afterwards, and whole-file reads and writes.
 #include <string>
 
 class TempFolder {
@@ -9,7 +10,7 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   const std::string& path() const { return path_; }
-  std::string File(const char* name) const { return path_ + "/" + name; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
 
  private:
   std::string path_;

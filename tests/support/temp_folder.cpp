@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
