@@ -2,7 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "store/neighbour_services.h"
+#include "canvas2d/number_name_index.h"
+#include "convert_arch_elec/list_node.h"
 #include "store_test_support.h"
 
 namespace {
