@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/startup.h"
+#include "app/store_copy.h"
 #include "app/store_info.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
@@ -11,12 +12,15 @@
 namespace {
 void PrintUsage() {
   std::printf(
-      "Usage: vamo3d [--info FILE]\n"
+      "Usage: vamo3d [--info FILE... | --copy FROM TO [--plain] [--purge] [--renumber]]\n"
       "\n"
       "Vamo3D turns the drawings of the 2D application into a 3D model.\n"
       "\n"
       "  --info FILE   read a 3D drawing, journal or part file (plain or\n"
       "                packed) and list its form and its entities by type\n"
+      "  --copy FROM TO  write a copy of a store file, packed unless --plain;\n"
+      "                --purge drops the undo history, --renumber numbers the\n"
+      "                entities densely; TO must not exist yet\n"
       "\n"
       "Without arguments the program sets up its settings and exits: the\n"
       "drawing windows and the link with the 2D application are not built yet.\n");
@@ -34,6 +38,25 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       // Command-line paths arrive in UTF-8; the program works in CP932.
       if (PrintStoreInfo(Utf8ToSjis(argv[i]).c_str(), stdout) != 0) result = 1;
+    }
+  } else if (argc > 3 && std::strcmp(argv[1], "--copy") == 0) {
+    StoreCopyOptions options;
+    bool known = true;
+    for (int i = 4; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--plain") == 0)
+        options.packed = false;
+      else if (std::strcmp(argv[i], "--purge") == 0)
+        options.purge = true;
+      else if (std::strcmp(argv[i], "--renumber") == 0)
+        options.renumber = true;
+      else
+        known = false;
+    }
+    if (!known) {
+      PrintUsage();
+      result = 2;
+    } else {
+      result = CopyStoreFile(Utf8ToSjis(argv[2]).c_str(), Utf8ToSjis(argv[3]).c_str(), options);
     }
   } else if (argc > 1) {
     PrintUsage();

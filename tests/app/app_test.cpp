@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
+#include "app/store_copy.h"
 #include "app/store_info.h"
 #include "document/database.h"
 #include "geometry/tessellate.h"
@@ -38,12 +40,12 @@ class AppTest : public ::testing::Test {
 
   // Writes a store of `count` entities of class 91 ("kan") and one of
   // class 1, plain or packed.
-  std::string WriteStore(const char* name, char mode, int count) {
+  std::string WriteStore(const char* name, char mode, int count, uint64_t step = 1) {
     Database db;
     SetCurrentDatabase(&db);
     for (int i = 0; i < count + 1; ++i) {
       Index* e = AllocEntity();
-      const EntityId id = MakeEntityId(static_cast<uint64_t>(i + 1), 1, 2);
+      const EntityId id = MakeEntityId(static_cast<uint64_t>(i + 1) * step, 1, 2);
       e->no = static_cast<uint32_t>(id);
       e->flags = static_cast<uint32_t>(id >> 32);
       e->layer = 1;
@@ -122,6 +124,64 @@ TEST_F(AppTest, InfoReportsFilesItCannotReadWhole) {
   EXPECT_EQ(Info(Path("absent.mdn"), 1), "");
   ASSERT_EQ(messages_.Boxes().size(), 2u);
   EXPECT_EQ(messages_.Boxes()[0].kind, BoxKind::Error);
+}
+
+// The numbers of the entities of a store file, oldest first.
+std::vector<uint64_t> NumbersIn(const std::string& path) {
+  std::vector<uint64_t> numbers;
+  DbFile* in = OpenDbFile(path.c_str(), 'r');
+  EXPECT_NE(in, nullptr);
+  if (!in) return numbers;
+  Index* chain = nullptr;
+  EXPECT_EQ(ReadDbEntities(in, &chain), 0);
+  CloseDbFile(in);
+  for (Index* e = GetChainTail(chain); e; e = e->prev) numbers.push_back(GetIdNumber(EntityIdOf(*e)));
+  FreeEntityChain(chain);
+  return numbers;
+}
+
+TEST_F(AppTest, CopyWritesTheOtherFormAndRenumbers) {
+  const std::string from = WriteStore("sparse.mdn", 'W', 3, 10);
+  EXPECT_EQ(NumbersIn(from), (std::vector<uint64_t>{10, 20, 30, 40}));
+
+  StoreCopyOptions packed;
+  packed.purge = true;
+  packed.renumber = true;
+  const std::string to = Path("dense.mdn");
+  ASSERT_EQ(CopyStoreFile(from.c_str(), to.c_str(), packed), 0);
+  EXPECT_NE(Info(to, 0).find("generation 2, packed"), std::string::npos);
+  // Numbers are given from the head of the store, the newest entity first.
+  EXPECT_EQ(NumbersIn(to), (std::vector<uint64_t>{4, 3, 2, 1}));
+
+  StoreCopyOptions plain;
+  plain.packed = false;
+  const std::string back = Path("plain.mdn");
+  ASSERT_EQ(CopyStoreFile(to.c_str(), back.c_str(), plain), 0);
+  EXPECT_NE(Info(back, 0).find("generation 2, plain"), std::string::npos);
+  EXPECT_EQ(NumbersIn(back), (std::vector<uint64_t>{4, 3, 2, 1}));  // order kept
+  EXPECT_TRUE(messages_.Boxes().empty());
+  EXPECT_EQ(GetCurrentDatabase(), nullptr);
+}
+
+TEST_F(AppTest, CopyNeverOverwritesAndLeavesNothingBehindAFailure) {
+  const std::string from = WriteStore("a.mdn", 'W', 1);
+  const std::string other = WriteStore("b.mdn", 'w', 2);
+  const auto before = NumbersIn(other);
+  EXPECT_EQ(CopyStoreFile(from.c_str(), other.c_str(), StoreCopyOptions{}), 1);
+  EXPECT_EQ(NumbersIn(other), before);
+
+  // A source cut short is not copied as a smaller store.
+  std::string content;
+  {
+    std::ifstream in(from, std::ios::binary);
+    content.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::ofstream(from, std::ios::binary | std::ios::trunc) << content.substr(0, content.size() - 3);
+  const std::string to = Path("copy.mdn");
+  EXPECT_EQ(CopyStoreFile(from.c_str(), to.c_str(), StoreCopyOptions{}), 1);
+  EXPECT_FALSE(std::filesystem::exists(to));
+  EXPECT_EQ(messages_.Boxes().size(), 2u);
+  EXPECT_EQ(GetCurrentDatabase(), nullptr);
 }
 
 }  // namespace
