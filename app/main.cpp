@@ -12,7 +12,7 @@
 namespace {
 void PrintUsage() {
   std::printf(
-      "Usage: vamo3d [--info FILE... | --copy FROM TO [--plain] [--purge] [--renumber]]\n"
+      "Usage: vamo3d [--info FILE... | --copy FROM TO [--plain] [--purge] [--renumber] [--journal]]\n"
       "\n"
       "Vamo3D turns the drawings of the 2D application into a 3D model.\n"
       "\n"
@@ -20,7 +20,8 @@ void PrintUsage() {
       "                packed) and list its form and its entities by type\n"
       "  --copy FROM TO  write a copy of a store file, packed unless --plain;\n"
       "                --purge drops the undo history, --renumber numbers the\n"
-      "                entities densely; TO must not exist yet\n"
+      "                entities densely, --journal replays a recovery journal\n"
+      "                (FROM) to rebuild the drawing; TO must not exist yet\n"
       "\n"
       "Without arguments the program sets up its settings and exits: the\n"
       "drawing windows and the link with the 2D application are not built yet.\n");
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
         options.purge = true;
       else if (std::strcmp(argv[i], "--renumber") == 0)
         options.renumber = true;
+      else if (std::strcmp(argv[i], "--journal") == 0)
+        options.journal = true;
       else
         known = false;
     }

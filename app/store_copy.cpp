@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "store/db_file.h"
 #include "store/history.h"
+#include "store/journal.h"
 #include "store/renumber.h"
 #include "store/store.h"
 
@@ -39,7 +40,7 @@ int CopyStoreFile(const char* from, const char* to, const StoreCopyOptions& opti
 
   Database drawing;
   drawing.PushCurrent(nullptr);
-  const DbStatus loaded = LoadDbEntities(in);
+  const DbStatus loaded = options.journal ? ReadDbJournal(in) : LoadDbEntities(in);
   CloseDbFile(in);
   int result = 0;
   if (loaded != 0) {

@@ -8,6 +8,9 @@ struct StoreCopyOptions {
   bool packed = true;     // write the packed form (else plain text)
   bool purge = false;     // drop undone and superseded versions first
   bool renumber = false;  // give the visible entities dense numbers
+  // The source is a recovery journal: its blocks and its undo, redo, purge,
+  // origin and raster lines are replayed to rebuild the drawing.
+  bool journal = false;
 };
 
 // Reads `from` and writes `to` (program paths). An existing `to` is never

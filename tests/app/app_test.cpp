@@ -12,6 +12,7 @@
 #include "document/database.h"
 #include "geometry/tessellate.h"
 #include "platform/mode.h"
+#include "platform/paths.h"
 #include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -182,6 +183,24 @@ TEST_F(AppTest, CopyNeverOverwritesAndLeavesNothingBehindAFailure) {
   EXPECT_FALSE(std::filesystem::exists(to));
   EXPECT_EQ(messages_.Boxes().size(), 2u);
   EXPECT_EQ(GetCurrentDatabase(), nullptr);
+}
+
+TEST_F(AppTest, CopyReplaysARecoveryJournal) {
+  // Two pipes stored, then the second deleted: the tombstone of the same
+  // number hides it.
+  std::string header = "CAD database Ver.2";
+  header.resize(127, ' ');
+  std::string text = header + "\n";
+  for (auto [number, state] : {std::pair{1, 0}, {2, 0}, {2, 2}}) text += FormatString("ES\nN4100000%d\nCkan.0\nL1\nS%d\nEE\n", number, state);
+  const std::string journal = Path("drawing.tmp");
+  std::ofstream(journal, std::ios::binary) << text;
+
+  StoreCopyOptions options;
+  options.journal = true;
+  const std::string to = Path("recovered.mdn");
+  ASSERT_EQ(CopyStoreFile(journal.c_str(), to.c_str(), options), 0);
+  EXPECT_EQ(NumbersIn(to), (std::vector<uint64_t>{1}));
+  EXPECT_TRUE(messages_.Boxes().empty());
 }
 
 }  // namespace
