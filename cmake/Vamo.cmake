@@ -1,6 +1,13 @@
 # Helpers shared by the subsystem, program, test and benchmark targets.
 
 set(VAMO_WARNINGS -Wall -Wextra -Wformat=2 -Werror)
+# g++ 12 reports false positives from inside libstdc++ (std::string copies)
+# when it inlines at -O2 and above (its bugs 105329, 105651): those three
+# checks stay on in the Debug and Sanitize builds, where they are reliable.
+list(APPEND VAMO_WARNINGS
+     $<$<CONFIG:Release,RelWithDebInfo>:-Wno-restrict>
+     $<$<CONFIG:Release,RelWithDebInfo>:-Wno-stringop-overflow>
+     $<$<CONFIG:Release,RelWithDebInfo>:-Wno-array-bounds>)
 
 function(vamo_project_flags target)
   target_compile_options(${target} PRIVATE ${VAMO_WARNINGS})
