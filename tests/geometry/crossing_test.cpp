@@ -3,35 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry_test_support.h"
+
 #include <cmath>
 #include <ostream>
 
-static std::ostream& operator<<(std::ostream& os, const Point3d& p) {
-  return os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
-}
-
 namespace {
 
-constexpr double kEps = 1e-9;
+using namespace geomtest;
+
 constexpr Point3d kUntouched = {77, 88, 99};
 
-void ExpectPointNear(const Point3d& expected, const Point3d& actual, double eps = kEps) {
-  EXPECT_NEAR(expected.x, actual.x, eps) << "expected " << expected << ", got " << actual;
-  EXPECT_NEAR(expected.y, actual.y, eps) << "expected " << expected << ", got " << actual;
-  EXPECT_NEAR(expected.z, actual.z, eps) << "expected " << expected << ", got " << actual;
-}
-
-Point3d Add(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Sub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Mul(const Point3d& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Point3d Cross(const Point3d& a, const Point3d& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double Norm(const Point3d& a) { return std::sqrt(Dot(a, a)); }
-double DistanceFromLine(const Point3d& p, const Point3d& a, const Point3d& d) {
-  return Norm(Cross(Sub(p, a), d)) / Norm(d);
-}
 
 // Rotation about a unit axis (Rodrigues) and a shift: a configuration drawn
 // in the XY plane placed in another plane.

@@ -3,24 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry_test_support.h"
+
 #include <cmath>
 #include <ostream>
 
-// Found by argument-dependent lookup from inside GoogleTest, so it lives in
-// the namespace of Point3d; static keeps it to this file.
-static std::ostream& operator<<(std::ostream& os, const Point3d& p) {
-  return os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
-}
-
 namespace {
 
-constexpr double kEps = 1e-9;
+using namespace geomtest;
 
-void ExpectPointNear(const Point3d& expected, const Point3d& actual, double eps = kEps) {
-  EXPECT_NEAR(expected.x, actual.x, eps) << "expected " << expected << ", got " << actual;
-  EXPECT_NEAR(expected.y, actual.y, eps) << "expected " << expected << ", got " << actual;
-  EXPECT_NEAR(expected.z, actual.z, eps) << "expected " << expected << ", got " << actual;
-}
 
 // A unit direction at `deg` degrees (full-precision pi: an outside reference).
 Point3d Dir(double deg) {

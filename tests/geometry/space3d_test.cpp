@@ -3,22 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry_test_support.h"
+
 #include <cmath>
 #include <ostream>
 
-static std::ostream& operator<<(std::ostream& os, const Point3d& p) {
-  return os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
-}
-
 namespace {
 
-constexpr double kEps = 1e-9;
+using namespace geomtest;
 
-void ExpectPointNear(const Point3d& expected, const Point3d& actual, double eps = kEps) {
-  EXPECT_NEAR(expected.x, actual.x, eps) << "expected " << expected << ", got " << actual;
-  EXPECT_NEAR(expected.y, actual.y, eps) << "expected " << expected << ", got " << actual;
-  EXPECT_NEAR(expected.z, actual.z, eps) << "expected " << expected << ", got " << actual;
-}
 
 // Distance from p to the infinite line ab: |(p - a) x (b - a)| / |b - a|,
 // computed here as an outside check.

@@ -3,24 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry_test_support.h"
+
 #include <cmath>
 #include <ostream>
 
-// Found by argument-dependent lookup from inside GoogleTest, so it lives in
-// the namespace of Point3d; static keeps it to this file.
-static std::ostream& operator<<(std::ostream& os, const Point3d& p) {
-  return os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
-}
-
 namespace {
 
-constexpr double kEps = 1e-9;
+using namespace geomtest;
 
-void ExpectPointNear(const Point3d& expected, const Point3d& actual, double eps = kEps) {
-  EXPECT_NEAR(expected.x, actual.x, eps) << "expected " << expected << ", got " << actual;
-  EXPECT_NEAR(expected.y, actual.y, eps) << "expected " << expected << ", got " << actual;
-  EXPECT_NEAR(expected.z, actual.z, eps) << "expected " << expected << ", got " << actual;
-}
 
 void ExpectMatrixNear(const Matrix4d& expected, const Matrix4d& actual, double eps = kEps) {
   for (int i = 0; i < 4; ++i) {
@@ -34,15 +25,6 @@ Point3d Apply(const Point3d& p, const Matrix4d& m) {
   Point3d out;
   TransformPoint(p, m, &out);
   return out;
-}
-
-Point3d Unit(const Point3d& v) {
-  const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  return {v.x / len, v.y / len, v.z / len};
-}
-
-Point3d Cross(const Point3d& a, const Point3d& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 double Det3(const Matrix4d& m) {
