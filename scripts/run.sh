@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and runs it.
+# Installs what is missing, builds the program and runs it with the given
+# arguments (file names are taken from the folder it was called from).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAMO_BUILD_TESTS=OFF
-cmake --build build/release
-exec ./build/release/vamo3d "$@"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAMO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$root/build/release"
+exec "$root/build/release/vamo3d" "$@"
