@@ -25,32 +25,19 @@
 
 namespace {
 
-
 class DomainRecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProcessState();
     InstallDomainRecordHandlers();
-    std::string pattern = (std::filesystem::temp_directory_path() / "vamo3d-domain-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    path_ = folder_ + "/domain.db";
   }
   void TearDown() override {
     RenumberMap = nullptr;
     ResetProcessState();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
   // The text of the file after its header line.
-  std::string Body() const {
-    std::ifstream f(path_, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    const std::string all = ss.str();
-    return all.size() < kDbHeaderLineLength ? std::string() : all.substr(kDbHeaderLineLength);
-  }
+  std::string Body() const { return StoreFileBody(path_); }
 
   // Writes the node as a subrecord block (through the section writer and
   // the kind's handler), then reads the block back into `target`.
@@ -84,8 +71,8 @@ class DomainRecordsTest : public ::testing::Test {
     return status;
   }
 
-  std::string folder_;
-  std::string path_;
+  TempFolder folder_;
+  std::string path_ = folder_.File("domain.db");
 };
 
 

@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/process_state.h"
+#include "store/db_file.h"
+#include "tests/support/temp_folder.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"
@@ -81,3 +84,9 @@ class StoreFixture : public ::testing::Test {
   void SetUp() override { ResetProcessState(); }
   void TearDown() override { ResetProcessState(); }
 };
+
+// The text of a store file after its 128-byte header line.
+inline std::string StoreFileBody(const std::string& path) {
+  const std::string all = ReadWholeFile(path);
+  return all.size() < static_cast<size_t>(kDbHeaderLineLength) ? std::string() : all.substr(kDbHeaderLineLength);
+}

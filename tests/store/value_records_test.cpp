@@ -28,25 +28,13 @@ class ValueRecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProcessState();
-    std::string pattern = (std::filesystem::temp_directory_path() / "vamo3d-values-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    path_ = folder_ + "/values.db";
   }
   void TearDown() override {
     ResetProcessState();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
   // The text of the file after its header line.
-  std::string Body() const {
-    std::ifstream f(path_, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    const std::string all = ss.str();
-    return all.size() < kDbHeaderLineLength ? std::string() : all.substr(kDbHeaderLineLength);
-  }
+  std::string Body() const { return StoreFileBody(path_); }
 
   // Writes one subrecord block of the node's kind, then reads the block
   // back into `target`.
@@ -93,8 +81,8 @@ class ValueRecordsTest : public ::testing::Test {
     return Body();
   }
 
-  std::string folder_;
-  std::string path_;
+  TempFolder folder_;
+  std::string path_ = folder_.File("values.db");
 };
 
 
