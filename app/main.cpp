@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "app/store_copy.h"
 #include "app/store_info.h"
+#include "app/vrml_export.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -12,7 +13,8 @@
 namespace {
 void PrintUsage() {
   std::printf(
-      "Usage: vamo3d [--info FILE... | --copy FROM TO [--plain] [--purge] [--renumber] [--journal]]\n"
+      "Usage: vamo3d [--info FILE... | --copy FROM TO [--plain] [--purge] [--renumber] [--journal]\n"
+      "              | --vrml DRAWING OUT.wrl]\n"
       "\n"
       "Vamo3D turns the drawings of the 2D application into a 3D model.\n"
       "\n"
@@ -22,6 +24,9 @@ void PrintUsage() {
       "                --purge drops the undo history, --renumber numbers the\n"
       "                entities densely, --journal replays a recovery journal\n"
       "                (FROM) to rebuild the drawing; TO must not exist yet\n"
+      "  --vrml DRAWING OUT.wrl  export the model entities of a 3D drawing\n"
+      "                (plain or packed) to a VRML97 file with the shading\n"
+      "                settings' options; an existing OUT.wrl is replaced\n"
       "\n"
       "Without arguments the program sets up its settings and exits: the\n"
       "drawing windows and the link with the 2D application are not built yet.\n");
@@ -60,6 +65,13 @@ int main(int argc, char** argv) {
       result = 2;
     } else {
       result = CopyStoreFile(Utf8ToSjis(argv[2]).c_str(), Utf8ToSjis(argv[3]).c_str(), options);
+    }
+  } else if (argc > 1 && std::strcmp(argv[1], "--vrml") == 0) {
+    if (argc != 4) {
+      PrintUsage();
+      result = 2;
+    } else {
+      result = ExportVrmlFile(Utf8ToSjis(argv[2]).c_str(), Utf8ToSjis(argv[3]).c_str());
     }
   } else if (argc > 1) {
     PrintUsage();

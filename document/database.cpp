@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "canvas2d/win_canvas.h"
 #include "entitygeom/display_masks.h"
@@ -29,7 +30,10 @@ static_assert(sizeof(MeasureSizeRecord) == 184);
 
 Database::Database() : m_astrLayerName(kLayerTableSize), m_astrGroupLayerName(kGroupLayerCount) {
   // Every member starts empty (see the declarations): no entities, zero
-  // masks, styles and numbers, screen 1, extra screens from 64 on.
+  // masks and numbers, screen 1, extra screens from 64 on. Every layer
+  // starts with colour 1, pen width 1 and line pattern 1, as a drawing
+  // whose layer tables were never stored reads them.
+  std::fill(std::begin(m_anLayerStyle), std::end(m_anLayerStyle), kDefaultLayerStyle);
   AllDatabases.push_back(this);
   ResetShadingExtents(*this, 0);
 }
@@ -51,6 +55,11 @@ Database::~Database() {
   // A drawing on the stack cannot be closed through its document; should
   // one still be destroyed, a later pop must not bring it back.
   DatabaseStack.erase(std::remove(DatabaseStack.begin(), DatabaseStack.end(), this), DatabaseStack.end());
+}
+
+int Database::GetLayerColor(int layer) const {
+  const int slot = layer >= 1 && layer < kLayerTableSize ? layer : 1;
+  return static_cast<int>(m_anLayerStyle[slot] >> 16);
 }
 
 void Database::DeleteKeyframeImageFiles() {

@@ -37,6 +37,9 @@ constexpr int kLayerTableSize = 1550;
 // Layers 1281..1536 are group layers with a second name each.
 constexpr int kFirstGroupLayer = 1281;
 constexpr int kGroupLayerCount = 256;
+// The style word of a layer whose tables were never stored: colour 1 (bits
+// 16-31), pen width 1 (bits 8-15), line pattern 1 (bits 0-7).
+constexpr uint32_t kDefaultLayerStyle = 1u << 16 | 1u << 8 | 1u;
 // The first number of the screens above the 63 sheets.
 constexpr int64_t kFirstExtraScreen = 64;
 
@@ -86,6 +89,10 @@ class Database {
   // The entity's subrecords plus, for every subrecord that holds a child
   // chain, those of each entity of that chain (recursively); 0 for null.
   static unsigned CountSubrecordsDeep(const Index* entity);
+
+  // The colour number of a layer (bits 16-31 of its style word); a layer
+  // outside 1..1549 reads layer 1's.
+  int GetLayerColor(int layer) const;
 
   // ---- Members, in declaration order.
 
@@ -183,6 +190,10 @@ class Database {
 
   // The 3D view's shading data (the renderer's).
   ShadingData m_shading;
+
+  // The external file of the running import or export command (a CP932
+  // path; its extension selects the command, document/file_types.h).
+  std::string m_strExternalFile;
 
  private:
   void DeleteKeyframeImageFiles();

@@ -121,6 +121,17 @@ int SampleHermiteCurve(const HermiteCurve& curve, Point3d* out) {
   return 0;
 }
 
+int SampleHermiteBetween(const Point3d& a, const Point3d& u1, double g, const Point3d& b,
+                         const Point3d& u2, double v, int n, Point3d* out) {
+  HermiteCurve curve;
+  curve.segments = n - 1;
+  ScaleVector(u1, g, &curve.startTangent);
+  curve.startPoint = a;
+  ScaleVector(u2, v, &curve.endTangent);
+  curve.endPoint = b;
+  return SampleHermiteCurve(curve, out);
+}
+
 int GeneratorLineCurve(const Point3d& a, const Point3d& d1, const Point3d& c1, const Point3d& b,
                        const Point3d& d2, const Point3d& c2, int n, Point3d* points,
                        Point3d* directions) {
@@ -143,13 +154,7 @@ int GeneratorLineCurve(const Point3d& a, const Point3d& d1, const Point3d& c1, c
   AdjustTension(kDefaultTension, &g, &v);
   ScaleToChord(GetDistance3D(a, b), &g, &v);
 
-  HermiteCurve curve;
-  curve.segments = n - 1;
-  ScaleVector(u1, g, &curve.startTangent);
-  curve.startPoint = a;
-  ScaleVector(u2, v, &curve.endTangent);
-  curve.endPoint = b;
-  const int r = SampleHermiteCurve(curve, points);
+  const int r = SampleHermiteBetween(a, u1, g, b, u2, v, n, points);
   if (r != 0) return r;
   ChordDirections(points, n, u1, u2, directions);
   return n;
@@ -212,13 +217,7 @@ int CurveBetweenEndsFixed(const Point3d& p1, const Point3d& d1, const Point3d& c
   AdjustTension(k, &g, &v);
   ScaleToChord(GetDistance3D(p1, p2), &g, &v);
 
-  HermiteCurve curve;
-  curve.segments = n - 1;
-  ScaleVector(d1, g, &curve.startTangent);
-  curve.startPoint = p1;
-  ScaleVector(d2, v, &curve.endTangent);
-  curve.endPoint = p2;
-  if (SampleHermiteCurve(curve, points) != 0) return -2;
+  if (SampleHermiteBetween(p1, d1, g, p2, d2, v, n, points) != 0) return -2;
   ChordDirections(points, n, d1, d2, directions);
   return n;
 }

@@ -41,6 +41,11 @@ int HermiteBasisSamples(int n, double m0, double m1, double p0, double p1, doubl
 // The segments + 1 points of the curve into out. 0; -1 for negative
 // segments; -2 (nothing written) when the work arrays cannot be allocated.
 int SampleHermiteCurve(const HermiteCurve& curve, Point3d* out);
+// The n points (n - 1 segments) of the curve from a, leaving along the unit
+// vector u1 with tangent length g, to b, arriving along u2 with tangent
+// length v; the sampler's status.
+int SampleHermiteBetween(const Point3d& a, const Point3d& u1, double g, const Point3d& b,
+                         const Point3d& u2, double v, int n, Point3d* out);
 
 // One generator line of a curved body: n points and their directions from
 // a (on the first end ring, reference point c1 = the ring's centre, travel

@@ -29,6 +29,12 @@ extern Point3d KernelWorkMesh2[kMeshPoints];
 // The one process-wide pointer to the body mesh (KernelWorkMesh).
 extern Point3d* const BodyMesh;
 
+// The kernel's four process-wide point lists of one mesh row each; the VRML
+// shapes use two of them as band path buffers. Static storage, zero at
+// start, with the same ownership rule as the meshes.
+inline constexpr int kPointBufferCount = 4;
+extern Point3d KernelPointBuffers[kPointBufferCount][kMeshStride];
+
 // Point (row, column) of a mesh.
 inline Point3d* MeshPoint(Point3d* mesh, int row, int column) {
   return mesh + row * kMeshStride + column;
@@ -38,5 +44,6 @@ inline const Point3d* MeshPoint(const Point3d* mesh, int row, int column) {
 }
 
 // Puts the kernel's process-wide work state back to its state at start:
-// the four meshes zeroed and the setting record cleared.
+// the four meshes and the four point lists zeroed and the setting record
+// cleared.
 void ResetKernelStaticState();

@@ -50,8 +50,9 @@ int CurveSegmentCount(double r) {
 }
 
 // Segment count of a full turn for the body-level routines: here the minimum
-// wins over the maximum, and there is no cap at 180. `length` is the scaled
-// circumference; the callers have checked chord > 0.
+// wins over the maximum. `length` is the scaled circumference; the callers
+// have checked chord > 0. Settings above kMaxBodySegments count as that many,
+// so that a turn always fits the kernel's 182-point rows and paths.
 int BodySegmentCount(double length, double chord) {
   int m = TruncCount(length / chord);
   if (m < ArcMinSegments) {
@@ -59,7 +60,20 @@ int BodySegmentCount(double length, double chord) {
   } else if (m > ArcMaxSegments) {
     m = ArcMaxSegments;
   }
+  if (m > kMaxBodySegments) m = kMaxBodySegments;
   return m / 4 * 4;
+}
+
+// Segments of a sweep under the full-turn count m: trunc(m * sweep / 2pi), at
+// least 1, raised to a multiple of 4, and for sweeps beyond a turn no more
+// than max(m, 2), so that the output stays within the caller's array.
+int SweepSegmentCount(int m, double sweep) {
+  int k = TruncCount(m * (sweep / k2Pi));
+  if (k < 1) k = 1;
+  if (k % 4 != 0) k = k + 1;
+  const int cap = m > 2 ? m : 2;
+  if (k > cap) k = cap;
+  return k;
 }
 
 bool WithinTolerance(double a, double b) { return CompareWithTolerance(a, b) == 0; }
@@ -217,6 +231,15 @@ int TessellateBentBody(const Point3d& centre, double start, double end, double r
                        const Point3d& x_dir, const Point3d& axis, double advance,
                        double chord_length, const Matrix4d& local, const Matrix4d& inv_local,
                        Point3d* out) {
+  return TessellateBentBodyWithin(centre, start, end, r, x_dir, axis, advance, chord_length, local,
+                                  inv_local, kMaxBodyPoints, out);
+}
+
+int TessellateBentBodyWithin(const Point3d& centre, double start, double end, double r,
+                             const Point3d& x_dir, const Point3d& axis, double advance,
+                             double chord_length, const Matrix4d& local,
+                             const Matrix4d& inv_local, int capacity, Point3d* out) {
+  if (capacity < 3) return -1;
   Point3d x, n;
   if (NormalizeVector(x_dir, &x) != 0 || NormalizeVector(axis, &n) != 0) return -1;
   if (r <= 0.0 || chord_length <= 0x1p-52) return -1;
@@ -233,15 +256,16 @@ int TessellateBentBody(const Point3d& centre, double start, double end, double r
   }
   const PlaneFrame frame = FrameOf(centre, x, n);
 
-  const int m = BodySegmentCount(MatrixScaleFactor(local) * (r * k2Pi), chord_length);
+  int m = BodySegmentCount(MatrixScaleFactor(local) * (r * k2Pi), chord_length);
   const double sweep = (start > end ? end + k2Pi : end) - start;
-  int k = TruncCount(m * (sweep / k2Pi));
-  if (k < 1) k = 1;
-  if (k % 4 != 0) k = k + 1;
-  // Up to a full turn k never exceeds max(m, 2); a longer sweep keeps that
-  // count so that the output stays within the caller's array.
-  const int cap = m > 2 ? m : 2;
-  if (k > cap) k = cap;
+  int k = SweepSegmentCount(m, sweep);
+  // A caller's shorter array takes the sweep more coarsely: the full-turn
+  // count steps down by 4 (keeping the rule's multiples of 4) until it fits.
+  while (k + 1 > capacity && m > 4) {
+    m -= 4;
+    k = SweepSegmentCount(m, sweep);
+  }
+  if (k + 1 > capacity) k = capacity - 1;
 
   const double step = sweep / k;
   const double rise = advance / k;

@@ -12,8 +12,10 @@
 //   - TessellateArc, TessellateCircle, TessellateEllipseArc, TessellateEllipse:
 //     at most kMaxCurvePoints;
 //   - TessellateArc3D: at most kMaxArc3DPoints;
-//   - TessellateBentBody and TessellateEllipseArc3D: at most
-//     max(ArcMinSegments, ArcMaxSegments) + 2.
+//   - TessellateBentBody and TessellateEllipseArc3D: at most kMaxBodyPoints
+//     (segment settings above kMaxBodySegments count as that many, so that
+//     the kernel's fixed 182-point rows and paths are never overrun);
+//   - TessellateBentBodyWithin: at most the capacity the caller gives.
 #include "geometry/vector.h"
 
 // Process-wide tessellation settings, read on every call. The application
@@ -31,6 +33,8 @@ extern int ArcMaxSegments;
 void ResetTessellationSettings();
 
 inline constexpr int kMaxCurvePoints = 181;
+inline constexpr int kMaxBodySegments = 180;
+inline constexpr int kMaxBodyPoints = 182;
 inline constexpr int kMaxArc3DPoints = 47;
 
 // Arc from start to end (counter-clockwise). Both angles are normalised to
@@ -72,6 +76,14 @@ int TessellateBentBody(const Point3d& centre, double start, double end, double r
                        const Point3d& x_dir, const Point3d& axis, double advance,
                        double chord_length, const Matrix4d& local, const Matrix4d& inv_local,
                        Point3d* out);
+// TessellateBentBody (same points while they fit) writing at most `capacity`
+// points: when the sweep would need more, the full-turn segment count steps
+// down by 4 until it fits. -1 as TessellateBentBody, and for a capacity
+// below 3.
+int TessellateBentBodyWithin(const Point3d& centre, double start, double end, double r,
+                             const Point3d& x_dir, const Point3d& axis, double advance,
+                             double chord_length, const Matrix4d& local,
+                             const Matrix4d& inv_local, int capacity, Point3d* out);
 
 // Elliptical arc (polar angles start to end; 2pi stays a full turn) turned
 // by rho, rising by `advance` times the axis (as passed) over the sweep. The

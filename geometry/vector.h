@@ -118,6 +118,14 @@ int DirectionsParallel(const Point3d& u, const Point3d& v);
 
 // ---- Points ---------------------------------------------------------------
 
+// A record's three-double field as a point, and a point into such a field.
+inline Point3d PointFromArray(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
+inline void PointToArray(const Point3d& p, double v[3]) {
+  v[0] = p.x;
+  v[1] = p.y;
+  v[2] = p.z;
+}
+
 double GetDistance3D(const Point3d& a, const Point3d& b);
 double Distance2D(const Point3d& a, const Point3d& b);
 Point3d* MidPoint(const Point3d& a, const Point3d& b, Point3d* out);

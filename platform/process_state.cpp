@@ -6,13 +6,16 @@
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
 #include "platform/clock.h"
+#include "platform/color_palette.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
 #include "platform/window_messages.h"
+#include "render3d/render_property.h"
 #include "store/db_file.h"
 #include "store/part_files.h"
 #include "store/store.h"
+#include "tools/write_vrml_command.h"
 
 void ResetProcessState() {
   ResetMessageState();
@@ -29,4 +32,7 @@ void ResetProcessState() {
   ResetPickLayerSwitch();
   ResetTessellationSettings();
   ResetKernelStaticState();
+  ResetColorPalette();
+  ResetRenderProperty();
+  SetDesktopOpenerForTest(nullptr);
 }

@@ -29,6 +29,10 @@ struct ShadingData {
   RenderKeyframeArray keyframes;
   RenderKeyframeArray keyframes2;
   int32_t viewParams[kShadingViewParamCount] = {};
+  // Display flags per layer (1550, index = layer) and per mode number (64,
+  // index = mode number); their bits are in render3d/shading_flags.h.
+  uint8_t layerFlags[1550] = {};
+  uint8_t modeNumberFlags[64] = {};
 };
 
 // Initialises the shading data: no render entities, an empty model box.

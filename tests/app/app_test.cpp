@@ -19,6 +19,7 @@
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/store.h"
+#include "tests/app/app_test_support.h"
 
 namespace {
 
@@ -44,23 +45,14 @@ class AppTest : public ::testing::Test {
   std::string WriteStore(const char* name, char mode, int count, uint64_t step = 1) {
     Database db;
     SetCurrentDatabase(&db);
+    std::vector<Index*> entities;
     for (int i = 0; i < count + 1; ++i) {
-      Index* e = AllocEntity();
-      const EntityId id = MakeEntityId(static_cast<uint64_t>(i + 1) * step, 1, 2);
-      e->no = static_cast<uint32_t>(id);
-      e->flags = static_cast<uint32_t>(id >> 32);
-      e->layer = 1;
-      e->classNo = i == 0 ? 1 : 91;
+      Index* e = NewTestEntity(static_cast<uint64_t>(i + 1) * step, 1, 2, i == 0 ? 1 : 91);
       EXPECT_EQ(AddSubrecords(e, kKindString, {"pipe"}), 0);
-      LinkEntityChain(&StoreHead, e);
-      IndexMapAdd(e);
+      entities.push_back(e);
     }
     const std::string path = Path(name);
-    DbFile* out = OpenDbFile(path.c_str(), mode);
-    EXPECT_NE(out, nullptr);
-    EXPECT_EQ(WriteDbSection(out), 0);
-    EXPECT_EQ(CloseDbFile(out), 0);
-    FreeStore();
+    WriteEntitiesToFile(path, mode, entities);
     SetCurrentDatabase(nullptr);
     return path;
   }

@@ -24,10 +24,7 @@ class TessellateTest : public ::testing::Test {
   // past it is caught by the address sanitizer.
   static std::vector<Point3d> CurveBuffer() { return std::vector<Point3d>(kMaxCurvePoints); }
   static std::vector<Point3d> Arc3DBuffer() { return std::vector<Point3d>(kMaxArc3DPoints); }
-  static std::vector<Point3d> BodyBuffer() {
-    const int bound = ArcMinSegments > ArcMaxSegments ? ArcMinSegments : ArcMaxSegments;
-    return std::vector<Point3d>(bound + 2);
-  }
+  static std::vector<Point3d> BodyBuffer() { return std::vector<Point3d>(kMaxBodyPoints); }
 };
 
 // centre + u*x + v*y + rise.
@@ -315,8 +312,9 @@ TEST_F(TessellateTest, BentBodyCountFromSettingsAndScale) {
   } const cases[] = {
       {"plain", 8, 180, 50, &UnitMatrix, &UnitMatrix, 28},
       {"scaled by the local matrix", 8, 180, 50, &twice, &half, 60},
-      {"no cap at 180", 8, 400, 1000, &UnitMatrix, &UnitMatrix, 400},
-      {"minimum wins over the maximum", 200, 100, 1, &UnitMatrix, &UnitMatrix, 200},
+      {"a maximum above 180 counts as 180", 8, 400, 1000, &UnitMatrix, &UnitMatrix, 180},
+      {"minimum wins over the maximum", 120, 100, 1, &UnitMatrix, &UnitMatrix, 120},
+      {"a minimum above 180 counts as 180", 5000, 5000, 1, &UnitMatrix, &UnitMatrix, 180},
       {"maximum above the minimum count", 200, 100, 1000, &UnitMatrix, &UnitMatrix, 100},
   };
   for (const auto& c : cases) {
@@ -327,6 +325,35 @@ TEST_F(TessellateTest, BentBodyCountFromSettingsAndScale) {
                                          *c.local, *c.inv, out.data());
     EXPECT_EQ(count, c.segments + 1) << c.what;
   }
+}
+
+TEST_F(TessellateTest, BentBodyWithinACapacity) {
+  // Within the capacity the points are TessellateBentBody's; a shorter array
+  // takes the sweep more coarsely and is never overrun.
+  struct {
+    const char* what;
+    int capacity;
+    int count;
+  } const cases[] = {
+      {"fits: the plain points", 182, 61},
+      {"just fits", 61, 61},
+      {"one short: the turn count steps down by 4", 60, 57},
+      {"smallest capacity", 3, 3},
+  };
+  for (const auto& c : cases) {
+    std::vector<Point3d> out(c.capacity), plain(kMaxBodyPoints);
+    const int count = TessellateBentBodyWithin({0, 0, 0}, 0, k2Pi, 100, {1, 0, 0}, {0, 0, 1}, 0, 10,
+                                               UnitMatrix, UnitMatrix, c.capacity, out.data());
+    ASSERT_EQ(count, c.count) << c.what;
+    for (int i = 0; i < count; ++i) {
+      const double t = k2Pi * i / (count - 1);
+      ExpectPoint(out[i], {100 * std::cos(t), 100 * std::sin(t), 0}, c.what, i);
+    }
+  }
+  std::vector<Point3d> out(2);
+  EXPECT_EQ(TessellateBentBodyWithin({0, 0, 0}, 0, 1, 100, {1, 0, 0}, {0, 0, 1}, 0, 10, UnitMatrix,
+                                     UnitMatrix, 2, out.data()),
+            -1);
 }
 
 TEST_F(TessellateTest, BentBodyFullRingSeam) {

@@ -1,0 +1,64 @@
+#include "app/vrml_export.h"
+
+#include <string>
+
+#include "document/database.h"
+#include "document/file_types.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "render3d/shading_flags.h"
+#include "store/db_file.h"
+#include "tools/write_vrml_command.h"
+
+namespace {
+
+const char* Caption() { return JpEn("VRML書き出し", "VRML export"); }
+
+int Fail(const char* what, const char* path, DbStatus status) {
+  const std::string text = status != 0
+                               ? FormatString("%s\n%s\n(0x%08x)", what, path, static_cast<unsigned>(status))
+                               : FormatString("%s\n%s", what, path);
+  MBErrorO(Caption(), text.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int ExportVrmlFile(const char* drawingPath, const char* out) {
+  // The export command ends without a word on a wrong extension: say it
+  // here, before anything is read.
+  if (GetFileTypeFromPath(out) != kFileTypeVrml)
+    return Fail(JpEn("書き出し先のファイル名の拡張子は \".wrl\" にしてください。",
+                     "The file to write must have the extension \".wrl\"."),
+                out, 0);
+  DbFile* in = OpenDbFile(drawingPath, 'r');
+  if (!in) return Fail(JpEn("ファイルを開けません。", "Cannot open the file."), drawingPath, 0);
+
+  Database drawing;
+  drawing.PushCurrent(nullptr);
+  SBarSetText(JpEn("読み込み中... <ESC>:中止", "Reading... <ESC>: Cancel"));
+  const DbStatus loaded = LoadDbEntities(in);
+  CloseDbFile(in);
+  int result = 0;
+  if (loaded != 0) {
+    result = Fail(JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."), drawingPath,
+                  loaded);
+  } else {
+    // The display flags a drawing has before any are stored with it.
+    ResetShadingMasks(drawing);
+    drawing.m_strExternalFile = out;
+    UCmd_F_WriteVRML command(&drawing);
+    if (!command.Begin(true)) {
+      result = Fail(JpEn("VRMLの書き出しを開始できません。", "The VRML export cannot start."), out, 0);
+    } else {
+      command.NextArg(0, 0);
+      command.Execute(0);
+      // The command has told the user what went wrong.
+      result = command.LastWriteResult() ? 0 : 1;
+    }
+  }
+  drawing.FreeEntities();
+  drawing.PopCurrent();
+  return result;
+}

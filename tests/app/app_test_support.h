@@ -1,0 +1,37 @@
+#pragma once
+// Drawing files for the program-level tests: entities made and written the
+// way the program's own store writer saves a drawing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/db_file.h"
+#include "store/store.h"
+
+// A new entity (not yet in the store) of the given number, mode, mode
+// number and class on layer 1.
+inline Index* NewTestEntity(uint64_t number, int mode, int modeNumber, int classNo) {
+  Index* e = AllocEntity();
+  const EntityId id = MakeEntityId(number, mode, modeNumber);
+  e->no = static_cast<uint32_t>(id);
+  e->flags = static_cast<uint32_t>(id >> 32);
+  e->layer = 1;
+  e->classNo = static_cast<uint16_t>(classNo);
+  return e;
+}
+
+// Puts the entities into the current drawing's store, writes the store to
+// `path` (mode 'W' plain, 'w' packed) and frees it again.
+inline void WriteEntitiesToFile(const std::string& path, char mode, const std::vector<Index*>& entities) {
+  for (Index* e : entities) {
+    LinkEntityChain(&StoreHead, e);
+    IndexMapAdd(e);
+  }
+  DbFile* out = OpenDbFile(path.c_str(), mode);
+  EXPECT_NE(out, nullptr);
+  EXPECT_EQ(WriteDbSection(out), 0);
+  EXPECT_EQ(CloseDbFile(out), 0);
+  FreeStore();
+}

@@ -1,0 +1,205 @@
+// The `--vrml` export end to end: a drawing written by the store's writer,
+// read back, exported and checked in the VRML file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/vrml_export.h"
+#include "document/database.h"
+#include "platform/mode.h"
+#include "platform/process_state.h"
+#include "platform/recording_messages.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "render3d/render_property.h"
+#include "store/db_file.h"
+#include "store/dictionary.h"
+#include "store/primitives.h"
+#include "store/store.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class VrmlExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    SetMessageBackend(&messages_);
+    SetSoftwareType(5);
+    SetSettingsHomeForTest(folder_.path().c_str());
+  }
+  void TearDown() override {
+    ResetProcessState();
+  }
+  std::string Path(const char* name) const { return folder_.File(name); }
+
+  // A drawing of three model entities: a line (pline from (0,0,0) to
+  // (1000,2000,3000)), a pipe (scircle2 of radius 50 from (0,0,0) to
+  // (0,0,1000)) and a text "ABC".
+  std::string WriteDrawing(const char* name, char mode) {
+    Database db;
+    SetCurrentDatabase(&db);
+
+    PLine line{};
+    line.e[0] = 1000, line.e[1] = 2000, line.e[2] = 3000;
+    Index* a = NewTestEntity(1, 1, 1, 51);
+    EXPECT_EQ(AddSubrecords(a, kKindPline, {&line}), 0);
+
+    SCircle2 pipe{};
+    for (int k = 0; k < 2; ++k) {
+      pipe.s[k].o[2] = 1000.0 * k;
+      pipe.s[k].x[0] = 1;
+      pipe.s[k].z[2] = 1;
+      pipe.s[k].r[0] = 50;
+    }
+    pipe.l = 1;
+    Index* b = NewTestEntity(2, 1, 1, 59);
+    EXPECT_EQ(AddSubrecords(b, kKindScircle2, {&pipe}), 0);
+
+    PText text{};
+    text.xv[0] = 1, text.yv[1] = 1;
+    text.w = 3, text.h = 3;
+    text.text = const_cast<char*>("ABC");
+    Index* c = NewTestEntity(3, 1, 1, 56);
+    EXPECT_EQ(AddSubrecords(c, kKindPtext, {&text}), 0);
+
+    const std::string path = Path(name);
+    WriteEntitiesToFile(path, mode, {a, b, c});
+    SetCurrentDatabase(nullptr);
+    return path;
+  }
+
+  static std::string Read(const std::string& path) { return ReadWholeFile(path); }
+
+  static int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+
+  RecordingMessages messages_;
+  TempFolder folder_;
+};
+
+// The points of every "point [ ... ]" list that follows `node` in the text.
+std::vector<std::vector<double>> PointsOf(const std::string& text, const std::string& node) {
+  std::vector<std::vector<double>> lists;
+  for (size_t at = text.find(node); at != std::string::npos; at = text.find(node, at + 1)) {
+    const size_t open = text.find("point [", at);
+    const size_t close = text.find(']', open);
+    std::string body = text.substr(open + 7, close - open - 7);
+    for (char& ch : body)
+      if (ch == ',') ch = ' ';
+    std::vector<double> values;
+    const char* p = body.c_str();
+    char* endp = nullptr;
+    for (double v = std::strtod(p, &endp); endp != p; v = std::strtod(p, &endp)) {
+      values.push_back(v);
+      p = endp;
+    }
+    lists.push_back(values);
+  }
+  return lists;
+}
+
+TEST_F(VrmlExportTest, ExportsPlainAndPackedDrawings) {
+  for (char mode : {'W', 'w'}) {
+    const std::string drawing = WriteDrawing(mode == 'w' ? "packed.mdn" : "plain.mdn", mode);
+    const std::string out = Path("plan.wrl");
+    WriteWholeFile(out, "an older file");
+    ASSERT_EQ(ExportVrmlFile(drawing.c_str(), out.c_str()), 0) << mode;
+    EXPECT_TRUE(messages_.Boxes().empty());
+    EXPECT_TRUE(messages_.FailTextsUtf8().empty());
+    const std::string text = Read(out);
+
+    // Header, world information, no viewpoints (the drawing has no key frames).
+    EXPECT_EQ(text.rfind("#VRML V2.0 utf8\nNavigationInfo {\n", 0), 0u) << text;
+    EXPECT_EQ(Count(text, "Background {"), 1);
+    EXPECT_NE(text.find("WorldInfo {\n\ttitle\t\"plan.wrl\"\n\tinfo\t[\n\t\t\t\"Application : Vamo3D\""),
+              std::string::npos);
+    EXPECT_EQ(Count(text, "Viewpoint"), 0);
+    EXPECT_EQ(text.find("an older file"), std::string::npos);
+
+    // The line, in metres with the axes (x, z, -y).
+    const auto lines = PointsOf(text, "IndexedLineSet");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], (std::vector<double>{0, 0, 0, 1, 3, -2}));
+
+    // The pipe: its side and two end discs, every rim point 0.05 m from
+    // the axis, which runs along VRML's y from 0 to 1.
+    const auto faces = PointsOf(text, "IndexedFaceSet");
+    ASSERT_EQ(faces.size(), 3u);
+    for (const auto& list : faces) {
+      ASSERT_EQ(list.size() % 3, 0u);
+      for (size_t i = 0; i < list.size(); i += 3) {
+        const double r = std::hypot(list[i], list[i + 2]);
+        EXPECT_TRUE(std::abs(r - 0.05) < 1e-4 || r < 1e-9) << r;
+        EXPECT_TRUE(std::abs(list[i + 1]) < 1e-9 || std::abs(list[i + 1] - 1.0) < 1e-9) << list[i + 1];
+      }
+    }
+
+    // The text.
+    EXPECT_EQ(Count(text, "geometry Text {"), 1);
+    EXPECT_NE(text.find("string [ \"ABC\" ]"), std::string::npos);
+    // Shapes in the order of the store: line, pipe, text.
+    EXPECT_LT(text.find("IndexedLineSet"), text.find("IndexedFaceSet"));
+    EXPECT_LT(text.find("IndexedFaceSet"), text.find("geometry Text"));
+  }
+}
+
+TEST_F(VrmlExportTest, AWrongExtensionIsAnErrorBeforeAnythingIsRead) {
+  const std::string out = Path("plan.vrml");
+  EXPECT_EQ(ExportVrmlFile(Path("missing.mdn").c_str(), out.c_str()), 1);
+  ASSERT_EQ(messages_.BoxTextsUtf8().size(), 1u);
+  EXPECT_NE(messages_.BoxTextsUtf8()[0].find(".wrl"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(VrmlExportTest, UnreadableDrawingsAndEmptyModelsFail) {
+  const std::string out = Path("plan.wrl");
+  EXPECT_EQ(ExportVrmlFile(Path("missing.mdn").c_str(), out.c_str()), 1);
+  EXPECT_EQ(messages_.BoxTextsUtf8().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  // A drawing cut short is not exported.
+  const std::string drawing = WriteDrawing("plan.mdn", 'W');
+  std::string content = Read(drawing);
+  WriteWholeFile(drawing, content.substr(0, content.size() / 2));
+  messages_.Clear();
+  EXPECT_EQ(ExportVrmlFile(drawing.c_str(), out.c_str()), 1);
+  EXPECT_EQ(messages_.BoxTextsUtf8().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  // Nothing to show: a drawing whose only entity has a mode number that a
+  // drawing hides until its own flags say otherwise. The command says so
+  // and no file is made.
+  {
+    Database db;
+    SetCurrentDatabase(&db);
+    Index* e = NewTestEntity(1, 1, 1, 51);
+    PLine line{};
+    EXPECT_EQ(AddSubrecords(e, kKindPline, {&line}), 0);
+    e->flags = (e->flags & ~(0x3Fu << 24)) | 6u << 24;
+    LinkEntityChain(&StoreHead, e);
+    IndexMapAdd(e);
+    DbFile* file = OpenDbFile(drawing.c_str(), 'W');
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(WriteDbSection(file), 0);
+    EXPECT_EQ(CloseDbFile(file), 0);
+    FreeStore();
+    SetCurrentDatabase(nullptr);
+  }
+  messages_.Clear();
+  EXPECT_EQ(ExportVrmlFile(drawing.c_str(), out.c_str()), 1);
+  EXPECT_EQ(messages_.FailTextsUtf8(), std::vector<std::string>{"出力する要素がありません"});
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(GetCurrentDatabase(), nullptr);
+}
+
+}  // namespace

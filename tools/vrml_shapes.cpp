@@ -1,0 +1,1016 @@
+// The VRML97 shapes of an entity, by primitive kind.
+//
+// Lines and curves become IndexedLineSets, surfaces and solids
+// IndexedFaceSets tessellated by the geometry kernel, balls Spheres, texts
+// Text nodes (vrml_text.cpp). All tessellation goes through fixed buffers
+// and the kernel's work meshes, so nothing is allocated per primitive except
+// the triangle list of a placed part.
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "canvas2d/text_geometry.h"
+#include "document/database.h"
+#include "entitygeom/primitive_style.h"
+#include "geometry/connection_mesh.h"
+#include "geometry/connection_path.h"
+#include "geometry/meshes.h"
+#include "geometry/section_frame.h"
+#include "geometry/tessellate.h"
+#include "store/index.h"
+#include "store/primitives.h"
+#include "store/value_records.h"
+#include "tools/open_vrml.h"
+
+namespace {
+
+// The kernel's pi, as every other converter of stored angles uses it.
+constexpr double kRadiansPerDegree = kPi / 180.0;
+
+// Points of one tessellated arc, ring or path: the kernel never gives more.
+constexpr int kArcBufferPoints = kMaxBodyPoints;
+// A shape of a mesh holds fewer points than this.
+constexpr int kMeshShapePointLimit = 510;
+// Most vertices of a written polygon.
+constexpr int kMaxPolygonVertices = 182;
+
+// The colour word's bits.
+constexpr uint32_t kNoFaces = kSurHidden;          // bit 31
+constexpr uint32_t kPolylineAsLines = 0x10u;        // bit 4 of a spolyline's word
+
+// Mark-word bits of lines and arcs.
+constexpr uint32_t kDimensionText = kMeaN;         // bit 27
+constexpr uint32_t kStartMarker = kMeaStartMask;   // bits 19-24
+constexpr uint32_t kEndMarker = kMeaEndMask;       // bits 13-18
+
+
+// Arc points (at most kArcBufferPoints) by the kernel's arc rule; 0 or a
+// negative count when the kernel refuses the input.
+int ArcPoints(const Point3d& centre, double start, double end, double radius, const Point3d& xdir,
+              const Point3d& normal, double chord, Point3d* out) {
+  return TessellateBentBody(centre, start, end, radius, xdir, normal, 0.0, chord, UnitMatrix,
+                            UnitMatrix, out);
+}
+
+// The face colour number of a colour word (bits 5-20).
+int FaceColorNumber(uint32_t word) {
+  return static_cast<int>((word & kSurFillColorMask) >> kSurFillColorShift);
+}
+
+// The normal of a curve's plane from its two in-plane axes.
+Point3d CurveNormal(const double x[3], const double y[3]) {
+  Point3d n;
+  UnitCrossProduct(PointFromArray(x), PointFromArray(y), &n);
+  return n;
+}
+
+// The data of the first subrecord of a kind, or null.
+const void* FirstSubrecordData(const Index* entity, uint32_t kind, size_t minimumSize) {
+  for (const SubrecordNode* node = entity->firstSubrecord; node; node = node->next) {
+    if (node->kind == kind) {
+      if (!node->data || node->length < 0 || static_cast<size_t>(node->length) < minimumSize) {
+        return nullptr;
+      }
+      return node->data;
+    }
+  }
+  return nullptr;
+}
+
+// The two ends of a section pair in the order the body runs: from the
+// second end to the first when the sections' directions point that way.
+bool RunsBackwards(const double o0[3], const double z0[3], const double o1[3], const double z1[3]) {
+  return SideOfViewDirection(PointFromArray(o0), PointFromArray(z0), PointFromArray(o1), PointFromArray(z1)) < 0;
+}
+
+// The minimum size of each drawn kind's block.
+size_t BlockSize(int32_t kind) {
+  switch (kind) {
+    case kKindPline: return sizeof(PLine);
+    case kKindPcircle: return sizeof(PCircle);
+    case kKindParc: return sizeof(PArc);
+    case kKindPtext: return sizeof(PText);
+    case kKindScircle: case kKindSrectangle: return sizeof(SCircle);
+    case kKindSarc: return sizeof(SArc);
+    case kKindSfan: return sizeof(SFan);
+    case kKindSpolygon: return sizeof(SPolygon);
+    case kKindSline2: return sizeof(SLine2);
+    case kKindScircle2: return sizeof(SCircle2);
+    case kKindSarc2: return sizeof(SArc2);
+    case kKindSrectangle2: return sizeof(SRectangle2);
+    case kKindSfan2: return sizeof(SFan2);
+    case kKindSpolygon2: return sizeof(SPolygon2);
+    case kKindSball: return sizeof(SBall);
+    case kKindSrectcircle: return sizeof(SRectCircle);
+    case kKindSpolyline: return sizeof(SPolyline);
+    case kKindSrectangle8: return sizeof(SRectangle8);
+    case kKindPellipse: return sizeof(PEllipse);
+    case kKindPelliparc: return sizeof(PEllipArc);
+    case kKindBrep: return sizeof(Brep);
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared pieces.
+
+bool OpenVRML::LinesWanted() const {
+  return m_currentVisibility != -1 && (m_outputLines != 0 || m_currentVisibility == 1);
+}
+
+void OpenVRML::ApplyColor(bool fixed, int number, uint32_t colourWord, double rgb[3]) const {
+  if (fixed) return;
+  if (number != 0) GetColor(number, rgb);
+  const int face = FaceColorNumber(colourWord);
+  if (face != 0) GetColor(face, rgb);
+}
+
+void OpenVRML::PutPoint(const Point3d& p, bool first) {
+  char text[kVrmlPointTextSize];
+  FormatPoint(p, text, sizeof text);
+  std::fprintf(m_file, first ? "%s" : "\n\t\t\t,%s", text);
+}
+
+void OpenVRML::PutShapeHead(const char* geometry) {
+  std::fputs("Shape {\n", m_file);
+  std::fprintf(m_file, "\tgeometry %s {\n", geometry);
+  std::fputs("\t\tcoord Coordinate {\n", m_file);
+  std::fputs("\t\t\tpoint [ ", m_file);
+}
+
+// What follows a face set's coordinate index.
+void OpenVRML::PutFaceTail(int layer, const double rgb[3]) {
+  WriteFaceSetOptions();
+  std::fputs("\t}\n", m_file);
+  WriteAppearance(layer, rgb, 1, false);
+  std::fputs("}\n", m_file);
+}
+
+// The rest of an IndexedLineSet of n points after its points: every
+// segment (i - 1, i) is its own polyline, all in one colour.
+void OpenVRML::PutLineSetTail(const double rgb[3], int n) {
+  std::fputs("]\n\t\t}\n", m_file);
+  std::fputs("\t\tcolor Color{\n", m_file);
+  std::fprintf(m_file, "\t\t\tcolor [%f %f %f]\n", rgb[0], rgb[1], rgb[2]);
+  std::fputs("\t\t}\n", m_file);
+  std::fputs("\t\tcoordIndex [", m_file);
+  for (int i = 1; i < n; ++i) std::fprintf(m_file, "\n\t\t\t%d %d -1", i - 1, i);
+  std::fputs("]\n", m_file);
+  std::fputs("\t\tcolorPerVertex  FALSE\n", m_file);
+  std::fputs("\t\tcolorIndex [0", m_file);
+  for (int i = 1; i < n; ++i) std::fputs(" 0", m_file);
+  std::fputs(" -1]\n", m_file);
+  std::fputs("\t}\n", m_file);
+  std::fputs("}\n", m_file);
+}
+
+// ---------------------------------------------------------------------------
+// The entity.
+
+int OpenVRML::WriteEntity(const Index* entity) {
+  if (!m_file || !entity) return 0;
+  const int layer = entity->layer;
+
+  // Colour number: the layer's, or the temporary colour (which also fixes
+  // the colour of every primitive), or the entity's own.
+  int number = m_database ? m_database->GetLayerColor(layer) : 0;
+  bool fixed = false;
+  const auto* temporary = static_cast<const TempColorRecord*>(
+      m_tempColor ? FirstSubrecordData(entity, kKindTempcolor, sizeof(TempColorRecord)) : nullptr);
+  if (temporary) {
+    fixed = true;
+    if (temporary->col > 0) number = temporary->col;
+  } else if (const auto* own = static_cast<const int32_t*>(
+                 FirstSubrecordData(entity, kKindColor, sizeof(int32_t)))) {
+    if (*own > 0) number = *own;
+  }
+
+  m_currentVisibility = 0;
+  if (m_visibility) {
+    const auto it = m_visibility->find(entity);
+    if (it != m_visibility->end()) m_currentVisibility = it->second;
+  }
+
+  // A colour number that names no colour keeps VRML's default material
+  // colour.
+  double rgb[3] = {0.8, 0.8, 0.8};
+  GetColor(number, rgb);
+
+  const auto* measure = static_cast<const MeasureSizeRecord*>(
+      FirstSubrecordData(entity, kKindMeasuresize, sizeof(MeasureSizeRecord)));
+  m_measureSize = measure ? measure : &MeasureSizeBlock;
+
+  const bool figureGroup = FirstSubrecordData(entity, kKindFiggroupno, 0) != nullptr;
+
+  for (const SubrecordNode* node = entity->firstSubrecord; node; node = node->next) {
+    const int32_t kind = static_cast<int32_t>(node->kind);
+    int flags = 0, colour = 0, lineType = 0, lineWidth = 0;
+    if (GetPrimitiveStyle(kind, node->data, &flags, &colour, &lineType, &lineWidth) != 0) continue;
+    if (flags & 1) continue;
+    const size_t size = BlockSize(kind);
+    if (size == 0 || node->length < 0 || static_cast<size_t>(node->length) < size) continue;
+    const void* data = node->data;
+    double c[3] = {rgb[0], rgb[1], rgb[2]};
+    switch (kind) {
+      case kKindPline:
+        WriteLine(layer, c, fixed, static_cast<const PLine*>(data));
+        break;
+      case kKindPcircle: {
+        const auto& r = *static_cast<const PCircle*>(data);
+        ApplyColor(fixed, r.col, 0, c);
+        WriteArcLines(layer, c, PointFromArray(r.o), 0.0, k2Pi, r.r[0], PointFromArray(r.x), CurveNormal(r.x, r.y));
+        break;
+      }
+      case kKindParc:
+        WriteArc(layer, c, fixed, static_cast<const PArc*>(data));
+        break;
+      case kKindPtext:
+        WriteText(layer, c, fixed, static_cast<const PText*>(data), figureGroup);
+        break;
+      case kKindScircle: {
+        const auto& r = *static_cast<const SCircle*>(data);
+        if (r.head.sur & kNoFaces) break;
+        ApplyColor(fixed, r.head.col, r.head.sur, c);
+        WriteFan(layer, c, PointFromArray(r.o), PointFromArray(r.z), PointFromArray(r.x), r.r[0], 0.0, 360.0);
+        break;
+      }
+      case kKindSarc: {
+        const auto& r = *static_cast<const SArc*>(data);
+        if (r.sur & kNoFaces) break;
+        ApplyColor(fixed, r.col, 0, c);
+        WriteArcLines(layer, c, PointFromArray(r.o), r.s * kRadiansPerDegree, r.e * kRadiansPerDegree, r.r[0],
+                      PointFromArray(r.x), PointFromArray(r.z));
+        break;
+      }
+      case kKindSrectangle:
+        WriteRectangle(layer, c, fixed, static_cast<const SCircle*>(data));
+        break;
+      case kKindSfan: {
+        const auto& r = *static_cast<const SFan*>(data);
+        if (r.head.sur & kNoFaces) break;
+        ApplyColor(fixed, r.head.col, r.head.sur, c);
+        WriteFan(layer, c, PointFromArray(r.o), PointFromArray(r.z), PointFromArray(r.x), r.r[0], r.s, r.e);
+        break;
+      }
+      case kKindSpolygon:
+        WritePolygon(layer, c, fixed, static_cast<const SPolygon*>(data));
+        break;
+      case kKindSline2:
+        WriteSline2(layer, c, fixed, static_cast<const SLine2*>(data));
+        break;
+      case kKindScircle2:
+        WriteScircle2(layer, c, fixed, static_cast<const SCircle2*>(data));
+        break;
+      case kKindSarc2:
+        WriteSarc2(layer, c, fixed, static_cast<const SArc2*>(data));
+        break;
+      case kKindSrectangle2:
+        WriteSrectangle2(layer, c, fixed, static_cast<const SRectangle2*>(data));
+        break;
+      case kKindSfan2:
+        WriteSfan2(layer, c, fixed, static_cast<const SFan2*>(data));
+        break;
+      case kKindSpolygon2:
+        WriteSpolygon2(layer, c, fixed, static_cast<const SPolygon2*>(data));
+        break;
+      case kKindSball:
+        WriteSphere(layer, c, fixed, static_cast<const SBall*>(data));
+        break;
+      case kKindSrectcircle:
+        WriteSrectcircle(layer, c, fixed, static_cast<const SRectCircle*>(data));
+        break;
+      case kKindSpolyline:
+        WriteSpolyline(layer, c, fixed, static_cast<const SPolyline*>(data));
+        break;
+      case kKindSrectangle8:
+        WriteSrectangle8(layer, c, fixed, static_cast<const SRectangle8*>(data));
+        break;
+      case kKindPellipse: {
+        const auto& r = *static_cast<const PEllipse*>(data);
+        ApplyColor(fixed, r.col, 0, c);
+        WriteEllipseLines(layer, c, PointFromArray(r.o), 0.0, k2Pi, r.r[0], r.r[1], PointFromArray(r.x),
+                          CurveNormal(r.x, r.y));
+        break;
+      }
+      case kKindPelliparc: {
+        const auto& r = *static_cast<const PEllipArc*>(data);
+        ApplyColor(fixed, r.col, 0, c);
+        WriteEllipseLines(layer, c, PointFromArray(r.o), r.s * kRadiansPerDegree, r.e * kRadiansPerDegree,
+                          r.r[0], r.r[1], PointFromArray(r.x), CurveNormal(r.x, r.y));
+        break;
+      }
+      case kKindBrep:
+        WriteBrep(layer, c, fixed, static_cast<const Brep*>(data));
+        break;
+      default:
+        break;
+    }
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Lines and curves.
+
+int OpenVRML::WriteLine(int layer, const double rgb[3], bool fixed, const PLine* line) {
+  if (!m_file || !line) return 1;
+  if (!LinesWanted()) return 1;
+  double c[3] = {rgb[0], rgb[1], rgb[2]};
+  ApplyColor(fixed, line->col, 0, c);
+  char text[kVrmlPointTextSize];
+  PutShapeHead("IndexedLineSet");
+  std::fprintf(m_file, "%s", FormatPoint(PointFromArray(line->s), text, sizeof text));
+  std::fprintf(m_file, "\n\t\t\t,%s ]\n", FormatPoint(PointFromArray(line->e), text, sizeof text));
+  std::fputs("\t\t}\n", m_file);
+  std::fputs("\t\tcolor Color{\n", m_file);
+  std::fprintf(m_file, "\t\t\tcolor [%f %f %f]\n", c[0], c[1], c[2]);
+  std::fputs("\t\t}\n", m_file);
+  std::fputs("\t\tcoordIndex [0 1 -1]\n", m_file);
+  std::fputs("\t\tcolorIndex [0 0 -1]\n", m_file);
+  std::fputs("\t}\n", m_file);
+  std::fputs("}\n", m_file);
+
+  if (line->mea & kDimensionText) {
+    PText label;
+    char labelText[kDimensionLabelSize];
+    if (FillLengthDimensionRecord(line, m_measureSize, &label, labelText, sizeof labelText) == 0 &&
+        WriteText(layer, c, fixed, &label, false) == 0) {
+      return 0;
+    }
+  }
+  if (line->mea & kStartMarker) WriteEndMarker(layer, c, PointFromArray(line->s));
+  if (line->mea & kEndMarker) WriteEndMarker(layer, c, PointFromArray(line->e));
+  return 1;
+}
+
+int OpenVRML::WriteArc(int layer, const double rgb[3], bool fixed, const PArc* arc) {
+  if (!m_file || !arc) return 1;
+  if (!LinesWanted()) return 1;
+  double c[3] = {rgb[0], rgb[1], rgb[2]};
+  ApplyColor(fixed, arc->col, 0, c);
+  const Point3d centre = PointFromArray(arc->o);
+  const Point3d xdir = PointFromArray(arc->x);
+  const Point3d normal = CurveNormal(arc->x, arc->y);
+  const double start = arc->s * kRadiansPerDegree;
+  const double end = arc->e * kRadiansPerDegree;
+  WriteArcLines(layer, c, centre, start, end, arc->r[0], xdir, normal);
+
+  if (arc->mea & kDimensionText) {
+    PText label;
+    char labelText[kDimensionLabelSize];
+    if (FillAngleDimensionRecord(arc, m_measureSize, UnitMatrix, UnitMatrix, &label, labelText,
+                                 sizeof labelText) == 0 &&
+        WriteText(layer, c, fixed, &label, false) == 0) {
+      return 0;
+    }
+  }
+  if (arc->mea & (kStartMarker | kEndMarker)) {
+    Point3d dir = xdir, ref = normal, ps, pe;
+    if (ProjectArcToFrame(centre, arc->r[0], &dir, &ref, start, end, &ps, &pe) == 0) {
+      if (arc->mea & kStartMarker) WriteEndMarker(layer, c, ps);
+      if (arc->mea & kEndMarker) WriteEndMarker(layer, c, pe);
+    }
+  }
+  return 1;
+}
+
+int OpenVRML::WriteArcLines(int layer, const double rgb[3], const Point3d& centre, double start,
+                            double end, double radius, const Point3d& xdir, const Point3d& normal) {
+  (void)layer;
+  if (!m_file) return 1;
+  if (!LinesWanted()) return 1;
+  Point3d points[kArcBufferPoints];
+  const int n = ArcPoints(centre, start, end, radius, xdir, normal, m_divisionPitch, points);
+  if (n < 1) return 0;
+  PutShapeHead("IndexedLineSet");
+  for (int i = 0; i < n; ++i) PutPoint(points[i], i == 0);
+  PutLineSetTail(rgb, n);
+  return 1;
+}
+
+int OpenVRML::WriteEllipseLines(int layer, const double rgb[3], const Point3d& centre, double start,
+                                double end, double a, double b, const Point3d& xdir,
+                                const Point3d& normal) {
+  (void)layer;
+  if (!m_file) return 1;
+  if (!LinesWanted()) return 1;
+  Point3d points[kArcBufferPoints];
+  int n;
+  {
+    n = TessellateEllipseArc3D(centre, xdir, normal, start, end, a, b, 0.0, 0.0, m_divisionPitch,
+                               UnitMatrix, points);
+  }
+  if (n < 1) return 0;
+  PutShapeHead("IndexedLineSet");
+  for (int i = 0; i < n; ++i) PutPoint(points[i], i == 0);
+  PutLineSetTail(rgb, n);
+  return 1;
+}
+
+int OpenVRML::WritePolylineLines(int layer, const double rgb[3], bool fixed,
+                                 const SPolyline* polyline) {
+  (void)layer;
+  if (!polyline || polyline->cnt < 2 || !polyline->p || !(polyline->head.sur & kPolylineAsLines)) {
+    return 0;
+  }
+  if (!m_file) return 1;
+  if (!LinesWanted()) return 1;
+  double c[3] = {rgb[0], rgb[1], rgb[2]};
+  ApplyColor(fixed, polyline->head.col, 0, c);
+  const bool closed = polyline->flg != 0;
+  PutShapeHead("IndexedLineSet");
+  const int count = polyline->cnt;
+  for (int i = 0; i < count; ++i) {
+    const SPolylinePoint& q = polyline->p[i];
+    PutPoint(Point3d{q.x, q.y, q.z}, i == 0);
+  }
+  if (closed) {
+    const SPolylinePoint& q = polyline->p[0];
+    PutPoint(Point3d{q.x, q.y, q.z}, false);
+  }
+  PutLineSetTail(c, count + (closed ? 1 : 0));
+  return 1;
+}
+
+int OpenVRML::WriteEndMarker(int layer, const double rgb[3], const Point3d& point) {
+  const MeasureSizeRecord* measure = m_measureSize ? m_measureSize : &MeasureSizeBlock;
+  SBall ball{};
+  ball.o[0] = point.x;
+  ball.o[1] = point.y;
+  ball.o[2] = point.z;
+  ball.r = measure->dot / m_textScale;
+  return WriteSphere(layer, rgb, false, &ball);
+}
+
+// ---------------------------------------------------------------------------
+// Surfaces.
+
+int OpenVRML::WriteFan(int layer, const double rgb[3], const Point3d& centre, const Point3d& normal,
+                       const Point3d& xdir, double radius, double startDeg, double endDeg) {
+  if (!m_file) return 1;
+  Point3d points[kArcBufferPoints];
+  int n = ArcPoints(centre, startDeg * kRadiansPerDegree, endDeg * kRadiansPerDegree, radius, xdir,
+                    normal, m_divisionPitch, points);
+  if (n < 0) n = 0;
+  PutShapeHead("IndexedFaceSet");
+  for (int i = 0; i < n; ++i) PutPoint(points[i], i == 0);
+  PutPoint(centre, n == 0);
+  std::fputs(" ]\n", m_file);
+  std::fputs("\t\t}\n", m_file);
+  std::fputs("\tcoordIndex [ ", m_file);
+  // A fan needs two arc points for its first face; without them only the
+  // centre is written, and no face may name points that are not there.
+  if (n >= 2) {
+    std::fprintf(m_file, "%d %d %d -1", n, 0, 1);
+    for (int i = 1; i <= n - 2; ++i) std::fprintf(m_file, "\n\t\t,%d %d %d -1", n, i, i + 1);
+  }
+  std::fputs(" ]\n", m_file);
+  PutFaceTail(layer, rgb);
+  return 1;
+}
+
+int OpenVRML::WriteRectangle(int layer, const double rgb[3], bool fixed, const SCircle* rect) {
+  if (!m_file || !rect) return 1;
+  if (rect->head.sur & kNoFaces) return 1;
+  double c[3] = {rgb[0], rgb[1], rgb[2]};
+  ApplyColor(fixed, rect->head.col, rect->head.sur, c);
+  Point3d corners[4];
+  RectCornersInFrame(PointFromArray(rect->o), PointFromArray(rect->x), PointFromArray(rect->z), rect->r[0], rect->r[1], corners);
+  PutShapeHead("IndexedFaceSet");
+  for (int i = 0; i < 4; ++i) PutPoint(corners[i], i == 0);
+  std::fputs("]\n", m_file);
+  std::fputs("\t\t}\n", m_file);
+  std::fputs("\t\tcoordIndex [ 0 1 2 3 -1 ]\n", m_file);
+  PutFaceTail(layer, c);
+  return 1;
+}
+
+int OpenVRML::WritePolygon(int layer, const double rgb[3], bool fixed, const SPolygon* polygon) {
+  if (!m_file || !polygon) return 1;
+  if (polygon->head.sur & kNoFaces) return 1;
+  double c[3] = {rgb[0], rgb[1], rgb[2]};
+  ApplyColor(fixed, polygon->head.col, polygon->head.sur, c);
+  const int n = polygon->n > kMaxPolygonVertices ? kMaxPolygonVertices : polygon->n;
+  Point3d vertices[kMaxPolygonVertices];
+  // Fewer than three vertices make no face: nothing to write.
+  if (RegularPolygonInFrame(PointFromArray(polygon->o), PointFromArray(polygon->x), PointFromArray(polygon->z), polygon->r, n, vertices) != 0) {
+    return 1;
+  }
+  PutShapeHead("IndexedFaceSet");
+  PutPoint(PointFromArray(polygon->o), true);
+  for (int i = 0; i < n; ++i) PutPoint(vertices[i], false);
+  std::fputs("]\n", m_file);
+  std::fputs("\t\t}\n", m_file);
+  std::fputs("\t\tcoordIndex [ ", m_file);
+  std::fprintf(m_file, "%d %d %d -1", n, 0, 1);
+  for (int i = 1; i <= n - 1; ++i) std::fprintf(m_file, "\n\t\t,%d 0 %d -1", i, i + 1);
+  std::fputs(" ]\n", m_file);
+  PutFaceTail(layer, c);
+  return 1;
+}
+
+int OpenVRML::WriteSpolyline(int layer, const double rgb[3], bool fixed, const SPolyline* polyline) {
+  if (!polyline) return 0;
+  if (polyline->head.sur & kPolylineAsLines) return WritePolylineLines(layer, rgb, fixed, polyline);
+  if ((polyline->cnt != 3 && polyline->cnt != 4) || !polyline->p) return 0;
+  if (!m_file) return 1;
+  if (polyline->head.sur & kNoFaces) return 1;
+  double c[3] = {rgb[0], rgb[1], rgb[2]};
+  ApplyColor(fixed, polyline->head.col, polyline->head.sur, c);
+  PutShapeHead("IndexedFaceSet");
+  for (int i = 0; i < polyline->cnt; ++i) {
+    const SPolylinePoint& q = polyline->p[i];
+    PutPoint(Point3d{q.x, q.y, q.z}, i == 0);
+  }
+  std::fputs("]\n", m_file);
+  std::fputs("\t\t}\n", m_file);
+  std::fputs(polyline->cnt == 3 ? "\t\tcoordIndex [ 0 1 2 -1 ]\n" : "\t\tcoordIndex [ 0 1 2 3 -1 ]\n",
+             m_file);
+  PutFaceTail(layer, c);
+  return 1;
+}
+
+int OpenVRML::WriteBrep(int layer, const double rgb[3], bool fixed, const Brep* brep) {
+  if (!m_file || !brep) return 1;
+  if (brep->sur & kNoFaces) return 1;
+  double c[3] = {rgb[0], rgb[1], rgb[2]};
+  ApplyColor(fixed, brep->col, brep->sur, c);
+  std::vector<Point3d> triangles;
+  if (GetPartInstanceFaces(brep, &triangles) != 0) return 1;
+  return WriteTriangleShapes(layer, c, triangles.data(), triangles.size());
+}
+
+int OpenVRML::WriteTriangleShapes(int layer, const double rgb[3], const Point3d* points, size_t count) {
+  if (!m_file || !points) return 1;
+  for (size_t t = 0; t + 3 <= count; t += 3) {
+    PutShapeHead("IndexedFaceSet");
+    for (size_t k = 0; k < 3; ++k) PutPoint(points[t + k], k == 0);
+    std::fputs("]\n", m_file);
+    std::fputs("\t\t}\n", m_file);
+    std::fputs("\t\tcoordIndex [ 0 1 2 -1 ]\n", m_file);
+    PutFaceTail(layer, rgb);
+  }
+  return 1;
+}
+
+int OpenVRML::WriteSphere(int layer, const double rgb[3], bool fixed, const SBall* ball) {
+  if (!m_file || !ball) return 1;
+  if (ball->head.sur & kNoFaces) return 1;
+  double c[3] = {rgb[0], rgb[1], rgb[2]};
+  ApplyColor(fixed, ball->head.col, ball->head.sur, c);
+  char text[kVrmlPointTextSize];
+  std::fputs("Transform {\n", m_file);
+  std::fprintf(m_file, "\ttranslation %s\n", FormatPoint(PointFromArray(ball->o), text, sizeof text));
+  std::fputs("\tchildren [ Shape {\n", m_file);
+  std::fputs("\t\tgeometry Sphere {\n", m_file);
+  std::fprintf(m_file, "\t\t\tradius %g", ball->r * m_outputScale);
+  std::fputs("\t\t}\n", m_file);
+  WriteAppearance(layer, c, 2, false);
+  std::fputs("\t} ]\n", m_file);
+  std::fputs("}\n", m_file);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Meshes and bands.
+
+int OpenVRML::WriteRingMesh(int layer, const double rgb[3], const Point3d* mesh, int ringCount,
+                            const int* sizes) {
+  if (!m_file || !mesh || !sizes || ringCount < 1) return 1;
+  // A ring never holds more than a mesh column.
+  const auto ringSize = [sizes](int r) {
+    const int s = sizes[r];
+    return s < 0 ? 0 : (s > kMeshRows ? kMeshRows : s);
+  };
+  bool firstPoint = true;
+  int start = 0;
+  for (;;) {
+    PutShapeHead("IndexedFaceSet");
+    int written = 0;
+    int end = start;
+    while (end < ringCount && written + ringSize(end) < kMeshShapePointLimit) {
+      for (int i = 0; i < ringSize(end); ++i) {
+        PutPoint(*MeshPoint(mesh, i, end), firstPoint);
+        firstPoint = false;
+      }
+      written += ringSize(end);
+      ++end;
+    }
+    std::fputs("]\n", m_file);
+    std::fputs("\t\t}\n", m_file);
+    std::fputs("\t\tcoordIndex [ ", m_file);
+    bool firstFace = true;
+    const auto face = [this, &firstFace](int p0, int p1, int p2, int p3, bool quad) {
+      if (!firstFace) std::fputs("\n\t\t\t,", m_file);
+      firstFace = false;
+      if (quad) {
+        std::fprintf(m_file, "%d %d %d %d -1", p0, p1, p2, p3);
+      } else {
+        std::fprintf(m_file, "%d %d %d -1", p0, p1, p2);
+      }
+    };
+    int b = 0;
+    for (int k = start; k + 1 < end; ++k) {
+      const int a = ringSize(k);
+      const int c = ringSize(k + 1);
+      if (a == c) {
+        for (int m = 0; m <= a - 2; ++m) face(b + m, b + m + 1, b + a + m + 1, b + a + m, true);
+      } else if (c < a) {
+        const double s = a <= 1 ? 1.0 : static_cast<double>(c - 1) / (a - 1);
+        for (int m = 0; m <= a - 2; ++m) {
+          const int x0 = static_cast<int>(std::floor(m * s + 0.5));
+          const int x1 = static_cast<int>(std::floor((m + 1) * s + 0.5));
+          if (x0 == x1) {
+            face(b + m, b + m + 1, b + a + x0, 0, false);
+          } else {
+            face(b + m, b + m + 1, b + a + x1, b + a + x0, true);
+          }
+        }
+      } else {
+        const double s = c <= 1 ? 1.0 : static_cast<double>(a - 1) / (c - 1);
+        for (int m = 0; m <= c - 2; ++m) {
+          const int x0 = static_cast<int>(std::floor(m * s + 0.5));
+          const int x1 = static_cast<int>(std::floor((m + 1) * s + 0.5));
+          if (x0 == x1) {
+            face(b + x0, b + a + m + 1, b + a + m, 0, false);
+          } else {
+            face(b + x0, b + x1, b + a + m + 1, b + a + m, true);
+          }
+        }
+      }
+      b += a;
+    }
+    std::fputs(" ]\n", m_file);
+    PutFaceTail(layer, rgb);
+    // The next shape repeats this one's last ring, so that no faces are
+    // lost between shapes; a shape that took a single ring makes no way.
+    if (end >= ringCount || end <= start + 1) break;
+    start = end - 1;
+  }
+  return 1;
+}
+
+int OpenVRML::NextBandFace(int* i, int* j, int nA, int nB, int face[4], bool* triangle) {
+  if (nA == 0 || nB == 0) return -1;
+  const int i0 = *i;
+  const int j0 = *j;
+  const double fa = static_cast<double>(i0 + 1) / nA;
+  const double fb = static_cast<double>(j0 + 1) / nB;
+  face[0] = i0;
+  face[1] = nA + j0;
+  if (fa == fb) {
+    const int i1 = i0 + 1;
+    const int j1 = j0 + 1;
+    *i = i1;
+    *j = j1;
+    if (i1 >= nA) {
+      face[2] = nA + j1;
+      *triangle = true;
+    } else if (j1 >= nB) {
+      face[2] = i1;
+      *triangle = true;
+    } else {
+      face[2] = nA + j1;
+      face[3] = i1;
+      *triangle = false;
+    }
+    return 0;
+  }
+  if (fa > fb && j0 < nB - 1) {
+    const int j1 = j0 + 1;
+    *j = j1;
+    if (static_cast<double>(j1 + 1) / nB > fa && i0 < nA - 1) {
+      const int i1 = i0 + 1;
+      *i = i1;
+      face[2] = nA + j1;
+      face[3] = i1;
+      *triangle = false;
+    } else {
+      face[2] = nA + j1;
+      *triangle = true;
+    }
+    return 0;
+  }
+  if (fb > fa && i0 < nA - 1) {
+    const int i1 = i0 + 1;
+    *i = i1;
+    if (static_cast<double>(i1 + 1) / nA > fb && j0 < nB - 1) {
+      const int j1 = j0 + 1;
+      *j = j1;
+      face[2] = nA + j1;
+      face[3] = i1;
+      *triangle = false;
+    } else {
+      face[2] = i1;
+      *triangle = true;
+    }
+    return 0;
+  }
+  return -1;
+}
+
+int OpenVRML::WriteBandPoints(int layer, const double rgb[3], const Point3d* a, int nA,
+                              const Point3d* b, int nB) {
+  if (nA < 0) nA = 0;
+  if (nB < 0) nB = 0;
+  PutShapeHead("IndexedFaceSet");
+  for (int i = 0; i < nA; ++i) PutPoint(a[i], i == 0);
+  for (int j = 0; j < nB; ++j) PutPoint(b[j], false);
+  std::fputs("]\n", m_file);
+  std::fputs("\t\t}\n", m_file);
+  std::fputs("\t\tcoordIndex [ ", m_file);
+  int i = 0, j = 0;
+  bool first = true;
+  while (i < nA - 1 || j < nB - 1) {
+    int f[4];
+    bool triangle = false;
+    if (NextBandFace(&i, &j, nA, nB, f, &triangle) != 0) break;
+    if (!first) std::fputs("\n\t\t\t,", m_file);
+    first = false;
+    if (triangle) {
+      std::fprintf(m_file, "%d %d %d -1", f[0], f[1], f[2]);
+    } else {
+      std::fprintf(m_file, "%d %d %d %d -1", f[0], f[1], f[2], f[3]);
+    }
+  }
+  std::fputs(" ]\n", m_file);
+  PutFaceTail(layer, rgb);
+  return 1;
+}
+
+int OpenVRML::WriteBand(int layer, const double rgb[3], const VrmlBandPath& a, const VrmlBandPath& b) {
+  if (!m_file) return 1;
+  Point3d* pathA = KernelPointBuffers[0];
+  Point3d* pathB = KernelPointBuffers[1];
+  const int nA = ConnectionPathPoints(a.start, a.startDir, a.startCentre, a.end, a.endDir, a.endCentre,
+                                      a.radius, a.joint, m_divisionPitch, UnitMatrix, UnitMatrix,
+                                      pathA, nullptr);
+  const int nB = ConnectionPathPoints(b.start, b.startDir, b.startCentre, b.end, b.endDir, b.endCentre,
+                                      b.radius, b.joint, m_divisionPitch, UnitMatrix, UnitMatrix,
+                                      pathB, nullptr);
+  return WriteBandPoints(layer, rgb, pathA, nA, pathB, nB);
+}
+
+// ---------------------------------------------------------------------------
+// Solids of two end sections.
+
+int OpenVRML::WriteSline2(int layer, const double rgb[3], bool fixed, const SLine2* solid) {
+  if (!m_file || !solid) return 1;
+  if (solid->head.sur & kNoFaces) return 1;
+  double c[3] = {rgb[0], rgb[1], rgb[2]};
+  ApplyColor(fixed, solid->head.col, solid->head.sur, c);
+  const SLine2Section* e0 = &solid->s[0];
+  const SLine2Section* e1 = &solid->s[1];
+  if (RunsBackwards(e0->o, e0->z, e1->o, e1->z)) std::swap(e0, e1);
+  // Each end is a segment across the body, centred on the end point.
+  Point3d first[2], second[2];
+  const SLine2Section* ends[2] = {e0, e1};
+  for (int k = 0; k < 2; ++k) {
+    Point3d reference;
+    UnitCrossProduct(PointFromArray(ends[k]->x), PointFromArray(ends[k]->z), &reference);
+    CentredSegmentOnAxis(PointFromArray(ends[k]->o), PointFromArray(ends[k]->x), reference, ends[k]->w, &first[k], &second[k]);
+  }
+  VrmlBandPath a{first[0], PointFromArray(e0->z), PointFromArray(e0->o), first[1], PointFromArray(e1->z), PointFromArray(e1->o), solid->l[0], solid->r[0]};
+  VrmlBandPath b{second[0], PointFromArray(e0->z), PointFromArray(e0->o), second[1], PointFromArray(e1->z), PointFromArray(e1->o), solid->l[1], solid->r[1]};
+  return WriteBand(layer, c, a, b);
+}
+
+int OpenVRML::WriteScircle2(int layer, const double rgb[3], bool fixed, const SCircle2* solid) {
+  if (!m_file || !solid) return 1;
+  if (!(solid->head.sur & kNoFaces)) {
+    double c[3] = {rgb[0], rgb[1], rgb[2]};
+    ApplyColor(fixed, solid->head.col, solid->head.sur, c);
+    const SCircle* e0 = &solid->s[0];
+    const SCircle* e1 = &solid->s[1];
+    if (RunsBackwards(e0->o, e0->z, e1->o, e1->z)) std::swap(e0, e1);
+    int columns = 0, pathCount = 0, cornerCount = 0;
+    int rows[kMeshRows] = {};
+    {
+      ConnectionBodyViewMesh(PointFromArray(e0->o), PointFromArray(e0->z), e0->r[0], PointFromArray(e1->o), PointFromArray(e1->z), e1->r[0], solid->r,
+                             solid->l, m_divisionPitch, UnitMatrix, UnitMatrix, KernelWorkMesh, &columns,
+                             rows, &pathCount, KernelPointBuffers[0], &cornerCount,
+                             KernelPointBuffers[1]);
+    }
+    WriteRingMesh(layer, c, KernelWorkMesh, columns, rows);
+  }
+  for (int k = 0; k < 2; ++k) {
+    const SCircle& end = solid->s[k];
+    if (end.head.sur & kNoFaces) continue;
+    double c[3] = {rgb[0], rgb[1], rgb[2]};
+    ApplyColor(fixed, solid->head.col, end.head.sur, c);
+    WriteFan(layer, c, PointFromArray(end.o), PointFromArray(end.z), PointFromArray(end.x), end.r[0], 0.0, 360.0);
+  }
+  return 1;
+}
+
+int OpenVRML::WriteSarc2(int layer, const double rgb[3], bool fixed, const SArc2* solid) {
+  if (!m_file || !solid) return 1;
+  if (solid->head.sur & kNoFaces) return 1;
+  double c[3] = {rgb[0], rgb[1], rgb[2]};
+  ApplyColor(fixed, solid->head.col, solid->head.sur, c);
+  const SArc* e0 = &solid->s[0];
+  const SArc* e1 = &solid->s[1];
+  if (RunsBackwards(e0->o, e0->z, e1->o, e1->z)) std::swap(e0, e1);
+  int columns = 0, pathCount = 0, cornerCount = 0;
+  int rows[kMeshRows] = {};
+  {
+    ConnectionBodyMesh(PointFromArray(e0->o), PointFromArray(e0->z), PointFromArray(e0->x), e0->r[0], PointFromArray(e1->o), PointFromArray(e1->z), PointFromArray(e1->x), e1->r[0],
+                       e0->s * kRadiansPerDegree, e0->e * kRadiansPerDegree, 0, solid->r, solid->l,
+                       m_divisionPitch, UnitMatrix, UnitMatrix, KernelWorkMesh, &columns, rows,
+                       &pathCount, KernelPointBuffers[0], &cornerCount, KernelPointBuffers[1]);
+  }
+  return WriteRingMesh(layer, c, KernelWorkMesh, columns, rows);
+}
+
+int OpenVRML::WriteSfan2(int layer, const double rgb[3], bool fixed, const SFan2* solid) {
+  if (!m_file || !solid) return 1;
+  if (!(solid->sur[0] & kNoFaces)) {
+    double c[3] = {rgb[0], rgb[1], rgb[2]};
+    ApplyColor(fixed, solid->col, solid->sur[0], c);
+    const SFan* e0 = &solid->s[0];
+    const SFan* e1 = &solid->s[1];
+    if (RunsBackwards(e0->o, e0->z, e1->o, e1->z)) std::swap(e0, e1);
+    int columns = 0, pathCount = 0, cornerCount = 0;
+    int rows[kMeshRows] = {};
+    {
+      ConnectionBodyMesh(PointFromArray(e0->o), PointFromArray(e0->z), PointFromArray(e0->x), e0->r[0], PointFromArray(e1->o), PointFromArray(e1->z), PointFromArray(e1->x),
+                         e1->r[0], e0->s * kRadiansPerDegree, e0->e * kRadiansPerDegree, 1, solid->r,
+                         solid->l, m_divisionPitch, UnitMatrix, UnitMatrix, KernelWorkMesh, &columns,
+                         rows, &pathCount, KernelPointBuffers[0], &cornerCount, KernelPointBuffers[1]);
+    }
+    WriteRingMesh(layer, c, KernelWorkMesh, columns, rows);
+  }
+  // Cap k takes the face colour of the solid's k-th colour word.
+  for (int k = 0; k < 2; ++k) {
+    const SFan& end = solid->s[k];
+    if (end.head.sur & kNoFaces) continue;
+    double c[3] = {rgb[0], rgb[1], rgb[2]};
+    ApplyColor(fixed, solid->col, solid->sur[k], c);
+    WriteFan(layer, c, PointFromArray(end.o), PointFromArray(end.z), PointFromArray(end.x), end.r[0], end.s, end.e);
+  }
+  return 1;
+}
+
+int OpenVRML::WriteSpolygon2(int layer, const double rgb[3], bool fixed, const SPolygon2* solid) {
+  if (!m_file || !solid) return 1;
+  if (!(solid->head.sur & kNoFaces)) {
+    double c[3] = {rgb[0], rgb[1], rgb[2]};
+    ApplyColor(fixed, solid->head.col, solid->head.sur, c);
+    const SPolygon* e0 = &solid->s[0];
+    const SPolygon* e1 = &solid->s[1];
+    if (RunsBackwards(e0->o, e0->z, e1->o, e1->z)) std::swap(e0, e1);
+    // Both ends must have as many vertices as the sides joined.
+    int n = e0->n < e1->n ? e0->n : e1->n;
+    if (n > kMaxPolygonVertices) n = kMaxPolygonVertices;
+    Point3d* v0 = KernelPointBuffers[2];
+    Point3d* v1 = KernelPointBuffers[3];
+    if (RegularPolygonInFrame(PointFromArray(e0->o), PointFromArray(e0->x), PointFromArray(e0->z), e0->r, n, v0) == 0 &&
+        RegularPolygonInFrame(PointFromArray(e1->o), PointFromArray(e1->x), PointFromArray(e1->z), e1->r, n, v1) == 0) {
+      for (int i = 0; i < n; ++i) {
+        const int k = (i + 1) % n;
+        const VrmlBandPath a{v0[i], PointFromArray(e0->z), PointFromArray(e0->o), v1[i], PointFromArray(e1->z), PointFromArray(e1->o), solid->l, solid->r};
+        const VrmlBandPath b{v0[k], PointFromArray(e0->z), PointFromArray(e0->o), v1[k], PointFromArray(e1->z), PointFromArray(e1->o), solid->l, solid->r};
+        WriteBand(layer, c, a, b);
+      }
+    }
+  }
+  double base[3] = {rgb[0], rgb[1], rgb[2]};
+  ApplyColor(fixed, solid->head.col, 0, base);
+  WritePolygon(layer, base, fixed, &solid->s[0]);
+  WritePolygon(layer, base, fixed, &solid->s[1]);
+  return 1;
+}
+
+namespace {
+
+// The corner paths of a box body: corner k of each end, leaving and
+// entering along the given directions.
+struct BoxEnds {
+  const SCircle* end[2];
+  Point3d corners[2][4];
+  Point3d dirs[2][4];
+};
+
+}  // namespace
+
+// Four side faces of a box body and its two end rectangles; `corner8`
+// holds the eight corner directions of a srectangle8 (null: the sections'
+// own directions).
+static int WriteBoxBody(OpenVRML* writer, int layer, const double rgb[3], bool fixed,
+                        const SRectangle2* solid, const double (*corner8)[4][3]) {
+  const SCircle* e[2] = {&solid->s[0], &solid->s[1]};
+  int ends[2] = {0, 1};
+  if (RunsBackwards(e[0]->o, e[0]->z, e[1]->o, e[1]->z)) {
+    ends[0] = 1;
+    ends[1] = 0;
+  }
+  BoxEnds box;
+  for (int k = 0; k < 2; ++k) {
+    const SCircle* s = e[ends[k]];
+    box.end[k] = s;
+    RectCornersInFrame(PointFromArray(s->o), PointFromArray(s->x), PointFromArray(s->z), s->r[0], s->r[1], box.corners[k]);
+    for (int i = 0; i < 4; ++i) {
+      box.dirs[k][i] = corner8 ? PointFromArray(corner8[ends[k]][i]) : PointFromArray(s->z);
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (solid->sur[i] & kNoFaces) continue;
+    double c[3] = {rgb[0], rgb[1], rgb[2]};
+    if (!fixed) {
+      // The colour rule with this side's own colour word.
+      if (solid->col != 0) writer->GetColor(solid->col, c);
+      const int face = FaceColorNumber(solid->sur[i]);
+      if (face != 0) writer->GetColor(face, c);
+    }
+    const int k = (i + 1) % 4;
+    const VrmlBandPath a{box.corners[0][i], box.dirs[0][i], PointFromArray(box.end[0]->o), box.corners[1][i],
+                         box.dirs[1][i],    PointFromArray(box.end[1]->o), solid->l[i],     solid->r[i]};
+    const VrmlBandPath b{box.corners[0][k], box.dirs[0][k], PointFromArray(box.end[0]->o), box.corners[1][k],
+                         box.dirs[1][k],    PointFromArray(box.end[1]->o), solid->l[k],     solid->r[k]};
+    writer->WriteBand(layer, c, a, b);
+  }
+  double base[3] = {rgb[0], rgb[1], rgb[2]};
+  if (!fixed && solid->col != 0) writer->GetColor(solid->col, base);
+  writer->WriteRectangle(layer, base, fixed, &solid->s[0]);
+  writer->WriteRectangle(layer, base, fixed, &solid->s[1]);
+  return 1;
+}
+
+int OpenVRML::WriteSrectangle2(int layer, const double rgb[3], bool fixed, const SRectangle2* solid) {
+  if (!m_file || !solid) return 1;
+  return WriteBoxBody(this, layer, rgb, fixed, solid, nullptr);
+}
+
+int OpenVRML::WriteSrectangle8(int layer, const double rgb[3], bool fixed, const SRectangle8* solid) {
+  if (!m_file || !solid) return 1;
+  return WriteBoxBody(this, layer, rgb, fixed, &solid->base, solid->v);
+}
+
+int OpenVRML::WriteSrectcircle(int layer, const double rgb[3], bool fixed, const SRectCircle* solid) {
+  if (!m_file || !solid) return 1;
+  const SRectangle& rect = solid->r;
+  const SCircle& circle = solid->c;
+  if (!(solid->head.sur & kNoFaces)) {
+    double c[3] = {rgb[0], rgb[1], rgb[2]};
+    ApplyColor(fixed, solid->head.col, solid->head.sur, c);
+    Point3d corners[4];
+    RectCornersInFrame(PointFromArray(rect.o), PointFromArray(rect.x), PointFromArray(rect.z), rect.r[0], rect.r[1], corners);
+    // The circle's quarter points in its own frame: X along its first
+    // direction, Y = normal x X.
+    Point3d x, y, n;
+    NormalizeVector(PointFromArray(circle.x), &x);
+    NormalizeVector(PointFromArray(circle.z), &n);
+    UnitCrossProduct(n, x, &y);
+    const double radius = circle.r[0];
+    Point3d quarter[4];
+    for (int k = 0; k < 4; ++k) {
+      const double cs = k == 0 ? 1.0 : k == 2 ? -1.0 : 0.0;
+      const double sn = k == 1 ? 1.0 : k == 3 ? -1.0 : 0.0;
+      quarter[k] = Point3d{circle.o[0] + radius * (cs * x.x + sn * y.x),
+                           circle.o[1] + radius * (cs * x.y + sn * y.y),
+                           circle.o[2] + radius * (cs * x.z + sn * y.z)};
+    }
+    // The four quarter arcs share the mesh's first rows as buffers.
+    int counts[4];
+    for (int k = 0; k < 4; ++k) {
+      counts[k] = ArcPoints(PointFromArray(circle.o), k * kHalfPi, (k + 1) * kHalfPi, radius, PointFromArray(circle.x),
+                            PointFromArray(circle.z), m_divisionPitch, MeshPoint(KernelWorkMesh, k, 0));
+      if (counts[k] < 0) counts[k] = 0;
+    }
+    PutShapeHead("IndexedFaceSet");
+    for (int k = 0; k < 4; ++k) {
+      PutPoint(corners[k], k == 0);
+      PutPoint(quarter[k], false);
+    }
+    for (int k = 0; k < 4; ++k) {
+      for (int j = 0; j < counts[k]; ++j) PutPoint(*MeshPoint(KernelWorkMesh, k, j), false);
+    }
+    std::fputs("]\n", m_file);
+    std::fputs("\t\t}\n", m_file);
+    std::fputs("\t\tcoordIndex [ ", m_file);
+    std::fputs("2 1 0 -1", m_file);
+    std::fputs("\n\t\t\t,4 3 2 -1", m_file);
+    std::fputs("\n\t\t\t,6 5 4 -1", m_file);
+    std::fputs("\n\t\t\t,0 7 6 -1", m_file);
+    int firstIndex = 8;
+    for (int k = 0; k < 4; ++k) {
+      const int corner = 2 * ((k + 1) % 4);
+      for (int j = 0; j <= counts[k] - 2; ++j) {
+        std::fprintf(m_file, "\n\t\t\t,%d %d %d -1", firstIndex + j, corner, firstIndex + j + 1);
+      }
+      firstIndex += counts[k];
+    }
+    std::fputs(" ]\n", m_file);
+    PutFaceTail(layer, c);
+  }
+  if (!(circle.head.sur & kNoFaces)) {
+    double c[3] = {rgb[0], rgb[1], rgb[2]};
+    ApplyColor(fixed, solid->head.col, circle.head.sur, c);
+    WriteFan(layer, c, PointFromArray(circle.o), PointFromArray(circle.z), PointFromArray(circle.x), circle.r[0], 0.0, 360.0);
+  }
+  WriteRectangle(layer, rgb, fixed, &rect);
+  return 1;
+}
