@@ -7,17 +7,12 @@
 #include "geometry/bend_outline.h"
 #include "geometry/crossing.h"
 #include "geometry/curve.h"
+#include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/section_frame.h"
 #include "geometry/tessellate.h"
 
 namespace {
-
-constexpr int kCorner = 2;
-constexpr int kLargestBend = 3;
-constexpr int kGivenBend = 4;
-constexpr int kCurve = 5;
-constexpr int kFilletCurve = 6;
 
 // First point count of the curve solver for paths and side curves.
 constexpr int kCurveFirstCount = 10;
@@ -156,7 +151,7 @@ int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1
                          const Matrix4d& m_inv, Point3d* out, int* flags) {
   if (flags != nullptr) *flags = 0;
   switch (joint_type) {
-    case kCorner: {
+    case kJointCorner: {
       Point3d x;
       if (LineLineIntersect3D(p1, d1, p2, d2, &x) != 0) break;
       out[0] = p1;
@@ -165,14 +160,14 @@ int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1
       if (flags != nullptr) *flags = kPathLeadIn | kPathLeadOut;
       return 3;
     }
-    case kLargestBend:
-    case kGivenBend: {
-      const double radius = joint_type == kLargestBend ? 0.0 : bend_radius;
+    case kJointLargestBend:
+    case kJointGivenBend: {
+      const double radius = joint_type == kJointLargestBend ? 0.0 : bend_radius;
       const int n = BendPath(p1, d1, p2, d2, radius, chord, m, m_inv, out, flags);
       if (n > 0) return n;
       break;
     }
-    case kCurve: {
+    case kJointCurve: {
       Point3d points[kCurveMaxPoints];
       Point3d directions[kCurveMaxPoints];
       const int n = CurveBetweenEnds(p1, d1, c1, p2, d2, c2, kCurveFirstCount, chord, m, m_inv,
@@ -261,7 +256,7 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
     case 1:
       StraightRows(a1w, b1w, a2w, b2w, rows, count_a, count_b);
       break;
-    case kCorner: {
+    case kJointCorner: {
       // The mitred corner: the side corner stands beside the centre-line
       // corner across the bisector of the two directions.
       Point3d x, xa, w;
@@ -284,9 +279,9 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
       SetCounts(count_a, count_b, 3, 3);
       break;
     }
-    case kLargestBend:
-    case kGivenBend: {
-      const double radius = joint_type == kLargestBend ? 0.0 : bend_radius;
+    case kJointLargestBend:
+    case kJointGivenBend: {
+      const double radius = joint_type == kJointLargestBend ? 0.0 : bend_radius;
       int na = 0, nb = 0;
       if (BendOutlineInView(p1, d1, r1, p2, d2, r2, radius, chord, m, m_inv, row_a, &na, row_b,
                             &nb) < 0) {
@@ -297,11 +292,11 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
       SetCounts(count_a, count_b, na, nb);
       break;
     }
-    case kCurve:
+    case kJointCurve:
       *count_a = SideCurve(a1w, d1, p1, a2w, d2, p2, chord, m, m_inv, row_a);
       *count_b = SideCurve(b1w, d1, p1, b2w, d2, p2, chord, m, m_inv, row_b);
       break;
-    case kFilletCurve: {
+    case kJointFilletCurve: {
       Point3d l1, l2;
       MultiplyPointMatrix(d1, m, &l1);
       MultiplyPointMatrix(d2, m, &l2);

@@ -75,6 +75,24 @@ double MatrixScaleFactor(const Matrix4d& m);
 void DirectionToRotation(const Point3d& direction, Matrix4d* to_x, Matrix4d* from_x);
 void AxisRotationMatrices(const Point3d& direction, Matrix4d* to_y, Matrix4d* from_y);
 void ViewAxisMatrices(const Point3d& direction, Matrix4d* to_z, Matrix4d* from_z);
+
+// The frame of ViewAxisMatrices(axis) as an object: points into the frame
+// (local z along the axis) and back. No translation.
+struct AxisViewFrame {
+  Matrix4d to_local;
+  Matrix4d to_world;
+  explicit AxisViewFrame(const Point3d& axis) { ViewAxisMatrices(axis, &to_local, &to_world); }
+  Point3d Local(const Point3d& p) const {
+    Point3d q;
+    TransformPoint(p, to_local, &q);
+    return q;
+  }
+  Point3d World(const Point3d& p) const {
+    Point3d q;
+    TransformPoint(p, to_world, &q);
+    return q;
+  }
+};
 // Frame with the direction on +X and the reference on +Y (or, for the Z
 // variant, on +Z). The reference must be a unit vector perpendicular to the
 // direction: nothing is normalised, so a longer reference scales the frame's

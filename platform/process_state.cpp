@@ -5,6 +5,7 @@
 #include "entitygeom/display_masks.h"
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
+#include "interference/facet_kernel.h"
 #include "platform/clock.h"
 #include "platform/color_palette.h"
 #include "platform/messages.h"
@@ -32,6 +33,7 @@ void ResetProcessState() {
   ResetPickLayerSwitch();
   ResetTessellationSettings();
   ResetKernelStaticState();
+  ResetFacetKernelState();
   ResetColorPalette();
   ResetRenderProperty();
   SetDesktopOpenerForTest(nullptr);
