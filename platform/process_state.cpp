@@ -5,6 +5,7 @@
 #include "entitygeom/display_masks.h"
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
+#include "interference/element_test.h"
 #include "interference/facet_kernel.h"
 #include "platform/clock.h"
 #include "platform/color_palette.h"
@@ -34,6 +35,7 @@ void ResetProcessState() {
   ResetTessellationSettings();
   ResetKernelStaticState();
   ResetFacetKernelState();
+  ResetMaterialClasses();
   ResetColorPalette();
   ResetRenderProperty();
   SetDesktopOpenerForTest(nullptr);

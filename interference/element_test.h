@@ -1,0 +1,119 @@
+#pragma once
+// Whether two elements of the drawing meet.
+//
+// An element is an entity record whose subrecords include solid primitives;
+// two elements meet when some solid primitive of the one meets some solid
+// primitive of the other, decided by the primitive-pair dispatch
+// (interference/pair_dispatch.h). The solid kinds that take part:
+//   142 srectangle, 145 sline2, 146 scircle2, 147 sarc2, 148 srectangle2,
+//   150 spolygon2, 153 srectcircle, 154 spolyline (only without its line
+//   flag 0x10 in `sur`: a line string is a line, not a facet set),
+//   157 srectangle8, 184 brep (not in CheckSleeveAgainstElement).
+// Every other subrecord is passed over.
+//
+// Results: -1 when the elements meet, 0 when they are apart (the opposite of
+// the primitive level, where 0 means meet). The contact point is the
+// caller's; the primitive test that found the meet may have written it.
+//
+// Duct-class elements (class 76) are tested at their nominal size: their
+// `ino` (139) names a size source (for a damper, class 76 variant 14, the
+// fitting whose `mkan`, else `ekan`, names the route) whose `jktype` material
+// class and `ksizehi` give a round diameter or a rectangular width and
+// height; cylinders and boxes of the element are replaced by sized copies on
+// the stack. A missing link or subrecord leaves the element unsized. The
+// elements in the store are never changed.
+//
+// UI thread only, not re-entrant: the primitive tests share the kernel's
+// static work data. Nothing keeps state between calls, except the material
+// class table of CheckMaterial below.
+#include <cstdint>
+#include <string>
+
+#include "geometry/vector.h"
+
+struct Index;
+struct SRectangle2;
+class FReferEntityList;
+class UCmd_T_Kanshou;
+
+// Classes with rules of their own.
+inline constexpr int kDuctElementClass = 76;
+inline constexpr int kDamperVariant = 14;
+inline constexpr int kHangerClass = 59;
+inline constexpr int kHangerVariant = 91;
+
+// The interference check's test of a pair of elements A and B. B's solid
+// primitives form the outer loop and are the first operand of the primitive
+// test; A's the inner loop. On top of the bare test:
+//   - A of the duct class is sized (offset c of the size source's first
+//     `zflag` when its fourth integer is 1: c = minus its third integer; a
+//     round cylinder gets radius a / 2 + c, a rectangular box sides a + 2c
+//     and b + 2c, the longer side where the box has its longer side);
+//   - a damper A against a hanger B: apart at once unless A's `group` has a
+//     first link of 0; then only the damper's cylinders are tested (when the
+//     route is round);
+//   - box pairs with a hanger whose other box has first side joint type 1
+//     or 2 are filtered by BoxOverlapsInFrame both ways (a bent box is first
+//     cut into two straight boxes by SplitBentBox); every other pair by the
+//     axis-aligned boxes (strict: touching boxes go on);
+//   - a meet whose contact lies inside a sleeve of `sleeves` through which
+//     A's primitive passes is forgiven (SleeveExcusesContact) and the search
+//     goes on.
+// `command` and `sleeves` are only passed on; `sleeves` may be null or
+// empty. `contact` may be null (a point of its own is used then).
+int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
+                     FReferEntityList* sleeves, Point3d* contact);
+
+// The command's pairing of a sleeve with an element: -1 when the element
+// crosses the sleeve's wall, 0 otherwise. The sleeve's cylinders and boxes
+// are the outer loop and the first operand of CheckSleeveAgainstSolid; the
+// element is sized as in CheckElementPair but without the hanger and damper
+// rules and without the offset. The first pair through which the element
+// passes the sleeve cleanly answers 0 at once.
+int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve, const Index* element,
+                              Point3d* contact);
+
+// The bare test of the clearance search: every solid pair in the order of
+// CheckElementPair, cylinder pairs through their square prisms
+// (InterfereCylinderAsBox), no sizing, no box filter, no sleeves. -1 meet,
+// 0 apart.
+int ElementsInterfere(const Index* a, const Index* b);
+
+// True when the two boxes overlap along all three axes of x's own frame (x
+// axis its first end's width direction, z axis its first end's axis
+// direction): on every axis each box's least corner lies below the other's
+// greatest by more than 0.001, so touching counts as apart.
+bool BoxOverlapsInFrame(const SRectangle2& x, const SRectangle2& y);
+
+// Cuts a box bent at a corner into two straight boxes. True when the box's
+// first side joint type is 2 and the lines of its two end axes meet (and
+// are not parallel): `first` runs from end section 0 to the meeting point,
+// `second` from the meeting point to end section 1, each with the sections
+// of its own end (straight side joints) and lengthened past the meeting
+// point by sin(half the angle between the end axes) x half the first end
+// section's height. False, outputs untouched, otherwise.
+bool SplitBentBox(const SRectangle2& box, SRectangle2* first, SRectangle2* second);
+
+// ---------------------------------------------------------------------------
+// Look-ups of the conveyance data that the element test relies on. They are
+// kept here, with the interfaces their owners will have, until the part
+// tables and the entity kind attributes of the converters exist.
+
+// The material class bits of a material code (mode 3) or part code (mode
+// 0): 0xF000 round duct, 0xF00 rectangular duct, 0xFF00 any duct. The
+// classes come from the CAD family's material tables, which are not read
+// here: a code whose class was never registered has no bits (0).
+int CheckMaterial(int material, int mode);
+// Registers the class bits of a code (the table the look-up answers from).
+void SetMaterialClass(int material, int mode, int bits);
+// Empties the table; part of the process state reset.
+void ResetMaterialClasses();
+
+// The entity kind attributes of a converted entity: true when its first
+// `vamo_kind` (182) has the low four bits `kind` and every output asked for
+// (each may be null) was found: `name` the first `disp_name` (179), `code`
+// the first `vamo_code` (183), and last `packed` the whole kind word
+// (written only on success). An output filled before a later failure keeps
+// what was written.
+bool GetEntityKind(const Index* entity, int kind, std::string* name, std::string* code,
+                   uint32_t* packed);

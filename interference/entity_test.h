@@ -1,0 +1,22 @@
+#pragma once
+// Entity-against-entity interference test.
+//
+// Whether two entities of the store touch: every solid primitive subrecord
+// of B (srectangle, sline2, scircle2, sarc2, srectangle2, spolygon2,
+// srectcircle, spolyline, srectangle8) against every such subrecord of A
+// whose axis-aligned box is not apart from it, decided by the primitive-pair
+// dispatch. Other subrecords (brep, points, lines, flat primitives) take no
+// part.
+//
+// UI thread only: the pair tests use the kernel's static work data.
+#include "geometry/vector.h"
+
+struct Index;
+
+// -1 when some primitive of B meets some primitive of A, with that pair's
+// contact in *contact; 0 when none meets (also for null entities). B's
+// subrecords form the outer loop and are the dispatcher's first primitive,
+// so the first meeting pair is the lowest-numbered subrecord of B, then of
+// A. Boxes compare strictly without tolerance: touching boxes go on to the
+// pair test. Note the sense: the reverse of the pair tests (0 meet).
+int EntitiesInterfere(Index* a, Index* b, Point3d* contact);

@@ -1,0 +1,79 @@
+#pragma once
+// Whether two geometric primitives (store subrecords, store/primitives.h)
+// touch or overlap.
+//
+// `InterferePrimitivePair` is the one entry: it picks the row function of
+// the first operand's kind and returns 0 (meet) or -1 (apart). Each row
+// decides the pairs it owns with a test of its own or a kernel pair
+// intersection (interference/*_tests.h, facet_kernel.h), and passes every
+// other pair on to the row of the second kind with the operands swapped:
+// `Row(b, kindA, a, contact)`. The matrix of who decides what is built so
+// that a passed pair is always decided by the row receiving it; nothing is
+// passed back.
+//
+// Row contract (every row below):
+//   a        the row's own primitive, read only: the block of the row's kind
+//            (`PPoint` for InterferePpoint, `SCircle2` for InterfereScircle2,
+//            `Brep` for InterfereBrep ...).
+//   kindB    the second operand's subrecord kind (kKind... of
+//            store/dictionary.h).
+//   b        the second operand's block, read only.
+//   contact  three doubles owned by the caller, never null. Only the kernel
+//            pair intersections and facet tests write it (with a point where
+//            the bodies touch); every other test leaves it as it was, so a
+//            caller that wants a position presets it.
+//   result   0 when the primitives meet; any non-zero value means apart or
+//            not decidable. A row answers -1 when either primitive is null
+//            (InterferePline: -123) and -2 for a second kind it does not
+//            handle (InterferePline: -21); other codes are the row's own and
+//            nobody outside the rows tells them apart.
+//
+// Lengths compare with 0.001 inclusive (touching meets); arc and fan angles
+// are stored in degrees and turned into radians with the kernel's pi.
+//
+// Not re-entrant: the kernel tests the rows call share the process-wide work
+// meshes and abort indicator. No state survives a call.
+#include <cstdint>
+
+#include "geometry/vector.h"
+
+// The common shape of all row functions.
+using PrimitivePairRow = int (*)(const void* a, int32_t kindB, const void* b, Point3d* contact);
+
+// 0 when primitive a (of kindA) and primitive b (of kindB) meet, -1 when
+// they are apart, when either is null, or when kindA has no row (every kind
+// other than 122-125, 140-150, 153, 154, 157 and 184; `sball` 151 is
+// handled only as the second operand). `contact` as in the row contract.
+int InterferePrimitivePair(int32_t kindA, const void* a, int32_t kindB, const void* b, Point3d* contact);
+
+// The row of a first-operand kind, or null for a kind without a row.
+PrimitivePairRow FindPrimitivePairRow(int32_t kind);
+
+// True when the primitive's wire flag (bit 31 of its flags word: `sur` of
+// the header, `sur[0]` of `srectangle2` and `srectangle8`) is set: a flat
+// primitive then meets only along its boundary. False for null, for kinds
+// without a flags word (points, curves) and for unknown kinds.
+bool IsWirePrimitive(int32_t kind, const void* prim);
+
+// ---------------------------------------------------------------------------
+// Rows, one per first-operand kind (the row's own block in brackets).
+
+int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contact);      // 122 PPoint
+int InterferePline(const void* a, int32_t kindB, const void* b, Point3d* contact);       // 123 PLine
+int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* contact);     // 124 PCircle
+int InterfereParc(const void* a, int32_t kindB, const void* b, Point3d* contact);        // 125 PArc
+int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* contact);     // 140 SCircle
+int InterfereSarc(const void* a, int32_t kindB, const void* b, Point3d* contact);        // 141 SArc
+int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 142 SRectangle
+int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact);        // 143 SFan
+int InterfereSpolygon(const void* a, int32_t kindB, const void* b, Point3d* contact);    // 144 SPolygon
+int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contact);      // 145 SLine2
+int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* contact);    // 146 SCircle2
+int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact);       // 147 SArc2
+int InterfereSrectangle2(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 148 SRectangle2
+int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact);       // 149 SFan2
+int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* contact);   // 150 SPolygon2
+int InterfereSrectcircle(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 153 SRectCircle
+int InterfereSpolyline(const void* a, int32_t kindB, const void* b, Point3d* contact);   // 154 SPolyline
+int InterfereSrectangle8(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 157 SRectangle8
+int InterfereBrep(const void* a, int32_t kindB, const void* b, Point3d* contact);        // 184 Brep
