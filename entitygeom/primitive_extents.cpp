@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "entitygeom/primitive_style.h"
@@ -124,6 +125,23 @@ Box RoundEndBox(const Section& s) {
   return CubeAbout(s.o, s.r[0]);
 }
 
+// The rule of the swept solids with two round end sections (circle, arc
+// and fan sections) and one joint type: the cube round the bend is the
+// larger end radius, and parallel axes add the midpoint cube; `sized_by_bend`
+// takes the larger distance from the corner to an end centre instead, and
+// no midpoint cube.
+template <typename Record>
+int RoundTwoSectionExtents(const Record& data, bool sized_by_bend, Point3d* min, Point3d* max) {
+  TwoSectionBody body{};
+  SetEnds(data.s, RoundEndBox<std::remove_cvref_t<decltype(data.s[0])>>, &body);
+  body.types = &data.l;
+  body.typeCount = body.checkedCount = 1;
+  body.cube = sized_by_bend ? BendCube::kBendDistance : BendCube::kGiven;
+  body.halfSide = std::max(data.s[0].r[0], data.s[1].r[0]);
+  body.midpointCube = !sized_by_bend;
+  return TwoSectionExtents(body, min, max);
+}
+
 double LargestRectSize(const SRectangle2& rec) {
   return std::max({rec.s[0].r[0], rec.s[0].r[1], rec.s[1].r[0], rec.s[1].r[1]});
 }
@@ -238,25 +256,12 @@ int ExtentsSline2(const SLine2* data, Point3d* min, Point3d* max) {
 
 int GetScircle2Extents(const SCircle2* data, Point3d* min, Point3d* max) {
   if (!data || !min || !max) return -1;
-  TwoSectionBody body{};
-  SetEnds(data->s, RoundEndBox<SCircle>, &body);
-  body.types = &data->l;
-  body.typeCount = body.checkedCount = 1;
-  body.cube = BendCube::kBendDistance;
-  body.midpointCube = false;
-  return TwoSectionExtents(body, min, max);
+  return RoundTwoSectionExtents(*data, true, min, max);
 }
 
 int ExtentsSarc2(const SArc2* data, Point3d* min, Point3d* max) {
   if (!data || !min || !max) return -1;
-  TwoSectionBody body{};
-  SetEnds(data->s, RoundEndBox<SArc>, &body);
-  body.types = &data->l;
-  body.typeCount = body.checkedCount = 1;
-  body.cube = BendCube::kGiven;
-  body.halfSide = std::max(data->s[0].r[0], data->s[1].r[0]);
-  body.midpointCube = true;
-  return TwoSectionExtents(body, min, max);
+  return RoundTwoSectionExtents(*data, false, min, max);
 }
 
 int ExtentsSrectangle2(const SRectangle2* data, Point3d* min, Point3d* max) {
@@ -273,14 +278,7 @@ int ExtentsSrectangle2(const SRectangle2* data, Point3d* min, Point3d* max) {
 
 int ExtentsSfan2(const SFan2* data, Point3d* min, Point3d* max) {
   if (!data || !min || !max) return -1;
-  TwoSectionBody body{};
-  SetEnds(data->s, RoundEndBox<SFan>, &body);
-  body.types = &data->l;
-  body.typeCount = body.checkedCount = 1;
-  body.cube = BendCube::kGiven;
-  body.halfSide = std::max(data->s[0].r[0], data->s[1].r[0]);
-  body.midpointCube = true;
-  return TwoSectionExtents(body, min, max);
+  return RoundTwoSectionExtents(*data, false, min, max);
 }
 
 int ExtentsSpolygon2(const SPolygon2* data, Point3d* min, Point3d* max) {

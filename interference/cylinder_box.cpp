@@ -5,6 +5,7 @@
 #include "geometry/body_contact.h"
 #include "geometry/section_generators.h"
 #include "interference/pair_dispatch.h"
+#include "interference/row_support.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 
@@ -15,21 +16,6 @@ namespace {
 // through the crossing of the end lines instead.
 int32_t PrismJointType(int32_t cylinder_joint) {
   return cylinder_joint == kJointFilletCurve ? kJointCorner : cylinder_joint;
-}
-
-// The code of a row of a flat or curve kind when it finds the pair apart.
-int FlatKindApartCode(int32_t kind) {
-  switch (kind) {
-    case kKindPpoint: return -1;
-    case kKindPline: return -2;
-    case kKindPcircle: return -3;
-    case kKindParc: return -4;
-    case kKindScircle: return -5;
-    case kKindSarc: return -6;
-    case kKindSrectangle: return -7;
-    case kKindSfan: return -8;
-    default: return -2;
-  }
 }
 
 bool SegmentHitsCylinder(const SCircle2& c, const Point3d& a, const Point3d& b) {
@@ -43,22 +29,15 @@ bool SegmentHitsCylinder(const SCircle2& c, const Point3d& a, const Point3d& b) 
 // otherwise.
 int PolygonAgainstCylinder(const SCircle2& cylinder, const SPolygon& polygon) {
   constexpr int kApart = -9;
-  if (polygon.n <= 0) return kApart;
-  const Point3d centre = PointFromArray(polygon.o);
-  const Point3d x = PointFromArray(polygon.x);
-  Point3d y{};
-  UnitCrossProduct(PointFromArray(polygon.z), x, &y);
   Point3d vertices[kRegularPolygonMaxPoints];
-  if (RegularPolygonPoints(centre, x, y, polygon.r, polygon.n, vertices) != 0) return kApart;
-  const int n = polygon.n;
-  for (int i = 0; i < n; ++i) {
-    if (SegmentHitsCylinder(cylinder, vertices[i], vertices[(i + 1) % n])) return 0;
-  }
-  if (IsWirePrimitive(kKindSpolygon, &polygon)) return kApart;
-  for (int i = 0; i < n; ++i) {
-    if (SegmentHitsCylinder(cylinder, vertices[i], centre)) return 0;
-  }
-  return kApart;
+  if (SpolygonPoints(polygon, polygon.n, vertices) != 0) return kApart;
+  const auto hits = [&cylinder](const Point3d& p, const Point3d& q) {
+    return SegmentHitsCylinder(cylinder, p, q);
+  };
+  return RingOrSpokesMeet(vertices, polygon.n, PointFromArray(polygon.o),
+                          !IsWirePrimitive(kKindSpolygon, &polygon), hits)
+             ? 0
+             : kApart;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "geometry/section_mesh_edges.h"
 #include "interference/arc_cylinder_tests.h"
 #include "interference/pair_dispatch.h"
+#include "interference/row_support.h"
 #include "interference/rect_circle_tests.h"
 #include "interference/straight_tests.h"
 #include "store/dictionary.h"
@@ -103,11 +104,8 @@ int SarcCase(const Box8& box, const SArc& arc) {
 
 int SpolygonCase(const Box8& box, const SPolygon& p) {
   const Point3d o = PointFromArray(p.o);
-  const Point3d x = PointFromArray(p.x);
-  Point3d y;
-  UnitCrossProduct(PointFromArray(p.z), x, &y);
   Point3d outline[kRegularPolygonMaxPoints];
-  if (RegularPolygonPoints(o, x, y, p.r, p.n, outline) != 0) return -8;
+  if (SpolygonPoints(p, p.n, outline) != 0) return -8;
   if (ChainHitsBox(box, outline, p.n, true)) return kMeet;
   if (!IsWirePrimitive(kKindSpolygon, &p)) {
     for (int i = 0; i < p.n; ++i) {
@@ -139,7 +137,7 @@ int SpolylineCase(const Box8& box, const SPolyline& pl, Point3d* contact) {
 
 int BrepCase(const Box8& box, const Brep& part, Point3d* contact) {
   std::vector<Point3d> faces;
-  if (GetPartInstanceFaces(&part, &faces) != 0) return -3;
+  if (!PartTriangles(part, &faces)) return -3;
   for (size_t f = 0; f + 3 <= faces.size(); f += 3) {
     if (SideFacesAgainstFacet(box, 3, &faces[f], contact) == kMeet) return kMeet;
   }
@@ -153,19 +151,14 @@ int InterfereSrectangle8(const void* a, int32_t kindB, const void* b, Point3d* c
   const Box8 box = BoxFromRecord(*static_cast<const SRectangle8*>(a));
   switch (kindB) {
     case kKindPpoint:
-      return InterferePpoint(b, kKindSrectangle8, a, contact);
     case kKindPline:
-      return InterferePline(b, kKindSrectangle8, a, contact);
     case kKindPcircle:
-      return InterferePcircle(b, kKindSrectangle8, a, contact);
     case kKindParc:
-      return InterfereParc(b, kKindSrectangle8, a, contact);
     case kKindScircle:
-      return InterfereScircle(b, kKindSrectangle8, a, contact);
     case kKindSrectangle:
-      return InterfereSrectangle(b, kKindSrectangle8, a, contact);
     case kKindSfan:
-      return InterfereSfan(b, kKindSrectangle8, a, contact);
+      // Decided by the row of the other kind.
+      return FindPrimitivePairRow(kindB)(b, kKindSrectangle8, a, contact);
     case kKindSarc:
       return SarcCase(box, *static_cast<const SArc*>(b));
     case kKindSpolygon:

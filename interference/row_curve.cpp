@@ -21,6 +21,7 @@
 #include "geometry/section_generators.h"
 #include "geometry/section_mesh_edges.h"
 #include "interference/pair_dispatch.h"
+#include "interference/row_support.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 
@@ -57,13 +58,6 @@ void MakeArcChain(const Point3d& centre, double start, double end, double radius
                   const Point3d& x, const Point3d& normal, bool closed, Chain* chain) {
   chain->closed = closed;
   chain->count = ArcPointsFixedStep(centre, start, end, radius, x, normal, chain->points);
-}
-
-// The in-plane y axis of a flat primitive: unit(normal x x direction).
-Point3d InPlaneY(const Point3d& x, const Point3d& normal) {
-  Point3d y;
-  UnitCrossProduct(normal, x, &y);
-  return y;
 }
 
 // Edges of the longer chain handed to the crossing routines at a time.
@@ -180,12 +174,7 @@ void SrectangleCorners(const SRectangle& rect, Point3d corners[4]) {
 
 // Vertices of an `spolygon`; 0 when its vertex count cannot be drawn.
 int SpolygonVertices(const SPolygon& polygon, Point3d vertices[kRegularPolygonMaxPoints]) {
-  const Point3d x = P(polygon.x);
-  if (RegularPolygonPoints(P(polygon.o), x, InPlaneY(x, P(polygon.z)), polygon.r, polygon.n,
-                           vertices) != 0) {
-    return 0;
-  }
-  return polygon.n;
+  return SpolygonPoints(polygon, polygon.n, vertices) == 0 ? polygon.n : 0;
 }
 
 // Closed outline of an `sline2` band.
@@ -299,7 +288,7 @@ bool ChordMeetsBody(const Chain& chain, int32_t kind, const void* body) {
 // -1 when the faces cannot be had.
 int ChainCrossesBrep(const Chain& chain, const Brep& brep) {
   std::vector<Point3d> triangles;
-  if (GetPartInstanceFaces(&brep, &triangles) != 0) return -1;
+  if (!PartTriangles(brep, &triangles)) return -1;
   for (size_t i = 0; i + 3 <= triangles.size(); i += 3) {
     if (ChainsCross(chain, &triangles[i], 3, true)) return 1;
   }

@@ -22,6 +22,7 @@
 #include "geometry/section_generators.h"
 #include "geometry/section_mesh_edges.h"
 #include "interference/pair_dispatch.h"
+#include "interference/row_support.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 
@@ -129,14 +130,8 @@ void FanOutlineOf(const SFan& fan, Outline* out) {
 // The vertices of a regular polygon, closed; none when they cannot be
 // computed (fewer than 3 or more than kMaxOutlinePoints).
 void PolygonOutlineOf(const SPolygon& poly, Outline* out) {
-  const Point3d x = PointFromArray(poly.x);
-  Point3d y;
-  UnitCrossProduct(PointFromArray(poly.z), x, &y);
   out->closed = true;
-  out->count = RegularPolygonPoints(PointFromArray(poly.o), x, y, poly.r, poly.n, out->p,
-                                    kMaxOutlinePoints) == 0
-                   ? poly.n
-                   : 0;
+  out->count = SpolygonPoints(poly, poly.n, out->p, kMaxOutlinePoints) == 0 ? poly.n : 0;
 }
 
 // The corner points of a wire band, closed.
@@ -296,16 +291,6 @@ struct SolidSegmentTest {
     }
   }
 };
-
-// The faces of a placed part as a flat list of triangle corners; false when
-// they cannot be had.
-bool PartTriangles(const Brep& brep, std::vector<Point3d>* triangles) {
-  try {
-    return GetPartInstanceFaces(&brep, triangles) == 0;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
 
 // The disc (rim R, filled or not) against a flat outline O whose own face
 // is `face` when it is filled (null when wire): R crosses O; or, for a

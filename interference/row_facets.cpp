@@ -22,6 +22,7 @@
 #include "geometry/kernel.h"
 #include "interference/facet_kernel.h"
 #include "interference/pair_dispatch.h"
+#include "interference/row_support.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 
@@ -105,10 +106,7 @@ bool BuildPolygonSheet(const SPolygon& p, PolygonSheet* s) {
   s->radius = p.r;
   s->filled = !IsWirePrimitive(kKindSpolygon, &p);
   s->count = p.n;
-  const Point3d x = PointFromArray(p.x);
-  Point3d y;
-  UnitCrossProduct(s->normal, x, &y);
-  return RegularPolygonPoints(s->centre, x, y, p.r, p.n, s->outline) == 0;
+  return SpolygonPoints(p, p.n, s->outline) == 0;
 }
 
 // The segment crosses the polygon's plane at a point within the polygon.
@@ -145,12 +143,6 @@ bool FacetsMeet(const Point3d* a, int n, const Point3d* b, int m, Point3d* conta
 }
 
 bool IsFacetCount(int n) { return n == 3 || n == 4; }
-
-// The faces of a placed part, three points each; false when the part's
-// shape cannot be had.
-bool PartFaces(const Brep& part, std::vector<Point3d>* faces) {
-  return GetPartInstanceFaces(&part, faces) == 0;
-}
 
 size_t FaceCount(const std::vector<Point3d>& faces) { return faces.size() / 3; }
 
@@ -213,7 +205,7 @@ int PolylineVsPolyline(const SPolyline& own, const PointList& a, const SPolyline
 int PolylineVsPart(const SPolyline& own, const PointList& a, const Brep& part, Point3d* contact) {
   if (IsWirePrimitive(kKindBrep, &part)) return -3;
   std::vector<Point3d> faces;
-  if (!PartFaces(part, &faces)) return -3;
+  if (!PartTriangles(part, &faces)) return -3;
   const int n = a.count();
   for (size_t k = 0; k < FaceCount(faces); ++k) {
     const Point3d* face = &faces[3 * k];
@@ -360,23 +352,23 @@ int InterfereBrep(const void* a, int32_t kindB, const void* b, Point3d* contact)
       // the part.
       PolygonSheet sheet;
       if (!BuildPolygonSheet(*static_cast<const SPolygon*>(b), &sheet)) return -1;
-      if (!PartFaces(own, &faces)) return -3;
+      if (!PartTriangles(own, &faces)) return -3;
       return PartVsPolygon(faces, sheet);
     }
     case kKindSball:
-      if (!PartFaces(own, &faces)) return -3;
+      if (!PartTriangles(own, &faces)) return -3;
       return PartVsBall(faces, *static_cast<const SBall*>(b));
     case kKindSpolyline: {
       const auto& pl = *static_cast<const SPolyline*>(b);
       if (IsWirePrimitive(kKindSpolyline, &pl)) return -3;
-      if (!PartFaces(own, &faces)) return -3;
+      if (!PartTriangles(own, &faces)) return -3;
       return PartVsPolyline(faces, pl, contact);
     }
     case kKindBrep: {
       const auto& other = *static_cast<const Brep*>(b);
       if (IsWirePrimitive(kKindBrep, &other)) return -3;
       std::vector<Point3d> other_faces;
-      if (!PartFaces(own, &faces) || !PartFaces(other, &other_faces)) return -3;
+      if (!PartTriangles(own, &faces) || !PartTriangles(other, &other_faces)) return -3;
       return PartVsPart(faces, other_faces, contact);
     }
     default:

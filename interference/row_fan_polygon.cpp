@@ -17,6 +17,7 @@
 #include "geometry/section_generators.h"
 #include "geometry/section_mesh_edges.h"
 #include "interference/pair_dispatch.h"
+#include "interference/row_support.h"
 #include "interference/straight_tests.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -139,37 +140,14 @@ bool AnyFacetSegment(const FacetPoints& f, bool closed, const SegmentTest& meets
   return closed && f.count > 0 && meets(f.At(0), f.At(f.count - 1));
 }
 
-// The faces of a placed part as a flat list of triangle corners; false when
-// they cannot be had.
-bool PartTriangles(const Brep& brep, std::vector<Point3d>* triangles) {
-  try {
-    return GetPartInstanceFaces(&brep, triangles) == 0;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
 // The flat regular polygon against a solid given by its segment test: the
 // edges, then (filled polygon only) the spokes from each vertex to the
 // centre. kMeet at the first hit, else kPolygonApart.
 template <class SegmentTest>
 int PolygonAgainstSolid(const SPolygon& poly, bool wire, const SegmentTest& meets) {
-  const Point3d o = PointFromArray(poly.o);
-  const Point3d x = PointFromArray(poly.x);
-  Point3d y;
-  UnitCrossProduct(PointFromArray(poly.z), x, &y);
   Point3d v[kMaxRingVertices];
-  const int n = poly.n;
-  if (RegularPolygonPoints(o, x, y, poly.r, n, v, kMaxRingVertices) != 0) return kPolygonApart;
-  for (int i = 0; i < n; ++i) {
-    if (meets(v[i], v[i + 1 < n ? i + 1 : 0])) return kMeet;
-  }
-  if (!wire) {
-    for (int i = 0; i < n; ++i) {
-      if (meets(v[i], o)) return kMeet;
-    }
-  }
-  return kPolygonApart;
+  if (SpolygonPoints(poly, poly.n, v, kMaxRingVertices) != 0) return kPolygonApart;
+  return RingOrSpokesMeet(v, poly.n, PointFromArray(poly.o), !wire, meets) ? kMeet : kPolygonApart;
 }
 
 // The side faces of the polygon solid against one facet of 3 or 4 points.

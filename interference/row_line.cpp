@@ -19,6 +19,7 @@
 #include "geometry/section_mesh_edges.h"
 #include "geometry/space3d.h"
 #include "interference/pair_dispatch.h"
+#include "interference/row_support.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 
@@ -54,13 +55,6 @@ bool HitsPolygonEdge(const Segment& s, const Point3d* vertices, int count) {
     hits = large.get();
   }
   return SegmentPolygonEdgeHits(s.a, s.b, vertices, count, hits) > 0;
-}
-
-// The in-plane y axis of a flat primitive: unit(normal x x direction).
-Point3d InPlaneY(const Point3d& x, const Point3d& normal) {
-  Point3d y;
-  UnitCrossProduct(normal, x, &y);
-  return y;
 }
 
 // Arc-segment test: the arc (centre, radius, angles in radians) lies in the
@@ -176,7 +170,7 @@ int LineVsSpolygon(const Segment& s, const SPolygon& polygon) {
   const Point3d o = P(polygon.o), x = P(polygon.x), z = P(polygon.z);
   const Point3d y = InPlaneY(x, z);
   Point3d vertices[kRegularPolygonMaxPoints];
-  if (RegularPolygonPoints(o, x, y, polygon.r, polygon.n, vertices) != 0) return kApart;
+  if (SpolygonPoints(polygon, polygon.n, vertices) != 0) return kApart;
   const bool wire = IsWirePrimitive(kKindSpolygon, &polygon);
   return SegmentMeetsFlatPolygon(s, o, x, y, z, vertices, polygon.n, wire) ? 0 : kApart;
 }
@@ -288,7 +282,7 @@ int LineVsSrectangle8(const Segment& s, const SRectangle8& box) {
 
 int LineVsBrep(const Segment& s, const Brep& brep) {
   std::vector<Point3d> triangles;
-  if (GetPartInstanceFaces(&brep, &triangles) != 0) return kNoFaces;
+  if (!PartTriangles(brep, &triangles)) return kNoFaces;
   for (size_t i = 0; i + 3 <= triangles.size(); i += 3) {
     Point3d hits[3];
     if (SegmentPolygonEdgeHits(s.a, s.b, &triangles[i], 3, hits) > 0) return 0;

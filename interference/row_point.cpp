@@ -12,6 +12,7 @@
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
 #include "interference/pair_dispatch.h"
+#include "interference/row_support.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 
@@ -218,7 +219,7 @@ int PointOnSpolyline(const SPolyline& line, const Point3d& q) {
 
 int PointOnBrepEdges(const Brep& brep, const Point3d& q) {
   std::vector<Point3d> triangles;
-  if (GetPartInstanceFaces(&brep, &triangles) != 0) return -3;
+  if (!PartTriangles(brep, &triangles)) return -3;
   for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
     if (OnClosedOutline(&triangles[i], 3, q)) return 0;
   }
@@ -278,11 +279,8 @@ int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contac
     }
     case kKindSpolygon: {
       const auto* g = static_cast<const SPolygon*>(b);
-      Point3d y;
-      UnitCrossProduct(P(g->z), P(g->x), &y);
       Point3d vertices[kPolygonVertexCapacity];
-      if (RegularPolygonPoints(P(g->o), P(g->x), y, g->r, g->n, vertices,
-                               kPolygonVertexCapacity) != 0) {
+      if (SpolygonPoints(*g, g->n, vertices, kPolygonVertexCapacity) != 0) {
         return -1;
       }
       const bool hit = wire ? OnClosedOutline(vertices, g->n, q)

@@ -25,6 +25,7 @@
 #include "interference/arc_cylinder_tests.h"
 #include "interference/facet_kernel.h"
 #include "interference/pair_dispatch.h"
+#include "interference/row_support.h"
 #include "interference/straight_tests.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -111,10 +112,7 @@ bool PolygonSheet(const SPolygon& g, Sheet* s) {
   const int n = std::min<int>(g.n, kMaxSheetPolygonVertices);
   s->centre = PointFromArray(g.o);
   s->normal = PointFromArray(g.z);
-  const Point3d x = PointFromArray(g.x);
-  Point3d y;
-  UnitCrossProduct(s->normal, x, &y);
-  if (RegularPolygonPoints(s->centre, x, y, g.r, n, s->p, kSheetOutlineCapacity) != 0) return false;
+  if (SpolygonPoints(g, n, s->p, kSheetOutlineCapacity) != 0) return false;
   s->n = n;
   s->radius = g.r;
   s->round = true;
@@ -151,16 +149,6 @@ bool PolylinePoints(const SPolyline& pl, std::vector<Point3d>* out) {
 }
 
 bool IsClosedPolyline(const SPolyline& pl) { return pl.flg == 1; }
-
-// The triangle faces of a placed part, three points each; false when they
-// cannot be had.
-bool PartFaces(const void* brep, std::vector<Point3d>* triangles) {
-  try {
-    return GetPartInstanceFaces(static_cast<const Brep*>(brep), triangles) == 0;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
 
 // ---- Sheet tests ------------------------------------------------------------------
 
@@ -413,7 +401,7 @@ int RectangleAgainstPolyline(const Sheet& a, const SPolyline& pl, Point3d* conta
 
 int RectangleAgainstPart(const Sheet& a, const void* brep, Point3d* contact) {
   std::vector<Point3d> tris;
-  if (!PartFaces(brep, &tris)) return kWireOrNoFaces;
+  if (!PartTriangles(*static_cast<const Brep*>(brep), &tris)) return kWireOrNoFaces;
   const size_t faces = tris.size() / 3;
   for (size_t f = 0; f < faces; ++f) {
     if (QuadAgainstFacet(a.p, 3, &tris[3 * f], contact) == kMeet) return kMeet;
@@ -458,7 +446,7 @@ int FanAgainstPolyline(const Sheet& a, const SPolyline& pl) {
 
 int FanAgainstPart(const Sheet& a, const void* brep) {
   std::vector<Point3d> tris;
-  if (!PartFaces(brep, &tris)) return kWireOrNoFaces;
+  if (!PartTriangles(*static_cast<const Brep*>(brep), &tris)) return kWireOrNoFaces;
   const size_t faces = tris.size() / 3;
   for (size_t f = 0; f < faces; ++f) {
     if (FanMeetsChain(a, &tris[3 * f], 3, true)) return kMeet;

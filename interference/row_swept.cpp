@@ -28,6 +28,7 @@
 #include "interference/cylinder_volume.h"
 #include "interference/facet_kernel.h"
 #include "interference/pair_dispatch.h"
+#include "interference/row_support.h"
 #include "interference/straight_tests.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -194,20 +195,12 @@ class SweptBody {
 int PolygonAgainstBody(const SweptBody& body, const SPolygon& poly, int apart) {
   if (poly.n < 3) return apart;
   const int n = std::min<int>(poly.n, kMaxFlatPolygonVertices);
-  const Point3d centre = PointFromArray(poly.o);
-  const Point3d x = PointFromArray(poly.x);
-  Point3d y;
-  UnitCrossProduct(PointFromArray(poly.z), x, &y);
   Point3d v[kMaxFlatPolygonVertices];
-  if (RegularPolygonPoints(centre, x, y, poly.r, n, v, kMaxFlatPolygonVertices) != 0) return apart;
-  for (int i = 0; i < n; ++i) {
-    if (body.SegmentHits(v[i], v[(i + 1) % n])) return kMeet;
-  }
-  if (IsWirePrimitive(kKindSpolygon, &poly)) return apart;
-  for (int i = 0; i < n; ++i) {
-    if (body.SegmentHits(v[i], centre)) return kMeet;
-  }
-  return apart;
+  if (SpolygonPoints(poly, n, v, kMaxFlatPolygonVertices) != 0) return apart;
+  const auto hits = [&body](const Point3d& p, const Point3d& q) { return body.SegmentHits(p, q); };
+  return RingOrSpokesMeet(v, n, PointFromArray(poly.o), !IsWirePrimitive(kKindSpolygon, &poly), hits)
+             ? kMeet
+             : apart;
 }
 
 // The points of a `spolyline` in order; false when the record is damaged
@@ -248,11 +241,7 @@ int PolylineAgainstBody(SweptBody* body, const SPolyline& pl, Point3d* contact, 
 int PartAgainstBody(SweptBody* body, const void* brep, Point3d* contact, int apart) {
   if (IsWirePrimitive(kKindBrep, brep)) return kWireOrNoFaces;
   std::vector<Point3d> tris;
-  try {
-    if (GetPartInstanceFaces(static_cast<const Brep*>(brep), &tris) != 0) return kWireOrNoFaces;
-  } catch (const std::bad_alloc&) {
-    return kWireOrNoFaces;
-  }
+  if (!PartTriangles(*static_cast<const Brep*>(brep), &tris)) return kWireOrNoFaces;
   if (!body->StartFacets()) return -1;
   const size_t faces = tris.size() / 3;
   for (size_t f = 0; f < faces; ++f) {
@@ -264,22 +253,6 @@ int PartAgainstBody(SweptBody* body, const void* brep, Point3d* contact, int apa
 // The row of kind B decides, with the operands swapped.
 int PassOn(int32_t kindB, const void* b, int32_t own_kind, const void* a, Point3d* contact) {
   return FindPrimitivePairRow(kindB)(b, own_kind, a, contact);
-}
-
-// The cylinder row's own codes for the points, curves and sheets it passes
-// on: -1 .. -8 for ppoint, pline, pcircle, parc, scircle, sarc, srectangle,
-// sfan.
-int PassedOnApartCode(int32_t kind) {
-  switch (kind) {
-    case kKindPpoint: return -1;
-    case kKindPline: return -2;
-    case kKindPcircle: return -3;
-    case kKindParc: return -4;
-    case kKindScircle: return -5;
-    case kKindSarc: return -6;
-    case kKindSrectangle: return -7;
-    default: return -8;  // sfan
-  }
 }
 
 // `sfan2` against a circular or arc-section body: the edges of the body's
@@ -345,8 +318,10 @@ int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* cont
   switch (kindB) {
     case kKindPpoint: case kKindPline: case kKindPcircle: case kKindParc:
     case kKindScircle: case kKindSarc: case kKindSrectangle: case kKindSfan:
+      // The cylinder row's own codes for the points, curves and sheets it
+      // passes on: -1 .. -8 in the order of the kinds above.
       return PassOn(kindB, b, kKindScircle2, a, contact) == kMeet ? kMeet
-                                                                  : PassedOnApartCode(kindB);
+                                                                  : FlatKindApartCode(kindB);
     case kKindSrectcircle:
     case kKindSrectangle8:
       return PassOn(kindB, b, kKindScircle2, a, contact);

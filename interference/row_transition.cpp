@@ -19,6 +19,7 @@
 #include "geometry/space3d.h"
 #include "interference/arc_cylinder_tests.h"
 #include "interference/pair_dispatch.h"
+#include "interference/row_support.h"
 #include "interference/rect_circle_tests.h"
 #include "interference/straight_tests.h"
 #include "store/dictionary.h"
@@ -144,11 +145,8 @@ int SfanCase(const Cone& k, const SFan& f) {
 
 int SpolygonCase(const Cone& k, const SPolygon& p) {
   const Point3d o = PointFromArray(p.o);
-  const Point3d x = PointFromArray(p.x);
-  Point3d y;
-  UnitCrossProduct(PointFromArray(p.z), x, &y);
   Point3d outline[kRegularPolygonMaxPoints];
-  if (RegularPolygonPoints(o, x, y, p.r, p.n, outline) != 0) return -9;
+  if (SpolygonPoints(p, p.n, outline) != 0) return -9;
   if (ConeHitsChain(k, outline, p.n, true)) return kMeet;
   if (!IsWirePrimitive(kKindSpolygon, &p) && ConeHitsSpokes(k, outline, p.n, o)) return kMeet;
   return -9;
@@ -178,7 +176,7 @@ int SpolylineCase(const Cone& k, const SrectcircleGroup& rc, const SPolyline& pl
 int BrepCase(const SrectcircleGroup& rc, const Brep& part, Point3d* contact) {
   if (IsWirePrimitive(kKindBrep, &part)) return -3;
   std::vector<Point3d> faces;
-  if (GetPartInstanceFaces(&part, &faces) != 0) return -3;
+  if (!PartTriangles(part, &faces)) return -3;
   int result = -1;
   for (size_t f = 0; f + 3 <= faces.size(); f += 3) {
     result = IntersectSrectcircleFacetSet(rc, 3, &faces[f], contact);

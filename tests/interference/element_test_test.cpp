@@ -21,6 +21,7 @@
 #include "store/search.h"
 #include "store/store.h"
 #include "tests/geometry/geometry_test_support.h"
+#include "tests/interference/straight_solids_support.h"
 
 namespace {
 
@@ -33,45 +34,9 @@ constexpr int kRectMaterial = 601;
 constexpr int kPipeClass = 75;
 constexpr int kDuctVariant = 13;
 
-void Put(const Point3d& p, double out[3]) {
-  out[0] = p.x;
-  out[1] = p.y;
-  out[2] = p.z;
-}
-
-// A straight cylinder of radius r (both ends) from `from` to `to`, angle 0
-// along `ref`.
-SCircle2 Cylinder(const Point3d& from, const Point3d& to, double r, const Point3d& ref) {
-  SCircle2 c{};
-  const Point3d axis = Unit(Sub(to, from));
-  Put(from, c.s[0].o);
-  Put(to, c.s[1].o);
-  for (SCircle& end : c.s) {
-    Put(axis, end.z);
-    Put(ref, end.x);
-    end.r[0] = r;
-    end.r[1] = r;
-  }
-  c.l = kJointStraight;
-  return c;
-}
-
-// A straight box from `from` to `to`, w along `across`, h along
-// axis x across.
-SRectangle2 Box(const Point3d& from, const Point3d& to, const Point3d& across, double w, double h) {
-  SRectangle2 b{};
-  const Point3d axis = Unit(Sub(to, from));
-  Put(from, b.s[0].o);
-  Put(to, b.s[1].o);
-  for (SRectangle& end : b.s) {
-    Put(axis, end.z);
-    Put(across, end.x);
-    end.r[0] = w;
-    end.r[1] = h;
-  }
-  for (int k = 0; k < 4; ++k) b.l[k] = kJointStraight;
-  return b;
-}
+using straightsolid::Box;
+using straightsolid::Cylinder;
+using straightsolid::Put;
 
 // A vertical square post of side 4 at (x, y) from z0 up to z1.
 SRectangle2 Post(double x, double y, double z0, double z1) {

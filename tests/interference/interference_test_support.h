@@ -26,6 +26,13 @@ inline RectSolidGroup StraightDuct(const Point3d& from, const Point3d& to, const
   return g;
 }
 
+// A unit vector perpendicular to d.
+inline Point3d Across(const Point3d& d) {
+  const Point3d u = geomtest::Unit(d);
+  const Point3d helper = std::fabs(u.z) < 0.9 ? Point3d{0, 0, 1} : Point3d{1, 0, 0};
+  return geomtest::Unit(geomtest::Cross(helper, u));
+}
+
 // Distance of a point from the x axis.
 inline double AxisDistance(const Point3d& p) { return std::hypot(p.y, p.z); }
 

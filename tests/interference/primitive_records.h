@@ -28,6 +28,23 @@ T Zeroed() {
   return rec;
 }
 
+// Centre, first direction and normal of a flat record or a section.
+template <typename T>
+void Place(T* rec, const Point3d& o, const Point3d& x, const Point3d& z) {
+  Set(rec->o, o);
+  Set(rec->x, x);
+  Set(rec->z, z);
+}
+
+// Both end sections of a straight solid from `from` to `to`, first
+// direction `ref`.
+template <typename Section>
+void PlaceEnds(Section (&s)[2], const Point3d& from, const Point3d& to, const Point3d& ref) {
+  const Point3d z = Dir(from, to);
+  Place(&s[0], from, ref, z);
+  Place(&s[1], to, ref, z);
+}
+
 inline PPoint MakePoint(const Point3d& p) {
   auto rec = Zeroed<PPoint>();
   Set(rec.p, p);
@@ -68,33 +85,29 @@ inline PArc MakeParc(const Point3d& o, double r, const Point3d& x, const Point3d
 inline SCircle MakeFlat(const Point3d& o, const Point3d& x, const Point3d& z, double r0, double r1,
                         bool wire) {
   auto rec = Zeroed<SCircle>();
-  Set(rec.o, o);
-  Set(rec.x, x);
-  Set(rec.z, z);
+  Place(&rec, o, x, z);
   rec.r[0] = r0;
   rec.r[1] = r1;
   if (wire) rec.head.sur |= kSurHidden;
   return rec;
 }
 
+// `sarc` keeps its surface flags in the record itself, not in a head.
 inline SArc MakeSarc(const Point3d& o, const Point3d& x, const Point3d& z, double r, double s,
-                     double e) {
+                     double e, bool wire = false) {
   auto rec = Zeroed<SArc>();
-  Set(rec.o, o);
-  Set(rec.x, x);
-  Set(rec.z, z);
+  Place(&rec, o, x, z);
   rec.r[0] = r;
   rec.s = s;
   rec.e = e;
+  if (wire) rec.sur |= kSurHidden;
   return rec;
 }
 
 inline SFan MakeSfan(const Point3d& o, const Point3d& x, const Point3d& z, double r, double s,
                      double e, bool wire) {
   auto rec = Zeroed<SFan>();
-  Set(rec.o, o);
-  Set(rec.x, x);
-  Set(rec.z, z);
+  Place(&rec, o, x, z);
   rec.r[0] = r;
   rec.s = s;
   rec.e = e;
@@ -105,9 +118,7 @@ inline SFan MakeSfan(const Point3d& o, const Point3d& x, const Point3d& z, doubl
 inline SPolygon MakeSpolygon(const Point3d& o, const Point3d& x, const Point3d& z, double r, int n,
                              bool wire) {
   auto rec = Zeroed<SPolygon>();
-  Set(rec.o, o);
-  Set(rec.x, x);
-  Set(rec.z, z);
+  Place(&rec, o, x, z);
   rec.r = r;
   rec.n = n;
   if (wire) rec.head.sur |= kSurHidden;
@@ -126,12 +137,8 @@ inline SBall MakeSball(const Point3d& o, double r) {
 inline SLine2 MakeSline2(const Point3d& from, const Point3d& to, const Point3d& ref, double w,
                          bool wire) {
   auto rec = Zeroed<SLine2>();
-  const Point3d z = Dir(from, to);
-  const Point3d o[2] = {from, to};
+  PlaceEnds(rec.s, from, to, ref);
   for (int e = 0; e < 2; ++e) {
-    Set(rec.s[e].o, o[e]);
-    Set(rec.s[e].x, ref);
-    Set(rec.s[e].z, z);
     rec.s[e].w = w;
     rec.l[e] = 1;
   }
@@ -141,13 +148,22 @@ inline SLine2 MakeSline2(const Point3d& from, const Point3d& to, const Point3d& 
 
 inline SCircle2 MakeScircle2(const Point3d& from, const Point3d& to, const Point3d& ref, double r) {
   auto rec = Zeroed<SCircle2>();
-  const Point3d z = Dir(from, to);
-  const Point3d o[2] = {from, to};
-  for (int e = 0; e < 2; ++e) {
-    Set(rec.s[e].o, o[e]);
-    Set(rec.s[e].x, ref);
-    Set(rec.s[e].z, z);
-    rec.s[e].r[0] = r;
+  PlaceEnds(rec.s, from, to, ref);
+  rec.s[0].r[0] = rec.s[1].r[0] = r;
+  rec.l = 1;
+  return rec;
+}
+
+// `sarc2` and `sfan2` share the layout: two sections with radius and angles.
+template <typename Solid>
+Solid MakeSweptSector(const Point3d& from, const Point3d& to, const Point3d& ref, double r,
+                      double s, double e) {
+  auto rec = Zeroed<Solid>();
+  PlaceEnds(rec.s, from, to, ref);
+  for (int k = 0; k < 2; ++k) {
+    rec.s[k].r[0] = r;
+    rec.s[k].s = s;
+    rec.s[k].e = e;
   }
   rec.l = 1;
   return rec;
@@ -155,47 +171,19 @@ inline SCircle2 MakeScircle2(const Point3d& from, const Point3d& to, const Point
 
 inline SArc2 MakeSarc2(const Point3d& from, const Point3d& to, const Point3d& ref, double r,
                        double s, double e) {
-  auto rec = Zeroed<SArc2>();
-  const Point3d z = Dir(from, to);
-  const Point3d o[2] = {from, to};
-  for (int k = 0; k < 2; ++k) {
-    Set(rec.s[k].o, o[k]);
-    Set(rec.s[k].x, ref);
-    Set(rec.s[k].z, z);
-    rec.s[k].r[0] = r;
-    rec.s[k].s = s;
-    rec.s[k].e = e;
-  }
-  rec.l = 1;
-  return rec;
+  return MakeSweptSector<SArc2>(from, to, ref, r, s, e);
 }
 
 inline SFan2 MakeSfan2(const Point3d& from, const Point3d& to, const Point3d& ref, double r,
                        double s, double e) {
-  auto rec = Zeroed<SFan2>();
-  const Point3d z = Dir(from, to);
-  const Point3d o[2] = {from, to};
-  for (int k = 0; k < 2; ++k) {
-    Set(rec.s[k].o, o[k]);
-    Set(rec.s[k].x, ref);
-    Set(rec.s[k].z, z);
-    rec.s[k].r[0] = r;
-    rec.s[k].s = s;
-    rec.s[k].e = e;
-  }
-  rec.l = 1;
-  return rec;
+  return MakeSweptSector<SFan2>(from, to, ref, r, s, e);
 }
 
 inline SPolygon2 MakeSpolygon2(const Point3d& from, const Point3d& to, const Point3d& ref, double r,
                                int n) {
   auto rec = Zeroed<SPolygon2>();
-  const Point3d z = Dir(from, to);
-  const Point3d o[2] = {from, to};
+  PlaceEnds(rec.s, from, to, ref);
   for (int e = 0; e < 2; ++e) {
-    Set(rec.s[e].o, o[e]);
-    Set(rec.s[e].x, ref);
-    Set(rec.s[e].z, z);
     rec.s[e].r = r;
     rec.s[e].n = n;
   }
@@ -207,12 +195,8 @@ inline SPolygon2 MakeSpolygon2(const Point3d& from, const Point3d& to, const Poi
 inline SRectangle2 MakeSrectangle2(const Point3d& from, const Point3d& to, const Point3d& across,
                                    double w, double h) {
   auto rec = Zeroed<SRectangle2>();
-  const Point3d z = Dir(from, to);
-  const Point3d o[2] = {from, to};
+  PlaceEnds(rec.s, from, to, across);
   for (int e = 0; e < 2; ++e) {
-    Set(rec.s[e].o, o[e]);
-    Set(rec.s[e].x, across);
-    Set(rec.s[e].z, z);
     rec.s[e].r[0] = w;
     rec.s[e].r[1] = h;
   }
@@ -238,14 +222,10 @@ inline SRectangle8 MakeSrectangle8(const Point3d& from, const Point3d& to, const
 inline SRectCircle MakeSrectcircle(const Point3d& rect_o, const Point3d& circle_o, const Point3d& x,
                                    const Point3d& z, double w, double h, double r) {
   auto rec = Zeroed<SRectCircle>();
-  Set(rec.r.o, rect_o);
-  Set(rec.r.x, x);
-  Set(rec.r.z, z);
+  Place(&rec.r, rect_o, x, z);
   rec.r.r[0] = w;
   rec.r.r[1] = h;
-  Set(rec.c.o, circle_o);
-  Set(rec.c.x, x);
-  Set(rec.c.z, z);
+  Place(&rec.c, circle_o, x, z);
   rec.c.r[0] = r;
   return rec;
 }

@@ -11,33 +11,22 @@
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/interference/primitive_records.h"
+#include "tests/interference/row_fixture_support.h"
 
 namespace {
 
 using namespace primrec;
+using namespace rowfix;
 
-constexpr Point3d kX{1, 0, 0};
-constexpr Point3d kY{0, 1, 0};
-constexpr Point3d kZ{0, 0, 1};
-constexpr Point3d kUntouched{-7e6, -7e6, -7e6};
-
-class RowBox8Test : public ::testing::Test {
+class RowBox8Test : public RowTestBase {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
-
   template <typename T>
   int Row(int32_t kind, const T& rec) {
-    contact = kUntouched;
-    return InterfereSrectangle8(&box, kind, &rec, &contact);
-  }
-  bool ContactUntouched() const {
-    return contact.x == kUntouched.x && contact.y == kUntouched.y && contact.z == kUntouched.z;
+    return Call(InterfereSrectangle8, &box, kind, rec);
   }
 
   // The box of every test: x from 0 to 1000, |y| <= 100, |z| <= 50.
   SRectangle8 box = MakeSrectangle8({0, 0, 0}, {1000, 0, 0}, kY, 200, 100);
-  Point3d contact = kUntouched;
 };
 
 TEST_F(RowBox8Test, NullOperandsAndKindsWithoutACase) {
@@ -139,27 +128,18 @@ TEST_F(RowBox8Test, SideFacesFollowTheCornerLines) {
 TEST_F(RowBox8Test, SweptSolidsGoToThePairIntersections) {
   // Each solid runs along y across the box at x = 500 (meet), or the same
   // beyond its far end (apart); the intersections write the contact.
-  struct Case {
-    const char* name;
-    int32_t kind;
-    std::vector<unsigned char> through;
-    std::vector<unsigned char> away;
-  };
-  auto bytes = [](const auto& rec) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&rec);
-    return std::vector<unsigned char>(p, p + sizeof rec);
-  };
+  using Case = MeetApartCase;
   std::vector<Case> cases;
   for (double x : {500.0, 2000.0}) {
     const Point3d a{x, -1000, 0}, b{x, 1000, 0};
     std::vector<std::pair<int32_t, std::vector<unsigned char>>> recs = {
-        {kKindSline2, bytes(MakeSline2(a, b, kZ, 60, false))},
-        {kKindScircle2, bytes(MakeScircle2(a, b, kZ, 30))},
-        {kKindSarc2, bytes(MakeSarc2(a, b, kZ, 30, 0, 180))},
-        {kKindSrectangle2, bytes(MakeSrectangle2(a, b, kZ, 60, 60))},
-        {kKindSpolygon2, bytes(MakeSpolygon2(a, b, kZ, 30, 6))},
-        {kKindSrectcircle, bytes(MakeSrectcircle({x, -300, 0}, {x, 300, 0}, kX, kY, 100, 60, 30))},
-        {kKindSrectangle8, bytes(MakeSrectangle8(a, b, kZ, 60, 60))},
+        {kKindSline2, RecordBytes(MakeSline2(a, b, kZ, 60, false))},
+        {kKindScircle2, RecordBytes(MakeScircle2(a, b, kZ, 30))},
+        {kKindSarc2, RecordBytes(MakeSarc2(a, b, kZ, 30, 0, 180))},
+        {kKindSrectangle2, RecordBytes(MakeSrectangle2(a, b, kZ, 60, 60))},
+        {kKindSpolygon2, RecordBytes(MakeSpolygon2(a, b, kZ, 30, 6))},
+        {kKindSrectcircle, RecordBytes(MakeSrectcircle({x, -300, 0}, {x, 300, 0}, kX, kY, 100, 60, 30))},
+        {kKindSrectangle8, RecordBytes(MakeSrectangle8(a, b, kZ, 60, 60))},
     };
     const char* names[] = {"sline2",    "scircle2",    "sarc2",      "srectangle2",
                            "spolygon2", "srectcircle", "srectangle8"};
@@ -167,7 +147,7 @@ TEST_F(RowBox8Test, SweptSolidsGoToThePairIntersections) {
       if (x == 500.0) {
         cases.push_back({names[i], recs[i].first, std::move(recs[i].second), {}});
       } else {
-        cases[i].away = std::move(recs[i].second);
+        cases[i].apart = std::move(recs[i].second);
       }
     }
   }
@@ -179,7 +159,7 @@ TEST_F(RowBox8Test, SweptSolidsGoToThePairIntersections) {
     EXPECT_TRUE(contact.x >= -0.01 && contact.x <= 1000.01 && contact.y >= -100.01 &&
                 contact.y <= 100.01 && contact.z >= -50.01 && contact.z <= 50.01)
         << c.name << " " << contact.x << " " << contact.y << " " << contact.z;
-    EXPECT_NE(0, InterfereSrectangle8(&box, c.kind, c.away.data(), &contact)) << c.name;
+    EXPECT_NE(0, InterfereSrectangle8(&box, c.kind, c.apart.data(), &contact)) << c.name;
   }
 }
 

@@ -11,184 +11,23 @@
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
+#include "tests/interference/primitive_records.h"
+#include "tests/interference/row_test_support.h"
 
 namespace {
 
 using geomtest::Add;
 using geomtest::Mul;
 
-constexpr uint32_t kWire = 0x80000000u;
+using namespace primrec;
+using namespace rowtest;
 
 void Put(double v[3], const Point3d& p) { PointToArray(p, v); }
-
-PCircle MakePcircle(const Point3d& o, double r, const Point3d& x, const Point3d& y) {
-  PCircle c{};
-  Put(c.o, o);
-  c.r[0] = r;
-  Put(c.x, x);
-  Put(c.y, y);
-  return c;
-}
-
-PArc MakeParc(const Point3d& o, double r, const Point3d& x, const Point3d& y, double s, double e) {
-  PArc a{};
-  Put(a.o, o);
-  a.r[0] = r;
-  Put(a.x, x);
-  Put(a.y, y);
-  a.s = s;
-  a.e = e;
-  return a;
-}
 
 // A horizontal circle or arc about the point.
 PCircle Circle(const Point3d& o, double r) { return MakePcircle(o, r, {1, 0, 0}, {0, 1, 0}); }
 PArc Arc(const Point3d& o, double r, double s, double e) {
   return MakeParc(o, r, {1, 0, 0}, {0, 1, 0}, s, e);
-}
-
-// scircle (r0 radius) and srectangle (r0 width, r1 height).
-SCircle MakeFlat(const Point3d& o, const Point3d& x, const Point3d& z, double r0, double r1,
-                 bool wire) {
-  SCircle c{};
-  Put(c.o, o);
-  Put(c.x, x);
-  Put(c.z, z);
-  c.r[0] = r0;
-  c.r[1] = r1;
-  c.head.sur = wire ? kWire : 0;
-  return c;
-}
-
-SArc MakeSarc(const Point3d& o, const Point3d& x, const Point3d& z, double r, double s, double e,
-              bool wire) {
-  SArc a{};
-  Put(a.o, o);
-  Put(a.x, x);
-  Put(a.z, z);
-  a.r[0] = r;
-  a.s = s;
-  a.e = e;
-  a.sur = wire ? kWire : 0;
-  return a;
-}
-
-SFan MakeSfan(const Point3d& o, const Point3d& x, const Point3d& z, double r, double s, double e,
-              bool wire) {
-  SFan f{};
-  Put(f.o, o);
-  Put(f.x, x);
-  Put(f.z, z);
-  f.r[0] = r;
-  f.s = s;
-  f.e = e;
-  f.head.sur = wire ? kWire : 0;
-  return f;
-}
-
-SPolygon MakeSpolygon(const Point3d& o, const Point3d& x, const Point3d& z, double r, int n,
-                      bool wire) {
-  SPolygon p{};
-  Put(p.o, o);
-  Put(p.x, x);
-  Put(p.z, z);
-  p.r = r;
-  p.n = n;
-  p.head.sur = wire ? kWire : 0;
-  return p;
-}
-
-// Swept bodies along the x axis from (0, 0, 0) to (10, 0, 0), section
-// reference y, straight joints, section size 1 (radius) or 2 (width).
-const Point3d kAxis{1, 0, 0};
-const Point3d kRef{0, 1, 0};
-
-template <typename Section>
-void SetEnds(Section s[2]) {
-  Put(s[0].o, {0, 0, 0});
-  Put(s[1].o, {10, 0, 0});
-  for (int e = 0; e < 2; ++e) {
-    Put(s[e].x, kRef);
-    Put(s[e].z, kAxis);
-  }
-}
-
-SLine2 MakeBand(bool wire) {
-  SLine2 b{};
-  SetEnds(b.s);
-  b.s[0].w = b.s[1].w = 2;
-  b.l[0] = b.l[1] = 1;
-  b.head.sur = wire ? kWire : 0;
-  return b;
-}
-
-SCircle2 MakeTube() {
-  SCircle2 t{};
-  SetEnds(t.s);
-  t.s[0].r[0] = t.s[1].r[0] = 1;
-  t.l = 1;
-  return t;
-}
-
-template <typename Body>
-Body MakeHalfTube() {
-  Body t{};
-  SetEnds(t.s);
-  for (auto& s : t.s) {
-    s.r[0] = 1;
-    s.s = 0;
-    s.e = 180;  // the half above the axis
-  }
-  t.l = 1;
-  return t;
-}
-
-SRectangle2 MakeDuct() {
-  SRectangle2 d{};
-  SetEnds(d.s);
-  for (auto& s : d.s) {
-    s.r[0] = 2;
-    s.r[1] = 2;
-  }
-  for (int k = 0; k < 4; ++k) d.l[k] = 1;
-  return d;
-}
-
-SRectangle8 MakeDuct8() {
-  SRectangle8 d{};
-  d.base = MakeDuct();
-  for (int e = 0; e < 2; ++e) {
-    for (int c = 0; c < 4; ++c) Put(d.v[e][c], kAxis);
-  }
-  return d;
-}
-
-SPolygon2 MakePolygonTube() {
-  SPolygon2 t{};
-  SetEnds(t.s);
-  for (auto& s : t.s) {
-    s.r = 1;
-    s.n = 6;
-  }
-  t.l = 1;
-  return t;
-}
-
-SPolyline MakePolyline(std::vector<SPolylinePoint>* pts, const std::vector<Point3d>& points,
-                       bool closed) {
-  pts->clear();
-  for (const Point3d& p : points) {
-    SPolylinePoint q{};
-    q.x = p.x;
-    q.y = p.y;
-    q.z = p.z;
-    pts->push_back(q);
-  }
-  SPolyline s{};
-  s.flg = closed ? 1 : 0;
-  s.cnt = static_cast<int32_t>(pts->size());
-  s.p = pts->data();
-  return s;
 }
 
 class RowCurveTest : public ::testing::Test {
@@ -198,16 +37,10 @@ class RowCurveTest : public ::testing::Test {
 
   // The rows' answers; the contact point must come back untouched.
   static int CircleRow(const PCircle& c, int32_t kind, const void* b) {
-    Point3d contact{7, 8, 9};
-    const int r = InterferePcircle(&c, kind, b, &contact);
-    geomtest::ExpectPointNear({7, 8, 9}, contact, 0.0);
-    return r;
+    return RowKeepingContact(InterferePcircle, &c, kind, b);
   }
   static int ArcRow(const PArc& a, int32_t kind, const void* b) {
-    Point3d contact{7, 8, 9};
-    const int r = InterfereParc(&a, kind, b, &contact);
-    geomtest::ExpectPointNear({7, 8, 9}, contact, 0.0);
-    return r;
+    return RowKeepingContact(InterfereParc, &a, kind, b);
   }
 };
 
@@ -321,19 +154,22 @@ CurveShape Upright(const Point3d& o, double r, const Point3d& x = {1, 0, 0}) {
 // Flat in the XY plane; its arc form is the side towards -x.
 CurveShape Flat(const Point3d& o, double r) { return {o, r, {1, 0, 0}, {0, 1, 0}, 60, 300}; }
 
+// A row of the flat-primitive tables: the flat primitive filled or wire.
+struct CurveCase {
+  const char* name;
+  bool wire;
+  CurveShape curve;
+  int expected;
+};
+
 TEST_F(RowCurveTest, CurvesAgainstDisc) {
-  struct Case {
-    const char* name;
-    bool wire;
-    CurveShape curve;
-    int expected;
-  } cases[] = {
+  const CurveCase cases[] = {
       {"filled, pierced inside", false, Upright({0, 0, 0}, 1), 0},
       {"wire, pierced inside", true, Upright({0, 0, 0}, 1), -1},
       {"wire, across the rim", true, Flat({5, 0, 0}, 1), 0},
       {"filled, beside", false, Upright({8, 0, 0}, 1), -1},
   };
-  for (const Case& c : cases) {
+  for (const CurveCase& c : cases) {
     const SCircle disc = MakeFlat({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 5, 0, c.wire);
     EXPECT_EQ(c.expected, CircleRow(c.curve.AsCircle(), kKindScircle, &disc)) << c.name;
     EXPECT_EQ(c.expected, ArcRow(c.curve.AsArc(), kKindScircle, &disc)) << c.name;
@@ -360,18 +196,13 @@ TEST_F(RowCurveTest, CurvesAgainstSarc) {
 TEST_F(RowCurveTest, CurvesAgainstRectangleAndPolygon) {
   // A 4 x 4 rectangle and a hexagon of circumradius 2 (a vertex on +x),
   // both about the origin in the XY plane.
-  struct Case {
-    const char* name;
-    bool wire;
-    CurveShape curve;
-    int expected;
-  } cases[] = {
+  const CurveCase cases[] = {
       {"filled, pierced inside", false, Upright({0, 0, 0}, 1), 0},
       {"wire, pierced inside", true, Upright({0, 0, 0}, 1), -1},
       {"wire, across an edge", true, Flat({2, 0, 0}, 1), 0},
       {"beside", false, Upright({5, 0, 0}, 1), -1},
   };
-  for (const Case& c : cases) {
+  for (const CurveCase& c : cases) {
     const SRectangle rect = MakeFlat({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 4, 4, c.wire);
     const SPolygon hexagon = MakeSpolygon({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 2, 6, c.wire);
     EXPECT_EQ(c.expected, CircleRow(c.curve.AsCircle(), kKindSrectangle, &rect)) << c.name;
@@ -398,18 +229,13 @@ TEST_F(RowCurveTest, CurvesAgainstFan) {
   // Quarter fan of radius 4 from +y (its x direction) through -x, normal
   // +z: the second quadrant.
   const Point3d bisector = geomtest::Unit({-1, 1, 0});
-  struct Case {
-    const char* name;
-    bool wire;
-    CurveShape curve;
-    int expected;
-  } cases[] = {
+  const CurveCase cases[] = {
       {"filled, pierced inside", false, Upright({-1.5, 1.5, 0}, 0.5, bisector), 0},
       {"wire, pierced inside", true, Upright({-1.5, 1.5, 0}, 0.5, bisector), -1},
       {"wire, across the arc", true, Flat({-2.83, 2.83, 0}, 0.5), 0},
       {"filled, in the first quadrant", false, Upright({1.5, 1.5, 0}, 0.5, bisector), -1},
   };
-  for (const Case& c : cases) {
+  for (const CurveCase& c : cases) {
     const SFan fan = MakeSfan({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 4, 0, 90, c.wire);
     EXPECT_EQ(c.expected, CircleRow(c.curve.AsCircle(), kKindSfan, &fan)) << c.name;
     EXPECT_EQ(c.expected, ArcRow(c.curve.AsArc(), kKindSfan, &fan)) << c.name;
@@ -440,8 +266,8 @@ TEST_F(RowCurveTest, CurvesAgainstBand) {
 
 TEST_F(RowCurveTest, CurvesAgainstSweptBodies) {
   const SCircle2 tube = MakeTube();
-  const SArc2 arc_tube = MakeHalfTube<SArc2>();
-  const SFan2 fan_tube = MakeHalfTube<SFan2>();
+  const SArc2 arc_tube = MakeArcTube();
+  const SFan2 fan_tube = MakeFanTube();
   const SRectangle2 duct = MakeDuct();
   const SRectangle8 duct8 = MakeDuct8();
   const SPolygon2 hexagon = MakePolygonTube();
@@ -523,23 +349,14 @@ TEST_F(RowCurveTest, LongPolylinesAgainstACircle) {
 }
 
 TEST_F(RowCurveTest, PlacedPartWithoutFacesIsApart) {
-  Brep part{};
-  for (int i = 0; i < 4; ++i) part.matSet[i][i] = 1;
+  Brep part = MakeBrep(false);
   std::strcpy(part.code, "X");
   EXPECT_EQ(-3, CircleRow(Circle({0, 0, 0}, 1), kKindBrep, &part));
   EXPECT_EQ(-3, ArcRow(Arc({0, 0, 0}, 1, 0, 90), kKindBrep, &part));
 }
 
 TEST_F(RowCurveTest, TransitionIsDecidedByItsOwnRow) {
-  SRectCircle t{};
-  Put(t.r.o, {0, 0, 0});
-  Put(t.r.x, kRef);
-  Put(t.r.z, kAxis);
-  t.r.r[0] = t.r.r[1] = 2;
-  Put(t.c.o, {10, 0, 0});
-  Put(t.c.x, kRef);
-  Put(t.c.z, kAxis);
-  t.c.r[0] = 1;
+  const SRectCircle t = MakeTransition();
   const PCircle cutting = MakePcircle({5, 0, 1.5}, 1, {0, 1, 0}, {0, 0, 1});
   const PCircle far = Circle({5, 0, 20}, 1);
   Point3d contact{};

@@ -15,6 +15,9 @@
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
+#include "tests/interference/interference_test_support.h"
+#include "tests/interference/primitive_records.h"
+#include "tests/interference/row_test_support.h"
 
 namespace {
 
@@ -22,223 +25,69 @@ using geomtest::Cross;
 using geomtest::Sub;
 using geomtest::Unit;
 
-constexpr uint32_t kWire = 0x80000000u;
-
 class RowDiscTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetProcessState(); }
   void TearDown() override { ResetProcessState(); }
 };
 
-void Set(double v[3], const Point3d& p) { PointToArray(p, v); }
-
-// A unit vector perpendicular to d.
-Point3d Across(const Point3d& d) {
-  const Point3d u = Unit(d);
-  const Point3d helper = std::fabs(u.z) < 0.9 ? Point3d{0, 0, 1} : Point3d{1, 0, 0};
-  return Unit(Cross(helper, u));
-}
+using interferencetest::Across;
 
 // ---- Records ------------------------------------------------------------------
 
 SCircle Disc(const Point3d& o, const Point3d& normal, double r, bool wire = false,
              const Point3d* x = nullptr) {
-  SCircle d{};
-  d.head.sur = wire ? kWire : 0;
-  Set(d.o, o);
-  Set(d.x, x != nullptr ? *x : Across(normal));
-  Set(d.z, normal);
-  d.r[0] = r;
-  return d;
+  return primrec::MakeFlat(o, x != nullptr ? *x : Across(normal), normal, r, 0, wire);
 }
-
 SArc Arc(const Point3d& o, const Point3d& x, const Point3d& normal, double r, double s, double e) {
-  SArc a{};
-  Set(a.o, o);
-  Set(a.x, x);
-  Set(a.z, normal);
-  a.r[0] = r;
-  a.s = s;
-  a.e = e;
-  return a;
+  return primrec::MakeSarc(o, x, normal, r, s, e);
 }
-
 SFan Fan(const Point3d& o, const Point3d& x, const Point3d& normal, double r, double s, double e,
          bool wire) {
-  SFan f{};
-  f.head.sur = wire ? kWire : 0;
-  Set(f.o, o);
-  Set(f.x, x);
-  Set(f.z, normal);
-  f.r[0] = r;
-  f.s = s;
-  f.e = e;
-  return f;
+  return primrec::MakeSfan(o, x, normal, r, s, e, wire);
 }
-
 SPolygon FlatPolygon(const Point3d& o, const Point3d& x, const Point3d& normal, double r, int n,
                      bool wire) {
-  SPolygon p{};
-  p.head.sur = wire ? kWire : 0;
-  Set(p.o, o);
-  Set(p.x, x);
-  Set(p.z, normal);
-  p.r = r;
-  p.n = n;
-  return p;
+  return primrec::MakeSpolygon(o, x, normal, r, n, wire);
 }
 
-// Swept solids along the straight path from `from` to `to`, straight joints.
+// Swept solids along the straight path from `from` to `to`, straight joints,
+// the section's first direction across the path.
+Point3d AcrossPath(const Point3d& from, const Point3d& to) { return Across(Unit(Sub(to, from))); }
+
 SCircle2 Cylinder(const Point3d& from, const Point3d& to, double r) {
-  SCircle2 c{};
-  const Point3d d = Unit(Sub(to, from));
-  Set(c.s[0].o, from);
-  Set(c.s[1].o, to);
-  for (SCircle& s : c.s) {
-    Set(s.x, Across(d));
-    Set(s.z, d);
-    s.r[0] = r;
-  }
-  c.l = 1;
-  return c;
+  return primrec::MakeScircle2(from, to, AcrossPath(from, to), r);
 }
-
 SArc2 ArcSolid(const Point3d& from, const Point3d& to, double r, double s, double e) {
-  SArc2 c{};
-  const Point3d d = Unit(Sub(to, from));
-  Set(c.s[0].o, from);
-  Set(c.s[1].o, to);
-  for (SArc& sec : c.s) {
-    Set(sec.x, Across(d));
-    Set(sec.z, d);
-    sec.r[0] = r;
-    sec.s = s;
-    sec.e = e;
-  }
-  c.l = 1;
-  return c;
+  return primrec::MakeSarc2(from, to, AcrossPath(from, to), r, s, e);
 }
-
 SFan2 FanSolid(const Point3d& from, const Point3d& to, double r, double s, double e) {
-  SFan2 c{};
-  const Point3d d = Unit(Sub(to, from));
-  Set(c.s[0].o, from);
-  Set(c.s[1].o, to);
-  for (SFan& sec : c.s) {
-    Set(sec.x, Across(d));
-    Set(sec.z, d);
-    sec.r[0] = r;
-    sec.s = s;
-    sec.e = e;
-  }
-  c.l = 1;
-  return c;
+  return primrec::MakeSfan2(from, to, AcrossPath(from, to), r, s, e);
 }
-
 SPolygon2 PolygonSolid(const Point3d& from, const Point3d& to, double r, int n) {
-  SPolygon2 c{};
-  const Point3d d = Unit(Sub(to, from));
-  Set(c.s[0].o, from);
-  Set(c.s[1].o, to);
-  for (SPolygon& sec : c.s) {
-    Set(sec.x, Across(d));
-    Set(sec.z, d);
-    sec.r = r;
-    sec.n = n;
-  }
-  c.l = 1;
-  return c;
+  return primrec::MakeSpolygon2(from, to, AcrossPath(from, to), r, n);
 }
-
 SRectangle2 Box(const Point3d& from, const Point3d& to, double w, double h) {
-  SRectangle2 c{};
-  const Point3d d = Unit(Sub(to, from));
-  Set(c.s[0].o, from);
-  Set(c.s[1].o, to);
-  for (SRectangle& sec : c.s) {
-    Set(sec.x, Across(d));
-    Set(sec.z, d);
-    sec.r[0] = w;
-    sec.r[1] = h;
-  }
-  for (int k = 0; k < 4; ++k) c.l[k] = 1;
-  return c;
+  return primrec::MakeSrectangle2(from, to, AcrossPath(from, to), w, h);
 }
-
 SRectangle8 Box8(const Point3d& from, const Point3d& to, double w, double h) {
-  SRectangle8 c{};
-  c.base = Box(from, to, w, h);
-  const Point3d d = Unit(Sub(to, from));
-  for (int e = 0; e < 2; ++e) {
-    for (int k = 0; k < 4; ++k) Set(c.v[e][k], d);
-  }
-  return c;
+  return primrec::MakeSrectangle8(from, to, AcrossPath(from, to), w, h);
 }
-
 // A band whose section line runs along `across`.
 SLine2 Band(const Point3d& from, const Point3d& to, const Point3d& across, double w, bool wire) {
-  SLine2 c{};
-  c.head.sur = wire ? kWire : 0;
-  const Point3d d = Unit(Sub(to, from));
-  Set(c.s[0].o, from);
-  Set(c.s[1].o, to);
-  for (SLine2Section& sec : c.s) {
-    Set(sec.x, across);
-    Set(sec.z, d);
-    sec.w = w;
-  }
-  c.l[0] = c.l[1] = 1;
-  return c;
+  return primrec::MakeSline2(from, to, across, w, wire);
 }
-
-SBall Ball(const Point3d& o, double r) {
-  SBall b{};
-  Set(b.o, o);
-  b.r = r;
-  return b;
-}
-
-// A `spolyline` with its own point block.
-struct Polyline {
-  SPolyline rec{};
-  std::vector<SPolylinePoint> pts;
-
-  Polyline(std::initializer_list<Point3d> points, bool closed) {
-    for (const Point3d& p : points) {
-      SPolylinePoint q{};
-      q.typ = 1;
-      q.x = p.x;
-      q.y = p.y;
-      q.z = p.z;
-      pts.push_back(q);
-    }
-    rec.flg = closed ? 1 : 0;
-    rec.cnt = static_cast<int32_t>(pts.size());
-    rec.p = pts.data();
-  }
-  Polyline(const Polyline&) = delete;
-  Polyline& operator=(const Polyline&) = delete;
-};
+SBall Ball(const Point3d& o, double r) { return primrec::MakeSball(o, r); }
+using primrec::Polyline;
 
 // ---- Calls ------------------------------------------------------------------------
 
 // The disc row; its own tests never write the contact point.
 int DiscRow(const SCircle& disc, int32_t kind, const void* b) {
-  Point3d contact{7, 8, 9};
-  const int r = InterfereScircle(&disc, kind, b, &contact);
-  EXPECT_EQ(7, contact.x);
-  EXPECT_EQ(8, contact.y);
-  EXPECT_EQ(9, contact.z);
-  return r;
+  return rowtest::RowKeepingContact(InterfereScircle, &disc, kind, b);
 }
-
 int ArcRow(const SArc& arc, int32_t kind, const void* b) {
-  Point3d contact{7, 8, 9};
-  const int r = InterfereSarc(&arc, kind, b, &contact);
-  EXPECT_EQ(7, contact.x);
-  EXPECT_EQ(8, contact.y);
-  EXPECT_EQ(9, contact.z);
-  return r;
+  return rowtest::RowKeepingContact(InterfereSarc, &arc, kind, b);
 }
 
 // The same with the second operand's record itself.
@@ -302,8 +151,8 @@ TEST_F(RowDiscTest, DiscAgainstDiscByFill) {
   for (const Fill& f : fills) {
     for (int k = 0; k < 3; ++k) {
       SCircle a = layouts[k].a, b = layouts[k].b;
-      a.head.sur = f.a_wire ? kWire : 0;
-      b.head.sur = f.b_wire ? kWire : 0;
+      a.head.sur = f.a_wire ? kSurHidden : 0;
+      b.head.sur = f.b_wire ? kSurHidden : 0;
       EXPECT_EQ(f.expected[k], DiscRow(a, kKindScircle, &b))
           << layouts[k].what << ", a wire " << f.a_wire << ", b wire " << f.b_wire;
       EXPECT_EQ(f.expected[k], DiscRow(b, kKindScircle, &a))
@@ -419,11 +268,15 @@ TEST_F(RowDiscTest, DiscAgainstArc) {
   EXPECT_EQ(0, DiscRow(Disc({6, 0, -3}, kZ, 5, true), kKindSarc, &across));
 }
 
-// Swept solids and a ball around the z axis, about 2 wide. A disc in the
-// plane z = 0 about the origin holds them in its middle: only its spokes
-// reach them. One about (11, 0, 0) has its rim through them; one about
-// (30, 0, 0) is far.
-TEST_F(RowDiscTest, DiscAgainstSweptSolids) {
+// Swept solids of every round and square kind and a ball around the z axis
+// from z = -5 to 5, about 2 wide; `bodies` points into the object, so it is
+// not copied.
+struct AxisBodies {
+  struct Body {
+    const char* what;
+    int32_t kind;
+    const void* rec;
+  };
   const Point3d bottom{0, 0, -5}, top{0, 0, 5};
   const SCircle2 cylinder = Cylinder(bottom, top, 2);
   const SArc2 tube = ArcSolid(bottom, top, 2, 0, 360);
@@ -431,17 +284,24 @@ TEST_F(RowDiscTest, DiscAgainstSweptSolids) {
   const SFan2 fan = FanSolid(bottom, top, 2, 0, 360);
   const SPolygon2 poly = PolygonSolid(bottom, top, 2, 8);
   const SBall ball = Ball({0, 0, 0}, 2);
-  struct Body {
-    const char* what;
-    int32_t kind;
-    const void* rec;
-  };
-  const Body bodies[] = {
+  const Body bodies[6] = {
       {"scircle2", kKindScircle2, &cylinder}, {"sarc2", kKindSarc2, &tube},
       {"srectangle2", kKindSrectangle2, &box}, {"sfan2", kKindSfan2, &fan},
       {"spolygon2", kKindSpolygon2, &poly},    {"sball", kKindSball, &ball},
   };
-  for (const Body& b : bodies) {
+
+  AxisBodies() = default;
+  AxisBodies(const AxisBodies&) = delete;
+  AxisBodies& operator=(const AxisBodies&) = delete;
+};
+
+// Swept solids and a ball around the z axis, about 2 wide. A disc in the
+// plane z = 0 about the origin holds them in its middle: only its spokes
+// reach them. One about (11, 0, 0) has its rim through them; one about
+// (30, 0, 0) is far.
+TEST_F(RowDiscTest, DiscAgainstSweptSolids) {
+  const AxisBodies set;
+  for (const AxisBodies::Body& b : set.bodies) {
     EXPECT_EQ(0, DiscRow(Disc({0, 0, 0}, kZ, 10), b.kind, b.rec)) << b.what << ": spokes";
     EXPECT_EQ(-1, DiscRow(Disc({0, 0, 0}, kZ, 10, true), b.kind, b.rec)) << b.what << ": wire";
     EXPECT_EQ(0, DiscRow(Disc({11, 0, 0}, kZ, 10, true), b.kind, b.rec)) << b.what << ": rim";
@@ -559,24 +419,8 @@ TEST_F(RowDiscTest, ArcAgainstFanAndPolygon) {
 }
 
 TEST_F(RowDiscTest, ArcAgainstSweptSolids) {
-  const Point3d bottom{0, 0, -5}, top{0, 0, 5};
-  const SCircle2 cylinder = Cylinder(bottom, top, 2);
-  const SArc2 tube = ArcSolid(bottom, top, 2, 0, 360);
-  const SRectangle2 box = Box(bottom, top, 4, 4);
-  const SFan2 fan = FanSolid(bottom, top, 2, 0, 360);
-  const SPolygon2 poly = PolygonSolid(bottom, top, 2, 8);
-  const SBall ball = Ball({0, 0, 0}, 2);
-  struct Body {
-    const char* what;
-    int32_t kind;
-    const void* rec;
-  };
-  const Body bodies[] = {
-      {"scircle2", kKindScircle2, &cylinder}, {"sarc2", kKindSarc2, &tube},
-      {"srectangle2", kKindSrectangle2, &box}, {"sfan2", kKindSfan2, &fan},
-      {"spolygon2", kKindSpolygon2, &poly},    {"sball", kKindSball, &ball},
-  };
-  for (const Body& b : bodies) {
+  const AxisBodies set;
+  for (const AxisBodies::Body& b : set.bodies) {
     // Half circle of radius 3 about (3, 0, 0) through the origin.
     EXPECT_EQ(0, ArcRow(Arc({3, 0, 0}, kY, kZ, 3, 0, 180), b.kind, b.rec)) << b.what;
     EXPECT_EQ(-1, ArcRow(Arc({10, 0, 0}, kY, kZ, 3, 0, 180), b.kind, b.rec)) << b.what;

@@ -9,36 +9,23 @@
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/interference/primitive_records.h"
+#include "tests/interference/row_fixture_support.h"
 
 namespace {
 
 using namespace primrec;
+using namespace rowfix;
 
-constexpr Point3d kX{1, 0, 0};
-constexpr Point3d kY{0, 1, 0};
-constexpr Point3d kZ{0, 0, 1};
-constexpr Point3d kUntouched{-7e6, -7e6, -7e6};
-
-class RowFacetsTest : public ::testing::Test {
+class RowFacetsTest : public RowTestBase {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
-
   template <typename T>
   int Polyline154(const Polyline& own, int32_t kind, const T& rec) {
-    contact = kUntouched;
-    return InterfereSpolyline(&own.rec, kind, &rec, &contact);
+    return Call(InterfereSpolyline, &own.rec, kind, rec);
   }
   template <typename T>
   int Part184(const Brep& own, int32_t kind, const T& rec) {
-    contact = kUntouched;
-    return InterfereBrep(&own, kind, &rec, &contact);
+    return Call(InterfereBrep, &own, kind, rec);
   }
-  bool ContactUntouched() const {
-    return contact.x == kUntouched.x && contact.y == kUntouched.y && contact.z == kUntouched.z;
-  }
-
-  Point3d contact = kUntouched;
 };
 
 // The square 0..100 x 0..100 of the plane z = 0.

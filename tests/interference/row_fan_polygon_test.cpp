@@ -16,21 +16,17 @@
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
+#include "tests/interference/primitive_records.h"
 
 namespace {
 
-using geomtest::Sub;
 using geomtest::Unit;
-
-constexpr uint32_t kWire = 0x80000000u;
 
 class RowFanPolygonTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetProcessState(); }
   void TearDown() override { ResetProcessState(); }
 };
-
-void Set(double v[3], const Point3d& p) { PointToArray(p, v); }
 
 const Point3d kX{1, 0, 0};
 const Point3d kY{0, 1, 0};
@@ -42,110 +38,25 @@ const Point3d kZ{0, 0, 1};
 // the first vertex, or the width) along `x`, straight joints.
 SFan2 FanSolid(const Point3d& from, const Point3d& to, const Point3d& x, double r, double s,
                double e) {
-  SFan2 c{};
-  const Point3d d = Unit(Sub(to, from));
-  Set(c.s[0].o, from);
-  Set(c.s[1].o, to);
-  for (SFan& sec : c.s) {
-    Set(sec.x, x);
-    Set(sec.z, d);
-    sec.r[0] = r;
-    sec.s = s;
-    sec.e = e;
-  }
-  c.l = 1;
-  return c;
+  return primrec::MakeSfan2(from, to, x, r, s, e);
 }
-
 SPolygon2 PolygonSolid(const Point3d& from, const Point3d& to, const Point3d& x, double r, int n) {
-  SPolygon2 c{};
-  const Point3d d = Unit(Sub(to, from));
-  Set(c.s[0].o, from);
-  Set(c.s[1].o, to);
-  for (SPolygon& sec : c.s) {
-    Set(sec.x, x);
-    Set(sec.z, d);
-    sec.r = r;
-    sec.n = n;
-  }
-  c.l = 1;
-  return c;
+  return primrec::MakeSpolygon2(from, to, x, r, n);
 }
-
 SRectangle2 Box(const Point3d& from, const Point3d& to, const Point3d& x, double w, double h) {
-  SRectangle2 c{};
-  const Point3d d = Unit(Sub(to, from));
-  Set(c.s[0].o, from);
-  Set(c.s[1].o, to);
-  for (SRectangle& sec : c.s) {
-    Set(sec.x, x);
-    Set(sec.z, d);
-    sec.r[0] = w;
-    sec.r[1] = h;
-  }
-  for (int k = 0; k < 4; ++k) c.l[k] = 1;
-  return c;
+  return primrec::MakeSrectangle2(from, to, x, w, h);
 }
-
 SLine2 Band(const Point3d& from, const Point3d& to, const Point3d& across, double w) {
-  SLine2 c{};
-  const Point3d d = Unit(Sub(to, from));
-  Set(c.s[0].o, from);
-  Set(c.s[1].o, to);
-  for (SLine2Section& sec : c.s) {
-    Set(sec.x, across);
-    Set(sec.z, d);
-    sec.w = w;
-  }
-  c.l[0] = c.l[1] = 1;
-  return c;
+  return primrec::MakeSline2(from, to, across, w, false);
 }
-
 SPolygon FlatPolygon(const Point3d& o, const Point3d& x, const Point3d& normal, double r, int n,
                      bool wire) {
-  SPolygon p{};
-  p.head.sur = wire ? kWire : 0;
-  Set(p.o, o);
-  Set(p.x, x);
-  Set(p.z, normal);
-  p.r = r;
-  p.n = n;
-  return p;
+  return primrec::MakeSpolygon(o, x, normal, r, n, wire);
 }
-
 SCircle Disc(const Point3d& o, const Point3d& x, const Point3d& normal, double r) {
-  SCircle d{};
-  Set(d.o, o);
-  Set(d.x, x);
-  Set(d.z, normal);
-  d.r[0] = r;
-  return d;
+  return primrec::MakeFlat(o, x, normal, r, 0, false);
 }
-
-// A `spolyline` with its own point block.
-struct Polyline {
-  SPolyline rec{};
-  std::vector<SPolylinePoint> pts;
-
-  Polyline(std::initializer_list<Point3d> points, bool closed, bool wire = false)
-      : Polyline(std::vector<Point3d>(points), closed, wire) {}
-  Polyline(const std::vector<Point3d>& points, bool closed, bool wire = false) {
-    for (const Point3d& p : points) {
-      SPolylinePoint q{};
-      q.typ = 1;
-      q.x = p.x;
-      q.y = p.y;
-      q.z = p.z;
-      pts.push_back(q);
-    }
-    rec.head.sur = wire ? kWire : 0;
-    rec.flg = closed ? 1 : 0;
-    rec.cnt = static_cast<int32_t>(pts.size());
-    rec.p = pts.data();
-  }
-  Polyline(const Polyline&) = delete;
-  Polyline& operator=(const Polyline&) = delete;
-};
+using primrec::Polyline;
 
 // ---- Calls ------------------------------------------------------------------------
 
@@ -194,7 +105,7 @@ TEST_F(RowFanPolygonTest, PartWithoutFacesIsApart) {
   std::strcpy(brep.code, "PART");
   EXPECT_EQ(-3, FanRow(QuarterFan(), kKindBrep, brep));
   EXPECT_EQ(-3, PolyRow(Hexagon(), kKindBrep, brep));
-  brep.sur = kWire;
+  brep.sur = kSurHidden;
   EXPECT_EQ(-3, PolyRow(Hexagon(), kKindBrep, brep));
 }
 

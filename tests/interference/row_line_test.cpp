@@ -10,10 +10,13 @@
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
+#include "tests/interference/primitive_records.h"
+#include "tests/interference/row_test_support.h"
 
 namespace {
 
-constexpr uint32_t kWire = 0x80000000u;
+using namespace primrec;
+using namespace rowtest;
 
 class RowLineTest : public ::testing::Test {
  protected:
@@ -23,205 +26,11 @@ class RowLineTest : public ::testing::Test {
   // The row's answer; the contact point must come back untouched.
   int Line(const Point3d& p1, const Point3d& p2, int32_t kind, const void* b) {
     const PLine line = MakeLine(p1, p2);
-    Point3d contact{7, 8, 9};
-    const int r = InterferePline(&line, kind, b, &contact);
-    geomtest::ExpectPointNear({7, 8, 9}, contact, 0.0);
-    return r;
-  }
-
-  static PLine MakeLine(const Point3d& p1, const Point3d& p2) {
-    PLine l{};
-    PointToArray(p1, l.s);
-    PointToArray(p2, l.e);
-    return l;
+    return RowKeepingContact(InterferePline, &line, kind, b);
   }
 };
 
 void Put(double v[3], const Point3d& p) { PointToArray(p, v); }
-
-PCircle MakePcircle(const Point3d& o, double r, const Point3d& x, const Point3d& y) {
-  PCircle c{};
-  Put(c.o, o);
-  c.r[0] = r;
-  Put(c.x, x);
-  Put(c.y, y);
-  return c;
-}
-
-PArc MakeParc(const Point3d& o, double r, const Point3d& x, const Point3d& y, double s, double e) {
-  PArc a{};
-  Put(a.o, o);
-  a.r[0] = r;
-  Put(a.x, x);
-  Put(a.y, y);
-  a.s = s;
-  a.e = e;
-  return a;
-}
-
-// scircle, srectangle (r = width, height) and the flat solids: centre, x
-// direction, normal.
-SCircle MakeFlat(const Point3d& o, const Point3d& x, const Point3d& z, double r0, double r1,
-                 bool wire) {
-  SCircle c{};
-  Put(c.o, o);
-  Put(c.x, x);
-  Put(c.z, z);
-  c.r[0] = r0;
-  c.r[1] = r1;
-  c.head.sur = wire ? kWire : 0;
-  return c;
-}
-
-SArc MakeSarc(const Point3d& o, const Point3d& x, const Point3d& z, double r, double s, double e,
-              bool wire) {
-  SArc a{};
-  Put(a.o, o);
-  Put(a.x, x);
-  Put(a.z, z);
-  a.r[0] = r;
-  a.s = s;
-  a.e = e;
-  a.sur = wire ? kWire : 0;
-  return a;
-}
-
-SFan MakeSfan(const Point3d& o, const Point3d& x, const Point3d& z, double r, double s, double e,
-              bool wire) {
-  SFan f{};
-  Put(f.o, o);
-  Put(f.x, x);
-  Put(f.z, z);
-  f.r[0] = r;
-  f.s = s;
-  f.e = e;
-  f.head.sur = wire ? kWire : 0;
-  return f;
-}
-
-SPolygon MakeSpolygon(const Point3d& o, const Point3d& x, const Point3d& z, double r, int n,
-                      bool wire) {
-  SPolygon p{};
-  Put(p.o, o);
-  Put(p.x, x);
-  Put(p.z, z);
-  p.r = r;
-  p.n = n;
-  p.head.sur = wire ? kWire : 0;
-  return p;
-}
-
-// Swept bodies along the x axis from (0, 0, 0) to (10, 0, 0), section
-// reference y, straight joints.
-const Point3d kAxis{1, 0, 0};
-const Point3d kRef{0, 1, 0};
-
-template <typename Section>
-void SetEnds(Section s[2]) {
-  Put(s[0].o, {0, 0, 0});
-  Put(s[1].o, {10, 0, 0});
-  for (int e = 0; e < 2; ++e) {
-    Put(s[e].x, kRef);
-    Put(s[e].z, kAxis);
-  }
-}
-
-SLine2 MakeBand(bool wire) {
-  SLine2 b{};
-  SetEnds(b.s);
-  b.s[0].w = b.s[1].w = 2;
-  b.l[0] = b.l[1] = 1;
-  b.head.sur = wire ? kWire : 0;
-  return b;
-}
-
-SCircle2 MakeTube() {
-  SCircle2 t{};
-  SetEnds(t.s);
-  t.s[0].r[0] = t.s[1].r[0] = 1;
-  t.l = 1;
-  return t;
-}
-
-SArc2 MakeArcTube() {
-  SArc2 t{};
-  SetEnds(t.s);
-  for (auto& s : t.s) {
-    s.r[0] = 1;
-    s.s = 0;
-    s.e = 180;  // the half above the axis (angle 90 lies along z)
-  }
-  t.l = 1;
-  return t;
-}
-
-SFan2 MakeFanTube() {
-  SFan2 t{};
-  SetEnds(t.s);
-  for (auto& s : t.s) {
-    s.r[0] = 1;
-    s.s = 0;
-    s.e = 180;
-  }
-  t.l = 1;
-  return t;
-}
-
-SRectangle2 MakeDuct() {
-  SRectangle2 d{};
-  SetEnds(d.s);
-  for (auto& s : d.s) {
-    s.r[0] = 2;
-    s.r[1] = 2;
-  }
-  for (int k = 0; k < 4; ++k) d.l[k] = 1;
-  return d;
-}
-
-SRectangle8 MakeDuct8() {
-  SRectangle8 d{};
-  d.base = MakeDuct();
-  for (int e = 0; e < 2; ++e) {
-    for (int c = 0; c < 4; ++c) Put(d.v[e][c], kAxis);
-  }
-  return d;
-}
-
-SPolygon2 MakePolygonTube() {
-  SPolygon2 t{};
-  SetEnds(t.s);
-  for (auto& s : t.s) {
-    s.r = 1;
-    s.n = 6;
-  }
-  t.l = 1;
-  return t;
-}
-
-SBall MakeBall(const Point3d& o, double r) {
-  SBall b{};
-  Put(b.o, o);
-  b.r = r;
-  return b;
-}
-
-// An spolyline over the caller's points.
-SPolyline MakePolyline(std::vector<SPolylinePoint>* pts, const std::vector<Point3d>& points,
-                       bool closed) {
-  pts->clear();
-  for (const Point3d& p : points) {
-    SPolylinePoint q{};
-    q.x = p.x;
-    q.y = p.y;
-    q.z = p.z;
-    pts->push_back(q);
-  }
-  SPolyline s{};
-  s.flg = closed ? 1 : 0;
-  s.cnt = static_cast<int32_t>(pts->size());
-  s.p = pts->data();
-  return s;
-}
 
 // ---- Contract ---------------------------------------------------------------
 
@@ -309,13 +118,16 @@ TEST_F(RowLineTest, SegmentAgainstArcCurve) {
 
 // ---- Flat primitives --------------------------------------------------------
 
+// A row of the flat-primitive tables: the flat primitive filled or wire.
+struct SegmentCase {
+  const char* name;
+  bool wire;
+  Point3d a, b;
+  int expected;
+};
+
 TEST_F(RowLineTest, SegmentAgainstDisc) {
-  struct Case {
-    const char* name;
-    bool wire;
-    Point3d a, b;
-    int expected;
-  } cases[] = {
+  const SegmentCase cases[] = {
       {"filled, crossing inside", false, {1, 1, -1}, {1, 1, 1}, 0},
       {"filled, crossing on the rim", false, {2, 0, -1}, {2, 0, 1}, 0},
       {"filled, crossing outside", false, {2.01, 0, -1}, {2.01, 0, 1}, -5},
@@ -327,7 +139,7 @@ TEST_F(RowLineTest, SegmentAgainstDisc) {
       {"wire, lying in the plane across the rim", true, {-3, 0, 0}, {3, 0, 0}, 0},
       {"wire, lying in the plane inside", true, {-1, 0, 0}, {1, 0, 0}, -5},
   };
-  for (const Case& c : cases) {
+  for (const SegmentCase& c : cases) {
     const SCircle disc = MakeFlat({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 2, 0, c.wire);
     EXPECT_EQ(c.expected, Line(c.a, c.b, kKindScircle, &disc)) << c.name;
   }
@@ -347,12 +159,7 @@ TEST_F(RowLineTest, SegmentAgainstSarcCountsOnlyTheArc) {
 TEST_F(RowLineTest, SegmentAgainstRectangle) {
   // Width 4 along (1, 1, 0), height 1 across it, in the XY plane.
   const Point3d x = geomtest::Unit({1, 1, 0});
-  struct Case {
-    const char* name;
-    bool wire;
-    Point3d a, b;
-    int expected;
-  } cases[] = {
+  const SegmentCase cases[] = {
       {"filled, crossing inside", false, {1.2, 1.2, -1}, {1.2, 1.2, 1}, 0},
       {"filled, crossing outside across the width", false, {1.2, -1.2, -1}, {1.2, -1.2, 1}, -7},
       {"filled, stopping short", false, {1.2, 1.2, -1}, {1.2, 1.2, -0.5}, -7},
@@ -364,7 +171,7 @@ TEST_F(RowLineTest, SegmentAgainstRectangle) {
        {std::sqrt(2.0), std::sqrt(2.0), 1}, 0},
       {"wire, in the plane across an edge", true, {0, -3, 0}, {0, 3, 0}, 0},
   };
-  for (const Case& c : cases) {
+  for (const SegmentCase& c : cases) {
     const SRectangle rect = MakeFlat({0, 0, 0}, x, {0, 0, 1}, 4, 1, c.wire);
     EXPECT_EQ(c.expected, Line(c.a, c.b, kKindSrectangle, &rect)) << c.name;
   }
@@ -373,12 +180,7 @@ TEST_F(RowLineTest, SegmentAgainstRectangle) {
 // The fan's angles are taken from its own x direction: a fan from +y
 // through -x covers the second quadrant, not the first.
 TEST_F(RowLineTest, SegmentAgainstFanMeasuresAnglesFromItsOwnXDirection) {
-  struct Case {
-    const char* name;
-    bool wire;
-    Point3d a, b;
-    int expected;
-  } cases[] = {
+  const SegmentCase cases[] = {
       {"filled, through the second quadrant", false, {-0.5, 0.5, -1}, {-0.5, 0.5, 1}, 0},
       {"filled, through the first quadrant", false, {0.5, 0.5, -1}, {0.5, 0.5, 1}, -8},
       {"filled, beyond the radius", false, {-1.5, 1.5, -1}, {-1.5, 1.5, 1}, -8},
@@ -387,7 +189,7 @@ TEST_F(RowLineTest, SegmentAgainstFanMeasuresAnglesFromItsOwnXDirection) {
       {"wire, through the straight edge", true, {0, 1, -1}, {0, 1, 1}, 0},
       {"wire, in the plane across the arc", true, {-3, 3, 0}, {0, 0, 0}, 0},
   };
-  for (const Case& c : cases) {
+  for (const SegmentCase& c : cases) {
     const SFan fan = MakeSfan({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 2, 0, 90, c.wire);
     EXPECT_EQ(c.expected, Line(c.a, c.b, kKindSfan, &fan)) << c.name;
   }
@@ -474,7 +276,7 @@ TEST_F(RowLineTest, SegmentAgainstSweptBodies) {
 }
 
 TEST_F(RowLineTest, SegmentAgainstBall) {
-  const SBall ball = MakeBall({0, 0, 0}, 2);
+  const SBall ball = MakeSball({0, 0, 0}, 2);
   struct Case {
     const char* name;
     Point3d a, b;
@@ -527,22 +329,13 @@ TEST_F(RowLineTest, ManyEdgedClosedPolylineMeetingAtOnePoint) {
 }
 
 TEST_F(RowLineTest, PlacedPartWithoutFacesIsApart) {
-  Brep part{};
-  for (int i = 0; i < 4; ++i) part.matSet[i][i] = 1;
+  Brep part = MakeBrep(false);
   std::strcpy(part.code, "X");
   EXPECT_EQ(-3, Line({-1, 0, 0}, {1, 0, 0}, kKindBrep, &part));
 }
 
 TEST_F(RowLineTest, TransitionIsDecidedByItsOwnRow) {
-  SRectCircle t{};
-  Put(t.r.o, {0, 0, 0});
-  Put(t.r.x, kRef);
-  Put(t.r.z, kAxis);
-  t.r.r[0] = t.r.r[1] = 2;
-  Put(t.c.o, {10, 0, 0});
-  Put(t.c.x, kRef);
-  Put(t.c.z, kAxis);
-  t.c.r[0] = 1;
+  const SRectCircle t = MakeTransition();
   const PLine through = MakeLine({5, -5, 0.2}, {5, 5, 0.2});
   const PLine far = MakeLine({5, -5, 8}, {5, 5, 8});
   Point3d contact{};

@@ -9,6 +9,7 @@
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/interference/primitive_records.h"
+#include "tests/interference/short_records_support.h"
 
 namespace {
 
@@ -29,43 +30,7 @@ using primrec::MakeSrectangle8;
 using primrec::Polyline;
 using primrec::Set;
 
-// Short names for the records of the row tests (primrec): straight solids
-// from `from` to `to` with the section's first direction x.
-SRectangle Rect(const Point3d& o, const Point3d& x, const Point3d& normal, double w, double h,
-                bool wire = false) {
-  return primrec::MakeFlat(o, x, normal, w, h, wire);
-}
-SCircle Disc(const Point3d& o, const Point3d& x, const Point3d& normal, double radius,
-             bool wire = false) {
-  return primrec::MakeFlat(o, x, normal, radius, 0, wire);
-}
-SFan Fan(const Point3d& o, const Point3d& x, const Point3d& normal, double radius, double s,
-         double e, bool wire = false) {
-  return primrec::MakeSfan(o, x, normal, radius, s, e, wire);
-}
-SPolygon Polygon(const Point3d& o, const Point3d& x, const Point3d& normal, double radius, int n,
-                 bool wire = false) {
-  return primrec::MakeSpolygon(o, x, normal, radius, n, wire);
-}
-SCircle2 Cylinder(const Point3d& from, const Point3d& to, double radius, const Point3d& x) {
-  return primrec::MakeScircle2(from, to, x, radius);
-}
-SLine2 Band(const Point3d& from, const Point3d& to, const Point3d& across, double w,
-            bool wire = false) {
-  return primrec::MakeSline2(from, to, across, w, wire);
-}
-SArc2 ArcSolid(const Point3d& from, const Point3d& to, double radius, const Point3d& x, double s,
-               double e) {
-  return primrec::MakeSarc2(from, to, x, radius, s, e);
-}
-SFan2 FanSolid(const Point3d& from, const Point3d& to, double radius, const Point3d& x, double s,
-               double e) {
-  return primrec::MakeSfan2(from, to, x, radius, s, e);
-}
-SPolygon2 PolygonSolid(const Point3d& from, const Point3d& to, double radius, const Point3d& x,
-                       int n) {
-  return primrec::MakeSpolygon2(from, to, x, radius, n);
-}
+using namespace shortrec;
 
 class RowSheetTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/interference/primitive_records.h"
+#include "tests/interference/short_records_support.h"
 
 namespace {
 
@@ -26,35 +27,7 @@ using primrec::MakeSrectangle2;
 using primrec::Polyline;
 using primrec::Set;
 
-// Short names for the records of the row tests (primrec): straight solids
-// from `from` to `to` with the section's first direction x.
-SRectangle Rect(const Point3d& o, const Point3d& x, const Point3d& normal, double w, double h,
-                bool wire = false) {
-  return primrec::MakeFlat(o, x, normal, w, h, wire);
-}
-SPolygon Polygon(const Point3d& o, const Point3d& x, const Point3d& normal, double radius, int n,
-                 bool wire = false) {
-  return primrec::MakeSpolygon(o, x, normal, radius, n, wire);
-}
-SCircle2 Cylinder(const Point3d& from, const Point3d& to, double radius, const Point3d& x) {
-  return primrec::MakeScircle2(from, to, x, radius);
-}
-SLine2 Band(const Point3d& from, const Point3d& to, const Point3d& across, double w,
-            bool wire = false) {
-  return primrec::MakeSline2(from, to, across, w, wire);
-}
-SArc2 ArcSolid(const Point3d& from, const Point3d& to, double radius, const Point3d& x, double s,
-               double e) {
-  return primrec::MakeSarc2(from, to, x, radius, s, e);
-}
-SFan2 FanSolid(const Point3d& from, const Point3d& to, double radius, const Point3d& x, double s,
-               double e) {
-  return primrec::MakeSfan2(from, to, x, radius, s, e);
-}
-SPolygon2 PolygonSolid(const Point3d& from, const Point3d& to, double radius, const Point3d& x,
-                       int n) {
-  return primrec::MakeSpolygon2(from, to, x, radius, n);
-}
+using namespace shortrec;
 
 class RowSweptTest : public ::testing::Test {
  protected:
@@ -74,26 +47,36 @@ SCircle2 Tube() { return Cylinder({0, 0, 0}, {100, 0, 0}, 10, kY); }
 SArc2 HalfPipe() { return ArcSolid({0, 0, 0}, {100, 0, 0}, 10, kY, 0, 180); }
 SRectangle2 Duct() { return MakeSrectangle2({0, 0, 0}, {100, 0, 0}, kY, 20, 20); }
 
-// ---- Entry rules ---------------------------------------------------------------
-
-TEST_F(RowSweptTest, NullOperandsBallsAndUnknownKinds) {
-  const SLine2 band = FlatBand();
-  const SCircle2 tube = Tube();
-  const SArc2 pipe = HalfPipe();
-  const SRectangle2 duct = Duct();
-  SBall ball{};
-  Set(ball.o, {50, 0, 0});
-  ball.r = 30;  // swallows every body's middle
-  const SMesh mesh{};
+// The four bodies with their own rows, for the rules every row keeps;
+// `rows` points into the object, so it is not copied.
+struct FourBodies {
   struct Row {
     PrimitivePairRow row;
     const void* body;
   };
-  const Row rows[] = {{InterfereSline2, &band},
-                      {InterfereScircle2, &tube},
-                      {InterfereSarc2, &pipe},
-                      {InterfereSrectangle2, &duct}};
-  for (const Row& r : rows) {
+  const SLine2 band = FlatBand();
+  const SCircle2 tube = Tube();
+  const SArc2 pipe = HalfPipe();
+  const SRectangle2 duct = Duct();
+  const Row rows[4] = {{InterfereSline2, &band},
+                       {InterfereScircle2, &tube},
+                       {InterfereSarc2, &pipe},
+                       {InterfereSrectangle2, &duct}};
+
+  FourBodies() = default;
+  FourBodies(const FourBodies&) = delete;
+  FourBodies& operator=(const FourBodies&) = delete;
+};
+
+// ---- Entry rules ---------------------------------------------------------------
+
+TEST_F(RowSweptTest, NullOperandsBallsAndUnknownKinds) {
+  const FourBodies first;
+  SBall ball{};
+  Set(ball.o, {50, 0, 0});
+  ball.r = 30;  // swallows every body's middle
+  const SMesh mesh{};
+  for (const FourBodies::Row& r : first.rows) {
     EXPECT_EQ(-1, r.row(nullptr, kKindSball, &ball, &contact_));
     EXPECT_EQ(-1, r.row(r.body, kKindSball, nullptr, &contact_));
     EXPECT_EQ(-2, r.row(r.body, kKindSball, &ball, &contact_));
@@ -113,23 +96,12 @@ TEST_F(RowSweptTest, WireBandFirstIsApartFromEverything) {
 }
 
 TEST_F(RowSweptTest, WireSecondBandPolylineOrPartIsApart) {
-  const SLine2 band = FlatBand();
-  const SCircle2 tube = Tube();
-  const SArc2 pipe = HalfPipe();
-  const SRectangle2 duct = Duct();
+  const FourBodies first;
   const SLine2 wire_band = Band({50, 0, -20}, {50, 0, 20}, kX, 10, true);
   const Polyline wire_quad({{50, -20, -20}, {50, 20, -20}, {50, 20, 20}, {50, -20, 20}}, true, true);
   Brep wire_part{};
   wire_part.sur = kSurHidden;
-  struct Row {
-    PrimitivePairRow row;
-    const void* body;
-  };
-  const Row rows[] = {{InterfereSline2, &band},
-                      {InterfereScircle2, &tube},
-                      {InterfereSarc2, &pipe},
-                      {InterfereSrectangle2, &duct}};
-  for (const Row& r : rows) {
+  for (const FourBodies::Row& r : first.rows) {
     EXPECT_EQ(-3, r.row(r.body, kKindSline2, &wire_band, &contact_));
     EXPECT_EQ(-3, r.row(r.body, kKindSpolyline, &wire_quad.rec, &contact_));
     EXPECT_EQ(-3, r.row(r.body, kKindBrep, &wire_part, &contact_));

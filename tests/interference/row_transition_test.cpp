@@ -11,15 +11,12 @@
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/interference/primitive_records.h"
+#include "tests/interference/row_fixture_support.h"
 
 namespace {
 
 using namespace primrec;
-
-constexpr Point3d kX{1, 0, 0};
-constexpr Point3d kY{0, 1, 0};
-constexpr Point3d kZ{0, 0, 1};
-constexpr Point3d kUntouched{-7e6, -7e6, -7e6};
+using namespace rowfix;
 
 // The transition of every test: a 400 x 200 rectangle about the origin in
 // the plane z = 0 and a circle of radius 100 about (0, 0, 1000). Its
@@ -28,22 +25,14 @@ constexpr Point3d kUntouched{-7e6, -7e6, -7e6};
 // z = 500.
 double ConeRadius(double z) { return 400.0 - 0.3 * z; }
 
-class RowTransitionTest : public ::testing::Test {
+class RowTransitionTest : public RowTestBase {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
-
   template <typename T>
   int Row(int32_t kind, const T& rec) {
-    contact = kUntouched;
-    return InterfereSrectcircle(&transition, kind, &rec, &contact);
-  }
-  bool ContactUntouched() const {
-    return contact.x == kUntouched.x && contact.y == kUntouched.y && contact.z == kUntouched.z;
+    return Call(InterfereSrectcircle, &transition, kind, rec);
   }
 
   SRectCircle transition = MakeSrectcircle({0, 0, 0}, {0, 0, 1000}, kX, kZ, 400, 200, 100);
-  Point3d contact = kUntouched;
 };
 
 TEST_F(RowTransitionTest, NullOperandsAndKindsWithoutACase) {
@@ -135,16 +124,7 @@ TEST_F(RowTransitionTest, FlatDiscsArcsFansAndPolygons) {
 TEST_F(RowTransitionTest, SolidsGoToTheExactSurfaceTests) {
   // Each solid runs along x through the transition at z = 500 (meet), or
   // the same far above it (apart). The exact tests write the contact.
-  struct Case {
-    const char* name;
-    int32_t kind;
-    std::vector<unsigned char> through;
-    std::vector<unsigned char> above;
-  };
-  auto bytes = [](const auto& rec) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&rec);
-    return std::vector<unsigned char>(p, p + sizeof rec);
-  };
+  using Case = MeetApartCase;
   auto at = [](double z) { return std::pair<Point3d, Point3d>{{-1000, 0, z}, {1000, 0, z}}; };
   std::vector<Case> cases;
   for (double z : {500.0, 2000.0}) {
@@ -155,21 +135,21 @@ TEST_F(RowTransitionTest, SolidsGoToTheExactSurfaceTests) {
         cases.push_back({name, kind, std::move(rec), {}});
       } else {
         for (Case& c : cases) {
-          if (c.kind == kind) c.above = std::move(rec);
+          if (c.kind == kind) c.apart = std::move(rec);
         }
       }
     };
     // (Off the plane y = 0, through which the transition's surface passes
     // at facet corners.)
-    add("srectangle", kKindSrectangle, bytes(MakeFlat({0, 10, z}, kX, kY, 2000, 100, false)));
-    add("sline2", kKindSline2, bytes(MakeSline2(a, b, kY, 100, false)));
-    add("scircle2", kKindScircle2, bytes(MakeScircle2(a, b, kY, 50)));
-    add("sarc2", kKindSarc2, bytes(MakeSarc2(a, b, kY, 50, 0, 180)));
-    add("srectangle2", kKindSrectangle2, bytes(MakeSrectangle2(a, b, kY, 100, 100)));
-    add("spolygon2", kKindSpolygon2, bytes(MakeSpolygon2(a, b, kY, 50, 6)));
+    add("srectangle", kKindSrectangle, RecordBytes(MakeFlat({0, 10, z}, kX, kY, 2000, 100, false)));
+    add("sline2", kKindSline2, RecordBytes(MakeSline2(a, b, kY, 100, false)));
+    add("scircle2", kKindScircle2, RecordBytes(MakeScircle2(a, b, kY, 50)));
+    add("sarc2", kKindSarc2, RecordBytes(MakeSarc2(a, b, kY, 50, 0, 180)));
+    add("srectangle2", kKindSrectangle2, RecordBytes(MakeSrectangle2(a, b, kY, 100, 100)));
+    add("spolygon2", kKindSpolygon2, RecordBytes(MakeSpolygon2(a, b, kY, 50, 6)));
     add("srectcircle", kKindSrectcircle,
-        bytes(MakeSrectcircle({300, 0, z - 500}, {300, 0, z + 500}, kX, kZ, 400, 200, 100)));
-    add("srectangle8", kKindSrectangle8, bytes(MakeSrectangle8(a, b, kY, 100, 100)));
+        RecordBytes(MakeSrectcircle({300, 0, z - 500}, {300, 0, z + 500}, kX, kZ, 400, 200, 100)));
+    add("srectangle8", kKindSrectangle8, RecordBytes(MakeSrectangle8(a, b, kY, 100, 100)));
   }
   for (const Case& c : cases) {
     contact = kUntouched;
@@ -179,7 +159,7 @@ TEST_F(RowTransitionTest, SolidsGoToTheExactSurfaceTests) {
     EXPECT_TRUE(contact.z >= -0.01 && contact.z <= 1000.01 && std::fabs(contact.x) <= 400.01 &&
                 std::fabs(contact.y) <= 200.01)
         << c.name;
-    EXPECT_NE(0, InterfereSrectcircle(&transition, c.kind, c.above.data(), &contact)) << c.name;
+    EXPECT_NE(0, InterfereSrectcircle(&transition, c.kind, c.apart.data(), &contact)) << c.name;
   }
 }
 

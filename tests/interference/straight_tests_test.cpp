@@ -10,6 +10,7 @@
 #include "platform/process_state.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
+#include "tests/interference/interference_test_support.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ class StraightTestsTest : public ::testing::Test {
   void TearDown() override { ResetProcessState(); }
 };
 
-// A unit vector perpendicular to d.
-Point3d Across(const Point3d& d) {
-  const Point3d u = Unit(d);
-  const Point3d helper = std::fabs(u.z) < 0.9 ? Point3d{0, 0, 1} : Point3d{1, 0, 0};
-  return Unit(Cross(helper, u));
-}
+using interferencetest::Across;
 
 // A straight duct from a to b; w runs along x (default: across the axis),
 // h along z x x.
