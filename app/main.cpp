@@ -1,7 +1,9 @@
 // Vamo3D: the 3D companion of the 2D building-services CAD application.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "app/interference_check.h"
 #include "app/startup.h"
 #include "app/store_copy.h"
 #include "app/store_info.h"
@@ -14,7 +16,8 @@ namespace {
 void PrintUsage() {
   std::printf(
       "Usage: vamo3d [--info FILE... | --copy FROM TO [--plain] [--purge] [--renumber] [--journal]\n"
-      "              | --vrml DRAWING OUT.wrl]\n"
+      "              | --vrml DRAWING OUT.wrl | --interfere DRAWING [OUT]\n"
+      "              | --interfere DRAWING --clearance A B]\n"
       "\n"
       "Vamo3D turns the drawings of the 2D application into a 3D model.\n"
       "\n"
@@ -27,6 +30,14 @@ void PrintUsage() {
       "  --vrml DRAWING OUT.wrl  export the model entities of a 3D drawing\n"
       "                (plain or packed) to a VRML97 file with the shading\n"
       "                settings' options; an existing OUT.wrl is replaced\n"
+      "  --interfere DRAWING [OUT]  check the whole drawing for interference\n"
+      "                and print one line per hit: number, the two elements\n"
+      "                (id and name) and the contact point; with OUT, write\n"
+      "                the drawing with its interference record and balls\n"
+      "                there (OUT must not exist yet)\n"
+      "  --interfere DRAWING --clearance A B  print how far element A must\n"
+      "                move up and down to clear element B (numbers as the\n"
+      "                store writes them, e.g. N41000002, or decimal)\n"
       "\n"
       "Without arguments the program sets up its settings and exits: the\n"
       "drawing windows and the link with the 2D application are not built yet.\n");
@@ -72,6 +83,17 @@ int main(int argc, char** argv) {
       result = 2;
     } else {
       result = ExportVrmlFile(Utf8ToSjis(argv[2]).c_str(), Utf8ToSjis(argv[3]).c_str());
+    }
+  } else if (argc > 1 && std::strcmp(argv[1], "--interfere") == 0) {
+    if (argc == 6 && std::strcmp(argv[3], "--clearance") == 0) {
+      result = RunClearanceCheck(Utf8ToSjis(argv[2]).c_str(), argv[4], argv[5], stdout);
+    } else if (argc == 3 || (argc == 4 && std::strncmp(argv[3], "--", 2) != 0)) {
+      const std::string copy = argc == 4 ? Utf8ToSjis(argv[3]) : std::string();
+      result = RunInterferenceCheck(Utf8ToSjis(argv[2]).c_str(), argc == 4 ? copy.c_str() : nullptr,
+                                    stdout);
+    } else {
+      PrintUsage();
+      result = 2;
     }
   } else if (argc > 1) {
     PrintUsage();

@@ -45,6 +45,7 @@ int ExportVrmlFile(const char* drawingPath, const char* out) {
     result = Fail(JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."), drawingPath,
                   loaded);
   } else {
+    drawing.LoadDrawingTables();
     // The display flags a drawing has before any are stored with it.
     ResetShadingMasks(drawing);
     drawing.m_strExternalFile = out;

@@ -43,6 +43,16 @@ constexpr uint32_t kDefaultLayerStyle = 1u << 16 | 1u << 8 | 1u;
 // The first number of the screens above the 63 sheets.
 constexpr int64_t kFirstExtraScreen = 64;
 
+// A named text record: two texts, a 64-bit value and a 16-bit sequence
+// number. The sort record of a 2D element has this layout; its first text is
+// the sort name.
+struct NameTextRecord {
+  std::string text1;
+  std::string text2;
+  uint64_t value = 0;
+  int16_t number = 0;
+};
+
 class Database {
  public:
   // Empty tables, screen 1, no entities; appended to AllDatabases.
@@ -93,6 +103,330 @@ class Database {
   // The colour number of a layer (bits 16-31 of its style word); a layer
   // outside 1..1549 reads layer 1's.
   int GetLayerColor(int layer) const;
+
+  // ---- Layer, mask and code tables (document/layer_tables.cpp). A layer
+  // outside 1..1549 reads layer 1's.
+  uint32_t GetLayerGroupIndex(int layer) const;
+  // 1 and the name of a layer group; 0 (out untouched) outside the list.
+  int GetLayerGroupName(int index, std::string* out) const;
+  const std::string& GetLayerName(int layer) const;
+  // @@layer-tables: further table operations go here.
+  // Fields of the style word. The setters keep the other fields and store 1
+  // for a colour outside 1..256, a pattern outside 1..32 or a pen width
+  // outside 1..16. Every layer setter ignores a layer outside 1..1549 and
+  // marks the layer tables changed (m_bLayersChanged).
+  int GetLayerPattern(int layer) const;
+  int GetLayerPenWidth(int layer) const;
+  // The palette's render colour of the layer's colour number.
+  uint32_t GetLayerColorRef(int layer) const;
+  void SetLayerColor(int layer, int color);
+  void SetLayerPattern(int layer, int pattern);
+  void SetLayerPenWidth(int layer, int width);
+  uint32_t GetLayerValue(int layer) const;
+  void SetLayerValue(int layer, uint32_t value);
+  // Takes only an index of the layer-group list.
+  void SetLayerGroupIndex(int layer, int index);
+  // The layer joins the group `name` (searched from `start`), which is added
+  // when absent.
+  void SetLayerGroupByName(int layer, const char* name, int start);
+  void GetLayerGroupTable(uint32_t out[kLayerTableSize]) const;
+  void SetLayerName(int layer, const char* name);  // null: an empty name
+  void CopyLayerNames(std::string out[kLayerTableSize]) const;
+  // The layer styles and the layer mask into the process-wide copies, so a
+  // layer change takes effect in the current drawing at once.
+  void CopyLayerTablesToGlobals();
+
+  // Layer groups. AddLayerGroup appends `name` (null: "") with value 0 and
+  // returns its index; FindLayerGroup gives the first exact match at or
+  // after `start`, -1 when none.
+  int AddLayerGroup(const char* name);
+  int FindLayerGroup(const char* name, int start) const;
+  int GetLayerGroupCount() const;
+  void GetLayerGroupNames(std::vector<std::string>* out) const;  // replaced
+  // Group layers 1281..1536: 1 with the value and the second name; else 0.
+  int GetGroupLayer(int layer, uint32_t* value, std::string* name) const;
+  void SetGroupLayer(int layer, uint32_t value, const char* name);
+
+  // Layer mask bits 0 ("Bit1") and 1 ("Bit2"). A non-zero `clear` clears the
+  // bit, zero sets it; the setters mark the masks changed.
+  int IsLayerMaskBit1Clear(int layer) const;
+  int IsLayerMaskBit2Clear(int layer) const;
+  void SetLayerMaskBit1(int layer, int clear);
+  void SetLayerMaskBit2(int layer, int clear);
+  // 0 when the mask equals the current one; else copies it, marks the masks
+  // changed and returns 1.
+  int SetLayerMask(const uint8_t mask[kLayerTableSize]);
+
+  // Code/name table: null for an absent code; a null name sets nothing.
+  const char* LookupNameByCode(uint32_t code) const;
+  void SetCodeName(uint32_t code, const char* name);
+
+  // Dimension settings; a null block sets the defaults
+  // (SetDefaultMeasureSize, document/table_entities.h).
+  void GetMeasureSize(MeasureSizeRecord* out) const;
+  void SetMeasureSize(const MeasureSizeRecord* block);
+
+  // Layer tags of the 2D conversion: -1 for an absent key.
+  int32_t GetLayerTag(int32_t key) const;
+  void SetLayerTag(int32_t key, int32_t value);
+
+  // Saved zoom layouts (LayoutData, document/screen_tables.h): copies in
+  // and out; GetLayout answers 0 outside the array.
+  void AddLayout(const LayoutData& layout);
+  void ClearLayouts();
+  int GetLayout(int index, LayoutData* out) const;
+
+  // Counts the live entities of modes 0 (model) and 1 (draw) of the current
+  // store: by mode number (64 ints each, cleared first; class-1 and
+  // unnumbered entities left out) or by layer (1550 ints each, added to the
+  // caller's counts; mode number 0 left out).
+  void CountEntitiesByKind(int32_t* modelCounts, int32_t* drawCounts, int byModeNumber) const;
+
+  // The paper of one screen.
+  struct PaperSizeUnit {
+    std::string name;
+    int32_t number = 0;
+    double width = 0.0;
+    double height = 0.0;
+  };
+  // The 63 screens of a drawing: a name and a flag byte each
+  // (document/screen_tables.cpp). Indexes run 0..62, screen numbers 1..63.
+  class ScreenData63 {
+   public:
+    static constexpr int kCount = 63;
+    void SetDef();  // empty names, flags 0
+    // 1 with the flag byte and the name of index 0..62; 0 outside.
+    int GetData(int index, uint8_t* flag, std::string* name) const;
+    void SetData(int index, uint8_t flag, const char* name);
+    // Screen 1..63; an empty name outside.
+    const std::string& GetScreenName(int screen) const;
+    void SetScreenName(int screen, const char* name);
+
+   private:
+    std::string names_[kCount];
+    uint8_t flags_[kCount] = {};
+  };
+  // The paper of each of the 63 screens.
+  class PaperData63 {
+   public:
+    PaperData63() { SetDef(); }
+    void SetDef();  // every screen on the default paper
+    // The paper of screen 1..63, null outside.
+    const PaperSizeUnit* GetUnit(int screen) const;
+    void SetPaperSize(int screen, const PaperSizeUnit& unit);
+    double GetPaperSizeX(int screen) const;  // 0 outside 1..63
+    double GetPaperSizeY(int screen) const;
+
+   private:
+    PaperSizeUnit units_[ScreenData63::kCount];
+  };
+
+  // ---- The tables in entities of the drawing (document/table_entities.cpp).
+  // Each works on the current store, so the drawing must be current. The
+  // loads and commits also refresh the process-wide copies of the tables.
+  //
+  // After a drawing was read: loads every table from its entities, names
+  // the unnamed layers, writes the normalised tables back in place (so that
+  // every table entity exists) and detects the origin axes.
+  void LoadDrawingTables();
+  // Right before a drawing is written: every table into its entity in
+  // place (outside the history) and the highest numbers into class-1
+  // entities.
+  void SaveDrawingTables();
+  void LoadLayerTables();
+  void LoadMasks();
+  void LoadMeasureSize();
+  void LoadScreens();
+  void DetectAxes();
+  // In place, outside the history: 1 when written, 0 when the entity could
+  // not be made (the changed flag then stays).
+  int SaveMasks();
+  int SaveLayerTables();
+  int SaveMeasureSize();
+  int SaveScreens();
+  int SaveMaxNumbers();
+  // Through the history (a new version committed with operation 2): 1 when
+  // committed, 0 when nothing was (the changed flag then stays).
+  int CommitLayerTables();
+  int CommitMasks();
+  int CommitMeasureSize();
+  int CommitScreens();
+  // Names every layer of a live entity whose name is empty "レイヤー%d":
+  // from `fromEntity` up to the chain head, or the whole chain for null.
+  void NameUnnamedLayers(const Index* fromEntity);
+  // Adds (1) or removes (0) the origin axes, outside the history.
+  void ShowOriginAxes(int show);
+
+  // ---- Command bracketing and undo (document/command_bracket.cpp).
+  // 1 on success, 0 when the command entity could not be written.
+  int BeginCommand(const char* name);
+  void EndCommand(int followLinks);
+  // @@command-bracket: further bracket and undo operations go here.
+  // Undo / redo up to n command steps (no more than the counters hold):
+  // moves the counters, walks the history, reloads the tables it touched,
+  // journals n "UNDO" / "REDO" lines and redraws what changed. n < 1 does
+  // nothing.
+  void Undo(int n);
+  void Redo(int n);
+  // The store part of Undo / Redo of k steps: the versions that disappeared
+  // and those that reappeared, one pair per history entity (either may be
+  // null); *full is set when every view must be redrawn. Returns the steps
+  // done: k, or 0 (empty lists) when k < 1 or the history holds fewer.
+  int UndoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown);
+  int RedoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown);
+  // The command-end bookkeeping: drops a command entity that got no
+  // changes, counts the step, journals the command's entities and lists the
+  // view records to redraw (ids without the deleted flag; *full for a
+  // change outside the system groups). Returns the former command start
+  // (null when nothing was committed) and clears it.
+  Index* CollectChanges(int* full, std::vector<uint64_t>* viewIds);
+  // Recounts both step counters from the current chain (after a restore).
+  void CountHistorySteps();
+  // The names of the next `count` command entities behind (undo) / in
+  // front of (redo) the current chain head, nearest first ("" for one
+  // without a name); returns how many were found.
+  static int GetUndoCommandNames(int count, std::vector<std::string>* names);
+  static int GetRedoCommandNames(int count, std::vector<std::string>* names);
+  // Cuts and frees the undone versions in front of the chain head (their
+  // temporary bitmap files deleted), rebuilds the highest numbers and sets
+  // m_nRedoSteps to 0.
+  void DropRedoTail();
+  // Recovery journal writers (nothing while m_bJournal is 0 or no journal
+  // is open). A failed flush shows the error box and stops journaling (0).
+  int WriteJournalChange(Index* entity);
+  int WriteJournalUndo(int n);
+  int WriteJournalRedo(int n);
+  int FlushJournal();
+  // Interim until the dimension control, the raster underlay and the 2D
+  // views exist: the linked-dimension follow-up and the raster refresh do
+  // nothing; the view operations record in m_redrawLog what they redraw.
+  void FollowDimensionLinks();
+  void RefreshRasterScale();
+  void FreeViewRecords();
+  void BuildViewRecords();
+  void RedrawAllViews();
+  void RedrawViewsOfScreen(int screen);
+  void DrawHistoryInViews(Index* fromEntity);
+  void RedrawChangedEntities(const std::vector<Index*>& left, const std::vector<Index*>& cameBack);
+
+  // ---- Links between 2D elements and 3D entities
+  // (document/entity_links.cpp). Keys compare as unsigned 64-bit numbers.
+  void AddEntityLink(uint64_t elementKey, uint64_t entityId);
+  // The element of an entity, 0 when it has none.
+  uint64_t FindEntityLink(uint64_t entityId) const;
+  void GetEntityLinks(uint64_t elementKey, std::vector<uint64_t>* ids) const;
+  // Appends the entities of the group members of the entity's element; 1
+  // when anything was appended.
+  int GetLinkedEntities(uint64_t entityId, std::vector<uint64_t>* ids) const;
+  // The sort record of a linked 2D element; false when there is none.
+  bool GetSortRecord(uint64_t elementKey, NameTextRecord* record) const;
+  // The drawing information (the 2D drawing the model was read from); each
+  // output given receives its member, the sheets are replaced.
+  void GetDrawingInfo(int32_t* number, std::string* path, std::string* name,
+                      std::vector<std::string>* sheets) const;
+  void SetDrawingInfo(int32_t number, const std::string& path, const std::string& name,
+                      const std::vector<std::string>& sheets);
+  // @@entity-links: further link, value and record operations go here.
+  // @@part-shapes: part shape store operations go here.
+  // ---- Part shapes (document/part_shapes.cpp; the files are described in
+  // document/part_shapes.h). A placed part (`brep`) names its part and
+  // archive; its shape, a list of triangles, lives outside the drawing.
+  //
+  // One vertex of a part's triangle, 56 bytes as stored: the position, three
+  // further doubles carried along, a flag byte and filler kept unchanged.
+  struct PartVertex {
+    double x, y, z;
+    double extra[3];
+    uint8_t flag;
+    uint8_t filler[7];
+  };
+  struct PartTriangle {
+    PartVertex v[3];
+  };
+  // A part's shape: its triangles in stored order.
+  struct PartRecords {
+    std::vector<PartTriangle> records;
+    // The shape of a stored part text (a shape block: a little-endian
+    // unsigned 32-bit count, then the triangles) replaces the records: the
+    // whole triangles behind the count, at most count of them; a text too
+    // short for the count (an empty one among them) gives none.
+    void Assign(const std::string& text);
+  };
+  // The shape of a part, from this drawing's cache or read into it: a name
+  // beginning with "%" from archive `number`, any other name from the user
+  // part folder. The pointer stays valid while the drawing lives. False
+  // (nothing cached) when the shape cannot be had.
+  bool LoadPartText(const std::string& name, int number, const PartRecords** shape);
+  // The converters' look-up while they build a drawing: the current
+  // drawing's cache, else archive `number` whatever the name, read into
+  // this drawing's cache.
+  bool GetPartTextCurrent(const std::string& name, int number, const PartRecords** shape);
+  // The cache only.
+  bool FindPartText(const std::string& name, const PartRecords** shape) const;
+  // The shape of one part read from archive `number` / from the user part
+  // folder; false (shape untouched) when it cannot be had.
+  static bool ReadPartFromArchive(int number, const std::string& name, PartRecords* shape);
+  static bool ReadUserPartFile(const std::string& name, PartRecords* shape);
+  // After a save: every cached user part (a name not beginning with "%")
+  // back into its file in the user part folder, each file replaced
+  // atomically. False when the cache is empty or a part was not written.
+  bool WriteUserPartTexts() const;
+  // A copy of the cached shape of the name (an empty entry is made for a
+  // name not yet present).
+  void GetPartRecords(const std::string& name, PartRecords* records);
+  // The label conversion step after a drawing was converted: runs the label
+  // converter on the layer of the default setting "CGConfirmLay" (102) and,
+  // when it made labels, asks the next command end to rebuild the 3D view.
+  void RunLabelConversion(uint8_t mode);
+  // Takes the entity out of both link maps (the element's entry goes with
+  // its last entity) and out of the checked numbers.
+  void RemoveEntityLink(uint64_t elementKey, uint64_t entityId);
+  // GetLinkedEntities over the part links.
+  int GetPartLinkedEntities(uint64_t entityId, std::vector<uint64_t>* ids) const;
+  // Deletes the 3D entities of an element (each with its group, and for a
+  // route or a route branch the parts it names), committed as deleted into
+  // the running command's step; keeps the word behind the layer as the
+  // element's number data and forgets the links. 0 for key 0 or an element
+  // without links, 1 otherwise.
+  int DeleteLinkedEntities(uint64_t elementKey);
+  // The member set of an element group becomes the given keys (0 left out).
+  void SetGroupMembers(uint64_t elementKey, const std::vector<uint64_t>& memberKeys);
+  // Adds the element to each listed key's group, for the keys that are groups.
+  void AddToGroups(uint64_t elementKey, const std::vector<uint64_t>& groupKeys);
+  // Removes the element's own group when it has one, else the element from
+  // every group.
+  void RemoveGroupLinks(uint64_t elementKey);
+  // The part-link set of the key becomes the given keys (0 left out).
+  void SetPartLinks(uint64_t key, const std::vector<uint64_t>& linkedKeys);
+  void SetNumberValue(uint64_t key, int32_t value);
+  void SetEntityValue(uint64_t key, int32_t value);
+  void ClearEntityValues();
+  const std::map<uint64_t, int32_t>& GetEntityValueMap() const;
+  // Insert or replace; a value of 0 changes nothing.
+  void SetNumberData(uint64_t key, int32_t value);
+  bool GetNumberData(uint64_t key, int32_t* value) const;
+  // The group record (not owned) that GetSortRecord copies out.
+  void SetEntityGroup(uint64_t elementKey, const NameTextRecord* record);
+  void SetEntityData(uint64_t key, void* data);  // not owned
+  void* FindEntityData(uint64_t key) const;
+  void RemoveEntityData(uint64_t key);
+  void AddCheckedNumber(uint64_t id);
+  bool HasCheckedNumber(uint64_t id) const;
+  void AddPendingNumber(uint64_t id);
+  // Deletes each pending label entity with its group; empties the set.
+  void DeletePendingGroups();
+  void MarkNumber(uint64_t id);
+  bool HasMarkedNumber(uint64_t id) const;
+  // Adds a copy under the name with the next sequence number; a name that
+  // is present keeps its first record.
+  void SetNameText(const std::string& name, const NameTextRecord& record);
+  const NameTextRecord* FindNameText(const std::string& name) const;
+  // Every record in name order (the list emptied first).
+  void CopyNameTexts(std::vector<NameTextRecord>* list) const;
+  // The drawing information back to none (number 0, empty texts and
+  // sheets); the external file is kept.
+  void InitDrawingInfo();
+  void ClearDrawingInfo();
 
   // ---- Members, in declaration order.
 
@@ -194,6 +528,42 @@ class Database {
   // The external file of the running import or export command (a CP932
   // path; its extension selects the command, document/file_types.h).
   std::string m_strExternalFile;
+
+  // @@members-layer-tables: members of the layer tables go here.
+  ScreenData63 m_screens;  // 63 screens (names and flags)
+  PaperData63 m_papers;    // paper of each of the 63 screens
+  // Deletes the owned layouts when the drawing goes: members are destroyed
+  // in reverse order, so m_arrLayouts still exists then.
+  struct LayoutRelease {
+    Database* owner;
+    ~LayoutRelease();
+  } m_layoutRelease{this};
+  // @@members-command-bracket: members of the command bracket go here.
+  // What the view operations redrew, until the 2D views exist to do it.
+  struct ViewRedrawLog {
+    int32_t viewListBuilds = 0;      // BuildViewRecords calls
+    int32_t allViews = 0;            // RedrawAllViews calls
+    std::vector<int32_t> screens;    // RedrawViewsOfScreen, in call order
+    std::vector<Index*> historyFrom; // DrawHistoryInViews start entities
+    int32_t changedEntities = 0;     // RedrawChangedEntities calls
+  };
+  ViewRedrawLog m_redrawLog;
+  // The command entity the open bracket wrote, null when it wrote none.
+  Index* m_pCommandEntity = nullptr;
+  // @@members-part-shapes: members of the part shape store go here.
+  // The shapes this drawing has used, by part name (compared exactly);
+  // nothing is evicted.
+  std::map<std::string, PartRecords> m_mapPartText;
+  // @@members-entity-links: members of the links and the drawing
+  // information go here.
+  std::map<std::string, NameTextRecord> m_mapNameText;
+  std::map<uint64_t, const NameTextRecord*> m_mapEntityGroup;  // not owned
+  std::map<uint64_t, void*> m_mapEntityData;                   // not owned
+  // The drawing information: the 2D drawing the model was converted from.
+  std::string m_strZumenFilePath;
+  std::string m_strZumenFileName;
+  int32_t m_nZumenId = 0;
+  std::vector<std::string> m_astrSheets;
 
  private:
   void DeleteKeyframeImageFiles();

@@ -1,6 +1,8 @@
 #include "entitygeom/primitive_style.h"
 
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "document/database.h"
 #include "store/primitives.h"
@@ -31,36 +33,61 @@ DbStatus GetPrimitiveStyle(int32_t kind, const void* data, int* flags, int* colo
 
 namespace {
 
-// One triangle of a part's shape: three vertex positions in the part's own
-// coordinates.
-struct PartShapeTriangle {
-  Point3d v[3];
-};
-
-// The triangles of the part named by the `brep` (its code and data-file
-// number), from the drawing's part shape store. That store does not exist
-// yet, so no part has a shape: false.
-bool LoadPartShape(const Database& /*db*/, const Brep& /*brep*/, std::vector<PartShapeTriangle>* /*shape*/) {
-  return false;
-}
-
-Point3d Place(const Point3d& p, const double m[4][4]) {
+Point3d Place(const Database::PartVertex& p, const double m[4][4]) {
   return {p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0],
           p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1],
           p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2]};
 }
 
+// The shape of the placed part from the current drawing's part store; null
+// when there is no current drawing or the shape cannot be had.
+const Database::PartRecords* PartShapeOf(const Brep& brep) {
+  Database* db = GetCurrentDatabase();
+  if (!db) return nullptr;
+  // The code comes from a record read from a file: it need not end inside
+  // its field.
+  const std::string code(brep.code, strnlen(brep.code, sizeof brep.code));
+  // The archive number is an unsigned 16-bit field.
+  const int archive = static_cast<uint16_t>(brep.fileNo);
+  const Database::PartRecords* shape = nullptr;
+  if (!db->LoadPartText(code, archive, &shape) || !shape) return nullptr;
+  return shape;
+}
+
+// Appends one entry per triangle made by `make`; on running out of memory
+// the list is cut back to what it held and -1 returned.
+template <typename T, typename Make>
+int AppendFaces(const Brep* brep, std::vector<T>* out, size_t perTriangle, const Make& make) {
+  if (!brep || !out) return -1;
+  const size_t before = out->size();
+  try {
+    const Database::PartRecords* shape = PartShapeOf(*brep);
+    if (!shape) return -1;
+    out->reserve(before + perTriangle * shape->records.size());
+    for (const Database::PartTriangle& t : shape->records) make(t, out);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    out->resize(before);
+    return -1;
+  }
+}
+
 }  // namespace
 
 int GetPartInstanceFaces(const Brep* brep, std::vector<Point3d>* triangles) {
-  if (!brep || !triangles) return -1;
-  const Database* db = GetCurrentDatabase();
-  if (!db) return -1;
-  std::vector<PartShapeTriangle> shape;
-  if (!LoadPartShape(*db, *brep, &shape)) return -1;
-  triangles->reserve(triangles->size() + 3 * shape.size());
-  for (const PartShapeTriangle& t : shape) {
-    for (const Point3d& v : t.v) triangles->push_back(Place(v, brep->matSet));
-  }
-  return 0;
+  return AppendFaces(brep, triangles, 3, [brep](const Database::PartTriangle& t, std::vector<Point3d>* out) {
+    for (const Database::PartVertex& v : t.v) out->push_back(Place(v, brep->matSet));
+  });
+}
+
+int GetPartInstanceFaceRecords(const Brep* brep, std::vector<PartInstanceFace>* faces) {
+  const auto make = [brep](const Database::PartTriangle& t, std::vector<PartInstanceFace>* out) {
+    PartInstanceFace face{};
+    for (int k = 0; k < 3; ++k) {
+      face.v[k] = Place(t.v[k], brep->matSet);
+      face.flags[k] = t.v[k].flag;
+    }
+    out->push_back(face);
+  };
+  return AppendFaces(brep, faces, 1, make);
 }

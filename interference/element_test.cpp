@@ -445,15 +445,6 @@ std::map<std::pair<int, int>, int>& MaterialClasses() {
   return table;
 }
 
-// The first subrecord of a text kind as a string; false when there is none.
-bool FirstText(const Index* entity, int32_t kind, std::string* out) {
-  const SubrecordNode* node = FindNthSubrecord(entity->firstSubrecord, kind, 1);
-  if (node == nullptr) return false;
-  const auto* text = static_cast<const char*>(node->data);
-  out->assign(text, strnlen(text, static_cast<size_t>(std::max(node->length, 0))));
-  return true;
-}
-
 }  // namespace
 
 int CheckMaterial(int material, int mode) {
@@ -467,15 +458,3 @@ void SetMaterialClass(int material, int mode, int bits) {
 }
 
 void ResetMaterialClasses() { MaterialClasses().clear(); }
-
-bool GetEntityKind(const Index* entity, int kind, std::string* name, std::string* code,
-                   uint32_t* packed) {
-  if (entity == nullptr) return false;
-  uint32_t word = 0;
-  if (GetSubrecord(entity, kKindVamoKind, 1, &word) != 0) return false;
-  if (static_cast<int>(word & 0xF) != kind) return false;
-  if (name != nullptr && !FirstText(entity, kKindDispName, name)) return false;
-  if (code != nullptr && !FirstText(entity, kKindVamoCode, code)) return false;
-  if (packed != nullptr) *packed = word;
-  return true;
-}

@@ -29,7 +29,9 @@
 #include <cstdint>
 #include <string>
 
+#include "convert_arch_elec/entity_kind.h"
 #include "geometry/vector.h"
+#include "store/entity_classes.h"
 
 struct Index;
 struct SRectangle2;
@@ -37,10 +39,10 @@ class FReferEntityList;
 class UCmd_T_Kanshou;
 
 // Classes with rules of their own.
-inline constexpr int kDuctElementClass = 76;
-inline constexpr int kDamperVariant = 14;
-inline constexpr int kHangerClass = 59;
-inline constexpr int kHangerVariant = 91;
+inline constexpr int kDuctElementClass = kClassDuct;
+inline constexpr int kDamperVariant = kVariantDamper;
+inline constexpr int kHangerClass = kClassPart;
+inline constexpr int kHangerVariant = kVariantHanger;
 
 // The interference check's test of a pair of elements A and B. B's solid
 // primitives form the outer loop and are the first operand of the primitive
@@ -97,7 +99,8 @@ bool SplitBentBox(const SRectangle2& box, SRectangle2* first, SRectangle2* secon
 // ---------------------------------------------------------------------------
 // Look-ups of the conveyance data that the element test relies on. They are
 // kept here, with the interfaces their owners will have, until the part
-// tables and the entity kind attributes of the converters exist.
+// tables of the converters exist. (The entity kind attributes are in
+// convert_arch_elec/entity_kind.h.)
 
 // The material class bits of a material code (mode 3) or part code (mode
 // 0): 0xF000 round duct, 0xF00 rectangular duct, 0xFF00 any duct. The
@@ -108,12 +111,3 @@ int CheckMaterial(int material, int mode);
 void SetMaterialClass(int material, int mode, int bits);
 // Empties the table; part of the process state reset.
 void ResetMaterialClasses();
-
-// The entity kind attributes of a converted entity: true when its first
-// `vamo_kind` (182) has the low four bits `kind` and every output asked for
-// (each may be null) was found: `name` the first `disp_name` (179), `code`
-// the first `vamo_code` (183), and last `packed` the whole kind word
-// (written only on success). An output filled before a later failure keeps
-// what was written.
-bool GetEntityKind(const Index* entity, int kind, std::string* name, std::string* code,
-                   uint32_t* packed);

@@ -28,10 +28,8 @@
 #include <vector>
 
 #include "geometry/vector.h"
+#include "store/entity_classes.h"
 #include "store/store.h"
-
-// The entity class of the interference result record.
-inline constexpr int32_t kClassIntervention = 95;
 
 // The first live entity of class 95 in the current store (any layer, no
 // display-mask filtering): the stored record itself, not a copy. Null when

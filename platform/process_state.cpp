@@ -7,8 +7,12 @@
 #include "geometry/tessellate.h"
 #include "interference/element_test.h"
 #include "interference/facet_kernel.h"
+#include "interference/kanshou_command.h"
+#include "parts/conveyance_helpers.h"
+#include "parts/part_head.h"
 #include "platform/clock.h"
 #include "platform/color_palette.h"
+#include "platform/core_tables.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
@@ -36,6 +40,10 @@ void ResetProcessState() {
   ResetKernelStaticState();
   ResetFacetKernelState();
   ResetMaterialClasses();
+  ResetKanshouListFilter();
+  ResetCoreTables();
+  ResetPartHeadTable();
+  ResetNotPipeVerTables();
   ResetColorPalette();
   ResetRenderProperty();
   SetDesktopOpenerForTest(nullptr);

@@ -44,6 +44,19 @@ class RenderProperty {
 
   // The render scale: s_dScale, or 50 when that is not above 0.
   static double RenderScale();
+
+  // Display filters of the 3D view. Layer flags per layer 1..1549, as the
+  // drawing's shading flags: 2 hidden, 4 translucent (all 0 by default:
+  // every layer shown opaque). Every sheet is shown by default.
+  static uint8_t s_abLayerFlags[1550];
+  // True when entities of the sheet are drawn.
+  static bool IsShowRenderSheet(int32_t sheet);
+  // True when the layer is drawn in the opaque pass (`translucent` 0: shown
+  // and not translucent) or in the translucent pass (non-zero: shown and
+  // translucent). A layer outside 1..1549 counts as shown opaque.
+  static bool IsShowRenderLayer(int32_t layer, int32_t translucent);
+  // Shows or hides a sheet (signed 16-bit sheet numbers; others ignored).
+  static void SetShowRenderSheet(int32_t sheet, bool show);
 };
 
 // Puts every setting back to its default (process reset).

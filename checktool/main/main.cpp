@@ -1,7 +1,5 @@
-// Vidscout: checks whether this machine can show the 3D view.
-#include <cstdio>
+// vidscout: looks for the graphics library of the 3D view and starts
+// vidscout-sub, next to this program, with "/NR".
+#include "checktool/vidscout_report.h"
 
-int main() {
-  std::printf("Vidscout: the display check is not built yet.\n");
-  return 0;
-}
+int main() { return RunVidscout(); }

@@ -1,10 +1,16 @@
-// Vidscout-Sub: inspects the display adapters and reports a verdict.
-#include <cstdio>
-#include <cstring>
+// vidscout-sub: checks whether this machine can show the 3D view and shows
+// the verdict, the advice and the detail log on the terminal. It runs only
+// when started with "/VM" or "/NR".
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "checktool/display_probe.h"
+#include "checktool/vidscout_terminal.h"
 
 int main(int argc, char** argv) {
-  // Runs only with one of its two switches.
-  if (argc < 2 || (std::strcmp(argv[1], "/VM") != 0 && std::strcmp(argv[1], "/NR") != 0)) return 1;
-  std::printf("Vidscout-Sub: the display check is not built yet.\n");
-  return 0;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::unique_ptr<DisplayProbe> probe = MakeEglProbe();
+  TerminalClipboard clipboard(std::cout);
+  return RunVidscoutSub(args, *probe, clipboard, std::cin, std::cout, StdinIsInteractive());
 }

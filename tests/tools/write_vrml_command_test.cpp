@@ -20,6 +20,7 @@
 #include "store/primitives.h"
 #include "store/store.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/vrml_export_support.h"
 
 namespace {
 
@@ -30,29 +31,14 @@ bool RecordOpen(const std::string& path) {
 }
 
 int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
+  return static_cast<int>(vrmltest::CountOf(text, what));
 }
 
-class WriteVrmlTest : public ::testing::Test {
+class WriteVrmlTest : public vrmltest::ExportFixture {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    SetMessageBackend(&messages_);
-    SetSoftwareType(5);
+  void PrepareProcess() override {
     SetDesktopOpenerForTest(RecordOpen);
     g_opened.clear();
-    db_ = new Database;
-    db_->PushCurrent(nullptr);
-    out_ = folder_.File("model.wrl");
-    db_->m_strExternalFile = out_;
-  }
-  void TearDown() override {
-    db_->FreeEntities();
-    db_->PopCurrent();
-    delete db_;
-    ResetProcessState();
   }
 
   // A stored model entity (mode 1) with the given number, class and mode
@@ -84,21 +70,6 @@ class WriteVrmlTest : public ::testing::Test {
     disc.r[0] = 100;
     ASSERT_EQ(AddSubrecords(e, kKindScircle, {&disc}), 0);
   }
-
-  // Begin and Execute as the program runs the command; the file's text.
-  std::string Run(UCmd_F_WriteVRML* command = nullptr) {
-    UCmd_F_WriteVRML own(db_);
-    UCmd_F_WriteVRML& cmd = command ? *command : own;
-    EXPECT_TRUE(cmd.Begin(true));
-    EXPECT_TRUE(cmd.NextArg(0, 0));
-    EXPECT_TRUE(cmd.Execute(0));
-    return FileExists(out_.c_str()) ? ReadWholeFile(out_) : std::string();
-  }
-
-  RecordingMessages messages_;
-  TempFolder folder_;
-  Database* db_ = nullptr;
-  std::string out_;
 };
 
 TEST_F(WriteVrmlTest, BeginNeedsADrawingAWrlPathAndSoftwareType5) {
@@ -193,7 +164,7 @@ TEST_F(WriteVrmlTest, WritesTheEntitiesOldestFirstInMetres) {
   for (int i = 1; i <= 3; ++i) AddLine(Add(i, 51), 1000.0 * i);
   Add(4, 77);  // a part head: never exported
   UCmd_F_WriteVRML cmd(db_);
-  const std::string text = Run(&cmd);
+  const std::string text = Export(&cmd);
   EXPECT_EQ(cmd.CollectedCount(), 3);
   EXPECT_TRUE(cmd.LastWriteResult());
   ASSERT_EQ(text.rfind("#VRML V2.0 utf8\n", 0), 0u) << text;
@@ -228,7 +199,7 @@ TEST_F(WriteVrmlTest, WritesTheEntitiesOldestFirstInMetres) {
 TEST_F(WriteVrmlTest, MillimetresWhenTheUnitSettingAsks) {
   AddLine(Add(1, 51), 1000.0);
   RenderProperty::s_nVRMLUnit = 1;
-  const std::string text = Run();
+  const std::string text = Export();
   EXPECT_NE(text.find("1000.00 0.00 -0.00"), std::string::npos) << text;
   EXPECT_NE(text.find("speed           500.0"), std::string::npos);
 }
@@ -237,7 +208,7 @@ TEST_F(WriteVrmlTest, NothingExportableIsReportedAndNoFileIsMade) {
   Add(1, 77);
   Add(2, 51, 1, 1)->flags |= kFlagsDelBit;
   UCmd_F_WriteVRML cmd(db_);
-  EXPECT_EQ(Run(&cmd), "");
+  EXPECT_EQ(Export(&cmd), "");
   EXPECT_EQ(cmd.CollectedCount(), 0);
   EXPECT_FALSE(cmd.LastWriteResult());
   EXPECT_EQ(messages_.FailTextsUtf8(), std::vector<std::string>{"出力する要素がありません"});
@@ -250,7 +221,7 @@ TEST_F(WriteVrmlTest, AFileThatCannotBeCreatedIsReportedAndNotOpened) {
   db_->m_strExternalFile = out_;
   RenderProperty::s_bOpenVRML = 1;
   UCmd_F_WriteVRML cmd(db_);
-  EXPECT_EQ(Run(&cmd), "");
+  EXPECT_EQ(Export(&cmd), "");
   EXPECT_FALSE(cmd.LastWriteResult());
   EXPECT_EQ(messages_.FailTextsUtf8(),
             std::vector<std::string>{"ファイルが作成できませんでした。同名のファイルが使用中ではないか確認してください"});
@@ -260,7 +231,7 @@ TEST_F(WriteVrmlTest, AFileThatCannotBeCreatedIsReportedAndNotOpened) {
 TEST_F(WriteVrmlTest, OpensTheWrittenFileWhenAsked) {
   AddLine(Add(1, 51), 1000.0);
   RenderProperty::s_bOpenVRML = 1;
-  Run();
+  Export();
   EXPECT_EQ(g_opened, std::vector<std::string>{out_});
 }
 
@@ -269,7 +240,7 @@ TEST_F(WriteVrmlTest, EscStopsAfterTheCurrentEntityAndKeepsTheFile) {
   RenderProperty::s_bOpenVRML = 1;
   messages_.EscAtProgressStep(1);
   UCmd_F_WriteVRML cmd(db_);
-  const std::string text = Run(&cmd);
+  const std::string text = Export(&cmd);
   EXPECT_TRUE(cmd.LastWriteResult());
   EXPECT_EQ(Count(text, "IndexedLineSet"), 1);
   EXPECT_NE(text.find("1.0000 0.0000 -0.0000"), std::string::npos);
@@ -282,7 +253,7 @@ TEST_F(WriteVrmlTest, DataMaskLeavesLinesOutButMeasuresKeepTheirs) {
   AddLine(Add(1, 51), 1000.0);  // a line
   AddLine(Add(2, 57), 2000.0);  // a measure
   RenderProperty::s_nDataMask = 0x01;
-  std::string text = Run();
+  std::string text = Export();
   EXPECT_EQ(text.find("1.0000 0.0000 -0.0000"), std::string::npos);
   EXPECT_NE(text.find("2.0000 0.0000 -0.0000"), std::string::npos) << text;
   EXPECT_EQ(Count(text, "IndexedLineSet"), 1);
@@ -314,7 +285,7 @@ TEST_F(WriteVrmlTest, FigureGroupsHideOrForceTheirMembers) {
   // Hidden groups: the members are not even collected.
   RenderProperty::s_nDataMask = 0x10;
   UCmd_F_WriteVRML hidden(db_);
-  std::string text = Run(&hidden);
+  std::string text = Export(&hidden);
   EXPECT_EQ(hidden.CollectedCount(), 2);
   EXPECT_EQ(text.find("3.0000 0.0000"), std::string::npos);
   EXPECT_EQ(text.find("4.0000 0.0000"), std::string::npos);
@@ -323,7 +294,7 @@ TEST_F(WriteVrmlTest, FigureGroupsHideOrForceTheirMembers) {
   // outside the group follows the option.
   RenderProperty::s_nDataMask = 0x01;
   UCmd_F_WriteVRML shown(db_);
-  text = Run(&shown);
+  text = Export(&shown);
   EXPECT_EQ(shown.CollectedCount(), 4);
   EXPECT_NE(text.find("2.0000 0.0000"), std::string::npos);
   EXPECT_NE(text.find("3.0000 0.0000"), std::string::npos);
@@ -337,7 +308,7 @@ TEST_F(WriteVrmlTest, TranslucentLayersUpTo1548GetTheSettingsTransparency) {
   AddDisc(Add(1, 58, 1548), 0.0);
   AddDisc(Add(2, 58, 1549), 1000.0);
   RenderProperty::s_nAlpha = 51;
-  const std::string text = Run();
+  const std::string text = Export();
   const size_t second = text.find("1.1000 0.0000");  // a point of the second disc
   ASSERT_NE(second, std::string::npos) << text;
   EXPECT_NE(text.substr(0, second).find("transparency 0.2\n"), std::string::npos) << text;
@@ -355,7 +326,7 @@ TEST_F(WriteVrmlTest, SegmentLimitsOfTheSettingsApplyWhileWritingOnly) {
   ArcMaxSegments = 50;
   RenderProperty::s_nDivMin = 4;
   RenderProperty::s_nDivMax = 16;
-  const std::string text = Run();
+  const std::string text = Export();
   // At most 16 segments of the full turn: 17 points (the first repeated).
   const size_t begin = text.find("point [");
   const size_t end = text.find(']', begin);

@@ -1,0 +1,287 @@
+#include "app/interference_check.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/naro_cmd.h"
+#include "document/database.h"
+#include "interference/kanshou_command.h"
+#include "interference/result_record.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "store/db_file.h"
+#include "store/store.h"
+
+namespace {
+
+constexpr int kActionCheckAll = 2;
+constexpr int kActionClearance = 3;
+
+const char* Caption() { return JpEn("干渉チェック", "Interference check"); }
+
+int Fail(const char* what, const char* detail, DbStatus status) {
+  const std::string text =
+      status != 0 ? FormatString("%s\n%s\n(0x%08x)", what, detail, static_cast<unsigned>(status))
+                  : FormatString("%s\n%s", what, detail);
+  MBErrorO(Caption(), text.c_str());
+  return 1;
+}
+
+// The options of a check run from the command line: every obstacle kind,
+// sleeves, cable ways, 3D shapes and hangers; no joint parts, no duct
+// branches of every kind, no colouring, no check within one system.
+void SetDefaultOptions(UCmdBar_T_Kanshou* bar) {
+  KanshouSetting setting;
+  setting.checkCableWays = 1;
+  setting.checkShapes = 1;
+  setting.checkSleeves = 1;
+  setting.withHangers = 1;
+  setting.architectureObstacles = 1;
+  setting.partObstacles = 1;
+  setting.steelObstacles = 1;
+  setting.shapeObstacles = 1;
+  setting.range = 10;
+  bar->m_setting = setting;
+  bar->m_strBallRadius = "100";
+}
+
+// A drawing read into a Database of its own, current while it lives.
+class LoadedDrawing {
+ public:
+  explicit LoadedDrawing(const char* path) {
+    DbFile* in = OpenDbFile(path, 'r');
+    if (!in) {
+      m_nResult = Fail(JpEn("ファイルを開けません。", "Cannot open the file."), path, 0);
+      return;
+    }
+    m_drawing.PushCurrent(nullptr);
+    m_bPushed = true;
+    SBarSetText(JpEn("読み込み中... <ESC>:中止", "Reading... <ESC>: Cancel"));
+    const DbStatus loaded = LoadDbEntities(in);
+    CloseDbFile(in);
+    if (loaded != 0) {
+      m_nResult = Fail(JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."),
+                       path, loaded);
+      return;
+    }
+    m_drawing.LoadDrawingTables();
+    m_nResult = 0;
+  }
+  ~LoadedDrawing() {
+    if (!m_bPushed) return;
+    m_drawing.FreeEntities();
+    m_drawing.PopCurrent();
+  }
+  LoadedDrawing(const LoadedDrawing&) = delete;
+  LoadedDrawing& operator=(const LoadedDrawing&) = delete;
+
+  bool Ok() const { return m_nResult == 0; }
+  Database& Drawing() { return m_drawing; }
+
+ private:
+  Database m_drawing;
+  bool m_bPushed = false;
+  int m_nResult = 1;
+};
+
+// Writes the current drawing to `path`, never over an existing file; a
+// failed write leaves no file. 0, or 1 after a message.
+int WriteDrawing(Database& drawing, const char* path) {
+  if (FileExists(path))
+    return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), path, 0);
+  drawing.SaveDrawingTables();
+  DbFile* out = OpenDbFile(path, 'w');
+  DbStatus status = 0;
+  bool written = false;
+  if (out) {
+    status = WriteDbSection(out);
+    written = CloseDbFile(out) == 0 && status == 0;
+  }
+  if (!written) {
+    RemoveFile(path);
+    return Fail(JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path, status);
+  }
+  return 0;
+}
+
+std::string IdText(EntityId id) {
+  char text[kEntityNumberTextSize];
+  if (FormatEntityNumber(id, text, sizeof text) != 0) return "?";
+  std::string s(text);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// A message text for the terminal: UTF-8, line ends without "\r".
+std::string TerminalText(const std::string& sjis) {
+  std::string text = SjisToUtf8(sjis);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
+bool ParseUnsigned(const char* text, int base, uint64_t* value) {
+  if (!text || !*text) return false;
+  for (const char* p = text; *p; ++p) {
+    const bool digit = base == 16 ? std::isxdigit(static_cast<unsigned char>(*p)) != 0
+                                  : (*p >= '0' && *p <= '9');
+    if (!digit) return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long parsed = std::strtoull(text, &end, base);
+  if (errno != 0 || !end || *end) return false;
+  *value = parsed;
+  return true;
+}
+
+// The stored entity that a command-line element number names: "N" and 8
+// hex digits (the short form of a store file's id line) or 16 (the whole
+// id), "0x" and the whole id in hex, or a decimal number: the whole id when
+// it carries mode bits, else the entity's number, looked up among the model
+// entities (mode 1) first, then the others; a number that several entities
+// share is not accepted. 0 when nothing (or more than one) is found.
+EntityId ResolveElementNumber(const char* text) {
+  uint64_t value = 0;
+  EntityId id = 0;
+  if (!text) return 0;
+  if (text[0] == 'N' || text[0] == 'n') {
+    const size_t digits = std::strlen(text + 1);
+    if (!ParseUnsigned(text + 1, 16, &value)) return 0;
+    if (digits <= 8)
+      id = EntityIdFromShort(static_cast<uint32_t>(value));
+    else if (digits == 16)
+      id = value;
+    else
+      return 0;
+  } else if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (!ParseUnsigned(text + 2, 16, &value)) return 0;
+    id = value;
+  } else {
+    if (!ParseUnsigned(text, 10, &value) || value == 0) return 0;
+    if (value > kIdNumberMask) {
+      id = value;
+    } else {
+      for (int mode : {1, 2, 3, 0}) {
+        std::vector<EntityId> found;
+        for (int modeno = 0; modeno < 64; ++modeno) {
+          const EntityId candidate = MakeEntityId(value, mode, modeno);
+          Index* entity = nullptr;
+          if (FindEntityByNumber(candidate, &entity) == 0 && entity) found.push_back(candidate);
+        }
+        if (found.size() > 1) return 0;
+        if (found.size() == 1) return found.front();
+      }
+      return 0;
+    }
+  }
+  Index* entity = nullptr;
+  if (FindEntityByNumber(id, &entity) != 0 || !entity) return 0;
+  return id;
+}
+
+// Takes the lines of the message bar (and failure notes) for the caller to
+// print; everything else goes on to the back end that was in place.
+class CapturedMessages : public MessageBackend {
+ public:
+  CapturedMessages() : m_previous(CurrentMessageBackend()) { SetMessageBackend(this); }
+  ~CapturedMessages() override { SetMessageBackend(&m_previous); }
+  CapturedMessages(const CapturedMessages&) = delete;
+  CapturedMessages& operator=(const CapturedMessages&) = delete;
+
+  const std::vector<std::string>& Lines() const { return m_lines; }
+
+  int Box(BoxKind kind, BoxButtons buttons, const char* caption, const char* text,
+          int defaultButton) override {
+    return m_previous.Box(kind, buttons, caption, text, defaultButton);
+  }
+  void Fail(const char* text, int kind, int value) override {
+    m_previous.Fail(text, kind, value);
+  }
+  void MessageBar(const char* line) override { m_lines.emplace_back(line ? line : ""); }
+  void StatusText(const char* text) override { m_previous.StatusText(text); }
+  void ProgressStart(int start, int total) override { m_previous.ProgressStart(start, total); }
+  bool ProgressPosition(int position, int total) override {
+    return m_previous.ProgressPosition(position, total);
+  }
+  void ProgressEnd() override { m_previous.ProgressEnd(); }
+
+ private:
+  MessageBackend& m_previous;
+  std::vector<std::string> m_lines;
+};
+
+}  // namespace
+
+int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out) {
+  if (copy && FileExists(copy))
+    return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), copy, 0);
+  LoadedDrawing loaded(drawingPath);
+  if (!loaded.Ok()) return 1;
+  {
+    UCmd_T_Kanshou command;
+    SetDefaultOptions(command.m_pBar);
+    command.Begin();
+    command.m_pBar->m_nAction = kActionCheckAll;
+    RunCommandStep(&command, 0);
+  }
+
+  // The record's hits as the result list shows them. The bar's rows need
+  // the elements' links to the 2D drawing, which a drawing read from a
+  // file does not have, so the rows are taken from the record itself.
+  FKanshouEntity record;
+  record.Load();
+  for (const KanshouPair* pair : record.pairs) {
+    if (!pair || !PassesListFilter(nullptr, pair->number)) continue;
+    std::fprintf(out, "%d\t%s\t%s\t%s\t%s\t%.1f,%.1f,%.1f\n", static_cast<int>(pair->number),
+                 IdText(pair->id1).c_str(), TerminalText(pair->name1).c_str(),
+                 IdText(pair->id2).c_str(), TerminalText(pair->name2).c_str(), pair->position.x,
+                 pair->position.y, pair->position.z);
+  }
+  std::fflush(out);
+  if (copy) return WriteDrawing(loaded.Drawing(), copy);
+  return 0;
+}
+
+int RunClearanceCheck(const char* drawingPath, const char* elementA, const char* elementB,
+                      FILE* out) {
+  LoadedDrawing loaded(drawingPath);
+  if (!loaded.Ok()) return 1;
+  const EntityId a = ResolveElementNumber(elementA);
+  if (a == 0)
+    return Fail(JpEn("要素番号が見つかりません。", "No element has this number."), elementA, 0);
+  const EntityId b = ResolveElementNumber(elementB);
+  if (b == 0)
+    return Fail(JpEn("要素番号が見つかりません。", "No element has this number."), elementB, 0);
+
+  std::vector<std::string> lines;
+  {
+    UCmd_T_Kanshou command;
+    SetDefaultOptions(command.m_pBar);
+    command.Begin();
+    Index* first = nullptr;
+    Index* second = nullptr;
+    FindEntityByNumber(a, &first);
+    FindEntityByNumber(b, &second);
+    command.m_pairInput.AddUnit(ArgUnit(a, first ? first->classNo : 0));
+    command.m_pairInput.AddUnit(ArgUnit(b, second ? second->classNo : 0));
+    command.m_pBar->m_nAction = kActionClearance;
+    CapturedMessages captured;
+    RunCommandStep(&command, 0);
+    lines = captured.Lines();
+  }
+  for (const std::string& line : lines) {
+    std::string text = TerminalText(line);
+    if (text.empty() || text.back() != '\n') text += '\n';
+    std::fputs(text.c_str(), out);
+  }
+  std::fflush(out);
+  return 0;
+}

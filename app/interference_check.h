@@ -1,0 +1,27 @@
+#pragma once
+// `vamo3d --interfere DRAWING [OUT]` and
+// `vamo3d --interfere DRAWING --clearance A B`: the interference check of a
+// stored drawing without windows.
+//
+// The drawing (plain or packed store file) is read into a drawing of its
+// own with its tables; the interference-check command runs on it with the
+// bar's default options: every obstacle kind, sleeves, cable ways, 3D
+// shapes and hangers on; joint parts, all duct branches, colouring after
+// the check and the within-system check off; ball radius 100.
+#include <cstdint>
+#include <cstdio>
+
+// Checks the whole drawing and prints one line per hit of the result list
+// to `out` (UTF-8): the hit number, the two element names and the contact
+// position. With `copy` (a program path, may be null) the drawing with its
+// interference record and balls is written there; an existing file is
+// never overwritten and a failed write leaves no file. 0 on success, else 1
+// after a message.
+int RunInterferenceCheck(const char* drawing, const char* copy, FILE* out);
+
+// Measures how far element A must move up and down to clear element B
+// (numbers as the store prints them, or decimal) and prints the message of
+// the measurement to `out` (UTF-8). 0 when measured (also when the two do
+// not interfere), 1 after a message for an unreadable drawing or an unknown
+// element number.
+int RunClearanceCheck(const char* drawing, const char* elementA, const char* elementB, FILE* out);

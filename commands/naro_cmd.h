@@ -1,0 +1,202 @@
+#pragma once
+// The command base and the argument inputs of interactive commands.
+//
+// A command asks for its inputs one at a time (NextArg pushes an input on
+// its getter stack), runs Execute when the inputs are complete, and repeats
+// (AfterExecute) until the user ends it. Only the part that the commands
+// built so far use is here; the window side (frames, picking, rubber
+// drawing) is reduced to what a command run without a screen needs: the
+// inputs are filled by the caller (a test or a program entry) instead of
+// the mouse, and RunCommandStep runs one Execute inside the drawing's
+// command bracket.
+//
+// UI thread only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geometry/vector.h"
+
+class Database;
+class NaroCmd;
+
+// A key frame of the 3D view's camera: the eye and the unit direction it
+// looks along, with the name and number of a saved view. The eye is kept as
+// the 3D window keeps it: x, y and the negated z.
+struct RenderKeyframeData {
+  Point3d position{0, 0, 0};   // x, y, -z of the eye
+  Point3d direction{0, 1, 0};  // unit viewing direction
+  std::string name;
+  int number = 0;
+  // Sets the eye (world coordinates) and the unit direction.
+  void Set(const Point3d& eye, const Point3d& unitDirection);
+  // The eye in world coordinates.
+  Point3d GetEye() const { return {position.x, position.y, -position.z}; }
+};
+
+// One picked unit of an input: an entity or a point.
+class ArgUnit {
+ public:
+  ArgUnit() = default;
+  // An entity unit: its 64-bit id and class.
+  ArgUnit(uint64_t entity, int entityClass) : m_entity(entity), m_class(entityClass) {}
+  // A point unit in world coordinates.
+  explicit ArgUnit(const Point3d& world) : m_world(world), m_hasPoint(true) {}
+
+  uint64_t GetEntityRecord() const { return m_entity; }  // 0 for none
+  int GetEntityKind() const { return m_class; }           // 0 for none
+  // The view transform of the window the unit was picked in, or null.
+  const Matrix4d* GetViewMatrix() const { return m_hasView ? &m_view : nullptr; }
+  // True with the unit's world point.
+  bool GetWorldPoint(Point3d* out) const;
+
+  void SetViewMatrix(const Matrix4d& view) {
+    m_view = view;
+    m_hasView = true;
+  }
+
+ private:
+  uint64_t m_entity = 0;
+  int m_class = 0;
+  Point3d m_world{0, 0, 0};
+  bool m_hasPoint = false;
+  Matrix4d m_view{};
+  bool m_hasView = false;
+};
+
+// Getter flag: changes of the input call the command's BarUpdate.
+constexpr int kGetterNotifiesBar = 8;
+
+// The common part of the inputs.
+class ArgGetter {
+ public:
+  virtual ~ArgGetter();
+
+  // Least and greatest number of units; -1 = unlimited.
+  void SetArgCount(int least, int greatest);
+  int GetLeastCount() const { return m_least; }
+  int GetGreatestCount() const { return m_greatest; }
+  // The units picked so far, in input order.
+  int GetCount() const { return static_cast<int>(m_units.size()); }
+  const ArgUnit* GetUnit(int index) const;
+  void AddUnit(const ArgUnit& unit) { m_units.push_back(unit); }
+  void ClearUnits() { m_units.clear(); }
+  // True when at least the least number of units is held.
+  virtual bool IsComplete() const;
+
+  std::string m_strPrompt;  // CP932; empty = no prompt
+  int m_nFlags = 0;         // kGetterNotifiesBar ...
+  int m_nMode = 12;         // the input's mode word
+  NaroCmd* m_pCommand = nullptr;  // set by BindGetter
+
+ protected:
+  std::vector<ArgUnit> m_units;
+  int m_least = 1;
+  int m_greatest = 1;
+};
+
+// Entity input: accepted kinds as class-table names ("kan,bzi").
+class GetEnts : public ArgGetter {
+ public:
+  std::string m_strKinds;
+  std::string m_strExcludeKinds;
+};
+
+// Point input.
+class GetPnts : public ArgGetter {
+ public:
+  // Complete when it holds as many points as it may (its greatest count);
+  // with no upper limit, when it holds its least count and at least one.
+  bool IsComplete() const override;
+  // The snapped point unit, or the unit under the cursor; null when none.
+  const ArgUnit* GetSnapUnit() const { return m_hasSnap ? &m_snap : nullptr; }
+  const ArgUnit* GetCurrentUnit() const { return m_hasCurrent ? &m_current : nullptr; }
+  void SetSnapUnit(const ArgUnit* unit);
+  void SetCurrentUnit(const ArgUnit* unit);
+
+ private:
+  ArgUnit m_snap;
+  ArgUnit m_current;
+  bool m_hasSnap = false;
+  bool m_hasCurrent = false;
+};
+
+// The command base.
+class NaroCmd {
+ public:
+  // `isSubCommand`: runs inside another command; `recordsUndo`: Execute
+  // runs inside a command bracket of the drawing (one undo step).
+  NaroCmd(bool isSubCommand, bool recordsUndo);
+  virtual ~NaroCmd();
+  NaroCmd(const NaroCmd&) = delete;
+  NaroCmd& operator=(const NaroCmd&) = delete;
+
+  virtual int Begin() { return 1; }
+  virtual int NextArg(int /*cycle*/, int /*depth*/) { return 1; }
+  virtual int Execute() { return 1; }
+  virtual int BarAction() { return 1; }
+  virtual int BarUpdate(int /*refresh*/) { return 1; }
+  virtual int OnPick3D(uintptr_t /*pick*/) { return 1; }
+  // The command's name, for its undo step ("" writes no command entity).
+  virtual const char* GetCommandName() const { return ""; }
+
+  // The drawing the command works on (the current one at construction).
+  Database* GetDatabase() const { return m_pDatabase; }
+  void SetDatabase(Database* database) { m_pDatabase = database; }
+  bool RecordsUndo() const { return m_bRecordsUndo; }
+
+  // Mode bits of the layer and colour drop-downs; kept for the window side.
+  void SetModes(int bits) { m_nModes = bits; }
+  int GetModes() const { return m_nModes; }
+  // The current layer and colour of the command's drop-downs. The *FromIni
+  // forms read a setting of Ini.txt: the layer falls back to `fallback`
+  // when the key is missing or not 1..1549; the colour keeps its value
+  // when the key is missing.
+  int GetCurLayer() const { return m_nCurLayer; }
+  int GetCurColor() const { return m_nCurColor; }
+  void SetCurLayer(int layer) { m_nCurLayer = layer; }
+  void SetCurColor(int color) { m_nCurColor = color; }
+  void SetCurLayerFromIni(const char* key, int fallback);
+  void SetCurColorFromIni(const char* key);
+
+  // The getter stack: BindGetter ties an input to this command, PushGetter
+  // starts it (1), FinishAtArg ends the pending inputs so that Execute
+  // follows (4).
+  void BindGetter(ArgGetter* getter);
+  int PushGetter(ArgGetter* getter);
+  int FinishAtArg(int index);
+  ArgGetter* GetTopGetter() const { return m_stack.empty() ? nullptr : m_stack.back(); }
+  void PopAllGetters() { m_stack.clear(); }
+
+  // The window side. Without windows there is no bar frame, no 3D window
+  // and no render view data; the pick target is remembered.
+  bool CreateBarFrame(void* bar);
+  void SetPickTarget(NaroCmd* target) { m_pPickTarget = target; }
+  NaroCmd* GetPickTarget() const { return m_pPickTarget; }
+  bool HasRenderWnd() const { return false; }
+  void* GetRenderViewData() const { return nullptr; }
+  // The 3D camera: false (the key frame untouched) without a 3D window.
+  // SetRenderCamera moves the camera there (moving 1: with a transition,
+  // 0: at once); without a 3D window it does nothing.
+  bool GetRenderCamera(RenderKeyframeData* keyframe) const;
+  void SetRenderCamera(const RenderKeyframeData& keyframe, int moving);
+
+  bool m_bPick3D = false;  // Shift+click in the 3D window picks for the command
+
+ private:
+  Database* m_pDatabase = nullptr;
+  bool m_bSubCommand = false;
+  bool m_bRecordsUndo = false;
+  int m_nModes = 0;
+  int m_nCurLayer = 1;
+  int m_nCurColor = 0;
+  std::vector<ArgGetter*> m_stack;
+  std::vector<ArgGetter*> m_bound;
+  NaroCmd* m_pPickTarget = nullptr;
+};
+
+// Runs one step of a command without windows: NextArg(cycle, 0), then
+// Execute, inside the drawing's command bracket when the command records
+// undo (Database::BeginCommand with the command's name, EndCommand after).
+// Returns Execute's result.
+int RunCommandStep(NaroCmd* command, int cycle);

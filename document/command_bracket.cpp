@@ -1,0 +1,451 @@
+// Command bracketing, undo and redo of a drawing.
+//
+// Every action that changes a drawing runs between BeginCommand and
+// EndCommand. The begin writes the undo boundary, a command entity (class
+// 2, mode 0 / modeno 0) holding the command's name; the store's chain is
+// the history, so undoing a step walks back over the entities of one
+// command down to and including its command entity (store/history.h). The
+// end commits the tables the command changed, journals its entities and
+// redraws exactly what changed. The counters m_nUndoSteps and m_nRedoSteps
+// always equal the command entities behind and in front of the chain head.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "canvas2d/win_canvas.h"
+#include "document/database.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+#include "render3d/shading.h"
+#include "store/class_table.h"
+#include "store/db_file.h"
+#include "store/dictionary.h"
+#include "store/entity_classes.h"
+#include "store/history.h"
+#include "store/journal.h"
+#include "store/status.h"
+#include "store/store.h"
+
+namespace {
+
+// Entity groups whose changes draw nothing on a sheet.
+constexpr int kSystemGroup = 1;  // EG1system
+constexpr int kNoUseGroup = 2;   // EG1nouse
+// From this many changed entities on, an undo or redo redraws every view.
+constexpr size_t kMaxSelectiveRedraw = 10000;
+constexpr int kSheetCount = 63;
+
+// A command that moves parts hands its changes back to the 2D application
+// and is not a step of its own; nor is a command whose name begins with a
+// single-byte "$" (a CP932 lead byte is never "$").
+bool WritesCommandEntity(const char* name) {
+  if (!name || !*name) return false;
+  if (name[0] == '$') return false;
+  return std::strcmp(name, Jp("部材移動")) != 0;
+}
+
+bool IsCommandEntity(const Index* e) { return e && e->classNo == kCommandBoundaryClass; }
+
+EntityId LiveId(const Index& e) { return EntityIdOf(e) & ~kIdDelBit; }
+
+void AddDistinct(std::vector<uint64_t>* ids, uint64_t id) {
+  if (std::find(ids->begin(), ids->end(), id) == ids->end()) ids->push_back(id);
+}
+
+// The text of the entity's first subrecord of a text kind, or null.
+const char* FirstText(Index* e, int32_t kind) {
+  void* data = nullptr;
+  if (GetSubrecordData(e, kind, 1, &data) != kDbOk || !data) return nullptr;
+  return static_cast<const char*>(data);
+}
+
+// The view records whose views a clip frame cuts: those named like the clip
+// frame. A view record takes its name from its view frame's only `name`
+// subrecord; until the view-record list is built here, the live view frames
+// of the chain are read directly.
+void AddViewsOfClipFrame(Index* clipFrame, std::vector<uint64_t>* ids) {
+  const char* clipName = FirstText(clipFrame, kKindEntname);
+  if (!clipName) return;
+  for (Index* e = StoreHead; e; e = e->next) {
+    if (e->classNo != kClassViewFrame || (e->flags & kFlagsDelBit)) continue;
+    if (CountSubrecords(e, kKindName) != 1) continue;
+    const char* viewName = FirstText(e, kKindName);
+    if (viewName && std::strcmp(viewName, clipName) == 0) AddDistinct(ids, EntityIdOf(*e));
+  }
+}
+
+// The interim tab order of the screens: every sheet has its tab, in screen
+// order. The screen table takes this over when it keeps the tabs.
+int ScreenToTab(const Database::ScreenData63& /*screens*/, int screen) {
+  return screen >= 1 && screen <= kSheetCount ? screen - 1 : -1;
+}
+int TabToScreen(const Database::ScreenData63& /*screens*/, int tab) {
+  return tab >= 0 && tab < kSheetCount ? tab + 1 : 0;
+}
+
+// Which tables an undo or redo touched, to be loaded again.
+struct TableReloads {
+  bool layers = false;
+  bool masks = false;
+  bool screens = false;
+  bool measure = false;
+};
+
+bool HasClass(const Index* a, const Index* b, uint16_t classNo) {
+  return (a && a->classNo == classNo) || (b && b->classNo == classNo);
+}
+
+// Classifies one pair of an undo or redo; true when every view must be
+// redrawn.
+bool ClassifyHistoryPair(const Index* hidden, const Index* shown, TableReloads* reloads) {
+  if (HasClass(hidden, shown, kClassViewFrame) || HasClass(hidden, shown, kClassClipFrame)) return true;
+  if (HasClass(hidden, shown, kClassLayerDef)) {
+    reloads->layers = true;
+  } else if (HasClass(hidden, shown, kClassMask)) {
+    reloads->masks = true;
+  } else if (HasClass(hidden, shown, kClassScreenName)) {
+    reloads->screens = true;
+  } else if (HasClass(hidden, shown, kClassMeasureDef)) {
+    reloads->measure = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+using StepFunction = DbStatus (*)(int cont, int32_t n, Index** first, Index** second);
+
+// UndoStep gives (hidden, shown), RedoStep (shown, hidden).
+DbStatus UndoPair(int cont, int32_t n, Index** hidden, Index** shown) { return UndoStep(cont, n, hidden, shown); }
+DbStatus RedoPair(int cont, int32_t n, Index** hidden, Index** shown) { return RedoStep(cont, n, shown, hidden); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The bracket.
+
+int Database::BeginCommand(const char* name) {
+  m_nRedrawRequest = 0;
+  m_nShadingRequest = 0;
+  // Paths of this program are built from the numbered folders; the process's
+  // current folder is left alone, so that relative paths given on the
+  // command line keep their meaning.
+  DropRedoTail();
+  m_pCommandStart = StoreHead;
+  m_pCommandEntity = nullptr;
+  if (WritesCommandEntity(name)) {
+    Index* entity = nullptr;
+    if (NewEntity(&entity) != kDbOk || !entity) return 0;
+    if (SetEntityMode(entity, 0, 0) != kDbOk || SetEntityClass(entity, kCommandBoundaryClass) != kDbOk ||
+        AddSubrecords(entity, kKindString, {name}) != kDbOk || CommitEntity(entity, kCommitAdd) != kDbOk) {
+      FreeEntity(entity);
+      return 0;
+    }
+    m_pCommandStart = entity;
+    m_pCommandEntity = entity;
+  }
+  if (UntouchedNewDrawing == this) UntouchedNewDrawing = nullptr;
+  return 1;
+}
+
+Index* Database::CollectChanges(int* full, std::vector<uint64_t>* viewIds) {
+  int fullRedraw = 0;
+  std::vector<uint64_t> ids;
+  Index* start = m_pCommandStart;
+  // Only a command entity written by this bracket counts as the step's
+  // boundary: a chain head that happens to be an older one does not.
+  const bool hasCommandEntity = start && start == m_pCommandEntity && IsCommandEntity(start);
+  m_pCommandStart = nullptr;
+  m_pCommandEntity = nullptr;
+  if (full) *full = 0;
+  if (viewIds) viewIds->clear();
+  if (!start || !StoreHead) return nullptr;
+
+  if (start == StoreHead) {
+    // Nothing was committed: a command entity without changes goes again.
+    if (hasCommandEntity) {
+      StoreHead = start->next;
+      if (StoreHead) StoreHead->prev = nullptr;
+      start->next = nullptr;
+      start->prev = nullptr;
+      if (IndexMapFind(EntityIdOf(*start)) == start) IndexMapRemove(start);
+      FreeEntity(start);
+    }
+    return nullptr;
+  }
+
+  Index* first = start;
+  if (hasCommandEntity) {
+    ++m_nUndoSteps;
+  } else {
+    first = start->prev;
+  }
+  for (Index* e = first; e; e = e == StoreHead ? nullptr : e->prev) {
+    WriteJournalChange(e);
+    if (e->classNo == kClassViewFrame) {
+      AddDistinct(&ids, LiveId(*e));
+    } else if (e->classNo == kClassClipFrame) {
+      Index* live = (e->flags & kFlagsDelBit) ? e->older : e;
+      if (live) AddViewsOfClipFrame(live, &ids);
+    } else {
+      const int group = GetClassGroup(GetEntityTypeIndex(e));
+      if (group != kSystemGroup && group != kNoUseGroup) fullRedraw = 1;
+    }
+  }
+  FlushJournal();
+  if (full) *full = fullRedraw;
+  if (viewIds) *viewIds = std::move(ids);
+  return start;
+}
+
+void Database::EndCommand(int followLinks) {
+  if (followLinks) FollowDimensionLinks();
+  if (m_bMasksChanged) CommitMasks();
+  if (m_bLayersChanged) CommitLayerTables();
+
+  int full = 0;
+  std::vector<uint64_t> viewIds;
+  Index* start = CollectChanges(&full, &viewIds);
+  Index* firstChange = start ? start->prev : nullptr;
+  if (firstChange) {
+    NameUnnamedLayers(firstChange);
+    if (m_bLayersChanged) CommitLayerTables();
+  }
+
+  // The shading windows belong to the document's 3D view.
+  if (m_pDocument) {
+    if (m_nShadingRequest == -1) {
+      PostShadingCommand(*this);
+    } else {
+      bool invalidate = m_nRedrawRequest == -1;
+      if (firstChange && RebuildShadingChain(*this, firstChange, 0) > 0) invalidate = true;
+      if (invalidate) InvalidateShadingWindows(*this);
+    }
+  }
+
+  if (m_nRedrawRequest == -1) {
+    FreeViewRecords();
+    BuildViewRecords();
+    RedrawAllViews();
+  } else if (start) {
+    if (viewIds.empty()) {
+      DrawHistoryInViews(start);
+    } else {
+      FreeViewRecords();
+      BuildViewRecords();
+      if (full) {
+        RedrawAllViews();
+      } else {
+        for (int screen = 1; screen <= kSheetCount; ++screen) {
+          const bool shown = std::any_of(viewIds.begin(), viewIds.end(),
+                                         [screen](uint64_t id) { return GetIdModeNo(id) == screen; });
+          if (shown) RedrawViewsOfScreen(screen);
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Undo and redo.
+
+namespace {
+
+// k steps of the history through one of the one-entity primitives.
+int WalkHistory(StepFunction step, int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown,
+                TableReloads* reloads) {
+  int fullRedraw = 0;
+  for (int cont = 0;; cont = 1) {
+    Index* left = nullptr;
+    Index* cameBack = nullptr;
+    if (step(cont, k, &left, &cameBack) != kDbOk) {
+      if (cont == 0) return 0;  // too little history: nothing changed
+      break;
+    }
+    hidden->push_back(left);
+    shown->push_back(cameBack);
+    if (ClassifyHistoryPair(left, cameBack, reloads)) fullRedraw = 1;
+    if (hidden->size() > kMaxSelectiveRedraw) fullRedraw = 1;
+  }
+  *full = fullRedraw;
+  return k;
+}
+
+// The store part of an undo or a redo: walks k steps, then rebuilds the
+// view records and loads the tables the walk touched.
+int RunHistorySteps(Database& db, StepFunction step, int k, int* full, std::vector<Index*>* hidden,
+                    std::vector<Index*>* shown) {
+  std::vector<Index*> hiddenList;
+  std::vector<Index*> shownList;
+  int fullRedraw = 0;
+  TableReloads reloads;
+  const int done = k < 1 ? 0 : WalkHistory(step, k, &fullRedraw, &hiddenList, &shownList, &reloads);
+  if (full) *full = fullRedraw;
+  if (hidden) *hidden = std::move(hiddenList);
+  if (shown) *shown = std::move(shownList);
+  if (done == 0) return 0;
+
+  if (fullRedraw) {
+    db.FreeViewRecords();
+    db.BuildViewRecords();
+  }
+  if (reloads.layers) db.LoadLayerTables();
+  if (reloads.masks) db.LoadMasks();
+  if (reloads.screens) {
+    db.LoadScreens();
+    // A view whose screen lost its tab moves to the first tab's screen.
+    const int firstScreen = TabToScreen(db.m_screens, 0);
+    for (WinCanvasR* view : db.m_arrViews) {
+      if (!view || view->m_nScreen < 1 || view->m_nScreen > kSheetCount) continue;
+      if (ScreenToTab(db.m_screens, view->m_nScreen) >= 0 || firstScreen < 1) continue;
+      view->m_nScreen = firstScreen;
+      // The canvas takes the screen's paper and redraws itself once it can.
+    }
+  }
+  if (reloads.measure) db.LoadMeasureSize();
+  return done;
+}
+
+using HistoryWalk = int (Database::*)(int, int*, std::vector<Index*>*, std::vector<Index*>*);
+
+// Undo or redo up to n steps: `ahead` counts the steps this direction can
+// take, `behind` the steps that can then be taken back. Counters that do not
+// match the chain (it holds fewer steps) are recounted rather than left wrong.
+void MoveThroughHistory(Database& db, int n, int32_t& ahead, int32_t& behind, HistoryWalk walk) {
+  const int k = std::min(n, ahead);
+  if (k < 1) return;
+  ahead -= k;
+  behind += k;
+  int full = 0;
+  std::vector<Index*> hidden;
+  std::vector<Index*> shown;
+  if ((db.*walk)(k, &full, &hidden, &shown) != k) db.CountHistorySteps();
+  db.RefreshRasterScale();
+  if (full)
+    db.RedrawAllViews();
+  else
+    db.RedrawChangedEntities(hidden, shown);
+  if (db.m_pDocument && (RebuildEntitiesShading(db, hidden, shown) > 0 || full)) InvalidateShadingWindows(db);
+}
+
+}  // namespace
+
+int Database::UndoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown) {
+  const int done = RunHistorySteps(*this, UndoPair, k, full, hidden, shown);
+  if (done > 0) WriteJournalUndo(done);
+  return done;
+}
+
+int Database::RedoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown) {
+  const int done = RunHistorySteps(*this, RedoPair, k, full, hidden, shown);
+  if (done > 0) WriteJournalRedo(done);
+  return done;
+}
+
+void Database::Undo(int n) { MoveThroughHistory(*this, n, m_nUndoSteps, m_nRedoSteps, &Database::UndoSteps); }
+
+void Database::Redo(int n) { MoveThroughHistory(*this, n, m_nRedoSteps, m_nUndoSteps, &Database::RedoSteps); }
+
+void Database::CountHistorySteps() {
+  m_nUndoSteps = 0;
+  m_nRedoSteps = 0;
+  if (!StoreHead) return;
+  for (const Index* e = StoreHead->prev; e; e = e->prev)
+    if (IsCommandEntity(e)) ++m_nRedoSteps;
+  for (const Index* e = StoreHead; e; e = e->next)
+    if (IsCommandEntity(e)) ++m_nUndoSteps;
+}
+
+namespace {
+
+int CollectCommandNames(Index* from, bool towardOlder, int count, std::vector<std::string>* names) {
+  if (names) names->clear();
+  int found = 0;
+  for (Index* e = from; e && found < count; e = towardOlder ? e->next : e->prev) {
+    if (!IsCommandEntity(e)) continue;
+    ++found;
+    if (names) {
+      const char* name = FirstText(e, kKindString);
+      names->emplace_back(name ? name : "");
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+int Database::GetUndoCommandNames(int count, std::vector<std::string>* names) {
+  return CollectCommandNames(StoreHead, true, count, names);
+}
+
+int Database::GetRedoCommandNames(int count, std::vector<std::string>* names) {
+  return CollectCommandNames(StoreHead ? StoreHead->prev : nullptr, false, count, names);
+}
+
+void Database::DropRedoTail() {
+  if (StoreHead && StoreHead->prev) {
+    DeleteUndoneBitmapFiles();
+    CutRedoTail();
+    RebuildMaxNumberTable();
+  }
+  m_nRedoSteps = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The recovery journal's share of the bracket.
+
+namespace {
+
+bool JournalOpen(const Database& db) { return db.m_bJournal == 1 && db.m_journalFile.stream; }
+
+int WriteJournalLines(Database& db, const char* line, int n) {
+  if (!JournalOpen(db)) return 1;
+  for (int i = 0; i < n; ++i) WriteDbLine(line, &db.m_journalFile);
+  return db.FlushJournal();
+}
+
+}  // namespace
+
+int Database::WriteJournalChange(Index* entity) {
+  if (!JournalOpen(*this) || !entity || entity->classNo == kClassOle) return 1;
+  WriteJournalEntity(&m_journalFile, entity);
+  return 1;
+}
+
+int Database::WriteJournalUndo(int n) { return WriteJournalLines(*this, "UNDO\n", n); }
+
+int Database::WriteJournalRedo(int n) { return WriteJournalLines(*this, "REDO\n", n); }
+
+int Database::FlushJournal() {
+  if (!JournalOpen(*this)) return 1;
+  FILE* stream = m_journalFile.stream;
+  if (std::fflush(stream) == 0 && !std::ferror(stream)) return 1;
+  MBErrorO(JpEn("仮登録", "Recovery journal"),
+           JpEn("仮登録の書込みに失敗しました。\n仮登録を中止します。",
+                "The recovery journal could not be written.\nJournaling stops."));
+  m_bJournal = 0;  // the stream stays open
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Interim: the dimension control, the raster underlay and the 2D views do
+// not exist yet. The follow-up and the raster refresh have nothing to do;
+// the view operations record what they would redraw.
+
+void Database::FollowDimensionLinks() {}
+
+void Database::RefreshRasterScale() {}
+
+void Database::FreeViewRecords() {}
+
+void Database::BuildViewRecords() { ++m_redrawLog.viewListBuilds; }
+
+void Database::RedrawAllViews() { ++m_redrawLog.allViews; }
+
+void Database::RedrawViewsOfScreen(int screen) { m_redrawLog.screens.push_back(screen); }
+
+void Database::DrawHistoryInViews(Index* fromEntity) { m_redrawLog.historyFrom.push_back(fromEntity); }
+
+void Database::RedrawChangedEntities(const std::vector<Index*>& /*left*/, const std::vector<Index*>& /*cameBack*/) {
+  ++m_redrawLog.changedEntities;
+}

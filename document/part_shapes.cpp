@@ -1,0 +1,321 @@
+// The drawing's part shape store: the triangles of the placed parts, read
+// from the shipped archives and the user's own part files, cached per
+// drawing and written back to the user's files after a save. Also the
+// label conversion step that follows a drawing's conversion.
+#include "document/part_shapes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+#include "convert/kosho_label_converter.h"
+#include "platform/line_file.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "render3d/shading.h"
+
+namespace {
+
+// The triangles are read and written as they lie in the file.
+static_assert(sizeof(PartVertex) == kPartVertexSize);
+static_assert(sizeof(PartTriangle) == kPartTriangleSize);
+static_assert(std::is_trivially_copyable_v<PartTriangle>);
+static_assert(std::endian::native == std::endian::little, "part files are little-endian");
+
+// The layer of the labels when the setting is missing.
+constexpr int kDefaultLabelLayer = 102;
+// The mode number the label converter gives its labels.
+constexpr int kLabelModeNumber = 31;
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Opens a part file for reading and gives its length. Only a regular file
+// is opened (a pipe or a device named like a part could block or never
+// end), and only one of a usable length.
+FilePtr OpenPartFile(const std::string& path, uint64_t* length) {
+  if (path.empty()) return nullptr;
+  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<uint64_t>(st.st_size) < kPartFileMinSize ||
+      static_cast<uint64_t>(st.st_size) > kPartFileMaxSize) {
+    ::close(fd);
+    return nullptr;
+  }
+  FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    return nullptr;
+  }
+  *length = static_cast<uint64_t>(st.st_size);
+  return FilePtr(f);
+}
+
+bool ReadU32(FILE* f, uint32_t* value) { return std::fread(value, sizeof *value, 1, f) == 1; }
+
+// A shape block of `size` bytes at the file's position: the whole
+// triangles behind the count, at most count of them. `size` is already
+// bounded by the file's length, so is the allocation.
+bool ReadShapeBlock(FILE* f, uint64_t size, PartRecords* shape) {
+  std::vector<PartTriangle> records;
+  if (size >= 4) {
+    uint32_t count = 0;
+    if (!ReadU32(f, &count)) return false;
+    const uint64_t n = std::min<uint64_t>(count, (size - 4) / kPartTriangleSize);
+    records.resize(static_cast<size_t>(n));
+    if (n != 0 && std::fread(records.data(), kPartTriangleSize, records.size(), f) != records.size())
+      return false;
+  }
+  shape->records.swap(records);
+  return true;
+}
+
+// Writes the bytes into a new file beside `path` and renames it over
+// `path`, so a reader sees the old file or the whole new one. The new file
+// is made by mkstemp (never through a link someone left there).
+bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  const std::string native = NativePath(path);
+  std::string temp = native + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), native.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool IsShippedPart(const std::string& name) { return !name.empty() && name[0] == '%'; }
+
+}  // namespace
+
+// ---- Paths -----------------------------------------------------------------
+
+std::string PartArchivePath(int number) {
+  return FormatString("%sB%d.brt", WithTrailingSeparator(RegCtrl::GetRegString(10)).c_str(), number);
+}
+
+std::string UserPartFilePath(const std::string& name) {
+  // A name from a drawing must not choose where a file is read or written:
+  // ".." is refused outright, and the file must stay a direct entry of the
+  // folder once the path is in the file system's form (a CP932 trail byte
+  // 0x5C is no separator, a real '\' or '/' is).
+  if (name.find("..") != std::string::npos) return "";
+  const std::string folder =
+      WithTrailingSeparator(RegCtrl::GetRegString(7)) + kUserPartFolder + "\\";
+  std::string path = folder + "B" + name + ".brt";
+  const std::string nativeFolder = NativePath(folder);
+  const std::string nativePath = NativePath(path);
+  if (nativePath.compare(0, nativeFolder.size(), nativeFolder) != 0 ||
+      nativePath.find('/', nativeFolder.size()) != std::string::npos)
+    return "";
+  return path;
+}
+
+// ---- Records ---------------------------------------------------------------
+
+void Database::PartRecords::Assign(const std::string& text) {
+  if (text.size() < 4) {
+    records.clear();
+    return;
+  }
+  uint32_t count = 0;
+  std::memcpy(&count, text.data(), sizeof count);
+  const uint64_t n = std::min<uint64_t>(count, (text.size() - 4) / kPartTriangleSize);
+  records.resize(static_cast<size_t>(n));
+  if (n != 0) std::memcpy(records.data(), text.data() + 4, records.size() * kPartTriangleSize);
+}
+
+std::string SerializePartRecords(const PartRecords& shape) {
+  const uint32_t count = static_cast<uint32_t>(shape.records.size());
+  std::string out(4 + shape.records.size() * kPartTriangleSize, '\0');
+  std::memcpy(out.data(), &count, sizeof count);
+  if (!shape.records.empty())
+    std::memcpy(out.data() + 4, shape.records.data(), shape.records.size() * kPartTriangleSize);
+  return out;
+}
+
+void Database::GetPartRecords(const std::string& name, PartRecords* records) {
+  const PartRecords& stored = m_mapPartText[name];
+  if (records && records != &stored) records->records = stored.records;
+}
+
+// ---- The cache -----------------------------------------------------------------
+
+bool Database::FindPartText(const std::string& name, const PartRecords** shape) const {
+  const auto found = m_mapPartText.find(name);
+  if (found == m_mapPartText.end()) return false;
+  if (shape) *shape = &found->second;
+  return true;
+}
+
+namespace {
+
+// Reads a shape with `read` into the cache under `name` and hands out the
+// cached copy. False when the read fails or memory runs out.
+template <typename Read>
+bool ReadIntoCache(std::map<std::string, PartRecords>& cache, const std::string& name,
+                   const PartRecords** shape, Read read) {
+  try {
+    PartRecords fresh;
+    if (!read(&fresh)) return false;
+    PartRecords& stored = cache[name];
+    stored.records.swap(fresh.records);
+    if (shape) *shape = &stored;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool Database::LoadPartText(const std::string& name, int number, const PartRecords** shape) {
+  if (FindPartText(name, shape)) return true;
+  return ReadIntoCache(m_mapPartText, name, shape, [&](PartRecords* read) {
+    return IsShippedPart(name) ? ReadPartFromArchive(number, name, read) : ReadUserPartFile(name, read);
+  });
+}
+
+bool Database::GetPartTextCurrent(const std::string& name, int number, const PartRecords** shape) {
+  if (CurrentDatabase && CurrentDatabase->FindPartText(name, shape)) return true;
+  return ReadIntoCache(m_mapPartText, name, shape,
+                       [&](PartRecords* read) { return ReadPartFromArchive(number, name, read); });
+}
+
+// ---- Files -----------------------------------------------------------------
+
+bool Database::ReadPartFromArchive(int number, const std::string& name, PartRecords* shape) {
+  if (!shape) return false;
+  try {
+    const std::string path = PartArchivePath(number);
+    FArchive().Extraction(path.c_str());
+    uint64_t length = 0;
+    FilePtr f = OpenPartFile(path, &length);
+    if (!f) return false;
+
+    uint32_t rawCount = 0;
+    if (!ReadU32(f.get(), &rawCount)) return false;
+    const int32_t entries = static_cast<int32_t>(rawCount);
+    uint64_t at = 4;  // where the next entry begins
+    uint32_t offset = 0;
+    bool found = false;
+    std::string entryName;
+    // Every entry takes at least 8 bytes of the file, so a count larger
+    // than the file holds ends at its end.
+    for (int32_t i = 0; i < entries && !found; ++i) {
+      uint32_t nameLength = 0;
+      if (length - at < 4 || !ReadU32(f.get(), &nameLength)) return false;
+      at += 4;
+      if (nameLength > length - at || length - at - nameLength < 4) return false;
+      if (nameLength == name.size()) {
+        entryName.assign(nameLength, '\0');
+        if (nameLength != 0 && std::fread(entryName.data(), 1, nameLength, f.get()) != nameLength)
+          return false;
+        found = entryName == name;
+      } else if (::fseeko(f.get(), static_cast<off_t>(nameLength), SEEK_CUR) != 0) {
+        return false;
+      }
+      at += nameLength;
+      if (!ReadU32(f.get(), &offset)) return false;
+      at += 4;
+    }
+    if (!found || offset == 0) return false;
+
+    if (offset > length - 4) return false;
+    if (::fseeko(f.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
+        ::ftello(f.get()) != static_cast<off_t>(offset))
+      return false;
+    uint32_t blockLength = 0;
+    if (!ReadU32(f.get(), &blockLength)) return false;
+    if (blockLength > length - offset - 4) return false;
+    return ReadShapeBlock(f.get(), blockLength, shape);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool Database::ReadUserPartFile(const std::string& name, PartRecords* shape) {
+  if (!shape) return false;
+  try {
+    uint64_t length = 0;
+    FilePtr f = OpenPartFile(UserPartFilePath(name), &length);
+    if (!f) return false;
+    return ReadShapeBlock(f.get(), length, shape);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool Database::WriteUserPartTexts() const {
+  if (m_mapPartText.empty()) return false;
+  bool all = true;
+  for (const auto& [name, shape] : m_mapPartText) {
+    if (IsShippedPart(name)) continue;  // shipped shapes are never written
+    // A shape without triangles is a part that was asked for but never
+    // read: its file would be too short to be used again, so writing it
+    // could only destroy the user's part.
+    if (shape.records.empty()) continue;
+    const std::string path = UserPartFilePath(name);
+    if (path.empty()) {
+      // A name that would lead out of the folder is not written; the
+      // others still are.
+      all = false;
+      continue;
+    }
+    try {
+      if (!WriteFileAtomically(path, SerializePartRecords(shape))) return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  return all;
+}
+
+// ---- Label conversion step -----------------------------------------------------
+
+void Database::RunLabelConversion(uint8_t mode) {
+  int layer = kDefaultLabelLayer;
+  GetDefInt("CGConfirmLay", layer);
+  int converted = 0;
+  {
+    KoshoLabelConverter converter(this, mode);
+    converted = converter.Convert(layer, kLabelModeNumber);
+  }
+  if (converted == 0) return;
+  // New labels: when the last byte of the 3D view's eight view words is
+  // set, it is cleared and the next command end rebuilds the shading data.
+  int32_t params[kShadingViewParamCount] = {};
+  GetShadingViewParams(*this, params);
+  const uint32_t last = static_cast<uint32_t>(params[kShadingViewParamCount - 1]);
+  if ((last >> 24) == 0) return;
+  params[kShadingViewParamCount - 1] = static_cast<int32_t>(last & 0x00FFFFFFu);
+  SetShadingViewParams(*this, params);
+  m_nShadingRequest = -1;
+}

@@ -1,0 +1,358 @@
+#include "interference/kanshou_command.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/database.h"
+#include "interference/check_groups.h"
+#include "interference/clearance.h"
+#include "interference/connected_runs.h"
+#include "interference/grouping_filter.h"
+#include "interference/kanshou_balls.h"
+#include "interference/kanshou_record.h"
+#include "interference/kanshou_results.h"
+#include "platform/messages.h"
+#include "platform/mode.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "store/store.h"
+
+namespace {
+
+// The software type under which the command runs inside the 2D CAD family:
+// no prompts, no clearance gauge.
+constexpr int kCadFamilySoftware = 5;
+// The marker layer when "KanshouLay" is missing.
+constexpr int kDefaultMarkerLayer = 280;
+// Mode bits of the layer and colour drop-downs.
+constexpr int kLayerColourModes = 273;
+// Mode word of the command's inputs.
+constexpr int kInputMode = 4;
+
+// Action codes of the bar.
+enum Action {
+  kCheckPicked = 0,
+  kGoToHit = 1,
+  kCheckAll = 2,
+  kClearance = 3,
+  kGoToHitWithGauge = 4,
+  kDeleteSelected = 5,
+  kDeleteAll = 6,
+  kNarrowByArea = 7,
+  kReleaseNarrowing = 8,
+  kNarrowByChoice = 9,
+  kPickBall = 10,
+  kShowBalls = 11,
+  kToggleBalls = 12,
+  kExcludeSelected = 13,
+  kRemoveExclusion = 14,
+  kClearExclusions = 15,
+  kToggleColour = 16,
+};
+
+const char* Prompt(const char* japanese) {
+  return GetSoftwareType() == kCadFamilySoftware ? "" : Jp(japanese);
+}
+
+}  // namespace
+
+UCmd_T_Kanshou::UCmd_T_Kanshou(int commandId) : NaroCmd(false, true), m_nCommandId(commandId) {
+  m_pBar = new UCmdBar_T_Kanshou();
+  m_bPick3D = true;
+  int grouping = 0;
+  GetIniInt("KanshouGrouping", grouping);
+  m_bGrouping = grouping;
+}
+
+UCmd_T_Kanshou::~UCmd_T_Kanshou() {
+  delete m_pBar;
+  m_pBar = nullptr;
+  m_preview.SetEntities(nullptr, 1);
+  FreeEntityChain(m_pPreviewChain);
+  m_pPreviewChain = nullptr;
+  SetPickTarget(nullptr);
+}
+
+int UCmd_T_Kanshou::Begin() {
+  SetModes(kLayerColourModes);
+  SetCurLayerFromIni("KanshouLay", kDefaultMarkerLayer);
+  SetCurColorFromIni("KanshouColor");
+
+  BindGetter(&m_runInput);
+  BindGetter(&m_pairInput);
+  BindGetter(&m_ballInput);
+  BindGetter(&m_areaInput);
+  m_pViewData = static_cast<RenderProperty*>(GetRenderViewData());
+
+  Database* database = GetDatabase();
+  if (database && m_pBar) {
+    int32_t number = 0;
+    std::string path, name;
+    std::vector<std::string> sheets;
+    database->GetDrawingInfo(&number, &path, &name, &sheets);
+    m_pBar->SetVamoInfo(number, path, name, sheets.empty() ? std::string() : sheets.front());
+  }
+  CreateBarFrame(m_pBar);
+
+  m_runInput.m_nMode = kInputMode;
+  m_runInput.m_nFlags |= kGetterNotifiesBar;
+  m_runInput.m_strPrompt =
+      Prompt("干渉を検査する[管路]を指定します。配管ダクトの芯線を選んでください");
+  m_runInput.SetArgCount(1, -1);
+  m_runInput.m_strKinds = "kan,bzi";
+
+  m_pairInput.m_nMode = kInputMode;
+  m_pairInput.m_strPrompt =
+      Prompt("干渉している[２つの要素]を指定します。回避するほうを一本目に指定します");
+  m_pairInput.SetArgCount(2, 2);
+  m_pairInput.m_strKinds = "duct,pipe,kansyo,steel,3dbz,surface";
+
+  m_ballInput.m_nMode = kInputMode;
+  m_ballInput.m_nFlags |= kGetterNotifiesBar;
+  m_ballInput.m_strPrompt = Prompt("[干渉箇所]を指定します");
+  m_ballInput.SetArgCount(1, 1);
+  m_ballInput.m_strKinds = "surface.80";
+
+  m_areaInput.m_nMode = kInputMode;
+  m_areaInput.m_nFlags |= kGetterNotifiesBar;
+
+  // The views draw the rubbers once they hold them.
+  if (database) {
+    for (size_t i = 0; i < database->m_arrViews.size(); ++i) {
+      m_areaMark.AddView();
+      m_preview.AddView();
+      m_previewMark.AddView();
+    }
+  }
+
+  if (HasKanshouBalls(this)) DropPairsWithoutMarker(this);
+  FillResultList(this, 0);
+  FillExclusionList(this);
+  if (m_pBar) m_pBar->EnableReleaseBtn(KanshouListFilter().empty() ? 0 : 1);
+  SetPickTarget(this);
+  return 1;
+}
+
+int UCmd_T_Kanshou::NextArg(int /*cycle*/, int depth) {
+  if (depth > 0 || !m_pBar) return 1;
+  m_pBar->UpdateData(1);
+  switch (m_pBar->m_nAction) {
+    case kCheckAll:
+    case kDeleteSelected:
+    case kDeleteAll:
+    case kShowBalls:
+    case kToggleBalls:
+    case kExcludeSelected:
+    case kToggleColour:
+      break;
+    case kClearance:
+      PushGetter(&m_pairInput);
+      break;
+    case kNarrowByArea:
+      m_areaInput.m_strPrompt = Prompt("リストの内容を絞り込む[範囲]を指定します");
+      m_areaInput.SetArgCount(0, 2);
+      PushGetter(&m_areaInput);
+      break;
+    case kPickBall:
+      PushGetter(&m_ballInput);
+      break;
+    default:
+      PushGetter(&m_runInput);
+      break;
+  }
+  return 1;
+}
+
+// One check: with `wholeDrawing` the range is the whole drawing, the
+// current hit is reset and the next input follows the bar's page; else the
+// bar's range and the picked runs, and the code becomes 0.
+void UCmd_T_Kanshou::RunCheck(bool wholeDrawing) {
+  DeleteKanshouBalls(this);
+  KanshouSetting setting;
+  m_pBar->GetKanshouFlag(setting);
+  m_bWithinSystem = setting.withinSystem ? 1 : 0;
+  if (m_bShiftDown) m_bWithinSystem = !m_bWithinSystem;
+  if (wholeDrawing) setting.range = 10;
+  if (IsDebugMode()) MBarSetTime(1);
+  CollectKanshouGroups(this, m_runInput, setting);
+  if (IsDebugMode()) MBarSetTime(0);
+  if (wholeDrawing) m_nCurrentHit = -1;
+  AddKanshouBalls(this, BuildKanshouBalls(this));
+  FillResultList(this, 1);
+  if (wholeDrawing)
+    ResetBarAction(this);
+  else
+    m_pBar->m_nAction = kCheckPicked;
+  m_pBar->ChangePage(1);
+  m_pBar->SetListSelected(0);
+}
+
+int UCmd_T_Kanshou::Execute() {
+  if (!m_pBar) return 1;
+  m_pBar->UpdateData(1);
+  switch (m_pBar->m_nAction) {
+    case kCheckAll:
+      RunCheck(true);
+      break;
+    case kClearance: {
+      double upward = 0, downward = 0;
+      if (IsDebugMode()) MBarSetTime(1);
+      const int measured = MeasurePickedClearance(this, &m_pairInput, &upward, &downward);
+      if (IsDebugMode()) MBarSetTime(0);
+      if (measured != 0)
+        MBarAddText("%s", Jp("干渉していません\r\n"));
+      else
+        ReportVerticalClearance(this, upward, downward);
+      MBarShow(1);
+      ResetBarAction(this);
+      break;
+    }
+    case kDeleteSelected: {
+      std::set<KanshouKey> selected;
+      m_pBar->GetListSelectedAll(selected);
+      DeleteSelectedHits(this, selected);
+      RebuildKanshouBalls(this);
+      m_pBar->m_nAction = kGoToHit;
+      break;
+    }
+    case kDeleteAll:
+      ClearKanshouResults(this);
+      DeleteKanshouBalls(this);
+      m_pBar->EnableReleaseBtn(0);
+      m_pBar->m_nAction = kGoToHit;
+      break;
+    case kNarrowByArea:
+      if (m_areaInput.IsComplete()) {
+        DeleteKanshouBalls(this);
+        NarrowListByArea(this, m_areaInput, kNarrowByArea);
+        AddKanshouBalls(this, BuildKanshouBalls(this));
+        m_pBar->EnableReleaseBtn(KanshouListFilter().empty() ? 0 : 1);
+        m_pBar->m_nAction = kGoToHit;
+      } else {
+        m_pBar->m_nAction = kCheckPicked;
+      }
+      break;
+    case kPickBall: {
+      // The code stays, so the user can pick ball after ball.
+      const ArgUnit* unit = m_ballInput.GetUnit(0);
+      Index* picked = nullptr;
+      if (unit) FindEntityByNumber(unit->GetEntityRecord(), &picked);
+      SelectPairByMarker(this, picked);
+      break;
+    }
+    case kExcludeSelected:
+      ExcludeSelectedPairs(this);
+      FillExclusionList(this);
+      [[fallthrough]];
+    case kShowBalls:
+      if (HasKanshouBalls(this)) RebuildKanshouBalls(this);
+      m_pBar->m_nAction = kGoToHit;
+      break;
+    case kToggleBalls:
+      ToggleKanshouBalls(this);
+      m_pBar->m_nAction = kGoToHit;
+      break;
+    case kToggleColour:
+      ClearSettingsLinks(this);
+      if (HasColouredPair()) {
+        SetKanshouColour(this, 0);
+        MBarAddText("%s", JpEn("干渉しているデータの色を元に戻します\r\n",
+                               "Restored the colour of interfering figures.\r\n"));
+      } else {
+        SetKanshouColour(this, 1);
+        MBarAddText("%s", JpEn("干渉しているデータの色を変更します\r\n",
+                               "Changed the colour of interfering figures.\r\n"));
+      }
+      m_pBar->m_nAction = kCheckPicked;
+      break;
+    default:
+      RunCheck(false);
+      break;
+  }
+  return 1;
+}
+
+int UCmd_T_Kanshou::BarAction() {
+  if (!m_pBar) return 1;
+  m_pBar->UpdateData(1);
+  switch (m_pBar->m_nAction) {
+    case kGoToHit:
+      m_nCurrentHit = m_pBar->GetListSelected();
+      if (HasRenderWnd()) LookAtCurrentHit(this, 1);
+      ResetBarAction(this);
+      break;
+    case kGoToHitWithGauge:
+      m_nCurrentHit = m_pBar->GetListSelected();
+      if (HasRenderWnd()) LookAtCurrentHit(this, 0);
+      if (GetSoftwareType() != kCadFamilySoftware) {
+        double upward = 0, downward = 0;
+        if (FindHitClearance(this, m_nCurrentHit, &upward, &downward) == 0)
+          m_pBar->SetGaugeData(m_nCurrentHit, upward, downward);
+        else
+          m_pBar->SetGaugeData(m_nCurrentHit, 0, 0);
+        ResetBarAction(this);
+      }
+      break;
+    case kReleaseNarrowing:
+    case kNarrowByChoice:
+      if (m_pBar->m_nAction == kReleaseNarrowing) {
+        KanshouListFilter().clear();
+        FillResultList(this, 1);
+      } else {
+        m_pBar->GetAdditional(KanshouListFilter());
+      }
+      m_pBar->EnableReleaseBtn(KanshouListFilter().empty() ? 0 : 1);
+      m_pBar->m_nAction = kShowBalls;
+      m_nCurrentHit = m_pBar->GetListSelected();
+      FinishAtArg(0);
+      break;
+    case kRemoveExclusion: {
+      uint64_t a = 0, b = 0;
+      if (m_pBar->GetSelectedExlist(&a, &b)) {
+        RemoveExclusion(this, KanshouKey(a, b));
+        m_pBar->DelSelectedExlist();
+      }
+      break;
+    }
+    case kClearExclusions:
+      ClearExclusions(this);
+      m_pBar->ClearExlist();
+      break;
+    default:
+      FinishAtArg(0);
+      break;
+  }
+  return 1;
+}
+
+int UCmd_T_Kanshou::BarUpdate(int refresh) {
+  UpdateKanshouAreaMark(this);
+  if (refresh != 1) UpdateKanshouPreview(this);
+  return 1;
+}
+
+int UCmd_T_Kanshou::OnPick3D(uintptr_t pick) {
+  if (m_pBar) m_pBar->ReceivePick3D(pick);
+  return 1;
+}
+
+const char* UCmd_T_Kanshou::GetCommandName() const { return ""; }
+
+namespace {
+std::vector<uint32_t>& ListFilterStorage() {
+  static std::vector<uint32_t> filter;
+  return filter;
+}
+}  // namespace
+
+std::vector<uint32_t>& KanshouListFilter() { return ListFilterStorage(); }
+
+bool PassesListFilter(const UCmd_T_Kanshou* /*command*/, int32_t number) {
+  const std::vector<uint32_t>& filter = ListFilterStorage();
+  return filter.empty() ||
+         std::find(filter.begin(), filter.end(), static_cast<uint32_t>(number)) != filter.end();
+}
+
+void ResetKanshouListFilter() { ListFilterStorage().clear(); }

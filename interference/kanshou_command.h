@@ -1,0 +1,94 @@
+#pragma once
+// The interference-check command (id 32306) and its state.
+//
+// The command sorts the drawing's elements into check groups, tests the
+// chosen pairings, stores every hit in the drawing's interference record
+// (class 95), marks the hits with numbered balls and lists them in its bar.
+// Its operations live in the files of the interference folder by topic;
+// this header holds the object they share.
+//
+// UI thread only.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "canvas2d/rubber.h"
+#include "commands/naro_cmd.h"
+#include "interference/kanshou_bar.h"
+
+struct Index;
+class RenderProperty;
+
+inline constexpr int kKanshouCommandId = 32306;
+// The pipe application starts the same command under this id; it then
+// leaves parts outside the pipe application out of the check.
+inline constexpr int kKanshouPipeCommandId = 32365;
+
+// One rack run of the grouping filter, keyed in the run map by the id of
+// its part head: the element pairs that reached the filter for this run and
+// the rack entity ids of the run.
+struct KanshouRackRun {
+  std::set<KanshouKey> hits;
+  std::set<uint64_t> members;
+};
+using KanshouRunMap = std::map<uint64_t, KanshouRackRun>;
+
+class UCmd_T_Kanshou : public NaroCmd {
+ public:
+  // `commandId` 32306, or 32365 under the pipe application.
+  explicit UCmd_T_Kanshou(int commandId = kKanshouCommandId);
+  ~UCmd_T_Kanshou() override;
+
+  int Begin() override;
+  int NextArg(int cycle, int depth) override;
+  int Execute() override;
+  int BarAction() override;
+  int BarUpdate(int refresh) override;
+  int OnPick3D(uintptr_t pick) override;
+  const char* GetCommandName() const override;
+
+  // One check (Execute's code 2 with `wholeDrawing`, the other check codes
+  // without): deletes the balls, runs the check with the bar's options
+  // (the within-system option inverted while Shift is held; with
+  // `wholeDrawing` the range is the whole drawing and the current hit is
+  // reset), builds and stores the balls, refills the result list, sets the
+  // next action (by the bar's page with `wholeDrawing`, else 0) and shows
+  // page 1 with row 0 selected.
+  void RunCheck(bool wholeDrawing);
+
+  // ---- Members, in order.
+  UCmdBar_T_Kanshou* m_pBar = nullptr;  // owned
+  GetEnts m_runInput;                   // runs of pipes and ducts to check
+  GetEnts m_pairInput;                  // two elements for the clearance
+  GetEnts m_ballInput;                  // one ball marker
+  GetPnts m_areaInput;                  // up to two points of a rectangle
+  PrimRubber m_areaMark;                // rectangle of the area input
+  EntRubber m_preview;                  // copies of the current hit's elements
+  Index* m_pPreviewChain = nullptr;     // owned copies shown by the preview
+  int m_nCurrentHit = -1;               // hit selected in the list; -1 none
+  PrimRubber m_previewMark;             // mark at the current hit's position
+  int m_nColourState = 0;               // 1 after colouring, 0 after restoring
+  int m_bWithinSystem = 1;              // read by the pair loops
+  KanshouRunMap m_runMap;               // rack runs of the grouping filter
+  int m_bGrouping = 0;                  // setting "KanshouGrouping"
+  RenderProperty* m_pViewData = nullptr;  // the 3D view's data, may be null
+  // Owner look-ups of the pair loops: element id to part-head id, one map
+  // for any part head and one for heads of variant 89.
+  std::map<uint64_t, uint64_t> m_ownerCache;
+  std::map<uint64_t, uint64_t> m_shapeOwnerCache;
+  int m_nCommandId = kKanshouCommandId;
+  // True while Shift is held (the window side sets it; the check inverts
+  // the within-system option while it is on).
+  bool m_bShiftDown = false;
+};
+
+// ---------------------------------------------------------------------------
+// The list filter: the hit numbers that the list, the balls and the area
+// narrowing show. Empty means every hit is shown. Process-wide: two open
+// drawings that both run the check share it.
+std::vector<uint32_t>& KanshouListFilter();
+// True when the filter is empty or holds the number.
+bool PassesListFilter(const UCmd_T_Kanshou* command, int32_t number);
+// Empties the filter; part of the process state reset.
+void ResetKanshouListFilter();

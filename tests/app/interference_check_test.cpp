@@ -1,0 +1,206 @@
+// `--interfere` end to end: a drawing of two crossing pipes written by the
+// store's writer, checked from its file, the printed rows, the written copy
+// with its record and ball read back, and the clearance of two elements
+// named on the command line.
+#include "app/interference_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "document/database.h"
+#include "interference/result_record.h"
+#include "platform/paths.h"
+#include "platform/process_state.h"
+#include "platform/recording_messages.h"
+#include "platform/settings.h"
+#include "store/db_file.h"
+#include "store/dictionary.h"
+#include "store/primitives.h"
+#include "store/search.h"
+#include "store/store.h"
+#include "tests/app/app_test_support.h"
+#include "tests/interference/crossing_pipes_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class InterferenceCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    SetMessageBackend(&messages_);
+    SetSettingsHomeForTest(folder_.path().c_str());
+  }
+  void TearDown() override { ResetProcessState(); }
+
+  std::string Path(const char* name) const { return folder_.File(name); }
+
+  std::string WriteDrawing(const char* name, char mode, bool crossing = true) {
+    Database db;
+    SetCurrentDatabase(&db);
+    const std::string path = Path(name);
+    WriteEntitiesToFile(path, mode, crossingpipes::Make({1000, 2000, 300}, crossing));
+    SetCurrentDatabase(nullptr);
+    return path;
+  }
+
+  // Runs `run` with a temporary file as its output and returns what it
+  // printed.
+  template <typename Run>
+  static std::string Printed(Run run, int* result) {
+    FILE* out = std::tmpfile();
+    EXPECT_NE(out, nullptr);
+    *result = run(out);
+    std::string text;
+    std::rewind(out);
+    char buffer[512];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
+    std::fclose(out);
+    return text;
+  }
+
+  static std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+      fields.push_back(line.substr(start, tab - start));
+      start = tab + 1;
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+  }
+
+  RecordingMessages messages_;
+  TempFolder folder_;
+};
+
+TEST_F(InterferenceCheckTest, PrintsTheHitAndWritesTheRecordAndItsBall) {
+  for (char mode : {'W', 'w'}) {
+    messages_.Clear();
+    const std::string drawing = WriteDrawing(mode == 'w' ? "packed.mdn" : "plain.mdn", mode);
+    const std::string copy = Path(mode == 'w' ? "checked-packed.mdn" : "checked-plain.mdn");
+    int result = -1;
+    const std::string text = Printed(
+        [&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), copy.c_str(), out); }, &result);
+    ASSERT_EQ(result, 0) << mode;
+    EXPECT_TRUE(messages_.Boxes().empty());
+
+    // One row: number, both elements (id as the store prints it, name),
+    // the contact point on the pipes' common line.
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+    const std::vector<std::string> fields = Fields(text.substr(0, text.size() - 1));
+    ASSERT_EQ(fields.size(), 6u) << text;
+    EXPECT_EQ(fields[0], "1");
+    EXPECT_EQ(fields[1], "N41000002");
+    EXPECT_EQ(fields[3], "N41000004");
+    EXPECT_FALSE(fields[2].empty());
+    EXPECT_FALSE(fields[4].empty());
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(fields[5].c_str(), "%lf,%lf,%lf", &x, &y, &z), 3) << fields[5];
+    EXPECT_NEAR(z, 300, 50.1);
+
+    // The copy holds the record and the ball of hit 1.
+    Database db;
+    db.PushCurrent(nullptr);
+    DbFile* in = OpenDbFile(copy.c_str(), 'r');
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(LoadDbEntities(in), 0);
+    CloseDbFile(in);
+    FKanshouEntity record;
+    ASSERT_EQ(record.Load(), 1);
+    ASSERT_EQ(record.pairs.size(), 1u);
+    EXPECT_EQ(record.pairs[0]->number, 1);
+    EXPECT_EQ(record.pairs[0]->id1, crossingpipes::Id(crossingpipes::kPipeA));
+    EXPECT_EQ(record.pairs[0]->id2, crossingpipes::Id(crossingpipes::kPipeB));
+    Index* ball = nullptr;
+    EntityId id = 0;
+    for (DbStatus s = FindEntity(kSearchFirst, 0, 58, 0, &id, &ball); s == 0;
+         s = FindEntity(kSearchNext, 0, 58, 0, &id, &ball))
+      if (ball->variant == 80) break;
+    ASSERT_NE(ball, nullptr);
+    int32_t number = 0;
+    EXPECT_EQ(GetSubrecord(ball, kKindNumber, 1, &number), 0);
+    EXPECT_EQ(number, 1);
+    SBall sphere{};
+    ASSERT_EQ(GetSubrecord(ball, kKindSball, 1, &sphere), 0);
+    EXPECT_EQ(sphere.r, -100);
+    void* data = nullptr;
+    ASSERT_EQ(GetSubrecordData(ball, kKindPtext, 1, &data), 0);
+    EXPECT_STREQ(static_cast<const PText*>(data)->text, "001");
+    db.FreeEntities();
+    db.PopCurrent();
+  }
+}
+
+TEST_F(InterferenceCheckTest, DrawingWithoutHitsPrintsNothing) {
+  const std::string drawing = WriteDrawing("apart.mdn", 'w', false);
+  int result = -1;
+  const std::string text =
+      Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), nullptr, out); }, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(text, "");
+}
+
+TEST_F(InterferenceCheckTest, FailuresLeaveFilesAloneAndSaySo) {
+  const std::string drawing = WriteDrawing("plan.mdn", 'w');
+  const std::string existing = Path("existing.mdn");
+  WriteWholeFile(existing, "keep me");
+  int result = -1;
+  std::string text =
+      Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), existing.c_str(), out); },
+              &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(ReadWholeFile(existing), "keep me");
+  EXPECT_EQ(messages_.Boxes().size(), 1u);
+
+  messages_.Clear();
+  const std::string missing = Path("missing.mdn");
+  text = Printed([&](FILE* out) { return RunInterferenceCheck(missing.c_str(), nullptr, out); }, &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(messages_.Boxes().size(), 1u);
+
+  // A copy that cannot be written leaves no file behind.
+  messages_.Clear();
+  const std::string unwritable = Path("no-such-folder/copy.mdn");
+  text = Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), unwritable.c_str(), out); },
+                 &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(messages_.Boxes().size(), 1u);
+  EXPECT_FALSE(FileExists(unwritable.c_str()));
+}
+
+TEST_F(InterferenceCheckTest, ClearanceOfTwoElementsByNumber) {
+  const std::string drawing = WriteDrawing("plan.mdn", 'W');
+  const std::string heights = "干渉している高さ 100.1㎜(上)、-100.1㎜(下)\n";
+  const struct {
+    const char* a;
+    const char* b;
+    int result;
+    std::string printed;
+  } cases[] = {
+      {"N41000002", "N41000004", 0, heights},
+      {"2", "4", 0, heights},                    // decimal: the model entity of that number
+      {"0x4100000000000002", "4", 0, heights},  // the whole id
+      {"2", "3", 0, "干渉していません\n"},        // a pipe and a run do not meet
+      {"2", "99", 1, ""},
+      {"N4100000x", "4", 1, ""},
+      {"-2", "4", 1, ""},
+  };
+  for (const auto& c : cases) {
+    messages_.Clear();
+    int result = -1;
+    const std::string text = Printed(
+        [&](FILE* out) { return RunClearanceCheck(drawing.c_str(), c.a, c.b, out); }, &result);
+    EXPECT_EQ(result, c.result) << c.a << " " << c.b;
+    EXPECT_EQ(text, c.printed) << c.a << " " << c.b;
+    EXPECT_EQ(messages_.Boxes().size(), c.result == 0 ? 0u : 1u) << c.a << " " << c.b;
+  }
+}
+
+}  // namespace
