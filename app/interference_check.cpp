@@ -35,20 +35,36 @@ int Fail(const char* what, const char* detail, DbStatus status) {
 // The options of a check run from the command line: every obstacle kind,
 // sleeves, cable ways, 3D shapes and hangers; no joint parts, no duct
 // branches of every kind, no colouring, no check within one system.
-void SetDefaultOptions(UCmdBar_T_Kanshou* bar) {
+void SetOptions(UCmdBar_T_Kanshou* bar, const KanshouSetting* options) {
   KanshouSetting setting;
-  setting.checkCableWays = 1;
-  setting.checkShapes = 1;
-  setting.checkSleeves = 1;
-  setting.withHangers = 1;
-  setting.architectureObstacles = 1;
-  setting.partObstacles = 1;
-  setting.steelObstacles = 1;
-  setting.shapeObstacles = 1;
+  if (options)
+    setting = *options;
+  else
+    GetDefaultInterferenceOptions(&setting);
   setting.range = 10;
   bar->m_setting = setting;
   bar->m_strBallRadius = "100";
 }
+
+struct OptionName {
+  const char* name;
+  int KanshouSetting::*field;
+};
+
+const OptionName kOptionNames[] = {
+    {"joint-parts", &KanshouSetting::withJointParts},
+    {"all-duct-branches", &KanshouSetting::withAllDuctBranches},
+    {"cable-ways", &KanshouSetting::checkCableWays},
+    {"shapes", &KanshouSetting::checkShapes},
+    {"sleeves", &KanshouSetting::checkSleeves},
+    {"hangers", &KanshouSetting::withHangers},
+    {"architecture", &KanshouSetting::architectureObstacles},
+    {"parts", &KanshouSetting::partObstacles},
+    {"steel", &KanshouSetting::steelObstacles},
+    {"shape-obstacles", &KanshouSetting::shapeObstacles},
+    {"colour", &KanshouSetting::colourAfterCheck},
+    {"within-system", &KanshouSetting::withinSystem},
+};
 
 // A drawing read into a Database of its own, current while it lives.
 class LoadedDrawing {
@@ -220,14 +236,50 @@ class CapturedMessages : public MessageBackend {
 
 }  // namespace
 
-int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out) {
+void GetDefaultInterferenceOptions(KanshouSetting* options) {
+  if (!options) return;
+  KanshouSetting setting;
+  setting.checkCableWays = 1;
+  setting.checkShapes = 1;
+  setting.checkSleeves = 1;
+  setting.withHangers = 1;
+  setting.architectureObstacles = 1;
+  setting.partObstacles = 1;
+  setting.steelObstacles = 1;
+  setting.shapeObstacles = 1;
+  setting.range = 10;
+  *options = setting;
+}
+
+bool SetInterferenceOptions(const char* list, bool on, KanshouSetting* options) {
+  if (!list || !*list || !options) return false;
+  KanshouSetting changed = *options;
+  const std::string text(list);
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    const std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const OptionName* found = nullptr;
+    for (const OptionName& option : kOptionNames)
+      if (name == option.name) found = &option;
+    if (!found) return false;
+    changed.*(found->field) = on ? 1 : 0;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  *options = changed;
+  return true;
+}
+
+int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out,
+                         const KanshouSetting* options) {
   if (copy && FileExists(copy))
     return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), copy, 0);
   LoadedDrawing loaded(drawingPath);
   if (!loaded.Ok()) return 1;
   {
     UCmd_T_Kanshou command;
-    SetDefaultOptions(command.m_pBar);
+    SetOptions(command.m_pBar, options);
     command.Begin();
     command.m_pBar->m_nAction = kActionCheckAll;
     RunCommandStep(&command, 0);
@@ -264,7 +316,7 @@ int RunClearanceCheck(const char* drawingPath, const char* elementA, const char*
   std::vector<std::string> lines;
   {
     UCmd_T_Kanshou command;
-    SetDefaultOptions(command.m_pBar);
+    SetOptions(command.m_pBar, nullptr);
     command.Begin();
     Index* first = nullptr;
     Index* second = nullptr;

@@ -5,7 +5,7 @@
 //
 // The drawing (plain or packed store file) is read into a drawing of its
 // own with its tables; the interference-check command runs on it with the
-// bar's default options: every obstacle kind, sleeves, cable ways, 3D
+// options given, by default every obstacle kind, sleeves, cable ways, 3D
 // shapes and hangers on; joint parts, all duct branches, colouring after
 // the check and the within-system check off; ball radius 100.
 #include <cstdint>
@@ -17,7 +17,20 @@
 // interference record and balls is written there; an existing file is
 // never overwritten and a failed write leaves no file. 0 on success, else 1
 // after a message.
-int RunInterferenceCheck(const char* drawing, const char* copy, FILE* out);
+// `options` (may be null) replaces the default options.
+struct KanshouSetting;
+int RunInterferenceCheck(const char* drawing, const char* copy, FILE* out,
+                         const KanshouSetting* options = nullptr);
+
+// The default options of a check run from the command line.
+void GetDefaultInterferenceOptions(KanshouSetting* options);
+
+// Switches the options named in `list` on or off: names separated by
+// commas, out of "joint-parts", "all-duct-branches", "cable-ways",
+// "shapes", "sleeves", "hangers", "architecture", "parts", "steel",
+// "shape-obstacles", "colour", "within-system". False, with the options
+// unchanged, when a name is unknown or the list is empty.
+bool SetInterferenceOptions(const char* list, bool on, KanshouSetting* options);
 
 // Measures how far element A must move up and down to clear element B
 // (numbers as the store prints them, or decimal) and prints the message of

@@ -8,6 +8,7 @@
 #include "app/store_copy.h"
 #include "app/store_info.h"
 #include "app/vrml_export.h"
+#include "interference/kanshou_bar.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -16,7 +17,8 @@ namespace {
 void PrintUsage() {
   std::printf(
       "Usage: vamo3d [--info FILE... | --copy FROM TO [--plain] [--purge] [--renumber] [--journal]\n"
-      "              | --vrml DRAWING OUT.wrl | --interfere DRAWING [OUT]\n"
+      "              | --vrml DRAWING OUT.wrl\n"
+      "              | --interfere DRAWING [OUT] [--on LIST] [--off LIST]\n"
       "              | --interfere DRAWING --clearance A B]\n"
       "\n"
       "Vamo3D turns the drawings of the 2D application into a 3D model.\n"
@@ -34,7 +36,11 @@ void PrintUsage() {
       "                and print one line per hit: number, the two elements\n"
       "                (id and name) and the contact point; with OUT, write\n"
       "                the drawing with its interference record and balls\n"
-      "                there (OUT must not exist yet)\n"
+      "                there (OUT must not exist yet); --on and --off switch\n"
+      "                options (comma-separated): joint-parts,\n"
+      "                all-duct-branches, cable-ways, shapes, sleeves, hangers,\n"
+      "                architecture, parts, steel, shape-obstacles, colour,\n"
+      "                within-system\n"
       "  --interfere DRAWING --clearance A B  print how far element A must\n"
       "                move up and down to clear element B (numbers as the\n"
       "                store writes them, e.g. N41000002, or decimal)\n"
@@ -87,10 +93,33 @@ int main(int argc, char** argv) {
   } else if (argc > 1 && std::strcmp(argv[1], "--interfere") == 0) {
     if (argc == 6 && std::strcmp(argv[3], "--clearance") == 0) {
       result = RunClearanceCheck(Utf8ToSjis(argv[2]).c_str(), argv[4], argv[5], stdout);
-    } else if (argc == 3 || (argc == 4 && std::strncmp(argv[3], "--", 2) != 0)) {
-      const std::string copy = argc == 4 ? Utf8ToSjis(argv[3]) : std::string();
-      result = RunInterferenceCheck(Utf8ToSjis(argv[2]).c_str(), argc == 4 ? copy.c_str() : nullptr,
-                                    stdout);
+    } else if (argc >= 3 && std::strncmp(argv[2], "--", 2) != 0) {
+      // DRAWING [OUT] [--on LIST] [--off LIST], switches in any order after
+      // the paths.
+      KanshouSetting options;
+      GetDefaultInterferenceOptions(&options);
+      std::string copy;
+      bool hasCopy = false;
+      bool known = true;
+      for (int i = 3; i < argc && known; ++i) {
+        const bool on = std::strcmp(argv[i], "--on") == 0;
+        if (on || std::strcmp(argv[i], "--off") == 0) {
+          known = i + 1 < argc && SetInterferenceOptions(argv[i + 1], on, &options);
+          ++i;
+        } else if (i == 3 && std::strncmp(argv[i], "--", 2) != 0) {
+          copy = Utf8ToSjis(argv[i]);
+          hasCopy = true;
+        } else {
+          known = false;
+        }
+      }
+      if (known) {
+        result = RunInterferenceCheck(Utf8ToSjis(argv[2]).c_str(), hasCopy ? copy.c_str() : nullptr,
+                                      stdout, &options);
+      } else {
+        PrintUsage();
+        result = 2;
+      }
     } else {
       PrintUsage();
       result = 2;

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "document/database.h"
+#include "interference/kanshou_bar.h"
 #include "interference/result_record.h"
 #include "platform/paths.h"
 #include "platform/process_state.h"
@@ -21,6 +23,7 @@
 #include "store/primitives.h"
 #include "store/search.h"
 #include "store/store.h"
+#include "store/value_records.h"
 #include "tests/app/app_test_support.h"
 #include "tests/interference/crossing_pipes_support.h"
 #include "tests/support/temp_folder.h"
@@ -204,3 +207,78 @@ TEST_F(InterferenceCheckTest, ClearanceOfTwoElementsByNumber) {
 }
 
 }  // namespace
+
+TEST(InterferenceOptionsTest, NamesSwitchTheirOptionAndAnUnknownNameChangesNothing) {
+  struct Case {
+    const char* list;
+    bool on;
+    bool accepted;
+    int KanshouSetting::*field;  // the option that changes, when accepted
+  };
+  const Case cases[] = {
+      {"joint-parts", true, true, &KanshouSetting::withJointParts},
+      {"all-duct-branches", true, true, &KanshouSetting::withAllDuctBranches},
+      {"within-system", true, true, &KanshouSetting::withinSystem},
+      {"colour", true, true, &KanshouSetting::colourAfterCheck},
+      {"steel", false, true, &KanshouSetting::steelObstacles},
+      {"shape-obstacles", false, true, &KanshouSetting::shapeObstacles},
+      {"hangers,bogus", false, false, &KanshouSetting::withHangers},
+      {"", true, false, nullptr},
+      {"sleeves,", false, false, &KanshouSetting::checkSleeves},
+      {"Steel", false, false, &KanshouSetting::steelObstacles},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    KanshouSetting options;
+    GetDefaultInterferenceOptions(&options);
+    const KanshouSetting before = options;
+    EXPECT_EQ(SetInterferenceOptions(c.list, c.on, &options), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(options.*(c.field), c.on ? 1 : 0);
+      KanshouSetting expected = before;
+      expected.*(c.field) = c.on ? 1 : 0;
+      EXPECT_EQ(std::memcmp(&expected, &options, sizeof options), 0);
+    } else {
+      EXPECT_EQ(std::memcmp(&before, &options, sizeof options), 0);
+    }
+  }
+  // Several names in one list.
+  KanshouSetting options;
+  GetDefaultInterferenceOptions(&options);
+  ASSERT_TRUE(SetInterferenceOptions("steel,parts,architecture", false, &options));
+  EXPECT_EQ(options.steelObstacles, 0);
+  EXPECT_EQ(options.partObstacles, 0);
+  EXPECT_EQ(options.architectureObstacles, 0);
+  EXPECT_EQ(options.checkSleeves, 1);
+  EXPECT_EQ(options.range, 10);
+}
+
+TEST_F(InterferenceCheckTest, OptionsReachTheCheck) {
+  // Colouring after the check leaves both pipes coloured in the copy.
+  const std::string drawing = WriteDrawing("plain.mdn", 'W');
+  const std::string copy = Path("coloured.mdn");
+  KanshouSetting options;
+  GetDefaultInterferenceOptions(&options);
+  ASSERT_TRUE(SetInterferenceOptions("colour", true, &options));
+  int result = -1;
+  Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), copy.c_str(), out, &options); },
+          &result);
+  ASSERT_EQ(result, 0);
+
+  Database db;
+  db.PushCurrent(nullptr);
+  DbFile* in = OpenDbFile(copy.c_str(), 'r');
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(LoadDbEntities(in), 0);
+  CloseDbFile(in);
+  for (uint64_t pipe : {crossingpipes::kPipeA, crossingpipes::kPipeB}) {
+    Index* entity = nullptr;
+    ASSERT_EQ(FindEntityByNumber(crossingpipes::Id(pipe), &entity), 0);
+    TempColorRecord colour{};
+    ASSERT_EQ(GetSubrecord(entity, kKindTempcolor, 1, &colour), 0) << pipe;
+    EXPECT_EQ(colour.typ, 1);
+    EXPECT_EQ(colour.col, 280);
+  }
+  db.FreeEntities();
+  db.PopCurrent();
+}
