@@ -4,6 +4,7 @@
 
 #include "document/database.h"
 #include "store/dictionary.h"
+#include "store/entity_classes.h"
 #include "store/index.h"
 #include "store/store.h"
 
@@ -12,7 +13,6 @@ static_assert(sizeof(ShadingData::modeNumberFlags) == kShadingModeFlagCount);
 
 namespace {
 
-constexpr int kClassPartHead = 77;
 constexpr int kVariantParametricPart = 25;
 constexpr int kVariantFigureInfoBox = 88;
 constexpr int32_t kMaskHideGroups = 0x10;

@@ -89,7 +89,7 @@ TEST(PrimitiveStyleTest, OtherKindsAndMissingDataFailWithoutTouchingTheOutputs) 
   EXPECT_EQ(static_cast<uint32_t>(kStPrimitiveStyleNotPrimitive), 0xd1304200u);
 }
 
-TEST(PrimitiveStyleTest, PartFacesAreNotAvailableWithoutAPartShapeStore) {
+TEST(PrimitiveStyleTest, PartFacesNeedADrawingAndAKnownPart) {
   ResetProcessState();
   Brep brep{};
   std::strcpy(brep.code, "%VALVE");
@@ -101,7 +101,7 @@ TEST(PrimitiveStyleTest, PartFacesAreNotAvailableWithoutAPartShapeStore) {
     db.PushCurrent(nullptr);
     EXPECT_EQ(GetPartInstanceFaces(nullptr, &triangles), -1);
     EXPECT_EQ(GetPartInstanceFaces(&brep, nullptr), -1);
-    // The drawing keeps no part shapes yet: the part has no faces.
+    // No shape file names this part: it has no faces.
     EXPECT_EQ(GetPartInstanceFaces(&brep, &triangles), -1);
     db.PopCurrent();
   }

@@ -217,7 +217,7 @@ TEST_F(RowTransitionTest, PolylinesAsFacetsOrSegments) {
 }
 
 TEST_F(RowTransitionTest, PartInstancesWithoutShapesAreApart) {
-  // The drawing's part shape store does not exist: no part has faces.
+  // No shape file names these parts: they have no faces.
   EXPECT_EQ(-3, Row(kKindBrep, MakeBrep(false)));
   EXPECT_EQ(-3, Row(kKindBrep, MakeBrep(true)));
   EXPECT_TRUE(ContactUntouched());
