@@ -292,6 +292,14 @@ struct SolidSegmentTest {
   }
 };
 
+// True when an edge of the arc's polyline pierces a filled flat face.
+bool ArcPiercesFace(const Outline& arc, const FlatFace& face) {
+  const auto pierces = [&face](const Point3d& p, const Point3d& q) {
+    return face.PiercedBy(p, q);
+  };
+  return AnyEdge(arc, pierces);
+}
+
 // The disc (rim R, filled or not) against a flat outline O whose own face
 // is `face` when it is filled (null when wire): R crosses O; or, for a
 // filled O, an edge of R pierces it; or, for a filled disc, an edge of O
@@ -425,22 +433,14 @@ int InterfereSarc(const void* a, int32_t kindB, const void* b, Point3d* contact)
       Outline outline;
       FanOutlineOf(fan, &outline);
       if (IsWirePrimitive(kKindSfan, b)) return Cross(outline, arc) ? kMeet : kApart;
-      const FlatFace face = FanFace(fan, outline);
-      const auto pierces = [&face](const Point3d& p, const Point3d& q) {
-        return face.PiercedBy(p, q);
-      };
-      return AnyEdge(arc, pierces) ? kMeet : kApart;
+      return ArcPiercesFace(arc, FanFace(fan, outline)) ? kMeet : kApart;
     }
     case kKindSpolygon: {
       const SPolygon& poly = *static_cast<const SPolygon*>(b);
       Outline outline;
       PolygonOutlineOf(poly, &outline);
       if (IsWirePrimitive(kKindSpolygon, b)) return Cross(outline, arc) ? kMeet : kApart;
-      const FlatFace face = PolygonFace(poly, outline);
-      const auto pierces = [&face](const Point3d& p, const Point3d& q) {
-        return face.PiercedBy(p, q);
-      };
-      return AnyEdge(arc, pierces) ? kMeet : kApart;
+      return ArcPiercesFace(arc, PolygonFace(poly, outline)) ? kMeet : kApart;
     }
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) {
