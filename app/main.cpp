@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/interference_check.h"
+#include "app/read_drawing.h"
+#include "app/read_request.h"
 #include "app/startup.h"
 #include "app/store_copy.h"
 #include "app/store_info.h"
@@ -19,7 +21,9 @@ void PrintUsage() {
       "Usage: vamo3d [--info FILE... | --copy FROM TO [--plain] [--purge] [--renumber] [--journal]\n"
       "              | --vrml DRAWING OUT.wrl\n"
       "              | --interfere DRAWING [OUT] [--on LIST] [--off LIST]\n"
-      "              | --interfere DRAWING --clearance A B]\n"
+      "              | --interfere DRAWING --clearance A B\n"
+      "              | --read STARTUP OUT [--mode new|add|rep] [--into DRAWING]\n"
+      "                [--plain] [--cancel]]\n"
       "\n"
       "Vamo3D turns the drawings of the 2D application into a 3D model.\n"
       "\n"
@@ -44,6 +48,17 @@ void PrintUsage() {
       "  --interfere DRAWING --clearance A B  print how far element A must\n"
       "                move up and down to clear element B (numbers as the\n"
       "                store writes them, e.g. N41000002, or decimal)\n"
+      "  --read STARTUP OUT  run a read request of the 2D application: the\n"
+      "                start-up information file STARTUP names the middle file\n"
+      "                and the sheets to read; its figures are converted into a\n"
+      "                new drawing, or with --into into DRAWING (plain or packed;\n"
+      "                --mode add adds the figures, --mode rep replaces those of\n"
+      "                the delete list), and the result is written to OUT, packed\n"
+      "                unless --plain (OUT must not exist yet); --cancel reads as\n"
+      "                a cancelled request. The middle file is consumed as the\n"
+      "                2D application hands it over: it is deleted after the\n"
+      "                read unless a file of its name plus \".$$$\" exists or\n"
+      "                debug mode is on\n"
       "\n"
       "Without arguments the program sets up its settings and exits: the\n"
       "drawing windows and the link with the 2D application are not built yet.\n");
@@ -120,6 +135,42 @@ int main(int argc, char** argv) {
         PrintUsage();
         result = 2;
       }
+    } else {
+      PrintUsage();
+      result = 2;
+    }
+  } else if (argc > 1 && std::strcmp(argv[1], "--read") == 0) {
+    // STARTUP OUT, then switches in any order.
+    ReadDrawingOptions options;
+    bool known = argc >= 4 && std::strncmp(argv[2], "--", 2) != 0 && std::strncmp(argv[3], "--", 2) != 0;
+    bool modeGiven = false;
+    for (int i = 4; i < argc && known; ++i) {
+      if (std::strcmp(argv[i], "--mode") == 0) {
+        known = i + 1 < argc && ParseReadMode(argv[i + 1], &options.mode);
+        modeGiven = true;
+        ++i;
+      } else if (std::strcmp(argv[i], "--into") == 0) {
+        known = i + 1 < argc;
+        if (known) options.into = Utf8ToSjis(argv[i + 1]);
+        ++i;
+      } else if (std::strcmp(argv[i], "--plain") == 0) {
+        options.packed = false;
+      } else if (std::strcmp(argv[i], "--cancel") == 0) {
+        options.cancel = true;
+      } else {
+        known = false;
+      }
+    }
+    // A drawing to read into takes ADD unless REP is asked; NEW always
+    // starts a new drawing.
+    if (known && !options.into.empty()) {
+      if (!modeGiven)
+        options.mode = kReadModeAdd;
+      else if (options.mode == kReadModeNew)
+        known = false;
+    }
+    if (known) {
+      result = RunReadDrawing(Utf8ToSjis(argv[2]).c_str(), Utf8ToSjis(argv[3]).c_str(), options, stdout);
     } else {
       PrintUsage();
       result = 2;

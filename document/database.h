@@ -53,6 +53,16 @@ struct NameTextRecord {
   int16_t number = 0;
 };
 
+// An entry of a drawing's sheet map (the sheets the 2D conversion read):
+// the sheet number is the number of entries the map held when the entry
+// was made, so 0 for the first sheet of a drawing.
+struct SheetMapEntry {
+  std::string name;
+  std::string floorName;
+  double floorLevel = 0.0;
+  uint16_t sheetNumber = 0;
+};
+
 class Database {
  public:
   // Empty tables, screen 1, no entities; appended to AllDatabases.
@@ -327,6 +337,47 @@ class Database {
   void SetDrawingInfo(int32_t number, const std::string& path, const std::string& name,
                       const std::vector<std::string>& sheets);
   // @@entity-links: further link, value and record operations go here.
+  // @@sheet-map: the sheet map, element values and key frames of the 2D
+  // conversion (document/sheet_map.cpp).
+  // The sheet map: the sheets the 2D conversion has read into this drawing,
+  // by sheet name (compared exactly). Enters the entry under the name
+  // unless the name is there already (the first registration wins); the
+  // stored entry's sheet number is the number of entries the map held
+  // before, whatever `entry` says. Entries live as long as the drawing.
+  void SetNameMapText(const std::string& name, const SheetMapEntry& entry);
+  // The entry of the name, or null; the pointer stays valid while the
+  // drawing lives.
+  const SheetMapEntry* FindNameMapText(const std::string& name) const;
+  // Every entry in name order (the list emptied first).
+  void CopyPartsList(std::vector<SheetMapEntry>* list) const;
+  // @@conversion-layers: the layer table operations of the 2D conversion
+  // (document/conversion_layers.cpp).
+  // The conversion names its operations after the table ones above: the
+  // attribute word of a layer is its group index (GetLayerGroupIndex), the
+  // style name of an attribute a group name (GetLayerGroupName), setting a
+  // style by name is SetLayerGroupByName, naming a layer group with its
+  // service code is SetGroupLayer, and copying the layer table to the
+  // process-wide one is CopyLayerTablesToGlobals.
+  //
+  // The drawing's map from layer group (1281..1536) to service code:
+  // insert or replace; -1 for a group without an entry.
+  void SetViewScaleEntry(int group, int serviceCode);
+  int GetViewScaleEntry(int group) const;
+  // Sends the 1550 layer shading flags to the frame of every 2D view of the
+  // document (a sent message kWmUser + 19, code 11 in wParam, the flags'
+  // address in lParam). Until frames exist, each view's canvas stands for
+  // its frame in the message record; the drawing's own shading flags take
+  // the table over, as the frames' 3D windows would.
+  void SendToViews(const uint8_t flags[kLayerTableSize]);
+  // Refits a view frame entity (a working copy the caller commits or
+  // frees) to the drawing: 0 when refitted. The drawing's view frames are
+  // not built yet, so nothing is refitted and the answer is 1 (the caller
+  // then frees its copy and the stored frame stays as it was).
+  int FitViewToDrawing(Index* viewEntity);
+  // The entities linked with an entity: those of its 2D element (the
+  // entity itself among them), in number order; `ids` emptied first.
+  // Empty when the entity has no element.
+  void FindLinkSet(uint64_t entityId, std::vector<uint64_t>* ids) const;
   // @@part-shapes: part shape store operations go here.
   // ---- Part shapes (document/part_shapes.cpp; the files are described in
   // document/part_shapes.h). A placed part (`brep`) names its part and
@@ -554,6 +605,11 @@ class Database {
   // The shapes this drawing has used, by part name (compared exactly);
   // nothing is evicted.
   std::map<std::string, PartRecords> m_mapPartText;
+  // @@members-sheet-map: members of the sheet map go here.
+  std::map<std::string, SheetMapEntry> m_mapSheets;
+  // @@members-conversion-layers: members of the conversion layers go here.
+  // Layer group -> service code of the groups the conversion made.
+  std::map<int32_t, int32_t> m_mapGroupService;
   // @@members-entity-links: members of the links and the drawing
   // information go here.
   std::map<std::string, NameTextRecord> m_mapNameText;

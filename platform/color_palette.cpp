@@ -1,5 +1,7 @@
 #include "platform/color_palette.h"
 
+#include <algorithm>
+
 namespace {
 
 // The first seventeen numbers: 0 (no colour) and the common 2D CAD index
@@ -74,3 +76,45 @@ void ColorPalette::SetRenderColor(int number, uint32_t color) {
 uint32_t ColorPalette::GetDefaultRenderColor(int number) { return BuiltInColor(number); }
 
 void ResetColorPalette() { Palette().Reset(); }
+
+uint32_t ColorPalette::GetDispColor(int number) { return GetRenderColor(number); }
+
+namespace {
+
+// Squared distance of two colours over their red, green and blue bytes
+// (the top byte is ignored).
+int64_t ColorDistance(uint32_t a, uint32_t b) {
+  const int64_t dr = static_cast<int64_t>(RenderColorRed(a)) - RenderColorRed(b);
+  const int64_t dg = static_cast<int64_t>(RenderColorGreen(a)) - RenderColorGreen(b);
+  const int64_t db = static_cast<int64_t>(RenderColorBlue(a)) - RenderColorBlue(b);
+  return dr * dr + dg * dg + db * db;
+}
+
+int FindNearest(uint32_t color, int first, int last, bool display, bool skipPaper) {
+  first = std::max(first, 0);
+  last = std::min(last, kPaletteSize - 1);
+  const uint32_t paper = ColorPalette::GetDispColor(kColorPaper) & 0x00FFFFFFu;
+  int best = -1;
+  int64_t bestDistance = 0;
+  for (int n = first; n <= last; ++n) {
+    const uint32_t entry = display ? ColorPalette::GetDispColor(n) : ColorPalette::GetRenderColor(n);
+    if (skipPaper && (entry & 0x00FFFFFFu) == paper) continue;
+    const int64_t d = ColorDistance(color, entry);
+    if (best < 0 || d < bestDistance) {
+      best = n;
+      bestDistance = d;
+      if (d == 0) break;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int ColorPalette::FindNearOfRenderPaintMode(uint32_t color, int first, int last) {
+  return FindNearest(color, first, last, false, false);
+}
+
+int ColorPalette::FindNearOfDisp(uint32_t color, int first, int last, bool skipPaper) {
+  return FindNearest(color, first, last, true, skipPaper);
+}

@@ -40,7 +40,24 @@ class ColorPalette {
   // The built-in colour of a number (what ResetColorPalette puts back);
   // outside 0..299 the built-in entry 0.
   static uint32_t GetDefaultRenderColor(int number);
+
+  // The colour a number shows on screen (2D views, colour lists). The
+  // palette keeps one colour per number, so this is the render colour;
+  // outside 0..299 entry 0.
+  static uint32_t GetDispColor(int number);
+  // The number among first..last (clipped to 0..299) whose render colour
+  // is nearest to the colour (squared distance of the three bytes; on a
+  // tie the lower number). -1 when the range is empty.
+  static int FindNearOfRenderPaintMode(uint32_t color, int first, int last);
+  // The same over the display colours. With `skipPaper` set, numbers whose
+  // display colour equals the paper's (299) are passed over, so that a
+  // figure never gets a colour that vanishes on the sheet; -1 when nothing
+  // is left.
+  static int FindNearOfDisp(uint32_t color, int first, int last, bool skipPaper);
 };
+
+// The number of the paper colour (drawing in it erases).
+constexpr int kColorPaper = 299;
 
 // Puts the built-in table back (process reset).
 void ResetColorPalette();

@@ -1,6 +1,9 @@
 #include "platform/line_file.h"
 
+#include <cstring>
+
 #include "platform/paths.h"
+#include "platform/settings.h"
 
 int L4X_File::ReadOpen(const char* path) {
   Close();
@@ -39,3 +42,39 @@ void L4X_File::Close() {
 }
 
 int FArchive::Extraction(const char*) { return 0; }
+
+int FArchive::WriteOpen(int folder, const char* name) {
+  Close();
+  if (!name || !*name) return 0;
+  const std::string dir = RegCtrl::GetRegString(folder);
+  if (dir.empty()) return 0;
+  if (!IsDirectory(dir.c_str()) && !MakeDirectories(dir.c_str())) return 0;
+  return WriteOpen(JoinPath(dir, name).c_str());
+}
+
+int FArchive::WriteOpen(const char* path) {
+  Close();
+  if (!path || !*path) return 0;
+  file_ = OpenFile(path, "wb");
+  writeFailed_ = false;
+  return file_ ? 1 : 0;
+}
+
+int FArchive::WriteLine(const char* text) {
+  if (!file_ || !text) return 0;
+  const size_t length = std::strlen(text);
+  if (std::fwrite(text, 1, length, file_) != length) {
+    writeFailed_ = true;
+    return 0;
+  }
+  return 1;
+}
+
+int FArchive::Close() {
+  if (!file_) return 1;
+  const bool flushed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  const bool ok = flushed && !writeFailed_;
+  writeFailed_ = false;
+  return ok ? 1 : 0;
+}

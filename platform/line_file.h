@@ -30,5 +30,28 @@ class L4X_File {
 // its result.
 class FArchive {
  public:
+  FArchive() = default;
+  ~FArchive() { Close(); }
+  FArchive(const FArchive&) = delete;
+  FArchive& operator=(const FArchive&) = delete;
+
   int Extraction(const char* path);
+
+  // Creates (or empties) the file `name` in the numbered folder of the
+  // settings (RegCtrl::GetRegString; the folder is made when missing) or at
+  // a full path. Non-zero when open. Output folder 4 is the user's data
+  // folder (docs/design.md "Paths and files").
+  int WriteOpen(int folder, const char* name);
+  int WriteOpen(const char* path);
+  // Writes the text as it is: the caller ends its lines with "\n". Non-zero
+  // when written.
+  int WriteLine(const char* text);
+  // Closes whatever is open (a write is flushed); non-zero when everything
+  // written reached the file.
+  int Close();
+  bool IsOpen() const { return file_ != nullptr; }
+
+ private:
+  FILE* file_ = nullptr;
+  bool writeFailed_ = false;
 };

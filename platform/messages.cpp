@@ -152,6 +152,13 @@ void FailMsg(const char* text, int kind, int value) {
   CurrentMessageBackend().Fail(text ? text : "", kind, value);
 }
 
+void OutputMsg(const char* text, int kind) {
+  if (kind == 1)
+    MBErrorO("Vamo3D", text ? text : "");
+  else
+    CurrentMessageBackend().MessageBar(text ? text : "");
+}
+
 void MBarAddText(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);

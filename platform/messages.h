@@ -26,6 +26,9 @@ int MBErrorYN(const char* caption, const char* text, int defaultButton);
 int MBQuestionYN(const char* caption, const char* text, int defaultButton);
 // A failure message; returns when it is acknowledged.
 void FailMsg(const char* text, int kind, int value);
+// The core library's plain message output: kind 1 shows the text in an
+// error box (captioned "Vamo3D"), any other kind adds it to the message bar.
+void OutputMsg(const char* text, int kind);
 
 // The message bar.
 void MBarAddText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,6 +1,8 @@
 #include "platform/process_state.h"
 
+#include "app/read_request.h"
 #include "commands/pick_layer_switch.h"
+#include "convert/middle_file.h"
 #include "document/database.h"
 #include "entitygeom/display_masks.h"
 #include "geometry/meshes.h"
@@ -10,11 +12,15 @@
 #include "interference/kanshou_command.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/part_head.h"
+#include "parts/part_tables.h"
+#include "parts/table_files.h"
 #include "platform/clock.h"
 #include "platform/color_palette.h"
 #include "platform/core_tables.h"
+#include "platform/figure_props.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
+#include "platform/pen_tables.h"
 #include "platform/settings.h"
 #include "platform/window_messages.h"
 #include "render3d/render_property.h"
@@ -43,6 +49,12 @@ void ResetProcessState() {
   ResetKanshouListFilter();
   ResetCoreTables();
   ResetPartHeadTable();
+  ResetTableFileState();
+  ResetPartTableCaches();
+  ResetFigureModel();
+  ResetMiddleFileReader();
+  ResetPendingReadRequest();
+  ResetPenTables();
   ResetNotPipeVerTables();
   ResetColorPalette();
   ResetRenderProperty();

@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
@@ -102,4 +104,36 @@ const char* Jp(const char* utf8Literal) {
 
 const char* JpEn(const char* japaneseUtf8, const char* english) {
   return IsEngMode() ? english : Jp(japaneseUtf8);
+}
+
+bool GetCsvData2(std::string_view line, int n, std::string* out) {
+  if (out) out->clear();
+  if (n < 1) return false;
+  size_t start = 0;
+  for (int field = 1; field < n; ++field) {
+    const size_t comma = line.find(',', start);
+    if (comma == std::string_view::npos) return false;
+    start = comma + 1;
+  }
+  const size_t end = line.find(',', start);
+  if (out) out->assign(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+  return true;
+}
+
+bool TextToDouble(std::string_view text, double* value) {
+  if (value) *value = 0.0;
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) return false;
+  }
+  if (text.empty()) return false;
+  double parsed = 0.0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, parsed, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(parsed)) return false;
+  if (value) *value = parsed;
+  return true;
 }

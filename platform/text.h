@@ -38,3 +38,13 @@ const char* Jp(const char* utf8Literal);
 // A bilingual text: the English one in English mode, else the Japanese one
 // (written in UTF-8 in the source) in CP932.
 const char* JpEn(const char* japaneseUtf8, const char* english);
+
+// The n-th field (1 = the first) of a comma-separated line, without quote
+// handling: true and the field; false (empty out) when the line has fewer
+// fields or n < 1.
+bool GetCsvData2(std::string_view line, int n, std::string* out);
+
+// A decimal number (spaces and tabs around it allowed, a leading '+' too,
+// an exponent too): true and the value; false and 0 for anything else,
+// an empty text, infinities and NaN among them.
+bool TextToDouble(std::string_view text, double* value);

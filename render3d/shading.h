@@ -37,6 +37,9 @@ struct ShadingData {
 
 // Initialises the shading data: no render entities, an empty model box.
 void ResetShadingExtents(Database& db, int redraw);
+// Stores the extents of the drawing's model (minimum x, y, z and maximum
+// x, y, z) as the shading data's model box.
+void SetShadingExtents(Database& db, const float minimum[3], const float maximum[3]);
 // Empty their part of the shading data; with `redraw` 0 no window is
 // redrawn.
 void ClearShadingData(Database& db, int redraw);

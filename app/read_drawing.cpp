@@ -1,0 +1,211 @@
+#include "app/read_drawing.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/read_request.h"
+#include "convert/read_command.h"
+#include "document/database.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "store/db_file.h"
+#include "store/entity_classes.h"
+#include "store/store.h"
+
+namespace {
+
+const char* Caption() { return JpEn("図面の読み込み", "Read a drawing"); }
+
+int Fail(const char* what, const char* path, DbStatus status) {
+  const std::string text = status != 0
+                               ? FormatString("%s\n%s\n(0x%08x)", what, path, static_cast<unsigned>(status))
+                               : FormatString("%s\n%s", what, path);
+  MBErrorO(Caption(), text.c_str());
+  return 1;
+}
+
+// Keeps the texts the read shows (boxes, failure notes, message bar lines)
+// in order for the caller to print; status texts and progress go on to the
+// back end that was in place.
+class CapturedMessages : public MessageBackend {
+ public:
+  CapturedMessages() : m_previous(CurrentMessageBackend()) { SetMessageBackend(this); }
+  ~CapturedMessages() override { SetMessageBackend(&m_previous); }
+  CapturedMessages(const CapturedMessages&) = delete;
+  CapturedMessages& operator=(const CapturedMessages&) = delete;
+
+  const std::vector<std::string>& Lines() const { return m_lines; }
+
+  int Box(BoxKind /*kind*/, BoxButtons buttons, const char* /*caption*/, const char* text,
+          int defaultButton) override {
+    Add(text);
+    if (buttons == BoxButtons::Ok) return kIdOk;
+    const bool first = defaultButton != 2;
+    if (buttons == BoxButtons::OkCancel) return first ? kIdOk : kIdCancel;
+    return first ? kIdYes : kIdNo;
+  }
+  void Fail(const char* text, int /*kind*/, int /*value*/) override { Add(text); }
+  void MessageBar(const char* line) override { Add(line); }
+  void StatusText(const char* text) override { m_previous.StatusText(text); }
+  void ProgressStart(int start, int total) override { m_previous.ProgressStart(start, total); }
+  bool ProgressPosition(int position, int total) override {
+    return m_previous.ProgressPosition(position, total);
+  }
+  void ProgressEnd() override { m_previous.ProgressEnd(); }
+
+ private:
+  void Add(const char* text) { m_lines.emplace_back(text ? text : ""); }
+
+  MessageBackend& m_previous;
+  std::vector<std::string> m_lines;
+};
+
+// The ids of the live entities of the current store.
+std::set<EntityId> LiveEntities() {
+  std::set<EntityId> ids;
+  for (Index* e = StoreHead; e; e = e->next)
+    if (!(e->flags & kFlagsDelBit)) ids.insert(EntityIdOf(*e));
+  return ids;
+}
+
+// A new drawing as a new document starts it: the system entity and the
+// drawing's table entities.
+bool StartNewDrawing(Database& drawing) {
+  Index* system = AllocEntity();
+  if (!system) return false;
+  if (SetEntityMode(system, 0, 0) != kDbOk || SetEntityClass(system, kClassSystem) != kDbOk ||
+      CommitEntity(system, kCommitAdd) != kDbOk) {
+    CommitEntity(system, kCommitFree);
+    return false;
+  }
+  drawing.LoadDrawingTables();
+  return true;
+}
+
+// Writes the current drawing to `path`, never over an existing file; a
+// failed write leaves no file. 0, or 1 after a message.
+int WriteDrawing(Database& drawing, const char* path, bool packed) {
+  if (FileExists(path))
+    return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), path, 0);
+  drawing.SaveDrawingTables();
+  DbFile* file = OpenDbFile(path, packed ? 'w' : 'W');
+  DbStatus status = 0;
+  bool written = false;
+  if (file) {
+    status = WriteDbSection(file);
+    written = CloseDbFile(file) == 0 && status == 0;
+  }
+  if (!written) {
+    RemoveFile(path);
+    return Fail(JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path, status);
+  }
+  return 0;
+}
+
+// A message for the terminal: UTF-8, one line end at its end, no "\r".
+void PrintMessage(const std::string& sjis, FILE* out) {
+  std::string text;
+  for (char c : SjisToUtf8(sjis))
+    if (c != '\r') text += c;
+  if (text.empty() || text.back() != '\n') text += '\n';
+  std::fputs(text.c_str(), out);
+}
+
+}  // namespace
+
+bool ParseReadMode(const char* word, int* mode) {
+  if (!word || !mode) return false;
+  static const struct {
+    const char* name;
+    int mode;
+  } kModes[] = {{"new", kReadModeNew}, {"add", kReadModeAdd}, {"rep", kReadModeRep}};
+  for (const auto& entry : kModes) {
+    if (strcasecmp(word, entry.name) == 0) {
+      *mode = entry.mode;
+      return true;
+    }
+  }
+  return false;
+}
+
+int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOptions& options,
+                   FILE* out) {
+  if (!startup || !outPath) return 1;
+  if (FileExists(outPath))
+    return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), outPath, 0);
+
+  Database drawing;
+  int mode = options.mode;
+  if (!options.into.empty()) {
+    DbFile* in = OpenDbFile(options.into.c_str(), 'r');
+    if (!in) return Fail(JpEn("ファイルを開けません。", "Cannot open the file."), options.into.c_str(), 0);
+    drawing.PushCurrent(nullptr);
+    const DbStatus loaded = LoadDbEntities(in);
+    CloseDbFile(in);
+    if (loaded != 0) {
+      drawing.FreeEntities();
+      drawing.PopCurrent();
+      return Fail(JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."),
+                  options.into.c_str(), loaded);
+    }
+    drawing.LoadDrawingTables();
+  } else {
+    drawing.PushCurrent(nullptr);
+    if (!StartNewDrawing(drawing)) {
+      drawing.FreeEntities();
+      drawing.PopCurrent();
+      return Fail(JpEn("新しい図面を作れません。", "A new drawing cannot be made."), outPath, 0);
+    }
+    // An ADD or REP request without an open drawing of its own opens a new
+    // one and is read as NEW.
+    mode = kReadModeNew;
+  }
+
+  const std::set<EntityId> before = LiveEntities();
+  SetPendingReadRequest(startup, mode, options.cancel);
+  int done = 0;
+  bool converted = false;
+  std::vector<std::string> lines;
+  {
+    CapturedMessages captured;
+    UCmd_F_ReadVAMO_DDE command;
+    command.SetDatabase(&drawing);
+    command.Begin();
+    done = RunCommandStep(&command, 0);
+    converted = command.Converted();
+    lines = captured.Lines();
+  }
+  const std::set<EntityId> after = LiveEntities();
+  // The request is handled; the part-move drawing stays as the read left it.
+  GetPendingReadRequest().file.clear();
+  GetPendingReadRequest().cancel = false;
+
+  int made = 0;
+  for (Index* e = StoreHead; e; e = e->next)
+    if (!(e->flags & kFlagsDelBit) && e->classNo != kClassCommand && !before.count(EntityIdOf(*e))) ++made;
+  int deleted = 0;
+  for (EntityId id : before)
+    if (!after.count(id)) ++deleted;
+
+  int result = 0;
+  if (done && converted) {
+    result = WriteDrawing(drawing, outPath, options.packed);
+    if (result == 0)
+      std::fprintf(out, "%s: %d entities made, %d deleted\n", SjisToUtf8(outPath).c_str(), made, deleted);
+  } else {
+    std::fprintf(out, "%s: %s, nothing written\n", SjisToUtf8(startup).c_str(),
+                 done ? "not converted" : "not read");
+    result = 1;
+  }
+  // A message shown in a box goes to the failure list as well: print it once.
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (i == 0 || lines[i] != lines[i - 1]) PrintMessage(lines[i], out);
+  std::fflush(out);
+
+  drawing.FreeEntities();
+  drawing.PopCurrent();
+  return result;
+}

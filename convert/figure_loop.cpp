@@ -1,0 +1,417 @@
+// The converter's figure loop: the sheets to be read, the figures of each
+// sheet parsed from the middle file, and their dispatch by class category.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/middle_file.h"
+#include "convert/open_vamo2d.h"
+#include "document/database.h"
+#include "geometry/jtext.h"
+#include "geometry/vector.h"
+#include "parts/conveyance_helpers.h"
+#include "platform/color_palette.h"
+#include "platform/messages.h"
+#include "platform/mode.h"
+#include "platform/text.h"
+#include "store/dictionary.h"
+#include "store/entity_edits.h"
+#include "store/search.h"
+#include "store/store.h"
+#include "store/value_records.h"
+
+namespace {
+
+// Figure kinds with a meaning for the loop.
+constexpr int kKindFigureGroup = 16386;  // a group figure whose children convert on their own
+constexpr int kKindEmptyMarkA = 9228;    // figures whose own items are no content
+constexpr int kKindEmptyMarkB = 9229;
+
+constexpr int kClassFloorData = 96;
+
+// Child figures nest in a file we do not trust: deeper trees are cut here
+// rather than running the stack out.
+constexpr int kMaxChildDepth = 64;
+
+const char* OpeningFileText() { return IsEngMode() ? Jp("Opening file …") : Jp("ファイルをオープン中"); }
+
+// Calls `visit` (group number, sheet number, sheet position, sheet
+// property) for each sheet of a read group that is marked as read and has a
+// property; groups and sheets are numbered from 1 in file order. Stops and
+// answers false as soon as `visit` does.
+template <typename Visit>
+bool ForEachReadSheet(const OTZumenProperty& zumen, int64_t handle, Visit visit) {
+  int groupNo = 0;
+  for (int64_t group = MiddleFileFirstSheetGroup(handle); group != 0; group = MiddleFileNextSheetGroup(group)) {
+    ++groupNo;
+    if (!zumen.FindSheetGrp(groupNo) || !zumen.IsReadSheetGrp(groupNo)) continue;
+    int sheetNo = 0;
+    for (int64_t sheet = MiddleFileFirstSheet(group); sheet != 0; sheet = MiddleFileNextSheet(sheet)) {
+      ++sheetNo;
+      OTSheetProperty* property = zumen.FindSheet(groupNo, sheetNo);
+      if (!property || !zumen.IsReadSheet(groupNo, sheetNo)) continue;
+      if (!visit(groupNo, sheetNo, sheet, property)) return false;
+    }
+  }
+  return true;
+}
+
+void AddChildItemsAt(OTEntityProperty* figure, int64_t firstItem, int depth) {
+  for (int64_t item = firstItem; item != 0; item = MiddleFileNextItem(item)) {
+    std::string text;
+    const int type = MiddleFileGetItemText(item, &text);
+    const int answer = figure->AddItemProperty(text, type);
+    if (answer == 2) break;
+    if (answer != 1) continue;
+    std::unique_ptr<OTEntityProperty> child = otCreateEntityProperty(text);
+    if (!child) continue;
+    if (depth + 1 < kMaxChildDepth) AddChildItemsAt(child.get(), MiddleFileFirstItem(item), depth + 1);
+    figure->AddChildEntity(std::move(child));
+  }
+}
+
+}  // namespace
+
+OpenVamo2D::OpenVamo2D() = default;
+
+OpenVamo2D::~OpenVamo2D() {
+  // A chain that was never handed to the caller is still ours.
+  FreeEntityChain(m_resultChain);
+  m_resultChain = nullptr;
+}
+
+void OpenVamo2D::PrepareConversion() {
+  if (m_db) m_db->ClearEntityValues();
+  ResetConveyanceConverter();
+  PrepareEquipmentConversion();
+  LoadArchSettings();
+  LoadElectricColors();
+}
+
+bool OpenVamo2D::OpenMiddleFile(const std::string& path, bool /*flag*/) {
+  SBarSetText(OpeningFileText());
+  m_middleFilePath.clear();
+  const int64_t handle = MiddleFileOpen(path);
+  if (handle == 0) return false;
+  m_middleFile = handle;
+  m_middleFilePath = path;
+  return true;
+}
+
+Index* OpenVamo2D::ConvertFigures() {
+  m_cancelled = false;
+  FreeEntityChain(m_resultChain);
+  m_resultChain = nullptr;
+  PrepareConversion();
+  SBarSetText(JpEn("図形データを変換中（ESC:中止）", "Converting figure data <ESC>: Cancel"));
+
+  // Counting pass: the sheets to be read enter the drawing's sheet map,
+  // which numbers them, and their figures size the progress.
+  int count = 0;
+  ForEachReadSheet(m_zumen, m_middleFile, [&](int, int, int64_t sheet, OTSheetProperty* property) {
+    if (m_db) {
+      SheetMapEntry entry;
+      entry.name = property->name;
+      entry.floorName = property->floorName;
+      entry.floorLevel = property->floorLevel;
+      m_db->SetNameMapText(property->name, entry);
+    }
+    for (int64_t figure = MiddleFileFirstFigure(sheet); figure != 0; figure = MiddleFileNextFigure(figure)) ++count;
+    return true;
+  });
+  SBarStartProgress(0, count, 1);
+
+  WriteFloorData();
+
+  m_scaleFigures = std::fabs(m_zumen.scaleFactor - 1.0) > 0.001;
+  m_offsetFigures = OTPropertyFormat::SetOffset(m_drawingOffset, m_drawingOffsetHeight);
+
+  if (m_readMode == 2) {
+    if (IsDebugMode()) {
+      std::string line = "Delete No:";
+      for (uint64_t number : m_deleteList) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%d, ", static_cast<int32_t>(static_cast<uint32_t>(number)));
+        line += buffer;
+      }
+      MBarAddText("%s", line.c_str());
+    }
+    if (m_db) {
+      for (uint64_t number : m_deleteList) m_db->DeleteLinkedEntities(number);
+    }
+  }
+
+  // Figure pass. 0 carried on, 1 a figure failed, 2 cancelled.
+  int stop = 0;
+  ForEachReadSheet(m_zumen, m_middleFile, [&](int, int, int64_t sheet, OTSheetProperty* property) {
+    const double scale = property->scale;
+    if (scale != 0.0) m_zumen.scaleFactor = m_zumen.unitFactor / scale;
+    m_zumen.sheetFactor = m_zumen.scaleFactor * scale;
+    m_sheetLevel = m_zumen.scaleFactor * property->floorLevel + m_drawingOffset.z;
+    m_currentSheet = m_db ? m_db->FindNameMapText(property->name) : nullptr;
+
+    for (int64_t record = MiddleFileFirstFigure(sheet); record != 0; record = MiddleFileNextFigure(record)) {
+      std::string text;
+      std::unique_ptr<OTEntityProperty> figure;
+      if (MiddleFileGetFigureText(record, &text)) figure = otCreateEntityProperty(text);
+      if (figure) {
+        if (m_readMode == 1 && m_db) m_db->DeleteLinkedEntities(figure->elementNumber);
+        AddChildItems(figure.get(), MiddleFileFirstItem(record));
+        if (m_scaleFigures) figure->Scale(m_zumen.scaleFactor);
+        if (m_offsetFigures) figure->Offset(m_drawingOffset, m_drawingOffsetHeight);
+        if (!ConvertFigure(figure.get())) {
+          stop = 1;
+          return false;
+        }
+      }
+      if (SBarOffsetPosProgress(1) != 0) {
+        stop = 2;
+        return false;
+      }
+    }
+    return true;
+  });
+  if (stop != 0) {
+    SBarSetText("");
+    SBarEndProgress();
+    if (stop == 2) FailMsg(JpEn("処理が中止されました", "The process was canceled."), 20, 0);
+    FreeConveyanceWork();
+    UnloadSolidLibrary();
+    FreeEntityChain(m_resultChain);
+    m_resultChain = nullptr;
+    if (stop == 2) m_cancelled = true;
+    return nullptr;
+  }
+
+  SBarSetText("");
+  SBarEndProgress();
+  SBarSetText(JpEn("搬送経路の作成中（ESC:中止）", "Creating data routes  <ESC>: Cancel"));
+  BuildRoutes();
+  SBarSetText("");
+
+  ReportEquipmentResults();
+  FinishArchitecture();
+  ReportElectricResult();
+  WriteConversionLog();
+
+  Index* chain = m_resultChain;
+  m_resultChain = nullptr;
+  if (m_cancelled) {
+    FreeEntityChain(chain);
+    return nullptr;
+  }
+  return chain;
+}
+
+int OpenVamo2D::ConvertFigure(OTEntityProperty* figure) {
+  Index* chain = nullptr;
+  const int result = ConvertByCategory(figure, &chain);
+  if (chain) {
+    if (result) {
+      AssignEntityNumbers(chain);
+      SetGroupLinks(chain);
+      SetChainSheetNumber(chain);
+      LinkEntityChain(&m_resultChain, chain);
+    } else {
+      FreeEntityChain(chain);
+    }
+  }
+  return result;
+}
+
+int OpenVamo2D::ConvertByCategory(OTEntityProperty* figure, Index** chain) {
+  m_figureFlag1 = 0;
+  m_figureFlag2 = 0;
+  m_conduitFigure = 0;
+  if (!figure) return 1;
+  if (!HasContent(figure) && figure->GetKind() != kKindFigureGroup) return 1;
+
+  const uint64_t element = figure->elementNumber;
+  if (m_readMode == 1) {
+    RemoveOpeningElement(element);
+    if (m_db) m_db->DeleteLinkedEntities(element);
+  }
+
+  if (const auto* colour = dynamic_cast<const OTColorAttribute*>(figure->FindAttribute(3, 0, 1))) {
+    const int number = ColorPalette::FindNearOfRenderPaintMode(colour->color, 1, 256);
+    if (m_db && number >= 1) m_db->SetEntityValue(element, number);
+  }
+
+  auto convertChildren = [&]() {
+    int result = 1;
+    for (const auto& child : figure->children) {
+      result = ConvertByCategory(child.get(), chain);
+      if (!result) break;
+    }
+    return result;
+  };
+
+  switch (figure->GetClassCategory()) {
+    case 1:
+      return ConvertDimensionCategory(figure, chain);
+    case 2:
+      return ConvertConveyanceFigure(figure, chain);
+    case 3:
+      return ConvertEquipmentCategory(figure, chain);
+    case 4: {
+      const int result = ConvertArchitecture(figure, chain);
+      if (result && figure->GetKind() == kKindFigureGroup) return convertChildren();
+      return result;
+    }
+    case 5:
+      return ConvertElectric(figure, chain);
+    default: {
+      if (Index* own = ConvertFigurePrimitives(figure, 0, 1)) LinkEntityChain(chain, own);
+      return convertChildren();
+    }
+  }
+}
+
+int OpenVamo2D::ConvertAs2DFigure(OTEntityProperty* figure) {
+  Index* chain = ConvertFigureTree(figure, 0, 0);
+  if (!chain) return 1;
+  AssignEntityNumbers(chain);
+  SetGroupLinks(chain);
+  RaiseChain(chain, m_sheetLevel);
+  SetChainSheetNumber(chain);
+  LinkEntityChain(&m_resultChain, chain);
+  return 1;
+}
+
+void OpenVamo2D::AddChildItems(OTEntityProperty* figure, int64_t firstItem) {
+  if (figure) AddChildItemsAt(figure, firstItem, 0);
+}
+
+bool OpenVamo2D::HasContent(const OTEntityProperty* figure) const {
+  if (!figure) return false;
+  for (const auto& child : figure->children) {
+    if (HasContent(child.get())) return true;
+  }
+  const bool hasItems = !figure->primitives.empty() || !figure->attributes.empty();
+  return hasItems && figure->GetKind() != kKindEmptyMarkA && figure->GetKind() != kKindEmptyMarkB;
+}
+
+void OpenVamo2D::WriteFloorData() {
+  Index* entity = nullptr;
+  EntityId id = 0;
+  Index* cursor = nullptr;
+  if (FindEntity(kSearchFirst, 0, kClassFloorData, 0, &id, &cursor) == 0 && cursor) {
+    if (CopyEntityByNumber(id, &entity) != 0) entity = nullptr;
+    if (entity) {
+      DeleteSubrecordsOfKind(entity, kKindHeight);
+      DeleteSubrecordsOfKind(entity, kKindString);
+    }
+  } else if (CreateEntity(kClassFloorData, 0, 0, 0, &entity) != 0) {
+    entity = nullptr;
+  }
+  if (!entity) return;
+
+  std::vector<SheetMapEntry> sheets;
+  if (m_db) m_db->CopyPartsList(&sheets);
+  std::stable_sort(sheets.begin(), sheets.end(),
+                   [](const SheetMapEntry& a, const SheetMapEntry& b) { return a.floorLevel < b.floorLevel; });
+  for (const SheetMapEntry& sheet : sheets) {
+    // Floor names come as Shift-JIS; texts inside entities are EUC-JP.
+    std::vector<char> euc(sheet.floorName.size() * 2 + 1, '\0');
+    SjisToEucString(sheet.floorName.c_str(), euc.data());
+    const double level = sheet.floorLevel;
+    if (AddSubrecords(entity, kKindHeight, {&level}) != 0 || AddSubrecords(entity, kKindString, {euc.data()}) != 0) {
+      CommitEntity(entity, kCommitFree);
+      return;
+    }
+  }
+  if (CommitEntity(entity, kCommitAdd) != 0) CommitEntity(entity, kCommitFree);
+}
+
+void OpenVamo2D::SetChainSheetNumber(Index* chain) {
+  if (!m_currentSheet) return;
+  for (Index* entity = chain; entity; entity = entity->next) entity->spare = m_currentSheet->sheetNumber;
+}
+
+void OpenVamo2D::ApplyEndMark(OTEndMarkAttribute* attribute, Index* entity, int* markType, const FPoint* reference) {
+  if (!entity || !attribute) return;
+  // One attribute can mark several line ends of a figure: scale a copy, so
+  // the second end does not get the sizes scaled twice.
+  OTEndMarkAttribute scaledCopy = *attribute;
+  scaledCopy.Scale(m_zumen.scaleFactor);
+  attribute = &scaledCopy;
+
+  MeasureSizeRecord size = {};
+  if (GetSubrecord(entity, kKindMeasuresize, 1, &size) != 0) {
+    size = MeasureSizeRecord{};
+    if (m_db) m_db->GetMeasureSize(&size);
+  }
+  // d0..d6: the first seven doubles of the record.
+  double* d[7] = {&size.dot,    &size.arrow_w, &size.arrow_h, &size.extra1,
+                  &size.extra2, &size.extra3,  &size.extra4};
+
+  const double length = attribute->size;
+  const double angle = attribute->angle * 3.141592654 / 180.0;
+  const double p = m_zumen.sheetFactor;
+  int side = 9;
+  if (reference) {
+    const double toStart = (attribute->location - *reference).Length();
+    const double toEnd = (attribute->direction - *reference).Length();
+    if (toStart > toEnd) side = 10;
+  } else {
+    double planeAngle = (attribute->direction - attribute->location).GetAngleXY();
+    if (planeAngle < 0.0) planeAngle += 360.0;
+    if (planeAngle > 180.1 || planeAngle <= 0.1) side = 10;
+  }
+
+  int type = markType ? *markType : 0;
+  switch (attribute->code) {
+    case 1:
+    case 2:
+    case 5:
+    case 6:
+    case 7:
+      type = attribute->code == 2 ? 3 : 2;
+      *d[1] = std::cos(angle) * length * p;
+      *d[2] = std::sin(angle) * length * p;
+      break;
+    case 3:
+      type = side;
+      *d[5] = std::cos(angle) * length * p;
+      *d[6] = std::sin(angle) * length * p;
+      break;
+    case 4:
+      type = side;
+      *d[5] = attribute->secondSize * p;
+      *d[6] = length * p;
+      break;
+    case 8:
+    case 9:
+      type = attribute->code == 8 ? 1 : 6;
+      *d[0] = length * 0.5 * p;
+      break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+      type = attribute->code <= 11 ? 1 : 6;
+      *d[0] = attribute->circleSize * p;
+      break;
+    case 14:
+    case 15:
+      type = 7;
+      *d[4] = 45.0;
+      *d[3] = (attribute->code == 14 ? length : length / std::sin(45.0 * 3.141592654 / 180.0)) * p;
+      break;
+    default:
+      break;
+  }
+  if (markType) *markType = type;
+  SetSubrecords(entity, kKindMeasuresize, {&size});
+}
+
+void RaiseChain(Index* chain, double height) {
+  if (height == 0.0) return;
+  Matrix4d move;
+  MatrixTranslate(Point3d{0.0, 0.0, height}, 1, &move);
+  for (Index* entity = chain; entity; entity = entity->next) TransformEntity(entity, 1, &move);
+}

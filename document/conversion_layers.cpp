@@ -1,0 +1,50 @@
+// The layer operations the 2D conversion needs beyond the layer tables:
+// the map from the layer groups it makes to their service codes, handing
+// the layer shading flags to the views, refitting view frames and the set
+// of entities linked with an entity.
+#include "document/database.h"
+#include "platform/window_messages.h"
+#include "render3d/shading_flags.h"
+
+namespace {
+
+// The frames take the layer shading flags with this message and code.
+constexpr uint32_t kLayerFlagsMessage = kWmUser + 19;
+constexpr uint64_t kLayerFlagsCode = 11;
+
+}  // namespace
+
+void Database::SetViewScaleEntry(int group, int serviceCode) { m_mapGroupService[group] = serviceCode; }
+
+int Database::GetViewScaleEntry(int group) const {
+  const auto found = m_mapGroupService.find(group);
+  return found == m_mapGroupService.end() ? -1 : found->second;
+}
+
+void Database::SendToViews(const uint8_t flags[kLayerTableSize]) {
+  if (!flags) return;
+  for (WinCanvasR* view : m_arrViews) {
+    if (!view) continue;
+    // The canvas names its frame in the record until frames exist; it is
+    // never used as a window.
+    SendWindowMessage(reinterpret_cast<Window*>(view), kLayerFlagsMessage, kLayerFlagsCode,
+                      static_cast<int64_t>(reinterpret_cast<intptr_t>(flags)));
+  }
+  // What each frame's 3D window would take over: without such windows the
+  // drawing's own flags are the ones its shading reads.
+  static_assert(kLayerTableSize == kShadingLayerFlagCount);
+  SetLayerShadingFlags(this, flags);
+}
+
+int Database::FitViewToDrawing(Index* viewEntity) {
+  (void)viewEntity;
+  return 1;
+}
+
+void Database::FindLinkSet(uint64_t entityId, std::vector<uint64_t>* ids) const {
+  if (!ids) return;
+  ids->clear();
+  const uint64_t element = FindEntityLink(entityId);
+  if (element == 0) return;
+  GetEntityLinks(element, ids);
+}

@@ -1,0 +1,1284 @@
+#include "platform/figure_props.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "platform/pen_tables.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+bool IsKeyChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '-';
+}
+
+bool IsValidKey(const std::string& key) {
+  if (key.empty()) return false;
+  for (unsigned char c : key) {
+    if (!IsKeyChar(c)) return false;
+  }
+  return true;
+}
+
+// CP932 lead and trail bytes of a double-byte character.
+bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsSjisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+const char kHex[] = "0123456789ABCDEF";
+
+void AppendHexEscape(std::string* out, unsigned char c) {
+  out->push_back('\\');
+  out->push_back('x');
+  out->push_back(kHex[c >> 4]);
+  out->push_back(kHex[c & 0xF]);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool ParseUInt64(const std::string& value, uint64_t* out) {
+  if (value.empty() || value[0] < '0' || value[0] > '9') return false;
+  uint64_t v = 0;
+  const char* end = value.data() + value.size();
+  auto r = std::from_chars(value.data(), end, v, 10);
+  if (r.ec != std::errc() || r.ptr != end) return false;
+  *out = v;
+  return true;
+}
+
+// Splits on a separator; every piece kept (also empty ones).
+std::vector<std::string> SplitOn(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t p = s.find(sep, start);
+    if (p == std::string::npos) {
+      parts.push_back(s.substr(start));
+      return parts;
+    }
+    parts.push_back(s.substr(start, p - start));
+    start = p + 1;
+  }
+}
+
+// Reads typed fields of a bag into members: an absent key leaves the
+// member's default, a present key whose value does not parse (or lies out
+// of its range) makes the whole text fail.
+class FieldReader {
+ public:
+  explicit FieldReader(const OTFieldBag& bag) : bag_(bag) {}
+  bool ok() const { return ok_; }
+  void Fail() { ok_ = false; }
+
+  bool Int(const char* key, int* out, int64_t lo = std::numeric_limits<int>::min(),
+           int64_t hi = std::numeric_limits<int>::max()) {
+    const std::string* v = bag_.Find(key);
+    if (!v) return false;
+    int64_t x = 0;
+    if (!ParseFieldInt(*v, &x) || x < lo || x > hi) {
+      ok_ = false;
+      return false;
+    }
+    *out = static_cast<int>(x);
+    return true;
+  }
+  bool UInt32(const char* key, uint32_t* out) {
+    const std::string* v = bag_.Find(key);
+    if (!v) return false;
+    uint64_t x = 0;
+    if (!ParseUInt64(*v, &x) || x > 0xFFFFFFFFull) {
+      ok_ = false;
+      return false;
+    }
+    *out = static_cast<uint32_t>(x);
+    return true;
+  }
+  bool UInt64(const char* key, uint64_t* out) {
+    const std::string* v = bag_.Find(key);
+    if (!v) return false;
+    if (!ParseUInt64(*v, out)) {
+      ok_ = false;
+      return false;
+    }
+    return true;
+  }
+  bool Double(const char* key, double* out) {
+    const std::string* v = bag_.Find(key);
+    if (!v) return false;
+    if (!ParseFieldNumber(*v, out)) {
+      ok_ = false;
+      return false;
+    }
+    return true;
+  }
+  bool Point(const char* key, FPoint* out) {
+    const std::string* v = bag_.Find(key);
+    if (!v) return false;
+    if (!ParseFieldPoint(*v, out)) {
+      ok_ = false;
+      return false;
+    }
+    return true;
+  }
+  bool Points(const char* key, FPointArray* out) {
+    const std::string* v = bag_.Find(key);
+    if (!v) return false;
+    if (!ParseFieldPoints(*v, out)) {
+      ok_ = false;
+      return false;
+    }
+    return true;
+  }
+  bool Text(const char* key, std::string* out) {
+    const std::string* v = bag_.Find(key);
+    if (!v) return false;
+    if (!UnescapeFieldText(*v, out)) {
+      ok_ = false;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  const OTFieldBag& bag_;
+  bool ok_ = true;
+};
+
+// Appends the fields of `extra` whose keys are not among `known`.
+using KeyList = std::vector<const char*>;
+
+void AppendUnknown(OTFieldBag* out, const OTFieldBag& extra, const KeyList& known, const KeyList& known2 = {}) {
+  for (const auto& f : extra.Fields()) {
+    bool isKnown = false;
+    for (const char* k : known) {
+      if (f.first == k) isKnown = true;
+    }
+    for (const char* k : known2) {
+      if (f.first == k) isKnown = true;
+    }
+    if (!isKnown) out->Add(f.first, f.second);
+  }
+}
+
+void ScalePoint(FPoint* p, double f) { *p = *p * f; }
+void OffsetPoint(FPoint* p, const FPoint& offset, double height) {
+  p->x += offset.x;
+  p->y += offset.y;
+  p->z += height;
+}
+
+// The drawing offset of the process.
+FPoint g_offset;
+double g_offsetHeight = 0.0;
+
+const KeyList kPrimitiveCommonKeys = {"kind", "color", "layer", "lineFont", "group", "penWidth"};
+
+}  // namespace
+
+// ---- FPoint.
+
+double FPoint::GetAngleXY() const {
+  if (x == 0.0 && y == 0.0) return 0.0;
+  return std::atan2(y, x) * 180.0 / kPi;
+}
+
+double FPoint::Length() const { return std::sqrt(x * x + y * y + z * z); }
+
+FPoint FPoint::ToUnitVector() const {
+  const double len = Length();
+  if (len == 0.0 || !std::isfinite(len)) return FPoint();
+  return {x / len, y / len, z / len};
+}
+
+// ---- Values.
+
+std::string FormatFieldNumber(double value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::general, 17);
+  if (r.ec != std::errc()) return "0";
+  return std::string(buf, r.ptr);
+}
+
+std::string FormatFieldPoint(const FPoint& value) {
+  return FormatFieldNumber(value.x) + "," + FormatFieldNumber(value.y) + "," + FormatFieldNumber(value.z);
+}
+
+std::string FormatFieldPoints(const FPointArray& value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (i) out.push_back(';');
+    out += FormatFieldPoint(value[i]);
+  }
+  return out;
+}
+
+std::string EscapeFieldText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (IsSjisLead(c)) {
+      if (i + 1 < n && IsSjisTrail(static_cast<unsigned char>(text[i + 1]))) {
+        out.push_back(text[i]);
+        out.push_back(text[i + 1]);
+        ++i;
+      } else {
+        // A lead byte without its trail would swallow the next byte when
+        // read back; written as its code.
+        AppendHexEscape(&out, c);
+      }
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 && c != '\t') {
+      AppendHexEscape(&out, c);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+bool UnescapeFieldText(const std::string& value, std::string* out) {
+  std::string r;
+  r.reserve(value.size());
+  const size_t n = value.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (IsSjisLead(c) && i + 1 < n && IsSjisTrail(static_cast<unsigned char>(value[i + 1]))) {
+      r.push_back(value[i]);
+      r.push_back(value[i + 1]);
+      ++i;
+    } else if (c == '\\') {
+      if (i + 1 >= n) return false;
+      const char e = value[i + 1];
+      if (e == 'n') {
+        r.push_back('\n');
+        i += 1;
+      } else if (e == 'r') {
+        r.push_back('\r');
+        i += 1;
+      } else if (e == '\\') {
+        r.push_back('\\');
+        i += 1;
+      } else if (e == 'x') {
+        if (i + 3 >= n) return false;
+        const int hi = HexValue(value[i + 2]);
+        const int lo = HexValue(value[i + 3]);
+        if (hi < 0 || lo < 0) return false;
+        r.push_back(static_cast<char>(hi * 16 + lo));
+        i += 3;
+      } else {
+        return false;
+      }
+    } else {
+      r.push_back(static_cast<char>(c));
+    }
+  }
+  *out = std::move(r);
+  return true;
+}
+
+bool ParseFieldInt(const std::string& value, int64_t* out) {
+  if (value.empty()) return false;
+  int64_t v = 0;
+  const char* end = value.data() + value.size();
+  auto r = std::from_chars(value.data(), end, v, 10);
+  if (r.ec != std::errc() || r.ptr != end) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseFieldNumber(const std::string& value, double* out) {
+  if (value.empty()) return false;
+  double v = 0.0;
+  const char* end = value.data() + value.size();
+  auto r = std::from_chars(value.data(), end, v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseFieldPoint(const std::string& value, FPoint* out) {
+  // At most "x,y,z": never split more than needed.
+  size_t commas = 0;
+  for (char c : value) {
+    if (c == ',') ++commas;
+  }
+  if (commas < 1 || commas > 2) return false;
+  const std::vector<std::string> parts = SplitOn(value, ',');
+  FPoint p;
+  if (!ParseFieldNumber(parts[0], &p.x) || !ParseFieldNumber(parts[1], &p.y)) return false;
+  if (parts.size() == 3 && !ParseFieldNumber(parts[2], &p.z)) return false;
+  *out = p;
+  return true;
+}
+
+bool ParseFieldPoints(const std::string& value, FPointArray* out) {
+  FPointArray points;
+  if (!value.empty()) {
+    // Every point takes at least three bytes ("x,y") and a separator, so
+    // the list never grows beyond what the text holds.
+    size_t start = 0;
+    for (;;) {
+      const size_t p = value.find(';', start);
+      const std::string piece = value.substr(start, p == std::string::npos ? std::string::npos : p - start);
+      FPoint pt;
+      if (!ParseFieldPoint(piece, &pt)) return false;
+      points.push_back(pt);
+      if (p == std::string::npos) break;
+      start = p + 1;
+    }
+  }
+  *out = std::move(points);
+  return true;
+}
+
+// ---- Field bag.
+
+void OTFieldBag::Add(const std::string& key, const std::string& value) { fields_.emplace_back(key, value); }
+void OTFieldBag::AddInt(const std::string& key, int64_t value) { Add(key, std::to_string(value)); }
+void OTFieldBag::AddDouble(const std::string& key, double value) { Add(key, FormatFieldNumber(value)); }
+void OTFieldBag::AddPoint(const std::string& key, const FPoint& value) { Add(key, FormatFieldPoint(value)); }
+void OTFieldBag::AddPoints(const std::string& key, const FPointArray& value) {
+  Add(key, FormatFieldPoints(value));
+}
+void OTFieldBag::AddText(const std::string& key, const std::string& text) { Add(key, EscapeFieldText(text)); }
+
+void OTFieldBag::Remove(const char* key) {
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (auto& f : fields_) {
+    if (f.first != key) kept.push_back(std::move(f));
+  }
+  fields_ = std::move(kept);
+}
+
+bool OTFieldBag::Has(const char* key) const { return Find(key) != nullptr; }
+
+const std::string* OTFieldBag::Find(const char* key) const {
+  for (const auto& f : fields_) {
+    if (f.first == key) return &f.second;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> OTFieldBag::FindAll(const char* key) const {
+  std::vector<std::string> out;
+  for (const auto& f : fields_) {
+    if (f.first == key) out.push_back(f.second);
+  }
+  return out;
+}
+
+bool OTFieldBag::GetInt(const char* key, int64_t* out) const {
+  const std::string* v = Find(key);
+  return v && ParseFieldInt(*v, out);
+}
+bool OTFieldBag::GetDouble(const char* key, double* out) const {
+  const std::string* v = Find(key);
+  return v && ParseFieldNumber(*v, out);
+}
+bool OTFieldBag::GetPoint(const char* key, FPoint* out) const {
+  const std::string* v = Find(key);
+  return v && ParseFieldPoint(*v, out);
+}
+bool OTFieldBag::GetPoints(const char* key, FPointArray* out) const {
+  const std::string* v = Find(key);
+  return v && ParseFieldPoints(*v, out);
+}
+bool OTFieldBag::GetText(const char* key, std::string* out) const {
+  const std::string* v = Find(key);
+  return v && UnescapeFieldText(*v, out);
+}
+
+bool ParseFieldText(const std::string& text, OTFieldBag* bag) {
+  OTFieldBag parsed;
+  size_t start = 0;
+  const size_t n = text.size();
+  while (start < n) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = n;
+    size_t lineEnd = end;
+    if (lineEnd > start && text[lineEnd - 1] == '\r') --lineEnd;
+    const std::string line = text.substr(start, lineEnd - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    for (unsigned char c : line) {
+      if (c < 0x20 && c != '\t') {
+        bag->Clear();
+        return false;
+      }
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+      bag->Clear();
+      return false;
+    }
+    std::string key = line.substr(0, eq);
+    if (!IsValidKey(key)) {
+      bag->Clear();
+      return false;
+    }
+    parsed.Add(key, line.substr(eq + 1));
+  }
+  *bag = std::move(parsed);
+  return true;
+}
+
+std::string FormatFieldText(const OTFieldBag& bag) {
+  std::string out;
+  for (const auto& f : bag.Fields()) {
+    if (!IsValidKey(f.first)) continue;
+    out += f.first;
+    out.push_back('=');
+    for (unsigned char c : f.second) {
+      if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\r') {
+        out += "\\r";
+      } else if (c < 0x20 && c != '\t') {
+        AppendHexEscape(&out, c);
+      } else {
+        out.push_back(static_cast<char>(c));
+      }
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+// ---- Primitives.
+
+OTPrimitiveProperty::~OTPrimitiveProperty() = default;
+
+void OTPrimPointProperty::SetElevation(double z) { position.z = z; }
+void OTPrimPointProperty::Scale(double f) { ScalePoint(&position, f); }
+void OTPrimPointProperty::Offset(const FPoint& o, double h) { OffsetPoint(&position, o, h); }
+
+void OTPrimLineProperty::SetElevation(double z) { start.z = end.z = z; }
+void OTPrimLineProperty::Scale(double f) {
+  ScalePoint(&start, f);
+  ScalePoint(&end, f);
+}
+void OTPrimLineProperty::Offset(const FPoint& o, double h) {
+  OffsetPoint(&start, o, h);
+  OffsetPoint(&end, o, h);
+}
+
+void OTPrimPolylineProperty::SetElevation(double z) {
+  for (FPoint& p : points) p.z = z;
+}
+void OTPrimPolylineProperty::Scale(double f) {
+  for (FPoint& p : points) ScalePoint(&p, f);
+}
+void OTPrimPolylineProperty::Offset(const FPoint& o, double h) {
+  for (FPoint& p : points) OffsetPoint(&p, o, h);
+}
+
+void OTPrimCircleProperty::SetElevation(double z) { center.z = z; }
+void OTPrimCircleProperty::Scale(double f) {
+  ScalePoint(&center, f);
+  radius *= f;
+}
+void OTPrimCircleProperty::Offset(const FPoint& o, double h) { OffsetPoint(&center, o, h); }
+
+void OTPrimArcProperty::SetElevation(double z) { start.z = end.z = center.z = z; }
+void OTPrimArcProperty::Scale(double f) {
+  ScalePoint(&start, f);
+  ScalePoint(&end, f);
+  ScalePoint(&center, f);
+  radius *= f;
+}
+void OTPrimArcProperty::Offset(const FPoint& o, double h) {
+  OffsetPoint(&start, o, h);
+  OffsetPoint(&end, o, h);
+  OffsetPoint(&center, o, h);
+}
+
+void OTPrimEllipseProperty::SetElevation(double z) { center.z = z; }
+void OTPrimEllipseProperty::Scale(double f) {
+  ScalePoint(&center, f);
+  axisA *= f;
+  axisB *= f;
+}
+void OTPrimEllipseProperty::Offset(const FPoint& o, double h) { OffsetPoint(&center, o, h); }
+
+void OTPrimEllipticArcProperty::SetElevation(double z) { start.z = end.z = center.z = z; }
+void OTPrimEllipticArcProperty::Scale(double f) {
+  ScalePoint(&start, f);
+  ScalePoint(&end, f);
+  ScalePoint(&center, f);
+  axisA *= f;
+  axisB *= f;
+}
+void OTPrimEllipticArcProperty::Offset(const FPoint& o, double h) {
+  OffsetPoint(&start, o, h);
+  OffsetPoint(&end, o, h);
+  OffsetPoint(&center, o, h);
+}
+
+void OTPrimTextProperty::SetElevation(double z) {
+  for (FPoint& p : corners) p.z = z;
+}
+void OTPrimTextProperty::Scale(double f) {
+  for (FPoint& p : corners) ScalePoint(&p, f);
+  height *= f;
+  width *= f;
+  spacing *= f;
+  lineSpacing *= f;
+}
+void OTPrimTextProperty::Offset(const FPoint& o, double h) {
+  for (FPoint& p : corners) OffsetPoint(&p, o, h);
+}
+
+std::unique_ptr<OTPrimitiveProperty> otCreatePrimitiveProperty(const std::string& text) {
+  OTFieldBag bag;
+  if (!ParseFieldText(text, &bag)) return nullptr;
+  FieldReader r(bag);
+  int kind = 0;
+  if (!r.Int("kind", &kind, kPrimPoint, kPrimText)) return nullptr;
+
+  std::unique_ptr<OTPrimitiveProperty> prim;
+  switch (kind) {
+    case kPrimPoint: {
+      auto p = std::make_unique<OTPrimPointProperty>();
+      r.Point("p", &p->position);
+      prim = std::move(p);
+      break;
+    }
+    case kPrimLine: {
+      auto p = std::make_unique<OTPrimLineProperty>();
+      r.Point("start", &p->start);
+      r.Point("end", &p->end);
+      prim = std::move(p);
+      break;
+    }
+    case kPrimPolyline: {
+      auto p = std::make_unique<OTPrimPolylineProperty>();
+      r.Points("points", &p->points);
+      r.Int("close", &p->closeFlag);
+      r.Int("fill", &p->fillIndicator);
+      r.Int("pattern", &p->patternIndicator);
+      prim = std::move(p);
+      break;
+    }
+    case kPrimCircle: {
+      auto p = std::make_unique<OTPrimCircleProperty>();
+      r.Point("center", &p->center);
+      r.Double("radius", &p->radius);
+      prim = std::move(p);
+      break;
+    }
+    case kPrimArc: {
+      auto p = std::make_unique<OTPrimArcProperty>();
+      r.Point("start", &p->start);
+      r.Point("end", &p->end);
+      r.Point("center", &p->center);
+      r.Double("radius", &p->radius);
+      prim = std::move(p);
+      break;
+    }
+    case kPrimEllipse: {
+      auto p = std::make_unique<OTPrimEllipseProperty>();
+      r.Point("center", &p->center);
+      r.Double("a", &p->axisA);
+      r.Double("b", &p->axisB);
+      r.Double("rotation", &p->rotation);
+      prim = std::move(p);
+      break;
+    }
+    case kPrimEllipticArc: {
+      auto p = std::make_unique<OTPrimEllipticArcProperty>();
+      r.Point("start", &p->start);
+      r.Point("end", &p->end);
+      r.Point("center", &p->center);
+      r.Double("a", &p->axisA);
+      r.Double("b", &p->axisB);
+      r.Double("rotation", &p->rotation);
+      prim = std::move(p);
+      break;
+    }
+    default: {
+      auto p = std::make_unique<OTPrimTextProperty>();
+      r.Point("p1", &p->corners[0]);
+      r.Point("p2", &p->corners[1]);
+      r.Point("p3", &p->corners[2]);
+      r.Point("p4", &p->corners[3]);
+      r.Text("text", &p->text);
+      r.Text("font", &p->fontName);
+      r.Double("height", &p->height);
+      r.Double("width", &p->width);
+      r.Double("spacing", &p->spacing);
+      r.Double("lineSpacing", &p->lineSpacing);
+      r.Double("slant", &p->slant);
+      r.Int("vertical", &p->vertical);
+      prim = std::move(p);
+      break;
+    }
+  }
+  r.UInt32("color", &prim->color);
+  r.Int("layer", &prim->layer);
+  r.Int("lineFont", &prim->lineFont);
+  r.Int("group", &prim->groupNumber);
+  r.Double("penWidth", &prim->penWidth);
+  if (!r.ok()) return nullptr;
+  prim->fields = std::move(bag);
+  return prim;
+}
+
+std::string FormatPrimitiveText(const OTPrimitiveProperty& primitive) {
+  OTFieldBag b;
+  b.AddInt("kind", primitive.kind);
+  b.AddInt("color", primitive.color);
+  b.AddInt("layer", primitive.layer);
+  b.AddInt("lineFont", primitive.lineFont);
+  b.AddInt("group", primitive.groupNumber);
+  b.AddDouble("penWidth", primitive.penWidth);
+  KeyList own;
+  switch (primitive.kind) {
+    case kPrimPoint: {
+      const auto& p = static_cast<const OTPrimPointProperty&>(primitive);
+      b.AddPoint("p", p.position);
+      own = {"p"};
+      break;
+    }
+    case kPrimLine: {
+      const auto& p = static_cast<const OTPrimLineProperty&>(primitive);
+      b.AddPoint("start", p.start);
+      b.AddPoint("end", p.end);
+      own = {"start", "end"};
+      break;
+    }
+    case kPrimPolyline: {
+      const auto& p = static_cast<const OTPrimPolylineProperty&>(primitive);
+      b.AddPoints("points", p.points);
+      b.AddInt("close", p.closeFlag);
+      b.AddInt("fill", p.fillIndicator);
+      b.AddInt("pattern", p.patternIndicator);
+      own = {"points", "close", "fill", "pattern"};
+      break;
+    }
+    case kPrimCircle: {
+      const auto& p = static_cast<const OTPrimCircleProperty&>(primitive);
+      b.AddPoint("center", p.center);
+      b.AddDouble("radius", p.radius);
+      own = {"center", "radius"};
+      break;
+    }
+    case kPrimArc: {
+      const auto& p = static_cast<const OTPrimArcProperty&>(primitive);
+      b.AddPoint("start", p.start);
+      b.AddPoint("end", p.end);
+      b.AddPoint("center", p.center);
+      b.AddDouble("radius", p.radius);
+      own = {"start", "end", "center", "radius"};
+      break;
+    }
+    case kPrimEllipse: {
+      const auto& p = static_cast<const OTPrimEllipseProperty&>(primitive);
+      b.AddPoint("center", p.center);
+      b.AddDouble("a", p.axisA);
+      b.AddDouble("b", p.axisB);
+      b.AddDouble("rotation", p.rotation);
+      own = {"center", "a", "b", "rotation"};
+      break;
+    }
+    case kPrimEllipticArc: {
+      const auto& p = static_cast<const OTPrimEllipticArcProperty&>(primitive);
+      b.AddPoint("start", p.start);
+      b.AddPoint("end", p.end);
+      b.AddPoint("center", p.center);
+      b.AddDouble("a", p.axisA);
+      b.AddDouble("b", p.axisB);
+      b.AddDouble("rotation", p.rotation);
+      own = {"start", "end", "center", "a", "b", "rotation"};
+      break;
+    }
+    case kPrimText: {
+      const auto& p = static_cast<const OTPrimTextProperty&>(primitive);
+      b.AddPoint("p1", p.corners[0]);
+      b.AddPoint("p2", p.corners[1]);
+      b.AddPoint("p3", p.corners[2]);
+      b.AddPoint("p4", p.corners[3]);
+      b.AddText("text", p.text);
+      b.AddText("font", p.fontName);
+      b.AddDouble("height", p.height);
+      b.AddDouble("width", p.width);
+      b.AddDouble("spacing", p.spacing);
+      b.AddDouble("lineSpacing", p.lineSpacing);
+      b.AddDouble("slant", p.slant);
+      b.AddInt("vertical", p.vertical);
+      own = {"p1", "p2", "p3", "p4", "text", "font", "height", "width", "spacing", "lineSpacing", "slant",
+             "vertical"};
+      break;
+    }
+    default:
+      break;
+  }
+  AppendUnknown(&b, primitive.fields, kPrimitiveCommonKeys, own);
+  return FormatFieldText(b);
+}
+
+// ---- Attributes.
+
+OTAttributeProperty::~OTAttributeProperty() = default;
+void OTAttributeProperty::Scale(double) {}
+void OTAttributeProperty::ScalePoints(double) {}
+void OTAttributeProperty::Offset(const FPoint&, double) {}
+
+void OTEndMarkAttribute::Scale(double f) {
+  size *= f;
+  secondSize *= f;
+  circleSize *= f;
+}
+void OTEndMarkAttribute::ScalePoints(double f) {
+  ScalePoint(&location, f);
+  ScalePoint(&direction, f);
+}
+void OTEndMarkAttribute::Offset(const FPoint& o, double h) {
+  OffsetPoint(&location, o, h);
+  OffsetPoint(&direction, o, h);
+}
+
+void OTTextFrameAttribute::Scale(double f) {
+  size1 *= f;
+  size2 *= f;
+}
+
+std::unique_ptr<OTAttributeProperty> otCreateAttributeProperty(const std::string& text) {
+  OTFieldBag bag;
+  if (!ParseFieldText(text, &bag)) return nullptr;
+  FieldReader r(bag);
+  int kind = 0;
+  if (!r.Int("kind", &kind)) return nullptr;
+  std::unique_ptr<OTAttributeProperty> attr;
+  if (kind == 1) {
+    auto a = std::make_unique<OTEndMarkAttribute>();
+    r.Point("p", &a->location);
+    r.Point("q", &a->direction);
+    r.Int("code", &a->code, 0, 63);
+    r.Double("size", &a->size);
+    r.Double("angle", &a->angle);
+    r.Double("size2", &a->secondSize);
+    r.Double("circle", &a->circleSize);
+    attr = std::move(a);
+  } else if (kind == 2) {
+    auto a = std::make_unique<OTTextFrameAttribute>();
+    r.Int("shape", &a->shape);
+    r.Double("size1", &a->size1);
+    r.Double("size2", &a->size2);
+    r.UInt32("color", &a->color);
+    r.Int("layer", &a->layer);
+    r.Int("lineFont", &a->lineFont);
+    r.Double("penWidth", &a->penWidth);
+    attr = std::move(a);
+  } else if (kind == 3) {
+    auto a = std::make_unique<OTColorAttribute>();
+    r.UInt32("color", &a->color);
+    attr = std::move(a);
+  } else {
+    attr = std::make_unique<OTAttributeProperty>(kind);
+  }
+  r.Int("id", &attr->id);
+  if (!r.ok()) return nullptr;
+  attr->fields = std::move(bag);
+  return attr;
+}
+
+std::string FormatAttributeText(const OTAttributeProperty& attribute) {
+  OTFieldBag b;
+  b.AddInt("kind", attribute.kind);
+  b.AddInt("id", attribute.id);
+  KeyList own;
+  if (attribute.kind == 1) {
+    const auto* a = dynamic_cast<const OTEndMarkAttribute*>(&attribute);
+    if (a) {
+      b.AddPoint("p", a->location);
+      b.AddPoint("q", a->direction);
+      b.AddInt("code", a->code);
+      b.AddDouble("size", a->size);
+      b.AddDouble("angle", a->angle);
+      b.AddDouble("size2", a->secondSize);
+      b.AddDouble("circle", a->circleSize);
+      own = {"p", "q", "code", "size", "angle", "size2", "circle"};
+    }
+  } else if (attribute.kind == 2) {
+    const auto* a = dynamic_cast<const OTTextFrameAttribute*>(&attribute);
+    if (a) {
+      b.AddInt("shape", a->shape);
+      b.AddDouble("size1", a->size1);
+      b.AddDouble("size2", a->size2);
+      b.AddInt("color", a->color);
+      b.AddInt("layer", a->layer);
+      b.AddInt("lineFont", a->lineFont);
+      b.AddDouble("penWidth", a->penWidth);
+      own = {"shape", "size1", "size2", "color", "layer", "lineFont", "penWidth"};
+    }
+  } else if (attribute.kind == 3) {
+    const auto* a = dynamic_cast<const OTColorAttribute*>(&attribute);
+    if (a) {
+      b.AddInt("color", a->color);
+      own = {"color"};
+    }
+  }
+  AppendUnknown(&b, attribute.fields, {"kind", "id"}, own);
+  return FormatFieldText(b);
+}
+
+// ---- Figures.
+
+OTEntityProperty::OTEntityProperty() = default;
+
+OTEntityProperty::~OTEntityProperty() {
+  // Children are taken apart one level at a time so that a deep tree does
+  // not recurse through the destructors.
+  std::vector<std::unique_ptr<OTEntityProperty>> pending = std::move(children);
+  while (!pending.empty()) {
+    std::unique_ptr<OTEntityProperty> node = std::move(pending.back());
+    pending.pop_back();
+    if (!node) continue;
+    for (auto& c : node->children) pending.push_back(std::move(c));
+    node->children.clear();
+  }
+}
+
+OTAttributeProperty* OTEntityProperty::FindAttribute(int k, int attrId, int n) const {
+  if (n < 1) return nullptr;
+  int seen = 0;
+  for (const auto& a : attributes) {
+    if (a->kind != k || (attrId != 0 && a->id != attrId)) continue;
+    if (++seen == n) return a.get();
+  }
+  return nullptr;
+}
+
+OTEntityProperty* OTEntityProperty::FindChildEntity(int k) const {
+  for (const auto& c : children) {
+    if (c && c->kind == k) return c.get();
+  }
+  return nullptr;
+}
+
+OTPrimPolylineProperty* OTEntityProperty::FindPrimPolyline() const {
+  for (const auto& p : primitives) {
+    if (p->kind == kPrimPolyline) return static_cast<OTPrimPolylineProperty*>(p.get());
+  }
+  return nullptr;
+}
+
+int OTEntityProperty::AddItemProperty(const std::string& text, int type) {
+  switch (type) {
+    case 9:
+      return 2;
+    case 4: {
+      OTFieldBag bag;
+      int64_t itemLevel = 0;
+      if (ParseFieldText(text, &bag) && bag.GetInt("level", &itemLevel)) {
+        if (itemLevel <= level) return 2;
+        if (itemLevel > kMaxFigureLevel) return 0;
+        return 1;
+      }
+      if (level + 1 > kMaxFigureLevel) return 0;
+      return 1;
+    }
+    case 5: {
+      auto prim = otCreatePrimitiveProperty(text);
+      if (prim) primitives.push_back(std::move(prim));
+      return 0;
+    }
+    case 6: {
+      auto attr = otCreateAttributeProperty(text);
+      if (attr) attributes.push_back(std::move(attr));
+      return 0;
+    }
+    default:
+      return 2;
+  }
+}
+
+void OTEntityProperty::AddChildEntity(std::unique_ptr<OTEntityProperty> child) {
+  if (!child) return;
+  std::vector<std::pair<OTEntityProperty*, int>> stack;  // node, its parent's level
+  stack.emplace_back(child.get(), level);
+  while (!stack.empty()) {
+    auto [node, parentLevel] = stack.back();
+    stack.pop_back();
+    if (node->level <= parentLevel) node->level = parentLevel + 1;
+    for (auto& c : node->children) {
+      if (c) stack.emplace_back(c.get(), node->level);
+    }
+  }
+  children.push_back(std::move(child));
+}
+
+namespace {
+
+// Visits the figure and every descendant without recursion.
+template <typename Fn>
+void ForEachFigure(OTEntityProperty* root, Fn fn) {
+  std::vector<OTEntityProperty*> stack{root};
+  while (!stack.empty()) {
+    OTEntityProperty* node = stack.back();
+    stack.pop_back();
+    fn(node);
+    for (auto& c : node->children) {
+      if (c) stack.push_back(c.get());
+    }
+  }
+}
+
+}  // namespace
+
+void OTEntityProperty::Scale(double factor) {
+  ForEachFigure(this, [factor](OTEntityProperty* f) {
+    for (auto& p : f->primitives) p->Scale(factor);
+    for (auto& a : f->attributes) a->ScalePoints(factor);
+  });
+}
+
+void OTEntityProperty::Offset(const FPoint& offset, double height) {
+  ForEachFigure(this, [&](OTEntityProperty* f) {
+    for (auto& p : f->primitives) p->Offset(offset, height);
+    for (auto& a : f->attributes) a->Offset(offset, height);
+  });
+}
+
+std::unique_ptr<OTEntityProperty> otCreateEntityProperty(const std::string& text) {
+  OTFieldBag bag;
+  if (!ParseFieldText(text, &bag)) return nullptr;
+  FieldReader r(bag);
+  auto figure = std::make_unique<OTEntityProperty>();
+  if (!r.Int("kind", &figure->kind)) return nullptr;
+  r.Int("level", &figure->level, 0, kMaxFigureLevel);
+  r.UInt32("class", &figure->classCode);
+  r.Int("category", &figure->category, 0, 5);
+  r.UInt64("element", &figure->elementNumber);
+  if (!r.ok()) return nullptr;
+  figure->fields = std::move(bag);
+  return figure;
+}
+
+std::string FormatEntityText(const OTEntityProperty& figure) {
+  OTFieldBag b;
+  b.AddInt("kind", figure.kind);
+  b.AddInt("level", figure.level);
+  b.AddInt("class", figure.classCode);
+  b.AddInt("category", figure.category);
+  b.Add("element", std::to_string(figure.elementNumber));
+  AppendUnknown(&b, figure.fields, {"kind", "level", "class", "category", "element"});
+  return FormatFieldText(b);
+}
+
+// ---- Global properties.
+
+OTGlobalProperty::~OTGlobalProperty() = default;
+
+std::unique_ptr<OTGlobalProperty> otCreateGlobalProperty(const std::string& text) {
+  OTFieldBag bag;
+  if (!ParseFieldText(text, &bag)) return nullptr;
+  FieldReader r(bag);
+  auto global = std::make_unique<OTGlobalProperty>();
+  if (!r.Int("kind", &global->kind, 0, 15)) return nullptr;
+  global->fields = std::move(bag);
+  return global;
+}
+
+std::string FormatGlobalText(const OTGlobalProperty& global) {
+  OTFieldBag b;
+  b.AddInt("kind", global.kind);
+  AppendUnknown(&b, global.fields, {"kind"});
+  return FormatFieldText(b);
+}
+
+// ---- Layers.
+
+bool OTLayerProperty::Parse(const std::string& data) {
+  *this = OTLayerProperty();
+  std::string text = data;
+  int keyNumber = 0;
+  // The data of an index entry starts with its little-endian 32-bit key; a
+  // text never holds a zero byte, so a zero among the first four bytes
+  // marks the key.
+  if (data.size() >= 4 && std::memchr(data.data(), 0, 4) != nullptr) {
+    uint32_t key = 0;
+    for (int i = 3; i >= 0; --i) key = (key << 8) | static_cast<unsigned char>(data[i]);
+    if (key <= static_cast<uint32_t>(std::numeric_limits<int>::max())) keyNumber = static_cast<int>(key);
+    text = data.substr(4);
+  }
+  OTFieldBag bag;
+  if (!ParseFieldText(text, &bag)) return false;
+  FieldReader r(bag);
+  OTLayerProperty parsed;
+  parsed.number = keyNumber;
+  r.Int("number", &parsed.number);
+  r.Text("name", &parsed.name);
+  r.Int("kind", &parsed.kind);
+  int s1 = 0, s2 = 0;
+  r.Int("state1", &s1, 0, 255);
+  r.Int("state2", &s2, 0, 255);
+  if (!r.ok()) return false;
+  parsed.state1 = static_cast<uint8_t>(s1);
+  parsed.state2 = static_cast<uint8_t>(s2);
+  parsed.fields = std::move(bag);
+  *this = std::move(parsed);
+  return true;
+}
+
+std::string FormatLayerText(const OTLayerProperty& layer) {
+  OTFieldBag b;
+  b.AddInt("number", layer.number);
+  b.AddText("name", layer.name);
+  b.AddInt("kind", layer.kind);
+  b.AddInt("state1", layer.state1);
+  b.AddInt("state2", layer.state2);
+  AppendUnknown(&b, layer.fields, {"number", "name", "kind", "state1", "state2"});
+  return FormatFieldText(b);
+}
+
+// ---- Sheets and sheet groups.
+
+bool OTSheetProperty::Parse(const std::string& text) {
+  OTFieldBag bag;
+  if (!ParseFieldText(text, &bag)) return false;
+  FieldReader r(bag);
+  OTSheetProperty parsed;
+  parsed.number = number;
+  r.Text("name", &parsed.name);
+  r.Text("floorName", &parsed.floorName);
+  if (r.Double("scale", &parsed.scale) && parsed.scale < 0.0) r.Fail();
+  r.Double("floorLevel", &parsed.floorLevel);
+  r.Int("read", &parsed.readFlag);
+  if (!r.ok()) return false;
+  parsed.fields = std::move(bag);
+  *this = std::move(parsed);
+  return true;
+}
+
+std::string FormatSheetText(const OTSheetProperty& sheet) {
+  OTFieldBag b;
+  b.AddText("name", sheet.name);
+  b.AddText("floorName", sheet.floorName);
+  b.AddDouble("scale", sheet.scale);
+  b.AddDouble("floorLevel", sheet.floorLevel);
+  b.AddInt("read", sheet.readFlag);
+  AppendUnknown(&b, sheet.fields, {"name", "floorName", "scale", "floorLevel", "read"});
+  return FormatFieldText(b);
+}
+
+bool OTSheetGroupProperty::Parse(const std::string& text) {
+  OTFieldBag bag;
+  if (!ParseFieldText(text, &bag)) return false;
+  FieldReader r(bag);
+  std::string parsedName;
+  int parsedRead = 1;
+  r.Text("name", &parsedName);
+  r.Int("read", &parsedRead);
+  if (!r.ok()) return false;
+  name = std::move(parsedName);
+  readFlag = parsedRead;
+  fields = std::move(bag);
+  return true;
+}
+
+std::string FormatSheetGroupText(const OTSheetGroupProperty& group) {
+  OTFieldBag b;
+  b.AddText("name", group.name);
+  b.AddInt("read", group.readFlag);
+  AppendUnknown(&b, group.fields, {"name", "read"});
+  return FormatFieldText(b);
+}
+
+// ---- Line fonts.
+
+bool ParseLineFont(const std::string& text, OTLineFont* out) {
+  OTFieldBag bag;
+  if (!ParseFieldText(text, &bag)) return false;
+  FieldReader r(bag);
+  OTLineFont font;
+  if (!r.Int("number", &font.number)) return false;
+  r.Int("pattern", &font.pattern, 0, kLinePatternCount);
+  r.Text("name", &font.name);
+  if (const std::string* d = bag.Find("dashes")) {
+    if (!d->empty()) {
+      // Never more pieces than a pattern holds.
+      size_t commas = 0;
+      for (char c : *d) {
+        if (c == ',') ++commas;
+      }
+      if (commas + 1 > static_cast<size_t>(kLinePatternMaxDashes)) return false;
+      for (const std::string& piece : SplitOn(*d, ',')) {
+        double v = 0.0;
+        if (!ParseFieldNumber(piece, &v) || v < 0.0) return false;
+        font.dashes.push_back(v);
+      }
+    }
+  }
+  if (!r.ok()) return false;
+  *out = std::move(font);
+  return true;
+}
+
+std::string FormatLineFontText(const OTLineFont& font) {
+  OTFieldBag b;
+  b.AddInt("number", font.number);
+  b.AddInt("pattern", font.pattern);
+  b.AddText("name", font.name);
+  std::string dashes;
+  for (size_t i = 0; i < font.dashes.size(); ++i) {
+    if (i) dashes.push_back(',');
+    dashes += FormatFieldNumber(font.dashes[i]);
+  }
+  b.Add("dashes", dashes);
+  return FormatFieldText(b);
+}
+
+// ---- Drawing information.
+
+bool OTZumenProperty::Parse(const std::string& text) {
+  OTFieldBag bag;
+  if (!ParseFieldText(text, &bag)) return false;
+  FieldReader r(bag);
+  double u = 1.0, f = 1.0, sf = 0.0, angle = 0.0;
+  int rotKind = 0;
+  if (r.Double("unit", &u) && !(u > 0.0)) r.Fail();
+  if (r.Double("scale", &f) && !(f > 0.0)) r.Fail();
+  const bool hasSheetFactor = r.Double("sheetFactor", &sf);
+  r.Int("viewRotationKind", &rotKind);
+  r.Double("viewRotationAngle", &angle);
+  if (!r.ok()) return false;
+  unitFactor = u;
+  scaleFactor = f;
+  sheetFactor = hasSheetFactor ? sf : f;
+  viewRotationKind = rotKind;
+  viewRotationAngle = angle;
+  fields = std::move(bag);
+  return true;
+}
+
+std::string FormatZumenText(const OTZumenProperty& zumen) {
+  OTFieldBag b;
+  b.AddDouble("unit", zumen.unitFactor);
+  b.AddDouble("scale", zumen.scaleFactor);
+  b.AddDouble("sheetFactor", zumen.sheetFactor);
+  b.AddInt("viewRotationKind", zumen.viewRotationKind);
+  b.AddDouble("viewRotationAngle", zumen.viewRotationAngle);
+  AppendUnknown(&b, zumen.fields, {"unit", "scale", "sheetFactor", "viewRotationKind", "viewRotationAngle"});
+  return FormatFieldText(b);
+}
+
+int OTZumenProperty::AddSheetGrp(int number, const std::string& text) {
+  auto group = std::make_unique<OTSheetGroupProperty>();
+  if (!group->Parse(text)) return -1;
+  group->number = number;
+  groups.push_back(std::move(group));
+  return static_cast<int>(groups.size()) - 1;
+}
+
+int OTZumenProperty::AddSheet(int groupIndex, int number, const std::string& text) {
+  if (groupIndex < 0 || static_cast<size_t>(groupIndex) >= groups.size()) return -1;
+  auto sheet = std::make_unique<OTSheetProperty>();
+  if (!sheet->Parse(text)) return -1;
+  sheet->number = number;
+  auto& sheets = groups[groupIndex]->sheets;
+  sheets.push_back(std::move(sheet));
+  return static_cast<int>(sheets.size()) - 1;
+}
+
+OTSheetGroupProperty* OTZumenProperty::FindSheetGrp(int number) const {
+  for (const auto& g : groups) {
+    if (g->number == number) return g.get();
+  }
+  return nullptr;
+}
+
+OTSheetProperty* OTZumenProperty::FindSheet(int groupNumber, int sheetNumber) const {
+  const OTSheetGroupProperty* g = FindSheetGrp(groupNumber);
+  if (!g) return nullptr;
+  for (const auto& s : g->sheets) {
+    if (s->number == sheetNumber) return s.get();
+  }
+  return nullptr;
+}
+
+bool OTZumenProperty::IsReadSheetGrp(int number) const {
+  const OTSheetGroupProperty* g = FindSheetGrp(number);
+  return g && g->readFlag != 0;
+}
+
+bool OTZumenProperty::IsReadSheet(int groupNumber, int sheetNumber) const {
+  const OTSheetProperty* s = FindSheet(groupNumber, sheetNumber);
+  return s && s->readFlag != 0;
+}
+
+void OTZumenProperty::SetDefaultReadSheet() {
+  for (auto& g : groups) {
+    g->readFlag = 1;
+    for (auto& s : g->sheets) s->readFlag = 1;
+  }
+}
+
+int OTZumenProperty::AddLineFont(const std::string& text) {
+  OTLineFont font;
+  if (!ParseLineFont(text, &font)) return -1;
+  lineFonts.push_back(std::move(font));
+  return static_cast<int>(lineFonts.size()) - 1;
+}
+
+void OTZumenProperty::SetDefaultLineFont(const LinePattern* table) {
+  for (OTLineFont& font : lineFonts) {
+    if (font.pattern >= 1 && font.pattern <= kLinePatternCount) continue;
+    int pattern = 0;
+    if (table) {
+      if (!font.name.empty()) pattern = table->FindByName(font.name, 1, kLinePatternCount);
+      if (pattern < 1) {
+        pattern = table->FindNear(font.dashes.empty() ? nullptr : font.dashes.data(),
+                                  static_cast<int>(font.dashes.size()), 1, kLinePatternCount);
+      }
+    }
+    font.pattern = (pattern >= 1 && pattern <= kLinePatternCount) ? pattern : 1;
+  }
+}
+
+int OTZumenProperty::GetLinePatterNumber(int lineFont) const {
+  for (const OTLineFont& font : lineFonts) {
+    if (font.number != lineFont) continue;
+    if (font.pattern >= 1 && font.pattern <= kLinePatternCount) return font.pattern;
+    return 1;
+  }
+  return 1;
+}
+
+// ---- Drawing offset.
+
+bool OTPropertyFormat::SetOffset(const FPoint& offset, double height) {
+  if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z) ||
+      !std::isfinite(height)) {
+    g_offset = FPoint();
+    g_offsetHeight = 0.0;
+    return false;
+  }
+  g_offset = offset;
+  g_offsetHeight = height;
+  return offset.x != 0.0 || offset.y != 0.0 || offset.z != 0.0 || height != 0.0;
+}
+
+const FPoint& OTPropertyFormat::GetOffset() { return g_offset; }
+double OTPropertyFormat::GetHeight() { return g_offsetHeight; }
+
+void ResetFigureModel() {
+  g_offset = FPoint();
+  g_offsetHeight = 0.0;
+}

@@ -1,0 +1,476 @@
+#pragma once
+// The 2D application's figure model: the property objects that the texts of
+// a middle file are parsed into (drawing information, sheet groups and
+// sheets, line fonts, layers, global properties, figures with their
+// primitives, attributes and child figures).
+//
+// Every property text is a list of "key=value" lines; docs/design.md
+// ("The middle file and its texts") gives the keys. Texts inside values are
+// Shift-JIS (CP932). A text that does not parse gives no object; unknown
+// keys are kept in the object's field bag so that converters can read
+// attributes whose kinds have no class of their own yet. The Format*Text
+// functions write an object back as its text (the typed members first,
+// then the bag's fields of keys the object does not know), so that a
+// parsed object formats to a text that parses to the same object.
+//
+// UI thread only; the objects are plain owned trees (a figure owns its
+// primitives, attributes and child figures).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// ---- Values of the core library.
+
+struct FPoint {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+
+  FPoint() = default;
+  FPoint(double px, double py, double pz = 0.0) : x(px), y(py), z(pz) {}
+  FPoint operator+(const FPoint& o) const { return {x + o.x, y + o.y, z + o.z}; }
+  FPoint operator-(const FPoint& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  FPoint operator*(double f) const { return {x * f, y * f, z * f}; }
+  // Polar angle of (x, y) in degrees, -180..180 (atan2); 0 for the origin.
+  double GetAngleXY() const;
+  // Length of the vector.
+  double Length() const;
+  // The vector scaled to length 1; the zero vector stays zero.
+  FPoint ToUnitVector() const;
+};
+using FPointArray = std::vector<FPoint>;
+
+// Field bag: the "key=value" fields of a property text in file order. A
+// key may repeat (lists); Get* read the first occurrence.
+class OTFieldBag {
+ public:
+  // Adds a field with its value as written in the text (escapes kept).
+  void Add(const std::string& key, const std::string& value);
+  // Typed adds, formatted as the texts write them: numbers in the C locale
+  // (doubles "%.17g"), points "x,y,z", point lists "x,y,z;x,y,z", texts
+  // with their escapes.
+  void AddInt(const std::string& key, int64_t value);
+  void AddDouble(const std::string& key, double value);
+  void AddPoint(const std::string& key, const FPoint& value);
+  void AddPoints(const std::string& key, const FPointArray& value);
+  void AddText(const std::string& key, const std::string& text);
+  // Removes every field of the key.
+  void Remove(const char* key);
+  void Clear() { fields_.clear(); }
+  bool Has(const char* key) const;
+  // The first value of the key, or null.
+  const std::string* Find(const char* key) const;
+  // Every value of the key, in file order.
+  std::vector<std::string> FindAll(const char* key) const;
+  // Typed reads: true and the value when the key is present and its value
+  // parses completely; `out` stays unchanged otherwise.
+  bool GetInt(const char* key, int64_t* out) const;
+  bool GetDouble(const char* key, double* out) const;
+  bool GetPoint(const char* key, FPoint* out) const;        // "x,y" or "x,y,z"
+  bool GetPoints(const char* key, FPointArray* out) const;  // "x,y[,z];x,y[,z];..."
+  bool GetText(const char* key, std::string* out) const;     // escapes undone
+  const std::vector<std::pair<std::string, std::string>>& Fields() const { return fields_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+// Parses a property text into its fields. False (bag emptied) when a
+// non-empty line has no "=", an empty key or a key of other characters than
+// letters, digits, '_', '.' and '-', or when the text holds a control byte
+// other than TAB, LF and the CR of a CR LF. Lines end with LF or CR LF.
+bool ParseFieldText(const std::string& text, OTFieldBag* bag);
+// Writes fields back as a property text, one "key=value\n" line each, for
+// the writer of middle files and for tests. A line feed or carriage return
+// inside a value is written as its escape; a field whose key could not be
+// read back is left out.
+std::string FormatFieldText(const OTFieldBag& bag);
+
+// Value forms of the texts (docs/design.md): numbers in the C locale,
+// doubles written "%.17g"; a point "x,y" or "x,y,z"; a point list of
+// points separated by ";"; a text with "\n", "\r" and "\\" for line
+// feed, carriage return and backslash (a CP932 double-byte character is
+// copied as it is, so that a trail byte 0x5C is not an escape).
+std::string FormatFieldNumber(double value);
+std::string FormatFieldPoint(const FPoint& value);
+std::string FormatFieldPoints(const FPointArray& value);
+std::string EscapeFieldText(const std::string& text);
+// Strict reads: true and the value when the whole value parses (doubles
+// must be finite); `out` unchanged otherwise.
+bool ParseFieldInt(const std::string& value, int64_t* out);
+bool ParseFieldNumber(const std::string& value, double* out);
+bool ParseFieldPoint(const std::string& value, FPoint* out);
+bool ParseFieldPoints(const std::string& value, FPointArray* out);
+bool UnescapeFieldText(const std::string& value, std::string* out);
+
+// ---- Primitives (figure items of record type 5).
+
+enum OTPrimitiveKind {
+  kPrimPoint = 1,
+  kPrimLine = 2,
+  kPrimPolyline = 3,
+  kPrimCircle = 4,
+  kPrimArc = 5,
+  kPrimEllipse = 6,
+  kPrimEllipticArc = 7,
+  kPrimText = 8,
+};
+
+// Group number of a primitive that belongs to the symbol group.
+constexpr int kSymbolGroupNumber = 2147483647;
+
+class OTPrimitiveProperty {
+ public:
+  virtual ~OTPrimitiveProperty();
+  int GetKind() const { return kind; }
+  // Puts every point of the primitive at the sheet elevation z.
+  virtual void SetElevation(double z) = 0;
+  // Scales points and lengths about the origin (sheet factor).
+  virtual void Scale(double factor) = 0;
+  // Moves the points by the drawing offset (x, y) and height.
+  virtual void Offset(const FPoint& offset, double height) = 0;
+
+  int kind = 0;
+  uint32_t color = 0;     // RGB, red in the low byte
+  int layer = 0;          // 2D layer number
+  int lineFont = 0;       // 2D line font number
+  int groupNumber = -1;   // figure group number; -1 none
+  double penWidth = 0.0;  // drawing units
+  OTFieldBag fields;      // every field of the text
+
+ protected:
+  explicit OTPrimitiveProperty(int k) : kind(k) {}
+};
+
+class OTPrimPointProperty : public OTPrimitiveProperty {
+ public:
+  OTPrimPointProperty() : OTPrimitiveProperty(kPrimPoint) {}
+  void SetElevation(double z) override;
+  void Scale(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+  FPoint position;
+};
+
+class OTPrimLineProperty : public OTPrimitiveProperty {
+ public:
+  OTPrimLineProperty() : OTPrimitiveProperty(kPrimLine) {}
+  void SetElevation(double z) override;
+  void Scale(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+  FPoint start, end;
+};
+
+class OTPrimPolylineProperty : public OTPrimitiveProperty {
+ public:
+  OTPrimPolylineProperty() : OTPrimitiveProperty(kPrimPolyline) {}
+  void SetElevation(double z) override;
+  void Scale(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+  FPointArray points;
+  int closeFlag = 0;         // 0 closed, else open
+  int fillIndicator = -1;    // below 0: outline
+  int patternIndicator = 0;  // below 0 (with a fill): coloured region
+};
+
+class OTPrimCircleProperty : public OTPrimitiveProperty {
+ public:
+  OTPrimCircleProperty() : OTPrimitiveProperty(kPrimCircle) {}
+  void SetElevation(double z) override;
+  void Scale(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+  FPoint center;
+  double radius = 0.0;
+};
+
+class OTPrimArcProperty : public OTPrimitiveProperty {
+ public:
+  OTPrimArcProperty() : OTPrimitiveProperty(kPrimArc) {}
+  void SetElevation(double z) override;
+  void Scale(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+  FPoint start, end, center;
+  double radius = 0.0;
+};
+
+class OTPrimEllipseProperty : public OTPrimitiveProperty {
+ public:
+  OTPrimEllipseProperty() : OTPrimitiveProperty(kPrimEllipse) {}
+  void SetElevation(double z) override;
+  void Scale(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+  FPoint center;
+  double axisA = 0.0, axisB = 0.0;
+  double rotation = 0.0;  // degrees
+};
+
+class OTPrimEllipticArcProperty : public OTPrimitiveProperty {
+ public:
+  OTPrimEllipticArcProperty() : OTPrimitiveProperty(kPrimEllipticArc) {}
+  void SetElevation(double z) override;
+  void Scale(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+  FPoint start, end, center;
+  double axisA = 0.0, axisB = 0.0;
+  double rotation = 0.0;  // degrees
+};
+
+class OTPrimTextProperty : public OTPrimitiveProperty {
+ public:
+  OTPrimTextProperty() : OTPrimitiveProperty(kPrimText) {}
+  void SetElevation(double z) override;
+  void Scale(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+  // P1 start of the base line, P2 its end, P3 opposite P1, P4 above P1.
+  FPoint corners[4];
+  std::string text;      // Shift-JIS, line feeds kept
+  std::string fontName;  // Shift-JIS
+  double height = 0.0, width = 0.0, spacing = 0.0, lineSpacing = 0.0;
+  double slant = 0.0;  // degrees
+  int vertical = 0;
+};
+
+// ---- Attributes (figure items of record type 6).
+
+class OTAttributeProperty {
+ public:
+  explicit OTAttributeProperty(int k) : kind(k) {}
+  virtual ~OTAttributeProperty();
+  int GetKind() const { return kind; }
+  // The attribute's own scaling operation (the converter calls it with the
+  // sheet factor before it uses the sizes): scales the sizes only; the base
+  // scales nothing.
+  virtual void Scale(double factor);
+  // Moves the attribute's points with its figure (the figure's Scale and
+  // Offset call these); the base has no points.
+  virtual void ScalePoints(double factor);
+  virtual void Offset(const FPoint& offset, double height);
+
+  int kind = 0;
+  int id = 0;
+  OTFieldBag fields;  // every field of the text
+};
+
+// Kind 1: an end mark at a line end.
+class OTEndMarkAttribute : public OTAttributeProperty {
+ public:
+  OTEndMarkAttribute() : OTAttributeProperty(1) {}
+  void Scale(double factor) override;  // L, L2, R
+  void ScalePoints(double factor) override;  // P, Q
+  void Offset(const FPoint& offset, double height) override;
+  FPoint location;   // P
+  FPoint direction;  // Q
+  int code = 0;      // end-mark code 0..63
+  double size = 0.0;        // L
+  double angle = 0.0;       // A, degrees
+  double secondSize = 0.0;  // L2
+  double circleSize = 0.0;  // R
+};
+
+// Kind 2: the frame drawn around the figure's texts.
+class OTTextFrameAttribute : public OTAttributeProperty {
+ public:
+  OTTextFrameAttribute() : OTAttributeProperty(2) {}
+  void Scale(double factor) override;  // size 1, size 2
+  int shape = 0;  // 1 circle, 2 rectangle, 3 underline, 4 triangle, 5 diamond
+  double size1 = 0.0, size2 = 0.0;
+  uint32_t color = 0;
+  int layer = 0;
+  int lineFont = 0;
+  double penWidth = 0.0;
+};
+
+// Kind 3: the colour of the whole figure.
+class OTColorAttribute : public OTAttributeProperty {
+ public:
+  OTColorAttribute() : OTAttributeProperty(3) {}
+  uint32_t color = 0;  // RGB
+};
+
+// ---- Figures (records of type 4, top level or child items).
+
+class OTEntityProperty {
+ public:
+  OTEntityProperty();
+  virtual ~OTEntityProperty();
+  OTEntityProperty(const OTEntityProperty&) = delete;
+  OTEntityProperty& operator=(const OTEntityProperty&) = delete;
+
+  int GetKind() const { return kind; }
+  // 1 dimension, 2 conveyance part, 3 equipment, 4 architecture, 5
+  // electrical; 0 for any other class.
+  int GetClassCategory() const { return category; }
+  // The n-th (from 1) attribute of the kind, or null. `id` 0 matches any id.
+  OTAttributeProperty* FindAttribute(int kind, int id, int n) const;
+  // The first child figure of the kind, or null.
+  OTEntityProperty* FindChildEntity(int kind) const;
+  // The first polyline primitive, or null.
+  OTPrimPolylineProperty* FindPrimPolyline() const;
+
+  // Offers one item of the middle file (its text and record type) to the
+  // figure. 1: the item is a child figure (the caller parses and adds it);
+  // 2: the figure's items end here; 0: taken as a primitive or attribute of
+  // this figure (an item that does not parse is dropped).
+  // Type 9 (the end record) answers 2; type 5 a primitive, type 6 an
+  // attribute. Type 4 answers 1, except that a figure text whose "level"
+  // is at or above this figure's level (not deeper) answers 2: this
+  // figure's end record is missing and the next figure of the sheet
+  // begins, which must not become a child. A child deeper than
+  // kMaxFigureLevel answers 0 (dropped). Any other type (a record that is
+  // no figure item: the sheet, group or section after a figure whose end
+  // record is missing) answers 2.
+  int AddItemProperty(const std::string& text, int type);
+  // Adds a child figure; its level (and its descendants') becomes this
+  // figure's level + 1 where it is not deeper already.
+  void AddChildEntity(std::unique_ptr<OTEntityProperty> child);
+
+  // Scale and offset of the whole figure with its items and children:
+  // primitives are scaled and moved, attributes' points move along (their
+  // sizes stay for the attribute's own Scale).
+  virtual void Scale(double factor);
+  virtual void Offset(const FPoint& offset, double height);
+
+  int kind = 0;
+  int level = 0;  // nesting depth: 0 top-level figure, 1 its child, ...
+  uint32_t classCode = 0;
+  int category = 0;
+  uint64_t elementNumber = 0;
+  OTFieldBag fields;
+  std::vector<std::unique_ptr<OTPrimitiveProperty>> primitives;
+  std::vector<std::unique_ptr<OTAttributeProperty>> attributes;
+  std::vector<std::unique_ptr<OTEntityProperty>> children;
+};
+
+// Deepest figure level taken (a deeper child figure is dropped).
+constexpr int kMaxFigureLevel = 32;
+
+// Parses a figure text (record type 4); null when it does not parse.
+std::unique_ptr<OTEntityProperty> otCreateEntityProperty(const std::string& text);
+// Parses one primitive or attribute text (record types 5 and 6); null when
+// it does not parse.
+std::unique_ptr<OTPrimitiveProperty> otCreatePrimitiveProperty(const std::string& text);
+std::unique_ptr<OTAttributeProperty> otCreateAttributeProperty(const std::string& text);
+
+// ---- Drawing-level properties.
+
+// A global property (record type 8) of kind 0..15.
+class OTGlobalProperty {
+ public:
+  virtual ~OTGlobalProperty();
+  int kind = 0;
+  OTFieldBag fields;
+};
+std::unique_ptr<OTGlobalProperty> otCreateGlobalProperty(const std::string& text);
+
+// A 2D layer's property, filed in the middle file's index under the layer
+// number.
+class OTLayerProperty {
+ public:
+  // Fills the fields from a text; false (fields reset) when it does not
+  // parse. An empty text gives an unnamed layer with zero state bytes.
+  // The text may be the whole data of the layer's index entry (filed under
+  // the layer number): a leading 4-byte key holding a zero byte is skipped
+  // and gives the number when the text has none.
+  bool Parse(const std::string& text);
+  int number = 0;
+  std::string name;  // Shift-JIS; may be empty
+  int kind = 0;      // 0 base, 1 architecture, 3 electric, 4/5/7 accessory
+  uint8_t state1 = 0;
+  uint8_t state2 = 0;
+  OTFieldBag fields;
+};
+
+// A sheet of a sheet group.
+class OTSheetProperty {
+ public:
+  bool Parse(const std::string& text);
+  int number = 0;  // from 1 within its group
+  std::string name;
+  std::string floorName;
+  double scale = 0.0;       // S
+  double floorLevel = 0.0;  // drawing units
+  int readFlag = 0;
+  OTFieldBag fields;
+};
+
+class OTSheetGroupProperty {
+ public:
+  bool Parse(const std::string& text);
+  int number = 0;  // from 1 in file order
+  std::string name;
+  int readFlag = 1;
+  OTFieldBag fields;
+  std::vector<std::unique_ptr<OTSheetProperty>> sheets;
+};
+
+// A line font of the 2D drawing: its number and the 3D line pattern
+// number it maps to.
+struct OTLineFont {
+  int number = 0;
+  int pattern = 0;  // 0: not mapped yet
+  std::string name;
+  std::vector<double> dashes;  // mm, drawn first; empty: solid
+};
+// Parses a line font text; false when it does not parse.
+bool ParseLineFont(const std::string& text, OTLineFont* out);
+
+class LinePattern;  // the application's line pattern table
+
+// The drawing information with its sheet groups, sheets and line fonts.
+class OTZumenProperty {
+ public:
+  // Parses the drawing information text; false when it does not parse.
+  bool Parse(const std::string& text);
+  // Adds a sheet group parsed from its text; its index, or a negative value
+  // when the text does not parse.
+  int AddSheetGrp(int number, const std::string& text);
+  // Adds a sheet to the group of the index; its index or a negative value.
+  int AddSheet(int groupIndex, int number, const std::string& text);
+  OTSheetGroupProperty* FindSheetGrp(int number) const;
+  OTSheetProperty* FindSheet(int groupNumber, int sheetNumber) const;
+  bool IsReadSheetGrp(int number) const;
+  bool IsReadSheet(int groupNumber, int sheetNumber) const;
+  // Every group and sheet is read until the request marks them.
+  void SetDefaultReadSheet();
+  int AddLineFont(const std::string& text);
+  // Line fonts without a pattern get the nearest pattern of the table (the
+  // table may be null: solid line 1).
+  void SetDefaultLineFont(const LinePattern* table);
+  // The 3D line pattern number of a 2D line font; 1 for an unknown font.
+  int GetLinePatterNumber(int lineFont) const;
+
+  double unitFactor = 1.0;     // U
+  double scaleFactor = 1.0;    // F, current
+  double sheetFactor = 1.0;    // F * S, current
+  int viewRotationKind = 0;
+  double viewRotationAngle = 0.0;  // degrees
+  OTFieldBag fields;
+  std::vector<std::unique_ptr<OTSheetGroupProperty>> groups;
+  std::vector<OTLineFont> lineFonts;
+};
+
+// The drawing offset applied to every figure when it is accepted (false
+// when it is zero). Process-wide, as the core library keeps it.
+class OTPropertyFormat {
+ public:
+  static bool SetOffset(const FPoint& offset, double height);
+  static const FPoint& GetOffset();
+  static double GetHeight();
+};
+
+// Puts the process-wide state of the figure model back (process reset).
+void ResetFigureModel();
+
+// ---- Texts of the objects (the inverse of the parses above), for the
+// writer of middle files, tools and tests. Each writes the typed members,
+// then the object's field bag without the keys the object knows.
+std::string FormatZumenText(const OTZumenProperty& zumen);      // record 0
+std::string FormatSheetGroupText(const OTSheetGroupProperty& group);  // 2
+std::string FormatSheetText(const OTSheetProperty& sheet);      // record 3
+std::string FormatEntityText(const OTEntityProperty& figure);   // record 4
+std::string FormatPrimitiveText(const OTPrimitiveProperty& primitive);  // 5
+std::string FormatAttributeText(const OTAttributeProperty& attribute);  // 6
+std::string FormatLineFontText(const OTLineFont& font);         // record 7
+std::string FormatGlobalText(const OTGlobalProperty& global);   // record 8
+std::string FormatLayerText(const OTLayerProperty& layer);      // index data text

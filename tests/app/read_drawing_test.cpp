@@ -1,0 +1,449 @@
+// The whole read of a drawing handed over by the 2D application: a middle
+// file and a start-up file are written, the read command converts them and
+// the entities are checked in the drawing; `vamo3d --read` writes the
+// result to a file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/read_drawing.h"
+#include "app/read_request.h"
+#include "convert/middle_file_writer.h"
+#include "convert/read_command.h"
+#include "document/database.h"
+#include "platform/figure_props.h"
+#include "platform/mode.h"
+#include "platform/paths.h"
+#include "platform/process_state.h"
+#include "platform/recording_messages.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "store/db_file.h"
+#include "store/entity_classes.h"
+#include "store/store.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+constexpr int kClassLineEntity = 51;
+constexpr int kClassCircleEntity = 52;
+constexpr int kClassTextEntity = 56;
+constexpr int kClassFloorDataEntity = 96;
+
+// One figure of the test drawing.
+struct TestFigure {
+  std::string sheet;
+  uint64_t element;
+  int primitiveKind;  // kPrimLine, kPrimCircle, kPrimText
+  int layer2d;
+  double x;
+};
+
+class ReadDrawingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    ResetPendingReadRequest();
+    messages_ = std::make_unique<RecordingMessages>();
+  }
+  void TearDown() override {
+    if (pushed_) {
+      db_->FreeEntities();
+      db_->PopCurrent();
+    }
+    db_.reset();
+    messages_.reset();
+    ResetProcessState();
+    ResetPendingReadRequest();
+  }
+
+  // The middle file: one sheet group with the sheets "1F", "2F" and "X",
+  // the figures given, and the layers 3 ("壁") and 5 ("文字").
+  std::string WriteMiddleFile(const std::vector<TestFigure>& figures, const std::string& name = "d.mid") {
+    MiddleFileWriter writer;
+    writer.SetDrawingId(7);
+    writer.SetDrawingText(FormatZumenText(OTZumenProperty()));
+    OTSheetGroupProperty group;
+    group.name = "G";
+    MiddleFileNode& groupNode = writer.AddSheetGroup(FormatSheetGroupText(group));
+    const std::pair<const char*, double> sheets[] = {{"1F", 0.0}, {"2F", 3000.0}, {"X", 0.0}};
+    for (const auto& [sheetName, level] : sheets) {
+      OTSheetProperty sheet;
+      sheet.name = sheetName;
+      sheet.floorName = sheetName;
+      sheet.scale = 1.0;
+      sheet.floorLevel = level;
+      MiddleFileNode& sheetNode = groupNode.AddSheet(FormatSheetText(sheet));
+      for (const TestFigure& f : figures) {
+        if (f.sheet != sheetName) continue;
+        OTEntityProperty figure;
+        figure.kind = 1;
+        figure.elementNumber = f.element;
+        MiddleFileNode& figureNode = sheetNode.AddFigure(FormatEntityText(figure));
+        figureNode.AddPrimitive(PrimitiveText(f));
+        figureNode.AddEnd();
+      }
+    }
+    OTLayerProperty wall;
+    wall.number = 3;
+    wall.name = Utf8ToSjis("壁");
+    writer.AddIndexEntry(3, FormatLayerText(wall));
+    OTLayerProperty notes;
+    notes.number = 5;
+    notes.name = Utf8ToSjis("文字");
+    writer.AddIndexEntry(5, FormatLayerText(notes));
+    const std::string path = temp_.File(name);
+    EXPECT_TRUE(writer.WriteFile(path));
+    return path;
+  }
+
+  static std::string PrimitiveText(const TestFigure& f) {
+    switch (f.primitiveKind) {
+      case kPrimCircle: {
+        OTPrimCircleProperty circle;
+        circle.layer = f.layer2d;
+        circle.color = 0xFF;
+        circle.center = FPoint(f.x, 0);
+        circle.radius = 50;
+        return FormatPrimitiveText(circle);
+      }
+      case kPrimText: {
+        OTPrimTextProperty text;
+        text.layer = f.layer2d;
+        text.color = 0xFF00;
+        text.text = Utf8ToSjis("注記");
+        text.height = 100;
+        text.width = 100;
+        text.corners[0] = FPoint(f.x, 0);
+        text.corners[1] = FPoint(f.x + 200, 0);
+        text.corners[2] = FPoint(f.x + 200, 100);
+        text.corners[3] = FPoint(f.x, 100);
+        return FormatPrimitiveText(text);
+      }
+      default: {
+        OTPrimLineProperty line;
+        line.layer = f.layer2d;
+        line.color = 0xFF;
+        line.start = FPoint(f.x, 0);
+        line.end = FPoint(f.x + 1000, 0);
+        return FormatPrimitiveText(line);
+      }
+    }
+  }
+
+  std::string WriteStartup(const std::string& middleName, const std::string& extra = "") {
+    const std::string path = temp_.File("startup.txt");
+    WriteWholeFile(path, "MiddleFilePath=" + temp_.path() + "/\nMiddleFileName=" + middleName +
+                             "\nZumenID=7\nZumenFilePath=C:\\plans\\\nZumenFileName=plan.dwg\n" +
+                             "Sheet1=1F\nSheet2=2F\n" + extra);
+    return path;
+  }
+
+  // A new drawing, current, with its system entity and tables.
+  void NewDrawing() {
+    db_ = std::make_unique<Database>();
+    db_->PushCurrent(nullptr);
+    pushed_ = true;
+    Index* system = AllocEntity();
+    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
+    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
+    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
+    db_->LoadDrawingTables();
+  }
+
+  int RunRead(const std::string& startup, int mode, bool cancel = false) {
+    SetPendingReadRequest(startup, mode, cancel);
+    UCmd_F_ReadVAMO_DDE command;
+    command.SetDatabase(db_.get());
+    command.Begin();
+    const int result = RunCommandStep(&command, 0);
+    converted_ = command.Converted();
+    return result;
+  }
+
+  // The live entities of the drawing by class.
+  static std::vector<Index*> Live(int classNo) {
+    std::vector<Index*> found;
+    for (Index* e = StoreHead; e; e = e->next)
+      if (!(e->flags & kFlagsDelBit) && e->classNo == classNo) found.push_back(e);
+    return found;
+  }
+
+  std::string LayerName(const Index* e) const { return SjisToUtf8(db_->GetLayerName(e->layer & 0xFFFF)); }
+
+  // The entities linked to an element.
+  std::vector<uint64_t> Linked(uint64_t element) const {
+    std::vector<uint64_t> ids;
+    db_->GetEntityLinks(element, &ids);
+    return ids;
+  }
+
+  TempFolder temp_;
+  std::unique_ptr<RecordingMessages> messages_;
+  std::unique_ptr<Database> db_;
+  bool pushed_ = false;
+  bool converted_ = false;
+};
+
+const std::vector<TestFigure> kDrawing = {
+    {"1F", 1001, kPrimLine, 3, 0},   {"1F", 1002, kPrimCircle, 3, 2000},
+    {"1F", 1003, kPrimText, 5, 4000}, {"2F", 2001, kPrimLine, 3, 0},
+    {"X", 3001, kPrimLine, 3, 9000},
+};
+
+TEST_F(ReadDrawingTest, NewReadPutsTheListedSheetsOnMappedLayers) {
+  const std::string middle = WriteMiddleFile(kDrawing);
+  NewDrawing();
+  ASSERT_EQ(RunRead(WriteStartup("d.mid"), kReadModeNew), 1);
+  EXPECT_TRUE(converted_) << ::testing::PrintToString(messages_->FailTextsUtf8());
+
+  const std::vector<Index*> lines = Live(kClassLineEntity);
+  const std::vector<Index*> circles = Live(kClassCircleEntity);
+  const std::vector<Index*> texts = Live(kClassTextEntity);
+  ASSERT_EQ(lines.size(), 2u) << "the sheet not listed is not read";
+  ASSERT_EQ(circles.size(), 1u);
+  ASSERT_EQ(texts.size(), 1u);
+
+  // Both 2D layers got a 3D layer of their own, named after them.
+  EXPECT_EQ(LayerName(lines[0]), "壁");
+  EXPECT_EQ(LayerName(circles[0]), "壁");
+  EXPECT_EQ(LayerName(texts[0]), "文字");
+  EXPECT_EQ(lines[0]->layer, circles[0]->layer);
+  EXPECT_NE(texts[0]->layer, lines[0]->layer);
+  EXPECT_GE(lines[0]->layer & 0xFFFF, 1);
+
+  // Sheet numbers in the order the sheets were read: the line of "2F" is
+  // on sheet 1, everything of "1F" on sheet 0.
+  std::multiset<int> lineSheets;
+  for (Index* e : lines) lineSheets.insert(static_cast<int16_t>(e->spare));
+  EXPECT_EQ(lineSheets, (std::multiset<int>{0, 1}));
+  EXPECT_EQ(static_cast<int16_t>(circles[0]->spare), 0);
+  EXPECT_EQ(static_cast<int16_t>(texts[0]->spare), 0);
+  ASSERT_NE(db_->FindNameMapText("2F"), nullptr);
+  EXPECT_EQ(db_->FindNameMapText("2F")->sheetNumber, 1);
+  EXPECT_EQ(db_->FindNameMapText("X"), nullptr);
+
+  int32_t id = 0;
+  std::vector<std::string> sheets;
+  db_->GetDrawingInfo(&id, nullptr, nullptr, &sheets);
+  EXPECT_EQ(id, 7);
+  EXPECT_EQ(sheets, (std::vector<std::string>{"1F", "2F"}));
+  EXPECT_EQ(db_->m_nReadFileLayer, 1);
+  EXPECT_FALSE(FileExists(middle.c_str())) << "the middle file is consumed";
+  EXPECT_EQ(GetEntityDataMapContainer(), nullptr);
+}
+
+TEST_F(ReadDrawingTest, MarkerFileKeepsTheMiddleFile) {
+  const std::string middle = WriteMiddleFile(kDrawing);
+  WriteWholeFile(middle + ".$$$", "");
+  NewDrawing();
+  ASSERT_EQ(RunRead(WriteStartup("d.mid"), kReadModeNew), 1);
+  EXPECT_TRUE(converted_);
+  EXPECT_TRUE(FileExists(middle.c_str()));
+}
+
+TEST_F(ReadDrawingTest, FirstReadLayerComesFromTheDefaults) {
+  struct Case {
+    int setting;
+    int firstLayer;
+    bool converted;
+  } cases[] = {{0, 1, true}, {-5, 1, true}, {40, 40, true}, {1025, 1025, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    if (pushed_) {
+      db_->FreeEntities();
+      db_->PopCurrent();
+      pushed_ = false;
+    }
+    DefCtrl::Store().SetInt("ReadFileLay", c.setting);
+    WriteMiddleFile({{"1F", 1001, kPrimLine, 3, 0}});
+    NewDrawing();
+    ASSERT_EQ(RunRead(WriteStartup("d.mid"), kReadModeNew), 1);
+    EXPECT_EQ(converted_, c.converted);
+    EXPECT_EQ(db_->m_nReadFileLayer, c.firstLayer);
+    const std::vector<Index*> lines = Live(kClassLineEntity);
+    ASSERT_EQ(lines.size(), 1u);
+    // No free layer above 1024: the figure lands on layer 1.
+    EXPECT_EQ(lines[0]->layer & 0xFFFF, c.firstLayer > 1024 ? 1 : c.firstLayer);
+  }
+}
+
+TEST_F(ReadDrawingTest, ReplacingReadDeletesTheListedElements) {
+  WriteMiddleFile(kDrawing, "first.mid");
+  NewDrawing();
+  ASSERT_EQ(RunRead(WriteStartup("first.mid"), kReadModeNew), 1);
+  ASSERT_EQ(Live(kClassLineEntity).size(), 2u);
+  // Figures kept as 2D are not linked to their elements; a converted part
+  // would be. Link the line of element 1001 as a part converter does.
+  Index* line1001 = nullptr;
+  for (Index* e : Live(kClassLineEntity))
+    if (static_cast<int16_t>(e->spare) == 0) line1001 = e;
+  ASSERT_NE(line1001, nullptr);
+  db_->AddEntityLink(1001, EntityIdOf(*line1001));
+
+  // The 2D application changed element 1001 (now a circle) and lists it
+  // for deletion; the part move awaited is over.
+  WriteMiddleFile({{"1F", 1001, kPrimCircle, 3, 500}}, "second.mid");
+  const uint32_t payload = 4 + 4 + 8;
+  std::string bytes;
+  auto put32 = [&bytes](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  put32(payload);
+  put32(0);
+  put32(1);
+  put32(1001);
+  put32(0);
+  WriteWholeFile(temp_.File("delete.bin"), bytes);
+  GetPendingReadRequest().partMoveDrawing = "plan.dwg";
+  ASSERT_EQ(RunRead(WriteStartup("second.mid", "DelList=" + temp_.File("delete.bin") + "\n"), kReadModeRep), 1);
+  EXPECT_TRUE(converted_) << ::testing::PrintToString(messages_->FailTextsUtf8());
+
+  EXPECT_EQ(Live(kClassLineEntity).size(), 1u) << "the line of 1001 went, that of 2001 stays";
+  EXPECT_EQ(Live(kClassCircleEntity).size(), 2u);
+  EXPECT_TRUE(Linked(1001).empty());
+  EXPECT_TRUE(GetPendingReadRequest().partMoveDrawing.empty());
+}
+
+TEST_F(ReadDrawingTest, CancelFlagLeavesTheDrawingAsItWas) {
+  const std::string middle = WriteMiddleFile(kDrawing);
+  NewDrawing();
+  ASSERT_EQ(RunRead(WriteStartup("d.mid"), kReadModeNew, true), 1);
+  EXPECT_TRUE(converted_);
+  EXPECT_TRUE(Live(kClassLineEntity).empty());
+  EXPECT_TRUE(FileExists(middle.c_str())) << "a cancelled request never opens the middle file";
+}
+
+TEST_F(ReadDrawingTest, EscapeRollsTheFigurePassBack) {
+  WriteMiddleFile(kDrawing);
+  NewDrawing();
+  messages_->EscAtProgressStep(1);
+  ASSERT_EQ(RunRead(WriteStartup("d.mid"), kReadModeNew), 1);
+  EXPECT_FALSE(converted_);
+  EXPECT_TRUE(Live(kClassLineEntity).empty());
+  EXPECT_TRUE(Live(kClassCircleEntity).empty());
+  const std::vector<std::string> fails = messages_->FailTextsUtf8();
+  ASSERT_FALSE(fails.empty());
+  EXPECT_EQ(fails.back(), "変換中にエラーが発生しました");
+}
+
+// ---- The program entry.
+
+class ReadDrawingEntryTest : public ReadDrawingTest {
+ protected:
+  // Runs the entry and answers its exit code; the printed text in `printed`.
+  int Entry(const std::string& startup, const std::string& out, const ReadDrawingOptions& options) {
+    FILE* sink = std::tmpfile();
+    EXPECT_NE(sink, nullptr);
+    const int result = RunReadDrawing(startup.c_str(), out.c_str(), options, sink);
+    std::rewind(sink);
+    printed_.clear();
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, sink)) > 0) printed_.append(buffer, n);
+    std::fclose(sink);
+    return result;
+  }
+
+  // Reads a written drawing into a drawing of its own (current until the
+  // test ends).
+  void Load(const std::string& path) {
+    db_ = std::make_unique<Database>();
+    DbFile* in = OpenDbFile(path.c_str(), 'r');
+    ASSERT_NE(in, nullptr);
+    db_->PushCurrent(nullptr);
+    pushed_ = true;
+    ASSERT_EQ(LoadDbEntities(in), 0u);
+    CloseDbFile(in);
+    db_->LoadDrawingTables();
+  }
+
+  std::string printed_;
+};
+
+TEST_F(ReadDrawingEntryTest, WritesTheConvertedDrawingPackedOrPlain) {
+  for (bool packed : {true, false}) {
+    SCOPED_TRACE(packed);
+    WriteMiddleFile(kDrawing);
+    const std::string out = temp_.File(packed ? "packed.vm3" : "plain.vm3");
+    ReadDrawingOptions options;
+    options.packed = packed;
+    ASSERT_EQ(Entry(WriteStartup("d.mid"), out, options), 0) << printed_;
+    // Two lines, a circle, a text and the floor data of the two sheets.
+    EXPECT_NE(printed_.find("5 entities made, 0 deleted"), std::string::npos) << printed_;
+    const std::string file = ReadWholeFile(out);
+    ASSERT_GT(file.size(), 140u);
+    EXPECT_EQ(file.compare(128, 11, "Packed 1.00") == 0, packed) << file.substr(128, 16);
+    Load(out);
+    EXPECT_EQ(Live(kClassLineEntity).size(), 2u);
+    EXPECT_EQ(Live(kClassCircleEntity).size(), 1u);
+    EXPECT_EQ(Live(kClassTextEntity).size(), 1u);
+    EXPECT_EQ(LayerName(Live(kClassTextEntity)[0]), "文字");
+    EXPECT_EQ(Live(kClassFloorDataEntity).size(), 1u);
+    db_->FreeEntities();
+    db_->PopCurrent();
+    pushed_ = false;
+  }
+}
+
+TEST_F(ReadDrawingEntryTest, AddsToAStoredDrawing) {
+  WriteMiddleFile({{"1F", 1001, kPrimLine, 3, 0}}, "first.mid");
+  const std::string first = temp_.File("first.vm3");
+  ASSERT_EQ(Entry(WriteStartup("first.mid"), first, ReadDrawingOptions()), 0) << printed_;
+
+  WriteMiddleFile({{"1F", 1002, kPrimCircle, 3, 0}}, "second.mid");
+  const std::string second = temp_.File("second.vm3");
+  ReadDrawingOptions options;
+  options.mode = kReadModeAdd;
+  options.into = first;
+  ASSERT_EQ(Entry(WriteStartup("second.mid"), second, options), 0) << printed_;
+  EXPECT_NE(printed_.find("1 entities made, 0 deleted"), std::string::npos) << printed_;
+  Load(second);
+  ASSERT_EQ(Live(kClassLineEntity).size(), 1u);
+  ASSERT_EQ(Live(kClassCircleEntity).size(), 1u);
+  // The layer of the same name is taken again.
+  EXPECT_EQ(Live(kClassLineEntity)[0]->layer, Live(kClassCircleEntity)[0]->layer);
+}
+
+TEST_F(ReadDrawingEntryTest, FailuresWriteNothing) {
+  WriteMiddleFile(kDrawing);
+  const std::string out = temp_.File("out.vm3");
+  // An unreadable start-up file.
+  EXPECT_EQ(Entry(temp_.File("none.txt"), out, ReadDrawingOptions()), 1);
+  EXPECT_NE(printed_.find("Vamo3DViewer起動用情報ファイルの読み込みに失敗しました"), std::string::npos) << printed_;
+  EXPECT_FALSE(FileExists(out.c_str()));
+  // A start-up file whose middle file is missing.
+  EXPECT_EQ(Entry(WriteStartup("gone.mid"), out, ReadDrawingOptions()), 1);
+  EXPECT_NE(printed_.find("変換中にエラーが発生しました"), std::string::npos) << printed_;
+  EXPECT_FALSE(FileExists(out.c_str()));
+  // An existing OUT is never replaced.
+  WriteWholeFile(out, "keep");
+  EXPECT_EQ(Entry(WriteStartup("d.mid"), out, ReadDrawingOptions()), 1);
+  EXPECT_EQ(ReadWholeFile(out), "keep");
+  // A drawing to read into that cannot be opened.
+  ReadDrawingOptions into;
+  into.mode = kReadModeAdd;
+  into.into = temp_.File("missing.vm3");
+  EXPECT_EQ(Entry(WriteStartup("d.mid"), temp_.File("other.vm3"), into), 1);
+  EXPECT_FALSE(FileExists(temp_.File("other.vm3").c_str()));
+}
+
+TEST_F(ReadDrawingEntryTest, ModeWords) {
+  int mode = -1;
+  EXPECT_TRUE(ParseReadMode("new", &mode));
+  EXPECT_EQ(mode, kReadModeNew);
+  EXPECT_TRUE(ParseReadMode("ADD", &mode));
+  EXPECT_EQ(mode, kReadModeAdd);
+  EXPECT_TRUE(ParseReadMode("Rep", &mode));
+  EXPECT_EQ(mode, kReadModeRep);
+  EXPECT_FALSE(ParseReadMode("replace", &mode));
+  EXPECT_FALSE(ParseReadMode("", &mode));
+  EXPECT_EQ(mode, kReadModeRep);
+}
+
+}  // namespace

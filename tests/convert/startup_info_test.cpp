@@ -1,0 +1,227 @@
+#include "convert/startup_info.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/read_request.h"
+#include "convert/open_vamo2d.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/process_state.h"
+#include "platform/settings.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class StartupInfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    SetSettingsHomeForTest(home_.path().c_str());
+    RegCtrl::SetRegString(3, (home_.path() + "/cache/tmp/").c_str());
+    temp_ = RegCtrl::GetTempDirectory();
+    MakeDirectories(temp_.c_str());
+  }
+  void TearDown() override { ResetProcessState(); }
+
+  TempFolder home_;
+  std::string temp_;  // the program's temporary folder, ends with '/'
+};
+
+TEST_F(StartupInfoTest, SplitKeyValueTrimsTheKeyOnly) {
+  struct Case {
+    const char* line;
+    int result;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"Key=Value", 1, "Key", "Value"},
+      {"  Key \t=  spaced value ", 1, "Key", "  spaced value "},
+      {"Key=a=b", 1, "Key", "a=b"},
+      {"Key=", 1, "Key", ""},
+      {"=Value", 0, nullptr, nullptr},
+      {"   =Value", 0, nullptr, nullptr},
+      {"no equals sign", 0, nullptr, nullptr},
+      {"", 0, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string key;
+    std::string value;
+    EXPECT_EQ(OpenVamo2D::SplitKeyValue(c.line, &key, &value), c.result);
+    if (c.result == 1) {
+      EXPECT_EQ(key, c.key);
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
+TEST_F(StartupInfoTest, ParsePointXYSplitsAtTheFirstComma) {
+  struct Case {
+    const char* text;
+    int result;
+    float x;
+    float y;
+  };
+  const Case cases[] = {
+      {"1.5,2.5", 1, 1.5f, 2.5f},
+      {"-3,4,5", 1, -3.0f, 4.0f},
+      {"7,", 1, 7.0f, 0.0f},
+      {"abc,12x", 1, 0.0f, 12.0f},
+      {"1e300,-1e300", 1, 3.4028235e38f, -3.4028235e38f},  // held to the float range
+      {"1.5", 0, 9.0f, 9.0f},
+      {",2", 0, 9.0f, 9.0f},
+      {"", 0, 9.0f, 9.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    float x = 9.0f;
+    float y = 9.0f;
+    EXPECT_EQ(OpenVamo2D::ParsePointXY(c.text, &x, &y), c.result);
+    EXPECT_FLOAT_EQ(x, c.x);
+    EXPECT_FLOAT_EQ(y, c.y);
+  }
+}
+
+TEST_F(StartupInfoTest, ReadsEveryKeyAndSkipsTheRest) {
+  const std::string path = home_.File("start.txt");
+  WriteWholeFile(path,
+                 "MiddleFilePath=C:\\work\\\r\n"
+                 "MiddleFileName=first.mid\r\n"
+                 "MiddleFileName=second.mid\r\n"
+                 "ZumenFilePath=D:\\zumen\\\n"
+                 "ZumenFileName=plan.vmo\n"
+                 "  ZumenID  =123abc\n"
+                 "Action=REP\n"
+                 "VamoVersion=3.2\n"
+                 "Point1=1.5,2.5\n"
+                 "Point3=10\n"
+                 "Sheet1=1F\n"
+                 "Sheet2= 2F\n"
+                 "Sheet1=1F\n"
+                 "Sheet=ignored\n"
+                 "sheet3=ignored too\n"
+                 "SkyHigh=16777215\n"
+                 "SkyLow=255\n"
+                 "Ground=oops\n"
+                 "DelList=/tmp/del.bin\n"
+                 "ErrorMsg=*line1<br>line2\n"
+                 "=no key\n"
+                 "garbage line\n"
+                 "Unknown=1\n");
+  StartupInfo info;
+  info.skyHigh = 5;
+  info.sheets.push_back("left over");
+  ASSERT_TRUE(ReadStartupInfoFile(&info, path));
+  EXPECT_EQ(info.middleFilePath, "C:\\work\\");
+  EXPECT_EQ(info.middleFileName, "second.mid");
+  EXPECT_EQ(info.zumenFilePath, "D:\\zumen\\");
+  EXPECT_EQ(info.zumenFileName, "plan.vmo");
+  EXPECT_EQ(info.zumenId, 123);
+  EXPECT_EQ(info.action, "REP");
+  EXPECT_FLOAT_EQ(info.point1[0], 1.5f);
+  EXPECT_FLOAT_EQ(info.point1[1], 2.5f);
+  EXPECT_FLOAT_EQ(info.point3[0], 0.0f);
+  EXPECT_FLOAT_EQ(info.point3[1], 0.0f);
+  EXPECT_EQ(info.sheets, (std::vector<std::string>{"1F", " 2F", "1F"}));
+  EXPECT_EQ(info.skyHigh, 16777215);
+  EXPECT_EQ(info.skyLow, 255);
+  EXPECT_EQ(info.ground, 0);
+  EXPECT_EQ(info.earth, -1);
+  EXPECT_EQ(info.delList, "/tmp/del.bin");
+  EXPECT_EQ(info.errorMsg, "*line1<br>line2");
+  std::string version = "unset";
+  EXPECT_EQ(SmpCtrl::Store().GetString("VamoVersion", version), 1);
+  EXPECT_EQ(version, "3.2");
+
+  DestroyStartupInfo(&info);
+  EXPECT_TRUE(info.sheets.empty());
+  EXPECT_EQ(info.skyHigh, -1);
+}
+
+TEST_F(StartupInfoTest, MissingFileIsReportedAndEmptiesTheVersionOnlyWhenOpened) {
+  SetSmpString("VamoVersion", "old");
+  StartupInfo info;
+  EXPECT_FALSE(ReadStartupInfoFile(&info, home_.File("absent.txt")));
+  const std::string path = home_.File("empty.txt");
+  WriteWholeFile(path, "");
+  EXPECT_TRUE(ReadStartupInfoFile(&info, path));
+  std::string version = "unset";
+  SmpCtrl::Store().GetString("VamoVersion", version);
+  EXPECT_EQ(version, "");
+  EXPECT_EQ(info.zumenId, 0);
+  EXPECT_EQ(info.ground, -1);
+}
+
+// Delete-list files.
+std::string DeleteListBytes(int32_t payloadSize, uint32_t count, const std::vector<uint64_t>& numbers) {
+  std::string bytes;
+  auto put = [&bytes](uint64_t v, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(static_cast<uint32_t>(payloadSize), 4);
+  put(0xDEADBEEF, 4);
+  put(count, 4);
+  for (uint64_t n : numbers) put(n, 8);
+  return bytes;
+}
+
+TEST_F(StartupInfoTest, DeleteListIsReadAndRemovedInReplaceModeOnly) {
+  const uint64_t big = 0x123456789ABCDEF0ull;
+  struct Case {
+    const char* name;
+    int mode;
+    std::string bytes;
+    std::vector<uint64_t> expected;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"two numbers", kReadModeRep, DeleteListBytes(8 + 16, 2, {big, 5}), {big, 5}, true},
+      {"count larger than the payload", kReadModeRep, DeleteListBytes(8 + 16, 1000, {7, 8, 9}), {7, 8}, true},
+      {"payload larger than the file", kReadModeRep, DeleteListBytes(0x7FFFFFFF, 3, {7, 8}), {7, 8}, true},
+      {"empty payload", kReadModeRep, DeleteListBytes(0, 2, {7, 8}), {}, true},
+      {"negative payload size", kReadModeRep, DeleteListBytes(-4, 2, {7, 8}), {}, true},
+      {"short file", kReadModeRep, std::string("\x10\x00", 2), {}, true},
+      {"new mode", kReadModeNew, DeleteListBytes(16, 1, {7}), {}, false},
+      {"add mode", kReadModeAdd, DeleteListBytes(16, 1, {7}), {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = temp_ + "del.bin";
+    WriteWholeFile(path, c.bytes);
+    SetPendingReadRequest("start.txt", c.mode, false);
+    OpenVamo2D converter;
+    converter.m_deleteList = {99};
+    converter.m_keyframes.resize(2);
+    StartupInfo info;
+    info.delList = path;
+    EXPECT_TRUE(converter.LoadDeleteList(info));
+    EXPECT_EQ(converter.m_deleteList, c.expected);
+    EXPECT_TRUE(converter.m_keyframes.empty());
+    EXPECT_EQ(FileExists(path.c_str()), !c.removed);
+    RemoveFile(path.c_str());
+  }
+}
+
+TEST_F(StartupInfoTest, DeleteListOutsideTheTemporaryFolderIsReadButKept) {
+  const std::string path = home_.File("del.bin");
+  WriteWholeFile(path, DeleteListBytes(16, 1, {42}));
+  SetPendingReadRequest("start.txt", kReadModeRep, false);
+  OpenVamo2D converter;
+  StartupInfo info;
+  info.delList = path;
+  EXPECT_TRUE(converter.LoadDeleteList(info));
+  EXPECT_EQ(converter.m_deleteList, (std::vector<uint64_t>{42}));
+  EXPECT_TRUE(FileExists(path.c_str()));
+
+  // A missing file: nothing happens.
+  info.delList = temp_ + "absent.bin";
+  converter.m_deleteList = {1};
+  EXPECT_TRUE(converter.LoadDeleteList(info));
+  EXPECT_TRUE(converter.m_deleteList.empty());
+}
+
+}  // namespace
