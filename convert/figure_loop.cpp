@@ -256,7 +256,7 @@ int OpenVamo2D::ConvertByCategory(OTEntityProperty* figure, Index** chain) {
     case 2:
       return ConvertConveyanceFigure(figure, chain);
     case 3:
-      return ConvertEquipmentCategory(figure, chain);
+      return ConvertEquipmentCategory(figure);
     case 4: {
       const int result = ConvertArchitecture(figure, chain);
       if (result && figure->GetKind() == kKindFigureGroup) return convertChildren();

@@ -33,6 +33,8 @@ class LinePattern;
 class PenWidth;
 struct StartupInfo;
 struct SheetMapEntry;
+struct ElectricStandardPart;
+struct ConveyancePartValues;  // convert/parametric_parts.h
 
 // One layer the conversion made for a 2D layer.
 struct ConvLayerRecord {
@@ -147,7 +149,6 @@ class OpenVamo2D {
   // written: they keep their figures as 2D).
   int ConvertDimensionCategory(OTEntityProperty* figure, Index** chain);
   int ConvertConveyanceFigure(OTEntityProperty* figure, Index** chain);
-  int ConvertEquipmentCategory(OTEntityProperty* figure, Index** chain);
   int ConvertArchitecture(OTEntityProperty* figure, Index** chain);
   int ConvertElectric(OTEntityProperty* figure, Index** chain);
   void PrepareEquipmentConversion();
@@ -164,6 +165,142 @@ class OpenVamo2D {
   void RemoveOpeningElement(uint64_t elementNumber);
   // True when the drawing's view rotation asks for a frame.
   bool ApplyViewRotation();
+
+  // ---- Equipment (one block per file; each owner declares here).
+  // @@ops-equipment: equipment_conversion.cpp
+  // Category 3: an equipment figure (class 12289) is converted, any other
+  // figure of the category is kept as 2D. The callee's result.
+  int ConvertEquipmentCategory(OTEntityProperty* figure);
+  // 0 when the figure has no equipment attribute (a failed figure), else 1.
+  // `groupElement` 0: the figure's own element number.
+  int ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupElement);
+  // Converts one equipment figure: stored standard part, mapped part or
+  // region box. The finished entities are prepended to *chain. 0 when the
+  // figure has no equipment attribute or yields nothing uncounted, else 1.
+  int ConvertEquipment(OTEntityProperty* figure, Index** chain);
+  // Layer and colour of the figure's first drawn primitive (depth first
+  // through the children); false (outputs untouched) when there is none.
+  bool FindFigureLayerAndColor(const OTEntityProperty* figure, int* layer, int* color, bool render);
+  // A walk key frame looking along the frame's X axis at a check marker.
+  bool AddCheckMarkerKeyframe(const EquipmentAttribute* attribute, uint64_t element);
+  // The conversion log line of an equipment figure that was not converted.
+  std::string MakeEquipmentLogLine(const OTEntityProperty* figure);
+  // @@ops-part-mapping: part_mapping.cpp
+  // Mapping tables (part_mapping.cpp; the entry and value types are in
+  // convert/part_mapping.h). Each answers 1 (true) when found and complete.
+  // The conveyance row of the part's main code with every expression
+  // evaluated against the part's values.
+  int ReadMappingEntry(const struct MappingFigureValues& part, struct MappingEntryValues* entry);
+  // The part-code conversion row of an equipment code (not the normalised
+  // code), offsets and parameters as texts; an empty code adds a message.
+  int FindEquipmentMapping(const std::string& code, struct PartMappingEntry* entry);
+  int FindBuzaiConvUnit(const std::string& code, struct PartMappingEntry* entry);
+  bool ExpandMappingExpressions(const struct MappingFigureValues& part, const std::string offsets[3],
+                                const std::string parameters[26], FPoint* offset, double values[26]);
+  int ResolveParameterLetters(const std::string parameters[26], double values[26]);
+  // The three numbers of the category tables for an equipment code.
+  int ReadCategoryEntry(const std::string& classification, const std::string& code, int values[3]);
+  // @@ops-standard-parts: standard_parts.cpp
+  // Standard parts (standard_parts.cpp; free helpers and the electrical
+  // placement in convert/standard_parts.h). Results: 0 part and part head
+  // made, 1 part made without part head, -1 no part. `headName` is
+  // Shift-JIS. The out chain is the caller's.
+  // A part of the drawing's part store, named by the attribute's normalised
+  // code; `records` are the ones the caller found (they are not read).
+  int ConvertStoredStandardEquipment(EquipmentAttribute* attribute, const void* records, int layer, int color,
+                                     const std::string& headName, Index** chain);
+  // The same for an electrical equipment figure.
+  int ConvertStandardEquipment(const ElectricStandardPart* part, const void* records, int layer, int color,
+                               const std::string& headName, Index** chain);
+  // A library part by part number and variant, placed by the mapping
+  // entry's rotation (mode, angles in degrees) and offset texts.
+  int ConvertMappedStandardEquipment(EquipmentAttribute* attribute, int layer, int color, int partNumber,
+                                     const std::string& partName, int rotationMode, const double angles[3],
+                                     const std::string offsets[3], int variant, Index** chain);
+  // The fill colour of the equipment code (0: none).
+  int GetEquipmentFillColor(const EquipmentAttribute* attribute) const;
+  // The colour rule of equipment chains: draw codes from the outline colour,
+  // else the fill colour of the code in the primitives' style words.
+  void ApplyEquipmentColor(const EquipmentAttribute* attribute, Index* chain);
+  // @@ops-parametric-parts: parametric_parts.cpp
+  // Parametric parts: a template of the parametric folder whose values come
+  // from 26 parameters A..Z (parametric_parts.cpp; the conveyance part's
+  // values are described in convert/parametric_parts.h). Names are
+  // Shift-JIS unless they say EUC-JP; texts are expressions.
+  bool PrepareParametricEquipment(EquipmentAttribute* attribute, int layer, int color, int parametric,
+                                  const std::string& partName, int rotationMode, const double angles[3],
+                                  const std::string offsets[3], const std::string parameters[26], Index** chain);
+  // `attribute` may be null (electrical equipment).
+  bool ConvertParametricEquipment(EquipmentAttribute* attribute, const std::string& code, const FPoint& size,
+                                  const FPointArray& points, int layer, int color, int parametric,
+                                  const std::string& partName, int rotationMode, const double angles[3],
+                                  const std::string offsets[3], const std::string parameters[26], Index** chain);
+  // The part of template `parametric` with its part head first; null when
+  // the number names no line or the template cannot be read.
+  Index* CreateParametricPart(int parametric, const std::string& nameEuc, const double values[26], int layer,
+                              double thickness);
+  bool ConvertParametricPart(const ConveyancePartValues& part, int layer, int color, int parametric,
+                             const std::string& partName, int rotationMode, const double angles[3],
+                             const FPoint& offset, const double values[26], Index** chain);
+  void DumpConveyanceAttribute(const ConveyancePartValues& part);
+  // @@ops-messages-boxes: conversion_messages.cpp, region_boxes.cpp
+  // Conversion messages: each distinct text once with its count, shown
+  // together after the figure loop (conversion_messages.cpp).
+  void AddConversionMessage(const std::string& text);
+  // (ReportEquipmentResults, declared with the category steps above, shows
+  // and clears them, then the equipment summary.)
+  // Region boxes and the entities that carry an equipment's data
+  // (region_boxes.cpp). Each answers null when nothing could be made.
+  Index* BuildEquipmentRegionBox(const EquipmentAttribute* attribute, int layer, int color,
+                                 const RoundBodyAttribute* roundBody);
+  Index* BuildEquipmentPartHead(const EquipmentAttribute* attribute, int layer, int color);
+  Index* BuildEquipmentPorts(const EquipmentAttribute* attribute, int layer);
+  Index* BuildEquipmentOutlines(const EquipmentAttribute* attribute, int layer);
+  // The region box and part head of a mapped conveyance part: `offset` is
+  // the box corner from the part's origin, `size` (W, D, H).
+  Index* BuildPartRegionBox(const struct ConveyancePartAttribute* attribute, const FPoint& offset,
+                            const FPoint& size, int layer, int color);
+  // `values`: the 26 parameters A..Z of the mapping entry.
+  Index* BuildMappedPartHead(const struct ConveyancePartAttribute* attribute, const double values[26], int layer,
+                             int color);
+  // @@ops-placement: placement_frames.cpp, support_bases.cpp
+  // Frames are p0 (origin) and the ends p1, p2, p3 of the X, Y and Z axes;
+  // an axis 128 units long has scale 1. Part directions and the minimal
+  // conveyance part attribute: convert/placement_frames.h.
+  // Axis lengths / 128; 0 (outputs untouched) with fewer than 4 points.
+  static int GetFrameScale(const FPointArray& frame, double* sx, double* sy, double* sz);
+  static int GetPointListScale(const FPointArray& points, double* sx, double* sy, double* sz);
+  // Turns every entity of the chain onto the frame (mirrored in X first on
+  // a left-handed frame); 0 and nothing done with fewer than 4 points.
+  static int OrientChainToFrame(const FPointArray& frame, Index* chain);
+  // Unit X and Z of the part and whether its frame is left-handed; an
+  // attribute without 2..4 direction points gives the unit frame and a
+  // conversion message.
+  void GetPartDirections(const struct ConveyancePartAttribute* attribute, FPoint* x, FPoint* z, int* mirrored);
+  // 0 when the attribute is null, else 1.
+  int OrientChainToPartDirections(const struct ConveyancePartAttribute* attribute, Index* chain);
+  // Raise a kept 2D drawing to the top of the equipment's box; 1.
+  int LiftFigureOntoBox(const class EquipmentAttribute* attribute, Index* chain);
+  int LiftPartFigureOntoBox(const struct ConveyancePartAttribute* attribute, const FPoint& offset, const FPoint& size,
+                            Index* chain);
+  // Lays the views of a kept equipment drawing (figure groups 0 top, 1
+  // front, 2 back, 3 right, 4 left) onto the faces of its box; 1.
+  int BuildEquipmentBox(const class EquipmentAttribute* attribute, Index* chain, bool markView0, bool applyScale,
+                        bool keepMainView);
+  // The matrix that places a part built in its own frame onto the frame:
+  // scale, mirror in X on a left-handed frame, rotation onto the axes,
+  // translation p0. With `uniformScale` the three axis scales become one:
+  // (sx + sy) / 2 when |sz - 1| <= 0.001, else (sx + sy + sz) / 3.
+  // `scaleMatrix` (may be null) receives the scale alone.
+  static void BuildPlacementMatrix(const FPointArray& frame, bool uniformScale, struct Matrix4d* matrix,
+                                   struct Matrix4d* scaleMatrix, bool* mirrored);
+  // Concrete bases, mounts and maintenance spaces drawn as flat outlines.
+  int ConvertSupportBase(OTEntityProperty* figure);
+  // The cone that marks an open connection port of an equipment drawn with
+  // ports: `port` is a three-point polyline (two points across the port
+  // opening, then the tip); null when it is not, when it carries a
+  // connection number ("connection" >= 0) or the entity cannot be made.
+  Index* BuildPortCone(const OTPrimitiveProperty* port, int index, const EquipmentAttribute* equipment);
 
   // ---- Members (the caller sets the tables and the Database).
   int64_t m_middleFile = 0;
@@ -219,6 +356,42 @@ class OpenVamo2D {
   std::map<uint32_t, int> m_displayColorCache;
   std::map<double, int> m_penCache;
   // @@members: further converter state goes here (one line per owner block).
+  // @@members-equipment
+  // The equipment results of one read are m_equipmentConverted,
+  // m_equipmentPartial and m_equipmentFailed (with the messages below).
+  // Walk key frames in front of the check markers (eye, unit viewing
+  // direction, the marker's name, flag byte 1, its element number).
+  struct CheckMarkerKeyframe {
+    FPoint eye;
+    FPoint direction;
+    std::string name;  // Shift-JIS
+    uint8_t flag = 1;
+    uint64_t element = 0;
+  };
+  std::vector<CheckMarkerKeyframe> m_checkMarkerKeyframes;
+  // @@members-part-mapping
+  // Conveyance mapping rows by main part code (whole lines), read on the
+  // first look-up of a conversion; fill colours read once per conversion.
+  std::map<std::string, std::string> m_conveyanceMappingLines;
+  int m_fillColorCeramic = 172;
+  int m_fillColorNozzle = 173;
+  int m_fillColorOther = 171;
+  // @@members-standard-parts
+  // Render palette colour of electrical parts whose colour is -1 (0 none).
+  int m_electricDefaultColor = 0;
+  // @@members-parametric-parts
+  // The expression lines of the parametric templates, read on first use in
+  // a conversion (empty again after an unreadable file).
+  std::vector<std::string> m_parametricLines;
+  // @@members-messages-boxes
+  std::vector<std::string> m_conversionMessages;     // distinct, in order first added
+  std::vector<unsigned> m_conversionMessageCounts;   // parallel to the texts
+  int m_equipmentConverted = 0;  // equipment figures converted completely
+  int m_equipmentPartial = 0;    // converted with missing pieces
+  int m_equipmentFailed = 0;     // not converted
+  // @@members-placement
+  bool m_hasSupportBases = false;    // a base or mount was converted
+  std::map<int, int> m_baseLayers;   // layers of bases and mounts -> flag
   // The figure loop and the scene: the read mode (0 NEW, 1 ADD, 2 REP; set
   // by the read command before ConvertFigures) and the main window that
   // the redraw command goes to after new sky colours (null: none).

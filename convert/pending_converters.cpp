@@ -13,11 +13,6 @@ int OpenVamo2D::ConvertConveyanceFigure(OTEntityProperty* figure, Index** /*chai
   return ConvertAs2DFigure(figure);
 }
 
-// Equipment is kept as drawn for now.
-int OpenVamo2D::ConvertEquipmentCategory(OTEntityProperty* figure, Index** /*chain*/) {
-  return ConvertAs2DFigure(figure);
-}
-
 // Architecture figures are kept as drawn for now.
 int OpenVamo2D::ConvertArchitecture(OTEntityProperty* figure, Index** /*chain*/) {
   return ConvertAs2DFigure(figure);
@@ -27,9 +22,6 @@ int OpenVamo2D::ConvertArchitecture(OTEntityProperty* figure, Index** /*chain*/)
 int OpenVamo2D::ConvertElectric(OTEntityProperty* figure, Index** /*chain*/) {
   return ConvertAs2DFigure(figure);
 }
-
-// No equipment tables to load while equipment stays 2D.
-void OpenVamo2D::PrepareEquipmentConversion() {}
 
 // No architecture settings are needed while architecture stays 2D.
 void OpenVamo2D::LoadArchSettings() {}
@@ -45,9 +37,6 @@ void OpenVamo2D::FreeConveyanceWork() {}
 
 // No converted conveyance parts to join into routes yet.
 void OpenVamo2D::BuildRoutes() {}
-
-// No equipment results to report yet.
-void OpenVamo2D::ReportEquipmentResults() {}
 
 // No openings to cut yet.
 void OpenVamo2D::FinishArchitecture() {}

@@ -1,6 +1,7 @@
 #include "parts/system_numbers.h"
 
 #include "geometry/vector.h"
+#include "parts/connection_lookups.h"
 #include "parts/conveyance_helpers.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
@@ -60,18 +61,6 @@ Index* FindById(Index* chain, EntityId id) {
   return nullptr;
 }
 
-// Removes the subrecords a node copied from a fitting must not keep: the
-// fitting's own records, every position after the first and its measure
-// points.
-void StripNodeFittingData(Index* node) {
-  for (const int32_t kind : {kKindDuct, kKindLoc2, kKindJoint, kKindKsizehi, kKindBuzaiindex, kKindMeasurepnt}) {
-    DeleteSubrecordsOfKind(node, kind);
-  }
-  while (CountSubrecords(node, kKindPpoint) > 1) {
-    if (DeleteSubrecord(node, kKindPpoint, 2) != kDbOk) break;
-  }
-}
-
 // Builds the node missing at one end of the route from the node at its
 // other end and prepends it to the system's node chain.
 DbStatus CreateMissingNode(Index* route, BidxRecord* bidx, int chosenSlot, Index** systemNodes, Index** nodePool) {
@@ -109,7 +98,7 @@ DbStatus CreateMissingNode(Index* route, BidxRecord* bidx, int chosenSlot, Index
   bidx->ino[chosenSlot] = EntityIdOf(*clone);
   if (const DbStatus status = ReplaceSubrecord(route, kKindBidx, 1, bidx); status != kDbOk) return fail(status);
 
-  StripNodeFittingData(clone);
+  StripFittingData(clone);
   DeleteSubrecordsOfKind(clone, kKindMkan);
   DeleteSubrecordsOfKind(clone, kKindEkan);
   MkanRecord link{};

@@ -758,6 +758,166 @@ void OTTextFrameAttribute::Scale(double f) {
   size2 *= f;
 }
 
+void EquipmentAttribute::Scale(double f) {
+  length *= f;
+  width *= f;
+  height *= f;
+  boxExtension *= f;
+  ScalePoint(&boxOffset, f);
+}
+void EquipmentAttribute::ScalePoints(double f) {
+  for (auto& p : frame) ScalePoint(&p, f);
+  for (auto& c : connections) ScalePoint(&c.position, f);
+  for (auto& o : outlines) {
+    for (auto& p : o.points) ScalePoint(&p, f);
+  }
+}
+void EquipmentAttribute::Offset(const FPoint& o, double h) {
+  for (auto& p : frame) OffsetPoint(&p, o, h);
+  for (auto& c : connections) OffsetPoint(&c.position, o, h);
+  for (auto& ol : outlines) {
+    for (auto& p : ol.points) OffsetPoint(&p, o, h);
+  }
+}
+
+void RoundBodyAttribute::Scale(double f) {
+  diameter *= f;
+  height *= f;
+}
+
+namespace {
+
+bool ParseIntRange(const std::string& v, int64_t lo, int64_t hi, int* out) {
+  int64_t x = 0;
+  if (!ParseFieldInt(v, &x) || x < lo || x > hi) return false;
+  *out = static_cast<int>(x);
+  return true;
+}
+bool ParseInt32(const std::string& v, int* out) {
+  return ParseIntRange(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), out);
+}
+
+// "x,y,z;class;subClass;first;end;second;element"
+bool ParseConnection(const std::string& value, EquipmentConnection* out) {
+  const std::vector<std::string> parts = SplitOn(value, ';');
+  if (parts.size() != 7) return false;
+  EquipmentConnection c;
+  if (!ParseFieldPoint(parts[0], &c.position) || !ParseInt32(parts[1], &c.connectionClass) ||
+      !ParseInt32(parts[2], &c.subClass) || !ParseFieldNumber(parts[3], &c.firstValue) ||
+      !ParseInt32(parts[4], &c.endFlag) || !ParseFieldNumber(parts[5], &c.secondValue) ||
+      !ParseUInt64(parts[6], &c.connectedElement)) {
+    return false;
+  }
+  *out = c;
+  return true;
+}
+std::string FormatConnection(const EquipmentConnection& c) {
+  return FormatFieldPoint(c.position) + ";" + std::to_string(c.connectionClass) + ";" + std::to_string(c.subClass) +
+         ";" + FormatFieldNumber(c.firstValue) + ";" + std::to_string(c.endFlag) + ";" +
+         FormatFieldNumber(c.secondValue) + ";" + std::to_string(c.connectedElement);
+}
+
+// "flag;x,y,z;x,y,z;..."
+bool ParseOutline(const std::string& value, EquipmentOutline* out) {
+  const size_t sep = value.find(';');
+  EquipmentOutline o;
+  if (!ParseInt32(value.substr(0, sep), &o.flag)) return false;
+  if (sep != std::string::npos && !ParseFieldPoints(value.substr(sep + 1), &o.points)) return false;
+  *out = std::move(o);
+  return true;
+}
+std::string FormatOutline(const EquipmentOutline& o) {
+  std::string s = std::to_string(o.flag);
+  if (!o.points.empty()) s += ";" + FormatFieldPoints(o.points);
+  return s;
+}
+
+// "x,y,z,e0,e1,e2,flag;..." with exactly three vertices.
+bool ParseTriangle(const std::string& value, StandardPartTriangle* out) {
+  const std::vector<std::string> vertices = SplitOn(value, ';');
+  if (vertices.size() != 3) return false;
+  StandardPartTriangle t;
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<std::string> n = SplitOn(vertices[i], ',');
+    if (n.size() != 7) return false;
+    StandardPartVertex& v = t.v[i];
+    if (!ParseFieldNumber(n[0], &v.position.x) || !ParseFieldNumber(n[1], &v.position.y) ||
+        !ParseFieldNumber(n[2], &v.position.z) || !ParseFieldNumber(n[3], &v.extra[0]) ||
+        !ParseFieldNumber(n[4], &v.extra[1]) || !ParseFieldNumber(n[5], &v.extra[2]) ||
+        !ParseIntRange(n[6], 0, 255, &v.flag)) {
+      return false;
+    }
+  }
+  *out = t;
+  return true;
+}
+std::string FormatTriangle(const StandardPartTriangle& t) {
+  std::string s;
+  for (int i = 0; i < 3; ++i) {
+    const StandardPartVertex& v = t.v[i];
+    if (i) s += ";";
+    s += FormatFieldNumber(v.position.x) + "," + FormatFieldNumber(v.position.y) + "," +
+         FormatFieldNumber(v.position.z) + "," + FormatFieldNumber(v.extra[0]) + "," +
+         FormatFieldNumber(v.extra[1]) + "," + FormatFieldNumber(v.extra[2]) + "," + std::to_string(v.flag);
+  }
+  return s;
+}
+
+const KeyList kEquipmentKeys = {"group", "boxExtension", "length", "width", "height", "boxOffset",
+                                "color", "fill", "code", "name", "classification", "altName1",
+                                "altName2", "frame", "connection", "outline", "normalizedCode"};
+
+bool ReadEquipment(const OTFieldBag& bag, FieldReader* r, EquipmentAttribute* a) {
+  r->Int("group", &a->groupFlag);
+  r->Double("boxExtension", &a->boxExtension);
+  r->Double("length", &a->length);
+  r->Double("width", &a->width);
+  r->Double("height", &a->height);
+  r->Point("boxOffset", &a->boxOffset);
+  r->UInt32("color", &a->color);
+  r->Int("fill", &a->fillMode);
+  r->Text("code", &a->code);
+  r->Text("name", &a->name);
+  r->Text("classification", &a->classification);
+  r->Text("altName1", &a->altName1);
+  r->Text("altName2", &a->altName2);
+  r->Points("frame", &a->frame);
+  r->Text("normalizedCode", &a->normalizedCode);
+  for (const std::string& v : bag.FindAll("connection")) {
+    EquipmentConnection c;
+    if (!ParseConnection(v, &c)) return false;
+    a->connections.push_back(c);
+  }
+  for (const std::string& v : bag.FindAll("outline")) {
+    EquipmentOutline o;
+    if (!ParseOutline(v, &o)) return false;
+    a->outlines.push_back(std::move(o));
+  }
+  return true;
+}
+
+void WriteEquipment(const EquipmentAttribute& a, OTFieldBag* b) {
+  b->AddInt("group", a.groupFlag);
+  b->AddDouble("boxExtension", a.boxExtension);
+  b->AddDouble("length", a.length);
+  b->AddDouble("width", a.width);
+  b->AddDouble("height", a.height);
+  b->AddPoint("boxOffset", a.boxOffset);
+  b->AddInt("color", a.color);
+  b->AddInt("fill", a.fillMode);
+  b->AddText("code", a.code);
+  b->AddText("name", a.name);
+  b->AddText("classification", a.classification);
+  b->AddText("altName1", a.altName1);
+  b->AddText("altName2", a.altName2);
+  b->AddPoints("frame", a.frame);
+  for (const auto& c : a.connections) b->Add("connection", FormatConnection(c));
+  for (const auto& o : a.outlines) b->Add("outline", FormatOutline(o));
+  b->AddText("normalizedCode", a.normalizedCode);
+}
+
+}  // namespace
+
 std::unique_ptr<OTAttributeProperty> otCreateAttributeProperty(const std::string& text) {
   OTFieldBag bag;
   if (!ParseFieldText(text, &bag)) return nullptr;
@@ -788,6 +948,23 @@ std::unique_ptr<OTAttributeProperty> otCreateAttributeProperty(const std::string
   } else if (kind == 3) {
     auto a = std::make_unique<OTColorAttribute>();
     r.UInt32("color", &a->color);
+    attr = std::move(a);
+  } else if (kind == kEquipmentAttributeKind) {
+    auto a = std::make_unique<EquipmentAttribute>();
+    if (!ReadEquipment(bag, &r, a.get())) return nullptr;
+    attr = std::move(a);
+  } else if (kind == kStandardPartAttributeKind) {
+    auto a = std::make_unique<StandardPartAttribute>();
+    for (const std::string& v : bag.FindAll("triangle")) {
+      StandardPartTriangle t;
+      if (!ParseTriangle(v, &t)) return nullptr;
+      a->triangles.push_back(t);
+    }
+    attr = std::move(a);
+  } else if (kind == kRoundBodyAttributeKind) {
+    auto a = std::make_unique<RoundBodyAttribute>();
+    r.Double("diameter", &a->diameter);
+    r.Double("height", &a->height);
     attr = std::move(a);
   } else {
     attr = std::make_unique<OTAttributeProperty>(kind);
@@ -832,6 +1009,22 @@ std::string FormatAttributeText(const OTAttributeProperty& attribute) {
     if (a) {
       b.AddInt("color", a->color);
       own = {"color"};
+    }
+  } else if (attribute.kind == kEquipmentAttributeKind) {
+    if (const auto* a = dynamic_cast<const EquipmentAttribute*>(&attribute)) {
+      WriteEquipment(*a, &b);
+      own = kEquipmentKeys;
+    }
+  } else if (attribute.kind == kStandardPartAttributeKind) {
+    if (const auto* a = dynamic_cast<const StandardPartAttribute*>(&attribute)) {
+      for (const auto& t : a->triangles) b.Add("triangle", FormatTriangle(t));
+      own = {"triangle"};
+    }
+  } else if (attribute.kind == kRoundBodyAttributeKind) {
+    if (const auto* a = dynamic_cast<const RoundBodyAttribute*>(&attribute)) {
+      b.AddDouble("diameter", a->diameter);
+      b.AddDouble("height", a->height);
+      own = {"diameter", "height"};
     }
   }
   AppendUnknown(&b, attribute.fields, {"kind", "id"}, own);

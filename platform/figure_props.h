@@ -288,6 +288,93 @@ class OTColorAttribute : public OTAttributeProperty {
   uint32_t color = 0;  // RGB
 };
 
+// Kinds of the equipment attributes (and the figure class of an equipment
+// figure, which has the same number as its attribute).
+constexpr int kEquipmentAttributeKind = 12289;
+constexpr int kStandardPartAttributeKind = 12290;
+constexpr int kRoundBodyAttributeKind = 16397;
+constexpr int kEquipmentFigureKind = 12289;
+
+// One connection port of an equipment figure. Text: one "connection" field
+// per port, "x,y,z;class;subClass;first;end;second;element".
+struct EquipmentConnection {
+  FPoint position;           // model point (moves with the figure)
+  int connectionClass = 0;   // 0, 2, 3, ... (port kind, see the converter)
+  int subClass = 0;
+  double firstValue = 0.0;
+  int endFlag = 0;           // 2: the port is an end
+  double secondValue = 0.0;
+  uint64_t connectedElement = 0;  // element number of the connected figure; 0 none
+};
+
+// One outline polyline of an equipment figure. Text: one "outline" field
+// per polyline, "flag;x,y,z;x,y,z;..." (the flag alone: no points).
+struct EquipmentOutline {
+  int flag = 0;  // 0: not drawn
+  FPointArray points;  // model points (move with the figure)
+};
+
+// Kind 12289: the equipment attribute of an equipment figure. Lengths in
+// drawing units; the frame carries the figure's scale (each axis is 128
+// units long at scale 1), so the sizes are multiplied by the frame scale
+// where they are used, not by the sheet factor.
+class EquipmentAttribute : public OTAttributeProperty {
+ public:
+  EquipmentAttribute() : OTAttributeProperty(kEquipmentAttributeKind) {}
+  // Sizes only: L, W, H, the box offset and the box extension.
+  void Scale(double factor) override;
+  // Frame points, connection positions and outline points.
+  void ScalePoints(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+
+  int groupFlag = 0;          // "group": 1 groups child equipment figures
+  double boxExtension = 0.0;  // "boxExtension"
+  double length = 0.0;        // "length" L, along the frame's X axis
+  double width = 0.0;         // "width" W, along Y
+  double height = 0.0;        // "height" H, along Z
+  FPoint boxOffset;           // "boxOffset": box corner from the frame origin
+  uint32_t color = 0;         // "color" RGB
+  int fillMode = 0;           // "fill": non-zero, colour by the code
+  std::string code;           // "code" (Shift-JIS)
+  std::string name;           // "name"
+  std::string classification;  // "classification"
+  std::string altName1;       // "altName1"
+  std::string altName2;       // "altName2"
+  FPointArray frame;          // "frame": p0 origin, p1/p2/p3 ends of X/Y/Z
+  std::vector<EquipmentConnection> connections;  // "connection" (repeated)
+  std::vector<EquipmentOutline> outlines;        // "outline" (repeated)
+  std::string normalizedCode;  // "normalizedCode": set by the converter
+};
+
+// One vertex of a part shape triangle as the drawing's part store keeps it.
+struct StandardPartVertex {
+  FPoint position;
+  double extra[3] = {0.0, 0.0, 0.0};
+  int flag = 0;  // 0..255
+};
+struct StandardPartTriangle {
+  StandardPartVertex v[3];
+};
+
+// Kind 12290: the shape of the equipment's standard part, the records the
+// drawing's part store keeps under a part name. Text: one "triangle" field
+// per triangle, "x,y,z,e0,e1,e2,flag;..." with exactly three vertices.
+// Part coordinates: neither scaled nor moved with the figure.
+class StandardPartAttribute : public OTAttributeProperty {
+ public:
+  StandardPartAttribute() : OTAttributeProperty(kStandardPartAttributeKind) {}
+  std::vector<StandardPartTriangle> triangles;
+};
+
+// Kind 16397: a round equipment body.
+class RoundBodyAttribute : public OTAttributeProperty {
+ public:
+  RoundBodyAttribute() : OTAttributeProperty(kRoundBodyAttributeKind) {}
+  void Scale(double factor) override;  // diameter, height
+  double diameter = 0.0;  // "diameter"
+  double height = 0.0;    // "height"
+};
+
 // ---- Figures (records of type 4, top level or child items).
 
 class OTEntityProperty {

@@ -3,6 +3,7 @@
 #include "app/read_request.h"
 #include "commands/pick_layer_switch.h"
 #include "convert/middle_file.h"
+#include "convert/part_mapping.h"
 #include "document/database.h"
 #include "entitygeom/display_masks.h"
 #include "geometry/meshes.h"
@@ -10,6 +11,7 @@
 #include "interference/element_test.h"
 #include "interference/facet_kernel.h"
 #include "interference/kanshou_command.h"
+#include "parts/connection_lookups.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/part_head.h"
 #include "parts/part_tables.h"
@@ -54,6 +56,8 @@ void ResetProcessState() {
   ResetFigureModel();
   ResetMiddleFileReader();
   ResetPendingReadRequest();
+  ResetBuzaiConvTable();
+  ResetJointPartPredicates();
   ResetPenTables();
   ResetNotPipeVerTables();
   ResetColorPalette();

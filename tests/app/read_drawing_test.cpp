@@ -24,7 +24,9 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "store/db_file.h"
+#include "store/dictionary.h"
 #include "store/entity_classes.h"
+#include "store/primitives.h"
 #include "store/store.h"
 #include "tests/support/temp_folder.h"
 
@@ -333,6 +335,67 @@ TEST_F(ReadDrawingTest, EscapeRollsTheFigurePassBack) {
 }
 
 // ---- The program entry.
+
+// An equipment figure of the middle file becomes a region box of its size
+// on its frame, with its part head and its drawing kept.
+TEST_F(ReadDrawingTest, EquipmentFigureBecomesARegionBoxOnItsFrame) {
+  MiddleFileWriter writer;
+  writer.SetDrawingId(7);
+  writer.SetDrawingText(FormatZumenText(OTZumenProperty()));
+  OTSheetGroupProperty group;
+  group.name = "G";
+  OTSheetProperty sheet;
+  sheet.name = "1F";
+  sheet.floorName = "1F";
+  sheet.scale = 1.0;
+  MiddleFileNode& sheetNode = writer.AddSheetGroup(FormatSheetGroupText(group)).AddSheet(FormatSheetText(sheet));
+
+  OTEntityProperty figure;
+  figure.kind = kEquipmentFigureKind;
+  figure.category = 3;
+  figure.elementNumber = 5001;
+  MiddleFileNode& figureNode = sheetNode.AddFigure(FormatEntityText(figure));
+  EquipmentAttribute equipment;
+  equipment.code = "A3W11";
+  equipment.name = "FAN";
+  equipment.length = 600;
+  equipment.width = 400;
+  equipment.height = 300;
+  equipment.boxOffset = FPoint(100, 0, 0);
+  const FPoint origin(2000, 1000, 0);
+  equipment.frame = {origin, origin + FPoint(128, 0, 0), origin + FPoint(0, 128, 0), origin + FPoint(0, 0, 128)};
+  figureNode.AddAttribute(FormatAttributeText(equipment));
+  OTEntityProperty symbol;
+  symbol.kind = 1;
+  symbol.level = 1;  // a child of the equipment figure
+  symbol.elementNumber = 5002;
+  MiddleFileNode& symbolNode = figureNode.AddChildFigure(FormatEntityText(symbol));
+  TestFigure line{"1F", 5002, kPrimLine, 3, 2000};
+  symbolNode.AddPrimitive(PrimitiveText(line));
+  symbolNode.AddEnd();
+  figureNode.AddEnd();
+  ASSERT_TRUE(writer.WriteFile(temp_.File("e.mid")));
+
+  NewDrawing();
+  ASSERT_EQ(RunRead(WriteStartup("e.mid"), kReadModeNew), 1);
+  EXPECT_TRUE(converted_) << ::testing::PrintToString(messages_->FailTextsUtf8());
+
+  const std::vector<Index*> boxes = Live(59);
+  ASSERT_EQ(boxes.size(), 1u);
+  SRectangle2 box{};
+  ASSERT_EQ(GetSubrecord(boxes[0], kKindSrectangle2, 1, &box), 0);
+  EXPECT_NEAR(box.s[0].o[0], 2400.0, 1e-6);  // origin + offset + L / 2
+  EXPECT_NEAR(box.s[0].o[1], 1200.0, 1e-6);  // origin + W / 2
+  EXPECT_NEAR(box.s[0].o[2], 0.0, 1e-6);
+  EXPECT_NEAR(box.s[1].o[2], 300.0, 1e-6);
+  EXPECT_NEAR(box.s[0].r[0], 600.0, 1e-6);
+  EXPECT_NEAR(box.s[0].r[1], 400.0, 1e-6);
+  EXPECT_EQ(Live(77).size(), 1u) << "the part head";
+  EXPECT_EQ(Live(kClassLineEntity).size(), 1u) << "the drawing is kept";
+  // The box and the head belong to the element.
+  const std::vector<uint64_t> linked = Linked(5001);
+  EXPECT_GE(linked.size(), 2u);
+}
 
 class ReadDrawingEntryTest : public ReadDrawingTest {
  protected:

@@ -645,4 +645,165 @@ TEST_F(FigurePropsTest, PointAnglesLengthsAndUnitVectors) {
   EXPECT_EQ(zero.Length(), 0.0);
 }
 
+// ---- Equipment attributes.
+
+TEST_F(FigurePropsTest, EquipmentAttributeParsesEveryFieldAndFormatsBack) {
+  const std::string text = "kind=12289\nid=0\ngroup=1\nboxExtension=2.5\nlength=600\nwidth=400\nheight=300\n"
+                           "boxOffset=100,0,5\ncolor=65280\nfill=0\ncode=A3W11\nname=" +
+                           EscapeFieldText(Utf8ToSjis("送風機")) +
+                           "\nclassification=x\naltName1=a1\naltName2=a2\n"
+                           "frame=0,0,0;128,0,0;0,128,0;0,0,128\n"
+                           "connection=10,20,0;2;21;50.5;2;80;18446744073709551615\n"
+                           "connection=1,2,3;0;0;0;1;0;0\n"
+                           "outline=1;0,0;600,0;600,400\noutline=0\nextra=kept\n";
+  auto parsed = otCreateAttributeProperty(text);
+  auto* a = dynamic_cast<EquipmentAttribute*>(parsed.get());
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->groupFlag, 1);
+  EXPECT_EQ(a->boxExtension, 2.5);
+  EXPECT_EQ(a->length, 600.0);
+  EXPECT_EQ(a->width, 400.0);
+  EXPECT_EQ(a->height, 300.0);
+  EXPECT_EQ(a->boxOffset.x, 100.0);
+  EXPECT_EQ(a->boxOffset.z, 5.0);
+  EXPECT_EQ(a->color, 0xFF00u);
+  EXPECT_EQ(a->code, "A3W11");
+  EXPECT_EQ(SjisToUtf8(a->name), "送風機");
+  EXPECT_EQ(a->altName1, "a1");
+  EXPECT_EQ(a->altName2, "a2");
+  ASSERT_EQ(a->frame.size(), 4u);
+  EXPECT_EQ(a->frame[3].z, 128.0);
+  ASSERT_EQ(a->connections.size(), 2u);
+  EXPECT_EQ(a->connections[0].position.y, 20.0);
+  EXPECT_EQ(a->connections[0].connectionClass, 2);
+  EXPECT_EQ(a->connections[0].subClass, 21);
+  EXPECT_EQ(a->connections[0].firstValue, 50.5);
+  EXPECT_EQ(a->connections[0].endFlag, 2);
+  EXPECT_EQ(a->connections[0].secondValue, 80.0);
+  EXPECT_EQ(a->connections[0].connectedElement, 18446744073709551615ull);
+  EXPECT_EQ(a->connections[1].position.z, 3.0);
+  ASSERT_EQ(a->outlines.size(), 2u);
+  EXPECT_EQ(a->outlines[0].flag, 1);
+  ASSERT_EQ(a->outlines[0].points.size(), 3u);
+  EXPECT_EQ(a->outlines[0].points[2].y, 400.0);
+  EXPECT_EQ(a->outlines[1].flag, 0);
+  EXPECT_TRUE(a->outlines[1].points.empty());
+  EXPECT_TRUE(a->normalizedCode.empty());
+
+  a->normalizedCode = "A0W11";
+  const std::string formatted = FormatAttributeText(*a);
+  auto again = otCreateAttributeProperty(formatted);
+  ASSERT_TRUE(again) << formatted;
+  EXPECT_EQ(FormatAttributeText(*again), formatted);
+  auto* b = dynamic_cast<EquipmentAttribute*>(again.get());
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->normalizedCode, "A0W11");
+  EXPECT_EQ(b->connections.size(), 2u);
+  EXPECT_EQ(b->outlines.size(), 2u);
+  std::string extra;
+  EXPECT_TRUE(b->fields.GetText("extra", &extra));
+  EXPECT_EQ(extra, "kept");
+  // Every list key is written once per record, never doubled by the bag.
+  size_t count = 0;
+  for (size_t at = formatted.find("connection="); at != std::string::npos; at = formatted.find("connection=", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 2u);
+}
+
+TEST_F(FigurePropsTest, EquipmentRecordsThatDoNotParseFailTheWholeText) {
+  const char* bad[] = {
+      "kind=12289\nconnection=1,2,3;0;0;0;1;0\n",            // six parts
+      "kind=12289\nconnection=1,2,3;0;0;0;1;0;0;9\n",        // eight parts
+      "kind=12289\nconnection=1,2,3;x;0;0;1;0;0\n",          // class not a number
+      "kind=12289\nconnection=1,2,3;0;0;0;1;0;-1\n",         // negative element
+      "kind=12289\nconnection=1,2,3;4294967296;0;0;1;0;0\n", // class beyond int
+      "kind=12289\nconnection=1,2,3;0;0;inf;1;0;0\n",        // not finite
+      "kind=12289\noutline=\n",                              // no flag
+      "kind=12289\noutline=1;0,0;a,b\n",                     // bad point
+      "kind=12289\nframe=0,0;1\n",
+      "kind=12289\nlength=big\n",
+      "kind=12289\ncolor=-1\n",
+      "kind=12290\ntriangle=0,0,0,0,0,0,0;1,0,0,0,0,0,0\n",  // two vertices
+      "kind=12290\ntriangle=0,0,0,0,0,0,256;1,0,0,0,0,0,0;0,1,0,0,0,0,0\n",  // flag beyond a byte
+      "kind=12290\ntriangle=0,0,0,0,0,0;1,0,0,0,0,0,0;0,1,0,0,0,0,0\n",      // six numbers
+      "kind=16397\ndiameter=nan\n",
+  };
+  for (const char* text : bad) EXPECT_FALSE(otCreateAttributeProperty(text)) << text;
+}
+
+TEST_F(FigurePropsTest, StandardPartAndRoundBodyParseAndFormatBack) {
+  auto part = otCreateAttributeProperty(
+      "kind=12290\ntriangle=0,0,0,0,0,1,1;100,0,0,0,0,1,0;0,100,0.5,0,0,1,255\n"
+      "triangle=1,1,1,0,0,0,0;2,2,2,0,0,0,0;3,3,3,0,0,0,0\n");
+  auto* p = dynamic_cast<StandardPartAttribute*>(part.get());
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->triangles.size(), 2u);
+  EXPECT_EQ(p->triangles[0].v[1].position.x, 100.0);
+  EXPECT_EQ(p->triangles[0].v[2].position.z, 0.5);
+  EXPECT_EQ(p->triangles[0].v[0].extra[2], 1.0);
+  EXPECT_EQ(p->triangles[0].v[2].flag, 255);
+  EXPECT_EQ(p->triangles[1].v[2].position.y, 3.0);
+
+  auto empty = otCreateAttributeProperty("kind=12290\n");
+  ASSERT_TRUE(dynamic_cast<StandardPartAttribute*>(empty.get()));
+  EXPECT_TRUE(static_cast<StandardPartAttribute&>(*empty).triangles.empty());
+
+  auto round = otCreateAttributeProperty("kind=16397\ndiameter=250\nheight=900\n");
+  auto* r = dynamic_cast<RoundBodyAttribute*>(round.get());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->diameter, 250.0);
+  EXPECT_EQ(r->height, 900.0);
+
+  for (OTAttributeProperty* a : {part.get(), empty.get(), round.get()}) {
+    const std::string text = FormatAttributeText(*a);
+    auto again = otCreateAttributeProperty(text);
+    ASSERT_TRUE(again) << text;
+    EXPECT_EQ(FormatAttributeText(*again), text);
+  }
+}
+
+TEST_F(FigurePropsTest, EquipmentPointsMoveWithTheFigureAndSizesOnlyByTheirOwnScale) {
+  auto figure = otCreateEntityProperty("kind=12289\ncategory=3\nelement=7\n");
+  ASSERT_TRUE(figure);
+  ASSERT_EQ(figure->AddItemProperty("kind=12289\nlength=600\nwidth=400\nheight=300\nboxOffset=10,20,30\n"
+                                    "boxExtension=5\nframe=1,2,0;129,2,0;1,130,0;1,2,128\n"
+                                    "connection=4,5,6;0;0;25;2;32;0\noutline=1;1,1;2,2\n",
+                                    6),
+            0);
+  ASSERT_EQ(figure->AddItemProperty("kind=16397\ndiameter=250\nheight=900\n", 6), 0);
+  ASSERT_EQ(figure->AddItemProperty("kind=12290\ntriangle=1,0,0,0,0,0,0;0,1,0,0,0,0,0;0,0,1,0,0,0,0\n", 6), 0);
+  auto* a = dynamic_cast<EquipmentAttribute*>(figure->FindAttribute(kEquipmentAttributeKind, 0, 1));
+  auto* r = dynamic_cast<RoundBodyAttribute*>(figure->FindAttribute(kRoundBodyAttributeKind, 0, 1));
+  auto* p = dynamic_cast<StandardPartAttribute*>(figure->FindAttribute(kStandardPartAttributeKind, 0, 1));
+  ASSERT_TRUE(a && r && p);
+
+  figure->Scale(2.0);
+  figure->Offset(FPoint(1000, 2000), 50);
+  EXPECT_EQ(a->frame[0].x, 1002.0);
+  EXPECT_EQ(a->frame[0].y, 2004.0);
+  EXPECT_EQ(a->frame[0].z, 50.0);
+  EXPECT_EQ(a->frame[1].x, 1258.0);  // the axis doubles: scale 2
+  EXPECT_EQ(a->frame[3].z, 306.0);
+  EXPECT_EQ(a->connections[0].position.x, 1008.0);
+  EXPECT_EQ(a->connections[0].position.z, 62.0);
+  EXPECT_EQ(a->connections[0].firstValue, 25.0);  // values are no points
+  EXPECT_EQ(a->outlines[0].points[1].y, 2004.0);
+  // Sizes stay for the attribute's own Scale; part triangles never move.
+  EXPECT_EQ(a->length, 600.0);
+  EXPECT_EQ(a->boxOffset.x, 10.0);
+  EXPECT_EQ(r->diameter, 250.0);
+  EXPECT_EQ(p->triangles[0].v[0].position.x, 1.0);
+
+  a->Scale(0.5);
+  r->Scale(0.5);
+  EXPECT_EQ(a->length, 300.0);
+  EXPECT_EQ(a->width, 200.0);
+  EXPECT_EQ(a->height, 150.0);
+  EXPECT_EQ(a->boxExtension, 2.5);
+  EXPECT_EQ(a->boxOffset.y, 10.0);
+  EXPECT_EQ(r->diameter, 125.0);
+  EXPECT_EQ(r->height, 450.0);
+}
+
 }  // namespace

@@ -1,0 +1,340 @@
+// Equipment figures: code helpers, log lines, the layer and colour search,
+// check-marker key frames and the region box conversion with its part
+// head, ports and kept drawing.
+#include "convert/equipment_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/open_vamo2d.h"
+#include "document/database.h"
+#include "platform/figure_props.h"
+#include "platform/mode.h"
+#include "platform/process_state.h"
+#include "platform/recording_messages.h"
+#include "platform/text.h"
+#include "store/dictionary.h"
+#include "store/entity_classes.h"
+#include "store/index.h"
+#include "store/primitives.h"
+#include "store/store.h"
+
+namespace {
+
+constexpr int kClassRegionBox = 59;
+constexpr int kClassPartHead = 77;
+constexpr int kClassPort = 79;
+
+std::unique_ptr<OTEntityProperty> Figure(int kind, uint64_t element, int category = 3) {
+  auto f = std::make_unique<OTEntityProperty>();
+  f->kind = kind;
+  f->category = category;
+  f->elementNumber = element;
+  return f;
+}
+
+// A child figure with one line of the colour on 2D layer 1.
+std::unique_ptr<OTEntityProperty> LineChild(uint64_t element, uint32_t colour = 0xFF0000) {
+  auto child = Figure(1, element, 0);
+  auto line = std::make_unique<OTPrimLineProperty>();
+  line->start = FPoint(0, 0);
+  line->end = FPoint(100, 0);
+  line->color = colour;
+  line->layer = 1;
+  child->primitives.push_back(std::move(line));
+  return child;
+}
+
+// An equipment attribute on an axis-aligned frame of scale 1 at `origin`.
+std::unique_ptr<EquipmentAttribute> Equipment(const FPoint& origin, double l, double w, double h) {
+  auto a = std::make_unique<EquipmentAttribute>();
+  a->code = "A3W11";
+  a->name = "FAN";
+  a->length = l;
+  a->width = w;
+  a->height = h;
+  a->frame = {origin, origin + FPoint(128, 0, 0), origin + FPoint(0, 128, 0), origin + FPoint(0, 0, 128)};
+  return a;
+}
+
+std::vector<Index*> OfClass(Index* chain, int classNo) {
+  std::vector<Index*> found;
+  for (Index* e = chain; e != nullptr; e = e->next) {
+    if (e->classNo == classNo) found.push_back(e);
+  }
+  return found;
+}
+
+size_t ChainLength(Index* chain) {
+  size_t n = 0;
+  for (Index* e = chain; e != nullptr; e = e->next) ++n;
+  return n;
+}
+
+class EquipmentConversionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    messages_ = std::make_unique<RecordingMessages>();
+    SetCurrentDatabase(&db_);
+    Index* system = AllocEntity();
+    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
+    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
+    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
+    converter_.m_db = &db_;
+  }
+  void TearDown() override {
+    FreeEntityChain(converter_.m_resultChain);
+    converter_.m_resultChain = nullptr;
+    messages_.reset();
+    ResetProcessState();
+  }
+
+  std::unique_ptr<RecordingMessages> messages_;
+  Database db_;
+  OpenVamo2D converter_;
+};
+
+// ---- Codes, names and log lines.
+
+TEST_F(EquipmentConversionTest, CodesAreNormalisedOnTheirViewDigitOnly) {
+  struct Case {
+    const char* code;
+    const char* normalized;
+  } cases[] = {
+      {"A3W11", "A0W11"}, {"S0Z11%3DCHECKMEN", "S0Z11%3DCHECKMEN"}, {"A3", "A3"}, {"", ""}, {"E9X", "E0X"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormalizeEquipmentCode(c.code), c.normalized) << c.code;
+}
+
+TEST_F(EquipmentConversionTest, CheckMarkerAndCouplerCodesCompareExactly) {
+  EXPECT_TRUE(IsCheckSymbolName("A0Z11%3DCHECKMEN"));
+  EXPECT_TRUE(IsCheckSymbolName("E0X123DCHECKDAISYA"));
+  EXPECT_FALSE(IsCheckSymbolName("A1Z11%3DCHECKMEN"));
+  EXPECT_FALSE(IsCheckSymbolName("a0z11%3dcheckmen"));
+  EXPECT_FALSE(IsCheckSymbolName(""));
+  EXPECT_TRUE(IsCouplerCode("A5S93%FRON_COUPLER2"));
+  EXPECT_FALSE(IsCouplerCode("A6S93%FRON_COUPLER2"));
+}
+
+TEST_F(EquipmentConversionTest, DisplayNameTakesTheFirstNonEmptyText) {
+  EquipmentAttribute a;
+  a.code = "C";
+  EXPECT_EQ(EquipmentDisplayName(a), "C");
+  a.altName2 = "N2";
+  EXPECT_EQ(EquipmentDisplayName(a), "N2");
+  a.altName1 = "N1";
+  EXPECT_EQ(EquipmentDisplayName(a), "N1");
+  a.name = "N";
+  EXPECT_EQ(EquipmentDisplayName(a), "N");
+  EquipmentAttribute none;
+  SetEngMode(1);
+  EXPECT_EQ(EquipmentDisplayName(none), "Unknown Equipment");
+}
+
+TEST_F(EquipmentConversionTest, LogLinesNameTheElementAndTheEquipment) {
+  SetEngMode(1);
+  auto figure = Figure(kEquipmentFigureKind, 1234567890123ull);
+  EXPECT_EQ(converter_.MakeEquipmentLogLine(figure.get()), "1234567890123,,Unknown(Equipments)");
+  auto a = Equipment(FPoint(), 1, 1, 1);
+  figure->attributes.push_back(std::move(a));
+  EXPECT_EQ(converter_.MakeEquipmentLogLine(figure.get()), "1234567890123,,Equipments,FAN");
+  SetEngMode(0);
+  EXPECT_EQ(SjisToUtf8(converter_.MakeEquipmentLogLine(figure.get())), "1234567890123,,機器器具,FAN");
+}
+
+// ---- Layer and colour, key frames.
+
+TEST_F(EquipmentConversionTest, LayerAndColourComeFromTheFirstDrawnPrimitiveOfTheChildren) {
+  auto figure = Figure(kEquipmentFigureKind, 1);
+  // The figure's own primitives are not searched.
+  auto own = std::make_unique<OTPrimLineProperty>();
+  own->color = 0x00FF00;
+  figure->primitives.push_back(std::move(own));
+  int layer = -5, colour = -5;
+  EXPECT_FALSE(converter_.FindFigureLayerAndColor(figure.get(), &layer, &colour, false));
+  EXPECT_EQ(layer, -5);
+  EXPECT_EQ(colour, -5);
+
+  // A hidden circle is passed over; a grandchild is searched before the
+  // next child.
+  auto first = Figure(1, 2, 0);
+  auto hidden = std::make_unique<OTPrimCircleProperty>();
+  hidden->color = 255;
+  hidden->radius = 1;
+  first->primitives.push_back(std::move(hidden));
+  first->children.push_back(LineChild(3, 0x0000FF));
+  figure->children.push_back(std::move(first));
+  figure->children.push_back(LineChild(4, 0x00FF00));
+  ASSERT_TRUE(converter_.FindFigureLayerAndColor(figure.get(), &layer, &colour, false));
+  EXPECT_EQ(layer, converter_.MapLayerNumber(1));
+  EXPECT_EQ(colour, converter_.GetColorIndex(0x0000FF, false, false));
+}
+
+TEST_F(EquipmentConversionTest, CheckMarkerKeyframeLooksAlongTheFrameFromBehind) {
+  auto a = Equipment(FPoint(1000, 500, 10), 0, 0, 100);
+  // Scale 2 on Z: the eye rises by 2 * H.
+  a->frame[3] = a->frame[0] + FPoint(0, 0, 256);
+  // X axis rising and along -Y: only its plan direction counts.
+  a->frame[1] = a->frame[0] + FPoint(0, -128, 50);
+  ASSERT_TRUE(converter_.AddCheckMarkerKeyframe(a.get(), 77));
+  ASSERT_EQ(converter_.m_checkMarkerKeyframes.size(), 1u);
+  const auto& k = converter_.m_checkMarkerKeyframes[0];
+  EXPECT_DOUBLE_EQ(k.eye.x, 1000.0);
+  EXPECT_DOUBLE_EQ(k.eye.y, 3500.0);
+  EXPECT_DOUBLE_EQ(k.eye.z, 210.0);
+  EXPECT_DOUBLE_EQ(k.direction.y, -1.0);
+  EXPECT_EQ(k.direction.z, 0.0);
+  EXPECT_EQ(k.name, "FAN");
+  EXPECT_EQ(k.flag, 1);
+  EXPECT_EQ(k.element, 77u);
+
+  a->frame.resize(3);
+  EXPECT_FALSE(converter_.AddCheckMarkerKeyframe(a.get(), 78));
+  EXPECT_EQ(converter_.m_checkMarkerKeyframes.size(), 1u);
+}
+
+// ---- Figures.
+
+TEST_F(EquipmentConversionTest, FigureWithoutAttributeFailsAndOtherClassesStay2D) {
+  auto bare = Figure(kEquipmentFigureKind, 11);
+  bare->children.push_back(LineChild(12));
+  EXPECT_EQ(converter_.ConvertEquipmentCategory(bare.get()), 0);
+  EXPECT_EQ(converter_.m_equipmentFailed, 1);
+  ASSERT_EQ(converter_.m_logList.size(), 1u);
+  EXPECT_EQ(converter_.m_resultChain, nullptr);
+
+  auto other = Figure(1, 13);
+  other->children.push_back(LineChild(14));
+  EXPECT_EQ(converter_.ConvertEquipmentCategory(other.get()), 1);
+  EXPECT_NE(converter_.m_resultChain, nullptr);
+  EXPECT_TRUE(OfClass(converter_.m_resultChain, kClassRegionBox).empty());
+  EXPECT_EQ(converter_.m_equipmentFailed, 1);
+  EXPECT_EQ(converter_.m_equipmentConverted, 0);
+}
+
+TEST_F(EquipmentConversionTest, RegionBoxHasTheSizeAtTheFrameWithHeadPortsAndDrawing) {
+  auto figure = Figure(kEquipmentFigureKind, 500);
+  figure->children.push_back(LineChild(501));
+  auto a = Equipment(FPoint(1000, 2000, 0), 600, 400, 300);
+  a->boxOffset = FPoint(100, 0, 0);
+  EquipmentConnection port;
+  port.position = FPoint(1000, 2100, 50);
+  port.connectedElement = 900;
+  a->connections.push_back(port);
+  EquipmentAttribute* attribute = a.get();
+  figure->attributes.push_back(std::move(a));
+
+  EXPECT_EQ(converter_.ConvertEquipmentCategory(figure.get()), 1);
+  EXPECT_EQ(attribute->normalizedCode, "A0W11");
+  EXPECT_EQ(converter_.m_equipmentConverted, 1);
+  EXPECT_EQ(converter_.m_equipmentPartial, 0);
+  EXPECT_EQ(converter_.m_equipmentFailed, 0);
+  Index* chain = converter_.m_resultChain;
+  ASSERT_NE(chain, nullptr);
+  // Ports first, then the part head and the box, then the drawing.
+  EXPECT_EQ(chain->classNo, kClassPort);
+  ASSERT_NE(chain->next, nullptr);
+  EXPECT_EQ(chain->next->classNo, kClassPartHead);
+  const std::vector<Index*> boxes = OfClass(chain, kClassRegionBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_GT(ChainLength(chain), 3u);
+
+  SRectangle2 box{};
+  ASSERT_EQ(GetSubrecord(boxes[0], kKindSrectangle2, 1, &box), 0);
+  // Bottom centre: origin + offset + half the size; top 300 higher.
+  EXPECT_NEAR(box.s[0].o[0], 1400.0, 1e-6);
+  EXPECT_NEAR(box.s[0].o[1], 2200.0, 1e-6);
+  EXPECT_NEAR(box.s[0].o[2], 0.0, 1e-6);
+  EXPECT_NEAR(box.s[1].o[2], 300.0, 1e-6);
+  EXPECT_NEAR(box.s[0].r[0], 600.0, 1e-6);
+  EXPECT_NEAR(box.s[0].r[1], 400.0, 1e-6);
+
+  // Every entity is numbered and linked to the element; the box is the
+  // element's remembered entity; the connection is a part link.
+  for (Index* e = chain; e != nullptr; e = e->next) {
+    EXPECT_NE(GetEntityNumber(*e), 0u);
+    EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*e)), 500u);
+  }
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(db_.FindEntityData(500)), static_cast<uintptr_t>(EntityIdOf(*boxes[0])));
+  ASSERT_EQ(db_.m_mapPartLinks.count(500), 1u);
+  EXPECT_EQ(db_.m_mapPartLinks[500].count(900), 1u);
+}
+
+TEST_F(EquipmentConversionTest, SizelessEquipmentGetsNoBoxAndIsStillConverted) {
+  auto figure = Figure(kEquipmentFigureKind, 600);
+  figure->children.push_back(LineChild(601));
+  figure->attributes.push_back(Equipment(FPoint(0, 0, 0), 0, 0, 0));
+  EXPECT_EQ(converter_.ConvertEquipmentCategory(figure.get()), 1);
+  EXPECT_TRUE(OfClass(converter_.m_resultChain, kClassRegionBox).empty());
+  EXPECT_EQ(OfClass(converter_.m_resultChain, kClassPartHead).size(), 1u);
+  EXPECT_EQ(converter_.m_equipmentConverted, 1);
+  EXPECT_EQ(db_.FindEntityData(600), nullptr);
+}
+
+TEST_F(EquipmentConversionTest, RoundBodyKeepsNoDrawingAndGetsACylinder) {
+  auto figure = Figure(kEquipmentFigureKind, 700);
+  figure->children.push_back(LineChild(701));
+  figure->attributes.push_back(Equipment(FPoint(0, 0, 0), 0, 0, 0));
+  auto round = std::make_unique<RoundBodyAttribute>();
+  round->diameter = 250;
+  round->height = 900;
+  figure->attributes.push_back(std::move(round));
+  EXPECT_EQ(converter_.ConvertEquipmentCategory(figure.get()), 1);
+  Index* chain = converter_.m_resultChain;
+  // Part head and cylinder only: the 2D line is gone.
+  EXPECT_EQ(ChainLength(chain), 2u);
+  const std::vector<Index*> boxes = OfClass(chain, kClassRegionBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  SCircle2 cylinder{};
+  ASSERT_EQ(GetSubrecord(boxes[0], kKindScircle2, 1, &cylinder), 0);
+  EXPECT_NEAR(cylinder.s[1].o[2] - cylinder.s[0].o[2], 900.0, 1e-6);
+  EXPECT_EQ(converter_.m_equipmentConverted, 1);
+}
+
+TEST_F(EquipmentConversionTest, GroupConvertsItsChildEquipmentUnderTheGroupElement) {
+  auto group = Figure(kEquipmentFigureKind, 800);
+  auto groupAttribute = Equipment(FPoint(0, 0, 0), 0, 0, 0);
+  groupAttribute->groupFlag = 1;
+  group->attributes.push_back(std::move(groupAttribute));
+  auto child = Figure(kEquipmentFigureKind, 801, 3);
+  child->children.push_back(LineChild(802));
+  child->attributes.push_back(Equipment(FPoint(0, 0, 0), 100, 100, 100));
+  group->children.push_back(std::move(child));
+
+  EXPECT_EQ(converter_.ConvertEquipmentCategory(group.get()), 1);
+  // The child and the group itself each count.
+  EXPECT_EQ(converter_.m_equipmentConverted + converter_.m_equipmentPartial, 2);
+  const std::vector<Index*> boxes = OfClass(converter_.m_resultChain, kClassRegionBox);
+  ASSERT_FALSE(boxes.empty());
+  for (Index* e = converter_.m_resultChain; e != nullptr; e = e->next) {
+    EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*e)), 800u);
+  }
+}
+
+TEST_F(EquipmentConversionTest, StandardPartOfTheDrawingIsStoredUnderTheNormalisedCode) {
+  auto figure = Figure(kEquipmentFigureKind, 900);
+  figure->children.push_back(LineChild(901));
+  figure->attributes.push_back(Equipment(FPoint(0, 0, 0), 100, 100, 100));
+  auto part = std::make_unique<StandardPartAttribute>();
+  StandardPartTriangle t;
+  t.v[1].position = FPoint(100, 0, 0);
+  t.v[2].position = FPoint(0, 100, 0);
+  part->triangles.push_back(t);
+  figure->attributes.push_back(std::move(part));
+  converter_.ConvertEquipmentCategory(figure.get());
+  const Database::PartRecords* records = nullptr;
+  ASSERT_TRUE(db_.FindPartText("A0W11", &records));
+  ASSERT_NE(records, nullptr);
+  ASSERT_EQ(records->records.size(), 1u);
+  EXPECT_EQ(records->records[0].v[1].x, 100.0);
+  EXPECT_FALSE(db_.FindPartText("A3W11", &records));
+  // Whatever the part became, the figure is counted once.
+  EXPECT_EQ(converter_.m_equipmentConverted + converter_.m_equipmentPartial + converter_.m_equipmentFailed, 1);
+}
+
+}  // namespace
