@@ -10,6 +10,7 @@
 
 #include "canvas2d/text_geometry.h"
 #include "convert/middle_file.h"
+#include "convert/new_entities.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "entitygeom/primitive_extents.h"
@@ -98,14 +99,18 @@ FPointArray ThinPoints(const FPointArray& points) {
   return kept;
 }
 
-// Adds one subrecord; on failure the entity is freed and the result null.
-Index* AddOrFree(Index* entity, int32_t kind, const void* data) {
-  if (entity == nullptr) return nullptr;
-  if (AddSubrecords(entity, kind, {data}) != 0) {
-    CommitEntity(entity, kCommitFree);
-    return nullptr;
-  }
-  return entity;
+// The part of a full circle or ellipse from the start to the end angle.
+template <typename Arc, typename Full>
+Arc ArcOf(const Full& full, double start, double end) {
+  Arc arc{};
+  std::memcpy(arc.o, full.o, sizeof arc.o);
+  arc.r[0] = full.r[0];
+  arc.r[1] = full.r[1];
+  std::memcpy(arc.x, full.x, sizeof arc.x);
+  std::memcpy(arc.y, full.y, sizeof arc.y);
+  arc.s = start;
+  arc.e = end;
+  return arc;
 }
 
 // The Shift-JIS text with each line feed written as "\n" and carriage
@@ -163,6 +168,15 @@ std::string ChooseFontName(const std::vector<std::string>& fonts, const std::str
 }
 
 }  // namespace
+
+Index* AddOrFree(Index* entity, int32_t kind, const void* data) {
+  if (entity == nullptr) return nullptr;
+  if (AddSubrecords(entity, kind, {data}) != 0) {
+    CommitEntity(entity, kCommitFree);
+    return nullptr;
+  }
+  return entity;
+}
 
 // ---- The figure tree.
 
@@ -364,14 +378,7 @@ Index* OpenVamo2D::ConvertArc(OTPrimArcProperty* primitive, int layer) {
     if (e != nullptr) ExtendDrawingBox(kKindPcircle, &circle);
     return e;
   }
-  PArc arc{};
-  std::memcpy(arc.o, circle.o, sizeof arc.o);
-  arc.r[0] = circle.r[0];
-  arc.r[1] = circle.r[1];
-  std::memcpy(arc.x, circle.x, sizeof arc.x);
-  std::memcpy(arc.y, circle.y, sizeof arc.y);
-  arc.s = a;
-  arc.e = b;
+  const PArc arc = ArcOf<PArc>(circle, a, b);
   Index* e = AddOrFree(CreatePrimitiveEntity(kClassArc, primitive, layer, false), kKindParc, &arc);
   if (e != nullptr) ExtendDrawingBox(kKindParc, &arc);
   return e;
@@ -395,14 +402,7 @@ Index* OpenVamo2D::ConvertEllipticArc(OTPrimEllipticArcProperty* primitive, int 
     if (e != nullptr) ExtendDrawingBox(kKindPellipse, &ellipse);
     return e;
   }
-  PEllipArc arc{};
-  std::memcpy(arc.o, ellipse.o, sizeof arc.o);
-  arc.r[0] = ellipse.r[0];
-  arc.r[1] = ellipse.r[1];
-  std::memcpy(arc.x, ellipse.x, sizeof arc.x);
-  std::memcpy(arc.y, ellipse.y, sizeof arc.y);
-  arc.s = a - primitive->rotation;
-  arc.e = b - primitive->rotation;
+  const PEllipArc arc = ArcOf<PEllipArc>(ellipse, a - primitive->rotation, b - primitive->rotation);
   Index* e = AddOrFree(CreatePrimitiveEntity(kClassEllipticArc, primitive, layer, false), kKindPelliparc, &arc);
   if (e != nullptr) ExtendDrawingBox(kKindPelliparc, &arc);
   return e;

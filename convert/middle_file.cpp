@@ -279,6 +279,17 @@ MiddleDocFile* DocOf(int64_t handle) {
   return doc;
 }
 
+// The first child of a record of the parent type, or the record after one
+// of the type, in the open file; 0 without a file or such a record.
+int64_t FirstChildOf(int64_t parent, int parentType) {
+  MiddleDocFile* doc = OpenDoc();
+  return doc == nullptr ? 0 : doc->FirstChild(parent, parentType);
+}
+int64_t NextOf(int64_t position, int type) {
+  MiddleDocFile* doc = OpenDoc();
+  return doc == nullptr ? 0 : doc->Next(position, type);
+}
+
 bool TextOf(int64_t position, int type, std::string* text) {
   if (text == nullptr) return false;
   text->clear();
@@ -333,48 +344,27 @@ int64_t MiddleFileFirstSheetGroup(int64_t handle) {
   return doc == nullptr ? 0 : doc->At(doc->sheetGroupStart(), kMiddleSheetGroup);
 }
 
-int64_t MiddleFileNextSheetGroup(int64_t position) {
-  MiddleDocFile* doc = OpenDoc();
-  return doc == nullptr ? 0 : doc->Next(position, kMiddleSheetGroup);
-}
+int64_t MiddleFileNextSheetGroup(int64_t position) { return NextOf(position, kMiddleSheetGroup); }
 
 bool MiddleFileGetSheetGroupText(int64_t position, std::string* text) {
   return TextOf(position, kMiddleSheetGroup, text);
 }
 
-int64_t MiddleFileFirstSheet(int64_t sheetGroup) {
-  MiddleDocFile* doc = OpenDoc();
-  return doc == nullptr ? 0 : doc->FirstChild(sheetGroup, kMiddleSheetGroup);
-}
+int64_t MiddleFileFirstSheet(int64_t sheetGroup) { return FirstChildOf(sheetGroup, kMiddleSheetGroup); }
 
-int64_t MiddleFileNextSheet(int64_t position) {
-  MiddleDocFile* doc = OpenDoc();
-  return doc == nullptr ? 0 : doc->Next(position, kMiddleSheet);
-}
+int64_t MiddleFileNextSheet(int64_t position) { return NextOf(position, kMiddleSheet); }
 
 bool MiddleFileGetSheetText(int64_t position, std::string* text) { return TextOf(position, kMiddleSheet, text); }
 
-int64_t MiddleFileFirstFigure(int64_t sheet) {
-  MiddleDocFile* doc = OpenDoc();
-  return doc == nullptr ? 0 : doc->FirstChild(sheet, kMiddleSheet);
-}
+int64_t MiddleFileFirstFigure(int64_t sheet) { return FirstChildOf(sheet, kMiddleSheet); }
 
-int64_t MiddleFileNextFigure(int64_t position) {
-  MiddleDocFile* doc = OpenDoc();
-  return doc == nullptr ? 0 : doc->Next(position, kMiddleFigure);
-}
+int64_t MiddleFileNextFigure(int64_t position) { return NextOf(position, kMiddleFigure); }
 
 bool MiddleFileGetFigureText(int64_t position, std::string* text) { return TextOf(position, kMiddleFigure, text); }
 
-int64_t MiddleFileFirstItem(int64_t figure) {
-  MiddleDocFile* doc = OpenDoc();
-  return doc == nullptr ? 0 : doc->FirstChild(figure, kMiddleFigure);
-}
+int64_t MiddleFileFirstItem(int64_t figure) { return FirstChildOf(figure, kMiddleFigure); }
 
-int64_t MiddleFileNextItem(int64_t position) {
-  MiddleDocFile* doc = OpenDoc();
-  return doc == nullptr ? 0 : doc->Next(position, kAnyType);
-}
+int64_t MiddleFileNextItem(int64_t position) { return NextOf(position, kAnyType); }
 
 int MiddleFileGetItemText(int64_t position, std::string* text) {
   if (text == nullptr) return -1;
@@ -401,10 +391,7 @@ int64_t MiddleFileFirstLineFont(int64_t handle) {
   return doc == nullptr ? 0 : doc->At(doc->lineFontStart(), kMiddleLineFont);
 }
 
-int64_t MiddleFileNextLineFont(int64_t position) {
-  MiddleDocFile* doc = OpenDoc();
-  return doc == nullptr ? 0 : doc->Next(position, kMiddleLineFont);
-}
+int64_t MiddleFileNextLineFont(int64_t position) { return NextOf(position, kMiddleLineFont); }
 
 bool MiddleFileGetLineFontText(int64_t position, std::string* text) {
   return TextOf(position, kMiddleLineFont, text);

@@ -145,10 +145,11 @@ bool ConvertVamoDrawing(const StartupInfo& info, Database* db) {
   converter.ClearKeyframesAndActivate();
 
   // The visible area of the 2D view, widened, is where the 3D view looks
-  // first; the 3D window takes it over once it exists.
+  // first.
   float lowerLeft[2];
   float upperRight[2];
   ComputeShadingArea(info, converter.m_zumen.scaleFactor, lowerLeft, upperRight);
+  SetShadingClientRects(*db, lowerLeft, upperRight);
 
   converter.StoreExtents();
   converter.ApplyElementColors();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/new_entities.h"
 #include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
 #include "entitygeom/offset_rotate.h"
@@ -74,16 +75,6 @@ double Rounded2(double value) {
   double out = value;
   RoundToDecimals(value, 2, 0, &out);
   return out;
-}
-
-// Adds one subrecord; on failure the entity is freed and the result null.
-Index* AddOrFree(Index* entity, int32_t kind, const void* data) {
-  if (entity == nullptr) return nullptr;
-  if (AddSubrecords(entity, kind, {data}) != 0) {
-    CommitEntity(entity, kCommitFree);
-    return nullptr;
-  }
-  return entity;
 }
 
 Index* AddPoint(Index* entity, const FPoint& at, uint8_t pointKind) {

@@ -83,34 +83,6 @@ bool ReadShapeBlock(FILE* f, uint64_t size, PartRecords* shape) {
   return true;
 }
 
-// Writes the bytes into a new file beside `path` and renames it over
-// `path`, so a reader sees the old file or the whole new one. The new file
-// is made by mkstemp (never through a link someone left there).
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  const std::string native = NativePath(path);
-  std::string temp = native + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), native.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
 bool IsShippedPart(const std::string& name) { return !name.empty() && name[0] == '%'; }
 
 }  // namespace

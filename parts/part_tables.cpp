@@ -165,8 +165,10 @@ std::string PartClassFile(int32_t partClass, const char* extension) {
   return GetTableFilePath(kFolderSystemTables, FormatString("Ubzi%03d.%s", partClass, extension).c_str());
 }
 
-// The set name of set number n in the stand table of a class.
-bool FindStandName(int32_t partClass, int n, std::string* name) {
+// Reads the "number name" lines of the stand table of a class until
+// `take` accepts one; false when none is taken or the table is missing.
+template <typename Take>
+bool ScanStandTable(int32_t partClass, Take take) {
   TableFile table;
   if (!table.OpenPath(PartClassFile(partClass, "dai").c_str())) return false;
   std::string line;
@@ -175,30 +177,27 @@ bool FindStandName(int32_t partClass, int n, std::string* name) {
     word.assign(line.size() + 1, '\0');
     int number = 0;
     if (std::sscanf(line.c_str(), "%d %s", &number, word.data()) != 2) continue;
-    if (number == n) {
-      *name = word.data();
-      return true;
-    }
+    if (take(number, word.data())) return true;
   }
   return false;
 }
 
+// The set name of set number n in the stand table of a class.
+bool FindStandName(int32_t partClass, int n, std::string* name) {
+  return ScanStandTable(partClass, [&](int number, const char* word) {
+    if (number != n) return false;
+    *name = word;
+    return true;
+  });
+}
+
 // The set number of a set name in the stand table of a class.
 bool FindStandNumber(int32_t partClass, const std::string& name, int* n) {
-  TableFile table;
-  if (!table.OpenPath(PartClassFile(partClass, "dai").c_str())) return false;
-  std::string line;
-  std::vector<char> word;
-  while (table.ReadLine(line)) {
-    word.assign(line.size() + 1, '\0');
-    int number = 0;
-    if (std::sscanf(line.c_str(), "%d %s", &number, word.data()) != 2) continue;
-    if (name == word.data()) {
-      *n = number;
-      return true;
-    }
-  }
-  return false;
+  return ScanStandTable(partClass, [&](int number, const char* word) {
+    if (name != word) return false;
+    *n = number;
+    return true;
+  });
 }
 
 }  // namespace

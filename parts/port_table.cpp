@@ -122,23 +122,13 @@ int WriteUkutiTable(const char* path, Index* entity, int mode) {
 
   // The new table goes to a file beside the old one and replaces it in one
   // rename: a failed write never leaves a half table behind.
-  const std::string temp = std::string(path) + ".tmp";
-  FILE* out = OpenFile(temp.c_str(), "wb");
-  if (!out) return kPortTableFileError;
-  bool ok = true;
-  for (const SubrecordNode* node = entity->firstSubrecord; node && ok; node = node->next) {
+  std::string bytes;
+  for (const SubrecordNode* node = entity->firstSubrecord; node; node = node->next) {
     if (node->kind != static_cast<uint32_t>(kKindName)) continue;
-    const char* text = NodeText(node);
-    const size_t length = std::strlen(text);
-    ok = std::fwrite(text, 1, length, out) == length && std::fputc('\n', out) != EOF;
+    bytes += NodeText(node);
+    bytes += '\n';
   }
-  ok = std::fflush(out) == 0 && ok;
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok || !RenameFile(temp.c_str(), path)) {
-    RemoveFile(temp.c_str());
-    return kPortTableFileError;
-  }
-  return 0;
+  return WriteFileAtomically(path, bytes) ? 0 : kPortTableFileError;
 }
 
 int ReadUkutiTable(int32_t library, const char* partName, KutidtRecord* record, int mode) {

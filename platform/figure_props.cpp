@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "platform/pen_tables.h"
@@ -79,76 +80,65 @@ class FieldReader {
   bool ok() const { return ok_; }
   void Fail() { ok_ = false; }
 
+  // Fills members: the kind's field lists take them writable.
+  static constexpr bool kWrites = false;
+
   bool Int(const char* key, int* out, int64_t lo = std::numeric_limits<int>::min(),
            int64_t hi = std::numeric_limits<int>::max()) {
-    const std::string* v = bag_.Find(key);
-    if (!v) return false;
     int64_t x = 0;
-    if (!ParseFieldInt(*v, &x) || x < lo || x > hi) {
-      ok_ = false;
-      return false;
-    }
+    if (!Read(key, [&](const std::string& v) { return ParseFieldInt(v, &x) && x >= lo && x <= hi; })) return false;
     *out = static_cast<int>(x);
     return true;
   }
   bool UInt32(const char* key, uint32_t* out) {
-    const std::string* v = bag_.Find(key);
-    if (!v) return false;
     uint64_t x = 0;
-    if (!ParseUInt64(*v, &x) || x > 0xFFFFFFFFull) {
-      ok_ = false;
-      return false;
-    }
+    if (!Read(key, [&](const std::string& v) { return ParseUInt64(v, &x) && x <= 0xFFFFFFFFull; })) return false;
     *out = static_cast<uint32_t>(x);
     return true;
   }
   bool UInt64(const char* key, uint64_t* out) {
-    const std::string* v = bag_.Find(key);
-    if (!v) return false;
-    if (!ParseUInt64(*v, out)) {
-      ok_ = false;
-      return false;
-    }
-    return true;
+    return Read(key, [&](const std::string& v) { return ParseUInt64(v, out); });
   }
   bool Double(const char* key, double* out) {
-    const std::string* v = bag_.Find(key);
-    if (!v) return false;
-    if (!ParseFieldNumber(*v, out)) {
-      ok_ = false;
-      return false;
-    }
-    return true;
+    return Read(key, [&](const std::string& v) { return ParseFieldNumber(v, out); });
   }
   bool Point(const char* key, FPoint* out) {
-    const std::string* v = bag_.Find(key);
-    if (!v) return false;
-    if (!ParseFieldPoint(*v, out)) {
-      ok_ = false;
-      return false;
-    }
-    return true;
+    return Read(key, [&](const std::string& v) { return ParseFieldPoint(v, out); });
   }
   bool Points(const char* key, FPointArray* out) {
-    const std::string* v = bag_.Find(key);
-    if (!v) return false;
-    if (!ParseFieldPoints(*v, out)) {
-      ok_ = false;
-      return false;
-    }
-    return true;
+    return Read(key, [&](const std::string& v) { return ParseFieldPoints(v, out); });
   }
   bool Text(const char* key, std::string* out) {
+    return Read(key, [&](const std::string& v) { return UnescapeFieldText(v, out); });
+  }
+  // Every field of the key, in order, as one item of the list.
+  template <typename Item>
+  void List(const char* key, std::vector<Item>* out, bool (*parse)(const std::string&, Item*),
+            std::string (*)(const Item&)) {
+    for (const std::string& v : bag_.FindAll(key)) {
+      Item item;
+      if (!parse(v, &item)) {
+        ok_ = false;
+        return;
+      }
+      out->push_back(std::move(item));
+    }
+  }
+
+ private:
+  // Absent: false and the member untouched; present but not parsing: the
+  // whole text fails.
+  template <typename Parse>
+  bool Read(const char* key, Parse parse) {
     const std::string* v = bag_.Find(key);
     if (!v) return false;
-    if (!UnescapeFieldText(*v, out)) {
+    if (!parse(*v)) {
       ok_ = false;
       return false;
     }
     return true;
   }
 
- private:
   const OTFieldBag& bag_;
   bool ok_ = true;
 };
@@ -169,6 +159,44 @@ void AppendUnknown(OTFieldBag* out, const OTFieldBag& extra, const KeyList& know
   }
 }
 
+// Adds typed fields to a bag, each under its key, and keeps the keys so
+// that the unread fields of a text can follow them. The range of an Int is
+// a reading check only.
+class FieldWriter {
+ public:
+  explicit FieldWriter(OTFieldBag* bag) : bag_(bag) {}
+  const KeyList& keys() const { return keys_; }
+
+  // Takes members read-only: the kind's field lists take them constant.
+  static constexpr bool kWrites = true;
+
+  void Int(const char* key, const int* v, int64_t = 0, int64_t = 0) { Keep(key)->AddInt(key, *v); }
+  void UInt32(const char* key, const uint32_t* v) { Keep(key)->AddInt(key, *v); }
+  void Double(const char* key, const double* v) { Keep(key)->AddDouble(key, *v); }
+  void Point(const char* key, const FPoint* v) { Keep(key)->AddPoint(key, *v); }
+  void Points(const char* key, const FPointArray* v) { Keep(key)->AddPoints(key, *v); }
+  void Text(const char* key, const std::string* v) { Keep(key)->AddText(key, *v); }
+  template <typename Item>
+  void List(const char* key, const std::vector<Item>* items, bool (*)(const std::string&, Item*),
+            std::string (*format)(const Item&)) {
+    Keep(key);
+    for (const Item& item : *items) bag_->Add(key, format(item));
+  }
+
+ private:
+  OTFieldBag* Keep(const char* key) {
+    keys_.push_back(key);
+    return bag_;
+  }
+
+  OTFieldBag* bag_;
+  KeyList keys_;
+};
+
+// A member of T as a FieldReader fills it or a FieldWriter writes it out.
+template <typename Fields, typename T>
+using FieldsOf = std::conditional_t<Fields::kWrites, const T*, T*>;
+
 void ScalePoint(FPoint* p, double f) { *p = *p * f; }
 void OffsetPoint(FPoint* p, const FPoint& offset, double height) {
   p->x += offset.x;
@@ -179,8 +207,6 @@ void OffsetPoint(FPoint* p, const FPoint& offset, double height) {
 // The drawing offset of the process.
 FPoint g_offset;
 double g_offsetHeight = 0.0;
-
-const KeyList kPrimitiveCommonKeys = {"kind", "color", "layer", "lineFont", "group", "penWidth"};
 
 }  // namespace
 
@@ -544,6 +570,92 @@ void OTPrimTextProperty::Offset(const FPoint& o, double h) {
   for (FPoint& p : corners) OffsetPoint(&p, o, h);
 }
 
+namespace {
+
+// The fields of each primitive kind in the order they are written; the
+// same lists read them back.
+template <typename F>
+void PrimitiveFields(F& f, FieldsOf<F, OTPrimitiveProperty> p) {
+  f.UInt32("color", &p->color);
+  f.Int("layer", &p->layer);
+  f.Int("lineFont", &p->lineFont);
+  f.Int("group", &p->groupNumber);
+  f.Double("penWidth", &p->penWidth);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, OTPrimPointProperty> p) {
+  f.Point("p", &p->position);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, OTPrimLineProperty> p) {
+  f.Point("start", &p->start);
+  f.Point("end", &p->end);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, OTPrimPolylineProperty> p) {
+  f.Points("points", &p->points);
+  f.Int("close", &p->closeFlag);
+  f.Int("fill", &p->fillIndicator);
+  f.Int("pattern", &p->patternIndicator);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, OTPrimCircleProperty> p) {
+  f.Point("center", &p->center);
+  f.Double("radius", &p->radius);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, OTPrimArcProperty> p) {
+  f.Point("start", &p->start);
+  f.Point("end", &p->end);
+  f.Point("center", &p->center);
+  f.Double("radius", &p->radius);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, OTPrimEllipseProperty> p) {
+  f.Point("center", &p->center);
+  f.Double("a", &p->axisA);
+  f.Double("b", &p->axisB);
+  f.Double("rotation", &p->rotation);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, OTPrimEllipticArcProperty> p) {
+  f.Point("start", &p->start);
+  f.Point("end", &p->end);
+  f.Point("center", &p->center);
+  f.Double("a", &p->axisA);
+  f.Double("b", &p->axisB);
+  f.Double("rotation", &p->rotation);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, OTPrimTextProperty> p) {
+  f.Point("p1", &p->corners[0]);
+  f.Point("p2", &p->corners[1]);
+  f.Point("p3", &p->corners[2]);
+  f.Point("p4", &p->corners[3]);
+  f.Text("text", &p->text);
+  f.Text("font", &p->fontName);
+  f.Double("height", &p->height);
+  f.Double("width", &p->width);
+  f.Double("spacing", &p->spacing);
+  f.Double("lineSpacing", &p->lineSpacing);
+  f.Double("slant", &p->slant);
+  f.Int("vertical", &p->vertical);
+}
+
+// A new property of type T with its kind's fields read.
+template <typename T>
+std::unique_ptr<T> ReadKind(FieldReader& r) {
+  auto p = std::make_unique<T>();
+  KindFields(r, p.get());
+  return p;
+}
+template <typename T, typename Base>
+void WriteKind(FieldWriter& w, const Base& property) {
+  KindFields(w, static_cast<const T*>(&property));
+}
+
+}  // namespace
+
 std::unique_ptr<OTPrimitiveProperty> otCreatePrimitiveProperty(const std::string& text) {
   OTFieldBag bag;
   if (!ParseFieldText(text, &bag)) return nullptr;
@@ -553,87 +665,16 @@ std::unique_ptr<OTPrimitiveProperty> otCreatePrimitiveProperty(const std::string
 
   std::unique_ptr<OTPrimitiveProperty> prim;
   switch (kind) {
-    case kPrimPoint: {
-      auto p = std::make_unique<OTPrimPointProperty>();
-      r.Point("p", &p->position);
-      prim = std::move(p);
-      break;
-    }
-    case kPrimLine: {
-      auto p = std::make_unique<OTPrimLineProperty>();
-      r.Point("start", &p->start);
-      r.Point("end", &p->end);
-      prim = std::move(p);
-      break;
-    }
-    case kPrimPolyline: {
-      auto p = std::make_unique<OTPrimPolylineProperty>();
-      r.Points("points", &p->points);
-      r.Int("close", &p->closeFlag);
-      r.Int("fill", &p->fillIndicator);
-      r.Int("pattern", &p->patternIndicator);
-      prim = std::move(p);
-      break;
-    }
-    case kPrimCircle: {
-      auto p = std::make_unique<OTPrimCircleProperty>();
-      r.Point("center", &p->center);
-      r.Double("radius", &p->radius);
-      prim = std::move(p);
-      break;
-    }
-    case kPrimArc: {
-      auto p = std::make_unique<OTPrimArcProperty>();
-      r.Point("start", &p->start);
-      r.Point("end", &p->end);
-      r.Point("center", &p->center);
-      r.Double("radius", &p->radius);
-      prim = std::move(p);
-      break;
-    }
-    case kPrimEllipse: {
-      auto p = std::make_unique<OTPrimEllipseProperty>();
-      r.Point("center", &p->center);
-      r.Double("a", &p->axisA);
-      r.Double("b", &p->axisB);
-      r.Double("rotation", &p->rotation);
-      prim = std::move(p);
-      break;
-    }
-    case kPrimEllipticArc: {
-      auto p = std::make_unique<OTPrimEllipticArcProperty>();
-      r.Point("start", &p->start);
-      r.Point("end", &p->end);
-      r.Point("center", &p->center);
-      r.Double("a", &p->axisA);
-      r.Double("b", &p->axisB);
-      r.Double("rotation", &p->rotation);
-      prim = std::move(p);
-      break;
-    }
-    default: {
-      auto p = std::make_unique<OTPrimTextProperty>();
-      r.Point("p1", &p->corners[0]);
-      r.Point("p2", &p->corners[1]);
-      r.Point("p3", &p->corners[2]);
-      r.Point("p4", &p->corners[3]);
-      r.Text("text", &p->text);
-      r.Text("font", &p->fontName);
-      r.Double("height", &p->height);
-      r.Double("width", &p->width);
-      r.Double("spacing", &p->spacing);
-      r.Double("lineSpacing", &p->lineSpacing);
-      r.Double("slant", &p->slant);
-      r.Int("vertical", &p->vertical);
-      prim = std::move(p);
-      break;
-    }
+    case kPrimPoint: prim = ReadKind<OTPrimPointProperty>(r); break;
+    case kPrimLine: prim = ReadKind<OTPrimLineProperty>(r); break;
+    case kPrimPolyline: prim = ReadKind<OTPrimPolylineProperty>(r); break;
+    case kPrimCircle: prim = ReadKind<OTPrimCircleProperty>(r); break;
+    case kPrimArc: prim = ReadKind<OTPrimArcProperty>(r); break;
+    case kPrimEllipse: prim = ReadKind<OTPrimEllipseProperty>(r); break;
+    case kPrimEllipticArc: prim = ReadKind<OTPrimEllipticArcProperty>(r); break;
+    default: prim = ReadKind<OTPrimTextProperty>(r); break;
   }
-  r.UInt32("color", &prim->color);
-  r.Int("layer", &prim->layer);
-  r.Int("lineFont", &prim->lineFont);
-  r.Int("group", &prim->groupNumber);
-  r.Double("penWidth", &prim->penWidth);
+  PrimitiveFields(r, prim.get());
   if (!r.ok()) return nullptr;
   prim->fields = std::move(bag);
   return prim;
@@ -642,93 +683,20 @@ std::unique_ptr<OTPrimitiveProperty> otCreatePrimitiveProperty(const std::string
 std::string FormatPrimitiveText(const OTPrimitiveProperty& primitive) {
   OTFieldBag b;
   b.AddInt("kind", primitive.kind);
-  b.AddInt("color", primitive.color);
-  b.AddInt("layer", primitive.layer);
-  b.AddInt("lineFont", primitive.lineFont);
-  b.AddInt("group", primitive.groupNumber);
-  b.AddDouble("penWidth", primitive.penWidth);
-  KeyList own;
+  FieldWriter w(&b);
+  PrimitiveFields(w, &primitive);
   switch (primitive.kind) {
-    case kPrimPoint: {
-      const auto& p = static_cast<const OTPrimPointProperty&>(primitive);
-      b.AddPoint("p", p.position);
-      own = {"p"};
-      break;
-    }
-    case kPrimLine: {
-      const auto& p = static_cast<const OTPrimLineProperty&>(primitive);
-      b.AddPoint("start", p.start);
-      b.AddPoint("end", p.end);
-      own = {"start", "end"};
-      break;
-    }
-    case kPrimPolyline: {
-      const auto& p = static_cast<const OTPrimPolylineProperty&>(primitive);
-      b.AddPoints("points", p.points);
-      b.AddInt("close", p.closeFlag);
-      b.AddInt("fill", p.fillIndicator);
-      b.AddInt("pattern", p.patternIndicator);
-      own = {"points", "close", "fill", "pattern"};
-      break;
-    }
-    case kPrimCircle: {
-      const auto& p = static_cast<const OTPrimCircleProperty&>(primitive);
-      b.AddPoint("center", p.center);
-      b.AddDouble("radius", p.radius);
-      own = {"center", "radius"};
-      break;
-    }
-    case kPrimArc: {
-      const auto& p = static_cast<const OTPrimArcProperty&>(primitive);
-      b.AddPoint("start", p.start);
-      b.AddPoint("end", p.end);
-      b.AddPoint("center", p.center);
-      b.AddDouble("radius", p.radius);
-      own = {"start", "end", "center", "radius"};
-      break;
-    }
-    case kPrimEllipse: {
-      const auto& p = static_cast<const OTPrimEllipseProperty&>(primitive);
-      b.AddPoint("center", p.center);
-      b.AddDouble("a", p.axisA);
-      b.AddDouble("b", p.axisB);
-      b.AddDouble("rotation", p.rotation);
-      own = {"center", "a", "b", "rotation"};
-      break;
-    }
-    case kPrimEllipticArc: {
-      const auto& p = static_cast<const OTPrimEllipticArcProperty&>(primitive);
-      b.AddPoint("start", p.start);
-      b.AddPoint("end", p.end);
-      b.AddPoint("center", p.center);
-      b.AddDouble("a", p.axisA);
-      b.AddDouble("b", p.axisB);
-      b.AddDouble("rotation", p.rotation);
-      own = {"start", "end", "center", "a", "b", "rotation"};
-      break;
-    }
-    case kPrimText: {
-      const auto& p = static_cast<const OTPrimTextProperty&>(primitive);
-      b.AddPoint("p1", p.corners[0]);
-      b.AddPoint("p2", p.corners[1]);
-      b.AddPoint("p3", p.corners[2]);
-      b.AddPoint("p4", p.corners[3]);
-      b.AddText("text", p.text);
-      b.AddText("font", p.fontName);
-      b.AddDouble("height", p.height);
-      b.AddDouble("width", p.width);
-      b.AddDouble("spacing", p.spacing);
-      b.AddDouble("lineSpacing", p.lineSpacing);
-      b.AddDouble("slant", p.slant);
-      b.AddInt("vertical", p.vertical);
-      own = {"p1", "p2", "p3", "p4", "text", "font", "height", "width", "spacing", "lineSpacing", "slant",
-             "vertical"};
-      break;
-    }
-    default:
-      break;
+    case kPrimPoint: WriteKind<OTPrimPointProperty>(w, primitive); break;
+    case kPrimLine: WriteKind<OTPrimLineProperty>(w, primitive); break;
+    case kPrimPolyline: WriteKind<OTPrimPolylineProperty>(w, primitive); break;
+    case kPrimCircle: WriteKind<OTPrimCircleProperty>(w, primitive); break;
+    case kPrimArc: WriteKind<OTPrimArcProperty>(w, primitive); break;
+    case kPrimEllipse: WriteKind<OTPrimEllipseProperty>(w, primitive); break;
+    case kPrimEllipticArc: WriteKind<OTPrimEllipticArcProperty>(w, primitive); break;
+    case kPrimText: WriteKind<OTPrimTextProperty>(w, primitive); break;
+    default: break;
   }
-  AppendUnknown(&b, primitive.fields, kPrimitiveCommonKeys, own);
+  AppendUnknown(&b, primitive.fields, {"kind"}, w.keys());
   return FormatFieldText(b);
 }
 
@@ -863,57 +831,65 @@ std::string FormatTriangle(const StandardPartTriangle& t) {
   return s;
 }
 
-const KeyList kEquipmentKeys = {"group", "boxExtension", "length", "width", "height", "boxOffset",
-                                "color", "fill", "code", "name", "classification", "altName1",
-                                "altName2", "frame", "connection", "outline", "normalizedCode"};
-
-bool ReadEquipment(const OTFieldBag& bag, FieldReader* r, EquipmentAttribute* a) {
-  r->Int("group", &a->groupFlag);
-  r->Double("boxExtension", &a->boxExtension);
-  r->Double("length", &a->length);
-  r->Double("width", &a->width);
-  r->Double("height", &a->height);
-  r->Point("boxOffset", &a->boxOffset);
-  r->UInt32("color", &a->color);
-  r->Int("fill", &a->fillMode);
-  r->Text("code", &a->code);
-  r->Text("name", &a->name);
-  r->Text("classification", &a->classification);
-  r->Text("altName1", &a->altName1);
-  r->Text("altName2", &a->altName2);
-  r->Points("frame", &a->frame);
-  r->Text("normalizedCode", &a->normalizedCode);
-  for (const std::string& v : bag.FindAll("connection")) {
-    EquipmentConnection c;
-    if (!ParseConnection(v, &c)) return false;
-    a->connections.push_back(c);
-  }
-  for (const std::string& v : bag.FindAll("outline")) {
-    EquipmentOutline o;
-    if (!ParseOutline(v, &o)) return false;
-    a->outlines.push_back(std::move(o));
-  }
-  return true;
+// The fields of each attribute kind in the order they are written.
+template <typename F>
+void KindFields(F& f, FieldsOf<F, OTEndMarkAttribute> a) {
+  f.Point("p", &a->location);
+  f.Point("q", &a->direction);
+  f.Int("code", &a->code, 0, 63);
+  f.Double("size", &a->size);
+  f.Double("angle", &a->angle);
+  f.Double("size2", &a->secondSize);
+  f.Double("circle", &a->circleSize);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, OTTextFrameAttribute> a) {
+  f.Int("shape", &a->shape);
+  f.Double("size1", &a->size1);
+  f.Double("size2", &a->size2);
+  f.UInt32("color", &a->color);
+  f.Int("layer", &a->layer);
+  f.Int("lineFont", &a->lineFont);
+  f.Double("penWidth", &a->penWidth);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, OTColorAttribute> a) {
+  f.UInt32("color", &a->color);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, EquipmentAttribute> a) {
+  f.Int("group", &a->groupFlag);
+  f.Double("boxExtension", &a->boxExtension);
+  f.Double("length", &a->length);
+  f.Double("width", &a->width);
+  f.Double("height", &a->height);
+  f.Point("boxOffset", &a->boxOffset);
+  f.UInt32("color", &a->color);
+  f.Int("fill", &a->fillMode);
+  f.Text("code", &a->code);
+  f.Text("name", &a->name);
+  f.Text("classification", &a->classification);
+  f.Text("altName1", &a->altName1);
+  f.Text("altName2", &a->altName2);
+  f.Points("frame", &a->frame);
+  f.List("connection", &a->connections, ParseConnection, FormatConnection);
+  f.List("outline", &a->outlines, ParseOutline, FormatOutline);
+  f.Text("normalizedCode", &a->normalizedCode);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, StandardPartAttribute> a) {
+  f.List("triangle", &a->triangles, ParseTriangle, FormatTriangle);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, RoundBodyAttribute> a) {
+  f.Double("diameter", &a->diameter);
+  f.Double("height", &a->height);
 }
 
-void WriteEquipment(const EquipmentAttribute& a, OTFieldBag* b) {
-  b->AddInt("group", a.groupFlag);
-  b->AddDouble("boxExtension", a.boxExtension);
-  b->AddDouble("length", a.length);
-  b->AddDouble("width", a.width);
-  b->AddDouble("height", a.height);
-  b->AddPoint("boxOffset", a.boxOffset);
-  b->AddInt("color", a.color);
-  b->AddInt("fill", a.fillMode);
-  b->AddText("code", a.code);
-  b->AddText("name", a.name);
-  b->AddText("classification", a.classification);
-  b->AddText("altName1", a.altName1);
-  b->AddText("altName2", a.altName2);
-  b->AddPoints("frame", a.frame);
-  for (const auto& c : a.connections) b->Add("connection", FormatConnection(c));
-  for (const auto& o : a.outlines) b->Add("outline", FormatOutline(o));
-  b->AddText("normalizedCode", a.normalizedCode);
+// Writes the kind's fields when the attribute is of type T.
+template <typename T>
+void WriteAttributeKind(FieldWriter& w, const OTAttributeProperty& attribute) {
+  if (const auto* a = dynamic_cast<const T*>(&attribute)) KindFields(w, a);
 }
 
 }  // namespace
@@ -926,46 +902,17 @@ std::unique_ptr<OTAttributeProperty> otCreateAttributeProperty(const std::string
   if (!r.Int("kind", &kind)) return nullptr;
   std::unique_ptr<OTAttributeProperty> attr;
   if (kind == 1) {
-    auto a = std::make_unique<OTEndMarkAttribute>();
-    r.Point("p", &a->location);
-    r.Point("q", &a->direction);
-    r.Int("code", &a->code, 0, 63);
-    r.Double("size", &a->size);
-    r.Double("angle", &a->angle);
-    r.Double("size2", &a->secondSize);
-    r.Double("circle", &a->circleSize);
-    attr = std::move(a);
+    attr = ReadKind<OTEndMarkAttribute>(r);
   } else if (kind == 2) {
-    auto a = std::make_unique<OTTextFrameAttribute>();
-    r.Int("shape", &a->shape);
-    r.Double("size1", &a->size1);
-    r.Double("size2", &a->size2);
-    r.UInt32("color", &a->color);
-    r.Int("layer", &a->layer);
-    r.Int("lineFont", &a->lineFont);
-    r.Double("penWidth", &a->penWidth);
-    attr = std::move(a);
+    attr = ReadKind<OTTextFrameAttribute>(r);
   } else if (kind == 3) {
-    auto a = std::make_unique<OTColorAttribute>();
-    r.UInt32("color", &a->color);
-    attr = std::move(a);
+    attr = ReadKind<OTColorAttribute>(r);
   } else if (kind == kEquipmentAttributeKind) {
-    auto a = std::make_unique<EquipmentAttribute>();
-    if (!ReadEquipment(bag, &r, a.get())) return nullptr;
-    attr = std::move(a);
+    attr = ReadKind<EquipmentAttribute>(r);
   } else if (kind == kStandardPartAttributeKind) {
-    auto a = std::make_unique<StandardPartAttribute>();
-    for (const std::string& v : bag.FindAll("triangle")) {
-      StandardPartTriangle t;
-      if (!ParseTriangle(v, &t)) return nullptr;
-      a->triangles.push_back(t);
-    }
-    attr = std::move(a);
+    attr = ReadKind<StandardPartAttribute>(r);
   } else if (kind == kRoundBodyAttributeKind) {
-    auto a = std::make_unique<RoundBodyAttribute>();
-    r.Double("diameter", &a->diameter);
-    r.Double("height", &a->height);
-    attr = std::move(a);
+    attr = ReadKind<RoundBodyAttribute>(r);
   } else {
     attr = std::make_unique<OTAttributeProperty>(kind);
   }
@@ -979,55 +926,21 @@ std::string FormatAttributeText(const OTAttributeProperty& attribute) {
   OTFieldBag b;
   b.AddInt("kind", attribute.kind);
   b.AddInt("id", attribute.id);
-  KeyList own;
+  FieldWriter w(&b);
   if (attribute.kind == 1) {
-    const auto* a = dynamic_cast<const OTEndMarkAttribute*>(&attribute);
-    if (a) {
-      b.AddPoint("p", a->location);
-      b.AddPoint("q", a->direction);
-      b.AddInt("code", a->code);
-      b.AddDouble("size", a->size);
-      b.AddDouble("angle", a->angle);
-      b.AddDouble("size2", a->secondSize);
-      b.AddDouble("circle", a->circleSize);
-      own = {"p", "q", "code", "size", "angle", "size2", "circle"};
-    }
+    WriteAttributeKind<OTEndMarkAttribute>(w, attribute);
   } else if (attribute.kind == 2) {
-    const auto* a = dynamic_cast<const OTTextFrameAttribute*>(&attribute);
-    if (a) {
-      b.AddInt("shape", a->shape);
-      b.AddDouble("size1", a->size1);
-      b.AddDouble("size2", a->size2);
-      b.AddInt("color", a->color);
-      b.AddInt("layer", a->layer);
-      b.AddInt("lineFont", a->lineFont);
-      b.AddDouble("penWidth", a->penWidth);
-      own = {"shape", "size1", "size2", "color", "layer", "lineFont", "penWidth"};
-    }
+    WriteAttributeKind<OTTextFrameAttribute>(w, attribute);
   } else if (attribute.kind == 3) {
-    const auto* a = dynamic_cast<const OTColorAttribute*>(&attribute);
-    if (a) {
-      b.AddInt("color", a->color);
-      own = {"color"};
-    }
+    WriteAttributeKind<OTColorAttribute>(w, attribute);
   } else if (attribute.kind == kEquipmentAttributeKind) {
-    if (const auto* a = dynamic_cast<const EquipmentAttribute*>(&attribute)) {
-      WriteEquipment(*a, &b);
-      own = kEquipmentKeys;
-    }
+    WriteAttributeKind<EquipmentAttribute>(w, attribute);
   } else if (attribute.kind == kStandardPartAttributeKind) {
-    if (const auto* a = dynamic_cast<const StandardPartAttribute*>(&attribute)) {
-      for (const auto& t : a->triangles) b.Add("triangle", FormatTriangle(t));
-      own = {"triangle"};
-    }
+    WriteAttributeKind<StandardPartAttribute>(w, attribute);
   } else if (attribute.kind == kRoundBodyAttributeKind) {
-    if (const auto* a = dynamic_cast<const RoundBodyAttribute*>(&attribute)) {
-      b.AddDouble("diameter", a->diameter);
-      b.AddDouble("height", a->height);
-      own = {"diameter", "height"};
-    }
+    WriteAttributeKind<RoundBodyAttribute>(w, attribute);
   }
-  AppendUnknown(&b, attribute.fields, {"kind", "id"}, own);
+  AppendUnknown(&b, attribute.fields, {"kind", "id"}, w.keys());
   return FormatFieldText(b);
 }
 

@@ -18,6 +18,10 @@ bool FileExists(const char* path);       // a file or a folder
 bool IsDirectory(const char* path);
 bool RemoveFile(const char* path);       // a file, not a folder
 bool RenameFile(const char* from, const char* to);
+// Writes the bytes into a new file beside `path` (made by mkstemp, never
+// through a link left there) and renames it over `path`: a reader sees the
+// old file or the whole new one. False (the old file untouched) on failure.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 // Whether `path` names an existing entry strictly inside `folder`. Both are
 // resolved (realpath) and the resolved path must lie under the resolved
 // folder. Refused: a relative path, a path with a ".." component, and a

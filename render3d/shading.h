@@ -24,6 +24,9 @@ struct ShadingData {
   // Model box: minimum x, y, z, then maximum x, y, z; empty while the
   // minimum lies above the maximum.
   float modelBox[6] = {};
+  // The area the 3D view looks at first: lower-left x, y, upper-right x, y
+  // (all 0 when none was given).
+  float clientRect[4] = {};
   // The two keyframe arrays of the view. The images named by the second
   // one are working files: the drawing deletes them when it goes away.
   RenderKeyframeArray keyframes;
@@ -40,6 +43,9 @@ void ResetShadingExtents(Database& db, int redraw);
 // Stores the extents of the drawing's model (minimum x, y, z and maximum
 // x, y, z) as the shading data's model box.
 void SetShadingExtents(Database& db, const float minimum[3], const float maximum[3]);
+// Stores the area the 3D view looks at first (lower-left and upper-right
+// corners in plan).
+void SetShadingClientRects(Database& db, const float lowerLeft[2], const float upperRight[2]);
 // Empty their part of the shading data; with `redraw` 0 no window is
 // redrawn.
 void ClearShadingData(Database& db, int redraw);

@@ -28,6 +28,7 @@
 #include "store/entity_classes.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/document/read_drawing_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -55,8 +56,7 @@ class ReadDrawingTest : public ::testing::Test {
   }
   void TearDown() override {
     if (pushed_) {
-      db_->FreeEntities();
-      db_->PopCurrent();
+      documenttest::PopDrawing(db_.get());
     }
     db_.reset();
     messages_.reset();
@@ -148,14 +148,8 @@ class ReadDrawingTest : public ::testing::Test {
 
   // A new drawing, current, with its system entity and tables.
   void NewDrawing() {
-    db_ = std::make_unique<Database>();
-    db_->PushCurrent(nullptr);
     pushed_ = true;
-    Index* system = AllocEntity();
-    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
-    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
-    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
-    db_->LoadDrawingTables();
+    documenttest::PushNewDrawing(&db_);
   }
 
   int RunRead(const std::string& startup, int mode, bool cancel = false) {
@@ -201,8 +195,16 @@ const std::vector<TestFigure> kDrawing = {
 TEST_F(ReadDrawingTest, NewReadPutsTheListedSheetsOnMappedLayers) {
   const std::string middle = WriteMiddleFile(kDrawing);
   NewDrawing();
-  ASSERT_EQ(RunRead(WriteStartup("d.mid"), kReadModeNew), 1);
+  ASSERT_EQ(RunRead(WriteStartup("d.mid", "Point1=0,0\nPoint3=1000,500\n"), kReadModeNew), 1);
   EXPECT_TRUE(converted_) << ::testing::PrintToString(messages_->FailTextsUtf8());
+
+  // The 3D view first looks at the 2D view's area widened three times its
+  // size on every side.
+  const float* area = db_->m_shading.clientRect;
+  EXPECT_FLOAT_EQ(area[0], -3000.0f);
+  EXPECT_FLOAT_EQ(area[1], -1500.0f);
+  EXPECT_FLOAT_EQ(area[2], 4000.0f);
+  EXPECT_FLOAT_EQ(area[3], 2000.0f);
 
   const std::vector<Index*> lines = Live(kClassLineEntity);
   const std::vector<Index*> circles = Live(kClassCircleEntity);
@@ -258,8 +260,7 @@ TEST_F(ReadDrawingTest, FirstReadLayerComesFromTheDefaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
     if (pushed_) {
-      db_->FreeEntities();
-      db_->PopCurrent();
+      documenttest::PopDrawing(db_.get());
       pushed_ = false;
     }
     DefCtrl::Store().SetInt("ReadFileLay", c.setting);
@@ -448,8 +449,7 @@ TEST_F(ReadDrawingEntryTest, WritesTheConvertedDrawingPackedOrPlain) {
     EXPECT_EQ(Live(kClassTextEntity).size(), 1u);
     EXPECT_EQ(LayerName(Live(kClassTextEntity)[0]), "文字");
     EXPECT_EQ(Live(kClassFloorDataEntity).size(), 1u);
-    db_->FreeEntities();
-    db_->PopCurrent();
+    documenttest::PopDrawing(db_.get());
     pushed_ = false;
   }
 }

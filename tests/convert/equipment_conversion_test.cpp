@@ -22,6 +22,7 @@
 #include "store/index.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/convert/convert_test_support.h"
 
 namespace {
 
@@ -75,28 +76,9 @@ size_t ChainLength(Index* chain) {
   return n;
 }
 
-class EquipmentConversionTest : public ::testing::Test {
+class EquipmentConversionTest : public converttest::ConverterFixture {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    messages_ = std::make_unique<RecordingMessages>();
-    SetCurrentDatabase(&db_);
-    Index* system = AllocEntity();
-    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
-    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
-    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
-    converter_.m_db = &db_;
-  }
-  void TearDown() override {
-    FreeEntityChain(converter_.m_resultChain);
-    converter_.m_resultChain = nullptr;
-    messages_.reset();
-    ResetProcessState();
-  }
 
-  std::unique_ptr<RecordingMessages> messages_;
-  Database db_;
-  OpenVamo2D converter_;
 };
 
 // ---- Codes, names and log lines.

@@ -22,26 +22,13 @@
 #include "store/search.h"
 #include "store/store.h"
 #include "store/value_records.h"
+#include "tests/convert/convert_test_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class FigureLoopTest : public ::testing::Test {
+class FigureLoopTest : public converttest::ConverterFixture {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    messages_ = std::make_unique<RecordingMessages>();
-    SetCurrentDatabase(&db_);
-    Index* system = AllocEntity();
-    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
-    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
-    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
-    converter_.m_db = &db_;
-  }
-  void TearDown() override {
-    messages_.reset();
-    ResetProcessState();
-  }
 
   static Index* PointEntity(double z) {
     Index* e = nullptr;
@@ -64,9 +51,6 @@ class FigureLoopTest : public ::testing::Test {
     return found;
   }
 
-  std::unique_ptr<RecordingMessages> messages_;
-  Database db_;
-  OpenVamo2D converter_;
 };
 
 TEST_F(FigureLoopTest, RaiseChainMovesEveryEntityAndHeightZeroKeepsThem) {

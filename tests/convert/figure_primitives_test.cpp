@@ -21,6 +21,7 @@
 #include "store/entity_classes.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/convert/convert_test_support.h"
 
 namespace {
 
@@ -120,25 +121,18 @@ std::unique_ptr<OTPrimTextProperty> Text(const std::string& text, double w, doub
   return p;
 }
 
-class FigurePrimitivesTest : public ::testing::Test {
+class FigurePrimitivesTest : public converttest::ConverterFixture {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ConverterFixture::SetUp();
     ResetPenTables();
-    SetCurrentDatabase(&db_);
-    // New entities need an open store.
-    Index* system = AllocEntity();
-    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
-    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
-    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
-    converter_.m_db = &db_;
     OTLineFont font;
     font.number = 4;
     font.pattern = 5;
     converter_.m_zumen.lineFonts.push_back(font);
   }
   void TearDown() override {
-    ResetProcessState();
+    ConverterFixture::TearDown();
     ResetPenTables();
   }
 
@@ -146,8 +140,6 @@ class FigurePrimitivesTest : public ::testing::Test {
     return converter_.ConvertPrimitive(p, layer, suppress);
   }
 
-  Database db_;
-  OpenVamo2D converter_;
 };
 
 // ---- Entities and their style words.

@@ -27,6 +27,7 @@
 #include "store/store.h"
 #include "store/value_lines.h"
 #include "store/value_records.h"
+#include "tests/convert/convert_test_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -39,27 +40,15 @@ constexpr int kCylinderValues = 11;
 // A line for the cylinder: centre offset C along X, diameter A, height B.
 const char kCylinderLine[] = "cyl,C,0,0,A/2,A/2,C,0,B,A/2,A/2,0";
 
-class ParametricPartsTest : public ::testing::Test {
+class ParametricPartsTest : public converttest::ConverterFixture {
  protected:
   void SetUp() override {
-    ResetProcessState();
-    messages_ = std::make_unique<RecordingMessages>();
+    ConverterFixture::SetUp();
     SetSettingsHomeForTest(temp_.path().c_str());
     MakeDirectories((temp_.path() + "/para").c_str());
     MakeDirectories((temp_.path() + "/sys").c_str());
     RegCtrl::SetRegString(kFolderPlateParts, (temp_.path() + "/para/").c_str());
     RegCtrl::SetRegString(kFolderSystemTables, (temp_.path() + "/sys/").c_str());
-    // New entities need an open store.
-    SetCurrentDatabase(&db_);
-    Index* system = AllocEntity();
-    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
-    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
-    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
-    converter_.m_db = &db_;
-  }
-  void TearDown() override {
-    messages_.reset();
-    ResetProcessState();
   }
 
   void WriteLines(const std::string& content) { WriteWholeFile(temp_.path() + "/para/t0000000.par", content); }
@@ -105,9 +94,6 @@ class ParametricPartsTest : public ::testing::Test {
   }
 
   TempFolder temp_;
-  std::unique_ptr<RecordingMessages> messages_;
-  Database db_;
-  OpenVamo2D converter_;
 };
 
 // ---- Letters, value lists and user-part classes -------------------------------------------------

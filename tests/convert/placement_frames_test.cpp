@@ -16,6 +16,7 @@
 #include "store/entity_classes.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/convert/convert_test_support.h"
 
 namespace {
 
@@ -30,18 +31,8 @@ FPointArray UnitFrame(FPoint p0 = FPoint(0, 0, 0)) {
   return Frame(p0, FPoint(128, 0, 0), FPoint(0, 128, 0), FPoint(0, 0, 128));
 }
 
-class PlacementFramesTest : public ::testing::Test {
+class PlacementFramesTest : public converttest::ConverterFixture {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    SetCurrentDatabase(&db_);
-    Index* system = AllocEntity();
-    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
-    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
-    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
-    converter_.m_db = &db_;
-  }
-  void TearDown() override { ResetProcessState(); }
 
   // Puts a model line entity in front of the chain; figure group -1: none.
   Index* AddLine(FPoint s, FPoint e, int group = -1) {
@@ -76,8 +67,6 @@ class PlacementFramesTest : public ::testing::Test {
     EXPECT_NEAR(line.e[2], p.z, 1e-6);
   }
 
-  Database db_;
-  OpenVamo2D converter_;
   ChainOwner chain_;
 };
 

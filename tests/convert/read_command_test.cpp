@@ -18,6 +18,7 @@
 #include "store/entity_classes.h"
 #include "store/number_maps.h"
 #include "store/store.h"
+#include "tests/document/read_drawing_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -37,17 +38,10 @@ class ReadCommandTest : public ::testing::Test {
     ResetProcessState();
     ResetPendingReadRequest();
     messages_ = std::make_unique<RecordingMessages>();
-    db_ = std::make_unique<Database>();
-    db_->PushCurrent(nullptr);
-    Index* system = AllocEntity();
-    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
-    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
-    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
-    db_->LoadDrawingTables();
+    ASSERT_NO_FATAL_FAILURE(documenttest::PushNewDrawing(&db_));
   }
   void TearDown() override {
-    db_->FreeEntities();
-    db_->PopCurrent();
+    documenttest::PopDrawing(db_.get());
     db_.reset();
     messages_.reset();
     ResetProcessState();

@@ -22,6 +22,7 @@
 #include "store/entity_classes.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/convert/convert_test_support.h"
 
 namespace {
 
@@ -93,17 +94,10 @@ FPointArray Frame(FPoint p0, Vec ax, Vec ay, Vec az, double sx = 1, double sy = 
   return {p0, end(ax, sx), end(ay, sy), end(az, sz)};
 }
 
-class RegionBoxesTest : public ::testing::Test {
+class RegionBoxesTest : public converttest::ConverterFixture {
  protected:
   void SetUp() override {
-    ResetProcessState();
-    SetCurrentDatabase(&db_);
-    // New entities need an open store.
-    Index* system = AllocEntity();
-    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
-    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
-    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
-    converter_.m_db = &db_;
+    ConverterFixture::SetUp();
     equipment_.code = "X0Z99TESTBOX";
     equipment_.length = 600;
     equipment_.width = 400;
@@ -111,10 +105,7 @@ class RegionBoxesTest : public ::testing::Test {
     equipment_.boxOffset = FPoint(100, 0, 0);
     equipment_.frame = Frame(FPoint(0, 0, 0), {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
   }
-  void TearDown() override { ResetProcessState(); }
 
-  Database db_;
-  OpenVamo2D converter_;
   EquipmentAttribute equipment_;
 };
 

@@ -20,25 +20,12 @@
 #include "store/search.h"
 #include "store/store.h"
 #include "store/value_records.h"
+#include "tests/convert/convert_test_support.h"
 
 namespace {
 
-class SceneSetupTest : public ::testing::Test {
+class SceneSetupTest : public converttest::ConverterFixture {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    messages_ = std::make_unique<RecordingMessages>();
-    SetCurrentDatabase(&db_);
-    Index* system = AllocEntity();
-    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
-    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
-    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
-    converter_.m_db = &db_;
-  }
-  void TearDown() override {
-    messages_.reset();
-    ResetProcessState();
-  }
 
   // Stores one group of new entities of the classes (in group order) and
   // answers their ids.
@@ -81,9 +68,6 @@ class SceneSetupTest : public ::testing::Test {
     return listed;
   }
 
-  std::unique_ptr<RecordingMessages> messages_;
-  Database db_;
-  OpenVamo2D converter_;
 };
 
 TEST_F(SceneSetupTest, SheetMapKeepsTheFirstRegistrationAndNumbersInOrder) {

@@ -20,6 +20,7 @@
 #include "store/entity_classes.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/convert/convert_test_support.h"
 
 namespace {
 
@@ -48,20 +49,12 @@ int32_t ColorOf(Index* e) {
   return GetSubrecord(e, kKindColor, 1, &value) == 0 ? value : -1;
 }
 
-class StandardPartsTest : public ::testing::Test {
+class StandardPartsTest : public converttest::ConverterFixture {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ConverterFixture::SetUp();
     SetEngMode(1);
-    SetCurrentDatabase(&db_);
-    // New entities need an open store.
-    Index* system = AllocEntity();
-    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
-    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
-    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
-    converter_.m_db = &db_;
   }
-  void TearDown() override { ResetProcessState(); }
 
   // An equipment whose axes are the given vectors from p0 (each 128 long
   // at scale 1).
@@ -73,8 +66,6 @@ class StandardPartsTest : public ::testing::Test {
     return a;
   }
 
-  Database db_;
-  OpenVamo2D converter_;
 };
 
 // ---- Placement on the frame.

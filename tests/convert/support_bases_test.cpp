@@ -15,6 +15,7 @@
 #include "store/entity_classes.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/convert/convert_test_support.h"
 
 namespace {
 
@@ -91,26 +92,7 @@ TEST(SupportBasesPlacementMatrix, ShortFrameGivesUnitScaleAtItsOrigin) {
   ExpectPoint(Apply(s, Point3d{1, 2, 3}), 1, 2, 3);
 }
 
-class SupportBasesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetProcessState();
-    SetCurrentDatabase(&db_);
-    Index* system = AllocEntity();
-    ASSERT_EQ(SetEntityMode(system, 0, 0), 0);
-    ASSERT_EQ(SetEntityClass(system, kClassSystem), 0);
-    ASSERT_EQ(CommitEntity(system, kCommitAdd), 0);
-    converter_.m_db = &db_;
-  }
-  void TearDown() override {
-    FreeEntityChain(converter_.m_resultChain);
-    converter_.m_resultChain = nullptr;
-    ResetProcessState();
-  }
-
-  Database db_;
-  OpenVamo2D converter_;
-};
+class SupportBasesTest : public converttest::ConverterFixture {};
 
 std::unique_ptr<OTPrimPolylineProperty> Port(const FPointArray& points) {
   auto p = std::make_unique<OTPrimPolylineProperty>();

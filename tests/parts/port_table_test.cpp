@@ -3,6 +3,8 @@
 // half-written table, damaged tables, and the port entities made from it.
 #include "parts/port_table.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -179,16 +181,33 @@ TEST_F(PortTableTest, SixDecimalRowsSurviveARewrite) {
   EXPECT_EQ(ReadTable(), rows);
 }
 
-TEST_F(PortTableTest, FailedWriteLeavesTheOldTable) {
+TEST_F(PortTableTest, RewriteNeverFollowsALinkLeftBesideTheTable) {
   const std::string table = std::string(kRowA) + "\n";
   WriteTable(table);
-  // The temporary file's place is taken by a folder: the new table cannot
-  // be written, and the old one must stay as it was.
-  MakeDirectories((Table() + ".tmp").c_str());
+  // A link where a fixed temporary name would be: the new table is still
+  // written, and the file the link points at is not touched.
+  const std::string victim = temp_.File("victim.txt");
+  {
+    FILE* f = OpenFile(victim.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("keep", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(::symlink(NativePath(victim).c_str(), NativePath(Table() + ".tmp").c_str()), 0);
   KutidtRecord r = Record(1, 2, 3, 4, 5);
-  EXPECT_EQ(ReadUkutiTable(3, "B", &r, 0), kPortTableFileError);
-  EXPECT_EQ(ReadTable(), table);
+  EXPECT_EQ(ReadUkutiTable(3, "B", &r, 0), 0);
+  EXPECT_NE(ReadTable(), table);
+  FILE* f = OpenFile(victim.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buffer[16] = {};
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, f), 4u);
+  std::fclose(f);
+  EXPECT_STREQ(buffer, "keep");
+}
+
+TEST_F(PortTableTest, TableThatCannotBeWrittenIsAFileError) {
   // A user library whose table folder does not exist.
+  KutidtRecord r = Record(1, 2, 3, 4, 5);
   RegCtrl::SetRegString(kFolderUserRoot, (temp_.path() + "/nowhere/").c_str());
   EXPECT_EQ(ReadUkutiTable(105, "B", &r, 0), kPortTableFileError);
   EXPECT_EQ(ReadUkutiTable(105, "B", &r, 1), kPortRowNotFound);
