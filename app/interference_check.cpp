@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/drawing_io.h"
 #include "commands/naro_cmd.h"
 #include "document/database.h"
 #include "interference/kanshou_command.h"
@@ -25,11 +26,7 @@ constexpr int kActionClearance = 3;
 const char* Caption() { return JpEn("干渉チェック", "Interference check"); }
 
 int Fail(const char* what, const char* detail, DbStatus status) {
-  const std::string text =
-      status != 0 ? FormatString("%s\n%s\n(0x%08x)", what, detail, static_cast<unsigned>(status))
-                  : FormatString("%s\n%s", what, detail);
-  MBErrorO(Caption(), text.c_str());
-  return 1;
+  return ReportFileFailure(Caption(), what, detail, status);
 }
 
 // The options of a check run from the command line: every obstacle kind,
@@ -104,26 +101,6 @@ class LoadedDrawing {
   bool m_bPushed = false;
   int m_nResult = 1;
 };
-
-// Writes the current drawing to `path`, never over an existing file; a
-// failed write leaves no file. 0, or 1 after a message.
-int WriteDrawing(Database& drawing, const char* path) {
-  if (FileExists(path))
-    return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), path, 0);
-  drawing.SaveDrawingTables();
-  DbFile* out = OpenDbFile(path, 'w');
-  DbStatus status = 0;
-  bool written = false;
-  if (out) {
-    status = WriteDbSection(out);
-    written = CloseDbFile(out) == 0 && status == 0;
-  }
-  if (!written) {
-    RemoveFile(path);
-    return Fail(JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path, status);
-  }
-  return 0;
-}
 
 std::string IdText(EntityId id) {
   char text[kEntityNumberTextSize];
@@ -298,7 +275,7 @@ int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out,
                  pair->position.y, pair->position.z);
   }
   std::fflush(out);
-  if (copy) return WriteDrawing(loaded.Drawing(), copy);
+  if (copy) return WriteDrawingToNewFile(loaded.Drawing(), copy, true, Caption());
   return 0;
 }
 

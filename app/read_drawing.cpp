@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/drawing_io.h"
 #include "app/read_request.h"
 #include "convert/read_command.h"
 #include "document/database.h"
@@ -20,11 +21,7 @@ namespace {
 const char* Caption() { return JpEn("図面の読み込み", "Read a drawing"); }
 
 int Fail(const char* what, const char* path, DbStatus status) {
-  const std::string text = status != 0
-                               ? FormatString("%s\n%s\n(0x%08x)", what, path, static_cast<unsigned>(status))
-                               : FormatString("%s\n%s", what, path);
-  MBErrorO(Caption(), text.c_str());
-  return 1;
+  return ReportFileFailure(Caption(), what, path, status);
 }
 
 // Keeps the texts the read shows (boxes, failure notes, message bar lines)
@@ -83,26 +80,6 @@ bool StartNewDrawing(Database& drawing) {
   }
   drawing.LoadDrawingTables();
   return true;
-}
-
-// Writes the current drawing to `path`, never over an existing file; a
-// failed write leaves no file. 0, or 1 after a message.
-int WriteDrawing(Database& drawing, const char* path, bool packed) {
-  if (FileExists(path))
-    return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), path, 0);
-  drawing.SaveDrawingTables();
-  DbFile* file = OpenDbFile(path, packed ? 'w' : 'W');
-  DbStatus status = 0;
-  bool written = false;
-  if (file) {
-    status = WriteDbSection(file);
-    written = CloseDbFile(file) == 0 && status == 0;
-  }
-  if (!written) {
-    RemoveFile(path);
-    return Fail(JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path, status);
-  }
-  return 0;
 }
 
 // A message for the terminal: UTF-8, one line end at its end, no "\r".
@@ -192,7 +169,7 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
 
   int result = 0;
   if (done && converted) {
-    result = WriteDrawing(drawing, outPath, options.packed);
+    result = WriteDrawingToNewFile(drawing, outPath, options.packed, Caption());
     if (result == 0)
       std::fprintf(out, "%s: %d entities made, %d deleted\n", SjisToUtf8(outPath).c_str(), made, deleted);
   } else {

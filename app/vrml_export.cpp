@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/drawing_io.h"
 #include "document/database.h"
 #include "document/file_types.h"
 #include "platform/messages.h"
@@ -16,11 +17,7 @@ namespace {
 const char* Caption() { return JpEn("VRML書き出し", "VRML export"); }
 
 int Fail(const char* what, const char* path, DbStatus status) {
-  const std::string text = status != 0
-                               ? FormatString("%s\n%s\n(0x%08x)", what, path, static_cast<unsigned>(status))
-                               : FormatString("%s\n%s", what, path);
-  MBErrorO(Caption(), text.c_str());
-  return 1;
+  return ReportFileFailure(Caption(), what, path, status);
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// What the program entries share when they read and write drawings: the
+// error box of a file step and the writing of a drawing to a new file.
+#include <cstdint>
+
+class Database;
+
+// Shows "what", the path and, when `status` is not 0, the status in hex in
+// an error box with the caption. Always 1 (the entry's exit code).
+int ReportFileFailure(const char* caption, const char* what, const char* path, int32_t status);
+
+// Writes the current drawing (its tables first) to `path`, packed or
+// plain, never over an existing file; a failed write leaves no file. 0, or
+// 1 after an error box with the caption.
+int WriteDrawingToNewFile(Database& drawing, const char* path, bool packed, const char* caption);
