@@ -15,6 +15,7 @@
 #include "parts/conveyance_helpers.h"
 #include "parts/part_head.h"
 #include "parts/part_tables.h"
+#include "parts/size_tables.h"
 #include "parts/table_files.h"
 #include "platform/clock.h"
 #include "platform/color_palette.h"
@@ -53,6 +54,7 @@ void ResetProcessState() {
   ResetPartHeadTable();
   ResetTableFileState();
   ResetPartTableCaches();
+  ResetSizeTableCaches();
   ResetFigureModel();
   ResetMiddleFileReader();
   ResetPendingReadRequest();
