@@ -14,10 +14,15 @@ function(vamo_project_flags target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# The sources of a subsystem are the .cpp files of its folder (not of its
-# sub-folders, which hold programs); a file named main.cpp is a program.
+# The sources of a subsystem are the .cpp files of its folder and of the
+# library sub-folders named after it (other sub-folders hold programs); a
+# file named main.cpp is a program.
 function(vamo_subsystem name)
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/*.cpp)
+  foreach(part IN LISTS ARGN)
+    file(GLOB part_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/${part}/*.cpp)
+    list(APPEND srcs ${part_srcs})
+  endforeach()
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   if(srcs)
     add_library(vamo_${name} OBJECT ${srcs})

@@ -82,6 +82,8 @@ OpenVamo2D::~OpenVamo2D() {
   // A chain that was never handed to the caller is still ours.
   FreeEntityChain(m_resultChain);
   m_resultChain = nullptr;
+  // So are the conveyance chains of a conversion that stopped half-way.
+  FreeConveyanceLists();
 }
 
 void OpenVamo2D::PrepareConversion() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/open_vamo2d.h"
+#include "convert/service_layer_group.h"
 #include "document/database.h"
 #include "parts/system_numbers.h"
 #include "platform/core_tables.h"
@@ -34,11 +35,6 @@ constexpr int kLastServiceGroup = 1536;
 constexpr uint8_t kShadingHidden = 0x22;
 constexpr uint8_t kShadingTranslucent = 0x44;
 constexpr int kAlwaysHiddenLayer = 1024;
-
-// The 2D application's gas edition keeps gas pipes and gas equipment on
-// layers of their own, like conduits. The Linux 2D application has one
-// edition, which is not the gas one.
-bool IsVamoGas() { return false; }
 
 const char* KindBase() { return JpEn("基本", "Base"); }
 const char* KindArchitecture() { return JpEn("建築", "Architecture"); }
@@ -300,17 +296,7 @@ void OpenVamo2D::AssignPartServiceGroups() {
         if (found != groups.end()) {
           group = found->second;
         } else {
-          ServiceLayerGroupRecord record;
-          record.group = next;
-          record.flag1 = 1;
-          record.flag2 = 1;
-          record.color = kNoColor;
-          record.flag3 = 1;
-          record.flag4 = 1;
-          record.serviceCode = service.serviceCode;
-          record.name = name;
-          record.familyName = family;
-          m_serviceGroups.push_back(record);
+          m_serviceGroups.push_back(NewServiceLayerGroup(next, kNoColor, service.serviceCode, name, family));
           if (m_db) m_db->SetViewScaleEntry(next, service.serviceCode);
           groups.emplace(key, next);
           group = next;

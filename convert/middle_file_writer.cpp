@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "convert/conveyance_attribute.h"
 #include "platform/paths.h"
 
 namespace {
@@ -67,6 +68,10 @@ MiddleFileNode& MiddleFileNode::AddChildFigure(const std::string& text, int64_t 
 MiddleFileNode& MiddleFileNode::AddPrimitive(const std::string& text) { return AddChild(kMiddlePrimitive, text); }
 
 MiddleFileNode& MiddleFileNode::AddAttribute(const std::string& text) { return AddChild(kMiddleAttribute, text); }
+
+MiddleFileNode& MiddleFileNode::AddConveyancePart(const ConveyancePartAttribute& part) {
+  return AddAttribute(FormatConveyancePartText(part));
+}
 
 MiddleFileNode& MiddleFileNode::AddEnd(const std::string& text) { return AddChild(kMiddleItemEnd, text); }
 

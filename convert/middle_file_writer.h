@@ -53,6 +53,9 @@ struct MiddleFileNode {
   // Type 5 (a primitive item), 6 (an attribute item), 9 (the end record).
   MiddleFileNode& AddPrimitive(const std::string& text);
   MiddleFileNode& AddAttribute(const std::string& text);
+  // The part attribute (kind 8193) of a conveyance figure, written as
+  // FormatConveyancePartText writes it.
+  MiddleFileNode& AddConveyancePart(const struct ConveyancePartAttribute& part);
   MiddleFileNode& AddEnd(const std::string& text = std::string());
 };
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/vector.h"
 #include "parts/system_map.h"
 #include "platform/figure_props.h"
 #include "render3d/shading.h"
@@ -35,6 +36,8 @@ struct StartupInfo;
 struct SheetMapEntry;
 struct ElectricStandardPart;
 struct ConveyancePartValues;  // convert/parametric_parts.h
+struct FittingWorkRecord;     // solids/common/fitting_record.h
+struct JktableRecord;         // store/domain_records.h
 
 // One layer the conversion made for a 2D layer.
 struct ConvLayerRecord {
@@ -301,6 +304,400 @@ class OpenVamo2D {
   // opening, then the tip); null when it is not, when it carries a
   // connection number ("connection" >= 0) or the entity cannot be made.
   Index* BuildPortCone(const OTPrimitiveProperty* port, int index, const EquipmentAttribute* equipment);
+  // @@ops-conveyance-attributes: conveyance_attributes.cpp
+  // Look-ups on a conveyance figure's part attribute (kind 8193, the record
+  // of convert/conveyance_attribute.h) and the classification tables of
+  // platform/conveyance_tables.h. Figure kinds are 0x1000 x category + n.
+  // Part code -> the table unit's values; every numeric output -1 (texts
+  // untouched) when the code is not listed. Always 0.
+  int FindConveyancePart(const std::string& partCode, int* shapeCode, int* attributeFlag, int* material,
+                         int* secondCode, int* fourthCode, std::string* partText, std::string* secondText);
+  // The symbol number of a pipe-service symbol; a value below 1 is replaced
+  // by the value of the empty symbol (0 when neither is listed). Returns
+  // the value it stores.
+  int FindPipeServiceSymbol(const std::string& symbol, int* value);
+  // The service code of the service table (duct for size classes 2 and 3,
+  // selector 2 for figure kind 8962, else 1); without a unit 106 for ducts,
+  // else 65.
+  int GetServiceCode(int figureKind, int sizeClass, int code);
+  // The above with the figure's kind and size class; -1 without attribute.
+  int GetFigureServiceCode(const OTEntityProperty* figure, int code);
+  // 7 for size classes 2 and 3; 4 for kinds 8710, 8712, 8966; 1 when the
+  // flag is set; else -1.
+  static int GetPartSymbolMode(int figureKind, int sizeClass, int flag);
+  int GetFigureSymbolMode(const OTEntityProperty* figure);
+  // The used entry at position `specIndex` of the global properties' duct
+  // (size classes 2, 3) or pipe list (global kind 8193 for figure kinds
+  // 8704..8959, else 8194). 0 found, 1 not found; index 254 answers 0 at
+  // once with empty results. Outputs untouched when not found; a null
+  // output is skipped.
+  int FindSpecEntry(int figureKind, int sizeClass, int specIndex, int* number, std::string* name,
+                    std::string* secondName);
+  // With the figure's attribute; 1 without attribute.
+  int FindFigureSpec(const OTEntityProperty* figure, int* number, std::string* name, std::string* secondName);
+  // The first used entry whose number is `number`; numbers 254 and -1
+  // answer 0 at once (outputs empty).
+  int FindSpecEntryByNumber(int figureKind, int sizeClass, int number, int* number2, std::string* name,
+                            std::string* secondName);
+  // Fills the size record and the connection of point index `connection`
+  // from the attribute's connection lists and link entries (struct in
+  // convert/conveyance_attribute.h). `sizes` holds ten values; what is not
+  // read stays as the caller set it. Nothing is read without attribute.
+  void ReadPortRecord(int connection, const OTEntityProperty* figure, double sizes[10], struct ConveyancePortLink* link);
+  // Line style of the figure's innermost first child: found is set in any
+  // case; kind flag = MapLayerNumber of the first line-font entry's kind,
+  // colour = GetColorIndex of its colour (nothing when it has none).
+  void FindLineStyle(const OTEntityProperty* figure, bool* found, int* kindFlag, int* color);
+  // The colour index of the first polyline of the first child figure of
+  // kind 9229 (depth first); the flag is set when the polyline's first
+  // marker is not negative and its second is; found false without one.
+  void FindPolylineColor(const OTEntityProperty* figure, bool* found, int* flag, int* color);
+  // The conversion-log line of a conveyance figure (CP932).
+  std::string FormatPartLogLine(const OTEntityProperty* figure, const std::string& specName,
+                                const std::string& secondText);
+  std::string FormatPartLogLineBare(const OTEntityProperty* figure);
+  // Part code of at least 3 characters beginning "ELP" or "ELW" (any case).
+  static bool IsElectricPartCode(const struct ConveyancePartAttribute& attribute);
+  static bool IsSpecialFigureKind(int figureKind);  // 8455, 8709, 8965
+  // First value of the entity's first `ksan` (29); 0 without one.
+  static double GetKsanValue(const Index* entity);
+  static bool IsKsanMarker22(const Index* entity);
+  // The route's first polyline segment is shorter than 0.1 in plan.
+  static bool IsVerticalRoute(const Index* route);
+  // 2 "UTM" + "PBEN", 1 other "UTM", 3 exactly "PIPEUTMP", else 0.
+  static int GetUtmPartClass(const std::string& partCode);
+  // Not empty and the first 65 bytes of its EUC-JP form are letters.
+  static bool IsAlphabeticName(const std::string& sjisText);
+  // The conveyance state of a new conversion (empties the chains, map and
+  // pending part heads without freeing, initialises the tables once per
+  // process, zeroes the six counters, the two matrices become identity).
+  void ResetConveyanceState();
+  // Frees the converted-parts chain, the 2D copies chain and the chains
+  // of the attached-figure map, then empties them.
+  void FreeConveyanceLists();
+  // (ResetConveyanceConverter and FreeConveyanceWork, called by the figure
+  // loop, run the two above.)
+  // @@ops-duct-shapes-ports: duct_shapes.cpp, port_records.cpp
+  // Special duct shapes (duct_shapes.cpp) and the point and record
+  // routines that they and the structure builders share.
+  // `codes` holds the first two shape codes of the figure (one per entity
+  // of its chain); *chain is the figure's chain with the part entity at its
+  // head. The split codes 'U', 'V', 'W', 'X', 'Y' put a clone of the part
+  // entity at the head of the chain (codes[0] then belongs to the clone,
+  // codes[1] to the part entity) and rewrite both codes; 'Q', ']' and '^'
+  // only derive duct values; any other code changes nothing. 0, 1 (the part
+  // cannot be built this way) or a store status.
+  int ReshapeSpecialDuctFigure(int codes[2], Index** chain);
+  // A point subrecord of an entity: its kind (`loc` 88, `vec` 91 ...) and
+  // its 1-based index among the subrecords of that kind.
+  struct SubrecordPointRef {
+    int32_t kind;
+    int32_t n;
+  };
+  // a + t (b - a) into *out; the store status when a point is missing.
+  static int InterpolateSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b, double t,
+                                        Point3d* out);
+  // The subrecord point s + t (p - s) into *out; the store status when s
+  // is missing.
+  static int InterpolateSubrecordPoint(const Index* entity, SubrecordPointRef s, const Point3d& p, double t,
+                                       Point3d* out);
+  // The angle in degrees (0..180) between two vectors taken from the
+  // origin; 5100 (kGeomZeroLengthSegment) and 0 when either is zero.
+  static int AngleBetweenVectors(const Point3d& u, const Point3d& v, double* out);
+  // Distances; 0 when a point is missing.
+  static double DistanceBetweenSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b);
+  static double DistanceToSubrecordPoint(const Index* entity, SubrecordPointRef s, const Point3d& p);
+  // The foot of the perpendicular from p to the line through a and b. The
+  // store status when a point is missing, 1 when a and b coincide.
+  static int ProjectSubrecordPoint(const Index* entity, SubrecordPointRef p, SubrecordPointRef a,
+                                   SubrecordPointRef b, Point3d* foot);
+  // The foot as above and the unit vector from b to it (1 and a zero
+  // direction when the foot lies on b).
+  static int ProjectSubrecordPointWithDirection(const Index* entity, SubrecordPointRef p, SubrecordPointRef a,
+                                                SubrecordPointRef b, Point3d* foot, Point3d* direction);
+  // The unit vector from a to b; 1 when a point is missing or they coincide.
+  static int DirectionBetweenSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b,
+                                             Point3d* out);
+  // Adds the offset to the point and stores it back; nothing (0) when the
+  // point is missing. Else the store status.
+  static int TranslateSubrecordPoint(Index* entity, SubrecordPointRef s, const Point3d& offset);
+  // Exchanges the `loc`, `jktable` and `kazu` of connections i and j
+  // (1-based); nothing unless all six exist. 0 or a store status.
+  static int SwapConnectionRecords(Index* entity, int i, int j);
+  // Exchanges the first two values of the entity's `ksizehi` (nothing
+  // without one). 0 or a store status.
+  static int SwapRouteSizes(Index* entity);
+  // Duct kinds 14 (box) and 18 (chamber) only: exchanges duct values 1 and
+  // 3 of the entity's `duct`. 0 or a store status.
+  static int SwapBoxDuctValues(Index* entity);
+  // For an entity of rectangular-duct material (the material code of its
+  // first `jktype`, CheckMaterial class 0xF00) and a nonzero direction: 3
+  // when its third `pline` is parallel or antiparallel to the direction
+  // within 0.1 degree, else 4 when its fourth is, else 0.
+  static int FindDuctSideSegment(const Index* entity, const Point3d& direction);
+  // Port records of a converted part (port_records.cpp). One port from
+  // point n of the figure's part attribute: `kazu`, `jktable`, `loc` for a
+  // port, `vec` for a point that is not one. 1 without attribute or when n
+  // is not a point index; else the store status of the adds.
+  int AddPartPort(Index* entity, const OTEntityProperty* figure, int n);
+  // Every port of the part in the order and shape the structure builders
+  // of shape code k expect. 0, 1 (the shape does not fit the part) or a
+  // store status; the entity is left partly filled on failure.
+  int BuildPartPorts(Index* entity, const OTEntityProperty* figure, int k);
+  // @@ops-part-attributes: part_attributes.cpp, service_groups.cpp
+  // Part records of a work entity (part_attributes.cpp; SetRouteSizeRecord
+  // in convert/part_attributes.h): display name with size label, `jktype`,
+  // `ktype`, `zflag`, a `joint` (pipe fittings) or `duct` record (duct
+  // parts), `int`, `size` and the bend radii. `attribute` and `figure` may
+  // be null (parts made without a figure); `sizeCode` is the size-code text
+  // of the joint record (CP932). 0, or the first failing status: a failing
+  // service-combination look-up writes nothing; a failing material or
+  // part-head look-up writes everything but `jktype`, `ktype`, `zflag`.
+  int WritePartAttributes(Index* entity, int serviceCombination, int shapeCode, int material, int partNumber,
+                          int jointTable, const std::string& sizeCode, int symbol, int secondValue,
+                          const struct ConveyancePartAttribute* attribute, int figureKind,
+                          const OTEntityProperty* figure);
+  // One `radius` (97) per bend of a multi-bend part (bends at the inner
+  // points of the attribute's point list), fitted to the segment lengths.
+  // Nothing for a null attribute or fewer than three points.
+  void SetPartBendRadii(const struct ConveyancePartAttribute* attribute, int shapeCode, Index* entity);
+  // Service layer groups and systems (service_groups.cpp), run by the
+  // route building: forms the connected systems of the two chains, numbers
+  // them, puts every entity of one service on one layer group 1281..1536
+  // (new groups get a ServiceLayerGroupRecord in m_serviceGroups) and sets
+  // the display sub-kinds. The chains keep every entity (the numbered
+  // systems in front). The last group for which a record was made, 1280
+  // when none.
+  int AssignServiceLayerGroups(Index** routes, Index** nodes);
+  // The first layer group 1281..1536 of the drawing whose name, colour and
+  // service code (GetViewScaleEntry) are the given ones; false (out
+  // untouched) when there is none.
+  bool FindServiceLayerGroup(int* group, const std::string& name, int color, int serviceCode);
+  // @@ops-annotations: route_annotations.cpp
+  // Annotation texts of routes and branch nodes are stateless free
+  // functions (the solid builders call them too): BuildConfirmText,
+  // BuildCalcResultText and the per-type text builders in
+  // convert/route_annotations.h. The structure builders call
+  // BuildConfirmText (route, 1, identity, identity, 0, 0, 0, &bits).
+  // @@ops-structure: part_structures.cpp (duct junctions: free functions
+  // of convert/duct_junctions.h)
+  // The network of one part entity: branch nodes (class 92) at its
+  // connections and routes (class 91) between them. `part` is the work
+  // entity with its `loc`, `jktable` and `kazu` per connection; the new
+  // entities are put at the front of *chain (the part is not taken). 0, 1
+  // for an unlisted shape code or too few connections (nothing built), or
+  // the status of the builder.
+  int BuildPartStructure(int shapeCode, Index* part, Index** chain);
+  // A route (selector >= 0; 1: end points exchanged), an end node (-1) or a
+  // fitting node (-2) from connection i (1-based). 0 and the entity, or a
+  // status (1 for a missing record or a connection without partner) with
+  // nothing made.
+  int CreateConnectionEntity(Index* part, int connection, int selector, Index** entity);
+  // Direction 1: a gets an `ekan`, b the `mkan` reference to the route;
+  // otherwise a the `mkan`, b the `ekan`. The route's `bidx` becomes (0,
+  // 0, number of the `mkan` node, number of the `ekan` node).
+  int LinkRouteBetweenNodes(Index* a, Index* b, Index* route, int direction);
+  // The route's table size is the figure's size (first `ksizehi` value ==
+  // first `kazu` value; both values for refrigerant pipes).
+  static bool HasExactRouteSize(const Index* route);
+  // A later route of the chain bends out of the plan plane of the first.
+  static bool HasVerticalBend(const Index* chain);
+  // Brings the routes of an in-line fitting onto its main route; *offset
+  // gets the last movement (zero when nothing moved). 0 or a store status.
+  static int AlignInlineRouteEnds(Index* fitting, Index* chain, Point3d* offset);
+  // Limits the bend joint radii of a run to what its segments can hold.
+  static int ClampBendJointRadii(Index* run);
+  // The builders by shape code (BuildPartStructure picks one).
+  int BuildInlineStructure(int shapeCode, Index* part, Index** chain);
+  int BuildRunStructure(Index* part, Index** chain);
+  int BuildStarStructureAligned(Index* part, Index** chain);
+  int BuildStarStructure(Index* part, double angle, int mode, Index** chain);
+  int BuildEndStructure(Index* part, Index** chain);
+  int BuildTransitionStructure(int shapeCode, Index* part, Index** chain);
+  int BuildDirectedStructure(Index* part, Index** chain);
+  int BuildDoubleFittingStructure(Index* part, Index** chain);
+  int BuildElbowStructure(Index* part, Index** chain);
+  int BuildTwoPortStructure(Index* part, Index** chain);
+  // Duct and route helpers the builders share with the route steps. Until
+  // their own file exists, part_structures.cpp holds least forms that
+  // leave the entities as they are (OffsetEntityPoint and SetJointSubKinds,
+  // free functions of convert/duct_junctions.h, are complete).
+  int NormaliseDuctRecords(Index* chain);
+  int FitRectangularElbow(Index* chain);
+  int OrientRouteSection(Index* route, const Index* neighbour);
+  int OrientRouteSections(Index* chain);
+  int AlignLineToDirection(Index* entity, int line, const Point3d& direction);
+  // @@ops-routes: route_building.cpp (pipe connections between new and
+  // stored routes: parts/pipe_connections.h)
+  // Route building after the figure loop (BuildRoutes, declared with the
+  // category steps): sorts the converted parts into routes and branch
+  // nodes, splits and joins them, hands fittings and routes to the solid
+  // builders and shows the closing messages. Chains are passed by address
+  // because entities are taken out of them and prepended to them.
+  // Splits a route where a joint node (ksan marker 22 with a joint record)
+  // lies inside its first line; the node is replaced by the new one.
+  void SplitRoutesAtJoints(Index** routes, Index** nodes);
+  // Joins the pairs of fittings whose first connection records mirror each
+  // other and that stand at one point; *position advances by `step` per
+  // node. ESC sets m_cancelled. Lines (class 51) of the routes and class-50
+  // entities of the nodes are freed afterwards.
+  void JoinAdjacentFittings(Index** routes, Index** nodes, int* position, int step);
+  void PropagateRouteAttributes(Index* routes, Index* nodes);
+  // Gathers vertical runs and turns their sections to the horizontal route
+  // they meet; the runs end up in front of the route chain.
+  void JoinVerticalRoutes(Index** routes, Index** nodes);
+  // Entities of the chain whose number is already stored are stored at once
+  // as new versions; the rest stay in the chain.
+  void StoreReplacedEntities(Index** chain);
+  // Field copies between `jktype` records (nothing when one is missing).
+  static void CopyNodeJointTypeToRoute(const Index* node, Index* route);
+  static void CopyRouteMaterialToNode(const Index* route, Index* node);
+  static void CopyRouteAttributes(const Index* source, Index* target);
+  static void CopyJointTypeAndSize(const Index* source, Index* target);
+  // The three closing messages of the conversion's counters.
+  void ShowClosingMessages();
+  // Steps of other topics that route building calls (least forms in
+  // pending_converters.cpp until their own files exist).
+  void SplitRoutesAtFittings(Index** routes, Index** nodes);
+  void MergeRefrigerantBranches(Index** routes, Index** nodes);
+  // The node after `node` whose first `jktable` mirrors the node's; null.
+  Index* FindPartnerByJointTable(Index* node, Index* nodes);
+  int JoinFittingPair(Index* first, Index* second, Index** routes, Index** nodes);
+  // The route's end that referred to `oldNode` now refers to `newNode`.
+  int RelinkRouteEnd(Index* route, const Index* oldNode, const Index* newNode);
+  // Adds to *run the vertical routes connected at `node` and answers the
+  // first horizontal route met (null when none).
+  Index* GatherVerticalRun(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes, Index** run);
+  int AdjustDuctRecordByNeighbour(Index* node, Index* routes);
+  int AddPartIndexReferences(Index* node, Index* routes);
+  void SetLayerDisplayName(Index* entity);
+  // The section mark of a vertical run ("平" EUC-JP text, sheet factor,
+  // the two matrices, the box of points it may use); null when none.
+  Index* BuildSectionMark(Index* route, const char* textEuc, double factor, const Matrix4d& first,
+                          const Matrix4d& second, const Point3d& boxA, const Point3d& boxB);
+  // The pipe-joint builder that takes a fitting the duct builders refuse.
+  int BuildPipeJointSolids(Index* node, Index** routes, Index** out);
+  // Splits the route at the point: the part between the point and the end
+  // node becomes *newRoute, *newNode is made at the point. 5113 when the
+  // node is no end of the route.
+  int SplitRouteAtBranch(Index* route, Index* endNode, const Point3d& point, Index** newRoute, Index** newNode);
+  // The airflow record of a route whose material changed.
+  static int CalcRouteAirflow(Index* route);
+  // @@ops-solid-handover: solid_handover.cpp
+  // Hand-over of fittings and routes to the solid builders, called by
+  // BuildRoutes: every fitting (class 92) goes to ConvertFittingSolids (the
+  // pipe-joint builder takes it when that fails), then ConvertRouteSolids
+  // once for all routes.
+  // Statuses of ConvertFittingSolids besides those of the solid builders.
+  static constexpr int kFittingAllRoutesFlexible = 251271;  // and not a box kind
+  static constexpr int kFittingRoundPartNotAllowed = 251272;
+  // No route solid builder exists yet: ConvertRouteSolids leaves routes
+  // without solids and answers this (not a failure of the read).
+  static constexpr int kRouteSolidNotBuilt = 251275;
+  // One fitting entity -> the chain of its solid entities in *out (cleared
+  // first; the caller links it into its chain). `routes` is the route chain
+  // (routes loaded from the drawing are prepended). Runs the branch checks,
+  // the half-length shift, PrepareFittingWorkRecord, RunFittingBuilder
+  // (single-line builders' chains are reclassified to class 76 with pen
+  // group 800), the hopper's route shortening, ApplyInsulation, the
+  // sub-kinds, StoreFittingRecord and the `ino` links of the duct bodies.
+  // 0, or a status with *out null: on a failure the fitting's `duct`
+  // records are deleted, except when no builder exists for its kind
+  // (kFittingNoBuilder), which leaves the fitting as it was.
+  int ConvertFittingSolids(Index* fitting, Index** routes, Index** out);
+  // Every route of *routes, last first, to the route solid builder; the
+  // entities it adds to *out take the sheet number of the first fitting
+  // and the route's entity kind. *progressPos advances by progressStep per
+  // route (SBarSetPosProgress); ESC sets m_cancelled and stops. 0 when
+  // every route got its solids, kRouteSolidNotBuilt when routes were left
+  // as they are (their entities stay in *routes).
+  int ConvertRouteSolids(Index** routes, Index** fittings, Index** discard, Index** out, int* progressPos,
+                         int progressStep);
+  // Stamps the entities from `first` up to `stop` (exclusive; null: to the
+  // end) with the sheet number of `sheetSource` (when not null) and, when
+  // the route has an entity kind, gives it to each of them of class 75..77
+  // without one of its own lying on the route's layer.
+  static void StampRouteSolids(const Index* route, const Index* sheetSource, Index* first, const Index* stop);
+  // @@ops-route-fittings: route_fittings.cpp, collars.cpp
+  // Joining the networks of separate figures (SplitRoutesAtFittings,
+  // FindPartnerByJointTable, JoinFittingPair, RelinkRouteEnd,
+  // GatherVerticalRun, AddPartIndexReferences and SetLayerDisplayName are
+  // declared with the route steps above). Nodes to drop get class 50,
+  // routes class 51; the route building frees them.
+  // The entity of the chain whose first `jktable` is the record with its
+  // two keys exchanged; null when none.
+  static Index* FindJointTablePartner(const JktableRecord& record, Index* chain);
+  // Moves r's first connection (`mkan`, else first `ekan`) to the keeper.
+  // 0; 1 when r has no connection or its route is missing; 2 when the
+  // route's `bidx` names neither node; a store status. On failure the
+  // keeper and the route are restored.
+  int MoveNodeConnections(Index* keeper, Index* removed, Index** routes);
+  // The node at t's far end takes the pass-through node k's place. 0; 1
+  // when t's `bidx` does not name k (or the far node's part index forbids
+  // it, or k's other route is missing); 2 when the far node is missing;
+  // a store status. On failure the touched entities are restored.
+  int AbsorbPassThroughNode(Index* route, Index* node, Index** routes, Index** nodes);
+  // The unit vector along the node's first route's first segment from its
+  // end to its start (a node without `mkan` with two or more `ekan`: the
+  // route's ends as its link orients them); without a route in the chain
+  // the node's first `vec`. 0 or a status (out untouched).
+  static int GetNodeDirection(const Index* node, Index* routes, Point3d* out);
+  // Deletes the node's first `mkan` when it names the route, and its first
+  // `ekan` that names it.
+  static void RemoveRouteReferences(Index* node, uint64_t routeId);
+  // The meeting point of the first segments of a and b in their plane; it
+  // must lie on a and be farther than minDistance from a's start or within
+  // 0.1 of one of a's ends. 0 with *out, else 1.
+  static int IntersectRouteSegments(const Index* a, const Index* b, double minDistance, Point3d* out);
+  // GatherVerticalRun that goes on at the node at the far end of each
+  // vertical route it takes (found in `nodes`; null: only the routes at
+  // `node`). Routes taken are oriented upwards and leave *routes; the
+  // lowest goes first in *run. Answers the first non-vertical route met.
+  Index* GatherVerticalRunIn(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes,
+                             Index* nodes, Index** run);
+  // Collars of round branches on a rectangular duct (duct kind 2, sub
+  // types 517 fit-in and 518 insert). 0 with *out holding the centre
+  // lines, the collar entity and its part heads (numbered, group links
+  // set; work->mainEntityId the collar, each branch slot's
+  // portEntityIds[0] its centre line); kCollarGeometry, kCollarMaterial or
+  // a store status with *out null and nothing kept.
+  static constexpr int kCollarGeometry = 5131;
+  static constexpr int kCollarMaterial = 5132;
+  int BuildCollars(Index* fitting, FittingWorkRecord* work, Index** out);
+  // The branch slot's second segment cut where it meets the main route's
+  // second segment (start, meeting point); out untouched when they do not
+  // meet.
+  static void GetCollarSegment(const FittingWorkRecord& work, int slot, Point3d out[2]);
+  // @@ops-conveyance: conveyance_conversion.cpp
+  // Conveyance parts (category 2; the entry ConvertConveyanceFigure is
+  // declared with the category steps): a part figure (class 8193) becomes
+  // a work entity that the structure builders split into routes and branch
+  // nodes, an attached figure (class 8194) waits in the attached-figure map
+  // for its owner; any other class is kept as 2D. Each answers 1 (go on
+  // with the next figure); a figure that cannot be converted is logged,
+  // counted and kept as 2D. SetKsanValue: convert/conveyance_conversion.h.
+  int ConvertConveyancePart(OTEntityProperty* figure);
+  int CollectAttachedFigure(OTEntityProperty* figure);
+  // Appends the size number to the part code of the figure's attribute
+  // (figure kinds 8710 and 8966 "%d", 8968 "F%d") and writes the code back
+  // into the figure's attribute, so that every later reader sees the
+  // extended code; other kinds and figures without attribute unchanged.
+  void AppendPartCodeSuffix(OTEntityProperty* figure);
+  // The layer of the first drawn item, children first (depth first), then
+  // the figure's own primitives; a polyline with a fill index >= 0 (the
+  // border of a painted area) is not drawn. The layer is MapLayerNumber of
+  // the item's 2D layer. Nothing (outputs untouched) when none is found.
+  void FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer);
+  // Converters of the conveyance parts that other paths build (each false
+  // or 0 when nothing was built; the caller then logs, counts and keeps the
+  // figure as 2D). Sleeves: shape codes 1000..1099.
+  bool ConvertSleeve(OTEntityProperty* figure, int shapeCode);
+  // Parts made by the equipment path: shape codes 1100 and 1101.
+  bool ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, int material, int partNumber,
+                            int jointTable);
+  // User parts (class 1..3 of GetUtmPartClass, or 0 for the special figure
+  // kinds) through the conveyance mapping table. 0: nothing made.
+  int ConvertUserPart(OTEntityProperty* figure, int userPartClass);
 
   // ---- Members (the caller sets the tables and the Database).
   int64_t m_middleFile = 0;
@@ -389,6 +786,44 @@ class OpenVamo2D {
   int m_equipmentConverted = 0;  // equipment figures converted completely
   int m_equipmentPartial = 0;    // converted with missing pieces
   int m_equipmentFailed = 0;     // not converted
+  // @@members-conveyance-attributes
+  // State of the conveyance conversion, reset by ResetConveyanceState:
+  // the converted parts (routes and branch nodes for BuildRoutes), the 2D
+  // copies of fittings, the attached figures by owner element number
+  // (chains and the sheet level of the first one), the owners whose
+  // attached figures are dropped, part heads waiting for their part (not
+  // owned), the six counters of the closing messages and the two
+  // transformation matrices of the section marks.
+  struct AttachedFigureEntry {
+    std::vector<Index*> chains;  // owned
+    double sheetLevel = 0.0;
+  };
+  Index* m_convertedParts = nullptr;
+  Index* m_partCopies = nullptr;
+  std::map<uint64_t, AttachedFigureEntry> m_attachedFigures;
+  std::set<uint64_t> m_droppedAttachedOwners;
+  std::vector<Index*> m_pendingPartHeads;
+  int m_unlistedParts = 0;      // not in the conveyance-part table, kept 2D
+  int m_failedFittings = 0;     // a fitting's solid could not be built
+  int m_failedParts = 0;        // no attribute, failed build or store failure
+  int m_noServiceParts = 0;     // no spec entry
+  int m_nearestSizePipes = 0;   // given the nearest available size
+  int m_notConvertedParts = 0;  // user parts that failed (nothing kept)
+  Matrix4d m_conveyanceMatrices[2] = {{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
+                                      {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
+  // Flows of rectangular connections are divided by it (1: the drawing's
+  // flows are the program's unit).
+  double m_flowUnitFactor = 1.0;
+  // @@members-conveyance
+  // The layer every entity of the current conveyance figure goes to
+  // (conduits and gas parts keep the layer they are drawn on); 0 none.
+  int m_overrideLayer = 0;
+  // @@members-duct-shapes-ports (none: shapes and ports keep no converter state)
+  // @@members-route-fittings (none: the joining steps keep no converter state)
+  // @@members-routes (none: route building uses the conveyance state above)
+  // @@members-annotations (none: the annotations keep no converter state)
+  // @@members-structure (none: the nearest-size count is m_nearestSizePipes)
+  // @@members-part-attributes (none: the groups go to m_serviceGroups)
   // @@members-placement
   bool m_hasSupportBases = false;    // a base or mount was converted
   std::map<int, int> m_baseLayers;   // layers of bases and mounts -> flag

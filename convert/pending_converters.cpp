@@ -8,8 +8,23 @@ int OpenVamo2D::ConvertDimensionCategory(OTEntityProperty* figure, Index** /*cha
   return ConvertAs2DFigure(figure);
 }
 
-// Pipes, ducts, fittings, valves and sleeves are kept as drawn for now.
-int OpenVamo2D::ConvertConveyanceFigure(OTEntityProperty* figure, Index** /*chain*/) {
+// Sleeves will be built from the part's two ports by the sleeve builder,
+// with their display names; until then the caller keeps the figure as 2D.
+bool OpenVamo2D::ConvertSleeve(OTEntityProperty* /*figure*/, int /*shapeCode*/) { return false; }
+
+// Parts of the equipment path will get their orientation frame from their
+// ports and be built as mapped parts; until then the caller keeps the
+// figure as 2D.
+bool OpenVamo2D::ConvertEquipmentPart(OTEntityProperty* /*figure*/, int /*shapeCode*/, int /*material*/,
+                                      int /*partNumber*/, int /*jointTable*/) {
+  return false;
+}
+
+// User parts will be built through the conveyance mapping table (parametric
+// part, region box or kept drawing with a part head); until then the
+// figure is kept as drawn. Its caller drops a figure that this refuses, so
+// it is kept here and reported as handled.
+int OpenVamo2D::ConvertUserPart(OTEntityProperty* figure, int /*userPartClass*/) {
   return ConvertAs2DFigure(figure);
 }
 
@@ -29,14 +44,40 @@ void OpenVamo2D::LoadArchSettings() {}
 // No electrical fill colours are needed while electrical figures stay 2D.
 void OpenVamo2D::LoadElectricColors() {}
 
-// The conveyance converter has no working chains or tables yet.
-void OpenVamo2D::ResetConveyanceConverter() {}
+// Steps of route building whose own files are not written yet: each leaves
+// the routes and nodes as they are (or refuses, so the caller goes on).
 
-// Nothing of the conveyance converter to free yet.
-void OpenVamo2D::FreeConveyanceWork() {}
+// Will merge the branch nodes of refrigerant pipe pairs.
+void OpenVamo2D::MergeRefrigerantBranches(Index** /*routes*/, Index** /*nodes*/) {}
 
-// No converted conveyance parts to join into routes yet.
-void OpenVamo2D::BuildRoutes() {}
+// Will adjust a duct fitting's values to its neighbouring fitting.
+int OpenVamo2D::AdjustDuctRecordByNeighbour(Index* /*node*/, Index* /*routes*/) { return 0; }
+
+// Will build the section mark of a vertical run.
+Index* OpenVamo2D::BuildSectionMark(Index* /*route*/, const char* /*textEuc*/, double /*factor*/,
+                                    const Matrix4d& /*first*/, const Matrix4d& /*second*/,
+                                    const Point3d& /*boxA*/, const Point3d& /*boxB*/) {
+  return nullptr;
+}
+
+// Will build the joint solids of a pipe fitting; until then the fitting
+// counts as not built.
+int OpenVamo2D::BuildPipeJointSolids(Index* /*node*/, Index** /*routes*/, Index** out) {
+  if (out != nullptr) *out = nullptr;
+  return 1;
+}
+
+// Will split a route at a point into two routes and a new node; until then
+// nothing is split.
+int OpenVamo2D::SplitRouteAtBranch(Index* /*route*/, Index* /*endNode*/, const Point3d& /*point*/,
+                                   Index** newRoute, Index** newNode) {
+  if (newRoute != nullptr) *newRoute = nullptr;
+  if (newNode != nullptr) *newNode = nullptr;
+  return 1;
+}
+
+// Will fill the route's airflow record from its size.
+int OpenVamo2D::CalcRouteAirflow(Index* /*route*/) { return 0; }
 
 // No openings to cut yet.
 void OpenVamo2D::FinishArchitecture() {}

@@ -105,25 +105,6 @@ double BoxTopHeight(const Matrix4d& m, const Point3d& offset, const Point3d& siz
 
 }  // namespace
 
-// ---- The minimal conveyance part attribute.
-
-void ReadConveyancePartFields(const OTAttributeProperty& attribute, ConveyancePartAttribute* out) {
-  if (out == nullptr) return;
-  ConveyancePartAttribute value;
-  attribute.fields.GetText("code", &value.partCode);
-  attribute.fields.GetText("name", &value.partName);
-  attribute.fields.GetPoints("points", &value.points);
-  attribute.fields.GetPoints("directions", &value.directions);
-  *out = std::move(value);
-}
-
-bool ReadConveyancePartAttribute(const OTEntityProperty& figure, ConveyancePartAttribute* out) {
-  const OTAttributeProperty* attribute = figure.FindAttribute(kConveyancePartAttributeKind, 0, 1);
-  if (attribute == nullptr || out == nullptr) return false;
-  ReadConveyancePartFields(*attribute, out);
-  return true;
-}
-
 // ---- Frames.
 
 int OpenVamo2D::GetFrameScale(const FPointArray& frame, double* sx, double* sy, double* sz) {

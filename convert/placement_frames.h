@@ -1,7 +1,8 @@
 #pragma once
 // Placement frames of converted parts: the free helpers that orient a
-// chain of entities onto a frame, and the few fields of a conveyance part
-// attribute (kind 8193) that the placement and the support bases read.
+// chain of entities onto a frame. The conveyance part attribute (kind
+// 8193) that placement and support bases read is in
+// convert/conveyance_attribute.h.
 // The converter's own frame operations are declared in
 // convert/open_vamo2d.h (OpenVamo2D::GetFrameScale, OrientChainToFrame,
 // GetPartDirections, BuildEquipmentBox, BuildPlacementMatrix ...).
@@ -10,27 +11,10 @@
 // an axis 128 units long has scale 1. UI thread only.
 #include <string>
 
+#include "convert/conveyance_attribute.h"
 #include "platform/figure_props.h"
 
 struct Index;
-
-constexpr int kConveyancePartAttributeKind = 8193;
-
-// The conveyance part attribute as far as placement and support bases use
-// it. Read from the attribute's fields: "code" (part code, Shift-JIS),
-// "name" (part name text), "points" (the part's points; the first is its
-// origin) and "directions" (2 to 4 direction points D0..D3).
-struct ConveyancePartAttribute {
-  std::string partCode;
-  std::string partName;
-  FPointArray points;
-  FPointArray directions;
-};
-
-// Fills `out` from the figure's first attribute of kind 8193; false (out
-// untouched) when the figure has none. Missing fields stay empty.
-bool ReadConveyancePartAttribute(const OTEntityProperty& figure, ConveyancePartAttribute* out);
-void ReadConveyancePartFields(const OTAttributeProperty& attribute, ConveyancePartAttribute* out);
 
 // Turns every entity of the chain so that the part's X, Y, Z go along x, y,
 // z (normalised here). When z x x is not y (within 0.1 per coordinate) the

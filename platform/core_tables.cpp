@@ -88,4 +88,123 @@ void SetYoutoName(int service, const char* name) {
   }
 }
 
-void ResetCoreTables() { Tables() = CoreTables(); }
+namespace {
+
+// Ductile-iron joint symbol numbers (IsDakutairuTugiteKigouNumber).
+std::set<int>& DakutairuJointSymbols() {
+  static std::set<int> symbols;
+  return symbols;
+}
+
+}  // namespace
+
+// Sub types and joint types of duct type codes (defined below).
+void ResetDuctTypeParts();
+
+void ResetCoreTables() {
+  Tables() = CoreTables();
+  DakutairuJointSymbols().clear();
+  ResetDuctTypeParts();
+}
+
+bool IsDakutairuTugiteKigouNumber(int symbol) { return DakutairuJointSymbols().count(symbol) != 0; }
+
+void SetDakutairuTugiteKigouNumber(int symbol, bool holds) {
+  if (holds) {
+    DakutairuJointSymbols().insert(symbol);
+  } else {
+    DakutairuJointSymbols().erase(symbol);
+  }
+}
+
+bool IsKanzai_Duct_FlexGroup(int material, int /*usage*/) {
+  return HasKanzaiFlag(material, kKanzaiDuctFlexGroup);
+}
+
+bool IsKanzai_Haikan_Enkan(int material, int /*usage*/) {
+  return HasKanzaiFlag(material, kKanzaiHaikanEnkan);
+}
+
+bool IsKanzai_Haikan_Porikan(int material, int /*usage*/) {
+  return HasKanzaiFlag(material, kKanzaiHaikanPorikan);
+}
+
+bool IsKanzai_Duct_Maru_Sp(int material, int /*usage*/) {
+  return HasKanzaiFlag(material, kKanzaiDuctMaruSp);
+}
+
+bool IsJointFileName_Bendo(const char* fileName) {
+  return fileName != nullptr && std::string(fileName) == "bendo";
+}
+
+bool IsKanzai_Duct_Maru_Flex(int material, int /*usage*/) {
+  return HasKanzaiFlag(material, kKanzaiDuctMaruFlex);
+}
+
+bool IsKanzai_Duct_Maru_TeijyakuFlex(int material, int /*usage*/) {
+  return HasKanzaiFlag(material, kKanzaiDuctMaruTeijyakuFlex);
+}
+
+bool IsKanzai_Duct_Kaku(int material, int /*usage*/) {
+  return HasKanzaiFlag(material, kKanzaiDuctKaku);
+}
+
+bool IsKanzai_Duct_Maru(int material, int /*usage*/) {
+  return HasKanzaiFlag(material, kKanzaiDuctMaru);
+}
+
+bool IsDuctBuzaiType_Kind_Box(int ductType) {
+  const int kind = GetDuctType_Kind(ductType);
+  return kind == 14 || kind == 18;
+}
+
+namespace {
+
+struct DuctTypeParts {
+  std::map<int, int> subTypes;    // duct type code -> sub type
+  std::map<int, int> jointTypes;  // duct type code -> joint type
+};
+
+DuctTypeParts& DuctParts() {
+  static DuctTypeParts parts;
+  return parts;
+}
+
+int FindOrZero(const std::map<int, int>& table, int key) {
+  const auto it = table.find(key);
+  return it == table.end() ? 0 : it->second;
+}
+
+void SetOrErase(std::map<int, int>* table, int key, int value) {
+  if (value == 0) {
+    table->erase(key);
+  } else {
+    (*table)[key] = value;
+  }
+}
+
+}  // namespace
+
+void ResetDuctTypeParts() { DuctParts() = DuctTypeParts(); }
+
+int GetDuctType_SubType(int ductType) { return FindOrZero(DuctParts().subTypes, ductType); }
+
+int GetDuctType_JointType(int ductType) { return FindOrZero(DuctParts().jointTypes, ductType); }
+
+void SetDuctTypeSubType(int ductType, int subType) {
+  SetOrErase(&DuctParts().subTypes, ductType, subType);
+}
+
+void SetDuctTypeJointType(int ductType, int jointType) {
+  SetOrErase(&DuctParts().jointTypes, ductType, jointType);
+}
+
+int MakeDuctType(int jointType, int kind, int subType) {
+  const int code = ((jointType & 0x7f) << 24) | ((kind & 0xff) << 16) | (subType & 0xffff);
+  SetDuctTypeKind(code, kind);
+  SetDuctTypeSubType(code, subType);
+  SetDuctTypeJointType(code, jointType);
+  return code;
+}
+
+bool IsTansen(int drawingStyle) { return drawingStyle != 0; }

@@ -63,3 +63,62 @@ void SetYoutoName(int service, const char* name);
 
 // Empties every table above; part of the process reset.
 void ResetCoreTables();
+
+// ---- Joint symbols.
+
+// True when the symbol number is one of the core library's ductile-iron
+// joint symbols.
+bool IsDakutairuTugiteKigouNumber(int symbol);
+// Registers (or with false removes) a ductile-iron joint symbol number.
+void SetDakutairuTugiteKigouNumber(int symbol, bool holds);
+
+// ---- Further material predicates (registered with SetKanzaiFlags, like
+// the ones above; the usage argument does not change the answer).
+
+inline constexpr unsigned kKanzaiDuctFlexGroup = 0x100;   // flexible duct group
+inline constexpr unsigned kKanzaiHaikanEnkan = 0x200;     // lead pipe
+inline constexpr unsigned kKanzaiHaikanPorikan = 0x400;   // poly pipe
+inline constexpr unsigned kKanzaiDuctMaruSp = 0x800;      // special round duct
+bool IsKanzai_Duct_FlexGroup(int material, int usage = 0);
+bool IsKanzai_Haikan_Enkan(int material, int usage = 0);
+bool IsKanzai_Haikan_Porikan(int material, int usage = 0);
+bool IsKanzai_Duct_Maru_Sp(int material, int usage = 0);
+
+// True when a joint file name names a bend ("bendo").
+bool IsJointFileName_Bendo(const char* fileName);
+
+// Round flexible ducts: the flexible round duct and the fixed-length
+// flexible round duct (registered with SetKanzaiFlags).
+inline constexpr unsigned kKanzaiDuctMaruFlex = 0x10000;
+inline constexpr unsigned kKanzaiDuctMaruTeijyakuFlex = 0x20000;
+bool IsKanzai_Duct_Maru_Flex(int material, int usage = 0);
+bool IsKanzai_Duct_Maru_TeijyakuFlex(int material, int usage = 0);
+
+// Rectangular and round ducts (registered with SetKanzaiFlags).
+inline constexpr unsigned kKanzaiDuctKaku = 0x40000;
+inline constexpr unsigned kKanzaiDuctMaru = 0x80000;
+bool IsKanzai_Duct_Kaku(int material, int usage = 0);
+bool IsKanzai_Duct_Maru(int material, int usage = 0);
+
+// ---- Further duct type decoders.
+
+// Box kinds: fitting kinds 14 (box) and 18 (chamber).
+bool IsDuctBuzaiType_Kind_Box(int ductType);
+// The sub type / joint type of a duct type code; 0 for an unregistered
+// code. Registering 0 removes it.
+int GetDuctType_SubType(int ductType);
+int GetDuctType_JointType(int ductType);
+void SetDuctTypeSubType(int ductType, int subType);
+void SetDuctTypeJointType(int ductType, int jointType);
+
+// Builds a duct type code from its three parts, (joint type << 24) |
+// (kind << 16) | sub type (sub type 0..0xffff, kind 0..0xff), and registers
+// the parts so that GetDuctType_Kind, GetDuctType_SubType and
+// GetDuctType_JointType read them back.
+int MakeDuctType(int jointType, int kind, int subType);
+
+// ---- Figure forms.
+
+// True for a figure drawn in single-line form: the drawing style code (the
+// third integer of a `jktype`) is not 0.
+bool IsTansen(int drawingStyle);

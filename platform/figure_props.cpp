@@ -748,6 +748,30 @@ void EquipmentAttribute::Offset(const FPoint& o, double h) {
   }
 }
 
+namespace {
+
+// Rewrites each point list of the bag through `move`; a list that does not
+// read is left as it is (the converter then refuses the attribute).
+template <class Move>
+void MoveBagPointLists(OTFieldBag* bag, Move move) {
+  for (const char* key : {"points", "directions"}) {
+    FPointArray points;
+    if (!bag->GetPoints(key, &points)) continue;
+    for (auto& p : points) move(&p);
+    bag->Remove(key);
+    bag->AddPoints(key, points);
+  }
+}
+
+}  // namespace
+
+void ConveyancePartProperty::ScalePoints(double f) {
+  MoveBagPointLists(&fields, [f](FPoint* p) { ScalePoint(p, f); });
+}
+void ConveyancePartProperty::Offset(const FPoint& o, double h) {
+  MoveBagPointLists(&fields, [&o, h](FPoint* p) { OffsetPoint(p, o, h); });
+}
+
 void RoundBodyAttribute::Scale(double f) {
   diameter *= f;
   height *= f;
@@ -913,6 +937,8 @@ std::unique_ptr<OTAttributeProperty> otCreateAttributeProperty(const std::string
     attr = ReadKind<StandardPartAttribute>(r);
   } else if (kind == kRoundBodyAttributeKind) {
     attr = ReadKind<RoundBodyAttribute>(r);
+  } else if (kind == kConveyancePartKind) {
+    attr = std::make_unique<ConveyancePartProperty>();
   } else {
     attr = std::make_unique<OTAttributeProperty>(kind);
   }

@@ -375,6 +375,18 @@ class RoundBodyAttribute : public OTAttributeProperty {
   double height = 0.0;    // "height"
 };
 
+// Kind 8193: a conveyance part. The converter reads its fields from the
+// bag (convert/conveyance_attribute.h); here only its ports and direction
+// points ("points", "directions") move with the figure. Its "extraPoints"
+// are a frame of unit vectors and never move.
+constexpr int kConveyancePartKind = 8193;
+class ConveyancePartProperty : public OTAttributeProperty {
+ public:
+  ConveyancePartProperty() : OTAttributeProperty(kConveyancePartKind) {}
+  void ScalePoints(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+};
+
 // ---- Figures (records of type 4, top level or child items).
 
 class OTEntityProperty {

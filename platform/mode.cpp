@@ -17,6 +17,8 @@ void SetDebugMode(int on) { g_debug = on ? 1 : 0; }
 int IsDbMater() { return g_dbMater; }
 void SetDbMater(int on) { g_dbMater = on ? 1 : 0; }
 
+bool IsVamoGas() { return false; }
+
 void ResetModeState() {
   g_english = 0;
   g_softwareType = 0;

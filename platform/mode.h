@@ -20,5 +20,10 @@ void SetDebugMode(int on);
 int IsDbMater();
 void SetDbMater(int on);
 
+// True in the 2D application's gas edition, which keeps gas pipes and gas
+// equipment on layers of their own and colours gas parts itself. The Linux
+// 2D application has one edition, which is not the gas one.
+bool IsVamoGas();
+
 // Back to the modes at start (tests).
 void ResetModeState();

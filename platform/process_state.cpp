@@ -16,9 +16,11 @@
 #include "parts/part_head.h"
 #include "parts/part_tables.h"
 #include "parts/size_tables.h"
+#include "parts/symbol_tables.h"
 #include "parts/table_files.h"
 #include "platform/clock.h"
 #include "platform/color_palette.h"
+#include "platform/conveyance_tables.h"
 #include "platform/core_tables.h"
 #include "platform/figure_props.h"
 #include "platform/messages.h"
@@ -61,6 +63,8 @@ void ResetProcessState() {
   ResetBuzaiConvTable();
   ResetJointPartPredicates();
   ResetPenTables();
+  ResetConveyanceTables();
+  ResetSymbolTableCaches();
   ResetNotPipeVerTables();
   ResetColorPalette();
   ResetRenderProperty();

@@ -17,34 +17,14 @@
 #include "store/search.h"
 #include "store/store.h"
 #include "tests/interference/drawing_network_support.h"
+#include "tests/parts/table_folder_test.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-// A temporary settings home with folders 6 and 11 of their own.
-class TableFilesTest : public ::testing::Test {
+class TableFilesTest : public TableFolderTest {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    ResetTableFileState();
-    SetSettingsHomeForTest(temp_.path().c_str());
-    RegCtrl::SetRegString(6, (temp_.path() + "/sys/").c_str());
-    RegCtrl::SetRegString(11, (temp_.path() + "/inst/").c_str());
-    MakeDirectories((temp_.path() + "/sys").c_str());
-    MakeDirectories((temp_.path() + "/inst").c_str());
-  }
-  void TearDown() override {
-    ResetTableFileState();
-    ResetProcessState();
-  }
-  void System(const std::string& name, const std::string& content) {
-    WriteWholeFile(temp_.path() + "/sys/" + name, content);
-  }
-  void Install(const std::string& name, const std::string& content) {
-    WriteWholeFile(temp_.path() + "/inst/" + name, content);
-  }
-
-  TempFolder temp_;
+  TableFilesTest() : TableFolderTest(ResetTableFileState) {}
 };
 
 // ---- Folders and lines --------------------------------------------------------------------------

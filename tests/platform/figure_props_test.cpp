@@ -763,6 +763,33 @@ TEST_F(FigurePropsTest, StandardPartAndRoundBodyParseAndFormatBack) {
   }
 }
 
+TEST_F(FigurePropsTest, ConveyancePartPortsAndDirectionPointsMoveWithTheFigure) {
+  auto figure = otCreateEntityProperty("kind=8193\ncategory=2\nelement=9\n");
+  ASSERT_TRUE(figure);
+  ASSERT_EQ(figure->AddItemProperty("kind=8193\ncode=PIPE\npoints=0,0,0;100,0,0\ndirections=0,0,0;0,10,0\n"
+                                    "extraPoints=0,0,0;1,0,0\nrectConnection=1,2,300,200,0,0,5\n",
+                                    6),
+            0);
+  figure->Scale(2.0);
+  figure->Offset(FPoint(1000, 2000), 50);
+  const OTAttributeProperty* a = figure->FindAttribute(kConveyancePartKind, 0, 1);
+  ASSERT_NE(a, nullptr);
+  FPointArray points;
+  FPointArray directions;
+  FPointArray extra;
+  ASSERT_TRUE(a->fields.GetPoints("points", &points));
+  ASSERT_TRUE(a->fields.GetPoints("directions", &directions));
+  ASSERT_TRUE(a->fields.GetPoints("extraPoints", &extra));
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[1].x, 1200.0);
+  EXPECT_EQ(points[1].y, 2000.0);
+  EXPECT_EQ(points[1].z, 50.0);
+  EXPECT_EQ(directions[1].y, 2020.0);
+  EXPECT_EQ(extra[1].x, 1.0);  // a unit vector of the part frame
+  EXPECT_EQ(*a->fields.Find("rectConnection"), "1,2,300,200,0,0,5");  // sizes are no points
+  EXPECT_EQ(*a->fields.Find("code"), "PIPE");
+}
+
 TEST_F(FigurePropsTest, EquipmentPointsMoveWithTheFigureAndSizesOnlyByTheirOwnScale) {
   auto figure = otCreateEntityProperty("kind=12289\ncategory=3\nelement=7\n");
   ASSERT_TRUE(figure);

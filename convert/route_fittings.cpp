@@ -1,0 +1,740 @@
+// Fittings on routes: the networks of separate figures are joined here. A
+// fitting that a route names in its `jktable` becomes a node on that route
+// (the route is split where needed), two fitting nodes drawn at one point
+// become one, and a pass-through node with its short route is absorbed by
+// the node at the route's far end. Nodes to drop get class 50 and routes
+// class 51; the route building frees them afterwards.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "convert/duct_junctions.h"
+#include "convert/duct_shapes.h"
+#include "convert/open_vamo2d.h"
+#include "convert_arch_elec/entity_kind.h"
+#include "document/database.h"
+#include "geometry/plane2d.h"
+#include "interference/element_test.h"
+#include "parts/connection_lookups.h"
+#include "parts/field_accessors.h"
+#include "platform/core_tables.h"
+#include "platform/mode.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "solids/common/fitting_geometry.h"
+#include "store/dictionary.h"
+#include "store/domain_records.h"
+#include "store/primitives.h"
+#include "store/search.h"
+#include "store/store.h"
+#include "store/value_records.h"
+
+namespace {
+
+constexpr double kSamePoint = 0.1;
+constexpr double kOppositeAngle = 179.9;
+constexpr int32_t kDropNodeClass = 50;
+constexpr int32_t kDropRouteClass = 51;
+constexpr int32_t kEmptyBranchSubType = 516;
+
+uint64_t IdOf(const Index* e) { return e != nullptr ? (EntityIdOf(*e) & ~kIdDelBit) : 0; }
+uint64_t Bare(uint64_t id) { return id & ~kIdDelBit; }
+
+Point3d Sub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3d Add(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3d Mul(const Point3d& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Len(const Point3d& a) { return std::sqrt(Dot(a, a)); }
+Point3d Cross(const Point3d& a, const Point3d& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Angle in degrees between two vectors; -1 when either has no length.
+double AngleOf(const Point3d& a, const Point3d& b) {
+  const double la = Len(a), lb = Len(b);
+  if (la == 0.0 || lb == 0.0) return -1.0;
+  double c = Dot(a, b) / (la * lb);
+  if (c > 1.0) c = 1.0;
+  if (c < -1.0) c = -1.0;
+  return std::acos(c) * 180.0 / 3.141592654;
+}
+
+// The foot of q on the line a-b (a when the line has no length).
+Point3d Foot(const Point3d& a, const Point3d& b, const Point3d& q) {
+  const Point3d d = Sub(b, a);
+  const double dd = Dot(d, d);
+  if (dd == 0.0) return a;
+  return Add(a, Mul(d, Dot(Sub(q, a), d) / dd));
+}
+
+int32_t MaterialOf(const Index* route) {
+  JktypeRecord j{};
+  if (route == nullptr || GetSubrecord(route, kKindJktype, 1, &j) != 0) return 0;
+  return j.dat[3];
+}
+
+bool Has(const Index* e, int32_t kind) { return e != nullptr && CountSubrecords(e, kind) > 0; }
+bool IsFittingNode(const Index* e) { return Has(e, kKindDuct) || Has(e, kKindJoint); }
+
+// Copies every subrecord of the kind from one entity to the end of the other.
+void CopyKind(const Index* from, Index* to, int32_t kind) {
+  const int count = CountSubrecords(from, kind);
+  for (int i = 1; i <= count; ++i) {
+    SubrecordNode* node = FindNthSubrecord(from->firstSubrecord, kind, i);
+    if (node != nullptr) AddSubrecords(to, kind, {node->data});
+  }
+}
+
+// Gives the entity back the subrecords (and class) of its copy and frees
+// the copy; the entity keeps its place in its chain.
+void RestoreFrom(Index* entity, Index* copy) {
+  if (entity == nullptr || copy == nullptr) return;
+  std::swap(entity->firstSubrecord, copy->firstSubrecord);
+  std::swap(entity->lastSubrecord, copy->lastSubrecord);
+  std::swap(entity->classNo, copy->classNo);
+  FreeEntity(copy);
+}
+
+// A text of the form "1" + the joint's file name, cut to the record.
+BuzaiindexRecord JointIndexRecord(uint64_t route, const JointRecord& joint) {
+  BuzaiindexRecord b{};
+  b.indexno = route;
+  b.sheetno = joint.sno;
+  std::string text = "1";
+  text.append(joint.name, strnlen(joint.name, sizeof joint.name));
+  CopyBounded(b.name, sizeof b.name, text.c_str());
+  return b;
+}
+
+// The `bidx` word (2 or 3) that names the node; -1 when none does.
+int BidxSlotOf(const BidxRecord& idx, uint64_t node) {
+  if (Bare(idx.ino[2]) == node) return 2;
+  if (Bare(idx.ino[3]) == node) return 3;
+  return -1;
+}
+
+// The node's connections in order: (kind, route id).
+struct Connection {
+  int32_t kind;
+  uint64_t route;
+};
+std::vector<Connection> ConnectionsOf(const Index* node) {
+  std::vector<Connection> out;
+  for (int32_t kind : {static_cast<int32_t>(kKindMkan), static_cast<int32_t>(kKindEkan)}) {
+    const int count = CountSubrecords(node, kind);
+    for (int i = 1; i <= count; ++i) {
+      MkanRecord m{};
+      if (GetSubrecord(node, kind, i, &m) == 0) out.push_back({kind, Bare(m.kanidx)});
+    }
+  }
+  return out;
+}
+
+DbStatus AddConnection(Index* node, int32_t kind, uint64_t route) {
+  MkanRecord m{};
+  m.kanidx = route;
+  return AddSubrecords(node, kind, {&m});
+}
+
+// Writes a value over the first subrecord of the kind, or adds it.
+DbStatus PutFirst(Index* e, int32_t kind, const void* value) {
+  if (CountSubrecords(e, kind) > 0) return ReplaceSubrecord(e, kind, 1, value);
+  return AddSubrecords(e, kind, {value});
+}
+
+}  // namespace
+
+Index* OpenVamo2D::FindJointTablePartner(const JktableRecord& record, Index* chain) {
+  for (Index* e = chain; e != nullptr; e = e->next) {
+    JktableRecord t{};
+    if (GetSubrecord(e, kKindJktable, 1, &t) != 0) continue;
+    if (t.GrpNo_A == record.GrpNo_B && t.GrpNo_B == record.GrpNo_A) return e;
+  }
+  return nullptr;
+}
+
+Index* OpenVamo2D::FindPartnerByJointTable(Index* node, Index* /*nodes*/) {
+  JktableRecord t{};
+  if (node == nullptr || GetSubrecord(node, kKindJktable, 1, &t) != 0) return nullptr;
+  return FindJointTablePartner(t, node->next);
+}
+
+int OpenVamo2D::RelinkRouteEnd(Index* route, const Index* oldNode, const Index* newNode) {
+  BidxRecord idx{};
+  if (route == nullptr || oldNode == nullptr || newNode == nullptr) return 1;
+  if (const DbStatus st = GetSubrecord(route, kKindBidx, 1, &idx); st != 0) return static_cast<int>(st);
+  const int slot = BidxSlotOf(idx, IdOf(oldNode));
+  if (slot < 0) return 1;
+  idx.ino[slot] = IdOf(newNode);
+  return static_cast<int>(ReplaceSubrecord(route, kKindBidx, 1, &idx));
+}
+
+void OpenVamo2D::RemoveRouteReferences(Index* node, uint64_t routeId) {
+  MkanRecord m{};
+  if (GetSubrecord(node, kKindMkan, 1, &m) == 0 && Bare(m.kanidx) == Bare(routeId)) {
+    DeleteSubrecord(node, kKindMkan, 1);
+  }
+  const int count = CountSubrecords(node, kKindEkan);
+  for (int i = 1; i <= count; ++i) {
+    if (GetSubrecord(node, kKindEkan, i, &m) == 0 && Bare(m.kanidx) == Bare(routeId)) {
+      DeleteSubrecord(node, kKindEkan, i);
+      return;
+    }
+  }
+}
+
+int OpenVamo2D::AddPartIndexReferences(Index* node, Index* routes) {
+  bool firstMkan = true;
+  for (const Connection& c : ConnectionsOf(node)) {
+    if (c.kind == kKindMkan && !std::exchange(firstMkan, false)) continue;  // only the first `mkan`
+    Index* route = FindEntityInChain(routes, c.route);
+    if (route == nullptr || IsLinkedToLayerEntity(node, route) != 0) continue;
+    BuzaiindexRecord b{};
+    b.indexno = IdOf(route);
+    CopyBounded(b.name, sizeof b.name, "0");
+    if (const DbStatus st = AddSubrecords(node, kKindBuzaiindex, {&b}); st != 0) return static_cast<int>(st);
+  }
+  return 0;
+}
+
+int OpenVamo2D::GetNodeDirection(const Index* node, Index* routes, Point3d* out) {
+  if (node == nullptr || out == nullptr) return 1;
+  Index* route = FindFirstConnectedRoute(node, routes);
+  if (route == nullptr) {
+    Vec3Record v{};
+    if (const DbStatus st = GetSubrecord(node, kKindVec, 1, &v); st != 0) return static_cast<int>(st);
+    *out = PointFromArray(v.v);
+    return 0;
+  }
+  Point3d start{}, end{};
+  if (!Has(node, kKindMkan) && CountSubrecords(node, kKindEkan) >= 2) {
+    if (const int st = GetRouteEnds(route, node, &start, &end); st != 0) return st;
+  } else {
+    PLine line{};
+    if (const DbStatus st = GetSubrecord(route, kKindPline, 1, &line); st != 0) return static_cast<int>(st);
+    start = PointFromArray(line.s);
+    end = PointFromArray(line.e);
+  }
+  const Point3d d = Sub(start, end);
+  const double l = Len(d);
+  *out = l > 0.0 ? Mul(d, 1.0 / l) : Point3d{0, 0, 0};
+  return 0;
+}
+
+void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
+  MergeRefrigerantBranches(routes, nodes);
+  for (Index* s = GetChainTail(*routes); s != nullptr;) {
+    Index* before = s->prev;  // new pieces go to the front, so the walk is unaffected
+    JktableRecord j{};
+    while (GetSubrecord(s, kKindJktable, 1, &j) == 0) {
+      DeleteSubrecord(s, kKindJktable, 1);
+      Index* p = FindJointTablePartner(j, *nodes);
+      PLine line{};
+      PPoint point{};
+      BidxRecord idx{};
+      if (p == nullptr || GetSubrecord(s, kKindPline, 1, &line) != 0 ||
+          GetSubrecord(p, kKindPpoint, 1, &point) != 0 || GetSubrecord(s, kKindBidx, 1, &idx) != 0) {
+        continue;
+      }
+      const Point3d c = PointFromArray(line.s), d = PointFromArray(line.e);
+      const Point3d b = Foot(c, d, PointFromArray(point.p));
+      const double e = Len(Sub(c, b)), f = Len(Sub(d, b)), g = Len(Sub(d, c));
+      uint64_t element = 0;
+      const bool hasElement = GetSubrecord(s, kKindT2dgroupno, 1, &element) == 0;
+      Index* n = nullptr;
+      if (e < kSamePoint) {
+        n = FindEntityInChain(*nodes, idx.ino[2]);
+      } else if (f < kSamePoint) {
+        n = FindEntityInChain(*nodes, idx.ino[3]);
+      } else if (e <= g && f <= g) {
+        Index* endNode = FindEntityInChain(*nodes, idx.ino[3]);
+        Index* piece = nullptr;
+        if (endNode == nullptr || SplitRouteAtBranch(s, endNode, b, &piece, &n) != 0 || piece == nullptr ||
+            n == nullptr) {
+          if (piece != nullptr) FreeEntity(piece);
+          if (n != nullptr) FreeEntity(n);
+          continue;
+        }
+        if (Has(s, kKindName)) PutFirst(piece, kKindName, "KAN");
+        for (int32_t kind : {static_cast<int32_t>(kKindJktable), static_cast<int32_t>(kKindKazu),
+                             static_cast<int32_t>(kKindReal), static_cast<int32_t>(kKindKsan)}) {
+          DeleteSubrecordsOfKind(piece, kind);
+          CopyKind(s, piece, kind);
+        }
+        if (hasElement) {
+          SetSubrecords(piece, kKindT2dgroupno, {&element});
+          if (m_db != nullptr) m_db->AddEntityLink(element, IdOf(piece));
+        }
+        LinkEntityChain(routes, piece);
+        LinkEntityChain(nodes, n);
+      }
+      // A fitting that is itself the route's end node stays as it is.
+      if (n == nullptr || n == p) continue;
+
+      // 4. The node takes over the fitting's log line and 2D copy.
+      char* text = nullptr;
+      if (GetSubrecord(p, kKindString, 1, &text) == 0 && text != nullptr) {
+        AddSubrecords(n, kKindString, {text});
+        DbFree(text);
+      }
+      uint64_t ino = 0;
+      if (GetSubrecord(p, kKindIno, 1, &ino) == 0) AddSubrecords(n, kKindIno, {&ino});
+      DeleteSubrecordsOfKind(p, kKindJktable);
+
+      // 5. The fitting's route now ends at the node.
+      if (Index* r = FindFirstConnectedRoute(p, *routes); r != nullptr) {
+        RelinkRouteEnd(r, p, n);
+        AddConnection(n, kKindEkan, IdOf(r));
+      }
+      ResolveDuctJunction(n, routes, 1);
+
+      // 6. Duct data of a rectangular duct run.
+      if (IsKanzai_Duct_Kaku(MaterialOf(s))) {
+        DuctRecord nd{}, pd{};
+        const bool nHas = GetSubrecord(n, kKindDuct, 1, &nd) == 0;
+        const bool pHas = GetSubrecord(p, kKindDuct, 1, &pd) == 0;
+        if (!nHas || nd.type == 0) {
+          DuctRecord passed{};
+          if (pHas) {
+            passed = pd;
+            MkanRecord m{};
+            if (passed.para[19] != 0.0 && GetSubrecord(n, kKindMkan, 1, &m) == 0) {
+              DeleteSubrecord(n, kKindMkan, 1);
+              AddSubrecords(n, kKindEkan, {&m});
+            }
+            passed.para[19] = 0.0;
+            const int32_t zero = 0;
+            PutFirst(n, kKindAtflg, &zero);
+          } else {
+            passed.type = MakeDuctType(1, 2, kEmptyBranchSubType);
+          }
+          PutFirst(n, kKindDuct, &passed);
+          ZflagRecord z{};
+          if (GetSubrecord(p, kKindZflag, 2, &z) == 0) {
+            if (CountSubrecords(n, kKindZflag) >= 2) {
+              ReplaceSubrecord(n, kKindZflag, 2, &z);
+            } else {
+              AddSubrecords(n, kKindZflag, {&z});
+            }
+          }
+          KsanRecord k{};
+          if (GetSubrecord(p, kKindKsan, 1, &k) == 0) AddSubrecords(n, kKindKsan, {&k});
+        } else if (!pHas || pd.type != nd.type) {
+          DuctRecord empty{};
+          empty.type = MakeDuctType(1, 2, kEmptyBranchSubType);
+          ReplaceSubrecord(n, kKindDuct, 1, &empty);
+        }
+      } else {
+        const int32_t zero = 0;
+        PutFirst(n, kKindAtflg, &zero);
+      }
+
+      // 7. The node belongs to the route's 2D element; the fitting goes.
+      if (hasElement && m_db != nullptr) m_db->AddEntityLink(element, IdOf(n));
+      RemoveEntity(nodes, p);
+    }
+    s = before;
+  }
+}
+
+int OpenVamo2D::MoveNodeConnections(Index* keeper, Index* removed, Index** routes) {
+  Index* keeperRoute = FindFirstConnectedRoute(keeper, *routes);
+  Index* removedRoute = FindFirstConnectedRoute(removed, *routes);
+  if (keeperRoute != nullptr && removedRoute != nullptr && IsKanzai_FlexOrEnkan(MaterialOf(keeperRoute)) &&
+      IsKanzai_FlexOrEnkan(MaterialOf(removedRoute))) {
+    return 0;
+  }
+  Point3d v{0, 0, 0};
+  if (GetNodeDirection(keeper, *routes, &v) != 0) {
+    PPoint p{};
+    Vec3Record vec{};
+    v = Point3d{0, 0, 0};
+    if (GetSubrecord(keeper, kKindPpoint, 1, &p) == 0 && GetSubrecord(keeper, kKindVec, 1, &vec) == 0) {
+      const Point3d d = Sub(PointFromArray(vec.v), PointFromArray(p.p));
+      if (Len(d) > 0.0) v = Mul(d, 1.0 / Len(d));
+    }
+  }
+
+  MkanRecord conn{};
+  bool fromMkan = GetSubrecord(removed, kKindMkan, 1, &conn) == 0;
+  if (!fromMkan && GetSubrecord(removed, kKindEkan, 1, &conn) != 0) return 1;
+  Index* w = FindEntityInChain(*routes, conn.kanidx);
+  if (w == nullptr) return 1;
+  BidxRecord idx{};
+  if (GetSubrecord(w, kKindBidx, 1, &idx) != 0) return 2;
+  const int slot = BidxSlotOf(idx, IdOf(removed));
+  if (slot < 0) return 2;
+
+  Index* keeperCopy = CloneEntity(keeper);
+  Index* routeCopy = CloneEntity(w);
+  Index* otherCopy = keeperRoute != nullptr && keeperRoute != w ? CloneEntity(keeperRoute) : nullptr;
+  if (keeperCopy == nullptr || routeCopy == nullptr) {
+    FreeEntity(keeperCopy);
+    FreeEntity(routeCopy);
+    FreeEntity(otherCopy);
+    return static_cast<int>(kStAddSubrecordsNoMemory);
+  }
+  DbStatus st = 0;
+  idx.ino[slot] = IdOf(keeper);
+  st = ReplaceSubrecord(w, kKindBidx, 1, &idx);
+  JointRecord joint{};
+  if (st == 0 && GetSubrecord(removed, kKindJoint, 1, &joint) == 0) {
+    const BuzaiindexRecord b = JointIndexRecord(IdOf(w), joint);
+    st = AddSubrecords(keeper, kKindBuzaiindex, {&b});
+  }
+  if (st == 0) {
+    const bool asMkan = fromMkan && !Has(keeper, kKindMkan);
+    st = AddConnection(keeper, asMkan ? kKindMkan : kKindEkan, IdOf(w));
+  }
+  // Names pass between a round or flexible route and the other one.
+  if (st == 0 && keeperRoute != nullptr && keeperRoute != w && !IsKanzai_Duct_Kaku(MaterialOf(keeperRoute)) &&
+      !IsKanzai_Duct_Kaku(MaterialOf(w))) {
+    const bool keeperFlex = IsKanzai_FlexOrEnkan(MaterialOf(keeperRoute));
+    const bool wFlex = IsKanzai_FlexOrEnkan(MaterialOf(w));
+    if (wFlex && !Has(keeperRoute, kKindName)) st = AddSubrecords(keeperRoute, kKindName, {"KAN"});
+    if (st == 0 && keeperFlex && !Has(w, kKindName)) st = AddSubrecords(w, kKindName, {"KAN"});
+    const bool kn = Has(keeperRoute, kKindName), wn = Has(w, kKindName);
+    if (st == 0 && kn != wn) {
+      if (kn) {
+        CopyJointTypeAndSize(keeperRoute, w);
+      } else {
+        CopyJointTypeAndSize(w, keeperRoute);
+      }
+    }
+  }
+  if (st == 0 && Len(v) > kSamePoint && Has(keeper, kKindJoint)) {
+    Point3d now{};
+    if (GetNodeDirection(keeper, *routes, &now) == 0 && AngleOf(v, now) > kOppositeAngle) {
+      st = ToggleJointFlag(keeper, 1, kJointFlagToggle);
+    }
+  }
+  if (st != 0) {
+    RestoreFrom(keeper, keeperCopy);
+    RestoreFrom(w, routeCopy);
+    RestoreFrom(keeperRoute, otherCopy);
+    return static_cast<int>(st);
+  }
+  DeleteSubrecordsOfKind(removed, kKindMkan);
+  DeleteSubrecordsOfKind(removed, kKindEkan);
+  FreeEntity(keeperCopy);
+  FreeEntity(routeCopy);
+  FreeEntity(otherCopy);
+  return 0;
+}
+
+int OpenVamo2D::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Index** nodes) {
+  BidxRecord tIdx{};
+  if (GetSubrecord(t, kKindBidx, 1, &tIdx) != 0 || BidxSlotOf(tIdx, IdOf(k)) < 0) return 1;
+  Index* m = FindEntityInChain(*nodes, GetLinkedEntity(t, k));
+  if (m == nullptr) return 2;
+
+  // k's other connection.
+  MkanRecord other{};
+  int32_t otherKind = 0;
+  for (const Connection& c : ConnectionsOf(k)) {
+    if (c.route == IdOf(t)) continue;
+    other.kanidx = c.route;
+    otherKind = c.kind;
+    break;
+  }
+  Index* w = otherKind != 0 ? FindEntityInChain(*routes, other.kanidx) : nullptr;
+  if (w == nullptr) return 1;
+
+  Point3d mDir{0, 0, 0};
+  if (GetNodeDirection(m, *routes, &mDir) != 0) mDir = Point3d{0, 0, 0};
+  PPoint mPoint{};
+  const bool hasPoint = GetSubrecord(m, kKindPpoint, 1, &mPoint) == 0;
+
+  Index* mCopy = CloneEntity(m);
+  Index* wCopy = CloneEntity(w);
+  if (mCopy == nullptr || wCopy == nullptr) {
+    FreeEntity(mCopy);
+    FreeEntity(wCopy);
+    return static_cast<int>(kStAddSubrecordsNoMemory);
+  }
+  const auto fail = [&](int status) {
+    RestoreFrom(m, mCopy);
+    RestoreFrom(w, wCopy);
+    return status;
+  };
+
+  // 2. m forgets t.
+  int32_t removedKind = 0;
+  MkanRecord rec{};
+  if (GetSubrecord(m, kKindMkan, 1, &rec) == 0 && Bare(rec.kanidx) == IdOf(t)) {
+    DeleteSubrecord(m, kKindMkan, 1);
+    removedKind = kKindMkan;
+  }
+  const int ekans = CountSubrecords(m, kKindEkan);
+  for (int i = 1; i <= ekans; ++i) {
+    if (GetSubrecord(m, kKindEkan, i, &rec) == 0 && Bare(rec.kanidx) == IdOf(t)) {
+      DeleteSubrecord(m, kKindEkan, i);
+      removedKind = kKindEkan;
+      break;
+    }
+  }
+  BuzaiindexRecord mIndex{};
+  const int indexAt = IsLinkedToLayerEntity(m, t);
+  const bool hasIndex = indexAt > 0 && GetSubrecord(m, kKindBuzaiindex, indexAt, &mIndex) == 0;
+
+  // 3. A joint passes its part index on, unless m already holds one.
+  JointRecord joint{};
+  bool giveIndex = false;
+  BuzaiindexRecord newIndex{};
+  if (GetSubrecord(k, kKindJoint, 1, &joint) == 0) {
+    if (hasIndex && mIndex.sheetno != 0) return fail(1);
+    newIndex = JointIndexRecord(IdOf(w), joint);
+    giveIndex = true;
+  }
+
+  // 4. w now ends at m.
+  BidxRecord wIdx{};
+  DbStatus st = GetSubrecord(w, kKindBidx, 1, &wIdx);
+  if (st == 0) {
+    const int slot = BidxSlotOf(wIdx, IdOf(k));
+    if (slot < 0) return fail(1);
+    wIdx.ino[slot] = IdOf(m);
+    st = ReplaceSubrecord(w, kKindBidx, 1, &wIdx);
+  }
+  PLine line{};
+  if (st == 0 && hasPoint && GetSubrecord(w, kKindPline, 1, &line) == 0) {
+    const Point3d a = PointFromArray(line.s), b = PointFromArray(line.e), q = PointFromArray(mPoint.p);
+    const Point3d foot = Foot(a, b, q);
+    PointToArray(q, Len(Sub(foot, a)) <= Len(Sub(foot, b)) ? line.s : line.e);
+    st = ReplaceSubrecord(w, kKindPline, 1, &line);
+  }
+  if (st == 0 && giveIndex) st = AddSubrecords(m, kKindBuzaiindex, {&newIndex});
+  if (st == 0) {
+    if (otherKind == kKindMkan && !Has(m, kKindMkan)) {
+      st = AddConnection(m, kKindMkan, IdOf(w));
+    } else if (removedKind == kKindMkan && Has(m, kKindEkan)) {
+      MkanRecord first{};
+      st = GetSubrecord(m, kKindEkan, 1, &first);
+      MkanRecord replacement{};
+      replacement.kanidx = IdOf(w);
+      if (st == 0) st = ReplaceSubrecord(m, kKindEkan, 1, &replacement);
+      if (st == 0) st = AddSubrecords(m, kKindEkan, {&first});
+    } else {
+      st = AddConnection(m, kKindEkan, IdOf(w));
+    }
+  }
+  ZflagRecord wz{}, mz{};
+  if (st == 0 && HasOneConnection(m) && GetSubrecord(w, kKindZflag, 1, &wz) == 0 &&
+      (GetSubrecord(m, kKindZflag, 1, &mz) != 0 || wz.dat[6] != mz.dat[6])) {
+    for (int i : {0, 4, 5, 6, 8}) mz.dat[i] = wz.dat[i];
+    st = PutFirst(m, kKindZflag, &mz);
+    if (st == 0) {
+      DeleteSubrecordsOfKind(m, kKindNumbername);
+      CopyKind(w, m, kKindNumbername);
+      JktypeRecord mj{};
+      if (GetSubrecord(m, kKindJktype, 1, &mj) == 0) {
+        mj.dat[3] = MaterialOf(w);
+        st = ReplaceSubrecord(m, kKindJktype, 1, &mj);
+      }
+    }
+  }
+  // 5. A joint that now faces the other way turns its flag.
+  if (st == 0 && Len(mDir) > 0.0 && Has(m, kKindJoint)) {
+    Point3d now{};
+    if (GetNodeDirection(m, *routes, &now) == 0 && AngleOf(mDir, now) > kOppositeAngle) {
+      st = ToggleJointFlag(m, 1, kJointFlagToggle);
+    }
+  }
+  if (st != 0) return fail(static_cast<int>(st));
+  DeleteSubrecordsOfKind(k, kKindMkan);
+  DeleteSubrecordsOfKind(k, kKindEkan);
+  DeleteSubrecordsOfKind(t, kKindBidx);
+  FreeEntity(mCopy);
+  FreeEntity(wCopy);
+  return 0;
+}
+
+int OpenVamo2D::JoinFittingPair(Index* a, Index* b, Index** routes, Index** nodes) {
+  // 1. Keeper and removed node.
+  Index* k = a;
+  Index* r = b;
+  const bool fa = IsFittingNode(a), fb = IsFittingNode(b);
+  if (fa && fb) {
+    if (Has(a, kKindDuct) || Has(b, kKindDuct)) return 0;
+    if (HasOneConnection(a)) {
+      k = b;
+      r = a;
+    } else if (!HasOneConnection(b)) {
+      return 0;
+    }
+  } else if (fb) {
+    k = b;
+    r = a;
+  }
+  // 2. Move the connection over.
+  const uint64_t remembered = Bare(GetFirstConnection(r));
+  if (const int st = MoveNodeConnections(k, r, routes); st != 0) return st;
+  r->classNo = kDropNodeClass;
+  // 3. Done unless k is a pass-through.
+  if (HasOneConnection(k) || Has(k, kKindDuct)) return 0;
+
+  // 4. Its first route p and the next one q.
+  const std::vector<Connection> conns = ConnectionsOf(k);
+  if (conns.size() < 2) return 0;
+  Index* p = FindEntityInChain(*routes, conns[0].route);
+  Index* q = FindEntityInChain(*routes, conns[1].route);
+  if (p == nullptr || q == nullptr) return 0;
+  const bool pn = Has(p, kKindName), qn = Has(q, kKindName);
+  if (pn && qn) return 0;
+  Index* t = qn ? p : q;
+  Index* u = t == p ? q : p;
+
+  // 5. A joint is absorbed only towards the route it came with.
+  if (Has(k, kKindJoint)) {
+    if (IsLinkedToLayerEntity(k, t) != 0 || IsLinkedToLayerEntity(k, u) != 0) return 0;
+    if (IdOf(t) != remembered) {
+      if (!pn && !qn && IdOf(u) == remembered) {
+        std::swap(t, u);
+      } else {
+        return 0;
+      }
+    }
+    Index* far = FindEntityInChain(*nodes, GetLinkedEntity(t, k));
+    if (far == nullptr || !Has(far, kKindJoint) || IsLinkedToLayerEntity(far, t) != 0) return 0;
+  }
+
+  // 6. The sizes must continue through the node.
+  KsizehiRecord ts{}, us{};
+  GetSubrecord(t, kKindKsizehi, 1, &ts);
+  GetSubrecord(u, kKindKsizehi, 1, &us);
+  if (IsKanzai_Duct_Kaku(MaterialOf(t))) {
+    if (ts.ksize[0] != us.ksize[0] || ts.ksize[1] != us.ksize[1]) {
+      const bool crossed = ts.ksize[0] == us.ksize[1] && ts.ksize[1] == us.ksize[0];
+      if (!crossed || (!Has(t, kKindName) && !Has(u, kKindName))) return 0;
+    }
+    Index* farU = FindEntityInChain(*nodes, GetLinkedEntity(u, k));
+    if (farU != nullptr && !Has(farU, kKindDuct)) {
+      for (int n : {3, 4}) {
+        PLine line{};
+        if (GetSubrecord(t, kKindPline, n, &line) != 0) continue;
+        line.children = nullptr;
+        if (CountSubrecords(u, kKindPline) >= n) {
+          ReplaceSubrecord(u, kKindPline, n, &line);
+        } else {
+          AddSubrecords(u, kKindPline, {&line});
+        }
+      }
+      if (Has(t, kKindKsizehi)) PutFirst(u, kKindKsizehi, &ts);
+    }
+  } else if (ts.ksize[0] != us.ksize[0]) {
+    return 0;
+  }
+  // 7. The node at t's far end takes k's place.
+  const int st = AbsorbPassThroughNode(t, k, routes, nodes);
+  if (st != 0) return st;
+  t->classNo = kDropRouteClass;
+  k->classNo = kDropNodeClass;
+  return 0;
+}
+
+Index* OpenVamo2D::GatherVerticalRun(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes,
+                                     Index** run) {
+  return GatherVerticalRunIn(node, routeId, lowPoint, routes, nullptr, run);
+}
+
+Index* OpenVamo2D::GatherVerticalRunIn(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes,
+                                       Index* nodes, Index** run) {
+  Index* side = nullptr;
+  if (node == nullptr) return nullptr;
+  for (const Connection& c : ConnectionsOf(node)) {
+    if (c.route == Bare(routeId)) continue;
+    Index* r = FindEntityInChain(*routes, c.route);
+    if (r == nullptr) continue;
+    PLine line{};
+    if (GetSubrecord(r, kKindPline, 1, &line) != 0) continue;
+    Point3d s = PointFromArray(line.s), e = PointFromArray(line.e);
+    const bool vertical = std::hypot(s.x - e.x, s.y - e.y) < kSamePoint &&
+                          std::hypot(s.x - lowPoint.x, s.y - lowPoint.y) < kSamePoint;
+    if (!vertical) {
+      if (side == nullptr) side = r;
+      continue;
+    }
+    // Upwards: the start is the lower end (the node ends follow).
+    if (s.z > e.z) {
+      std::swap(s, e);
+      PointToArray(s, line.s);
+      PointToArray(e, line.e);
+      line.children = nullptr;
+      ReplaceSubrecord(r, kKindPline, 1, &line);
+      BidxRecord idx{};
+      if (GetSubrecord(r, kKindBidx, 1, &idx) == 0) {
+        std::swap(idx.ino[2], idx.ino[3]);
+        ReplaceSubrecord(r, kKindBidx, 1, &idx);
+      }
+    }
+    UnlinkEntity(routes, r);
+    // The run's lowest point is the start of its first route.
+    double lowest = lowPoint.z;
+    PLine head{};
+    if (*run != nullptr && GetSubrecord(*run, kKindPline, 1, &head) == 0) lowest = std::min(head.s[2], head.e[2]);
+    if (*run == nullptr || s.z < lowest) {
+      LinkEntityChain(run, r);
+    } else {
+      r->prev = *run;
+      r->next = (*run)->next;
+      if (r->next != nullptr) r->next->prev = r;
+      (*run)->next = r;
+    }
+    if (nodes != nullptr) {
+      Index* far = FindEntityInChain(nodes, GetLinkedEntity(r, node));
+      if (far != nullptr && far != node) {
+        Index* h = GatherVerticalRunIn(far, IdOf(r), lowPoint, routes, nodes, run);
+        if (side == nullptr) side = h;
+      }
+    }
+  }
+  return side;
+}
+
+void OpenVamo2D::SetLayerDisplayName(Index* entity) {
+  if (entity == nullptr) return;
+  std::string kindName;
+  uint32_t packed = 0;
+  bool found = false;
+  for (int k = 0; k < 16 && !found; ++k) found = GetEntityKind(entity, k, &kindName, nullptr, &packed);
+  if (!found) return;
+  const int layer = entity->layer & 0xffff;
+  for (const auto& record : m_layers) {
+    if (record == nullptr || record->layer != layer) continue;
+    const char* gas = IsEngMode() ? "Gas" : Jp("ガス");
+    if (record->kindName.compare(0, std::strlen(gas), gas) == 0) return;
+    const std::string layerEuc = ::ConvertText(record->name, TextCode::Cp932, TextCode::EucJp);
+    SetEntityDisplayName(entity, layerEuc.c_str(), kindName.c_str(), packed);
+    return;
+  }
+}
+
+int OpenVamo2D::IntersectRouteSegments(const Index* a, const Index* b, double minDistance, Point3d* out) {
+  PLine la{}, lb{};
+  if (out == nullptr || GetSubrecord(a, kKindPline, 1, &la) != 0 || GetSubrecord(b, kKindPline, 1, &lb) != 0) {
+    return 1;
+  }
+  const Point3d a0 = PointFromArray(la.s), a1 = PointFromArray(la.e);
+  const Point3d b0 = PointFromArray(lb.s), b1 = PointFromArray(lb.e);
+  const Point3d normal = Cross(Sub(a1, a0), Sub(b1, b0));
+  if (Len(normal) == 0.0) return 1;
+  Matrix4d to{}, from{};
+  ViewAxisMatrices(normal, &to, &from);
+  Point3d p0, p1, q0, q1, hit;
+  TransformPoint(a0, to, &p0);
+  TransformPoint(a1, to, &p1);
+  TransformPoint(b0, to, &q0);
+  TransformPoint(b1, to, &q1);
+  if (LineLineIntersect2D(p0, p1, q0, q1, 0.001, &hit) != 0) return 1;
+  hit.z = p0.z;
+  Point3d world;
+  TransformPoint(hit, from, &world);
+  const double da = Len(Sub(world, a0)), db = Len(Sub(world, a1));
+  if (da + db - Len(Sub(a1, a0)) > kSamePoint) return 1;
+  if (!(da > minDistance || da < kSamePoint || db < kSamePoint)) return 1;
+  *out = world;
+  return 0;
+}

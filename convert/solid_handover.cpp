@@ -1,0 +1,195 @@
+// Hand-over of the converted fittings and routes to the solid builders.
+//
+// A fitting goes through the fitting framework of solids/common: its work
+// record is loaded, its routes collected, checked and measured
+// (PrepareFittingWorkRecord), the builder of its duct kind runs
+// (RunFittingBuilder), the chain is finished (ApplyInsulation), the record
+// written back (StoreFittingRecord) and the duct bodies linked to the
+// fitting. Routes are walked in the order they were added, with progress
+// and ESC.
+#include <string>
+
+#include "convert/duct_junctions.h"
+#include "convert/open_vamo2d.h"
+#include "convert_arch_elec/entity_kind.h"
+#include "parts/connection_lookups.h"
+#include "parts/entity_helpers.h"
+#include "parts/field_accessors.h"
+#include "parts/material_classes.h"
+#include "platform/core_tables.h"
+#include "platform/messages.h"
+#include "solids/common/finish_chain.h"
+#include "solids/common/fitting_record.h"
+#include "store/dictionary.h"
+#include "store/domain_records.h"
+#include "store/entity_classes.h"
+#include "store/search.h"
+#include "store/store.h"
+
+namespace {
+
+// The hopper grows along its routes by its builder; the fitting moves by
+// half of that growth.
+constexpr int32_t kKindHopper = 3;
+// Pen group of the single-line symbols.
+constexpr int32_t kSingleLinePenGroup = 800;
+
+// The route of the fitting's n-th link of that kind, found in the chain
+// only; null when the link or the route is missing.
+Index* LinkedRouteInChain(Index* fitting, int32_t kind, int32_t n, Index* routes) {
+  MkanRecord link{};
+  if (GetSubrecord(fitting, kind, n, &link) != 0 || link.kanidx == 0) return nullptr;
+  return FindEntityInChain(routes, link.kanidx);
+}
+
+// The hopper's builder may lengthen it (duct value 1); the fitting is moved
+// along the routes it shortens by half the growth, together with its
+// solids.
+int ShortenHopperRoutes(Index* fitting, double storedLength, const FittingWorkRecord& work,
+                        Index* routes, Index* built) {
+  Index* main = LinkedRouteInChain(fitting, kKindMkan, 1, routes);
+  Index* first = LinkedRouteInChain(fitting, kKindEkan, 1, routes);
+  Index* second = LinkedRouteInChain(fitting, kKindEkan, 2, routes);
+  Index* along = main;   // the fitting moves along this one
+  Index* other = first;  // and the end of this one moves with it
+  if (main == nullptr && second != nullptr) {
+    along = first;
+    other = second;
+  }
+  if (along == nullptr && other == nullptr) return 0;
+  const double distance = (work.param[0] - storedLength) * 0.5;
+  const int status = ShiftFittingAlongRoutes(distance, fitting, other, along, built);
+  // 1: a route would turn inside out; the fitting then stays where it is.
+  return status == 1 ? 0 : status;
+}
+
+// Every duct body of the chain names the fitting it was built for.
+int LinkDuctBodies(Index* chain, uint64_t fittingId) {
+  for (Index* e = chain; e != nullptr; e = e->next) {
+    int32_t classNo = 0;
+    if (GetEntityClass(e, &classNo) != 0 || classNo != kClassDuct) continue;
+    const DbStatus status = AddSubrecords(e, kKindIno, {&fittingId});
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out) {
+  if (out == nullptr) return kFittingBadArgument;
+  *out = nullptr;
+  if (fitting == nullptr || routes == nullptr) return kFittingBadArgument;
+
+  bool dropDuct = true;  // a failed fitting loses its duct records
+  const auto fail = [&](int status) {
+    FreeEntityChain(*out);
+    *out = nullptr;
+    if (dropDuct) DeleteSubrecordsOfKind(fitting, kKindDuct);
+    return status;
+  };
+
+  // Positions of an earlier build are made again by the builder.
+  DeleteSubrecordsOfKind(fitting, kKindLoc2);
+  // The branch type settings (which may change a branch fitting's duct
+  // type) are not read yet: the stored duct type is built as it stands.
+
+  DuctRecord duct{};
+  JktypeRecord jktype{};
+  if (const DbStatus st = GetSubrecord(fitting, kKindDuct, 1, &duct); st != 0) return fail(st);
+  if (const DbStatus st = GetSubrecord(fitting, kKindJktype, 1, &jktype); st != 0) return fail(st);
+  // A fitting that names no route at all is refused by the route check
+  // below, not as a fitting of flexible routes.
+  const bool namesRoutes =
+      CountSubrecords(fitting, kKindMkan) > 0 || CountSubrecords(fitting, kKindEkan) > 0;
+  if (namesRoutes && AllRoutesFlexible(fitting, *routes) && !IsDuctBuzaiType_Kind_Box(duct.type)) {
+    return fail(kFittingAllRoutesFlexible);
+  }
+  // Round-duct parts with a duct type that round ducts do not allow
+  // (kFittingRoundPartNotAllowed) cannot be told apart yet: the family's
+  // round-part and round-group predicates are not in the core tables.
+
+  if (const int st = ShiftHalfLengthFitting(fitting, routes); st != 0) return fail(st);
+  // The shift may have rewritten the duct record (value 9); value 1 as
+  // stored now is what the hopper's growth is measured against.
+  if (const DbStatus st = GetSubrecord(fitting, kKindDuct, 1, &duct); st != 0) return fail(st);
+
+  FittingWorkRecord work{};
+  if (const int32_t st = PrepareFittingWorkRecord(fitting, routes, &work); st != 0) return fail(st);
+
+  const bool singleLine = IsTansen(jktype.dat[2]);
+  if (const int32_t st = RunFittingBuilder(fitting, routes, &work, out); st != 0) {
+    // A kind whose builder is not part of the program keeps its record, so
+    // that the fitting can still be built once the builder exists.
+    if (st == kFittingNoBuilder) dropDuct = false;
+    return fail(st);
+  }
+  if (singleLine) {
+    // Symbols are drawn as duct bodies, with the symbol pens.
+    ReclassifyChainEntities(*out, kClassDuct);
+    SetChainPenGroup(kSingleLinePenGroup, *out);
+  } else if (GetDuctType_Kind(work.ductType) == kKindHopper) {
+    if (const int st = ShortenHopperRoutes(fitting, duct.para[0], work, *routes, *out); st != 0) {
+      return fail(st);
+    }
+  }
+
+  if (const int st = ApplyInsulation(fitting, *out); st != 0) return fail(st);
+  SetChainSubKindsByDuctType(work.ductType, *out);
+  if (const uint16_t variant = GetBranchSubKindByRoutes(fitting, work); variant != 0) {
+    SetEntitySubKind(variant, fitting);
+  }
+  if (const int st = StoreFittingRecord(work, fitting); st != 0) return fail(st);
+  if (const int st = LinkDuctBodies(*out, EntityIdOf(*fitting)); st != 0) return fail(st);
+  ClearSubrec11Field(fitting);
+  return 0;
+}
+
+void OpenVamo2D::StampRouteSolids(const Index* route, const Index* sheetSource, Index* first,
+                                  const Index* stop) {
+  if (route == nullptr) return;
+  std::string name, code;
+  uint32_t packed = 0;
+  uint32_t word = 0;
+  const bool hasKind = GetSubrecord(route, kKindVamoKind, 1, &word) == 0 &&
+                       GetEntityKind(route, EntityKindOf(word), &name, &code, &packed);
+  int32_t routeLayer = 0;
+  GetEntityLayer(route, &routeLayer);
+  for (Index* e = first; e != nullptr && e != stop; e = e->next) {
+    if (sheetSource != nullptr) e->spare = sheetSource->spare;
+    if (!hasKind || CountSubrecords(e, kKindVamoKind) > 0) continue;
+    int32_t classNo = 0;
+    int32_t layer = 0;
+    if (GetEntityClass(e, &classNo) != 0 || classNo < kClassPipe || classNo > kClassPartHead) continue;
+    if (GetEntityLayer(e, &layer) != 0 || layer != routeLayer) continue;
+    SetEntityKind(e, name.c_str(), code.c_str(), packed);
+  }
+}
+
+int OpenVamo2D::ConvertRouteSolids(Index** routes, Index** fittings, Index** discard, Index** out,
+                                   int* progressPos, int progressStep) {
+  if (routes == nullptr || out == nullptr) return 0;
+  (void)discard;  // flexible and branch links gathered here once their builders exist
+  bool leftWithoutSolids = false;
+  // Last entity first: the order in which the routes were added. Pieces
+  // split off a route are put in front of the chain and so are not met
+  // again.
+  for (Index* route = GetChainTail(*routes); route != nullptr; route = route->prev) {
+    int32_t classNo = 0;
+    if (GetEntityClass(route, &classNo) != 0 || classNo != kClassRoute) continue;
+    Index* const before = *out;
+    // The route run builders (by material) are not part of the program
+    // yet: the route keeps its entity and gets no solid.
+    leftWithoutSolids = true;
+    StampRouteSolids(route, fittings != nullptr ? *fittings : nullptr, *out, before);
+
+    if (progressPos != nullptr) {
+      *progressPos += progressStep;
+      if (SBarSetPosProgress(*progressPos) != 0) {
+        m_cancelled = true;
+        break;
+      }
+    }
+  }
+  return leftWithoutSolids ? kRouteSolidNotBuilt : 0;
+}

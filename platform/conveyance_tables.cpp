@@ -1,0 +1,256 @@
+// Classification tables of conveyance parts, services and joints, filled
+// from our own comma-separated table files of the system table folder.
+//
+// The files come with the installation but are read as untrusted text:
+// lines and texts are bounded, rows that do not read are skipped, and the
+// number of rows kept is limited, so that a damaged file costs no more than
+// its size.
+#include "platform/conveyance_tables.h"
+
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "platform/line_file.h"
+#include "platform/settings.h"
+
+namespace {
+
+constexpr int kSystemTableFolder = 6;
+constexpr size_t kMaxLine = 8192;
+
+template <typename Unit, typename Key>
+struct Table {
+  std::vector<Unit> units;
+  std::map<Key, size_t> positions;
+
+  bool Add(const Key& key, const Unit& unit) {
+    if (positions.count(key) != 0) return false;
+    positions.emplace(key, units.size());
+    units.push_back(unit);
+    return true;
+  }
+  const Unit* Find(const Key& key) const {
+    const auto hit = positions.find(key);
+    return hit == positions.end() ? nullptr : &units[hit->second];
+  }
+  void Clear() {
+    units.clear();
+    positions.clear();
+  }
+};
+
+using YoutoKey = std::tuple<int32_t, int32_t, int32_t>;
+
+Table<BuzaiChangeUnit, std::string>& Parts() {
+  static Table<BuzaiChangeUnit, std::string> table;
+  return table;
+}
+Table<KanYoutoKigouUnit, std::string>& Symbols() {
+  static Table<KanYoutoKigouUnit, std::string> table;
+  return table;
+}
+Table<YoutoChangeUnit, YoutoKey>& Services() {
+  static Table<YoutoChangeUnit, YoutoKey> table;
+  return table;
+}
+Table<TugiteUnit, int>& Joints() {
+  static Table<TugiteUnit, int> table;
+  return table;
+}
+bool& InitializedFlag() {
+  static bool initialized = false;
+  return initialized;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A CP932 lead byte (the byte after it belongs to the same character).
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Cuts a text to the longest head of whole characters that fits.
+std::string CutText(const std::string& text) {
+  if (text.size() <= kMaxConveyanceTableText) return text;
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t width = IsLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1;
+    if (end + width > kMaxConveyanceTableText) break;
+    end += width;
+  }
+  return text.substr(0, end);
+}
+
+// The comma-separated fields of a row, trimmed. Blanks and commas are
+// never trail bytes of CP932, so splitting bytewise is safe.
+std::vector<std::string> SplitRow(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = line.find(',', start);
+    const size_t stop = comma == std::string::npos ? line.size() : comma;
+    size_t a = start;
+    size_t b = stop;
+    while (a < b && IsBlank(line[a])) ++a;
+    while (b > a && IsBlank(line[b - 1])) --b;
+    fields.push_back(line.substr(a, b - a));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return fields;
+}
+
+bool ReadInt(const std::string& text, int32_t* out) {
+  if (text.empty() || text.size() > 11) return false;
+  size_t i = text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return false;
+  *out = static_cast<int32_t>(value);
+  return true;
+}
+
+// Reads the rows of the table file and hands each one's fields to `add`
+// (which answers whether a unit was added); the number of units added.
+template <typename AddRow>
+int ReadRows(const char* fileName, AddRow add) {
+  const std::string folder = RegCtrl::GetRegString(kSystemTableFolder);
+  if (folder.empty()) return 0;
+  L4X_File file;
+  if (file.ReadOpen((folder + fileName).c_str()) == 0) return 0;
+  int added = 0;
+  size_t rows = 0;
+  std::string line;
+  while (rows < kMaxConveyanceTableRows && file.ReadLine(line) != 0) {
+    if (line.size() > kMaxLine) line.resize(kMaxLine);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = 0;
+    while (first < line.size() && IsBlank(line[first])) ++first;
+    if (first == line.size() || line[first] == '\'') continue;
+    ++rows;
+    if (add(SplitRow(line))) ++added;
+  }
+  return added;
+}
+
+}  // namespace
+
+// ---- Conveyance parts.
+
+int VamoHansouBuzaiTable::Initialize() {
+  return ReadRows(kVamoHansouBuzaiFile, [](const std::vector<std::string>& f) {
+    if (f.size() < 6 || f[0].empty()) return false;
+    BuzaiChangeUnit unit;
+    unit.code = CutText(f[0]);
+    if (!ReadInt(f[1], &unit.material) || !ReadInt(f[2], &unit.secondCode) || !ReadInt(f[3], &unit.fourthCode) ||
+        !ReadInt(f[4], &unit.shapeCode) || !ReadInt(f[5], &unit.attributeFlag)) {
+      return false;
+    }
+    if (f.size() > 6) unit.partText = CutText(f[6]);
+    if (f.size() > 7) unit.secondText = CutText(f[7]);
+    return AddUnit(unit);
+  });
+}
+
+const BuzaiChangeUnit* VamoHansouBuzaiTable::FindUnit(const std::string& code) { return Parts().Find(code); }
+
+bool VamoHansouBuzaiTable::AddUnit(const BuzaiChangeUnit& unit) { return Parts().Add(unit.code, unit); }
+
+size_t VamoHansouBuzaiTable::Count() { return Parts().units.size(); }
+
+// ---- Pipe-service symbols.
+
+int VamoKanYoutoKigouTable::Initialize() {
+  return ReadRows(kVamoKanYoutoKigouFile, [](const std::vector<std::string>& f) {
+    if (f.size() < 2) return false;
+    KanYoutoKigouUnit unit;
+    unit.symbol = CutText(f[0]);
+    if (!ReadInt(f[1], &unit.value)) return false;
+    return AddUnit(unit);
+  });
+}
+
+const KanYoutoKigouUnit* VamoKanYoutoKigouTable::FindUnit(const std::string& symbol) { return Symbols().Find(symbol); }
+
+bool VamoKanYoutoKigouTable::AddUnit(const KanYoutoKigouUnit& unit) { return Symbols().Add(unit.symbol, unit); }
+
+size_t VamoKanYoutoKigouTable::Count() { return Symbols().units.size(); }
+
+// ---- Services.
+
+int VamoYoutoTable::Initialize() {
+  return ReadRows(kVamoYoutoFile, [](const std::vector<std::string>& f) {
+    if (f.size() < 4) return false;
+    YoutoChangeUnit unit;
+    if (!ReadInt(f[0], &unit.duct) || !ReadInt(f[1], &unit.selector) || !ReadInt(f[2], &unit.code) ||
+        !ReadInt(f[3], &unit.service)) {
+      return false;
+    }
+    if (unit.duct != 0 && unit.duct != 1) return false;
+    return AddUnit(unit);
+  });
+}
+
+const YoutoChangeUnit* VamoYoutoTable::FindUnit(bool duct, int selector, int code) {
+  return Services().Find(YoutoKey{duct ? 1 : 0, selector, code});
+}
+
+bool VamoYoutoTable::AddUnit(const YoutoChangeUnit& unit) {
+  YoutoChangeUnit stored = unit;
+  stored.duct = unit.duct != 0 ? 1 : 0;
+  return Services().Add(YoutoKey{stored.duct, stored.selector, stored.code}, stored);
+}
+
+size_t VamoYoutoTable::Count() { return Services().units.size(); }
+
+// ---- Joints.
+
+int TugiteTable::Initialize() {
+  return ReadRows(kTugiteFile, [](const std::vector<std::string>& f) {
+    if (f.size() < 2) return false;
+    TugiteUnit unit;
+    if (!ReadInt(f[0], &unit.code)) return false;
+    unit.name = CutText(f[1]);
+    return AddUnit(unit);
+  });
+}
+
+int TugiteTable::FindPos(int code) {
+  const auto hit = Joints().positions.find(code);
+  return hit == Joints().positions.end() ? -1 : static_cast<int>(hit->second);
+}
+
+const TugiteUnit* TugiteTable::GetData(int position) {
+  if (position < 0 || static_cast<size_t>(position) >= Joints().units.size()) return nullptr;
+  return &Joints().units[static_cast<size_t>(position)];
+}
+
+const TugiteUnit* TugiteTable::FindUnit(int code) { return Joints().Find(code); }
+
+bool TugiteTable::AddUnit(const TugiteUnit& unit) { return Joints().Add(unit.code, unit); }
+
+size_t TugiteTable::Count() { return Joints().units.size(); }
+
+// ---- Once per process.
+
+bool InitializeConveyanceTables() {
+  if (InitializedFlag()) return false;
+  InitializedFlag() = true;
+  VamoHansouBuzaiTable::Initialize();
+  VamoKanYoutoKigouTable::Initialize();
+  VamoYoutoTable::Initialize();
+  TugiteTable::Initialize();
+  return true;
+}
+
+void ResetConveyanceTables() {
+  Parts().Clear();
+  Symbols().Clear();
+  Services().Clear();
+  Joints().Clear();
+  InitializedFlag() = false;
+}
