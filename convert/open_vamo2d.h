@@ -519,13 +519,18 @@ class OpenVamo2D {
   int BuildElbowStructure(Index* part, Index** chain);
   int BuildTwoPortStructure(Index* part, Index** chain);
   // Duct and route helpers the builders share with the route steps. Until
-  // their own file exists, part_structures.cpp holds least forms that
-  // leave the entities as they are (OffsetEntityPoint and SetJointSubKinds,
-  // free functions of convert/duct_junctions.h, are complete).
+  // their own code is written, part_structures.cpp holds least forms of the
+  // first four that leave the entities as they are (OffsetEntityPoint and
+  // SetJointSubKinds, free functions of convert/duct_junctions.h, are
+  // complete).
   int NormaliseDuctRecords(Index* chain);
   int FitRectangularElbow(Index* chain);
   int OrientRouteSection(Index* route, const Index* neighbour);
   int OrientRouteSections(Index* chain);
+  // Turns a vertical part (first line shorter than 0.1 in plan) about the
+  // middle of its line `line` (from 1) so that the line runs along
+  // `direction` (longer than 0.1); anything else is left as it is. 0.
+  // duct_helpers.cpp.
   int AlignLineToDirection(Index* entity, int line, const Point3d& direction);
   // @@ops-routes: route_building.cpp (pipe connections between new and
   // stored routes: parts/pipe_connections.h)

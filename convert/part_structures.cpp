@@ -975,4 +975,3 @@ int OpenVamo2D::NormaliseDuctRecords(Index* /*chain*/) { return 0; }
 int OpenVamo2D::FitRectangularElbow(Index* /*chain*/) { return 0; }
 int OpenVamo2D::OrientRouteSection(Index* /*route*/, const Index* /*neighbour*/) { return 0; }
 int OpenVamo2D::OrientRouteSections(Index* /*chain*/) { return 0; }
-int OpenVamo2D::AlignLineToDirection(Index* /*entity*/, int /*line*/, const Point3d& /*direction*/) { return 0; }
