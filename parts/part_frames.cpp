@@ -365,6 +365,19 @@ int ToSolidCircle(const Circle& circle, SCircle* out) {
   return 0;
 }
 
+// The frame of the plane through a and b around c: the plane's normal
+// becomes local Z.
+void ArcPlaneMatrices(const Point3d& a, const Point3d& b, const Point3d& c, Matrix4d* toLocal,
+                      Matrix4d* toWorld) {
+  Point3d u;
+  Point3d v;
+  SubtractPoints(a, c, &u);
+  SubtractPoints(b, c, &v);
+  Point3d n;
+  UnitCrossProduct(u, v, &n);
+  ViewAxisMatrices(n, toLocal, toWorld);
+}
+
 }  // namespace
 
 int CircleToSolidCircleRecord(const PCircle& circle, SCircle* out) { return ToSolidCircle(circle, out); }
@@ -377,17 +390,9 @@ int TangentPointsToArc(const Point3d& a, const Point3d& b, const Point3d& c, con
   out[1] = Point3d{0, 0, 0};
   // Work in the arc's plane: its normal becomes local Z. The caller's
   // points are read only, so they come back exactly as they were.
-  Point3d u;
-  Point3d v;
-  SubtractPoints(a, c, &u);
-  SubtractPoints(b, c, &v);
-  NormalizeVector(u, &u);
-  NormalizeVector(v, &v);
-  Point3d n;
-  UnitCrossProduct(u, v, &n);
   Matrix4d toLocal;
   Matrix4d toWorld;
-  ViewAxisMatrices(n, &toLocal, &toWorld);
+  ArcPlaneMatrices(a, b, c, &toLocal, &toWorld);
   Point3d la;
   Point3d lb;
   Point3d lc;
@@ -441,15 +446,9 @@ int ComputeSymbolFramePoints(const Point3d& p, const Point3d& q, const Point3d& 
   *radial = Point3d{0, 0, 0};
   *tangent = Point3d{0, 0, 0};
   *sweep = 0.0;
-  Point3d u;
-  Point3d v;
-  SubtractPoints(p, c, &u);
-  SubtractPoints(q, c, &v);
-  Point3d n;
-  UnitCrossProduct(u, v, &n);
   Matrix4d toLocal;
   Matrix4d toWorld;
-  ViewAxisMatrices(n, &toLocal, &toWorld);
+  ArcPlaneMatrices(p, q, c, &toLocal, &toWorld);
   Point3d lp;
   Point3d lq;
   Point3d lc;

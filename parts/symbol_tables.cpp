@@ -38,10 +38,10 @@ double DefineOr(const char* name, double fallback) {
   return value;
 }
 
-// The specification number "Khsiyoubangou" truncated to an int; 0 when it
+// The job standard number "Khsiyoubangou" truncated to an int; 0 when it
 // is missing, not a finite number, or below 1. Huge values are capped: no
 // table has that many rows, so they fail like any number past the group.
-int SpecificationNumber() {
+int JobStandardNumber() {
   double value = 0.0;
   if (GetDefineSymbol("Khsiyoubangou", &value) != 0) return 0;
   if (!std::isfinite(value) || value < 1.0) return 0;
@@ -284,7 +284,7 @@ int ReadMarkTable(int32_t symbol, int32_t* kind, double* size) {
 }
 
 int ReadTablechgTable(char* path, size_t size) {
-  const int n = SpecificationNumber();
+  const int n = JobStandardNumber();
   if (n == 0) return 0;
   TableFile table;
   if (!table.Open(kFolderSystemTables, "tablechg.kh")) return kTablechgMissing;
@@ -321,7 +321,7 @@ int ReadTokusyuTable(int32_t joint, const TokusyuJoint& record, int32_t out[5]) 
   if (out == nullptr) out = scratch;
   out[0] = joint;
   for (int i = 1; i < 5; ++i) out[i] = 0;
-  if (SpecificationNumber() <= 0 || record.kind != 2) return 0;
+  if (JobStandardNumber() <= 0 || record.kind != 2) return 0;
   TableFile table;
   if (!table.Open(kFolderSystemTables, "tokusyu.kh")) return kTokusyuMissing;
   if (!SkipKhHeader(table)) return kKhHeaderShort;

@@ -4,7 +4,7 @@
 // The solid builders look up the details of the symbols they draw with a
 // part: the line style of a symbol line ("utansty.tp", folder 11), the
 // renumbering of symbols ("kigouchg.kh"), the size and kind of a drawing
-// mark ("Mark.tb" and define symbols), the per-specification replacement of
+// mark ("Mark.tb" and define symbols), the per-standard replacement of
 // a symbol file ("tablechg.kh"), special joint values ("tokusyu.kh"), valve
 // symbol numbers ("ubenkigo.tb") and the names of buried parts
 // ("buribzi.tb"); all but "utansty.tp" are in folder 6. Lines follow
@@ -72,9 +72,9 @@ int ReadKigouchgTable(int32_t* symbol);
 int ReadMarkTable(int32_t symbol, int32_t* kind, double* size);
 
 // Replaces the file name of a symbol file path by the one the current
-// specification ("Khsiyoubangou") lists for it in "tablechg.kh". `path`
+// job standard number ("Khsiyoubangou") lists for it in "tablechg.kh". `path`
 // holds a terminated text within `size` bytes. 0 (path replaced, or
-// unchanged when the specification is 0 or missing); kTablechgNotFound,
+// unchanged when the standard number is 0 or missing); kTablechgNotFound,
 // kTablechgMissing, kTablechgHeaderShort, kTablechgGroupShort,
 // kTablechgBadRow, kTablechgZeroFlag, kTablechgPathTooLong, each with the
 // path unchanged.
@@ -88,7 +88,7 @@ struct TokusyuJoint {
   uint64_t portEntities[4];
 };
 // The special joint values of joint j: out = (j, v1, v2, v3, v4). With a
-// specification number above 0 and a joint of kind 2, v1..v4 come from the
+// job standard number above 0 and a joint of kind 2, v1..v4 come from the
 // first row of "tokusyu.kh" whose first value is j, each 0 for a port
 // without an entity; otherwise they stay 0. 0; kTokusyuNotListed,
 // kTokusyuMissing, kKhHeaderShort (out = (j, 0, 0, 0, 0)).

@@ -1,5 +1,5 @@
 // The symbol, mark and line-style tables: line styles, symbol renumbering,
-// mark sizes, per-specification symbol files, special joints, valve symbols
+// mark sizes, per-standard symbol files, special joints, valve symbols
 // and the cached names of buried parts. Tables are written into temporary
 // table folders.
 #include "parts/symbol_tables.h"
@@ -224,7 +224,7 @@ TEST_F(SymbolTablesTest, JointMarksWithoutMarkTable) {
   EXPECT_EQ(size, 100.0);
 }
 
-// ---- Symbol files per specification
+// ---- Symbol files per job standard
 // ------------------------------------------------------------------
 
 class TablechgTest : public SymbolTablesTest {
@@ -240,7 +240,7 @@ class TablechgTest : public SymbolTablesTest {
   }
 };
 
-TEST_F(TablechgTest, ReplacesTheFileNameOfTheSpecification) {
+TEST_F(TablechgTest, ReplacesTheFileNameOfTheStandard) {
   WriteTable(
       "sys/other.tb 0\n"
       "x/a.tb 1\n"
@@ -270,7 +270,7 @@ TEST_F(TablechgTest, DoubleByteNamesKeepTheirTrailBytes) {
   EXPECT_EQ(result, "C:\\" + hyou + "\\" + hyou + "2.tb");
 }
 
-TEST_F(TablechgTest, NoSpecificationLeavesThePath) {
+TEST_F(TablechgTest, NoStandardNumberLeavesThePath) {
   std::string result;
   for (const double spec : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN()}) {
     SetIniDouble("Khsiyoubangou", spec);
@@ -340,7 +340,7 @@ TEST_F(SymbolTablesTest, SpecialJointValues) {
 TEST_F(SymbolTablesTest, SpecialJointFailures) {
   const TokusyuJoint joint{2, {1, 1, 1, 1}};
   int32_t out[5];
-  // Without a specification number the table is not needed.
+  // Without a standard number the table is not needed.
   EXPECT_EQ(ReadTokusyuTable(12, joint, out), 0);
   SetIniDouble("Khsiyoubangou", 1.0);
   EXPECT_EQ(ReadTokusyuTable(12, joint, out), kTokusyuMissing);

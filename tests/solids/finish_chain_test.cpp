@@ -71,7 +71,7 @@ class FinishChainTest : public ::testing::Test {
   }
 
   // A fitting (92) or route (91) source: jktype (part, single-line code,
-  // material), first zflag (specification, switch, usage), optionally a
+  // material), first zflag (insulation standard, switch, usage), optionally a
   // second zflag with the four display overrides, and system number 7.
   Index* Source(int classNo, int32_t part, int32_t singleLine, int32_t material, int32_t spec, int32_t on,
                 const int32_t* overrides = nullptr) {
@@ -336,7 +336,7 @@ TEST_F(FinishChainTest, DuctFittingGetsClassShellsFillAndSystemNumber) {
   SetMaterialClass(501, 0, 0x100);  // a rectangular duct part
   SetIniDouble("Ddannetusty", 5);
   SetIniDouble("Dinsensty", 4.7);
-  Index* source = Source(92, 501, 0, 0, -25, 1);  // specification -25: thickness 25
+  Index* source = Source(92, 501, 0, 0, -25, 1);  // insulation standard -25: thickness 25
   const double real = 1.5;
   ASSERT_EQ(AddSubrecords(source, kKindReal, {&real}), 0);
 
