@@ -31,6 +31,17 @@ std::string NativePath(std::string_view path) {
   return out;
 }
 
+std::string ProgramPathFromArgument(std::string_view native) { return Utf8ToSjis(native); }
+
+std::string DisplayPath(std::string_view programPath) { return SjisToUtf8(programPath); }
+
+bool IsSameFile(const char* a, const char* b) {
+  struct stat sa;
+  struct stat sb;
+  return a && b && *a && *b && ::stat(NativePath(a).c_str(), &sa) == 0 && ::stat(NativePath(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 FILE* OpenFile(const char* path, const char* mode) {
   if (!path || !*path) return nullptr;
   return std::fopen(NativePath(path).c_str(), mode);

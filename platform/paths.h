@@ -11,6 +11,15 @@
 // The path as the file system wants it: UTF-8, '/' separators.
 std::string NativePath(std::string_view path);
 
+// The program path of a file name given on the command line (bytes as the
+// file system holds them). Stand-in until the escaped form exists: the
+// plain UTF-8 to CP932 conversion.
+std::string ProgramPathFromArgument(std::string_view native);
+// The path as a person at this terminal should see it.
+std::string DisplayPath(std::string_view programPath);
+// Whether both paths name one existing file (same device and inode).
+bool IsSameFile(const char* a, const char* b);
+
 // fopen with a program path.
 FILE* OpenFile(const char* path, const char* mode);
 
