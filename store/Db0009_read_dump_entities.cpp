@@ -1,6 +1,7 @@
 // Reading a dump store file (generation 0): one line per entity, one line
 // per subrecord.
 #include <cstdio>
+#include <cstring>
 
 #include "store/class_table.h"
 #include "store/db_file.h"
@@ -8,6 +9,7 @@
 #include "store/dump_form.h"
 #include "store/index.h"
 #include "store/old_forms.h"
+#include "store/read_failure.h"
 #include "store/store.h"
 
 bool ParseDumpEntityLine(const char* line, DumpEntityLine* f) {
@@ -46,6 +48,18 @@ Index* MakeDumpEntity(const DumpEntityLine& f) {
   return e;
 }
 
+// A block line of the line-per-value forms (generations 1 and 2) or a
+// header line: a dump file never holds one, so a body that does was written
+// in another form than its header names.
+bool IsOtherFormLine(const char* line) {
+  static const char* const kLines[] = {"ES",           "EE",           "SS",         "SE",       "NS",
+                                       "NE",           "DS",           "DE",         "EH",       "START ENTITY",
+                                       "START SUBRECORD", "START DATA", "END DATA", "END SUBRECORD", "END HEADER"};
+  for (const char* other : kLines)
+    if (std::strcmp(line, other) == 0) return true;
+  return StartsWith(line, kDbHeaderText);
+}
+
 }  // namespace
 
 DbStatus ReadDumpEntities(DbFile* file, Index** chain) {
@@ -57,13 +71,29 @@ DbStatus ReadDumpEntities(DbFile* file, Index** chain) {
   Index* current = nullptr;
   Index* dropped = nullptr;
   DbStatus status = kDbOk;
+  // A body with lines but not one entity line is no dump file (a header
+  // naming generation 0 over a body of another form).
+  bool entityLine = false;
+  bool anyLine = false;
   for (;;) {
     if (ReadDbLine(line, sizeof line, file) != 0) {
       status = DbEndOfFileStatus(file, kDbOk);
+      if (status == kDbOk && anyLine && !entityLine) {
+        NoteDbReadFailure("the body holds no entity line of the dump form (generation 0) that its header names",
+                          nullptr);
+        status = kStReadDumpEntitiesOtherForm;
+      }
+      break;
+    }
+    if (line[0] != '\0') anyLine = true;
+    if (IsOtherFormLine(line)) {
+      NoteDbReadFailure("is not a line of the dump form (generation 0) that the header names", line);
+      status = kStReadDumpEntitiesOtherForm;
       break;
     }
     DumpEntityLine fields;
     if (ParseDumpEntityLine(line, &fields)) {
+      entityLine = true;
       FreeEntity(dropped);
       dropped = nullptr;
       ShowProgressDots(1);

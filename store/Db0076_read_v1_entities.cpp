@@ -5,6 +5,7 @@
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
 #include "store/old_forms.h"
+#include "store/read_failure.h"
 #include "store/store.h"
 
 namespace {
@@ -17,6 +18,9 @@ DbStatus ReadV1Run(DbFile* file, Index** chain, bool nested) {
   Index* current = nullptr;
   Index* dropped = nullptr;
   DbStatus status = kDbOk;
+  // Nested sections this run passes over (their "NS" met outside a
+  // primitive's values): their "NE" closes them, not the run.
+  int passedOver = 0;
   for (;;) {
     if (ReadDbLine(line, sizeof line, file) != 0) {
       status = DbEndOfFileStatus(file, kDbOk);
@@ -31,7 +35,10 @@ DbStatus ReadV1Run(DbFile* file, Index** chain, bool nested) {
       int32_t type = 0;
       int32_t layer = 0;
       int32_t stat = 0;
-      ReadV1EntityHeader(file, &id, &type, &layer, &stat);
+      if (ReadV1EntityHeader(file, &id, &type, &layer, &stat) == -2) {
+        status = kStReadV1EntitiesOtherForm;
+        break;
+      }
       Index* e = AllocEntity();
       if (!e) {
         status = kStReadV1EntitiesNoMemory;
@@ -56,9 +63,24 @@ DbStatus ReadV1Run(DbFile* file, Index** chain, bool nested) {
       if (status != kDbOk) break;
       continue;
     }
-    // Exactly "NE": an id line ("N" and hexadecimal digits) may begin with
-    // the same two letters.
-    if (nested && std::strcmp(line, "NE") == 0) break;
+    // Exactly "NS" and "NE": an id line ("N" and hexadecimal digits) may
+    // begin with the same two letters.
+    if (std::strcmp(line, "NS") == 0) {
+      ++passedOver;
+      continue;
+    }
+    if (std::strcmp(line, "NE") != 0) continue;
+    if (passedOver > 0) {
+      --passedOver;
+      continue;
+    }
+    if (nested) break;
+    // Entities of this form run to the end of the file: an "NE" that closes
+    // no section is the end of a current-form section, under a header that
+    // names generation 1.
+    NoteDbReadFailure("closes no section: the body is not of generation 1, which its header names", line);
+    status = kStReadV1EntitiesOtherForm;
+    break;
   }
   FreeEntity(dropped);
   return status;

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
+#include "store/read_failure.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ void Rewind(DbFile* file) {
 
 int32_t DetectDbFileVersion(DbFile* file) {
   DbLineCounter = 0;
+  // A new file: the failure of the one read before is no longer its.
+  ClearDbReadFailure();
   if (!file || (!file->stream && !file->reader)) return kStDetectDbFileVersionUnknown;
   char line[kDbLineSize];
   if (file->reader) {

@@ -1,12 +1,18 @@
 // Reading value lines: the end-marker rule and the parsers of the tags.
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "geometry/jtext.h"
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
+#include "store/read_failure.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 
@@ -89,6 +95,135 @@ double ParseDbNumber(const char* text, bool clamp) {
   return value;
 }
 
+namespace {
+
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+bool StartsWithNoCase(const char* text, const char* word) {
+  for (; *word; ++text, ++word) {
+    const char c = *text >= 'A' && *text <= 'Z' ? static_cast<char>(*text - 'A' + 'a') : *text;
+    if (c != *word) return false;
+  }
+  return true;
+}
+
+// The texts the C libraries write for values that are not finite: "inf",
+// "infinity", "nan", "nan(...)" (any case, signed) and the older runtime's
+// "1.#INF", "-1.#IND", "1.#QNAN", "1.#SNAN".
+bool IsNonFiniteText(const char* text) {
+  const char* p = text;
+  if (*p == '-' || *p == '+') ++p;
+  if (StartsWithNoCase(p, "inf") || StartsWithNoCase(p, "nan")) return true;
+  const char* hash = std::strchr(text, '#');
+  return hash && (StartsWithNoCase(hash + 1, "inf") || StartsWithNoCase(hash + 1, "ind") ||
+                  StartsWithNoCase(hash + 1, "qnan") || StartsWithNoCase(hash + 1, "snan"));
+}
+
+// The decimal form of a real: sign, digits, point, digits (one digit at
+// least), then "e" or "E", a sign and digits. True when it is the whole text.
+bool IsDecimalRealText(const char* p) {
+  if (*p == '-' || *p == '+') ++p;
+  int digits = 0;
+  for (; IsDigit(*p); ++p) ++digits;
+  if (*p == '.')
+    for (++p; IsDigit(*p); ++p) ++digits;
+  if (digits == 0) return false;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '-' || *p == '+') ++p;
+    if (!IsDigit(*p)) return false;
+    while (IsDigit(*p)) ++p;
+  }
+  return *p == '\0';
+}
+
+// The C locale, so that the point is the decimal point whatever the process
+// locale says.
+locale_t CLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+// DBL_MAX as "%.15g" writes it.
+constexpr long double kLargestWritten = 1.79769313486232e+308L;
+
+DbStatus ParseRealExact(const char* text, bool clampTiny, double* value) {
+  if (!text || !value) return kStReadDbValueNotANumber;
+  if (!IsDecimalRealText(text)) return IsNonFiniteText(text) ? kStReadDbValueNotFinite : kStReadDbValueNotANumber;
+  const locale_t locale = CLocale();
+  double v = locale ? strtod_l(text, nullptr, locale) : std::strtod(text, nullptr);
+  if (!std::isfinite(v)) {
+    // The writers keep 15 digits, which round the largest double up past
+    // it ("1.79769313486232e+308"): that text is the largest double.
+    const long double wide = locale ? strtold_l(text, nullptr, locale) : std::strtold(text, nullptr);
+    if (!(std::fabs(wide) <= kLargestWritten)) return kStReadDbValueNotFinite;
+    v = wide < 0 ? -DBL_MAX : DBL_MAX;
+  }
+  if (clampTiny) {
+    if (v > 0.0 && v < DBL_MIN)
+      v = DBL_MIN;
+    else if (v < 0.0 && v > -DBL_MIN)
+      v = -DBL_MIN;
+  }
+  *value = v;
+  return kDbOk;
+}
+
+// Hexadecimal digits only: the value and the count of significant digits.
+bool AccumulateHexExact(const char* text, uint64_t* value, int* significant) {
+  if (!text || !*text) return false;
+  uint64_t v = 0;
+  int count = 0;
+  for (const char* p = text; *p; ++p) {
+    const int d = HexDigit(*p);
+    if (d < 0) return false;
+    if (count > 0 || d != 0) ++count;
+    if (count <= 16) v = v << 4 | static_cast<uint64_t>(d);
+  }
+  *value = v;
+  *significant = count;
+  return true;
+}
+
+}  // namespace
+
+DbStatus ParseDbIntegerExact(const char* text, int32_t* value) {
+  if (!text || !value) return kStReadDbValueNotANumber;
+  const char* p = text;
+  const bool minus = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (!IsDigit(*p)) return kStReadDbValueNotANumber;
+  int64_t v = 0;
+  bool beyond = false;
+  for (; IsDigit(*p); ++p) {
+    if (!beyond) v = v * 10 + (*p - '0');
+    if (v > int64_t{INT32_MAX} + 1) beyond = true;
+  }
+  if (*p != '\0') return kStReadDbValueNotANumber;
+  if (minus) v = -v;
+  if (beyond || v > INT32_MAX || v < INT32_MIN) return kStReadDbValueOutOfRange;
+  *value = static_cast<int32_t>(v);
+  return kDbOk;
+}
+
+DbStatus ParseDbRealExact(const char* text, double* value) { return ParseRealExact(text, true, value); }
+
+DbStatus ParseDbHexExact(const char* text, int maxDigits, uint64_t* value) {
+  uint64_t v = 0;
+  int significant = 0;
+  if (!value || !AccumulateHexExact(text, &v, &significant)) return kStReadDbValueNotANumber;
+  if (significant > maxDigits || significant > 16) return kStReadDbValueOutOfRange;
+  *value = v;
+  return kDbOk;
+}
+
+DbStatus ParseDbIdExact(const char* text, EntityId* value) {
+  uint64_t v = 0;
+  if (const DbStatus s = ParseDbHexExact(text, 16, &v); s != kDbOk) return s;
+  *value = ParseDbIdText(text);
+  return kDbOk;
+}
+
 EntityId ParseDbIdText(const char* text) {
   uint64_t value = 0;
   int digits = 0;
@@ -149,6 +284,19 @@ DbStatus Report(DbStatus status, const char* line) {
   return status;
 }
 
+// A value line whose number is refused: reported like the other value
+// failures and remembered for the program to show.
+DbStatus Refuse(DbStatus status, const char* line) { return FailDbValueLine(status, line); }
+
+// The text after a tag letter and the word older files put behind it
+// ("INT 12", "REAL 1.5"): the letters that follow the tag, then blanks.
+const char* AfterOlderWord(const char* line) {
+  const char* p = line + 1;
+  while (IsUpper(*p)) ++p;
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
 void StoreInteger(const Destination& d, uint64_t value) {
   switch (d.type) {
     case Dest::Int32:
@@ -197,16 +345,23 @@ DbStatus ReadOlderValue(char* line, int32_t code, const Destination& d) {
   switch (code) {
     case kDbCodeParameter:
       return kDbOk;  // the line is consumed, the value stays as it is
-    case kDbCodeI:
+    case kDbCodeI: {
       if (line[0] != 'I') return Report(kStReadDbValueWrongTag, line);
-      StoreInteger(d, static_cast<uint64_t>(static_cast<int64_t>(ParseDbDecimal(line + 1))));
+      int32_t value = 0;
+      if (const DbStatus s = ParseDbIntegerExact(AfterOlderWord(line), &value); s != kDbOk) return Refuse(s, line);
+      StoreInteger(d, static_cast<uint64_t>(static_cast<int64_t>(value)));
       return kDbOk;
+    }
     case kDbCodeR: {
       if (line[0] != 'R') return Report(kStReadDbValueWrongTag, line);
-      // "REAL 1.5": the number starts at the sixth character.
-      const char* number = line + 1;
-      if (line[1] == 'E') number = line + std::min<size_t>(5, std::strlen(line));
-      *static_cast<double*>(d.p) = ParseDbNumber(number, false);
+      // "REAL 1.5" or "R1.5"; the word without a number ("RE", "REAL") has
+      // always read as 0. Older files were not clamped at the small end.
+      const char* number = AfterOlderWord(line);
+      double value = 0.0;
+      if (*number != '\0') {
+        if (const DbStatus s = ParseRealExact(number, false, &value); s != kDbOk) return Refuse(s, line);
+      }
+      *static_cast<double*>(d.p) = value;
       return kDbOk;
     }
     case kDbCodeT:
@@ -220,9 +375,12 @@ DbStatus ReadOlderValue(char* line, int32_t code, const Destination& d) {
     case kDbCodeX: {
       int32_t value = 0;
       uint32_t scanned = 0;
-      if (line[0] == 'X' || line[0] == 'N')
-        ParseHex32(line + 1, &value);
-      else if (ScanWordHex(line, "HEX", &scanned))
+      if (line[0] == 'X' || line[0] == 'N') {
+        uint64_t hex = 0;
+        const DbStatus s = ParseDbHexExact(line + 1, line[0] == 'X' ? 8 : 16, &hex);
+        if (s != kDbOk) return Refuse(s, line);
+        value = static_cast<int32_t>(static_cast<uint32_t>(hex));
+      } else if (ScanWordHex(line, "HEX", &scanned))
         value = static_cast<int32_t>(scanned);
       else
         return Report(kStReadDbValueWrongTag, line);
@@ -232,9 +390,9 @@ DbStatus ReadOlderValue(char* line, int32_t code, const Destination& d) {
     default: {  // kDbCodeN
       EntityId id = 0;
       uint32_t scanned = 0;
-      if (line[0] == 'N')
-        id = ParseDbIdText(line + 1);
-      else if (ScanWordHex(line, "INDEX", &scanned))
+      if (line[0] == 'N') {
+        if (const DbStatus s = ParseDbIdExact(line + 1, &id); s != kDbOk) return Refuse(s, line);
+      } else if (ScanWordHex(line, "INDEX", &scanned))
         id = EntityIdFromShort(scanned);
       else
         return Report(kStReadDbValueWrongTag, line);
@@ -260,28 +418,41 @@ DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d)
       *static_cast<double*>(d.p) = value;
       return kDbOk;
     }
-    case kDbCodeI:
+    case kDbCodeI: {
       if (line[0] != 'I') return Report(kStReadDbValueWrongTag, line);
-      StoreInteger(d, static_cast<uint64_t>(static_cast<int64_t>(ParseDbDecimal(rest))));
+      int32_t value = 0;
+      if (const DbStatus s = ParseDbIntegerExact(rest, &value); s != kDbOk) return Refuse(s, line);
+      StoreInteger(d, static_cast<uint64_t>(static_cast<int64_t>(value)));
       return kDbOk;
-    case kDbCodeR:
+    }
+    case kDbCodeR: {
       if (line[0] != 'R') return Report(kStReadDbValueWrongTag, line);
-      *static_cast<double*>(d.p) = ParseDbNumber(rest, true);
+      // The placeholder of a template part file read outside parameter
+      // mode has always read as 0.
+      double value = 0.0;
+      if (std::strcmp(rest, "$$$") != 0) {
+        if (const DbStatus s = ParseDbRealExact(rest, &value); s != kDbOk) return Refuse(s, line);
+      }
+      *static_cast<double*>(d.p) = value;
       return kDbOk;
+    }
     case kDbCodeT:
       if (line[0] != 'T') return Report(kStReadDbValueWrongTag, line);
       StoreText(d, rest);
       return kDbOk;
     case kDbCodeX: {
       if (line[0] != 'X' && line[0] != 'N') return Report(kStReadDbValueWrongTag, line);
-      int32_t value = 0;
-      ParseHex32(rest, &value);
+      // "X%x" holds 32 bits; an id line keeps its low 32 bits, as always.
+      uint64_t value = 0;
+      if (const DbStatus s = ParseDbHexExact(rest, line[0] == 'X' ? 8 : 16, &value); s != kDbOk)
+        return Refuse(s, line);
       StoreInteger(d, static_cast<uint32_t>(value));
       return kDbOk;
     }
     default: {  // kDbCodeN
       if (line[0] != 'N') return Report(kStReadDbValueWrongTag, line);
-      EntityId id = ParseDbIdText(rest);
+      EntityId id = 0;
+      if (const DbStatus s = ParseDbIdExact(rest, &id); s != kDbOk) return Refuse(s, line);
       RemapEntityId(0, &id);
       StoreInteger(d, id);
       return kDbOk;
@@ -305,4 +476,16 @@ DbStatus ReadDbValue(DbFile* file, char* line, int32_t code, double* value) {
 }
 DbStatus ReadDbValue(DbFile* file, char* line, int32_t code, char* text, size_t size) {
   return ReadValue(file, line, code, {Dest::Text, text, size});
+}
+
+DbStatus FailDbValueLine(DbStatus status, const char* line) {
+  const char* reason = "cannot be read";
+  if (status == kStReadDbValueNotANumber)
+    reason = "is not a number";
+  else if (status == kStReadDbValueNotFinite)
+    reason = "is not a finite number";
+  else if (status == kStReadDbValueOutOfRange)
+    reason = "does not fit its field";
+  NoteDbReadFailure(reason, line ? line : "");
+  return Report(status, line);
 }

@@ -10,6 +10,7 @@
 #include "store/class_table.h"
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
+#include "store/read_failure.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 
@@ -104,23 +105,37 @@ DbStatus ReadDbEntity(DbFile* file, Index** entity) {
         ReportUnknownClass(line + 1);
         return SkipEntityRest(file);
       }
+      // The number lines are written "L%d", "N%08x" / "N%016llx" and
+      // "S%x": anything else is a damaged file, not a layer 0 or a number 0.
       case 'L': {
-        const uint32_t word = static_cast<uint32_t>(ParseDbDecimal(line + 1));
+        int32_t value = 0;
+        if (const DbStatus s = ParseDbIntegerExact(line + 1, &value); s != kDbOk) {
+          FreeEntity(e);
+          return FailDbValueLine(s, line);
+        }
+        const uint32_t word = static_cast<uint32_t>(value);
         e->layer = static_cast<int32_t>(word & 0xffffu);
         e->layerHigh = word >> 16;
         break;
       }
       case 'N': {
-        EntityId id = ParseDbIdText(line + 1);
+        EntityId id = 0;
+        if (const DbStatus s = ParseDbIdExact(line + 1, &id); s != kDbOk) {
+          FreeEntity(e);
+          return FailDbValueLine(s, line);
+        }
         RemapEntityId(0, &id);
         e->no = static_cast<uint32_t>(id);
         e->flags = static_cast<uint32_t>(id >> 32);
         break;
       }
       case 'S': {
-        int32_t stat = 0;
-        ParseHex32(line + 1, &stat);
-        e->stat = stat;
+        uint64_t stat = 0;
+        if (const DbStatus s = ParseDbHexExact(line + 1, 8, &stat); s != kDbOk) {
+          FreeEntity(e);
+          return FailDbValueLine(s, line);
+        }
+        e->stat = static_cast<int32_t>(static_cast<uint32_t>(stat));
         break;
       }
       default:

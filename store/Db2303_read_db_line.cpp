@@ -1,10 +1,12 @@
 // Reading store files line by line: the one path of every reader.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/line_file.h"
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
+#include "store/read_failure.h"
 
 char* ReadDbRawLine(char* buffer, int size, DbFile* file) {
   if (!buffer || size < 2 || !file || file->lineTooLong) return nullptr;
@@ -24,7 +26,17 @@ char* ReadDbRawLine(char* buffer, int size, DbFile* file) {
   if (!file->stream || file->mode != 'r') return nullptr;
   if (!file->packed) return std::fgets(buffer, size, file->stream);
   file->codec.linePos = 0;
+  const bool damagedBefore = file->codec.codecState == kUnpackDamaged;
   const int n = UnpackDbLine(buffer, size, &file->codec, file->stream);
+  if (n < 0 && !damagedBefore) {
+    // The readers see the end of the file and ask DbEndOfFileStatus, which
+    // answers the damaged status.
+    char reason[160];
+    std::snprintf(reason, sizeof reason,
+                  "the packed file is damaged: its code cannot yield the %lu bytes of text it announces (%lu read)",
+                  static_cast<unsigned long>(file->codec.plainLength), static_cast<unsigned long>(file->unpacked));
+    NoteDbReadFailure(reason, nullptr);
+  }
   if (n <= 0) return nullptr;
   file->unpacked += static_cast<uint32_t>(n);
   return buffer;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "store/db_file.h"
+#include "store/read_failure.h"
 
 // Lines read since the last generation detection.
 extern int32_t DbLineCounter;
@@ -15,10 +16,13 @@ inline bool StartsWith(const char* line, const char* prefix) {
   return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
-// The status of a reader that met the end of the file where it needed more:
-// the overlong-line status when that is why the reading stopped.
+// The status of a reader that met the end of the file: the overlong-line
+// status when that is why the reading stopped, the damaged-packed-file status
+// when the unpacker stopped at a code that cannot yield the text.
 inline DbStatus DbEndOfFileStatus(const DbFile* file, DbStatus otherwise) {
-  return file && file->lineTooLong ? kStReadDbLineTooLong : otherwise;
+  if (file && file->lineTooLong) return kStReadDbLineTooLong;
+  if (file && file->packed && file->codec.codecState == kUnpackDamaged) return kStReadDbPackedDamaged;
+  return otherwise;
 }
 
 // Skips a nested section whose "NS" has just been read, up to its matching

@@ -12,6 +12,7 @@
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
 #include "store/domain_records.h"
+#include "store/read_failure.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 
@@ -454,13 +455,21 @@ DbStatus KoujiHandler(int32_t op, DbFile* file, void* data) {
   KoujiRecord r{};
   char line[kDbLineSize] = {};
   if (NextDbValueLine(file, line) == 1) {
+    // Generation 1 also wrote "INT <number>" and "REAL <number>".
+    const bool older = GetDbFileVersion(file) == 1;
+    const char* number = line + 1;
+    if (older) {
+      while (*number >= 'A' && *number <= 'Z') ++number;
+      while (*number == ' ') ++number;
+    }
     if (line[0] == 'I') {
-      r.kouji = ParseDbDecimal(line + 1);
+      if (const DbStatus s = ParseDbIntegerExact(number, &r.kouji); s != 0) return FailDbValueLine(s, line);
     } else if (line[0] == 'R') {
-      // Generation 1 also wrote "REAL <number>", unclamped.
-      const bool older = GetDbFileVersion(file) == 1;
-      const char* number = older && line[1] == 'E' && std::strlen(line) >= 5 ? line + 5 : line + 1;
-      r.kouji = KoujiFromReal(ParseDbNumber(number, !older));
+      double value = 0.0;
+      if (*number || !older) {
+        if (const DbStatus s = ParseDbRealExact(number, &value); s != 0) return FailDbValueLine(s, line);
+      }
+      r.kouji = KoujiFromReal(value);
     } else {
       std::fprintf(stderr, "%s:stat=%x line=%d buf=[%s]\n", "Db0698", static_cast<unsigned>(kStReadDbValueWrongTag),
                    GetDbLineCount(), line);

@@ -16,7 +16,8 @@
 #include <cstdio>
 
 struct LzhufState {
-  int32_t codecState;    // 0 not started, 1 and 2 in progress, -1 finished
+  int32_t codecState;    // 0 not started, 1 and 2 in progress, -1 finished,
+                         // kUnpackDamaged (unpacker) the code is damaged
   int32_t linePos;       // packer: next byte of the line to take;
                          // unpacker: bytes delivered by the last call
   int32_t lineLength;    // length of the line being packed
@@ -36,12 +37,22 @@ struct LzhufState {
 int PackDbLine(const char* text, LzhufState* state, FILE* code);
 
 // Unpacks the next line of a packed text whose plainLength the caller has set
-// (codecState 0 at the first call): the bytes up to and including the next
-// line feed, at most size-1 of them (a longer line comes in pieces), always
-// followed by a zero byte. Returns the number of bytes put into the buffer;
-// 0 once plainLength bytes have been delivered. A short or damaged code still
-// gives exactly plainLength bytes: missing code bytes read as zero bits.
+// (codecState 0 at the first call; the code runs from the stream's position
+// to its end): the bytes up to and including the next line feed, at most
+// size-1 of them (a longer line comes in pieces), always followed by a zero
+// byte. Returns the number of bytes put into the buffer; 0 once plainLength
+// bytes have been delivered.
+//
+// A code that cannot yield plainLength bytes gives -1 (an empty buffer) and
+// codecState kUnpackDamaged, and -1 at every later call: at the first call
+// when plainLength is beyond what a code of the stream's size can hold
+// (every symbol costs at least one bit and yields at most kLookAhead bytes),
+// later at the first symbol that needs a bit behind the code's last byte (a
+// truncated code; the bytes the decoder reads ahead are not counted until a
+// symbol takes their bits). Nothing is ever made up from missing code.
 int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code);
+// The codecState of an unpacker that met a damaged code.
+inline constexpr int32_t kUnpackDamaged = -2;
 
 // The 18-byte container that follows the header line of a packed file:
 // "Packed 1.00\n", the bytes 0x1A 0x04, the plain length as 4 bytes, most

@@ -3,8 +3,12 @@
 // It runs the LZHUF decoder for plainLength bytes and hands each produced
 // byte to the caller's buffer as well; at a line feed or a full buffer it
 // returns, and the next call continues where it stopped, inside a copy if
-// need be.
+// need be. A code that cannot yield plainLength bytes stops it: before the
+// first byte when the length is beyond what a code of its size can hold,
+// else at the first symbol that needs a bit behind the code's last byte.
 #include "store/lzhuf.h"
+
+#include <cstdio>
 
 using namespace lzhuf_detail;
 
@@ -17,9 +21,35 @@ int writeIndex;       // r: where the next produced byte enters the ring
 uint32_t produced;    // bytes produced so far
 int copyFrom;         // ring index of the next byte of a copy in progress
 int copyLeft;         // bytes of that copy still to produce
+int pastEnd;          // zero bytes read in place of code after its end
+
+// The decoder keeps up to 16 bits pending and fetches a byte once 8 or
+// fewer are left, so near the end of the code it reads bytes past the last
+// one: those read as zero bits and are counted. The packer pads only the
+// last byte, so a whole code never needs one of those bits; a symbol that
+// takes one was decoded from code that is not there.
+bool TookMissingBits(unsigned pending) { return static_cast<unsigned>(pastEnd) * 8u > pending; }
+
+// Every symbol costs at least one bit and yields at most kLookAhead bytes:
+// the most text that `codeBytes` bytes of code can hold.
+uint64_t MostPlainBytes(uint64_t codeBytes) {
+  return codeBytes * 8u * static_cast<uint64_t>(kLookAhead) + kLookAhead;
+}
+
+// The bytes from the stream's position to its end; -1 when the stream
+// cannot tell (then nothing is checked in advance).
+long RemainingBytes(FILE* code) {
+  if (code == nullptr) return 0;
+  const long position = std::ftell(code);
+  if (position < 0 || std::fseek(code, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(code);
+  if (std::fseek(code, position, SEEK_SET) != 0 || end < position) return -1;
+  return end - position;
+}
 
 // Bits come in most significant first; a byte is fetched when 8 or fewer
-// bits are pending, and bytes past the end of the code read as zero.
+// bits are pending. Bytes past the end of the code read as zero and are
+// counted.
 struct BitReader {
   FILE* in;
   uint32_t bits;  // pending bits, left-aligned in the low 16 bits
@@ -28,7 +58,10 @@ struct BitReader {
   void Fill() {
     if (count <= 8) {
       int c = in != nullptr ? getc_unlocked(in) : EOF;
-      if (c == EOF) c = 0;
+      if (c == EOF) {
+        c = 0;
+        ++pastEnd;
+      }
       bits |= static_cast<uint32_t>(c) << (8 - count);
       count += 8;
     }
@@ -74,7 +107,13 @@ int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code) {
   if (state == nullptr) return 0;
   state->linePos = 0;
   if (state->codecState == -1) return 0;
+  if (state->codecState == kUnpackDamaged) return -1;
   if (state->codecState == 0) {
+    const long codeBytes = RemainingBytes(code);
+    if (codeBytes >= 0 && state->plainLength > MostPlainBytes(static_cast<uint64_t>(codeBytes))) {
+      state->codecState = kUnpackDamaged;
+      return -1;
+    }
     StartTree();
     StartRing();
     state->bitBuffer = 0;
@@ -82,6 +121,7 @@ int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code) {
     writeIndex = kRingStart;
     produced = 0;
     copyLeft = 0;
+    pastEnd = 0;
     state->codecState = 1;
   }
 
@@ -100,10 +140,18 @@ int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code) {
         break;
       }
       const int symbol = DecodeSymbol(in);
+      if (symbol >= 256) copyFrom = (writeIndex - DecodePosition(in) - 1) & kMask;
+      if (TookMissingBits(in.count)) {
+        // The code ended before the text: what this call produced is not
+        // handed out.
+        buffer[0] = '\0';
+        state->codecState = kUnpackDamaged;
+        state->linePos = 0;
+        return -1;
+      }
       if (symbol < 256) {
         c = static_cast<uint8_t>(symbol);
       } else {
-        copyFrom = (writeIndex - DecodePosition(in) - 1) & kMask;
         copyLeft = symbol - 255 + kThreshold;
         c = ring[copyFrom];
         copyFrom = (copyFrom + 1) & kMask;
@@ -112,8 +160,9 @@ int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code) {
     }
     ring[writeIndex] = c;
     writeIndex = (writeIndex + 1) & kMask;
-    // A damaged code may announce a copy past the plain length: the text
-    // still ends at exactly plainLength bytes.
+    // A copy may reach past the plain length (the last match of a text is
+    // found in the look-ahead's zero bytes, or the code is damaged): the
+    // text still ends at exactly plainLength bytes.
     if (++produced >= state->plainLength) copyLeft = 0;
     buffer[n++] = static_cast<char>(c);
     if (c == '\n') break;

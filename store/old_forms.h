@@ -46,7 +46,10 @@ constexpr int kDumpLineSize = 4096;
 // Reads a generation-1 file to its end; each entity is put in front of
 // *chain as it begins (the entity read last is the head). 0, or
 // kStReadV1EntitiesNoMemory, a subrecord's failing status
-// (kStReadV1SubrecordUnknownName or its handler's), kStReadDbLineTooLong.
+// (kStReadV1SubrecordUnknownName or its handler's), kStReadDbLineTooLong,
+// kStReadV1EntitiesOtherForm (store/read_failure.h) for a body of another
+// form: a subrecord line, "NS" or "NE" inside an entity's header lines, or
+// an "NE" that closes no section.
 // The entities read before a failure stay in the chain.
 DbStatus ReadV1Entities(DbFile* file, Index** chain);
 
@@ -63,8 +66,10 @@ bool IsV1SubrecordLine(const char* line);
 // and including the first line beginning "E". The outputs start at 0: the
 // id (after RemapEntityId), the type index of the type name
 // (FindTypeByName; 0 unknown), the whole layer word and the state. 0 when
-// the header's last line was read, -1 when the file ended first (the
-// outputs then hold what was read). Null outputs are allowed.
+// the header's last line was read, -1 when the file ended first, -2 when a
+// subrecord line, "NS" or "NE" came first (a body of another form; the
+// failure is remembered, store/read_failure.h); the outputs then hold what
+// was read. Null outputs are allowed.
 int ReadV1EntityHeader(DbFile* file, EntityId* id, int32_t* typeIndex, int32_t* layer, int32_t* stat);
 
 // Reads one subrecord block, its first line already read, and adds the
@@ -88,7 +93,10 @@ bool SetOldFormEntityType(Index* entity, int32_t typeIndex);
 // front of *chain; each record line adds a subrecord to the entity read
 // last. 0; kStReadDumpEntitiesFailed when an entity cannot be allocated or
 // a record cannot be added (a record before any entity);
-// kStReadDbLineTooLong. The entities read before a failure stay.
+// kStReadDbLineTooLong; kStReadDumpEntitiesOtherForm (store/read_failure.h)
+// for a body of another form: a block line of generation 1 or 2 ("ES",
+// "NE", "START ENTITY" ...) or a header line, or lines without a single
+// entity line. The entities read before a failure stay.
 DbStatus ReadDumpEntities(DbFile* file, Index** chain);
 
 // Parses one line as a record line ("record size=%d type=<name> ...

@@ -2,6 +2,7 @@
 #include "platform/index_map.h"
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
+#include "store/read_failure.h"
 #include "store/value_lines.h"
 
 int32_t DbLineCounter = 0;
@@ -30,6 +31,7 @@ void ResetDbFileState() {
   PackedDbFileInUse = nullptr;
   UnrecognisedEntityCount = 0;
   UnrecognisedSubrecordCount = 0;
+  ClearDbReadFailure();
   ResetValueLineState();
   ResetGrammarState();
   ResetSubrecordHandlers();

@@ -7,6 +7,7 @@
 #include "store/db_file_internal.h"
 #include "store/index.h"
 #include "store/old_forms.h"
+#include "store/read_failure.h"
 #include "store/value_lines.h"
 
 bool IsV1EntityLine(const char* line) {
@@ -27,6 +28,13 @@ int ReadV1EntityHeader(DbFile* file, EntityId* id, int32_t* typeIndex, int32_t* 
   while (ReadDbLine(line, sizeof line, file) == 0) {
     if (line[0] == 'E') {
       result = 0;
+      break;
+    }
+    if (IsV1SubrecordLine(line) || std::strcmp(line, "NS") == 0 || std::strcmp(line, "NE") == 0) {
+      // The header of this form closes before its first subrecord: a body
+      // of the current form, whose entity header has no closing line.
+      NoteDbReadFailure("inside an entity's header: the body is not of generation 1, which its header names", line);
+      result = -2;
       break;
     }
     if (StartsWith(line, "TYPE ")) {

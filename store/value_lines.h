@@ -123,6 +123,25 @@ double ParseDbNumber(const char* text, bool clamp);
 // 23-31), more are the whole 64-bit id.
 EntityId ParseDbIdText(const char* text);
 
+// The exact parsers of the file readers: the whole text (after the tag) is
+// the number, nothing before or after it. 0 with *value set, or
+// kStReadDbValueNotANumber, kStReadDbValueNotFinite,
+// kStReadDbValueOutOfRange (store/read_failure.h) with *value unchanged.
+// Integer: an optional sign and decimal digits, within 32-bit signed.
+DbStatus ParseDbIntegerExact(const char* text, int32_t* value);
+// Real: an optional sign, digits with an optional point (at least one
+// digit), an optional exponent ("-0", "1.5", ".5", "1e-300", "2.5E+17"),
+// read in the C locale, finite. A nonzero value below the smallest normal
+// becomes the smallest normal, sign kept, as ParseDbNumber with `clamp`
+// gives it.
+DbStatus ParseDbRealExact(const char* text, double* value);
+// Hexadecimal digits only (no sign, no "0x"), at most `maxDigits` of them
+// after the leading zeros.
+DbStatus ParseDbHexExact(const char* text, int maxDigits, uint64_t* value);
+// An id line's digits as ParseDbIdText reads them, hexadecimal digits only,
+// at most 16 after the leading zeros.
+DbStatus ParseDbIdExact(const char* text, EntityId* value);
+
 // ---------------------------------------------------------------------------
 // Child chains.
 

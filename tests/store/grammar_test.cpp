@@ -22,6 +22,7 @@
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
+#include "store/read_failure.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 
@@ -305,8 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"EmptyText", kHeader2, kStReadDbSectionNoEnd, 0},
         BrokenCase{"LaterGeneration", "CAD database Ver.3\n" + kEntity + "NE\n", kStReadDbEntitiesLaterVersion, 0},
         // Without the header line the text is taken for the older form, whose
-        // entity blocks differ: nothing of it reads as an entity.
-        BrokenCase{"OlderGeneration", kEntity, 0, 0},
+        // entity blocks differ: the body is refused, not read as no entity.
+        BrokenCase{"OlderGeneration", kEntity, kStReadV1EntitiesOtherForm, 0},
         BrokenCase{"OverlongLine",
                    kHeader2 + kEntity + "ES\nSS\nCstring\nT" + std::string(1100, 'x') + "\nSE\nEE\n" + kEntity + "NE\n",
                    kStReadDbLineTooLong, 1},
@@ -594,25 +595,62 @@ using storeGrammarValues = GrammarFixture;
 
 TEST_F(storeGrammarValues, NumbersAndTags) {
   const ValueCase cases[] = {
-      {"I--5", kDbCodeI, -5, 0},
-      {"I1-2", kDbCodeI, -12, 0},
-      {"I 4 2x", kDbCodeI, 42, 0},
-      {"I4294967297", kDbCodeI, 1, 0},  // 32-bit arithmetic
+      // A number must be the whole text after its tag and fit its field.
+      {"I--5", kDbCodeI, 0, kStReadDbValueNotANumber},
+      {"I1-2", kDbCodeI, 0, kStReadDbValueNotANumber},
+      {"I 4 2x", kDbCodeI, 0, kStReadDbValueNotANumber},
+      {"I", kDbCodeI, 0, kStReadDbValueNotANumber},
+      {"I4294967297", kDbCodeI, 0, kStReadDbValueOutOfRange},
+      {"I2147483648", kDbCodeI, 0, kStReadDbValueOutOfRange},
+      {"I-2147483649", kDbCodeI, 0, kStReadDbValueOutOfRange},
+      {"I12345678901234567890", kDbCodeI, 0, kStReadDbValueOutOfRange},
+      {"I-2147483648", kDbCodeI, -2147483648.0, 0},
+      {"I2147483647", kDbCodeI, 2147483647.0, 0},
+      {"I-0", kDbCodeI, 0, 0},
+      {"I+7", kDbCodeI, 7, 0},
       {"R.5", kDbCodeR, 0.5, 0},
       {"R-1.5e2", kDbCodeR, -150, 0},
       {"R2.5E-1", kDbCodeR, 0.25, 0},
-      {"R1e400", kDbCodeR, DBL_MAX, 0},
-      {"R-1e400", kDbCodeR, -DBL_MAX, 0},
+      {"R1e+300", kDbCodeR, 1e300, 0},
+      {"R1e-300", kDbCodeR, 1e-300, 0},
+      {"R-0", kDbCodeR, 0, 0},
+      {"R1.7976931348623157e+308", kDbCodeR, DBL_MAX, 0},
+      {"R-1.79769313486232e+308", kDbCodeR, -DBL_MAX, 0},  // as "%.15g" writes it
+      {"R1.79769313486233e+308", kDbCodeR, 0, kStReadDbValueNotFinite},
+      {"R1e400", kDbCodeR, 0, kStReadDbValueNotFinite},
+      {"R-1e400", kDbCodeR, 0, kStReadDbValueNotFinite},
+      {"R1e999", kDbCodeR, 0, kStReadDbValueNotFinite},
+      {"Rnan", kDbCodeR, 0, kStReadDbValueNotFinite},
+      {"R-nan", kDbCodeR, 0, kStReadDbValueNotFinite},
+      {"Rinf", kDbCodeR, 0, kStReadDbValueNotFinite},
+      {"R-INF", kDbCodeR, 0, kStReadDbValueNotFinite},
+      {"R1.#INF", kDbCodeR, 0, kStReadDbValueNotFinite},
+      {"R-1.#IND", kDbCodeR, 0, kStReadDbValueNotFinite},
+      {"Rxyz", kDbCodeR, 0, kStReadDbValueNotANumber},
+      {"R1.5x", kDbCodeR, 0, kStReadDbValueNotANumber},
+      {"R", kDbCodeR, 0, kStReadDbValueNotANumber},
+      {"R.", kDbCodeR, 0, kStReadDbValueNotANumber},
+      {"R1e", kDbCodeR, 0, kStReadDbValueNotANumber},
+      {"R 1.5", kDbCodeR, 0, kStReadDbValueNotANumber},
+      {"R1.5 ", kDbCodeR, 0, kStReadDbValueNotANumber},
+      {"R0x10", kDbCodeR, 0, kStReadDbValueNotANumber},
+      {"R1,5", kDbCodeR, 0, kStReadDbValueNotANumber},
       {"R1e-310", kDbCodeR, DBL_MIN, 0},
       {"R-1e-310", kDbCodeR, -DBL_MIN, 0},
-      {"R1e-400", kDbCodeR, 0, 0},  // the factor itself underflows
+      {"R1e-400", kDbCodeR, 0, 0},  // underflows to zero
       {"R0e400", kDbCodeR, 0, 0},
-      {"R1.#INF", kDbCodeR, 1, 0},
       {"R$$$", kDbCodeR, 0, 0},
       {"R0.333333333333333", kDbCodeR, 0.333333333333333, 0},
       {"X1A", kDbCodeX, 26, 0},
       {"N0000001a", kDbCodeX, 26, 0},
       {"Xffffffff", kDbCodeX, 4294967295.0, 0},
+      {"X0000000001", kDbCodeX, 1, 0},  // leading zeros do not count
+      {"X100000000", kDbCodeX, 0, kStReadDbValueOutOfRange},
+      {"N8000000000000001", kDbCodeX, 1, 0},  // an id line keeps its low word
+      {"X-1", kDbCodeX, 0, kStReadDbValueNotANumber},
+      {"X0x1", kDbCodeX, 0, kStReadDbValueNotANumber},
+      {"X", kDbCodeX, 0, kStReadDbValueNotANumber},
+      {"X1g", kDbCodeX, 0, kStReadDbValueNotANumber},
       {"I5", kDbCodeR, 0, kStReadDbValueWrongTag},
       {"R5", kDbCodeI, 0, kStReadDbValueWrongTag},
       {"T5", kDbCodeX, 0, kStReadDbValueWrongTag},

@@ -669,37 +669,104 @@ TEST_F(LzhufTest, LastPieceWithoutLineFeedIsTerminated) {
   }
 }
 
-TEST_F(LzhufTest, ShortOrDamagedCodeStillGivesExactlyThePlainLength) {
+// What unpacking a code gave: the text delivered and whether the unpacker
+// stopped at a damaged code.
+struct Unpacked {
+  std::string text;
+  bool damaged = false;
+};
+
+Unpacked UnpackUntilDamaged(const Bytes& code, uint32_t plainLength, int size) {
+  Unpacked out;
+  FILE* f = FileWith(code);
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return out;
+  LzhufState st{};
+  st.plainLength = plainLength;
+  std::vector<char> buffer(static_cast<size_t>(size) + 1, 'X');
+  for (;;) {
+    const int n = UnpackDbLine(buffer.data(), size, &st, f);
+    EXPECT_LT(n, size);
+    EXPECT_EQ(buffer[static_cast<size_t>(size)], 'X');  // never past the buffer
+    if (n < 0) {
+      EXPECT_EQ(buffer[0], '\0');
+      EXPECT_EQ(st.codecState, kUnpackDamaged);
+      // It stays damaged.
+      EXPECT_EQ(UnpackDbLine(buffer.data(), size, &st, f), -1);
+      out.damaged = true;
+      break;
+    }
+    EXPECT_EQ(buffer[static_cast<size_t>(n)], '\0');
+    if (n == 0) break;
+    out.text.append(buffer.data(), static_cast<size_t>(n));
+  }
+  std::fclose(f);
+  return out;
+}
+
+// A code that cannot yield the announced length stops the unpacker: at once
+// when the length is beyond what the code's size can hold, else where the
+// code runs out. Nothing is made up from missing code; a damaged code that
+// does not run out gives exactly the announced length.
+TEST_F(LzhufTest, ShortCodeIsDamagedAndNeverMadeUp) {
   const std::string text = StoreLikeText(20000, 77);
   const Bytes code = PackLines(text);
+  const uint32_t length = static_cast<uint32_t>(text.size());
   std::mt19937 rng(99);
   struct Case {
     const char* name;
     Bytes code;
     uint32_t plainLength;
+    bool mustFail;
   };
   std::vector<Case> cases = {
-      {"no code", {}, 5000},
-      {"one byte", Bytes(code.begin(), code.begin() + 1), 5000},
-      {"half", Bytes(code.begin(), code.begin() + static_cast<long>(code.size() / 2)), 20000},
-      {"longer text announced", code, 70000},
-      {"all ones", Bytes(4000, 0xFF), 30000},
+      {"no code", {}, 5000, true},
+      {"no code, the longest length", {}, 0xFFFFFFFFu, true},
+      {"one byte", Bytes(code.begin(), code.begin() + 1), 5000, true},
+      {"half", Bytes(code.begin(), code.begin() + static_cast<long>(code.size() / 2)), length, true},
+      {"last bytes cut", Bytes(code.begin(), code.end() - 8), length, true},
+      {"longer text announced", code, length + 50000, true},
+      {"far longer text announced", code, 0x7FFFFFFFu, true},
+      {"all ones", Bytes(4000, 0xFF), 30000, false},
   };
   for (int i = 0; i < 6; ++i) {
     Bytes damaged = code;
     for (int k = 0; k < 20; ++k) damaged[rng() % damaged.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
-    cases.push_back({"flipped bytes", damaged, 20000});
+    cases.push_back({"flipped bytes", damaged, length, false});
     const std::string noise = RandomBytes(3000, static_cast<uint32_t>(i) + 500);
-    cases.push_back({"random bytes", Bytes(noise.begin(), noise.end()), 10000});
+    cases.push_back({"random bytes", Bytes(noise.begin(), noise.end()), 10000, false});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (int size : {1024, 7}) {
-      EXPECT_EQ(Join(UnpackPieces(c.code, c.plainLength, size)).size(), c.plainLength);
+      const Unpacked out = UnpackUntilDamaged(c.code, c.plainLength, size);
+      if (c.mustFail) {
+        EXPECT_TRUE(out.damaged);
+        // What came before the damage is the text's beginning.
+        EXPECT_EQ(out.text, text.substr(0, out.text.size()));
+      }
+      if (out.damaged) {
+        EXPECT_LT(out.text.size(), c.plainLength);
+      } else {
+        EXPECT_EQ(out.text.size(), c.plainLength);
+      }
     }
   }
   // An intact code announced shorter than it is stops at the announced length.
   EXPECT_EQ(Join(UnpackPieces(code, 1234)), text.substr(0, 1234));
+}
+
+// The texts that pack the tightest (one byte repeated: every symbol a
+// longest match) and the shortest ones still unpack whole.
+TEST_F(LzhufTest, ExtremeTextsRoundTrip) {
+  for (const std::string& text : {std::string(), std::string("x"), std::string("\n"), std::string(3000000, 'a'),
+                                   std::string(1000000, '\0'), StoreLikeText(4000000, 5)}) {
+    SCOPED_TRACE(text.size());
+    const Bytes code = PackLines(text);
+    const Unpacked out = UnpackUntilDamaged(code, static_cast<uint32_t>(text.size()), 1024);
+    EXPECT_FALSE(out.damaged);
+    EXPECT_EQ(out.text, text);
+  }
 }
 
 TEST_F(LzhufTest, NothingIsPackedAfterTheEnd) {

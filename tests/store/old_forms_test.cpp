@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "store/dictionary.h"
 #include "store/old_forms.h"
 #include "store/primitives.h"
+#include "store/read_failure.h"
 #include "store/search.h"
 #include "store/store.h"
 #include "store/value_lines.h"
@@ -242,8 +245,14 @@ INSTANTIATE_TEST_SUITE_P(
         V1ValueCase{"IntNegative", "int", "I-7", Is<int32_t>(-7)},
         V1ValueCase{"RealWithWord", "real", "REAL -1.5e2", Is<double>(-150.0)},
         V1ValueCase{"RealPlain", "real", "R.5", Is<double>(0.5)},
-        V1ValueCase{"RealNotClamped", "real", "R1e400",
-                    [](const SubrecordNode* n) { EXPECT_TRUE(std::isinf(*static_cast<const double*>(n->data))); }},
+        V1ValueCase{"RealNotClampedAtTheSmallEnd", "real", "R1e-310",
+                    [](const SubrecordNode* n) {
+                      const double v = *static_cast<const double*>(n->data);
+                      EXPECT_GT(v, 0.0);
+                      EXPECT_LT(v, DBL_MIN);
+                    }},
+        V1ValueCase{"RealWordWithBlanks", "real", "REAL   -0", Is<double>(0.0)},
+        V1ValueCase{"IntWordLimit", "int", "INT -2147483648", Is<int32_t>(INT32_MIN)},
         V1ValueCase{"RealWordWithoutNumber", "real", "RE", Is<double>(0.0)},
         V1ValueCase{"TextWithWord", "string", "STRING two words", IsText("two words")},
         V1ValueCase{"TextPlain", "string", "Tplain", IsText("plain")},
@@ -297,7 +306,23 @@ INSTANTIATE_TEST_SUITE_P(
         V1BrokenCase{"OverlongLine", kV1Entity + "ES\nC" + std::string(3000, 'x') + "\nEH\n" + kV1Entity,
                      kStReadDbLineTooLong, 1},
         V1BrokenCase{"HexWordWithoutDigits", "ES\nCsystem.0\nEH\nSS\nCmodelno\nDS\nHEX 0x\nDE\nSE\n",
-                     kStReadDbValueWrongTag, 1}),
+                     kStReadDbValueWrongTag, 1},
+        // Values beyond their fields or not numbers at all are refused, in
+        // this form as in the current one.
+        V1BrokenCase{"RealBeyondRange", "ES\nCsystem.0\nEH\nSS\nCreal\nDS\nR1e400\nDE\nSE\n", kStReadDbValueNotFinite,
+                     1},
+        V1BrokenCase{"RealWordNotANumber", "ES\nCsystem.0\nEH\nSS\nCreal\nDS\nREAL 1.5x\nDE\nSE\n",
+                     kStReadDbValueNotANumber, 1},
+        V1BrokenCase{"IntBeyondRange", "ES\nCsystem.0\nEH\nSS\nCint\nDS\nINT 2147483648\nDE\nSE\n",
+                     kStReadDbValueOutOfRange, 1},
+        V1BrokenCase{"IdNotHex", "ES\nCsystem.0\nEH\nSS\nCindex\nDS\nN4100000z\nDE\nSE\n", kStReadDbValueNotANumber,
+                     1},
+        // A body of the current form under a first line that makes it
+        // generation 1: an entity header without its closing line, or a
+        // section end that closes nothing.
+        V1BrokenCase{"CurrentFormEntity", "ES\nN41000001\nCsystem.0\nL1\nSS\nCint\nI5\nSE\nEE\nNE\n",
+                     kStReadV1EntitiesOtherForm, 0},
+        V1BrokenCase{"CurrentFormSectionEnd", kV1Entity + "NE\n", kStReadV1EntitiesOtherForm, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
