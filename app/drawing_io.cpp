@@ -1,5 +1,6 @@
 #include "app/drawing_io.h"
 
+#include <cerrno>
 #include <string>
 
 #include "document/database.h"
@@ -7,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "store/db_file.h"
+#include "store/read_failure.h"
 
 int ReportFileFailure(const char* caption, const char* what, const char* path, int32_t status) {
   const std::string text = status != 0
@@ -16,22 +18,34 @@ int ReportFileFailure(const char* caption, const char* what, const char* path, i
   return 1;
 }
 
+int ReportReadFailure(const char* caption, const char* path, int32_t status) {
+  const char* what = JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end.");
+  const std::string why = DescribeDbReadFailure();
+  if (why.empty()) return ReportFileFailure(caption, what, path, status);
+  return ReportFileFailure(caption, FormatString("%s\n%s", what, why.c_str()).c_str(), path, status);
+}
+
 int WriteDrawingToNewFile(Database& drawing, const char* path, bool packed, const char* caption) {
-  if (FileExists(path))
-    return ReportFileFailure(caption, JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."),
-                             path, 0);
+  const char* exists = JpEn("書き出し先のファイルが既にあります。", "The file to write exists already.");
+  // Said before anything is written; the close below is what guarantees
+  // that no file appearing meanwhile is replaced.
+  if (FileExists(path)) return ReportFileFailure(caption, exists, path, 0);
   drawing.SaveDrawingTables();
-  DbFile* file = OpenDbFile(path, packed ? 'w' : 'W');
-  DbStatus status = 0;
-  bool written = false;
-  if (file) {
-    status = WriteDbSection(file);
-    written = CloseDbFile(file) == 0 && status == 0;
-  }
-  if (!written) {
-    RemoveFile(path);
+  DbFile* file = OpenNewDbFile(path, packed ? 'w' : 'W');
+  if (!file)
+    return ReportFileFailure(caption, JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path,
+                             0);
+  const DbStatus status = WriteDbSection(file);
+  if (status != 0) {
+    AbandonDbFile(file);
     return ReportFileFailure(caption, JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path,
                              status);
+  }
+  if (CloseDbFile(file) != 0) {
+    // The temporary file is gone; whatever holds the name is not ours.
+    if (errno == EEXIST) return ReportFileFailure(caption, exists, path, 0);
+    return ReportFileFailure(caption, JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path,
+                             0);
   }
   return 0;
 }

@@ -9,6 +9,11 @@ class Database;
 // an error box with the caption. Always 1 (the entry's exit code).
 int ReportFileFailure(const char* caption, const char* what, const char* path, int32_t status);
 
+// A drawing, journal or part file that could not be read to its end: the
+// error box names the path, why the reader stopped (the line it refused,
+// when it names one) and the status. Always 1.
+int ReportReadFailure(const char* caption, const char* path, int32_t status);
+
 // Writes the current drawing (its tables first) to `path`, packed or
 // plain, never over an existing file; a failed write leaves no file. 0, or
 // 1 after an error box with the caption.

@@ -1,8 +1,10 @@
 #include "app/store_copy.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "app/drawing_io.h"
 #include "document/database.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -15,20 +17,29 @@
 
 namespace {
 
+const char* Caption() { return JpEn("図面の書き出し", "Save a copy"); }
+
 int Fail(const char* what, const char* path, DbStatus status) {
-  std::string text = status != 0 ? FormatString("%s\n%s\n(0x%08x)", what, path, static_cast<unsigned>(status))
-                                 : FormatString("%s\n%s", what, path);
-  MBErrorO(JpEn("図面の書き出し", "Save a copy"), text.c_str());
-  return 1;
+  return ReportFileFailure(Caption(), what, path, status);
 }
 
-// Writes the current store; true when the whole text reached the file.
-bool WriteStore(const char* to, bool packed, DbStatus* status) {
-  DbFile* out = OpenDbFile(to, packed ? 'w' : 'W');
+// Writes the current store to a new file; true when the whole text reached
+// it. Otherwise nothing of it is left, and *exists tells whether a file of
+// the name appeared meanwhile (it is never replaced).
+bool WriteStore(const char* to, bool packed, DbStatus* status, bool* exists) {
+  *exists = false;
+  DbFile* out = OpenNewDbFile(to, packed ? 'w' : 'W');
   if (!out) return false;
   *status = WriteDbSection(out);
-  const bool closed = CloseDbFile(out) == 0;
-  return *status == 0 && closed;
+  if (*status != 0) {
+    AbandonDbFile(out);
+    return false;
+  }
+  if (CloseDbFile(out) != 0) {
+    *exists = errno == EEXIST;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -44,7 +55,7 @@ int CopyStoreFile(const char* from, const char* to, const StoreCopyOptions& opti
   CloseDbFile(in);
   int result = 0;
   if (loaded != 0) {
-    result = Fail(JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."), from, loaded);
+    result = ReportReadFailure(Caption(), from, loaded);
   } else {
     if (options.purge) PurgeHistory();
     if (options.renumber) {
@@ -54,9 +65,10 @@ int CopyStoreFile(const char* from, const char* to, const StoreCopyOptions& opti
       IndexMapAdds(StoreHead);
     }
     DbStatus written = 0;
-    if (!WriteStore(to, options.packed, &written)) {
-      RemoveFile(to);
-      result = Fail(JpEn("ファイルを書き出せませんでした。", "The file could not be written."), to, written);
+    bool exists = false;
+    if (!WriteStore(to, options.packed, &written, &exists)) {
+      result = exists ? Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), to, 0)
+                      : Fail(JpEn("ファイルを書き出せませんでした。", "The file could not be written."), to, written);
     }
   }
   drawing.FreeEntities();

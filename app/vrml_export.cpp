@@ -29,6 +29,12 @@ int ExportVrmlFile(const char* drawingPath, const char* out) {
     return Fail(JpEn("書き出し先のファイル名の拡張子は \".wrl\" にしてください。",
                      "The file to write must have the extension \".wrl\"."),
                 out, 0);
+  // The export replaces an existing file of its name: never the drawing
+  // it reads (under another spelling, or through a link).
+  if (IsSameFile(drawingPath, out))
+    return Fail(JpEn("書き出し先のファイルが読み込む図面と同じファイルです。",
+                     "The file to write is the drawing being read."),
+                out, 0);
   DbFile* in = OpenDbFile(drawingPath, 'r');
   if (!in) return Fail(JpEn("ファイルを開けません。", "Cannot open the file."), drawingPath, 0);
 
@@ -39,8 +45,7 @@ int ExportVrmlFile(const char* drawingPath, const char* out) {
   CloseDbFile(in);
   int result = 0;
   if (loaded != 0) {
-    result = Fail(JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."), drawingPath,
-                  loaded);
+    result = ReportReadFailure(Caption(), drawingPath, loaded);
   } else {
     drawing.LoadDrawingTables();
     // The display flags a drawing has before any are stored with it.

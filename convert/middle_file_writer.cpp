@@ -1,8 +1,10 @@
 #include "convert/middle_file_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "convert/conveyance_attribute.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 
 namespace {
@@ -160,11 +162,12 @@ std::string MiddleFileWriter::Build() const {
 
 namespace {
 
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* file = OpenFile(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
+// An empty companion file, made only when none is there: an existing one
+// (also one that appeared meanwhile) is kept.
+bool CreateEmptyFile(const std::string& path) {
+  AtomicFile file;
+  if (!file.Open(path.c_str(), /*replaceExisting=*/false)) return false;
+  return file.Commit() || file.Error() == EEXIST;
 }
 
 // The folder part of the path with its separator.
@@ -176,10 +179,10 @@ std::string FolderPart(const std::string& path) {
 }  // namespace
 
 bool MiddleFileWriter::WriteFile(const std::string& path) const {
-  if (!WriteBytes(path, Build())) return false;
+  if (!WriteFileAtomically(path, Build())) return false;
   if (m_hasCompanion && m_createCompanion && !m_companionName.empty()) {
     const std::string companion = FolderPart(path) + m_companionName;
-    if (!FileExists(companion.c_str()) && !WriteBytes(companion, std::string())) return false;
+    if (!FileExists(companion.c_str()) && !CreateEmptyFile(companion)) return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 
@@ -41,6 +42,10 @@ void L4X_File::Close() {
   file_ = nullptr;
 }
 
+FArchive::FArchive() = default;
+
+FArchive::~FArchive() { Close(); }
+
 int FArchive::Extraction(const char*) { return 0; }
 
 int FArchive::WriteOpen(int folder, const char* name) {
@@ -55,9 +60,12 @@ int FArchive::WriteOpen(int folder, const char* name) {
 int FArchive::WriteOpen(const char* path) {
   Close();
   if (!path || !*path) return 0;
-  file_ = OpenFile(path, "wb");
   writeFailed_ = false;
-  return file_ ? 1 : 0;
+  auto output = std::make_unique<AtomicFile>();
+  if (!output->Open(path, /*replaceExisting=*/true)) return 0;
+  output_ = std::move(output);
+  file_ = output_->Stream();
+  return 1;
 }
 
 int FArchive::WriteLine(const char* text) {
@@ -71,10 +79,12 @@ int FArchive::WriteLine(const char* text) {
 }
 
 int FArchive::Close() {
-  if (!file_) return 1;
-  const bool flushed = std::fclose(file_) == 0;
+  if (!output_) return 1;
   file_ = nullptr;
-  const bool ok = flushed && !writeFailed_;
+  // A write that failed never reaches the name; the commit checks the
+  // stream's error flag, flush, sync and rename as well.
+  const bool ok = !writeFailed_ && output_->Commit();
+  output_.reset();  // abandons what was not committed
   writeFailed_ = false;
   return ok ? 1 : 0;
 }

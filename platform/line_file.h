@@ -1,7 +1,10 @@
 #pragma once
 // Line files of the core library.
 #include <cstdio>
+#include <memory>
 #include <string>
+
+class AtomicFile;
 
 // A line reader: lines without their line end (LF or CR LF).
 class L4X_File {
@@ -30,28 +33,33 @@ class L4X_File {
 // its result.
 class FArchive {
  public:
-  FArchive() = default;
-  ~FArchive() { Close(); }
+  FArchive();
+  // Closes as Close does.
+  ~FArchive();
   FArchive(const FArchive&) = delete;
   FArchive& operator=(const FArchive&) = delete;
 
   int Extraction(const char* path);
 
-  // Creates (or empties) the file `name` in the numbered folder of the
-  // settings (RegCtrl::GetRegString; the folder is made when missing) or at
-  // a full path. Non-zero when open. Output folder 4 is the user's data
-  // folder (docs/design.md "Paths and files").
+  // Starts the file `name` in the numbered folder of the settings
+  // (RegCtrl::GetRegString; the folder is made when missing) or at a full
+  // path. The text goes to a temporary file beside it (AtomicFile) that
+  // takes the name, replacing a file there, only at Close. Non-zero when
+  // open. Output folder 4 is the user's data folder (docs/design.md "Paths
+  // and files").
   int WriteOpen(int folder, const char* name);
   int WriteOpen(const char* path);
   // Writes the text as it is: the caller ends its lines with "\n". Non-zero
   // when written.
   int WriteLine(const char* text);
-  // Closes whatever is open (a write is flushed); non-zero when everything
-  // written reached the file.
+  // Closes whatever is open. A write is finished: non-zero when everything
+  // written reached the file under its name; 0 when a write, the flush or
+  // the rename failed (no new file is left, an older one stays as it was).
   int Close();
   bool IsOpen() const { return file_ != nullptr; }
 
  private:
-  FILE* file_ = nullptr;
+  FILE* file_ = nullptr;  // the stream of output_ while open
+  std::unique_ptr<AtomicFile> output_;
   bool writeFailed_ = false;
 };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/atomic_file.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 
@@ -23,17 +24,155 @@ bool IsAscii(std::string_view s) {
 }
 }  // namespace
 
-std::string NativePath(std::string_view path) {
-  // Convert first: a CP932 trail byte may be 0x5C, which is no separator.
-  std::string out = IsAscii(path) ? std::string(path) : SjisToUtf8(path);
-  for (char& c : out)
-    if (c == '\\') c = '/';
+namespace {
+
+// A byte that a command-line name holds but CP932 cannot carry travels as
+// the private-use character U+E000 + byte (CP932 user-defined area F040..).
+constexpr char32_t kByteEscapeBase = 0xE000;
+
+bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Whether U+E000 + (the character's low byte) stands for a raw byte: the
+// bytes 0x80..0xFF, and 0x5C as the trail byte of an escaped Shift_JIS
+// character (a plain '\' is a separator).
+bool IsByteEscape(char32_t c) {
+  return (c >= kByteEscapeBase + 0x80 && c <= kByteEscapeBase + 0xFF) || c == kByteEscapeBase + 0x5C;
+}
+
+// The code point of the valid UTF-8 character at s[i] and its length; 0
+// length for an invalid sequence (bad lead, bad continuation, overlong, a
+// surrogate, beyond U+10FFFF, cut).
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t* out) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  size_t n;
+  char32_t cp;
+  char32_t min;
+  if (c < 0x80) {
+    *out = c;
+    return 1;
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    n = 2, cp = c & 0x1F, min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3, cp = c & 0x0F, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4, cp = c & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const auto t = static_cast<unsigned char>(s[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  *out = cp;
+  return n;
+}
+
+std::string EncodeUtf8(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
   return out;
 }
 
-std::string ProgramPathFromArgument(std::string_view native) { return Utf8ToSjis(native); }
+// The CP932 form of the escape of one byte.
+std::string EscapedByte(unsigned char byte) {
+  return Utf8ToSjis(EncodeUtf8(kByteEscapeBase + byte));
+}
 
-std::string DisplayPath(std::string_view programPath) { return SjisToUtf8(programPath); }
+// The UTF-8 text with every byte escape turned back into its byte; with
+// `separators` '\' becomes '/' (a restored 0x5C stays a byte).
+std::string RestoreEscapedBytes(const std::string& utf8, bool separators) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    const size_t n = DecodeUtf8(utf8, i, &cp);
+    if (n == 3 && IsByteEscape(cp)) {
+      out += static_cast<char>(cp - kByteEscapeBase);
+      i += 3;
+      continue;
+    }
+    const char c = utf8[i];
+    out += separators && c == '\\' ? '/' : c;
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string NativePath(std::string_view path) {
+  // Convert first: a CP932 trail byte may be 0x5C, which is no separator.
+  if (IsAscii(path)) {
+    std::string out(path);
+    for (char& c : out)
+      if (c == '\\') c = '/';
+    return out;
+  }
+  return RestoreEscapedBytes(SjisToUtf8(path), true);
+}
+
+std::string ProgramPathFromArgument(std::string_view native) {
+  if (IsAscii(native)) return std::string(native);
+  std::string out;
+  out.reserve(native.size() * 2);
+  // After an escaped Shift_JIS lead byte, the next byte is its trail.
+  bool trailNext = false;
+  for (size_t i = 0; i < native.size();) {
+    char32_t cp = 0;
+    const size_t n = DecodeUtf8(native, i, &cp);
+    if (n == 1) {
+      const bool trail = trailNext;
+      trailNext = false;
+      if (trail && native[i] == '\\') {
+        out += EscapedByte(0x5C);
+      } else {
+        out += native[i];
+      }
+      ++i;
+      continue;
+    }
+    if (n > 1 && !(cp >= kByteEscapeBase && cp <= kByteEscapeBase + 0xFF)) {
+      const std::string_view character = native.substr(i, n);
+      bool exact = false;
+      std::string sjis = Utf8ToSjis(character, &exact);
+      if (exact && SjisToUtf8(sjis) == character) {
+        out += sjis;
+        trailNext = false;
+        i += n;
+        continue;
+      }
+    }
+    // Not valid UTF-8, not in CP932, or itself in the escape block: every
+    // byte of it travels escaped.
+    const size_t count = n == 0 ? 1 : n;
+    for (size_t k = 0; k < count; ++k) {
+      const auto byte = static_cast<unsigned char>(native[i + k]);
+      out += EscapedByte(byte);
+      trailNext = trailNext ? false : IsSjisLead(byte);
+    }
+    i += count;
+  }
+  return out;
+}
+
+std::string DisplayPath(std::string_view programPath) { return NativePath(programPath); }
 
 bool IsSameFile(const char* a, const char* b) {
   struct stat sa;
@@ -200,30 +339,9 @@ std::string FormatString(const char* fmt, ...) {
   return out;
 }
 
-// Writes the bytes into a new file beside `path` and renames it over
-// `path`, so a reader sees the old file or the whole new one. The new file
-// is made by mkstemp (never through a link someone left there).
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  const std::string native = NativePath(path);
-  std::string temp = native + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), native.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  AtomicFile file;
+  if (!file.Open(path.c_str(), /*replaceExisting=*/true)) return false;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size()) return false;
+  return file.Commit();
 }

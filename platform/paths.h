@@ -8,14 +8,25 @@
 #include <string>
 #include <string_view>
 
-// The path as the file system wants it: UTF-8, '/' separators.
+// The path as the file system wants it: UTF-8, '/' separators, and every
+// byte escape of ProgramPathFromArgument back as its raw byte.
 std::string NativePath(std::string_view path);
 
-// The program path of a file name given on the command line (bytes as the
-// file system holds them). Stand-in until the escaped form exists: the
-// plain UTF-8 to CP932 conversion.
+// The program path (CP932) of a file name given on the command line, which
+// is bytes as the file system holds them. Valid UTF-8 whose characters
+// convert to CP932 and back exactly converts as any text does (an ASCII
+// name stays as it is). Every other byte travels as the private-use
+// character U+E000 + byte in CP932 (the user-defined area F040..): each
+// byte that is not valid UTF-8, each byte of a character CP932 lacks or
+// does not give back unchanged, and each byte of a character of U+E000..
+// U+E0FF itself; a 0x5C right after an escaped Shift_JIS lead byte is that
+// character's trail byte and is escaped too (a plain '\' stays a
+// separator). NativePath gives the bytes back, so any name, a Shift_JIS one
+// included, names the same file afterwards.
 std::string ProgramPathFromArgument(std::string_view native);
-// The path as a person at this terminal should see it.
+// The path as a person at this terminal should see it: the name as the
+// file system knows it (NativePath), so that it can be typed or pasted
+// back; a name that is not UTF-8 shows as the terminal shows its bytes.
 std::string DisplayPath(std::string_view programPath);
 // Whether both paths name one existing file (same device and inode).
 bool IsSameFile(const char* a, const char* b);
@@ -27,9 +38,10 @@ bool FileExists(const char* path);       // a file or a folder
 bool IsDirectory(const char* path);
 bool RemoveFile(const char* path);       // a file, not a folder
 bool RenameFile(const char* from, const char* to);
-// Writes the bytes into a new file beside `path` (made by mkstemp, never
-// through a link left there) and renames it over `path`: a reader sees the
-// old file or the whole new one. False (the old file untouched) on failure.
+// Writes the bytes into a new file beside `path` (AtomicFile: made by
+// mkstemp, never through a link left there, synced) and renames it over
+// `path`: a reader sees the old file or the whole new one. False (the old
+// file untouched, no temporary file left) on failure.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 // Whether `path` names an existing entry strictly inside `folder`. Both are
 // resolved (realpath) and the resolved path must lie under the resolved

@@ -310,19 +310,10 @@ int KeyedStore::Save() {
   if (!MakeDirectories(folder.c_str(), /*privateToUser=*/true)) return fail();
   // A file that did not parse is kept aside before it is replaced.
   if (d->damaged && FileExists(path.c_str())) RenameFile(path.c_str(), (path + ".damaged").c_str());
-  std::string tmp = path + ".new";
-  FILE* f = OpenFile(tmp.c_str(), "wb");
-  if (!f) return fail();
   std::string text = std::string(kHeader) + "\n";
   for (const auto& [k, v] : d->values) text += Encode(k, true) + "=" + Encode(v, false) + "\n";
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (::fsync(fileno(f)) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || !RenameFile(tmp.c_str(), path.c_str())) {
-    RemoveFile(tmp.c_str());
-    return fail();
-  }
+  // A new file beside the old one, synced, then renamed over it.
+  if (!WriteFileAtomically(path, text)) return fail();
   d->damaged = false;
   return 1;
 }

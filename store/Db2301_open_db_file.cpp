@@ -1,7 +1,9 @@
 // Opening and closing store files, and the header line.
+#include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "platform/atomic_file.h"
 #include "platform/line_file.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -20,7 +22,11 @@ DbFile* Fail(DbFile* file) {
     file->reader->Close();
     delete file->reader;
   }
-  if (file->stream) std::fclose(file->stream);
+  if (file->output) {
+    delete file->output;  // removes the temporary file; it owns the stream
+  } else if (file->stream) {
+    std::fclose(file->stream);
+  }
   if (PackedDbFileInUse == file) PackedDbFileInUse = nullptr;
   DbFree(file);
   return nullptr;
@@ -57,11 +63,15 @@ DbFile* OpenForReading(DbFile* file, const char* path, uint8_t archive) {
   return file;
 }
 
-DbFile* OpenForWriting(DbFile* file, const char* path, char mode) {
+// The text goes to a temporary file that takes the path's name only when
+// CloseDbFile finishes it: a killed run or a full disk never leaves half a
+// drawing under the name, nor destroys the file that was there.
+DbFile* OpenForWriting(DbFile* file, const char* path, char mode, bool replaceExisting) {
   if (IsRefusedPath(path)) return Fail(file);
   if (mode == 'w' && PackedDbFileInUse) return Fail(file);
-  file->stream = OpenFile(path, "wb");
-  if (!file->stream) return Fail(file);
+  file->output = new (std::nothrow) AtomicFile;
+  if (!file->output || !file->output->Open(path, replaceExisting)) return Fail(file);
+  file->stream = file->output->Stream();
   file->mode = mode;
   file->version = kDbFileVersion;
   if (WriteDbHeaderLine(file->stream) != 0) return Fail(file);
@@ -70,6 +80,33 @@ DbFile* OpenForWriting(DbFile* file, const char* path, char mode) {
   file->packed = 1;
   PackedDbFileInUse = file;
   return file;
+}
+
+// Drops what a write handle wrote: its temporary file goes (a caller's
+// stream is only closed).
+void AbandonWrite(DbFile* file) {
+  if (file->output) {
+    delete file->output;
+  } else if (file->stream) {
+    std::fclose(file->stream);
+  }
+  file->output = nullptr;
+  file->stream = nullptr;
+}
+
+// Commits the temporary file of a write handle (or closes a caller's
+// stream): 0, or -1 with errno set.
+int FinishWrite(DbFile* file) {
+  if (file->output) {
+    const bool committed = file->output->Commit();
+    const int error = errno;
+    delete file->output;
+    file->output = nullptr;
+    file->stream = nullptr;
+    errno = error;
+    return committed ? 0 : -1;
+  }
+  return file->stream ? std::fclose(file->stream) : -1;
 }
 
 }  // namespace
@@ -82,11 +119,22 @@ DbFile* OpenDbFile(const char* path, char mode, uint8_t archive) {
   }
   if (!path) return Fail(file);
   if (mode == 'r') return OpenForReading(file, path, archive);
-  if (mode == 'W' || mode == 'w') return OpenForWriting(file, path, mode);
+  if (mode == 'W' || mode == 'w') return OpenForWriting(file, path, mode, /*replaceExisting=*/true);
   return Fail(file);
 }
 
 DbFile* OpenDbArchive(const char* path, char mode) { return OpenDbFile(path, mode, 1); }
+
+DbFile* OpenNewDbFile(const char* path, char mode) {
+  if (mode != 'W' && mode != 'w') return nullptr;
+  DbFile* file = static_cast<DbFile*>(DbAlloc(sizeof(DbFile)));
+  if (!file) {
+    MBErrorO("Db2301", "Calloc Error!");
+    return nullptr;
+  }
+  if (!path) return Fail(file);
+  return OpenForWriting(file, path, mode, /*replaceExisting=*/false);
+}
 
 int CloseDbFile(DbFile* file) {
   if (!file) return -1;
@@ -94,7 +142,7 @@ int CloseDbFile(DbFile* file) {
   int result = 0;
   switch (file->mode) {
     case 'W':
-      result = file->stream ? std::fclose(file->stream) : -1;
+      result = file->stream ? FinishWrite(file) : -1;
       break;
     case 'r':
       if (file->reader) {
@@ -117,9 +165,9 @@ int CloseDbFile(DbFile* file) {
                !std::ferror(stream);
       }
       if (done) {
-        result = std::fclose(stream);
+        result = FinishWrite(file);
       } else {
-        if (stream) std::fclose(stream);
+        AbandonWrite(file);
         result = -1;
       }
       break;
@@ -127,8 +175,22 @@ int CloseDbFile(DbFile* file) {
     default:
       break;
   }
+  // The reason of a failed commit outlives the release of the handle.
+  const int error = errno;
   DbFree(file);
+  errno = error;
   return result;
+}
+
+void AbandonDbFile(DbFile* file) {
+  if (!file) return;
+  if (file->mode == 'W' || file->mode == 'w') {
+    if (PackedDbFileInUse == file) PackedDbFileInUse = nullptr;
+    AbandonWrite(file);
+    DbFree(file);
+    return;
+  }
+  CloseDbFile(file);
 }
 
 int32_t GetDbFileVersion(const DbFile* file) { return file ? file->version : -1; }

@@ -27,6 +27,7 @@
 struct Index;
 struct SubrecordNode;
 class L4X_File;
+class AtomicFile;
 
 // ---------------------------------------------------------------------------
 // The file layer.
@@ -46,6 +47,9 @@ struct DbFile {
   int32_t version;    // generation: 0 dump form, 1 older form, 2 current form
   long lengthOffset;  // file offset of the plain length of a packed file
   LzhufState codec;   // packer / unpacker state (plainLength, linePos ...)
+  // The temporary file behind `stream` of a write handle opened by
+  // OpenDbFile or OpenNewDbFile; null for readers and InitDbFileOnStream.
+  AtomicFile* output;
   uint32_t unpacked;  // plain bytes the unpacker has delivered
   // Reading stopped because a line reached the buffer size: from then on
   // every line read answers the end of the file and the readers report
@@ -60,8 +64,10 @@ struct DbFile {
 // Opens a store file: mode 'r' (read), 'W' (plain write) or 'w' (packed
 // write). Reading detects the generation from the first line and, after a
 // current-form header, the packed container; with `archive` 1 the file is
-// read through the outside line reader (never packed there). Writing
-// truncates the file and writes the header line (and the packed container).
+// read through the outside line reader (never packed there). Writing goes
+// to a temporary file beside the path (AtomicFile) that takes the path's
+// name, replacing a file there, only when CloseDbFile finishes it whole;
+// the header line (and the packed container) are written at once.
 // Null when the path begins with one of , ; * ? " < > | (not for the
 // archive path), when the file cannot be opened or created, its first line
 // names no generation, a write fails, or another packed file is open (the
@@ -69,19 +75,32 @@ struct DbFile {
 DbFile* OpenDbFile(const char* path, char mode, uint8_t archive = 0);
 // OpenDbFile with the archive flag set.
 DbFile* OpenDbArchive(const char* path, char mode);
+// OpenDbFile for writing ('W' or 'w') a file that must not exist yet: its
+// close never replaces a file of that name, not even one that appeared
+// while the file was written (CloseDbFile then fails with errno EEXIST and
+// the other file stays). Null for a read mode.
+DbFile* OpenNewDbFile(const char* path, char mode);
 // Finishes and closes the file and frees the handle. A packed write gives
 // the packer its closing empty line and writes the plain length; it
 // returns -1 when that fails or nothing was written (the file is then
-// unreadable). Otherwise the C library's close result (0 for a reader);
+// unreadable). A write handle of OpenDbFile / OpenNewDbFile is then
+// committed: 0 when the whole file took its name, else -1 (errno holds the
+// reason; no file of the new text is left and an old file of the name is
+// as it was). Otherwise the C library's close result (0 for a reader);
 // -1 for null.
 int CloseDbFile(DbFile* file);
+// Closes the file and frees the handle without finishing it: a write
+// handle's temporary file is removed (nothing reaches the path); a read
+// handle is closed as CloseDbFile closes it. Nothing for null.
+void AbandonDbFile(DbFile* file);
 
 // The generation of an open file; -1 for null.
 int32_t GetDbFileVersion(const DbFile* file);
 // Reads the first line and answers its generation: "CAD database Ver.%d"
 // gives the number (the file stays after the line), a line beginning
 // "entity" 0, one beginning "START" or "ES" 1 (both rewound to the start);
-// anything else kStDetectDbFileVersionUnknown. Resets the line counter.
+// anything else kStDetectDbFileVersionUnknown. Resets the line counter and
+// forgets the remembered read failure (store/read_failure.h).
 int32_t DetectDbFileVersion(DbFile* file);
 // Writes the 128-byte header line of generation 2 to a stream; 0, or -1
 // when the write fails.
@@ -110,8 +129,9 @@ void StripLineEnd(char* text);
 // The lines read since the last generation detection (for diagnostics).
 int32_t GetDbLineCount();
 // Appends a text (normally one line with its line feed) to a file opened
-// for writing. Plain: the C library's result; packed: 0. -1 for a null text
-// or handle or a read handle. An empty text ends a packed stream, so a
+// for writing. Plain: the C library's result; packed: 0, or -1 once a
+// write of the packer has failed (the stream's error flag, which also
+// makes the close fail). -1 for a null text or handle or a read handle. An empty text ends a packed stream, so a
 // writer never writes one before closing.
 int WriteDbLine(const char* text, DbFile* file);
 

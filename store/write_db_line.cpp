@@ -11,5 +11,6 @@ int WriteDbLine(const char* text, DbFile* file) {
   file->codec.plainLength += static_cast<uint32_t>(length);
   file->codec.lineLength = static_cast<int32_t>(length);
   if (file->codec.plainLength > 0) PackDbLine(text, &file->codec, file->stream);
-  return 0;
+  // The packer's writes leave a failure in the stream's error flag only.
+  return std::ferror(file->stream) ? -1 : 0;
 }

@@ -22,11 +22,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "geometry/vector.h"
 
+class AtomicFile;
 class Database;
 struct Index;
 struct MeasureSizeRecord;
@@ -77,7 +79,7 @@ class OpenVRML {
   // entity then follows the options); it is read, never written, and must
   // outlive the writer.
   explicit OpenVRML(const VrmlVisibilityMap* visibility);
-  // Closes the file.
+  // Closes the file (as Close does).
   virtual ~OpenVRML();
   OpenVRML(const OpenVRML&) = delete;
   OpenVRML& operator=(const OpenVRML&) = delete;
@@ -85,11 +87,19 @@ class OpenVRML {
   // ---- File and settings ------------------------------------------------
 
   // Closes a file still open, sets the unit (metres: scale 0.001 and four
-  // decimals; else millimetres, two decimals), then creates `path` (CP932,
-  // '\' or '/'), replacing an existing file. False for a null or empty path
-  // or when the file cannot be created; the unit is set in both cases.
+  // decimals; else millimetres, two decimals), then starts the file for
+  // `path` (CP932, '\' or '/'). The text goes to a temporary file beside
+  // it (AtomicFile) that replaces an existing file of the name only at
+  // Close. False for a null or empty path or when the file cannot be
+  // created; the unit is set in both cases.
   bool Open(const char* path, bool metres);
-  void Close();
+  // Finishes the file: true when every write succeeded and the whole file
+  // now has its name. False when a write, the flush or the rename failed
+  // (no new file is left and an existing file of the name is as it was),
+  // or when nothing was open.
+  bool Close();
+  // Drops the file being written: nothing reaches the name.
+  void Abandon();
   bool IsOpen() const { return m_file != nullptr; }
 
   // The drawing whose layer colours and palette apply; null: no colours
@@ -240,7 +250,8 @@ class OpenVRML {
   double m_outputScale = 1.0;     // model millimetres to output units
   double m_textScale = 0.02;      // paper size / text scale = model size
   double m_sizeFactor = 20.0;     // factor of texts of size mode 2
-  FILE* m_file = nullptr;
+  FILE* m_file = nullptr;                // the stream of m_output while open
+  std::unique_ptr<AtomicFile> m_output;  // the file being written
   const MeasureSizeRecord* m_measureSize = nullptr;  // of the entity being written
   Database* m_database = nullptr;
   const VrmlVisibilityMap* m_visibility = nullptr;

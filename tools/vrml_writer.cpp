@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "document/database.h"
+#include "platform/atomic_file.h"
 #include "platform/color_palette.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -32,15 +33,26 @@ bool OpenVRML::Open(const char* path, bool metres) {
   // The unit is set before the open, so it holds also when the open fails.
   m_metres = metres;
   m_outputScale = metres ? 0.001 : 1.0;
-  m_file = OpenFile(path, "w");
-  return m_file != nullptr;
+  auto output = std::make_unique<AtomicFile>();
+  if (!output->Open(path, /*replaceExisting=*/true)) return false;
+  m_output = std::move(output);
+  m_file = m_output->Stream();
+  return true;
 }
 
-void OpenVRML::Close() {
-  if (m_file) {
-    std::fclose(m_file);
-    m_file = nullptr;
-  }
+bool OpenVRML::Close() {
+  m_file = nullptr;
+  if (!m_output) return false;
+  // The writers below write without looking at each result: a failed
+  // write stays in the stream's error flag, which the commit checks.
+  const bool committed = m_output->Commit();
+  m_output.reset();
+  return committed;
+}
+
+void OpenVRML::Abandon() {
+  m_file = nullptr;
+  m_output.reset();
 }
 
 bool OpenVRML::SetDivisionPitch(double pitch) {

@@ -214,8 +214,13 @@ bool UCmd_F_WriteVRML::WriteFile(const std::string& path, Index* chain) {
       if (measure) writer.SetOutputs(lines, texts2D, texts3D);
       if (SBarOffsetPosProgress(1) != 0) break;  // ESC: the file so far is kept
     }
-    writer.Close();
-    result = true;
+    // Only now does the file take its name; a write that failed anywhere
+    // (a full disk) fails the export and leaves an older file as it was.
+    if (writer.Close()) {
+      result = true;
+    } else {
+      FailMsg(Jp("ファイルの書き出しに失敗しました。ディスクの空き容量を確認してください"), 1, 0);
+    }
   }
 
   ArcMinSegments = savedMin;

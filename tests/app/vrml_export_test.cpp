@@ -1,6 +1,10 @@
 // The `--vrml` export end to end: a drawing written by the store's writer,
 // read back, exported and checked in the VRML file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -200,6 +204,50 @@ TEST_F(VrmlExportTest, UnreadableDrawingsAndEmptyModelsFail) {
   EXPECT_EQ(messages_.FailTextsUtf8(), std::vector<std::string>{"出力する要素がありません"});
   EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_EQ(GetCurrentDatabase(), nullptr);
+}
+
+// The export replaces an existing file of its name, so it must never take
+// the drawing it reads for its output, however the name is spelled.
+TEST_F(VrmlExportTest, RefusesToWriteOverTheDrawingItReads) {
+  const std::string drawing = WriteDrawing("model.wrl", 'w');
+  const std::string bytes = Read(drawing);
+  std::filesystem::create_symlink(drawing, Path("link.wrl"));
+  for (const std::string& out : {drawing, folder_.path() + "/./model.wrl", Path("link.wrl")}) {
+    SCOPED_TRACE(out);
+    messages_.Clear();
+    EXPECT_EQ(ExportVrmlFile(drawing.c_str(), out.c_str()), 1);
+    ASSERT_EQ(messages_.BoxTextsUtf8().size(), 1u);
+    EXPECT_NE(messages_.BoxTextsUtf8()[0].find("読み込む図面と同じファイル"), std::string::npos);
+    EXPECT_EQ(Read(drawing), bytes);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 2);
+}
+
+// A write that fails anywhere (here the file size limit stands for a full
+// disk) fails the export with a message; the older file stays as it was
+// and no part of the new one is left.
+TEST_F(VrmlExportTest, AFailedWriteKeepsTheOlderFile) {
+  const std::string drawing = WriteDrawing("plain.mdn", 'W');
+  const std::string out = Path("plan.wrl");
+  WriteWholeFile(out, "an older file");
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {256, 256};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int result = ExportVrmlFile(drawing.c_str(), out.c_str());
+    ::_exit(result == 1 && messages_.FailTextsUtf8().size() == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(out), "an older file");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 2);
+  // Without the limit the same export replaces it.
+  EXPECT_EQ(ExportVrmlFile(drawing.c_str(), out.c_str()), 0);
+  EXPECT_EQ(Read(out).rfind("#VRML V2.0 utf8\n", 0), 0u);
 }
 
 }  // namespace

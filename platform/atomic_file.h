@@ -1,0 +1,59 @@
+#pragma once
+// A file written whole or not at all.
+//
+// The bytes go to a new temporary file in the target's own folder (made by
+// mkstemp, so never through a link left there); only Commit moves it to the
+// target's name, after every write, the flush, fsync and close have
+// succeeded. A reader, a killed run or a full disk therefore sees the old
+// file (or none) or the whole new one, never a part. A handle that is not
+// committed removes its temporary file.
+#include <cstdio>
+#include <string>
+
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  // Abandons a file that was not committed.
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Creates the temporary file "<target>.XXXXXX" beside `path` (a program
+  // path: CP932, '\' or '/'), mode 0666 less the umask. `replaceExisting`
+  // decides what Commit may do to a file of the target's name: replace it,
+  // or never touch it (the commit then fails). Abandons a file still open
+  // first. False, with Error() set, when the file cannot be created.
+  bool Open(const char* path, bool replaceExisting);
+  // The stream to write to; null when nothing is open.
+  FILE* Stream() const { return stream_; }
+  bool IsOpen() const { return stream_ != nullptr; }
+
+  // Finishes the file: the stream's error flag, fflush, fsync and fclose
+  // must all succeed; then the temporary file takes the target's name
+  // (without `replaceExisting` never over a file that exists by then, not
+  // even one that appeared while this file was written) and the folder is
+  // synced (best effort). On any failure the temporary file is removed,
+  // the target stays as it was, Error() and errno hold the reason
+  // (EEXIST: the target exists and may not be replaced) and the answer is
+  // false. False also when nothing is open.
+  bool Commit();
+  // Closes and removes the temporary file; the target is not touched.
+  void Abandon();
+
+  // The errno-style reason of the last failure of Open or Commit; 0 after
+  // a success.
+  int Error() const { return error_; }
+  // The file system paths (UTF-8) of the target and of the temporary file
+  // (empty when nothing is open).
+  const std::string& TargetPath() const { return target_; }
+  const std::string& TemporaryPath() const { return temp_; }
+
+ private:
+  bool Fail(int error);
+
+  FILE* stream_ = nullptr;
+  std::string target_;
+  std::string temp_;
+  bool replace_ = false;
+  int error_ = 0;
+};

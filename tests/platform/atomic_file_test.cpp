@@ -1,0 +1,300 @@
+// Files written whole or not at all (AtomicFile and the writers over it),
+// and command-line names that keep their bytes.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/line_file.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs `body` in a child process whose files may not grow beyond `limit`
+// bytes (a full disk as the writers see it: the write fails with EFBIG);
+// the child's exit code.
+int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit r = {limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+const std::string kBig(64 * 1024, 'x');
+
+TEST(AtomicFileTest, CommitGivesTheWholeFileItsNameAndLeavesNothingElse) {
+  TempFolder dir;
+  const std::string path = dir.File("out.txt");
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), false));
+  std::fputs("whole text\n", file.Stream());
+  // Nothing under the name until the commit.
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(Names(dir.path()).size(), 1u);
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(file.Error(), 0);
+  EXPECT_EQ(ReadWholeFile(path), "whole text\n");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.txt"});
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_FALSE(file.Commit());  // nothing open any more
+}
+
+TEST(AtomicFileTest, TheFileGetsTheModeOfAPlainCreation) {
+  TempFolder dir;
+  const mode_t saved = ::umask(027);
+  AtomicFile file;
+  const bool opened = file.Open(dir.File("m.txt").c_str(), true);
+  const bool committed = opened && file.Commit();
+  ::umask(saved);
+  ASSERT_TRUE(committed);
+  struct stat st;
+  ASSERT_EQ(::stat(dir.File("m.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(AtomicFileTest, AnExistingTargetIsReplacedOnlyWhenAllowed) {
+  struct Case {
+    bool replace;
+    bool existing;
+    bool committed;
+    const char* after;
+  } cases[] = {
+      {true, false, true, "new"},
+      {true, true, true, "new"},
+      {false, false, true, "new"},
+      {false, true, false, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "replace " << c.replace << ", existing " << c.existing);
+    TempFolder dir;
+    const std::string path = dir.File("t.vm3");
+    if (c.existing) WriteWholeFile(path, "old");
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), c.replace));
+    std::fputs("new", file.Stream());
+    EXPECT_EQ(file.Commit(), c.committed);
+    if (!c.committed) {
+      EXPECT_EQ(file.Error(), EEXIST);
+    }
+    EXPECT_EQ(ReadWholeFile(path), c.after);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"t.vm3"});
+  }
+}
+
+TEST(AtomicFileTest, ATargetThatAppearsMeanwhileIsKept) {
+  TempFolder dir;
+  const std::string path = dir.File("race.vm3");
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), false));
+  std::fputs("mine", file.Stream());
+  WriteWholeFile(path, "someone else's");
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(file.Error(), EEXIST);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(ReadWholeFile(path), "someone else's");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"race.vm3"});
+}
+
+TEST(AtomicFileTest, AbandonAndTheDestructorLeaveNothing) {
+  TempFolder dir;
+  WriteWholeFile(dir.File("kept.txt"), "old");
+  {
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(dir.File("kept.txt").c_str(), true));
+    std::fputs("new", file.Stream());
+    file.Abandon();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(file.TemporaryPath().empty());
+    ASSERT_TRUE(file.Open(dir.File("gone.txt").c_str(), true));
+    std::fputs("new", file.Stream());
+  }
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"kept.txt"});
+  EXPECT_EQ(ReadWholeFile(dir.File("kept.txt")), "old");
+}
+
+TEST(AtomicFileTest, OpenFailsInAMissingFolderWithItsReason) {
+  TempFolder dir;
+  AtomicFile file;
+  EXPECT_FALSE(file.Open(dir.File("no/such/folder.txt").c_str(), true));
+  EXPECT_EQ(file.Error(), ENOENT);
+  EXPECT_FALSE(file.Open(nullptr, true));
+  EXPECT_FALSE(file.Open("", true));
+  EXPECT_EQ(file.Stream(), nullptr);
+}
+
+TEST(AtomicFileTest, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
+  TempFolder dir;
+  const std::string path = dir.File("full.txt");
+  WriteWholeFile(path, "old");
+  // Too big for the limit: the writes fail somewhere inside, the commit
+  // must see it.
+  const int code = RunWithFileSizeLimit(4096, [&] {
+    AtomicFile file;
+    if (!file.Open(path.c_str(), true)) return 2;
+    std::fwrite(kBig.data(), 1, kBig.size(), file.Stream());
+    if (file.Commit()) return 3;
+    return file.Error() == EFBIG || file.Error() == EIO ? 0 : 4;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadWholeFile(path), "old");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"full.txt"});
+}
+
+TEST(AtomicFileTest, WriteFileAtomicallyReplacesWholeOrNotAtAll) {
+  TempFolder dir;
+  const std::string path = dir.File("settings.txt");
+  WriteWholeFile(path, "old");
+  EXPECT_EQ(RunWithFileSizeLimit(4096, [&] { return WriteFileAtomically(path, kBig) ? 1 : 0; }), 0);
+  EXPECT_EQ(ReadWholeFile(path), "old");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"settings.txt"});
+  ASSERT_TRUE(WriteFileAtomically(path, "new"));
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"settings.txt"});
+}
+
+TEST(ArchiveWriteTest, TheFileAppearsAtCloseAndAFailedWriteFailsTheClose) {
+  TempFolder dir;
+  const std::string path = dir.File("vamo3D.log");
+  {
+    FArchive archive;
+    ASSERT_TRUE(archive.WriteOpen(path.c_str()));
+    ASSERT_TRUE(archive.WriteLine("a,b\n"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(archive.Close(), 1);
+  }
+  EXPECT_EQ(ReadWholeFile(path), "a,b\n");
+  // The destructor finishes a file left open.
+  {
+    FArchive archive;
+    ASSERT_TRUE(archive.WriteOpen(path.c_str()));
+    archive.WriteLine("c\n");
+  }
+  EXPECT_EQ(ReadWholeFile(path), "c\n");
+  const int code = RunWithFileSizeLimit(4096, [&] {
+    FArchive archive;
+    if (!archive.WriteOpen(path.c_str())) return 2;
+    for (int i = 0; i < 16; ++i) archive.WriteLine(kBig.c_str());
+    return archive.Close() == 0 ? 0 : 3;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadWholeFile(path), "c\n");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"vamo3D.log"});
+}
+
+// ---------------------------------------------------------------------------
+// Command-line names.
+
+// glibc's iconv, independently of the program's converter.
+std::string Iconv(const std::string& in, const char* from, const char* to) {
+  iconv_t cd = iconv_open(to, from);
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string out(in.size() * 4 + 16, '\0');
+  char* src = const_cast<char*>(in.data());
+  size_t left = in.size();
+  char* dst = out.data();
+  size_t room = out.size();
+  EXPECT_NE(iconv(cd, &src, &left, &dst, &room), static_cast<size_t>(-1)) << in;
+  iconv_close(cd);
+  out.resize(out.size() - room);
+  return out;
+}
+
+// The program's escape of one byte: U+E000 + byte in CP932.
+std::string Escape(unsigned char byte) {
+  const char32_t cp = 0xE000 + byte;
+  const std::string utf8 = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                            static_cast<char>(0x80 | (cp & 0x3F))};
+  return Iconv(utf8, "UTF-8", "CP932");
+}
+
+// Every byte from 0x80 escaped, the others as they are.
+std::string EscapeHighBytes(const std::string& native) {
+  std::string out;
+  for (unsigned char c : native) out += c >= 0x80 ? Escape(c) : std::string(1, static_cast<char>(c));
+  return out;
+}
+
+TEST(CommandLinePathTest, EveryNameRoundTripsByteForByte) {
+  const std::string sjis = Iconv("出力.vm3", "UTF-8", "CP932");
+  struct Case {
+    const char* what;
+    std::string native;
+    std::string program;  // expected program path; empty: only the round trip is checked
+  } cases[] = {
+      {"ASCII", "plan-1.wrl", "plan-1.wrl"},
+      {"UTF-8 Japanese", "出力.vm3", sjis},
+      {"Shift_JIS bytes", sjis, EscapeHighBytes(sjis)},
+      // 表 is 95 5C: its trail byte must not turn into a separator.
+      {"Shift_JIS with a 0x5C trail", Iconv("表示.vm3", "UTF-8", "CP932"), ""},
+      {"invalid UTF-8", "a\xff\xfe\xc3.wrl", EscapeHighBytes("a\xff\xfe\xc3.wrl")},
+      {"an emoji", "a\xF0\x9F\x98\x80.vm3", EscapeHighBytes("a\xF0\x9F\x98\x80.vm3")},
+      // U+301C converts to CP932 but comes back as U+FF5E.
+      {"a character that does not come back", "a\xE3\x80\x9C" "b", EscapeHighBytes("a\xE3\x80\x9C" "b")},
+      {"the escape block itself", "\xEE\x80\x80\xEE\x82\x85.vm3", EscapeHighBytes("\xEE\x80\x80\xEE\x82\x85.vm3")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string program = ProgramPathFromArgument(c.native);
+    if (!c.program.empty()) {
+      EXPECT_EQ(program, c.program);
+    }
+    EXPECT_EQ(NativePath(program), c.native);
+    EXPECT_EQ(DisplayPath(program), c.native);
+    // The file made under the program path has the native name.
+    TempFolder dir;
+    const std::string full = ProgramPathFromArgument(dir.path() + "/" + c.native);
+    ASSERT_TRUE(WriteFileAtomically(full, "x"));
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{c.native});
+    EXPECT_TRUE(FileExists(full.c_str()));
+  }
+}
+
+TEST(CommandLinePathTest, SeparatorsAndFoldersStayAsToday) {
+  EXPECT_EQ(ProgramPathFromArgument("/tmp/a b/c.vm3"), "/tmp/a b/c.vm3");
+  EXPECT_EQ(NativePath(ProgramPathFromArgument("dir\\x.vm3")), "dir/x.vm3");
+  EXPECT_EQ(ProgramPathFromArgument("/データ/図面.vm3"), Utf8ToSjis("/データ/図面.vm3"));
+  EXPECT_EQ(ProgramPathFromArgument(""), "");
+}
+
+TEST(IsSameFileTest, SameFileUnderAnotherSpellingOrThroughALink) {
+  TempFolder dir;
+  WriteWholeFile(dir.File("a.vm3"), "a");
+  WriteWholeFile(dir.File("b.vm3"), "b");
+  std::filesystem::create_symlink(dir.File("a.vm3"), dir.File("link.wrl"));
+  EXPECT_TRUE(IsSameFile(dir.File("a.vm3").c_str(), (dir.path() + "/./a.vm3").c_str()));
+  EXPECT_TRUE(IsSameFile(dir.File("a.vm3").c_str(), dir.File("link.wrl").c_str()));
+  EXPECT_FALSE(IsSameFile(dir.File("a.vm3").c_str(), dir.File("b.vm3").c_str()));
+  EXPECT_FALSE(IsSameFile(dir.File("a.vm3").c_str(), dir.File("missing").c_str()));
+  EXPECT_FALSE(IsSameFile(nullptr, dir.File("a.vm3").c_str()));
+}
+
+}  // namespace
