@@ -78,8 +78,7 @@ class LoadedDrawing {
     const DbStatus loaded = LoadDbEntities(in);
     CloseDbFile(in);
     if (loaded != 0) {
-      m_nResult = Fail(JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."),
-                       path, loaded);
+      m_nResult = ReportReadFailure(Caption(), path, loaded);
       return;
     }
     m_drawing.LoadDrawingTables();
@@ -267,13 +266,19 @@ int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out,
   // file does not have, so the rows are taken from the record itself.
   FKanshouEntity record;
   record.Load();
+  int hits = 0;
   for (const KanshouPair* pair : record.pairs) {
     if (!pair || !PassesListFilter(nullptr, pair->number)) continue;
+    ++hits;
     std::fprintf(out, "%d\t%s\t%s\t%s\t%s\t%.1f,%.1f,%.1f\n", static_cast<int>(pair->number),
                  IdText(pair->id1).c_str(), TerminalText(pair->name1).c_str(),
                  IdText(pair->id2).c_str(), TerminalText(pair->name2).c_str(), pair->position.x,
                  pair->position.y, pair->position.z);
   }
+  // A check that finds nothing says so, so that no output is never the
+  // only answer.
+  if (hits == 0)
+    std::fprintf(out, "%s\n", TerminalText(JpEn("干渉はありません。", "No interference found.")).c_str());
   std::fflush(out);
   if (copy) return WriteDrawingToNewFile(loaded.Drawing(), copy, true, Caption());
   return 0;

@@ -13,7 +13,7 @@
 
 // Checks the whole drawing and prints one line per hit of the result list
 // to `out` (UTF-8): the hit number, the two element names and the contact
-// position. With `copy` (a program path, may be null) the drawing with its
+// position; without hits one line that says so. With `copy` (a program path, may be null) the drawing with its
 // interference record and balls is written there; an existing file is
 // never overwritten and a failed write leaves no file. 0 on success, else 1
 // after a message.

@@ -12,6 +12,7 @@
 #include "app/vrml_export.h"
 #include "interference/kanshou_bar.h"
 #include "platform/mode.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 
@@ -38,7 +39,8 @@ void PrintUsage() {
       "                settings' options; an existing OUT.wrl is replaced\n"
       "  --interfere DRAWING [OUT]  check the whole drawing for interference\n"
       "                and print one line per hit: number, the two elements\n"
-      "                (id and name) and the contact point; with OUT, write\n"
+      "                (id and name) and the contact point (one line saying\n"
+      "                so when there is none); with OUT, write\n"
       "                the drawing with its interference record and balls\n"
       "                there (OUT must not exist yet); --on and --off switch\n"
       "                options (comma-separated): joint-parts,\n"
@@ -56,12 +58,231 @@ void PrintUsage() {
       "                the delete list), and the result is written to OUT, packed\n"
       "                unless --plain (OUT must not exist yet); --cancel reads as\n"
       "                a cancelled request. The middle file is consumed as the\n"
-      "                2D application hands it over: it is deleted after the\n"
-      "                read unless a file of its name plus \".$$$\" exists or\n"
-      "                debug mode is on\n"
+      "                2D application hands it over: it is deleted once OUT was\n"
+      "                written whole, unless a file of its name plus \".$$$\"\n"
+      "                exists or debug mode is on; a failed or cancelled read\n"
+      "                leaves it\n"
       "\n"
       "Without arguments the program sets up its settings and exits: the\n"
       "drawing windows and the link with the 2D application are not built yet.\n");
+}
+
+// A wrong command line: one line on stderr naming the job (null for none)
+// and what is wrong, then the hint. The exit code of a usage error.
+int UsageError(const char* job, const std::string& what) {
+  if (job)
+    std::fprintf(stderr, "vamo3d: %s: %s\n", job, what.c_str());
+  else
+    std::fprintf(stderr, "vamo3d: %s\n", what.c_str());
+  std::fputs("Try 'vamo3d --help'.\n", stderr);
+  return 2;
+}
+
+std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+bool IsSwitch(const char* arg) { return std::strncmp(arg, "--", 2) == 0; }
+
+// What is wrong with an argument after the fixed ones of a job: a switch
+// the job does not know, or one argument too many.
+std::string UnknownArgument(const char* arg) {
+  return (IsSwitch(arg) ? "unknown switch " : "unexpected argument ") + Quoted(arg);
+}
+
+// The first name of a comma-separated option list that the interference
+// check does not know ("" when every name is known).
+std::string UnknownInterferenceOption(const char* list) {
+  const std::string text(list);
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    const std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    KanshouSetting scratch;
+    if (!SetInterferenceOptions(name.c_str(), true, &scratch)) return name;
+    if (comma == std::string::npos) return "";
+    start = comma + 1;
+  }
+}
+
+// A job of the command line, checked before the program starts up: `run`
+// does the job, or `error` tells what is wrong with the arguments.
+struct Job {
+  const char* name = nullptr;  // the job's switch, for the error line
+  std::string error;           // empty: the arguments are right
+  int (*run)(int argc, char** argv, const Job& job) = nullptr;
+  StoreCopyOptions copy;
+  ReadDrawingOptions read;
+  KanshouSetting interfere;
+  std::string interfereCopy;
+  bool hasInterfereCopy = false;
+  bool clearance = false;
+};
+
+// Command-line paths are the file system's bytes; the program works with
+// program paths.
+std::string PathArgument(const char* arg) { return ProgramPathFromArgument(arg); }
+
+int RunInfo(int argc, char** argv, const Job&) {
+  int result = 0;
+  for (int i = 2; i < argc; ++i)
+    if (PrintStoreInfo(PathArgument(argv[i]).c_str(), stdout) != 0) result = 1;
+  return result;
+}
+
+int RunCopy(int, char** argv, const Job& job) {
+  return CopyStoreFile(PathArgument(argv[2]).c_str(), PathArgument(argv[3]).c_str(), job.copy);
+}
+
+int RunVrml(int, char** argv, const Job&) {
+  return ExportVrmlFile(PathArgument(argv[2]).c_str(), PathArgument(argv[3]).c_str());
+}
+
+int RunInterfere(int, char** argv, const Job& job) {
+  if (job.clearance) return RunClearanceCheck(PathArgument(argv[2]).c_str(), argv[4], argv[5], stdout);
+  const std::string copy = job.hasInterfereCopy ? PathArgument(job.interfereCopy.c_str()) : std::string();
+  return RunInterferenceCheck(PathArgument(argv[2]).c_str(), job.hasInterfereCopy ? copy.c_str() : nullptr,
+                              stdout, &job.interfere);
+}
+
+int RunRead(int, char** argv, const Job& job) {
+  ReadDrawingOptions options = job.read;
+  if (!options.into.empty()) options.into = PathArgument(options.into.c_str());
+  return RunReadDrawing(PathArgument(argv[2]).c_str(), PathArgument(argv[3]).c_str(), options, stdout);
+}
+
+void ParseInfo(int argc, char**, Job* job) {
+  if (argc < 3) job->error = "expects FILE...";
+  job->run = RunInfo;
+}
+
+void ParseCopy(int argc, char** argv, Job* job) {
+  job->run = RunCopy;
+  if (argc < 4 || IsSwitch(argv[2]) || IsSwitch(argv[3])) {
+    job->error = "expects FROM TO";
+    return;
+  }
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--plain") == 0) {
+      job->copy.packed = false;
+    } else if (std::strcmp(argv[i], "--purge") == 0) {
+      job->copy.purge = true;
+    } else if (std::strcmp(argv[i], "--renumber") == 0) {
+      job->copy.renumber = true;
+    } else if (std::strcmp(argv[i], "--journal") == 0) {
+      job->copy.journal = true;
+    } else {
+      job->error = UnknownArgument(argv[i]);
+      return;
+    }
+  }
+}
+
+void ParseVrml(int argc, char** argv, Job* job) {
+  job->run = RunVrml;
+  if (argc != 4 || IsSwitch(argv[2]) || IsSwitch(argv[3])) job->error = "expects DRAWING OUT.wrl";
+}
+
+void ParseInterfere(int argc, char** argv, Job* job) {
+  job->run = RunInterfere;
+  if (argc < 3 || IsSwitch(argv[2])) {
+    job->error = "expects DRAWING";
+    return;
+  }
+  if (argc > 3 && std::strcmp(argv[3], "--clearance") == 0) {
+    if (argc != 6) job->error = "--clearance expects two element numbers A B and nothing after them";
+    job->clearance = true;
+    return;
+  }
+  // DRAWING [OUT] [--on LIST] [--off LIST], switches in any order after the
+  // paths.
+  GetDefaultInterferenceOptions(&job->interfere);
+  for (int i = 3; i < argc; ++i) {
+    const bool on = std::strcmp(argv[i], "--on") == 0;
+    if (on || std::strcmp(argv[i], "--off") == 0) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        job->error = std::string(argv[i]) + " expects a comma-separated list of option names";
+        return;
+      }
+      if (!SetInterferenceOptions(argv[i + 1], on, &job->interfere)) {
+        job->error = "unknown option name " + Quoted(UnknownInterferenceOption(argv[i + 1]).c_str()) + " in " + argv[i];
+        return;
+      }
+      ++i;
+    } else if (i == 3 && !IsSwitch(argv[i])) {
+      job->interfereCopy = argv[i];
+      job->hasInterfereCopy = true;
+    } else {
+      job->error = UnknownArgument(argv[i]);
+      return;
+    }
+  }
+}
+
+void ParseRead(int argc, char** argv, Job* job) {
+  job->run = RunRead;
+  if (argc < 4 || IsSwitch(argv[2]) || IsSwitch(argv[3])) {
+    job->error = "expects STARTUP OUT";
+    return;
+  }
+  // STARTUP OUT, then switches in any order.
+  bool modeGiven = false;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--mode") == 0) {
+      if (i + 1 >= argc) {
+        job->error = "--mode takes new, add or rep";
+        return;
+      }
+      if (!ParseReadMode(argv[i + 1], &job->read.mode)) {
+        job->error = "--mode takes new, add or rep, not " + Quoted(argv[i + 1]);
+        return;
+      }
+      modeGiven = true;
+      ++i;
+    } else if (std::strcmp(argv[i], "--into") == 0) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        job->error = "--into expects DRAWING";
+        return;
+      }
+      job->read.into = argv[i + 1];  // made a program path when the job runs
+      ++i;
+    } else if (std::strcmp(argv[i], "--plain") == 0) {
+      job->read.packed = false;
+    } else if (std::strcmp(argv[i], "--cancel") == 0) {
+      job->read.cancel = true;
+    } else {
+      job->error = UnknownArgument(argv[i]);
+      return;
+    }
+  }
+  // A drawing to read into takes ADD unless REP is asked; NEW always starts
+  // a new drawing.
+  if (!job->read.into.empty()) {
+    if (!modeGiven)
+      job->read.mode = kReadModeAdd;
+    else if (job->read.mode == kReadModeNew)
+      job->error = "--mode new starts a new drawing and does not go with --into";
+  }
+}
+
+// The job of the command line (argc > 1).
+Job ParseJob(int argc, char** argv) {
+  static const struct {
+    const char* name;
+    void (*parse)(int, char**, Job*);
+  } kJobs[] = {{"--info", ParseInfo},
+               {"--copy", ParseCopy},
+               {"--vrml", ParseVrml},
+               {"--interfere", ParseInterfere},
+               {"--read", ParseRead}};
+  Job job;
+  for (const auto& entry : kJobs) {
+    if (std::strcmp(argv[1], entry.name) == 0) {
+      job.name = entry.name;
+      entry.parse(argc, argv, &job);
+      return job;
+    }
+  }
+  job.error = "unknown job " + Quoted(argv[1]);
+  return job;
 }
 }  // namespace
 
@@ -70,114 +291,17 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
+  // The arguments are checked before anything starts up: a wrong command
+  // line touches no settings.
+  Job job;
+  if (argc > 1) {
+    job = ParseJob(argc, argv);
+    if (!job.error.empty()) return UsageError(job.name, job.error);
+  }
   if (!StartUp("NARO", false)) return 1;
   int result = 0;
-  if (argc > 2 && std::strcmp(argv[1], "--info") == 0) {
-    for (int i = 2; i < argc; ++i) {
-      // Command-line paths arrive in UTF-8; the program works in CP932.
-      if (PrintStoreInfo(Utf8ToSjis(argv[i]).c_str(), stdout) != 0) result = 1;
-    }
-  } else if (argc > 3 && std::strcmp(argv[1], "--copy") == 0) {
-    StoreCopyOptions options;
-    bool known = true;
-    for (int i = 4; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--plain") == 0)
-        options.packed = false;
-      else if (std::strcmp(argv[i], "--purge") == 0)
-        options.purge = true;
-      else if (std::strcmp(argv[i], "--renumber") == 0)
-        options.renumber = true;
-      else if (std::strcmp(argv[i], "--journal") == 0)
-        options.journal = true;
-      else
-        known = false;
-    }
-    if (!known) {
-      PrintUsage();
-      result = 2;
-    } else {
-      result = CopyStoreFile(Utf8ToSjis(argv[2]).c_str(), Utf8ToSjis(argv[3]).c_str(), options);
-    }
-  } else if (argc > 1 && std::strcmp(argv[1], "--vrml") == 0) {
-    if (argc != 4) {
-      PrintUsage();
-      result = 2;
-    } else {
-      result = ExportVrmlFile(Utf8ToSjis(argv[2]).c_str(), Utf8ToSjis(argv[3]).c_str());
-    }
-  } else if (argc > 1 && std::strcmp(argv[1], "--interfere") == 0) {
-    if (argc == 6 && std::strcmp(argv[3], "--clearance") == 0) {
-      result = RunClearanceCheck(Utf8ToSjis(argv[2]).c_str(), argv[4], argv[5], stdout);
-    } else if (argc >= 3 && std::strncmp(argv[2], "--", 2) != 0) {
-      // DRAWING [OUT] [--on LIST] [--off LIST], switches in any order after
-      // the paths.
-      KanshouSetting options;
-      GetDefaultInterferenceOptions(&options);
-      std::string copy;
-      bool hasCopy = false;
-      bool known = true;
-      for (int i = 3; i < argc && known; ++i) {
-        const bool on = std::strcmp(argv[i], "--on") == 0;
-        if (on || std::strcmp(argv[i], "--off") == 0) {
-          known = i + 1 < argc && SetInterferenceOptions(argv[i + 1], on, &options);
-          ++i;
-        } else if (i == 3 && std::strncmp(argv[i], "--", 2) != 0) {
-          copy = Utf8ToSjis(argv[i]);
-          hasCopy = true;
-        } else {
-          known = false;
-        }
-      }
-      if (known) {
-        result = RunInterferenceCheck(Utf8ToSjis(argv[2]).c_str(), hasCopy ? copy.c_str() : nullptr,
-                                      stdout, &options);
-      } else {
-        PrintUsage();
-        result = 2;
-      }
-    } else {
-      PrintUsage();
-      result = 2;
-    }
-  } else if (argc > 1 && std::strcmp(argv[1], "--read") == 0) {
-    // STARTUP OUT, then switches in any order.
-    ReadDrawingOptions options;
-    bool known = argc >= 4 && std::strncmp(argv[2], "--", 2) != 0 && std::strncmp(argv[3], "--", 2) != 0;
-    bool modeGiven = false;
-    for (int i = 4; i < argc && known; ++i) {
-      if (std::strcmp(argv[i], "--mode") == 0) {
-        known = i + 1 < argc && ParseReadMode(argv[i + 1], &options.mode);
-        modeGiven = true;
-        ++i;
-      } else if (std::strcmp(argv[i], "--into") == 0) {
-        known = i + 1 < argc;
-        if (known) options.into = Utf8ToSjis(argv[i + 1]);
-        ++i;
-      } else if (std::strcmp(argv[i], "--plain") == 0) {
-        options.packed = false;
-      } else if (std::strcmp(argv[i], "--cancel") == 0) {
-        options.cancel = true;
-      } else {
-        known = false;
-      }
-    }
-    // A drawing to read into takes ADD unless REP is asked; NEW always
-    // starts a new drawing.
-    if (known && !options.into.empty()) {
-      if (!modeGiven)
-        options.mode = kReadModeAdd;
-      else if (options.mode == kReadModeNew)
-        known = false;
-    }
-    if (known) {
-      result = RunReadDrawing(Utf8ToSjis(argv[2]).c_str(), Utf8ToSjis(argv[3]).c_str(), options, stdout);
-    } else {
-      PrintUsage();
-      result = 2;
-    }
-  } else if (argc > 1) {
-    PrintUsage();
-    result = 2;
+  if (job.run) {
+    result = job.run(argc, argv, job);
   } else {
     std::printf("%s: settings in %s\n", GetSoftwareName(0), GetSettingsFolder().c_str());
     std::printf("The drawing windows are not built yet; nothing more to do.\n");

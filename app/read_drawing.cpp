@@ -7,6 +7,7 @@
 
 #include "app/drawing_io.h"
 #include "app/read_request.h"
+#include "convert/middle_file.h"
 #include "convert/read_command.h"
 #include "document/database.h"
 #include "platform/messages.h"
@@ -68,9 +69,10 @@ std::set<EntityId> LiveEntities() {
   return ids;
 }
 
-// A new drawing as a new document starts it: the system entity and the
-// drawing's table entities.
-bool StartNewDrawing(Database& drawing) {
+// The system entity every drawing starts with. The store makes new
+// entities only in a store that holds at least one entity: without it, a
+// drawing could take no converted figure.
+bool AddSystemEntity() {
   Index* system = AllocEntity();
   if (!system) return false;
   if (SetEntityMode(system, 0, 0) != kDbOk || SetEntityClass(system, kClassSystem) != kDbOk ||
@@ -78,6 +80,13 @@ bool StartNewDrawing(Database& drawing) {
     CommitEntity(system, kCommitFree);
     return false;
   }
+  return true;
+}
+
+// A new drawing as a new document starts it: the system entity and the
+// drawing's table entities.
+bool StartNewDrawing(Database& drawing) {
+  if (!AddSystemEntity()) return false;
   drawing.LoadDrawingTables();
   return true;
 }
@@ -111,6 +120,7 @@ bool ParseReadMode(const char* word, int* mode) {
 int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOptions& options,
                    FILE* out) {
   if (!startup || !outPath) return 1;
+  ForgetReadHandover();
   if (FileExists(outPath))
     return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), outPath, 0);
 
@@ -125,8 +135,14 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
     if (loaded != 0) {
       drawing.FreeEntities();
       drawing.PopCurrent();
-      return Fail(JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."),
-                  options.into.c_str(), loaded);
+      return ReportReadFailure(Caption(), options.into.c_str(), loaded);
+    }
+    // A drawing without entities reads like a new one: it gets the system
+    // entity a new drawing starts with.
+    if (LiveEntities().empty() && !AddSystemEntity()) {
+      drawing.FreeEntities();
+      drawing.PopCurrent();
+      return Fail(JpEn("新しい図面を作れません。", "A new drawing cannot be made."), options.into.c_str(), 0);
     }
     drawing.LoadDrawingTables();
   } else {
@@ -171,12 +187,18 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
   if (done && converted) {
     result = WriteDrawingToNewFile(drawing, outPath, options.packed, Caption());
     if (result == 0)
-      std::fprintf(out, "%s: %d entities made, %d deleted\n", SjisToUtf8(outPath).c_str(), made, deleted);
+      std::fprintf(out, "%s: %d entities made, %d deleted\n", DisplayPath(outPath).c_str(), made, deleted);
   } else {
-    std::fprintf(out, "%s: %s, nothing written\n", SjisToUtf8(startup).c_str(),
+    std::fprintf(out, "%s: %s, nothing written\n", DisplayPath(startup).c_str(),
                  done ? "not converted" : "not read");
     result = 1;
   }
+  // The files handed over go only once OUT holds the drawing made from them;
+  // after any failure they stay, so that the request can be read again.
+  if (result == 0)
+    ConsumeReadHandover();
+  else
+    ForgetReadHandover();
   // A message shown in a box goes to the failure list as well: print it once.
   for (size_t i = 0; i < lines.size(); ++i)
     if (i == 0 || lines[i] != lines[i - 1]) PrintMessage(lines[i], out);

@@ -5,8 +5,10 @@
 // command converts it into a new drawing, or into DRAWING (a stored 3D
 // drawing, plain or packed) for ADD and REP, and the result is written to
 // OUT (packed unless --plain). The middle file is consumed as the 2D
-// application hands it over: it is removed after the read unless debug
-// mode is on or a file of its name followed by ".$$$" exists.
+// application hands it over, but only once OUT was written whole: it is
+// removed then (with its companion file and the delete list of a REP
+// request) unless debug mode is on or a file of its name followed by ".$$$"
+// exists. A failed or cancelled read leaves every file of the request.
 #include <cstdio>
 #include <string>
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "app/drawing_io.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -13,11 +14,7 @@
 int PrintStoreInfo(const char* path, FILE* out) {
   const char* caption = JpEn("図面情報", "Drawing information");
   DbFile* file = OpenDbFile(path, 'r');
-  if (!file) {
-    std::string text = FormatString("%s\n%s", JpEn("ファイルを開けません。", "Cannot open the file."), path);
-    MBErrorO(caption, text.c_str());
-    return 1;
-  }
+  if (!file) return ReportFileFailure(caption, JpEn("ファイルを開けません。", "Cannot open the file."), path, 0);
   const int32_t version = GetDbFileVersion(file);
   const bool packed = file->packed != 0;
   Index* chain = nullptr;
@@ -37,14 +34,10 @@ int PrintStoreInfo(const char* path, FILE* out) {
   FreeEntityChain(chain);
 
   if (status != 0) {
-    std::string text = FormatString("%s\n%s\n(0x%08x)",
-                                    JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."),
-                                    path, static_cast<unsigned>(status));
-    MBErrorO(caption, text.c_str());
-    return 1;
+    return ReportReadFailure(caption, path, status);
   }
 
-  std::fprintf(out, "%s\n", NativePath(path).c_str());
+  std::fprintf(out, "%s\n", DisplayPath(path).c_str());
   std::fprintf(out, "  form: generation %d, %s\n", version, packed ? "packed" : "plain");
   std::fprintf(out, "  entities: %ld visible, %ld in all\n", visible, total);
   for (const auto& [type, count] : byType) {

@@ -58,10 +58,9 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, cut);
 }
 
-// A companion name is a bare file name of the middle file's folder: no
-// separator, no "." or "..", so that a name read from the file cannot reach
-// (and later delete) a file elsewhere.
-bool IsPlainFileName(const std::string& name) {
+}  // namespace
+
+bool IsBareFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (size_t i = 0; i < name.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -74,27 +73,21 @@ bool IsPlainFileName(const std::string& name) {
   return true;
 }
 
+namespace {
+
 class MiddleDocFile {
  public:
   MiddleDocFile() = default;
   MiddleDocFile(const MiddleDocFile&) = delete;
   MiddleDocFile& operator=(const MiddleDocFile&) = delete;
-  ~MiddleDocFile() { Close(true); }
+  ~MiddleDocFile() { Close(); }
 
-  // Closes the file; with `remove` the close steps of a finished read: the
-  // companion file goes, the middle file too unless debug mode is on or
-  // the keep marker "<path>.$$$" exists.
-  void Close(bool remove) {
+  // Closes the file; nothing is deleted (the read handover does that once
+  // the drawing is safe).
+  void Close() {
     if (file_ != nullptr) {
       std::fclose(file_);
       file_ = nullptr;
-    }
-    if (remove) {
-      if (!companionPath_.empty()) RemoveFile(companionPath_.c_str());
-      if (!path_.empty() && !IsDebugMode()) {
-        const std::string marker = path_ + ".$$$";
-        if (!FileExists(marker.c_str())) RemoveFile(path_.c_str());
-      }
     }
     companionPath_.clear();
     path_.clear();
@@ -120,6 +113,8 @@ class MiddleDocFile {
   }
 
   int64_t identity() const { return identity_; }
+  const std::string& path() const { return path_; }
+  const std::string& companionPath() const { return companionPath_; }
 
   bool ReadHeader(int64_t position, RecordHeader* header) {
     if (position <= 0 || position >= length_) return false;
@@ -243,7 +238,7 @@ class MiddleDocFile {
     std::string name = data.substr(kCompanionValueBytes);
     const size_t zero = name.find('\0');
     if (zero != std::string::npos) name.resize(zero);
-    if (!IsPlainFileName(name)) return false;
+    if (!IsBareFileName(name)) return false;
     const std::string companion = FolderOf(path_) + name;
     if (!FileExists(companion.c_str()) || IsDirectory(companion.c_str())) return false;
     companionPath_ = companion;
@@ -266,9 +261,26 @@ class MiddleDocFile {
   std::string companionPath_;
 };
 
-// The process-wide reader: no file or the one open file. Its end at exit
-// closes the file as a finished read does.
+// The process-wide reader: no file or the one open file.
 std::unique_ptr<MiddleDocFile> g_open;
+
+// The files of the last read that are to be consumed once its drawing is
+// safe; empty paths for none.
+struct ReadHandover {
+  bool remembered = false;
+  std::string middleFile;
+  std::string companion;
+  std::string deleteList;
+};
+ReadHandover g_handover;
+
+// Whether the middle file is to be kept: debug mode, or the marker file
+// "<path>.$$$" beside it.
+bool KeepsMiddleFile(const std::string& path) {
+  if (IsDebugMode()) return true;
+  const std::string marker = path + ".$$$";
+  return FileExists(marker.c_str());
+}
 
 MiddleDocFile* OpenDoc() { return g_open.get(); }
 
@@ -307,9 +319,7 @@ int64_t MiddleFileOpen(const std::string& path) {
   g_open.reset();
   auto doc = std::make_unique<MiddleDocFile>();
   if (!doc->Open(path)) {
-    // A file that is not a readable middle file is left where it is: its
-    // path came from a start-up file, and it may be any file of the user's.
-    doc->Close(false);
+    doc->Close();
     return 0;
   }
   g_open = std::move(doc);
@@ -414,7 +424,37 @@ bool MiddleFileClose(int64_t handle) {
   return true;
 }
 
+bool RememberReadHandover(int64_t handle, const std::string& deleteList) {
+  MiddleDocFile* doc = DocOf(handle);
+  if (doc == nullptr) return false;
+  ReadHandover handover;
+  handover.remembered = true;
+  if (!KeepsMiddleFile(doc->path())) handover.middleFile = doc->path();
+  handover.companion = doc->companionPath();
+  handover.deleteList = deleteList;
+  g_handover = std::move(handover);
+  return true;
+}
+
+bool HasReadHandover() { return g_handover.remembered; }
+
+void ConsumeReadHandover() {
+  const ReadHandover handover = std::move(g_handover);
+  g_handover = ReadHandover();
+  if (!handover.remembered) return;
+  if (!handover.companion.empty()) RemoveFile(handover.companion.c_str());
+  // The keep rules are asked again: a marker put beside the file after the
+  // read still keeps it.
+  if (!handover.middleFile.empty() && !KeepsMiddleFile(handover.middleFile))
+    RemoveFile(handover.middleFile.c_str());
+  // The delete list's path comes from the request: only a file of the
+  // program's own temporary folder goes.
+  if (!handover.deleteList.empty()) RemoveTempFile(handover.deleteList.c_str());
+}
+
+void ForgetReadHandover() { g_handover = ReadHandover(); }
+
 void ResetMiddleFileReader() {
-  if (g_open) g_open->Close(false);
   g_open.reset();
+  ForgetReadHandover();
 }

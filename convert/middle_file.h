@@ -8,9 +8,9 @@
 //
 // One middle file is open at a time (a process-wide reader). A position is
 // a 64-bit file offset of a record; 0 means none. Text results are emptied
-// first and stay empty on any failure. Closing the file deletes it and its
-// companion file, unless debug mode is on or a file named by the path
-// followed by ".$$$" exists (the companion file goes in any case).
+// first and stay empty on any failure. Closing the file never deletes it:
+// the 2D application hands the file over to be consumed, but only once the
+// drawing made from it is safe (see the read handover below).
 #include <cstdint>
 #include <string>
 
@@ -27,9 +27,8 @@ constexpr int kMiddleGlobalProperty = 8;
 constexpr int kMiddleItemEnd = 9;
 constexpr int kMiddleCompanion = 10;
 
-// Opens the file (replacing, and so removing, any open one): the drawing
-// identity (non-zero) on success, 0 on failure. A file that fails to open
-// as a middle file is left on the disk.
+// Opens the file (closing any open one): the drawing identity (non-zero) on
+// success, 0 on failure. No file is ever deleted here.
 int64_t MiddleFileOpen(const std::string& path);
 bool MiddleFileGetDrawingText(int64_t handle, std::string* text);
 int64_t MiddleFileFirstGlobalProperty(int64_t handle, int kind);
@@ -53,8 +52,38 @@ int64_t MiddleFileFirstLineFont(int64_t handle);
 int64_t MiddleFileNextLineFont(int64_t position);
 bool MiddleFileGetLineFontText(int64_t position, std::string* text);
 bool MiddleFileGetTextByKey(int64_t handle, uint32_t key, std::string* text);
-// Closes (and removes) the open file; false only for a null handle.
+// Closes the open file (it stays on the disk); false only for a null handle.
 bool MiddleFileClose(int64_t handle);
 
-// Closes any open file without removing it (process reset).
+// Whether `name` is a bare file name: not empty, not "." or "..", and
+// without '/', '\' or ':' (CP932 trail bytes are no separators). The
+// names a start-up file or a middle file give for files of the handover
+// folder must be such names, so that they cannot reach a file elsewhere.
+bool IsBareFileName(const std::string& name);
+
+// The read handover: the files a read request hands over to be consumed.
+// They are deleted only once the drawing made from them is safe (written
+// whole, or kept by its document), never after a failed or cancelled read.
+// One handover is remembered per process; remembering a new one forgets the
+// previous one (its files stay).
+//
+// Remembers the handover of the open file `handle`: the middle file itself
+// unless debug mode is on or a file named by its path followed by ".$$$"
+// exists, its companion file (a bare name of the same folder, checked when
+// the file opened), and `deleteList` (may be empty: the delete list of a
+// replacing read). False, with nothing remembered, when `handle` is not the
+// open file.
+bool RememberReadHandover(int64_t handle, const std::string& deleteList);
+// Whether a handover is remembered.
+bool HasReadHandover();
+// Deletes the remembered files and forgets them: the middle file (unless
+// debug mode is on or its marker exists by now), the companion file, and the
+// delete list only when it lies in the program's temporary folder
+// (RemoveTempFile).
+void ConsumeReadHandover();
+// Forgets the remembered files without deleting anything.
+void ForgetReadHandover();
+
+// Closes any open file and forgets the handover, deleting nothing (process
+// reset).
 void ResetMiddleFileReader();

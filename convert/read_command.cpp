@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/read_request.h"
+#include "convert/middle_file.h"
 #include "convert/open_vamo2d.h"
 #include "convert/startup_info.h"
 #include "document/database.h"
@@ -99,6 +100,9 @@ std::string PrepareStartupMessage(const std::string& errorMsg, bool* boxed) {
 // The conversion.
 
 bool ConvertVamoDrawing(const StartupInfo& info, Database* db) {
+  // The files of an earlier read that were never made safe stay where they
+  // are; this read hands over its own only when it succeeds.
+  ForgetReadHandover();
   if (GetPendingReadRequest().cancel) return true;
   // Everything below works on the drawing's tables and store.
   if (!db) return false;
@@ -113,9 +117,12 @@ bool ConvertVamoDrawing(const StartupInfo& info, Database* db) {
   // styles take their fonts by name from the styles themselves.
   converter.LoadDeleteList(info);
 
-  // The two values are joined as they stand: the folder value ends with its
+  // The name is a file of the handover folder: a name that climbs out of it
+  // or names another folder fails as a middle file that does not open. The
+  // two values are joined as they stand: the folder value ends with its
   // separator.
-  if (!converter.OpenMiddleFile(info.middleFilePath + info.middleFileName, true)) {
+  if (!IsBareFileName(info.middleFileName) ||
+      !converter.OpenMiddleFile(info.middleFilePath + info.middleFileName, true)) {
     converter.ClearKeyframesAndActivate();
     return false;
   }
@@ -141,6 +148,10 @@ bool ConvertVamoDrawing(const StartupInfo& info, Database* db) {
   converter.CopyKeyframes();
   converter.AssignPartServiceGroups();
   converter.WriteLayerTables();
+  // The files handed over are consumed by whoever makes the drawing safe
+  // (ConsumeReadHandover): a delete list only goes with a replacing read.
+  RememberReadHandover(converter.m_middleFile,
+                       GetPendingReadRequest().mode == kReadModeRep ? info.delList : std::string());
   converter.CloseMiddleFile();
   converter.ClearKeyframesAndActivate();
 
@@ -186,6 +197,9 @@ int UCmd_F_ReadVAMO_DDE::Execute() {
     ResetRenderCamera();
     ClearPickedEntity();
   } else {
+    // A handover of an earlier read that was never made safe is not this
+    // read's to consume.
+    ForgetReadHandover();
     StartupInfo info;
     InitStartupInfo(&info);
     EnableEntityDataMaps();

@@ -61,7 +61,11 @@ class UCmd_F_ReadVAMO_DDE : public NaroCmd {
 // Converts the drawing of the start-up values into `db` (the current
 // drawing): true when it was converted and committed, or at once when the
 // pending request is cancelled; false on any failure (the store then holds
-// what it held before the figure pass).
+// what it held before the figure pass). The middle file name must be a bare
+// file name (IsBareFileName) of the middle file folder. Only a conversion
+// that ran to its end remembers the read handover (convert/middle_file.h):
+// the caller consumes it once the drawing is safe. Any handover of an
+// earlier read is forgotten first, its files left in place.
 bool ConvertVamoDrawing(const StartupInfo& info, Database* db);
 
 // The shading area of a read: the visible area of the 2D view (Point1 to

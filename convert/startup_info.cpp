@@ -170,9 +170,8 @@ bool OpenVamo2D::LoadDeleteList(const StartupInfo& info) {
   if (GetPendingReadRequest().mode != kReadModeRep || info.delList.empty()) return true;
   if (!FileExists(info.delList.c_str())) return true;
   if (!IsDirectory(info.delList.c_str())) m_deleteList = ReadDeleteListFile(info.delList);
-  // The list is consumed: read or not, it goes. Its path comes from the
-  // request, so only a file of the program's own temporary folder is
-  // deleted.
-  RemoveTempFile(info.delList.c_str());
+  // The list stays until the drawing of the read is safe: the read hands it
+  // over with the middle file (RememberReadHandover), and only a file of the
+  // program's own temporary folder is then deleted.
   return true;
 }

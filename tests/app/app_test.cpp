@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include "store/dictionary.h"
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -193,6 +197,104 @@ TEST_F(AppTest, CopyReplaysARecoveryJournal) {
   ASSERT_EQ(CopyStoreFile(journal.c_str(), to.c_str(), options), 0);
   EXPECT_EQ(NumbersIn(to), (std::vector<uint64_t>{1}));
   EXPECT_TRUE(messages_.Boxes().empty());
+}
+
+// ---- The program itself, started as from the command line.
+
+// What a run of the built program left: its exit code and both outputs.
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built program with the arguments, its settings and cache in
+// `home`.
+ProgramRun RunProgram(const std::string& home, const std::vector<std::string>& args) {
+  ProgramRun run;
+#ifdef VAMO3D_PATH
+  const std::string outPath = home + "/stdout.txt";
+  const std::string errPath = home + "/stderr.txt";
+  std::vector<std::string> env = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                  "XDG_CACHE_HOME=" + home + "/cache", "ASAN_OPTIONS=detect_leaks=1"};
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStore = args;
+  std::vector<char*> argv = {const_cast<char*>(VAMO3D_PATH)};
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_GE(out, 0);
+  EXPECT_GE(err, 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execve(VAMO3D_PATH, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(out);
+  ::close(err);
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  run.out = ReadWholeFile(outPath);
+  run.err = ReadWholeFile(errPath);
+#else
+  (void)home;
+  (void)args;
+#endif
+  return run;
+}
+
+TEST_F(AppTest, UsageErrorsNameTheWrongArgumentOnStandardError) {
+#ifndef VAMO3D_PATH
+  GTEST_SKIP() << "the program's path is not known to this build";
+#endif
+  const struct {
+    std::vector<std::string> args;
+    const char* line;
+  } cases[] = {
+      {{"--bogus"}, "vamo3d: unknown job \"--bogus\""},
+      {{"plan.mdn"}, "vamo3d: unknown job \"plan.mdn\""},
+      {{"--info"}, "vamo3d: --info: expects FILE..."},
+      {{"--copy", "a.mdn"}, "vamo3d: --copy: expects FROM TO"},
+      {{"--copy", "a.mdn", "b.mdn", "--plian"}, "vamo3d: --copy: unknown switch \"--plian\""},
+      {{"--copy", "a.mdn", "b.mdn", "c.mdn"}, "vamo3d: --copy: unexpected argument \"c.mdn\""},
+      {{"--vrml", "a.mdn"}, "vamo3d: --vrml: expects DRAWING OUT.wrl"},
+      {{"--vrml", "a.mdn", "b.wrl", "c"}, "vamo3d: --vrml: expects DRAWING OUT.wrl"},
+      {{"--interfere"}, "vamo3d: --interfere: expects DRAWING"},
+      {{"--interfere", "a.mdn", "--on", "foo"}, "vamo3d: --interfere: unknown option name \"foo\" in --on"},
+      {{"--interfere", "a.mdn", "--off", "parts,bar"}, "vamo3d: --interfere: unknown option name \"bar\" in --off"},
+      {{"--interfere", "a.mdn", "--on"}, "vamo3d: --interfere: --on expects a comma-separated list of option names"},
+      {{"--interfere", "a.mdn", "b.mdn", "c.mdn"}, "vamo3d: --interfere: unexpected argument \"c.mdn\""},
+      {{"--interfere", "a.mdn", "--clearance", "1"},
+       "vamo3d: --interfere: --clearance expects two element numbers A B and nothing after them"},
+      {{"--read", "start.txt"}, "vamo3d: --read: expects STARTUP OUT"},
+      {{"--read", "start.txt", "out.mdn", "--mode", "x"}, "vamo3d: --read: --mode takes new, add or rep, not \"x\""},
+      {{"--read", "start.txt", "out.mdn", "--mode"}, "vamo3d: --read: --mode takes new, add or rep"},
+      {{"--read", "start.txt", "out.mdn", "--into"}, "vamo3d: --read: --into expects DRAWING"},
+      {{"--read", "start.txt", "out.mdn", "--into", "a.mdn", "--mode", "new"},
+       "vamo3d: --read: --mode new starts a new drawing and does not go with --into"},
+      {{"--read", "start.txt", "out.mdn", "--plian"}, "vamo3d: --read: unknown switch \"--plian\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ProgramRun run = RunProgram(folder_, c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string(c.line) + "\nTry 'vamo3d --help'.\n");
+  }
+  // A wrong command line starts nothing up: no settings were made.
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/config"));
+
+  const ProgramRun help = RunProgram(folder_, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Usage: vamo3d", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "document/database.h"
 #include "interference/kanshou_bar.h"
 #include "interference/result_record.h"
+#include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/process_state.h"
 #include "platform/recording_messages.h"
@@ -141,13 +142,21 @@ TEST_F(InterferenceCheckTest, PrintsTheHitAndWritesTheRecordAndItsBall) {
   }
 }
 
-TEST_F(InterferenceCheckTest, DrawingWithoutHitsPrintsNothing) {
+TEST_F(InterferenceCheckTest, DrawingWithoutHitsSaysSoInOneLine) {
   const std::string drawing = WriteDrawing("apart.mdn", 'w', false);
-  int result = -1;
-  const std::string text =
-      Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), nullptr, out); }, &result);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(text, "");
+  const struct {
+    int english;
+    const char* line;
+  } cases[] = {{0, "干渉はありません。\n"}, {1, "No interference found.\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.english);
+    SetEngMode(c.english);
+    int result = -1;
+    const std::string text =
+        Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), nullptr, out); }, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(text, c.line);
+  }
 }
 
 TEST_F(InterferenceCheckTest, FailuresLeaveFilesAloneAndSaySo) {

@@ -13,6 +13,7 @@
 
 #include "app/read_drawing.h"
 #include "app/read_request.h"
+#include "convert/middle_file.h"
 #include "convert/middle_file_writer.h"
 #include "convert/read_command.h"
 #include "document/database.h"
@@ -28,6 +29,7 @@
 #include "store/entity_classes.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/app/app_test_support.h"
 #include "tests/document/read_drawing_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -52,6 +54,9 @@ class ReadDrawingTest : public ::testing::Test {
   void SetUp() override {
     ResetProcessState();
     ResetPendingReadRequest();
+    // Settings (and the program's temporary folder) inside the test's own
+    // folder.
+    SetSettingsHomeForTest(temp_.File("home").c_str());
     messages_ = std::make_unique<RecordingMessages>();
   }
   void TearDown() override {
@@ -99,6 +104,7 @@ class ReadDrawingTest : public ::testing::Test {
     notes.number = 5;
     notes.name = Utf8ToSjis("文字");
     writer.AddIndexEntry(5, FormatLayerText(notes));
+    if (!companion_.empty()) writer.SetCompanion(companion_);
     const std::string path = temp_.File(name);
     EXPECT_TRUE(writer.WriteFile(path));
     return path;
@@ -138,12 +144,54 @@ class ReadDrawingTest : public ::testing::Test {
     }
   }
 
-  std::string WriteStartup(const std::string& middleName, const std::string& extra = "") {
+  std::string WriteStartup(const std::string& middleName, const std::string& extra = "",
+                           const std::string& sheets = "Sheet1=1F\nSheet2=2F\n") {
     const std::string path = temp_.File("startup.txt");
     WriteWholeFile(path, "MiddleFilePath=" + temp_.path() + "/\nMiddleFileName=" + middleName +
-                             "\nZumenID=7\nZumenFilePath=C:\\plans\\\nZumenFileName=plan.dwg\n" +
-                             "Sheet1=1F\nSheet2=2F\n" + extra);
+                             "\nZumenID=7\nZumenFilePath=C:\\plans\\\nZumenFileName=plan.dwg\n" + sheets + extra);
     return path;
+  }
+
+  // A middle file of one sheet "1F" holding one equipment figure (element
+  // 5001: a fan with a box of 600 x 400 x 300 at (2000, 1000)) whose
+  // symbol is a child figure with one line.
+  void WriteEquipmentMiddleFile(const std::string& name) {
+    MiddleFileWriter writer;
+    writer.SetDrawingId(7);
+    writer.SetDrawingText(FormatZumenText(OTZumenProperty()));
+    OTSheetGroupProperty group;
+    group.name = "G";
+    OTSheetProperty sheet;
+    sheet.name = "1F";
+    sheet.floorName = "1F";
+    sheet.scale = 1.0;
+    MiddleFileNode& sheetNode = writer.AddSheetGroup(FormatSheetGroupText(group)).AddSheet(FormatSheetText(sheet));
+
+    OTEntityProperty figure;
+    figure.kind = kEquipmentFigureKind;
+    figure.category = 3;
+    figure.elementNumber = 5001;
+    MiddleFileNode& figureNode = sheetNode.AddFigure(FormatEntityText(figure));
+    EquipmentAttribute equipment;
+    equipment.code = "A3W11";
+    equipment.name = "FAN";
+    equipment.length = 600;
+    equipment.width = 400;
+    equipment.height = 300;
+    equipment.boxOffset = FPoint(100, 0, 0);
+    const FPoint origin(2000, 1000, 0);
+    equipment.frame = {origin, origin + FPoint(128, 0, 0), origin + FPoint(0, 128, 0), origin + FPoint(0, 0, 128)};
+    figureNode.AddAttribute(FormatAttributeText(equipment));
+    OTEntityProperty symbol;
+    symbol.kind = 1;
+    symbol.level = 1;  // a child of the equipment figure
+    symbol.elementNumber = 5002;
+    MiddleFileNode& symbolNode = figureNode.AddChildFigure(FormatEntityText(symbol));
+    TestFigure line{"1F", 5002, kPrimLine, 3, 2000};
+    symbolNode.AddPrimitive(PrimitiveText(line));
+    symbolNode.AddEnd();
+    figureNode.AddEnd();
+    ASSERT_TRUE(writer.WriteFile(temp_.File(name)));
   }
 
   // A new drawing, current, with its system entity and tables.
@@ -180,6 +228,7 @@ class ReadDrawingTest : public ::testing::Test {
   }
 
   TempFolder temp_;
+  std::string companion_;  // the companion file WriteMiddleFile adds, if any
   std::unique_ptr<RecordingMessages> messages_;
   std::unique_ptr<Database> db_;
   bool pushed_ = false;
@@ -238,17 +287,80 @@ TEST_F(ReadDrawingTest, NewReadPutsTheListedSheetsOnMappedLayers) {
   EXPECT_EQ(id, 7);
   EXPECT_EQ(sheets, (std::vector<std::string>{"1F", "2F"}));
   EXPECT_EQ(db_->m_nReadFileLayer, 1);
-  EXPECT_FALSE(FileExists(middle.c_str())) << "the middle file is consumed";
   EXPECT_EQ(GetEntityDataMapContainer(), nullptr);
+  // The read hands the middle file over; it goes once the drawing is safe.
+  EXPECT_TRUE(FileExists(middle.c_str()));
+  ASSERT_TRUE(HasReadHandover());
+  ConsumeReadHandover();
+  EXPECT_FALSE(FileExists(middle.c_str())) << "the middle file is consumed";
+  EXPECT_FALSE(HasReadHandover());
 }
 
-TEST_F(ReadDrawingTest, MarkerFileKeepsTheMiddleFile) {
-  const std::string middle = WriteMiddleFile(kDrawing);
-  WriteWholeFile(middle + ".$$$", "");
+TEST_F(ReadDrawingTest, MarkerFileOrDebugModeKeepsTheMiddleFile) {
+  struct Case {
+    const char* name;
+    bool markerBefore;  // the marker lies there when the read runs
+    bool markerAfter;   // put there after the read, before the consumption
+    bool debug;
+  } cases[] = {
+      {"marker", true, false, false},
+      {"marker put later", false, true, false},
+      {"debug mode", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (pushed_) {
+      documenttest::PopDrawing(db_.get());
+      pushed_ = false;
+    }
+    SetDebugMode(c.debug ? 1 : 0);
+    const std::string middle = WriteMiddleFile(kDrawing);
+    RemoveFile((middle + ".$$$").c_str());
+    if (c.markerBefore) WriteWholeFile(middle + ".$$$", "");
+    NewDrawing();
+    ASSERT_EQ(RunRead(WriteStartup("d.mid"), kReadModeNew), 1);
+    EXPECT_TRUE(converted_);
+    if (c.markerAfter) WriteWholeFile(middle + ".$$$", "");
+    ConsumeReadHandover();
+    EXPECT_TRUE(FileExists(middle.c_str()));
+  }
+}
+
+// A name of the start-up file that is not a bare file name of the middle
+// file folder fails the read like a middle file that does not open; the
+// file it points at is neither read nor consumed.
+TEST_F(ReadDrawingTest, MiddleFileNameWithFoldersIsRefused) {
+  ASSERT_TRUE(MakeDirectories(temp_.File("sub").c_str()));
+  const std::string outside = WriteMiddleFile(kDrawing, "d.mid");
+  const std::string inside = WriteMiddleFile(kDrawing, "sub/d.mid");
+  const char* names[] = {"../d.mid", "..\\d.mid", "sub/d.mid", "sub\\d.mid", "..", ".", ""};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    if (pushed_) {
+      documenttest::PopDrawing(db_.get());
+      pushed_ = false;
+    }
+    // The folder of the request is "sub" for the names that climb out of
+    // it, the test folder for those that go down into "sub".
+    const std::string folder = std::string(name).rfind("..", 0) == 0 ? temp_.File("sub") + "/" : temp_.path() + "/";
+    const std::string startup = temp_.File("startup.txt");
+    WriteWholeFile(startup, "MiddleFilePath=" + folder + "\nMiddleFileName=" + name + "\nSheet1=1F\n");
+    NewDrawing();
+    ASSERT_EQ(RunRead(startup, kReadModeNew), 1);
+    EXPECT_FALSE(converted_);
+    EXPECT_TRUE(Live(kClassLineEntity).empty());
+    EXPECT_FALSE(HasReadHandover());
+    ASSERT_FALSE(messages_->FailTextsUtf8().empty());
+    EXPECT_EQ(messages_->FailTextsUtf8().back(), "変換中にエラーが発生しました");
+    EXPECT_TRUE(FileExists(outside.c_str()));
+    EXPECT_TRUE(FileExists(inside.c_str()));
+  }
+  // The bare name of the same file is read.
+  documenttest::PopDrawing(db_.get());
+  pushed_ = false;
   NewDrawing();
   ASSERT_EQ(RunRead(WriteStartup("d.mid"), kReadModeNew), 1);
   EXPECT_TRUE(converted_);
-  EXPECT_TRUE(FileExists(middle.c_str()));
 }
 
 TEST_F(ReadDrawingTest, FirstReadLayerComesFromTheDefaults) {
@@ -320,6 +432,7 @@ TEST_F(ReadDrawingTest, CancelFlagLeavesTheDrawingAsItWas) {
   EXPECT_TRUE(converted_);
   EXPECT_TRUE(Live(kClassLineEntity).empty());
   EXPECT_TRUE(FileExists(middle.c_str())) << "a cancelled request never opens the middle file";
+  EXPECT_FALSE(HasReadHandover());
 }
 
 TEST_F(ReadDrawingTest, EscapeRollsTheFigurePassBack) {
@@ -333,6 +446,7 @@ TEST_F(ReadDrawingTest, EscapeRollsTheFigurePassBack) {
   const std::vector<std::string> fails = messages_->FailTextsUtf8();
   ASSERT_FALSE(fails.empty());
   EXPECT_EQ(fails.back(), "変換中にエラーが発生しました");
+  EXPECT_FALSE(HasReadHandover());
 }
 
 // ---- The program entry.
@@ -340,43 +454,7 @@ TEST_F(ReadDrawingTest, EscapeRollsTheFigurePassBack) {
 // An equipment figure of the middle file becomes a region box of its size
 // on its frame, with its part head and its drawing kept.
 TEST_F(ReadDrawingTest, EquipmentFigureBecomesARegionBoxOnItsFrame) {
-  MiddleFileWriter writer;
-  writer.SetDrawingId(7);
-  writer.SetDrawingText(FormatZumenText(OTZumenProperty()));
-  OTSheetGroupProperty group;
-  group.name = "G";
-  OTSheetProperty sheet;
-  sheet.name = "1F";
-  sheet.floorName = "1F";
-  sheet.scale = 1.0;
-  MiddleFileNode& sheetNode = writer.AddSheetGroup(FormatSheetGroupText(group)).AddSheet(FormatSheetText(sheet));
-
-  OTEntityProperty figure;
-  figure.kind = kEquipmentFigureKind;
-  figure.category = 3;
-  figure.elementNumber = 5001;
-  MiddleFileNode& figureNode = sheetNode.AddFigure(FormatEntityText(figure));
-  EquipmentAttribute equipment;
-  equipment.code = "A3W11";
-  equipment.name = "FAN";
-  equipment.length = 600;
-  equipment.width = 400;
-  equipment.height = 300;
-  equipment.boxOffset = FPoint(100, 0, 0);
-  const FPoint origin(2000, 1000, 0);
-  equipment.frame = {origin, origin + FPoint(128, 0, 0), origin + FPoint(0, 128, 0), origin + FPoint(0, 0, 128)};
-  figureNode.AddAttribute(FormatAttributeText(equipment));
-  OTEntityProperty symbol;
-  symbol.kind = 1;
-  symbol.level = 1;  // a child of the equipment figure
-  symbol.elementNumber = 5002;
-  MiddleFileNode& symbolNode = figureNode.AddChildFigure(FormatEntityText(symbol));
-  TestFigure line{"1F", 5002, kPrimLine, 3, 2000};
-  symbolNode.AddPrimitive(PrimitiveText(line));
-  symbolNode.AddEnd();
-  figureNode.AddEnd();
-  ASSERT_TRUE(writer.WriteFile(temp_.File("e.mid")));
-
+  ASSERT_NO_FATAL_FAILURE(WriteEquipmentMiddleFile("e.mid"));
   NewDrawing();
   ASSERT_EQ(RunRead(WriteStartup("e.mid"), kReadModeNew), 1);
   EXPECT_TRUE(converted_) << ::testing::PrintToString(messages_->FailTextsUtf8());
@@ -494,6 +572,172 @@ TEST_F(ReadDrawingEntryTest, FailuresWriteNothing) {
   into.into = temp_.File("missing.vm3");
   EXPECT_EQ(Entry(WriteStartup("d.mid"), temp_.File("other.vm3"), into), 1);
   EXPECT_FALSE(FileExists(temp_.File("other.vm3").c_str()));
+}
+
+// The files a REP request hands over: the middle file "d.mid" with its
+// companion "side.dat", and a delete list in the program's temporary
+// folder; the request replaces element 1001 in a stored drawing.
+class ReadHandoverTest : public ReadDrawingEntryTest {
+ protected:
+  void SetUp() override {
+    ReadDrawingEntryTest::SetUp();
+    RegCtrl::SetRegString(3, temp_.File("home/tmp/").c_str());
+    // The drawing read into, made by a first read (which consumed its own
+    // middle file).
+    WriteMiddleFile({{"1F", 1001, kPrimLine, 3, 0}}, "base.mid");
+    base_ = temp_.File("base.vm3");
+    ASSERT_EQ(Entry(WriteStartup("base.mid"), base_, ReadDrawingOptions()), 0) << printed_;
+    ASSERT_FALSE(FileExists(temp_.File("base.mid").c_str()));
+  }
+
+  // Writes the files of the request; the delete list goes to `deleteList`
+  // (default: the program's temporary folder). Answers the start-up file.
+  std::string WriteRequest(const std::string& sheets = "Sheet1=1F\n", std::string deleteList = "") {
+    companion_ = "side.dat";
+    middle_ = WriteMiddleFile(kDrawing, "d.mid");
+    companion_.clear();
+    if (deleteList.empty()) deleteList = RegCtrl::GetTempDirectory() + "delete.bin";
+    deleteList_ = deleteList;
+    std::string bytes;
+    for (uint32_t v : {16u, 0u, 1u, 1001u, 0u})
+      for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i) & 0xFF);
+    WriteWholeFile(deleteList_, bytes);
+    return WriteStartup("d.mid", "DelList=" + deleteList_ + "\n", sheets);
+  }
+
+  ReadDrawingOptions Replace() const {
+    ReadDrawingOptions options;
+    options.mode = kReadModeRep;
+    options.into = base_;
+    return options;
+  }
+
+  bool MiddleLeft() const { return FileExists(middle_.c_str()); }
+  bool CompanionLeft() const { return FileExists(temp_.File("side.dat").c_str()); }
+  bool DeleteListLeft() const { return FileExists(deleteList_.c_str()); }
+
+  std::string base_;
+  std::string middle_;
+  std::string deleteList_;
+};
+
+TEST_F(ReadHandoverTest, FailedOrCancelledReadsLeaveEveryFileOfTheRequest) {
+  struct Case {
+    const char* name;
+    std::string sheets;
+    bool damaged;       // the sheet walk of the middle file is broken
+    bool cancel;        // --cancel
+    int escAt;          // ESC at this progress step (0: never)
+    const char* out;    // OUT below the test folder
+    bool outExists;
+    int result;
+  };
+  const Case cases[] = {
+      {"the sheet list names no sheet of the file", "Sheet1=NONE\n", false, false, 0, "out.vm3", false, 1},
+      {"damaged middle file", "Sheet1=1F\n", true, false, 0, "out.vm3", false, 1},
+      {"cancelled request", "Sheet1=1F\n", false, true, 0, "out.vm3", false, 0},
+      {"escape during the figure pass", "Sheet1=1F\n", false, false, 1, "out.vm3", false, 1},
+      {"output folder missing", "Sheet1=1F\n", false, false, 0, "none/out.vm3", false, 1},
+      {"output exists", "Sheet1=1F\n", false, false, 0, "out.vm3", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = temp_.File(c.out);
+    RemoveFile(out.c_str());
+    if (c.outExists) WriteWholeFile(out, "keep");
+    const std::string startup = WriteRequest(c.sheets);
+    if (c.damaged) {
+      // The first sheet group record (its offset is in the header) gets a
+      // type no record has.
+      std::string bytes = ReadWholeFile(middle_);
+      ASSERT_GT(bytes.size(), 0x20u);
+      size_t group = 0;
+      for (int i = 3; i >= 0; --i) group = group << 8 | static_cast<unsigned char>(bytes[0x1C + i]);
+      ASSERT_LT(group + 8, bytes.size());
+      bytes[group + 4] = 'x';
+      WriteWholeFile(middle_, bytes);
+      // Still a middle file by its header: the read opens it.
+      ASSERT_NE(MiddleFileOpen(middle_), 0);
+      ResetMiddleFileReader();
+    }
+    messages_->EscAtProgressStep(c.escAt);
+    ReadDrawingOptions options = Replace();
+    options.cancel = c.cancel;
+    EXPECT_EQ(Entry(startup, out, options), c.result) << printed_;
+    messages_->EscAtProgressStep(0);
+    EXPECT_TRUE(MiddleLeft());
+    EXPECT_TRUE(CompanionLeft());
+    EXPECT_TRUE(DeleteListLeft());
+    EXPECT_FALSE(HasReadHandover());
+    if (c.outExists) {
+      EXPECT_EQ(ReadWholeFile(out), "keep");
+    }
+  }
+}
+
+TEST_F(ReadHandoverTest, WrittenReadConsumesTheFilesOfTheRequest) {
+  struct Case {
+    const char* name;
+    bool marker;            // "d.mid.$$$" lies beside the middle file
+    bool deleteListOutside; // the delete list lies outside the temporary folder
+    bool middleLeft;
+    bool deleteListLeft;
+  };
+  const Case cases[] = {
+      {"plain", false, false, false, false},
+      {"marker keeps the middle file", true, false, true, false},
+      {"delete list outside the temporary folder", false, true, false, true},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string startup = WriteRequest("Sheet1=1F\n", c.deleteListOutside ? temp_.File("delete.bin") : "");
+    RemoveFile((middle_ + ".$$$").c_str());
+    if (c.marker) WriteWholeFile(middle_ + ".$$$", "");
+    const std::string out = temp_.File("out" + std::to_string(++run) + ".vm3");
+    ASSERT_EQ(Entry(startup, out, Replace()), 0) << printed_;
+    EXPECT_EQ(MiddleLeft(), c.middleLeft);
+    EXPECT_FALSE(CompanionLeft());
+    EXPECT_EQ(DeleteListLeft(), c.deleteListLeft);
+    EXPECT_FALSE(HasReadHandover());
+  }
+}
+
+// A stored drawing without entities (not even the system entity) reads
+// like a new drawing: its equipment figures convert.
+TEST_F(ReadDrawingEntryTest, ReadsIntoADrawingWithoutEntitiesAsIntoANewOne) {
+  ASSERT_NO_FATAL_FAILURE(WriteEquipmentMiddleFile("e.mid"));
+  ASSERT_EQ(Entry(WriteStartup("e.mid", "", "Sheet1=1F\n"), temp_.File("new.vm3"), ReadDrawingOptions()), 0)
+      << printed_;
+  const std::string madeNew = printed_.substr(printed_.find(": ") + 2);
+  Load(temp_.File("new.vm3"));
+  const size_t systemNew = Live(kClassSystem).size();
+  documenttest::PopDrawing(db_.get());
+  pushed_ = false;
+
+  for (char form : {'W', 'w'}) {
+    SCOPED_TRACE(form);
+    const std::string empty = temp_.File(form == 'w' ? "empty-packed.vm3" : "empty-plain.vm3");
+    {
+      Database drawing;
+      drawing.PushCurrent(nullptr);
+      WriteEntitiesToFile(empty, form, {});
+      drawing.PopCurrent();
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteEquipmentMiddleFile("e.mid"));
+    ReadDrawingOptions into;
+    into.mode = kReadModeAdd;
+    into.into = empty;
+    const std::string out = temp_.File(form == 'w' ? "into-packed.vm3" : "into-plain.vm3");
+    ASSERT_EQ(Entry(WriteStartup("e.mid", "", "Sheet1=1F\n"), out, into), 0) << printed_;
+    EXPECT_EQ(printed_.substr(printed_.find(": ") + 2), madeNew);
+    Load(out);
+    EXPECT_EQ(Live(kClassSystem).size(), systemNew);
+    EXPECT_EQ(Live(59).size(), 1u) << "the region box";
+    EXPECT_EQ(Live(77).size(), 1u) << "the part head";
+    documenttest::PopDrawing(db_.get());
+    pushed_ = false;
+  }
 }
 
 TEST_F(ReadDrawingEntryTest, ModeWords) {

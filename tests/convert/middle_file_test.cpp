@@ -216,13 +216,14 @@ TEST_F(MiddleFileTest, GlobalWalkStopsAtARecordOfAnotherKind) {
   EXPECT_EQ(MiddleFileNextGlobalProperty(p), 0);
 }
 
-// What closing leaves on the disk.
-TEST_F(MiddleFileTest, CloseRemovesTheFileUnlessDebugModeOrTheMarkerKeepsIt) {
+// Closing never deletes; the handover of the read deletes once consumed,
+// as the keep rules allow. The companion file goes in any case.
+TEST_F(MiddleFileTest, HandoverIsDeletedOnlyWhenConsumedAndAsTheKeepRulesAllow) {
   struct Case {
     const char* name;
     bool debug;
     bool marker;
-    bool keptAfterClose;
+    bool keptAfterConsuming;
   };
   const Case cases[] = {
       {"plain", false, false, false},
@@ -235,30 +236,72 @@ TEST_F(MiddleFileTest, CloseRemovesTheFileUnlessDebugModeOrTheMarkerKeepsIt) {
     MiddleFileWriter w;
     w.SetCompanion("side.dat");
     const std::string path = Write(w, std::string(c.name) + ".bin");
+    const std::string side = temp_.File("side.dat");
     if (c.marker) WriteWholeFile(path + ".$$$", "");
     const int64_t h = MiddleFileOpen(path);
     ASSERT_NE(h, 0);
-    EXPECT_TRUE(FileExists(temp_.File("side.dat").c_str()));
+    EXPECT_FALSE(RememberReadHandover(h + 1, ""));
+    EXPECT_FALSE(HasReadHandover());
+    EXPECT_TRUE(RememberReadHandover(h, ""));
     EXPECT_TRUE(MiddleFileClose(h));
-    EXPECT_EQ(FileExists(path.c_str()), c.keptAfterClose);
-    EXPECT_FALSE(FileExists(temp_.File("side.dat").c_str()));  // always goes
     EXPECT_FALSE(MiddleFileClose(0));
+    EXPECT_TRUE(FileExists(path.c_str())) << "closing deletes nothing";
+    EXPECT_TRUE(FileExists(side.c_str()));
+    ASSERT_TRUE(HasReadHandover());
+    ConsumeReadHandover();
+    EXPECT_FALSE(HasReadHandover());
+    EXPECT_EQ(FileExists(path.c_str()), c.keptAfterConsuming);
+    EXPECT_FALSE(FileExists(side.c_str()));  // always goes
   }
 }
 
-TEST_F(MiddleFileTest, OpeningAnotherFileRemovesThePreviousOne) {
+TEST_F(MiddleFileTest, ForgottenOrResetHandoverDeletesNothing) {
   MiddleFileWriter w;
+  w.SetCompanion("side.dat");
   const std::string first = Write(w, "a.bin");
   const std::string second = Write(w, "b.bin");
-  ASSERT_NE(MiddleFileOpen(first), 0);
+  const int64_t h = MiddleFileOpen(first);
+  ASSERT_NE(h, 0);
+  ASSERT_TRUE(RememberReadHandover(h, ""));
+  // Opening another file closes the first and deletes nothing.
   ASSERT_NE(MiddleFileOpen(second), 0);
-  EXPECT_FALSE(FileExists(first.c_str()));
-  EXPECT_TRUE(FileExists(second.c_str()));
-  // The process reset closes without removing.
+  EXPECT_TRUE(FileExists(first.c_str()));
+  ForgetReadHandover();
+  EXPECT_FALSE(HasReadHandover());
+  ConsumeReadHandover();
+  EXPECT_TRUE(FileExists(first.c_str()));
+  EXPECT_TRUE(FileExists(temp_.File("side.dat").c_str()));
+
+  // The process reset closes the file and forgets its handover.
+  ASSERT_TRUE(RememberReadHandover(MiddleFileOpen(second), ""));
   ResetMiddleFileReader();
+  EXPECT_FALSE(HasReadHandover());
+  ConsumeReadHandover();
   EXPECT_TRUE(FileExists(second.c_str()));
+  EXPECT_TRUE(FileExists(temp_.File("side.dat").c_str()));
   std::string text;
   EXPECT_FALSE(MiddleFileGetDrawingText(1, &text));
+}
+
+TEST_F(MiddleFileTest, BareFileNames) {
+  const struct {
+    std::string name;
+    bool bare;
+  } cases[] = {
+      {"d.mid", true},
+      {"..d.mid", true},
+      {"\x95\x5C.mid", true},  // a CP932 character whose trail byte is 0x5C
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"../d.mid", false},
+      {"..\\d.mid", false},
+      {"sub/d.mid", false},
+      {"/tmp/d.mid", false},
+      {"C:\\d.mid", false},
+      {"C:d.mid", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsBareFileName(c.name), c.bare) << c.name;
 }
 
 TEST_F(MiddleFileTest, CompanionProblemsFailTheOpenAndKeepTheFile) {

@@ -169,24 +169,25 @@ std::string DeleteListBytes(int32_t payloadSize, uint32_t count, const std::vect
   return bytes;
 }
 
-TEST_F(StartupInfoTest, DeleteListIsReadAndRemovedInReplaceModeOnly) {
+// The list is only read here: the read hands it over with the middle file
+// once its drawing is safe (tests/app: ReadHandoverTest).
+TEST_F(StartupInfoTest, DeleteListIsReadInReplaceModeOnlyAndKept) {
   const uint64_t big = 0x123456789ABCDEF0ull;
   struct Case {
     const char* name;
     int mode;
     std::string bytes;
     std::vector<uint64_t> expected;
-    bool removed;
   };
   const Case cases[] = {
-      {"two numbers", kReadModeRep, DeleteListBytes(8 + 16, 2, {big, 5}), {big, 5}, true},
-      {"count larger than the payload", kReadModeRep, DeleteListBytes(8 + 16, 1000, {7, 8, 9}), {7, 8}, true},
-      {"payload larger than the file", kReadModeRep, DeleteListBytes(0x7FFFFFFF, 3, {7, 8}), {7, 8}, true},
-      {"empty payload", kReadModeRep, DeleteListBytes(0, 2, {7, 8}), {}, true},
-      {"negative payload size", kReadModeRep, DeleteListBytes(-4, 2, {7, 8}), {}, true},
-      {"short file", kReadModeRep, std::string("\x10\x00", 2), {}, true},
-      {"new mode", kReadModeNew, DeleteListBytes(16, 1, {7}), {}, false},
-      {"add mode", kReadModeAdd, DeleteListBytes(16, 1, {7}), {}, false},
+      {"two numbers", kReadModeRep, DeleteListBytes(8 + 16, 2, {big, 5}), {big, 5}},
+      {"count larger than the payload", kReadModeRep, DeleteListBytes(8 + 16, 1000, {7, 8, 9}), {7, 8}},
+      {"payload larger than the file", kReadModeRep, DeleteListBytes(0x7FFFFFFF, 3, {7, 8}), {7, 8}},
+      {"empty payload", kReadModeRep, DeleteListBytes(0, 2, {7, 8}), {}},
+      {"negative payload size", kReadModeRep, DeleteListBytes(-4, 2, {7, 8}), {}},
+      {"short file", kReadModeRep, std::string("\x10\x00", 2), {}},
+      {"new mode", kReadModeNew, DeleteListBytes(16, 1, {7}), {}},
+      {"add mode", kReadModeAdd, DeleteListBytes(16, 1, {7}), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,7 +202,7 @@ TEST_F(StartupInfoTest, DeleteListIsReadAndRemovedInReplaceModeOnly) {
     EXPECT_TRUE(converter.LoadDeleteList(info));
     EXPECT_EQ(converter.m_deleteList, c.expected);
     EXPECT_TRUE(converter.m_keyframes.empty());
-    EXPECT_EQ(FileExists(path.c_str()), !c.removed);
+    EXPECT_TRUE(FileExists(path.c_str()));
     RemoveFile(path.c_str());
   }
 }
