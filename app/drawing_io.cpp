@@ -22,7 +22,9 @@ int ReportReadFailure(const char* caption, const char* path, int32_t status) {
   const char* what = JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end.");
   const std::string why = DescribeDbReadFailure();
   if (why.empty()) return ReportFileFailure(caption, what, path, status);
-  return ReportFileFailure(caption, FormatString("%s\n%s", what, why.c_str()).c_str(), path, status);
+  // The path first, then where in it the reader stopped.
+  MBErrorO(caption, FormatString("%s\n%s\n%s\n(0x%08x)", what, path, why.c_str(), static_cast<unsigned>(status)).c_str());
+  return 1;
 }
 
 int WriteDrawingToNewFile(Database& drawing, const char* path, bool packed, const char* caption) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/middle_file_writer.h"
+#include "platform/figure_props.h"
 #include "store/db_file.h"
 #include "store/store.h"
 
@@ -34,4 +36,19 @@ inline void WriteEntitiesToFile(const std::string& path, char mode, const std::v
   EXPECT_EQ(WriteDbSection(out), 0);
   EXPECT_EQ(CloseDbFile(out), 0);
   FreeStore();
+}
+
+// Starts a middle file as the 2D application writes one for a read of the
+// sheet "1F" (drawing 7, sheet group "G", scale 1); the sheet's node, to
+// which the caller adds the figures.
+inline MiddleFileNode& StartOneSheetMiddleFile(MiddleFileWriter& writer) {
+  writer.SetDrawingId(7);
+  writer.SetDrawingText(FormatZumenText(OTZumenProperty()));
+  OTSheetGroupProperty group;
+  group.name = "G";
+  OTSheetProperty sheet;
+  sheet.name = "1F";
+  sheet.floorName = "1F";
+  sheet.scale = 1.0;
+  return writer.AddSheetGroup(FormatSheetGroupText(group)).AddSheet(FormatSheetText(sheet));
 }

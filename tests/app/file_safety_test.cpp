@@ -41,6 +41,7 @@
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
 #include "tests/interference/crossing_pipes_support.h"
+#include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -159,20 +160,6 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The Shift-JIS (CP932) bytes of a UTF-8 text, converted by iconv.
-std::string ToCp932(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string in = utf8;
-  std::string out(in.size() * 2 + 8, '\0');
-  char* src = in.data();
-  char* dst = out.data();
-  size_t inLeft = in.size(), outLeft = out.size();
-  EXPECT_NE(iconv(cd, &src, &inLeft, &dst, &outLeft), static_cast<size_t>(-1));
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
 
 // The lines of a text without their line feeds.
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -243,15 +230,7 @@ void WriteDrawing(const std::string& path, char mode, int pairs, int lines) {
 // layer 3.
 void WriteMiddleFile(const std::string& path, int figures) {
   MiddleFileWriter writer;
-  writer.SetDrawingId(7);
-  writer.SetDrawingText(FormatZumenText(OTZumenProperty()));
-  OTSheetGroupProperty group;
-  group.name = "G";
-  OTSheetProperty sheet;
-  sheet.name = "1F";
-  sheet.floorName = "1F";
-  sheet.scale = 1.0;
-  MiddleFileNode& sheetNode = writer.AddSheetGroup(FormatSheetGroupText(group)).AddSheet(FormatSheetText(sheet));
+  MiddleFileNode& sheetNode = StartOneSheetMiddleFile(writer);
   for (int i = 0; i < figures; ++i) {
     OTEntityProperty figure;
     figure.kind = 1;
@@ -631,7 +610,7 @@ TEST_F(FileSafetyTest, APackedFileThatCannotYieldItsLengthIsRefused) {
 // Names.
 
 TEST_F(FileSafetyTest, AShiftJisOutputNameIsUsedByteForByte) {
-  const std::string name = ToCp932("出力.vm3");
+  const std::string name = IconvConvert("出力.vm3", "UTF-8", "CP932");
   ASSERT_EQ(name, std::string("\x8F\x6F\x97\xCD.vm3"));
   fs::create_directories(Path("out"));
   const std::string target = Path("out/") + name;

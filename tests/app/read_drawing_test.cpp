@@ -157,15 +157,7 @@ class ReadDrawingTest : public ::testing::Test {
   // symbol is a child figure with one line.
   void WriteEquipmentMiddleFile(const std::string& name) {
     MiddleFileWriter writer;
-    writer.SetDrawingId(7);
-    writer.SetDrawingText(FormatZumenText(OTZumenProperty()));
-    OTSheetGroupProperty group;
-    group.name = "G";
-    OTSheetProperty sheet;
-    sheet.name = "1F";
-    sheet.floorName = "1F";
-    sheet.scale = 1.0;
-    MiddleFileNode& sheetNode = writer.AddSheetGroup(FormatSheetGroupText(group)).AddSheet(FormatSheetText(sheet));
+    MiddleFileNode& sheetNode = StartOneSheetMiddleFile(writer);
 
     OTEntityProperty figure;
     figure.kind = kEquipmentFigureKind;

@@ -26,6 +26,7 @@
 #include "store/primitives.h"
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -230,19 +231,11 @@ TEST_F(VrmlExportTest, AFailedWriteKeepsTheOlderFile) {
   const std::string drawing = WriteDrawing("plain.mdn", 'W');
   const std::string out = Path("plan.wrl");
   WriteWholeFile(out, "an older file");
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {256, 256};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const int result = ExportVrmlFile(drawing.c_str(), out.c_str());
-    ::_exit(result == 1 && messages_.FailTextsUtf8().size() == 1 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(RunWithFileSizeLimit(256, [&] {
+              const int result = ExportVrmlFile(drawing.c_str(), out.c_str());
+              return result == 1 && messages_.FailTextsUtf8().size() == 1 ? 0 : 1;
+            }),
+            0);
   EXPECT_EQ(Read(out), "an older file");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 2);
   // Without the limit the same export replaces it.

@@ -20,34 +20,10 @@
 #include "platform/line_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
-
-// The names in a folder, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Runs `body` in a child process whose files may not grow beyond `limit`
-// bytes (a full disk as the writers see it: the write fails with EFBIG);
-// the child's exit code.
-int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit r = {limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &r);
-    ::_exit(body());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
 
 const std::string kBig(64 * 1024, 'x');
 
@@ -59,11 +35,11 @@ TEST(AtomicFileTest, CommitGivesTheWholeFileItsNameAndLeavesNothingElse) {
   std::fputs("whole text\n", file.Stream());
   // Nothing under the name until the commit.
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(Names(dir.path()).size(), 1u);
+  EXPECT_EQ(FolderNames(dir.path()).size(), 1u);
   ASSERT_TRUE(file.Commit());
   EXPECT_EQ(file.Error(), 0);
   EXPECT_EQ(ReadWholeFile(path), "whole text\n");
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.txt"});
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"out.txt"});
   EXPECT_FALSE(file.IsOpen());
   EXPECT_FALSE(file.Commit());  // nothing open any more
 }
@@ -106,7 +82,7 @@ TEST(AtomicFileTest, AnExistingTargetIsReplacedOnlyWhenAllowed) {
       EXPECT_EQ(file.Error(), EEXIST);
     }
     EXPECT_EQ(ReadWholeFile(path), c.after);
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"t.vm3"});
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"t.vm3"});
   }
 }
 
@@ -121,7 +97,7 @@ TEST(AtomicFileTest, ATargetThatAppearsMeanwhileIsKept) {
   EXPECT_EQ(file.Error(), EEXIST);
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(ReadWholeFile(path), "someone else's");
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"race.vm3"});
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"race.vm3"});
 }
 
 TEST(AtomicFileTest, AbandonAndTheDestructorLeaveNothing) {
@@ -137,7 +113,7 @@ TEST(AtomicFileTest, AbandonAndTheDestructorLeaveNothing) {
     ASSERT_TRUE(file.Open(dir.File("gone.txt").c_str(), true));
     std::fputs("new", file.Stream());
   }
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"kept.txt"});
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"kept.txt"});
   EXPECT_EQ(ReadWholeFile(dir.File("kept.txt")), "old");
 }
 
@@ -166,7 +142,7 @@ TEST(AtomicFileTest, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadWholeFile(path), "old");
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"full.txt"});
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"full.txt"});
 }
 
 TEST(AtomicFileTest, WriteFileAtomicallyReplacesWholeOrNotAtAll) {
@@ -175,10 +151,10 @@ TEST(AtomicFileTest, WriteFileAtomicallyReplacesWholeOrNotAtAll) {
   WriteWholeFile(path, "old");
   EXPECT_EQ(RunWithFileSizeLimit(4096, [&] { return WriteFileAtomically(path, kBig) ? 1 : 0; }), 0);
   EXPECT_EQ(ReadWholeFile(path), "old");
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"settings.txt"});
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"settings.txt"});
   ASSERT_TRUE(WriteFileAtomically(path, "new"));
   EXPECT_EQ(ReadWholeFile(path), "new");
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"settings.txt"});
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"settings.txt"});
 }
 
 TEST(ArchiveWriteTest, TheFileAppearsAtCloseAndAFailedWriteFailsTheClose) {
@@ -207,33 +183,18 @@ TEST(ArchiveWriteTest, TheFileAppearsAtCloseAndAFailedWriteFailsTheClose) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadWholeFile(path), "c\n");
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"vamo3D.log"});
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"vamo3D.log"});
 }
 
 // ---------------------------------------------------------------------------
 // Command-line names.
-
-// glibc's iconv, independently of the program's converter.
-std::string Iconv(const std::string& in, const char* from, const char* to) {
-  iconv_t cd = iconv_open(to, from);
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string out(in.size() * 4 + 16, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t left = in.size();
-  char* dst = out.data();
-  size_t room = out.size();
-  EXPECT_NE(iconv(cd, &src, &left, &dst, &room), static_cast<size_t>(-1)) << in;
-  iconv_close(cd);
-  out.resize(out.size() - room);
-  return out;
-}
 
 // The program's escape of one byte: U+E000 + byte in CP932.
 std::string Escape(unsigned char byte) {
   const char32_t cp = 0xE000 + byte;
   const std::string utf8 = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
                             static_cast<char>(0x80 | (cp & 0x3F))};
-  return Iconv(utf8, "UTF-8", "CP932");
+  return IconvConvert(utf8, "UTF-8", "CP932");
 }
 
 // Every byte from 0x80 escaped, the others as they are.
@@ -244,7 +205,7 @@ std::string EscapeHighBytes(const std::string& native) {
 }
 
 TEST(CommandLinePathTest, EveryNameRoundTripsByteForByte) {
-  const std::string sjis = Iconv("出力.vm3", "UTF-8", "CP932");
+  const std::string sjis = IconvConvert("出力.vm3", "UTF-8", "CP932");
   struct Case {
     const char* what;
     std::string native;
@@ -254,7 +215,7 @@ TEST(CommandLinePathTest, EveryNameRoundTripsByteForByte) {
       {"UTF-8 Japanese", "出力.vm3", sjis},
       {"Shift_JIS bytes", sjis, EscapeHighBytes(sjis)},
       // 表 is 95 5C: its trail byte must not turn into a separator.
-      {"Shift_JIS with a 0x5C trail", Iconv("表示.vm3", "UTF-8", "CP932"), ""},
+      {"Shift_JIS with a 0x5C trail", IconvConvert("表示.vm3", "UTF-8", "CP932"), ""},
       {"invalid UTF-8", "a\xff\xfe\xc3.wrl", EscapeHighBytes("a\xff\xfe\xc3.wrl")},
       {"an emoji", "a\xF0\x9F\x98\x80.vm3", EscapeHighBytes("a\xF0\x9F\x98\x80.vm3")},
       // U+301C converts to CP932 but comes back as U+FF5E.
@@ -273,7 +234,7 @@ TEST(CommandLinePathTest, EveryNameRoundTripsByteForByte) {
     TempFolder dir;
     const std::string full = ProgramPathFromArgument(dir.path() + "/" + c.native);
     ASSERT_TRUE(WriteFileAtomically(full, "x"));
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{c.native});
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{c.native});
     EXPECT_TRUE(FileExists(full.c_str()));
   }
 }

@@ -5,24 +5,9 @@
 #include "platform/mode.h"
 #include "platform/process_state.h"
 #include "platform/text.h"
+#include "tests/support/os_checks.h"
 
 namespace {
-
-// The oracle: iconv called directly.
-std::string Iconv(const std::string& in, const char* from, const char* to) {
-  iconv_t cd = iconv_open(to, from);
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string out(in.size() * 4 + 16, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t left = in.size();
-  char* dst = out.data();
-  size_t room = out.size();
-  size_t r = iconv(cd, &src, &left, &dst, &room);
-  EXPECT_NE(r, static_cast<size_t>(-1)) << in;
-  out.resize(out.size() - room);
-  iconv_close(cd);
-  return out;
-}
 
 TEST(TextTest, JapaneseTextsRoundTripThroughUtf8) {
   struct Case {
@@ -64,8 +49,8 @@ TEST(TextTest, JapaneseTextsRoundTripThroughUtf8) {
     EXPECT_EQ(EucToUtf8(euc, &exact), c.utf8);
     EXPECT_TRUE(exact);
     // Agrees with iconv itself.
-    EXPECT_EQ(sjis, Iconv(c.utf8, "UTF-8", "CP932"));
-    EXPECT_EQ(euc, Iconv(c.utf8, "UTF-8", "EUC-JP-MS"));
+    EXPECT_EQ(sjis, IconvConvert(c.utf8, "UTF-8", "CP932"));
+    EXPECT_EQ(euc, IconvConvert(c.utf8, "UTF-8", "EUC-JP-MS"));
   }
 }
 
@@ -92,7 +77,7 @@ TEST(TextTest, WholeJisTableAgreesWithIconv) {
       ASSERT_EQ(SjisToUtf8(sjis, &exact), oracle) << lead << "," << trail;
       ASSERT_TRUE(exact);
       // Duplicated NEC/IBM codes map back to their preferred form, as iconv does.
-      ASSERT_EQ(Utf8ToSjis(oracle), Iconv(oracle, "UTF-8", "CP932"));
+      ASSERT_EQ(Utf8ToSjis(oracle), IconvConvert(oracle, "UTF-8", "CP932"));
       ++mapped;
     }
   }

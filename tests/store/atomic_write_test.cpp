@@ -16,6 +16,7 @@
 
 #include "platform/process_state.h"
 #include "store/db_file.h"
+#include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -26,13 +27,7 @@ class StoreAtomicWriteTest : public ::testing::Test {
   void TearDown() override { ResetProcessState(); }
 
   std::string Path(const char* name) const { return folder_.File(name); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
-      names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Names() const { return FolderNames(folder_.path()); }
   // Writes a few lines through a handle and closes it.
   static int WriteAndClose(DbFile* file) {
     WriteDbLine("ES\n", file);
@@ -44,21 +39,6 @@ class StoreAtomicWriteTest : public ::testing::Test {
   TempFolder folder_;
 };
 
-// Runs `body` in a child process whose files may not grow beyond `limit`
-// bytes (the writes fail as on a full disk); the child's exit code.
-int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit r = {limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &r);
-    ::_exit(body());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
 
 TEST_F(StoreAtomicWriteTest, TheTextReachesThePathOnlyAtTheClose) {
   for (char mode : {'W', 'w'}) {

@@ -1,0 +1,51 @@
+#include "tests/support/os_checks.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int RunWithFileSizeLimit(long limit, const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit r = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return 100;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+std::string IconvConvert(const std::string& in, const char* from, const char* to) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv cannot convert " << from << " to " << to;
+    return "";
+  }
+  std::string source = in;
+  std::string out(in.size() * 4 + 16, '\0');
+  char* src = source.data();
+  size_t left = source.size();
+  char* dst = out.data();
+  size_t room = out.size();
+  if (iconv(cd, &src, &left, &dst, &room) == static_cast<size_t>(-1)) ADD_FAILURE() << "iconv failed on " << in;
+  iconv_close(cd);
+  out.resize(out.size() - room);
+  return out;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Shared by every test program: what the tests ask of the operating system
+// around the program — the names in a folder, a child process whose writes
+// fail as on a full disk, and glibc's iconv as an independent oracle.
+#include <functional>
+#include <string>
+#include <vector>
+
+// The names of the entries of a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder);
+
+// Runs `body` in a forked child whose files may not grow beyond `limit`
+// bytes (SIGXFSZ ignored, so a write past it fails with EFBIG as on a full
+// disk); the child's exit code, 100 when it did not exit normally.
+int RunWithFileSizeLimit(long limit, const std::function<int()>& body);
+
+// `in` converted by iconv from one code to another; a failure is reported
+// to the running test.
+std::string IconvConvert(const std::string& in, const char* from, const char* to);
