@@ -5,11 +5,11 @@
 
 #include "app/interference_check.h"
 #include "app/read_drawing.h"
-#include "app/read_request.h"
 #include "app/startup.h"
 #include "app/store_copy.h"
 #include "app/store_info.h"
 #include "app/vrml_export.h"
+#include "convert/read_request.h"
 #include "interference/kanshou_bar.h"
 #include "platform/mode.h"
 #include "platform/paths.h"

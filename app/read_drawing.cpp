@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/drawing_io.h"
-#include "app/read_request.h"
 #include "convert/middle_file.h"
 #include "convert/read_command.h"
+#include "convert/read_request.h"
 #include "document/database.h"
 #include "platform/messages.h"
 #include "platform/paths.h"

@@ -2,11 +2,20 @@
 
 #include <string>
 
+#include "convert/kosho_label_converter.h"
+#include "entitygeom/entity_transforms.h"
 #include "geometry/tessellate.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
+#include "render3d/shading.h"
 
 int StartUp(const char* profile, bool english) {
+  // The drawings reach the renderer and the label converter through the
+  // interfaces they own.
+  InstallShadingRenderer();
+  InstallLabelConverter();
+  // The store reaches the geometry of whole entities through slots.
+  InstallEntityTransformHooks();
   SetEngMode(english ? 1 : 0);
   SetSoftwareType(5);
   std::string root = std::string("Software\\DIVAVAR\\") + (profile && *profile ? profile : "NARO");

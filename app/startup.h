@@ -1,7 +1,8 @@
 #pragma once
-// The start-up and exit steps of the program that exist so far: the
-// software type, the registry root and profile, the four settings stores and
-// the process-wide values start-up takes from the settings.
+// The start-up and exit steps of the program that exist so far: the slots
+// through which lower layers reach higher ones, the software type, the
+// registry root and profile, the four settings stores and the process-wide
+// values start-up takes from the settings.
 
 // English mode appends "_ENG" to the profile. Returns 0 when the Ini store
 // cannot be loaded (start-up then ends), else 1.

@@ -5,10 +5,10 @@
 #include "app/drawing_io.h"
 #include "document/database.h"
 #include "document/file_types.h"
+#include "document/shading.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "render3d/shading_flags.h"
 #include "store/db_file.h"
 #include "tools/write_vrml_command.h"
 

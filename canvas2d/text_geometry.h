@@ -38,7 +38,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "canvas2d/number_name_index.h"
+#include "store/number_name_index.h"
 
 struct Index;
 struct Matrix4d;

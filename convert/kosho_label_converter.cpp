@@ -1,5 +1,7 @@
 #include "convert/kosho_label_converter.h"
 
+#include "document/label_conversion.h"
+
 KoshoLabelConverter::KoshoLabelConverter(Database* db, int mode) : db_(db), mode_(mode) {}
 
 KoshoLabelConverter::~KoshoLabelConverter() = default;
@@ -10,3 +12,14 @@ int KoshoLabelConverter::Convert(int /*layer*/, int /*modeNumber*/) {
   (void)mode_;
   return 0;
 }
+
+namespace {
+
+int ConvertLabels(Database* db, int mode, int layer, int modeNumber) {
+  KoshoLabelConverter converter(db, mode);
+  return converter.Convert(layer, modeNumber);
+}
+
+}  // namespace
+
+void InstallLabelConverter() { SetLabelConverter(ConvertLabels); }

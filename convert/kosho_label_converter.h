@@ -24,3 +24,7 @@ class KoshoLabelConverter {
   Database* db_;
   int mode_;
 };
+
+// Makes this converter the one every drawing's label conversion step runs
+// (document/label_conversion.h).
+void InstallLabelConverter();

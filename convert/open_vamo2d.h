@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "document/shading.h"
 #include "geometry/vector.h"
 #include "parts/system_map.h"
 #include "platform/figure_props.h"
-#include "render3d/shading.h"
 #include "store/index.h"
 
 class Database;
@@ -36,7 +36,7 @@ struct StartupInfo;
 struct SheetMapEntry;
 struct ElectricStandardPart;
 struct ConveyancePartValues;  // convert/parametric_parts.h
-struct FittingWorkRecord;     // solids/common/fitting_record.h
+struct FittingWorkRecord;     // parts/fitting_work_record.h
 struct JktableRecord;         // store/domain_records.h
 
 // One layer the conversion made for a 2D layer.

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "convert/open_vamo2d.h"
+#include "entitygeom/entity_transforms.h"
 #include "entitygeom/mirror.h"
 #include "entitygeom/offset_rotate.h"
 #include "entitygeom/transform.h"
@@ -22,7 +23,6 @@
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
-#include "store/entity_edits.h"
 #include "store/store.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/read_request.h"
 #include "convert/middle_file.h"
 #include "convert/open_vamo2d.h"
+#include "convert/read_request.h"
 #include "convert/startup_info.h"
 #include "document/database.h"
 #include "platform/messages.h"

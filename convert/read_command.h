@@ -1,6 +1,6 @@
 #pragma once
 // The read-drawing command (id 31534): reads the start-up information file
-// named by the pending request of the 2D application (app/read_request.h),
+// named by the pending request of the 2D application (convert/read_request.h),
 // converts the middle file it points to into 3D entities of the command's
 // drawing, shows the message the 2D application passed along, records the
 // drawing information and, after a replacing read, asks for the part move.

@@ -17,7 +17,6 @@
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
 #include "geometry/plane2d.h"
-#include "interference/element_test.h"
 #include "parts/connection_lookups.h"
 #include "parts/field_accessors.h"
 #include "platform/core_tables.h"

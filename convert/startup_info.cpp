@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/read_request.h"
 #include "convert/open_vamo2d.h"
+#include "convert/read_request.h"
 #include "platform/line_file.h"
 #include "platform/messages.h"
 #include "platform/mode.h"

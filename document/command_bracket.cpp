@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "canvas2d/win_canvas.h"
 #include "document/database.h"
+#include "document/shading.h"
+#include "document/view_canvas.h"
 #include "platform/messages.h"
 #include "platform/text.h"
-#include "render3d/shading.h"
 #include "store/class_table.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
@@ -295,7 +295,7 @@ int RunHistorySteps(Database& db, StepFunction step, int k, int* full, std::vect
     db.LoadScreens();
     // A view whose screen lost its tab moves to the first tab's screen.
     const int firstScreen = TabToScreen(db.m_screens, 0);
-    for (WinCanvasR* view : db.m_arrViews) {
+    for (ViewCanvas* view : db.m_arrViews) {
       if (!view || view->m_nScreen < 1 || view->m_nScreen > kSheetCount) continue;
       if (ScreenToTab(db.m_screens, view->m_nScreen) >= 0 || firstScreen < 1) continue;
       view->m_nScreen = firstScreen;

@@ -3,8 +3,8 @@
 // the layer shading flags to the views, refitting view frames and the set
 // of entities linked with an entity.
 #include "document/database.h"
+#include "document/shading.h"
 #include "platform/window_messages.h"
-#include "render3d/shading_flags.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ int Database::GetViewScaleEntry(int group) const {
 
 void Database::SendToViews(const uint8_t flags[kLayerTableSize]) {
   if (!flags) return;
-  for (WinCanvasR* view : m_arrViews) {
+  for (ViewCanvas* view : m_arrViews) {
     if (!view) continue;
     // The canvas names its frame in the record until frames exist; it is
     // never used as a window.

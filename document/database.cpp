@@ -4,11 +4,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "canvas2d/win_canvas.h"
-#include "entitygeom/display_masks.h"
+#include "document/part_shapes.h"
+#include "document/view_canvas.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "store/display_masks.h"
 
 std::vector<Database*> AllDatabases;
 Database* CurrentDatabase = nullptr;
@@ -36,6 +37,8 @@ Database::Database() : m_astrLayerName(kLayerTableSize), m_astrGroupLayerName(kG
   std::fill(std::begin(m_anLayerStyle), std::end(m_anLayerStyle), kDefaultLayerStyle);
   AllDatabases.push_back(this);
   ResetShadingExtents(*this, 0);
+  // The placed parts' faces come from the current drawing's part store.
+  SetPartShapeSource(CurrentDrawingPartShape);
 }
 
 Database::~Database() {
@@ -70,7 +73,7 @@ void Database::DeleteKeyframeImageFiles() {
   }
 }
 
-void Database::PushCurrent(WinCanvasR* viewCanvas) {
+void Database::PushCurrent(ViewCanvas* viewCanvas) {
   if (CurrentDatabase) {
     CurrentDatabase->SaveStoreState();
     DatabaseStack.push_back(CurrentDatabase);

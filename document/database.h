@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/index_map.h"
-#include "render3d/shading.h"
+#include "document/shading.h"
+#include "entitygeom/part_shape_source.h"
 #include "store/db_file.h"
+#include "store/index_map.h"
 #include "store/store.h"
 #include "store/value_records.h"
 
@@ -27,7 +28,7 @@ class CNARODoc;
 class DbConvertBar;
 class FOleClientItem;
 class LayoutData;
-class WinCanvasR;
+class ViewCanvas;
 struct RasterState;
 struct ViewRecord;
 
@@ -77,7 +78,7 @@ class Database {
   // Makes this drawing current: the current one (this one too: nested
   // pushes stack up) is swapped out onto DatabaseStack, `viewCanvas` (may
   // be null) becomes the current view canvas and this drawing is swapped in.
-  void PushCurrent(WinCanvasR* viewCanvas);
+  void PushCurrent(ViewCanvas* viewCanvas);
   // Undoes the last push (call it on the drawing pushed last): this drawing
   // is swapped out, its previous view canvas comes back, and the drawing on
   // top of DatabaseStack becomes current again (none when it is empty; the
@@ -383,17 +384,11 @@ class Database {
   // document/part_shapes.h). A placed part (`brep`) names its part and
   // archive; its shape, a list of triangles, lives outside the drawing.
   //
-  // One vertex of a part's triangle, 56 bytes as stored: the position, three
-  // further doubles carried along, a flag byte and filler kept unchanged.
-  struct PartVertex {
-    double x, y, z;
-    double extra[3];
-    uint8_t flag;
-    uint8_t filler[7];
-  };
-  struct PartTriangle {
-    PartVertex v[3];
-  };
+  // One vertex of a part's triangle (56 bytes as stored) and one triangle
+  // (entitygeom/part_shape_source.h, where the placed parts' faces read
+  // them).
+  using PartVertex = PartShapeVertex;
+  using PartTriangle = PartShapeTriangle;
   // A part's shape: its triangles in stored order.
   struct PartRecords {
     std::vector<PartTriangle> records;
@@ -426,7 +421,8 @@ class Database {
   // name not yet present).
   void GetPartRecords(const std::string& name, PartRecords* records);
   // The label conversion step after a drawing was converted: runs the label
-  // converter on the layer of the default setting "CGConfirmLay" (102) and,
+  // converter (document/label_conversion.h; none installed: no labels) on
+  // the layer of the default setting "CGConfirmLay" (102) and,
   // when it made labels, asks the next command end to rebuild the 3D view.
   void RunLabelConversion(uint8_t mode);
   // Takes the entity out of both link maps (the element's entry goes with
@@ -539,9 +535,9 @@ class Database {
 
   // The canvases of the drawing's 2D views, the previously current ones
   // (one per push) and the current one.
-  std::vector<WinCanvasR*> m_arrViews;
-  std::vector<WinCanvasR*> m_arrViewStack;
-  WinCanvasR* m_pCurrentView = nullptr;
+  std::vector<ViewCanvas*> m_arrViews;
+  std::vector<ViewCanvas*> m_arrViewStack;
+  ViewCanvas* m_pCurrentView = nullptr;
   int32_t m_bLimitRubber = 1;
 
   // Command bracketing and undo.

@@ -9,8 +9,8 @@
 #include "document/database.h"
 #include "document/screen_tables.h"
 #include "document/table_entities.h"
-#include "entitygeom/display_masks.h"
 #include "platform/color_palette.h"
+#include "store/display_masks.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <new>
 #include <type_traits>
 
-#include "convert/kosho_label_converter.h"
+#include "document/label_conversion.h"
+#include "document/shading.h"
 #include "platform/line_file.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
-#include "render3d/shading.h"
 
 namespace {
 
@@ -168,6 +168,14 @@ bool ReadIntoCache(std::map<std::string, PartRecords>& cache, const std::string&
 
 }  // namespace
 
+const std::vector<PartTriangle>* CurrentDrawingPartShape(const std::string& code, int archive) {
+  Database* db = GetCurrentDatabase();
+  if (!db) return nullptr;
+  const PartRecords* shape = nullptr;
+  if (!db->LoadPartText(code, archive, &shape) || !shape) return nullptr;
+  return &shape->records;
+}
+
 bool Database::LoadPartText(const std::string& name, int number, const PartRecords** shape) {
   if (FindPartText(name, shape)) return true;
   return ReadIntoCache(m_mapPartText, name, shape, [&](PartRecords* read) {
@@ -272,14 +280,20 @@ bool Database::WriteUserPartTexts() const {
 
 // ---- Label conversion step -----------------------------------------------------
 
+namespace {
+
+LabelConverter InstalledLabelConverter = nullptr;
+
+}  // namespace
+
+void SetLabelConverter(LabelConverter converter) { InstalledLabelConverter = converter; }
+
+LabelConverter GetLabelConverter() { return InstalledLabelConverter; }
+
 void Database::RunLabelConversion(uint8_t mode) {
   int layer = kDefaultLabelLayer;
   GetDefInt("CGConfirmLay", layer);
-  int converted = 0;
-  {
-    KoshoLabelConverter converter(this, mode);
-    converted = converter.Convert(layer, kLabelModeNumber);
-  }
+  const int converted = InstalledLabelConverter ? InstalledLabelConverter(this, mode, layer, kLabelModeNumber) : 0;
   if (converted == 0) return;
   // New labels: when the last byte of the 3D view's eight view words is
   // set, it is cleared and the next command end rebuilds the shading data.

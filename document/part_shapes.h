@@ -41,6 +41,12 @@ constexpr uint64_t kPartFileMaxSize = 4294967295u;
 // The folder of the user's parts inside registry folder 7.
 constexpr char kUserPartFolder[] = "MyBuzai";
 
+// The part shape source of the placed parts' faces
+// (entitygeom/part_shape_source.h): the current drawing's LoadPartText;
+// null without a current drawing. Every drawing installs it when it is
+// made, so the faces are had wherever a drawing exists.
+const std::vector<PartTriangle>* CurrentDrawingPartShape(const std::string& code, int archive);
+
 // The shape block of a shape: 4 + 168·n bytes.
 std::string SerializePartRecords(const PartRecords& shape);
 

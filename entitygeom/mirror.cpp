@@ -3,11 +3,11 @@
 
 #include <utility>
 
+#include "entitygeom/entity_transforms.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
 #include "store/dictionary.h"
-#include "store/entity_edits.h"
 #include "store/index.h"
 #include "store/primitives.h"
 #include "store/store.h"

@@ -1,8 +1,8 @@
 // Offset moves and turns about Z of whole entities.
 #include "entitygeom/offset_rotate.h"
 
+#include "entitygeom/entity_transforms.h"
 #include "entitygeom/transform.h"
-#include "store/entity_edits.h"
 #include "store/index.h"
 #include "store/store.h"
 

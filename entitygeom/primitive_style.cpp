@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "document/database.h"
+#include "entitygeom/part_shape_source.h"
 #include "store/primitives.h"
 
 bool IsStyledPrimitiveKind(int32_t kind) {
@@ -33,25 +33,24 @@ DbStatus GetPrimitiveStyle(int32_t kind, const void* data, int* flags, int* colo
 
 namespace {
 
-Point3d Place(const Database::PartVertex& p, const double m[4][4]) {
+PartShapeSource InstalledPartShapeSource = nullptr;
+
+Point3d Place(const PartShapeVertex& p, const double m[4][4]) {
   return {p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0],
           p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1],
           p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2]};
 }
 
-// The shape of the placed part from the current drawing's part store; null
-// when there is no current drawing or the shape cannot be had.
-const Database::PartRecords* PartShapeOf(const Brep& brep) {
-  Database* db = GetCurrentDatabase();
-  if (!db) return nullptr;
+// The triangles of the placed part from the current drawing's part store;
+// null when there is no current drawing or the shape cannot be had.
+const std::vector<PartShapeTriangle>* PartShapeOf(const Brep& brep) {
+  if (!InstalledPartShapeSource) return nullptr;
   // The code comes from a record read from a file: it need not end inside
   // its field.
   const std::string code(brep.code, strnlen(brep.code, sizeof brep.code));
   // The archive number is an unsigned 16-bit field.
   const int archive = static_cast<uint16_t>(brep.fileNo);
-  const Database::PartRecords* shape = nullptr;
-  if (!db->LoadPartText(code, archive, &shape) || !shape) return nullptr;
-  return shape;
+  return InstalledPartShapeSource(code, archive);
 }
 
 // Appends one entry per triangle made by `make`; on running out of memory
@@ -61,10 +60,10 @@ int AppendFaces(const Brep* brep, std::vector<T>* out, size_t perTriangle, const
   if (!brep || !out) return -1;
   const size_t before = out->size();
   try {
-    const Database::PartRecords* shape = PartShapeOf(*brep);
+    const std::vector<PartShapeTriangle>* shape = PartShapeOf(*brep);
     if (!shape) return -1;
-    out->reserve(before + perTriangle * shape->records.size());
-    for (const Database::PartTriangle& t : shape->records) make(t, out);
+    out->reserve(before + perTriangle * shape->size());
+    for (const PartShapeTriangle& t : *shape) make(t, out);
     return 0;
   } catch (const std::bad_alloc&) {
     out->resize(before);
@@ -74,14 +73,18 @@ int AppendFaces(const Brep* brep, std::vector<T>* out, size_t perTriangle, const
 
 }  // namespace
 
+void SetPartShapeSource(PartShapeSource source) { InstalledPartShapeSource = source; }
+
+PartShapeSource GetPartShapeSource() { return InstalledPartShapeSource; }
+
 int GetPartInstanceFaces(const Brep* brep, std::vector<Point3d>* triangles) {
-  return AppendFaces(brep, triangles, 3, [brep](const Database::PartTriangle& t, std::vector<Point3d>* out) {
-    for (const Database::PartVertex& v : t.v) out->push_back(Place(v, brep->matSet));
+  return AppendFaces(brep, triangles, 3, [brep](const PartShapeTriangle& t, std::vector<Point3d>* out) {
+    for (const PartShapeVertex& v : t.v) out->push_back(Place(v, brep->matSet));
   });
 }
 
 int GetPartInstanceFaceRecords(const Brep* brep, std::vector<PartInstanceFace>* faces) {
-  const auto make = [brep](const Database::PartTriangle& t, std::vector<PartInstanceFace>* out) {
+  const auto make = [brep](const PartShapeTriangle& t, std::vector<PartInstanceFace>* out) {
     PartInstanceFace face{};
     for (int k = 0; k < 3; ++k) {
       face.v[k] = Place(t.v[k], brep->matSet);

@@ -27,15 +27,15 @@ DbStatus GetPrimitiveStyle(int32_t kind, const void* data, int* flags, int* colo
                            int* lineWidth);
 
 // The faces of a placed part in drawing coordinates: every triangle of the
-// part's shape (Database::LoadPartText of the current drawing, by the
-// record's part code and archive number: "%..." from the shipped archive,
-// any other code from the user part folder; shapes stay cached in the
-// drawing) transformed by the placement matrix (row vectors, translation
-// in the fourth row), appended to `triangles` as three points each, in the
-// shape's order. Returns 0 on success (a shape without triangles appends
-// nothing), -1 when `brep` or `triangles` is null, when no drawing is
-// current, when the part's shape cannot be had or memory runs out; nothing
-// is appended then.
+// part's shape (from the part shape source, entitygeom/part_shape_source.h:
+// Database::LoadPartText of the current drawing, by the record's part code
+// and archive number: "%..." from the shipped archive, any other code from
+// the user part folder; shapes stay cached in the drawing) transformed by
+// the placement matrix (row vectors, translation in the fourth row),
+// appended to `triangles` as three points each, in the shape's order.
+// Returns 0 on success (a shape without triangles appends nothing), -1
+// when `brep` or `triangles` is null, when no drawing is current, when the
+// part's shape cannot be had or memory runs out; nothing is appended then.
 int GetPartInstanceFaces(const Brep* brep, std::vector<Point3d>* triangles);
 
 // One face of a placed part in drawing coordinates, with the flag byte of

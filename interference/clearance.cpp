@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "commands/naro_cmd.h"
+#include "entitygeom/entity_transforms.h"
 #include "entitygeom/offset_rotate.h"
 #include "interference/element_test.h"
 #include "interference/result_record.h"
 #include "store/dictionary.h"
-#include "store/entity_edits.h"
 #include "store/store.h"
 
 namespace {

@@ -4,14 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
-#include <map>
-#include <utility>
 
 #include "entitygeom/primitive_extents.h"
 #include "geometry/space3d.h"
 #include "interference/cylinder_box.h"
 #include "interference/pair_dispatch.h"
 #include "interference/sleeve_tests.h"
+#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/index.h"
@@ -435,26 +434,3 @@ bool SplitBentBox(const SRectangle2& box, SRectangle2* first, SRectangle2* secon
   *second = leg2;
   return true;
 }
-
-// ---- Conveyance look-ups ---------------------------------------------------------------------
-
-namespace {
-
-std::map<std::pair<int, int>, int>& MaterialClasses() {
-  static std::map<std::pair<int, int>, int> table;
-  return table;
-}
-
-}  // namespace
-
-int CheckMaterial(int material, int mode) {
-  const auto& table = MaterialClasses();
-  const auto it = table.find({material, mode});
-  return it == table.end() ? 0 : it->second;
-}
-
-void SetMaterialClass(int material, int mode, int bits) {
-  MaterialClasses()[{material, mode}] = bits;
-}
-
-void ResetMaterialClasses() { MaterialClasses().clear(); }

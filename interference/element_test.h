@@ -25,12 +25,14 @@
 //
 // UI thread only, not re-entrant: the primitive tests share the kernel's
 // static work data. Nothing keeps state between calls, except the material
-// class table of CheckMaterial below.
+// class table that sizes duct elements (CheckMaterial,
+// platform/material_classes.h, included here for the element test's users).
 #include <cstdint>
 #include <string>
 
 #include "convert_arch_elec/entity_kind.h"
 #include "geometry/vector.h"
+#include "platform/material_classes.h"
 #include "store/entity_classes.h"
 
 struct Index;
@@ -95,19 +97,3 @@ bool BoxOverlapsInFrame(const SRectangle2& x, const SRectangle2& y);
 // point by sin(half the angle between the end axes) x half the first end
 // section's height. False, outputs untouched, otherwise.
 bool SplitBentBox(const SRectangle2& box, SRectangle2* first, SRectangle2* second);
-
-// ---------------------------------------------------------------------------
-// Look-ups of the conveyance data that the element test relies on. They are
-// kept here, with the interfaces their owners will have, until the part
-// tables of the converters exist. (The entity kind attributes are in
-// convert_arch_elec/entity_kind.h.)
-
-// The material class bits of a material code (mode 3) or part code (mode
-// 0): 0xF000 round duct, 0xF00 rectangular duct, 0xFF00 any duct. The
-// classes come from the CAD family's material tables, which are not read
-// here: a code whose class was never registered has no bits (0).
-int CheckMaterial(int material, int mode);
-// Registers the class bits of a code (the table the look-up answers from).
-void SetMaterialClass(int material, int mode, int bits);
-// Empties the table; part of the process state reset.
-void ResetMaterialClasses();

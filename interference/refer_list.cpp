@@ -3,10 +3,10 @@
 #include <set>
 #include <vector>
 
-#include "entitygeom/display_masks.h"
 #include "parts/conveyance_helpers.h"
 #include "render3d/render_property.h"
 #include "store/dictionary.h"
+#include "store/display_masks.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"
 #include "store/store.h"

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "interference/element_test.h"
+#include "geometry/kernel.h"
 #include "parts/table_files.h"
+#include "platform/material_classes.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <string>
 
-#include "canvas2d/line_style_code.h"
+#include "entitygeom/entity_transforms.h"
 #include "entitygeom/mirror.h"
 #include "entitygeom/offset_rotate.h"
 #include "parts/table_files.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
-#include "store/entity_edits.h"
 #include "store/index.h"
+#include "store/line_style_code.h"
 #include "store/primitives.h"
 #include "store/store.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "entitygeom/entity_transforms.h"
 #include "geometry/circle_plane2d.h"
 #include "geometry/plane2d.h"
 #include "parts/conveyance_helpers.h"
@@ -13,7 +14,6 @@
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
-#include "store/entity_edits.h"
 #include "store/index.h"
 #include "store/search.h"
 #include "store/value_records.h"

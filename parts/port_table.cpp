@@ -8,7 +8,6 @@
 
 #include "parts/conveyance_helpers.h"
 #include "parts/table_files.h"
-#include "parts/user_part_path.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"
@@ -17,6 +16,7 @@
 #include "store/primitives.h"
 #include "store/status.h"
 #include "store/store.h"
+#include "store/user_part_path.h"
 
 namespace {
 

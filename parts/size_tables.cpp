@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "interference/element_test.h"
 #include "parts/table_files.h"
+#include "platform/material_classes.h"
 
 namespace {
 

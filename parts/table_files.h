@@ -16,14 +16,14 @@
 // and every line is cut to kMaxTableLine bytes so that a damaged file costs
 // no more than its size. UI thread only.
 //
-// IsUserAreaPart and GetUserPartRoot live in parts/user_part_path.h.
+// IsUserAreaPart and GetUserPartRoot live in store/user_part_path.h.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "parts/user_part_path.h"
+#include "store/user_part_path.h"
 
 // ---- Folders and lines -------------------------------------------------------------------------
 

@@ -16,7 +16,7 @@
 // System libraries (IsUserAreaPart 0) live in settings folder 10 (data and
 // index) and 5 (plates); user libraries under the user part root in
 // "MyBuzai" and "MyPlate". GetUserPartDataPath below is the string form
-// of the one in parts/user_part_path.h, refusing an unset folder.
+// of the one in store/user_part_path.h, refusing an unset folder.
 //
 // No caching: every read opens and closes its files. A damaged file gives
 // a failure status, never a read beyond the file. UI thread only; plate
@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <string>
 
-#include "parts/user_part_path.h"
+#include "store/user_part_path.h"
 
 struct Index;
 

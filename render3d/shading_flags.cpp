@@ -1,15 +1,9 @@
 #include "render3d/shading_flags.h"
 
-#include <cstring>
-
-#include "document/database.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/index.h"
 #include "store/store.h"
-
-static_assert(sizeof(ShadingData::layerFlags) == kShadingLayerFlagCount);
-static_assert(sizeof(ShadingData::modeNumberFlags) == kShadingModeFlagCount);
 
 namespace {
 
@@ -92,29 +86,6 @@ int GetShadingEntityInfo(ShadingBuildState& s, const Index* e) {
     if (s.countdown <= 0) s.result = 0;
   }
   return v;
-}
-
-void ResetShadingMasks(Database& db) {
-  std::memset(db.m_shading.layerFlags, 0, sizeof db.m_shading.layerFlags);
-  for (int layer = 1025; layer <= 1280; ++layer) db.m_shading.layerFlags[layer] = 0x44;
-  std::memset(db.m_shading.modeNumberFlags, 0x11, sizeof db.m_shading.modeNumberFlags);
-  for (int modeNumber : {1, 2, 3, 4, 5, 7, 8, 9, 10, 20, 26, 27, 28, 29}) db.m_shading.modeNumberFlags[modeNumber] = 0;
-}
-
-void GetLayerShadingFlags(const Database* db, uint8_t flags[kShadingLayerFlagCount]) {
-  if (db && flags) std::memcpy(flags, db->m_shading.layerFlags, kShadingLayerFlagCount);
-}
-
-void SetLayerShadingFlags(Database* db, const uint8_t flags[kShadingLayerFlagCount]) {
-  if (db && flags) std::memcpy(db->m_shading.layerFlags, flags, kShadingLayerFlagCount);
-}
-
-void GetShadingModelMask(const Database* db, uint8_t flags[kShadingModeFlagCount]) {
-  if (db && flags) std::memcpy(flags, db->m_shading.modeNumberFlags, kShadingModeFlagCount);
-}
-
-void SetShadingModelMask(Database* db, const uint8_t flags[kShadingModeFlagCount]) {
-  if (db && flags) std::memcpy(db->m_shading.modeNumberFlags, flags, kShadingModeFlagCount);
 }
 
 bool GetFrameLayerFlags(const Database* db, uint8_t flags[kShadingLayerFlagCount]) {

@@ -1,4 +1,4 @@
-#include "convert_arch_elec/list_node.h"
+#include "store/list_node.h"
 #include "store/store.h"
 
 DbStatus RemoveSubrecordNode(Index* entity, SubrecordNode* node) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "store/dictionary.h"
-#include "convert_arch_elec/list_node.h"
+#include "store/list_node.h"
 #include "store/primitives.h"
 #include "store/store.h"
 #include "store/store_internal.h"

@@ -1,8 +1,8 @@
 // IsEntityMasked: whether the display masks of the current drawing hide an
 // entity.
-#include "commands/pick_layer_switch.h"
-#include "entitygeom/display_masks.h"
 #include "store/class_table.h"
+#include "store/display_masks.h"
+#include "store/pick_layer_switch.h"
 #include "store/search.h"
 #include "store/search_internal.h"
 

@@ -1,7 +1,7 @@
 // CopyEntityGroup: copies of a stored entity and the members of its group.
 #include <unordered_set>
 
-#include "entitygeom/display_masks.h"
+#include "store/display_masks.h"
 #include "store/search.h"
 #include "store/search_internal.h"
 

@@ -1,5 +1,5 @@
 #include "store/dictionary.h"
-#include "convert_arch_elec/list_node.h"
+#include "store/list_node.h"
 #include "store/store.h"
 #include "store/store_internal.h"
 

@@ -1,6 +1,6 @@
 // SetColorMask, SetLineTypeMask, SetLineWidthMask: the mask commands' way
 // into the hide masks.
-#include "entitygeom/display_masks.h"
+#include "store/display_masks.h"
 #include "store/search.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <new>
 #include <vector>
 
-#include "parts/user_part_path.h"
 #include "platform/paths.h"
 #include "store/db_file.h"
 #include "store/part_files.h"
 #include "store/store.h"
+#include "store/user_part_path.h"
 
 namespace {
 

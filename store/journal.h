@@ -28,6 +28,7 @@
 
 struct DbFile;
 struct Index;
+struct Point3d;
 using EntityId = uint64_t;
 
 // Writes every entity of a chain, oldest (tail) first up to the given head,
@@ -60,3 +61,12 @@ int32_t ReadDbJournal(DbFile* file);
 
 // The replay itself (called by ReadDbJournal, which sets the reading modes).
 DbStatus ReadHistoryJournal(DbFile* file);
+
+// How the replay moves an entity back by the point of an "ORIGIN" line
+// (called with mode 1). The store holds no rules for the points of each
+// primitive kind: the entity geometry fills the slot in
+// (InstallEntityTransformHooks, entitygeom/entity_transforms.h) when the
+// program starts. While the slot is empty, ORIGIN lines move nothing; null
+// empties it.
+using JournalOriginMove = int (*)(Index* entity, int32_t mode, const Point3d* offset);
+void SetJournalOriginMove(JournalOriginMove move);

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "platform/paths.h"
-#include "canvas2d/number_name_index.h"
+#include "store/number_name_index.h"
 #include "store/primitives.h"
 #include "store/store.h"
 

@@ -7,13 +7,15 @@
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
 #include "store/dictionary.h"
-#include "store/entity_edits.h"
 #include "store/history.h"
 #include "store/journal.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 
 namespace {
+
+// Filled in by the entity geometry at start-up (store/journal.h).
+JournalOriginMove OriginMove = nullptr;
 
 // Links a version read from the journal into the store by its state, as
 // the commit did when the journal was written.
@@ -65,11 +67,12 @@ void ReplayOrigin(const char* line) {
   double x = 0, y = 0, z = 0;
   if (std::sscanf(line, "ORIGIN %lf %lf %lf", &x, &y, &z) != 3) return;
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+  if (!OriginMove) return;
   const Point3d offset{x, y, z};
   Index* front = StoreHead;
   while (front && front->prev) front = front->prev;
   for (Index* e = GetChainTail(front); e; e = e->prev)
-    if ((e->flags >> 30) == 1) SubtractOffsetFromEntity(e, 1, &offset);
+    if ((e->flags >> 30) == 1) OriginMove(e, 1, &offset);
 }
 
 // The id of a "BITMAP" line: its first run of hexadecimal digits after
@@ -95,6 +98,8 @@ void ReplayBitmap(const char* line, const char* name) {
 }
 
 }  // namespace
+
+void SetJournalOriginMove(JournalOriginMove move) { OriginMove = move; }
 
 DbStatus ReadHistoryJournal(DbFile* file) {
   DbStatus status = kDbOk;

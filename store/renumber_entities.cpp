@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/index_map.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "store/index_map.h"
 #include "store/renumber.h"
 #include "store/store.h"
 #include "store/value_lines.h"

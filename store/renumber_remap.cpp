@@ -1,5 +1,5 @@
 // The reference steps of the handlers' Remap operation.
-#include "platform/index_map.h"
+#include "store/index_map.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 

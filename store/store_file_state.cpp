@@ -1,7 +1,7 @@
 // Process-wide state of the store files and the value lines.
-#include "platform/index_map.h"
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
+#include "store/index_map.h"
 #include "store/read_failure.h"
 #include "store/value_lines.h"
 

@@ -4,10 +4,10 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "canvas2d/line_style_code.h"
 #include "geometry/jtext.h"
 #include "platform/paths.h"
 #include "store/db_file.h"
+#include "store/line_style_code.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 #include "store/value_records.h"

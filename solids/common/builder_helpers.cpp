@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "geometry/plane2d.h"
-#include "interference/element_test.h"
 #include "parts/symbol_tables.h"
 #include "parts/table_files.h"
+#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"

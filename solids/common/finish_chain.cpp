@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "interference/element_test.h"
 #include "parts/connection_lookups.h"
 #include "parts/entity_helpers.h"
 #include "parts/field_accessors.h"
@@ -13,6 +12,7 @@
 #include "parts/system_numbers.h"
 #include "parts/table_files.h"
 #include "platform/core_tables.h"
+#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
 #include "store/dictionary.h"

@@ -5,10 +5,10 @@
 
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
-#include "interference/element_test.h"
 #include "parts/connection_lookups.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/geometry_helpers.h"
+#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"

@@ -1,6 +1,7 @@
 // Hopper (kind 3), short duct (kind 5) and canvas (kind 6): the slope pass
 // with its length adjustment, flanges, collars and body, level marks, port
 // lines and the size label.
+#include "platform/material_classes.h"
 #include "solids/fittings/hopper.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
 #include "geometry/vector.h"
-#include "interference/element_test.h"
 #include "parts/duct_flow.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"

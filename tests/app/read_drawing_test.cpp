@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/read_drawing.h"
-#include "app/read_request.h"
 #include "convert/middle_file.h"
 #include "convert/middle_file_writer.h"
 #include "convert/read_command.h"
+#include "convert/read_request.h"
 #include "document/database.h"
 #include "platform/figure_props.h"
 #include "platform/mode.h"

@@ -1,4 +1,4 @@
-#include "canvas2d/line_style_code.h"
+#include "store/line_style_code.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "convert/open_vamo2d.h"
-#include "interference/element_test.h"
 #include "parts/conveyance_helpers.h"
 #include "platform/core_tables.h"
+#include "platform/material_classes.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "solids/common/fitting_record.h"

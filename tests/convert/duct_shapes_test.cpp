@@ -7,8 +7,8 @@
 
 #include "convert/duct_shapes.h"
 #include "convert/open_vamo2d.h"
-#include "interference/element_test.h"
 #include "platform/core_tables.h"
+#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"

@@ -13,12 +13,12 @@
 
 #include "convert/conveyance_attribute.h"
 #include "convert_arch_elec/entity_kind.h"
-#include "interference/element_test.h"
 #include "parts/bend_radii.h"
 #include "parts/part_head.h"
 #include "parts/table_files.h"
 #include "platform/conveyance_tables.h"
 #include "platform/core_tables.h"
+#include "platform/material_classes.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
 #include "platform/text.h"

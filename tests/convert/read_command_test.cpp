@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/read_request.h"
 #include "convert/read_command.h"
+#include "convert/read_request.h"
 #include "convert/startup_info.h"
 #include "document/database.h"
 #include "platform/process_state.h"

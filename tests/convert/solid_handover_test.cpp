@@ -10,8 +10,8 @@
 
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/entity_kind.h"
-#include "interference/element_test.h"
 #include "platform/core_tables.h"
+#include "platform/material_classes.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"

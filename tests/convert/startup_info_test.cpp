@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/read_request.h"
 #include "convert/open_vamo2d.h"
+#include "convert/read_request.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/process_state.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "canvas2d/win_canvas.h"
-#include "entitygeom/display_masks.h"
 #include "platform/paths.h"
 #include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
+#include "store/display_masks.h"
 #include "store/primitives.h"
 
 namespace {

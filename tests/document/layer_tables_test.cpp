@@ -9,9 +9,9 @@
 #include "document/database.h"
 #include "document/screen_tables.h"
 #include "document/table_entities.h"
-#include "entitygeom/display_masks.h"
 #include "platform/color_palette.h"
 #include "platform/process_state.h"
+#include "store/display_masks.h"
 #include "store/store.h"
 
 namespace {

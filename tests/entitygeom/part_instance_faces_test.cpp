@@ -11,6 +11,7 @@
 
 #include "document/database.h"
 #include "document/part_shapes.h"
+#include "entitygeom/part_shape_source.h"
 #include "entitygeom/primitive_extents.h"
 #include "entitygeom/primitive_style.h"
 #include "platform/process_state.h"
@@ -165,6 +166,53 @@ TEST_F(PartInstanceFacesTest, FailuresAppendNothing) {
   db_.PushCurrent(nullptr);
   ASSERT_EQ(points.size(), 1u);
   EXPECT_EQ(points[0].z, 3);
+}
+
+// The faces are asked of the installed part shape source by the record's
+// code (cut at the end of its field) and its archive number (unsigned);
+// without a source no part has faces.
+std::string AskedCode;
+int AskedArchive = -1;
+std::vector<PartShapeTriangle> OneTriangle;
+
+const std::vector<PartShapeTriangle>* RecordingSource(const std::string& code, int archive) {
+  AskedCode = code;
+  AskedArchive = archive;
+  return code == "NONE" ? nullptr : &OneTriangle;
+}
+
+TEST(PartShapeSourceTest, FacesComeFromTheInstalledSource) {
+  ResetProcessState();
+  const PartShapeSource before = GetPartShapeSource();
+  OneTriangle.assign(1, PartShapeTriangle{});
+  for (int k = 0; k < 3; ++k) {
+    OneTriangle[0].v[k].x = k;
+    OneTriangle[0].v[k].flag = static_cast<uint8_t>(0x80 + k);
+  }
+  SetPartShapeSource(RecordingSource);
+
+  Brep brep = PlacedPart("", -2);
+  std::memset(brep.code, 'A', sizeof brep.code);  // no terminating NUL
+  std::vector<PartInstanceFace> faces;
+  ASSERT_EQ(GetPartInstanceFaceRecords(&brep, &faces), 0);
+  EXPECT_EQ(AskedCode, std::string(sizeof brep.code, 'A'));
+  EXPECT_EQ(AskedArchive, 65534);
+  ASSERT_EQ(faces.size(), 1u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(faces[0].v[k].x, 10);
+    EXPECT_EQ(faces[0].v[k].y, 20 + 2 * k);
+    EXPECT_EQ(faces[0].flags[k], 0x80 + k);
+  }
+
+  std::vector<Point3d> points;
+  const Brep none = PlacedPart("NONE");
+  EXPECT_EQ(GetPartInstanceFaces(&none, &points), -1);
+  SetPartShapeSource(nullptr);
+  EXPECT_EQ(GetPartInstanceFaces(&brep, &points), -1);
+  EXPECT_TRUE(points.empty());
+
+  SetPartShapeSource(before);
+  ResetProcessState();
 }
 
 }  // namespace

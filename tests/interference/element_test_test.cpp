@@ -734,16 +734,6 @@ TEST_F(ElementTest, BareTestIgnoresSizesAndUsesExactTestsForOtherPairs) {
 
 // ---- Look-ups ------------------------------------------------------------------------------
 
-TEST_F(ElementTest, MaterialClassesComeFromTheRegisteredTable) {
-  EXPECT_EQ(CheckMaterial(kRoundMaterial, 3), 0xF000);
-  EXPECT_EQ(CheckMaterial(kRoundMaterial, 0), 0);
-  EXPECT_EQ(CheckMaterial(12345, 3), 0);
-  SetMaterialClass(12345, 3, 0x8);
-  EXPECT_EQ(CheckMaterial(12345, 3), 0x8);
-  ResetMaterialClasses();
-  EXPECT_EQ(CheckMaterial(kRoundMaterial, 3), 0);
-}
-
 TEST_F(ElementTest, EntityKindAttributes) {
   Index* e = Element(kPipeClass, 9);
   std::string name = "kept";

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "commands/naro_cmd.h"
-#include "interference/element_test.h"
 #include "parts/entity_helpers.h"
+#include "platform/material_classes.h"
 #include "tests/interference/drawing_network_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "interference/element_test.h"
 #include "parts/table_files.h"
+#include "platform/material_classes.h"
 #include "platform/process_state.h"
 #include "platform/settings.h"
 

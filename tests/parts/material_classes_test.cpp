@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "interference/element_test.h"
 #include "parts/entity_helpers.h"
+#include "parts/fitting_work_record.h"
 #include "platform/core_tables.h"
-#include "solids/common/fitting_record.h"
+#include "platform/material_classes.h"
 #include "store/entity_classes.h"
 #include "tests/interference/drawing_network_support.h"
 

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "interference/element_test.h"
+#include "parts/fitting_work_record.h"
 #include "platform/core_tables.h"
+#include "platform/material_classes.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
-#include "solids/common/fitting_record.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/interference/drawing_network_support.h"

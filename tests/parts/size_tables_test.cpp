@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "interference/element_test.h"
 #include "parts/table_files.h"
+#include "platform/material_classes.h"
 #include "platform/paths.h"
 #include "platform/process_state.h"
 #include "platform/settings.h"

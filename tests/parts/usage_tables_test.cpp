@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "interference/element_test.h"
 #include "parts/field_accessors.h"
 #include "parts/table_files.h"
+#include "platform/material_classes.h"
 #include "platform/process_state.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <string>
 
-#include "parts/user_part_path.h"
 #include "platform/paths.h"
 #include "platform/process_state.h"
+#include "store/user_part_path.h"
 #include "tests/support/temp_folder.h"
 #include "platform/settings.h"
 #include "platform/text.h"

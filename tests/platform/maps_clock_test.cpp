@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "platform/clock.h"
-#include "platform/index_map.h"
 #include "platform/process_state.h"
 #include "store/index.h"
+#include "store/index_map.h"
 
 namespace {
 

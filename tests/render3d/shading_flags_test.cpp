@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/shading.h"
 #include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/store.h"

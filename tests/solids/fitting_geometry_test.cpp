@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "interference/element_test.h"
+#include "platform/material_classes.h"
 #include "store/entity_classes.h"
 #include "tests/interference/drawing_network_support.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "interference/element_test.h"
 #include "platform/core_tables.h"
+#include "platform/material_classes.h"
 #include "tests/interference/drawing_network_support.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "entitygeom/entity_transforms.h"
 #include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -195,6 +196,7 @@ class DamagedFilesFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProcessState();
+    InstallEntityTransformHooks();  // journal ORIGIN lines move entities, as in the program
     messages_ = std::make_unique<RecordingMessages>();
     std::string pattern = (fs::temp_directory_path() / "vamo3d-damaged-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);

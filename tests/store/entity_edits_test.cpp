@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "entitygeom/entity_transforms.h"
 #include "geometry/kernel.h"
 #include "store_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "document/database.h"
-#include "entitygeom/display_masks.h"
+#include "store/display_masks.h"
 #include "store/search.h"
 #include "store_test_support.h"
 

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "document/database.h"
-#include "platform/index_map.h"
 #include "platform/mode.h"
 #include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "store/class_table.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
+#include "store/index_map.h"
 #include "store/search.h"
 #include "store/store.h"
 #include "store/value_lines.h"

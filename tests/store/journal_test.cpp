@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "entitygeom/entity_transforms.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -33,6 +34,7 @@ class JournalFixture : public HistoryFixture {
  protected:
   void SetUp() override {
     HistoryFixture::SetUp();
+    InstallEntityTransformHooks();  // ORIGIN lines move entities, as in the program
     // Table tests set the fixture up again per case: one folder at a time.
     if (!folder_.empty()) return;
     std::string pattern = (fs::temp_directory_path() / "vamo3d-journal-XXXXXX").string();
@@ -337,6 +339,7 @@ TEST_F(storeJournalReplay, OriginMovesEveryModeOneVersionBack) {
   struct Case {
     const char* line;
     bool moves;
+    bool mover = true;  // false: the entity geometry never filled the slot in
   } cases[] = {
       {"ORIGIN 1 2 3\n", true},
       {"ORIGIN 1.0 2.0 3.0 \n", true},
@@ -344,10 +347,12 @@ TEST_F(storeJournalReplay, OriginMovesEveryModeOneVersionBack) {
       {"ORIGIN nan 2 3\n", false},
       {"ORIGIN 1 inf 3\n", false},
       {"ORIGINS\n", false},
+      {"ORIGIN 1 2 3\n", false, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(testing::Message() << c.line << " mover " << c.mover);
     SetUp();
+    if (!c.mover) SetJournalOriginMove(nullptr);
     Begin();
     Block(1, 0, 10);         // mode 1, loc (10, 11, 12)
     Block(1, 1, 20);         // its change, loc (20, 21, 22)

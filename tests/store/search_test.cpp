@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/pick_layer_switch.h"
-#include "entitygeom/display_masks.h"
+#include "store/display_masks.h"
+#include "store/pick_layer_switch.h"
 #include "store_test_support.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "canvas2d/number_name_index.h"
-#include "convert_arch_elec/list_node.h"
+#include "store/list_node.h"
+#include "store/number_name_index.h"
 #include "store_test_support.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/index_map.h"
 #include "platform/process_state.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
+#include "store/index_map.h"
 #include "store/status.h"
 #include "store/store.h"
 #include "store/value_lines.h"

@@ -1,6 +1,6 @@
 // Transforming a whole entity by a matrix.
+#include "entitygeom/entity_transforms.h"
 #include "entitygeom/transform.h"
-#include "store/entity_edits.h"
 #include "store/index.h"
 #include "store/store.h"
 

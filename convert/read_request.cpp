@@ -1,4 +1,4 @@
-#include "app/read_request.h"
+#include "convert/read_request.h"
 
 namespace {
 PendingReadRequest& Storage() {

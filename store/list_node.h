@@ -1,6 +1,6 @@
 #pragma once
-// Unlinking a subrecord node from an entity's list (the opening builders
-// move nodes between entities; the store replaces nodes with it).
+// Unlinking a subrecord node from an entity's list (the store replaces and
+// deletes nodes with it; the opening builders move nodes between entities).
 #include "store/index.h"
 
 // Unlinks `node` from the entity's subrecord list without freeing it. The

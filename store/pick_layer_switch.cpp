@@ -1,4 +1,4 @@
-#include "commands/pick_layer_switch.h"
+#include "store/pick_layer_switch.h"
 
 int PickLayerSwitch = 0;
 

@@ -1,4 +1,4 @@
-#include "canvas2d/number_name_index.h"
+#include "store/number_name_index.h"
 
 #include <cstring>
 

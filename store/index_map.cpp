@@ -1,4 +1,4 @@
-#include "platform/index_map.h"
+#include "store/index_map.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Mirroring a whole entity in the plane y = 0.
+#include "entitygeom/entity_transforms.h"
 #include "entitygeom/mirror.h"
-#include "store/entity_edits.h"
 
 int MirrorEntityY(Index* entity, int32_t mode) {
   Matrix4d m;

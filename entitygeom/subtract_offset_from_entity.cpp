@@ -1,6 +1,7 @@
 // Moving a whole entity back by an offset (the drawing origin moved).
+#include "entitygeom/entity_transforms.h"
 #include "entitygeom/offset_rotate.h"
-#include "store/entity_edits.h"
+#include "store/journal.h"
 
 int SubtractOffsetFromEntity(Index* entity, int32_t mode, const Point3d* offset) {
   if (!entity || !offset) return 0;
@@ -9,3 +10,5 @@ int SubtractOffsetFromEntity(Index* entity, int32_t mode, const Point3d* offset)
   const Point3d back{-offset->x, -offset->y, -offset->z};
   return AddOffsetToEntity(entity, mode, &back);
 }
+
+void InstallEntityTransformHooks() { SetJournalOriginMove(&SubtractOffsetFromEntity); }

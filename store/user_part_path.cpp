@@ -1,5 +1,5 @@
 // Paths of the user part libraries.
-#include "parts/user_part_path.h"
+#include "store/user_part_path.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "entitygeom/display_masks.h"
+#include "store/display_masks.h"
 
 #include <cstring>
 #include <unordered_set>

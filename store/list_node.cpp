@@ -1,4 +1,4 @@
-#include "convert_arch_elec/list_node.h"
+#include "store/list_node.h"
 
 void RemoveListNode(Index* entity, SubrecordNode* node, SubrecordNode* prev) {
   if (!entity || !node || !entity->firstSubrecord) return;

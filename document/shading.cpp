@@ -1,0 +1,117 @@
+#include "document/shading.h"
+
+#include <cfloat>
+#include <cstring>
+
+#include "document/database.h"
+
+namespace {
+
+ShadingRenderer* InstalledRenderer = nullptr;
+
+}  // namespace
+
+// ---- The drawing's shading data ---------------------------------------------
+
+void ResetShadingExtents(Database& db, int /*redraw*/) {
+  ShadingData& s = db.m_shading;
+  s.flags = 0;
+  for (int i = 0; i < 3; ++i) {
+    s.modelBox[i] = FLT_MAX;
+    s.modelBox[i + 3] = -FLT_MAX;
+  }
+}
+
+void SetShadingExtents(Database& db, const float minimum[3], const float maximum[3]) {
+  if (!minimum || !maximum) return;
+  for (int i = 0; i < 3; ++i) {
+    db.m_shading.modelBox[i] = minimum[i];
+    db.m_shading.modelBox[i + 3] = maximum[i];
+  }
+}
+
+void SetShadingClientRects(Database& db, const float lowerLeft[2], const float upperRight[2]) {
+  if (!lowerLeft || !upperRight) return;
+  db.m_shading.clientRect[0] = lowerLeft[0];
+  db.m_shading.clientRect[1] = lowerLeft[1];
+  db.m_shading.clientRect[2] = upperRight[0];
+  db.m_shading.clientRect[3] = upperRight[1];
+}
+
+void GetShadingViewParams(const Database& db, int32_t params[kShadingViewParamCount]) {
+  std::memcpy(params, db.m_shading.viewParams, sizeof db.m_shading.viewParams);
+}
+
+void SetShadingViewParams(Database& db, const int32_t params[kShadingViewParamCount]) {
+  std::memcpy(db.m_shading.viewParams, params, sizeof db.m_shading.viewParams);
+}
+
+void ResetShadingMasks(Database& db) {
+  std::memset(db.m_shading.layerFlags, 0, sizeof db.m_shading.layerFlags);
+  for (int layer = 1025; layer <= 1280; ++layer) db.m_shading.layerFlags[layer] = 0x44;
+  std::memset(db.m_shading.modeNumberFlags, 0x11, sizeof db.m_shading.modeNumberFlags);
+  for (int modeNumber : {1, 2, 3, 4, 5, 7, 8, 9, 10, 20, 26, 27, 28, 29}) db.m_shading.modeNumberFlags[modeNumber] = 0;
+}
+
+void GetLayerShadingFlags(const Database* db, uint8_t flags[kShadingLayerFlagCount]) {
+  if (db && flags) std::memcpy(flags, db->m_shading.layerFlags, kShadingLayerFlagCount);
+}
+
+void SetLayerShadingFlags(Database* db, const uint8_t flags[kShadingLayerFlagCount]) {
+  if (db && flags) std::memcpy(db->m_shading.layerFlags, flags, kShadingLayerFlagCount);
+}
+
+void GetShadingModelMask(const Database* db, uint8_t flags[kShadingModeFlagCount]) {
+  if (db && flags) std::memcpy(flags, db->m_shading.modeNumberFlags, kShadingModeFlagCount);
+}
+
+void SetShadingModelMask(Database* db, const uint8_t flags[kShadingModeFlagCount]) {
+  if (db && flags) std::memcpy(db->m_shading.modeNumberFlags, flags, kShadingModeFlagCount);
+}
+
+// ---- The renderer's calls -----------------------------------------------------
+
+void SetShadingRenderer(ShadingRenderer* renderer) { InstalledRenderer = renderer; }
+
+ShadingRenderer* GetShadingRenderer() { return InstalledRenderer; }
+
+void ClearShadingData(Database& db, int redraw) {
+  if (InstalledRenderer) InstalledRenderer->ClearShadingData(db, redraw);
+}
+
+void ClearTransparentShading(Database& db, int redraw) {
+  if (InstalledRenderer) InstalledRenderer->ClearTransparentShading(db, redraw);
+}
+
+void ClearToolShading(Database& db, int redraw) {
+  if (InstalledRenderer) InstalledRenderer->ClearToolShading(db, redraw);
+}
+
+void ClearSectionShading(Database& db, int redraw) {
+  if (InstalledRenderer) InstalledRenderer->ClearSectionShading(db, redraw);
+}
+
+void InvalidateShadingWindows(Database& db) {
+  if (InstalledRenderer) InstalledRenderer->InvalidateShadingWindows(db);
+}
+
+void PostShadingCommand(Database& db) {
+  if (InstalledRenderer) InstalledRenderer->PostShadingCommand(db);
+}
+
+void LoadKeyframes(Database& db) {
+  if (InstalledRenderer) InstalledRenderer->LoadKeyframes(db);
+}
+
+void SaveKeyframes(Database& db) {
+  if (InstalledRenderer) InstalledRenderer->SaveKeyframes(db);
+}
+
+int RebuildShadingChain(Database& db, Index* entity, int flag) {
+  return InstalledRenderer ? InstalledRenderer->RebuildShadingChain(db, entity, flag) : 0;
+}
+
+int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList,
+                           const std::vector<Index*>& cameBackList) {
+  return InstalledRenderer ? InstalledRenderer->RebuildEntitiesShading(db, leftList, cameBackList) : 0;
+}

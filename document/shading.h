@@ -1,0 +1,125 @@
+#pragma once
+// The shading data of a drawing's 3D view, kept in the drawing's Database,
+// and the shading calls the drawing makes.
+//
+// The data and its plain accessors (model box, start area, view words,
+// layer and mode-number display flags) are the drawing's own. Building,
+// drawing and emptying the render entities is the renderer's work: the
+// drawing reaches it only through the ShadingRenderer installed here
+// (render3d/shading.h installs the renderer's). Without one installed the
+// renderer's calls do nothing and the rebuilds report no change.
+//
+// UI thread only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Database;
+struct Index;
+
+// One keyframe of the 3D view's camera path; `imageFile` names the
+// keyframe's image (a CP932 path, empty when it has none).
+struct RenderKeyframe {
+  std::string imageFile;
+};
+using RenderKeyframeArray = std::vector<RenderKeyframe>;
+
+constexpr int kShadingViewParamCount = 8;
+constexpr int kShadingLayerFlagCount = 1550;
+constexpr int kShadingModeFlagCount = 64;
+
+// Layer flags (index = layer 1..1549): 2 hidden, 4 translucent in the
+// shading settings; 0x20 hidden and 0x40 translucent in the VRML export's
+// own settings. Mode-number flags (index = mode number 1..63): 1 hidden in
+// the shading, 0x10 hidden in the VRML export's own settings.
+struct ShadingData {
+  uint32_t flags = 0;
+  // Model box: minimum x, y, z, then maximum x, y, z; empty while the
+  // minimum lies above the maximum.
+  float modelBox[6] = {};
+  // The area the 3D view looks at first: lower-left x, y, upper-right x, y
+  // (all 0 when none was given).
+  float clientRect[4] = {};
+  // The two keyframe arrays of the view. The images named by the second
+  // one are working files: the drawing deletes them when it goes away.
+  RenderKeyframeArray keyframes;
+  RenderKeyframeArray keyframes2;
+  int32_t viewParams[kShadingViewParamCount] = {};
+  // Display flags per layer and per mode number (bits above).
+  uint8_t layerFlags[kShadingLayerFlagCount] = {};
+  uint8_t modeNumberFlags[kShadingModeFlagCount] = {};
+};
+
+// ---- The drawing's shading data ---------------------------------------------
+
+// Initialises the shading data: no render entities, an empty model box.
+void ResetShadingExtents(Database& db, int redraw);
+// Stores the extents of the drawing's model (minimum x, y, z and maximum
+// x, y, z) as the shading data's model box.
+void SetShadingExtents(Database& db, const float minimum[3], const float maximum[3]);
+// Stores the area the 3D view looks at first (lower-left and upper-right
+// corners in plan).
+void SetShadingClientRects(Database& db, const float lowerLeft[2], const float upperRight[2]);
+
+void GetShadingViewParams(const Database& db, int32_t params[kShadingViewParamCount]);
+void SetShadingViewParams(Database& db, const int32_t params[kShadingViewParamCount]);
+
+// The defaults of a drawing whose flags were never stored: every layer 0
+// except 1025..1280 (0x44, translucent); every mode number 0x11 (hidden)
+// except 1-5, 7-10, 20 and 26-29 (0, shown).
+void ResetShadingMasks(Database& db);
+
+// Copy the drawing's 1550 layer flags out / in (null drawing: nothing).
+void GetLayerShadingFlags(const Database* db, uint8_t flags[kShadingLayerFlagCount]);
+void SetLayerShadingFlags(Database* db, const uint8_t flags[kShadingLayerFlagCount]);
+// Copy the drawing's 64 mode-number flags out / in (null drawing: nothing).
+void GetShadingModelMask(const Database* db, uint8_t flags[kShadingModeFlagCount]);
+void SetShadingModelMask(Database* db, const uint8_t flags[kShadingModeFlagCount]);
+
+// ---- The renderer's calls -----------------------------------------------------
+
+// What the renderer does for a drawing; see the functions below.
+class ShadingRenderer {
+ public:
+  virtual ~ShadingRenderer() = default;
+  virtual void ClearShadingData(Database& db, int redraw) = 0;
+  virtual void ClearTransparentShading(Database& db, int redraw) = 0;
+  virtual void ClearToolShading(Database& db, int redraw) = 0;
+  virtual void ClearSectionShading(Database& db, int redraw) = 0;
+  virtual void InvalidateShadingWindows(Database& db) = 0;
+  virtual void PostShadingCommand(Database& db) = 0;
+  virtual void LoadKeyframes(Database& db) = 0;
+  virtual void SaveKeyframes(Database& db) = 0;
+  virtual int RebuildShadingChain(Database& db, Index* entity, int flag) = 0;
+  virtual int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList,
+                                     const std::vector<Index*>& cameBackList) = 0;
+};
+
+// The renderer the calls below go to (not owned; null: none). It is
+// installed once at start-up and outlives every drawing.
+void SetShadingRenderer(ShadingRenderer* renderer);
+ShadingRenderer* GetShadingRenderer();
+
+// Empty their part of the shading data; with `redraw` 0 no window is
+// redrawn.
+void ClearShadingData(Database& db, int redraw);
+void ClearTransparentShading(Database& db, int redraw);
+void ClearToolShading(Database& db, int redraw);
+void ClearSectionShading(Database& db, int redraw);
+
+// Redraws every shading window of the drawing's document.
+void InvalidateShadingWindows(Database& db);
+// Posts the shading rebuild command to the frame of the shading window.
+void PostShadingCommand(Database& db);
+
+// The keyframes and view words of the 3D view from / into the document's
+// record (after a read / before a save and after a load).
+void LoadKeyframes(Database& db);
+void SaveKeyframes(Database& db);
+
+// Rebuilds the render entities of the entities from `entity` towards newer
+// ones; returns the number of changes (0 without a renderer).
+int RebuildShadingChain(Database& db, Index* entity, int flag);
+// The same for the entities an undo or redo hid and showed.
+int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList,
+                           const std::vector<Index*>& cameBackList);
