@@ -77,7 +77,7 @@ bool AddSystemEntity() {
   if (!system) return false;
   if (SetEntityMode(system, 0, 0) != kDbOk || SetEntityClass(system, kClassSystem) != kDbOk ||
       CommitEntity(system, kCommitAdd) != kDbOk) {
-    CommitEntity(system, kCommitFree);
+    FreeEntity(system);
     return false;
   }
   return true;

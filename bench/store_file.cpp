@@ -3,16 +3,22 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 
 namespace {
+
+// The drawing under measure must be whole: a store failure ends the run.
+void Need(DbStatus status) {
+  if (status != kDbOk) std::abort();
+}
 
 constexpr int kEntities = 100000;
 
@@ -37,14 +43,14 @@ class SyntheticStore {
       e->layer = 1 + i % 1549;
       e->classNo = static_cast<uint16_t>(10 + i % 40);
       std::snprintf(name, sizeof name, "pipe-%d", i % 977);
-      AddSubrecords(e, kKindEntname, {name});
-      AddSubrecords(e, kKindString, {"\xC7\xDB\xB4\xC9 25A"});  // EUC-JP text
+      Need(AddSubrecords(e, kKindEntname, {name}));
+      Need(AddSubrecords(e, kKindString, {"\xC7\xDB\xB4\xC9 25A"}));  // EUC-JP text
       const int32_t color = i % 256;
       const double length = i * 0.125;
       const Point p{{i * 10.0, i * 0.5, 2500.0}};
-      if (ints) AddSubrecords(e, kKindColor, {&color});
-      if (reals) AddSubrecords(e, kKindReal, {&length});
-      if (points) AddSubrecords(e, kKindLoc, {&p});
+      if (ints) Need(AddSubrecords(e, kKindColor, {&color}));
+      if (reals) Need(AddSubrecords(e, kKindReal, {&length}));
+      if (points) Need(AddSubrecords(e, kKindLoc, {&p}));
       LinkEntityChain(&StoreHead, e);
     }
     path_ = (std::filesystem::temp_directory_path() / "vamo3d-bench-store.mdn").string();

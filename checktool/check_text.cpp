@@ -4,8 +4,6 @@
 
 namespace {
 
-bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // Length of the UTF-8 sequence that starts with `c`, 0 for a byte that
 // cannot start one.
 size_t Utf8Length(unsigned char c) {
@@ -19,7 +17,7 @@ size_t Utf8Length(unsigned char c) {
 }  // namespace
 
 size_t SjisCharLength(std::string_view text, size_t pos) {
-  if (pos + 1 < text.size() && IsSjisLead(static_cast<unsigned char>(text[pos]))) return 2;
+  if (pos + 1 < text.size() && IsSjisLeadByte(static_cast<unsigned char>(text[pos]))) return 2;
   return 1;
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "convert/open_vamo2d.h"
+#include "convert/collar_geometry.h"
 #include "convert_arch_elec/entity_kind.h"
+#include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
 #include "geometry/vector.h"
@@ -32,7 +34,6 @@
 
 namespace {
 
-constexpr double kCollarPi = 3.141592654;
 constexpr int32_t kCollarModeNumber = 8;
 constexpr int32_t kCollarHeadValue = 50;
 constexpr int32_t kFitInCollar = 517;
@@ -53,7 +54,6 @@ Point3d Neg(const Point3d& a) { return {-a.x, -a.y, -a.z}; }
 int Angle(const Point3d& u, const Point3d& v, double* degrees) {
   return GetAngleBetweenLines(Point3d{0, 0, 0}, u, Point3d{0, 0, 0}, v, degrees);
 }
-double Rad(double degrees) { return degrees * kCollarPi / 180.0; }
 
 bool IsRectDuct(int32_t material) { return (CheckMaterial(material, 3) & 0xf00) != 0; }
 bool IsRoundDuct(int32_t material) { return (CheckMaterial(material, 3) & 0xf000) != 0; }
@@ -75,14 +75,14 @@ std::string CollarText(int32_t subType, double diameter) {
 
 }  // namespace
 
-void OpenVamo2D::GetCollarSegment(const FittingWorkRecord& work, int slot, Point3d out[2]) {
+void GetCollarSegment(const FittingWorkRecord& work, int slot, Point3d out[2]) {
   if (slot < 0 || slot >= kFittingRouteSlots || out == nullptr) return;
   const RouteRecord& main = work.routes[kMainRouteSlot];
   const RouteRecord& branch = work.routes[slot];
   // The plane of the branch axis and the main direction, seen flat.
   Matrix4d toFrame{}, fromFrame{}, turn{}, back{};
   AxisFrameMatricesZ(branch.refAxis, main.direction, &toFrame, &fromFrame);
-  MatrixRotateX(kCollarPi / 2.0, &turn);
+  MatrixRotateX(kPi / 2.0, &turn);
   MatrixMultiply(toFrame, turn, &back);
   const Matrix4d toFlat = back;
   const auto flat = [&toFlat](const Point3d& p) {
@@ -150,17 +150,17 @@ int OpenVamo2D::BuildCollars(Index* fitting, FittingWorkRecord* work, Index** ou
     const Point3d& ck = branch.refAxis;
     double a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0;
     if ((status = Angle(d0, dk, &a1)) != 0) break;
-    if (std::fabs(std::sin(Rad(a1))) < kZeroTrig) {
+    if (std::fabs(std::sin(DegToRad(a1))) < kZeroTrig) {
       status = kCollarGeometry;
       break;
     }
     if ((status = Angle(d0, Neg(branch.ownAxis), &a2)) != 0) break;
-    if (std::fabs(std::cos(Rad(a2))) < kZeroTrig) {
+    if (std::fabs(std::cos(DegToRad(a2))) < kZeroTrig) {
       status = kCollarGeometry;
       break;
     }
     if ((status = Angle(ck, dk, &a3)) != 0) break;
-    const double cos3 = std::cos(Rad(a3));
+    const double cos3 = std::cos(DegToRad(a3));
     if (std::fabs(cos3) < kZeroTrig) {
       status = kCollarGeometry;
       break;
@@ -178,7 +178,7 @@ int OpenVamo2D::BuildCollars(Index* fitting, FittingWorkRecord* work, Index** ou
       axis = main.heightLine.direction;
     }
     if ((status = Angle(axis, branch.heightLine.direction, &a5)) != 0) break;
-    if (std::fabs(std::cos(Rad(a5))) < kZeroTrig) {
+    if (std::fabs(std::cos(DegToRad(a5))) < kZeroTrig) {
       status = kCollarGeometry;
       break;
     }

@@ -13,6 +13,8 @@
 
 #include "convert/conveyance_attribute.h"
 #include "convert/open_vamo2d.h"
+#include "convert/part_codes.h"
+#include "convert/route_queries.h"
 #include "geometry/jtext.h"
 #include "parts/geometry_helpers.h"
 #include "platform/conveyance_tables.h"
@@ -194,7 +196,7 @@ int OpenVamo2D::GetFigureServiceCode(const OTEntityProperty* figure, int code) {
   return GetServiceCode(GetConveyanceFigureKind(*figure), part.sizeClass, code);
 }
 
-int OpenVamo2D::GetPartSymbolMode(int figureKind, int sizeClass, int flag) {
+int GetPartSymbolMode(int figureKind, int sizeClass, int flag) {
   if (IsDuctClass(sizeClass)) return 7;
   if (figureKind == 8710 || figureKind == 8712 || figureKind == 8966) return 4;
   if (flag != 0) return 1;
@@ -392,37 +394,37 @@ std::string OpenVamo2D::FormatPartLogLineBare(const OTEntityProperty* figure) {
 
 // ---- Predicates.
 
-bool OpenVamo2D::IsElectricPartCode(const ConveyancePartAttribute& attribute) {
+bool IsElectricPartCode(const ConveyancePartAttribute& attribute) {
   return attribute.partCode.size() >= 3 &&
          (StartsWithNoCase(attribute.partCode, "ELP") || StartsWithNoCase(attribute.partCode, "ELW"));
 }
 
-bool OpenVamo2D::IsSpecialFigureKind(int figureKind) {
+bool IsSpecialFigureKind(int figureKind) {
   return figureKind == 8455 || figureKind == 8709 || figureKind == 8965;
 }
 
-double OpenVamo2D::GetKsanValue(const Index* entity) {
+double GetKsanValue(const Index* entity) {
   double values[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   if (entity == nullptr || GetSubrecord(entity, kKindKsan, 1, values) != 0) return 0.0;
   return values[0];
 }
 
-bool OpenVamo2D::IsKsanMarker22(const Index* entity) { return GetKsanValue(entity) == 22.0; }
+bool IsKsanMarker22(const Index* entity) { return GetKsanValue(entity) == 22.0; }
 
-bool OpenVamo2D::IsVerticalRoute(const Index* route) {
+bool IsVerticalRoute(const Index* route) {
   PLine line{};
   if (route == nullptr || GetSubrecord(route, kKindPline, 1, &line) != 0) return false;
   return std::hypot(line.e[0] - line.s[0], line.e[1] - line.s[1]) < 0.1;
 }
 
-int OpenVamo2D::GetUtmPartClass(const std::string& partCode) {
+int GetUtmPartClass(const std::string& partCode) {
   if (partCode.compare(0, 3, "UTM") == 0 && partCode.size() >= 3) {
     return partCode.compare(3, 4, "PBEN") == 0 && partCode.size() >= 7 ? 2 : 1;
   }
   return partCode == "PIPEUTMP" ? 3 : 0;
 }
 
-bool OpenVamo2D::IsAlphabeticName(const std::string& sjisText) {
+bool IsAlphabeticName(const std::string& sjisText) {
   if (sjisText.empty()) return false;
   // The EUC-JP form is at most twice as long (half-width katakana).
   std::string source = sjisText.substr(0, sjisText.find('\0'));

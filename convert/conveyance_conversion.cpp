@@ -15,6 +15,7 @@
 
 #include "convert/conveyance_attribute.h"
 #include "convert/open_vamo2d.h"
+#include "convert/part_codes.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
 #include "parts/field_accessors.h"
@@ -279,7 +280,10 @@ int OpenVamo2D::ConvertConveyanceFigure(OTEntityProperty* figure, Index** /*chai
 int OpenVamo2D::CollectAttachedFigure(OTEntityProperty* figure) {
   Index* chain = ConvertFigureTree(figure, 0, 0);
   if (chain == nullptr) return 1;
-  AssignEntityNumbers(chain);
+  if (AssignEntityNumbers(chain) != kDbOk) {
+    FreeEntityChain(chain);  // unnumbered entities never enter the drawing
+    return 1;
+  }
   SetGroupLinks(chain);
   uint64_t owner = 0;
   if (!ReadAttachedOwner(*figure, &owner)) {
@@ -378,7 +382,10 @@ DbStatus FinishBuiltChain(OpenVamo2D& conv, const PartContext& ctx, int shapeCod
       Index* copy = conv.ConvertFigureTree(figure, 0, 0);
       conv.m_figureFlag1 = previous;
       if (copy != nullptr) {
-        AssignEntityNumbers(copy);
+        if (const DbStatus st = AssignEntityNumbers(copy); st != 0) {
+          FreeEntityChain(copy);
+          return fail(st);
+        }
         SetGroupLinks(copy);
         conv.SetChainSheetNumber(copy);
         const EntityId copyId = EntityIdOf(*copy);

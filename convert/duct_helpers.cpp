@@ -5,6 +5,7 @@
 #include "convert/open_vamo2d.h"
 #include "convert/pline_points.h"
 #include "entitygeom/offset_rotate.h"
+#include "geometry/kernel.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "store/dictionary.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-// The builders turn by degrees with this value of pi.
-constexpr double kDegreesToRadians = 3.141592654 / 180.0;
 constexpr double kPlanTolerance = 0.1;
 
 }  // namespace
@@ -36,11 +35,11 @@ int OpenVamo2D::AlignLineToDirection(Index* entity, int line, const Point3d& dir
   // Turned about the line's middle: moved there in plan, turned, moved back.
   const Point3d middle{(s.x + e.x) / 2.0, (s.y + e.y) / 2.0, 0.0};
   SubtractOffset2DFromEntity(entity, 1, &middle);
-  RotateEntity(entity, 1, angle * kDegreesToRadians);
+  RotateEntity(entity, 1, angle * kRadiansPerDegree);
   // The angle has no sense: when the turn went the wrong way, turn back
   // through twice the angle.
   if (ReadPlinePoints(entity, line, &s, &e) && !IsParallel(origin, direction, s, e))
-    RotateEntity(entity, 1, -2.0 * angle * kDegreesToRadians);
+    RotateEntity(entity, 1, -2.0 * angle * kRadiansPerDegree);
   AddOffset2DToEntity(entity, 1, &middle);
   return 0;
 }

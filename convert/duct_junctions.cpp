@@ -10,6 +10,7 @@
 #include "convert/duct_shapes.h"
 #include "convert/pline_points.h"
 #include "entitygeom/offset_rotate.h"
+#include "geometry/kernel.h"
 #include "parts/geometry_helpers.h"
 #include "parts/material_classes.h"
 #include "parts/route_links.h"
@@ -96,7 +97,7 @@ double AngleDeg(const Point3d& u, const Point3d& v) {
   if (lu == 0.0 || lv == 0.0) return 0.0;
   double c = Dot(u, v) / (lu * lv);
   c = c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c);
-  return std::acos(c) * 180.0 / 3.141592654;
+  return RadToDeg(std::acos(c));
 }
 bool ParallelOrAnti(const Point3d& u, const Point3d& v) {
   const double a = AngleDeg(u, v);
@@ -435,7 +436,7 @@ void UpdateFittingAxes(Index* node, Index* route) {
         d.para[slot[k]] = AxisOffset(PointFromArray(axes[k].v[0]), PointFromArray(axes[k].v[1]), pos, lineDir[k]);
       }
     }
-    for (int j = 0; j < count; ++j) ReplaceSubrecord(node, kKindLoc2, j + 1, &axes[j]);
+    for (int j = 0; j < count; ++j) (void)ReplaceSubrecord(node, kKindLoc2, j + 1, &axes[j]);
     WriteDuct(node, d);
     return;
   }
@@ -908,14 +909,14 @@ int MergeJoinedNodes(Index** routes, Index** nodes, Index** removals, int flags)
       for (int i = 1; i <= names; ++i) {
         char* text = nullptr;
         if (GetSubrecord(removed, kKindString, i, &text) == 0 && text != nullptr) {
-          AddSubrecords(survivor, kKindString, {text});
+          (void)AddSubrecords(survivor, kKindString, {text});
           DbFree(text);
         }
       }
       const int links = CountSubrecords(removed, kKindIno);
       for (int i = 1; i <= links; ++i) {
         uint64_t link = 0;
-        if (GetSubrecord(removed, kKindIno, i, &link) == 0) AddSubrecords(survivor, kKindIno, {&link});
+        if (GetSubrecord(removed, kKindIno, i, &link) == 0) (void)AddSubrecords(survivor, kKindIno, {&link});
       }
     }
     // The survivor takes the removed node's system number.

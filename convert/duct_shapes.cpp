@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "convert/duct_shapes.h"
+#include "convert/duct_records.h"
 #include "convert/open_vamo2d.h"
+#include "convert/subrecord_points.h"
 #include "parts/geometry_helpers.h"
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
@@ -20,7 +22,7 @@
 
 namespace {
 
-using Ref = OpenVamo2D::SubrecordPointRef;
+using Ref = SubrecordPointRef;
 
 constexpr Ref Loc(int32_t n) { return Ref{kKindLoc, n}; }
 constexpr Ref Vec(int32_t n) { return Ref{kKindVec, n}; }
@@ -110,7 +112,7 @@ bool Normal(const Point3d& u, const Point3d& v, Point3d* n) { return Unit(Cross(
 // degrees (a reference that gives no angle leaves it).
 void TurnToAgree(const Point3d& reference, Point3d* n) {
   double angle = 0.0;
-  if (OpenVamo2D::AngleBetweenVectors(*n, reference, &angle) == 0 && angle > 90.0) *n = Scale(*n, -1.0);
+  if (AngleBetweenVectors(*n, reference, &angle) == 0 && angle > 90.0) *n = Scale(*n, -1.0);
 }
 
 // loc 3 := the midpoint of loc 3 and loc 4, then loc 1 := the foot of loc 2
@@ -118,10 +120,10 @@ void TurnToAgree(const Point3d& reference, Point3d* n) {
 // follows from it.
 int CentreHalfEnds(Index* entity) {
   Point3d mid{};
-  if (OpenVamo2D::InterpolateSubrecordPoints(entity, Loc(3), Loc(4), 0.5, &mid) != 0) return 0;
+  if (InterpolateSubrecordPoints(entity, Loc(3), Loc(4), 0.5, &mid) != 0) return 0;
   if (const int st = WritePoint(entity, Loc(3), mid); st != 0) return st;
   Point3d foot{};
-  if (OpenVamo2D::ProjectSubrecordPoint(entity, Loc(2), Loc(1), Loc(3), &foot) != 0) return 0;
+  if (ProjectSubrecordPoint(entity, Loc(2), Loc(1), Loc(3), &foot) != 0) return 0;
   return WritePoint(entity, Loc(1), foot);
 }
 
@@ -157,11 +159,11 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
         return 1;
       if (!Normal(Sub(loc1, loc2), Sub(vec1, loc2), &n)) return 1;
       Point3d foot5{}, toFoot5{};
-      if (OpenVamo2D::ProjectSubrecordPointWithDirection(part, Loc(5), Loc(6), Loc(2), &foot5, &toFoot5) != 0)
+      if (ProjectSubrecordPointWithDirection(part, Loc(5), Loc(6), Loc(2), &foot5, &toFoot5) != 0)
         return 1;
       TurnToAgree(toFoot5, &n);
       Point3d foot4{};
-      if (OpenVamo2D::ProjectSubrecordPoint(part, Loc(4), Loc(3), Loc(2), &foot4) != 0) return 1;
+      if (ProjectSubrecordPoint(part, Loc(4), Loc(3), Loc(2), &foot4) != 0) return 1;
       if (const int st = WritePoint(part, Loc(5), foot5); st != 0) return st;
       if (const int st = WritePoint(part, Loc(3), foot4); st != 0) return st;
       break;
@@ -172,13 +174,13 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
         return 1;
       if (!Normal(Sub(loc1, loc2), Sub(loc5, loc6), &n)) return 1;
       Point3d foot1{};
-      if (OpenVamo2D::ProjectSubrecordPoint(part, Loc(1), Loc(2), Loc(6), &foot1) != 0) return 1;
+      if (ProjectSubrecordPoint(part, Loc(1), Loc(2), Loc(6), &foot1) != 0) return 1;
       Point3d back{};
       if (!Unit(Sub(loc6, foot1), &back)) return 1;
       TurnToAgree(back, &n);
       if (!Unit(Sub(loc5, loc6), &vecShift)) return 1;
       Point3d foot4{};
-      if (OpenVamo2D::ProjectSubrecordPoint(part, Loc(4), Loc(3), Loc(2), &foot4) != 0) return 1;
+      if (ProjectSubrecordPoint(part, Loc(4), Loc(3), Loc(2), &foot4) != 0) return 1;
       if (const int st = WritePoint(part, Loc(3), foot4); st != 0) return st;
       break;
     }
@@ -188,16 +190,16 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
       // round.
       std::swap(d.para[1], d.para[2]);
       d.para[3] = std::fabs(k1 - d.para[3]);
-      if (const int st = OpenVamo2D::SwapConnectionRecords(part, 4, 6); st != 0) return st;
-      if (const int st = OpenVamo2D::SwapConnectionRecords(part, 3, 5); st != 0) return st;
+      if (const int st = SwapConnectionRecords(part, 4, 6); st != 0) return st;
+      if (const int st = SwapConnectionRecords(part, 3, 5); st != 0) return st;
       [[fallthrough]];
     case kCodeDoubleElbow:
-      if (OpenVamo2D::DirectionBetweenSubrecordPoints(part, Loc(3), Loc(4), &n) != 0) return 1;
+      if (DirectionBetweenSubrecordPoints(part, Loc(3), Loc(4), &n) != 0) return 1;
       break;
     case kCodeSDuctElbow: {
-      if (OpenVamo2D::DirectionBetweenSubrecordPoints(part, Loc(5), Loc(6), &n) != 0) return 1;
+      if (DirectionBetweenSubrecordPoints(part, Loc(5), Loc(6), &n) != 0) return 1;
       Point3d foot4{};
-      if (OpenVamo2D::ProjectSubrecordPoint(part, Loc(4), Loc(3), Loc(2), &foot4) != 0) return 1;
+      if (ProjectSubrecordPoint(part, Loc(4), Loc(3), Loc(2), &foot4) != 0) return 1;
       if (const int st = WritePoint(part, Loc(3), foot4); st != 0) return st;
       break;
     }
@@ -230,8 +232,8 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
     if (const int st = DeleteConnection(clone, i); st != 0) return finish(st);
   }
   for (const Ref ref : {Loc(1), Loc(2), Vec(1)}) {
-    if (const int st = OpenVamo2D::TranslateSubrecordPoint(part, ref, partOffset); st != 0) return finish(st);
-    if (const int st = OpenVamo2D::TranslateSubrecordPoint(clone, ref, cloneOffset); st != 0) return finish(st);
+    if (const int st = TranslateSubrecordPoint(part, ref, partOffset); st != 0) return finish(st);
+    if (const int st = TranslateSubrecordPoint(clone, ref, cloneOffset); st != 0) return finish(st);
   }
 
   // The part entity. Its duct values stay in the buffer that the clone
@@ -247,7 +249,7 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
       second = '<';
       break;
     case kCodeElbowSplit: {
-      d.para[0] = OpenVamo2D::DistanceBetweenSubrecordPoints(part, Loc(4), Loc(3));
+      d.para[0] = DistanceBetweenSubrecordPoints(part, Loc(4), Loc(3));
       if (const int st = CentreHalfEnds(part); st != 0) return finish(st);
       k.dat[0] = std::fabs(k1 - d4);
       d.type = MakeDuctType(2, kDuctKindHopper, 0);
@@ -286,7 +288,7 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
   bool swapKazu4 = false;
   switch (code) {
     case kCodeOffsetSplit:
-      d.para[0] = OpenVamo2D::DistanceBetweenSubrecordPoints(clone, Loc(4), Loc(3));
+      d.para[0] = DistanceBetweenSubrecordPoints(clone, Loc(4), Loc(3));
       if (const int st = CentreHalfEnds(clone); st != 0) return finish(st);
       k.dat[0] = std::fabs(d4);
       d.para[1] = -0.5;
@@ -332,11 +334,11 @@ int DeriveOffsetLength(Index* part) {
   if (const int st = ReadKazu(part, 6, &k6); st != 0) return st;
   if (const int st = ReadDuct(part, &d); st != 0) return st;
   if (GetDuctType_SubType(d.type) == kSubTypeOffsetBranch) {
-    const double along = OpenVamo2D::DistanceBetweenSubrecordPoints(part, Loc(1), Loc(2)) - k6.dat[0] * 0.5;
+    const double along = DistanceBetweenSubrecordPoints(part, Loc(1), Loc(2)) - k6.dat[0] * 0.5;
     d.para[0] = std::min(d.para[1] * k2.dat[0], along);
     d.para[18] = std::max(0.0, d.para[0] - 2.0 * k2.dat[4]);
   } else {
-    d.para[0] = OpenVamo2D::DistanceBetweenSubrecordPoints(part, Loc(6), Loc(5)) - k2.dat[0] * 0.5;
+    d.para[0] = DistanceBetweenSubrecordPoints(part, Loc(6), Loc(5)) - k2.dat[0] * 0.5;
   }
   return WriteDuct(part, d);
 }
@@ -350,8 +352,8 @@ int ReshapeHagoita(Index* part) {
   if (const int st = ReadKazu(part, 2, &k2); st != 0) return st;
   if (const int st = ReadDuct(part, &d); st != 0) return st;
   Point3d dir{}, e{};
-  if (OpenVamo2D::DirectionBetweenSubrecordPoints(part, Loc(2), Loc(1), &dir) != 0) return 1;
-  if (OpenVamo2D::DirectionBetweenSubrecordPoints(part, Loc(2), Vec(3), &e) != 0) return 1;
+  if (DirectionBetweenSubrecordPoints(part, Loc(2), Loc(1), &dir) != 0) return 1;
+  if (DirectionBetweenSubrecordPoints(part, Loc(2), Vec(3), &e) != 0) return 1;
   const Point3d m = Cross(dir, e);
   if (d.para[12] != k2.dat[1] || std::hypot(e.x, e.y) > 0.1) {
     d.type = MakeDuctType(5, kDuctKindHagoita, 0);
@@ -370,12 +372,12 @@ int ReshapeHagoita(Index* part) {
     }
   } else {
     Point3d foot{}, centre{};
-    if (OpenVamo2D::ProjectSubrecordPoint(part, Loc(1), Loc(2), Vec(1), &foot) != 0) return 1;
+    if (ProjectSubrecordPoint(part, Loc(1), Loc(2), Vec(1), &foot) != 0) return 1;
     if (ReadPoint(part, Vec(1), &centre) != 0) return 1;
     double offset = GetDistance3D(centre, foot);
     Point3d toFoot{};
     double angle = 0.0;
-    if (Unit(Sub(foot, centre), &toFoot) && OpenVamo2D::AngleBetweenVectors(m, toFoot, &angle) == 0 &&
+    if (Unit(Sub(foot, centre), &toFoot) && AngleBetweenVectors(m, toFoot, &angle) == 0 &&
         angle > kParallelDegrees)
       offset = -offset;
     d.para[18] = offset;
@@ -396,8 +398,8 @@ int ReshapeBeamWrap(Index* part) {
   if (const int st = ReadDuct(part, &d); st != 0) return st;
   double* v = d.para;  // v[i - 1] is duct value i
   v[13] = k4.dat[0] * 0.5 + k4.dat[4];
-  v[11] = OpenVamo2D::DistanceBetweenSubrecordPoints(part, Loc(4), Loc(6)) - 4.0 * k4.dat[4];
-  v[10] = OpenVamo2D::DistanceBetweenSubrecordPoints(part, Loc(1), Loc(2)) - 2.0 * k2.dat[4] + v[13];
+  v[11] = DistanceBetweenSubrecordPoints(part, Loc(4), Loc(6)) - 4.0 * k4.dat[4];
+  v[10] = DistanceBetweenSubrecordPoints(part, Loc(1), Loc(2)) - 2.0 * k2.dat[4] + v[13];
   v[12] = std::max(k2.dat[1], k4.dat[1]) + 2.0 * k2.dat[4];
   v[13] = -(v[10] * 0.5 - v[13]);
   v[16] = 1.0;
@@ -429,7 +431,7 @@ int OpenVamo2D::ReshapeSpecialDuctFigure(int codes[2], Index** chain) {
 
 // ---- Shared point and record routines.
 
-int OpenVamo2D::InterpolateSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b, double t,
+int InterpolateSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b, double t,
                                            Point3d* out) {
   Point3d pa{}, pb{};
   if (const int st = ReadPoint(entity, a, &pa); st != 0) return st;
@@ -438,7 +440,7 @@ int OpenVamo2D::InterpolateSubrecordPoints(const Index* entity, SubrecordPointRe
   return 0;
 }
 
-int OpenVamo2D::InterpolateSubrecordPoint(const Index* entity, SubrecordPointRef s, const Point3d& p, double t,
+int InterpolateSubrecordPoint(const Index* entity, SubrecordPointRef s, const Point3d& p, double t,
                                           Point3d* out) {
   Point3d ps{};
   if (const int st = ReadPoint(entity, s, &ps); st != 0) return st;
@@ -446,24 +448,24 @@ int OpenVamo2D::InterpolateSubrecordPoint(const Index* entity, SubrecordPointRef
   return 0;
 }
 
-int OpenVamo2D::AngleBetweenVectors(const Point3d& u, const Point3d& v, double* out) {
+int AngleBetweenVectors(const Point3d& u, const Point3d& v, double* out) {
   const Point3d origin{0.0, 0.0, 0.0};
   return GetAngleBetweenLines(u, origin, v, origin, out);
 }
 
-double OpenVamo2D::DistanceBetweenSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b) {
+double DistanceBetweenSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b) {
   Point3d pa{}, pb{};
   if (ReadPoint(entity, a, &pa) != 0 || ReadPoint(entity, b, &pb) != 0) return 0.0;
   return GetDistance3D(pa, pb);
 }
 
-double OpenVamo2D::DistanceToSubrecordPoint(const Index* entity, SubrecordPointRef s, const Point3d& p) {
+double DistanceToSubrecordPoint(const Index* entity, SubrecordPointRef s, const Point3d& p) {
   Point3d ps{};
   if (ReadPoint(entity, s, &ps) != 0) return 0.0;
   return GetDistance3D(ps, p);
 }
 
-int OpenVamo2D::ProjectSubrecordPoint(const Index* entity, SubrecordPointRef p, SubrecordPointRef a,
+int ProjectSubrecordPoint(const Index* entity, SubrecordPointRef p, SubrecordPointRef a,
                                       SubrecordPointRef b, Point3d* foot) {
   Point3d pp{}, pa{}, pb{};
   if (const int st = ReadPoint(entity, p, &pp); st != 0) return st;
@@ -472,7 +474,7 @@ int OpenVamo2D::ProjectSubrecordPoint(const Index* entity, SubrecordPointRef p, 
   return Foot(pp, pa, pb, foot) ? 0 : 1;
 }
 
-int OpenVamo2D::ProjectSubrecordPointWithDirection(const Index* entity, SubrecordPointRef p, SubrecordPointRef a,
+int ProjectSubrecordPointWithDirection(const Index* entity, SubrecordPointRef p, SubrecordPointRef a,
                                                    SubrecordPointRef b, Point3d* foot, Point3d* direction) {
   *direction = Point3d{0.0, 0.0, 0.0};
   if (const int st = ProjectSubrecordPoint(entity, p, a, b, foot); st != 0) return st;
@@ -481,20 +483,20 @@ int OpenVamo2D::ProjectSubrecordPointWithDirection(const Index* entity, Subrecor
   return Unit(Sub(*foot, pb), direction) ? 0 : 1;
 }
 
-int OpenVamo2D::DirectionBetweenSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b,
+int DirectionBetweenSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b,
                                                 Point3d* out) {
   Point3d pa{}, pb{};
   if (ReadPoint(entity, a, &pa) != 0 || ReadPoint(entity, b, &pb) != 0) return 1;
   return Unit(Sub(pb, pa), out) ? 0 : 1;
 }
 
-int OpenVamo2D::TranslateSubrecordPoint(Index* entity, SubrecordPointRef s, const Point3d& offset) {
+int TranslateSubrecordPoint(Index* entity, SubrecordPointRef s, const Point3d& offset) {
   Point3d p{};
   if (ReadPoint(entity, s, &p) != 0) return 0;
   return WritePoint(entity, s, Add(p, offset));
 }
 
-int OpenVamo2D::SwapConnectionRecords(Index* entity, int i, int j) {
+int SwapConnectionRecords(Index* entity, int i, int j) {
   if (i == j) return 0;
   Vec3Record loc[2]{};
   JktableRecord jk[2]{};
@@ -517,14 +519,14 @@ int OpenVamo2D::SwapConnectionRecords(Index* entity, int i, int j) {
   return 0;
 }
 
-int OpenVamo2D::SwapRouteSizes(Index* entity) {
+int SwapRouteSizes(Index* entity) {
   KsizehiRecord rec{};
   if (GetSubrecord(entity, kKindKsizehi, 1, &rec) != kDbOk) return 0;
   std::swap(rec.ksize[0], rec.ksize[1]);
   return static_cast<int>(ReplaceSubrecord(entity, kKindKsizehi, 1, &rec));
 }
 
-int OpenVamo2D::SwapBoxDuctValues(Index* entity) {
+int SwapBoxDuctValues(Index* entity) {
   DuctRecord d{};
   if (GetSubrecord(entity, kKindDuct, 1, &d) != kDbOk) return 0;
   const int kind = GetDuctType_Kind(d.type);
@@ -533,7 +535,7 @@ int OpenVamo2D::SwapBoxDuctValues(Index* entity) {
   return WriteDuct(entity, d);
 }
 
-int OpenVamo2D::FindDuctSideSegment(const Index* entity, const Point3d& direction) {
+int FindDuctSideSegment(const Index* entity, const Point3d& direction) {
   JktypeRecord jktype{};
   if (GetSubrecord(entity, kKindJktype, 1, &jktype) != kDbOk) return 0;
   if ((CheckMaterial(jktype.dat[3], kMaterialOfCode) & kRectDuctClass) == 0) return 0;

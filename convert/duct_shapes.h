@@ -1,7 +1,8 @@
 #pragma once
 // Duct type codes that the conversion writes into a part's `duct` record.
-// The converter's special duct shapes and the shared point and record
-// routines are OpenVamo2D operations (convert/open_vamo2d.h).
+// The converter's special duct shapes are OpenVamo2D operations
+// (convert/open_vamo2d.h); the point and record routines they share are
+// free functions of convert/subrecord_points.h and convert/duct_records.h.
 //
 // The family's duct type code is opaque here: the look-ups of
 // platform/core_tables.h answer from registered codes, and MakeDuctType

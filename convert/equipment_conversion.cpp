@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/open_vamo2d.h"
+#include "convert/frame_math.h"
 #include "convert/part_mapping.h"
 #include "convert/region_boxes.h"
 #include "convert/standard_parts.h"
@@ -75,12 +76,12 @@ void AddNumberLinks(Database* db, uint64_t element, const std::vector<EquipmentC
 void SetFirstEntityName(Index* chain, const EquipmentAttribute& attribute) {
   if (chain == nullptr) return;
   const std::string euc = CutEucText(SjisToEucText(EquipmentDisplayName(attribute)), kEquipmentNameBytes);
-  SetSubrecords(chain, kKindName, {euc.c_str()});
+  (void)SetSubrecords(chain, kKindName, {euc.c_str()});
 }
 
 // Sets the figure group number of an entity (its first `figgroupno`).
 void SetFigureGroup(Index* entity, int32_t group) {
-  if (entity != nullptr) SetSubrecords(entity, kKindFiggroupno, {&group});
+  if (entity != nullptr) (void)SetSubrecords(entity, kKindFiggroupno, {&group});
 }
 
 // Rebuilds the placement of a library part whose rotation and offset come
@@ -90,11 +91,10 @@ void RebuildMappedPlacement(const EquipmentAttribute& attribute, const PartMappi
   MatrixIdentity(&m);
   const double* a = entry.angles;
   if (a[0] != 0.0 || a[1] != 0.0 || a[2] != 0.0) {
-    const double toRadians = kPi / 180.0;
     Matrix4d rx, ry, rz, xy;
-    MatrixRotateX(-a[0] * toRadians, &rx);
-    MatrixRotateY(-a[1] * toRadians, &ry);
-    MatrixRotateZ(-a[2] * toRadians, &rz);
+    MatrixRotateX(-a[0] * kRadiansPerDegree, &rx);
+    MatrixRotateY(-a[1] * kRadiansPerDegree, &ry);
+    MatrixRotateZ(-a[2] * kRadiansPerDegree, &rz);
     MatrixMultiply(rx, ry, &xy);
     MatrixMultiply(xy, rz, &m);
   }
@@ -106,7 +106,7 @@ void RebuildMappedPlacement(const EquipmentAttribute& attribute, const PartMappi
   Matrix4d placement;
   MatrixIdentity(&placement);
   bool mirrored = false;
-  OpenVamo2D::BuildPlacementMatrix(attribute.frame, true, &placement, nullptr, &mirrored);
+  BuildPlacementMatrix(attribute.frame, true, &placement, nullptr, &mirrored);
   Matrix4d result;
   MatrixMultiply(m, placement, &result);
   for (int r = 0; r < 4; ++r) {
@@ -264,7 +264,7 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
             return 0;
           }
           RebuildMappedPlacement(*attribute, entry, &brep);
-          UpdateSubrecords(second, kKindBrep, {&brep});
+          (void)UpdateSubrecords(second, kKindBrep, {&brep});
           partial = true;
         }
       }
@@ -327,8 +327,11 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
     partial = missing > 0;
   }
 
+  if (debugChain != nullptr && AssignEntityNumbers(debugChain) != kDbOk) {
+    FreeEntityChain(debugChain);  // unnumbered entities never enter the drawing
+    debugChain = nullptr;
+  }
   if (debugChain != nullptr) {
-    AssignEntityNumbers(debugChain);
     SetGroupLinks(debugChain);
     LinkEntityChain(chainOut, debugChain);
   }
@@ -337,7 +340,12 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
     ++m_equipmentFailed;
     return 1;
   }
-  AssignEntityNumbers(chain);
+  if (AssignEntityNumbers(chain) != kDbOk) {
+    FreeEntityChain(chain);  // unnumbered entities never enter the drawing
+    m_logList.push_back(MakeEquipmentLogLine(figure));
+    ++m_equipmentFailed;
+    return 1;
+  }
   SetGroupLinks(chain);
   LinkEntityChain(chainOut, chain);
   if (partial) {

@@ -13,6 +13,7 @@
 #include "document/database.h"
 #include "entitygeom/entity_transforms.h"
 #include "geometry/jtext.h"
+#include "geometry/kernel.h"
 #include "geometry/vector.h"
 #include "parts/conveyance_helpers.h"
 #include "platform/color_palette.h"
@@ -213,8 +214,9 @@ int OpenVamo2D::ConvertFigure(OTEntityProperty* figure) {
   Index* chain = nullptr;
   const int result = ConvertByCategory(figure, &chain);
   if (chain) {
-    if (result) {
-      AssignEntityNumbers(chain);
+    if (result && AssignEntityNumbers(chain) != kDbOk) {
+      FreeEntityChain(chain);  // unnumbered entities never enter the drawing
+    } else if (result) {
       SetGroupLinks(chain);
       SetChainSheetNumber(chain);
       LinkEntityChain(&m_resultChain, chain);
@@ -276,7 +278,10 @@ int OpenVamo2D::ConvertByCategory(OTEntityProperty* figure, Index** chain) {
 int OpenVamo2D::ConvertAs2DFigure(OTEntityProperty* figure) {
   Index* chain = ConvertFigureTree(figure, 0, 0);
   if (!chain) return 1;
-  AssignEntityNumbers(chain);
+  if (AssignEntityNumbers(chain) != kDbOk) {
+    FreeEntityChain(chain);  // unnumbered entities never enter the drawing
+    return 1;
+  }
   SetGroupLinks(chain);
   RaiseChain(chain, m_sheetLevel);
   SetChainSheetNumber(chain);
@@ -322,11 +327,11 @@ void OpenVamo2D::WriteFloorData() {
     SjisToEucString(sheet.floorName.c_str(), euc.data());
     const double level = sheet.floorLevel;
     if (AddSubrecords(entity, kKindHeight, {&level}) != 0 || AddSubrecords(entity, kKindString, {euc.data()}) != 0) {
-      CommitEntity(entity, kCommitFree);
+      FreeEntity(entity);
       return;
     }
   }
-  if (CommitEntity(entity, kCommitAdd) != 0) CommitEntity(entity, kCommitFree);
+  if (CommitEntity(entity, kCommitAdd) != 0) FreeEntity(entity);
 }
 
 void OpenVamo2D::SetChainSheetNumber(Index* chain) {
@@ -352,7 +357,7 @@ void OpenVamo2D::ApplyEndMark(OTEndMarkAttribute* attribute, Index* entity, int*
                   &size.extra2, &size.extra3,  &size.extra4};
 
   const double length = attribute->size;
-  const double angle = attribute->angle * 3.141592654 / 180.0;
+  const double angle = DegToRad(attribute->angle);
   const double p = m_zumen.sheetFactor;
   int side = 9;
   if (reference) {
@@ -402,13 +407,13 @@ void OpenVamo2D::ApplyEndMark(OTEndMarkAttribute* attribute, Index* entity, int*
     case 15:
       type = 7;
       *d[4] = 45.0;
-      *d[3] = (attribute->code == 14 ? length : length / std::sin(45.0 * 3.141592654 / 180.0)) * p;
+      *d[3] = (attribute->code == 14 ? length : length / std::sin(DegToRad(45.0))) * p;
       break;
     default:
       break;
   }
   if (markType) *markType = type;
-  SetSubrecords(entity, kKindMeasuresize, {&size});
+  (void)SetSubrecords(entity, kKindMeasuresize, {&size});
 }
 
 void RaiseChain(Index* chain, double height) {

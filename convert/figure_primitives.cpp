@@ -15,6 +15,7 @@
 #include "document/database.h"
 #include "entitygeom/primitive_extents.h"
 #include "geometry/jtext.h"
+#include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
 #include "platform/color_palette.h"
@@ -130,14 +131,12 @@ std::string PrepareText(const std::string& text) {
   return out;
 }
 
-bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // The byte offset of the first character equal to `character` (one or two
 // Shift-JIS bytes), walking whole characters; npos when none.
 size_t FindSjisCharacter(const std::string& text, const char* character) {
   const size_t length = std::strlen(character);
   for (size_t i = 0; i < text.size();) {
-    const size_t step = IsSjisLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    const size_t step = IsSjisLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
     if (step == length && text.compare(i, length, character) == 0) return i;
     i += step;
   }
@@ -172,7 +171,7 @@ std::string ChooseFontName(const std::vector<std::string>& fonts, const std::str
 Index* AddOrFree(Index* entity, int32_t kind, const void* data) {
   if (entity == nullptr) return nullptr;
   if (AddSubrecords(entity, kind, {data}) != 0) {
-    CommitEntity(entity, kCommitFree);
+    FreeEntity(entity);
     return nullptr;
   }
   return entity;
@@ -231,8 +230,8 @@ Index* OpenVamo2D::ConvertFigurePrimitives(OTEntityProperty* figure, int layer, 
         auto* arc = static_cast<PArc*>(data);
         const FPoint centre = Get(arc->o);
         const double r = arc->r[0];
-        const FPoint start = centre + FPoint(r * std::cos(arc->s * kPi / 180.0), r * std::sin(arc->s * kPi / 180.0), 0.0);
-        const FPoint end = centre + FPoint(r * std::cos(arc->e * kPi / 180.0), r * std::sin(arc->e * kPi / 180.0), 0.0);
+        const FPoint start = centre + FPoint(r * std::cos(DegToRad(arc->s)), r * std::sin(DegToRad(arc->s)), 0.0);
+        const FPoint end = centre + FPoint(r * std::cos(DegToRad(arc->e)), r * std::sin(DegToRad(arc->e)), 0.0);
         int code = 0;
         if (Coincide(start, mark->location)) {
           ApplyEndMark(mark, e, &code, &centre);
@@ -308,7 +307,7 @@ Index* OpenVamo2D::ConvertPrimitive(OTPrimitiveProperty* primitive, int layer, i
   }
   if (made != nullptr && primitive->groupNumber >= 0) {
     const int32_t group = primitive->groupNumber;
-    for (Index* e = made; e != nullptr; e = e->next) AddSubrecords(e, kKindFiggroupno, {&group});
+    for (Index* e = made; e != nullptr; e = e->next) (void)AddSubrecords(e, kKindFiggroupno, {&group});
   }
   return made;
 }
@@ -350,7 +349,7 @@ PEllipse MakeEllipse(const FPoint& centre, double a, double b, double rotationDe
   Put(ellipse.o, centre);
   ellipse.r[0] = a;
   ellipse.r[1] = b;
-  const double t = rotationDeg * kPi / 180.0;
+  const double t = DegToRad(rotationDeg);
   ellipse.x[0] = std::cos(t);
   ellipse.x[1] = std::sin(t);
   ellipse.y[0] = -std::sin(t);
@@ -551,8 +550,8 @@ Index* OpenVamo2D::BuildTextFrame(OTTextFrameAttribute* attribute, const FPoint 
     }
     case 4: {
       const double r = frame.size1;
-      const FPoint a = u * (r * std::cos(30.0 * kPi / 180.0));
-      const FPoint b = v * (r * std::sin(30.0 * kPi / 180.0));
+      const FPoint a = u * (r * std::cos(DegToRad(30.0)));
+      const FPoint b = v * (r * std::sin(DegToRad(30.0)));
       const FPoint top = c + v * r;
       vertices = {top, c - a - b, c + a - b, top};
       break;
@@ -614,7 +613,7 @@ Index* CreateEntityWithStyle(OpenVamo2D* /*converter*/, int classNo, int layer, 
     ok = AddSubrecords(e, kKindColor, {&value}) == 0;
   }
   if (!ok) {
-    CommitEntity(e, kCommitFree);
+    FreeEntity(e);
     return nullptr;
   }
   return e;

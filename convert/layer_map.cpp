@@ -75,7 +75,7 @@ bool ContainsSjis(const std::string& text, const char* needle) {
   while (i + n <= text.size()) {
     if (text.compare(i, n, needle) == 0) return true;
     const auto c = static_cast<unsigned char>(text[i]);
-    const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    const bool lead = IsSjisLeadByte(c);
     i += lead ? 2 : 1;
   }
   return false;

@@ -14,6 +14,7 @@
 
 #include "platform/mode.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -40,16 +41,12 @@ struct RecordHeader {
   uint32_t length = 0;
 };
 
-// True for a CP932 lead byte (its next byte may be 0x5C, which is then no
-// separator).
-bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // The folder part of a program path with its separator ("" when none).
 std::string FolderOf(const std::string& path) {
   size_t cut = 0;
   for (size_t i = 0; i < path.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsSjisLead(c) && i + 1 < path.size()) {
+    if (IsSjisLeadByte(c) && i + 1 < path.size()) {
       ++i;
       continue;
     }
@@ -64,7 +61,7 @@ bool IsBareFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (size_t i = 0; i < name.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (IsSjisLead(c) && i + 1 < name.size()) {
+    if (IsSjisLeadByte(c) && i + 1 < name.size()) {
       ++i;
       continue;
     }

@@ -10,9 +10,17 @@
 // drawing information, sheets, sky colours, key frames, extents, element
 // colours), figure_primitives.cpp (2D primitives and the style mapping),
 // layer_map.cpp (layers and service layer groups), conversion_log.cpp,
-// startup_info.cpp (delete list, key=value lines) and pending_converters.cpp
-// (the category converters that are not written yet keep their figures as
-// 2D).
+// startup_info.cpp (delete list) and pending_converters.cpp (the category
+// converters that are not written yet keep their figures as 2D).
+//
+// This header holds the converter's loop and context: its members and the
+// operations that use the object. Helpers of a topic that need no
+// converter are free functions in topic headers, included only where they
+// are used: convert/key_value_text.h (start-up lines), frame_math.h
+// (placement frames), part_codes.h (part codes and figure kinds),
+// subrecord_points.h and duct_records.h (point and record routines of the
+// duct shapes), route_queries.h and route_edits.h (work entities of the
+// route building), collar_geometry.h.
 //
 // UI thread only.
 #include <cstdint>
@@ -37,7 +45,6 @@ struct SheetMapEntry;
 struct ElectricStandardPart;
 struct ConveyancePartValues;  // convert/parametric_parts.h
 struct FittingWorkRecord;     // parts/fitting_work_record.h
-struct JktableRecord;         // store/domain_records.h
 
 // One layer the conversion made for a 2D layer.
 struct ConvLayerRecord {
@@ -81,9 +88,8 @@ class OpenVamo2D {
   // has none) and lets the property object parse it.
   virtual void LoadPropertyByKey(uint32_t key, OTLayerProperty* property);
 
-  // ---- Start-up values and delete list (startup_info.cpp).
-  static int SplitKeyValue(const std::string& line, std::string* key, std::string* value);
-  static int ParsePointXY(const std::string& text, float* x, float* y);
+  // ---- Start-up values and delete list (startup_info.cpp; the key=value
+  // text routines are free functions of convert/key_value_text.h).
   bool LoadDeleteList(const StartupInfo& info);
 
   // ---- The loop (figure_loop.cpp).
@@ -269,13 +275,9 @@ class OpenVamo2D {
   // @@ops-placement: placement_frames.cpp, support_bases.cpp
   // Frames are p0 (origin) and the ends p1, p2, p3 of the X, Y and Z axes;
   // an axis 128 units long has scale 1. Part directions and the minimal
-  // conveyance part attribute: convert/placement_frames.h.
-  // Axis lengths / 128; 0 (outputs untouched) with fewer than 4 points.
-  static int GetFrameScale(const FPointArray& frame, double* sx, double* sy, double* sz);
-  static int GetPointListScale(const FPointArray& points, double* sx, double* sy, double* sz);
-  // Turns every entity of the chain onto the frame (mirrored in X first on
-  // a left-handed frame); 0 and nothing done with fewer than 4 points.
-  static int OrientChainToFrame(const FPointArray& frame, Index* chain);
+  // conveyance part attribute: convert/placement_frames.h; the frame
+  // arithmetic (GetFrameScale, OrientChainToFrame, BuildPlacementMatrix
+  // ...): convert/frame_math.h.
   // Unit X and Z of the part and whether its frame is left-handed; an
   // attribute without 2..4 direction points gives the unit frame and a
   // conversion message.
@@ -290,13 +292,6 @@ class OpenVamo2D {
   // front, 2 back, 3 right, 4 left) onto the faces of its box; 1.
   int BuildEquipmentBox(const class EquipmentAttribute* attribute, Index* chain, bool markView0, bool applyScale,
                         bool keepMainView);
-  // The matrix that places a part built in its own frame onto the frame:
-  // scale, mirror in X on a left-handed frame, rotation onto the axes,
-  // translation p0. With `uniformScale` the three axis scales become one:
-  // (sx + sy) / 2 when |sz - 1| <= 0.001, else (sx + sy + sz) / 3.
-  // `scaleMatrix` (may be null) receives the scale alone.
-  static void BuildPlacementMatrix(const FPointArray& frame, bool uniformScale, struct Matrix4d* matrix,
-                                   struct Matrix4d* scaleMatrix, bool* mirrored);
   // Concrete bases, mounts and maintenance spaces drawn as flat outlines.
   int ConvertSupportBase(OTEntityProperty* figure);
   // The cone that marks an open connection port of an equipment drawn with
@@ -322,9 +317,6 @@ class OpenVamo2D {
   int GetServiceCode(int figureKind, int sizeClass, int code);
   // The above with the figure's kind and size class; -1 without attribute.
   int GetFigureServiceCode(const OTEntityProperty* figure, int code);
-  // 7 for size classes 2 and 3; 4 for kinds 8710, 8712, 8966; 1 when the
-  // flag is set; else -1.
-  static int GetPartSymbolMode(int figureKind, int sizeClass, int flag);
   int GetFigureSymbolMode(const OTEntityProperty* figure);
   // The used entry at position `specIndex` of the global properties' duct
   // (size classes 2, 3) or pipe list (global kind 8193 for figure kinds
@@ -356,18 +348,9 @@ class OpenVamo2D {
   std::string FormatPartLogLine(const OTEntityProperty* figure, const std::string& specName,
                                 const std::string& secondText);
   std::string FormatPartLogLineBare(const OTEntityProperty* figure);
-  // Part code of at least 3 characters beginning "ELP" or "ELW" (any case).
-  static bool IsElectricPartCode(const struct ConveyancePartAttribute& attribute);
-  static bool IsSpecialFigureKind(int figureKind);  // 8455, 8709, 8965
-  // First value of the entity's first `ksan` (29); 0 without one.
-  static double GetKsanValue(const Index* entity);
-  static bool IsKsanMarker22(const Index* entity);
-  // The route's first polyline segment is shorter than 0.1 in plan.
-  static bool IsVerticalRoute(const Index* route);
-  // 2 "UTM" + "PBEN", 1 other "UTM", 3 exactly "PIPEUTMP", else 0.
-  static int GetUtmPartClass(const std::string& partCode);
-  // Not empty and the first 65 bytes of its EUC-JP form are letters.
-  static bool IsAlphabeticName(const std::string& sjisText);
+  // (The code predicates GetPartSymbolMode, IsElectricPartCode ... are
+  // free functions of convert/part_codes.h; GetKsanValue, IsVerticalRoute
+  // ... of convert/route_queries.h.)
   // The conveyance state of a new conversion (empties the chains, map and
   // pending part heads without freeing, initialises the tables once per
   // process, zeroes the six counters, the two matrices become identity).
@@ -388,53 +371,10 @@ class OpenVamo2D {
   // only derive duct values; any other code changes nothing. 0, 1 (the part
   // cannot be built this way) or a store status.
   int ReshapeSpecialDuctFigure(int codes[2], Index** chain);
-  // A point subrecord of an entity: its kind (`loc` 88, `vec` 91 ...) and
-  // its 1-based index among the subrecords of that kind.
-  struct SubrecordPointRef {
-    int32_t kind;
-    int32_t n;
-  };
-  // a + t (b - a) into *out; the store status when a point is missing.
-  static int InterpolateSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b, double t,
-                                        Point3d* out);
-  // The subrecord point s + t (p - s) into *out; the store status when s
-  // is missing.
-  static int InterpolateSubrecordPoint(const Index* entity, SubrecordPointRef s, const Point3d& p, double t,
-                                       Point3d* out);
-  // The angle in degrees (0..180) between two vectors taken from the
-  // origin; 5100 (kGeomZeroLengthSegment) and 0 when either is zero.
-  static int AngleBetweenVectors(const Point3d& u, const Point3d& v, double* out);
-  // Distances; 0 when a point is missing.
-  static double DistanceBetweenSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b);
-  static double DistanceToSubrecordPoint(const Index* entity, SubrecordPointRef s, const Point3d& p);
-  // The foot of the perpendicular from p to the line through a and b. The
-  // store status when a point is missing, 1 when a and b coincide.
-  static int ProjectSubrecordPoint(const Index* entity, SubrecordPointRef p, SubrecordPointRef a,
-                                   SubrecordPointRef b, Point3d* foot);
-  // The foot as above and the unit vector from b to it (1 and a zero
-  // direction when the foot lies on b).
-  static int ProjectSubrecordPointWithDirection(const Index* entity, SubrecordPointRef p, SubrecordPointRef a,
-                                                SubrecordPointRef b, Point3d* foot, Point3d* direction);
-  // The unit vector from a to b; 1 when a point is missing or they coincide.
-  static int DirectionBetweenSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b,
-                                             Point3d* out);
-  // Adds the offset to the point and stores it back; nothing (0) when the
-  // point is missing. Else the store status.
-  static int TranslateSubrecordPoint(Index* entity, SubrecordPointRef s, const Point3d& offset);
-  // Exchanges the `loc`, `jktable` and `kazu` of connections i and j
-  // (1-based); nothing unless all six exist. 0 or a store status.
-  static int SwapConnectionRecords(Index* entity, int i, int j);
-  // Exchanges the first two values of the entity's `ksizehi` (nothing
-  // without one). 0 or a store status.
-  static int SwapRouteSizes(Index* entity);
-  // Duct kinds 14 (box) and 18 (chamber) only: exchanges duct values 1 and
-  // 3 of the entity's `duct`. 0 or a store status.
-  static int SwapBoxDuctValues(Index* entity);
-  // For an entity of rectangular-duct material (the material code of its
-  // first `jktype`, CheckMaterial class 0xF00) and a nonzero direction: 3
-  // when its third `pline` is parallel or antiparallel to the direction
-  // within 0.1 degree, else 4 when its fourth is, else 0.
-  static int FindDuctSideSegment(const Index* entity, const Point3d& direction);
+  // The point routines they share (SubrecordPointRef, ProjectSubrecordPoint
+  // ...) are free functions of convert/subrecord_points.h, the record
+  // exchanges (SwapConnectionRecords, SwapRouteSizes ...) of
+  // convert/duct_records.h.
   // Port records of a converted part (port_records.cpp). One port from
   // point n of the figure's part attribute: `kazu`, `jktable`, `loc` for a
   // port, `vec` for a point that is not one. 1 without attribute or when n
@@ -497,16 +437,8 @@ class OpenVamo2D {
   // otherwise a the `mkan`, b the `ekan`. The route's `bidx` becomes (0,
   // 0, number of the `mkan` node, number of the `ekan` node).
   int LinkRouteBetweenNodes(Index* a, Index* b, Index* route, int direction);
-  // The route's table size is the figure's size (first `ksizehi` value ==
-  // first `kazu` value; both values for refrigerant pipes).
-  static bool HasExactRouteSize(const Index* route);
-  // A later route of the chain bends out of the plan plane of the first.
-  static bool HasVerticalBend(const Index* chain);
-  // Brings the routes of an in-line fitting onto its main route; *offset
-  // gets the last movement (zero when nothing moved). 0 or a store status.
-  static int AlignInlineRouteEnds(Index* fitting, Index* chain, Point3d* offset);
-  // Limits the bend joint radii of a run to what its segments can hold.
-  static int ClampBendJointRadii(Index* run);
+  // (HasExactRouteSize and HasVerticalBend: convert/route_queries.h;
+  // AlignInlineRouteEnds and ClampBendJointRadii: convert/route_edits.h.)
   // The builders by shape code (BuildPartStructure picks one).
   int BuildInlineStructure(int shapeCode, Index* part, Index** chain);
   int BuildRunStructure(Index* part, Index** chain);
@@ -554,11 +486,8 @@ class OpenVamo2D {
   // Entities of the chain whose number is already stored are stored at once
   // as new versions; the rest stay in the chain.
   void StoreReplacedEntities(Index** chain);
-  // Field copies between `jktype` records (nothing when one is missing).
-  static void CopyNodeJointTypeToRoute(const Index* node, Index* route);
-  static void CopyRouteMaterialToNode(const Index* route, Index* node);
-  static void CopyRouteAttributes(const Index* source, Index* target);
-  static void CopyJointTypeAndSize(const Index* source, Index* target);
+  // (The `jktype` field copies CopyNodeJointTypeToRoute ... and
+  // CalcRouteAirflow: convert/route_edits.h.)
   // The three closing messages of the conversion's counters.
   void ShowClosingMessages();
   // Steps of other topics that route building calls (least forms in
@@ -586,8 +515,6 @@ class OpenVamo2D {
   // node becomes *newRoute, *newNode is made at the point. 5113 when the
   // node is no end of the route.
   int SplitRouteAtBranch(Index* route, Index* endNode, const Point3d& point, Index** newRoute, Index** newNode);
-  // The airflow record of a route whose material changed.
-  static int CalcRouteAirflow(Index* route);
   // @@ops-solid-handover: solid_handover.cpp
   // Hand-over of fittings and routes to the solid builders, called by
   // BuildRoutes: every fitting (class 92) goes to ConvertFittingSolids (the
@@ -618,20 +545,18 @@ class OpenVamo2D {
   // as they are (their entities stay in *routes).
   int ConvertRouteSolids(Index** routes, Index** fittings, Index** discard, Index** out, int* progressPos,
                          int progressStep);
-  // Stamps the entities from `first` up to `stop` (exclusive; null: to the
-  // end) with the sheet number of `sheetSource` (when not null) and, when
-  // the route has an entity kind, gives it to each of them of class 75..77
-  // without one of its own lying on the route's layer.
-  static void StampRouteSolids(const Index* route, const Index* sheetSource, Index* first, const Index* stop);
+  // (StampRouteSolids, which marks the entities a route builder added:
+  // convert/route_edits.h.)
   // @@ops-route-fittings: route_fittings.cpp, collars.cpp
   // Joining the networks of separate figures (SplitRoutesAtFittings,
   // FindPartnerByJointTable, JoinFittingPair, RelinkRouteEnd,
   // GatherVerticalRun, AddPartIndexReferences and SetLayerDisplayName are
   // declared with the route steps above). Nodes to drop get class 50,
-  // routes class 51; the route building frees them.
-  // The entity of the chain whose first `jktable` is the record with its
-  // two keys exchanged; null when none.
-  static Index* FindJointTablePartner(const JktableRecord& record, Index* chain);
+  // routes class 51; the route building frees them. The steps that need
+  // no converter: FindJointTablePartner, GetNodeDirection and
+  // IntersectRouteSegments in convert/route_queries.h,
+  // RemoveRouteReferences in convert/route_edits.h, GetCollarSegment in
+  // convert/collar_geometry.h.
   // Moves r's first connection (`mkan`, else first `ekan`) to the keeper.
   // 0; 1 when r has no connection or its route is missing; 2 when the
   // route's `bidx` names neither node; a store status. On failure the
@@ -642,18 +567,6 @@ class OpenVamo2D {
   // it, or k's other route is missing); 2 when the far node is missing;
   // a store status. On failure the touched entities are restored.
   int AbsorbPassThroughNode(Index* route, Index* node, Index** routes, Index** nodes);
-  // The unit vector along the node's first route's first segment from its
-  // end to its start (a node without `mkan` with two or more `ekan`: the
-  // route's ends as its link orients them); without a route in the chain
-  // the node's first `vec`. 0 or a status (out untouched).
-  static int GetNodeDirection(const Index* node, Index* routes, Point3d* out);
-  // Deletes the node's first `mkan` when it names the route, and its first
-  // `ekan` that names it.
-  static void RemoveRouteReferences(Index* node, uint64_t routeId);
-  // The meeting point of the first segments of a and b in their plane; it
-  // must lie on a and be farther than minDistance from a's start or within
-  // 0.1 of one of a's ends. 0 with *out, else 1.
-  static int IntersectRouteSegments(const Index* a, const Index* b, double minDistance, Point3d* out);
   // GatherVerticalRun that goes on at the node at the far end of each
   // vertical route it takes (found in `nodes`; null: only the routes at
   // `node`). Routes taken are oriented upwards and leave *routes; the
@@ -669,10 +582,6 @@ class OpenVamo2D {
   static constexpr int kCollarGeometry = 5131;
   static constexpr int kCollarMaterial = 5132;
   int BuildCollars(Index* fitting, FittingWorkRecord* work, Index** out);
-  // The branch slot's second segment cut where it meets the main route's
-  // second segment (start, meeting point); out untouched when they do not
-  // meet.
-  static void GetCollarSegment(const FittingWorkRecord& work, int slot, Point3d out[2]);
   // @@ops-conveyance: conveyance_conversion.cpp
   // Conveyance parts (category 2; the entry ConvertConveyanceFigure is
   // declared with the category steps): a part figure (class 8193) becomes

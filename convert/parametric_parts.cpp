@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/open_vamo2d.h"
+#include "convert/frame_math.h"
 #include "convert/standard_parts.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "geometry/vector.h"
@@ -330,7 +331,7 @@ Index* OpenVamo2D::CreateParametricPart(int parametric, const std::string& nameE
     SetPartSpecTexts(0, parametric, head);
     int32_t type[3] = {0, 0, 0};
     GetParametricPart(0, parametric, type);
-    AddSubrecords(head, kKindType, {type});
+    (void)AddSubrecords(head, kKindType, {type});
     LinkEntityChain(&part, head);
   }
   return part;
@@ -384,7 +385,7 @@ bool OpenVamo2D::ConvertParametricPart(const ConveyancePartValues& part, int lay
       frame.m[r][1] = rows[r].y;
       frame.m[r][2] = rows[r].z;
     }
-    AddSubrecords(made, kKindMat3, {&frame});
+    (void)AddSubrecords(made, kKindMat3, {&frame});
   }
   *chain = made;
   return true;

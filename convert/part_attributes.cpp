@@ -12,6 +12,7 @@
 #include "convert/conveyance_attribute.h"
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/entity_kind.h"
+#include "geometry/kernel.h"
 #include "parts/bend_radii.h"
 #include "parts/part_head.h"
 #include "parts/table_files.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592654;
 // Figure kinds whose rectangular size label reads "width X height".
 constexpr int kFigureKindHvacDuct = 8704;
 constexpr int kFigureKindPlumbingDuct = 8960;
@@ -138,12 +138,12 @@ bool BendAngle(const FPoint& a, const FPoint& b, const FPoint& c, double* degree
   double cosine = (u.x * w.x + u.y * w.y + u.z * w.z) / (lu * lw);
   if (cosine > 1.0) cosine = 1.0;
   if (cosine < -1.0) cosine = -1.0;
-  *degrees = std::acos(cosine) * 180.0 / kPi;
+  *degrees = RadToDeg(std::acos(cosine));
   return true;
 }
 
 // tan(90° - θ/2): the radius per unit of tangent length of a bend of θ.
-double RadiusPerTangent(double degrees) { return std::tan((90.0 - degrees / 2.0) * kPi / 180.0); }
+double RadiusPerTangent(double degrees) { return std::tan(DegToRad(90.0 - degrees / 2.0)); }
 
 }  // namespace
 
@@ -314,7 +314,7 @@ void OpenVamo2D::SetPartBendRadii(const ConveyancePartAttribute* attribute, int 
       radius = r;
       tangent = r / t;
     }
-    AddSubrecords(entity, kKindRadius, {&radius});
+    (void)AddSubrecords(entity, kKindRadius, {&radius});
   }
 }
 

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "convert/duct_junctions.h"
+#include "convert/duct_records.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_attributes.h"
 #include "convert/pline_points.h"
 #include "convert/route_annotations.h"
+#include "convert/route_edits.h"
+#include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "entitygeom/offset_rotate.h"
+#include "geometry/kernel.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/duct_flow.h"
 #include "parts/entity_helpers.h"
@@ -50,7 +54,7 @@ double AngleDeg(const Point3d& u, const Point3d& v) {
   if (lu == 0.0 || lv == 0.0) return 0.0;
   double c = (u.x * v.x + u.y * v.y + u.z * v.z) / (lu * lv);
   c = c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c);
-  return std::acos(c) * 180.0 / 3.141592654;
+  return RadToDeg(std::acos(c));
 }
 bool ParallelOrAnti(const Point3d& u, const Point3d& v) {
   const double a = AngleDeg(u, v);
@@ -88,9 +92,9 @@ int ClassOf(const Index* e) {
 // when no side does, its line `alignLine` is turned to d.
 void FaceRouteSection(OpenVamo2D* converter, Index* route, const Point3d& d, int swapSide, int alignLine) {
   converter->OrientRouteSection(route, nullptr);
-  const int side = OpenVamo2D::FindDuctSideSegment(route, d);
+  const int side = FindDuctSideSegment(route, d);
   if (side == swapSide) {
-    OpenVamo2D::SwapRouteSizes(route);
+    SwapRouteSizes(route);
     converter->OrientRouteSection(route, nullptr);
   } else if (side == 0) {
     converter->AlignLineToDirection(route, alignLine, d);
@@ -304,7 +308,7 @@ int OpenVamo2D::LinkRouteBetweenNodes(Index* a, Index* b, Index* route, int dire
   return SetSubrecords(route, kKindBidx, {&bidx});
 }
 
-bool OpenVamo2D::HasExactRouteSize(const Index* route) {
+bool HasExactRouteSize(const Index* route) {
   KsizehiRecord s{};
   KazuRecord k{};
   if (GetSubrecord(route, kKindKsizehi, 1, &s) != 0 || GetSubrecord(route, kKindKazu, 1, &k) != 0) return false;
@@ -313,7 +317,7 @@ bool OpenVamo2D::HasExactRouteSize(const Index* route) {
   return true;
 }
 
-bool OpenVamo2D::HasVerticalBend(const Index* chain) {
+bool HasVerticalBend(const Index* chain) {
   bool haveReference = false;
   Point3d r0, r1, rd;
   for (const Index* e = chain; e != nullptr; e = e->next) {
@@ -334,7 +338,7 @@ bool OpenVamo2D::HasVerticalBend(const Index* chain) {
   return false;
 }
 
-int OpenVamo2D::AlignInlineRouteEnds(Index* fitting, Index* chain, Point3d* offset) {
+int AlignInlineRouteEnds(Index* fitting, Index* chain, Point3d* offset) {
   if (offset != nullptr) *offset = Point3d{0, 0, 0};
   MkanRecord mk{};
   if (fitting == nullptr || GetSubrecord(fitting, kKindMkan, 1, &mk) != 0) return 0;
@@ -394,7 +398,7 @@ int OpenVamo2D::AlignInlineRouteEnds(Index* fitting, Index* chain, Point3d* offs
   return 0;
 }
 
-int OpenVamo2D::ClampBendJointRadii(Index* run) {
+int ClampBendJointRadii(Index* run) {
   // The run's open end: its first route.
   Index* first = nullptr;
   for (Index* e = run; e != nullptr && first == nullptr; e = e->next)
@@ -430,7 +434,7 @@ int OpenVamo2D::ClampBendJointRadii(Index* run) {
     const double l0 = GetDistance3D(at, far[0]), l1 = GetDistance3D(at, far[1]);
     if (l0 <= kPointTolerance || l1 <= kPointTolerance) continue;
     const double theta = AngleDeg(Sub(far[0], at), Sub(far[1], at));
-    const double c = std::tan((90.0 - theta / 2.0) * 3.141592654 / 180.0);
+    const double c = std::tan(DegToRad(90.0 - theta / 2.0));
     const double half = std::min(l0, l1) / 2.0;
     if (c <= 0.0 || half >= joint.r / c) continue;
     joint.r = std::max(half * c, least);
@@ -597,7 +601,7 @@ int OpenVamo2D::BuildStarStructure(Index* part, double angle, int mode, Index** 
     // vec 1 turned by the angle about the axis from loc 2 to loc 1.
     Point3d axis;
     if (Unit(Sub(l1, l2), &axis)) {
-      const double a = angle * 3.141592654 / 180.0;
+      const double a = DegToRad(angle);
       const Point3d v = Sub(v1, l1);
       const double dot = v.x * axis.x + v.y * axis.y + v.z * axis.z;
       const Point3d cross{axis.y * v.z - axis.z * v.y, axis.z * v.x - axis.x * v.z, axis.x * v.y - axis.y * v.x};
@@ -715,7 +719,7 @@ int OpenVamo2D::BuildTransitionStructure(int shapeCode, Index* part, Index** cha
           if (GetSubrecord(part, kKindJktype, 1, &jk) == 0) {
             jk.dat[0] = 25;
             jk.dat[3] = 30;
-            ReplaceSubrecord(part, kKindJktype, 1, &jk);
+            (void)ReplaceSubrecord(part, kKindJktype, 1, &jk);
           }
         }
         return i == 2 ? 1 : 0;
@@ -735,7 +739,7 @@ int OpenVamo2D::BuildTransitionStructure(int shapeCode, Index* part, Index** cha
     if (route != nullptr && ReadPlinePoints(route, 3, &s, &e) && Unit(Sub(s, e), &u)) {
       Vec3Record r{};
       PointToArray(u, r.v);
-      AddSubrecords(f, kKindVec, {&r});
+      (void)AddSubrecords(f, kKindVec, {&r});
     }
     CopyFirst(f, part, kKindHagoita, 256, false);
   }
@@ -757,7 +761,7 @@ int OpenVamo2D::BuildDirectedStructure(Index* part, Index** chain) {
       [v](Index* fitting) {
         Vec3Record r{};
         PointToArray(v, r.v);
-        AddSubrecords(fitting, kKindVec, {&r});
+        (void)AddSubrecords(fitting, kKindVec, {&r});
       },
       &made, &f);
   if (st != 0) return st;
@@ -876,8 +880,8 @@ int OpenVamo2D::BuildTwoPortStructure(Index* part, Index** chain) {
       GetSubrecord(route, kKindPline, 3, &p3);
       GetSubrecord(route, kKindPline, 4, &p4);
       p3.children = p4.children = nullptr;
-      ReplaceSubrecord(route, kKindPline, 3, &p4);
-      ReplaceSubrecord(route, kKindPline, 4, &p3);
+      (void)ReplaceSubrecord(route, kKindPline, 3, &p4);
+      (void)ReplaceSubrecord(route, kKindPline, 4, &p3);
     }
   }
   NormaliseDuctRecords(a);

@@ -2,6 +2,7 @@
 // conversions are not written yet: a figure keeps its 2D form, a step does
 // nothing.
 #include "convert/open_vamo2d.h"
+#include "convert/route_edits.h"
 
 // Dimensions are kept as drawn until their own conversion exists.
 int OpenVamo2D::ConvertDimensionCategory(OTEntityProperty* figure, Index** /*chain*/) {
@@ -77,7 +78,7 @@ int OpenVamo2D::SplitRouteAtBranch(Index* /*route*/, Index* /*endNode*/, const P
 }
 
 // Will fill the route's airflow record from its size.
-int OpenVamo2D::CalcRouteAirflow(Index* /*route*/) { return 0; }
+int CalcRouteAirflow(Index* /*route*/) { return 0; }
 
 // No openings to cut yet.
 void OpenVamo2D::FinishArchitecture() {}

@@ -13,10 +13,12 @@
 #include <cmath>
 
 #include "convert/open_vamo2d.h"
+#include "convert/frame_math.h"
 #include "entitygeom/entity_transforms.h"
 #include "entitygeom/mirror.h"
 #include "entitygeom/offset_rotate.h"
 #include "entitygeom/transform.h"
+#include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
 #include "parts/geometry_helpers.h"
@@ -29,8 +31,6 @@ namespace {
 
 // An axis 128 units long has scale 1.
 constexpr double kAxisUnit = 128.0;
-constexpr double kQuarterTurn = 1.570796327;
-constexpr double kPiValue = 3.141592654;
 // Views of a kept equipment drawing, by figure group number.
 constexpr int kViewCount = 5;
 
@@ -107,7 +107,7 @@ double BoxTopHeight(const Matrix4d& m, const Point3d& offset, const Point3d& siz
 
 // ---- Frames.
 
-int OpenVamo2D::GetFrameScale(const FPointArray& frame, double* sx, double* sy, double* sz) {
+int GetFrameScale(const FPointArray& frame, double* sx, double* sy, double* sz) {
   if (frame.size() < 4) return 0;
   const double x = (frame[1] - frame[0]).Length() / kAxisUnit;
   const double y = (frame[2] - frame[0]).Length() / kAxisUnit;
@@ -118,7 +118,7 @@ int OpenVamo2D::GetFrameScale(const FPointArray& frame, double* sx, double* sy, 
   return 1;
 }
 
-int OpenVamo2D::GetPointListScale(const FPointArray& points, double* sx, double* sy, double* sz) {
+int GetPointListScale(const FPointArray& points, double* sx, double* sy, double* sz) {
   return GetFrameScale(points, sx, sy, sz);
 }
 
@@ -145,7 +145,7 @@ int OrientChainToPointList(const FPointArray& points, Index* chain) {
   return 1;
 }
 
-int OpenVamo2D::OrientChainToFrame(const FPointArray& frame, Index* chain) {
+int OrientChainToFrame(const FPointArray& frame, Index* chain) {
   return OrientChainToPointList(frame, chain);
 }
 
@@ -266,10 +266,10 @@ int OpenVamo2D::BuildEquipmentBox(const EquipmentAttribute* attribute, Index* ch
   const bool leftHanded = DotProduct(Cross(x, yRaw), z) < 0.0;
 
   Matrix4d rx;
-  MatrixRotateX(-kQuarterTurn, &rx);
-  const Matrix4d rzPlus = RotationZ(kQuarterTurn);
-  const Matrix4d rzMinus = RotationZ(-kQuarterTurn);
-  const Matrix4d rzPi = RotationZ(kPiValue);
+  MatrixRotateX(-kHalfPi, &rx);
+  const Matrix4d rzPlus = RotationZ(kHalfPi);
+  const Matrix4d rzMinus = RotationZ(-kHalfPi);
+  const Matrix4d rzPi = RotationZ(kPi);
   Matrix4d flipY;
   MatrixIdentity(&flipY);
   flipY.m[1][1] = -1.0;
@@ -289,7 +289,7 @@ int OpenVamo2D::BuildEquipmentBox(const EquipmentAttribute* attribute, Index* ch
   };
   // The main view lies in the drawing as it was drawn: it is taken back
   // from the frame's plan turn first.
-  const double mainTurn[kViewCount] = {ax, ax, ax - kPiValue, ay, ay - kPiValue};
+  const double mainTurn[kViewCount] = {ax, ax, ax - kPi, ay, ay - kPi};
   // Each view stands half a unit off its face so that it is not hidden.
   const int nudgeAxis[kViewCount] = {2, 1, 1, 0, 0};
   const double nudge[kViewCount] = {0.5, -0.5, 0.5, 0.5, -0.5};
@@ -315,7 +315,7 @@ int OpenVamo2D::BuildEquipmentBox(const EquipmentAttribute* attribute, Index* ch
     if (group < 0 || group >= kViewCount) continue;
     TransformEntity(e, 1, &view[group]);
     if ((markView0 && group == 0) || (!markView0 && group == mainView)) {
-      AddSubrecords(e, kKindFiggroupno, {&group});
+      (void)AddSubrecords(e, kKindFiggroupno, {&group});
     }
   }
   return 1;

@@ -3,9 +3,10 @@
 // chain of entities onto a frame. The conveyance part attribute (kind
 // 8193) that placement and support bases read is in
 // convert/conveyance_attribute.h.
-// The converter's own frame operations are declared in
-// convert/open_vamo2d.h (OpenVamo2D::GetFrameScale, OrientChainToFrame,
-// GetPartDirections, BuildEquipmentBox, BuildPlacementMatrix ...).
+// The frame arithmetic (GetFrameScale, OrientChainToFrame,
+// BuildPlacementMatrix ...) is in convert/frame_math.h; the converter's own
+// frame operations (GetPartDirections, BuildEquipmentBox ...) are declared
+// in convert/open_vamo2d.h.
 //
 // A frame is p0 (origin) and p1, p2, p3, the ends of its X, Y and Z axes;
 // an axis 128 units long has scale 1. UI thread only.

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/duct_records.h"
 #include "convert/open_vamo2d.h"
+#include "geometry/kernel.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/store.h"
@@ -78,7 +80,7 @@ Vec3Record FromPoint(const Point3d& p) { return Vec3Record{{p.x, p.y, p.z}}; }
 
 // v turned by `degrees` about the unit axis k (right-hand rule).
 Point3d RotateAbout(const Point3d& k, const Point3d& v, double degrees) {
-  const double a = degrees * 3.141592654 / 180.0;
+  const double a = DegToRad(degrees);
   const double c = std::cos(a);
   const double s = std::sin(a);
   const double kv = k.x * v.x + k.y * v.y + k.z * v.z;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/new_entities.h"
+#include "convert/frame_math.h"
 #include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
 #include "entitygeom/offset_rotate.h"

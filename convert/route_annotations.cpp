@@ -29,9 +29,6 @@
 namespace {
 
 // Material class bits (CheckMaterial of a material code, mode 3).
-constexpr int kMaterialRectDuct = 0xf00;
-constexpr int kMaterialRoundDuct = 0xf000;
-constexpr int kMaterialDuct = 0xff00;
 constexpr int kMaterialPipeWithOuter = 0x08;  // size printed with its outer size
 constexpr int kMaterialPipeMetric = 0x20;     // size printed as a diameter
 
@@ -99,7 +96,7 @@ LineSetting ReadLineSetting(const char* key) {
 
 // The height of the route; false when a line it needs is missing.
 bool RouteHeight(const Index* entity, int materialClass, double* height) {
-  if ((materialClass & kMaterialRectDuct) != 0) {
+  if ((materialClass & kMaterialClassRectDuct) != 0) {
     const PLine* middle = RecordOf<PLine>(entity, kKindPline, 2);
     const PLine* side1 = RecordOf<PLine>(entity, kKindPline, 3);
     const PLine* side2 = RecordOf<PLine>(entity, kKindPline, 4);
@@ -108,7 +105,7 @@ bool RouteHeight(const Index* entity, int materialClass, double* height) {
               std::fabs(side2->s[2] - side2->e[2]) / 2.0;
     return true;
   }
-  const int occurrence = (materialClass & kMaterialRoundDuct) != 0 ? 2 : 1;
+  const int occurrence = (materialClass & kMaterialClassRoundDuct) != 0 ? 2 : 1;
   const PLine* line = RecordOf<PLine>(entity, kKindPline, occurrence);
   if (line == nullptr) return false;
   *height = (line->s[2] + line->e[2]) / 2.0;
@@ -186,7 +183,7 @@ int BuildSizeLines(const Index* entity, const SizeLabels& labels, std::string* t
   const char* times = Jp("×");
   const char* phi = Jp("φ");
 
-  if ((materialClass & kMaterialRectDuct) != 0) {
+  if ((materialClass & kMaterialClassRectDuct) != 0) {
     const double w = Shown(size->ksize[0], 1);
     const double h = Shown(size->ksize[1], 1);
     *text = labels.narrow ? FormatString("%s%gW%s%gH\\n", labels.duct, w, times, h)
@@ -201,7 +198,7 @@ int BuildSizeLines(const Index* entity, const SizeLabels& labels, std::string* t
     const double d = Shown(size->ksize[0], 2);
     *text = labels.narrow ? FormatString("%s%g%s\\n", labels.pipeMetric, d, phi)
                           : FormatString("%s%g %s\\n", labels.pipeMetric, d, phi);
-  } else if ((materialClass & kMaterialRoundDuct) != 0) {
+  } else if ((materialClass & kMaterialClassRoundDuct) != 0) {
     const double d = Shown(size->ksize[0], 1);
     *text = labels.narrow ? FormatString("%s%g%s\\n", labels.roundDuct, d, phi)
                           : FormatString("%s%g %s\\n", labels.roundDuct, d, phi);
@@ -281,7 +278,7 @@ int ConfirmTextDimensions(const Index* entity, std::string* text) {
   const int materialClass = CheckMaterial(jk->dat[3], 3);
   const double size1 = Shown(size->ksize[0], 1);
   const double size2 = Shown(size->ksize[1], 1);
-  if ((materialClass & kMaterialRectDuct) != 0) {
+  if ((materialClass & kMaterialClassRectDuct) != 0) {
     *text = FormatString("%g%s%g", size1, Jp("×"), size2);
     slopeLine.on = false;
   } else if ((materialClass & kMaterialPipeWithOuter) != 0) {
@@ -548,7 +545,7 @@ int BuildConfirmText(Index* entity, int type, const Matrix4d& placement, const M
     if (st != 0) return st;
     const int materialClass = CheckMaterial(jk.dat[3], 3);
     // A duct drawn with double lines is annotated on its working line.
-    const int occurrence = (!IsTansen(jk.dat[2]) && (materialClass & kMaterialDuct) != 0) ? 2 : 1;
+    const int occurrence = (!IsTansen(jk.dat[2]) && IsDuctMaterialClass(materialClass)) ? 2 : 1;
     const PLine* line = RecordOf<PLine>(entity, kKindPline, occurrence);
     if (line == nullptr) return kStGetSubrecordMissing;
     const Point3d start = PointFromArray(line->s);

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "convert/duct_junctions.h"
+#include "convert/duct_records.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_attributes.h"
+#include "convert/route_edits.h"
+#include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "parts/connection_lookups.h"
 #include "parts/field_accessors.h"
@@ -59,13 +62,13 @@ void DeleteKinds(Index* e, std::initializer_list<int32_t> kinds) {
 bool IsSingleLine(const Index* route) { return GetSubrec30Field2(route) > 0; }
 
 bool IsDuctMaterial(int32_t material) {
-  return (CheckMaterial(material, 3) & 0xff00) != 0;
+  return IsDuctMaterialClass(CheckMaterial(material, 3));
 }
 
 bool IsDuctPart(int32_t partNumber) {
   // Duct parts are the parts whose material class (of their part number in
   // the material table) is a duct class.
-  return (CheckMaterial(partNumber, 3) & 0xff00) != 0;
+  return IsDuctMaterialClass(CheckMaterial(partNumber, 3));
 }
 
 // The largest whole n with n * count < limit, at least 1 (1 for count 0).
@@ -369,25 +372,25 @@ void OpenVamo2D::SplitRoutesAtJoints(Index** routes, Index** nodes) {
       Index* w2 = nullptr;
       Index* k = nullptr;
       if (SplitRouteAtBranch(w, endNode, x, &w2, &k) != 0 || w2 == nullptr || k == nullptr) break;
-      if (CountSubrecords(w, kKindName) > 0) AddSubrecords(w2, kKindName, {"KAN"});
+      if (CountSubrecords(w, kKindName) > 0) (void)AddSubrecords(w2, kKindName, {"KAN"});
       for (int32_t kind : {static_cast<int32_t>(kKindJktable), static_cast<int32_t>(kKindKazu),
                            static_cast<int32_t>(kKindReal), static_cast<int32_t>(kKindKsan)}) {
         DeleteSubrecordsOfKind(w2, kind);
         const int count = CountSubrecords(w, kind);
         for (int i = 1; i <= count; ++i) {
           SubrecordNode* node = FindNthSubrecord(w->firstSubrecord, kind, i);
-          if (node != nullptr) AddSubrecords(w2, kind, {node->data});
+          if (node != nullptr) (void)AddSubrecords(w2, kind, {node->data});
         }
       }
       uint64_t element = 0;
       const bool hasElement = GetSubrecord(w, kKindT2dgroupno, 1, &element) == 0;
       if (hasElement) {
-        SetSubrecords(w2, kKindT2dgroupno, {&element});
+        (void)SetSubrecords(w2, kKindT2dgroupno, {&element});
         if (m_db != nullptr) m_db->AddEntityLink(element, IdOf(w2));
       }
       ZflagRecord z{};
       if (GetSubrecord(joint, kKindZflag, 2, &z) == 0) {
-        SetSubrecords(k, kKindZflag, {nullptr, &z});
+        (void)SetSubrecords(k, kKindZflag, {nullptr, &z});
       } else {
         DeleteSubrecord(k, kKindZflag, 2);
       }
@@ -397,10 +400,10 @@ void OpenVamo2D::SplitRoutesAtJoints(Index** routes, Index** nodes) {
       if (first != nullptr) {
         MkanRecord m{};
         m.kanidx = IdOf(first);
-        AddSubrecords(k, kKindEkan, {&m});
+        (void)AddSubrecords(k, kKindEkan, {&m});
         RelinkRouteEnd(first, joint, k);
         JointRecord jr{};
-        if (GetSubrecord(joint, kKindJoint, 1, &jr) == 0) AddSubrecords(k, kKindJoint, {&jr});
+        if (GetSubrecord(joint, kKindJoint, 1, &jr) == 0) (void)AddSubrecords(k, kKindJoint, {&jr});
         if (hasElement && m_db != nullptr) m_db->AddEntityLink(element, IdOf(k));
         ResolveDuctJunction(k, routes, 1);
         if (nextJoint == joint) nextJoint = nullptr;
@@ -445,26 +448,26 @@ void OpenVamo2D::JoinAdjacentFittings(Index** routes, Index** nodes, int* positi
   }
 }
 
-void OpenVamo2D::CopyNodeJointTypeToRoute(const Index* node, Index* route) {
+void CopyNodeJointTypeToRoute(const Index* node, Index* route) {
   JktypeRecord n{}, r{};
   if (GetSubrecord(node, kKindJktype, 1, &n) != 0 || GetSubrecord(route, kKindJktype, 1, &r) != 0) return;
   if (IsDuctMaterial(r.dat[3])) return;
   r.dat[0] = n.dat[0];
   r.dat[1] = n.dat[1];
   r.dat[5] = n.dat[5];
-  ReplaceSubrecord(route, kKindJktype, 1, &r);
+  (void)ReplaceSubrecord(route, kKindJktype, 1, &r);
 }
 
-void OpenVamo2D::CopyRouteMaterialToNode(const Index* route, Index* node) {
+void CopyRouteMaterialToNode(const Index* route, Index* node) {
   JktypeRecord n{}, r{};
   if (GetSubrecord(node, kKindJktype, 1, &n) != 0 || GetSubrecord(route, kKindJktype, 1, &r) != 0) return;
   if (IsDuctPart(n.dat[0])) return;
   n.dat[3] = r.dat[3];
   n.dat[4] = r.dat[4];
-  ReplaceSubrecord(node, kKindJktype, 1, &n);
+  (void)ReplaceSubrecord(node, kKindJktype, 1, &n);
 }
 
-void OpenVamo2D::CopyRouteAttributes(const Index* source, Index* target) {
+void CopyRouteAttributes(const Index* source, Index* target) {
   JktypeRecord s{}, t{};
   if (GetSubrecord(source, kKindJktype, 1, &s) != 0 || GetSubrecord(target, kKindJktype, 1, &t) != 0) return;
   if (IsDuctMaterial(t.dat[3])) return;
@@ -479,12 +482,12 @@ void OpenVamo2D::CopyRouteAttributes(const Index* source, Index* target) {
   BuildRouteOutline(target, nullptr, nullptr);
 }
 
-void OpenVamo2D::CopyJointTypeAndSize(const Index* source, Index* target) {
+void CopyJointTypeAndSize(const Index* source, Index* target) {
   JktypeRecord s{};
   if (GetSubrecord(source, kKindJktype, 1, &s) != 0 || CountSubrecords(target, kKindJktype) == 0) return;
   if (ReplaceSubrecord(target, kKindJktype, 1, &s) != 0) return;
   KsizehiRecord k{};
-  if (GetSubrecord(source, kKindKsizehi, 1, &k) == 0) SetSubrecords(target, kKindKsizehi, {&k});
+  if (GetSubrecord(source, kKindKsizehi, 1, &k) == 0) (void)SetSubrecords(target, kKindKsizehi, {&k});
 }
 
 void OpenVamo2D::PropagateRouteAttributes(Index* routes, Index* nodes) {
@@ -513,7 +516,7 @@ void OpenVamo2D::PropagateRouteAttributes(Index* routes, Index* nodes) {
       CopyRouteMaterialToNode(c, n);
     } else {
       JktypeRecord j{};
-      if (GetSubrecord(c, kKindJktype, 1, &j) == 0) SetSubrecords(n, kKindJktype, {&j});
+      if (GetSubrecord(c, kKindJktype, 1, &j) == 0) (void)SetSubrecords(n, kKindJktype, {&j});
     }
   }
 }
@@ -555,7 +558,7 @@ void OpenVamo2D::JoinVerticalRoutes(Index** routes, Index** nodes) {
     }
     if (CountSubrecords(run, kKindReal) == 0) {
       const int32_t mark = 0;
-      AddSubrecords(run, kKindInt, {&mark});
+      (void)AddSubrecords(run, kKindInt, {&mark});
     }
     LinkEntityChain(&runs, run);
     // Go on after the route before V; entities it gathered left the chain.

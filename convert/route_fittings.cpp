@@ -14,8 +14,11 @@
 #include "convert/duct_junctions.h"
 #include "convert/duct_shapes.h"
 #include "convert/open_vamo2d.h"
+#include "convert/route_edits.h"
+#include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
+#include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "parts/connection_lookups.h"
 #include "parts/field_accessors.h"
@@ -58,7 +61,7 @@ double AngleOf(const Point3d& a, const Point3d& b) {
   double c = Dot(a, b) / (la * lb);
   if (c > 1.0) c = 1.0;
   if (c < -1.0) c = -1.0;
-  return std::acos(c) * 180.0 / 3.141592654;
+  return RadToDeg(std::acos(c));
 }
 
 // The foot of q on the line a-b (a when the line has no length).
@@ -83,7 +86,7 @@ void CopyKind(const Index* from, Index* to, int32_t kind) {
   const int count = CountSubrecords(from, kind);
   for (int i = 1; i <= count; ++i) {
     SubrecordNode* node = FindNthSubrecord(from->firstSubrecord, kind, i);
-    if (node != nullptr) AddSubrecords(to, kind, {node->data});
+    if (node != nullptr) (void)AddSubrecords(to, kind, {node->data});
   }
 }
 
@@ -146,7 +149,7 @@ DbStatus PutFirst(Index* e, int32_t kind, const void* value) {
 
 }  // namespace
 
-Index* OpenVamo2D::FindJointTablePartner(const JktableRecord& record, Index* chain) {
+Index* FindJointTablePartner(const JktableRecord& record, Index* chain) {
   for (Index* e = chain; e != nullptr; e = e->next) {
     JktableRecord t{};
     if (GetSubrecord(e, kKindJktable, 1, &t) != 0) continue;
@@ -171,7 +174,7 @@ int OpenVamo2D::RelinkRouteEnd(Index* route, const Index* oldNode, const Index* 
   return static_cast<int>(ReplaceSubrecord(route, kKindBidx, 1, &idx));
 }
 
-void OpenVamo2D::RemoveRouteReferences(Index* node, uint64_t routeId) {
+void RemoveRouteReferences(Index* node, uint64_t routeId) {
   MkanRecord m{};
   if (GetSubrecord(node, kKindMkan, 1, &m) == 0 && Bare(m.kanidx) == Bare(routeId)) {
     DeleteSubrecord(node, kKindMkan, 1);
@@ -199,7 +202,7 @@ int OpenVamo2D::AddPartIndexReferences(Index* node, Index* routes) {
   return 0;
 }
 
-int OpenVamo2D::GetNodeDirection(const Index* node, Index* routes, Point3d* out) {
+int GetNodeDirection(const Index* node, Index* routes, Point3d* out) {
   if (node == nullptr || out == nullptr) return 1;
   Index* route = FindFirstConnectedRoute(node, routes);
   if (route == nullptr) {
@@ -264,7 +267,7 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
           CopyKind(s, piece, kind);
         }
         if (hasElement) {
-          SetSubrecords(piece, kKindT2dgroupno, {&element});
+          (void)SetSubrecords(piece, kKindT2dgroupno, {&element});
           if (m_db != nullptr) m_db->AddEntityLink(element, IdOf(piece));
         }
         LinkEntityChain(routes, piece);
@@ -276,11 +279,11 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
       // 4. The node takes over the fitting's log line and 2D copy.
       char* text = nullptr;
       if (GetSubrecord(p, kKindString, 1, &text) == 0 && text != nullptr) {
-        AddSubrecords(n, kKindString, {text});
+        (void)AddSubrecords(n, kKindString, {text});
         DbFree(text);
       }
       uint64_t ino = 0;
-      if (GetSubrecord(p, kKindIno, 1, &ino) == 0) AddSubrecords(n, kKindIno, {&ino});
+      if (GetSubrecord(p, kKindIno, 1, &ino) == 0) (void)AddSubrecords(n, kKindIno, {&ino});
       DeleteSubrecordsOfKind(p, kKindJktable);
 
       // 5. The fitting's route now ends at the node.
@@ -302,7 +305,7 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
             MkanRecord m{};
             if (passed.para[19] != 0.0 && GetSubrecord(n, kKindMkan, 1, &m) == 0) {
               DeleteSubrecord(n, kKindMkan, 1);
-              AddSubrecords(n, kKindEkan, {&m});
+              (void)AddSubrecords(n, kKindEkan, {&m});
             }
             passed.para[19] = 0.0;
             const int32_t zero = 0;
@@ -314,17 +317,17 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
           ZflagRecord z{};
           if (GetSubrecord(p, kKindZflag, 2, &z) == 0) {
             if (CountSubrecords(n, kKindZflag) >= 2) {
-              ReplaceSubrecord(n, kKindZflag, 2, &z);
+              (void)ReplaceSubrecord(n, kKindZflag, 2, &z);
             } else {
-              AddSubrecords(n, kKindZflag, {&z});
+              (void)AddSubrecords(n, kKindZflag, {&z});
             }
           }
           KsanRecord k{};
-          if (GetSubrecord(p, kKindKsan, 1, &k) == 0) AddSubrecords(n, kKindKsan, {&k});
+          if (GetSubrecord(p, kKindKsan, 1, &k) == 0) (void)AddSubrecords(n, kKindKsan, {&k});
         } else if (!pHas || pd.type != nd.type) {
           DuctRecord empty{};
           empty.type = MakeDuctType(1, 2, kEmptyBranchSubType);
-          ReplaceSubrecord(n, kKindDuct, 1, &empty);
+          (void)ReplaceSubrecord(n, kKindDuct, 1, &empty);
         }
       } else {
         const int32_t zero = 0;
@@ -616,9 +619,9 @@ int OpenVamo2D::JoinFittingPair(Index* a, Index* b, Index** routes, Index** node
         if (GetSubrecord(t, kKindPline, n, &line) != 0) continue;
         line.children = nullptr;
         if (CountSubrecords(u, kKindPline) >= n) {
-          ReplaceSubrecord(u, kKindPline, n, &line);
+          (void)ReplaceSubrecord(u, kKindPline, n, &line);
         } else {
-          AddSubrecords(u, kKindPline, {&line});
+          (void)AddSubrecords(u, kKindPline, {&line});
         }
       }
       if (Has(t, kKindKsizehi)) PutFirst(u, kKindKsizehi, &ts);
@@ -662,11 +665,11 @@ Index* OpenVamo2D::GatherVerticalRunIn(Index* node, uint64_t routeId, const Poin
       PointToArray(s, line.s);
       PointToArray(e, line.e);
       line.children = nullptr;
-      ReplaceSubrecord(r, kKindPline, 1, &line);
+      (void)ReplaceSubrecord(r, kKindPline, 1, &line);
       BidxRecord idx{};
       if (GetSubrecord(r, kKindBidx, 1, &idx) == 0) {
         std::swap(idx.ino[2], idx.ino[3]);
-        ReplaceSubrecord(r, kKindBidx, 1, &idx);
+        (void)ReplaceSubrecord(r, kKindBidx, 1, &idx);
       }
     }
     UnlinkEntity(routes, r);
@@ -711,7 +714,7 @@ void OpenVamo2D::SetLayerDisplayName(Index* entity) {
   }
 }
 
-int OpenVamo2D::IntersectRouteSegments(const Index* a, const Index* b, double minDistance, Point3d* out) {
+int IntersectRouteSegments(const Index* a, const Index* b, double minDistance, Point3d* out) {
   PLine la{}, lb{};
   if (out == nullptr || GetSubrecord(a, kKindPline, 1, &la) != 0 || GetSubrecord(b, kKindPline, 1, &lb) != 0) {
     return 1;

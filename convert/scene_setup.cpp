@@ -55,7 +55,7 @@ void PaintEntity(EntityId id, int32_t colour) {
   if (CopyEntityByNumber(id, &copy) != 0 || !copy) return;
   const TempColorRecord paint = {2, colour};
   if (SetSubrecords(copy, kKindTempcolor, {&paint}) != 0 || CommitEntity(copy, kCommitAdd) != 0) {
-    CommitEntity(copy, kCommitFree);
+    FreeEntity(copy);
     return;
   }
   RegisterPaintedEntity(id);
@@ -268,6 +268,6 @@ void RegisterPaintedEntity(uint64_t entityNumber) {
   }
   const EntityId number = entityNumber;
   if (AddSubrecords(list, kKindIno, {&number}) != 0 || CommitEntity(list, kCommitAdd) != 0) {
-    CommitEntity(list, kCommitFree);
+    FreeEntity(list);
   }
 }

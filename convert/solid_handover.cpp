@@ -11,6 +11,7 @@
 
 #include "convert/duct_junctions.h"
 #include "convert/open_vamo2d.h"
+#include "convert/route_edits.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "parts/connection_lookups.h"
 #include "parts/entity_helpers.h"
@@ -145,7 +146,7 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
   return 0;
 }
 
-void OpenVamo2D::StampRouteSolids(const Index* route, const Index* sheetSource, Index* first,
+void StampRouteSolids(const Index* route, const Index* sheetSource, Index* first,
                                   const Index* stop) {
   if (route == nullptr) return;
   std::string name, code;

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "convert/open_vamo2d.h"
+#include "convert/frame_math.h"
 #include "document/database.h"
 #include "entitygeom/transform.h"
 #include "geometry/vector.h"
@@ -68,7 +69,7 @@ Index* MakeStoredPart(const FPointArray& frame, const std::string& name, int lay
   MatrixIdentity(&placement);
   bool mirrored = false;
   if (frame.size() >= 4) {
-    OpenVamo2D::BuildPlacementMatrix(frame, false, &placement, scale, &mirrored);
+    BuildPlacementMatrix(frame, false, &placement, scale, &mirrored);
   } else if (!frame.empty()) {
     // Without all four points there are no axes: the part keeps its own
     // orientation and size and stands at the origin point.
@@ -135,7 +136,7 @@ Index* CreateLibraryPart(int partNumber, const std::string& partName, int layer,
 void PaintChainColor(int color, Index* chain) {
   if (color <= 0) return;
   const int32_t value = color;
-  for (Index* e = chain; e != nullptr; e = e->next) SetSubrecords(e, kKindColor, {&value});
+  for (Index* e = chain; e != nullptr; e = e->next) (void)SetSubrecords(e, kKindColor, {&value});
 }
 
 bool SetPartText(Database* db, const std::string& name, const StandardPartAttribute& part) {
@@ -201,7 +202,7 @@ int FinishStoredPart(const FPointArray& frame, const Matrix4d& scale, const std:
   }
   PaintChainColor(color, *chain);
   if (HasNonUnitDiagonal(scale)) TransformChainLinear(*chain, scale);
-  OpenVamo2D::OrientChainToFrame(frame, *chain);
+  OrientChainToFrame(frame, *chain);
   if (!frame.empty()) MoveEntityChain(*chain, ToPoint(frame[0]), 0);
   return result;
 }
@@ -270,7 +271,7 @@ int OpenVamo2D::ConvertMappedStandardEquipment(EquipmentAttribute* attribute, in
   int result = 1;
   if (Index* head = MakePartHead(partNumber, partName, layer)) {
     int32_t type[3] = {0, 99, 0};
-    if (GetPartSetDai(partNumber, partName.c_str(), type) == 0) AddSubrecords(head, kKindType, {type});
+    if (GetPartSetDai(partNumber, partName.c_str(), type) == 0) (void)AddSubrecords(head, kKindType, {type});
     LinkEntityChain(chain, head);
     result = 0;
   }

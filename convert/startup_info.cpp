@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "convert/open_vamo2d.h"
+#include "convert/key_value_text.h"
 #include "convert/read_request.h"
 #include "platform/line_file.h"
 #include "platform/messages.h"
@@ -104,7 +105,7 @@ bool ReadStartupInfoFile(StartupInfo* info, const std::string& path) {
   std::string key;
   std::string value;
   while (file.ReadLine(line) != 0) {
-    if (OpenVamo2D::SplitKeyValue(line, &key, &value) == 0) continue;
+    if (SplitKeyValue(line, &key, &value) == 0) continue;
     if (key == "MiddleFilePath") {
       info->middleFilePath = value;
     } else if (key == "MiddleFileName") {
@@ -120,9 +121,9 @@ bool ReadStartupInfoFile(StartupInfo* info, const std::string& path) {
     } else if (key == "VamoVersion") {
       SetSmpString("VamoVersion", value.c_str());
     } else if (key == "Point1") {
-      OpenVamo2D::ParsePointXY(value, &info->point1[0], &info->point1[1]);
+      ParsePointXY(value, &info->point1[0], &info->point1[1]);
     } else if (key == "Point3") {
-      OpenVamo2D::ParsePointXY(value, &info->point3[0], &info->point3[1]);
+      ParsePointXY(value, &info->point3[0], &info->point3[1]);
     } else if (key.size() > 5 && key.compare(0, 5, "Sheet") == 0) {
       info->sheets.push_back(value);
     } else if (key == "SkyHigh") {
@@ -142,7 +143,7 @@ bool ReadStartupInfoFile(StartupInfo* info, const std::string& path) {
   return true;
 }
 
-int OpenVamo2D::SplitKeyValue(const std::string& line, std::string* key, std::string* value) {
+int SplitKeyValue(const std::string& line, std::string* key, std::string* value) {
   const size_t equals = line.find('=');
   if (equals == std::string::npos || equals == 0) return 0;
   size_t begin = 0;
@@ -154,7 +155,7 @@ int OpenVamo2D::SplitKeyValue(const std::string& line, std::string* key, std::st
   return end > begin ? 1 : 0;
 }
 
-int OpenVamo2D::ParsePointXY(const std::string& text, float* x, float* y) {
+int ParsePointXY(const std::string& text, float* x, float* y) {
   const size_t comma = text.find(',');
   if (comma == std::string::npos || comma == 0) return 0;
   if (x != nullptr) *x = ToFloat(text.substr(0, comma));

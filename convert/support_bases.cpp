@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "convert/open_vamo2d.h"
+#include "convert/frame_math.h"
 #include "convert/placement_frames.h"
 #include "document/database.h"
 #include "entitygeom/entity_transforms.h"
@@ -64,7 +65,7 @@ void PutPoint(double out[3], const Point3d& p) {
 
 // ---- Placement matrix of a standard part.
 
-void OpenVamo2D::BuildPlacementMatrix(const FPointArray& frame, bool uniformScale, Matrix4d* matrix,
+void BuildPlacementMatrix(const FPointArray& frame, bool uniformScale, Matrix4d* matrix,
                                       Matrix4d* scaleMatrix, bool* mirrored) {
   double sx = 1.0, sy = 1.0, sz = 1.0;
   const bool whole = GetFrameScale(frame, &sx, &sy, &sz) != 0;
@@ -197,9 +198,12 @@ int OpenVamo2D::ConvertSupportBase(OTEntityProperty* figure) {
   const int status = kSupportBaseSolidUnavailable;
   for (Index* e = chain; e != nullptr; e = e->next) SetEntityMode(e, 1, kUnbuiltBaseModeNo);
 
+  if (chain != nullptr && AssignEntityNumbers(chain) != kDbOk) {
+    FreeEntityChain(chain);  // unnumbered entities never enter the drawing
+    chain = nullptr;
+  }
   if (chain != nullptr) {
     SetChainColor(chain, color);
-    AssignEntityNumbers(chain);
     SetGroupLinks(chain);
     if (m_db != nullptr) m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*chain));
     SetChainSheetNumber(chain);

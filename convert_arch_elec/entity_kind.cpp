@@ -108,8 +108,8 @@ bool SetEntityDisplayName(Index* entity, const char* name, const char* prefix, u
   if (composed.size() >= kEntityKindTextMax + 1) return false;
 
   const uint32_t word = packed | static_cast<uint32_t>(head.size()) << 16;
-  UpdateSubrecords(entity, kKindDispName, {composed.c_str()});
-  UpdateSubrecords(entity, kKindVamoKind, {&word});
+  if (UpdateSubrecords(entity, kKindDispName, {composed.c_str()}) != kDbOk) return false;
+  if (UpdateSubrecords(entity, kKindVamoKind, {&word}) != kDbOk) return false;
   return true;
 }
 

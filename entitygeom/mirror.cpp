@@ -21,7 +21,7 @@ T& As(void* data) {
 
 // -a in degrees, reduced into [0, 360).
 double Reflected(double a) {
-  const double r = NormalizeAngleRad(a * -kPi / 180.0) * 180.0 / kPi;
+  const double r = RadToDeg(NormalizeAngleRad(-DegToRad(a)));
   // An angle a hair below a whole turn may round up to 360 on the way back
   // to degrees; that angle is 0.
   return r >= 360.0 ? 0.0 : r;

@@ -173,7 +173,7 @@ class MatrixMove final : public SubrecordFieldVisitor {
     } else if (flags_ & kTransformTurnTextAngle) {
       // A flat text: its angle becomes the angle of its mapped direction.
       Point3d along;
-      RotateVector2D(Point3d{1.0, 0.0, 0.0}, t.a * kPi / 180.0, &along);
+      RotateVector2D(Point3d{1.0, 0.0, 0.0}, DegToRad(t.a), &along);
       along.z = 0.0;
       MultiplyPointMatrix(along, m_, &along);
       t.a = VectorAngleDeg(along);

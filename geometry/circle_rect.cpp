@@ -5,6 +5,7 @@
 #include "geometry/body_contact.h"
 #include "geometry/circle_plane2d.h"
 #include "geometry/clip.h"
+#include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 
 namespace {
@@ -57,12 +58,12 @@ void ArcExtents2D(const Point3d& centre, double r, double start, double end, Poi
   const Point3d ep = {ra * std::cos(e), ra * std::sin(e), 0.0};
   Point3d lo, hi;
   BoundingBoxOfTwoPoints(sp, ep, &lo, &hi);
-  if ((s <= 1.570796327 && e >= 1.570796327) || (s >= 1.570796327 && e >= 7.853981635)) hi.y = ra;
-  if ((s <= 3.141592654 && e >= 3.141592654) || (s >= 3.141592654 && e >= 9.424777962)) lo.x = -ra;
-  if ((s <= 4.712388981 && e >= 4.712388981) || (s >= 4.712388981 && e >= 10.995574289)) {
+  if ((s <= kHalfPi && e >= kHalfPi) || (s >= kHalfPi && e >= 7.853981635)) hi.y = ra;
+  if ((s <= kPi && e >= kPi) || (s >= kPi && e >= 9.424777962)) lo.x = -ra;
+  if ((s <= kThreeHalfPi && e >= kThreeHalfPi) || (s >= kThreeHalfPi && e >= 10.995574289)) {
     lo.y = -ra;
   }
-  if (e >= 6.283185308) hi.x = ra;
+  if (e >= k2Pi) hi.x = ra;
   *min = {lo.x + centre.x, lo.y + centre.y, centre.z};
   *max = {hi.x + centre.x, hi.y + centre.y, centre.z};
 }

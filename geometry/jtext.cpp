@@ -1,11 +1,11 @@
 #include "geometry/jtext.h"
 
+#include "platform/text.h"
+
 namespace {
 
 constexpr unsigned char kSingleShift2 = 0x8E;
 constexpr unsigned char kSingleShift3 = 0x8F;
-
-bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 bool IsHalfWidthKatakana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 
@@ -126,7 +126,7 @@ int SjisToEucString(const char* src, char* dst) {
   unsigned char* out = reinterpret_cast<unsigned char*>(dst);
   while (*in != 0) {
     const unsigned char c = *in;
-    if (IsSjisLead(c)) {
+    if (IsSjisLeadByte(c)) {
       const unsigned char trail = in[1];
       if (trail == 0) break;
       SjisToEucBytes(c, trail, out, out + 1);

@@ -11,6 +11,15 @@ inline constexpr double kHalfPi = 1.570796327;
 inline constexpr double kThreeHalfPi = 4.712388981;
 inline constexpr double k2Pi = 6.283185308;
 
+// Degrees and radians with the kernel's pi. DegToRad and RadToDeg multiply
+// and then divide (a * kPi / 180); the factors are for the routines that
+// multiply by one precomputed factor. The two ways differ in the last bit,
+// and each routine keeps the way its results were made with.
+inline constexpr double DegToRad(double a) { return a * kPi / 180.0; }
+inline constexpr double RadToDeg(double a) { return a * 180.0 / kPi; }
+inline constexpr double kRadiansPerDegree = kPi / 180.0;
+inline constexpr double kDegreesPerRadian = 180.0 / kPi;
+
 // Lengths and coordinates differ when they differ by more than this; a
 // difference of exactly this much counts as equal.
 inline constexpr double kLengthTolerance = 0.001;

@@ -50,10 +50,6 @@ double NormalizeAngleRad(double a) { return NormalizeBy(a, k2Pi); }
 
 double NormalizeAngleDeg(double a) { return NormalizeBy(a, 360.0); }
 
-double DegToRad(double a) { return a * kPi / 180.0; }
-
-double RadToDeg(double a) { return a * 180.0 / kPi; }
-
 double VectorAngle2D(const Point3d& v) {
   if (NearZero(v.x) && NearZero(v.y)) return 0.0;
   return std::atan2(v.y, v.x);
@@ -63,10 +59,10 @@ double PointAngle2D(const Point3d& a, const Point3d& b) {
   return VectorAngle2D(Point3d{a.x - b.x, a.y - b.y, 0.0});
 }
 
-double VectorAngleDeg(const Point3d& v) { return VectorAngle2D(v) * 180.0 / kPi; }
+double VectorAngleDeg(const Point3d& v) { return RadToDeg(VectorAngle2D(v)); }
 
 double PointAngleDeg(const Point3d& a, const Point3d& b) {
-  return PointAngle2D(a, b) * 180.0 / kPi;
+  return RadToDeg(PointAngle2D(a, b));
 }
 
 double AngleDifferenceCCW(double a, double b) {

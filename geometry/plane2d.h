@@ -7,6 +7,7 @@
 // and y; z is ignored on input and, on output, written only where a comment
 // says so. Angles are radians unless the name ends in Deg, and always use the
 // kernel's pi (kPi). Nothing allocates.
+#include "geometry/kernel.h"
 #include "geometry/vector.h"
 
 // The angle below which two lines count as parallel (0.1 degree).
@@ -17,8 +18,7 @@ extern const double ParallelAngleTolerance;
 // a reduced to [0, 2pi) by whole turns (k2Pi) / to [0, 360).
 double NormalizeAngleRad(double a);
 double NormalizeAngleDeg(double a);
-double DegToRad(double a);
-double RadToDeg(double a);
+// DegToRad and RadToDeg: geometry/kernel.h.
 // atan2(v.y, v.x); 0 when both are within 0.001 of 0.
 double VectorAngle2D(const Point3d& v);
 // Direction from b to a.

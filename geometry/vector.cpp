@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "geometry/kernel.h"
+
 // Constant-initialised, so it is valid before any static constructor runs.
 constinit const Matrix4d UnitMatrix = {{{1.0, 0.0, 0.0, 0.0},
                                         {0.0, 1.0, 0.0, 0.0},
@@ -229,8 +231,8 @@ void AxisFrameMatricesZ(const Point3d& direction, const Point3d& reference, Matr
 int MakeViewTransform(const Point3d& p, const Point3d& q, double s, double ax, double ay,
                       double az, int mirror, Matrix4d* m, Matrix4d* m_inv) {
   if (s == 0.0) return -1;
-  const double rx = ax * kPi / 180.0, ry = ay * kPi / 180.0, rz = az * kPi / 180.0;
-  const double nx = ax * -kPi / 180.0, ny = ay * -kPi / 180.0, nz = az * -kPi / 180.0;
+  const double rx = DegToRad(ax), ry = DegToRad(ay), rz = DegToRad(az);
+  const double nx = -DegToRad(ax), ny = -DegToRad(ay), nz = -DegToRad(az);
   Matrix4d flip;
   MatrixIdentity(&flip);
   flip.m[2][2] = -1.0;

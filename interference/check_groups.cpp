@@ -57,13 +57,11 @@ Index* FindLive(uint64_t id) {
 // double-byte character is never taken for a letter, and a match must
 // start on a character.
 
-bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 std::string FoldSjis(const std::string& text) {
   std::string out = text;
   for (size_t i = 0; i < out.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(out[i]);
-    if (IsSjisLead(c)) {
+    if (IsSjisLeadByte(c)) {
       ++i;  // its trail byte stays as it is
     } else if (c >= 'A' && c <= 'Z') {
       out[i] = static_cast<char>(c - 'A' + 'a');
@@ -76,7 +74,7 @@ bool ContainsSjis(const std::string& haystack, const std::string& needle) {
   if (needle.empty()) return true;
   for (size_t i = 0; i + needle.size() <= haystack.size();) {
     if (haystack.compare(i, needle.size(), needle) == 0) return true;
-    i += IsSjisLead(static_cast<unsigned char>(haystack[i])) ? 2 : 1;
+    i += IsSjisLeadByte(static_cast<unsigned char>(haystack[i])) ? 2 : 1;
   }
   return false;
 }
@@ -181,7 +179,9 @@ void KeepPipesAndDucts(FReferEntityList* pipes) {
 void DeleteHitSubrecordKinds(Index* record) {
   for (int32_t kind : kHitKinds) DeleteSubrecordsOfKind(record, kind);
   const int32_t zero = 0;
-  SetSubrecords(record, kKindIndexcount, {&zero});
+  // A present count is zeroed in place; a record without one has no hits
+  // to count either, so a failed append loses nothing.
+  (void)SetSubrecords(record, kKindIndexcount, {&zero});
 }
 
 // Stage 2a: the runs and branches to check. False when the connection

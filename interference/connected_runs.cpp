@@ -30,9 +30,13 @@ void ChangeTempColor(Index* entity, int set) {
   if (set != 0) {
     if (hasFirst && first.typ == kTempColorModeInterference) return;
     const TempColorRecord colour{kTempColorModeInterference, kInterferenceColor};
-    SetSubrecords(entity, kKindTempcolor, {&colour});
+    if (SetSubrecords(entity, kKindTempcolor, {&colour}) != kDbOk) return;  // left as it was
     // The earlier colour stays underneath and comes back when ours goes.
-    if (hasFirst) AddSubrecords(entity, kKindTempcolor, {&first});
+    // Without room for it the earlier colour is written back: losing it
+    // would be worse than not marking the entity.
+    if (hasFirst && AddSubrecords(entity, kKindTempcolor, {&first}) != kDbOk) {
+      (void)ReplaceSubrecord(entity, kKindTempcolor, 1, &first);  // in place: cannot fail
+    }
   } else if (hasFirst && first.typ == kTempColorModeInterference) {
     DeleteSubrecord(entity, kKindTempcolor, 1);
   }

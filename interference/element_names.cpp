@@ -40,12 +40,9 @@ Database* DatabaseOf(const UCmd_T_Kanshou* command) {
 
 // ---- Texts (CP932) ---------------------------------------------------------------------------
 
-// A CP932 lead byte: the character takes two bytes.
-bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // The byte width of the character at `i`.
 size_t SjisWidth(std::string_view s, size_t i) {
-  return IsSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+  return IsSjisLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
 }
 
 // Lower-cases the single-byte letters; double-byte characters (whose trail

@@ -54,7 +54,8 @@ void ClearKanshouResults(UCmd_T_Kanshou* command) {
     for (int32_t kind : {kKindNumber, kKindIno, kKindString, kKindLoc, kKindInt})
       DeleteSubrecordsOfKind(record, kind);
     const int32_t zero = 0;
-    SetSubrecords(record, kKindIndexcount, {&zero});
+    // Zeroed in place when present; without a count there are no hits.
+    (void)SetSubrecords(record, kKindIndexcount, {&zero});
   }
   KanshouListFilter().clear();
   if (command != nullptr && command->m_pBar != nullptr) command->m_pBar->ClearList(1);

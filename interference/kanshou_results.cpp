@@ -248,7 +248,11 @@ void ExcludeSelectedPairs(UCmd_T_Kanshou* command) {
       PadExclusionPoints(record);
       const uint64_t pair[2] = {key.first, key.second};
       const double xyz[3] = {position.x, position.y, position.z};
-      if (AddSubrecords(record, kKindChgidx, {pair}) == 0) AddSubrecords(record, kKindLoc, {xyz});
+      // An exclusion is a pair with its point: a pair whose point cannot be
+      // stored is taken back.
+      if (AddSubrecords(record, kKindChgidx, {pair}) == 0 && AddSubrecords(record, kKindLoc, {xyz}) != 0) {
+        DeleteSubrecord(record, kKindChgidx, CountSubrecords(record, kKindChgidx));
+      }
       ClearPairElementColour(command, id1);
       ClearPairElementColour(command, id2);
       --remaining;

@@ -92,9 +92,9 @@ class PairLoopFrame {
 
   // Stores the count when a hit was written and ends the progress.
   int Finish() {
-    if (written_) SetSubrecords(record_, kKindIndexcount, {&count_});
+    const DbStatus status = written_ ? SetSubrecords(record_, kKindIndexcount, {&count_}) : kDbOk;
     SBarEndProgress();
-    return 0;
+    return status;
   }
 
  private:

@@ -393,7 +393,7 @@ int CollectKanshouPartner(const ArgUnit& unit, Index** out, int flag) {
     return 0;
   }
   if (FindInChain(*out, EntityIdOf(*result)) != nullptr) {
-    CommitEntity(result, kCommitFree);
+    FreeEntity(result);
   } else {
     LinkEntityChain(out, result);
   }

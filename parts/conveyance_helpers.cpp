@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "geometry/kernel.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -10,8 +11,7 @@
 
 namespace {
 
-// The literal pi of the conveyance helpers and the parallel limit.
-constexpr double kHelperPi = 3.141592654;
+// The parallel limit of the conveyance helpers.
 constexpr double kParallelDegrees = 0.1;
 
 std::set<int32_t>& RejectedMaterials() {
@@ -52,7 +52,7 @@ DbStatus CreateEntity(int32_t classNo, int32_t layer, int32_t mode, int32_t mode
   if (status == 0) status = SetEntityMode(e, mode, modeNo);
   if (status == 0) status = SetEntityLayer(e, layer);
   if (status != 0) {
-    CommitEntity(e, kCommitFree);
+    FreeEntity(e);
     return status;
   }
   *entity = e;
@@ -68,7 +68,7 @@ bool IsParallel(const double* a1, const double* a2, const double* b1, const doub
   if (f * g > 0.0) {
     const double c = (da[0] * db[0] + da[1] * db[1] + da[2] * db[2]) / (f * g);
     if (std::fabs(c) < 1.0) {
-      angle = std::acos(c) * 180.0 / kHelperPi;
+      angle = RadToDeg(std::acos(c));
     } else if (std::fabs(c) < 1.001) {
       angle = c > 0.0 ? 0.0 : 180.0;
     }
@@ -96,10 +96,14 @@ DbStatus SyncChainWithSettingsLinks(Index** chain, int store) {
     DeleteSubrecordsOfKind(settings, kKindIno);
     for (const Index* e = *chain; e != nullptr; e = e->next) {
       const EntityId member = EntityIdOf(*e);
-      AddSubrecords(settings, kKindIno, {&member});
+      // A settings entity missing members must not replace the stored one.
+      if (const DbStatus status = AddSubrecords(settings, kKindIno, {&member}); status != kDbOk) {
+        FreeEntity(settings);
+        return status;
+      }
     }
     // A refused commit leaves the entity with us.
-    if (CommitEntity(settings, kCommitAdd) != 0) CommitEntity(settings, kCommitFree);
+    if (CommitEntity(settings, kCommitAdd) != 0) FreeEntity(settings);
     return 0;
   }
 
@@ -111,14 +115,15 @@ DbStatus SyncChainWithSettingsLinks(Index** chain, int store) {
     if (CopyEntityByNumber(member, &copy) != 0 || copy == nullptr) continue;
     LinkEntityChain(chain, copy);
   }
-  CommitEntity(settings, kCommitFree);
+  FreeEntity(settings);
   return 0;
 }
 
 int SetChainColor(Index* chain, int32_t colour) {
   for (Index* e = chain; e != nullptr; e = e->next) {
     DeleteSubrecordsOfKind(e, kKindColor);
-    if (colour != 0) AddSubrecords(e, kKindColor, {&colour});
+    if (colour == 0) continue;
+    if (const DbStatus status = AddSubrecords(e, kKindColor, {&colour}); status != kDbOk) return status;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "entitygeom/entity_transforms.h"
 #include "entitygeom/mirror.h"
 #include "entitygeom/offset_rotate.h"
+#include "geometry/kernel.h"
 #include "parts/table_files.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double kDegToRad = kPi / 180.0;
 
 // Draw-kind bytes of the two figure entities.
 constexpr uint8_t kPartHeadPointKind = 4;
@@ -64,7 +64,7 @@ bool ReadSymbol(const char* prefix, int n, double* value) {
 }
 
 DbStatus FailAndFree(Index** entity, DbStatus status) {
-  CommitEntity(*entity, kCommitFree);
+  FreeEntity(*entity);
   *entity = nullptr;
   return status;
 }
@@ -81,9 +81,10 @@ DbStatus CreatePartHeadText(const Point3d& point, int32_t n, const char* name, i
   if (const DbStatus status = AddSubrecords(*entity, kKindPpoint, {&pp}); status != kDbOk) {
     return FailAndFree(entity, status);
   }
-  // Failures of the optional records leave the marker as it is.
-  if (n != 0) AddSubrecords(*entity, kKindSheetno, {&n});
-  if (name != nullptr && name[0] != '\0') AddSubrecords(*entity, kKindName, {name});
+  // Failures of the optional records leave the marker as it is: it stands
+  // without its sheet number or name.
+  if (n != 0) (void)AddSubrecords(*entity, kKindSheetno, {&n});
+  if (name != nullptr && name[0] != '\0') (void)AddSubrecords(*entity, kKindName, {name});
   return kDbOk;
 }
 
@@ -102,7 +103,9 @@ DbStatus CreateLineEntity(const Point3d& start, const Point3d& end, double size1
   size.size1 = size1;
   size.size2 = size2;
   size.jtype = kLineSizeInteger;
-  AddSubrecords(*entity, kKindJsize, {&size});
+  if (const DbStatus status = AddSubrecords(*entity, kKindJsize, {&size}); status != kDbOk) {
+    return FailAndFree(entity, status);
+  }
   return kDbOk;
 }
 
@@ -141,9 +144,9 @@ DbStatus RotateEntityChain(Index* chain, int mirror, double ax, double ay, doubl
   Matrix4d ry;
   Matrix4d rz;
   Matrix4d m;
-  MatrixRotateX(ax * kDegToRad, &rx);
-  MatrixRotateY(ay * kDegToRad, &ry);
-  MatrixRotateZ(az * kDegToRad, &rz);
+  MatrixRotateX(ax * kRadiansPerDegree, &rx);
+  MatrixRotateY(ay * kRadiansPerDegree, &ry);
+  MatrixRotateZ(az * kRadiansPerDegree, &rz);
   MatrixMultiply(rx, ry, &m);
   MatrixMultiply(m, rz, &m);
   for (Index* e = chain; e != nullptr; e = e->next) {
@@ -223,7 +226,9 @@ int SetChainPenGroup(int32_t partKind, Index* chain) {
     int32_t style = 0;
     if (GetSubrecord(e, kKindStyle, 1, &style) != kDbOk) continue;
     MapPenGroup(partKind, &style);
-    SetSubrecords(e, kKindStyle, {&style});
+    // The style is rewritten in place (same kind, same size): the write
+    // allocates nothing and cannot fail for an entity we just read from.
+    (void)SetSubrecords(e, kKindStyle, {&style});
   }
   return 0;
 }

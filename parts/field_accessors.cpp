@@ -91,7 +91,9 @@ void SetChainStyleDeep(Index* chain, int32_t value, ByteSetter setter) {
         uint16_t word = static_cast<uint16_t>(style.style);
         setter(&word, value);
         style.style = (style.style & 0xFFFF0000u) | word;
-        ReplaceSubrecord(e, kKindStyle, 1, &style);
+        // Written in place over the block just read: nothing to allocate,
+        // nothing that can fail.
+        (void)ReplaceSubrecord(e, kKindStyle, 1, &style);
       }
     }
     for (SubrecordNode* node = e->firstSubrecord; node != nullptr; node = node->next) {
@@ -185,8 +187,7 @@ int ClearSubrec11Field(Index* entity) {
   ZflagRecord record{};
   if (entity == nullptr || GetSubrecord(entity, kKindZflag, 2, &record) != 0) return 0;
   record.dat[4] = -1;
-  ReplaceSubrecord(entity, kKindZflag, 2, &record);
-  return 0;
+  return ReplaceSubrecord(entity, kKindZflag, 2, &record);
 }
 
 int SetSubrec11Field0Second(Index* entity, int32_t value) { return SetSecondZflagValue(entity, 1, value); }
@@ -203,7 +204,9 @@ int SetEntityName2(Index* entity, const char* text) { return SetEntityName(entit
 
 int SetChainColorIndex(Index* chain, int32_t index) {
   if (index > kMaxColorIndex) return 0;
-  for (Index* e = chain; e != nullptr; e = e->next) SetSubrecords(e, kKindColor, {&index});
+  for (Index* e = chain; e != nullptr; e = e->next) {
+    if (const DbStatus status = SetSubrecords(e, kKindColor, {&index}); status != kDbOk) return status;
+  }
   return 0;
 }
 

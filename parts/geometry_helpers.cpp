@@ -4,12 +4,11 @@
 #include <cstring>
 #include <utility>
 
+#include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 
 namespace {
 
-// kPi and kHalfPi are the kernel's 3.141592654 and 1.570796327.
-constexpr double kDegToRad = kPi / 180.0;
 constexpr double kSamePointDistance = 0.1;
 // Distance of the probe point from the part's base.
 constexpr double kProbeDistance = 100.0;
@@ -77,7 +76,7 @@ int GetAngleBetweenLines(const Point3d& a1, const Point3d& a2, const Point3d& b1
   if (f * g > 0.0) {
     const double c = DotProduct(da, db) / (f * g);
     if (std::fabs(c) < 1.0) {
-      *angle = std::acos(c) * 180.0 / kPi;
+      *angle = RadToDeg(std::acos(c));
       return 0;
     }
     // A cosine just beyond 1 is rounding of a parallel pair.
@@ -126,7 +125,7 @@ int GetRotatedProbePoint(const Point3d& b, const Point3d& p0, const Point3d& p1,
     double a2 = 0.0;
     if (const int status = GetPlaneAngle(q0, q1, 2, &a2); status != 0) return status;
     Matrix4d rz;
-    MatrixRotateZ(a2 * kDegToRad, &rz);
+    MatrixRotateZ(a2 * kRadiansPerDegree, &rz);
     TransformPoint(q0, rz, &q0);
     TransformPoint(q1, rz, &q1);
     double a1 = 0.0;
@@ -134,9 +133,9 @@ int GetRotatedProbePoint(const Point3d& b, const Point3d& p0, const Point3d& p1,
     Matrix4d rx;
     Matrix4d ry;
     Matrix4d r;
-    MatrixRotateX(twist * kDegToRad, &rx);
-    MatrixRotateY(a1 * kDegToRad, &ry);
-    MatrixRotateZ(-a2 * kDegToRad, &rz);
+    MatrixRotateX(twist * kRadiansPerDegree, &rx);
+    MatrixRotateY(a1 * kRadiansPerDegree, &ry);
+    MatrixRotateZ(-a2 * kRadiansPerDegree, &rz);
     MatrixMultiply(rx, ry, &r);
     MatrixMultiply(r, rz, &r);
     TransformPoint(Point3d{0.0, 0.0, kProbeDistance}, r, &probe);
@@ -144,7 +143,7 @@ int GetRotatedProbePoint(const Point3d& b, const Point3d& p0, const Point3d& p1,
     // A part vertical in local coordinates: the probe lies along local X
     // turned by the twist.
     Matrix4d rz;
-    MatrixRotateZ(-twist * kDegToRad, &rz);
+    MatrixRotateZ(-twist * kRadiansPerDegree, &rz);
     TransformPoint(Point3d{kProbeDistance, 0.0, 0.0}, rz, &probe);
   }
   AddPoints(probe, base, &probe);
@@ -257,8 +256,8 @@ int MakeSectorRecord(const PArc& arcA, const PArc& arcB, double z, int h, int* c
     Point3d a2{};
     Point3d b1{};
     Point3d b2{};
-    ArcEndPoints(centreA, rA, halvesA[k][0] * kDegToRad, halvesA[k][1] * kDegToRad, &a1, &a2);
-    ArcEndPoints(centreB, rB, halvesB[k][0] * kDegToRad, halvesB[k][1] * kDegToRad, &b1, &b2);
+    ArcEndPoints(centreA, rA, halvesA[k][0] * kRadiansPerDegree, halvesA[k][1] * kRadiansPerDegree, &a1, &a2);
+    ArcEndPoints(centreB, rB, halvesB[k][0] * kRadiansPerDegree, halvesB[k][1] * kRadiansPerDegree, &b1, &b2);
     int status = MakeBoxFrame(a1, b1, z, h, &rec.base.s[0]);
     if (status == 0) status = MakeBoxFrame(a2, b2, z, h, &rec.base.s[1]);
     if (status != 0) {

@@ -16,9 +16,6 @@ namespace {
 
 constexpr int kKindMaterial = 3;  // CheckMaterial of a material code
 constexpr int kKindPart = 0;      // CheckMaterial of a part code
-constexpr int kDuctBits = 0xff00;
-constexpr int kRectDuctBits = 0xf00;
-constexpr int kRoundDuctBits = 0xf000;
 
 // The counts of the routes at a node, each in the first class that fits.
 struct RouteClassCount {
@@ -78,15 +75,15 @@ void SetEntitySubKind(uint16_t variant, Index* entity) {
 
 uint16_t GetBranchNodeVariant(int32_t partCode, int32_t /*usage*/) {
   const int mask = CheckMaterial(partCode, kKindPart);
-  if ((mask & kRectDuctBits) != 0) return kVariantNodeDuct;
-  if ((mask & kRoundDuctBits) != 0) return kVariantNodeRoundDuct;
+  if ((mask & kMaterialClassRectDuct) != 0) return kVariantNodeDuct;
+  if ((mask & kMaterialClassRoundDuct) != 0) return kVariantNodeRoundDuct;
   return kVariantNodeJoint;
 }
 
 uint16_t GetConveyanceKind(int32_t material, int32_t usage) {
   const int mask = CheckMaterial(material, kKindMaterial);
-  if ((mask & kRectDuctBits) != 0) return kVariantRouteDuct;
-  if ((mask & kRoundDuctBits) != 0) {
+  if ((mask & kMaterialClassRectDuct) != 0) return kVariantRouteDuct;
+  if ((mask & kMaterialClassRoundDuct) != 0) {
     return IsKanzai_Duct_FlexGroup(material, usage) ? kVariantRouteFlexible : kVariantRouteRoundDuct;
   }
   if (IsKanzai_Haikan_Reibaikan(material, usage)) return kVariantRouteRefrigerant;
@@ -175,7 +172,7 @@ void SetChainSubKindsByDuctType(int32_t ductType, Index* chain) {
 
 void SetChainSubKindsByMaterial(int32_t material, int32_t usage, Index* chain) {
   const int mask = CheckMaterial(material, kKindMaterial);
-  if ((mask & kDuctBits) != 0) {
+  if (IsDuctMaterialClass(mask)) {
     uint16_t variant = 13;
     if (IsKanzai_Duct_Maru_Sp(material, usage)) {
       variant = 49;
@@ -197,7 +194,7 @@ void SetChainSubKindsByMaterial(int32_t material, int32_t usage, Index* chain) {
 void SetConnectionMark(Index* node, const JointWorkRecord& record, Index* chain) {
   const int32_t usage = node != nullptr ? GetSubrec11Field6(node) : 0;
   const int32_t partCode = record.jointType[0];
-  const bool duct = (CheckMaterial(partCode, kKindPart) & kDuctBits) != 0;
+  const bool duct = IsDuctMaterialClass(CheckMaterial(partCode, kKindPart));
   const int32_t j = record.jointNumber;
   // The file word is a fixed field: compare only what lies inside it.
   char fileWord[sizeof record.fileWord + 1] = {};

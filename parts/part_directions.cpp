@@ -3,13 +3,12 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "parts/geometry_helpers.h"
 #include "parts/part_frames.h"
 
 namespace {
-
-constexpr double kDegToRadPart = 3.141592654 / 180.0;
 
 // ---- Measuring ----
 
@@ -39,7 +38,7 @@ int ToPartFrame(const PartAxisSegments& s, int axisOrder, int badOrder, Frame* f
 // Applies a rotation to every point of the frame.
 void Rotate(Frame* f, void (*rotation)(double, Matrix4d*), double degrees) {
   Matrix4d r;
-  rotation(degrees * kDegToRadPart, &r);
+  rotation(degrees * kRadiansPerDegree, &r);
   TransformPoint(f->p1, r, &f->p1);
   TransformPoint(f->p2, r, &f->p2);
   TransformPoint(f->q1, r, &f->q1);
@@ -563,7 +562,7 @@ int AxisInclinationAngle(const Point3d& a, const Point3d& b, int axis, double* a
   if (r == 0.0) {
     result = d >= 0.0 ? 90.0 : -90.0;
   } else {
-    result = std::atan(d / r) / kDegToRadPart;
+    result = std::atan(d / r) / kRadiansPerDegree;
   }
   if (angle != nullptr) *angle = result;
   return 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/segments.h"
 #include "geometry/space3d.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr double kPointTolerance = 0.1;
 // 90.5 degrees: a direction turned further than this reads upside down.
 constexpr double kUprightLimit = 1.5795229732611114;
-// Degrees per radian as the arc routines convert.
-constexpr double kDegPerRad = 57.29577950560105;
 // The plan-angle bounds of AngleIsVertical: 45, 135, 225 and 315 degrees.
 constexpr double kVerticalLow1 = 0.7853981635;
 constexpr double kVerticalHigh1 = 2.3561944905;
@@ -39,10 +38,6 @@ constexpr double kMinRadius = 0.001;
 // The material whose size-step table gives the outside size of a round
 // flexible duct.
 constexpr int kFlexSizeTableMaterial = 29;
-// Material class bits (CheckMaterial mode 3).
-constexpr int kRoundDuctClass = 0xF000;
-constexpr int kRectDuctClass = 0xF00;
-constexpr int kDuctClass = 0xFF00;
 // Sleeve lengths: a define symbol of at least this many units is a length,
 // one of at most kSleeveFactorMax a factor on the pipe size.
 constexpr double kSleeveLengthMin = 50.0;
@@ -326,7 +321,7 @@ int GetRectangleEndPoints(const StraightSection& section, Point3d* p1, Point3d* 
 }
 
 int AxisComponents(double angle, int type, double length, Point3d* out) {
-  const double t = (angle + 90.0) * kPi / 180.0;
+  const double t = DegToRad(angle + 90.0);
   const double c = length * std::cos(t);
   const double s = length * std::sin(t);
   switch (type) {
@@ -500,8 +495,8 @@ int ArcAnglesThroughPoints(const Point3d& centre, const Point3d& p, const Point3
     SwapPoints(&from, &to);
     DistanceAndAngles2D(centre, from, to, radius, &a1, &a2, s);
   }
-  *start = NormalizeAngleDeg(a1 * kDegPerRad);
-  *end = NormalizeAngleDeg(a2 * kDegPerRad);
+  *start = NormalizeAngleDeg(a1 * kDegreesPerRadian);
+  *end = NormalizeAngleDeg(a2 * kDegreesPerRadian);
   return 0;
 }
 
@@ -608,7 +603,7 @@ int GetSleeveLength(const Index* route, const Point3d& a, const Point3d& b, Poin
 int StandardiseDuctSizes(int material, double a, double b, double* first, double* second) {
   *first = 0.0;
   *second = 0.0;
-  if ((CheckMaterial(material, 3) & kRectDuctClass) != 0) {
+  if ((CheckMaterial(material, 3) & kMaterialClassRectDuct) != 0) {
     if (!(a > 0.0) || !(b > 0.0)) return kDuctRectSizeNotPositive;
     *first = a;
     *second = b;
@@ -639,7 +634,7 @@ int GetRouteGeometry(const Index* route, RouteRecord* rec) {
   if (status != 0) return status;
   const int materialClass = CheckMaterial(rec->material, 3);
   rec->size1 = sizes.ksize[0];
-  rec->size2 = (materialClass & kRoundDuctClass) != 0 ? sizes.ksize[0] : sizes.ksize[1];
+  rec->size2 = (materialClass & kMaterialClassRoundDuct) != 0 ? sizes.ksize[0] : sizes.ksize[1];
 
   PLine line{};
   status = GetSubrecord(route, kKindPline, 1, &line);
@@ -647,7 +642,7 @@ int GetRouteGeometry(const Index* route, RouteRecord* rec) {
   rec->centreLine[0] = LineStart(line);
   rec->centreLine[1] = LineEnd(line);
 
-  if ((materialClass & kDuctClass) != 0) {
+  if (IsDuctMaterialClass(materialClass)) {
     Point3d* lines[3] = {rec->line2, rec->sizeLineA, rec->sizeLineB};
     for (int n = 0; n < 3; ++n) {
       PLine more{};

@@ -33,7 +33,7 @@ constexpr int kHatchCodeShift = 12;
 constexpr double kSleeveMaterialKind = -24.0;
 
 DbStatus FailAndFree(Index** entity, DbStatus status) {
-  CommitEntity(*entity, kCommitFree);
+  FreeEntity(*entity);
   *entity = nullptr;
   return status;
 }

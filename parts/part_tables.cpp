@@ -8,6 +8,7 @@
 
 #include "parts/table_files.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "store/dictionary.h"
 #include "store/store.h"
 
@@ -61,7 +62,9 @@ std::string CutEuc(const std::string& text, size_t size) {
 }
 
 void AddSpecText(Index* entity, const std::string& euc) {
-  if (entity != nullptr) AddSubrecords(entity, kKindString, {euc.c_str()});
+  // The specification text is an annotation of the cached part: a part
+  // without it is still whole.
+  if (entity != nullptr) (void)AddSubrecords(entity, kKindString, {euc.c_str()});
 }
 
 // Fills the cache from one table.
@@ -100,7 +103,7 @@ std::string FoldPath(const std::string& path) {
   std::string folded = path;
   for (size_t i = 0; i < folded.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(folded[i]);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+    if (IsSjisLeadByte(c)) {
       ++i;
       continue;
     }

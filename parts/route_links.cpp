@@ -244,7 +244,8 @@ int CollectRunEntities(Index* fitting, Index** chain) {
       if (DeleteSubrecord(fitting, kKindJoint, n) != 0) ++n;
     } else {
       joint.bziidx = 0;
-      ReplaceSubrecord(fitting, kKindJoint, n, &joint);
+      // In place over the block just read: cannot fail.
+      (void)ReplaceSubrecord(fitting, kKindJoint, n, &joint);
       ++n;
     }
   }
@@ -260,7 +261,7 @@ int CollectRunEntities(Index* fitting, Index** chain) {
     Index* group = nullptr;
     if (CopyEntityGroup(duct.bziidx, &group) == 0) LinkEntityChain(&ducts, group);
     duct.bziidx = 0;
-    ReplaceSubrecord(fitting, kKindDuct, n, &duct);
+    (void)ReplaceSubrecord(fitting, kKindDuct, n, &duct);  // in place, as above
   }
   ClearConnectionDetails(fitting);
   if (ducts != nullptr) LinkEntityChain(chain, ducts);
@@ -275,7 +276,9 @@ int CollectRunEntities(Index* fitting, Index** chain) {
     if (groupId != 0 && CopyEntityGroup(groupId, &group) == 0) {
       Index* symbols = nullptr;
       ExtractEntitiesByKind(kClassSectionSymbol, &group, &symbols);
-      if (symbols != nullptr) AddSubrecords(symbols, kKindIno, {&fittingId});
+      // Out of memory the symbol goes without its link back to the fitting;
+      // it is still collected with its group, so nothing is lost or leaked.
+      if (symbols != nullptr) (void)AddSubrecords(symbols, kKindIno, {&fittingId});
       if (symbols != nullptr) LinkEntityChain(&linked, symbols);
       if (group != nullptr) LinkEntityChain(&linked, group);
     }
@@ -418,7 +421,7 @@ int GetBendArcMetrics(const Index* node, Index* chain, double* arc, double* tang
   double angle = 0.0;
   const int status = GetAngleBetweenLines(ends[0][0], ends[0][1], ends[1][0], ends[1][1], &angle);
   if (status != 0) return status;
-  const double halfTan = std::tan(angle / 2.0 * kPi / 180.0);
+  const double halfTan = std::tan(DegToRad(angle / 2.0));
   if (halfTan == 0.0) return kRouteLinkNotABend;
   *arc = joint.r * 2.0 * kPi * (180.0 - angle) / 360.0;
   *tangent = joint.r / halfTan;
@@ -527,7 +530,7 @@ int SumGroupRouteLength(const Index* entity, double* length) {
     PArc arc{};
     if (GetSubrecord(e, kKindParc, 1, &arc) == 0) {
       double arcLength = 0.0;
-      result = ArcLength(ToPoint(arc.o), arc.r[0], arc.s * kPi / 180.0, arc.e * kPi / 180.0, &arcLength);
+      result = ArcLength(ToPoint(arc.o), arc.r[0], DegToRad(arc.s), DegToRad(arc.e), &arcLength);
       if (result == 0) total += arcLength;
     }
   }

@@ -75,8 +75,6 @@ std::string AfterLastSlash(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // Where the file name of a CP932 path begins: after its last '\', '/' or
 // drive colon. The trail byte of a double-byte character can be 0x5C, so
 // the path is walked character by character.
@@ -84,7 +82,7 @@ size_t FileNameStart(const char* path) {
   size_t start = 0;
   for (size_t i = 0; path[i] != '\0';) {
     const auto c = static_cast<unsigned char>(path[i]);
-    if (IsCp932Lead(c) && path[i + 1] != '\0') {
+    if (IsSjisLeadByte(c) && path[i + 1] != '\0') {
       i += 2;
       continue;
     }
@@ -101,7 +99,7 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
   for (size_t i = 0; i < a.size(); ++i) {
     const auto ca = static_cast<unsigned char>(a[i]);
     const auto cb = static_cast<unsigned char>(b[i]);
-    if (IsCp932Lead(ca)) {
+    if (IsSjisLeadByte(ca)) {
       if (i + 1 < a.size()) {
         if (ca != cb || a[i + 1] != b[i + 1]) return false;
         ++i;

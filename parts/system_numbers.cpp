@@ -40,7 +40,7 @@ bool AdvanceStoredCounter(int* number) {
   if (CopyEntityByNumber(id, &copy) != kDbOk || copy == nullptr) return false;
   const uint32_t n = ReadCounter(copy);
   if (WriteCounter(copy, n + 1) != kDbOk || CommitEntity(copy, kCommitAdd) != kDbOk) {
-    CommitEntity(copy, kCommitFree);
+    FreeEntity(copy);
     return false;
   }
   *number = static_cast<int>(n);
@@ -75,11 +75,11 @@ DbStatus CreateMissingNode(Index* route, BidxRecord* bidx, int chosenSlot, Index
   Index* clone = CloneEntity(other);
   PPoint otherPos{};
   const DbStatus posStatus = GetSubrecord(other, kKindPpoint, 1, &otherPos);
-  if (stored != nullptr) CommitEntity(stored, kCommitFree);
+  if (stored != nullptr) FreeEntity(stored);
   if (clone == nullptr) return kStNewEntityNoMemory;
 
   auto fail = [clone](DbStatus status) {
-    CommitEntity(clone, kCommitFree);
+    FreeEntity(clone);
     return status;
   };
   if (posStatus != kDbOk) return fail(posStatus);
@@ -122,7 +122,7 @@ DbStatus NewSystemNo(int* number) {
   DbStatus status = AddSubrecords(settings, kKindUint, {&next});
   if (status == kDbOk) status = CommitEntity(settings, kCommitAdd);
   if (status != kDbOk) {
-    CommitEntity(settings, kCommitFree);
+    FreeEntity(settings);
     return status;
   }
   *number = 1;
@@ -194,7 +194,7 @@ DbStatus CollectSystemNetwork(Index** systemRoutes, Index** systemNodes, Index**
       node = copy;
       LinkEntityChain(systemNodes, node);
     } else {
-      if (copy != nullptr) CommitEntity(copy, kCommitFree);
+      if (copy != nullptr) FreeEntity(copy);
       return CreateMissingNode(route, &bidx, slot, systemNodes, nodePool);
     }
   }
@@ -227,7 +227,7 @@ DbStatus CollectSystemNetwork(Index** systemRoutes, Index** systemNodes, Index**
           copy->classNo == kClassRoute) {
         next = copy;
       } else {
-        if (copy != nullptr) CommitEntity(copy, kCommitFree);
+        if (copy != nullptr) FreeEntity(copy);
         // The next reference of the kind moves up into this index.
         if (DeleteSubrecord(node, kind, n) != kDbOk) ++n;
         continue;

@@ -340,11 +340,11 @@ int GetCurrentKoujiSystem(int* project, int* system) {
     if (made != 0) return static_cast<int>(made);
     const double values[2] = {static_cast<double>(projectNumber), static_cast<double>(systemNumber)};
     if (SetSubrecords(entity, kKindReal, {&values[0], &values[1]}) != 0) {
-      CommitEntity(entity, kCommitFree);
+      FreeEntity(entity);
     } else {
       const DbStatus committed = CommitEntity(entity, kCommitAdd);
       if (committed != 0) {
-        CommitEntity(entity, kCommitFree);
+        FreeEntity(entity);
         return static_cast<int>(committed);
       }
     }
@@ -361,7 +361,7 @@ int GetCurrentKoujiSystem(int* project, int* system) {
       DbStatus status = SetSubrecords(copy, kKindReal, {&values[0], &values[1]});
       if (status == 0) status = CommitEntity(copy, kCommitAdd);
       if (status != 0) {
-        CommitEntity(copy, kCommitFree);
+        FreeEntity(copy);
         return static_cast<int>(status);
       }
     } else {
@@ -372,7 +372,7 @@ int GetCurrentKoujiSystem(int* project, int* system) {
       };
       projectNumber = truncate(first);
       systemNumber = truncate(second);
-      CommitEntity(copy, kCommitFree);
+      FreeEntity(copy);
     }
   }
   if (systemNumber < 1 || systemNumber > 50) systemNumber = 1;

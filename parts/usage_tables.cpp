@@ -19,7 +19,6 @@ constexpr const char* kUsageChangeTable = "youtochg.tb";
 // Stands in for a missing name while the keys are sorted, so that unnamed
 // entities gather under one key.
 constexpr const char* kDefaultYoutoName = "Default_YoutoName";
-constexpr int kDuctMaterialBits = 0xFF00;
 constexpr int32_t kCombinationFirst = 1;
 constexpr int32_t kCombinationLast = 1000;
 
@@ -78,7 +77,7 @@ int ReadUsageChangeTable(int32_t oldCode, int32_t material, int32_t* newUsage) {
       }
     }
     if (status == 0 && result == 0) {
-      result = (CheckMaterial(material, 3) & kDuctMaterialBits) != 0 ? defaults[1] : defaults[0];
+      result = IsDuctMaterialClass(CheckMaterial(material, 3)) ? defaults[1] : defaults[0];
     }
   }
   *newUsage = status == 0 ? result : 0;

@@ -13,6 +13,7 @@
 
 #include "platform/line_file.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -65,15 +66,12 @@ bool& InitializedFlag() {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// A CP932 lead byte (the byte after it belongs to the same character).
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // Cuts a text to the longest head of whole characters that fits.
 std::string CutText(const std::string& text) {
   if (text.size() <= kMaxConveyanceTableText) return text;
   size_t end = 0;
   while (end < text.size()) {
-    const size_t width = IsLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1;
+    const size_t width = IsSjisLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1;
     if (end + width > kMaxConveyanceTableText) break;
     end += width;
   }

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <type_traits>
 #include <utility>
 
 #include "platform/pen_tables.h"
+#include "platform/text.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 bool IsKeyChar(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
@@ -25,10 +25,6 @@ bool IsValidKey(const std::string& key) {
   }
   return true;
 }
-
-// CP932 lead and trail bytes of a double-byte character.
-bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool IsSjisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
 const char kHex[] = "0123456789ABCDEF";
 
@@ -214,7 +210,7 @@ double g_offsetHeight = 0.0;
 
 double FPoint::GetAngleXY() const {
   if (x == 0.0 && y == 0.0) return 0.0;
-  return std::atan2(y, x) * 180.0 / kPi;
+  return std::atan2(y, x) * 180.0 / std::numbers::pi;
 }
 
 double FPoint::Length() const { return std::sqrt(x * x + y * y + z * z); }
@@ -253,8 +249,8 @@ std::string EscapeFieldText(const std::string& text) {
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (IsSjisLead(c)) {
-      if (i + 1 < n && IsSjisTrail(static_cast<unsigned char>(text[i + 1]))) {
+    if (IsSjisLeadByte(c)) {
+      if (i + 1 < n && IsSjisTrailByte(static_cast<unsigned char>(text[i + 1]))) {
         out.push_back(text[i]);
         out.push_back(text[i + 1]);
         ++i;
@@ -284,7 +280,7 @@ bool UnescapeFieldText(const std::string& value, std::string* out) {
   const size_t n = value.size();
   for (size_t i = 0; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
-    if (IsSjisLead(c) && i + 1 < n && IsSjisTrail(static_cast<unsigned char>(value[i + 1]))) {
+    if (IsSjisLeadByte(c) && i + 1 < n && IsSjisTrailByte(static_cast<unsigned char>(value[i + 1]))) {
       r.push_back(value[i]);
       r.push_back(value[i + 1]);
       ++i;

@@ -9,6 +9,14 @@
 // The finer material predicates are the IsKanzai_* of
 // platform/core_tables.h. UI thread only.
 
+// The class bits of the duct materials.
+inline constexpr int kMaterialClassRoundDuct = 0xF000;
+inline constexpr int kMaterialClassRectDuct = 0x0F00;
+inline constexpr int kMaterialClassDuct = kMaterialClassRoundDuct | kMaterialClassRectDuct;  // 0xFF00
+
+// True when class bits (of CheckMaterial) mark a duct material of any shape.
+constexpr bool IsDuctMaterialClass(int bits) { return (bits & kMaterialClassDuct) != 0; }
+
 // The class bits of a material (mode 3) or part code (mode 0).
 int CheckMaterial(int material, int mode);
 // Registers the class bits of a code (replaces earlier bits).

@@ -30,8 +30,6 @@ namespace {
 // the private-use character U+E000 + byte (CP932 user-defined area F040..).
 constexpr char32_t kByteEscapeBase = 0xE000;
 
-bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // Whether U+E000 + (the character's low byte) stands for a raw byte: the
 // bytes 0x80..0xFF, and 0x5C as the trail byte of an escaped Shift_JIS
 // character (a plain '\' is a separator).
@@ -165,7 +163,7 @@ std::string ProgramPathFromArgument(std::string_view native) {
     for (size_t k = 0; k < count; ++k) {
       const auto byte = static_cast<unsigned char>(native[i + k]);
       out += EscapedByte(byte);
-      trailNext = trailNext ? false : IsSjisLead(byte);
+      trailNext = trailNext ? false : IsSjisLeadByte(byte);
     }
     i += count;
   }

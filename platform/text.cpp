@@ -43,7 +43,7 @@ size_t CharLength(const unsigned char* p, size_t left, TextCode code) {
       n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
       break;
     case TextCode::Cp932:
-      n = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
+      n = IsSjisLeadByte(c) ? 2 : 1;
       break;
     case TextCode::EucJp:
       n = c == 0x8F ? 3 : c >= 0x8E ? 2 : 1;

@@ -31,6 +31,12 @@ inline std::string EucToUtf8(std::string_view s, bool* exact = nullptr) {
   return ConvertText(s, TextCode::EucJp, TextCode::Utf8, exact);
 }
 
+// CP932 byte classes. A lead byte starts a double-byte character; the byte
+// after it belongs to the same character, whatever it looks like (it may be
+// 0x5C, the path separator). A trail byte is one that may follow a lead.
+constexpr bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+constexpr bool IsSjisTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
 // The CP932 form of a UTF-8 literal of the source code, converted once and
 // kept for the life of the process: Jp("開く") is a stable const char*.
 const char* Jp(const char* utf8Literal);

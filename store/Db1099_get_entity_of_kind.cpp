@@ -7,7 +7,7 @@ DbStatus GetEntityOfKind(EntityId id, int32_t classNo, Index** entity) {
   if (status == kStCopyEntityByNumberNotFound) return kStGetEntityOfKindNotFound;
   if (status != kDbOk) return status;
   if (copy->classNo != classNo || !entity) {
-    CommitEntity(copy, kCommitFree);
+    FreeEntity(copy);
     return kStGetEntityOfKindOtherClass;
   }
   *entity = copy;

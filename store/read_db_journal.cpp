@@ -40,7 +40,7 @@ void ReplayEntity(Index* e) {
       break;
     case 2:
       if (!live) {
-        CommitEntity(e, kCommitFree);  // deletes nothing that is here
+        FreeEntity(e);  // deletes nothing that is here
         return;
       }
       live->flags |= kFlagsDelBit;
@@ -94,7 +94,9 @@ bool ParseBitmapId(const char* text, EntityId* id) {
 void ReplayBitmap(const char* line, const char* name) {
   EntityId id = 0;
   if (!ParseBitmapId(line + std::strlen("BITMAP"), &id)) return;
-  for (Index* e = IndexMapFind(id); e; e = e->older) SetSubrecords(e, kKindFilename, {name});
+  // A replay is best effort line by line: a version that cannot take the
+  // name keeps its old one and the other lines still apply.
+  for (Index* e = IndexMapFind(id); e; e = e->older) (void)SetSubrecords(e, kKindFilename, {name});
 }
 
 }  // namespace

@@ -3,14 +3,8 @@
 #include <string_view>
 
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "store/db_file.h"
-
-namespace {
-
-// A CP932 lead byte: its trail byte may be 0x5C ('\') or '.'.
-bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-}  // namespace
 
 int SplitDirectory(const char* path, char* directory, size_t directorySize, char* name, size_t nameSize,
                    char* extension, size_t extensionSize) {
@@ -25,7 +19,7 @@ int SplitDirectory(const char* path, char* directory, size_t directorySize, char
   size_t dot = std::string_view::npos;
   for (size_t i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsSjisLead(c) && i + 1 < length) {
+    if (IsSjisLeadByte(c) && i + 1 < length) {
       ++i;
       continue;
     }

@@ -164,20 +164,20 @@ DbStatus CopySubrecordOut(const SubrecordNode* node, int32_t size, void* buffer)
 // Adding and writing.
 
 // Appends one node per source; on failure the entity is unchanged.
-DbStatus AddSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources);
-DbStatus AddSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count);
+[[nodiscard]] DbStatus AddSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources);
+[[nodiscard]] DbStatus AddSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count);
 // The i-th source overwrites the i-th subrecord of the kind; the rest are
 // appended.
-DbStatus SetSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources);
-DbStatus SetSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count);
+[[nodiscard]] DbStatus SetSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources);
+[[nodiscard]] DbStatus SetSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count);
 // Like SetSubrecords, but stops at the first source without a subrecord.
-DbStatus UpdateSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources);
-DbStatus UpdateSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count);
-DbStatus ReplaceSubrecord(Index* entity, int32_t kind, int32_t n, const void* source);
-DbStatus ReplaceNthSubrecord(Index* entity, int32_t n, const void* source);
+[[nodiscard]] DbStatus UpdateSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources);
+[[nodiscard]] DbStatus UpdateSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count);
+[[nodiscard]] DbStatus ReplaceSubrecord(Index* entity, int32_t kind, int32_t n, const void* source);
+[[nodiscard]] DbStatus ReplaceNthSubrecord(Index* entity, int32_t n, const void* source);
 // Appends copies of every node of `source`; on failure the target is
 // unchanged.
-DbStatus CopySubrecords(Index* target, const Index* source);
+[[nodiscard]] DbStatus CopySubrecords(Index* target, const Index* source);
 // Writes `source` over *cursor (predecessor `prev`): 0 written in place, 1
 // replaced by a new node (*cursor then holds it), or a status.
 DbStatus OverwriteSubrecord(SubrecordNode** cursor, int32_t size, const void* source, Index* entity,
@@ -253,14 +253,14 @@ Index* CopyCurrentVersion(const Index* entity);
 // Committing. After success with kCommitDelete or kCommitAdd the store owns
 // the entity; after kCommitFree it no longer exists; after a failure it is
 // still the caller's (unlinked from any chain).
-DbStatus CommitEntity(Index* entity, int32_t operation);
+[[nodiscard]] DbStatus CommitEntity(Index* entity, int32_t operation);
 // Deletes the live version of the id (copy and commit kCommitDelete).
 void DeleteEntityByNumber(EntityId id);
 // Commits a chain of numbered entities at once: each one supersedes the
 // live version of its id when there is one; the chain keeps its order at
 // the head of the store. If any entity breaks the commit rules (or is not
 // numbered) nothing is committed. A null chain is accepted.
-DbStatus AddEntityChain(Index* chain);
+[[nodiscard]] DbStatus AddEntityChain(Index* chain);
 // Turns every entity of the chain into a tombstone of its id's live
 // version (or a bare tombstone) and puts the chain at the head of the
 // store. Returns 0.
@@ -276,7 +276,7 @@ DbStatus SetMaxNumber(int32_t mode, int32_t modeno, int32_t value);
 // Gives every entity of a caller's chain the next number of its mode and
 // modeno, oldest (tail) first, and the child entities of their subrecords
 // their owner's id, class and layer.
-DbStatus AssignEntityNumbers(Index* chain);
+[[nodiscard]] DbStatus AssignEntityNumbers(Index* chain);
 // Rebuilds MaxNumberTable from every entity of the store chain, hidden and
 // undone versions included. Returns 0.
 int RebuildMaxNumberTable();

@@ -7,18 +7,16 @@
 #include "platform/line_file.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 
 namespace {
-
-// A CP932 lead byte: its trail byte may be 0x5C, which is no separator.
-bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
 
 // The folder without its trailing separators ('\' or '/'), cutting only
 // whole single-byte characters.
 std::string WithoutTrailingSeparators(const std::string& folder) {
   size_t keep = 0;  // length up to the end of the last character that is no separator
   for (size_t i = 0; i < folder.size();) {
-    const size_t width = IsCp932Lead(static_cast<unsigned char>(folder[i])) && i + 1 < folder.size() ? 2 : 1;
+    const size_t width = IsSjisLeadByte(static_cast<unsigned char>(folder[i])) && i + 1 < folder.size() ? 2 : 1;
     if (width == 2 || (folder[i] != '\\' && folder[i] != '/')) keep = i + width;
     i += width;
   }

@@ -15,6 +15,7 @@
 #include "entitygeom/primitive_style.h"
 #include "geometry/connection_mesh.h"
 #include "geometry/connection_path.h"
+#include "geometry/kernel.h"
 #include "geometry/meshes.h"
 #include "geometry/section_frame.h"
 #include "geometry/tessellate.h"
@@ -24,9 +25,6 @@
 #include "tools/open_vrml.h"
 
 namespace {
-
-// The kernel's pi, as every other converter of stored angles uses it.
-constexpr double kRadiansPerDegree = kPi / 180.0;
 
 // Points of one tessellated arc, ring or path: the kernel never gives more.
 constexpr int kArcBufferPoints = kMaxBodyPoints;

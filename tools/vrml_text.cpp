@@ -10,6 +10,7 @@
 
 #include "canvas2d/text_geometry.h"
 #include "geometry/jtext.h"
+#include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
 #include "platform/text.h"
@@ -45,8 +46,6 @@ Point3d Add(const Point3d& a, const Point3d& b, double s) {
   return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s};
 }
 
-double ToRadian(double degrees) { return DegToRad(degrees); }
-
 // Angle in degrees of a vector in the XY plane / in the YZ plane (y the
 // first axis, z the second); 0 for a vector without a part in the plane.
 double AngleXY(const Point3d& v) { return VectorAngleDeg(v); }
@@ -58,12 +57,12 @@ double AngleYZ(const Point3d& v) {
 
 // Turns about z / in the YZ plane by degrees.
 Point3d RotateXY(const Point3d& v, double degrees) {
-  const double a = ToRadian(degrees), c = std::cos(a), s = std::sin(a);
+  const double a = DegToRad(degrees), c = std::cos(a), s = std::sin(a);
   return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
 }
 
 Point3d RotateYZ(const Point3d& v, double degrees) {
-  const double a = ToRadian(degrees), c = std::cos(a), s = std::sin(a);
+  const double a = DegToRad(degrees), c = std::cos(a), s = std::sin(a);
   return {v.x, v.y * c - v.z * s, v.y * s + v.z * c};
 }
 
@@ -200,7 +199,7 @@ int OpenVRML::WriteText(int layer, const double rgb[3], bool fixed, const PText*
         n = RotateYZ(n, -a2);
       }
       const double a3 = AngleXY(uu);
-      std::fprintf(m_file, "rotation 0 0 1 %f\n", ToRadian(a3));
+      std::fprintf(m_file, "rotation 0 0 1 %f\n", DegToRad(a3));
 
       Point3d p = {1.0, 0.0, 0.0}, q = {0.0, 0.0, 1.0};
       Point3d r = RotateXY(Point3d{1.0, 0.0, 0.0}, a3);
@@ -209,13 +208,13 @@ int OpenVRML::WriteText(int layer, const double rgb[3], bool fixed, const PText*
       AxisFrameMatricesZ(r, s, &toFrame, &fromFrame);
       p = Apply(toFrame, p);
       std::fprintf(m_file, "\tchildren [ Transform {\n\trotation %f %f %f %f\n", p.x, p.y, p.z,
-                   ToRadian(a2));
+                   DegToRad(a2));
       r = RotateYZ(r, a2);
       s = RotateYZ(s, a2);
       AxisFrameMatricesZ(r, s, &toFrame, &fromFrame);
       q = Apply(toFrame, q);
       std::fprintf(m_file, "\tchildren [ Transform {\n\trotation %f %f %f %f\n", q.x, q.y, q.z,
-                   ToRadian(a1));
+                   DegToRad(a1));
       // The block is placed at the record's own point: lines start there.
       copy.dec.p = 0;
     }
@@ -229,10 +228,10 @@ int OpenVRML::WriteText(int layer, const double rgb[3], bool fixed, const PText*
       const Point3d n0 = u;
       double b;
       if (std::sqrt(n0.x * n0.x + n0.y * n0.y) > kLengthTolerance) {
-        b = ToRadian(AngleXY(n0));
+        b = DegToRad(AngleXY(n0));
       } else {
         const Point3d w = n0.z > 0.0 ? Point3d{-v.x, -v.y, -v.z} : v;
-        b = ToRadian(AngleXY(w));
+        b = DegToRad(AngleXY(w));
       }
       char s2[128];
       std::snprintf(s2, sizeof s2, "rotation 0 1 0 %f\n", b);
@@ -249,14 +248,14 @@ int OpenVRML::WriteText(int layer, const double rgb[3], bool fixed, const PText*
       Matrix4d m1, m2;
       AxisFrameMatricesZ(p, g, &m1, &m2);
       const Point3d n = Apply(m1, n0);
-      const double c = ToRadian(AngleXY(n));
+      const double c = DegToRad(AngleXY(n));
       char s3[128];
       std::snprintf(s3, sizeof s3, "rotation %f 0 %f %f\n", g.x, gy, c);
       Point3d x = Apply(m1, v);
       x = RotateXY(x, -RadToDeg(c));
       x = Apply(m2, x);
       x = RotateXY(x, -RadToDeg(b));
-      const double d = ToRadian(AngleYZ(x) - 90.0);
+      const double d = DegToRad(AngleYZ(x) - 90.0);
       char s1[128];
       std::snprintf(s1, sizeof s1, "rotation 1 0 0 %f\n", d);
       std::fprintf(m_file, "\t%s", s3);

@@ -1,6 +1,7 @@
 // The VRML97 writer: file, unit, settings and the fixed parts of the file.
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "document/database.h"
 #include "platform/atomic_file.h"
@@ -19,7 +20,7 @@ constexpr int kGround = kColorGround;          // 277
 // Model +y is the direction a VRML viewer looks in by default (VRML -z).
 constexpr Point3d kViewDefault = {0.0, 1.0, 0.0};
 
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
+constexpr double kDegree = std::numbers::pi / 180.0;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <system_error>
 
 #include "document/database.h"
@@ -53,7 +54,7 @@ std::string PathLastComponent(const std::string& path) {
   size_t start = 0;
   for (size_t i = 0; i < path.size(); ++i) {
     const auto c = static_cast<unsigned char>(path[i]);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+    if (IsSjisLeadByte(c)) {
       ++i;  // skip the trail byte
       continue;
     }
@@ -86,7 +87,7 @@ bool KeyframeViewpoint(const float position[3], float elevation, float heading, 
   if (!position || !eye || !target) return false;
   // (1, 0, 0) turned about z by 90 degrees minus the heading, levelled by
   // the elevation.
-  const double turn = M_PI / 2.0 - static_cast<double>(heading);
+  const double turn = std::numbers::pi / 2.0 - static_cast<double>(heading);
   const double level = std::cos(static_cast<double>(elevation));
   const Point3d d = {std::cos(turn) * level, std::sin(turn) * level, std::sin(static_cast<double>(elevation))};
   *eye = {position[0], position[1], -static_cast<double>(position[2])};

@@ -15,7 +15,6 @@
 namespace {
 
 // Any duct class of CheckMaterial in mode 3.
-constexpr int kMaterialDuct = 0xff00;
 
 // Mode numbers of the figure views 1..5.
 constexpr int32_t kViewModeNumbers[kFigureViewCount] = {0, 21, 22, 24, 23, 25};
@@ -67,7 +66,7 @@ int GetViewModeNumber(int view, int32_t material, int32_t singleLineCode, int32_
   } else if (singleLineCode != 0) {
     *modeNo = kSingleLineModelModeNumber;
   } else {
-    *modeNo = (CheckMaterial(material, 3) & kMaterialDuct) != 0 ? kDuctModelModeNumber : kPipeModelModeNumber;
+    *modeNo = IsDuctMaterialClass(CheckMaterial(material, 3)) ? kDuctModelModeNumber : kPipeModelModeNumber;
   }
   return 0;
 }

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kMaterialAnyDuct = 0xFF00;
 constexpr int kFillCodeDuct = 5;
 constexpr int kFillCodePipe = 4;
 // Second `zflag` index 0: no fill colour (-1) or no fill at all (-2).
@@ -218,7 +217,8 @@ void AddEntityShells(Index* entity, double t, uint16_t style) {
     // The copy must not own the original's child chain.
     const int offset = ChildChainOffset(p.kind);
     if (offset >= 0) std::memset(p.bytes.data() + offset, 0, sizeof(Index*));
-    if (GrowShell(p.kind, p.bytes, t, style)) AddSubrecords(entity, p.kind, {p.bytes.data()});
+    if (!GrowShell(p.kind, p.bytes, t, style)) continue;
+    if (AddSubrecords(entity, p.kind, {p.bytes.data()}) != kDbOk) return;  // out of memory: no further shells
   }
 }
 
@@ -316,7 +316,7 @@ int ApplyInsulation(Index* source, Index* chain) {
       status = kFinishBadSourceClass;
       break;
     }
-    const bool duct = (materialClass & kMaterialAnyDuct) != 0;
+    const bool duct = IsDuctMaterialClass(materialClass);
     if (duct && (status = SetChainEntityClass(chain, kClassPipe, kClassDuct)) != 0) break;
 
     if (classNo == kClassRoute) {
@@ -328,12 +328,13 @@ int ApplyInsulation(Index* source, Index* chain) {
 
     if (classNo == kClassBranch && HasSubrecord(source, kKindReal)) {
       const double zero = 0.0;
-      for (Index* e = chain; e != nullptr; e = e->next) {
+      for (Index* e = chain; e != nullptr && status == 0; e = e->next) {
         int32_t entityClass = 0;
         if (GetEntityClass(e, &entityClass) == 0 && entityClass == kClassPartHead && !HasSubrecord(e, kKindReal)) {
-          AddSubrecords(e, kKindReal, {&zero});
+          status = AddSubrecords(e, kKindReal, {&zero});
         }
       }
+      if (status != 0) break;
     }
 
     fillMultiplier = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
 #include "parts/connection_lookups.h"
@@ -19,9 +20,6 @@ namespace {
 
 // Material classes of CheckMaterial in mode 3.
 constexpr int kMaterialPipe = 0xff;
-constexpr int kMaterialRectDuct = 0xf00;
-constexpr int kMaterialRoundDuct = 0xf000;
-constexpr int kMaterialDuct = 0xff00;
 
 // Flags byte of the lines built here.
 constexpr uint8_t kBuiltLineFlags = 255;
@@ -29,8 +27,6 @@ constexpr uint8_t kBuiltLineFlags = 255;
 // Plan lengths up to this make a route line vertical.
 constexpr double kVerticalPlanLength = 0.1;
 
-constexpr double kDegToRad = kPi / 180.0;
-constexpr double kRadToDeg = 180.0 / kPi;
 
 Point3d StartOf(const PLine& line) { return PointFromArray(line.s); }
 Point3d EndOf(const PLine& line) { return PointFromArray(line.e); }
@@ -216,7 +212,7 @@ int ComputeElbowLegEnds(const Point3d axisLines[4][2], double width0, double wid
   // them below).
   double inside = 0.0;
   GetAngleBetweenLines(leg0[1], leg0[0], leg2[0], leg2[1], &inside);
-  const double factor = std::tan((90.0 - inside / 2.0) * kDegToRad);
+  const double factor = std::tan((90.0 - inside / 2.0) * kRadiansPerDegree);
 
   Point3d candidate0[2];
   Point3d candidate2[2];
@@ -261,7 +257,7 @@ int BuildRouteOutline(Index* route, Index* fittingChain, Index* routeChain) {
   if (GetSubrecord(route, kKindKsizehi, 1, &sizes) != 0) return 0;
   double width = sizes.ksize[0];
   const double height = sizes.ksize[1];
-  if ((cls & kMaterialRoundDuct) != 0) width = sizes.ksize[1];
+  if ((cls & kMaterialClassRoundDuct) != 0) width = sizes.ksize[1];
   PLine first{};
   if (GetSubrecord(route, kKindPline, 1, &first) != 0) return 0;
   const Point3d start = StartOf(first);
@@ -314,7 +310,7 @@ int BuildRouteOutline(Index* route, Index* fittingChain, Index* routeChain) {
   const PLine heightLine = CentredLine(mid, up, height);
 
   PLine axis = MakeLine(start, end);
-  if ((cls & kMaterialRectDuct) != 0 && !vertical) {
+  if ((cls & kMaterialClassRectDuct) != 0 && !vertical) {
     // Raised by the half-height vector that points up.
     const Point3d top = heightLine.s[2] >= heightLine.e[2] ? StartOf(heightLine) : EndOf(heightLine);
     const Point3d lift = Minus(top, mid);
@@ -344,11 +340,11 @@ int RebuildRouteCrossLines(Index* route, int raise) {
   KsizehiRecord sizes{};
   status = GetSubrecord(route, kKindKsizehi, 1, &sizes);
   if (status != 0) return status;
-  const bool rect = (cls & kMaterialRectDuct) != 0;
+  const bool rect = (cls & kMaterialClassRectDuct) != 0;
   double width = 0.0;
   if (rect) {
     width = sizes.ksize[0];
-  } else if ((cls & kMaterialRoundDuct) != 0) {
+  } else if ((cls & kMaterialClassRoundDuct) != 0) {
     width = sizes.ksize[1];
   } else {
     return kRouteNotRectOrRoundDuct;
@@ -422,7 +418,7 @@ int ReorientRouteCrossLines(Index* route) {
   int cls = 0;
   int status = MaterialClass(route, &cls);
   if (status != 0) return status;
-  if ((cls & kMaterialDuct) == 0) return 0;
+  if (!IsDuctMaterialClass(cls)) return 0;
 
   PLine lines[4]{};
   for (int i = 0; i < 4; ++i) {
@@ -437,7 +433,7 @@ int ReorientRouteCrossLines(Index* route) {
     double e = PointAngleDeg(StartOf(lines[1]), EndOf(lines[1]));
     BringWithinHalfTurn(&d, &e);
     if (std::fabs(d - e) > 0.1) {
-      const double turn = (d - e) * kDegToRad;
+      const double turn = (d - e) * kRadiansPerDegree;
       const Point3d origin{0.0, 0.0, 0.0};
       for (int i = 1; i < 4; ++i) {
         SetLinePoints(&lines[i], TurnInPlan(StartOf(lines[i]), origin, turn),
@@ -463,7 +459,7 @@ int ReorientRouteCrossLines(Index* route) {
     const AxisViewFrame frame(u[1]);
     const double a0 = FramePlanAngle(frame, lines[0]);
     double a2 = FramePlanAngle(frame, lines[2]);
-    double w = AngleDifferenceCCW(a2, a0) * kRadToDeg;
+    double w = AngleDifferenceCCW(a2, a0) * kDegreesPerRadian;
     while (w > 180.0) w -= 180.0;
     if (w > 45.0 && w <= 135.0) a2 = FramePlanAngle(frame, lines[3]);
     const double turn = AngleDifferenceCCW(a2, a0);
@@ -482,10 +478,10 @@ int ReorientRouteCrossLines(Index* route) {
   // first line and the axis.
   {
     const AxisViewFrame frame(normal);
-    double p = FramePlanAngle(frame, lines[0]) * kRadToDeg;
-    double q = FramePlanAngle(frame, lines[1]) * kRadToDeg;
+    double p = FramePlanAngle(frame, lines[0]) * kDegreesPerRadian;
+    double q = FramePlanAngle(frame, lines[1]) * kDegreesPerRadian;
     BringWithinHalfTurn(&p, &q);
-    const double turn = (p - q) * kDegToRad;
+    const double turn = (p - q) * kRadiansPerDegree;
     v = TurnAboutFrameAxis(frame, v, turn);
     u[2] = TurnAboutFrameAxis(frame, u[2], turn);
     u[3] = TurnAboutFrameAxis(frame, u[3], turn);

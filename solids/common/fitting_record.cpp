@@ -49,7 +49,7 @@ int32_t LoadRoute(uint64_t id, Index** chainHead, int32_t noSizes, Index** route
   const DbStatus status = GetEntityOfKind(id, kClassRoute, &loaded);
   if (status != 0) return status;
   if (CountSubrecords(loaded, kKindKsizehi) <= 0) {
-    CommitEntity(loaded, kCommitFree);
+    FreeEntity(loaded);
     if (*pending == 0) *pending = noSizes;
     return 0;
   }

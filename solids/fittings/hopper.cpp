@@ -189,7 +189,7 @@ std::string Message(int n) {
 // layer with the mark's mode; false when a header write fails.
 bool PlaceMarkLine(Index* line, bool mirror, double angleDeg, const Point3d& origin, int32_t layer) {
   if (mirror) MirrorEntityX(line, 1);
-  RotateEntity(line, 1, angleDeg * kPi / 180.0);
+  RotateEntity(line, 1, DegToRad(angleDeg));
   AddOffsetToEntity(line, 1, &origin);
   return SetEntityClass(line, kClassLine) == 0 && SetEntityLayer(line, layer) == 0 &&
          SetEntityMode(line, kLevelMarkMode, kLevelMarkModeNo) == 0;
@@ -361,7 +361,7 @@ int MeasureLevelChange(Index* entity, LevelChangeMeasurement* out) {
   Point3d c2 = PointFromArray(plates[1].o);
   const double b = NormalizeAngleDeg(PointAngleDeg(PointFromArray(plates[0].z), Point3d{0.0, 0.0, 0.0}));
   Point3d q{};
-  PolarOffsetPoint(c1, b * kPi / 180.0, 1000.0, &q);
+  PolarOffsetPoint(c1, DegToRad(b), 1000.0, &q);
   Point3d g = c2;
   IntersectLines2D(c1, q, c2, &g);
   out->planDistance = Distance2D(c1, g);
@@ -412,7 +412,7 @@ int MeasureLevelChange(Index* entity, LevelChangeMeasurement* out) {
   out->markLength = std::min(std::max(e1, e2), 3.0 * std::min(e1, e2));
   MidPoint(c1, c2, &out->markOrigin);
   const double side = b > 90.1 && b <= 270.1 ? NormalizeAngleDeg(b - 90.0) : NormalizeAngleDeg(b + 90.0);
-  PolarOffsetPoint(out->markOrigin, side * kPi / 180.0, out->markLength / 2.0, &out->textPosition);
+  PolarOffsetPoint(out->markOrigin, DegToRad(side), out->markLength / 2.0, &out->textPosition);
   const double g1 = faces[0].o[2] - faces[0].r[1] / 2.0;
   const double g2 = faces[1].o[2] - faces[1].r[1] / 2.0;
   out->dropFlag = g2 <= g1 ? 1 : 0;

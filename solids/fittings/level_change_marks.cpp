@@ -45,7 +45,7 @@ double TextSideAngle(double b) {
 
 Point3d MovedInPlan(const Point3d& p, double angleDeg, double distance) {
   Point3d out;
-  PolarOffsetPoint(p, angleDeg * kPi / 180.0, distance, &out);
+  PolarOffsetPoint(p, DegToRad(angleDeg), distance, &out);
   return out;
 }
 
@@ -113,7 +113,7 @@ Index* PlaceMark(int dropFlag, bool mirror, Index* duct, const LevelChangeMeasur
   }
   for (Index* line = lines; line != nullptr; line = line->next) {
     if (mirror) MirrorEntityX(line, 1);
-    RotateEntity(line, 1, c * kPi / 180.0);
+    RotateEntity(line, 1, DegToRad(c));
     AddOffsetToEntity(line, 1, &m.markOrigin);
     if (SetEntityClass(line, kClassLine) != 0 || SetEntityLayer(line, layer) != 0 ||
         SetEntityMode(line, kLevelMarkMode, kLevelMarkModeNo) != 0) {

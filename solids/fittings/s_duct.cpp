@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/kernel.h"
 #include "geometry/space3d.h"
 #include "geometry/vector.h"
 #include "parts/conveyance_helpers.h"
@@ -68,12 +69,12 @@ bool NearlyParallel(double angle) { return angle <= kAngleTolerance || angle >= 
 // vector without a part in that plane.
 double AngleYZ(const Point3d& v) {
   if (std::fabs(v.y) <= 0.001 && std::fabs(v.z) <= 0.001) return 0.0;
-  return std::atan2(v.z, v.y) * 180.0 / kPi;
+  return RadToDeg(std::atan2(v.z, v.y));
 }
 
 // v turned in the Y-Z plane (about X) by degrees.
 Point3d RotateYZ(const Point3d& v, double degrees) {
-  const double a = degrees * kPi / 180.0;
+  const double a = DegToRad(degrees);
   const double c = std::cos(a), s = std::sin(a);
   return Point3d{v.x, v.y * c - v.z * s, v.y * s + v.z * c};
 }
@@ -310,7 +311,7 @@ int32_t BuildOffsetBends(const Point3d& p0, const Point3d& p1, const double firs
   double phi = 0.0;
   status = AngleBetween(e, Minus(m, p0), &phi);
   if (status != 0) return status;
-  const double c = std::cos(phi * kPi / 180.0);
+  const double c = std::cos(DegToRad(phi));
   if (std::fabs(c) < kSquareCosine) return kOffsetAxisAcrossChord;
   // Depth of the offset: along E from P0 to where the square on the chord
   // at M meets it.
@@ -363,7 +364,7 @@ int32_t BuildOffsetBends(const Point3d& p0, const Point3d& p1, const double firs
       Point3d n2Local = RotateYZ(Direction(n2, toFrame), delta);
       double dot = DotProduct(dLocal, n2Local);
       if (std::fabs(dot) > 1.0 && std::fabs(dot) <= 1.01) dot = dot > 0.0 ? 1.0 : -1.0;
-      if (std::acos(std::clamp(dot, -1.0, 1.0)) * 180.0 / kPi > 90.0) {
+      if (RadToDeg(std::acos(std::clamp(dot, -1.0, 1.0))) > 90.0) {
         vLocal = Scaled(vLocal, -1.0);
         n2Local = Scaled(n2Local, -1.0);
       }
@@ -445,7 +446,7 @@ int32_t BuildSDuct(Index* fitting, FittingWorkRecord* work, Index** outChain) {
   }
   if (status == 0) status = AddSDuctBody(work, inner, offset, straight, sharp, dir, flangeAxis, first, second, duct);
   if (status != 0) {
-    CommitEntity(duct, kCommitFree);
+    FreeEntity(duct);
     return status;
   }
 
@@ -466,7 +467,7 @@ int32_t BuildBeamWrapDuct(Index* fitting, FittingWorkRecord* work, Index** outCh
 
   const Point3d dir = mainRoute.direction;
   const double plan = std::hypot(dir.x, dir.y);
-  if (!(plan > 0.0) || std::atan(std::fabs(dir.z) / plan) * 180.0 / kPi >= kAngleTolerance) {
+  if (!(plan > 0.0) || RadToDeg(std::atan(std::fabs(dir.z) / plan)) >= kAngleTolerance) {
     return kBeamWrapRouteNotLevel;
   }
 
@@ -560,7 +561,7 @@ int32_t BuildBeamWrapDuct(Index* fitting, FittingWorkRecord* work, Index** outCh
     if (status == 0) status = MarkPieceEnds(duct, CountSubrecords(duct, kKindSrectangle2), true, true);
   }
   if (status != 0) {
-    CommitEntity(duct, kCommitFree);
+    FreeEntity(duct);
     return status;
   }
 

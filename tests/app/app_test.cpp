@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "app/startup.h"
 #include "app/store_copy.h"
 #include "app/store_info.h"
@@ -16,7 +17,6 @@
 #include "geometry/tessellate.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "store/db_file.h"

@@ -29,10 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "convert/middle_file_writer.h"
 #include "document/database.h"
 #include "platform/figure_props.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "store/db_file.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "app/read_drawing.h"
 #include "convert/middle_file.h"
 #include "convert/middle_file_writer.h"
@@ -20,7 +21,6 @@
 #include "platform/figure_props.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "app/vrml_export.h"
 #include "document/database.h"
 #include "platform/mode.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/process_state.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
 #include "platform/add_comma.h"
-#include "platform/process_state.h"
 #include "platform/text.h"
 #include "store/primitives.h"
 #include "store/value_records.h"

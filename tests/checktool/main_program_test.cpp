@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/process_state.h"
 #include "checktool/spawn.h"
 #include "checktool/vidscout_report.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "tests/support/temp_folder.h"

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "app/process_state.h"
 #include "checktool/vidscout_dlg.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "tests/checktool/fake_probe.h"

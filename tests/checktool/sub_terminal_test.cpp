@@ -3,8 +3,8 @@
 #include <optional>
 #include <sstream>
 
+#include "app/process_state.h"
 #include "checktool/vidscout_terminal.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "tests/checktool/fake_probe.h"

@@ -3,9 +3,9 @@
 #include <functional>
 #include <optional>
 
+#include "app/process_state.h"
 #include "checktool/vidscout_dlg.h"
 #include "platform/clock.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "tests/checktool/fake_probe.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "convert/open_vamo2d.h"
+#include "convert/collar_geometry.h"
 #include "parts/conveyance_helpers.h"
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
@@ -104,7 +105,7 @@ class CollarsTest : public converttest::ConverterFixture {
 
 TEST_F(CollarsTest, SegmentOfTheBranchEndsOnTheMainAxis) {
   Point3d seg[2] = {P(-1, -1, -1), P(-1, -1, -1)};
-  OpenVamo2D::GetCollarSegment(work_, kBranchRouteSlot, seg);
+  GetCollarSegment(work_, kBranchRouteSlot, seg);
   EXPECT_NEAR(seg[0].y, 1000, 1e-6);
   EXPECT_NEAR(seg[1].x, 500, 1e-6);
   EXPECT_NEAR(seg[1].y, 0, 1e-6);
@@ -114,7 +115,7 @@ TEST_F(CollarsTest, SegmentOfTheBranchEndsOnTheMainAxis) {
   work_.routes[kBranchRouteSlot].line2[0] = P(0, 100, 0);
   work_.routes[kBranchRouteSlot].line2[1] = P(1000, 100, 0);
   Point3d kept[2] = {P(7, 7, 7), P(8, 8, 8)};
-  OpenVamo2D::GetCollarSegment(work_, kBranchRouteSlot, kept);
+  GetCollarSegment(work_, kBranchRouteSlot, kept);
   EXPECT_EQ(kept[1].x, 8);
 }
 

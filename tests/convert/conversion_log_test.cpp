@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "convert/open_vamo2d.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "convert/open_vamo2d.h"
 #include "platform/mode.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 

@@ -7,9 +7,9 @@
 
 #include <memory>
 
+#include "app/process_state.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "store/store.h"
 #include "tests/document/read_drawing_support.h"

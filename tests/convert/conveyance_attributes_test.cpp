@@ -10,6 +10,8 @@
 #include "convert/conveyance_attribute.h"
 #include "convert/middle_file_writer.h"
 #include "convert/open_vamo2d.h"
+#include "convert/part_codes.h"
+#include "convert/route_queries.h"
 #include "platform/conveyance_tables.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -288,7 +290,7 @@ TEST_F(ConveyanceAttributesTest, SymbolModeByClassKindAndFlag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " " << c.sizeClass << " " << c.flag);
-    EXPECT_EQ(OpenVamo2D::GetPartSymbolMode(c.kind, c.sizeClass, c.flag), c.expected);
+    EXPECT_EQ(GetPartSymbolMode(c.kind, c.sizeClass, c.flag), c.expected);
   }
   ConveyancePartAttribute part;
   part.flag = 1;
@@ -461,7 +463,7 @@ TEST_F(ConveyanceAttributesTest, PartCodePredicates) {
              {"PIPEUTMP", 3}, {"PIPEUTMP1", 0}, {"utmPBEN", 0}, {"", 0}, {"UT", 0}};
   for (const Utm& c : utm) {
     SCOPED_TRACE(c.code);
-    EXPECT_EQ(OpenVamo2D::GetUtmPartClass(c.code), c.expected);
+    EXPECT_EQ(GetUtmPartClass(c.code), c.expected);
   }
   struct Electric {
     const char* code;
@@ -471,38 +473,38 @@ TEST_F(ConveyanceAttributesTest, PartCodePredicates) {
     SCOPED_TRACE(c.code);
     ConveyancePartAttribute part;
     part.partCode = c.code;
-    EXPECT_EQ(OpenVamo2D::IsElectricPartCode(part), c.expected);
+    EXPECT_EQ(IsElectricPartCode(part), c.expected);
   }
-  for (int kind : {8455, 8709, 8965}) EXPECT_TRUE(OpenVamo2D::IsSpecialFigureKind(kind));
-  for (int kind : {8704, 8710, 8966}) EXPECT_FALSE(OpenVamo2D::IsSpecialFigureKind(kind));
+  for (int kind : {8455, 8709, 8965}) EXPECT_TRUE(IsSpecialFigureKind(kind));
+  for (int kind : {8704, 8710, 8966}) EXPECT_FALSE(IsSpecialFigureKind(kind));
 }
 
 TEST_F(ConveyanceAttributesTest, AlphabeticNames) {
-  EXPECT_TRUE(OpenVamo2D::IsAlphabeticName("SW"));
-  EXPECT_FALSE(OpenVamo2D::IsAlphabeticName(""));
-  EXPECT_FALSE(OpenVamo2D::IsAlphabeticName("S1"));
-  EXPECT_FALSE(OpenVamo2D::IsAlphabeticName("S W"));
-  EXPECT_FALSE(OpenVamo2D::IsAlphabeticName(Jp("給水")));
-  EXPECT_FALSE(OpenVamo2D::IsAlphabeticName(Jp("ＳＷ")));  // full-width letters
-  EXPECT_FALSE(OpenVamo2D::IsAlphabeticName(Jp("ｱ")));     // half-width katakana
+  EXPECT_TRUE(IsAlphabeticName("SW"));
+  EXPECT_FALSE(IsAlphabeticName(""));
+  EXPECT_FALSE(IsAlphabeticName("S1"));
+  EXPECT_FALSE(IsAlphabeticName("S W"));
+  EXPECT_FALSE(IsAlphabeticName(Jp("給水")));
+  EXPECT_FALSE(IsAlphabeticName(Jp("ＳＷ")));  // full-width letters
+  EXPECT_FALSE(IsAlphabeticName(Jp("ｱ")));     // half-width katakana
   // Only the first 65 bytes count.
-  EXPECT_TRUE(OpenVamo2D::IsAlphabeticName(std::string(65, 'A') + "1"));
-  EXPECT_FALSE(OpenVamo2D::IsAlphabeticName(std::string(64, 'A') + "1"));
+  EXPECT_TRUE(IsAlphabeticName(std::string(65, 'A') + "1"));
+  EXPECT_FALSE(IsAlphabeticName(std::string(64, 'A') + "1"));
 }
 
 TEST_F(ConveyanceAttributesTest, KsanMarkerAndVerticalRoutes) {
   Index* e = MakeEntity();
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(OpenVamo2D::GetKsanValue(e), 0.0);
-  EXPECT_FALSE(OpenVamo2D::IsKsanMarker22(e));
+  EXPECT_EQ(GetKsanValue(e), 0.0);
+  EXPECT_FALSE(IsKsanMarker22(e));
   const double ksan[10] = {22, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   const double ksan2[10] = {5, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   ASSERT_EQ(AddSubrecords(e, kKindKsan, {ksan, ksan2}), 0u);
-  EXPECT_EQ(OpenVamo2D::GetKsanValue(e), 22.0);
-  EXPECT_TRUE(OpenVamo2D::IsKsanMarker22(e));
-  EXPECT_EQ(OpenVamo2D::GetKsanValue(nullptr), 0.0);
+  EXPECT_EQ(GetKsanValue(e), 22.0);
+  EXPECT_TRUE(IsKsanMarker22(e));
+  EXPECT_EQ(GetKsanValue(nullptr), 0.0);
 
-  EXPECT_FALSE(OpenVamo2D::IsVerticalRoute(e));  // no line
+  EXPECT_FALSE(IsVerticalRoute(e));  // no line
   struct Case {
     double dx, dy, dz;
     bool vertical;
@@ -519,7 +521,7 @@ TEST_F(ConveyanceAttributesTest, KsanMarkerAndVerticalRoutes) {
     PLine second{};
     second.e[0] = 1000;
     ASSERT_EQ(AddSubrecords(route, kKindPline, {&first, &second}), 0u);
-    EXPECT_EQ(OpenVamo2D::IsVerticalRoute(route), c.vertical) << c.dx << "," << c.dy;
+    EXPECT_EQ(IsVerticalRoute(route), c.vertical) << c.dx << "," << c.dy;
     FreeEntity(route);
   }
   FreeEntity(e);

@@ -15,6 +15,7 @@
 
 #include "convert/conveyance_attribute.h"
 #include "convert/open_vamo2d.h"
+#include "convert/route_queries.h"
 #include "document/database.h"
 #include "parts/part_head.h"
 #include "parts/table_files.h"
@@ -491,7 +492,7 @@ TEST_F(ConveyanceConversionTest, SetKsanValueKeepsTheOtherValues) {
   ASSERT_EQ(SetSubrecords(entity, kKindKsan, {&ksan}), 0);
   ASSERT_EQ(SetKsanValue(entity, 70.0), 0);
   EXPECT_EQ(CountSubrecords(entity, kKindKsan), 1);
-  EXPECT_DOUBLE_EQ(OpenVamo2D::GetKsanValue(entity), 70.0);
+  EXPECT_DOUBLE_EQ(GetKsanValue(entity), 70.0);
   ASSERT_EQ(GetSubrecord(entity, kKindKsan, 1, &ksan), 0);
   EXPECT_DOUBLE_EQ(ksan.dat[3], 9.0);
   FreeEntity(entity);

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "convert/duct_shapes.h"
+#include "convert/duct_records.h"
 #include "convert/open_vamo2d.h"
+#include "convert/subrecord_points.h"
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
 #include "store/dictionary.h"
@@ -18,7 +20,7 @@
 
 namespace {
 
-using Ref = OpenVamo2D::SubrecordPointRef;
+using Ref = SubrecordPointRef;
 constexpr Ref Loc(int n) { return Ref{kKindLoc, n}; }
 constexpr Ref Vec(int n) { return Ref{kKindVec, n}; }
 
@@ -430,35 +432,35 @@ TEST_F(DuctShapesTest, PointRoutinesAgainstAnalyticValues) {
   spec.withDuct = false;
   chain_ = MakePart(spec);
   Point3d out{};
-  ASSERT_EQ(OpenVamo2D::InterpolateSubrecordPoints(chain_, Loc(1), Loc(2), 0.25, &out), 0);
+  ASSERT_EQ(InterpolateSubrecordPoints(chain_, Loc(1), Loc(2), 0.25, &out), 0);
   ExpectPoint(out, P(25, 0), "interpolated");
-  ASSERT_EQ(OpenVamo2D::InterpolateSubrecordPoint(chain_, Vec(1), P(0, 0, 30), 0.5, &out), 0);
+  ASSERT_EQ(InterpolateSubrecordPoint(chain_, Vec(1), P(0, 0, 30), 0.5, &out), 0);
   ExpectPoint(out, P(0, 0, 20), "towards a point");
-  EXPECT_NE(OpenVamo2D::InterpolateSubrecordPoints(chain_, Loc(1), Loc(9), 0.5, &out), 0);
-  EXPECT_DOUBLE_EQ(OpenVamo2D::DistanceBetweenSubrecordPoints(chain_, Loc(1), Loc(3)), 50.0);
-  EXPECT_DOUBLE_EQ(OpenVamo2D::DistanceBetweenSubrecordPoints(chain_, Loc(1), Loc(9)), 0.0);
-  EXPECT_DOUBLE_EQ(OpenVamo2D::DistanceToSubrecordPoint(chain_, Loc(2), P(100, 0, 7)), 7.0);
+  EXPECT_NE(InterpolateSubrecordPoints(chain_, Loc(1), Loc(9), 0.5, &out), 0);
+  EXPECT_DOUBLE_EQ(DistanceBetweenSubrecordPoints(chain_, Loc(1), Loc(3)), 50.0);
+  EXPECT_DOUBLE_EQ(DistanceBetweenSubrecordPoints(chain_, Loc(1), Loc(9)), 0.0);
+  EXPECT_DOUBLE_EQ(DistanceToSubrecordPoint(chain_, Loc(2), P(100, 0, 7)), 7.0);
 
   Point3d foot{}, dir{};
-  ASSERT_EQ(OpenVamo2D::ProjectSubrecordPoint(chain_, Loc(3), Loc(1), Loc(2), &foot), 0);
+  ASSERT_EQ(ProjectSubrecordPoint(chain_, Loc(3), Loc(1), Loc(2), &foot), 0);
   ExpectPoint(foot, P(30, 0), "foot");
-  ASSERT_EQ(OpenVamo2D::ProjectSubrecordPointWithDirection(chain_, Loc(3), Loc(1), Loc(2), &foot, &dir), 0);
+  ASSERT_EQ(ProjectSubrecordPointWithDirection(chain_, Loc(3), Loc(1), Loc(2), &foot, &dir), 0);
   ExpectPoint(dir, P(-1, 0), "from b to the foot");
-  EXPECT_EQ(OpenVamo2D::ProjectSubrecordPoint(chain_, Loc(1), Loc(3), Loc(4), &foot), 1);  // no line
+  EXPECT_EQ(ProjectSubrecordPoint(chain_, Loc(1), Loc(3), Loc(4), &foot), 1);  // no line
 
-  ASSERT_EQ(OpenVamo2D::DirectionBetweenSubrecordPoints(chain_, Loc(1), Loc(3), &dir), 0);
+  ASSERT_EQ(DirectionBetweenSubrecordPoints(chain_, Loc(1), Loc(3), &dir), 0);
   ExpectPoint(dir, P(0.6, 0.8), "unit direction");
-  EXPECT_EQ(OpenVamo2D::DirectionBetweenSubrecordPoints(chain_, Loc(3), Loc(4), &dir), 1);
-  EXPECT_EQ(OpenVamo2D::DirectionBetweenSubrecordPoints(chain_, Loc(3), Vec(2), &dir), 1);
+  EXPECT_EQ(DirectionBetweenSubrecordPoints(chain_, Loc(3), Loc(4), &dir), 1);
+  EXPECT_EQ(DirectionBetweenSubrecordPoints(chain_, Loc(3), Vec(2), &dir), 1);
 
   double angle = 0.0;
-  ASSERT_EQ(OpenVamo2D::AngleBetweenVectors(P(1, 0), P(-1, 1), &angle), 0);
+  ASSERT_EQ(AngleBetweenVectors(P(1, 0), P(-1, 1), &angle), 0);
   EXPECT_NEAR(angle, 135.0, 1e-6);  // the system's pi is 3.141592654
-  EXPECT_NE(OpenVamo2D::AngleBetweenVectors(P(0, 0), P(1, 1), &angle), 0);
+  EXPECT_NE(AngleBetweenVectors(P(0, 0), P(1, 1), &angle), 0);
 
-  EXPECT_EQ(OpenVamo2D::TranslateSubrecordPoint(chain_, Loc(2), P(1, 2, 3)), 0);
+  EXPECT_EQ(TranslateSubrecordPoint(chain_, Loc(2), P(1, 2, 3)), 0);
   ExpectPoint(ReadPoint(chain_, Loc(2)), P(101, 2, 3), "moved");
-  EXPECT_EQ(OpenVamo2D::TranslateSubrecordPoint(chain_, Vec(5), P(1, 2, 3)), 0);  // missing: nothing
+  EXPECT_EQ(TranslateSubrecordPoint(chain_, Vec(5), P(1, 2, 3)), 0);  // missing: nothing
 }
 
 TEST_F(DuctShapesTest, SwapConnectionRecordsNeedsBothConnectionsWhole) {
@@ -466,7 +468,7 @@ TEST_F(DuctShapesTest, SwapConnectionRecordsNeedsBothConnectionsWhole) {
   spec.locs = {P(1, 0), P(2, 0), P(3, 0)};
   spec.withDuct = false;
   chain_ = MakePart(spec);
-  ASSERT_EQ(OpenVamo2D::SwapConnectionRecords(chain_, 1, 3), 0);
+  ASSERT_EQ(SwapConnectionRecords(chain_, 1, 3), 0);
   ExpectPoint(ReadPoint(chain_, Loc(1)), P(3, 0), "loc 1");
   ExpectPoint(ReadPoint(chain_, Loc(3)), P(1, 0), "loc 3");
   EXPECT_DOUBLE_EQ(ReadKazu(chain_, 1).dat[0], 30.0);
@@ -475,7 +477,7 @@ TEST_F(DuctShapesTest, SwapConnectionRecordsNeedsBothConnectionsWhole) {
   EXPECT_EQ(jk.CtrNo_A1, 2);
 
   ASSERT_EQ(DeleteSubrecord(chain_, kKindKazu, 3), kDbOk);  // connection 3 incomplete
-  ASSERT_EQ(OpenVamo2D::SwapConnectionRecords(chain_, 1, 3), 0);
+  ASSERT_EQ(SwapConnectionRecords(chain_, 1, 3), 0);
   ExpectPoint(ReadPoint(chain_, Loc(1)), P(3, 0), "unchanged");
 }
 
@@ -483,7 +485,7 @@ TEST_F(DuctShapesTest, RouteSizesAndBoxValues) {
   chain_ = AllocEntity();
   const KsizehiRecord sizes{{200.0, 100.0}, {1.0, 2.0, 3.0}};
   ASSERT_EQ(AddSubrecords(chain_, kKindKsizehi, {&sizes}), kDbOk);
-  ASSERT_EQ(OpenVamo2D::SwapRouteSizes(chain_), 0);
+  ASSERT_EQ(SwapRouteSizes(chain_), 0);
   KsizehiRecord back{};
   ASSERT_EQ(GetSubrecord(chain_, kKindKsizehi, 1, &back), kDbOk);
   EXPECT_DOUBLE_EQ(back.ksize[0], 100.0);
@@ -503,7 +505,7 @@ TEST_F(DuctShapesTest, RouteSizesAndBoxValues) {
     d.para[0] = 1.0;
     d.para[2] = 3.0;
     ASSERT_EQ(AddSubrecords(e, kKindDuct, {&d}), kDbOk);
-    ASSERT_EQ(OpenVamo2D::SwapBoxDuctValues(e), 0);
+    ASSERT_EQ(SwapBoxDuctValues(e), 0);
     const DuctRecord after = ReadDuct(e);
     EXPECT_DOUBLE_EQ(after.para[0], c.swapped ? 3.0 : 1.0);
     EXPECT_DOUBLE_EQ(after.para[2], c.swapped ? 1.0 : 3.0);
@@ -548,7 +550,7 @@ TEST_F(DuctShapesTest, FindDuctSideSegment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Index* e = make(c.material, c.third, c.fourth);
-    EXPECT_EQ(OpenVamo2D::FindDuctSideSegment(e, c.direction), c.side);
+    EXPECT_EQ(FindDuctSideSegment(e, c.direction), c.side);
     FreeEntity(e);
   }
 }

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "convert/middle_file.h"
 #include "convert/middle_file_writer.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "platform/color_palette.h"
 #include "platform/figure_props.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
@@ -36,7 +36,7 @@ class FigureLoopTest : public converttest::ConverterFixture {
     SetEntityClass(e, 50);
     PPoint point = {};
     point.p[2] = z;
-    AddSubrecords(e, kKindPpoint, {&point});
+    EXPECT_EQ(AddSubrecords(e, kKindPpoint, {&point}), kDbOk);
     return e;
   }
 

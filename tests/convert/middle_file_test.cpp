@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "convert/middle_file_writer.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

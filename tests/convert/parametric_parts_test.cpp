@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"

@@ -7,10 +7,10 @@
 
 #include <string>
 
+#include "app/process_state.h"
 #include "convert/open_vamo2d.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "tests/support/temp_folder.h"

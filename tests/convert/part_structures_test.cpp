@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "convert/open_vamo2d.h"
+#include "convert/route_queries.h"
 #include "parts/conveyance_helpers.h"
 #include "platform/core_tables.h"
 #include "store/dictionary.h"
@@ -173,7 +174,7 @@ TEST_F(PartStructuresTest, RouteWithTableSizeOtherThanFigureSizeIsCounted) {
   ASSERT_EQ(GetSubrecord(route, kKindKsizehi, 1, &s), 0);
   s.ksize[0] = 100.0;
   ASSERT_EQ(ReplaceSubrecord(route, kKindKsizehi, 1, &s), 0);
-  EXPECT_FALSE(OpenVamo2D::HasExactRouteSize(route));
+  EXPECT_FALSE(HasExactRouteSize(route));
 }
 
 TEST_F(PartStructuresTest, StarBuildsOneRoutePerFurtherConnection) {

@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "app/process_state.h"
+#include "convert/frame_math.h"
 #include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
 #include "document/database.h"
 #include "platform/figure_props.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/primitives.h"
@@ -78,9 +79,9 @@ void ExpectNear(const FPoint& a, const FPoint& b) {
 
 TEST_F(PlacementFramesTest, FrameScaleIsAxisLengthOver128) {
   double sx = -1, sy = -1, sz = -1;
-  EXPECT_EQ(OpenVamo2D::GetFrameScale({FPoint(), FPoint(1, 0, 0), FPoint(0, 1, 0)}, &sx, &sy, &sz), 0);
+  EXPECT_EQ(GetFrameScale({FPoint(), FPoint(1, 0, 0), FPoint(0, 1, 0)}, &sx, &sy, &sz), 0);
   EXPECT_EQ(sx, -1);
-  EXPECT_EQ(OpenVamo2D::GetFrameScale(Frame(FPoint(5, 5, 5), FPoint(0, 256, 0), FPoint(-128, 0, 0), FPoint(0, 0, 64)),
+  EXPECT_EQ(GetFrameScale(Frame(FPoint(5, 5, 5), FPoint(0, 256, 0), FPoint(-128, 0, 0), FPoint(0, 0, 64)),
                                       &sx, &sy, &sz),
             1);
   EXPECT_DOUBLE_EQ(sx, 2.0);
@@ -109,7 +110,7 @@ TEST_F(PlacementFramesTest, ChainFollowsTheFrameAxes) {
     Index* e = AddLine(FPoint(1, 2, 3), FPoint(-4, 5, 0));
     // Scaled axes (length 256, 64, 128) orient like unit axes.
     const FPointArray frame = Frame(FPoint(100, 200, 300), c.x * 256, c.y * 64, c.z * 128);
-    EXPECT_EQ(OpenVamo2D::OrientChainToFrame(frame, chain_.head), 1);
+    EXPECT_EQ(OrientChainToFrame(frame, chain_.head), 1);
     ExpectStart(e, c.x * 1 + c.y * 2 + c.z * 3);
     ExpectEnd(e, c.x * -4 + c.y * 5);
   }
@@ -117,7 +118,7 @@ TEST_F(PlacementFramesTest, ChainFollowsTheFrameAxes) {
 
 TEST_F(PlacementFramesTest, FrameOfThreePointsLeavesTheChain) {
   Index* e = AddLine(FPoint(1, 2, 3), FPoint(4, 5, 6));
-  EXPECT_EQ(OpenVamo2D::OrientChainToFrame({FPoint(), FPoint(0, 128, 0), FPoint(-128, 0, 0)}, chain_.head), 0);
+  EXPECT_EQ(OrientChainToFrame({FPoint(), FPoint(0, 128, 0), FPoint(-128, 0, 0)}, chain_.head), 0);
   EXPECT_EQ(OrientChainToPointList({}, chain_.head), 0);
   ExpectStart(e, FPoint(1, 2, 3));
 }

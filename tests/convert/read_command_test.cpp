@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "convert/read_command.h"
 #include "convert/read_request.h"
 #include "convert/startup_info.h"
 #include "document/database.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"

@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
+#include "app/process_state.h"
 #include "convert/route_annotations.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "store/dictionary.h"

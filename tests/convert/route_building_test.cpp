@@ -5,6 +5,7 @@
 #include <string>
 
 #include "parts/conveyance_helpers.h"
+#include "convert/route_edits.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"
@@ -85,21 +86,21 @@ TEST_F(RouteBuildingTest, FieldCopies) {
   Index* route = Entity(91);
   SetJk(node, {{1, 2, 3, 4, 5, 6}});
   SetJk(route, {{10, 20, 30, 40, 50, 60}});
-  OpenVamo2D::CopyNodeJointTypeToRoute(node, route);
+  CopyNodeJointTypeToRoute(node, route);
   const JktypeRecord r = Jk(route);
   EXPECT_EQ(r.dat[0], 1);
   EXPECT_EQ(r.dat[1], 2);
   EXPECT_EQ(r.dat[2], 30);
   EXPECT_EQ(r.dat[3], 40);
   EXPECT_EQ(r.dat[5], 6);
-  OpenVamo2D::CopyRouteMaterialToNode(route, node);
+  CopyRouteMaterialToNode(route, node);
   const JktypeRecord n = Jk(node);
   EXPECT_EQ(n.dat[3], 40);
   EXPECT_EQ(n.dat[4], 50);
   EXPECT_EQ(n.dat[0], 1);
   // Nothing happens when one side has no jktype.
   Index* bare = Entity(91);
-  OpenVamo2D::CopyNodeJointTypeToRoute(node, bare);
+  CopyNodeJointTypeToRoute(node, bare);
   EXPECT_EQ(CountSubrecords(bare, kKindJktype), 0);
   for (Index* e : {node, route, bare}) FreeEntityChain(e);
 }

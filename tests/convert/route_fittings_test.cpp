@@ -6,6 +6,8 @@
 #include <string>
 
 #include "convert/open_vamo2d.h"
+#include "convert/route_edits.h"
+#include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "parts/conveyance_helpers.h"
 #include "platform/mode.h"
@@ -36,8 +38,8 @@ class RouteFittingsTest : public converttest::ConverterFixture {
     p.p[0] = x;
     p.p[1] = y;
     p.p[2] = z;
-    AddSubrecords(n, kKindPpoint, {&p});
-    AssignEntityNumbers(n);
+    EXPECT_EQ(AddSubrecords(n, kKindPpoint, {&p}), kDbOk);
+    EXPECT_EQ(AssignEntityNumbers(n), kDbOk);
     LinkEntityChain(&nodes_, n);
     return n;
   }
@@ -47,27 +49,31 @@ class RouteFittingsTest : public converttest::ConverterFixture {
     PLine l{};
     PointToArray(s, l.s);
     PointToArray(e, l.e);
-    AddSubrecords(r, kKindPline, {&l});
+    EXPECT_EQ(AddSubrecords(r, kKindPline, {&l}), kDbOk);
     BidxRecord b{};
     b.ino[2] = start ? Id(start) : 0;
     b.ino[3] = end ? Id(end) : 0;
-    AddSubrecords(r, kKindBidx, {&b});
-    AssignEntityNumbers(r);
+    EXPECT_EQ(AddSubrecords(r, kKindBidx, {&b}), kDbOk);
+    EXPECT_EQ(AssignEntityNumbers(r), kDbOk);
     LinkEntityChain(&routes_, r);
     MkanRecord m{};
     m.kanidx = Id(r);
-    if (start) AddSubrecords(start, kKindMkan, {&m});
-    if (end) AddSubrecords(end, kKindEkan, {&m});
+    if (start) {
+      EXPECT_EQ(AddSubrecords(start, kKindMkan, {&m}), kDbOk);
+    }
+    if (end) {
+      EXPECT_EQ(AddSubrecords(end, kKindEkan, {&m}), kDbOk);
+    }
     return r;
   }
   static void Link(Index* a, Index* b, uint64_t ka, uint64_t kb) {
     JktableRecord t{};
     t.GrpNo_A = ka;
     t.GrpNo_B = kb;
-    AddSubrecords(a, kKindJktable, {&t});
+    EXPECT_EQ(AddSubrecords(a, kKindJktable, {&t}), kDbOk);
     t.GrpNo_A = kb;
     t.GrpNo_B = ka;
-    AddSubrecords(b, kKindJktable, {&t});
+    EXPECT_EQ(AddSubrecords(b, kKindJktable, {&t}), kDbOk);
   }
   bool InNodes(const Index* e) const {
     for (Index* n = nodes_; n != nullptr; n = n->next) {
@@ -86,8 +92,8 @@ TEST_F(RouteFittingsTest, FittingAtARouteEndReusesTheEndNode) {
   Index* s = Route({0, 0, 0}, {1000, 0, 0}, a, b);
   Index* p = Node(0.05, 0, 0);
   const uint64_t ino = 4242;
-  AddSubrecords(p, kKindIno, {&ino});
-  AddSubrecords(p, kKindString, {"log"});
+  EXPECT_EQ(AddSubrecords(p, kKindIno, {&ino}), kDbOk);
+  EXPECT_EQ(AddSubrecords(p, kKindString, {"log"}), kDbOk);
   Link(s, p, 1, 2);
   converter_.SplitRoutesAtFittings(&routes_, &nodes_);
   EXPECT_EQ(CountSubrecords(s, kKindJktable), 0);
@@ -121,7 +127,7 @@ TEST_F(RouteFittingsTest, PartnerIsTheLaterNodeWithMirroredKeys) {
   JktableRecord t{};
   t.GrpNo_A = 7;
   t.GrpNo_B = 8;
-  EXPECT_EQ(OpenVamo2D::FindJointTablePartner(t, nodes_), a);
+  EXPECT_EQ(FindJointTablePartner(t, nodes_), a);
 }
 
 TEST_F(RouteFittingsTest, RelinkAndRemoveReferences) {
@@ -135,8 +141,8 @@ TEST_F(RouteFittingsTest, RelinkAndRemoveReferences) {
   EXPECT_EQ(idx.ino[3] & ~kIdDelBit, Id(c));
   EXPECT_EQ(converter_.RelinkRouteEnd(s, b, c), 1) << "b is no longer named";
 
-  OpenVamo2D::RemoveRouteReferences(a, Id(s));
-  OpenVamo2D::RemoveRouteReferences(b, Id(s));
+  RemoveRouteReferences(a, Id(s));
+  RemoveRouteReferences(b, Id(s));
   EXPECT_EQ(CountSubrecords(a, kKindMkan), 0);
   EXPECT_EQ(CountSubrecords(b, kKindEkan), 0);
 }
@@ -157,7 +163,7 @@ TEST_F(RouteFittingsTest, MoveNodeConnectionsHandsTheRouteToTheKeeper) {
   Index* other = Node(0, 0, 0);
   MkanRecord m{};
   m.kanidx = Id(w);
-  AddSubrecords(other, kKindMkan, {&m});
+  EXPECT_EQ(AddSubrecords(other, kKindMkan, {&m}), kDbOk);
   Index* third = Node(5, 5, 5);
   EXPECT_EQ(converter_.MoveNodeConnections(third, other, &routes_), 2);
   EXPECT_EQ(CountSubrecords(third, kKindMkan) + CountSubrecords(third, kKindEkan), 0);
@@ -169,8 +175,8 @@ TEST_F(RouteFittingsTest, TwoDuctFittingsAreNotJoined) {
   Index* a = Node(0, 0, 0);
   Index* b = Node(0, 0, 0);
   const DuctRecord d{};
-  AddSubrecords(a, kKindDuct, {&d});
-  AddSubrecords(b, kKindDuct, {&d});
+  EXPECT_EQ(AddSubrecords(a, kKindDuct, {&d}), kDbOk);
+  EXPECT_EQ(AddSubrecords(b, kKindDuct, {&d}), kDbOk);
   EXPECT_EQ(converter_.JoinFittingPair(a, b, &routes_, &nodes_), 0);
   EXPECT_EQ(a->classNo, 92);
   EXPECT_EQ(b->classNo, 92);
@@ -181,7 +187,7 @@ TEST_F(RouteFittingsTest, DirectionRunsFromTheRouteEndToItsStart) {
   Index* b = Node(1000, 0, 0);
   Route({0, 0, 0}, {0, 0, 400}, a, b);
   Point3d d{};
-  ASSERT_EQ(OpenVamo2D::GetNodeDirection(a, routes_, &d), 0);
+  ASSERT_EQ(GetNodeDirection(a, routes_, &d), 0);
   EXPECT_NEAR(d.z, -1.0, 1e-12);
 }
 
@@ -191,15 +197,15 @@ TEST_F(RouteFittingsTest, IntersectRouteSegmentsInTheirPlane) {
   Index* a = Route({0, 0, 0}, {100, 0, 100}, nullptr, nullptr);
   Index* b = Route({50, -50, 50}, {50, 50, 50}, nullptr, nullptr);
   Point3d x{};
-  ASSERT_EQ(OpenVamo2D::IntersectRouteSegments(a, b, 10.0, &x), 0);
+  ASSERT_EQ(IntersectRouteSegments(a, b, 10.0, &x), 0);
   EXPECT_NEAR(x.x, 50, 1e-9);
   EXPECT_NEAR(x.y, 0, 1e-9);
   EXPECT_NEAR(x.z, 50, 1e-9);
   // Closer to a's start than the minimum distance and not at an end: 1.
-  EXPECT_EQ(OpenVamo2D::IntersectRouteSegments(a, b, 100.0, &x), 1);
+  EXPECT_EQ(IntersectRouteSegments(a, b, 100.0, &x), 1);
   // Meeting point beyond a: 1.
   Index* c = Route({150, -50, 150}, {150, 50, 150}, nullptr, nullptr);
-  EXPECT_EQ(OpenVamo2D::IntersectRouteSegments(a, c, 0.0, &x), 1);
+  EXPECT_EQ(IntersectRouteSegments(a, c, 0.0, &x), 1);
 }
 
 TEST_F(RouteFittingsTest, DisplayNameTakesTheLayerNameExceptOnGasLayers) {

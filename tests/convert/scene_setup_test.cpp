@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "convert/open_vamo2d.h"
 #include "convert/startup_info.h"
 #include "document/database.h"
 #include "platform/color_palette.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/window_messages.h"
 #include "store/dictionary.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/open_vamo2d.h"
+#include "convert/route_edits.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
@@ -318,7 +319,7 @@ TEST_F(SolidHandoverTest, RouteSolidsTakeTheSheetAndTheRoutesKind) {
     LinkEntityChain(&out_, e);
     made.push_back(e);
   }
-  OpenVamo2D::StampRouteSolids(route, sheetSource, out_, beyond);
+  StampRouteSolids(route, sheetSource, out_, beyond);
   for (size_t i = 0; i < made.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(made[i]->spare, 4);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "convert/open_vamo2d.h"
 #include "convert/standard_parts.h"
 #include "document/database.h"
 #include "platform/figure_props.h"
 #include "platform/mode.h"
-#include "platform/process_state.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
+#include "convert/key_value_text.h"
 #include "convert/open_vamo2d.h"
 #include "convert/read_request.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "tests/support/temp_folder.h"
 
@@ -51,7 +52,7 @@ TEST_F(StartupInfoTest, SplitKeyValueTrimsTheKeyOnly) {
     SCOPED_TRACE(c.line);
     std::string key;
     std::string value;
-    EXPECT_EQ(OpenVamo2D::SplitKeyValue(c.line, &key, &value), c.result);
+    EXPECT_EQ(SplitKeyValue(c.line, &key, &value), c.result);
     if (c.result == 1) {
       EXPECT_EQ(key, c.key);
       EXPECT_EQ(value, c.value);
@@ -80,7 +81,7 @@ TEST_F(StartupInfoTest, ParsePointXYSplitsAtTheFirstComma) {
     SCOPED_TRACE(c.text);
     float x = 9.0f;
     float y = 9.0f;
-    EXPECT_EQ(OpenVamo2D::ParsePointXY(c.text, &x, &y), c.result);
+    EXPECT_EQ(ParsePointXY(c.text, &x, &y), c.result);
     EXPECT_FLOAT_EQ(x, c.x);
     EXPECT_FLOAT_EQ(y, c.y);
   }

@@ -5,12 +5,13 @@
 
 #include <memory>
 
+#include "app/process_state.h"
+#include "convert/frame_math.h"
 #include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
 #include "document/database.h"
 #include "geometry/vector.h"
 #include "platform/figure_props.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/primitives.h"
@@ -54,7 +55,7 @@ TEST(SupportBasesPlacementMatrix, FramesPlaceThePartAnalytically) {
     Matrix4d m;
     Matrix4d s;
     bool mirrored = !c.mirrored;
-    OpenVamo2D::BuildPlacementMatrix(frame, false, &m, &s, &mirrored);
+    BuildPlacementMatrix(frame, false, &m, &s, &mirrored);
     EXPECT_EQ(mirrored, c.mirrored);
     const FPoint expected = p0 + c.x * 2 + c.y * 2 + c.z * 1.5;  // (1, 2, 3) scaled
     ExpectPoint(Apply(m, Point3d{1, 2, 3}), expected.x, expected.y, expected.z);
@@ -76,7 +77,7 @@ TEST(SupportBasesPlacementMatrix, UniformScaleLeavesOutANearUnitZ) {
     const FPointArray frame = Frame(FPoint(), FPoint(256, 0, 0), FPoint(0, 128, 0), FPoint(0, 0, c.zLength));
     Matrix4d m;
     bool mirrored = true;
-    OpenVamo2D::BuildPlacementMatrix(frame, true, &m, nullptr, &mirrored);
+    BuildPlacementMatrix(frame, true, &m, nullptr, &mirrored);
     EXPECT_FALSE(mirrored);
     ExpectPoint(Apply(m, Point3d{1, 1, 1}), c.expected, c.expected, c.expected);
   }
@@ -86,7 +87,7 @@ TEST(SupportBasesPlacementMatrix, ShortFrameGivesUnitScaleAtItsOrigin) {
   Matrix4d m;
   Matrix4d s;
   bool mirrored = true;
-  OpenVamo2D::BuildPlacementMatrix({FPoint(5, 6, 7), FPoint(5, 6, 100)}, true, &m, &s, &mirrored);
+  BuildPlacementMatrix({FPoint(5, 6, 7), FPoint(5, 6, 100)}, true, &m, &s, &mirrored);
   EXPECT_FALSE(mirrored);
   ExpectPoint(Apply(m, Point3d{1, 2, 3}), 6, 8, 10);
   ExpectPoint(Apply(s, Point3d{1, 2, 3}), 1, 2, 3);

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
 #include "store/store.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "canvas2d/win_canvas.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "app/process_state.h"
 #include "document/database.h"
-#include "platform/process_state.h"
 #include "platform/text.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "document/screen_tables.h"
 #include "document/table_entities.h"
 #include "platform/color_palette.h"
-#include "platform/process_state.h"
 #include "store/display_masks.h"
 #include "store/store.h"
 

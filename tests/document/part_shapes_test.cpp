@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "tests/support/temp_folder.h"

@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "app/process_state.h"
 #include "document/database.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "store/entity_classes.h"
 #include "store/store.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "document/screen_tables.h"
 #include "document/table_entities.h"
 #include "platform/mode.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "store/db_file.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "store/dictionary.h"
 #include "store/index.h"
 #include "store/search.h"

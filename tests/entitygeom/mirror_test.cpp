@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/process_state.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/index.h"
 #include "store/primitives.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "geometry/kernel.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/index.h"
 #include "store/primitives.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "document/part_shapes.h"
 #include "entitygeom/part_shape_source.h"
 #include "entitygeom/primitive_extents.h"
 #include "entitygeom/primitive_style.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "store/primitives.h"
 #include "tests/document/part_shape_support.h"

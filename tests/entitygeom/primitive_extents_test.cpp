@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "geometry/crossing.h"
 #include "geometry/vector.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 

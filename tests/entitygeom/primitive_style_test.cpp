@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
-#include "platform/process_state.h"
 #include "store/primitives.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/index.h"
 #include "store/primitives.h"

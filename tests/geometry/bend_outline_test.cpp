@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/process_state.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
 #include "geometry_test_support.h"
-#include "platform/process_state.h"
 
 namespace {
 

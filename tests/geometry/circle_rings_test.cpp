@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "geometry/meshes.h"
 #include "geometry/section_mesh.h"
 #include "geometry_test_support.h"
-#include "platform/process_state.h"
 
 namespace {
 

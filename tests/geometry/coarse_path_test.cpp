@@ -6,9 +6,9 @@
 
 #include <cmath>
 
+#include "app/process_state.h"
 #include "geometry/bend.h"
 #include "geometry/curve.h"
-#include "platform/process_state.h"
 #include "tests/geometry/geometry_test_support.h"
 
 namespace {

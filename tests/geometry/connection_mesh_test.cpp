@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "geometry/kernel.h"
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
-#include "platform/process_state.h"
 #include "tests/geometry/geometry_test_support.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/process_state.h"
 #include "geometry/bend.h"
 #include "geometry/kernel.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
 #include "geometry_test_support.h"
-#include "platform/process_state.h"
 
 namespace {
 

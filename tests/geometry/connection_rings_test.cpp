@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "app/process_state.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
-#include "platform/process_state.h"
 #include "tests/geometry/geometry_test_support.h"
 
 namespace {

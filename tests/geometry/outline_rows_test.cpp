@@ -6,13 +6,13 @@
 
 #include <cmath>
 
+#include "app/process_state.h"
 #include "geometry/connection_path.h"
 #include "geometry/kernel.h"
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
 #include "geometry_test_support.h"
-#include "platform/process_state.h"
 
 namespace {
 

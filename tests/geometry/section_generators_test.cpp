@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "geometry_test_support.h"
+#include "app/process_state.h"
 #include "geometry/meshes.h"
-#include "platform/process_state.h"
+#include "geometry_test_support.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "geometry/meshes.h"
-#include "platform/process_state.h"
 
 namespace {
 

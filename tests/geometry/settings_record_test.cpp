@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "platform/settings.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "app/process_state.h"
 #include "geometry/vector.h"
-#include "platform/process_state.h"
 
 namespace {
 

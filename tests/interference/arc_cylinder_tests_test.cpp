@@ -10,12 +10,12 @@
 #include <cmath>
 #include <vector>
 
+#include "app/process_state.h"
 #include "geometry/kernel.h"
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
 #include "interference/facet_kernel.h"
 #include "interference/straight_tests.h"
-#include "platform/process_state.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/interference/interference_test_support.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "interference/element_test.h"
 #include "interference/pair_dispatch.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"

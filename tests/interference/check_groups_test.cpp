@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "interference/element_test.h"
 #include "interference/kanshou_command.h"
@@ -26,7 +27,6 @@
 #include "parts/conveyance_helpers.h"
 #include "platform/core_tables.h"
 #include "platform/mode.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "store/domain_records.h"

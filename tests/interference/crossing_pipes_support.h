@@ -36,17 +36,17 @@ inline Index* Pipe(uint64_t number, uint64_t run, uint32_t system, const Point3d
                    const Point3d& to) {
   Index* pipe = Entity(number, 75, system);
   const EntityId runId = Id(run);
-  AddSubrecords(pipe, kKindIno, {&runId});
+  EXPECT_EQ(AddSubrecords(pipe, kKindIno, {&runId}), kDbOk);
   const Point3d ref = from.z == to.z ? Point3d{0, 0, 1} : Point3d{1, 0, 0};
   const SCircle2 body = primrec::MakeScircle2(from, to, ref, kRadius);
-  AddSubrecords(pipe, kKindScircle2, {&body});
+  EXPECT_EQ(AddSubrecords(pipe, kKindScircle2, {&body}), kDbOk);
   return pipe;
 }
 
 inline Index* Run(uint64_t number, uint64_t pipe, uint32_t system) {
   Index* run = Entity(number, 91, system);
   const EntityId pipeId = Id(pipe);
-  AddSubrecords(run, kKindBziidx, {&pipeId});
+  EXPECT_EQ(AddSubrecords(run, kKindBziidx, {&pipeId}), kDbOk);
   return run;
 }
 

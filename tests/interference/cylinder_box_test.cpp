@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"

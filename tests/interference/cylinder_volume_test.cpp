@@ -9,9 +9,9 @@
 
 #include <cmath>
 
+#include "app/process_state.h"
 #include "geometry/kernel.h"
 #include "interference/facet_kernel.h"
-#include "platform/process_state.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/interference/interference_test_support.h"
 

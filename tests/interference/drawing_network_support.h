@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "geometry/vector.h"
 #include "interference/refer_list.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"

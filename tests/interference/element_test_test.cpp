@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "interference/sleeve_tests.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"

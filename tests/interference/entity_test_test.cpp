@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/process_state.h"
 #include "interference/pair_dispatch.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"

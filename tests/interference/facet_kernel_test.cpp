@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "tests/geometry/geometry_test_support.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "geometry/vector.h"
 #include "interference/result_record.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "store/dictionary.h"
 #include "store/search.h"

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "interference/kanshou_command.h"
 #include "interference/result_record.h"
 #include "platform/mode.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "interference/element_test.h"
 #include "interference/kanshou_command.h"
 #include "interference/refer_list.h"
 #include "platform/mode.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "store/domain_records.h"

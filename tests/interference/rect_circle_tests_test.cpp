@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "store/dictionary.h"
 #include "store/store.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/process_state.h"
 #include "interference/pair_dispatch.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"

@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/process_state.h"
 #include "interference/pair_dispatch.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "app/process_state.h"
 #include "interference/pair_dispatch.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/interference/primitive_records.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/process_state.h"
 #include "geometry/vector.h"
-#include "platform/process_state.h"
 
 namespace rowfix {
 

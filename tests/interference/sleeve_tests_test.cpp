@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "interference/cylinder_box.h"
 #include "interference/pair_dispatch.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"

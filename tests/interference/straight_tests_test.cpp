@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/process_state.h"
 #include "geometry/tessellate.h"
 #include "interference/facet_kernel.h"
-#include "platform/process_state.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/interference/interference_test_support.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "platform/settings.h"
 
 namespace {

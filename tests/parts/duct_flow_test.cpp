@@ -6,9 +6,9 @@
 
 #include <cmath>
 
+#include "app/process_state.h"
 #include "parts/table_files.h"
 #include "platform/material_classes.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 
 namespace {

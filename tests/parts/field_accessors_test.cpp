@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/process_state.h"
 #include "parts/entity_helpers.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"

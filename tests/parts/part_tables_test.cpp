@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "parts/part_head.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "store/dictionary.h"

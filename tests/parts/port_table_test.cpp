@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"

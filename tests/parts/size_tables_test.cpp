@@ -7,10 +7,10 @@
 #include <limits>
 #include <string>
 
+#include "app/process_state.h"
 #include "parts/table_files.h"
 #include "platform/material_classes.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "tests/support/temp_folder.h"
 

@@ -10,9 +10,9 @@
 #include <limits>
 #include <string>
 
+#include "app/process_state.h"
 #include "platform/core_tables.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"

@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "app/process_state.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "store/dictionary.h"

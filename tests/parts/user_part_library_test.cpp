@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "parts/part_head.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"

@@ -9,12 +9,12 @@
 #include <ostream>
 #include <string>
 
+#include "app/process_state.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
-#include "store/user_part_path.h"
-#include "tests/support/temp_folder.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "store/user_part_path.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

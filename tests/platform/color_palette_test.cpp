@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/process_state.h"
 #include "document/database.h"
-#include "platform/process_state.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "app/process_state.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "tests/support/temp_folder.h"

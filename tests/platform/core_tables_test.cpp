@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "platform/text.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/process_state.h"
 #include "platform/pen_tables.h"
-#include "platform/process_state.h"
 #include "platform/text.h"
 
 namespace {

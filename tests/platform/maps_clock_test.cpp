@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "app/process_state.h"
 #include "platform/clock.h"
-#include "platform/process_state.h"
 #include "store/index.h"
 #include "store/index_map.h"
 

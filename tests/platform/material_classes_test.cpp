@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 
 namespace {
 

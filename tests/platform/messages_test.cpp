@@ -2,8 +2,8 @@
 
 #include <csignal>
 
+#include "app/process_state.h"
 #include "platform/messages.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/process_state.h"
 #include "platform/color_palette.h"
-#include "platform/process_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"

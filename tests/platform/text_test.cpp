@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/process_state.h"
 #include "platform/mode.h"
-#include "platform/process_state.h"
 #include "platform/text.h"
 #include "tests/support/os_checks.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "document/shading.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/store.h"
 

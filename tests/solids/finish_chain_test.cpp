@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "parts/entity_helpers.h"
 #include "parts/system_numbers.h"
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
 #include "store/dictionary.h"

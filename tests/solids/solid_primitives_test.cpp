@@ -9,8 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include "app/process_state.h"
 #include "parts/entity_helpers.h"
-#include "platform/process_state.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"

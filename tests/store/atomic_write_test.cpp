@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "store/db_file.h"
 #include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"

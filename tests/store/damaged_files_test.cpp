@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "entitygeom/entity_transforms.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "store/db_file.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "platform/recording_messages.h"
 #include "store/store.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "platform/mode.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "store/class_table.h"

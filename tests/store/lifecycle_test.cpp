@@ -777,7 +777,7 @@ TEST_F(storeLifecycleProperty, IndexFollowsTheLiveVersionsOfTheChain) {
         const DbStatus s = CommitEntity(e, kCommitAdd);
         if (s != 0) {
           EXPECT_EQ(s, kStCommitEntityBadModeLayerClass);
-          CommitEntity(e, kCommitFree);
+          FreeEntity(e);
         }
       } else if (action <= 4) {  // a change
         Index* copy = nullptr;
@@ -795,7 +795,7 @@ TEST_F(storeLifecycleProperty, IndexFollowsTheLiveVersionsOfTheChain) {
         ASSERT_EQ(CopyEntityByNumber(h.LiveId(), &copy), 0);
         DeleteEntityByNumber(EntityIdOf(*copy));
         EXPECT_EQ(CommitEntity(copy, h.Pick(2) ? kCommitAdd : kCommitDelete), kStCommitEntityNoStoredVersion);
-        CommitEntity(copy, kCommitFree);
+        FreeEntity(copy);
       } else if (action == 8) {  // a group of new entities, numbered and committed at once
         Index* chain = nullptr;
         const int n = 1 + h.Pick(4);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "store/lzhuf.h"
 
 namespace {

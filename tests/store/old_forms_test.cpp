@@ -15,7 +15,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "store/class_table.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"

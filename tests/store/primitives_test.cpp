@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "store/db_file.h"
-#include "tests/support/temp_folder.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/support/temp_folder.h"
 
 struct EntityDeleter {
   void operator()(Index* e) const { FreeEntity(e); }

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/index_map.h"
 #include "store/status.h"
 #include "store/store.h"
 #include "store/value_lines.h"
-#include "store_test_support.h"
 #include "store/value_records.h"
+#include "store_test_support.h"
 
 namespace {
 

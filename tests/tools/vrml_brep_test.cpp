@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"

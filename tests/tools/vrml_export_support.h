@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <string>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tools/write_vrml_command.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
 #include "platform/color_palette.h"
-#include "platform/process_state.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"

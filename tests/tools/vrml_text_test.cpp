@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_state.h"
+#include "app/process_state.h"
 #include "platform/text.h"
 #include "store/primitives.h"
 #include "store/value_records.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "platform/color_palette.h"
-#include "platform/process_state.h"
 #include "platform/text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/open_vrml.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "document/database.h"
 #include "geometry/tessellate.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
-#include "platform/process_state.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "render3d/render_property.h"

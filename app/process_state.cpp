@@ -1,4 +1,4 @@
-#include "platform/process_state.h"
+#include "app/process_state.h"
 
 #include "convert/middle_file.h"
 #include "convert/part_mapping.h"
