@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // Draw-kind bytes of the two figure entities.
 constexpr uint8_t kPartHeadPointKind = 4;
 constexpr uint8_t kLinePrimitiveKind = 253;
