@@ -62,8 +62,8 @@ std::string CutEuc(const std::string& text, size_t size) {
 }
 
 void AddSpecText(Index* entity, const std::string& euc) {
-  // The specification text is an annotation of the cached part: a part
-  // without it is still whole.
+  // The spec text (the part's written description) only annotates the
+  // cached part: a part without it is still whole.
   if (entity != nullptr) (void)AddSubrecords(entity, kKindString, {euc.c_str()});
 }
 
