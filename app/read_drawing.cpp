@@ -64,7 +64,7 @@ class CapturedMessages : public MessageBackend {
 // The ids of the live entities of the current store.
 std::set<EntityId> LiveEntities() {
   std::set<EntityId> ids;
-  for (Index* e = StoreHead; e; e = e->next)
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next)
     if (!(e->flags & kFlagsDelBit)) ids.insert(EntityIdOf(*e));
   return ids;
 }
@@ -177,7 +177,7 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
   GetPendingReadRequest().cancel = false;
 
   int made = 0;
-  for (Index* e = StoreHead; e; e = e->next)
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next)
     if (!(e->flags & kFlagsDelBit) && e->classNo != kClassCommand && !before.count(EntityIdOf(*e))) ++made;
   int deleted = 0;
   for (EntityId id : before)

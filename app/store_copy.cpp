@@ -59,10 +59,10 @@ int CopyStoreFile(const char* from, const char* to, const StoreCopyOptions& opti
   } else {
     if (options.purge) PurgeHistory();
     if (options.renumber) {
-      std::memset(MaxNumberTable, 0, sizeof MaxNumberTable);
-      RenumberEntities(StoreHead, 1);
+      std::memset(CurrentStore().MaxNumberTable, 0, sizeof CurrentStore().MaxNumberTable);
+      RenumberEntities(CurrentStore().StoreHead, 1);
       IndexMapRemoveAll();
-      IndexMapAdds(StoreHead);
+      IndexMapAdds(CurrentStore().StoreHead);
     }
     DbStatus written = 0;
     bool exists = false;

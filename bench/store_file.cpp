@@ -51,7 +51,7 @@ class SyntheticStore {
       if (ints) Need(AddSubrecords(e, kKindColor, {&color}));
       if (reals) Need(AddSubrecords(e, kKindReal, {&length}));
       if (points) Need(AddSubrecords(e, kKindLoc, {&p}));
-      LinkEntityChain(&StoreHead, e);
+      LinkEntityChain(&CurrentStore().StoreHead, e);
     }
     path_ = (std::filesystem::temp_directory_path() / "vamo3d-bench-store.mdn").string();
     Write('W');

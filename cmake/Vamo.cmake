@@ -14,36 +14,27 @@ function(vamo_project_flags target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# The sources of a subsystem are the .cpp files of its folder and of the
-# library sub-folders named after it (other sub-folders hold programs); a
-# file named main.cpp is a program.
-function(vamo_subsystem name)
+# The library of a subsystem folder: the .cpp files of its folder and of
+# the library sub-folders named after `below` (other sub-folders hold
+# programs); a file named main.cpp is a program. It links `below`, the
+# folder just under it in the layer order (empty for the lowest).
+function(vamo_subsystem name below)
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/*.cpp)
   foreach(part IN LISTS ARGN)
     file(GLOB part_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/${part}/*.cpp)
     list(APPEND srcs ${part_srcs})
   endforeach()
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
-  if(srcs)
-    add_library(vamo_${name} OBJECT ${srcs})
-    vamo_project_flags(vamo_${name})
-    set_property(GLOBAL APPEND PROPERTY VAMO_OBJECT_LIBS vamo_${name})
+  add_library(vamo_${name} STATIC ${srcs})
+  vamo_project_flags(vamo_${name})
+  if(below)
+    target_link_libraries(vamo_${name} PUBLIC vamo_${below})
   endif()
 endfunction()
 
-function(vamo_combine lib)
-  get_property(objs GLOBAL PROPERTY VAMO_OBJECT_LIBS)
-  set(objects)
-  foreach(o IN LISTS objs)
-    list(APPEND objects $<TARGET_OBJECTS:${o}>)
-  endforeach()
-  add_library(${lib} STATIC ${objects})
-  target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
-  set_target_properties(${lib} PROPERTIES LINKER_LANGUAGE CXX)
-endfunction()
-
-# A program from one file or from every .cpp file of a folder.
-function(vamo_program name path)
+# A program from one file or from every .cpp file of a folder, linking the
+# library `lib` (and what that links).
+function(vamo_program name path lib)
   if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${path})
     file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${path}/*.cpp)
   else()
@@ -51,5 +42,5 @@ function(vamo_program name path)
   endif()
   add_executable(${name} ${srcs})
   vamo_project_flags(${name})
-  target_link_libraries(${name} PRIVATE vamo)
+  target_link_libraries(${name} PRIVATE ${lib})
 endfunction()

@@ -165,9 +165,9 @@ int OpenVamo2D::BuildCollars(Index* fitting, FittingWorkRecord* work, Index** ou
       status = kCollarGeometry;
       break;
     }
-    const int z4 = branch.zflag[4];
+    const int flangeSeries = branch.zflag[zflag_field::kFlangeSeries];
     double flange = kDefaultFlangeWidth;
-    if (GetDuctFlangeWidth(branch.material, z4, std::max(branch.size1, branch.size2), &flange) != 0) {
+    if (GetDuctFlangeWidth(branch.material, flangeSeries, std::max(branch.size1, branch.size2), &flange) != 0) {
       flange = kDefaultFlangeWidth;
     }
     if ((status = Angle(ck, main.widthLine.direction, &a4)) != 0) break;
@@ -200,7 +200,7 @@ int OpenVamo2D::BuildCollars(Index* fitting, FittingWorkRecord* work, Index** ou
       if ((status = AddCylinderSolid(centre, r1, r2, u, v, 1, 0.0, HatchRecord{}, collar)) != 0) break;
     }
     double ringFlange = 0.0;
-    if (GetDuctFlangeWidth(kCollarRingMaterial, z4, branch.portWidth, &ringFlange) == 0) {
+    if (GetDuctFlangeWidth(kCollarRingMaterial, flangeSeries, branch.portWidth, &ringFlange) == 0) {
       SCircle ring{};
       PointToArray(start, ring.o);
       PointToArray(d0, ring.x);

@@ -128,10 +128,11 @@ struct ConveyancePortLink {
   int32_t values[3] = {-1, -1, -1};   // bytes 24-35: link values 3, 4 and 6
 };
 
-// Sizes of a port (the ten values of its `kazu` record) as ReadPortRecord
-// sets them: [0] width, diameter or first size, [1] height or second size,
-// [2] the third value, [3] the fourth value; for a rectangular connection
-// [3] is its fifth value (the flow) divided by the flow unit factor.
+// Sizes of a port (the ten values of its `kazu` record, named by
+// kazu_field) as ReadPortRecord sets them: kSize1 the width, diameter or
+// first size, kSize2 the height or second size, kWaterFlow the third value,
+// kAirflow the fourth value; for a rectangular connection kAirflow is its
+// fifth value (the flow) divided by the flow unit factor.
 inline constexpr int kPortSizeCount = 10;
 
 // The figure kind of a conveyance figure (8704 HVAC duct, 8962 plumbing

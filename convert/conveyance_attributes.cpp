@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
+#include "store/domain_records.h"
 #include "store/primitives.h"
 #include "store/store.h"
 
@@ -291,34 +292,35 @@ void OpenVamo2D::ReadPortRecord(int connection, const OTEntityProperty* figure, 
       pick(
           part.rectConnections,
           [&](const ConveyanceRectConnection& e) {
-            sizes[0] = Round4(e.width);
-            sizes[1] = Round4(e.height);
-            sizes[2] = e.value3;
+            sizes[kazu_field::kSize1] = Round4(e.width);
+            sizes[kazu_field::kSize2] = Round4(e.height);
+            sizes[kazu_field::kWaterFlow] = e.value3;
             // A factor that is not a positive number would divide the flow
             // away; the flow is then taken as it stands.
-            sizes[3] = std::isfinite(flowFactor) && flowFactor > 0.0 ? e.value5 / flowFactor : e.value5;
+            sizes[kazu_field::kAirflow] =
+                std::isfinite(flowFactor) && flowFactor > 0.0 ? e.value5 / flowFactor : e.value5;
           },
-          [&](const ConveyanceRectConnection& e) { sizes[2] = e.value3; });
+          [&](const ConveyanceRectConnection& e) { sizes[kazu_field::kWaterFlow] = e.value3; });
       break;
     case List::kRound:
       pick(
           part.roundConnections,
           [&](const ConveyanceRoundConnection& e) {
-            sizes[0] = Round4(e.diameter);
-            sizes[2] = e.value3;
+            sizes[kazu_field::kSize1] = Round4(e.diameter);
+            sizes[kazu_field::kWaterFlow] = e.value3;
           },
-          [&](const ConveyanceRoundConnection& e) { sizes[2] = e.value3; });
+          [&](const ConveyanceRoundConnection& e) { sizes[kazu_field::kWaterFlow] = e.value3; });
       break;
     case List::kPair:
       pick(
           part.pairConnections,
           [&](const ConveyancePairConnection& e) {
-            sizes[0] = Round4(e.size1);
-            sizes[1] = Round4(e.size2);
-            sizes[2] = e.value3;
-            sizes[3] = e.value4;
+            sizes[kazu_field::kSize1] = Round4(e.size1);
+            sizes[kazu_field::kSize2] = Round4(e.size2);
+            sizes[kazu_field::kWaterFlow] = e.value3;
+            sizes[kazu_field::kAirflow] = e.value4;
           },
-          [&](const ConveyancePairConnection& e) { sizes[2] = e.value3; });
+          [&](const ConveyancePairConnection& e) { sizes[kazu_field::kWaterFlow] = e.value3; });
       break;
     case List::kNone:
       break;
@@ -404,9 +406,9 @@ bool IsSpecialFigureKind(int figureKind) {
 }
 
 double GetKsanValue(const Index* entity) {
-  double values[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  if (entity == nullptr || GetSubrecord(entity, kKindKsan, 1, values) != 0) return 0.0;
-  return values[0];
+  KsanRecord ksan{};
+  if (entity == nullptr || GetSubrecord(entity, kKindKsan, 1, &ksan) != 0) return 0.0;
+  return ksan.dat[ksan_field::kShapeCode];
 }
 
 bool IsKsanMarker22(const Index* entity) { return GetKsanValue(entity) == 22.0; }

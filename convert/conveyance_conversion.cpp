@@ -239,15 +239,15 @@ DbStatus PrepareRefrigerantPipe(Index* work, double sheetScale) {
   for (int32_t n = 1; n <= ports; ++n) {
     KazuRecord kazu{};
     if (const DbStatus st = GetSubrecord(work, kKindKazu, n, &kazu); st != 0) return st;
-    kazu.dat[0] = kRefrigerantPortSize / sheetScale;
+    kazu.dat[kazu_field::kSize1] = kRefrigerantPortSize / sheetScale;
     if (const DbStatus st = ReplaceSubrecord(work, kKindKazu, n, &kazu); st != 0) return st;
   }
   const int32_t types = CountSubrecords(work, kKindJktype);
   for (int32_t n = 1; n <= types; ++n) {
     JktypeRecord jktype{};
     if (const DbStatus st = GetSubrecord(work, kKindJktype, n, &jktype); st != 0) return st;
-    jktype.dat[2] = 0;
-    jktype.dat[3] = kRefrigerantBuildMaterial;
+    jktype.dat[jktype_field::kSingleLineCode] = 0;
+    jktype.dat[jktype_field::kMaterial] = kRefrigerantBuildMaterial;
     if (const DbStatus st = ReplaceSubrecord(work, kKindJktype, n, &jktype); st != 0) return st;
   }
   return 0;
@@ -258,7 +258,7 @@ DbStatus PrepareRefrigerantPipe(Index* work, double sheetScale) {
 DbStatus SetKsanValue(Index* entity, double value) {
   KsanRecord ksan{};
   if (GetSubrecord(entity, kKindKsan, 1, &ksan) != 0) ksan = KsanRecord{};
-  ksan.dat[0] = value;
+  ksan.dat[ksan_field::kShapeCode] = value;
   return SetSubrecords(entity, kKindKsan, {&ksan});
 }
 

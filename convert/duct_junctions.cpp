@@ -72,7 +72,7 @@ bool IsHalfLengthKind(int type) {
 // A part whose `jktype` marks a single-line figure.
 bool IsSingleLine(const Index* e) {
   JktypeRecord jk{};
-  return GetSubrecord(e, kKindJktype, 1, &jk) == 0 && IsTansen(jk.dat[2]);
+  return GetSubrecord(e, kKindJktype, 1, &jk) == 0 && IsTansen(jk.dat[jktype_field::kSingleLineCode]);
 }
 
 Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -436,6 +436,8 @@ void UpdateFittingAxes(Index* node, Index* route) {
         d.para[slot[k]] = AxisOffset(PointFromArray(axes[k].v[0]), PointFromArray(axes[k].v[1]), pos, lineDir[k]);
       }
     }
+    // Each axis goes back over the `loc2` it was read from, in place:
+    // nothing to allocate, so nothing that can fail.
     for (int j = 0; j < count; ++j) (void)ReplaceSubrecord(node, kKindLoc2, j + 1, &axes[j]);
     WriteDuct(node, d);
     return;
@@ -495,14 +497,16 @@ double GetFittingReach(const Index* node, const Index* x, Index* routes, bool* r
   Point3d dir;
   if (!Unit(Sub(far, end), &dir)) return 0.0;
   JktypeRecord jk{};
-  if (GetSubrecord(x, kKindJktype, 1, &jk) == 0 && IsKanzai_Duct_Kaku(jk.dat[3])) *rectangular = true;
+  if (GetSubrecord(x, kKindJktype, 1, &jk) == 0 && IsKanzai_Duct_Kaku(jk.dat[jktype_field::kMaterial]))
+    *rectangular = true;
   auto consider = [&](const Point3d& p) {
     const Point3d v = Sub(p, end);
     const double t = Dot(v, dir);
     if (t > kPointTolerance && AngleDeg(Scale(dir, t), dir) < 0.1 && t > reach) reach = t;
   };
   for (Index* r : OtherRoutesAt(node, x, routes)) {
-    if (GetSubrecord(r, kKindJktype, 1, &jk) == 0 && IsKanzai_Duct_Kaku(jk.dat[3])) *rectangular = true;
+    if (GetSubrecord(r, kKindJktype, 1, &jk) == 0 && IsKanzai_Duct_Kaku(jk.dat[jktype_field::kMaterial]))
+      *rectangular = true;
     for (int n = 3; n <= 4; ++n) {
       Point3d s0, s1, mid;
       if (!ReadPlinePoints(r, n, &s0, &s1)) continue;
@@ -909,14 +913,17 @@ int MergeJoinedNodes(Index** routes, Index** nodes, Index** removals, int flags)
       for (int i = 1; i <= names; ++i) {
         char* text = nullptr;
         if (GetSubrecord(removed, kKindString, i, &text) == 0 && text != nullptr) {
-          (void)AddSubrecords(survivor, kKindString, {text});
+          st = AddSubrecords(survivor, kKindString, {text});
           DbFree(text);
+          if (st != 0) return st;
         }
       }
       const int links = CountSubrecords(removed, kKindIno);
       for (int i = 1; i <= links; ++i) {
         uint64_t link = 0;
-        if (GetSubrecord(removed, kKindIno, i, &link) == 0) (void)AddSubrecords(survivor, kKindIno, {&link});
+        if (GetSubrecord(removed, kKindIno, i, &link) != 0) continue;
+        st = AddSubrecords(survivor, kKindIno, {&link});
+        if (st != 0) return st;
       }
     }
     // The survivor takes the removed node's system number.

@@ -131,7 +131,7 @@ int CentreHalfEnds(Index* entity) {
 int SwapKazuSizes(Index* entity, int32_t n) {
   KazuRecord k{};
   if (const int st = ReadKazu(entity, n, &k); st != 0) return st;
-  std::swap(k.dat[0], k.dat[1]);
+  std::swap(k.dat[kazu_field::kSize1], k.dat[kazu_field::kSize2]);
   return WriteKazu(entity, n, k);
 }
 
@@ -144,8 +144,8 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
   if (const int st = ReadKazu(part, 2, &k); st != 0) return st;
   if (const int st = ReadDuct(part, &d); st != 0) return st;
   if (d.para[3] <= 0.1) return 1;
-  const double k1 = k.dat[0];
-  const double k2 = k.dat[1];
+  const double k1 = k.dat[kazu_field::kSize1];
+  const double k2 = k.dat[kazu_field::kSize2];
 
   // The direction across the part, and what must be settled before the
   // split (both halves carry it).
@@ -243,7 +243,7 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
   switch (code) {
     case kCodeOffsetSplit:
       if (const int st = CentreHalfEnds(part); st != 0) return finish(st);
-      k.dat[0] = std::fabs(k1 - d4);
+      k.dat[kazu_field::kSize1] = std::fabs(k1 - d4);
       d.type = MakeDuctType(2, kDuctKindHopper, 0);
       first = 'A';
       second = '<';
@@ -251,7 +251,7 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
     case kCodeElbowSplit: {
       d.para[0] = DistanceBetweenSubrecordPoints(part, Loc(4), Loc(3));
       if (const int st = CentreHalfEnds(part); st != 0) return finish(st);
-      k.dat[0] = std::fabs(k1 - d4);
+      k.dat[kazu_field::kSize1] = std::fabs(k1 - d4);
       d.type = MakeDuctType(2, kDuctKindHopper, 0);
       Point3d newLoc2{};
       if (ReadPoint(part, Loc(2), &newLoc2) == 0) {
@@ -265,14 +265,14 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
     }
     case kCodeDoubleElbow:
     case kCodeDoubleElbowX:
-      k.dat[0] = std::fabs(d4);
+      k.dat[kazu_field::kSize1] = std::fabs(d4);
       d.type = MakeDuctType(3, kDuctKindElbow, kDuctSubTypeSplitElbow);
       first = 'F';
       second = 'F';
       break;
     case kCodeSDuctElbow:
       if (const int st = CentreHalfEnds(part); st != 0) return finish(st);
-      k.dat[0] = std::fabs(k1 - d4);
+      k.dat[kazu_field::kSize1] = std::fabs(k1 - d4);
       d.para[1] = -0.5;
       d.type = MakeDuctType(2, kDuctKindSDuct, 0);
       first = 'F';
@@ -290,26 +290,26 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
     case kCodeOffsetSplit:
       d.para[0] = DistanceBetweenSubrecordPoints(clone, Loc(4), Loc(3));
       if (const int st = CentreHalfEnds(clone); st != 0) return finish(st);
-      k.dat[0] = std::fabs(d4);
+      k.dat[kazu_field::kSize1] = std::fabs(d4);
       d.para[1] = -0.5;
       d.type = MakeDuctType(2, kDuctKindSDuct, 0);
       break;
     case kCodeElbowSplit:
-      k.dat[0] = k2;
-      k.dat[1] = std::fabs(d4);
+      k.dat[kazu_field::kSize1] = k2;
+      k.dat[kazu_field::kSize2] = std::fabs(d4);
       swapKazu4 = true;
       d.type = MakeDuctType(3, kDuctKindElbow, kDuctSubTypeSplitElbow);
       break;
     case kCodeDoubleElbow:
     case kCodeDoubleElbowX:
-      k.dat[0] = k2;
-      k.dat[1] = std::fabs(k1 - d4);
+      k.dat[kazu_field::kSize1] = k2;
+      k.dat[kazu_field::kSize2] = std::fabs(k1 - d4);
       swapKazu4 = true;
       d.para[1] = d.para[2];
       d.type = MakeDuctType(3, kDuctKindElbow, kDuctSubTypeSplitElbow);
       break;
     case kCodeSDuctElbow:
-      k.dat[0] = std::fabs(d4);
+      k.dat[kazu_field::kSize1] = std::fabs(d4);
       d.type = MakeDuctType(3, kDuctKindElbow, kDuctSubTypeSplitElbow);
       break;
     default:
@@ -334,11 +334,11 @@ int DeriveOffsetLength(Index* part) {
   if (const int st = ReadKazu(part, 6, &k6); st != 0) return st;
   if (const int st = ReadDuct(part, &d); st != 0) return st;
   if (GetDuctType_SubType(d.type) == kSubTypeOffsetBranch) {
-    const double along = DistanceBetweenSubrecordPoints(part, Loc(1), Loc(2)) - k6.dat[0] * 0.5;
-    d.para[0] = std::min(d.para[1] * k2.dat[0], along);
-    d.para[18] = std::max(0.0, d.para[0] - 2.0 * k2.dat[4]);
+    const double along = DistanceBetweenSubrecordPoints(part, Loc(1), Loc(2)) - k6.dat[kazu_field::kSize1] * 0.5;
+    d.para[0] = std::min(d.para[1] * k2.dat[kazu_field::kSize1], along);
+    d.para[18] = std::max(0.0, d.para[0] - 2.0 * k2.dat[kazu_field::kAllowance]);
   } else {
-    d.para[0] = DistanceBetweenSubrecordPoints(part, Loc(6), Loc(5)) - k2.dat[0] * 0.5;
+    d.para[0] = DistanceBetweenSubrecordPoints(part, Loc(6), Loc(5)) - k2.dat[kazu_field::kSize1] * 0.5;
   }
   return WriteDuct(part, d);
 }
@@ -355,7 +355,7 @@ int ReshapeHagoita(Index* part) {
   if (DirectionBetweenSubrecordPoints(part, Loc(2), Loc(1), &dir) != 0) return 1;
   if (DirectionBetweenSubrecordPoints(part, Loc(2), Vec(3), &e) != 0) return 1;
   const Point3d m = Cross(dir, e);
-  if (d.para[12] != k2.dat[1] || std::hypot(e.x, e.y) > 0.1) {
+  if (d.para[12] != k2.dat[kazu_field::kSize2] || std::hypot(e.x, e.y) > 0.1) {
     d.type = MakeDuctType(5, kDuctKindHagoita, 0);
     Point3d centre{};
     if (ReadPoint(part, Vec(1), &centre) == 0) {
@@ -397,10 +397,10 @@ int ReshapeBeamWrap(Index* part) {
   if (const int st = ReadKazu(part, 4, &k4); st != 0) return st;
   if (const int st = ReadDuct(part, &d); st != 0) return st;
   double* v = d.para;  // v[i - 1] is duct value i
-  v[13] = k4.dat[0] * 0.5 + k4.dat[4];
-  v[11] = DistanceBetweenSubrecordPoints(part, Loc(4), Loc(6)) - 4.0 * k4.dat[4];
-  v[10] = DistanceBetweenSubrecordPoints(part, Loc(1), Loc(2)) - 2.0 * k2.dat[4] + v[13];
-  v[12] = std::max(k2.dat[1], k4.dat[1]) + 2.0 * k2.dat[4];
+  v[13] = k4.dat[kazu_field::kSize1] * 0.5 + k4.dat[kazu_field::kAllowance];
+  v[11] = DistanceBetweenSubrecordPoints(part, Loc(4), Loc(6)) - 4.0 * k4.dat[kazu_field::kAllowance];
+  v[10] = DistanceBetweenSubrecordPoints(part, Loc(1), Loc(2)) - 2.0 * k2.dat[kazu_field::kAllowance] + v[13];
+  v[12] = std::max(k2.dat[kazu_field::kSize2], k4.dat[kazu_field::kSize2]) + 2.0 * k2.dat[kazu_field::kAllowance];
   v[13] = -(v[10] * 0.5 - v[13]);
   v[16] = 1.0;
   return WriteDuct(part, d);
@@ -538,7 +538,7 @@ int SwapBoxDuctValues(Index* entity) {
 int FindDuctSideSegment(const Index* entity, const Point3d& direction) {
   JktypeRecord jktype{};
   if (GetSubrecord(entity, kKindJktype, 1, &jktype) != kDbOk) return 0;
-  if ((CheckMaterial(jktype.dat[3], kMaterialOfCode) & kRectDuctClass) == 0) return 0;
+  if ((CheckMaterial(jktype.dat[jktype_field::kMaterial], kMaterialOfCode) & kRectDuctClass) == 0) return 0;
   if (Length(direction) <= 0.0) return 0;
   for (const int32_t segment : {3, 4}) {
     PLine line{};

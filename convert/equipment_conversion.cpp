@@ -72,16 +72,17 @@ void AddNumberLinks(Database* db, uint64_t element, const std::vector<EquipmentC
 }
 
 // The name subrecord of the chain's first entity: replaces its first
-// `name`, or adds one.
-void SetFirstEntityName(Index* chain, const EquipmentAttribute& attribute) {
-  if (chain == nullptr) return;
+// `name`, or adds one. False when the name could not be stored.
+bool SetFirstEntityName(Index* chain, const EquipmentAttribute& attribute) {
+  if (chain == nullptr) return true;
   const std::string euc = CutEucText(SjisToEucText(EquipmentDisplayName(attribute)), kEquipmentNameBytes);
-  (void)SetSubrecords(chain, kKindName, {euc.c_str()});
+  return SetSubrecords(chain, kKindName, {euc.c_str()}) == kDbOk;
 }
 
 // Sets the figure group number of an entity (its first `figgroupno`).
-void SetFigureGroup(Index* entity, int32_t group) {
-  if (entity != nullptr) (void)SetSubrecords(entity, kKindFiggroupno, {&group});
+// False when it could not be stored.
+bool SetFigureGroup(Index* entity, int32_t group) {
+  return entity == nullptr || SetSubrecords(entity, kKindFiggroupno, {&group}) == kDbOk;
 }
 
 // Rebuilds the placement of a library part whose rotation and offset come
@@ -242,7 +243,8 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
       partial = true;
       if (chain == nullptr) chain = ConvertFigureTree(figure, 0, 0);
     }
-    SetFirstEntityName(chain, *attribute);
+    // A part without the equipment's name counts as made in part.
+    if (!SetFirstEntityName(chain, *attribute)) partial = true;
   } else if (FindEquipmentMapping(attribute->code, &entry)) {
     const int n = entry.partNumber;
     if (n > 0) {
@@ -264,6 +266,8 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
             return 0;
           }
           RebuildMappedPlacement(*attribute, entry, &brep);
+          // Over the block just read, in place: nothing to allocate, so
+          // nothing that can fail.
           (void)UpdateSubrecords(second, kKindBrep, {&brep});
           partial = true;
         }
@@ -299,7 +303,9 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
     if (outlines == nullptr) {
       if (!attribute->outlines.empty()) ++missing;
     } else {
-      for (Index* e = outlines; e != nullptr; e = e->next) SetFigureGroup(e, kUnplacedFigureGroup);
+      for (Index* e = outlines; e != nullptr; e = e->next) {
+        if (!SetFigureGroup(e, kUnplacedFigureGroup)) ++missing;
+      }
     }
     if (roundBody != nullptr || attribute->length > 0.0 || attribute->width > 0.0 || attribute->height > 0.0) {
       regionBox = BuildEquipmentRegionBox(attribute, layer, colour, roundBody);
@@ -314,9 +320,9 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
     if (outlines != nullptr) LinkEntityChain(&chain, outlines);
     if (chain != nullptr) {
       if (roundBody != nullptr) {
-        SetFigureGroup(chain, kUnplacedFigureGroup);
+        if (!SetFigureGroup(chain, kUnplacedFigureGroup)) ++missing;
       } else if (attribute->height > 0.0) {
-        BuildEquipmentBox(attribute, chain, false, true, false);
+        if (BuildEquipmentBox(attribute, chain, false, true, false) == 0) ++missing;
       } else {
         LiftFigureOntoBox(attribute, chain);
       }

@@ -412,8 +412,10 @@ void OpenVamo2D::ApplyEndMark(OTEndMarkAttribute* attribute, Index* entity, int*
     default:
       break;
   }
+  // A mark whose sizes cannot be stored is left off (the type is not
+  // handed back): drawn with other sizes it would be wrong.
+  if (SetSubrecords(entity, kKindMeasuresize, {&size}) != kDbOk) return;
   if (markType) *markType = type;
-  (void)SetSubrecords(entity, kKindMeasuresize, {&size});
 }
 
 void RaiseChain(Index* chain, double height) {

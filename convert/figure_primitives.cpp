@@ -306,8 +306,15 @@ Index* OpenVamo2D::ConvertPrimitive(OTPrimitiveProperty* primitive, int layer, i
     default: return nullptr;
   }
   if (made != nullptr && primitive->groupNumber >= 0) {
+    // Without its group the primitive would be drawn in the wrong view: it
+    // is dropped like one that cannot be made.
     const int32_t group = primitive->groupNumber;
-    for (Index* e = made; e != nullptr; e = e->next) (void)AddSubrecords(e, kKindFiggroupno, {&group});
+    for (Index* e = made; e != nullptr; e = e->next) {
+      if (AddSubrecords(e, kKindFiggroupno, {&group}) != kDbOk) {
+        FreeEntityChain(made);
+        return nullptr;
+      }
+    }
   }
   return made;
 }

@@ -372,7 +372,6 @@ void OpenVamo2D::WriteLayerTables() {
       if (layer >= 1 && layer < kShadingLayerFlagCount) flags[static_cast<size_t>(layer)] = flag;
     }
     m_db->SendToViews(flags.data());
-    m_db->CopyLayerTablesToGlobals();
   }
   RefitViews();
 }

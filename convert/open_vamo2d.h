@@ -105,7 +105,8 @@ class OpenVamo2D {
   void WriteFloorData();
   void SetChainSheetNumber(Index* chain);
   // Sets the end-mark fields of the entity's measuresize from the attribute
-  // and answers the mark type; `reference` may be null.
+  // and answers the mark type; `reference` may be null. When the sizes
+  // cannot be stored the mark type is left as it was (no mark).
   void ApplyEndMark(OTEndMarkAttribute* attribute, Index* entity, int* markType, const FPoint* reference);
 
   // ---- Drawing information, sheets and scene (scene_setup.cpp).
@@ -245,7 +246,8 @@ class OpenVamo2D {
                                   const std::string& partName, int rotationMode, const double angles[3],
                                   const std::string offsets[3], const std::string parameters[26], Index** chain);
   // The part of template `parametric` with its part head first; null when
-  // the number names no line or the template cannot be read.
+  // the number names no line, the template cannot be read or the part head
+  // cannot be stored whole.
   Index* CreateParametricPart(int parametric, const std::string& nameEuc, const double values[26], int layer,
                               double thickness);
   bool ConvertParametricPart(const ConveyancePartValues& part, int layer, int color, int parametric,
@@ -289,8 +291,10 @@ class OpenVamo2D {
   int LiftPartFigureOntoBox(const struct ConveyancePartAttribute* attribute, const FPoint& offset, const FPoint& size,
                             Index* chain);
   // Lays the views of a kept equipment drawing (figure groups 0 top, 1
-  // front, 2 back, 3 right, 4 left) onto the faces of its box; 1.
-  int BuildEquipmentBox(const class EquipmentAttribute* attribute, Index* chain, bool markView0, bool applyScale,
+  // front, 2 back, 3 right, 4 left) onto the faces of its box; 1, or 0
+  // when the mark of the main view (a second `figgroupno`) could not be
+  // stored on some entity (the views are laid all the same).
+  [[nodiscard]] int BuildEquipmentBox(const class EquipmentAttribute* attribute, Index* chain, bool markView0, bool applyScale,
                         bool keepMainView);
   // Concrete bases, mounts and maintenance spaces drawn as flat outlines.
   int ConvertSupportBase(OTEntityProperty* figure);
@@ -399,8 +403,10 @@ class OpenVamo2D {
                           const OTEntityProperty* figure);
   // One `radius` (97) per bend of a multi-bend part (bends at the inner
   // points of the attribute's point list), fitted to the segment lengths.
-  // Nothing for a null attribute or fewer than three points.
-  void SetPartBendRadii(const struct ConveyancePartAttribute* attribute, int shapeCode, Index* entity);
+  // Nothing for a null attribute or fewer than three points. 0, or the
+  // store status of the radius that could not be stored (the radii before
+  // it stay).
+  [[nodiscard]] int SetPartBendRadii(const struct ConveyancePartAttribute* attribute, int shapeCode, Index* entity);
   // Service layer groups and systems (service_groups.cpp), run by the
   // route building: forms the connected systems of the two chains, numbers
   // them, puts every entity of one service on one layer group 1281..1536

@@ -289,7 +289,11 @@ bool OpenVamo2D::ConvertParametricEquipment(EquipmentAttribute* attribute, const
     return false;
   }
   if (attribute) ApplyEquipmentColor(attribute, part);
-  PaintChainColor(color, part);
+  if (!PaintChainColor(color, part)) {
+    FreeEntityChain(part);
+    AddConversionMessage(EquipmentFailureText());
+    return false;
+  }
   const double a = angles ? angles[0] : 0.0, b = angles ? angles[1] : 0.0, c = angles ? angles[2] : 0.0;
   RotateEntityChain(part, rotationMode, -a, -b, -c);
   MoveEntityChain(part, ToPoint3d(offset), 0);
@@ -324,16 +328,23 @@ Index* OpenVamo2D::CreateParametricPart(int parametric, const std::string& nameE
   }
   if (thickness > 0.0) ThickenCylinders(part, thickness);
 
+  // A part without its whole head (its name and type) is no part.
   Index* head = nullptr;
-  if (CreatePartHeadText(Point3d{0.0, 0.0, 0.0}, 0, nameEuc.c_str(), layer, kParametricModeNo, &head) == 0 &&
-      head) {
-    head->variant = kParametricHeadVariant;
-    SetPartSpecTexts(0, parametric, head);
-    int32_t type[3] = {0, 0, 0};
-    GetParametricPart(0, parametric, type);
-    (void)AddSubrecords(head, kKindType, {type});
-    LinkEntityChain(&part, head);
+  if (CreatePartHeadText(Point3d{0.0, 0.0, 0.0}, 0, nameEuc.c_str(), layer, kParametricModeNo, &head) != 0 ||
+      head == nullptr) {
+    FreeEntityChain(part);
+    return nullptr;
   }
+  head->variant = kParametricHeadVariant;
+  SetPartSpecTexts(0, parametric, head);
+  int32_t type[3] = {0, 0, 0};
+  GetParametricPart(0, parametric, type);
+  if (AddSubrecords(head, kKindType, {type}) != kDbOk) {
+    FreeEntityChain(head);
+    FreeEntityChain(part);
+    return nullptr;
+  }
+  LinkEntityChain(&part, head);
   return part;
 }
 
@@ -360,7 +371,11 @@ bool OpenVamo2D::ConvertParametricPart(const ConveyancePartValues& part, int lay
     AddConversionMessage(ConveyanceFailureText());
     return false;
   }
-  PaintChainColor(color, made);
+  if (!PaintChainColor(color, made)) {
+    FreeEntityChain(made);
+    AddConversionMessage(ConveyanceFailureText());
+    return false;
+  }
   RotateEntityChain(made, rotationMode, -a, -b, -c);
   MoveEntityChain(made, ToPoint3d(offset), 0);
   OrientChainToPartDirections(part.attribute, made);
@@ -385,7 +400,11 @@ bool OpenVamo2D::ConvertParametricPart(const ConveyancePartValues& part, int lay
       frame.m[r][1] = rows[r].y;
       frame.m[r][2] = rows[r].z;
     }
-    (void)AddSubrecords(made, kKindMat3, {&frame});
+    if (AddSubrecords(made, kKindMat3, {&frame}) != kDbOk) {
+      FreeEntityChain(made);
+      AddConversionMessage(ConveyanceFailureText());
+      return false;
+    }
   }
   *chain = made;
   return true;

@@ -151,7 +151,7 @@ int OpenVamo2D::WritePartAttributes(Index* entity, int serviceCombination, int s
                                     int partNumber, int jointTable, const std::string& sizeCode, int symbol,
                                     int secondValue, const ConveyancePartAttribute* attribute, int figureKind,
                                     const OTEntityProperty* figure) {
-  int32_t c[10] = {};
+  int32_t c[kServiceCombinationValues] = {};
   if (const int status = GetServiceCombination(serviceCombination, c); status != 0) return status;
   if (!entity) return static_cast<int>(kStAddSubrecordsNullEntity);
 
@@ -168,34 +168,37 @@ int OpenVamo2D::WritePartAttributes(Index* entity, int serviceCombination, int s
     if (status != kDbOk) return static_cast<int>(status);
   }
 
+  namespace combination = service_combination;
   JktypeRecord jk{};
-  jk.dat[0] = c[1];
-  jk.dat[1] = secondValue > 0 ? secondValue : c[2];
-  jk.dat[2] = 0;
-  jk.dat[3] = c[3];
-  jk.dat[4] = symbol > 0 ? symbol : c[4];
+  int32_t& jkPartCode = jk.dat[jktype_field::kPartCode];
+  int32_t& jkMaterial = jk.dat[jktype_field::kMaterial];
+  jkPartCode = c[combination::kPartCode];
+  jk.dat[jktype_field::kSymbolMode] = secondValue > 0 ? secondValue : c[combination::kSymbolMode];
+  jk.dat[jktype_field::kSingleLineCode] = 0;
+  jkMaterial = c[combination::kMaterial];
+  jk.dat[jktype_field::kSymbolNumber] = symbol > 0 ? symbol : c[combination::kSymbolNumber];
   ZflagRecord z{};
-  z.dat[0] = c[8];
-  z.dat[2] = attribute ? -attribute->elevationOffset : 0;
-  z.dat[3] = attribute && attribute->elevationFlag == 1 ? 1 : 0;
-  z.dat[4] = c[7];
-  z.dat[5] = c[6];
-  z.dat[6] = c[0];
-  z.dat[8] = c[9];
+  z.dat[zflag_field::kOldUsageCode] = c[combination::kOldUsageCode];
+  z.dat[zflag_field::kInsulationCode] = attribute ? -attribute->elevationOffset : 0;
+  z.dat[zflag_field::kInsulated] = attribute && attribute->elevationFlag == 1 ? 1 : 0;
+  z.dat[zflag_field::kFlangeSeries] = c[combination::kFlangeSeries];
+  z.dat[zflag_field::kCombinationExtra] = c[combination::kExtra];
+  z.dat[zflag_field::kUsage] = c[combination::kUsage];
+  z.dat[zflag_field::kServiceCombination] = c[combination::kServiceCombination];
 
   DbStatus status = kDbOk;
   const int k = shapeCode;
   if ((k >= 0 && k <= 9) || (k >= 50 && k <= 59)) {
     if (material > 0) {
-      jk.dat[3] = material;
-      if (partNumber > 0) jk.dat[0] = partNumber;
+      jkMaterial = material;
+      if (partNumber > 0) jkPartCode = partNumber;
     }
     if (WantsJoint(jointTable, partNumber, sizeCode))
       status = AddJointRecord(entity, jointTable, partNumber, sizeCode, attribute);
   } else if (k >= 10 && k <= 49) {
     if (partNumber > 0) {
-      if (TugiteTable::FindPos(partNumber) >= 0) jk.dat[0] = partNumber;
-      if (material > 0) jk.dat[3] = material;
+      if (TugiteTable::FindPos(partNumber) >= 0) jkPartCode = partNumber;
+      if (material > 0) jkMaterial = material;
     }
     if (WantsJoint(jointTable, partNumber, sizeCode))
       status = AddJointRecord(entity, jointTable, partNumber, sizeCode, attribute);
@@ -205,14 +208,14 @@ int OpenVamo2D::WritePartAttributes(Index* entity, int serviceCombination, int s
     }
   } else if (k >= 60) {
     if (k == 91) {
-      jk.dat[0] = 25;
-      jk.dat[3] = 30;
+      jkPartCode = 25;
+      jkMaterial = 30;
     } else if (k == 92) {
-      jk.dat[0] = 101;
-      jk.dat[3] = 101;
+      jkPartCode = 101;
+      jkMaterial = 101;
     } else if (partNumber > 0) {
-      jk.dat[0] = partNumber;
-      if (material > 0) jk.dat[3] = material;
+      jkPartCode = partNumber;
+      if (material > 0) jkMaterial = material;
     }
     if (attribute && jointTable >= 0) status = AddDuctRecord(entity, jointTable, k, *attribute);
   }
@@ -221,16 +224,18 @@ int OpenVamo2D::WritePartAttributes(Index* entity, int serviceCombination, int s
   // Material record and the part head's value. The first failing look-up
   // is kept: the three main records are then not written.
   MaterialInfo info;
-  int kept = GetMaterialInfo(jk.dat[3], &info);
-  if (!IsBuzai_Duct_Kaku(jk.dat[0])) {
+  int kept = GetMaterialInfo(jkMaterial, &info);
+  if (!IsBuzai_Duct_Kaku(jkPartCode)) {
     int32_t third = 0;
-    const int head = GetPartHead(jk.dat[0], nullptr, nullptr, nullptr, &third);
-    jk.dat[5] = third;
+    const int head = GetPartHead(jkPartCode, nullptr, nullptr, nullptr, &third);
+    jk.dat[jktype_field::kPartHeadValue] = third;
     if (kept == 0) kept = head;
   }
 
   if (attribute) {
-    if (!attribute->bendRadii.empty() || attribute->defaultRadius > 0.0) SetPartBendRadii(attribute, k, entity);
+    if (!attribute->bendRadii.empty() || attribute->defaultRadius > 0.0) {
+      if (const int bent = SetPartBendRadii(attribute, k, entity); bent != 0) return bent;
+    }
     if (attribute->extraSize > 0.0) {
       const double extra = attribute->extraSize;
       if (const DbStatus added = AddSubrecords(entity, kKindSize, {&extra}); added != kDbOk)
@@ -248,11 +253,11 @@ int OpenVamo2D::WritePartAttributes(Index* entity, int serviceCombination, int s
   return 0;
 }
 
-void OpenVamo2D::SetPartBendRadii(const ConveyancePartAttribute* attribute, int shapeCode, Index* entity) {
-  if (!attribute || !entity) return;
+int OpenVamo2D::SetPartBendRadii(const ConveyancePartAttribute* attribute, int shapeCode, Index* entity) {
+  if (!attribute || !entity) return kDbOk;
   const FPointArray& p = attribute->points;
   const int n = static_cast<int>(p.size());
-  if (n < 3) return;
+  if (n < 3) return kDbOk;
 
   // The radius wanted at bend i (1..n-2).
   double scale = 1.0;  // the current sheet's scale U / F
@@ -314,8 +319,11 @@ void OpenVamo2D::SetPartBendRadii(const ConveyancePartAttribute* attribute, int 
       radius = r;
       tangent = r / t;
     }
-    (void)AddSubrecords(entity, kKindRadius, {&radius});
+    // The part's bends are built from these radii: one that cannot be
+    // stored fails the part.
+    if (const DbStatus added = AddSubrecords(entity, kKindRadius, {&radius}); added != kDbOk) return added;
   }
+  return kDbOk;
 }
 
 int SetRouteSizeRecord(Index* entity, int32_t material, double x, double y) {

@@ -140,7 +140,7 @@ int CopyNamesAndTypes(Index* e, const Index* p) {
 }
 int MaterialOf(const Index* e) {
   JktypeRecord jk{};
-  return GetSubrecord(e, kKindJktype, 1, &jk) == 0 ? jk.dat[3] : 0;
+  return GetSubrecord(e, kKindJktype, 1, &jk) == 0 ? jk.dat[jktype_field::kMaterial] : 0;
 }
 
 // Puts every entity of the list at the front of *chain (last one first).
@@ -230,14 +230,14 @@ int OpenVamo2D::CreateConnectionEntity(Index* part, int connection, int selector
 
   // Flows: airflow of an air connection, water flow of a water one.
   bool hasAirflow = false;
-  if (k.dat[2] < 0 && k.dat[3] > 0) {
+  if (k.dat[kazu_field::kWaterFlow] < 0 && k.dat[kazu_field::kAirflow] > 0) {
     DfuuryouRecord d{};
-    d.fuuryou = k.dat[3];
+    d.fuuryou = k.dat[kazu_field::kAirflow];
     st = AddSubrecords(e, kKindDfuuryou, {&d});
     hasAirflow = true;
-  } else if (k.dat[3] < 0 && k.dat[2] > 0) {
+  } else if (k.dat[kazu_field::kAirflow] < 0 && k.dat[kazu_field::kWaterFlow] > 0) {
     KryuuryouRecord r{};
-    r.ryuuryou = k.dat[2];
+    r.ryuuryou = k.dat[kazu_field::kWaterFlow];
     st = AddSubrecords(e, kKindKryuuryou, {&r});
   }
   if (st != 0) return fail(st);
@@ -247,11 +247,11 @@ int OpenVamo2D::CreateConnectionEntity(Index* part, int connection, int selector
     double size = 0.0;
     if (GetSubrecord(part, kKindSize, 1, &size) == 0) {
       KsizehiRecord s{};
-      s.ksize[0] = k.dat[0];
+      s.ksize[0] = k.dat[kazu_field::kSize1];
       s.ksize[1] = size;
       st = AddSubrecords(e, kKindKsizehi, {&s});
     } else {
-      st = SetRouteSizeRecord(e, material, k.dat[0], k.dat[1]);
+      st = SetRouteSizeRecord(e, material, k.dat[kazu_field::kSize1], k.dat[kazu_field::kSize2]);
       if (st == kRouteSizeNotPositive) st = 0;  // no size: the route keeps none
     }
     if (st != 0) return fail(st);
@@ -312,8 +312,8 @@ bool HasExactRouteSize(const Index* route) {
   KsizehiRecord s{};
   KazuRecord k{};
   if (GetSubrecord(route, kKindKsizehi, 1, &s) != 0 || GetSubrecord(route, kKindKazu, 1, &k) != 0) return false;
-  if (s.ksize[0] != k.dat[0]) return false;
-  if (IsKanzai_Haikan_Reibaikan(MaterialOf(route))) return s.ksize[1] == k.dat[1];
+  if (s.ksize[0] != k.dat[kazu_field::kSize1]) return false;
+  if (IsKanzai_Haikan_Reibaikan(MaterialOf(route))) return s.ksize[1] == k.dat[kazu_field::kSize2];
   return true;
 }
 
@@ -410,7 +410,7 @@ int ClampBendJointRadii(Index* run) {
   if (GetSubrecord(first, kKindKsizehi, 1, &size) == 0) {
     least = IsKanzai_Haikan_Reibaikan(MaterialOf(first)) ? (size.ksize[0] + size.ksize[1]) / 2.0 : size.ksize[0] / 2.0;
   }
-  if (GetSubrecord(first, kKindJktype, 1, &jk) == 0 && IsTansen(jk.dat[2])) least = 0.0;
+  if (GetSubrecord(first, kKindJktype, 1, &jk) == 0 && IsTansen(jk.dat[jktype_field::kSingleLineCode])) least = 0.0;
   for (Index* node = run; node != nullptr; node = node->next) {
     JointRecord joint{};
     if (ClassOf(node) != kNodeClass || GetSubrecord(node, kKindJoint, 1, &joint) != 0) continue;
@@ -717,8 +717,9 @@ int OpenVamo2D::BuildTransitionStructure(int shapeCode, Index* part, Index** cha
           // A reducer ('='): the further connections are plain duct.
           JktypeRecord jk{};
           if (GetSubrecord(part, kKindJktype, 1, &jk) == 0) {
-            jk.dat[0] = 25;
-            jk.dat[3] = 30;
+            jk.dat[jktype_field::kPartCode] = 25;
+            jk.dat[jktype_field::kMaterial] = 30;
+            // Over the record just read, in place: nothing that can fail.
             (void)ReplaceSubrecord(part, kKindJktype, 1, &jk);
           }
         }
@@ -739,7 +740,11 @@ int OpenVamo2D::BuildTransitionStructure(int shapeCode, Index* part, Index** cha
     if (route != nullptr && ReadPlinePoints(route, 3, &s, &e) && Unit(Sub(s, e), &u)) {
       Vec3Record r{};
       PointToArray(u, r.v);
-      (void)AddSubrecords(f, kKindVec, {&r});
+      // The fitting's direction: without it the fitting cannot be built.
+      if (const DbStatus added = AddSubrecords(f, kKindVec, {&r}); added != kDbOk) {
+        FreeMade(&made);
+        return added;
+      }
     }
     CopyFirst(f, part, kKindHagoita, 256, false);
   }
@@ -756,15 +761,20 @@ int OpenVamo2D::BuildDirectedStructure(Index* part, Index** chain) {
     Unit(Sub(v1, l1), &v);
   Index* made = nullptr;
   Index* f = nullptr;
+  DbStatus directed = kDbOk;  // the fitting's direction, which it cannot be built without
   const int st = BuildStar(
       this, part, [](int i) { return i == 2 ? 1 : 0; },
-      [v](Index* fitting) {
+      [v, &directed](Index* fitting) {
         Vec3Record r{};
         PointToArray(v, r.v);
-        (void)AddSubrecords(fitting, kKindVec, {&r});
+        directed = AddSubrecords(fitting, kKindVec, {&r});
       },
       &made, &f);
   if (st != 0) return st;
+  if (directed != kDbOk) {
+    FreeMade(&made);
+    return directed;
+  }
   for (Index* route : RoutesOf(made)) {
     FaceRouteSection(this, route, v, 4, 3);
   }
@@ -880,6 +890,8 @@ int OpenVamo2D::BuildTwoPortStructure(Index* part, Index** chain) {
       GetSubrecord(route, kKindPline, 3, &p3);
       GetSubrecord(route, kKindPline, 4, &p4);
       p3.children = p4.children = nullptr;
+      // The two side lines swap places, each in place over a line just
+      // read and without children: nothing that can fail.
       (void)ReplaceSubrecord(route, kKindPline, 3, &p4);
       (void)ReplaceSubrecord(route, kKindPline, 4, &p3);
     }

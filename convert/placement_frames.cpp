@@ -309,14 +309,17 @@ int OpenVamo2D::BuildEquipmentBox(const EquipmentAttribute* attribute, Index* ch
     view[n] = Product(v, place);
   }
 
+  // Every view is laid even when a mark cannot be stored; the answer then
+  // says that the drawing is placed without it.
+  int result = 1;
   for (Index* e = chain; e != nullptr; e = e->next) {
     int32_t group = -1;
     if (GetSubrecord(e, kKindFiggroupno, 1, &group) != 0) continue;
     if (group < 0 || group >= kViewCount) continue;
     TransformEntity(e, 1, &view[group]);
     if ((markView0 && group == 0) || (!markView0 && group == mainView)) {
-      (void)AddSubrecords(e, kKindFiggroupno, {&group});
+      if (AddSubrecords(e, kKindFiggroupno, {&group}) != kDbOk) result = 0;
     }
   }
-  return 1;
+  return result;
 }

@@ -116,7 +116,7 @@ int BuildRunPorts(OpenVamo2D* converter, Index* entity, const OTEntityProperty* 
     for (int32_t n = 1; n <= count; ++n) {
       KazuRecord sizes{};
       if (const DbStatus st = GetSubrecord(entity, kKindKazu, n, &sizes); st != kDbOk) return static_cast<int>(st);
-      sizes.dat[0] = sizes.dat[1];
+      sizes.dat[kazu_field::kSize1] = sizes.dat[kazu_field::kSize2];
       if (const DbStatus st = ReplaceSubrecord(entity, kKindKazu, n, &sizes); st != kDbOk)
         return static_cast<int>(st);
     }
@@ -235,11 +235,11 @@ int DirectionsToStubPorts(Index* entity, const ConveyancePartAttribute& part, ui
   }
   KazuRecord sizes{};
   for (double& v : sizes.dat) v = -1.0;
-  sizes.dat[0] = part.shapeValues[1];
-  sizes.dat[1] = part.shapeValues[2];
+  sizes.dat[kazu_field::kSize1] = part.shapeValues[1];
+  sizes.dat[kazu_field::kSize2] = part.shapeValues[2];
   if (k == 91) {
-    sizes.dat[0] = std::fmin(part.shapeValues[1], part.shapeValues[2]) / 3.0;
-    sizes.dat[1] = 0.0;
+    sizes.dat[kazu_field::kSize1] = std::fmin(part.shapeValues[1], part.shapeValues[2]) / 3.0;
+    sizes.dat[kazu_field::kSize2] = 0.0;
   }
   const Vec3Record ends[2] = {d1, d2};
   for (int i = 0; i < 2; ++i) {

@@ -241,9 +241,9 @@ Index* OpenVamo2D::BuildEquipmentPartHead(const EquipmentAttribute* attribute, i
   if (ReadCategoryEntry(attribute->classification, attribute->code, values) == 1) {
     std::memcpy(type.dat, values, sizeof(values));
   } else {
-    type.dat[0] = 0;
-    type.dat[1] = kUnknownCategory;
-    type.dat[2] = 0;
+    type.dat[type_field::kGroup] = 0;
+    type.dat[type_field::kPartClass] = kUnknownCategory;
+    type.dat[type_field::kSetNumber] = 0;
   }
   head = AddOrFree(head, kKindType, &type);
   if (head != nullptr) head->variant = kVariantEquipmentHead;
@@ -348,7 +348,9 @@ Index* OpenVamo2D::BuildMappedPartHead(const ConveyancePartAttribute* attribute,
   if (values != nullptr) {
     for (int i = 0; i < 3; ++i) type.dat[i] = TruncateToInt(values[3 + i]);
   }
-  if (type.dat[0] == 0 && type.dat[1] == 0 && type.dat[2] == 0) type.dat[1] = kUnknownCategory;
+  if (type.dat[type_field::kGroup] == 0 && type.dat[type_field::kPartClass] == 0 &&
+      type.dat[type_field::kSetNumber] == 0)
+    type.dat[type_field::kPartClass] = kUnknownCategory;
   head = AddOrFree(head, kKindType, &type);
   if (head != nullptr) head->variant = kVariantPartHead;
   return head;

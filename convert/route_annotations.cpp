@@ -179,7 +179,7 @@ int BuildSizeLines(const Index* entity, const SizeLabels& labels, std::string* t
 
   const LineSetting heightLine = ReadLineSetting("SEktakasa");
   LineSetting slopeLine = ReadLineSetting("SEkkoubai");
-  const int materialClass = CheckMaterial(jk->dat[3], 3);
+  const int materialClass = CheckMaterial(jk->dat[jktype_field::kMaterial], 3);
   const char* times = Jp("×");
   const char* phi = Jp("φ");
 
@@ -275,7 +275,7 @@ int ConfirmTextDimensions(const Index* entity, std::string* text) {
 
   const LineSetting heightLine = ReadLineSetting("SEktakasa");
   LineSetting slopeLine = ReadLineSetting("SEkkoubai");
-  const int materialClass = CheckMaterial(jk->dat[3], 3);
+  const int materialClass = CheckMaterial(jk->dat[jktype_field::kMaterial], 3);
   const double size1 = Shown(size->ksize[0], 1);
   const double size2 = Shown(size->ksize[1], 1);
   if ((materialClass & kMaterialClassRectDuct) != 0) {
@@ -543,9 +543,10 @@ int BuildConfirmText(Index* entity, int type, const Matrix4d& placement, const M
     JktypeRecord jk;
     DbStatus st = GetSubrecord(entity, kKindJktype, 1, &jk);
     if (st != 0) return st;
-    const int materialClass = CheckMaterial(jk.dat[3], 3);
+    const int materialClass = CheckMaterial(jk.dat[jktype_field::kMaterial], 3);
     // A duct drawn with double lines is annotated on its working line.
-    const int occurrence = (!IsTansen(jk.dat[2]) && IsDuctMaterialClass(materialClass)) ? 2 : 1;
+    const int occurrence =
+        (!IsTansen(jk.dat[jktype_field::kSingleLineCode]) && IsDuctMaterialClass(materialClass)) ? 2 : 1;
     const PLine* line = RecordOf<PLine>(entity, kKindPline, occurrence);
     if (line == nullptr) return kStGetSubrecordMissing;
     const Point3d start = PointFromArray(line->s);
@@ -561,11 +562,13 @@ int BuildConfirmText(Index* entity, int type, const Matrix4d& placement, const M
     if (angle > kUpsideDownStart && angle <= kUpsideDownEnd) angle = NormalizeAngleDeg(angle + 180.0);
 
     const KsizehiRecord* size = RecordOf<KsizehiRecord>(entity, kKindKsizehi);
-    if (!IsTansen(jk.dat[2]) && !IsKanzai_Duct_Kaku(jk.dat[3], 0) && size != nullptr) {
+    if (!IsTansen(jk.dat[jktype_field::kSingleLineCode]) && !IsKanzai_Duct_Kaku(jk.dat[jktype_field::kMaterial], 0) &&
+        size != nullptr) {
       // Beside the pipe, clear of its outline, on the left of the reading
       // direction.
-      const double distance =
-          IsKanzai_Haikan_Reibaikan(jk.dat[3], 0) ? (size->khi[0] + size->khi[1]) / 2.0 : size->ksize[1] / 2.0;
+      const double distance = IsKanzai_Haikan_Reibaikan(jk.dat[jktype_field::kMaterial], 0)
+                                  ? (size->khi[0] + size->khi[1]) / 2.0
+                                  : size->ksize[1] / 2.0;
       Point3d offset;
       PointAtAngle(DegToRad(angle + 90.0), distance, &offset);
       MultiplyPointMatrix(offset, placement, &offset);

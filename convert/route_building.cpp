@@ -372,25 +372,32 @@ void OpenVamo2D::SplitRoutesAtJoints(Index** routes, Index** nodes) {
       Index* w2 = nullptr;
       Index* k = nullptr;
       if (SplitRouteAtBranch(w, endNode, x, &w2, &k) != 0 || w2 == nullptr || k == nullptr) break;
-      if (CountSubrecords(w, kKindName) > 0) (void)AddSubrecords(w2, kKindName, {"KAN"});
+      // The pieces take the route's records. One that cannot be stored
+      // (out of memory) leaves them linked, so the run stays whole, and
+      // counts the joint among the fittings the closing messages report.
+      DbStatus copied = kDbOk;
+      auto keep = [&copied](DbStatus st) {
+        if (copied == kDbOk) copied = st;
+      };
+      if (CountSubrecords(w, kKindName) > 0) keep(AddSubrecords(w2, kKindName, {"KAN"}));
       for (int32_t kind : {static_cast<int32_t>(kKindJktable), static_cast<int32_t>(kKindKazu),
                            static_cast<int32_t>(kKindReal), static_cast<int32_t>(kKindKsan)}) {
         DeleteSubrecordsOfKind(w2, kind);
         const int count = CountSubrecords(w, kind);
         for (int i = 1; i <= count; ++i) {
           SubrecordNode* node = FindNthSubrecord(w->firstSubrecord, kind, i);
-          if (node != nullptr) (void)AddSubrecords(w2, kind, {node->data});
+          if (node != nullptr) keep(AddSubrecords(w2, kind, {node->data}));
         }
       }
       uint64_t element = 0;
       const bool hasElement = GetSubrecord(w, kKindT2dgroupno, 1, &element) == 0;
       if (hasElement) {
-        (void)SetSubrecords(w2, kKindT2dgroupno, {&element});
+        keep(SetSubrecords(w2, kKindT2dgroupno, {&element}));
         if (m_db != nullptr) m_db->AddEntityLink(element, IdOf(w2));
       }
       ZflagRecord z{};
       if (GetSubrecord(joint, kKindZflag, 2, &z) == 0) {
-        (void)SetSubrecords(k, kKindZflag, {nullptr, &z});
+        keep(SetSubrecords(k, kKindZflag, {nullptr, &z}));
       } else {
         DeleteSubrecord(k, kKindZflag, 2);
       }
@@ -400,15 +407,16 @@ void OpenVamo2D::SplitRoutesAtJoints(Index** routes, Index** nodes) {
       if (first != nullptr) {
         MkanRecord m{};
         m.kanidx = IdOf(first);
-        (void)AddSubrecords(k, kKindEkan, {&m});
+        keep(AddSubrecords(k, kKindEkan, {&m}));
         RelinkRouteEnd(first, joint, k);
         JointRecord jr{};
-        if (GetSubrecord(joint, kKindJoint, 1, &jr) == 0) (void)AddSubrecords(k, kKindJoint, {&jr});
+        if (GetSubrecord(joint, kKindJoint, 1, &jr) == 0) keep(AddSubrecords(k, kKindJoint, {&jr}));
         if (hasElement && m_db != nullptr) m_db->AddEntityLink(element, IdOf(k));
         ResolveDuctJunction(k, routes, 1);
         if (nextJoint == joint) nextJoint = nullptr;
         RemoveEntity(nodes, joint);
       }
+      if (copied != kDbOk) ++m_failedFittings;
       break;
     }
     joint = nextJoint;
@@ -451,43 +459,48 @@ void OpenVamo2D::JoinAdjacentFittings(Index** routes, Index** nodes, int* positi
 void CopyNodeJointTypeToRoute(const Index* node, Index* route) {
   JktypeRecord n{}, r{};
   if (GetSubrecord(node, kKindJktype, 1, &n) != 0 || GetSubrecord(route, kKindJktype, 1, &r) != 0) return;
-  if (IsDuctMaterial(r.dat[3])) return;
-  r.dat[0] = n.dat[0];
-  r.dat[1] = n.dat[1];
-  r.dat[5] = n.dat[5];
+  if (IsDuctMaterial(r.dat[jktype_field::kMaterial])) return;
+  r.dat[jktype_field::kPartCode] = n.dat[jktype_field::kPartCode];
+  r.dat[jktype_field::kSymbolMode] = n.dat[jktype_field::kSymbolMode];
+  r.dat[jktype_field::kPartHeadValue] = n.dat[jktype_field::kPartHeadValue];
+  // Over the record just read, in place: nothing that can fail.
   (void)ReplaceSubrecord(route, kKindJktype, 1, &r);
 }
 
 void CopyRouteMaterialToNode(const Index* route, Index* node) {
   JktypeRecord n{}, r{};
   if (GetSubrecord(node, kKindJktype, 1, &n) != 0 || GetSubrecord(route, kKindJktype, 1, &r) != 0) return;
-  if (IsDuctPart(n.dat[0])) return;
-  n.dat[3] = r.dat[3];
-  n.dat[4] = r.dat[4];
+  if (IsDuctPart(n.dat[jktype_field::kPartCode])) return;
+  n.dat[jktype_field::kMaterial] = r.dat[jktype_field::kMaterial];
+  n.dat[jktype_field::kSymbolNumber] = r.dat[jktype_field::kSymbolNumber];
+  // Over the record just read, in place: nothing that can fail.
   (void)ReplaceSubrecord(node, kKindJktype, 1, &n);
 }
 
 void CopyRouteAttributes(const Index* source, Index* target) {
   JktypeRecord s{}, t{};
   if (GetSubrecord(source, kKindJktype, 1, &s) != 0 || GetSubrecord(target, kKindJktype, 1, &t) != 0) return;
-  if (IsDuctMaterial(t.dat[3])) return;
-  const bool materialChanged = s.dat[3] != t.dat[3];
+  if (IsDuctMaterial(t.dat[jktype_field::kMaterial])) return;
+  const bool materialChanged = s.dat[jktype_field::kMaterial] != t.dat[jktype_field::kMaterial];
   JktypeRecord copy = s;
-  copy.dat[2] = t.dat[2];
+  copy.dat[jktype_field::kSingleLineCode] = t.dat[jktype_field::kSingleLineCode];
   if (ReplaceSubrecord(target, kKindJktype, 1, &copy) != 0 || !materialChanged) return;
   KazuRecord kazu{};
   GetSubrecord(target, kKindKazu, 1, &kazu);
-  if (SetRouteSizeRecord(target, copy.dat[3], kazu.dat[0], kazu.dat[1]) != 0) return;
+  if (SetRouteSizeRecord(target, copy.dat[jktype_field::kMaterial], kazu.dat[kazu_field::kSize1],
+                         kazu.dat[kazu_field::kSize2]) != 0)
+    return;
   if (CalcRouteAirflow(target) != 0) return;
   BuildRouteOutline(target, nullptr, nullptr);
 }
 
-void CopyJointTypeAndSize(const Index* source, Index* target) {
+DbStatus CopyJointTypeAndSize(const Index* source, Index* target) {
   JktypeRecord s{};
-  if (GetSubrecord(source, kKindJktype, 1, &s) != 0 || CountSubrecords(target, kKindJktype) == 0) return;
-  if (ReplaceSubrecord(target, kKindJktype, 1, &s) != 0) return;
+  if (GetSubrecord(source, kKindJktype, 1, &s) != 0 || CountSubrecords(target, kKindJktype) == 0) return kDbOk;
+  if (const DbStatus st = ReplaceSubrecord(target, kKindJktype, 1, &s); st != kDbOk) return st;
   KsizehiRecord k{};
-  if (GetSubrecord(source, kKindKsizehi, 1, &k) == 0) (void)SetSubrecords(target, kKindKsizehi, {&k});
+  if (GetSubrecord(source, kKindKsizehi, 1, &k) != 0) return kDbOk;
+  return SetSubrecords(target, kKindKsizehi, {&k});
 }
 
 void OpenVamo2D::PropagateRouteAttributes(Index* routes, Index* nodes) {
@@ -515,6 +528,9 @@ void OpenVamo2D::PropagateRouteAttributes(Index* routes, Index* nodes) {
     if (NodeRouteIds(n).size() > 1 || part || CountSubrecords(c, kKindName) == 0) {
       CopyRouteMaterialToNode(c, n);
     } else {
+      // Written over the node's joint type in place; only a node without
+      // one needs room. Out of memory that node stays without, which the
+      // conversion meets anyway for a node whose route has none.
       JktypeRecord j{};
       if (GetSubrecord(c, kKindJktype, 1, &j) == 0) (void)SetSubrecords(n, kKindJktype, {&j});
     }
@@ -557,6 +573,8 @@ void OpenVamo2D::JoinVerticalRoutes(Index** routes, Index** nodes) {
       }
     }
     if (CountSubrecords(run, kKindReal) == 0) {
+      // A working mark that only asks for the run's section label: out of
+      // memory the run is built whole, without the label.
       const int32_t mark = 0;
       (void)AddSubrecords(run, kKindInt, {&mark});
     }

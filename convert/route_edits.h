@@ -5,6 +5,8 @@
 // pending_converters.cpp).
 #include <cstdint>
 
+#include "store/status.h"
+
 struct Index;
 struct Point3d;
 
@@ -17,7 +19,10 @@ int ClampBendJointRadii(Index* run);
 void CopyNodeJointTypeToRoute(const Index* node, Index* route);
 void CopyRouteMaterialToNode(const Index* route, Index* node);
 void CopyRouteAttributes(const Index* source, Index* target);
-void CopyJointTypeAndSize(const Index* source, Index* target);
+// The whole `jktype` and the `ksizehi` of the source: 0 (also when there
+// is nothing to copy), or the store status of the write that failed (the
+// joint type may then be copied without the size).
+[[nodiscard]] DbStatus CopyJointTypeAndSize(const Index* source, Index* target);
 // The airflow record of a route whose material changed.
 int CalcRouteAirflow(Index* route);
 // Deletes the node's first `mkan` when it names the route, and its first

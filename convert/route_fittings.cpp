@@ -75,19 +75,22 @@ Point3d Foot(const Point3d& a, const Point3d& b, const Point3d& q) {
 int32_t MaterialOf(const Index* route) {
   JktypeRecord j{};
   if (route == nullptr || GetSubrecord(route, kKindJktype, 1, &j) != 0) return 0;
-  return j.dat[3];
+  return j.dat[jktype_field::kMaterial];
 }
 
 bool Has(const Index* e, int32_t kind) { return e != nullptr && CountSubrecords(e, kind) > 0; }
 bool IsFittingNode(const Index* e) { return Has(e, kKindDuct) || Has(e, kKindJoint); }
 
-// Copies every subrecord of the kind from one entity to the end of the other.
-void CopyKind(const Index* from, Index* to, int32_t kind) {
+// Copies every subrecord of the kind from one entity to the end of the
+// other. 0, or the status of the copy that failed (those before it stay).
+DbStatus CopyKind(const Index* from, Index* to, int32_t kind) {
   const int count = CountSubrecords(from, kind);
   for (int i = 1; i <= count; ++i) {
     SubrecordNode* node = FindNthSubrecord(from->firstSubrecord, kind, i);
-    if (node != nullptr) (void)AddSubrecords(to, kind, {node->data});
+    if (node == nullptr) continue;
+    if (const DbStatus st = AddSubrecords(to, kind, {node->data}); st != kDbOk) return st;
   }
+  return kDbOk;
 }
 
 // Gives the entity back the subrecords (and class) of its copy and frees
@@ -261,29 +264,44 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
           continue;
         }
         if (Has(s, kKindName)) PutFirst(piece, kKindName, "KAN");
+        // The piece takes the route's records. One that cannot be stored
+        // (out of memory) leaves the pieces linked, so the run stays whole,
+        // and counts the fitting among those the closing messages report.
+        DbStatus copied = kDbOk;
         for (int32_t kind : {static_cast<int32_t>(kKindJktable), static_cast<int32_t>(kKindKazu),
                              static_cast<int32_t>(kKindReal), static_cast<int32_t>(kKindKsan)}) {
           DeleteSubrecordsOfKind(piece, kind);
-          CopyKind(s, piece, kind);
+          if (copied == kDbOk) copied = CopyKind(s, piece, kind);
         }
         if (hasElement) {
-          (void)SetSubrecords(piece, kKindT2dgroupno, {&element});
+          if (copied == kDbOk) copied = SetSubrecords(piece, kKindT2dgroupno, {&element});
           if (m_db != nullptr) m_db->AddEntityLink(element, IdOf(piece));
         }
+        if (copied != kDbOk) ++m_failedFittings;
         LinkEntityChain(routes, piece);
         LinkEntityChain(nodes, n);
       }
       // A fitting that is itself the route's end node stays as it is.
       if (n == nullptr || n == p) continue;
 
-      // 4. The node takes over the fitting's log line and 2D copy.
+      // 4. The node takes over the fitting's log line and 2D copy. When it
+      // cannot (out of memory) the fitting stays as it is, with both, so
+      // that a fitting that then cannot be built is still logged and kept
+      // in 2D.
+      const int textsBefore = CountSubrecords(n, kKindString);
+      DbStatus taken = kDbOk;
       char* text = nullptr;
       if (GetSubrecord(p, kKindString, 1, &text) == 0 && text != nullptr) {
-        (void)AddSubrecords(n, kKindString, {text});
+        taken = AddSubrecords(n, kKindString, {text});
         DbFree(text);
       }
       uint64_t ino = 0;
-      if (GetSubrecord(p, kKindIno, 1, &ino) == 0) (void)AddSubrecords(n, kKindIno, {&ino});
+      if (taken == kDbOk && GetSubrecord(p, kKindIno, 1, &ino) == 0) taken = AddSubrecords(n, kKindIno, {&ino});
+      if (taken != kDbOk) {
+        while (CountSubrecords(n, kKindString) > textsBefore)
+          DeleteSubrecord(n, kKindString, CountSubrecords(n, kKindString));
+        continue;
+      }
       DeleteSubrecordsOfKind(p, kKindJktable);
 
       // 5. The fitting's route now ends at the node.
@@ -303,9 +321,11 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
           if (pHas) {
             passed = pd;
             MkanRecord m{};
-            if (passed.para[19] != 0.0 && GetSubrecord(n, kKindMkan, 1, &m) == 0) {
+            // The main link becomes an end link; out of memory it stays a
+            // main link rather than being lost.
+            if (passed.para[19] != 0.0 && GetSubrecord(n, kKindMkan, 1, &m) == 0 &&
+                AddSubrecords(n, kKindEkan, {&m}) == kDbOk) {
               DeleteSubrecord(n, kKindMkan, 1);
-              (void)AddSubrecords(n, kKindEkan, {&m});
             }
             passed.para[19] = 0.0;
             const int32_t zero = 0;
@@ -314,19 +334,27 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
             passed.type = MakeDuctType(1, 2, kEmptyBranchSubType);
           }
           PutFirst(n, kKindDuct, &passed);
+          // The fitting's data the node's solid is built from: one that
+          // cannot be stored (out of memory) counts the fitting among those
+          // the closing messages report.
+          DbStatus passedOn = kDbOk;
           ZflagRecord z{};
           if (GetSubrecord(p, kKindZflag, 2, &z) == 0) {
             if (CountSubrecords(n, kKindZflag) >= 2) {
+              // Over an existing record, in place: nothing that can fail.
               (void)ReplaceSubrecord(n, kKindZflag, 2, &z);
             } else {
-              (void)AddSubrecords(n, kKindZflag, {&z});
+              passedOn = AddSubrecords(n, kKindZflag, {&z});
             }
           }
           KsanRecord k{};
-          if (GetSubrecord(p, kKindKsan, 1, &k) == 0) (void)AddSubrecords(n, kKindKsan, {&k});
+          if (passedOn == kDbOk && GetSubrecord(p, kKindKsan, 1, &k) == 0) passedOn = AddSubrecords(n, kKindKsan, {&k});
+          if (passedOn != kDbOk) ++m_failedFittings;
         } else if (!pHas || pd.type != nd.type) {
           DuctRecord empty{};
           empty.type = MakeDuctType(1, 2, kEmptyBranchSubType);
+          // The node has a duct record (nHas), overwritten in place:
+          // nothing that can fail.
           (void)ReplaceSubrecord(n, kKindDuct, 1, &empty);
         }
       } else {
@@ -399,13 +427,7 @@ int OpenVamo2D::MoveNodeConnections(Index* keeper, Index* removed, Index** route
     if (wFlex && !Has(keeperRoute, kKindName)) st = AddSubrecords(keeperRoute, kKindName, {"KAN"});
     if (st == 0 && keeperFlex && !Has(w, kKindName)) st = AddSubrecords(w, kKindName, {"KAN"});
     const bool kn = Has(keeperRoute, kKindName), wn = Has(w, kKindName);
-    if (st == 0 && kn != wn) {
-      if (kn) {
-        CopyJointTypeAndSize(keeperRoute, w);
-      } else {
-        CopyJointTypeAndSize(w, keeperRoute);
-      }
-    }
+    if (st == 0 && kn != wn) st = kn ? CopyJointTypeAndSize(keeperRoute, w) : CopyJointTypeAndSize(w, keeperRoute);
   }
   if (st == 0 && Len(v) > kSamePoint && Has(keeper, kKindJoint)) {
     Point3d now{};
@@ -525,15 +547,20 @@ int OpenVamo2D::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Index*
   }
   ZflagRecord wz{}, mz{};
   if (st == 0 && HasOneConnection(m) && GetSubrecord(w, kKindZflag, 1, &wz) == 0 &&
-      (GetSubrecord(m, kKindZflag, 1, &mz) != 0 || wz.dat[6] != mz.dat[6])) {
-    for (int i : {0, 4, 5, 6, 8}) mz.dat[i] = wz.dat[i];
+      (GetSubrecord(m, kKindZflag, 1, &mz) != 0 || wz.dat[zflag_field::kUsage] != mz.dat[zflag_field::kUsage])) {
+    for (int i : {zflag_field::kOldUsageCode, zflag_field::kFlangeSeries, zflag_field::kCombinationExtra,
+                  zflag_field::kUsage, zflag_field::kServiceCombination}) {
+      mz.dat[i] = wz.dat[i];
+    }
     st = PutFirst(m, kKindZflag, &mz);
     if (st == 0) {
       DeleteSubrecordsOfKind(m, kKindNumbername);
-      CopyKind(w, m, kKindNumbername);
+      st = CopyKind(w, m, kKindNumbername);
+    }
+    if (st == 0) {
       JktypeRecord mj{};
       if (GetSubrecord(m, kKindJktype, 1, &mj) == 0) {
-        mj.dat[3] = MaterialOf(w);
+        mj.dat[jktype_field::kMaterial] = MaterialOf(w);
         st = ReplaceSubrecord(m, kKindJktype, 1, &mj);
       }
     }
@@ -619,9 +646,11 @@ int OpenVamo2D::JoinFittingPair(Index* a, Index* b, Index** routes, Index** node
         if (GetSubrecord(t, kKindPline, n, &line) != 0) continue;
         line.children = nullptr;
         if (CountSubrecords(u, kKindPline) >= n) {
+          // Over an existing line, in place and without children: nothing
+          // that can fail.
           (void)ReplaceSubrecord(u, kKindPline, n, &line);
-        } else {
-          (void)AddSubrecords(u, kKindPline, {&line});
+        } else if (const DbStatus added = AddSubrecords(u, kKindPline, {&line}); added != kDbOk) {
+          return static_cast<int>(added);
         }
       }
       if (Has(t, kKindKsizehi)) PutFirst(u, kKindKsizehi, &ts);
@@ -665,6 +694,8 @@ Index* OpenVamo2D::GatherVerticalRunIn(Index* node, uint64_t routeId, const Poin
       PointToArray(s, line.s);
       PointToArray(e, line.e);
       line.children = nullptr;
+      // Both records are turned over where they were just read, in place
+      // (the line without children): nothing that can fail.
       (void)ReplaceSubrecord(r, kKindPline, 1, &line);
       BidxRecord idx{};
       if (GetSubrecord(r, kKindBidx, 1, &idx) == 0) {

@@ -21,6 +21,7 @@
 #include "platform/messages.h"
 #include "solids/common/finish_chain.h"
 #include "solids/common/fitting_record.h"
+#include "solids/fittings/hopper.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -43,9 +44,9 @@ Index* LinkedRouteInChain(Index* fitting, int32_t kind, int32_t n, Index* routes
   return FindEntityInChain(routes, link.kanidx);
 }
 
-// The hopper's builder may lengthen it (duct value 1); the fitting is moved
-// along the routes it shortens by half the growth, together with its
-// solids.
+// The hopper's builder may lengthen it (hopper_param::kLength); the
+// fitting is moved along the routes it shortens by half the growth,
+// together with its solids.
 int ShortenHopperRoutes(Index* fitting, double storedLength, const FittingWorkRecord& work,
                         Index* routes, Index* built) {
   Index* main = LinkedRouteInChain(fitting, kKindMkan, 1, routes);
@@ -58,7 +59,7 @@ int ShortenHopperRoutes(Index* fitting, double storedLength, const FittingWorkRe
     other = second;
   }
   if (along == nullptr && other == nullptr) return 0;
-  const double distance = (work.param[0] - storedLength) * 0.5;
+  const double distance = (work.param[hopper_param::kLength] - storedLength) * 0.5;
   const int status = ShiftFittingAlongRoutes(distance, fitting, other, along, built);
   // 1: a route would turn inside out; the fitting then stays where it is.
   return status == 1 ? 0 : status;
@@ -118,7 +119,7 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
   FittingWorkRecord work{};
   if (const int32_t st = PrepareFittingWorkRecord(fitting, routes, &work); st != 0) return fail(st);
 
-  const bool singleLine = IsTansen(jktype.dat[2]);
+  const bool singleLine = IsTansen(jktype.dat[jktype_field::kSingleLineCode]);
   if (const int32_t st = RunFittingBuilder(fitting, routes, &work, out); st != 0) {
     // A kind whose builder is not part of the program keeps its record, so
     // that the fitting can still be built once the builder exists.
@@ -130,7 +131,7 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
     ReclassifyChainEntities(*out, kClassDuct);
     SetChainPenGroup(kSingleLinePenGroup, *out);
   } else if (GetDuctType_Kind(work.ductType) == kKindHopper) {
-    if (const int st = ShortenHopperRoutes(fitting, duct.para[0], work, *routes, *out); st != 0) {
+    if (const int st = ShortenHopperRoutes(fitting, duct.para[hopper_param::kLength], work, *routes, *out); st != 0) {
       return fail(st);
     }
   }

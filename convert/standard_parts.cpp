@@ -133,10 +133,13 @@ Index* CreateLibraryPart(int partNumber, const std::string& partName, int layer,
   return solid;
 }
 
-void PaintChainColor(int color, Index* chain) {
-  if (color <= 0) return;
+bool PaintChainColor(int color, Index* chain) {
+  if (color <= 0) return true;
   const int32_t value = color;
-  for (Index* e = chain; e != nullptr; e = e->next) (void)SetSubrecords(e, kKindColor, {&value});
+  for (Index* e = chain; e != nullptr; e = e->next) {
+    if (SetSubrecords(e, kKindColor, {&value}) != kDbOk) return false;
+  }
+  return true;
 }
 
 bool SetPartText(Database* db, const std::string& name, const StandardPartAttribute& part) {
@@ -200,7 +203,7 @@ int FinishStoredPart(const FPointArray& frame, const Matrix4d& scale, const std:
     LinkEntityChain(chain, head);
     result = 0;
   }
-  PaintChainColor(color, *chain);
+  if (!PaintChainColor(color, *chain)) result = 1;
   if (HasNonUnitDiagonal(scale)) TransformChainLinear(*chain, scale);
   OrientChainToFrame(frame, *chain);
   if (!frame.empty()) MoveEntityChain(*chain, ToPoint(frame[0]), 0);
@@ -271,11 +274,16 @@ int OpenVamo2D::ConvertMappedStandardEquipment(EquipmentAttribute* attribute, in
   int result = 1;
   if (Index* head = MakePartHead(partNumber, partName, layer)) {
     int32_t type[3] = {0, 99, 0};
-    if (GetPartSetDai(partNumber, partName.c_str(), type) == 0) (void)AddSubrecords(head, kKindType, {type});
-    LinkEntityChain(chain, head);
-    result = 0;
+    // A head that cannot take its type is left out, as one that cannot be
+    // made: the part counts as made in part.
+    if (GetPartSetDai(partNumber, partName.c_str(), type) == 0 && AddSubrecords(head, kKindType, {type}) != kDbOk) {
+      FreeEntityChain(head);
+    } else {
+      LinkEntityChain(chain, head);
+      result = 0;
+    }
   }
-  PaintChainColor(color, *chain);
+  if (!PaintChainColor(color, *chain)) result = 1;
 
   const double a = angles ? angles[0] : 0.0;
   const double b = angles ? angles[1] : 0.0;

@@ -28,8 +28,10 @@ struct ElectricStandardPart {
 Index* CreateLibraryPart(int partNumber, const std::string& partName, int layer, int variant);
 
 // Colour > 0: every entity of the chain gets `color` (94) = colour,
-// replacing an existing one. Otherwise nothing.
-void PaintChainColor(int color, Index* chain);
+// replacing an existing one. Otherwise nothing. False when an entity
+// could not take the colour (out of memory; the entities after it are
+// left as they were).
+[[nodiscard]] bool PaintChainColor(int color, Index* chain);
 
 // Keeps the standard part's triangles in the drawing's part store under
 // the name (Database::FindPartText finds them afterwards), replacing an

@@ -66,7 +66,7 @@ const char* FirstText(Index* e, int32_t kind) {
 void AddViewsOfClipFrame(Index* clipFrame, std::vector<uint64_t>* ids) {
   const char* clipName = FirstText(clipFrame, kKindEntname);
   if (!clipName) return;
-  for (Index* e = StoreHead; e; e = e->next) {
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
     if (e->classNo != kClassViewFrame || (e->flags & kFlagsDelBit)) continue;
     if (CountSubrecords(e, kKindName) != 1) continue;
     const char* viewName = FirstText(e, kKindName);
@@ -131,7 +131,7 @@ int Database::BeginCommand(const char* name) {
   // current folder is left alone, so that relative paths given on the
   // command line keep their meaning.
   DropRedoTail();
-  m_pCommandStart = StoreHead;
+  m_pCommandStart = CurrentStore().StoreHead;
   m_pCommandEntity = nullptr;
   if (WritesCommandEntity(name)) {
     Index* entity = nullptr;
@@ -159,13 +159,13 @@ Index* Database::CollectChanges(int* full, std::vector<uint64_t>* viewIds) {
   m_pCommandEntity = nullptr;
   if (full) *full = 0;
   if (viewIds) viewIds->clear();
-  if (!start || !StoreHead) return nullptr;
+  if (!start || !CurrentStore().StoreHead) return nullptr;
 
-  if (start == StoreHead) {
+  if (start == CurrentStore().StoreHead) {
     // Nothing was committed: a command entity without changes goes again.
     if (hasCommandEntity) {
-      StoreHead = start->next;
-      if (StoreHead) StoreHead->prev = nullptr;
+      CurrentStore().StoreHead = start->next;
+      if (CurrentStore().StoreHead) CurrentStore().StoreHead->prev = nullptr;
       start->next = nullptr;
       start->prev = nullptr;
       if (IndexMapFind(EntityIdOf(*start)) == start) IndexMapRemove(start);
@@ -180,7 +180,7 @@ Index* Database::CollectChanges(int* full, std::vector<uint64_t>* viewIds) {
   } else {
     first = start->prev;
   }
-  for (Index* e = first; e; e = e == StoreHead ? nullptr : e->prev) {
+  for (Index* e = first; e; e = e == CurrentStore().StoreHead ? nullptr : e->prev) {
     WriteJournalChange(e);
     if (e->classNo == kClassViewFrame) {
       AddDistinct(&ids, LiveId(*e));
@@ -349,10 +349,10 @@ void Database::Redo(int n) { MoveThroughHistory(*this, n, m_nRedoSteps, m_nUndoS
 void Database::CountHistorySteps() {
   m_nUndoSteps = 0;
   m_nRedoSteps = 0;
-  if (!StoreHead) return;
-  for (const Index* e = StoreHead->prev; e; e = e->prev)
+  if (!CurrentStore().StoreHead) return;
+  for (const Index* e = CurrentStore().StoreHead->prev; e; e = e->prev)
     if (IsCommandEntity(e)) ++m_nRedoSteps;
-  for (const Index* e = StoreHead; e; e = e->next)
+  for (const Index* e = CurrentStore().StoreHead; e; e = e->next)
     if (IsCommandEntity(e)) ++m_nUndoSteps;
 }
 
@@ -375,15 +375,15 @@ int CollectCommandNames(Index* from, bool towardOlder, int count, std::vector<st
 }  // namespace
 
 int Database::GetUndoCommandNames(int count, std::vector<std::string>* names) {
-  return CollectCommandNames(StoreHead, true, count, names);
+  return CollectCommandNames(CurrentStore().StoreHead, true, count, names);
 }
 
 int Database::GetRedoCommandNames(int count, std::vector<std::string>* names) {
-  return CollectCommandNames(StoreHead ? StoreHead->prev : nullptr, false, count, names);
+  return CollectCommandNames(CurrentStore().StoreHead ? CurrentStore().StoreHead->prev : nullptr, false, count, names);
 }
 
 void Database::DropRedoTail() {
-  if (StoreHead && StoreHead->prev) {
+  if (CurrentStore().StoreHead && CurrentStore().StoreHead->prev) {
     DeleteUndoneBitmapFiles();
     CutRedoTail();
     RebuildMaxNumberTable();

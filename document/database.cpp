@@ -19,14 +19,12 @@ ViewRecord* ViewListHead = nullptr;
 MeasureSizeRecord MeasureSizeBlock = {};
 int32_t CurrentScreenNumber = 0;
 
-// The drawing's tables are copied byte for byte into the process-wide
-// copies: their sizes must agree.
-static_assert(sizeof(Database::m_abEntityMask) == sizeof EntityMaskTable);
-static_assert(sizeof(Database::m_abLayerMask) == sizeof LayerMaskTable);
-static_assert(sizeof(Database::m_abModelMask) + sizeof(Database::m_abDrawMask) == sizeof ModelDrawMaskTable);
-static_assert(sizeof(Database::m_abModelMask) == kModelDrawMaskHalf);
-static_assert(sizeof(Database::m_anLayerStyle) == sizeof LayerDefaultStyle);
-static_assert(sizeof(Database::m_anMaxNumber) == sizeof MaxNumberTable);
+// The store's tables are read from and written to the drawing's mask and
+// layer subrecords byte for byte: their sizes must agree.
+static_assert(sizeof(StoreContext::EntityMaskTable) == kEntityMaskSize);
+static_assert(sizeof(StoreContext::LayerMaskTable) == kLayerMaskSize);
+static_assert(kModelDrawMaskHalf == kModelMaskSize && kModelDrawMaskHalf == kDrawMaskSize);
+static_assert(kLayerMaskTableSize == kLayerTableSize && kLayerDefaultStyleSize == kLayerTableSize);
 static_assert(sizeof(MeasureSizeRecord) == 184);
 
 Database::Database() : m_astrLayerName(kLayerTableSize), m_astrGroupLayerName(kGroupLayerCount) {
@@ -34,7 +32,7 @@ Database::Database() : m_astrLayerName(kLayerTableSize), m_astrGroupLayerName(kG
   // masks and numbers, screen 1, extra screens from 64 on. Every layer
   // starts with colour 1, pen width 1 and line pattern 1, as a drawing
   // whose layer tables were never stored reads them.
-  std::fill(std::begin(m_anLayerStyle), std::end(m_anLayerStyle), kDefaultLayerStyle);
+  std::fill(std::begin(m_store.LayerDefaultStyle), std::end(m_store.LayerDefaultStyle), kDefaultLayerStyle);
   AllDatabases.push_back(this);
   ResetShadingExtents(*this, 0);
   // The placed parts' faces come from the current drawing's part store.
@@ -55,6 +53,8 @@ Database::~Database() {
 
   AllDatabases.erase(std::remove(AllDatabases.begin(), AllDatabases.end(), this), AllDatabases.end());
   if (CurrentDatabase == this) CurrentDatabase = nullptr;
+  // The store context (a member) frees the entities and, when the store
+  // still works on it, hands the store back to the process's own.
   // A drawing on the stack cannot be closed through its document; should
   // one still be destroyed, a later pop must not bring it back.
   DatabaseStack.erase(std::remove(DatabaseStack.begin(), DatabaseStack.end(), this), DatabaseStack.end());
@@ -62,7 +62,7 @@ Database::~Database() {
 
 int Database::GetLayerColor(int layer) const {
   const int slot = layer >= 1 && layer < kLayerTableSize ? layer : 1;
-  return static_cast<int>(m_anLayerStyle[slot] >> 16);
+  return static_cast<int>(m_store.LayerDefaultStyle[slot] >> 16);
 }
 
 void Database::DeleteKeyframeImageFiles() {
@@ -96,6 +96,7 @@ void Database::PopCurrent() {
   }
   if (DatabaseStack.empty()) {
     CurrentDatabase = nullptr;
+    SetCurrentStore(nullptr);
     return;
   }
   CurrentDatabase = DatabaseStack.back();
@@ -116,47 +117,27 @@ int Database::ConfirmCanClose() const {
   return 0;
 }
 
-void Database::SaveStoreState() {
-  m_pEntityChain = StoreHead;
-  m_pViewListHead = ViewListHead;
-  std::memcpy(m_anMaxNumber, MaxNumberTable, sizeof m_anMaxNumber);
-}
+void Database::SaveStoreState() { m_pViewListHead = ViewListHead; }
 
 void Database::LoadStoreState() {
-  StoreHead = m_pEntityChain;
+  SetCurrentStore(&m_store);
   ViewListHead = m_pViewListHead;
-  CopyDisplayTablesToGlobals();
   std::memcpy(&MeasureSizeBlock, &m_measureSize, sizeof MeasureSizeBlock);
-  std::memcpy(MaxNumberTable, m_anMaxNumber, sizeof MaxNumberTable);
   if (m_pCurrentView) {
     m_nScreen = m_pCurrentView->m_nScreen;
     CurrentScreenNumber = m_nScreen;
   }
 }
 
-void Database::CopyDisplayTablesToGlobals() {
-  std::memcpy(EntityMaskTable, m_abEntityMask, sizeof EntityMaskTable);
-  std::memcpy(LayerMaskTable, m_abLayerMask, sizeof LayerMaskTable);
-  std::memcpy(ModelDrawMaskTable, m_abModelMask, sizeof m_abModelMask);
-  std::memcpy(ModelDrawMaskTable + kModelDrawMaskHalf, m_abDrawMask, sizeof m_abDrawMask);
-  std::memcpy(LayerDefaultStyle, m_anLayerStyle, sizeof LayerDefaultStyle);
-}
-
 void Database::FreeEntities() {
-  if (CurrentDatabase == this) {
-    // Undone versions lie in front of the head: free from the very front.
-    while (StoreHead && StoreHead->prev) StoreHead = StoreHead->prev;
-    FreeStore();
-  } else {
-    // Not current: the entities are those of the saved chain. After the
-    // last pop the store's globals still name that chain too.
-    Index* front = m_pEntityChain;
-    while (front && front->prev) front = front->prev;
-    if (StoreHead && StoreHead == m_pEntityChain) StoreHead = nullptr;
-    FreeEntityChain(front);
-  }
-  m_pEntityChain = nullptr;
-  m_indexMap.RemoveAll();
+  // Undone versions lie in front of the head: free from the very front.
+  Index* front = m_store.StoreHead;
+  while (front && front->prev) front = front->prev;
+  FreeEntityChain(front);
+  m_store.StoreHead = nullptr;
+  m_store.UndoStopCursor = nullptr;
+  m_store.RedoStopCursor = nullptr;
+  m_store.EntityIndex.RemoveAll();
 }
 
 unsigned Database::CountSubrecordsDeep(const Index* entity) {
@@ -178,9 +159,16 @@ Database* GetDatabaseAt(int index) {
 
 int GetDatabaseCount() { return static_cast<int>(AllDatabases.size()); }
 
+void SetCurrentDatabase(Database* db) {
+  CurrentDatabase = db;
+  SetCurrentStore(db ? &db->m_store : nullptr);
+}
+
 void ResetDatabaseState() {
   AllDatabases.clear();
   AllDatabases.shrink_to_fit();
+  // The store's reset, which follows, empties the context of a drawing
+  // still current and goes back to the process's own.
   CurrentDatabase = nullptr;
   DatabaseStack.clear();
   DatabaseStack.shrink_to_fit();

@@ -2,11 +2,11 @@
 // The per-drawing data object and the current drawing.
 //
 // Every open drawing has one Database, built and destroyed with its
-// document. The entities of all drawings live in the one process-wide store
-// (store/store.h): its chain head and highest-number table, the view-record
-// list head and the process-wide copies of the display tables belong to the
-// current drawing. PushCurrent makes a drawing current and swaps the
-// previous one out (onto DatabaseStack); PopCurrent undoes the last push.
+// document. Each drawing owns its store context (store/store_context.h:
+// entity chain, numbers, undo stops, entity index, display tables); the
+// store works on the current drawing's. PushCurrent makes a drawing current
+// and swaps the previous one out (onto DatabaseStack); PopCurrent undoes
+// the last push.
 // Every document action, view operation and command runs between a push and
 // its pop, so the store always works on the right drawing.
 //
@@ -33,7 +33,6 @@ struct RasterState;
 struct ViewRecord;
 
 // Per-layer tables have one slot per layer 1..1549; slot 0 is never read.
-// The masks have the sizes of their subrecords (kEntityMaskSize ...).
 constexpr int kLayerTableSize = 1550;
 // Layers 1281..1536 are group layers with a second name each.
 constexpr int kFirstGroupLayer = 1281;
@@ -68,9 +67,10 @@ class Database {
  public:
   // Empty tables, screen 1, no entities; appended to AllDatabases.
   Database();
-  // Frees what the drawing owns, deletes the working image files of its
-  // 3D view's keyframes, and leaves AllDatabases (and DatabaseStack); when
-  // it was current, no drawing is current afterwards.
+  // Frees what the drawing owns (its entities too), deletes the working
+  // image files of its 3D view's keyframes, and leaves AllDatabases (and
+  // DatabaseStack); when it was current, or the store still worked on it,
+  // no drawing is current afterwards.
   virtual ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -81,8 +81,8 @@ class Database {
   void PushCurrent(ViewCanvas* viewCanvas);
   // Undoes the last push (call it on the drawing pushed last): this drawing
   // is swapped out, its previous view canvas comes back, and the drawing on
-  // top of DatabaseStack becomes current again (none when it is empty; the
-  // store's globals then keep this drawing's values).
+  // top of DatabaseStack becomes current again (none when it is empty: the
+  // store then works on the process's own context).
   void PopCurrent();
   // 1 when this drawing is current or on DatabaseStack, else 0.
   int IsCurrentOrStacked() const;
@@ -91,21 +91,16 @@ class Database {
   // close is refused). 1 when it may close.
   int ConfirmCanClose() const;
 
-  // Swap-out: the store's chain head, the view-record list head and the
-  // highest-number table into this drawing.
+  // Swap-out: the view-record list head into this drawing.
   void SaveStoreState();
-  // Swap-in: those three back into the process-wide variables, the display
-  // tables and the measure settings copied out, and the current view's
-  // screen number taken over as the current screen.
+  // Swap-in: the store pointed at this drawing's context, the view-record
+  // list head back, the measure settings copied out, and the current
+  // view's screen number taken over as the current screen.
   void LoadStoreState();
-  // The entity, layer, model and draw masks and the layer styles into the
-  // process-wide copies that the display-mask tests read.
-  void CopyDisplayTablesToGlobals();
 
   // Frees every entity of this drawing, undone versions in front of the
-  // chain head included, and empties the entity index. For the current
-  // drawing that is the store's chain (StoreHead becomes null); for another
-  // one its saved chain.
+  // chain head included, and empties the entity index; its chain head
+  // becomes null.
   void FreeEntities();
   // The entity's subrecords plus, for every subrecord that holds a child
   // chain, those of each entity of that chain (recursively); 0 for null.
@@ -143,9 +138,6 @@ class Database {
   void GetLayerGroupTable(uint32_t out[kLayerTableSize]) const;
   void SetLayerName(int layer, const char* name);  // null: an empty name
   void CopyLayerNames(std::string out[kLayerTableSize]) const;
-  // The layer styles and the layer mask into the process-wide copies, so a
-  // layer change takes effect in the current drawing at once.
-  void CopyLayerTablesToGlobals();
 
   // Layer groups. AddLayerGroup appends `name` (null: "") with value 0 and
   // returns its index; FindLayerGroup gives the first exact match at or
@@ -357,8 +349,8 @@ class Database {
   // attribute word of a layer is its group index (GetLayerGroupIndex), the
   // style name of an attribute a group name (GetLayerGroupName), setting a
   // style by name is SetLayerGroupByName, naming a layer group with its
-  // service code is SetGroupLayer, and copying the layer table to the
-  // process-wide one is CopyLayerTablesToGlobals.
+  // service code is SetGroupLayer. The layer table needs no copying to the
+  // store: while the drawing is current its tables are the store's.
   //
   // The drawing's map from layer group (1281..1536) to service code:
   // insert or replace; -1 for a group without an entry.
@@ -491,18 +483,15 @@ class Database {
   std::map<uint64_t, std::set<uint64_t>> m_mapGroupLinks;
   std::map<uint64_t, std::set<uint64_t>> m_mapPartLinks;
 
-  // The store's chain head and the view-record list head while this
-  // drawing is not current.
-  Index* m_pEntityChain = nullptr;
+  // The drawing's store: its entity chain, highest-number table, undo and
+  // redo stops, entity index, display masks (flag bytes) and layer styles
+  // (colour in bits 16-31, pen width in bits 8-15, line pattern in bits
+  // 0-7). The store works on it while this drawing is current.
+  StoreContext m_store;
+  // The view-record list head while this drawing is not current.
   ViewRecord* m_pViewListHead = nullptr;
 
-  // Display masks (flag bytes) and the layer tables.
-  uint8_t m_abEntityMask[kEntityMaskSize] = {};
-  uint8_t m_abLayerMask[kLayerTableSize] = {};
-  uint8_t m_abModelMask[kModelMaskSize] = {};
-  uint8_t m_abDrawMask[kDrawMaskSize] = {};
-  // Colour in bits 16-31, pen width in bits 8-15, line pattern in bits 0-7.
-  uint32_t m_anLayerStyle[kLayerTableSize] = {};
+  // The other layer tables.
   uint32_t m_anLayerGroupIndex[kLayerTableSize] = {};
   std::vector<std::string> m_astrGroupNames;
   std::vector<uint32_t> m_anGroupFlags;
@@ -512,8 +501,6 @@ class Database {
   std::vector<uint32_t> m_anCode;
   std::vector<std::string> m_astrGroupLayerName;  // kGroupLayerCount names
 
-  // The store's highest-number table while this drawing is not current.
-  int32_t m_anMaxNumber[kMaxNumberTableSize] = {};
   MeasureSizeRecord m_measureSize = {};  // dimension settings
   int32_t m_nScreen = 1;                 // current screen number
   int32_t m_bAxesShown = 0;
@@ -521,8 +508,6 @@ class Database {
   int32_t m_bLayersChanged = 0;
   std::vector<LayoutData*> m_arrLayouts;  // owned saved zoom layouts
 
-  // Each visible entity id of this drawing to its record.
-  IndexMap m_indexMap;
 
   std::vector<FOleClientItem*> m_arrOleItems;
   int32_t m_nTrailerWord = 0;
@@ -640,9 +625,10 @@ extern MeasureSizeRecord MeasureSizeBlock;
 extern int32_t CurrentScreenNumber;
 
 inline Database* GetCurrentDatabase() { return CurrentDatabase; }
-// Sets the current drawing without swapping any state (the store's own
-// tests and tools that manage the store state themselves).
-inline void SetCurrentDatabase(Database* db) { CurrentDatabase = db; }
+// Sets the current drawing and points the store at its context (null: at
+// the process's own), without the rest of the swap (view list, measure
+// settings, screen): for tests and tools that manage that state themselves.
+void SetCurrentDatabase(Database* db);
 
 // The index-th entry of AllDatabases; null when index is negative or not
 // below the count.

@@ -36,10 +36,10 @@ uint32_t Database::GetLayerGroupIndex(int layer) const { return m_anLayerGroupIn
 
 const std::string& Database::GetLayerName(int layer) const { return m_astrLayerName[LayerSlot(layer)]; }
 
-int Database::GetLayerPattern(int layer) const { return static_cast<int>(m_anLayerStyle[LayerSlot(layer)] & kPatternMask); }
+int Database::GetLayerPattern(int layer) const { return static_cast<int>(m_store.LayerDefaultStyle[LayerSlot(layer)] & kPatternMask); }
 
 int Database::GetLayerPenWidth(int layer) const {
-  return static_cast<int>((m_anLayerStyle[LayerSlot(layer)] & kPenWidthMask) >> 8);
+  return static_cast<int>((m_store.LayerDefaultStyle[LayerSlot(layer)] & kPenWidthMask) >> 8);
 }
 
 uint32_t Database::GetLayerColorRef(int layer) const { return ColorPalette::GetRenderColor(GetLayerColor(layer)); }
@@ -47,7 +47,7 @@ uint32_t Database::GetLayerColorRef(int layer) const { return ColorPalette::GetR
 void Database::SetLayerColor(int layer, int color) {
   if (!IsTableLayer(layer)) return;
   const uint32_t value = color >= 1 && color <= 256 ? static_cast<uint32_t>(color) : 1u;
-  uint32_t& word = m_anLayerStyle[layer];
+  uint32_t& word = m_store.LayerDefaultStyle[layer];
   word = (word & ~kColorMask) | value << 16;
   m_bLayersChanged = 1;
 }
@@ -55,7 +55,7 @@ void Database::SetLayerColor(int layer, int color) {
 void Database::SetLayerPattern(int layer, int pattern) {
   if (!IsTableLayer(layer)) return;
   const uint32_t value = pattern >= 1 && pattern <= 32 ? static_cast<uint32_t>(pattern) : 1u;
-  uint32_t& word = m_anLayerStyle[layer];
+  uint32_t& word = m_store.LayerDefaultStyle[layer];
   word = (word & ~kPatternMask) | value;
   m_bLayersChanged = 1;
 }
@@ -63,7 +63,7 @@ void Database::SetLayerPattern(int layer, int pattern) {
 void Database::SetLayerPenWidth(int layer, int width) {
   if (!IsTableLayer(layer)) return;
   const uint32_t value = width >= 1 && width <= 16 ? static_cast<uint32_t>(width) : 1u;
-  uint32_t& word = m_anLayerStyle[layer];
+  uint32_t& word = m_store.LayerDefaultStyle[layer];
   word = (word & ~kPenWidthMask) | value << 8;
   m_bLayersChanged = 1;
 }
@@ -102,11 +102,6 @@ void Database::SetLayerName(int layer, const char* name) {
 
 void Database::CopyLayerNames(std::string out[kLayerTableSize]) const {
   std::copy(m_astrLayerName.begin(), m_astrLayerName.end(), out);
-}
-
-void Database::CopyLayerTablesToGlobals() {
-  std::memcpy(LayerDefaultStyle, m_anLayerStyle, sizeof LayerDefaultStyle);
-  std::memcpy(LayerMaskTable, m_abLayerMask, sizeof LayerMaskTable);
 }
 
 // ---------------------------------------------------------------------------
@@ -159,31 +154,31 @@ void Database::SetGroupLayer(int layer, uint32_t value, const char* name) {
 // ---------------------------------------------------------------------------
 // Masks.
 
-int Database::IsLayerMaskBit1Clear(int layer) const { return (m_abLayerMask[LayerSlot(layer)] & kMaskBit1) ? 0 : 1; }
+int Database::IsLayerMaskBit1Clear(int layer) const { return (m_store.LayerMaskTable[LayerSlot(layer)] & kMaskBit1) ? 0 : 1; }
 
-int Database::IsLayerMaskBit2Clear(int layer) const { return (m_abLayerMask[LayerSlot(layer)] & kMaskBit2) ? 0 : 1; }
+int Database::IsLayerMaskBit2Clear(int layer) const { return (m_store.LayerMaskTable[LayerSlot(layer)] & kMaskBit2) ? 0 : 1; }
 
 void Database::SetLayerMaskBit1(int layer, int clear) {
   if (!IsTableLayer(layer)) return;
   if (clear)
-    m_abLayerMask[layer] = static_cast<uint8_t>(m_abLayerMask[layer] & ~kMaskBit1);
+    m_store.LayerMaskTable[layer] = static_cast<uint8_t>(m_store.LayerMaskTable[layer] & ~kMaskBit1);
   else
-    m_abLayerMask[layer] |= kMaskBit1;
+    m_store.LayerMaskTable[layer] |= kMaskBit1;
   m_bMasksChanged = 1;
 }
 
 void Database::SetLayerMaskBit2(int layer, int clear) {
   if (!IsTableLayer(layer)) return;
   if (clear)
-    m_abLayerMask[layer] = static_cast<uint8_t>(m_abLayerMask[layer] & ~kMaskBit2);
+    m_store.LayerMaskTable[layer] = static_cast<uint8_t>(m_store.LayerMaskTable[layer] & ~kMaskBit2);
   else
-    m_abLayerMask[layer] |= kMaskBit2;
+    m_store.LayerMaskTable[layer] |= kMaskBit2;
   m_bMasksChanged = 1;
 }
 
 int Database::SetLayerMask(const uint8_t mask[kLayerTableSize]) {
-  if (!mask || std::memcmp(mask, m_abLayerMask, sizeof m_abLayerMask) == 0) return 0;
-  std::memcpy(m_abLayerMask, mask, sizeof m_abLayerMask);
+  if (!mask || std::memcmp(mask, m_store.LayerMaskTable, sizeof m_store.LayerMaskTable) == 0) return 0;
+  std::memcpy(m_store.LayerMaskTable, mask, sizeof m_store.LayerMaskTable);
   m_bMasksChanged = 1;
   return 1;
 }
@@ -261,7 +256,7 @@ void Database::CountEntitiesByKind(int32_t* modelCounts, int32_t* drawCounts, in
     std::fill(modelCounts, modelCounts + 64, 0);
     std::fill(drawCounts, drawCounts + 64, 0);
   }
-  for (const Index* e = StoreHead; e; e = e->next) {
+  for (const Index* e = CurrentStore().StoreHead; e; e = e->next) {
     if (e->flags & kFlagsDelBit) continue;
     const int32_t mode = static_cast<int32_t>(e->flags >> 30);
     if (mode > 1) continue;

@@ -33,7 +33,7 @@ constexpr int kScreenKinds[] = {kKindName, kKindFlag, kKindString, kKindNumber, 
 constexpr int kMeasureKinds[] = {kKindMeasuresize};
 
 // The first visible entity of a table class (mode 0, mode number 0).
-Index* FindTableEntity(int32_t classNo) { return FindEntityByClass(StoreHead, 0, 0, classNo); }
+Index* FindTableEntity(int32_t classNo) { return FindEntityByClass(CurrentStore().StoreHead, 0, 0, classNo); }
 
 // The subrecords of one kind in list order.
 std::vector<const SubrecordNode*> NodesOfKind(const Index* entity, int32_t kind) {
@@ -63,8 +63,8 @@ bool ReadBlock(const SubrecordNode* node, T* out) {
 // lie in front of the head stay in front of the new head, so that a redo
 // still finds them and closing the drawing still frees them.
 void LinkAtStoreHead(Index* entity) {
-  Index* const undone = StoreHead ? StoreHead->prev : nullptr;
-  LinkEntityChain(&StoreHead, entity);
+  Index* const undone = CurrentStore().StoreHead ? CurrentStore().StoreHead->prev : nullptr;
+  LinkEntityChain(&CurrentStore().StoreHead, entity);
   if (undone) {
     entity->prev = undone;
     undone->next = entity;
@@ -269,7 +269,7 @@ void Database::LoadLayerTables() {
   const std::vector<const SubrecordNode*> attrs = NodesOfKind(entity, kKindLayeratr);
   LayerAttrRecord block{};
   ReadBlock(NthNode(attrs, 1), &block);
-  for (int i = 0; i < kLayerTableSize; ++i) m_anLayerStyle[i] = NormaliseLayerStyle(block.attr[i]);
+  for (int i = 0; i < kLayerTableSize; ++i) m_store.LayerDefaultStyle[i] = NormaliseLayerStyle(block.attr[i]);
 
   std::memset(&block, 0, sizeof block);
   ReadBlock(NthNode(attrs, 2), &block);
@@ -316,16 +316,13 @@ void Database::LoadLayerTables() {
     m_anGroupFlags.push_back(0);
   }
   m_bLayersChanged = 0;
-  // The display tests read the process-wide copies, which the push took
-  // before the tables were loaded (or an undo brought other ones back).
-  if (IsCurrent(this)) CopyLayerTablesToGlobals();
 }
 
 namespace {
 
 // The layer tables as the subrecords of the layer-definition entity.
 bool WriteLayerTables(const Database& db, Index* entity) {
-  if (AddSubrecords(entity, kKindLayeratr, {db.m_anLayerStyle, db.m_anLayerValue, db.m_anLayerGroupIndex}) != kDbOk)
+  if (AddSubrecords(entity, kKindLayeratr, {db.m_store.LayerDefaultStyle, db.m_anLayerValue, db.m_anLayerGroupIndex}) != kDbOk)
     return false;
   std::vector<const char*> texts;
   texts.reserve(kLayerNameCount);
@@ -359,7 +356,6 @@ int Database::SaveLayerTables() {
 int Database::CommitLayerTables() {
   if (!CommitTable(kClassLayerDef, kLayerKinds, [this](Index* e) { return WriteLayerTables(*this, e); })) return 0;
   m_bLayersChanged = 0;
-  if (IsCurrent(this)) CopyLayerTablesToGlobals();
   return 1;
 }
 
@@ -367,27 +363,25 @@ int Database::CommitLayerTables() {
 // Masks.
 
 void Database::LoadMasks() {
-  std::memset(m_abEntityMask, 0, sizeof m_abEntityMask);
-  std::memset(m_abLayerMask, 0, sizeof m_abLayerMask);
-  std::memset(m_abModelMask, 0, sizeof m_abModelMask);
-  std::memset(m_abDrawMask, 0, sizeof m_abDrawMask);
+  std::memset(m_store.EntityMaskTable, 0, sizeof m_store.EntityMaskTable);
+  std::memset(m_store.LayerMaskTable, 0, sizeof m_store.LayerMaskTable);
+  std::memset(m_store.ModelDrawMaskTable, 0, sizeof m_store.ModelDrawMaskTable);
   if (const Index* entity = FindTableEntity(kClassMask)) {
-    GetSubrecord(entity, kKindEntitymask, 1, m_abEntityMask);
-    GetSubrecord(entity, kKindLayermask, 1, m_abLayerMask);
-    GetSubrecord(entity, kKindModelmask, 1, m_abModelMask);
-    GetSubrecord(entity, kKindDrawmask, 1, m_abDrawMask);
+    GetSubrecord(entity, kKindEntitymask, 1, m_store.EntityMaskTable);
+    GetSubrecord(entity, kKindLayermask, 1, m_store.LayerMaskTable);
+    GetSubrecord(entity, kKindModelmask, 1, m_store.ModelDrawMaskTable);
+    GetSubrecord(entity, kKindDrawmask, 1, m_store.ModelDrawMaskTable + kModelDrawMaskHalf);
     m_bMasksChanged = 0;
   }
-  if (IsCurrent(this)) CopyDisplayTablesToGlobals();
 }
 
 namespace {
 
 bool WriteMasks(const Database& db, Index* entity) {
-  return AddSubrecords(entity, kKindEntitymask, {db.m_abEntityMask}) == kDbOk &&
-         AddSubrecords(entity, kKindLayermask, {db.m_abLayerMask}) == kDbOk &&
-         AddSubrecords(entity, kKindModelmask, {db.m_abModelMask}) == kDbOk &&
-         AddSubrecords(entity, kKindDrawmask, {db.m_abDrawMask}) == kDbOk;
+  return AddSubrecords(entity, kKindEntitymask, {db.m_store.EntityMaskTable}) == kDbOk &&
+         AddSubrecords(entity, kKindLayermask, {db.m_store.LayerMaskTable}) == kDbOk &&
+         AddSubrecords(entity, kKindModelmask, {db.m_store.ModelDrawMaskTable}) == kDbOk &&
+         AddSubrecords(entity, kKindDrawmask, {db.m_store.ModelDrawMaskTable + kModelDrawMaskHalf}) == kDbOk;
 }
 
 }  // namespace
@@ -401,7 +395,6 @@ int Database::SaveMasks() {
 int Database::CommitMasks() {
   if (!CommitTable(kClassMask, kMaskKinds, [this](Index* e) { return WriteMasks(*this, e); })) return 0;
   m_bMasksChanged = 0;
-  if (IsCurrent(this)) CopyDisplayTablesToGlobals();
   return 1;
 }
 
@@ -445,10 +438,10 @@ void Database::LoadScreens() {
   if (!entity) {
     // Older drawings kept the screens in a drawn entity: it becomes the
     // drawing's own screen entity under a fresh number.
-    entity = FindEntityByClass(StoreHead, 1, 1, kClassScreenName);
+    entity = FindEntityByClass(CurrentStore().StoreHead, 1, 1, kClassScreenName);
     if (!entity) return;
     IndexMapRemove(entity);
-    UnlinkEntity(&StoreHead, entity);
+    UnlinkEntity(&CurrentStore().StoreHead, entity);
     entity->flags &= kFlagsDelBit;
     entity->no = 0;
     if (AssignEntityNumbers(entity) != kDbOk) entity->no = 0;
@@ -536,13 +529,10 @@ int Database::CommitScreens() {
 // Highest numbers.
 
 int Database::SaveMaxNumbers() {
-  // While the drawing is current its numbers live in the store's table;
-  // the drawing's own copy is only brought up to date when it is swapped
-  // out.
-  const int32_t* table = IsCurrent(this) ? MaxNumberTable : m_anMaxNumber;
+  const int32_t* table = m_store.MaxNumberTable;
 
   Index* found[kMaxNumberTableSize] = {};
-  for (Index* e = StoreHead; e; e = e->next) {
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
     if ((e->flags & kFlagsDelBit) || e->classNo != kClassSystem) continue;
     const size_t slot = e->flags >> 24;  // mode * 64 + mode number
     if (!found[slot]) found[slot] = e;
@@ -580,9 +570,9 @@ int Database::SaveMaxNumbers() {
 // Origin axes and unnamed layers.
 
 void Database::DetectAxes() {
-  if (!StoreHead) return;
+  if (!CurrentStore().StoreHead) return;
   int shown = 0;
-  for (const Index* e = StoreHead; e && !shown; e = e->next) {
+  for (const Index* e = CurrentStore().StoreHead; e && !shown; e = e->next) {
     if ((e->flags & kFlagsDelBit) || e->layer != kOriginAxesLayer) continue;
     shown = CountSubrecords(e, kKindPline) == 3 ? 1 : 0;
   }
@@ -597,11 +587,11 @@ void Database::NameUnnamedLayers(const Index* fromEntity) {
     SetLayerName(layer, (std::string(Jp("レイヤー")) + std::to_string(layer)).c_str());
   };
   if (!fromEntity) {
-    for (const Index* e = StoreHead; e; e = e->next) name(e);
+    for (const Index* e = CurrentStore().StoreHead; e; e = e->next) name(e);
     return;
   }
   // The entity and every newer one up to the chain head.
-  for (const Index* e = fromEntity; e; e = e == StoreHead ? nullptr : e->prev) name(e);
+  for (const Index* e = fromEntity; e; e = e == CurrentStore().StoreHead ? nullptr : e->prev) name(e);
 }
 
 namespace {
@@ -653,7 +643,7 @@ void RemoveAxes(Index* entity) {
 }  // namespace
 
 void Database::ShowOriginAxes(int show) {
-  Index* first = StoreHead;
+  Index* first = CurrentStore().StoreHead;
   while (first && first->prev) first = first->prev;
   Index* last = nullptr;
   for (Index* e = first; e; e = e->next) {
@@ -682,7 +672,7 @@ void Database::ShowOriginAxes(int show) {
     last->next = entity;
     entity->prev = last;
   } else {
-    StoreHead = entity;
+    CurrentStore().StoreHead = entity;
   }
   IndexMapAdd(entity);
   m_bAxesShown = 1;

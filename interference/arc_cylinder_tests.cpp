@@ -74,7 +74,8 @@ enum class SideRule {
 int SearchAgainstMesh(OtherFacets* other, MeshQuadWalker* mesh, const CircleSolidGroup* tube,
                       SideRule rule, Point3d* contact, int* side_flag) {
   if (side_flag == nullptr) rule = SideRule::kNone;
-  if (rule != SideRule::kNone) *side_flag = rule == SideRule::kRectangle ? 0 : 1;
+  if (rule != SideRule::kNone)
+    *side_flag = rule == SideRule::kRectangle ? kSideEndOnly : kSideCrossing;
 
   bool kept = false;  // a cap or disc contact is remembered
   Point3d kept_point{0.0, 0.0, 0.0};
@@ -101,8 +102,8 @@ int SearchAgainstMesh(OtherFacets* other, MeshQuadWalker* mesh, const CircleSoli
         continue;
       }
       *contact = hit;
-      if (rule != SideRule::kNone) *side_flag = 1;
-      return 0;
+      if (rule != SideRule::kNone) *side_flag = kSideCrossing;
+      return kPairMeet;
     }
 
     if (tube == nullptr) continue;
@@ -121,8 +122,8 @@ int SearchAgainstMesh(OtherFacets* other, MeshQuadWalker* mesh, const CircleSoli
           continue;
         }
         *contact = hit;
-        if (rule == SideRule::kRectangle) *side_flag = 0;
-        return 0;
+        if (rule == SideRule::kRectangle) *side_flag = kSideEndOnly;
+        return kPairMeet;
       }
     }
     if (disc_met) kept = true;
@@ -130,10 +131,10 @@ int SearchAgainstMesh(OtherFacets* other, MeshQuadWalker* mesh, const CircleSoli
 
   if (kept && (rule == SideRule::kDiscCaps || rule == SideRule::kDuctCaps)) {
     *contact = kept_point;
-    *side_flag = 0;
-    return 0;
+    *side_flag = kSideEndOnly;
+    return kPairMeet;
   }
-  return -1;
+  return kPairApart;
 }
 
 // The other solid sampled by a straight-test walker against the mesh in
@@ -339,7 +340,7 @@ int IntersectScircle2Sline2(const Sline2Group& ribbon, const CircleSolidGroup& c
 int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& arc,
                             Point3d* contact) {
   // Below three vertices there is no polygon to search.
-  if (poly.n[0] < 3) return -1;
+  if (poly.n[0] < 3) return kPairApart;
   int rows[kMeshStride];
   const int columns = MeshArcSolid(arc, KernelWorkMesh, rows);
   SolidFacetWalker walker;
@@ -349,7 +350,7 @@ int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& 
 
 int IntersectScircle2Spolygon2(const PolygonSolidGroup& poly, const CircleSolidGroup& cylinder,
                                Point3d* contact, int* side_flag) {
-  if (poly.n[0] < 3) return -1;
+  if (poly.n[0] < 3) return kPairApart;
   int rows[kMeshStride];
   const int columns = MeshCircleSolid(cylinder, KernelWorkMesh, rows);
   SolidFacetWalker walker;

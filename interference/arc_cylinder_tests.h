@@ -11,8 +11,8 @@
 // kernel, and the end discs of a `scircle2` are tested with
 // TriangleAgainstDisc. The first final contact ends a test.
 //
-// Every test returns 0 when the solids meet (contact written) and -1 when
-// they are apart; nothing else. A side flag (null for a plain search) makes
+// Every test returns kPairMeet (0) when the solids meet (contact written)
+// and kPairApart (-1) when they are apart; nothing else. A side flag (null for a plain search) makes
 // a touch at an end cap tell itself from a crossing: at the end its integer
 // is 1 when the meeting involves the side surfaces, 0 when only a cap
 // touches.
@@ -123,31 +123,31 @@ void SkipMeshColumn(MeshQuadWalker* w);
 
 // Quads of arc 1 (KernelWorkMesh) against the quads of arc 2
 // (KernelWorkMesh2).
-int IntersectSarc2Sarc2(const ArcSolidGroup& arc1, const ArcSolidGroup& arc2, Point3d* contact);
+[[nodiscard]] int IntersectSarc2Sarc2(const ArcSolidGroup& arc1, const ArcSolidGroup& arc2, Point3d* contact);
 // Quads of the arc (KernelWorkMesh) against the quads of the cylinder
 // (KernelWorkMesh2), then the cylinder's end discs after each arc quad.
-int IntersectScircle2Sarc2(const ArcSolidGroup& arc, const CircleSolidGroup& cylinder,
-                           Point3d* contact, int* side_flag);
-int IntersectSarc2Sline2(const Sline2Group& ribbon, const ArcSolidGroup& arc, Point3d* contact);
-int IntersectScircle2Sline2(const Sline2Group& ribbon, const CircleSolidGroup& cylinder,
-                            Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectScircle2Sarc2(const ArcSolidGroup& arc, const CircleSolidGroup& cylinder,
+                                         Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSarc2Sline2(const Sline2Group& ribbon, const ArcSolidGroup& arc, Point3d* contact);
+[[nodiscard]] int IntersectScircle2Sline2(const Sline2Group& ribbon, const CircleSolidGroup& cylinder,
+                                          Point3d* contact, int* side_flag);
 // -1 at once when n[0] of the polygon is below 1 (and when it is below 3:
 // such a polygon has no outline).
-int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& arc,
-                            Point3d* contact);
-int IntersectScircle2Spolygon2(const PolygonSolidGroup& poly, const CircleSolidGroup& cylinder,
-                               Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& arc,
+                                          Point3d* contact);
+[[nodiscard]] int IntersectScircle2Spolygon2(const PolygonSolidGroup& poly, const CircleSolidGroup& cylinder,
+                                             Point3d* contact, int* side_flag);
 // side_flag: the duct's own check; a touch of the arc with a duct cap alone
 // gives 0 and the integer 0.
-int IntersectSarc2Srectangle2(const RectSolidGroup& rect, const ArcSolidGroup& arc,
-                              Point3d* contact, int* side_flag);
-int IntersectSrectangle8Sarc2(const RectSolidGroup& box, const CornerDirections& v,
-                              const ArcSolidGroup& arc, Point3d* contact);
-int IntersectSrectangle8Scircle2(const RectSolidGroup& box, const CornerDirections& v,
-                                 const CircleSolidGroup& cylinder, Point3d* contact,
-                                 int* side_flag);
-int IntersectSrectangleSarc2(const RectGroup& rect, const ArcSolidGroup& arc, Point3d* contact);
+[[nodiscard]] int IntersectSarc2Srectangle2(const RectSolidGroup& rect, const ArcSolidGroup& arc,
+                                            Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSrectangle8Sarc2(const RectSolidGroup& box, const CornerDirections& v,
+                                            const ArcSolidGroup& arc, Point3d* contact);
+[[nodiscard]] int IntersectSrectangle8Scircle2(const RectSolidGroup& box, const CornerDirections& v,
+                                               const CircleSolidGroup& cylinder, Point3d* contact,
+                                               int* side_flag);
+[[nodiscard]] int IntersectSrectangleSarc2(const RectGroup& rect, const ArcSolidGroup& arc, Point3d* contact);
 // side_flag: 1 when the rectangle meets the tube wall, 0 when it meets only
 // an end disc.
-int IntersectSrectangleScircle2(const RectGroup& rect, const CircleSolidGroup& cylinder,
-                                Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSrectangleScircle2(const RectGroup& rect, const CircleSolidGroup& cylinder,
+                                              Point3d* contact, int* side_flag);

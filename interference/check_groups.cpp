@@ -343,36 +343,41 @@ void ClassifyDrawing(UCmd_T_Kanshou* command, const Database* db, const KanshouS
   }
 }
 
-// Stage 3: the record, cleared of its hits or created. Null when it
-// neither exists nor can be created.
-Index* PrepareRecord() {
+// Stage 3: the record, cleared of its hits or created. Null, with the
+// store status in *status, when it neither exists nor can be created.
+Index* PrepareRecord(DbStatus* status) {
+  *status = kDbOk;
   if (Index* record = FindInterventionRecord()) {
     DeleteHitSubrecordKinds(record);
     return record;
   }
   Index* record = nullptr;
-  if (CreateEntity(kClassIntervention, 0, 0, 0, &record) != 0 || record == nullptr) return nullptr;
+  *status = CreateEntity(kClassIntervention, 0, 0, 0, &record);
+  if (*status != kDbOk) return nullptr;
   const int32_t zero = 0;
-  if (AddSubrecords(record, kKindIndexcount, {&zero}) != 0) {
+  *status = AddSubrecords(record, kKindIndexcount, {&zero});
+  if (*status != kDbOk) {
     FreeEntity(record);
     return nullptr;
   }
   // The record goes behind every entity of the store: the store's chain is
   // linked in front of it.
   Index* head = record;
-  LinkEntityChain(&head, StoreHead);
-  StoreHead = head;
+  LinkEntityChain(&head, CurrentStore().StoreHead);
+  CurrentStore().StoreHead = head;
   return record;
 }
 
-// Stage 3b: the pairings in their fixed order.
-void RunPairings(UCmd_T_Kanshou* command, const KanshouSetting& setting, CheckGroups* g,
-                 const KanshouPairSet& connected) {
+// Stage 3b: the pairings in their fixed order. kLoopDone, or the answer of
+// the first pairing that did not run to its end for want of the record or
+// of memory: the pairings after it do not run.
+int RunPairings(UCmd_T_Kanshou* command, const KanshouSetting& setting, CheckGroups* g,
+                const KanshouPairSet& connected) {
   const bool family = GetSoftwareType() == 5;
   const bool sleeves = setting.checkSleeves != 0;
   const bool cableWays = setting.checkCableWays != 0;
 
-  // Pairings 1 to 10: a missing record ends every pairing after it.
+  // Pairings 1 to 10, then 11 to 15.
   struct TwoGroupPairing {
     bool runs;
     const char* label;
@@ -406,21 +411,22 @@ void RunPairings(UCmd_T_Kanshou* command, const KanshouSetting& setting, CheckGr
         p.sleeveList == nullptr
             ? CheckSleevesAgainstGroup(command, p.first, p.second, p.label, connected)
             : CheckTwoGroups(command, p.first, p.second, p.sleeveList, p.label, connected);
-    if (result == -1) return;
+    if (result != kLoopDone) return result;
   }
 
-  // Pairings 11 to 15; their results are not looked at.
-  CheckRunGroupPairs(command, &g->pipes, kRunLoopPipes, JpEn("管と管", "Pipes"), connected);
-  if (sleeves) {
-    CheckSleevesAgainstGroup(command, &g->sleeves, &g->pipes, JpEn("スリーブと管", "Sleeves, Pipes"),
-                             connected);
-    CheckSleeveGroupPairs(command, &g->sleeves, JpEn("スリーブとスリーブ", "Sleeves, Sleeves"),
-                          connected);
-  }
-  if (cableWays)
-    CheckRunGroupPairs(command, &g->cableWays, kRunLoopCableWays,
-                       JpEn("電気部材", "Electric Elements"), connected);
-  CheckGroupPairs(command, &g->shapes, JpEn("３Ｄ形状と３Ｄ形状", "3D shapes"), connected);
+  int result = CheckRunGroupPairs(command, &g->pipes, kRunLoopPipes, JpEn("管と管", "Pipes"), connected);
+  if (result == kLoopDone && sleeves)
+    result = CheckSleevesAgainstGroup(command, &g->sleeves, &g->pipes,
+                                      JpEn("スリーブと管", "Sleeves, Pipes"), connected);
+  if (result == kLoopDone && sleeves)
+    result = CheckSleeveGroupPairs(command, &g->sleeves, JpEn("スリーブとスリーブ", "Sleeves, Sleeves"),
+                                   connected);
+  if (result == kLoopDone && cableWays)
+    result = CheckRunGroupPairs(command, &g->cableWays, kRunLoopCableWays,
+                                JpEn("電気部材", "Electric Elements"), connected);
+  if (result == kLoopDone)
+    result = CheckGroupPairs(command, &g->shapes, JpEn("３Ｄ形状と３Ｄ形状", "3D shapes"), connected);
+  return result;
 }
 
 }  // namespace
@@ -462,10 +468,14 @@ int CollectKanshouGroups(UCmd_T_Kanshou* command, const GetEnts& runInput,
   }
 
   // Stage 3: the record, the exclusions and the pairings.
+  int result = kLoopDone;
   if (pairingsAllowed) {
-    if (Index* record = PrepareRecord()) {
+    DbStatus prepared = kDbOk;
+    if (Index* record = PrepareRecord(&prepared)) {
       AddExclusionPairs(command, record, &connected);
-      RunPairings(command, setting, &g, connected);
+      result = RunPairings(command, setting, &g, connected);
+    } else {
+      result = prepared;
     }
   }
 
@@ -473,7 +483,7 @@ int CollectKanshouGroups(UCmd_T_Kanshou* command, const GetEnts& runInput,
   NameResultElements(command);
   if (setting.colourAfterCheck) SetKanshouColour(command, 1);
   if (IsDebugMode()) DumpInterventionRecord(command);
-  return 0;
+  return result;
 }
 
 int ExtendFlexibleRun(UCmd_T_Kanshou* command, FReferEntityList* runs, Index* run) {
@@ -623,7 +633,7 @@ void ResetKanshouRecord(UCmd_T_Kanshou* command) {
 bool IsFlexibleOrRoundRun(const Index* run) {
   JktypeRecord joint{};
   if (run == nullptr || GetSubrecord(run, kKindJktype, 1, &joint) != 0) return false;
-  const int material = joint.dat[3];
+  const int material = joint.dat[jktype_field::kMaterial];
   return (CheckMaterial(material, 3) & 0xF000) == 0xF000 && IsKanzai_FlexOrEnkan(material);
 }
 
@@ -643,7 +653,7 @@ bool IsSleevePart(const Index* head) {
 bool IsExcludedPartType(const Index* head) {
   TypeRecord type{};
   if (head == nullptr || GetSubrecord(head, kKindType, 1, &type) != 0) return false;
-  return type.dat[0] == 310 || type.dat[0] == 150;
+  return type.dat[type_field::kGroup] == 310 || type.dat[type_field::kGroup] == 150;
 }
 
 bool GetPartHeadName(const Index* entity, std::string* name) {

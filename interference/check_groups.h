@@ -27,9 +27,12 @@ class GetEnts;
 // colouring. `runInput` holds the picked runs (range 0 and the walk modes;
 // ignored with range 10). A missing interference record is created (class
 // 95, mode 0, unnumbered) behind every entity of the store. Without a
-// drawing (no Database) only the reset happens. Returns 0.
-int CollectKanshouGroups(UCmd_T_Kanshou* command, const GetEnts& runInput,
-                         const KanshouSetting& setting);
+// drawing (no Database) only the reset happens. Returns kLoopDone (0), or
+// the store status of the record that could not be created or of the first
+// hit that could not be written: the pairings after it do not run, and the
+// hits found before it are named and coloured as usual.
+[[nodiscard]] int CollectKanshouGroups(UCmd_T_Kanshou* command, const GetEnts& runInput,
+                                       const KanshouSetting& setting);
 
 // For a picked run of flexible or round material: while the current run is
 // of such material, a run with a branch index (17) ends the walk with 1 and

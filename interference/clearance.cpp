@@ -22,7 +22,7 @@ class ClearanceProbe {
  public:
   ClearanceProbe(Index* a, Index* b, const Point3d& direction) : a_(a), b_(b), d_(direction) {}
 
-  bool Interferes() const { return ElementsInterfere(a_, b_) == -1; }
+  bool Interferes() const { return ElementsInterfere(a_, b_) == kElementsMeet; }
 
   // Moves A by `amount` along the direction (against it when negative).
   void Move(double amount) {
@@ -101,11 +101,11 @@ int FindClearanceDistance(uint64_t a, uint64_t b, double* upward, double* downwa
 
   if (!found) {
     SetOutputs(upward, downward, kClearanceFailedUp, kClearanceFailedDown);
-    return -1;
+    return kClearanceNotFound;
   }
   // Outward to the next tenth.
   SetOutputs(upward, downward, std::trunc(up * 10 + 1) / 10, std::trunc(down * 10 - 1) / 10);
-  return 0;
+  return kClearanceFound;
 }
 
 int FindVerticalClearance(UCmd_T_Kanshou* /*command*/, uint64_t a, uint64_t b, double* upward,
@@ -117,7 +117,7 @@ int MeasurePickedClearance(UCmd_T_Kanshou* command, const GetEnts* pairInput, do
                            double* downward) {
   if (pairInput == nullptr || pairInput->GetCount() < 2) {
     SetOutputs(upward, downward, kClearanceFailedUp, kClearanceFailedDown);
-    return -1;
+    return kClearanceNotFound;
   }
   return FindVerticalClearance(command, pairInput->GetUnit(0)->GetEntityRecord(),
                                pairInput->GetUnit(1)->GetEntityRecord(), upward, downward);
@@ -126,7 +126,7 @@ int MeasurePickedClearance(UCmd_T_Kanshou* command, const GetEnts* pairInput, do
 int FindHitClearance(UCmd_T_Kanshou* command, int number, double* upward, double* downward) {
   SetOutputs(upward, downward, kClearanceFailedUp, kClearanceFailedDown);
   Index* record = FindInterventionRecord();
-  if (record == nullptr) return -1;
+  if (record == nullptr) return kClearanceNotFound;
   const int32_t hits = CountSubrecords(record, kKindNumber);
   for (int32_t i = 1; i <= hits; ++i) {
     int32_t value = 0;
@@ -138,5 +138,5 @@ int FindHitClearance(UCmd_T_Kanshou* command, int number, double* upward, double
       continue;
     return FindVerticalClearance(command, first, second, upward, downward);
   }
-  return -2;
+  return kClearanceNoSuchHit;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "geometry/vector.h"
+#include "interference/results.h"
 
 class GetEnts;
 class UCmd_T_Kanshou;
@@ -24,7 +25,8 @@ class UCmd_T_Kanshou;
 // gives up.
 inline constexpr double kClearanceStepLimit = 1.0e7;
 
-// The outputs of a failed search.
+// The outputs of a failed search. The results are the clearance codes of
+// interference/results.h.
 inline constexpr double kClearanceFailedUp = 0.1;
 inline constexpr double kClearanceFailedDown = -0.1;
 
@@ -35,23 +37,23 @@ inline constexpr double kClearanceFailedDown = -0.1;
 // they do not meet at the start, when either number is not found and when
 // a doubling passes kClearanceStepLimit; the outputs are then 0.1 and
 // -0.1. Null outputs are allowed (nothing is written to them).
-int FindClearanceDistance(uint64_t a, uint64_t b, double* upward, double* downward,
-                          const Point3d& direction);
+[[nodiscard]] int FindClearanceDistance(uint64_t a, uint64_t b, double* upward, double* downward,
+                                        const Point3d& direction);
 
 // FindClearanceDistance along (0, 0, 1). `command` is not read; it may be
 // null.
-int FindVerticalClearance(UCmd_T_Kanshou* command, uint64_t a, uint64_t b, double* upward,
-                          double* downward);
+[[nodiscard]] int FindVerticalClearance(UCmd_T_Kanshou* command, uint64_t a, uint64_t b, double* upward,
+                                        double* downward);
 
 // The vertical clearance of the input's first picked element (A, the one
 // that moves) from its second (B). -1 with 0.1 and -0.1 when the input
 // holds fewer than two units.
-int MeasurePickedClearance(UCmd_T_Kanshou* command, const GetEnts* pairInput, double* upward,
-                           double* downward);
+[[nodiscard]] int MeasurePickedClearance(UCmd_T_Kanshou* command, const GetEnts* pairInput, double* upward,
+                                         double* downward);
 
 // The vertical clearance between the two elements of hit `number` of the
 // drawing's interference record (the first element as A): the answer of
 // FindVerticalClearance; -1 without an interference record, -2 when no hit
 // has that number (or its element ids are missing). The outputs are set to
 // 0.1 and -0.1 first.
-int FindHitClearance(UCmd_T_Kanshou* command, int number, double* upward, double* downward);
+[[nodiscard]] int FindHitClearance(UCmd_T_Kanshou* command, int number, double* upward, double* downward);

@@ -36,7 +36,7 @@ int PolygonAgainstCylinder(const SCircle2& cylinder, const SPolygon& polygon) {
   };
   return RingOrSpokesMeet(vertices, polygon.n, PointFromArray(polygon.o),
                           !IsWirePrimitive(kKindSpolygon, &polygon), hits)
-             ? 0
+             ? kPairMeet
              : kApart;
 }
 
@@ -61,14 +61,15 @@ void CylinderSquarePrism(const SCircle2& cylinder, SRectangle2* prism) {
 
 int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* primitive,
                            Point3d* contact) {
-  if (cylinder == nullptr || primitive == nullptr) return -1;
+  if (cylinder == nullptr || primitive == nullptr) return kPairNullOperand;
 
   switch (kind) {
     case kKindPpoint: case kKindPline: case kKindPcircle: case kKindParc:
     case kKindScircle: case kKindSarc: case kKindSrectangle: case kKindSfan: {
       // Points, curves and sheets: their own row against the real cylinder.
       const PrimitivePairRow row = FindPrimitivePairRow(kind);
-      return row(primitive, kKindScircle2, cylinder, contact) == 0 ? 0 : FlatKindApartCode(kind);
+      return row(primitive, kKindScircle2, cylinder, contact) == kPairMeet ? kPairMeet
+                                                                           : FlatKindApartCode(kind);
     }
     case kKindSpolygon:
       return PolygonAgainstCylinder(*cylinder, *static_cast<const SPolygon*>(primitive));
@@ -96,6 +97,6 @@ int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* p
     case kKindSrectcircle:
       return InterfereSrectcircle(primitive, kKindSrectangle2, &prism, contact);
     default:
-      return -2;
+      return kPairKindNotHandled;
   }
 }

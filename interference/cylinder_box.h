@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "geometry/vector.h"
+#include "interference/results.h"
 
 struct SCircle2;
 struct SRectangle2;
@@ -28,8 +29,8 @@ struct SRectangle2;
 // cylinder's joint value.
 void CylinderSquarePrism(const SCircle2& cylinder, SRectangle2* prism);
 
-// 0 when the cylinder may meet the primitive (`kind`, its block), non-zero
-// when they are apart; -1 when either record is null. The codes when apart:
+// kPairMeet (0) when the cylinder may meet the primitive (`kind`, its
+// block), non-zero when they are apart; -1 when either record is null. The codes when apart:
 //   122 ppoint -1, 123 pline -2, 124 pcircle -3, 125 parc -4, 140 scircle -5,
 //   141 sarc -6, 142 srectangle -7, 143 sfan -8 (each the row of that kind
 //   against the real cylinder); 144 spolygon -9 (the polygon's edges, then,
@@ -39,5 +40,5 @@ void CylinderSquarePrism(const SCircle2& cylinder, SRectangle2* prism);
 //   prism against the primitive; 146: the code of the row that tests the
 //   two prisms; any other kind -2.
 // `contact` is passed on to the row that decides (never null).
-int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* primitive,
-                           Point3d* contact);
+[[nodiscard]] int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* primitive,
+                                         Point3d* contact);

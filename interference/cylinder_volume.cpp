@@ -51,7 +51,7 @@ int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
   bool volume = false;
   unsigned char flags[kCircleSectionFlagCount] = {};
   if (side_flag != nullptr) {
-    *side_flag = 0;
+    *side_flag = kSideEndOnly;
     volume = ChordFrame(cylinder1.o, cylinder1.x, &frame, &length);
   }
 
@@ -74,8 +74,8 @@ int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
     while (NextMeshQuad(&second, &q2)) {
       if (side_flag == nullptr) {
         if (QuadBoxesApart(q2.p, q1.p) != 0) continue;
-      } else if (*side_flag == 0 && !q1.joined && volume) {
-        if (FacetAgainstCylinder(q2.p, frame, cylinder1.r[0], length, flags)) *side_flag = 1;
+      } else if (*side_flag == kSideEndOnly && !q1.joined && volume) {
+        if (FacetAgainstCylinder(q2.p, frame, cylinder1.r[0], length, flags)) *side_flag = kSideCrossing;
       }
       // Faces lying in one plane belong to tubes that touch along them:
       // apart, whatever else crosses later.
@@ -84,17 +84,17 @@ int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
       for (int k = 0; k < 2; ++k) {
         if (IntersectQuadTriangle(q2.p, k == 0 ? t1 : t2, &hit) == 1) {
           *contact = hit;
-          if (side_flag != nullptr) *side_flag = 1;
-          return 0;
+          if (side_flag != nullptr) *side_flag = kSideCrossing;
+          return kPairMeet;
         }
-        if (plain && CoplanarFacetFlag != 0) return -1;
+        if (plain && CoplanarFacetFlag != 0) return kPairApart;
       }
     }
     Point3d hit;
     if (DiscsMeet(cylinder2, t1, t2, &hit)) {
       *contact = hit;
-      if (side_flag != nullptr) *side_flag = 1;
-      return 0;
+      if (side_flag != nullptr) *side_flag = kSideCrossing;
+      return kPairMeet;
     }
   }
 
@@ -106,17 +106,17 @@ int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
     Point3d hit;
     if (DiscsMeet(cylinder1, t1, t2, &hit)) {
       *contact = hit;
-      return 0;
+      return kPairMeet;
     }
   }
 
   // The volume check found cylinder 2 reaching into cylinder 1 although no
   // facets cross.
-  if (side_flag != nullptr && *side_flag == 1) {
+  if (side_flag != nullptr && *side_flag == kSideCrossing) {
     *contact = cylinder1.o[0];
-    return 0;
+    return kPairMeet;
   }
-  return -1;
+  return kPairApart;
 }
 
 int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGroup& cylinder,
@@ -133,7 +133,7 @@ int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGr
   bool kept = false;  // the cap mark
   Point3d kept_point{0.0, 0.0, 0.0};
   if (side_flag != nullptr) {
-    *side_flag = 0;
+    *side_flag = kSideEndOnly;
     volume = box_subject ? ChordFrame(rect.o, rect.x, &frame, &length)
                          : ChordFrame(cylinder.o, cylinder.x, &frame, &length);
   }
@@ -157,8 +157,8 @@ int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGr
   };
   auto final_contact = [&](const Point3d& hit) {
     *contact = hit;
-    if (side_flag != nullptr) *side_flag = 1;
-    return 0;
+    if (side_flag != nullptr) *side_flag = kSideCrossing;
+    return kPairMeet;
   };
 
   while (NextWalkerSide(&walker)) {
@@ -167,8 +167,8 @@ int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGr
       const bool cap = f.cap_end >= 0;
       Point3d t1[3], t2[3];
       QuadTriangles(f.p, t1, t2);
-      if (side_flag != nullptr && !box_subject && *side_flag == 0 && volume) {
-        if (FacetAgainstCylinder(f.p, frame, cylinder.r[0], length, circle_flags)) *side_flag = 1;
+      if (side_flag != nullptr && !box_subject && *side_flag == kSideEndOnly && volume) {
+        if (FacetAgainstCylinder(f.p, frame, cylinder.r[0], length, circle_flags)) *side_flag = kSideCrossing;
       }
 
       RewindMeshQuads(&mesh);
@@ -176,18 +176,18 @@ int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGr
       while (NextMeshQuad(&mesh, &q)) {
         if (side_flag == nullptr) {
           if (QuadBoxesApart(q.p, f.p) != 0) continue;
-        } else if (box_subject && *side_flag == 0 && !q.joined && volume) {
+        } else if (box_subject && *side_flag == kSideEndOnly && !q.joined && volume) {
           if (FacetAgainstBox(q.p, frame, half_y, half_x, length, rect_flags)) {
-            *side_flag = 1;
+            *side_flag = kSideCrossing;
             if (kept) {
               *contact = kept_point;
-              return 0;
+              return kPairMeet;
             }
           }
         }
         Point3d hit;
         if (IntersectQuadTriangle(q.p, t1, &hit) == 1) {
-          if (cap_mode && cap && *side_flag == 0) {
+          if (cap_mode && cap && *side_flag == kSideEndOnly) {
             remember(hit);
             SkipMeshColumn(&mesh);
             continue;
@@ -195,7 +195,7 @@ int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGr
           return final_contact(hit);
         }
         if (IntersectQuadTriangle(q.p, t2, &hit) == 1) {
-          if (cap_mode && cap && (!q.joined || *side_flag == 0)) {
+          if (cap_mode && cap && (!q.joined || *side_flag == kSideEndOnly)) {
             remember(hit);
             SkipMeshColumn(&mesh);
             continue;
@@ -215,14 +215,14 @@ int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGr
     }
   }
 
-  if (side_flag != nullptr && *side_flag == 1) {
+  if (side_flag != nullptr && *side_flag == kSideCrossing) {
     if (kept) {
       *contact = kept_point;
     } else {
       *contact = box_subject ? rect.o[0] : cylinder.o[0];
     }
-    return 0;
+    return kPairMeet;
   }
   // A remembered cap contact alone is no meeting here.
-  return -1;
+  return kPairApart;
 }

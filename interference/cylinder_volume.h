@@ -12,7 +12,7 @@
 // apart. The integer ends at 1 when the solids meet through their sides or
 // volumes.
 //
-// Both return 0 (meet, contact written) or -1 (apart). Storage:
+// Both return kPairMeet (0, contact written) or kPairApart (-1). Storage:
 // KernelWorkMesh (the first meshed solid), KernelWorkMesh2 (cylinder 2),
 // KernelPointBuffers (joined columns, the duct's edge paths) and
 // CoplanarFacetFlag: not re-entrant.
@@ -21,12 +21,12 @@
 
 // Cylinder 1 is the one whose volume the check uses (the command's cylinder
 // under test). Facets of the two lying in one plane end the search as apart.
-int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
-                              const CircleSolidGroup& cylinder2, Point3d* contact,
-                              int* side_flag);
+[[nodiscard]] int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
+                                            const CircleSolidGroup& cylinder2, Point3d* contact,
+                                            int* side_flag);
 
 // subject: 0 when the command tests the cylinder against the box (and from
 // the dispatcher), 1 when it tests the box against the cylinder; it picks
 // the solid whose volume the check uses (0 the cylinder, 1 the box).
-int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGroup& cylinder,
-                                 Point3d* contact, int* side_flag, int subject);
+[[nodiscard]] int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGroup& cylinder,
+                                               Point3d* contact, int* side_flag, int subject);

@@ -146,7 +146,7 @@ Index* FindRun(const Index* element) {
 int RunMaterial(const Index* run) {
   JktypeRecord record{};
   if (GetSubrecord(run, kKindJktype, 1, &record) != 0) return 0;
-  return record.dat[3];
+  return record.dat[jktype_field::kMaterial];
 }
 
 // The first text of a text kind converted to CP932; empty when there is
@@ -396,14 +396,13 @@ void NameDuct(UCmd_T_Kanshou* command, const Index* entity, std::string* out) {
     const int materialClass = material != 0 ? CheckMaterial(material, 3) : 0;
     bool named = false;
     ZflagRecord attributes{};
-    if (GetSoftwareType() == kFamilySoftwareType &&
-        GetSubrecord(run, kKindZflag, 1, &attributes) == 0 &&
-        !IsDuctYoutoNumber(attributes.dat[6]) && IsKanzai_Duct_Maru_Enkei(material, 0)) {
+    if (GetSoftwareType() == kFamilySoftwareType && GetSubrecord(run, kKindZflag, 1, &attributes) == 0 &&
+        !IsDuctYoutoNumber(attributes.dat[zflag_field::kUsage]) && IsKanzai_Duct_Maru_Enkei(material, 0)) {
       // A round spiral duct carrying a service that is no air service (a
       // pipe drawn as duct) is named by its service.
       YoutoTable services;
       services.Initialize(0);
-      named = services.GetName(attributes.dat[6], &namePart);
+      named = services.GetName(attributes.dat[zflag_field::kUsage], &namePart);
     }
     if (!named) {
       namePart = ReplaceSjis(Caption(entity), JpEn("ダクト", "Duct"),

@@ -91,17 +91,18 @@ NominalSize ReadNominalSize(const Index* element, bool damper, bool with_offset)
   KsizehiRecord dims{};
   if (GetSubrecord(source, kKindJktype, 1, &material) != 0) return size;
   if (GetSubrecord(source, kKindKsizehi, 1, &dims) != 0) return size;
-  const int bits = CheckMaterial(material.dat[3], 3);
+  const int bits = CheckMaterial(material.dat[jktype_field::kMaterial], 3);
   size.a = dims.ksize[0];
   size.b = dims.ksize[1];
 
   if (with_offset) {
     // A missing subrecord reads as -1 in both words: no offset.
     ZflagRecord attributes{};
-    attributes.dat[2] = -1;
-    attributes.dat[3] = -1;
+    attributes.dat[zflag_field::kInsulationCode] = -1;
+    attributes.dat[zflag_field::kInsulated] = -1;
     GetSubrecord(source, kKindZflag, 1, &attributes);
-    if (attributes.dat[3] == 1) size.c = -static_cast<double>(attributes.dat[2]);
+    if (attributes.dat[zflag_field::kInsulated] == 1)
+      size.c = -static_cast<double>(attributes.dat[zflag_field::kInsulationCode]);
   }
 
   if ((bits & kRoundMaterialBits) != 0) {
@@ -294,23 +295,23 @@ void StraightLeg(const SRectangle2& box, const SRectangle& from, const Point3d& 
 
 int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
                      FReferEntityList* sleeves, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return 0;
+  if (a == nullptr || b == nullptr) return kElementsApart;
   Point3d own_contact{};
   if (contact == nullptr) contact = &own_contact;
 
   const bool a_hanger = IsClass(a, kHangerClass, kHangerVariant);
   const bool b_hanger = IsClass(b, kHangerClass, kHangerVariant);
   const bool damper = b_hanger && IsClass(a, kDuctElementClass, kDamperVariant);
-  if (damper && !DamperMayMeetHanger(a)) return 0;
+  if (damper && !DamperMayMeetHanger(a)) return kElementsApart;
   const NominalSize size = ReadNominalSize(a, damper, true);
 
-  int r = 1;
+  int r = kPairApart;
   for (const SubrecordNode* nb = b->firstSubrecord; nb != nullptr; nb = nb->next) {
     if (!IsSolidKind(nb->kind, nb->data)) continue;
     Extents box_b;
     if (!PrimitiveExtents(nb->kind, nb->data, &box_b)) continue;
 
-    for (const SubrecordNode* na = a->firstSubrecord; na != nullptr && r != 0; na = na->next) {
+    for (const SubrecordNode* na = a->firstSubrecord; na != nullptr && r != kPairMeet; na = na->next) {
       if (!IsSolidKind(na->kind, na->data)) continue;
       SizedCopy storage;
       const void* prim_a = SizedPrimitive(*na, size, damper, true, &storage);
@@ -331,30 +332,30 @@ int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
 
       r = InterferePrimitivePair(static_cast<int32_t>(nb->kind), nb->data,
                                  static_cast<int32_t>(na->kind), prim_a, contact);
-      if (r == 0 && SleeveExcusesContact(command, sleeves, *contact, static_cast<int32_t>(na->kind),
-                                         prim_a)) {
-        r = -1;
+      if (r == kPairMeet && SleeveExcusesContact(command, sleeves, *contact,
+                                                 static_cast<int32_t>(na->kind), prim_a)) {
+        r = kPairApart;
       }
     }
-    if (r == 0) return -1;
+    if (r == kPairMeet) return kElementsMeet;
   }
-  return 0;
+  return kElementsApart;
 }
 
 int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve, const Index* element,
                               Point3d* contact) {
-  if (sleeve == nullptr || element == nullptr) return 0;
+  if (sleeve == nullptr || element == nullptr) return kElementsApart;
   Point3d own_contact{};
   if (contact == nullptr) contact = &own_contact;
   const NominalSize size = ReadNominalSize(element, false, false);
 
-  int r = 1;
+  int r = kPairApart;
   for (const SubrecordNode* ns = sleeve->firstSubrecord; ns != nullptr; ns = ns->next) {
     if (ns->kind != kKindScircle2 && ns->kind != kKindSrectangle2) continue;
     Extents box_s;
     if (!PrimitiveExtents(ns->kind, ns->data, &box_s)) continue;
 
-    for (const SubrecordNode* ne = element->firstSubrecord; ne != nullptr && r != 0;
+    for (const SubrecordNode* ne = element->firstSubrecord; ne != nullptr && r != kPairMeet;
          ne = ne->next) {
       if (ne->kind == kKindBrep || !IsSolidKind(ne->kind, ne->data)) continue;
       SizedCopy storage;
@@ -364,18 +365,18 @@ int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve, cons
       if (ExtentsApart(box_s, box_e)) continue;
 
       // A meet that leaves the flag unwritten counts as a crossing.
-      int passage = 1;
+      int passage = kSideCrossing;
       r = CheckSleeveAgainstSolid(command, static_cast<int32_t>(ns->kind), ns->data,
                                   static_cast<int32_t>(ne->kind), prim, contact, &passage);
-      if (r == 0 && passage == 0) return 0;
+      if (r == kPairMeet && passage == kSideEndOnly) return kElementsApart;
     }
-    if (r == 0) return -1;
+    if (r == kPairMeet) return kElementsMeet;
   }
-  return 0;
+  return kElementsApart;
 }
 
 int ElementsInterfere(const Index* a, const Index* b) {
-  if (a == nullptr || b == nullptr) return 0;
+  if (a == nullptr || b == nullptr) return kElementsApart;
   Point3d contact{};
   for (const SubrecordNode* nb = b->firstSubrecord; nb != nullptr; nb = nb->next) {
     if (!IsSolidKind(nb->kind, nb->data)) continue;
@@ -387,10 +388,10 @@ int ElementsInterfere(const Index* a, const Index* b) {
                                        na->data, &contact)
               : InterferePrimitivePair(static_cast<int32_t>(nb->kind), nb->data,
                                        static_cast<int32_t>(na->kind), na->data, &contact);
-      if (r == 0) return -1;
+      if (r == kPairMeet) return kElementsMeet;
     }
   }
-  return 0;
+  return kElementsApart;
 }
 
 // ---- Oriented boxes ------------------------------------------------------------------------

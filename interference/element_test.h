@@ -11,8 +11,9 @@
 //   157 srectangle8, 184 brep (not in CheckSleeveAgainstElement).
 // Every other subrecord is passed over.
 //
-// Results: -1 when the elements meet, 0 when they are apart (the opposite of
-// the primitive level, where 0 means meet). The contact point is the
+// Results: kElementsMeet (-1) when the elements meet, kElementsApart (0) when
+// they are apart (interference/results.h; the opposite of the primitive
+// level, where 0 means meet). The contact point is the
 // caller's; the primitive test that found the meet may have written it.
 //
 // Duct-class elements (class 76) are tested at their nominal size: their
@@ -32,6 +33,7 @@
 
 #include "convert_arch_elec/entity_kind.h"
 #include "geometry/vector.h"
+#include "interference/results.h"
 #include "platform/material_classes.h"
 #include "store/entity_classes.h"
 
@@ -65,8 +67,8 @@ inline constexpr int kHangerVariant = kVariantHanger;
 //     goes on.
 // `command` and `sleeves` are only passed on; `sleeves` may be null or
 // empty. `contact` may be null (a point of its own is used then).
-int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
-                     FReferEntityList* sleeves, Point3d* contact);
+[[nodiscard]] int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
+                                   FReferEntityList* sleeves, Point3d* contact);
 
 // The command's pairing of a sleeve with an element: -1 when the element
 // crosses the sleeve's wall, 0 otherwise. The sleeve's cylinders and boxes
@@ -74,14 +76,14 @@ int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
 // element is sized as in CheckElementPair but without the hanger and damper
 // rules and without the offset. The first pair through which the element
 // passes the sleeve cleanly answers 0 at once.
-int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve, const Index* element,
-                              Point3d* contact);
+[[nodiscard]] int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve,
+                                            const Index* element, Point3d* contact);
 
 // The bare test of the clearance search: every solid pair in the order of
 // CheckElementPair, cylinder pairs through their square prisms
 // (InterfereCylinderAsBox), no sizing, no box filter, no sleeves. -1 meet,
 // 0 apart.
-int ElementsInterfere(const Index* a, const Index* b);
+[[nodiscard]] int ElementsInterfere(const Index* a, const Index* b);
 
 // True when the two boxes overlap along all three axes of x's own frame (x
 // axis its first end's width direction, z axis its first end's axis

@@ -47,7 +47,7 @@ bool BoxesApart(const Point3d& min_a, const Point3d& max_a, const Point3d& min_b
 }  // namespace
 
 int EntitiesInterfere(Index* a, Index* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return 0;
+  if (a == nullptr || b == nullptr) return kElementsApart;
   Point3d own_contact{0.0, 0.0, 0.0};
   if (contact == nullptr) contact = &own_contact;
 
@@ -65,8 +65,9 @@ int EntitiesInterfere(Index* a, Index* b, Point3d* contact) {
       Point3d min_a, max_a;
       if (!SolidWithBox(a, m, &kind_a, &data_a, &min_a, &max_a, &more_a)) continue;
       if (BoxesApart(min_a, max_a, min_b, max_b)) continue;
-      if (InterferePrimitivePair(kind_b, data_b, kind_a, data_a, contact) == 0) return -1;
+      if (InterferePrimitivePair(kind_b, data_b, kind_a, data_a, contact) == kPairMeet)
+        return kElementsMeet;
     }
   }
-  return 0;
+  return kElementsApart;
 }

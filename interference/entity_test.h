@@ -10,13 +10,15 @@
 //
 // UI thread only: the pair tests use the kernel's static work data.
 #include "geometry/vector.h"
+#include "interference/results.h"
 
 struct Index;
 
-// -1 when some primitive of B meets some primitive of A, with that pair's
-// contact in *contact; 0 when none meets (also for null entities). B's
+// kElementsMeet (-1) when some primitive of B meets some primitive of A,
+// with that pair's contact in *contact; kElementsApart (0) when none meets
+// (also for null entities). B's
 // subrecords form the outer loop and are the dispatcher's first primitive,
 // so the first meeting pair is the lowest-numbered subrecord of B, then of
 // A. Boxes compare strictly without tolerance: touching boxes go on to the
 // pair test. Note the sense: the reverse of the pair tests (0 meet).
-int EntitiesInterfere(Index* a, Index* b, Point3d* contact);
+[[nodiscard]] int EntitiesInterfere(Index* a, Index* b, Point3d* contact);

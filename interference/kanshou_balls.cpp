@@ -12,6 +12,7 @@
 #include "interference/kanshou_command.h"
 #include "interference/kanshou_results.h"
 #include "interference/result_record.h"
+#include "interference/results.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -202,12 +203,13 @@ void ToggleKanshouBalls(UCmd_T_Kanshou* command) {
 int NarrowListByArea(UCmd_T_Kanshou* command, const GetPnts& area, int /*action*/) {
   const ArgUnit* first = area.GetUnit(0);
   const Matrix4d* view = first ? first->GetViewMatrix() : nullptr;
-  if (!view) return -10;
+  if (!view) return kNarrowNoView;
   Index* record = FindInterventionRecord();
-  if (!record) return -10;
+  if (!record) return kNarrowNoView;
   Point3d corner1{0, 0, 0}, corner2{0, 0, 0};
   const ArgUnit* second = area.GetUnit(1);
-  if (!first->GetWorldPoint(&corner1) || !second || !second->GetWorldPoint(&corner2)) return -11;
+  if (!first->GetWorldPoint(&corner1) || !second || !second->GetWorldPoint(&corner2))
+    return kNarrowNoSecondPoint;
 
   // Decide every hit against the filter as it stands before adding: an
   // empty filter shows every hit, and it must not stop doing so halfway.
@@ -224,7 +226,7 @@ int NarrowListByArea(UCmd_T_Kanshou* command, const GetPnts& area, int /*action*
   std::vector<uint32_t>& filter = KanshouListFilter();
   filter.insert(filter.end(), inside.begin(), inside.end());
   FillResultList(command, 1);
-  return 0;
+  return kNarrowDone;
 }
 
 bool ComputeHitKeyframe(const Point3d& target, const RenderKeyframeData* current,

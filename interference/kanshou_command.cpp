@@ -176,8 +176,15 @@ void UCmd_T_Kanshou::RunCheck(bool wholeDrawing) {
   if (m_bShiftDown) m_bWithinSystem = !m_bWithinSystem;
   if (wholeDrawing) setting.range = 10;
   if (IsDebugMode()) MBarSetTime(1);
-  CollectKanshouGroups(this, m_runInput, setting);
+  const int checked = CollectKanshouGroups(this, m_runInput, setting);
   if (IsDebugMode()) MBarSetTime(0);
+  if (checked != kLoopDone) {
+    // The hits found before the failure stay listed; the user must know
+    // that the pairs after it were not checked.
+    MBErrorO(JpEn("干渉チェック", "Interference check"),
+             JpEn("干渉結果を記録できませんでした。検査は途中で終わっています。",
+                  "The interference results could not be recorded; the check ended early."));
+  }
   if (wholeDrawing) m_nCurrentHit = -1;
   AddKanshouBalls(this, BuildKanshouBalls(this));
   FillResultList(this, 1);
@@ -201,7 +208,7 @@ int UCmd_T_Kanshou::Execute() {
       if (IsDebugMode()) MBarSetTime(1);
       const int measured = MeasurePickedClearance(this, &m_pairInput, &upward, &downward);
       if (IsDebugMode()) MBarSetTime(0);
-      if (measured != 0)
+      if (measured != kClearanceFound)
         MBarAddText("%s", Jp("干渉していません\r\n"));
       else
         ReportVerticalClearance(this, upward, downward);
@@ -288,7 +295,7 @@ int UCmd_T_Kanshou::BarAction() {
       if (HasRenderWnd()) LookAtCurrentHit(this, 0);
       if (GetSoftwareType() != kCadFamilySoftware) {
         double upward = 0, downward = 0;
-        if (FindHitClearance(this, m_nCurrentHit, &upward, &downward) == 0)
+        if (FindHitClearance(this, m_nCurrentHit, &upward, &downward) == kClearanceFound)
           m_pBar->SetGaugeData(m_nCurrentHit, upward, downward);
         else
           m_pBar->SetGaugeData(m_nCurrentHit, 0, 0);

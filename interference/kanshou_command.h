@@ -52,7 +52,8 @@ class UCmd_T_Kanshou : public NaroCmd {
   // without): deletes the balls, runs the check with the bar's options
   // (the within-system option inverted while Shift is held; with
   // `wholeDrawing` the range is the whole drawing and the current hit is
-  // reset), builds and stores the balls, refills the result list, sets the
+  // reset; a check that could not record its results says so in an error
+  // box), builds and stores the balls, refills the result list, sets the
   // next action (by the bar's page with `wholeDrawing`, else 0) and shows
   // page 1 with row 0 selected.
   void RunCheck(bool wholeDrawing);

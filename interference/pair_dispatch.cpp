@@ -30,10 +30,10 @@ PrimitivePairRow FindPrimitivePairRow(int32_t kind) {
 
 int InterferePrimitivePair(int32_t kindA, const void* a, int32_t kindB, const void* b,
                            Point3d* contact) {
-  if (a == nullptr || b == nullptr) return -1;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   const PrimitivePairRow row = FindPrimitivePairRow(kindA);
-  if (row == nullptr) return -1;
-  return row(a, kindB, b, contact) == 0 ? 0 : -1;
+  if (row == nullptr) return kPairApart;
+  return row(a, kindB, b, contact) == kPairMeet ? kPairMeet : kPairApart;
 }
 
 bool IsWirePrimitive(int32_t kind, const void* prim) {

@@ -22,11 +22,12 @@
 //            pair intersections and facet tests write it (with a point where
 //            the bodies touch); every other test leaves it as it was, so a
 //            caller that wants a position presets it.
-//   result   0 when the primitives meet; any non-zero value means apart or
-//            not decidable. A row answers -1 when either primitive is null
-//            (InterferePline: -123) and -2 for a second kind it does not
-//            handle (InterferePline: -21); other codes are the row's own and
-//            nobody outside the rows tells them apart.
+//   result   kPairMeet (0) when the primitives meet; any other value means
+//            apart or not decidable (interference/results.h). A row answers
+//            kPairNullOperand (-1) when either primitive is null
+//            (InterferePline: -123) and kPairKindNotHandled (-2) for a second
+//            kind it does not handle (InterferePline: -21); other codes are
+//            the row's own and nobody outside the rows tells them apart.
 //
 // Lengths compare with 0.001 inclusive (touching meets); arc and fan angles
 // are stored in degrees and turned into radians with the kernel's pi.
@@ -36,6 +37,7 @@
 #include <cstdint>
 
 #include "geometry/vector.h"
+#include "interference/results.h"
 
 // The common shape of all row functions.
 using PrimitivePairRow = int (*)(const void* a, int32_t kindB, const void* b, Point3d* contact);
@@ -44,7 +46,7 @@ using PrimitivePairRow = int (*)(const void* a, int32_t kindB, const void* b, Po
 // they are apart, when either is null, or when kindA has no row (every kind
 // other than 122-125, 140-150, 153, 154, 157 and 184; `sball` 151 is
 // handled only as the second operand). `contact` as in the row contract.
-int InterferePrimitivePair(int32_t kindA, const void* a, int32_t kindB, const void* b, Point3d* contact);
+[[nodiscard]] int InterferePrimitivePair(int32_t kindA, const void* a, int32_t kindB, const void* b, Point3d* contact);
 
 // The row of a first-operand kind, or null for a kind without a row.
 PrimitivePairRow FindPrimitivePairRow(int32_t kind);
@@ -58,22 +60,25 @@ bool IsWirePrimitive(int32_t kind, const void* prim);
 // ---------------------------------------------------------------------------
 // Rows, one per first-operand kind (the row's own block in brackets).
 
-int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contact);      // 122 PPoint
-int InterferePline(const void* a, int32_t kindB, const void* b, Point3d* contact);       // 123 PLine
-int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* contact);     // 124 PCircle
-int InterfereParc(const void* a, int32_t kindB, const void* b, Point3d* contact);        // 125 PArc
-int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* contact);     // 140 SCircle
-int InterfereSarc(const void* a, int32_t kindB, const void* b, Point3d* contact);        // 141 SArc
-int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 142 SRectangle
-int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact);        // 143 SFan
-int InterfereSpolygon(const void* a, int32_t kindB, const void* b, Point3d* contact);    // 144 SPolygon
-int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contact);      // 145 SLine2
-int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* contact);    // 146 SCircle2
-int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact);       // 147 SArc2
-int InterfereSrectangle2(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 148 SRectangle2
-int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact);       // 149 SFan2
-int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* contact);   // 150 SPolygon2
-int InterfereSrectcircle(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 153 SRectCircle
-int InterfereSpolyline(const void* a, int32_t kindB, const void* b, Point3d* contact);   // 154 SPolyline
-int InterfereSrectangle8(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 157 SRectangle8
-int InterfereBrep(const void* a, int32_t kindB, const void* b, Point3d* contact);        // 184 Brep
+[[nodiscard]] int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 122 PPoint
+[[nodiscard]] int InterferePline(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 123 PLine
+[[nodiscard]] int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 124 PCircle
+[[nodiscard]] int InterfereParc(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 125 PArc
+[[nodiscard]] int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 140 SCircle
+[[nodiscard]] int InterfereSarc(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 141 SArc
+[[nodiscard]] int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 142 SRectangle
+[[nodiscard]] int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 143 SFan
+[[nodiscard]] int InterfereSpolygon(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 144 SPolygon
+[[nodiscard]] int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 145 SLine2
+[[nodiscard]] int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 146 SCircle2
+[[nodiscard]] int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 147 SArc2
+[[nodiscard]] int InterfereSrectangle2(const void* a, int32_t kindB, const void* b,
+                                       Point3d* contact);  // 148 SRectangle2
+[[nodiscard]] int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 149 SFan2
+[[nodiscard]] int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 150 SPolygon2
+[[nodiscard]] int InterfereSrectcircle(const void* a, int32_t kindB, const void* b,
+                                       Point3d* contact);  // 153 SRectCircle
+[[nodiscard]] int InterfereSpolyline(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 154 SPolyline
+[[nodiscard]] int InterfereSrectangle8(const void* a, int32_t kindB, const void* b,
+                                       Point3d* contact);  // 157 SRectangle8
+[[nodiscard]] int InterfereBrep(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 184 Brep

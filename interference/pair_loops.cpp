@@ -59,7 +59,8 @@ int32_t SaturatedProduct(size_t a, size_t b) {
 
 // The frame every loop shares: the record, its hit count, the status text
 // and the progress; the hit writer under the grouping condition; the count
-// stored at the end.
+// stored at the end. A hit that cannot be written ends the loop as ESC
+// does, and its store status becomes the loop's answer.
 class PairLoopFrame {
  public:
   PairLoopFrame(UCmd_T_Kanshou* command, Index* record) : command_(command), record_(record) {
@@ -79,22 +80,30 @@ class PairLoopFrame {
     SBarStartProgress(0, total, 1);
   }
 
-  // One progress step; true when the user pressed ESC.
-  bool Step() { return SBarOffsetPosProgress(1) != 0; }
+  // One progress step; true when the user pressed ESC or a hit could not
+  // be written (the store is out of memory: the pairs after it would fail
+  // the same way).
+  bool Step() { return failed_ != kDbOk || SBarOffsetPosProgress(1) != 0; }
 
   // Writes the hit unless the grouping filter holds it back.
   void Hit(const KanshouKey& pair, const Point3d& contact) {
     if (command_ != nullptr && command_->m_bGrouping != 0 &&
         !PassesGroupFilter(pair, command_->m_runMap))
       return;
-    if (WriteKanshouHit(record_, pair.first, pair.second, contact, &count_) == 0) written_ = true;
+    const int32_t status = WriteKanshouHit(record_, pair.first, pair.second, contact, &count_);
+    if (status == kDbOk)
+      written_ = true;
+    else if (failed_ == kDbOk)
+      failed_ = status;
   }
 
-  // Stores the count when a hit was written and ends the progress.
+  // Stores the count when a hit was written and ends the progress. The
+  // first failed write of a hit, else that of the count, or kLoopDone.
   int Finish() {
     const DbStatus status = written_ ? SetSubrecords(record_, kKindIndexcount, {&count_}) : kDbOk;
     SBarEndProgress();
-    return status;
+    if (failed_ != kDbOk) return failed_;
+    return status != kDbOk ? status : kLoopDone;
   }
 
  private:
@@ -102,6 +111,7 @@ class PairLoopFrame {
   Index* record_;
   int32_t count_ = 0;
   bool written_ = false;
+  DbStatus failed_ = kDbOk;  // the first hit that could not be written
 };
 
 // The four run links of a pipe or duct: the first numbers of its run's
@@ -285,7 +295,7 @@ int32_t WriteKanshouHit(Index* record, uint64_t id1, uint64_t id2, const Point3d
 int CheckTwoGroups(UCmd_T_Kanshou* command, FReferEntityList* first, FReferEntityList* second,
                    FReferEntityList* sleeves, const char* label, const KanshouPairSet& connected) {
   Index* record = FindInterventionRecord();
-  if (record == nullptr) return -1;
+  if (record == nullptr) return kLoopNoRecord;
   const std::vector<Index*> groupA = Members(first);
   const std::vector<Index*> groupB = Members(second);
   PairLoopFrame frame(command, record);
@@ -303,12 +313,12 @@ int CheckTwoGroups(UCmd_T_Kanshou* command, FReferEntityList* first, FReferEntit
       const KanshouKey owners = OwnerPair(idA, GetOwnerKey(command, a), idB, ownerB);
       if (!IsPairSkipped(command, skip, owners)) {
         Point3d contact{0, 0, 0};
-        if (CheckElementPair(command, a, b, sleeves, &contact) == -1) {
+        if (CheckElementPair(command, a, b, sleeves, &contact) == kElementsMeet) {
           if (!(owners == pair)) skip.insert(owners);
           frame.Hit(pair, contact);
         }
       }
-      if (frame.Step()) return frame.Finish();  // cancelled: every loop ends
+      if (frame.Step()) return frame.Finish();  // cancelled or failed: every loop ends
     }
   }
   return frame.Finish();
@@ -317,9 +327,9 @@ int CheckTwoGroups(UCmd_T_Kanshou* command, FReferEntityList* first, FReferEntit
 int CheckGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, const char* label,
                     const KanshouPairSet& connected) {
   const std::vector<Index*> members = Members(group);
-  if (members.empty()) return 0;
+  if (members.empty()) return kLoopDone;
   Index* record = FindInterventionRecord();
-  if (record == nullptr) return -1;
+  if (record == nullptr) return kLoopNoRecord;
   const size_t n = members.size();
   PairLoopFrame frame(command, record);
   frame.Start(false, label, SaturatedProduct(n, n + 1) / 2);
@@ -342,13 +352,13 @@ int CheckGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, const char
         const KanshouKey owners = OwnerPair(idX, ownerX, idY, ownerY);
         if (!IsPairSkipped(command, skip, owners)) {
           Point3d contact{0, 0, 0};
-          if (EntitiesInterfere(x, y, &contact) == -1) {
+          if (EntitiesInterfere(x, y, &contact) == kElementsMeet) {
             skip.insert(owners);
             frame.Hit(pair, contact);
           }
         }
       }
-      if (frame.Step()) return frame.Finish();  // cancelled: every loop ends
+      if (frame.Step()) return frame.Finish();  // cancelled or failed: every loop ends
     }
   }
   return frame.Finish();
@@ -358,7 +368,7 @@ int CheckSleevesAgainstGroup(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
                              FReferEntityList* group, const char* label,
                              const KanshouPairSet& connected) {
   Index* record = FindInterventionRecord();
-  if (record == nullptr) return -1;
+  if (record == nullptr) return kLoopNoRecord;
   const std::vector<Index*> sleeveList = Members(sleeves);
   const std::vector<Index*> groupB = Members(group);
   PairLoopFrame frame(command, record);
@@ -372,9 +382,9 @@ int CheckSleevesAgainstGroup(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
       const KanshouKey pair(idS, idB);
       if (!IsPairSkipped(command, connected, pair)) {
         Point3d contact{0, 0, 0};
-        if (CheckSleeveAgainstElement(command, s, b, &contact) == -1) frame.Hit(pair, contact);
+        if (CheckSleeveAgainstElement(command, s, b, &contact) == kElementsMeet) frame.Hit(pair, contact);
       }
-      if (frame.Step()) return frame.Finish();  // cancelled: every loop ends
+      if (frame.Step()) return frame.Finish();  // cancelled or failed: every loop ends
     }
   }
   return frame.Finish();
@@ -383,7 +393,7 @@ int CheckSleevesAgainstGroup(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
 int CheckSleeveGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* sleeves, const char* label,
                           const KanshouPairSet& connected) {
   Index* record = FindInterventionRecord();
-  if (record == nullptr) return -1;
+  if (record == nullptr) return kLoopNoRecord;
   const std::vector<Index*> members = Members(sleeves);
   const size_t n = members.size();
   PairLoopFrame frame(command, record);
@@ -398,9 +408,9 @@ int CheckSleeveGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* sleeves, co
       const KanshouKey pair(idX, idY);
       if (idX != idY && !IsPairSkipped(command, connected, pair)) {
         Point3d contact{0, 0, 0};
-        if (CheckSleeveAgainstElement(command, y, x, &contact) == -1) frame.Hit(pair, contact);
+        if (CheckSleeveAgainstElement(command, y, x, &contact) == kElementsMeet) frame.Hit(pair, contact);
       }
-      if (frame.Step()) return frame.Finish();  // cancelled: every loop ends
+      if (frame.Step()) return frame.Finish();  // cancelled or failed: every loop ends
     }
   }
   return frame.Finish();
@@ -409,9 +419,9 @@ int CheckSleeveGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* sleeves, co
 int CheckRunGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, int mode,
                        const char* label, const KanshouPairSet& connected) {
   const std::vector<Index*> members = Members(group);
-  if (members.empty()) return 0;
+  if (members.empty()) return kLoopDone;
   Index* record = FindInterventionRecord();
-  if (record == nullptr) return -1;
+  if (record == nullptr) return kLoopNoRecord;
   const size_t n = members.size();
   PairLoopFrame frame(command, record);
   frame.Start(false, label, SaturatedProduct(n, n + 1) / 2);
@@ -445,17 +455,17 @@ int CheckRunGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, int mod
         const KanshouKey pair(idX, idY);
         if (!IsPairSkipped(command, connected, pair)) {
           Point3d contact{0, 0, 0};
-          int result = 0;
+          int result = kElementsApart;
           if (IsHanger(x) && IsDamper(y))
             result = CheckElementPair(command, y, x, &noSleeves, &contact);
           else if (IsHanger(y) && IsDamper(x))
             result = CheckElementPair(command, x, y, &noSleeves, &contact);
           else
             result = EntitiesInterfere(x, y, &contact);
-          if (result == -1) frame.Hit(pair, contact);
+          if (result == kElementsMeet) frame.Hit(pair, contact);
         }
       }
-      if (frame.Step()) return frame.Finish();  // cancelled: every loop ends
+      if (frame.Step()) return frame.Finish();  // cancelled or failed: every loop ends
     }
   }
   return frame.Finish();

@@ -31,6 +31,7 @@
 
 #include "geometry/vector.h"
 #include "interference/kanshou_bar.h"
+#include "interference/results.h"
 
 struct Index;
 class FReferEntityList;
@@ -44,8 +45,11 @@ inline constexpr int kRunLoopCableWays = 0;
 inline constexpr int kRunLoopPipes = 1;
 
 // ---------------------------------------------------------------------------
-// The loops. Each returns 0, or -1 (before any status text or progress)
-// when the drawing has no interference record. `label` is the pairing's
+// The loops. Each returns kLoopDone (0), kLoopNoRecord (-1, before any
+// status text or progress) when the drawing has no interference record, or
+// the store status of the first write of the record that failed: the loop
+// then ends as on ESC, the hits written before stay and their count is
+// stored. `label` is the pairing's
 // name in the user-interface code (CP932); it fills the status text.
 // `command` may be null only in tests: no owner cache, within-system flag
 // off, grouping off.
@@ -55,26 +59,27 @@ inline constexpr int kRunLoopPipes = 1;
 // hanger is not tested against a slab of the architecture figures nor
 // against anything on the layer "Insert"; those pairs count no step. One
 // hit per owner pair.
-int CheckTwoGroups(UCmd_T_Kanshou* command, FReferEntityList* first, FReferEntityList* second,
-                   FReferEntityList* sleeves, const char* label, const KanshouPairSet& connected);
+[[nodiscard]] int CheckTwoGroups(UCmd_T_Kanshou* command, FReferEntityList* first,
+                                 FReferEntityList* second, FReferEntityList* sleeves, const char* label,
+                                 const KanshouPairSet& connected);
 
 // Every unordered pair of the group (3D shapes) with EntitiesInterfere;
 // two elements of one owner (both without owner included) are never tested
 // and count no step. One hit per owner pair. 0 at once for an empty group.
-int CheckGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, const char* label,
-                    const KanshouPairSet& connected);
+[[nodiscard]] int CheckGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, const char* label,
+                                  const KanshouPairSet& connected);
 
 // Every sleeve s of `sleeves` against every element b of `group` (b the
 // outer loop) with the sleeve test; a sleeve that is b itself counts no
 // step.
-int CheckSleevesAgainstGroup(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
-                             FReferEntityList* group, const char* label,
-                             const KanshouPairSet& connected);
+[[nodiscard]] int CheckSleevesAgainstGroup(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
+                                           FReferEntityList* group, const char* label,
+                                           const KanshouPairSet& connected);
 
 // Every unordered pair (x, y) of the sleeves with the sleeve test of y
 // against x.
-int CheckSleeveGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* sleeves, const char* label,
-                          const KanshouPairSet& connected);
+[[nodiscard]] int CheckSleeveGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* sleeves, const char* label,
+                                        const KanshouPairSet& connected);
 
 // Every unordered pair of pipes (mode kRunLoopPipes) or cable ways
 // (kRunLoopCableWays) with the rules of systems: a pair is eligible when
@@ -85,8 +90,8 @@ int CheckSleeveGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* sleeves, co
 // end to main and their subrecord kinds agree. A damper against a hanger
 // goes through the element test (damper first). 0 at once for an empty
 // group.
-int CheckRunGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, int mode,
-                       const char* label, const KanshouPairSet& connected);
+[[nodiscard]] int CheckRunGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, int mode,
+                                     const char* label, const KanshouPairSet& connected);
 
 // ---------------------------------------------------------------------------
 // Owners and skip sets.
@@ -117,5 +122,5 @@ bool IsPairSkipped(UCmd_T_Kanshou* command, const KanshouPairSet& set, const Kan
 // then the larger), the `loc` and, after raising *count by one, the
 // `number` *count. 0, or the store status of the first failed append: what
 // was appended of the hit is then taken back and the count stays.
-int32_t WriteKanshouHit(Index* record, uint64_t id1, uint64_t id2, const Point3d& contact,
-                        int32_t* count);
+[[nodiscard]] int32_t WriteKanshouHit(Index* record, uint64_t id1, uint64_t id2, const Point3d& contact,
+                                      int32_t* count);

@@ -155,9 +155,9 @@ int MeshAgainstSurface(int columns, const int rows_per_line[kMeshStride], const 
     for (int i = 0; i < 5; ++i) f.p[i] = q.p[i];
     f.triangle = false;
     f.joined = q.joined;
-    if (FirstContact(f, s, rules, contact)) return 0;
+    if (FirstContact(f, s, rules, contact)) return kPairMeet;
   }
-  return -1;
+  return kPairApart;
 }
 
 // Every facet of a walker's solid, side by side, against the surface.
@@ -166,9 +166,9 @@ int WalkerAgainstSurface(SolidFacetWalker* walker, const RcSurface& s, const Fac
   while (NextWalkerSide(walker)) {
     SolidFacet sf;
     while (NextSideFacet(walker, &sf))
-      if (FirstContact(FromSolidFacet(sf), s, rules, contact)) return 0;
+      if (FirstContact(FromSolidFacet(sf), s, rules, contact)) return kPairMeet;
   }
-  return -1;
+  return kPairApart;
 }
 
 }  // namespace
@@ -195,7 +195,7 @@ int IntersectSrectcircleSrectangle(const RectGroup& rect, const SrectcircleGroup
   f.p[4] = f.p[0];
   f.triangle = false;
   f.joined = false;
-  return FirstContact(f, s, FacetRules{}, contact) ? 0 : -1;
+  return FirstContact(f, s, FacetRules{}, contact) ? kPairMeet : kPairApart;
 }
 
 int IntersectSrectcircleSline2(const Sline2Group& ribbon, const SrectcircleGroup& rc, Point3d* contact) {
@@ -242,7 +242,7 @@ int IntersectSrectangle2Srectcircle(const SrectcircleGroup& rc, const RectSolidG
   // With the flag a touch of the duct's end rectangles is only remembered:
   // all tests of that cap facet still run (the last contact wins), and the
   // caps are dropped from then on.
-  *side_flag = 1;
+  *side_flag = kSideCrossing;
   bool remembered = false;
   Point3d cap_contact{0, 0, 0};
   while (NextWalkerSide(&walker)) {
@@ -263,13 +263,13 @@ int IntersectSrectangle2Srectcircle(const SrectcircleGroup& rc, const RectSolidG
         }
         continue;
       }
-      if (FirstContact(f, s, FacetRules{}, contact)) return 0;
+      if (FirstContact(f, s, FacetRules{}, contact)) return kPairMeet;
     }
   }
-  if (!remembered) return -1;
+  if (!remembered) return kPairApart;
   *contact = cap_contact;
-  *side_flag = 0;
-  return 0;
+  *side_flag = kSideEndOnly;
+  return kPairMeet;
 }
 
 int IntersectSrectcircleSrectcircle(const SrectcircleGroup& a, const SrectcircleGroup& b, Point3d* contact) {
@@ -299,13 +299,13 @@ int IntersectSrectcircleSrectcircle(const SrectcircleGroup& a, const Srectcircle
   Point3d ta[3];
   for (int k = 0; k < 4; ++k) {
     CornerTriangle(sa, k, ta);
-    if (triangle_vs_b(ta)) return 0;
+    if (triangle_vs_b(ta)) return kPairMeet;
   }
   for (int k = 0; k < 4; ++k) {
     BuildQuadrantArc(a, k, &sa);
     for (int j = 0; j + 1 < sa.arc_count[k]; ++j) {
       FanTriangle(sa, k, j, ta);
-      if (triangle_vs_b(ta)) return 0;
+      if (triangle_vs_b(ta)) return kPairMeet;
     }
   }
 
@@ -313,40 +313,40 @@ int IntersectSrectcircleSrectcircle(const SrectcircleGroup& a, const Srectcircle
   Point3d tb[3];
   for (int k = 0; k < 4; ++k) {
     CornerTriangle(sb, k, tb);
-    if (IntersectQuadTriangle(sa.R, tb, contact)) return 0;
+    if (IntersectQuadTriangle(sa.R, tb, contact)) return kPairMeet;
   }
   for (int k = 0; k < 4; ++k) {
     for (int j = 0; j + 1 < sb.arc_count[k]; ++j) {
       FanTriangle(sb, k, j, tb);
-      if (IntersectQuadTriangle(sa.R, tb, contact)) return 0;
+      if (IntersectQuadTriangle(sa.R, tb, contact)) return kPairMeet;
     }
   }
-  if (IntersectQuadTriangle(sa.R, sb.R, contact)) return 0;
-  if (IntersectQuadTriangle(sa.R, &sb.R[2], contact)) return 0;
-  if (TriangleAgainstDisc(sb.centre, sb.normal, sb.radius, sa.R, contact)) return 0;
-  if (TriangleAgainstDisc(sb.centre, sb.normal, sb.radius, &sa.R[2], contact)) return 0;
+  if (IntersectQuadTriangle(sa.R, sb.R, contact)) return kPairMeet;
+  if (IntersectQuadTriangle(sa.R, &sb.R[2], contact)) return kPairMeet;
+  if (TriangleAgainstDisc(sb.centre, sb.normal, sb.radius, sa.R, contact)) return kPairMeet;
+  if (TriangleAgainstDisc(sb.centre, sb.normal, sb.radius, &sa.R[2], contact)) return kPairMeet;
 
   // Stage 4: A's disc cap.
   for (int k = 0; k < 4; ++k) {
     CornerTriangle(sb, k, tb);
-    if (TriangleAgainstDisc(sa.centre, sa.normal, sa.radius, tb, contact)) return 0;
+    if (TriangleAgainstDisc(sa.centre, sa.normal, sa.radius, tb, contact)) return kPairMeet;
   }
   for (int k = 0; k < 4; ++k) {
     for (int j = 0; j + 1 < sb.arc_count[k]; ++j) {
       FanTriangle(sb, k, j, tb);
-      if (TriangleAgainstDisc(sa.centre, sa.normal, sa.radius, tb, contact)) return 0;
+      if (TriangleAgainstDisc(sa.centre, sa.normal, sa.radius, tb, contact)) return kPairMeet;
     }
   }
-  if (TriangleAgainstDisc(sa.centre, sa.normal, sa.radius, sb.R, contact)) return 0;
-  if (TriangleAgainstDisc(sa.centre, sa.normal, sa.radius, &sb.R[2], contact)) return 0;
+  if (TriangleAgainstDisc(sa.centre, sa.normal, sa.radius, sb.R, contact)) return kPairMeet;
+  if (TriangleAgainstDisc(sa.centre, sa.normal, sa.radius, &sb.R[2], contact)) return kPairMeet;
   if (CircleAgainstCircle(sa.centre, sa.normal, sa.radius, sb.centre, sb.normal, sb.radius, contact))
-    return 0;
-  return -1;
+    return kPairMeet;
+  return kPairApart;
 }
 
 int IntersectSrectcircleFacetSet(const SrectcircleGroup& rc, int count, const Point3d* facet,
                                  Point3d* contact) {
-  if (count != 3 && count != 4) return -1;
+  if (count != 3 && count != 4) return kPairApart;
   OtherFacet f;
   for (int i = 0; i < count; ++i) f.p[i] = facet[i];
   for (int i = count; i < 5; ++i) f.p[i] = facet[0];
@@ -354,5 +354,5 @@ int IntersectSrectcircleFacetSet(const SrectcircleGroup& rc, int count, const Po
   f.joined = false;
   RcSurface s;
   BuildSurface(rc, &s);
-  return FirstContact(f, s, FacetRules{}, contact) ? 0 : -1;
+  return FirstContact(f, s, FacetRules{}, contact) ? kPairMeet : kPairApart;
 }

@@ -17,8 +17,8 @@
 // each of its facets is tested against the surface in that order; the first
 // contact ends the test.
 //
-// Every test returns 0 when the solids meet (contact written) and -1 when
-// they are apart. Nothing is allocated. The tests against a cylinder and a
+// Every test returns kPairMeet (0) when the solids meet (contact written)
+// and kPairApart (-1) when they are apart. Nothing is allocated. The tests against a cylinder and a
 // swept arc build that solid's section mesh into KernelWorkMesh, and all of
 // them use CoplanarFacetFlag: not re-entrant.
 #include "geometry/vector.h"
@@ -42,34 +42,34 @@ struct SrectcircleGroup {
 SrectcircleGroup SrectcircleGroupFromRecord(const SRectCircle& rec);
 
 // A flat `srectangle` poking into the solid.
-int IntersectSrectcircleSrectangle(const RectGroup& rect, const SrectcircleGroup& rc,
-                                   Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleSrectangle(const RectGroup& rect, const SrectcircleGroup& rc,
+                                                 Point3d* contact);
 // A ribbon `sline2`: each of its strip facets against the surface.
-int IntersectSrectcircleSline2(const Sline2Group& ribbon, const SrectcircleGroup& rc,
-                               Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleSline2(const Sline2Group& ribbon, const SrectcircleGroup& rc,
+                                             Point3d* contact);
 // A cylinder `scircle2`: the quads of its section mesh (KernelWorkMesh); its
 // end discs are not tested, so a cylinder that swallows the srectcircle
 // without any facet crossing is apart.
-int IntersectSrectcircleScircle2(const CircleSolidGroup& cylinder, const SrectcircleGroup& rc,
-                                 Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleScircle2(const CircleSolidGroup& cylinder, const SrectcircleGroup& rc,
+                                               Point3d* contact);
 // A swept arc `sarc2`: the quads of its section mesh (KernelWorkMesh).
-int IntersectSrectcircleSarc2(const ArcSolidGroup& arc, const SrectcircleGroup& rc,
-                              Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleSarc2(const ArcSolidGroup& arc, const SrectcircleGroup& rc,
+                                            Point3d* contact);
 // A regular-polygon solid: for every side its cap fans (s[1], then s[0]) and
 // its strip facets.
-int IntersectSrectcircleSpolygon2(const PolygonSolidGroup& poly, const SrectcircleGroup& rc,
-                                  Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleSpolygon2(const PolygonSolidGroup& poly, const SrectcircleGroup& rc,
+                                                Point3d* contact);
 // A rectangular duct `srectangle2` (or the duct part of an `srectangle8`,
 // without its corner directions): for every side its two end rectangles and
 // its strip facets; joint type 6 counts as 2. side_flag: null for the plain
 // search; else 1 when the solids cross, 0 when only an end rectangle of the
 // duct touches the srectcircle.
-int IntersectSrectangle2Srectcircle(const SrectcircleGroup& rc, const RectSolidGroup& duct,
-                                    Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSrectangle2Srectcircle(const SrectcircleGroup& rc, const RectSolidGroup& duct,
+                                                  Point3d* contact, int* side_flag);
 // Two rectangle-circle solids: A the dispatcher's own, B the other.
-int IntersectSrectcircleSrectcircle(const SrectcircleGroup& a, const SrectcircleGroup& b,
-                                    Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleSrectcircle(const SrectcircleGroup& a, const SrectcircleGroup& b,
+                                                  Point3d* contact);
 // One facet of a facet set (`spolyline`, `brep`): 3 or 4 points; -1 at once
 // for any other count.
-int IntersectSrectcircleFacetSet(const SrectcircleGroup& rc, int count, const Point3d* facet,
-                                 Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleFacetSet(const SrectcircleGroup& rc, int count, const Point3d* facet,
+                                               Point3d* contact);

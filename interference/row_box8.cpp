@@ -28,7 +28,9 @@
 
 namespace {
 
-constexpr int kMeet = 0;
+// This row's own codes of a pair found apart.
+constexpr int kFlatApart = -8;  // a flat polygon, a fan solid
+constexpr int kPolylineApart = -12;
 
 // The box as the kernel takes it: its duct group, its corner directions,
 // and the same directions as one list (the four of the first end, then the
@@ -77,7 +79,7 @@ int SideFacesAgainstFacet(const Box8& box, int count, const Point3d* facet, Poin
     RectCornersInFrame(g.o[e], g.x[e], g.z[e], g.w[e], g.h[e], corners[e]);
   const int f = FirstEndIndex(g.o, g.z);
   const int s = 1 - f;
-  int result = -1;
+  int result = kPairApart;
   for (int i = 0; i < 4; ++i) {
     const int j = (i + 1) % 4;
     const EdgePathGroup line_i{corners[f][i], box.v.v[f][i], g.o[f], corners[s][i],
@@ -85,7 +87,7 @@ int SideFacesAgainstFacet(const Box8& box, int count, const Point3d* facet, Poin
     const EdgePathGroup line_j{corners[f][j], box.v.v[f][j], g.o[f], corners[s][j],
                                box.v.v[s][j], g.o[s],        g.r[j], g.l[j]};
     result = IntersectSolidFacetSet(line_i, line_j, count, facet, contact);
-    if (result == kMeet) return kMeet;
+    if (result == kPairMeet) return kPairMeet;
   }
   return result;
 }
@@ -97,22 +99,22 @@ int SarcCase(const Box8& box, const SArc& arc) {
   sector[0] = o;
   int n = ArcPointsFixedStep(o, DegToRad(arc.s), DegToRad(arc.e), arc.r[0], PointFromArray(arc.x),
                              PointFromArray(arc.z), sector + 1);
-  if (n < 1) return -1;
+  if (n < 1) return kPairApart;
   sector[n + 1] = o;
-  return ChainHitsBox(box, sector, n + 2, false) ? kMeet : -1;
+  return ChainHitsBox(box, sector, n + 2, false) ? kPairMeet : kPairApart;
 }
 
 int SpolygonCase(const Box8& box, const SPolygon& p) {
   const Point3d o = PointFromArray(p.o);
   Point3d outline[kRegularPolygonMaxPoints];
-  if (SpolygonPoints(p, p.n, outline) != 0) return -8;
-  if (ChainHitsBox(box, outline, p.n, true)) return kMeet;
+  if (SpolygonPoints(p, p.n, outline) != 0) return kFlatApart;
+  if (ChainHitsBox(box, outline, p.n, true)) return kPairMeet;
   if (!IsWirePrimitive(kKindSpolygon, &p)) {
     for (int i = 0; i < p.n; ++i) {
-      if (SegmentHitsBox(box, outline[i], o)) return kMeet;
+      if (SegmentHitsBox(box, outline[i], o)) return kPairMeet;
     }
   }
-  return -8;
+  return kFlatApart;
 }
 
 int SfanSolidCase(const Box8& box, const SFan2& f) {
@@ -123,7 +125,7 @@ int SfanSolidCase(const Box8& box, const SFan2& f) {
       PointFromArray(f.s[1].o), PointFromArray(f.s[1].z), &ref2, f.s[1].r[0], DegToRad(f.s[0].s),
       DegToRad(f.s[0].e), 1, f.r, f.l, g.o[0], g.z[0], g.x[0], g.w[0], g.h[0], g.o[1], g.z[1],
       g.x[1], g.w[1], g.h[1], g.r, g.l, box.directions);
-  return hits >= 1 ? kMeet : -8;
+  return hits >= 1 ? kPairMeet : kFlatApart;
 }
 
 int SpolylineCase(const Box8& box, const SPolyline& pl, Point3d* contact) {
@@ -132,22 +134,22 @@ int SpolylineCase(const Box8& box, const SPolyline& pl, Point3d* contact) {
   for (int i = 0; i < n; ++i) points[i] = Point3d{pl.p[i].x, pl.p[i].y, pl.p[i].z};
   if (pl.flg == 1 && (n == 3 || n == 4))
     return SideFacesAgainstFacet(box, n, points.data(), contact);
-  return ChainHitsBox(box, points.data(), n, pl.flg == 1) ? kMeet : -12;
+  return ChainHitsBox(box, points.data(), n, pl.flg == 1) ? kPairMeet : kPolylineApart;
 }
 
 int BrepCase(const Box8& box, const Brep& part, Point3d* contact) {
   std::vector<Point3d> faces;
-  if (!PartTriangles(part, &faces)) return -3;
+  if (!PartTriangles(part, &faces)) return kPairWireOrNoFaces;
   for (size_t f = 0; f + 3 <= faces.size(); f += 3) {
-    if (SideFacesAgainstFacet(box, 3, &faces[f], contact) == kMeet) return kMeet;
+    if (SideFacesAgainstFacet(box, 3, &faces[f], contact) == kPairMeet) return kPairMeet;
   }
-  return -1;
+  return kPairApart;
 }
 
 }  // namespace
 
 int InterfereSrectangle8(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return -1;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   const Box8 box = BoxFromRecord(*static_cast<const SRectangle8*>(a));
   switch (kindB) {
     case kKindPpoint:
@@ -194,6 +196,6 @@ int InterfereSrectangle8(const void* a, int32_t kindB, const void* b, Point3d* c
     case kKindBrep:
       return BrepCase(box, *static_cast<const Brep*>(b), contact);
     default:
-      return -2;  // `sball` among them
+      return kPairKindNotHandled;  // `sball` among them
   }
 }

@@ -27,10 +27,6 @@
 
 namespace {
 
-// Apart codes shared by both rows.
-constexpr int kApart = -1;
-constexpr int kUnhandledKind = -2;
-constexpr int kNoFaces = -3;
 // The circle row's answer for an `srectangle8` it does not meet.
 constexpr int kCircleApartSrectangle8 = -15;
 
@@ -387,8 +383,8 @@ bool CircleVsSpolygon(const Circle& c, const SPolygon& polygon) {
 int CircleVsSpolyline(const Circle& c, const SPolyline& polyline) {
   std::unique_ptr<Point3d[]> points;
   int count = 0;
-  if (!SpolylinePoints(polyline, &points, &count)) return kApart;
-  return ChainsCross(c.chain, points.get(), count, polyline.flg == 1) ? 0 : kApart;
+  if (!SpolylinePoints(polyline, &points, &count)) return kPairApart;
+  return ChainsCross(c.chain, points.get(), count, polyline.flg == 1) ? kPairMeet : kPairApart;
 }
 
 // ---- The arc row's cases -----------------------------------------------------
@@ -457,16 +453,16 @@ bool ArcVsSpolygon(const Chain& a, const SPolygon& polygon) {
 int ArcVsSpolyline(const Chain& a, const SPolyline& polyline) {
   std::unique_ptr<Point3d[]> points;
   int count = 0;
-  if (!SpolylinePoints(polyline, &points, &count)) return kApart;
+  if (!SpolylinePoints(polyline, &points, &count)) return kPairApart;
   return ChainsCross(points.get(), count, polyline.flg == 1, a.points, a.count, a.closed)
-             ? 0
-             : kApart;
+             ? kPairMeet
+             : kPairApart;
 }
 
 }  // namespace
 
 int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return -1;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   switch (kindB) {
     case kKindPpoint: return InterferePpoint(b, kKindPcircle, a, contact);
     case kKindPline: return InterferePline(b, kKindPcircle, a, contact);
@@ -525,23 +521,23 @@ int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* conta
       meet = ChordMeetsBody(c.chain, kindB, b);
       break;
     case kKindSrectangle8:
-      return ChordMeetsBody(c.chain, kindB, b) ? 0 : kCircleApartSrectangle8;
+      return ChordMeetsBody(c.chain, kindB, b) ? kPairMeet : kCircleApartSrectangle8;
     case kKindSpolyline:
       return CircleVsSpolyline(c, *static_cast<const SPolyline*>(b));
     case kKindBrep: {
       const int found = ChainCrossesBrep(c.chain, *static_cast<const Brep*>(b));
-      if (found < 0) return kNoFaces;
+      if (found < 0) return kPairWireOrNoFaces;
       meet = found > 0;
       break;
     }
     default:
-      return kUnhandledKind;
+      return kPairKindNotHandled;
   }
-  return meet ? 0 : kApart;
+  return meet ? kPairMeet : kPairApart;
 }
 
 int InterfereParc(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return -1;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   switch (kindB) {
     case kKindPpoint: return InterferePpoint(b, kKindParc, a, contact);
     case kKindPline: return InterferePline(b, kKindParc, a, contact);
@@ -602,12 +598,12 @@ int InterfereParc(const void* a, int32_t kindB, const void* b, Point3d* contact)
       return ArcVsSpolyline(chain, *static_cast<const SPolyline*>(b));
     case kKindBrep: {
       const int found = ChainCrossesBrep(chain, *static_cast<const Brep*>(b));
-      if (found < 0) return kNoFaces;
+      if (found < 0) return kPairWireOrNoFaces;
       meet = found > 0;
       break;
     }
     default:
-      return kUnhandledKind;
+      return kPairKindNotHandled;
   }
-  return meet ? 0 : kApart;
+  return meet ? kPairMeet : kPairApart;
 }

@@ -28,11 +28,7 @@
 
 namespace {
 
-constexpr int kMeet = 0;
-constexpr int kApart = -1;
-constexpr int kNullOperand = -1;
-constexpr int kKindNotHandled = -2;
-constexpr int kNoFaces = -3;
+// This row's own codes of a pair found apart.
 constexpr int kArcsApart = -8;
 constexpr int kBoxApart = -12;
 
@@ -320,7 +316,7 @@ bool DiscAgainstFlat(const Outline& rim, const FlatFace* disc, const ChainPoints
 }  // namespace
 
 int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return kNullOperand;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SCircle& rec = *static_cast<const SCircle*>(a);
   Outline rim;
   RimOf(rec, &rim);
@@ -341,16 +337,17 @@ int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* conta
       const SCircle& other = *static_cast<const SCircle*>(b);
       Outline rim2;
       RimOf(other, &rim2);
-      if (rim.count == 0 || rim2.count == 0) return kApart;
+      if (rim.count == 0 || rim2.count == 0) return kPairApart;
       const FlatFace face = DiscFace(other);
       const bool other_filled = !IsWirePrimitive(kKindScircle, b);
-      return DiscAgainstFlat(rim, filled, ChainOf(rim2), other_filled ? &face : nullptr) ? kMeet
-                                                                                        : kApart;
+      return DiscAgainstFlat(rim, filled, ChainOf(rim2), other_filled ? &face : nullptr)
+                 ? kPairMeet
+                 : kPairApart;
     }
     case kKindSarc: {
       Outline arc;
       ArcPolylineOf(*static_cast<const SArc*>(b), &arc);
-      return DiscAgainstFlat(rim, filled, ChainOf(arc), nullptr) ? kMeet : kApart;
+      return DiscAgainstFlat(rim, filled, ChainOf(arc), nullptr) ? kPairMeet : kPairApart;
     }
     case kKindSfan: {
       const SFan& fan = *static_cast<const SFan*>(b);
@@ -359,8 +356,8 @@ int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* conta
       const FlatFace face = FanFace(fan, outline);
       const bool fan_filled = !IsWirePrimitive(kKindSfan, b);
       return DiscAgainstFlat(rim, filled, ChainOf(outline), fan_filled ? &face : nullptr)
-                 ? kMeet
-                 : kApart;
+                 ? kPairMeet
+                 : kPairApart;
     }
     case kKindSpolygon: {
       const SPolygon& poly = *static_cast<const SPolygon*>(b);
@@ -369,14 +366,14 @@ int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* conta
       const FlatFace face = PolygonFace(poly, outline);
       const bool poly_filled = !IsWirePrimitive(kKindSpolygon, b);
       return DiscAgainstFlat(rim, filled, ChainOf(outline), poly_filled ? &face : nullptr)
-                 ? kMeet
-                 : kApart;
+                 ? kPairMeet
+                 : kPairApart;
     }
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) {
         Outline band;
         BandOutlineOf(*static_cast<const SLine2*>(b), &band);
-        return DiscAgainstFlat(rim, filled, ChainOf(band), nullptr) ? kMeet : kApart;
+        return DiscAgainstFlat(rim, filled, ChainOf(band), nullptr) ? kPairMeet : kPairApart;
       }
       [[fallthrough]];
     case kKindScircle2:
@@ -386,30 +383,30 @@ int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* conta
     case kKindSpolygon2:
     case kKindSball: {
       const SolidSegmentTest meets{kindB, b};
-      if (AnyEdge(rim, meets)) return kMeet;
-      return filled != nullptr && AnySpoke(rim, centre, meets) ? kMeet : kApart;
+      if (AnyEdge(rim, meets)) return kPairMeet;
+      return filled != nullptr && AnySpoke(rim, centre, meets) ? kPairMeet : kPairApart;
     }
     case kKindSrectangle8:
-      return AnyEdge(rim, SolidSegmentTest{kindB, b}) ? kMeet : kBoxApart;
+      return AnyEdge(rim, SolidSegmentTest{kindB, b}) ? kPairMeet : kBoxApart;
     case kKindSpolyline:
       return DiscAgainstFlat(rim, filled, ChainOf(*static_cast<const SPolyline*>(b)), nullptr)
-                 ? kMeet
-                 : kApart;
+                 ? kPairMeet
+                 : kPairApart;
     case kKindBrep: {
       std::vector<Point3d> triangles;
-      if (!PartTriangles(*static_cast<const Brep*>(b), &triangles)) return kNoFaces;
+      if (!PartTriangles(*static_cast<const Brep*>(b), &triangles)) return kPairWireOrNoFaces;
       for (size_t t = 0; t + 3 <= triangles.size(); t += 3) {
-        if (DiscAgainstFlat(rim, filled, TriangleChain(&triangles[t]), nullptr)) return kMeet;
+        if (DiscAgainstFlat(rim, filled, TriangleChain(&triangles[t]), nullptr)) return kPairMeet;
       }
-      return kApart;
+      return kPairApart;
     }
     default:
-      return kKindNotHandled;
+      return kPairKindNotHandled;
   }
 }
 
 int InterfereSarc(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return kNullOperand;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   Outline arc;
   ArcPolylineOf(*static_cast<const SArc*>(a), &arc);
 
@@ -426,27 +423,27 @@ int InterfereSarc(const void* a, int32_t kindB, const void* b, Point3d* contact)
     case kKindSarc: {
       Outline other;
       ArcPolylineOf(*static_cast<const SArc*>(b), &other);
-      return Cross(arc, other) ? kMeet : kArcsApart;
+      return Cross(arc, other) ? kPairMeet : kArcsApart;
     }
     case kKindSfan: {
       const SFan& fan = *static_cast<const SFan*>(b);
       Outline outline;
       FanOutlineOf(fan, &outline);
-      if (IsWirePrimitive(kKindSfan, b)) return Cross(outline, arc) ? kMeet : kApart;
-      return ArcPiercesFace(arc, FanFace(fan, outline)) ? kMeet : kApart;
+      if (IsWirePrimitive(kKindSfan, b)) return Cross(outline, arc) ? kPairMeet : kPairApart;
+      return ArcPiercesFace(arc, FanFace(fan, outline)) ? kPairMeet : kPairApart;
     }
     case kKindSpolygon: {
       const SPolygon& poly = *static_cast<const SPolygon*>(b);
       Outline outline;
       PolygonOutlineOf(poly, &outline);
-      if (IsWirePrimitive(kKindSpolygon, b)) return Cross(outline, arc) ? kMeet : kApart;
-      return ArcPiercesFace(arc, PolygonFace(poly, outline)) ? kMeet : kApart;
+      if (IsWirePrimitive(kKindSpolygon, b)) return Cross(outline, arc) ? kPairMeet : kPairApart;
+      return ArcPiercesFace(arc, PolygonFace(poly, outline)) ? kPairMeet : kPairApart;
     }
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) {
         Outline band;
         BandOutlineOf(*static_cast<const SLine2*>(b), &band);
-        return Cross(band, arc) ? kMeet : kApart;
+        return Cross(band, arc) ? kPairMeet : kPairApart;
       }
       [[fallthrough]];
     case kKindScircle2:
@@ -455,22 +452,22 @@ int InterfereSarc(const void* a, int32_t kindB, const void* b, Point3d* contact)
     case kKindSfan2:
     case kKindSpolygon2:
     case kKindSball:
-      return AnyEdge(arc, SolidSegmentTest{kindB, b}) ? kMeet : kApart;
+      return AnyEdge(arc, SolidSegmentTest{kindB, b}) ? kPairMeet : kPairApart;
     case kKindSpolyline: {
       // A closed polyline is the polygon, the arc the polyline; an open one
       // and the arc are two polylines.
       const ChainPoints line = ChainOf(*static_cast<const SPolyline*>(b));
-      return Cross(arc, line) ? kMeet : kApart;
+      return Cross(arc, line) ? kPairMeet : kPairApart;
     }
     case kKindBrep: {
       std::vector<Point3d> triangles;
-      if (!PartTriangles(*static_cast<const Brep*>(b), &triangles)) return kNoFaces;
+      if (!PartTriangles(*static_cast<const Brep*>(b), &triangles)) return kPairWireOrNoFaces;
       for (size_t t = 0; t + 3 <= triangles.size(); t += 3) {
-        if (Cross(arc, TriangleChain(&triangles[t]))) return kMeet;
+        if (Cross(arc, TriangleChain(&triangles[t]))) return kPairMeet;
       }
-      return kApart;
+      return kPairApart;
     }
     default:
-      return kKindNotHandled;
+      return kPairKindNotHandled;
   }
 }

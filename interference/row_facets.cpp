@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int kMeet = 0;
-
 // Polylines of up to this many points are copied to the stack; longer ones
 // (rare, but a drawing may hold them) to the heap, so that every point is
 // tested.
@@ -150,7 +148,7 @@ size_t FaceCount(const std::vector<Point3d>& faces) { return faces.size() / 3; }
 
 int PolylineVsPolygon(const SPolyline& own, const PointList& pts, const SPolygon& p) {
   PolygonSheet sheet;
-  if (!BuildPolygonSheet(p, &sheet)) return -1;
+  if (!BuildPolygonSheet(p, &sheet)) return kPairApart;
   const int n = pts.count();
   bool crossed = false;
   if (own.flg == 1) {
@@ -158,27 +156,27 @@ int PolylineVsPolygon(const SPolyline& own, const PointList& pts, const SPolygon
   } else if (own.flg == 0) {
     crossed = ChainsCross(sheet.outline, sheet.count, true, pts.data(), n, false);
   }
-  if (crossed) return kMeet;
+  if (crossed) return kPairMeet;
   if (sheet.filled) {
     for (int i = 0; i + 1 < n; ++i) {
-      if (SegmentPiercesPolygon(sheet, pts[i], pts[i + 1])) return kMeet;
+      if (SegmentPiercesPolygon(sheet, pts[i], pts[i + 1])) return kPairMeet;
     }
   }
-  return -1;
+  return kPairApart;
 }
 
 int PolylineVsBall(const SPolyline& own, const PointList& pts, const SBall& ball) {
   const int n = pts.count();
   for (int i = 0; i + 1 < n; ++i) {
-    if (SegmentHitsBall(pts[i], pts[i + 1], ball)) return kMeet;
+    if (SegmentHitsBall(pts[i], pts[i + 1], ball)) return kPairMeet;
   }
-  if (own.flg == 1 && n >= 1 && SegmentHitsBall(pts[0], pts[n - 1], ball)) return kMeet;
-  return -1;
+  if (own.flg == 1 && n >= 1 && SegmentHitsBall(pts[0], pts[n - 1], ball)) return kPairMeet;
+  return kPairApart;
 }
 
 int PolylineVsPolyline(const SPolyline& own, const PointList& a, const SPolyline& other,
                        Point3d* contact) {
-  if (IsWirePrimitive(kKindSpolyline, &other)) return -3;
+  if (IsWirePrimitive(kKindSpolyline, &other)) return kPairWireOrNoFaces;
   PointList b(PolylinePointCount(other));
   CopyPolylinePoints(other, &b);
   const int n = a.count(), m = b.count();
@@ -199,13 +197,13 @@ int PolylineVsPolyline(const SPolyline& own, const PointList& a, const SPolyline
       meet = ChainsCross(b.data(), m, false, a.data(), n, false);
     }
   }
-  return meet ? kMeet : -1;
+  return meet ? kPairMeet : kPairApart;
 }
 
 int PolylineVsPart(const SPolyline& own, const PointList& a, const Brep& part, Point3d* contact) {
-  if (IsWirePrimitive(kKindBrep, &part)) return -3;
+  if (IsWirePrimitive(kKindBrep, &part)) return kPairWireOrNoFaces;
   std::vector<Point3d> faces;
-  if (!PartTriangles(part, &faces)) return -3;
+  if (!PartTriangles(part, &faces)) return kPairWireOrNoFaces;
   const int n = a.count();
   for (size_t k = 0; k < FaceCount(faces); ++k) {
     const Point3d* face = &faces[3 * k];
@@ -221,9 +219,9 @@ int PolylineVsPart(const SPolyline& own, const PointList& a, const Brep& part, P
     } else if (own.flg == 0) {
       meet = ChainsCross(face, 3, true, a.data(), n, false);
     }
-    if (meet) return kMeet;
+    if (meet) return kPairMeet;
   }
-  return -1;
+  return kPairApart;
 }
 
 // ---- The part row -----------------------------------------------------------------
@@ -231,14 +229,14 @@ int PolylineVsPart(const SPolyline& own, const PointList& a, const Brep& part, P
 int PartVsPolygon(const std::vector<Point3d>& faces, const PolygonSheet& sheet) {
   for (size_t k = 0; k < FaceCount(faces); ++k) {
     const Point3d* face = &faces[3 * k];
-    if (ChainsCross(sheet.outline, sheet.count, true, face, 3, true)) return kMeet;
+    if (ChainsCross(sheet.outline, sheet.count, true, face, 3, true)) return kPairMeet;
     if (sheet.filled) {
       for (int e = 0; e < 3; ++e) {
-        if (SegmentPiercesPolygon(sheet, face[e], face[(e + 1) % 3])) return kMeet;
+        if (SegmentPiercesPolygon(sheet, face[e], face[(e + 1) % 3])) return kPairMeet;
       }
     }
   }
-  return -1;
+  return kPairApart;
 }
 
 int PartVsBall(const std::vector<Point3d>& faces, const SBall& ball) {
@@ -246,15 +244,15 @@ int PartVsBall(const std::vector<Point3d>& faces, const SBall& ball) {
     const Point3d* face = &faces[3 * k];
     if (SegmentHitsBall(face[0], face[1], ball) || SegmentHitsBall(face[1], face[2], ball) ||
         SegmentHitsBall(face[0], face[2], ball)) {
-      return kMeet;
+      return kPairMeet;
     }
   }
-  return -1;
+  return kPairApart;
 }
 
 int PartVsPolyline(const std::vector<Point3d>& faces, const SPolyline& pl, Point3d* contact) {
   const uint32_t c = pl.flg;
-  if (c != 0 && c != 1) return -1;
+  if (c != 0 && c != 1) return kPairApart;
   PointList pts(PolylinePointCount(pl));
   CopyPolylinePoints(pl, &pts);
   const int m = pts.count();
@@ -272,9 +270,9 @@ int PartVsPolyline(const std::vector<Point3d>& faces, const SPolyline& pl, Point
     } else {
       meet = ChainsCross(face, 3, true, pts.data(), m, false);
     }
-    if (meet) return kMeet;
+    if (meet) return kPairMeet;
   }
-  return -1;
+  return kPairApart;
 }
 
 int PartVsPart(const std::vector<Point3d>& own, const std::vector<Point3d>& other,
@@ -285,11 +283,11 @@ int PartVsPart(const std::vector<Point3d>& own, const std::vector<Point3d>& othe
       const Point3d* other_face = &other[3 * l];
       if (TriangleBoxesApart(other_face, face) == 0 &&
           IntersectTriangleTriangle(face, other_face, contact) != 0) {
-        return kMeet;
+        return kPairMeet;
       }
     }
   }
-  return -1;
+  return kPairApart;
 }
 
 // The row of a kind that these rows pass their pairs on to, or null.
@@ -320,8 +318,8 @@ PrimitivePairRow PassedOnRow(int32_t kind) {
 }  // namespace
 
 int InterfereSpolyline(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return -1;
-  if (IsWirePrimitive(kKindSpolyline, a)) return -3;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
+  if (IsWirePrimitive(kKindSpolyline, a)) return kPairWireOrNoFaces;
   if (const PrimitivePairRow row = PassedOnRow(kindB)) return row(b, kKindSpolyline, a, contact);
   const auto& own = *static_cast<const SPolyline*>(a);
   PointList pts(PolylinePointCount(own));
@@ -336,13 +334,13 @@ int InterfereSpolyline(const void* a, int32_t kindB, const void* b, Point3d* con
     case kKindBrep:
       return PolylineVsPart(own, pts, *static_cast<const Brep*>(b), contact);
     default:
-      return -2;
+      return kPairKindNotHandled;
   }
 }
 
 int InterfereBrep(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return -1;
-  if (IsWirePrimitive(kKindBrep, a)) return -3;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
+  if (IsWirePrimitive(kKindBrep, a)) return kPairWireOrNoFaces;
   if (const PrimitivePairRow row = PassedOnRow(kindB)) return row(b, kKindBrep, a, contact);
   const auto& own = *static_cast<const Brep*>(a);
   std::vector<Point3d> faces;
@@ -351,27 +349,27 @@ int InterfereBrep(const void* a, int32_t kindB, const void* b, Point3d* contact)
       // The polygon first: a polygon without vertices is apart whatever
       // the part.
       PolygonSheet sheet;
-      if (!BuildPolygonSheet(*static_cast<const SPolygon*>(b), &sheet)) return -1;
-      if (!PartTriangles(own, &faces)) return -3;
+      if (!BuildPolygonSheet(*static_cast<const SPolygon*>(b), &sheet)) return kPairApart;
+      if (!PartTriangles(own, &faces)) return kPairWireOrNoFaces;
       return PartVsPolygon(faces, sheet);
     }
     case kKindSball:
-      if (!PartTriangles(own, &faces)) return -3;
+      if (!PartTriangles(own, &faces)) return kPairWireOrNoFaces;
       return PartVsBall(faces, *static_cast<const SBall*>(b));
     case kKindSpolyline: {
       const auto& pl = *static_cast<const SPolyline*>(b);
-      if (IsWirePrimitive(kKindSpolyline, &pl)) return -3;
-      if (!PartTriangles(own, &faces)) return -3;
+      if (IsWirePrimitive(kKindSpolyline, &pl)) return kPairWireOrNoFaces;
+      if (!PartTriangles(own, &faces)) return kPairWireOrNoFaces;
       return PartVsPolyline(faces, pl, contact);
     }
     case kKindBrep: {
       const auto& other = *static_cast<const Brep*>(b);
-      if (IsWirePrimitive(kKindBrep, &other)) return -3;
+      if (IsWirePrimitive(kKindBrep, &other)) return kPairWireOrNoFaces;
       std::vector<Point3d> other_faces;
-      if (!PartTriangles(own, &faces) || !PartTriangles(other, &other_faces)) return -3;
+      if (!PartTriangles(own, &faces) || !PartTriangles(other, &other_faces)) return kPairWireOrNoFaces;
       return PartVsPart(faces, other_faces, contact);
     }
     default:
-      return -2;
+      return kPairKindNotHandled;
   }
 }

@@ -24,13 +24,6 @@
 
 namespace {
 
-constexpr int kMeet = 0;
-constexpr int kApart = -1;
-constexpr int kNullOperand = -1;
-constexpr int kKindNotHandled = -2;
-// A facet set whose faces cannot be had, or a wire facet set in the polygon
-// solid's row.
-constexpr int kNoFacets = -3;
 // A flat polygon that is not met, or whose vertices cannot be computed.
 constexpr int kPolygonApart = -10;
 
@@ -142,39 +135,39 @@ bool AnyFacetSegment(const FacetPoints& f, bool closed, const SegmentTest& meets
 
 // The flat regular polygon against a solid given by its segment test: the
 // edges, then (filled polygon only) the spokes from each vertex to the
-// centre. kMeet at the first hit, else kPolygonApart.
+// centre. kPairMeet at the first hit, else kPolygonApart.
 template <class SegmentTest>
 int PolygonAgainstSolid(const SPolygon& poly, bool wire, const SegmentTest& meets) {
   Point3d v[kMaxRingVertices];
   if (SpolygonPoints(poly, poly.n, v, kMaxRingVertices) != 0) return kPolygonApart;
-  return RingOrSpokesMeet(v, poly.n, PointFromArray(poly.o), !wire, meets) ? kMeet : kPolygonApart;
+  return RingOrSpokesMeet(v, poly.n, PointFromArray(poly.o), !wire, meets) ? kPairMeet : kPolygonApart;
 }
 
 // The side faces of the polygon solid against one facet of 3 or 4 points.
 // The rings of both ends carry the first end's vertex count (at most
 // kMaxRingVertices); each side joins vertices i - 1 and i of the rings,
 // starting from the end the solid's paths start from. The result of the
-// last facet test: kMeet at the first meeting, else apart.
+// last facet test: kPairMeet at the first meeting, else apart.
 int PolygonSolidAgainstFacet(const PolygonSolidGroup& g, int count, const Point3d* facet,
                              Point3d* contact) {
   int k = g.n[0];
   if (k > kMaxRingVertices) k = kMaxRingVertices;
   // Fewer than three vertices form no ring (and no side face).
-  if (k < 3) return kApart;
+  if (k < 3) return kPairApart;
   Point3d ring[2][kMaxRingVertices + 1];
   for (int e = 0; e < 2; ++e) {
-    if (RegularPolygonInFrame(g.o[e], g.x[e], g.z[e], g.r[e], k, ring[e]) != 0) return kApart;
+    if (RegularPolygonInFrame(g.o[e], g.x[e], g.z[e], g.r[e], k, ring[e]) != 0) return kPairApart;
     ring[e][k] = ring[e][0];
   }
   const int f = FirstEndIndex(g.o, g.z);
   const int s = 1 - f;
-  int result = kApart;
+  int result = kPairApart;
   for (int i = 1; i <= k; ++i) {
     const EdgePathGroup p1{ring[f][i - 1], g.z[f], g.o[f], ring[s][i - 1],
                            g.z[s],         g.o[s], g.bend, g.joint};
     const EdgePathGroup p2{ring[f][i], g.z[f], g.o[f], ring[s][i], g.z[s], g.o[s], g.bend, g.joint};
     result = IntersectSolidFacetSet(p1, p2, count, facet, contact);
-    if (result == kMeet) break;
+    if (result == kPairMeet) break;
   }
   return result;
 }
@@ -182,7 +175,7 @@ int PolygonSolidAgainstFacet(const PolygonSolidGroup& g, int count, const Point3
 }  // namespace
 
 int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return kNullOperand;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SFan2& rec = *static_cast<const SFan2*>(a);
   const FanSolid fan = FanSolidFromRecord(rec);
   const auto meets = [&fan](const Point3d& p, const Point3d& q) {
@@ -208,41 +201,41 @@ int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact
       return PolygonAgainstSolid(poly, IsWirePrimitive(kKindSpolygon, b), meets);
     }
     case kKindSline2:
-      return FanMeshVsSline2(fan, *static_cast<const SLine2*>(b)) >= 1 ? kMeet : kApart;
+      return FanMeshVsSline2(fan, *static_cast<const SLine2*>(b)) >= 1 ? kPairMeet : kPairApart;
     case kKindSrectangle2:
-      return FanMeshVsSrectangle2(fan, *static_cast<const SRectangle2*>(b)) >= 1 ? kMeet : kApart;
+      return FanMeshVsSrectangle2(fan, *static_cast<const SRectangle2*>(b)) >= 1 ? kPairMeet : kPairApart;
     case kKindSfan2: {
       const FanSolid other = FanSolidFromRecord(*static_cast<const SFan2*>(b));
-      return FanMeshVsSfan2(fan, other) >= 1 ? kMeet : kApart;
+      return FanMeshVsSfan2(fan, other) >= 1 ? kPairMeet : kPairApart;
     }
     case kKindSpolygon2: {
       const PolygonSolidGroup g = PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b));
-      return FanMeshVsSpolygon2(fan, g) >= 1 ? kMeet : kApart;
+      return FanMeshVsSpolygon2(fan, g) >= 1 ? kPairMeet : kPairApart;
     }
     case kKindSpolyline: {
       // The facet set's wire flag does not matter here: its segments are
       // tested either way.
       const SPolyline& line = *static_cast<const SPolyline*>(b);
-      return AnyFacetSegment(PolylinePoints(line), line.flg == 1, meets) ? kMeet : kApart;
+      return AnyFacetSegment(PolylinePoints(line), line.flg == 1, meets) ? kPairMeet : kPairApart;
     }
     case kKindBrep: {
       std::vector<Point3d> triangles;
-      if (!PartTriangles(*static_cast<const Brep*>(b), &triangles)) return kNoFacets;
+      if (!PartTriangles(*static_cast<const Brep*>(b), &triangles)) return kPairWireOrNoFaces;
       for (size_t t = 0; t + 3 <= triangles.size(); t += 3) {
         FacetPoints face;
         face.points = &triangles[t];
         face.count = 3;
-        if (AnyFacetSegment(face, true, meets)) return kMeet;
+        if (AnyFacetSegment(face, true, meets)) return kPairMeet;
       }
-      return kApart;
+      return kPairApart;
     }
     default:
-      return kKindNotHandled;
+      return kPairKindNotHandled;
   }
 }
 
 int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return kNullOperand;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   const PolygonSolidGroup poly = PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(a));
   const auto meets = [&poly](const Point3d& p, const Point3d& q) {
     return SegmentMeetsPolygonSolid(poly, p, q);
@@ -275,7 +268,7 @@ int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* con
       return IntersectSpolygon2Spolygon2(poly, other, contact);
     }
     case kKindSpolyline: {
-      if (IsWirePrimitive(kKindSpolyline, b)) return kNoFacets;
+      if (IsWirePrimitive(kKindSpolyline, b)) return kPairWireOrNoFaces;
       const SPolyline& line = *static_cast<const SPolyline*>(b);
       const FacetPoints pts = PolylinePoints(line);
       const bool closed = line.flg == 1;
@@ -284,20 +277,20 @@ int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* con
         for (int i = 0; i < pts.count; ++i) facet[i] = pts.At(i);
         return PolygonSolidAgainstFacet(poly, pts.count, facet, contact);
       }
-      return AnyFacetSegment(pts, closed, meets) ? kMeet : kApart;
+      return AnyFacetSegment(pts, closed, meets) ? kPairMeet : kPairApart;
     }
     case kKindBrep: {
-      if (IsWirePrimitive(kKindBrep, b)) return kNoFacets;
+      if (IsWirePrimitive(kKindBrep, b)) return kPairWireOrNoFaces;
       std::vector<Point3d> triangles;
-      if (!PartTriangles(*static_cast<const Brep*>(b), &triangles)) return kNoFacets;
-      int result = kApart;
+      if (!PartTriangles(*static_cast<const Brep*>(b), &triangles)) return kPairWireOrNoFaces;
+      int result = kPairApart;
       for (size_t t = 0; t + 3 <= triangles.size(); t += 3) {
         result = PolygonSolidAgainstFacet(poly, 3, &triangles[t], contact);
-        if (result == kMeet) break;
+        if (result == kPairMeet) break;
       }
       return result;
     }
     default:
-      return kKindNotHandled;
+      return kPairKindNotHandled;
   }
 }

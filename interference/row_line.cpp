@@ -28,7 +28,6 @@ namespace {
 // Apart codes of the row, one per case.
 constexpr int kNullOperand = -123;
 constexpr int kUnhandledKind = -21;
-constexpr int kNoFaces = -3;
 
 // The hit buffer of the kernel's edge tests. A polygon with more edges than
 // this gets a buffer of its own size: the edge test writes one point per
@@ -119,9 +118,9 @@ int LineVsScircle(const Segment& s, const SCircle& c) {
     const double d = GetDistance3D(crossing, o);
     const bool meet = IsWirePrimitive(kKindScircle, &c) ? std::fabs(d - r) <= kLengthTolerance
                                                         : d <= r;
-    return meet ? 0 : kApart;
+    return meet ? kPairMeet : kApart;
   }
-  return SegmentMeetsCircleLine(s, o, r, P(c.x), z) ? 0 : kApart;
+  return SegmentMeetsCircleLine(s, o, r, P(c.x), z) ? kPairMeet : kApart;
 }
 
 int LineVsSrectangle(const Segment& s, const SRectangle& rect) {
@@ -131,7 +130,7 @@ int LineVsSrectangle(const Segment& s, const SRectangle& rect) {
   Point3d corners[4];
   RectCornersInAxisFrame(o, x, y, rect.r[0], rect.r[1], corners);
   const bool wire = IsWirePrimitive(kKindSrectangle, &rect);
-  return SegmentMeetsFlatPolygon(s, o, x, y, z, corners, 4, wire) ? 0 : kApart;
+  return SegmentMeetsFlatPolygon(s, o, x, y, z, corners, 4, wire) ? kPairMeet : kApart;
 }
 
 int LineVsSfan(const Segment& s, const SFan& fan) {
@@ -144,7 +143,7 @@ int LineVsSfan(const Segment& s, const SFan& fan) {
   outline[0] = o;
   const int arc = ArcPointsFixedStep(o, start, end, r, x, z, outline + 1);
   if (arc < 1) return kApart;
-  if (HitsPolygonEdge(s, outline, arc + 1)) return 0;
+  if (HitsPolygonEdge(s, outline, arc + 1)) return kPairMeet;
   if (IsWirePrimitive(kKindSfan, &fan)) return kApart;
 
   // A filled fan also takes the segment where it crosses the fan's plane
@@ -162,7 +161,7 @@ int LineVsSfan(const Segment& s, const SFan& fan) {
   TransformPoint(crossing, to, &fq);
   TransformPoint(o, to, &fc);
   if (PointWithinArcAngles(start, end, fq, fc) != 0) return kApart;
-  return PointOnSegment3D(s.a, s.b, crossing) == 0 ? 0 : kApart;
+  return PointOnSegment3D(s.a, s.b, crossing) == 0 ? kPairMeet : kApart;
 }
 
 int LineVsSpolygon(const Segment& s, const SPolygon& polygon) {
@@ -172,7 +171,7 @@ int LineVsSpolygon(const Segment& s, const SPolygon& polygon) {
   Point3d vertices[kRegularPolygonMaxPoints];
   if (SpolygonPoints(polygon, polygon.n, vertices) != 0) return kApart;
   const bool wire = IsWirePrimitive(kKindSpolygon, &polygon);
-  return SegmentMeetsFlatPolygon(s, o, x, y, z, vertices, polygon.n, wire) ? 0 : kApart;
+  return SegmentMeetsFlatPolygon(s, o, x, y, z, vertices, polygon.n, wire) ? kPairMeet : kApart;
 }
 
 int LineVsSline2(const Segment& s, const SLine2& band) {
@@ -183,11 +182,11 @@ int LineVsSline2(const Segment& s, const SLine2& band) {
     Point3d outline[kBandOutlineMaxPoints];
     const int count = BandOutline(P(e0.o), P(e0.x), P(e0.z), e0.w, P(e1.o), P(e1.x), P(e1.z),
                                   e1.w, band.r, band.l, outline);
-    return HitsPolygonEdge(s, outline, count) ? 0 : kApart;
+    return HitsPolygonEdge(s, outline, count) ? kPairMeet : kApart;
   }
   return SegmentVsSline2Section(s.a, s.b, P(e0.o), P(e0.z), P(e0.x), e0.w, P(e1.o), P(e1.z),
                                 P(e1.x), e1.w, band.r, band.l) > 0
-             ? 0
+             ? kPairMeet
              : kApart;
 }
 
@@ -196,7 +195,7 @@ int LineVsScircle2(const Segment& s, const SCircle2& body) {
   const SCircle& e1 = body.s[1];
   return SegmentVsScircle2Section(P(e0.o), P(e0.z), e0.r[0], P(e1.o), P(e1.z), e1.r[0], body.r,
                                   body.l, s.a, s.b) > 0
-             ? 0
+             ? kPairMeet
              : -11;
 }
 
@@ -208,7 +207,7 @@ int LineVsArcSection(const Segment& s, const Section& e0, const Section& e1, dou
   return SegmentVsSfan2Section(P(e0.o), P(e0.z), P(e0.x), e0.r[0], P(e1.o), P(e1.z), P(e1.x),
                                e1.r[0], DegToRad(e0.s), DegToRad(e0.e), fan_flag, bend, joint,
                                s.a, s.b) > 0
-             ? 0
+             ? kPairMeet
              : apart;
 }
 
@@ -218,7 +217,7 @@ int LineVsSrectangle2(const Segment& s, const SRectangle2& box) {
   return SegmentVsSrectangle2Section(s.a, s.b, P(e0.o), P(e0.z), P(e0.x), e0.r[0], e0.r[1],
                                      P(e1.o), P(e1.z), P(e1.x), e1.r[0], e1.r[1], box.r,
                                      box.l) > 0
-             ? 0
+             ? kPairMeet
              : -13;
 }
 
@@ -227,7 +226,7 @@ int LineVsSpolygon2(const Segment& s, const SPolygon2& body) {
   const SPolygon& e1 = body.s[1];
   return SegmentVsSpolygon2Section(s.a, s.b, P(e0.o), P(e0.z), P(e0.x), e0.r, e0.n, P(e1.o),
                                    P(e1.z), P(e1.x), e1.r, e1.n, body.r, body.l) > 0
-             ? 0
+             ? kPairMeet
              : -15;
 }
 
@@ -235,12 +234,12 @@ int LineVsSball(const Segment& s, const SBall& ball) {
   constexpr int kApart = -19;
   const Point3d o = P(ball.o);
   Point3d hits[2];
-  if (SegmentVsSball(s.a, s.b, o, ball.r, hits) >= 1) return 0;
+  if (SegmentVsSball(s.a, s.b, o, ball.r, hits) >= 1) return kPairMeet;
   // A segment both of whose ends lie on the surface is a chord of the ball,
   // even where the crossing test finds no point.
   const bool a_on = std::fabs(GetDistance3D(s.a, o) - ball.r) <= kLengthTolerance;
   const bool b_on = std::fabs(GetDistance3D(s.b, o) - ball.r) <= kLengthTolerance;
-  return a_on && b_on ? 0 : kApart;
+  return a_on && b_on ? kPairMeet : kApart;
 }
 
 int LineVsSpolyline(const Segment& s, const SPolyline& polyline) {
@@ -253,14 +252,14 @@ int LineVsSpolyline(const Segment& s, const SPolyline& polyline) {
     for (int i = 0; i < count; ++i) {
       points[i] = {polyline.p[i].x, polyline.p[i].y, polyline.p[i].z};
     }
-    return HitsPolygonEdge(s, points.get(), count) ? 0 : kApart;
+    return HitsPolygonEdge(s, points.get(), count) ? kPairMeet : kApart;
   }
   if (count < 2) return kApart;
   Point3d prev{polyline.p[0].x, polyline.p[0].y, polyline.p[0].z};
   for (int i = 1; i < count; ++i) {
     const Point3d next{polyline.p[i].x, polyline.p[i].y, polyline.p[i].z};
     Point3d hit;
-    if (SegmentSegmentIntersect3D(prev, next, s.a, s.b, &hit) == 0) return 0;
+    if (SegmentSegmentIntersect3D(prev, next, s.a, s.b, &hit) == 0) return kPairMeet;
     prev = next;
   }
   return kApart;
@@ -276,16 +275,16 @@ int LineVsSrectangle8(const Segment& s, const SRectangle8& box) {
   return SegmentVsSrectangle8Box(s.a, s.b, P(e0.o), P(e0.z), P(e0.x), e0.r[0], e0.r[1], P(e1.o),
                                  P(e1.z), P(e1.x), e1.r[0], e1.r[1], box.base.r, box.base.l,
                                  directions) > 0
-             ? 0
+             ? kPairMeet
              : -18;
 }
 
 int LineVsBrep(const Segment& s, const Brep& brep) {
   std::vector<Point3d> triangles;
-  if (!PartTriangles(brep, &triangles)) return kNoFaces;
+  if (!PartTriangles(brep, &triangles)) return kPairWireOrNoFaces;
   for (size_t i = 0; i + 3 <= triangles.size(); i += 3) {
     Point3d hits[3];
-    if (SegmentPolygonEdgeHits(s.a, s.b, &triangles[i], 3, hits) > 0) return 0;
+    if (SegmentPolygonEdgeHits(s.a, s.b, &triangles[i], 3, hits) > 0) return kPairMeet;
   }
   return -20;
 }
@@ -299,23 +298,23 @@ int InterferePline(const void* a, int32_t kindB, const void* b, Point3d* contact
 
   switch (kindB) {
     case kKindPpoint:
-      return InterferePpoint(b, kKindPline, a, contact) == 0 ? 0 : -1;
+      return InterferePpoint(b, kKindPline, a, contact) == kPairMeet ? kPairMeet : -1;
     case kKindPline: {
       const PLine& other = *static_cast<const PLine*>(b);
       Point3d hit;
-      return SegmentSegmentIntersect3D(P(other.s), P(other.e), s.a, s.b, &hit) == 0 ? 0 : -2;
+      return SegmentSegmentIntersect3D(P(other.s), P(other.e), s.a, s.b, &hit) == 0 ? kPairMeet : -2;
     }
     case kKindPcircle: {
       const PCircle& c = *static_cast<const PCircle*>(b);
       Point3d normal;
       UnitCrossProduct(P(c.x), P(c.y), &normal);
-      return SegmentMeetsCircleLine(s, P(c.o), c.r[0], P(c.x), normal) ? 0 : -3;
+      return SegmentMeetsCircleLine(s, P(c.o), c.r[0], P(c.x), normal) ? kPairMeet : -3;
     }
     case kKindParc: {
       const PArc& arc = *static_cast<const PArc*>(b);
       return SegmentMeetsArc(s, P(arc.o), arc.r[0], DegToRad(arc.s), DegToRad(arc.e), P(arc.x),
                              P(arc.y))
-                 ? 0
+                 ? kPairMeet
                  : -4;
     }
     case kKindScircle:
@@ -326,7 +325,7 @@ int InterferePline(const void* a, int32_t kindB, const void* b, Point3d* contact
       const Point3d x = P(arc.x);
       return SegmentMeetsArc(s, P(arc.o), arc.r[0], DegToRad(arc.s), DegToRad(arc.e), x,
                              InPlaneY(x, P(arc.z)))
-                 ? 0
+                 ? kPairMeet
                  : -6;
     }
     case kKindSrectangle:

@@ -18,6 +18,10 @@
 
 namespace {
 
+// This row's own code of a point found apart from another point, off a
+// line, beyond a circle's rim or off a ball's sphere.
+constexpr int kPointBeyond = 1;
+
 // The vertex count a regular-polygon solid may hold per end; a stored count
 // above it is refused rather than overrunning the arrays.
 constexpr int kPolygonVertexCapacity = kRegularPolygonMaxPoints;
@@ -54,16 +58,16 @@ bool InPlane(const Point3d& q, const Point3d& origin, const Point3d& normal) {
 }
 
 // Circle line (wire) or disc (filled) of radius r in the plane through the
-// centre with the normal: 0 meet, 1 beyond the rim, -1 inside a circle line
-// or off the plane. Distances are full 3D distances from the centre.
+// centre with the normal: kPairMeet, kPointBeyond beyond the rim, kPairApart
+// inside a circle line or off the plane. Distances are full 3D distances from the centre.
 int CircleOrDisc(const Point3d& q, const Point3d& centre, const Point3d& normal, double r,
                  bool wire) {
   const double d = GetDistance3D(q, centre);
-  if (d > r + kLengthTolerance) return 1;
-  if (wire && d < r - kLengthTolerance) return -1;
+  if (d > r + kLengthTolerance) return kPointBeyond;
+  if (wire && d < r - kLengthTolerance) return kPairApart;
   // A point off the plane lies neither on the rim nor on the disc, however
   // near the centre it is.
-  return InPlane(q, centre, normal) ? 0 : -1;
+  return InPlane(q, centre, normal) ? kPairMeet : kPairApart;
 }
 
 // Angle test of an arc or fan about `centre`: q and the centre are carried
@@ -123,7 +127,7 @@ int CentrePathMantle(const Point3d& q, const Point3d& c1, const Point3d& a1, dou
                      int joint_type) {
   Point3d path[kCoarsePathMaxPoints];
   const int n = CoarseConnectionPath(c1, a1, c2, a2, joint_value, joint_type, path);
-  if (n < 2) return -1;
+  if (n < 2) return kPairApart;
   for (int i = 0; i + 1 < n; ++i) {
     Point3d foot;
     double d = 0.0;
@@ -144,9 +148,9 @@ int CentrePathMantle(const Point3d& q, const Point3d& c1, const Point3d& a1, dou
       t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
     }
     const double r = r1 + (r2 - r1) * t;
-    if (Within(d, r)) return 0;
+    if (Within(d, r)) return kPairMeet;
   }
-  return -1;
+  return kPairApart;
 }
 
 // Corners of a rectangular end section, the height axis being
@@ -173,10 +177,10 @@ int BoxEdges(const SRectangle2& box, const double (*corner_dirs)[4][3], const Po
     Point3d side[kCoarsePathMaxPoints];
     const int n = ConnectionSideLine(ends[0][i], d0, P(box.s[0].o), ends[1][i], d1,
                                      P(box.s[1].o), box.r[i], box.l[i], side);
-    if (n < 1) return -1;
+    if (n < 1) return kPairApart;
     if (!hit) hit = OnPolyline(side, n, q);
   }
-  return hit ? 0 : -1;
+  return hit ? kPairMeet : kPairApart;
 }
 
 // Edges of a regular-polygon solid: both end polygons (the first end's
@@ -184,14 +188,14 @@ int BoxEdges(const SRectangle2& box, const double (*corner_dirs)[4][3], const Po
 // cannot be built makes the pair apart.
 int PolygonSolidEdges(const SPolygon2& body, const Point3d& q) {
   const int count = body.s[0].n;
-  if (count < 3 || count > kPolygonVertexCapacity) return -1;
+  if (count < 3 || count > kPolygonVertexCapacity) return kPairApart;
   Point3d ends[2][kPolygonVertexCapacity];
   for (int k = 0; k < 2; ++k) {
     Point3d y;
     UnitCrossProduct(P(body.s[k].z), P(body.s[k].x), &y);
     if (RegularPolygonPoints(P(body.s[k].o), P(body.s[k].x), y, body.s[k].r, count, ends[k],
                              kPolygonVertexCapacity) != 0) {
-      return -1;
+      return kPairApart;
     }
   }
   bool hit = OnClosedOutline(ends[0], count, q) || OnClosedOutline(ends[1], count, q);
@@ -199,48 +203,48 @@ int PolygonSolidEdges(const SPolygon2& body, const Point3d& q) {
     Point3d side[kCoarsePathMaxPoints];
     const int n = ConnectionSideLine(ends[0][i], P(body.s[0].z), P(body.s[0].o), ends[1][i],
                                      P(body.s[1].z), P(body.s[1].o), body.r, body.l, side);
-    if (n < 1) return -1;
+    if (n < 1) return kPairApart;
     if (!hit) hit = OnPolyline(side, n, q);
   }
-  return hit ? 0 : -1;
+  return hit ? kPairMeet : kPairApart;
 }
 
 // A closed `spolyline` (closed flag 1) counts its closing edge; any other is
 // an open polyline.
 int PointOnSpolyline(const SPolyline& line, const Point3d& q) {
-  if (line.cnt <= 0 || line.p == nullptr) return -1;
+  if (line.cnt <= 0 || line.p == nullptr) return kPairApart;
   const auto at = [&line](int i) { return Point3d{line.p[i].x, line.p[i].y, line.p[i].z}; };
   const int edges = line.flg == 1 ? line.cnt : line.cnt - 1;
   for (int i = 0; i < edges; ++i) {
-    if (PointOnSegment3D(at(i), at((i + 1) % line.cnt), q) == 0) return 0;
+    if (PointOnSegment3D(at(i), at((i + 1) % line.cnt), q) == 0) return kPairMeet;
   }
-  return -1;
+  return kPairApart;
 }
 
 int PointOnBrepEdges(const Brep& brep, const Point3d& q) {
   std::vector<Point3d> triangles;
-  if (!PartTriangles(brep, &triangles)) return -3;
+  if (!PartTriangles(brep, &triangles)) return kPairWireOrNoFaces;
   for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
-    if (OnClosedOutline(&triangles[i], 3, q)) return 0;
+    if (OnClosedOutline(&triangles[i], 3, q)) return kPairMeet;
   }
-  return -1;
+  return kPairApart;
 }
 
 }  // namespace
 
 int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return -1;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   const Point3d q = P(static_cast<const PPoint*>(a)->p);
   const bool wire = IsWirePrimitive(kindB, b);
 
   switch (kindB) {
     case kKindPpoint: {
       const Point3d o = P(static_cast<const PPoint*>(b)->p);
-      return Within(q.x, o.x) && Within(q.y, o.y) && Within(q.z, o.z) ? 0 : 1;
+      return Within(q.x, o.x) && Within(q.y, o.y) && Within(q.z, o.z) ? kPairMeet : kPointBeyond;
     }
     case kKindPline: {
       const auto* line = static_cast<const PLine*>(b);
-      return PointOnSegment3D(P(line->s), P(line->e), q) == 0 ? 0 : 1;
+      return PointOnSegment3D(P(line->s), P(line->e), q) == 0 ? kPairMeet : kPointBeyond;
     }
     case kKindPcircle: {
       const auto* c = static_cast<const PCircle*>(b);
@@ -266,7 +270,7 @@ int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contac
     }
     case kKindSfan: {
       const auto* f = static_cast<const SFan*>(b);
-      if (OnFanRadii(*f, q)) return 0;
+      if (OnFanRadii(*f, q)) return kPairMeet;
       return ArcOrSector(q, P(f->o), P(f->x), P(f->z), f->r[0], f->s, f->e, wire);
     }
     case kKindSrectangle: {
@@ -275,17 +279,17 @@ int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contac
       RectSectionCorners(*r, corners);
       const bool hit = wire ? OnClosedOutline(corners, 4, q)
                             : InFilledPolygon(corners, 4, q, P(r->o), P(r->z));
-      return hit ? 0 : -1;
+      return hit ? kPairMeet : kPairApart;
     }
     case kKindSpolygon: {
       const auto* g = static_cast<const SPolygon*>(b);
       Point3d vertices[kPolygonVertexCapacity];
       if (SpolygonPoints(*g, g->n, vertices, kPolygonVertexCapacity) != 0) {
-        return -1;
+        return kPairApart;
       }
       const bool hit = wire ? OnClosedOutline(vertices, g->n, q)
                             : InFilledPolygon(vertices, g->n, q, P(g->o), P(g->z));
-      return hit ? 0 : -1;
+      return hit ? kPairMeet : kPairApart;
     }
     case kKindSline2: {
       const auto* band = static_cast<const SLine2*>(b);
@@ -293,7 +297,7 @@ int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contac
       const int n = BandOutline(P(band->s[0].o), P(band->s[0].x), P(band->s[0].z), band->s[0].w,
                                 P(band->s[1].o), P(band->s[1].x), P(band->s[1].z), band->s[1].w,
                                 band->r, band->l, outline);
-      return n > 0 && OnClosedOutline(outline, n, q) ? 0 : -1;
+      return n > 0 && OnClosedOutline(outline, n, q) ? kPairMeet : kPairApart;
     }
     case kKindScircle2: {
       const auto* body = static_cast<const SCircle2*>(b);
@@ -323,8 +327,8 @@ int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contac
     case kKindSball: {
       const auto* ball = static_cast<const SBall*>(b);
       Point3d hits[2];
-      if (SegmentVsSball(q, P(ball->o), P(ball->o), ball->r, hits) < 1) return -1;
-      return Within(GetDistance3D(q, P(ball->o)), ball->r) ? 0 : 1;
+      if (SegmentVsSball(q, P(ball->o), P(ball->o), ball->r, hits) < 1) return kPairApart;
+      return Within(GetDistance3D(q, P(ball->o)), ball->r) ? kPairMeet : kPointBeyond;
     }
     case kKindSrectcircle:
       return InterfereSrectcircle(b, kKindPpoint, a, contact);
@@ -333,6 +337,6 @@ int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contac
     case kKindBrep:
       return PointOnBrepEdges(*static_cast<const Brep*>(b), q);
     default:
-      return -2;
+      return kPairKindNotHandled;
   }
 }

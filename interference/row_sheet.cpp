@@ -32,11 +32,6 @@
 
 namespace {
 
-constexpr int kMeet = 0;
-constexpr int kNullPrimitive = -1;
-constexpr int kUnhandledKind = -2;
-constexpr int kWireOrNoFaces = -3;
-
 // A regular polygon of more vertices than this is taken with this many: the
 // difference to the true polygon is far below the length tolerance for any
 // size a drawing holds, and the outline stays a fixed stack array.
@@ -376,13 +371,13 @@ bool SheetCutsSolid(const Sheet& s, int32_t kind, const void* solid, bool spokes
 // facet's triangles (p0, p1, p2) and (p2, p3, p0).
 int QuadAgainstFacet(const Point3d quad[4], int count, const Point3d* facet, Point3d* contact) {
   if (count == 3) {
-    if (QuadTriangleBoxesApart(quad, facet) != 0) return -1;
-    return IntersectQuadTriangle(quad, facet, contact) != 0 ? kMeet : -1;
+    if (QuadTriangleBoxesApart(quad, facet) != 0) return kPairApart;
+    return IntersectQuadTriangle(quad, facet, contact) != 0 ? kPairMeet : kPairApart;
   }
-  if (QuadBoxesApart(quad, facet) != 0) return -1;
-  if (IntersectQuadTriangle(quad, facet, contact) != 0) return kMeet;
+  if (QuadBoxesApart(quad, facet) != 0) return kPairApart;
+  if (IntersectQuadTriangle(quad, facet, contact) != 0) return kPairMeet;
   const Point3d second[3] = {facet[2], facet[3], facet[0]};
-  return IntersectQuadTriangle(quad, second, contact) != 0 ? kMeet : -1;
+  return IntersectQuadTriangle(quad, second, contact) != 0 ? kPairMeet : kPairApart;
 }
 
 int RectangleAgainstPolyline(const Sheet& a, const SPolyline& pl, Point3d* contact) {
@@ -391,20 +386,20 @@ int RectangleAgainstPolyline(const Sheet& a, const SPolyline& pl, Point3d* conta
   if (!PolylinePoints(pl, &pts)) return kApart;
   const int n = static_cast<int>(pts.size());
   if (!IsClosedPolyline(pl)) {
-    if (ChainCrossesOutline(a, pts.data(), n, false)) return kMeet;
-    return ChainPierces(a, pts.data(), n, false) ? kMeet : kApart;
+    if (ChainCrossesOutline(a, pts.data(), n, false)) return kPairMeet;
+    return ChainPierces(a, pts.data(), n, false) ? kPairMeet : kApart;
   }
   if (n == 3 || n == 4) return QuadAgainstFacet(a.p, n, pts.data(), contact);
-  if (ChainCrossesOutline(a, pts.data(), n, true)) return kMeet;
-  return ChainPierces(a, pts.data(), n, true) ? kMeet : kApart;
+  if (ChainCrossesOutline(a, pts.data(), n, true)) return kPairMeet;
+  return ChainPierces(a, pts.data(), n, true) ? kPairMeet : kApart;
 }
 
 int RectangleAgainstPart(const Sheet& a, const void* brep, Point3d* contact) {
   std::vector<Point3d> tris;
-  if (!PartTriangles(*static_cast<const Brep*>(brep), &tris)) return kWireOrNoFaces;
+  if (!PartTriangles(*static_cast<const Brep*>(brep), &tris)) return kPairWireOrNoFaces;
   const size_t faces = tris.size() / 3;
   for (size_t f = 0; f < faces; ++f) {
-    if (QuadAgainstFacet(a.p, 3, &tris[3 * f], contact) == kMeet) return kMeet;
+    if (QuadAgainstFacet(a.p, 3, &tris[3 * f], contact) == kPairMeet) return kPairMeet;
   }
   return -21;
 }
@@ -427,31 +422,32 @@ bool FanMeetsChain(const Sheet& a, const Point3d* chain, int count, bool closed)
 
 int FanAgainstBand(const Sheet& a, const SLine2& band) {
   if (!IsWirePrimitive(kKindSline2, &band)) {
-    return SheetCutsSolid(a, kKindSline2, &band, true) ? kMeet : -1;
+    return SheetCutsSolid(a, kKindSline2, &band, true) ? kPairMeet : kPairApart;
   }
   // A wire band counts with its outline only.
   const Sline2Group g = Sline2GroupFromRecord(band);
   Point3d outline[kBandOutlineMaxPoints];
   const int n = BandOutline(g.o[0], g.x[0], g.z[0], g.w[0], g.o[1], g.x[1], g.z[1], g.w[1], g.r,
                             g.l, outline);
-  return FanMeetsChain(a, outline, n, true) ? kMeet : -1;
+  return FanMeetsChain(a, outline, n, true) ? kPairMeet : kPairApart;
 }
 
 int FanAgainstPolyline(const Sheet& a, const SPolyline& pl) {
   std::vector<Point3d> pts;
-  if (!PolylinePoints(pl, &pts)) return -1;
-  return FanMeetsChain(a, pts.data(), static_cast<int>(pts.size()), IsClosedPolyline(pl)) ? kMeet
-                                                                                           : -1;
+  if (!PolylinePoints(pl, &pts)) return kPairApart;
+  return FanMeetsChain(a, pts.data(), static_cast<int>(pts.size()), IsClosedPolyline(pl))
+             ? kPairMeet
+             : kPairApart;
 }
 
 int FanAgainstPart(const Sheet& a, const void* brep) {
   std::vector<Point3d> tris;
-  if (!PartTriangles(*static_cast<const Brep*>(brep), &tris)) return kWireOrNoFaces;
+  if (!PartTriangles(*static_cast<const Brep*>(brep), &tris)) return kPairWireOrNoFaces;
   const size_t faces = tris.size() / 3;
   for (size_t f = 0; f < faces; ++f) {
-    if (FanMeetsChain(a, &tris[3 * f], 3, true)) return kMeet;
+    if (FanMeetsChain(a, &tris[3 * f], 3, true)) return kPairMeet;
   }
-  return -1;
+  return kPairApart;
 }
 
 }  // namespace
@@ -459,19 +455,19 @@ int FanAgainstPart(const Sheet& a, const void* brep) {
 // ---------------------------------------------------------------------------
 
 int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return kNullPrimitive;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SRectangle& rect = *static_cast<const SRectangle*>(a);
   // A rectangle drawn as its edges only is never tested as first operand.
-  if (IsWirePrimitive(kKindSrectangle, a)) return kWireOrNoFaces;
+  if (IsWirePrimitive(kKindSrectangle, a)) return kPairWireOrNoFaces;
   switch (kindB) {
     case kKindPpoint:
-      return InterferePpoint(b, kKindSrectangle, a, contact) == kMeet ? kMeet : -1;
+      return InterferePpoint(b, kKindSrectangle, a, contact) == kPairMeet ? kPairMeet : -1;
     case kKindPline:
-      return InterferePline(b, kKindSrectangle, a, contact) == kMeet ? kMeet : -2;
+      return InterferePline(b, kKindSrectangle, a, contact) == kPairMeet ? kPairMeet : -2;
     case kKindPcircle:
-      return InterferePcircle(b, kKindSrectangle, a, contact) == kMeet ? kMeet : -3;
+      return InterferePcircle(b, kKindSrectangle, a, contact) == kPairMeet ? kPairMeet : -3;
     case kKindParc:
-      return InterfereParc(b, kKindSrectangle, a, contact) == kMeet ? kMeet : -4;
+      return InterfereParc(b, kKindSrectangle, a, contact) == kPairMeet ? kPairMeet : -4;
     case kKindSrectcircle:
       return InterfereSrectcircle(b, kKindSrectangle, a, contact);
     default:
@@ -486,7 +482,7 @@ int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* co
       // pierce the filled disc.
       Sheet disc;
       if (!DiscSheet(*static_cast<const SCircle*>(b), &disc)) return -5;
-      return SheetsMeet(sheet, disc, false) ? kMeet : -5;
+      return SheetsMeet(sheet, disc, false) ? kPairMeet : -5;
     }
     case kKindSarc: {
       // The arc is a curve here, whatever its wire flag says.
@@ -496,24 +492,24 @@ int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* co
                                        arc.r[0], PointFromArray(arc.x), PointFromArray(arc.z), pts,
                                        kArcFixedStepMaxPoints);
       if (n < 1) return -6;
-      if (ChainCrossesOutline(sheet, pts, n, false)) return kMeet;
-      return ChainPierces(sheet, pts, n, false) ? kMeet : -6;
+      if (ChainCrossesOutline(sheet, pts, n, false)) return kPairMeet;
+      return ChainPierces(sheet, pts, n, false) ? kPairMeet : -6;
     }
     case kKindSrectangle:
-      if (IsWirePrimitive(kKindSrectangle, b)) return kWireOrNoFaces;
+      if (IsWirePrimitive(kKindSrectangle, b)) return kPairWireOrNoFaces;
       return RectangleAgainstRectangle(sheet, *static_cast<const SRectangle*>(b), contact);
     case kKindSfan: {
       Sheet fan;
       if (!FanSheet(*static_cast<const SFan*>(b), &fan)) return -8;
-      return SheetsMeet(sheet, fan, true) ? kMeet : -8;
+      return SheetsMeet(sheet, fan, true) ? kPairMeet : -8;
     }
     case kKindSpolygon: {
       Sheet poly;
       if (!PolygonSheet(*static_cast<const SPolygon*>(b), &poly)) return -9;
-      return SheetsMeet(sheet, poly, true) ? kMeet : -9;
+      return SheetsMeet(sheet, poly, true) ? kPairMeet : -9;
     }
     case kKindSline2:
-      if (IsWirePrimitive(kKindSline2, b)) return kWireOrNoFaces;
+      if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
       return IntersectSrectangleSline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)),
                                        RectGroupFromRecord(rect), contact);
     case kKindScircle2:
@@ -532,26 +528,26 @@ int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* co
           contact, nullptr);
     case kKindSfan2:
       // Edges, then the half-diagonals from the corners to the centre.
-      return SheetCutsSolid(sheet, kKindSfan2, b, true) ? kMeet : -14;
+      return SheetCutsSolid(sheet, kKindSfan2, b, true) ? kPairMeet : -14;
     case kKindSpolygon2:
       return IntersectSrectangleSpolygon2(
           RectGroupFromRecord(rect), PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)),
           contact);
     case kKindSball:
-      return SheetCutsSolid(sheet, kKindSball, b, true) ? kMeet : -17;
+      return SheetCutsSolid(sheet, kKindSball, b, true) ? kPairMeet : -17;
     case kKindSpolyline:
-      if (IsWirePrimitive(kKindSpolyline, b)) return kWireOrNoFaces;
+      if (IsWirePrimitive(kKindSpolyline, b)) return kPairWireOrNoFaces;
       return RectangleAgainstPolyline(sheet, *static_cast<const SPolyline*>(b), contact);
     case kKindBrep:
-      if (IsWirePrimitive(kKindBrep, b)) return kWireOrNoFaces;
+      if (IsWirePrimitive(kKindBrep, b)) return kPairWireOrNoFaces;
       return RectangleAgainstPart(sheet, b, contact);
     default:
-      return kUnhandledKind;
+      return kPairKindNotHandled;
   }
 }
 
 int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return kNullPrimitive;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   switch (kindB) {
     case kKindPpoint:
     case kKindPline:
@@ -572,21 +568,21 @@ int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact)
     case kKindSpolyline: case kKindSrectangle8: case kKindBrep:
       break;
     default:
-      return kUnhandledKind;
+      return kPairKindNotHandled;
   }
   // A fan without an arc (zero direction, radius not above 0) meets nothing.
   Sheet sheet;
-  if (!FanSheet(*static_cast<const SFan*>(a), &sheet)) return -1;
+  if (!FanSheet(*static_cast<const SFan*>(a), &sheet)) return kPairApart;
   switch (kindB) {
     case kKindSfan: {
       Sheet fan;
-      if (!FanSheet(*static_cast<const SFan*>(b), &fan)) return -1;
-      return SheetsMeet(sheet, fan, true) ? kMeet : -1;
+      if (!FanSheet(*static_cast<const SFan*>(b), &fan)) return kPairApart;
+      return SheetsMeet(sheet, fan, true) ? kPairMeet : kPairApart;
     }
     case kKindSpolygon: {
       Sheet poly;
-      if (!PolygonSheet(*static_cast<const SPolygon*>(b), &poly)) return -1;
-      return SheetsMeet(sheet, poly, true) ? kMeet : -1;
+      if (!PolygonSheet(*static_cast<const SPolygon*>(b), &poly)) return kPairApart;
+      return SheetsMeet(sheet, poly, true) ? kPairMeet : kPairApart;
     }
     case kKindSline2:
       return FanAgainstBand(sheet, *static_cast<const SLine2*>(b));
@@ -594,39 +590,39 @@ int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact)
       return FanAgainstPolyline(sheet, *static_cast<const SPolyline*>(b));
     case kKindSrectangle8:
       // The fan's edges only: no spokes.
-      return SheetCutsSolid(sheet, kKindSrectangle8, b, false) ? kMeet : -1;
+      return SheetCutsSolid(sheet, kKindSrectangle8, b, false) ? kPairMeet : kPairApart;
     case kKindBrep:
       return FanAgainstPart(sheet, b);
     default:
       // scircle2, sarc2 (arc mode), srectangle2, sfan2 (fan mode), spolygon2
       // and sball: edges, then spokes of a filled fan.
-      return SheetCutsSolid(sheet, kindB, b, true) ? kMeet : -1;
+      return SheetCutsSolid(sheet, kindB, b, true) ? kPairMeet : kPairApart;
   }
 }
 
 int InterfereSpolygon(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return kNullPrimitive;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SPolygon& own = *static_cast<const SPolygon*>(a);
   // A polygon of fewer than three vertices has no outline.
-  if (own.n < 3) return -1;
+  if (own.n < 3) return kPairApart;
   switch (kindB) {
     case kKindSpolygon: {
       Sheet sheet, other;
       if (!PolygonSheet(own, &sheet) || !PolygonSheet(*static_cast<const SPolygon*>(b), &other)) {
-        return -1;
+        return kPairApart;
       }
-      return SheetsMeet(sheet, other, true) ? kMeet : -1;
+      return SheetsMeet(sheet, other, true) ? kPairMeet : kPairApart;
     }
     case kKindSball: {
       Sheet sheet;
-      if (!PolygonSheet(own, &sheet)) return -1;
+      if (!PolygonSheet(own, &sheet)) return kPairApart;
       SolidSegmentTest t;
       t.Start(kKindSball, b);
-      return EdgesHit(sheet, t) ? kMeet : -1;
+      return EdgesHit(sheet, t) ? kPairMeet : kPairApart;
     }
     default: {
       const PrimitivePairRow row = FindPrimitivePairRow(kindB);
-      if (row == nullptr) return kUnhandledKind;
+      if (row == nullptr) return kPairKindNotHandled;
       return row(b, kKindSpolygon, a, contact);
     }
   }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "entitygeom/primitive_style.h"
+#include "interference/results.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 
@@ -28,7 +29,7 @@ int FlatKindApartCode(int32_t kind) {
     case kKindSarc: return -6;
     case kKindSrectangle: return -7;
     case kKindSfan: return -8;
-    default: return -2;
+    default: return kPairKindNotHandled;
   }
 }
 

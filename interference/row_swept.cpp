@@ -35,11 +35,6 @@
 
 namespace {
 
-constexpr int kMeet = 0;
-constexpr int kNullPrimitive = -1;
-constexpr int kUnhandledKind = -2;
-constexpr int kWireOrNoFaces = -3;
-
 // A flat regular polygon of more vertices than this is taken with this
 // many: far below the length tolerance from the true polygon.
 constexpr int kMaxFlatPolygonVertices = 360;
@@ -137,7 +132,7 @@ class SweptBody {
     for (int e = 0; e < 2; ++e) SectionLineEnds(g.o[e], g.x[e], g.z[e], g.w[e], &ends[e][0], &ends[e][1]);
     const EdgePathGroup side_a{ends[f][0], g.z[f], g.o[f], ends[s][0], g.z[s], g.o[s], g.r[0], g.l[0]};
     const EdgePathGroup side_b{ends[f][1], g.z[f], g.o[f], ends[s][1], g.z[s], g.o[s], g.r[1], g.l[1]};
-    return IntersectSolidFacetSet(side_a, side_b, count, facet, contact) == kMeet;
+    return IntersectSolidFacetSet(side_a, side_b, count, facet, contact) == kPairMeet;
   }
 
   // The four side faces between corners i and i + 1 of both end
@@ -153,7 +148,7 @@ class SweptBody {
       const int j = (i + 1) % 4;
       const EdgePathGroup path_i{corners[f][i], g.z[f], g.o[f], corners[s][i], g.z[s], g.o[s], g.r[i], g.l[i]};
       const EdgePathGroup path_j{corners[f][j], g.z[f], g.o[f], corners[s][j], g.z[s], g.o[s], g.r[j], g.l[j]};
-      if (IntersectSolidFacetSet(path_i, path_j, count, facet, contact) == kMeet) return true;
+      if (IntersectSolidFacetSet(path_i, path_j, count, facet, contact) == kPairMeet) return true;
     }
     return false;
   }
@@ -199,7 +194,7 @@ int PolygonAgainstBody(const SweptBody& body, const SPolygon& poly, int apart) {
   if (SpolygonPoints(poly, n, v, kMaxFlatPolygonVertices) != 0) return apart;
   const auto hits = [&body](const Point3d& p, const Point3d& q) { return body.SegmentHits(p, q); };
   return RingOrSpokesMeet(v, n, PointFromArray(poly.o), !IsWirePrimitive(kKindSpolygon, &poly), hits)
-             ? kMeet
+             ? kPairMeet
              : apart;
 }
 
@@ -221,31 +216,31 @@ bool PolylinePoints(const SPolyline& pl, std::vector<Point3d>* out) {
 // A closed `spolyline` of 3 or 4 points is a facet; any other is tested
 // segment by segment (closed: the last point back to the first as well).
 int PolylineAgainstBody(SweptBody* body, const SPolyline& pl, Point3d* contact, int apart) {
-  if (IsWirePrimitive(kKindSpolyline, &pl)) return kWireOrNoFaces;
+  if (IsWirePrimitive(kKindSpolyline, &pl)) return kPairWireOrNoFaces;
   std::vector<Point3d> pts;
   if (!PolylinePoints(pl, &pts)) return apart;
   const int n = static_cast<int>(pts.size());
   const bool closed = pl.flg == 1;
   if (closed && (n == 3 || n == 4)) {
-    if (!body->StartFacets()) return -1;
-    return body->FacetMeets(n, pts.data(), contact) ? kMeet : apart;
+    if (!body->StartFacets()) return kPairApart;
+    return body->FacetMeets(n, pts.data(), contact) ? kPairMeet : apart;
   }
   for (int i = 0; i + 1 < n; ++i) {
-    if (body->SegmentHits(pts[i], pts[i + 1])) return kMeet;
+    if (body->SegmentHits(pts[i], pts[i + 1])) return kPairMeet;
   }
-  if (closed && n > 1 && body->SegmentHits(pts[n - 1], pts[0])) return kMeet;
+  if (closed && n > 1 && body->SegmentHits(pts[n - 1], pts[0])) return kPairMeet;
   return apart;
 }
 
 // The triangle faces of a placed part, in list order, until one meets.
 int PartAgainstBody(SweptBody* body, const void* brep, Point3d* contact, int apart) {
-  if (IsWirePrimitive(kKindBrep, brep)) return kWireOrNoFaces;
+  if (IsWirePrimitive(kKindBrep, brep)) return kPairWireOrNoFaces;
   std::vector<Point3d> tris;
-  if (!PartTriangles(*static_cast<const Brep*>(brep), &tris)) return kWireOrNoFaces;
-  if (!body->StartFacets()) return -1;
+  if (!PartTriangles(*static_cast<const Brep*>(brep), &tris)) return kPairWireOrNoFaces;
+  if (!body->StartFacets()) return kPairApart;
   const size_t faces = tris.size() / 3;
   for (size_t f = 0; f < faces; ++f) {
-    if (body->FacetMeets(3, &tris[3 * f], contact)) return kMeet;
+    if (body->FacetMeets(3, &tris[3 * f], contact)) return kPairMeet;
   }
   return apart;
 }
@@ -277,9 +272,9 @@ bool SectionMeshMeetsFan(const Point3d o[2], const Point3d x[2], const Point3d z
 // ---------------------------------------------------------------------------
 
 int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return kNullPrimitive;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   // A band drawn as its outline only is never tested as first operand.
-  if (IsWirePrimitive(kKindSline2, a)) return kWireOrNoFaces;
+  if (IsWirePrimitive(kKindSline2, a)) return kPairWireOrNoFaces;
   switch (kindB) {
     case kKindPpoint: case kKindPline: case kKindPcircle: case kKindParc:
     case kKindScircle: case kKindSarc: case kKindSrectangle: case kKindSfan:
@@ -289,7 +284,7 @@ int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contac
     case kKindSpolygon:
       return PolygonAgainstBody(SweptBody(kKindSline2, a), *static_cast<const SPolygon*>(b), -10);
     case kKindSline2:
-      if (IsWirePrimitive(kKindSline2, b)) return kWireOrNoFaces;
+      if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
       return IntersectSline2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(a)),
                                    Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), contact);
     case kKindSpolygon2:
@@ -298,37 +293,37 @@ int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contac
                                       contact);
     case kKindSpolyline: {
       SweptBody body(kKindSline2, a);
-      return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, -1);
+      return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, kPairApart);
     }
     case kKindBrep: {
       SweptBody body(kKindSline2, a);
-      return PartAgainstBody(&body, b, contact, -1);
+      return PartAgainstBody(&body, b, contact, kPairApart);
     }
     default:
-      return kUnhandledKind;
+      return kPairKindNotHandled;
   }
 }
 
 int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return kNullPrimitive;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SCircle2& own = *static_cast<const SCircle2*>(a);
   // The square prism around the cylinder settles the far pairs.
   const int pre = InterfereCylinderAsBox(&own, kindB, b, contact);
-  if (pre != kMeet) return pre;
+  if (pre != kPairMeet) return pre;
   switch (kindB) {
     case kKindPpoint: case kKindPline: case kKindPcircle: case kKindParc:
     case kKindScircle: case kKindSarc: case kKindSrectangle: case kKindSfan:
       // The cylinder row's own codes for the points, curves and sheets it
       // passes on: -1 .. -8 in the order of the kinds above.
-      return PassOn(kindB, b, kKindScircle2, a, contact) == kMeet ? kMeet
-                                                                  : FlatKindApartCode(kindB);
+      return PassOn(kindB, b, kKindScircle2, a, contact) == kPairMeet ? kPairMeet
+                                                                      : FlatKindApartCode(kindB);
     case kKindSrectcircle:
     case kKindSrectangle8:
       return PassOn(kindB, b, kKindScircle2, a, contact);
     case kKindSpolygon:
       return PolygonAgainstBody(SweptBody(kKindScircle2, a), *static_cast<const SPolygon*>(b), -9);
     case kKindSline2:
-      if (IsWirePrimitive(kKindSline2, b)) return kWireOrNoFaces;
+      if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
       return IntersectScircle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)),
                                      CircleSolidGroupFromRecord(own), contact, nullptr);
     case kKindScircle2:
@@ -347,7 +342,7 @@ int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* cont
       const CircleSolidGroup g = CircleSolidGroupFromRecord(own);
       return SectionMeshMeetsFan(g.o, g.x, g.z, g.r, 0.0, k2Pi, g.bend, g.joint,
                                  *static_cast<const SFan2*>(b))
-                 ? kMeet
+                 ? kPairMeet
                  : -14;
     }
     case kKindSpolygon2:
@@ -363,12 +358,12 @@ int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* cont
       return PartAgainstBody(&body, b, contact, -16);
     }
     default:
-      return kUnhandledKind;
+      return kPairKindNotHandled;
   }
 }
 
 int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return kNullPrimitive;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SArc2& own = *static_cast<const SArc2*>(a);
   switch (kindB) {
     case kKindPpoint: case kKindPline: case kKindPcircle: case kKindParc:
@@ -378,7 +373,7 @@ int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact
     case kKindSpolygon:
       return PolygonAgainstBody(SweptBody(kKindSarc2, a), *static_cast<const SPolygon*>(b), -10);
     case kKindSline2:
-      if (IsWirePrimitive(kKindSline2, b)) return kWireOrNoFaces;
+      if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
       return IntersectSarc2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)),
                                   ArcSolidGroupFromRecord(own, true), contact);
     case kKindSarc2:
@@ -392,27 +387,27 @@ int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact
       const ArcSolidGroup g = ArcSolidGroupFromRecord(own, true);
       return SectionMeshMeetsFan(g.o, g.x, g.z, g.r, g.start, g.end, g.bend, g.joint,
                                  *static_cast<const SFan2*>(b))
-                 ? kMeet
-                 : -1;
+                 ? kPairMeet
+                 : kPairApart;
     }
     case kKindSpolygon2:
       return IntersectSarc2Spolygon2(PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)),
                                      ArcSolidGroupFromRecord(own, true), contact);
     case kKindSpolyline: {
       SweptBody body(kKindSarc2, a);
-      return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, -1);
+      return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, kPairApart);
     }
     case kKindBrep: {
       SweptBody body(kKindSarc2, a);
-      return PartAgainstBody(&body, b, contact, -1);
+      return PartAgainstBody(&body, b, contact, kPairApart);
     }
     default:
-      return kUnhandledKind;
+      return kPairKindNotHandled;
   }
 }
 
 int InterfereSrectangle2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return kNullPrimitive;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SRectangle2& own = *static_cast<const SRectangle2*>(a);
   switch (kindB) {
     case kKindPpoint: case kKindPline: case kKindPcircle: case kKindParc:
@@ -424,7 +419,7 @@ int InterfereSrectangle2(const void* a, int32_t kindB, const void* b, Point3d* c
       return PolygonAgainstBody(SweptBody(kKindSrectangle2, a), *static_cast<const SPolygon*>(b),
                                 -10);
     case kKindSline2:
-      if (IsWirePrimitive(kKindSline2, b)) return kWireOrNoFaces;
+      if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
       return IntersectSrectangle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)),
                                         RectSolidGroupFromRecord(own), contact, nullptr);
     case kKindSrectangle2:
@@ -437,13 +432,13 @@ int InterfereSrectangle2(const void* a, int32_t kindB, const void* b, Point3d* c
           contact, nullptr);
     case kKindSpolyline: {
       SweptBody body(kKindSrectangle2, a);
-      return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, -1);
+      return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, kPairApart);
     }
     case kKindBrep: {
       SweptBody body(kKindSrectangle2, a);
-      return PartAgainstBody(&body, b, contact, -1);
+      return PartAgainstBody(&body, b, contact, kPairApart);
     }
     default:
-      return kUnhandledKind;
+      return kPairKindNotHandled;
   }
 }

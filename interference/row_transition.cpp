@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int kMeet = 0;
-
 // Most points of a rim, an arc polyline or a fan outline here: a full turn
 // at the fixed 8-degree step gives 47; the generators never write more than
 // kArcFixedStepMaxPoints, and a fan outline adds its centre.
@@ -90,11 +88,11 @@ int PointCase(const Cone& k, const PPoint& p) {
   const Point3d q = PointFromArray(p.p);
   Point3d foot;
   double distance = 0.0;
-  if (ProjectPointOnLine3D(k.o1, k.o2, q, &foot, &distance) != 0) return -1;
-  if (PointOnSegment3D(k.o1, k.o2, foot) != 0) return -1;
+  if (ProjectPointOnLine3D(k.o1, k.o2, q, &foot, &distance) != 0) return kPairApart;
+  if (PointOnSegment3D(k.o1, k.o2, foot) != 0) return kPairApart;
   double t = 0.0;
-  if (PointParamOnSegment(k.o1, k.o2, foot, &t) != 0) return -1;
-  return CompareWithTolerance(distance, k.r1 + (k.r2 - k.r1) * t) == 0 ? kMeet : -1;
+  if (PointParamOnSegment(k.o1, k.o2, foot, &t) != 0) return kPairApart;
+  return CompareWithTolerance(distance, k.r1 + (k.r2 - k.r1) * t) == 0 ? kPairMeet : kPairApart;
 }
 
 int PcircleCase(const Cone& k, const PCircle& c) {
@@ -103,7 +101,7 @@ int PcircleCase(const Cone& k, const PCircle& c) {
   UnitCrossProduct(x, PointFromArray(c.y), &normal);
   Point3d rim[kOutlinePoints];
   const int n = ArcPoints(PointFromArray(c.o), 0.0, k2Pi, c.r[0], x, normal, rim);
-  return ConeHitsChain(k, rim, n, true) ? kMeet : -3;
+  return ConeHitsChain(k, rim, n, true) ? kPairMeet : -3;
 }
 
 int ParcCase(const Cone& k, const PArc& a) {
@@ -113,15 +111,15 @@ int ParcCase(const Cone& k, const PArc& a) {
   Point3d arc[kOutlinePoints];
   const int n =
       ArcPoints(PointFromArray(a.o), DegToRad(a.s), DegToRad(a.e), a.r[0], x, normal, arc);
-  return ConeHitsChain(k, arc, n, false) ? kMeet : -4;
+  return ConeHitsChain(k, arc, n, false) ? kPairMeet : -4;
 }
 
 int ScircleCase(const Cone& k, const SCircle& d) {
   const Point3d o = PointFromArray(d.o);
   Point3d rim[kOutlinePoints];
   const int n = ArcPoints(o, 0.0, k2Pi, d.r[0], PointFromArray(d.x), PointFromArray(d.z), rim);
-  if (ConeHitsChain(k, rim, n, true)) return kMeet;
-  if (!IsWirePrimitive(kKindScircle, &d) && ConeHitsSpokes(k, rim, n, o)) return kMeet;
+  if (ConeHitsChain(k, rim, n, true)) return kPairMeet;
+  if (!IsWirePrimitive(kKindScircle, &d) && ConeHitsSpokes(k, rim, n, o)) return kPairMeet;
   return -5;
 }
 
@@ -129,7 +127,7 @@ int SarcCase(const Cone& k, const SArc& a) {
   Point3d arc[kOutlinePoints];
   const int n = ArcPoints(PointFromArray(a.o), DegToRad(a.s), DegToRad(a.e), a.r[0],
                           PointFromArray(a.x), PointFromArray(a.z), arc);
-  return ConeHitsChain(k, arc, n, false) ? kMeet : -6;
+  return ConeHitsChain(k, arc, n, false) ? kPairMeet : -6;
 }
 
 int SfanCase(const Cone& k, const SFan& f) {
@@ -138,8 +136,8 @@ int SfanCase(const Cone& k, const SFan& f) {
   int n = ArcPoints(o, DegToRad(f.s), DegToRad(f.e), f.r[0], PointFromArray(f.x),
                     PointFromArray(f.z), outline);
   if (n > 0) outline[n++] = o;
-  if (ConeHitsChain(k, outline, n, true)) return kMeet;
-  if (!IsWirePrimitive(kKindSfan, &f) && ConeHitsSpokes(k, outline, n, o)) return kMeet;
+  if (ConeHitsChain(k, outline, n, true)) return kPairMeet;
+  if (!IsWirePrimitive(kKindSfan, &f) && ConeHitsSpokes(k, outline, n, o)) return kPairMeet;
   return -8;
 }
 
@@ -147,8 +145,8 @@ int SpolygonCase(const Cone& k, const SPolygon& p) {
   const Point3d o = PointFromArray(p.o);
   Point3d outline[kRegularPolygonMaxPoints];
   if (SpolygonPoints(p, p.n, outline) != 0) return -9;
-  if (ConeHitsChain(k, outline, p.n, true)) return kMeet;
-  if (!IsWirePrimitive(kKindSpolygon, &p) && ConeHitsSpokes(k, outline, p.n, o)) return kMeet;
+  if (ConeHitsChain(k, outline, p.n, true)) return kPairMeet;
+  if (!IsWirePrimitive(kKindSpolygon, &p) && ConeHitsSpokes(k, outline, p.n, o)) return kPairMeet;
   return -9;
 }
 
@@ -158,29 +156,29 @@ int SfanSolidCase(const Cone& k, const SFan2& f) {
       PointFromArray(f.s[0].o), PointFromArray(f.s[0].z), PointFromArray(f.s[0].x), f.s[0].r[0],
       PointFromArray(f.s[1].o), PointFromArray(f.s[1].z), PointFromArray(f.s[1].x), f.s[1].r[0],
       DegToRad(f.s[0].s), DegToRad(f.s[0].e), 1, f.r, f.l);
-  return hits >= 1 ? kMeet : -14;
+  return hits >= 1 ? kPairMeet : -14;
 }
 
 int SpolylineCase(const Cone& k, const SrectcircleGroup& rc, const SPolyline& pl,
                   Point3d* contact) {
-  if (IsWirePrimitive(kKindSpolyline, &pl)) return -3;
+  if (IsWirePrimitive(kKindSpolyline, &pl)) return kPairWireOrNoFaces;
   const int n = pl.p != nullptr && pl.cnt > 0 ? pl.cnt : 0;
   std::vector<Point3d> points(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) points[i] = Point3d{pl.p[i].x, pl.p[i].y, pl.p[i].z};
   if (pl.flg == 1 && (n == 3 || n == 4)) {
     return IntersectSrectcircleFacetSet(rc, n, points.data(), contact);
   }
-  return ConeHitsChain(k, points.data(), n, pl.flg == 1) ? kMeet : -17;
+  return ConeHitsChain(k, points.data(), n, pl.flg == 1) ? kPairMeet : -17;
 }
 
 int BrepCase(const SrectcircleGroup& rc, const Brep& part, Point3d* contact) {
-  if (IsWirePrimitive(kKindBrep, &part)) return -3;
+  if (IsWirePrimitive(kKindBrep, &part)) return kPairWireOrNoFaces;
   std::vector<Point3d> faces;
-  if (!PartTriangles(part, &faces)) return -3;
-  int result = -1;
+  if (!PartTriangles(part, &faces)) return kPairWireOrNoFaces;
+  int result = kPairApart;
   for (size_t f = 0; f + 3 <= faces.size(); f += 3) {
     result = IntersectSrectcircleFacetSet(rc, 3, &faces[f], contact);
-    if (result == kMeet) return kMeet;
+    if (result == kPairMeet) return kPairMeet;
   }
   return result;
 }
@@ -188,7 +186,7 @@ int BrepCase(const SrectcircleGroup& rc, const Brep& part, Point3d* contact) {
 }  // namespace
 
 int InterfereSrectcircle(const void* a, int32_t kindB, const void* b, Point3d* contact) {
-  if (a == nullptr || b == nullptr) return -1;
+  if (a == nullptr || b == nullptr) return kPairNullOperand;
   const auto& own = *static_cast<const SRectCircle*>(a);
   const SrectcircleGroup rc = SrectcircleGroupFromRecord(own);
   switch (kindB) {
@@ -196,8 +194,9 @@ int InterfereSrectcircle(const void* a, int32_t kindB, const void* b, Point3d* c
       return PointCase(EnclosingCone(own), *static_cast<const PPoint*>(b));
     case kKindPline: {
       const auto& line = *static_cast<const PLine*>(b);
-      return ConeHit(EnclosingCone(own), PointFromArray(line.s), PointFromArray(line.e)) ? kMeet
-                                                                                         : -2;
+      return ConeHit(EnclosingCone(own), PointFromArray(line.s), PointFromArray(line.e))
+                 ? kPairMeet
+                 : -2;
     }
     case kKindPcircle:
       return PcircleCase(EnclosingCone(own), *static_cast<const PCircle*>(b));
@@ -215,7 +214,7 @@ int InterfereSrectcircle(const void* a, int32_t kindB, const void* b, Point3d* c
     case kKindSpolygon:
       return SpolygonCase(EnclosingCone(own), *static_cast<const SPolygon*>(b));
     case kKindSline2:
-      if (IsWirePrimitive(kKindSline2, b)) return -3;
+      if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
       return IntersectSrectcircleSline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), rc,
                                         contact);
     case kKindScircle2:
@@ -242,6 +241,6 @@ int InterfereSrectcircle(const void* a, int32_t kindB, const void* b, Point3d* c
     case kKindBrep:
       return BrepCase(rc, *static_cast<const Brep*>(b), contact);
     default:
-      return -2;  // `sball` among them
+      return kPairKindNotHandled;  // `sball` among them
   }
 }

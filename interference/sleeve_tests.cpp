@@ -96,7 +96,7 @@ bool AxisPointAtHeight(const double o0[3], const double o1[3], const double x[3]
 // A cylinder's first end section is itself a flat circle record (`scircle`).
 int SrectcircleAgainstEndDiscs(const SRectCircle& rc, const SCircle2& cylinder, Point3d* contact) {
   const int r = InterfereSrectcircle(&rc, kKindScircle, &cylinder.s[0], contact);
-  if (r == 0) return 0;
+  if (r == kPairMeet) return kPairMeet;
   return InterfereSrectcircle(&rc, kKindScircle, &cylinder.s[1], contact);
 }
 
@@ -180,10 +180,10 @@ bool CylinderBoxBoundsCornerInside(const SCircle2& cylinder, const SRectangle2& 
 
 int CheckCylinderAgainstSolid(UCmd_T_Kanshou* /*command*/, const SCircle2* cylinder, int32_t kind,
                               const void* primitive, Point3d* contact, int* passage) {
-  if (cylinder == nullptr || primitive == nullptr) return -1;
+  if (cylinder == nullptr || primitive == nullptr) return kPairNullOperand;
   Point3d own_contact{0.0, 0.0, 0.0};
   if (contact == nullptr) contact = &own_contact;
-  int own_passage = 1;
+  int own_passage = kSideCrossing;
   if (passage == nullptr) passage = &own_passage;
 
   // The square prisms tell quickly that the two are apart; a primitive that
@@ -191,7 +191,7 @@ int CheckCylinderAgainstSolid(UCmd_T_Kanshou* /*command*/, const SCircle2* cylin
   // too, so the coarse bounds let those go on to the exact test.
   Point3d pre_contact{0.0, 0.0, 0.0};
   const int pre = InterfereCylinderAsBox(cylinder, kind, primitive, &pre_contact);
-  if (pre != 0) {
+  if (pre != kPairMeet) {
     const bool go_on =
         (kind == kKindScircle2 &&
          CylinderBoundsCornerInside(*cylinder, *static_cast<const SCircle2*>(primitive))) ||
@@ -203,11 +203,11 @@ int CheckCylinderAgainstSolid(UCmd_T_Kanshou* /*command*/, const SCircle2* cylin
   const CircleSolidGroup sleeve = CircleSolidGroupFromRecord(*cylinder);
   switch (kind) {
     case kKindSrectangle:
-      if (IsWirePrimitive(kind, primitive)) return -3;
+      if (IsWirePrimitive(kind, primitive)) return kPairWireOrNoFaces;
       return IntersectSrectangleScircle2(RectGroupFromRecord(*static_cast<const SCircle*>(primitive)),
                                          sleeve, contact, passage);
     case kKindSline2:
-      if (IsWirePrimitive(kind, primitive)) return -3;
+      if (IsWirePrimitive(kind, primitive)) return kPairWireOrNoFaces;
       return IntersectScircle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(primitive)),
                                      sleeve, contact, passage);
     case kKindScircle2:
@@ -228,12 +228,13 @@ int CheckCylinderAgainstSolid(UCmd_T_Kanshou* /*command*/, const SCircle2* cylin
           passage);
     case kKindSrectcircle: {
       const SRectCircle& rc = *static_cast<const SRectCircle*>(primitive);
-      if (IntersectSrectcircleScircle2(sleeve, SrectcircleGroupFromRecord(rc), contact) == 0) {
-        *passage = 1;
-        return 0;
+      if (IntersectSrectcircleScircle2(sleeve, SrectcircleGroupFromRecord(rc), contact) ==
+          kPairMeet) {
+        *passage = kSideCrossing;
+        return kPairMeet;
       }
       // Not through the tube wall: a touch of an end disc is a passage.
-      *passage = 0;
+      *passage = kSideEndOnly;
       return SrectcircleAgainstEndDiscs(rc, *cylinder, contact);
     }
     case kKindSrectangle8: {
@@ -243,16 +244,16 @@ int CheckCylinderAgainstSolid(UCmd_T_Kanshou* /*command*/, const SCircle2* cylin
                                           passage);
     }
     default:
-      return -2;
+      return kPairKindNotHandled;
   }
 }
 
 int CheckBoxAgainstSolid(UCmd_T_Kanshou* /*command*/, const SRectangle2* box, int32_t kind,
                          const void* primitive, Point3d* contact, int* passage) {
-  if (box == nullptr || primitive == nullptr) return -1;
+  if (box == nullptr || primitive == nullptr) return kPairNullOperand;
   Point3d own_contact{0.0, 0.0, 0.0};
   if (contact == nullptr) contact = &own_contact;
-  int own_passage = 1;
+  int own_passage = kSideCrossing;
   if (passage == nullptr) passage = &own_passage;
 
   const RectSolidGroup sleeve = RectSolidGroupFromRecord(*box);
@@ -261,7 +262,7 @@ int CheckBoxAgainstSolid(UCmd_T_Kanshou* /*command*/, const SRectangle2* box, in
       return IntersectSrectangleSrectangle2(
           sleeve, RectGroupFromRecord(*static_cast<const SCircle*>(primitive)), contact, passage);
     case kKindSline2:
-      if (IsWirePrimitive(kind, primitive)) return -3;
+      if (IsWirePrimitive(kind, primitive)) return kPairWireOrNoFaces;
       return IntersectSrectangle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(primitive)),
                                         sleeve, contact, passage);
     case kKindScircle2:
@@ -291,13 +292,13 @@ int CheckBoxAgainstSolid(UCmd_T_Kanshou* /*command*/, const SRectangle2* box, in
                                              passage);
     }
     default:
-      return -2;
+      return kPairKindNotHandled;
   }
 }
 
 int CheckSleeveAgainstSolid(UCmd_T_Kanshou* command, int32_t sleeve_kind, const void* sleeve,
                             int32_t kind, const void* primitive, Point3d* contact, int* passage) {
-  if (sleeve == nullptr || primitive == nullptr) return -1;
+  if (sleeve == nullptr || primitive == nullptr) return kPairNullOperand;
   if (sleeve_kind == kKindScircle2) {
     return CheckCylinderAgainstSolid(command, static_cast<const SCircle2*>(sleeve), kind, primitive,
                                      contact, passage);
@@ -306,7 +307,7 @@ int CheckSleeveAgainstSolid(UCmd_T_Kanshou* command, int32_t sleeve_kind, const 
     return CheckBoxAgainstSolid(command, static_cast<const SRectangle2*>(sleeve), kind, primitive,
                                 contact, passage);
   }
-  return -1;
+  return kPairApart;  // a sleeve kind without a test
 }
 
 // ---- Contact inside a sleeve -------------------------------------------------------
@@ -317,19 +318,19 @@ bool SleeveExcusesContact(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
   for (Index* sleeve = sleeves->GetFirst(); sleeve != nullptr; sleeve = sleeves->GetNext()) {
     void* solid = nullptr;
     Point3d own_contact = contact;
-    int passage = 1;
+    int passage = kSideCrossing;
     if (GetSubrecordData(sleeve, kKindScircle2, 1, &solid) == 0 && solid != nullptr) {
       const SCircle2* cylinder = static_cast<const SCircle2*>(solid);
       if (!PointInScircle2(command, cylinder, contact)) continue;
       const int r =
           CheckCylinderAgainstSolid(command, cylinder, kind, primitive, &own_contact, &passage);
-      return r != 0 || passage == 0;
+      return r != kPairMeet || passage == kSideEndOnly;
     }
     if (GetSubrecordData(sleeve, kKindSrectangle2, 1, &solid) == 0 && solid != nullptr) {
       const SRectangle2* box = static_cast<const SRectangle2*>(solid);
       if (!PointInSrectangle2(command, box, contact)) continue;
       const int r = CheckBoxAgainstSolid(command, box, kind, primitive, &own_contact, &passage);
-      return r != 0 || passage == 0;
+      return r != kPairMeet || passage == kSideEndOnly;
     }
     if (GetSubrecordData(sleeve, kKindSrectangle8, 1, &solid) == 0 && solid != nullptr) {
       if (PointInSrectangle8(command, static_cast<const SRectangle8*>(solid), contact)) return true;

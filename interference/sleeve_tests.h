@@ -13,15 +13,16 @@
 // its first cylinder, failing that its first box, failing that its first
 // eight-corner box.
 //
-// Passage flag (an int written by the solid tests on a meet): 1 when the
-// contact counts as a crossing of the sleeve's wall, 0 when the primitive
-// counts as passing through the sleeve.
+// Passage flag (an int written by the solid tests on a meet): kSideCrossing
+// (1) when the contact counts as a crossing of the sleeve's wall,
+// kSideEndOnly (0) when the primitive counts as passing through the sleeve.
 //
-// Solid test results: 0 when the primitive meets the sleeve solid (contact
-// written), non-zero when apart or not decidable: -1 a null record (or a
-// sleeve kind without a test, CheckSleeveAgainstSolid only), -2 a kind
-// without a test, -3 a wire `srectangle` or `sline2`, the cylinder pre-test's
-// own codes, or the exact test's -1.
+// Solid test results (the primitive-pair codes of interference/results.h):
+// kPairMeet (0) when the primitive meets the sleeve solid (contact written),
+// non-zero when apart or not decidable: -1 a null record (or a sleeve kind
+// without a test, CheckSleeveAgainstSolid only), -2 a kind without a test,
+// -3 a wire `srectangle` or `sline2`, the cylinder pre-test's own codes, or
+// the exact test's -1.
 //
 // Lengths compare with a tolerance of 0.001 (a difference of exactly 0.001
 // is equal). The command argument is only passed on; it may be null. Nothing
@@ -32,6 +33,7 @@
 
 #include "geometry/vector.h"
 #include "interference/refer_list.h"
+#include "interference/results.h"
 
 struct Index;
 struct SCircle2;
@@ -53,21 +55,23 @@ bool SleeveExcusesContact(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
 // record is null or the sleeve kind is another; else CheckCylinderAgainstSolid
 // or CheckBoxAgainstSolid. passage may be null when the caller does not
 // want it.
-int CheckSleeveAgainstSolid(UCmd_T_Kanshou* command, int32_t sleeve_kind, const void* sleeve,
-                            int32_t kind, const void* primitive, Point3d* contact, int* passage);
+[[nodiscard]] int CheckSleeveAgainstSolid(UCmd_T_Kanshou* command, int32_t sleeve_kind,
+                                          const void* sleeve, int32_t kind, const void* primitive,
+                                          Point3d* contact, int* passage);
 
 // A cylinder sleeve against a primitive: the square-prism pre-test, then the
 // exact test of the primitive's kind (142, 145, 146, 147, 148, 150, 153,
 // 157; -2 for others). For an `srectcircle` the flag is 1 when it meets the
 // cylinder's body and 0 when only the end discs meet it.
-int CheckCylinderAgainstSolid(UCmd_T_Kanshou* command, const SCircle2* cylinder, int32_t kind,
-                              const void* primitive, Point3d* contact, int* passage);
+[[nodiscard]] int CheckCylinderAgainstSolid(UCmd_T_Kanshou* command, const SCircle2* cylinder,
+                                            int32_t kind, const void* primitive, Point3d* contact,
+                                            int* passage);
 
 // A box sleeve against a primitive: the exact test of the primitive's kind
 // (142, 145, 146, 147, 148, 150, 153, 157; -2 for others, passage not
 // written). No pre-test.
-int CheckBoxAgainstSolid(UCmd_T_Kanshou* command, const SRectangle2* box, int32_t kind,
-                         const void* primitive, Point3d* contact, int* passage);
+[[nodiscard]] int CheckBoxAgainstSolid(UCmd_T_Kanshou* command, const SRectangle2* box, int32_t kind,
+                                       const void* primitive, Point3d* contact, int* passage);
 
 // Whether the point lies inside the sleeve solid: between the end planes
 // (measured along the first end's axis) and within the section about the

@@ -320,9 +320,6 @@ bool NextSideFacet(SolidFacetWalker* w, SolidFacet* f) {
 
 namespace {
 
-constexpr int kApart = -1;
-constexpr int kMeet = 0;
-
 // Outcome of one facet pair.
 enum class PairResult { kNone, kContact, kCoplanarStop };
 
@@ -369,7 +366,7 @@ struct CapMemory {
   Point3d point{0.0, 0.0, 0.0};
 
   explicit CapMemory(int* f) : flag(f) {
-    if (flag != nullptr) *flag = 1;
+    if (flag != nullptr) *flag = kSideCrossing;
   }
   // Whether a contact on a facet ends the test; a cap contact under a flag
   // is remembered and the caps are dropped from then on.
@@ -381,10 +378,10 @@ struct CapMemory {
     return false;
   }
   int Finish(Point3d* contact) {
-    if (!remembered) return kApart;
+    if (!remembered) return kPairApart;
     *contact = point;
-    *flag = 0;
-    return kMeet;
+    *flag = kSideEndOnly;
+    return kPairMeet;
   }
 };
 
@@ -406,13 +403,13 @@ int RectSolidQuadsAgainst(SolidFacetWalker* rect, SolidFacetWalker* other, Point
           if (QuadAgainstFacet(qf.p, tf, true, false, &hit) != PairResult::kContact) continue;
           if (caps.Final(qf, hit, rect)) {
             *contact = hit;
-            return kMeet;
+            return kPairMeet;
           }
         }
       }
     }
   }
-  return side_flag != nullptr ? caps.Finish(contact) : kApart;
+  return side_flag != nullptr ? caps.Finish(contact) : kPairApart;
 }
 
 }  // namespace
@@ -420,7 +417,7 @@ int RectSolidQuadsAgainst(SolidFacetWalker* rect, SolidFacetWalker* other, Point
 int IntersectSolidFacetSet(const EdgePathGroup& path1, const EdgePathGroup& path2, int count,
                            const Point3d* facet, Point3d* contact) {
   // A facet of fewer than three points has no area to meet.
-  if (facet == nullptr || count < 3) return kApart;
+  if (facet == nullptr || count < 3) return kPairApart;
   Point3d ring_a[kMaxPathPoints], ring_b[kMaxPathPoints];
   const int a = BuildEdgePath(path1, ring_a);
   const int b = BuildEdgePath(path2, ring_b);
@@ -435,16 +432,16 @@ int IntersectSolidFacetSet(const EdgePathGroup& path1, const EdgePathGroup& path
   while ((i < a - 1 || j < b - 1) && StripBetweenRings(ring_a, ring_b, &i, &j, a, b, q) == 0) {
     if (count == 3) {
       if (QuadTriangleBoxesApart(q, facet) != 0) continue;
-      if (IntersectQuadTriangle(q, facet, contact) != 0) return kMeet;
+      if (IntersectQuadTriangle(q, facet, contact) != 0) return kPairMeet;
     } else if (count == 4) {
       if (QuadBoxesApart(q, facet) != 0) continue;
-      if (IntersectQuadTriangle(q, facet, contact) != 0) return kMeet;
-      if (IntersectQuadTriangle(q, tri2, contact) != 0) return kMeet;
+      if (IntersectQuadTriangle(q, facet, contact) != 0) return kPairMeet;
+      if (IntersectQuadTriangle(q, tri2, contact) != 0) return kPairMeet;
     } else {
-      if (IntersectQuadTriangle(q, facet, contact) != 0) return kMeet;
+      if (IntersectQuadTriangle(q, facet, contact) != 0) return kPairMeet;
     }
   }
-  return kApart;
+  return kPairApart;
 }
 
 int IntersectSline2Sline2(const Sline2Group& a, const Sline2Group& b, Point3d* contact) {
@@ -457,15 +454,15 @@ int IntersectSline2Sline2(const Sline2Group& a, const Sline2Group& b, Point3d* c
   while (NextWalkerSide(&wa)) {
     SolidFacet tf;
     while (NextSideFacet(&wa, &tf)) {
-      if (QuadAgainstFacet(ends, tf, true, false, contact) == PairResult::kContact) return kMeet;
+      if (QuadAgainstFacet(ends, tf, true, false, contact) == PairResult::kContact) return kPairMeet;
       RewindSideFacets(&wb);
       SolidFacet qf;
       while (NextSideFacet(&wb, &qf)) {
-        if (QuadAgainstFacet(qf.p, tf, true, false, contact) == PairResult::kContact) return kMeet;
+        if (QuadAgainstFacet(qf.p, tf, true, false, contact) == PairResult::kContact) return kPairMeet;
       }
     }
   }
-  return kApart;
+  return kPairApart;
 }
 
 int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup& poly,
@@ -473,7 +470,7 @@ int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup&
   SolidFacetWalker wr, wp;
   StartRibbonWalker(&wr, ribbon);
   StartPolygonSolidWalker(&wp, poly, false);
-  if (wp.vertices < 3) return kApart;
+  if (wp.vertices < 3) return kPairApart;
   while (NextWalkerSide(&wr)) {
     SolidFacet tf;
     while (NextSideFacet(&wr, &tf)) {
@@ -482,14 +479,14 @@ int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup&
         SolidFacet qf;
         while (NextSideFacet(&wp, &qf)) {
           if (QuadAgainstFacet(qf.p, tf, true, false, contact) == PairResult::kContact) {
-            return kMeet;
+            return kPairMeet;
           }
         }
       }
-      if (PolygonCapsAgainstFacet(wp, poly, tf, contact)) return kMeet;
+      if (PolygonCapsAgainstFacet(wp, poly, tf, contact)) return kPairMeet;
     }
   }
-  return kApart;
+  return kPairApart;
 }
 
 int IntersectSrectangle2Sline2(const Sline2Group& ribbon, const RectSolidGroup& rect,
@@ -518,10 +515,10 @@ int IntersectSrectangleSline2(const Sline2Group& ribbon, const RectGroup& rect, 
   while (NextWalkerSide(&wr)) {
     SolidFacet qf;
     while (NextSideFacet(&wr, &qf)) {
-      if (QuadAgainstFacet(qf.p, tf, true, false, contact) == PairResult::kContact) return kMeet;
+      if (QuadAgainstFacet(qf.p, tf, true, false, contact) == PairResult::kContact) return kPairMeet;
     }
   }
-  return kApart;
+  return kPairApart;
 }
 
 int IntersectSrectangleSrectangle2(const RectSolidGroup& duct, const RectGroup& rect,
@@ -553,13 +550,13 @@ int IntersectSrectangle8Srectangle2(const RectSolidGroup& box, const CornerDirec
           if (QuadAgainstFacet(qf.p, tf, true, false, &hit) != PairResult::kContact) continue;
           if (caps.Final(qf, hit, &w2)) {
             *contact = hit;
-            return kMeet;
+            return kPairMeet;
           }
         }
       }
     }
   }
-  return side_flag != nullptr ? caps.Finish(contact) : kApart;
+  return side_flag != nullptr ? caps.Finish(contact) : kPairApart;
 }
 
 int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGroup& b,
@@ -576,7 +573,7 @@ int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGrou
   double length = 0.0;
   unsigned char flags[kBoxSectionFlagCount] = {};
   if (stateful) {
-    *side_state = 0;
+    *side_state = kSideEndOnly;
     // A taken as a straight box along its chord with the section of s[0].
     Point3d axis;
     NormalizeVector(Point3d{a.o[1].x - a.o[0].x, a.o[1].y - a.o[0].y, a.o[1].z - a.o[0].z}, &axis);
@@ -604,35 +601,35 @@ int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGrou
             // Plain search: a face of one lying in a face plane of the other
             // means the two are apart.
             const PairResult r = QuadAgainstFacet(qf.p, tf, true, true, contact);
-            if (r == PairResult::kContact) return kMeet;
-            if (r == PairResult::kCoplanarStop) return kApart;
+            if (r == PairResult::kContact) return kPairMeet;
+            if (r == PairResult::kCoplanarStop) return kPairApart;
             continue;
           }
-          if (*side_state == 0 &&
+          if (*side_state == kSideEndOnly &&
               FacetAgainstBox(qf.p, to_a, a.h[0] / 2.0, a.w[0] / 2.0, length, flags)) {
-            *side_state = 1;
+            *side_state = kSideCrossing;
             if (remembered) {
               *contact = cap_point;
-              return kMeet;
+              return kPairMeet;
             }
           }
           if (QuadAgainstFacet(qf.p, tf, false, false, &hit) != PairResult::kContact) continue;
-          if (*side_state == 0 && tf.cap_end >= 0) {
+          if (*side_state == kSideEndOnly && tf.cap_end >= 0) {
             remembered = true;
             cap_point = hit;
             wa.skip_caps = true;
             break;  // this cap of A is dropped
           }
-          *side_state = 1;
+          *side_state = kSideCrossing;
           *contact = hit;
-          return kMeet;
+          return kPairMeet;
         }
       }
     }
   }
-  if (!stateful || *side_state == 0) return kApart;
+  if (!stateful || *side_state == kSideEndOnly) return kPairApart;
   *contact = remembered ? cap_point : a.o[0];
-  return kMeet;
+  return kPairMeet;
 }
 
 int IntersectSrectangle2Spolygon2(const RectSolidGroup& rect, const PolygonSolidGroup& poly,
@@ -641,7 +638,7 @@ int IntersectSrectangle2Spolygon2(const RectSolidGroup& rect, const PolygonSolid
   StartRectSolidWalker(&wr, rect, nullptr, true, false, nullptr);
   StartPolygonSolidWalker(&wp, poly, false);
   CapMemory caps(side_flag);
-  if (wp.vertices < 3) return kApart;
+  if (wp.vertices < 3) return kPairApart;
   Point3d hit;
   while (NextWalkerSide(&wr)) {
     SolidFacet tf;
@@ -661,11 +658,11 @@ int IntersectSrectangle2Spolygon2(const RectSolidGroup& rect, const PolygonSolid
       if (!found) continue;
       if (caps.Final(tf, hit, &wr)) {
         *contact = hit;
-        return kMeet;
+        return kPairMeet;
       }
     }
   }
-  return side_flag != nullptr ? caps.Finish(contact) : kApart;
+  return side_flag != nullptr ? caps.Finish(contact) : kPairApart;
 }
 
 int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGroup& b,
@@ -674,7 +671,7 @@ int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGr
   StartPolygonSolidWalker(&wa, a, true);
   StartPolygonSolidWalker(&wb, b, false);
   const int nb = wb.vertices;
-  if (wa.vertices < 3 || nb < 3) return kApart;
+  if (wa.vertices < 3 || nb < 3) return kPairApart;
   // B's paths are built once, as rows of the kernel's work mesh.
   int counts[kMaxPolygonVertices];
   bool built = false;
@@ -700,13 +697,13 @@ int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGr
         int i = 0, j = 0;
         Point3d q[4];
         while ((i < ca - 1 || j < cb - 1) && StripBetweenRings(ra, rb, &i, &j, ca, cb, q) == 0) {
-          if (QuadAgainstFacet(q, tf, true, false, contact) == PairResult::kContact) return kMeet;
+          if (QuadAgainstFacet(q, tf, true, false, contact) == PairResult::kContact) return kPairMeet;
         }
       }
-      if (PolygonCapsAgainstFacet(wb, b, tf, contact)) return kMeet;
+      if (PolygonCapsAgainstFacet(wb, b, tf, contact)) return kPairMeet;
     }
   }
-  return kApart;
+  return kPairApart;
 }
 
 int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup& poly,
@@ -715,7 +712,7 @@ int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup&
   StartPolygonSolidWalker(&wp, poly, false);
   StartRectWalker(&wq, rect);
   const int n = wp.vertices;
-  if (n < 3) return kApart;
+  if (n < 3) return kPairApart;
   const int f = wp.first, s = 1 - wp.first;
   for (int side = 0; side < n; ++side) {
     const int even = side % 2 == 0 ? side : (side + 1) % n;
@@ -724,11 +721,11 @@ int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup&
                            poly.z[s],           poly.o[s], poly.bend, poly.joint};
     const EdgePathGroup pb{wp.outline[f][odd], poly.z[f], poly.o[f], wp.outline[s][odd],
                            poly.z[s],          poly.o[s], poly.bend, poly.joint};
-    if (IntersectSolidFacetSet(pa, pb, 4, wq.outline[0], contact) == kMeet) return kMeet;
+    if (IntersectSolidFacetSet(pa, pb, 4, wq.outline[0], contact) == kPairMeet) return kPairMeet;
   }
   SolidFacet tf{};
   NextWalkerSide(&wq);
   NextSideFacet(&wq, &tf);
-  if (PolygonCapsAgainstFacet(wp, poly, tf, contact)) return kMeet;
-  return kApart;
+  if (PolygonCapsAgainstFacet(wp, poly, tf, contact)) return kPairMeet;
+  return kPairApart;
 }

@@ -9,10 +9,11 @@
 // facets), rejects far pairs by their boxes and lets the facet kernel
 // decide. The first contact found in the test's loop order ends it.
 //
-// Every test returns 0 when the solids meet (contact written) and -1 when
-// they are apart. Tests with a side flag report through it whether the
-// meeting involves more than the end faces: 1 the solids cross, 0 only an
-// end face touches (a null pointer leaves the plain search).
+// Every test returns kPairMeet (0) when the solids meet (contact written)
+// and kPairApart (-1) when they are apart (interference/results.h). Tests
+// with a side flag report through it whether the meeting involves more than
+// the end faces: kSideCrossing (1) the solids cross, kSideEndOnly (0) only
+// an end face touches (a null pointer leaves the plain search).
 //
 // The sampling below (argument groups, first end, edge paths, facet walker)
 // is shared with the tests of curved solids. Paths and outlines live in the
@@ -20,6 +21,7 @@
 // The tests use the process-wide CoplanarFacetFlag, and some of them the
 // kernel's work buffers, so they are not re-entrant.
 #include "geometry/vector.h"
+#include "interference/results.h"
 
 struct SLine2;
 struct SCircle;  // also the layout of `srectangle`
@@ -199,28 +201,28 @@ void WalkerSideRings(const SolidFacetWalker& w, const Point3d** ring_a, int* cou
 
 // One side strip between two paths against one facet of a facet set (the
 // facet's first four points are used; count 3, 4 or more).
-int IntersectSolidFacetSet(const EdgePathGroup& path1, const EdgePathGroup& path2, int count,
-                           const Point3d* facet, Point3d* contact);
+[[nodiscard]] int IntersectSolidFacetSet(const EdgePathGroup& path1, const EdgePathGroup& path2, int count,
+                                         const Point3d* facet, Point3d* contact);
 
-int IntersectSrectangle2Spolygon2(const RectSolidGroup& rect, const PolygonSolidGroup& poly,
-                                  Point3d* contact, int* side_flag);
-int IntersectSline2Sline2(const Sline2Group& a, const Sline2Group& b, Point3d* contact);
-int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup& poly,
-                             Point3d* contact);
-int IntersectSrectangle2Sline2(const Sline2Group& ribbon, const RectSolidGroup& rect,
-                               Point3d* contact, int* side_flag);
-int IntersectSrectangle8Sline2(const Sline2Group& ribbon, const RectSolidGroup& box,
-                               const CornerDirections& v, Point3d* contact);
-int IntersectSrectangleSline2(const Sline2Group& ribbon, const RectGroup& rect, Point3d* contact);
-int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGroup& b,
-                                Point3d* contact);
+[[nodiscard]] int IntersectSrectangle2Spolygon2(const RectSolidGroup& rect, const PolygonSolidGroup& poly,
+                                                Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSline2Sline2(const Sline2Group& a, const Sline2Group& b, Point3d* contact);
+[[nodiscard]] int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup& poly,
+                                           Point3d* contact);
+[[nodiscard]] int IntersectSrectangle2Sline2(const Sline2Group& ribbon, const RectSolidGroup& rect,
+                                             Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSrectangle8Sline2(const Sline2Group& ribbon, const RectSolidGroup& box,
+                                             const CornerDirections& v, Point3d* contact);
+[[nodiscard]] int IntersectSrectangleSline2(const Sline2Group& ribbon, const RectGroup& rect, Point3d* contact);
+[[nodiscard]] int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGroup& b,
+                                              Point3d* contact);
 // side_state: null for the plain search (with its coplanar rule), else the
 // side state (set to 0 on entry; 1 at the end when the solids cross).
-int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGroup& b,
-                                    Point3d* contact, int* side_state);
-int IntersectSrectangleSrectangle2(const RectSolidGroup& duct, const RectGroup& rect,
-                                   Point3d* contact, int* side_flag);
-int IntersectSrectangle8Srectangle2(const RectSolidGroup& box, const CornerDirections& v,
-                                    const RectSolidGroup& duct, Point3d* contact, int* side_flag);
-int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup& poly,
-                                 Point3d* contact);
+[[nodiscard]] int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGroup& b,
+                                                  Point3d* contact, int* side_state);
+[[nodiscard]] int IntersectSrectangleSrectangle2(const RectSolidGroup& duct, const RectGroup& rect,
+                                                 Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSrectangle8Srectangle2(const RectSolidGroup& box, const CornerDirections& v,
+                                                  const RectSolidGroup& duct, Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup& poly,
+                                               Point3d* contact);

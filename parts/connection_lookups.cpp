@@ -338,7 +338,8 @@ bool AllRoutesHaveMaterialClass(const Index* node, Index* routeChain, int mask) 
     }
     if (route == nullptr) return;
     JktypeRecord jktype{};
-    const int32_t material = GetSubrecord(route, kKindJktype, 1, &jktype) == 0 ? jktype.dat[3] : -1;
+    const int32_t material =
+        GetSubrecord(route, kKindJktype, 1, &jktype) == 0 ? jktype.dat[jktype_field::kMaterial] : -1;
     if ((CheckMaterial(material, 3) & mask) == 0) all = false;
   });
   return all;

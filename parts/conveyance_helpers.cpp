@@ -28,9 +28,9 @@ std::set<int32_t>& RejectedParts() {
 bool RejectedByJointType(const Index* entity, const JktypeRecord& type) {
   switch (static_cast<int16_t>(entity->classNo)) {
     case kClassRoute:
-      return IsKanzai_NotPipeVer(type.dat[3]);
+      return IsKanzai_NotPipeVer(type.dat[jktype_field::kMaterial]);
     case kClassBranch:
-      return IsBuzai_NotPipeVer(type.dat[0]);
+      return IsBuzai_NotPipeVer(type.dat[jktype_field::kPartCode]);
     default:
       return false;
   }

@@ -80,10 +80,18 @@ DbStatus CreatePartHeadText(const Point3d& point, int32_t n, const char* name, i
   if (const DbStatus status = AddSubrecords(*entity, kKindPpoint, {&pp}); status != kDbOk) {
     return FailAndFree(entity, status);
   }
-  // Failures of the optional records leave the marker as it is: it stands
-  // without its sheet number or name.
-  if (n != 0) (void)AddSubrecords(*entity, kKindSheetno, {&n});
-  if (name != nullptr && name[0] != '\0') (void)AddSubrecords(*entity, kKindName, {name});
+  // The sheet number and the name are what the head stands for: a head
+  // without the ones it was given is not made.
+  if (n != 0) {
+    if (const DbStatus status = AddSubrecords(*entity, kKindSheetno, {&n}); status != kDbOk) {
+      return FailAndFree(entity, status);
+    }
+  }
+  if (name != nullptr && name[0] != '\0') {
+    if (const DbStatus status = AddSubrecords(*entity, kKindName, {name}); status != kDbOk) {
+      return FailAndFree(entity, status);
+    }
+  }
   return kDbOk;
 }
 

@@ -17,17 +17,17 @@ constexpr int32_t kMaxColorIndex = 256;
 constexpr int32_t kMaxLineType = 32;
 constexpr int32_t kMaxPen = 16;
 
-// Value k (from 1) of the n-th `zflag`, or `missing`.
-int32_t ZflagValue(const Index* entity, int32_t n, int k, int32_t missing) {
+// Field `field` of the n-th `zflag`, or `missing`.
+int32_t ZflagValue(const Index* entity, int32_t n, int field, int32_t missing) {
   ZflagRecord record{};
   if (entity == nullptr || GetSubrecord(entity, kKindZflag, n, &record) != 0) return missing;
-  return record.dat[k - 1];
+  return record.dat[field];
 }
 
-int32_t JktypeValue(const Index* entity, int k) {
+int32_t JktypeValue(const Index* entity, int field) {
   JktypeRecord record{};
   if (entity == nullptr || GetSubrecord(entity, kKindJktype, 1, &record) != 0) return -1;
-  return record.dat[k - 1];
+  return record.dat[field];
 }
 
 double KsizehiValue(const Index* entity, int k) {
@@ -36,15 +36,15 @@ double KsizehiValue(const Index* entity, int k) {
   return record.ksize[k - 1];
 }
 
-// Rewrites one value of the second `zflag`, making the record from ten
+// Rewrites one field of the second `zflag`, making the record from ten
 // values of -1 when there is none yet.
-int SetSecondZflagValue(Index* entity, int k, int32_t value) {
+int SetSecondZflagValue(Index* entity, int field, int32_t value) {
   if (entity == nullptr) return kStNewEntityNoMemory;
   ZflagRecord record{};
   FillZflagMinusOne(&record);
   const bool present = GetSubrecord(entity, kKindZflag, 2, &record) == 0;
   if (!present) FillZflagMinusOne(&record);
-  record.dat[k - 1] = value;
+  record.dat[field] = value;
   if (present) return ReplaceSubrecord(entity, kKindZflag, 2, &record);
   return AddSubrecords(entity, kKindZflag, {&record});
 }
@@ -120,26 +120,30 @@ void MarkSection(unsigned char* block, int wordOffset, int byteOffset) {
 
 }  // namespace
 
-int32_t GetSubrec11Field2(const Index* entity) { return ZflagValue(entity, 1, 3, -1); }
-int32_t GetSubrec11Field3(const Index* entity) { return ZflagValue(entity, 1, 4, -1); }
-int32_t GetSubrec11Field6(const Index* entity) { return ZflagValue(entity, 1, 7, -1); }
-int32_t GetSubrec11Field0Second(const Index* entity) { return ZflagValue(entity, 2, 1, -1); }
-int32_t GetSubrec11Field1Second(const Index* entity) { return ZflagValue(entity, 2, 2, -1); }
-int32_t GetSubrec11Field2Second(const Index* entity) { return ZflagValue(entity, 2, 3, -1); }
-int32_t GetSubrec11Field3Second(const Index* entity) { return ZflagValue(entity, 2, 4, -1); }
+int32_t GetSubrec11Field2(const Index* entity) { return ZflagValue(entity, 1, zflag_field::kInsulationCode, -1); }
+int32_t GetSubrec11Field3(const Index* entity) { return ZflagValue(entity, 1, zflag_field::kInsulated, -1); }
+int32_t GetSubrec11Field6(const Index* entity) { return ZflagValue(entity, 1, zflag_field::kUsage, -1); }
+int32_t GetSubrec11Field0Second(const Index* entity) {
+  return ZflagValue(entity, 2, zflag_display_field::kFillColour, -1);
+}
+int32_t GetSubrec11Field1Second(const Index* entity) {
+  return ZflagValue(entity, 2, zflag_display_field::kLineType, -1);
+}
+int32_t GetSubrec11Field2Second(const Index* entity) { return ZflagValue(entity, 2, zflag_display_field::kPen, -1); }
+int32_t GetSubrec11Field3Second(const Index* entity) { return ZflagValue(entity, 2, zflag_display_field::kColour, -1); }
 
 double GetSubrec11Size(const Index* entity) {
   ZflagRecord record{};
   if (entity == nullptr || GetSubrecord(entity, kKindZflag, 2, &record) != 0) return -0.1;
-  return record.dat[4] / 10.0;
+  return record.dat[zflag_display_field::kSizeTenths] / 10.0;
 }
 
 double GetKsizehiSize1(const Index* entity) { return KsizehiValue(entity, 1); }
 double GetKsizehiSize2(const Index* entity) { return KsizehiValue(entity, 2); }
 
-int32_t GetSubrec30Field0(const Index* entity) { return JktypeValue(entity, 1); }
-int32_t GetSubrec30Field2(const Index* entity) { return JktypeValue(entity, 3); }
-int32_t GetSubrec30Field3(const Index* entity) { return JktypeValue(entity, 4); }
+int32_t GetSubrec30Field0(const Index* entity) { return JktypeValue(entity, jktype_field::kPartCode); }
+int32_t GetSubrec30Field2(const Index* entity) { return JktypeValue(entity, jktype_field::kSingleLineCode); }
+int32_t GetSubrec30Field3(const Index* entity) { return JktypeValue(entity, jktype_field::kMaterial); }
 
 int32_t GetJointValue(const Index* entity, int32_t n) {
   JointRecord record{};
@@ -186,17 +190,19 @@ void FillZflagMinusOne(ZflagRecord* record) {
 int ClearSubrec11Field(Index* entity) {
   ZflagRecord record{};
   if (entity == nullptr || GetSubrecord(entity, kKindZflag, 2, &record) != 0) return 0;
-  record.dat[4] = -1;
+  record.dat[zflag_display_field::kSizeTenths] = -1;
   return ReplaceSubrecord(entity, kKindZflag, 2, &record);
 }
 
-int SetSubrec11Field0Second(Index* entity, int32_t value) { return SetSecondZflagValue(entity, 1, value); }
+int SetSubrec11Field0Second(Index* entity, int32_t value) {
+  return SetSecondZflagValue(entity, zflag_display_field::kFillColour, value);
+}
 
 int SetSubrec11SizeSecond(Index* entity, double size) {
   // Truncated toward zero; a size beyond the integer range keeps "none".
   const double tenths = std::trunc(size * 10.0);
   const int32_t value = std::fabs(tenths) < 2147483647.0 ? static_cast<int32_t>(tenths) : -1;
-  return SetSecondZflagValue(entity, 5, value);
+  return SetSecondZflagValue(entity, zflag_display_field::kSizeTenths, value);
 }
 
 int SetEntityName1(Index* entity, const char* text) { return SetEntityName(entity, 1, text); }

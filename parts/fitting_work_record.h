@@ -41,7 +41,7 @@ struct RouteCrossLine {
 struct RouteRecord {
   uint64_t routeId;              // route entity (class 91); 0 = empty slot
   int32_t material;              // fourth int of `jktype`
-  int32_t zflag[kRouteZflagCount];  // first `zflag`
+  int32_t zflag[kRouteZflagCount];  // first `zflag`, indexed by zflag_field
   double size1;                  // width, or diameter of a round route
   double size2;                  // height; size1 for round materials
   double airflow;                // first real of `dfuuryou`; 0 when absent
@@ -61,7 +61,9 @@ struct RouteRecord {
 
 // The work record of one fitting: zero-filled, loaded from the `duct`
 // subrecord, completed by the route routines, amended by the builder and
-// written back afterwards.
+// written back afterwards. What each of `param` means depends on the duct
+// kind; each builder's header names the ones of its kinds (hopper_param,
+// s_duct_param, ...).
 struct FittingWorkRecord {
   int32_t ductType;                         // duct type code
   double param[kFittingParamCount];         // the `duct` reals; builders may change them

@@ -628,7 +628,7 @@ int GetRouteGeometry(const Index* route, RouteRecord* rec) {
   JktypeRecord jktype{};
   status = GetSubrecord(route, kKindJktype, 1, &jktype);
   if (status != 0) return status;
-  rec->material = jktype.dat[3];
+  rec->material = jktype.dat[jktype_field::kMaterial];
   KsizehiRecord sizes{};
   status = GetSubrecord(route, kKindKsizehi, 1, &sizes);
   if (status != 0) return status;

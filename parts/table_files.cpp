@@ -436,20 +436,21 @@ int GetMaterialInfo(int32_t material, MaterialInfo* info) {
   return 0;
 }
 
-int GetServiceCombination(int32_t n, int32_t values[10]) {
-  int32_t scratch[10];
+int GetServiceCombination(int32_t n, int32_t values[kServiceCombinationValues]) {
+  int32_t scratch[kServiceCombinationValues];
   if (values == nullptr) values = scratch;
-  std::fill(values, values + 10, 0);
+  std::fill(values, values + kServiceCombinationValues, 0);
   if (n < 1 || n > 1000) return kCombinationNumberRange;
   std::string path;
   const int status = GetJkTableName(&path);
   if (status != 0) return status;
   YoutoKumiawaseUnit unit;
   if (!YoutoKumiawaseTable::GetData(path.c_str(), n, &unit)) return -1;
-  std::copy(unit.values, unit.values + 10, values);
-  if (values[2] < 1 || values[2] > 8) return kCombinationValue3Range;
-  if (values[3] < 1 || values[3] > 1000) return kCombinationValue4Range;
-  if (values[4] < 1 || values[4] > 199) return kCombinationValue5Range;
+  std::copy(unit.values, unit.values + kServiceCombinationValues, values);
+  namespace field = service_combination;
+  if (values[field::kSymbolMode] < 1 || values[field::kSymbolMode] > 8) return kCombinationValue3Range;
+  if (values[field::kMaterial] < 1 || values[field::kMaterial] > 1000) return kCombinationValue4Range;
+  if (values[field::kSymbolNumber] < 1 || values[field::kSymbolNumber] > 199) return kCombinationValue5Range;
   return 0;
 }
 

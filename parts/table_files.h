@@ -135,10 +135,25 @@ class BuzaiTable {
 // Registers (replaces) a part class unit.
 void SetBuzaiUnit(int32_t number, const char* name, int32_t group);
 
+// The values of a service combination, as the entity records take them.
+inline constexpr int kServiceCombinationValues = 10;
+namespace service_combination {
+inline constexpr int kUsage = 0;               // usage (service) code: `zflag` usage
+inline constexpr int kPartCode = 1;            // `jktype` part code
+inline constexpr int kSymbolMode = 2;          // `jktype` symbol mode, 1..8
+inline constexpr int kMaterial = 3;            // `jktype` material, 1..1000
+inline constexpr int kSymbolNumber = 4;        // `jktype` symbol number, 1..199
+inline constexpr int kLayerColour = 5;         // colour of the service's layer group
+inline constexpr int kExtra = 6;               // carried into `zflag` as kCombinationExtra
+inline constexpr int kFlangeSeries = 7;        // `zflag` round-flange series
+inline constexpr int kOldUsageCode = 8;        // `zflag` service code of the older numbering
+inline constexpr int kServiceCombination = 9;  // `zflag` service combination
+}  // namespace service_combination
+
 // A service-combination unit: its number and ten integers.
 struct YoutoKumiawaseUnit {
   int32_t number = 0;
-  int32_t values[10] = {};
+  int32_t values[kServiceCombinationValues] = {};
 };
 
 class YoutoKumiawaseTable {
@@ -223,7 +238,7 @@ int GetMaterialInfo(int32_t material, MaterialInfo* info);
 // combination table. 0; kCombinationNumberRange (n outside 1..1000); the
 // codes of GetJkTableName; -1 not in the table; kCombinationValue3Range,
 // kCombinationValue4Range, kCombinationValue5Range (integers filled).
-int GetServiceCombination(int32_t n, int32_t values[10]);
+int GetServiceCombination(int32_t n, int32_t values[kServiceCombinationValues]);
 
 // A define symbol: a real-valued Ini key. 0 and the value;
 // kDefineSymbolMissing (value untouched) when the key is not there.

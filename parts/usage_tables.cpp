@@ -92,22 +92,22 @@ int ApplyUsageChange(Index* chain) {
   for (Index* e = chain; e != nullptr; e = e->next) {
     ZflagRecord zflag{};
     if (GetSubrecord(e, kKindZflag, 1, &zflag) != 0) continue;
-    if (zflag.dat[6] == 0) {
+    int32_t& usage = zflag.dat[zflag_field::kUsage];
+    if (usage == 0) {
       JktypeRecord jktype{};
       const DbStatus got = GetSubrecord(e, kKindJktype, 1, &jktype);
       if (got != 0) return got;
-      int32_t usage = 0;
-      const int status = ReadUsageChangeTable(zflag.dat[0], jktype.dat[3], &usage);
+      const int status =
+          ReadUsageChangeTable(zflag.dat[zflag_field::kOldUsageCode], jktype.dat[jktype_field::kMaterial], &usage);
       if (status != 0) return status;
-      zflag.dat[6] = usage;
     } else {
-      FoldUsageCode(&zflag.dat[6]);
+      FoldUsageCode(&usage);
     }
-    if (zflag.dat[8] == 0) {
-      int32_t values[10] = {};
-      const int32_t usage = zflag.dat[6];
+    int32_t& combination = zflag.dat[zflag_field::kServiceCombination];
+    if (combination == 0) {
+      int32_t values[kServiceCombinationValues] = {};
       if (usage >= kCombinationFirst && usage <= kCombinationLast && GetServiceCombination(usage, values) == 0) {
-        zflag.dat[8] = values[9];
+        combination = values[service_combination::kServiceCombination];
       }
     }
     const DbStatus put = ReplaceSubrecord(e, kKindZflag, 1, &zflag);
@@ -125,7 +125,8 @@ int AddYoutoNamePair(YoutoNameList* list, Index* routes, Index* nodes) {
       ZflagRecord zflag{};
       if (GetSubrecord(e, kKindZflag, 1, &zflag) != 0) continue;
       const char* name = GetEntityName1(e);
-      std::vector<Index*>& entities = keys[Key(zflag.dat[6], name != nullptr ? name : kDefaultYoutoName, e->layer)];
+      std::vector<Index*>& entities =
+          keys[Key(zflag.dat[zflag_field::kUsage], name != nullptr ? name : kDefaultYoutoName, e->layer)];
       if (std::find(entities.begin(), entities.end(), e) == entities.end()) entities.push_back(e);
     }
   }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a subsystem folder above its
 # own. The order of the folders is the "Layer order:" line of
-# docs/design.md; a folder may include its own headers and those of the
-# folders before it. checktool/ stands apart: it may use platform/ only.
+# docs/design.md (the build links the libraries in that order too); a
+# folder may include its own headers and those of the folders before it.
+# checktool/ stands apart: it may use platform/ only. The tests of a folder
+# (tests/<folder>/) follow its rule, as their program links only its
+# library.
 # scripts/layer_exceptions.txt lists the upward includes still to be
 # removed ("file header" per line); an exception that no longer occurs
 # fails too, so that the list only shrinks.
@@ -34,25 +37,32 @@ fi
 declare -A seen
 status=0
 for folder in "${!rank[@]}"; do
-  [[ -d "$folder" ]] || continue
-  while IFS= read -r -d '' file; do
-    while IFS= read -r header; do
-      target="${header%%/*}"
-      [[ -n "${rank[$target]+x}" ]] || continue
-      [[ "$target" == "$folder" ]] && continue
-      if [[ "$folder" == checktool ]]; then
-        [[ "$target" == platform ]] && continue
-      elif ((rank[$target] < rank[$folder])) && [[ "$target" != checktool ]]; then
-        continue
-      fi
-      if [[ -n "${allowed["$file $header"]+x}" ]]; then
-        seen["$file $header"]=1
-        continue
-      fi
-      echo "$file includes $header: $target is not below $folder" >&2
-      status=1
-    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z_0-9]*\/[^"]*\)".*/\1/p' "$file")
-  done < <(find "$folder" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+  for dir in "$folder" "tests/$folder"; do
+    [[ -d "$dir" ]] || continue
+    while IFS= read -r -d '' file; do
+      while IFS= read -r header; do
+        target="${header%%/*}"
+        # A test helper of tests/<folder>/ belongs to that folder's layer.
+        if [[ "$target" == tests ]]; then
+          target="${header#tests/}"
+          target="${target%%/*}"
+        fi
+        [[ -n "${rank[$target]+x}" ]] || continue
+        [[ "$target" == "$folder" ]] && continue
+        if [[ "$folder" == checktool ]]; then
+          [[ "$target" == platform ]] && continue
+        elif ((rank[$target] < rank[$folder])) && [[ "$target" != checktool ]]; then
+          continue
+        fi
+        if [[ -n "${allowed["$file $header"]+x}" ]]; then
+          seen["$file $header"]=1
+          continue
+        fi
+        echo "$file includes $header: $target is not below $folder" >&2
+        status=1
+      done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z_0-9]*\/[^"]*\)".*/\1/p' "$file")
+    done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+  done
 done
 
 for entry in "${!allowed[@]}"; do

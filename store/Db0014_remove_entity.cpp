@@ -43,7 +43,7 @@ Index* GetChainTail(Index* chain) {
 int LinkEntityChain(Index** head, Index* chain) {
   if (!head || !chain) return 0;
   if (EntityDataMapContainer* maps = GetEntityDataMapContainer()) {
-    const bool storeHead = head == &StoreHead || (*head && *head == StoreHead);
+    const bool storeHead = head == &CurrentStore().StoreHead || (*head && *head == CurrentStore().StoreHead);
     if (!storeHead) maps->LinkChains(head, chain);
   }
   Index* tail = GetChainTail(chain);

@@ -3,7 +3,7 @@
 DbStatus NewEntity(Index** entity) {
   if (entity) *entity = nullptr;
   // New entities belong to an open drawing store.
-  if (!StoreHead) return kStNewEntityNoStore;
+  if (!CurrentStore().StoreHead) return kStNewEntityNoStore;
   Index* e = AllocEntity();
   if (!e) return kStNewEntityNoMemory;
   if (!entity) {

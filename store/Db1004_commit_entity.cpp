@@ -53,7 +53,7 @@ DbStatus CommitDelete(Index* e) {
   e->stat = 2;
   FreeSubrecordsOf(e);
   IndexMapRemove(e);
-  LinkEntityChain(&StoreHead, e);
+  LinkEntityChain(&CurrentStore().StoreHead, e);
 
   if (neighbours && AddEntityChain(neighbours) != kDbOk) {
     // The delete itself is done and the tombstone belongs to the store; a
@@ -78,9 +78,9 @@ DbStatus CommitAdd(Index* e) {
     const int slot = static_cast<int>(e->flags >> 24);  // mode * 64 + modeno
     // A damaged (negative) entry must not hand out number 0 or a number
     // with the sign bit set.
-    const int32_t highest = MaxNumberTable[slot] < 0 ? 0 : MaxNumberTable[slot];
+    const int32_t highest = CurrentStore().MaxNumberTable[slot] < 0 ? 0 : CurrentStore().MaxNumberTable[slot];
     if (highest >= kMaxGivenEntityNumber) return kStCommitEntityNumbersExhausted;
-    MaxNumberTable[slot] = highest + 1;
+    CurrentStore().MaxNumberTable[slot] = highest + 1;
     e->no = static_cast<uint32_t>(highest + 1);
     e->flags &= 0xff000000u;  // number bits 32-54 and `del` cleared
     e->newer = nullptr;
@@ -88,7 +88,7 @@ DbStatus CommitAdd(Index* e) {
     e->stat = 0;
   }
   IndexMapAdd(e);
-  LinkEntityChain(&StoreHead, e);
+  LinkEntityChain(&CurrentStore().StoreHead, e);
   return kDbOk;
 }
 

@@ -23,7 +23,7 @@ DbStatus AddEntityChain(Index* chain) {
     // which holds visible versions only.
     if (!(e->flags & kFlagsDelBit)) IndexMapAdd(e);
   }
-  LinkEntityChain(&StoreHead, chain);
+  LinkEntityChain(&CurrentStore().StoreHead, chain);
   return kDbOk;
 }
 
@@ -45,12 +45,12 @@ int MarkEntitiesDeleted(Index* chain) {
     e->firstSubrecord = nullptr;
     e->lastSubrecord = nullptr;
   }
-  LinkEntityChain(&StoreHead, chain);
+  LinkEntityChain(&CurrentStore().StoreHead, chain);
   return 0;
 }
 
 int InsertEntityChain(Index* chain) {
   IndexMapAdds(chain);
-  LinkEntityChain(&StoreHead, chain);
+  LinkEntityChain(&CurrentStore().StoreHead, chain);
   return 0;
 }

@@ -33,7 +33,7 @@ DbStatus AssignEntityNumbers(Index* chain) {
   for (int32_t& n : next) n = -1;
   for (Index* e = tail; e; e = e->prev) {
     const int slot = static_cast<int>(e->flags >> 24);  // mode * 64 + modeno
-    if (next[slot] < 0) next[slot] = MaxNumberTable[slot] < 0 ? 0 : MaxNumberTable[slot];
+    if (next[slot] < 0) next[slot] = CurrentStore().MaxNumberTable[slot] < 0 ? 0 : CurrentStore().MaxNumberTable[slot];
     if (next[slot] >= kMaxGivenEntityNumber) return kStAssignEntityNumbersExhausted;
     ++next[slot];
     const EntityId old = EntityIdOf(*e);

@@ -6,12 +6,12 @@
 DbStatus UndoSteps(int32_t n) {
   Index* stop = FindUndoStop(n);
   if (!stop) return kStUndoStepsTooFew;
-  while (StoreHead && StoreHead != stop) {
-    Index* e = StoreHead;
+  while (CurrentStore().StoreHead && CurrentStore().StoreHead != stop) {
+    Index* e = CurrentStore().StoreHead;
     Index* removed = nullptr;
     Index* restored = nullptr;
     UndoHistoryEntity(e, &removed, &restored);  // no messages here
-    StoreHead = e->next;
+    CurrentStore().StoreHead = e->next;
   }
   return kDbOk;
 }

@@ -6,11 +6,11 @@
 DbStatus RedoSteps(int32_t n) {
   Index* stop = FindRedoStop(n);
   if (!stop) return kStRedoStepsTooFew;
-  for (Index* e = StoreHead->prev; e; e = StoreHead->prev) {
+  for (Index* e = CurrentStore().StoreHead->prev; e; e = CurrentStore().StoreHead->prev) {
     Index* shown = nullptr;
     Index* hidden = nullptr;
     RedoHistoryEntity(e, &shown, &hidden);
-    StoreHead = e;
+    CurrentStore().StoreHead = e;
     if (e == stop) break;
   }
   return kDbOk;

@@ -11,18 +11,18 @@ DbStatus UndoStep(int cont, int32_t n, Index** removed, Index** restored) {
   if (cont == 0) {
     Index* stop = FindUndoStop(n);
     if (!stop) return kStUndoStepTooFew;
-    UndoStopCursor = stop;
-  } else if (!UndoStopCursor || !StoreHead || StoreHead == UndoStopCursor || !StoreHead->next) {
+    CurrentStore().UndoStopCursor = stop;
+  } else if (!CurrentStore().UndoStopCursor || !CurrentStore().StoreHead || CurrentStore().StoreHead == CurrentStore().UndoStopCursor || !CurrentStore().StoreHead->next) {
     // Done. The last test guards against a cursor that no longer lies in
     // the chain: the head must never step off the store's last entity.
-    UndoStopCursor = nullptr;
+    CurrentStore().UndoStopCursor = nullptr;
     return kStUndoStepComplete;
   }
-  Index* e = StoreHead;
+  Index* e = CurrentStore().StoreHead;
   Index* hidden = nullptr;
   Index* shown = nullptr;
   if (!UndoHistoryEntity(e, &hidden, &shown)) MBErrorO("Undo", Jp("履歴情報が異常です。"));
-  StoreHead = e->next;
+  CurrentStore().StoreHead = e->next;
   if (removed) *removed = hidden;
   if (restored) *restored = shown;
   return kDbOk;

@@ -11,18 +11,18 @@ DbStatus RedoStep(int cont, int32_t n, Index** shown, Index** hidden) {
   if (cont == 0) {
     Index* stop = FindRedoStop(n);
     if (!stop) return kStRedoStepTooFew;
-    RedoStopCursor = stop;
-  } else if (!RedoStopCursor || !StoreHead || !StoreHead->prev) {
-    RedoStopCursor = nullptr;
+    CurrentStore().RedoStopCursor = stop;
+  } else if (!CurrentStore().RedoStopCursor || !CurrentStore().StoreHead || !CurrentStore().StoreHead->prev) {
+    CurrentStore().RedoStopCursor = nullptr;
     return kStRedoStepComplete;
   }
-  Index* e = StoreHead->prev;
+  Index* e = CurrentStore().StoreHead->prev;
   Index* visible = nullptr;
   Index* superseded = nullptr;
   if (!RedoHistoryEntity(e, &visible, &superseded)) MBErrorO("Redo", Jp("履歴情報が異常です。"));
-  StoreHead = e;
+  CurrentStore().StoreHead = e;
   // The stop entity redone: the next call reports the redo complete.
-  if (e == RedoStopCursor) RedoStopCursor = nullptr;
+  if (e == CurrentStore().RedoStopCursor) CurrentStore().RedoStopCursor = nullptr;
   if (shown) *shown = visible;
   if (hidden) *hidden = superseded;
   return kDbOk;

@@ -17,7 +17,7 @@ bool IsWritten(const Index& e) {
 DbStatus WriteDbSection(DbFile* file) {
   if (!file || !file->stream || (file->mode != 'W' && file->mode != 'w')) return kStWriteDbSectionWriteError;
   // Oldest first: from the tail of the store chain back to its head.
-  for (Index* e = GetChainTail(StoreHead); e; e = e == StoreHead ? nullptr : e->prev) {
+  for (Index* e = GetChainTail(CurrentStore().StoreHead); e; e = e == CurrentStore().StoreHead ? nullptr : e->prev) {
     if (!IsWritten(*e)) continue;
     const DbStatus status = WriteDbEntity(file, e);
     if (std::ferror(file->stream)) return kStWriteDbSectionWriteError;

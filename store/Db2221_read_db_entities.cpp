@@ -33,11 +33,11 @@ DbStatus LoadDbEntities(DbFile* file) {
   if (!file) return kStReadDbEntitiesNoFile;
   RemapEntityId(-1, 0);
   const int previous = SetChildCopyMode(2);
-  const DbStatus status = ReadByVersion(file, &StoreHead);
+  const DbStatus status = ReadByVersion(file, &CurrentStore().StoreHead);
   SetChildCopyMode(previous);
   // Whatever was read stays in the store: index it so that the store and
   // its index agree.
-  IndexMapAdds(StoreHead);
+  IndexMapAdds(CurrentStore().StoreHead);
   RebuildMaxNumberTable();
   return status;
 }

@@ -3,10 +3,10 @@
 #include "store/store.h"
 
 int CutRedoTail() {
-  if (!StoreHead || !StoreHead->prev) return 0;
-  Index* last = StoreHead->prev;  // the oldest undone entity
+  if (!CurrentStore().StoreHead || !CurrentStore().StoreHead->prev) return 0;
+  Index* last = CurrentStore().StoreHead->prev;  // the oldest undone entity
   last->next = nullptr;
-  StoreHead->prev = nullptr;
+  CurrentStore().StoreHead->prev = nullptr;
   Index* front = last;
   while (front->prev) front = front->prev;
   for (Index* e = front; e; e = e->next) {
@@ -15,7 +15,7 @@ int CutRedoTail() {
     if (e->older && e->older->newer == e) e->older->newer = nullptr;
     if (IndexMapFind(EntityIdOf(*e)) == e) IndexMapRemove(e);
   }
-  RedoStopCursor = nullptr;  // it could only point into the freed part
+  CurrentStore().RedoStopCursor = nullptr;  // it could only point into the freed part
   FreeEntityChain(front);
   return 0;
 }
@@ -24,10 +24,10 @@ int PurgeHistory() {
   // A redo tail left in front would keep older links into the versions
   // freed below.
   CutRedoTail();
-  UndoStopCursor = nullptr;
-  RedoStopCursor = nullptr;
+  CurrentStore().UndoStopCursor = nullptr;
+  CurrentStore().RedoStopCursor = nullptr;
   Index* newHead = nullptr;
-  for (Index* e = StoreHead; e;) {
+  for (Index* e = CurrentStore().StoreHead; e;) {
     Index* next = e->next;
     if ((e->flags & kFlagsDelBit) || e->classNo == kCommandBoundaryClass) {
       if (e->prev) e->prev->next = next;
@@ -45,6 +45,6 @@ int PurgeHistory() {
     }
     e = next;
   }
-  StoreHead = newHead;
+  CurrentStore().StoreHead = newHead;
   return 0;
 }

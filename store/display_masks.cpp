@@ -7,42 +7,40 @@
 #include "store/search.h"
 #include "store/store.h"
 
-uint8_t EntityMaskTable[kEntityMaskTableSize] = {};
-uint8_t LayerMaskTable[kLayerMaskTableSize] = {};
-uint8_t ModelDrawMaskTable[kModelDrawMaskTableSize] = {};
 uint8_t ColorHideMask[kColorHideMaskSize] = {};
 uint8_t LineTypeHideMask[kLineTypeHideMaskSize] = {};
 uint8_t LineWidthHideMask[kLineWidthHideMaskSize] = {};
-uint32_t LayerDefaultStyle[kLayerDefaultStyleSize] = {};
 
 void ResetDisplayMaskState() {
-  std::memset(EntityMaskTable, 0, sizeof EntityMaskTable);
-  std::memset(LayerMaskTable, 0, sizeof LayerMaskTable);
-  std::memset(ModelDrawMaskTable, 0, sizeof ModelDrawMaskTable);
+  StoreContext& store = CurrentStore();
+  std::memset(store.EntityMaskTable, 0, sizeof store.EntityMaskTable);
+  std::memset(store.LayerMaskTable, 0, sizeof store.LayerMaskTable);
+  std::memset(store.ModelDrawMaskTable, 0, sizeof store.ModelDrawMaskTable);
   std::memset(ColorHideMask, 0, sizeof ColorHideMask);
   std::memset(LineTypeHideMask, 0, sizeof LineTypeHideMask);
   std::memset(LineWidthHideMask, 0, sizeof LineWidthHideMask);
-  std::memset(LayerDefaultStyle, 0, sizeof LayerDefaultStyle);
+  std::memset(store.LayerDefaultStyle, 0, sizeof store.LayerDefaultStyle);
 }
 
 int32_t TestMaskBit(int32_t maskKind, int32_t index, int32_t bits) {
+  const StoreContext& store = CurrentStore();
   const uint8_t* table = nullptr;
   int32_t last = 0;
   switch (maskKind) {
     case kMaskKindEntity:
-      table = EntityMaskTable;
+      table = store.EntityMaskTable;
       last = kEntityMaskTableSize - 1;
       break;
     case kMaskKindLayer:
-      table = LayerMaskTable;
+      table = store.LayerMaskTable;
       last = kLayerMaskTableSize - 1;
       break;
     case kMaskKindModel:
-      table = ModelDrawMaskTable;
+      table = store.ModelDrawMaskTable;
       last = kModelDrawMaskHalf - 1;
       break;
     case kMaskKindDraw:
-      table = ModelDrawMaskTable + kModelDrawMaskHalf;
+      table = store.ModelDrawMaskTable + kModelDrawMaskHalf;
       last = kModelDrawMaskHalf - 1;
       break;
     default:
@@ -102,7 +100,7 @@ enum class Attribute { kColor, kLineType, kLineWidth };
 
 uint32_t LayerStyleOf(const Index* entity) {
   const int32_t layer = entity ? entity->layer : 1;
-  return LayerDefaultStyle[layer >= 1 && layer < kLayerDefaultStyleSize ? layer : 1];
+  return CurrentStore().LayerDefaultStyle[layer >= 1 && layer < kLayerDefaultStyleSize ? layer : 1];
 }
 
 int32_t FirstWordOf(const Index* entity, int32_t kind, bool* found) {

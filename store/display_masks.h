@@ -4,38 +4,28 @@
 // A drawing hides entities by type, by layer and by mode number (the
 // display masks: flag bits 1, 2 and 8 per entry; a caller asks for one or
 // more bits) and, while a hide mask is switched on, by the colours, line
-// types and line widths of their primitives. The tables below are the
-// process-wide copies that the tests read: the four display masks and the
-// layers' default styles belong to the current drawing (copied in when a
-// drawing becomes current), the three hide masks to the mask commands.
-// All are zero at start: nothing masked, every hide mask off.
+// types and line widths of their primitives. The four display masks and
+// the layers' default styles belong to the current drawing (its store
+// context, store/store_context.h); the three hide masks below belong to the
+// mask commands. All are zero at start: nothing masked, every hide mask off.
 #include <cstdint>
 
 #include "store/status.h"
+#include "store/store_context.h"
 
 struct Index;
 
-constexpr int kEntityMaskTableSize = 192;     // type index 1..191
-constexpr int kLayerMaskTableSize = 1550;     // layer 1..1549
-constexpr int kModelDrawMaskTableSize = 128;  // modeno 1..63: model half, then draw half
-constexpr int kModelDrawMaskHalf = 64;
 constexpr int kColorHideMaskSize = 300;      // colour 0..299
 constexpr int kLineTypeHideMaskSize = 45;    // line type 0..44
 constexpr int kLineWidthHideMaskSize = 30;   // line width 0..29
-constexpr int kLayerDefaultStyleSize = 1550;  // layer 1..1549
 
-extern uint8_t EntityMaskTable[kEntityMaskTableSize];
-extern uint8_t LayerMaskTable[kLayerMaskTableSize];
-extern uint8_t ModelDrawMaskTable[kModelDrawMaskTableSize];
 // Byte 0 switches the mask on (non-zero); bit 0 of byte v hides value v.
 extern uint8_t ColorHideMask[kColorHideMaskSize];
 extern uint8_t LineTypeHideMask[kLineTypeHideMaskSize];
 extern uint8_t LineWidthHideMask[kLineWidthHideMaskSize];
-// Per layer: colour in bits 16-31, line width in bits 8-15, line type in
-// bits 0-7. A layer outside 1..1549 reads the word of layer 1.
-extern uint32_t LayerDefaultStyle[kLayerDefaultStyleSize];
 
-// Puts every table back to zero.
+// Puts the hide masks and the current context's display tables back to
+// zero.
 void ResetDisplayMaskState();
 
 // Mask kinds (the subrecord kinds that store the masks in a drawing).

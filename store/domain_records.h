@@ -3,6 +3,8 @@
 // 171) that the conversion of 2D drawings attaches to entities. The store
 // does not interpret them: each is a plain record copied byte for byte,
 // fields in the order of their value lines, each aligned to its own size.
+// Records that are arrays with one meaning per index have their indices
+// named right after them, as the program uses them.
 //
 // Text fields (char[n]) hold a NUL-terminated EUC-JP text of at most n - 1
 // bytes. Entity references are full 64-bit `EntityId`s (0 = none).
@@ -67,6 +69,12 @@ struct TypeRecord {
 using CountRecord = TypeRecord;
 using AcflgRecord = TypeRecord;
 using GakuRecord = TypeRecord;
+// Fields of the `type` record of a part head.
+namespace type_field {
+inline constexpr int kGroup = 0;      // part group
+inline constexpr int kPartClass = 1;  // part class number (99: unknown)
+inline constexpr int kSetNumber = 2;  // part set number
+}  // namespace type_field
 
 // Kind 10 `calname`.
 struct CalnameRecord {
@@ -78,6 +86,27 @@ struct CalnameRecord {
 struct ZflagRecord {
   int32_t dat[10];
 };
+// Fields of the first `zflag` of a conveyance entity (route, node, part).
+namespace zflag_field {
+// Service code of the older numbering (mapped by the usage change table);
+// its last two digits also tell supply air from return air.
+inline constexpr int kOldUsageCode = 0;
+// Insulation: a thickness table number, or minus a fixed thickness.
+inline constexpr int kInsulationCode = 2;
+inline constexpr int kInsulated = 3;           // 1: insulated (kInsulationCode applies)
+inline constexpr int kFlangeSeries = 4;        // round-flange series of the service
+inline constexpr int kCombinationExtra = 5;    // a further value of the service combination, carried along
+inline constexpr int kUsage = 6;               // usage (service) number
+inline constexpr int kServiceCombination = 8;  // 0: not known yet
+}  // namespace zflag_field
+// Fields of the second `zflag`: display overrides, -1 where none.
+namespace zflag_display_field {
+inline constexpr int kFillColour = 0;  // fill colour; -1 no fill colour, -2 no fill at all
+inline constexpr int kLineType = 1;
+inline constexpr int kPen = 2;
+inline constexpr int kColour = 3;
+inline constexpr int kSizeTenths = 4;  // a size, in tenths
+}  // namespace zflag_display_field
 
 // Kind 12 `bidx`.
 struct BidxRecord {
@@ -101,6 +130,18 @@ struct KazuRecord {
 };
 using KsanRecord = KazuRecord;
 using KigoRecord = KazuRecord;
+// Fields of a `kazu`: the sizes of one port of a part (-1 where not given).
+namespace kazu_field {
+inline constexpr int kSize1 = 0;  // width, diameter or first size (across the part)
+inline constexpr int kSize2 = 1;  // height or second size
+inline constexpr int kWaterFlow = 2;
+inline constexpr int kAirflow = 3;
+inline constexpr int kAllowance = 4;  // added on each side of the port
+}  // namespace kazu_field
+// Fields of a `ksan`.
+namespace ksan_field {
+inline constexpr int kShapeCode = 0;  // shape code of the converted part
+}  // namespace ksan_field
 
 // Kind 20 `talkan`.
 struct TalkanRecord {
@@ -138,6 +179,15 @@ struct StbziRecord {
 struct JktypeRecord {
   int32_t dat[6];
 };
+// Fields of a `jktype`.
+namespace jktype_field {
+inline constexpr int kPartCode = 0;
+inline constexpr int kSymbolMode = 1;      // symbol mode of the figure or service (1..8)
+inline constexpr int kSingleLineCode = 2;  // drawing style: not 0 (IsTansen) for a single-line figure
+inline constexpr int kMaterial = 3;        // material code
+inline constexpr int kSymbolNumber = 4;
+inline constexpr int kPartHeadValue = 5;  // the part head's third value (GetPartHead)
+}  // namespace jktype_field
 
 // Kinds 31 `mkan`, 32 `ekan`.
 struct MkanRecord {
@@ -568,3 +618,10 @@ static_assert(sizeof(KutidtRecord) == 80 && offsetof(KutidtRecord, kuti) == 16 &
               offsetof(KutidtRecord, nagasa) == 72);
 static_assert(sizeof(AclayRecord) == 88);
 static_assert(sizeof(AccolorRecord) == 200);
+
+// Every named field lies inside its record.
+static_assert(type_field::kSetNumber < sizeof(TypeRecord::dat) / sizeof(int32_t));
+static_assert(zflag_field::kServiceCombination < sizeof(ZflagRecord::dat) / sizeof(int32_t));
+static_assert(zflag_display_field::kSizeTenths < sizeof(ZflagRecord::dat) / sizeof(int32_t));
+static_assert(kazu_field::kAllowance < sizeof(KazuRecord::dat) / sizeof(double));
+static_assert(jktype_field::kPartHeadValue < sizeof(JktypeRecord::dat) / sizeof(int32_t));

@@ -131,7 +131,7 @@ Index* CloneEntity(const Index* entity) {
 }
 
 int FreeStore() {
-  FreeEntityChain(StoreHead);
-  StoreHead = nullptr;
+  FreeEntityChain(CurrentStore().StoreHead);
+  CurrentStore().StoreHead = nullptr;
   return 0;
 }

@@ -79,15 +79,15 @@ bool RedoHistoryEntity(Index* e, Index** shown, Index** hidden) {
 Index* FindUndoStop(int32_t n) {
   if (n < 1) return nullptr;
   int32_t count = 0;
-  for (Index* e = StoreHead; e; e = e->next)
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next)
     if (IsBoundary(*e) && ++count == n) return e->next;  // null: nothing older to stop at
   return nullptr;
 }
 
 Index* FindRedoStop(int32_t n) {
-  if (n < 1 || !StoreHead || !StoreHead->prev) return nullptr;
+  if (n < 1 || !CurrentStore().StoreHead || !CurrentStore().StoreHead->prev) return nullptr;
   int32_t count = 0;
-  for (Index* e = StoreHead->prev;; e = e->prev) {
+  for (Index* e = CurrentStore().StoreHead->prev;; e = e->prev) {
     if (IsBoundary(*e) && ++count == n + 1) return e->next;
     if (!e->prev) return count == n ? e : nullptr;
   }

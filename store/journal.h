@@ -53,7 +53,8 @@ int WriteJournalBitmap(DbFile* file, EntityId id, const char* fileName);
 // Replays an open journal into the current store (which should be the empty
 // store of the drawing being restored): the id forcing is switched off and
 // the child copy mode is 2 while it reads. Generation 2: 0, or the status
-// of the damaged entity block (or overlong line) that ended the replay;
+// of the damaged entity block (or overlong line, or picture name that a
+// version could not take for want of memory) that ended the replay;
 // MaxNumberTable is rebuilt either way. Generation 1: -1. Generation 0: 0
 // with nothing done. A later generation: kStReadDbEntitiesLaterVersion with
 // nothing done; a null file: kStReadDbEntitiesNoFile.

@@ -36,7 +36,7 @@ void Withdraw(Index* e) {
 int MarkOrRollbackStore(int operation) {
   if (operation == 0) {
     g_marked = true;
-    g_mark = StoreHead;
+    g_mark = CurrentStore().StoreHead;
     g_markPrev = nullptr;
     if (g_mark) {
       g_markPrev = g_mark->prev;
@@ -45,19 +45,19 @@ int MarkOrRollbackStore(int operation) {
     return 0;
   }
   if (operation != 1 || !g_marked) return 0;
-  if (StoreHead != g_mark) {
-    Index* e = StoreHead;
+  if (CurrentStore().StoreHead != g_mark) {
+    Index* e = CurrentStore().StoreHead;
     for (; e && e != g_mark; e = e->next) Withdraw(e);
     if (!g_mark) {
       // Marked empty: everything committed since goes.
-      FreeEntityChain(StoreHead);
-      StoreHead = nullptr;
+      FreeEntityChain(CurrentStore().StoreHead);
+      CurrentStore().StoreHead = nullptr;
     } else if (e == g_mark && g_mark->prev) {
       Index* last = g_mark->prev;
       last->next = nullptr;
       g_mark->prev = nullptr;
-      FreeEntityChain(StoreHead);
-      StoreHead = g_mark;
+      FreeEntityChain(CurrentStore().StoreHead);
+      CurrentStore().StoreHead = g_mark;
     }
   }
   if (g_mark) g_mark->prev = g_markPrev;

@@ -4,18 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "document/database.h"
 #include "store/dictionary.h"
+#include "store/store.h"
 
 // ---------------------------------------------------------------------------
 // Entity index of the current drawing.
 
 namespace {
 
-IndexMap* CurrentIndexMap() {
-  Database* db = GetCurrentDatabase();
-  return db ? &db->m_indexMap : nullptr;
-}
+IndexMap* CurrentIndexMap() { return CurrentStore().EntityIndexOrNull(); }
 
 // Map keys never carry the hidden bit: an entity keeps its key when a later
 // commit hides it.

@@ -57,7 +57,7 @@ void ReplayEntity(Index* e) {
       IndexMapAdd(e);
       break;
   }
-  LinkEntityChain(&StoreHead, e);
+  LinkEntityChain(&CurrentStore().StoreHead, e);
 }
 
 // "ORIGIN x y z": every mode-1 entity of the store, undone ones included,
@@ -69,7 +69,7 @@ void ReplayOrigin(const char* line) {
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
   if (!OriginMove) return;
   const Point3d offset{x, y, z};
-  Index* front = StoreHead;
+  Index* front = CurrentStore().StoreHead;
   while (front && front->prev) front = front->prev;
   for (Index* e = GetChainTail(front); e; e = e->prev)
     if ((e->flags >> 30) == 1) OriginMove(e, 1, &offset);
@@ -90,13 +90,17 @@ bool ParseBitmapId(const char* text, EntityId* id) {
 }
 
 // "BITMAP id" and the name line: the live version of the id and all its
-// older versions take the name.
-void ReplayBitmap(const char* line, const char* name) {
+// older versions take the name. 0 (also for an id that cannot be read), or
+// the status of a version that could not take the name: out of memory the
+// recovered drawing would point at the wrong picture, so the replay ends
+// there like at a damaged block.
+DbStatus ReplayBitmap(const char* line, const char* name) {
   EntityId id = 0;
-  if (!ParseBitmapId(line + std::strlen("BITMAP"), &id)) return;
-  // A replay is best effort line by line: a version that cannot take the
-  // name keeps its old one and the other lines still apply.
-  for (Index* e = IndexMapFind(id); e; e = e->older) (void)SetSubrecords(e, kKindFilename, {name});
+  if (!ParseBitmapId(line + std::strlen("BITMAP"), &id)) return kDbOk;
+  for (Index* e = IndexMapFind(id); e; e = e->older) {
+    if (const DbStatus status = SetSubrecords(e, kKindFilename, {name}); status != kDbOk) return status;
+  }
+  return kDbOk;
 }
 
 }  // namespace
@@ -126,7 +130,7 @@ DbStatus ReadHistoryJournal(DbFile* file) {
     } else if (StartsWith(line, "BITMAP")) {
       char name[kDbLineSize];
       if (ReadDbLine(name, sizeof name, file) != 0) break;
-      ReplayBitmap(line, name);
+      status = ReplayBitmap(line, name);
     }
   }
   // A line too long for the readers ends the replay like a damaged block.

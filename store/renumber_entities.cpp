@@ -36,7 +36,7 @@ void PlanNewNumbers(Index* chain, int count, FUIntMap& map, std::vector<EntityId
     const EntityId oldId = EntityIdOf(*e);
     EntityId newId = oldId;
     if (!(e->flags & kFlagsDelBit) && GetEntityNumber(*e) != 0) {
-      int32_t& entry = MaxNumberTable[GetIdMode(oldId) * 64 + GetIdModeNo(oldId)];
+      int32_t& entry = CurrentStore().MaxNumberTable[GetIdMode(oldId) * 64 + GetIdModeNo(oldId)];
       // A table that is already at the end of the range (never the case
       // after the drawing's command cleared it): the entity keeps its id.
       if (entry >= 0 && entry < kMaxGivenEntityNumber) {
@@ -84,7 +84,7 @@ void RemapReferences(Index* chain, RenumberReport& report, bool progress) {
 // the chain still holds.
 void KeepNumbersOfChain(const Index* chain) {
   for (const Index* e = chain; e; e = e->next) {
-    int32_t& entry = MaxNumberTable[(e->flags >> 30) * 64 + ((e->flags >> 24) & 0x3f)];
+    int32_t& entry = CurrentStore().MaxNumberTable[(e->flags >> 30) * 64 + ((e->flags >> 24) & 0x3f)];
     if (static_cast<int32_t>(e->no) > entry) entry = static_cast<int32_t>(e->no);
   }
 }

@@ -8,11 +8,11 @@ namespace {
 Index* StartOfWalk(int32_t direction, Index* cursor) {
   switch (direction) {
     case kSearchFirst:
-      return StoreHead;
+      return CurrentStore().StoreHead;
     case kSearchNext:
       return cursor->next;
     case kSearchLast:
-      return GetChainTail(StoreHead);
+      return GetChainTail(CurrentStore().StoreHead);
     default:  // kSearchPrevious
       return cursor->prev;
   }

@@ -19,23 +19,13 @@
 
 #include "store/index.h"
 #include "store/status.h"
+#include "store/store_context.h"
 
 using EntityId = uint64_t;
 
 // ---------------------------------------------------------------------------
-// The current store (process-wide; each drawing keeps a saved copy of the
-// chain head and the number table while it is not current).
-
-constexpr int kMaxNumberTableSize = 256;  // indexed by mode * 64 + modeno
-
-// Head of the store chain, newest first; null when no store is open. Undone
-// versions stay in front of it, reached through `prev`.
-extern Index* StoreHead;
-// Highest number given out per mode and modeno; all zero for an empty store.
-extern int32_t MaxNumberTable[kMaxNumberTableSize];
-// Stop entities of a multi-call undo or redo.
-extern Index* UndoStopCursor;
-extern Index* RedoStopCursor;
+// The current store: its chain head (CurrentStore().StoreHead), number table,
+// undo and redo stops and entity index (store/store_context.h).
 
 // What a copy of subrecord data does with the nested child chain of its
 // block: 0 (at start) the copy has none, 1 the copy gets a deep copy, 2 the
@@ -56,8 +46,9 @@ class ChildCopyModeScope {
   int previous_;
 };
 
-// Frees the whole chain (undone versions included) and puts every variable
-// of the store back to its state at start; the current drawing is forgotten.
+// Frees the current context's whole chain (undone versions included) and
+// empties it; the process's own context becomes current, empty, and every
+// other variable of the store goes back to its state at start.
 void ResetStoreState();
 
 // Makes every store allocation after the next `count` ones fail (-1: none
@@ -311,7 +302,7 @@ DbStatus GetEntityMode(const Index* entity, int32_t* mode, int32_t* modeno);
 // Number maps: the entity index of the current drawing and the work-chain
 // maps (EntityDataMapContainer, store/number_maps.h).
 
-// The current Database's entity index. Without a current drawing the
+// The current context's entity index. Without a current drawing the
 // changes do nothing and IndexMapFind finds nothing.
 void IndexMapAdd(Index* entity);
 void IndexMapAdds(Index* chain);  // every entity of the chain without `del`

@@ -1,20 +1,28 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "document/database.h"
 #include "store/store.h"
 #include "store/store_internal.h"
 
-Index* StoreHead = nullptr;
-int32_t MaxNumberTable[kMaxNumberTableSize] = {};
-Index* UndoStopCursor = nullptr;
-Index* RedoStopCursor = nullptr;
 int ChildCopyMode = 0;
 
 namespace {
 // Allocations left before they start failing; -1: none fails.
 int g_allocationsLeft = -1;
 }  // namespace
+
+StoreContext& ProcessStore() {
+  // Never destroyed: entities still held at exit need no freeing, and the
+  // store stays usable while other objects are destroyed.
+  static StoreContext* const context = new StoreContext(false);
+  return *context;
+}
+
+constinit StoreContext* store_detail::g_currentStore = nullptr;
+
+void SetCurrentStore(StoreContext* context) {
+  store_detail::g_currentStore = context == &ProcessStore() ? nullptr : context;
+}
 
 int SetChildCopyMode(int mode) {
   const int previous = ChildCopyMode;
@@ -35,17 +43,38 @@ int DbFree(void* p) {
   return 0;
 }
 
+namespace {
+
+void FreeContextChain(StoreContext& context) {
+  // Undone versions lie in front of the head: free from the very front.
+  Index* front = context.StoreHead;
+  while (front && front->prev) front = front->prev;
+  FreeEntityChain(front);
+  context.StoreHead = nullptr;
+}
+
+void EmptyContext(StoreContext& context) {
+  FreeContextChain(context);
+  std::memset(context.MaxNumberTable, 0, sizeof context.MaxNumberTable);
+  context.UndoStopCursor = nullptr;
+  context.RedoStopCursor = nullptr;
+  context.EntityIndex.RemoveAll();
+}
+
+}  // namespace
+
+StoreContext::~StoreContext() {
+  if (&CurrentStore() == this) SetCurrentStore(nullptr);
+  FreeContextChain(*this);
+}
+
 void ResetStoreState() {
   g_allocationsLeft = -1;
   ResetEntityDataMapContainer();
-  // Undone versions lie in front of the head: free from the very front.
-  Index* front = StoreHead;
-  while (front && front->prev) front = front->prev;
-  FreeEntityChain(front);
-  StoreHead = nullptr;
-  std::memset(MaxNumberTable, 0, sizeof MaxNumberTable);
-  UndoStopCursor = nullptr;
-  RedoStopCursor = nullptr;
+  // A drawing left current keeps its context, emptied: nothing it held
+  // outlives the reset.
+  EmptyContext(CurrentStore());
+  SetCurrentStore(nullptr);
+  EmptyContext(ProcessStore());
   ChildCopyMode = 0;
-  SetCurrentDatabase(nullptr);
 }

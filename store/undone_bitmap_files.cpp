@@ -34,16 +34,16 @@ bool IsTempBitmapName(const std::string& name) {
 }  // namespace
 
 int DeleteUndoneBitmapFiles() {
-  if (!StoreHead || !StoreHead->prev) return 0;
+  if (!CurrentStore().StoreHead || !CurrentStore().StoreHead->prev) return 0;
   // A version that stays (an older version of an undone change, hidden or
   // not) may name the same file: that file is still needed.
   std::set<std::string> kept;
-  for (Index* e = StoreHead; e; e = e->next) {
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
     std::string name = BitmapFileName(e);
     if (!name.empty()) kept.insert(std::move(name));
   }
   int deleted = 0;
-  for (Index* e = StoreHead->prev; e; e = e->prev) {
+  for (Index* e = CurrentStore().StoreHead->prev; e; e = e->prev) {
     const std::string name = BitmapFileName(e);
     if (!IsTempBitmapName(name) || kept.count(name)) continue;
     // The name may come from a journal or a file: RemoveTempFile deletes

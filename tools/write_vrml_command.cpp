@@ -146,7 +146,7 @@ bool UCmd_F_WriteVRML::Execute(int /*pass*/) {
   Index* chain = nullptr;
   ShadingBuildState state;
   ShadingBuildState::Init(state, RenderProperty::s_nDataMask);
-  for (Index* e = StoreHead; e; e = e->next) {
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
     const int v = GetShadingEntityInfo(state, e);
     if (state.active && v == -1) continue;
     if (!IsExportable(e)) continue;

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kFillCodeDuct = 5;
 constexpr int kFillCodePipe = 4;
-// Second `zflag` index 0: no fill colour (-1) or no fill at all (-2).
+// zflag_display_field::kFillColour: no fill colour (-1) or no fill at all (-2).
 constexpr int32_t kNoFillColour = -1;
 constexpr int32_t kNoFill = -2;
 // An arc sweeping more than this stays a drawn figure of its own class.
@@ -46,19 +46,20 @@ double DefineSymbolOr(const char* name, double fallback) {
 
 // The display overrides of the source's second `zflag`; -1 everywhere when
 // it has none.
-void ReadDisplayOverrides(const Index* source, int32_t out[4]) {
+ZflagRecord ReadDisplayOverrides(const Index* source) {
   ZflagRecord second{};
   FillZflagMinusOne(&second);
   if (source == nullptr || GetSubrecord(source, kKindZflag, 2, &second) != 0) FillZflagMinusOne(&second);
-  for (int i = 0; i < 4; ++i) out[i] = second.dat[i];
+  return second;
 }
 
 void ApplyDisplayOverrides(const Index* source, Index* chain, int32_t fillCode, int fillMultiplier) {
-  int32_t over[4];
-  ReadDisplayOverrides(source, over);
-  if (over[0] != kNoFill) {
-    int32_t fillColour = over[0];
-    if (over[0] == kNoFillColour) {
+  namespace field = zflag_display_field;
+  const ZflagRecord over = ReadDisplayOverrides(source);
+  const int32_t fill = over.dat[field::kFillColour];
+  if (fill != kNoFill) {
+    int32_t fillColour = fill;
+    if (fill == kNoFillColour) {
       fillColour = 0;
       fillCode *= fillMultiplier;
     }
@@ -67,9 +68,9 @@ void ApplyDisplayOverrides(const Index* source, Index* chain, int32_t fillCode, 
     }
   }
   // The setters ignore values beyond their ranges themselves.
-  if (over[1] >= 0) SetChainLineTypeDeep(chain, over[1]);
-  if (over[2] >= 0) SetChainPenDeep(chain, over[2]);
-  if (over[3] >= 0) SetChainColorIndex(chain, over[3]);
+  if (over.dat[field::kLineType] >= 0) SetChainLineTypeDeep(chain, over.dat[field::kLineType]);
+  if (over.dat[field::kPen] >= 0) SetChainPenDeep(chain, over.dat[field::kPen]);
+  if (over.dat[field::kColour] >= 0) SetChainColorIndex(chain, over.dat[field::kColour]);
 }
 
 bool HasSubrecord(const Index* entity, int32_t kind) { return CountSubrecords(entity, kind) > 0; }
@@ -301,10 +302,10 @@ int ApplyInsulation(Index* source, Index* chain) {
     if ((status = GetEntityClass(source, &classNo)) != 0) break;
     if ((status = GetSubrecord(source, kKindZflag, 1, &zflag)) != 0) break;
     if ((status = GetSubrecord(source, kKindJktype, 1, &jktype)) != 0) break;
-    const int32_t partCode = jktype.dat[0];
-    const int32_t singleLineCode = jktype.dat[2];
-    const int32_t material = jktype.dat[3];
-    const int32_t usage = zflag.dat[6];
+    const int32_t partCode = jktype.dat[jktype_field::kPartCode];
+    const int32_t singleLineCode = jktype.dat[jktype_field::kSingleLineCode];
+    const int32_t material = jktype.dat[jktype_field::kMaterial];
+    const int32_t usage = zflag.dat[zflag_field::kUsage];
 
     // The material class bits; the usage does not change them here.
     int materialClass = 0;
@@ -343,7 +344,7 @@ int ApplyInsulation(Index* source, Index* chain) {
     const int32_t styleValue = static_cast<int32_t>(DefineSymbolOr(duct ? "Dinsensty" : "Pinsensty", 0.0));
     if ((status = ConvertPartPrimitives(1, chain, styleValue)) != 0) break;
 
-    if (zflag.dat[3] != 0 && singleLineCode == 0) {
+    if (zflag.dat[zflag_field::kInsulated] != 0 && singleLineCode == 0) {
       const double shellStyle = DefineSymbolOr(duct ? "Ddannetusty" : "Pdannetusty", 0.0);
       double size = 0.0;
       bool shells = true;
@@ -356,7 +357,7 @@ int ApplyInsulation(Index* source, Index* chain) {
       }
       if (shells) {
         double thickness = 0.0;
-        ReadInsulationThickness(zflag.dat[2], size, &thickness);
+        ReadInsulationThickness(zflag.dat[zflag_field::kInsulationCode], size, &thickness);
         AddInsulationShells(chain, thickness, static_cast<int32_t>(shellStyle));
       }
     }

@@ -73,7 +73,7 @@ int32_t RunFittingBuilder(Index* fitting, Index** chainHead, FittingWorkRecord* 
   JktypeRecord jktype{};
   const DbStatus read = GetSubrecord(fitting, kKindJktype, 1, &jktype);
   if (read != 0) return read;
-  int32_t form = IsTansen(jktype.dat[2]) ? kFittingSingleLineForm : kFittingSolidForm;
+  int32_t form = IsTansen(jktype.dat[jktype_field::kSingleLineCode]) ? kFittingSingleLineForm : kFittingSolidForm;
 
   const int32_t kind = GetDuctType_Kind(work->ductType);
   if (kind < kMinDuctKind || kind > kMaxDuctKind || kind == kKindWithoutFitting) {
@@ -84,8 +84,8 @@ int32_t RunFittingBuilder(Index* fitting, Index** chainHead, FittingWorkRecord* 
   }
   if (form == kFittingSingleLineForm && (kind == kKindBox || kind == kKindChamber)) {
     // Boxes and chambers have no symbol of their own: their solid is drawn
-    // without its length parameter.
-    work->param[7] = 0.0;
+    // without flanges.
+    work->param[box_param::kFlangedFaces] = 0.0;
     form = kFittingSolidForm;
   }
 

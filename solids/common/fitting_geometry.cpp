@@ -69,7 +69,7 @@ int MaterialClass(const Index* route, int* cls) {
   JktypeRecord jk{};
   const int status = GetSubrecord(route, kKindJktype, 1, &jk);
   if (status != 0) return status;
-  *cls = CheckMaterial(jk.dat[3], 3);
+  *cls = CheckMaterial(jk.dat[jktype_field::kMaterial], 3);
   return 0;
 }
 

@@ -107,6 +107,14 @@ using FittingBuilder = int32_t (*)(Index* fitting, FittingWorkRecord* work, Inde
 using FittingBuilderWithChain = int32_t (*)(Index* fitting, Index** chainHead,
                                             FittingWorkRecord* work, Index** outChain);
 
+// The work record's parameters (`param`) of boxes and chambers (duct kinds
+// 14 and 18) that the driver itself touches.
+namespace box_param {
+// Flanged faces: 0.0 none, 1.0 the two faces across the width, any other
+// value the two faces across the height.
+inline constexpr int kFlangedFaces = 7;
+}  // namespace box_param
+
 // Drawing forms of a fitting (the single-line code of its `jktype`).
 inline constexpr int32_t kFittingSolidForm = 0;
 inline constexpr int32_t kFittingSingleLineForm = 1;
@@ -138,8 +146,8 @@ const FittingBuilderEntry* FindFittingBuilder(const FittingWorkRecord* work, int
 //   - single-line form, kind 15 or outside 1..18: kFittingNoSingleLineKind;
 //   - solid form, kind 2 with a sub type outside 513..518 or kind 11 with
 //     one other than 2817 and 2818: no solid, 0 with an empty chain;
-//   - single-line form, kinds 14 and 18: param[7] := 0, then the solid
-//     form's builder;
+//   - single-line form, kinds 14 and 18: box_param::kFlangedFaces := 0,
+//     then the solid form's builder;
 //   - no row for an otherwise valid kind: kFittingNoBuilder.
 // A builder that fails and still hands back a chain has it freed here.
 int32_t RunFittingBuilder(Index* fitting, Index** chainHead, FittingWorkRecord* work,

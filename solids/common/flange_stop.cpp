@@ -23,8 +23,9 @@ constexpr double kDefaultFlangeWidth = 30.0;
 Point3d Plus(const Point3d& a, const Point3d& b) { return Point3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
 Point3d Scaled(const Point3d& v, double s) { return Point3d{v.x * s, v.y * s, v.z * s}; }
 
-// The solids of the stop on the new entity: an end plate for `param[0]` 0,
-// else a flange with its collar, reaching out of the duct end from P.
+// The solids of the stop on the new entity: an end plate when
+// flange_stop_param::kFlange is 0, else a flange with its collar, reaching
+// out of the duct end from P.
 int32_t AddStopSolids(const FittingWorkRecord& work, const RouteRecord& route, double outward, Index* entity) {
   const double a = route.portWidth;
   const double b = route.portHeight;
@@ -41,7 +42,7 @@ int32_t AddStopSolids(const FittingWorkRecord& work, const RouteRecord& route, d
   double w = kDefaultFlangeWidth;
   if (GetRectDuctFlangeWidth(std::max(a, b), &w) != 0) w = kDefaultFlangeWidth;
 
-  if (work.param[0] == 0.0) {
+  if (work.param[flange_stop_param::kFlange] == 0.0) {
     const HatchRecord noHatch{0, 0, 0};
     return AddPlateSolid(Plus(p, Scaled(axisV, outward * w / 2.0)), a + 2.0 * w, b + 2.0 * w, axisU, axisV,
                          noHatch, entity);

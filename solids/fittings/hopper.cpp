@@ -260,8 +260,8 @@ void AdjustHopperLength(double slope, const double widths[2], const double heigh
     limit = listFlag == 0 ? 15.0 : 30.0;
   }
 
-  const double straight0 = std::max(work->param[11], flanges[0]);
-  const double straight1 = std::max(work->param[12], flanges[1]);
+  const double straight0 = std::max(work->param[hopper_param::kStartStraight], flanges[0]);
+  const double straight1 = std::max(work->param[hopper_param::kFinishStraight], flanges[1]);
   Point3d finish = b;
   const double away = finish.y >= a.y ? 1.0 : -1.0;
   double x = slope;
@@ -296,8 +296,9 @@ void AdjustHopperLength(double slope, const double widths[2], const double heigh
   double body = 0.0;
   RoundToDecimals(std::fabs(finish.y - a.y), 2, 0, &body);
   const double length = body + straight0 + straight1;
-  work->param[0] = work->param[0] < 0.0 ? -length : length;
-  work->param[7] = x;
+  double& signedLength = work->param[hopper_param::kLength];
+  signedLength = signedLength < 0.0 ? -length : length;
+  work->param[hopper_param::kSlope] = x;
 }
 
 int MarkJointFaces(bool markStart, bool markFinish, int32_t kind, Index* entity) {
@@ -503,7 +504,7 @@ int32_t BuildHopperShortDuctCanvas(Index* fitting, FittingWorkRecord* work, Inde
 
   const Point3d axis = routeA->direction;            // D
   const Point3d widthAxis = routeA->widthLine.direction;  // -V: the solids' axis U
-  const bool centred = work->param[8] != 0.0;
+  const bool centred = work->param[hopper_param::kCentred] != 0.0;
   const int32_t material[2] = {routeA->material, routeB->material};
   double w[2] = {routeA->portWidth, routeB->portWidth};
   double h[2] = {routeA->portHeight, routeB->portHeight};
@@ -515,11 +516,11 @@ int32_t BuildHopperShortDuctCanvas(Index* fitting, FittingWorkRecord* work, Inde
   if (read == 0) read = GetSubrecord(fitting, kKindZflag, 1, &zflag);
   if (read != 0) return static_cast<int32_t>(read);
   {
-    const int32_t fittingMaterial = jktype.dat[3];
-    const int seriesFlag = zflag.dat[4];
+    const int32_t fittingMaterial = jktype.dat[jktype_field::kMaterial];
+    const int seriesFlag = zflag.dat[zflag_field::kFlangeSeries];
     Point3d es = s;
     Point3d ef = f;
-    PlaceEnds(work->param[0], centred, axis, &es, &ef);
+    PlaceEnds(work->param[hopper_param::kLength], centred, axis, &es, &ef);
     double fw[2];
     for (int i = 0; i < 2; ++i) {
       fw[i] = FlangeKept(fittingMaterial, material[i])
@@ -531,8 +532,9 @@ int32_t BuildHopperShortDuctCanvas(Index* fitting, FittingWorkRecord* work, Inde
     TransformPoint(es, toLocal, &es);
     TransformPoint(ef, toLocal, &ef);
     Point3d startCorners[4], finishCorners[4];
-    HopperEndCorners(es, ef, std::max(work->param[11] - fw[0], 0.0), std::max(work->param[12] - fw[1], 0.0), w, h,
-                     fw, startCorners, finishCorners);
+    HopperEndCorners(es, ef, std::max(work->param[hopper_param::kStartStraight] - fw[0], 0.0),
+                     std::max(work->param[hopper_param::kFinishStraight] - fw[1], 0.0), w, h, fw, startCorners,
+                     finishCorners);
     int corner = 0;
     double widest = -1.0;
     for (int k = 0; k < 4; ++k) {
@@ -543,26 +545,26 @@ int32_t BuildHopperShortDuctCanvas(Index* fitting, FittingWorkRecord* work, Inde
       }
     }
     Point3d viewA{}, viewB{};
-    work->param[7] = HopperSlopeView(corner, startCorners, finishCorners, &viewA, &viewB);
-    if (work->param[1] == 1.0 && (w[0] != w[1] || h[0] != h[1])) {
+    work->param[hopper_param::kSlope] = HopperSlopeView(corner, startCorners, finishCorners, &viewA, &viewB);
+    if (work->param[hopper_param::kSlopeRule] == 1.0 && (w[0] != w[1] || h[0] != h[1])) {
       int listed = 0;
-      status = IsUkaeriNumber(zflag.dat[6], &listed);
+      status = IsUkaeriNumber(zflag.dat[zflag_field::kUsage], &listed);
       if (status != 0) return status;
-      AdjustHopperLength(work->param[7], w, h, fw, viewA, viewB, listed, work);
+      AdjustHopperLength(work->param[hopper_param::kSlope], w, h, fw, viewA, viewB, listed, work);
     }
   }
 
   // 5. The final ends.
-  const double length = work->param[0];
+  const double length = work->param[hopper_param::kLength];
   PlaceEnds(length, centred, axis, &s, &f);
 
   // 6. Checks.
   read = GetSubrecord(fitting, kKindJktype, 1, &jktype);
   if (read == 0) read = GetSubrecord(fitting, kKindZflag, 1, &zflag);
   if (read != 0) return static_cast<int32_t>(read);
-  const int32_t partCode = jktype.dat[0];
-  const int32_t fittingMaterial = jktype.dat[3];
-  const int seriesFlag = zflag.dat[4];
+  const int32_t partCode = jktype.dat[jktype_field::kPartCode];
+  const int32_t fittingMaterial = jktype.dat[jktype_field::kMaterial];
+  const int seriesFlag = zflag.dat[zflag_field::kFlangeSeries];
   if ((static_cast<unsigned>(CheckMaterial(partCode, 0)) & kPipeClass) != 0) return kHopperPipePart;
   double fittingFlange = 0.0;
   if (IsKanzai_Duct_Kaku(fittingMaterial, 0) || IsKanzai_Duct_Maru_Enkei(fittingMaterial, 0)) {
@@ -607,7 +609,8 @@ int32_t BuildHopperShortDuctCanvas(Index* fitting, FittingWorkRecord* work, Inde
 
   // 9. Straight collars between the flanges and the body.
   bool collar[2] = {false, false};
-  const double collarLength[2] = {work->param[11] - fw[0], work->param[12] - fw[1]};
+  const double collarLength[2] = {work->param[hopper_param::kStartStraight] - fw[0],
+                                  work->param[hopper_param::kFinishStraight] - fw[1]};
   for (int i = 0; i < 2; ++i) {
     if (!(collarLength[i] > 0.0)) continue;
     const Point3d moved = Plus(bodyEnd[i], Scaled(axis, sign[i] * collarLength[i]));
@@ -651,7 +654,7 @@ int32_t BuildHopperShortDuctCanvas(Index* fitting, FittingWorkRecord* work, Inde
     const double s2[2] = {h[0], h[1]};
     status = AddBoxSolid(bodyEnd, s1, s2, us, vs, hatch, 1, duct);
     if (status == 0) status = MarkJointFaces(collar[0], collar[1], kKindSrectangle2, duct);
-    if (status == 0 && static_cast<int>(work->param[10]) != 0) {
+    if (status == 0 && static_cast<int>(work->param[hopper_param::kLevelMark]) != 0) {
       marks = PlaceLevelFlatMark(kKindSrectangle2, duct);
       if (marks == nullptr) {
         int returnFlag = 0;

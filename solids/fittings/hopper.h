@@ -7,9 +7,10 @@
 // rectangular hopper, a port line at each end and, for the short duct and
 // the canvas, hatching and a part-head size label.
 //
-// When the work record asks for it (param[1] == 1.0) the hopper is first
-// lengthened in 10 mm steps until the slope of its steepest side stays
-// within 15 or 30 degrees, and the new length goes back into param[0].
+// When the work record asks for it (hopper_param::kSlopeRule is 1.0) the
+// hopper is first lengthened in 10 mm steps until the slope of its steepest
+// side stays within 15 or 30 degrees, and the new length goes back into
+// hopper_param::kLength.
 //
 // Local frames of the slope pass: the fitting axis D is local z, the width
 // direction local x. UI thread only.
@@ -22,21 +23,32 @@ struct FittingWorkRecord;
 struct SRectangle2;
 struct LevelChangeMeasurement;
 
+// The work record's parameters (`param`) of duct kinds 3, 5 and 6.
+namespace hopper_param {
+inline constexpr int kLength = 0;      // signed length, mm: the sign gives the side the body lies on
+inline constexpr int kSlopeRule = 1;   // 1.0: lengthen until the slope is within its limit
+inline constexpr int kSlope = 7;       // written: slope of the steepest side, degrees
+inline constexpr int kCentred = 8;     // not 0: the body is centred on the port points
+inline constexpr int kLevelMark = 10;  // truncated to an integer, not 0: level marks
+// Straight lengths at the start end and at the finish end, from the port
+// point, flange included.
+inline constexpr int kStartStraight = 11;
+inline constexpr int kFinishStraight = 12;
+}  // namespace hopper_param
+
 // Statuses of BuildHopperShortDuctCanvas.
 inline constexpr int32_t kHopperNoRoute = 255241;           // neither route A nor route B
 inline constexpr int32_t kHopperTooShort = 255242;          // 2 x flange width > |length|
 inline constexpr int32_t kHopperPipePart = 0x45524001;      // part code of a pipe class
 
 // The builder of duct kinds 3, 5 and 6 (FittingBuilder form). Reads
-// ductType, param[0] (signed length), param[1] (slope rule), param[8]
-// (centred), param[10] (level marks), param[11] / param[12] (straight
-// lengths at the two ends, flange included) and routes[0] / routes[2];
-// writes param[0] and param[7] (slope, degrees), mainEntityId and
-// portEntityIds[0] of routes[0] and routes[2] (also of an empty slot).
-// On success *outChain holds, from its head: the label (kinds 5 and 6),
-// the finish port line, the start port line, the duct entity and its level
-// marks. On failure nothing is left and *outChain is null; param[0] and
-// param[7] may already have been rewritten.
+// ductType, the hopper_param parameters and routes[0] / routes[2]; writes
+// kLength and kSlope, mainEntityId and portEntityIds[0] of routes[0] and
+// routes[2] (also of an empty slot). On success *outChain holds, from its
+// head: the label (kinds 5 and 6), the finish port line, the start port
+// line, the duct entity and its level marks. On failure nothing is left
+// and *outChain is null; kLength and kSlope may already have been
+// rewritten.
 int32_t BuildHopperShortDuctCanvas(Index* fitting, FittingWorkRecord* work, Index** outChain);
 
 // The four corners of each end section in the local frame: the start
@@ -59,7 +71,7 @@ double HopperSlopeView(int corner, const Point3d startCorners[4], const Point3d 
 // section at the start and 15 otherwise, the other way round when
 // listFlag is 1 (the service number is listed in "ukaeri.tb"). The span,
 // straight parts included, is first rounded up to whole 10 mm. Rewrites
-// param[0] (sign kept) and param[7].
+// hopper_param::kLength (sign kept) and hopper_param::kSlope.
 void AdjustHopperLength(double slope, const double widths[2], const double heights[2], const double flanges[2],
                         const Point3d& a, const Point3d& b, int listFlag, FittingWorkRecord* work);
 

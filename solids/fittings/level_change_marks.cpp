@@ -133,16 +133,16 @@ int GetReturnFlag(const Index* source, int* flag) {
   ZflagRecord zflag{};
   const DbStatus read = GetSubrecord(source, kKindZflag, 1, &zflag);
   if (read != 0) return static_cast<int>(read);
-  if (zflag.dat[6] != 0) {
+  if (zflag.dat[zflag_field::kUsage] != 0) {
     int listed = 0;
-    const int status = IsUkaeriNumber(zflag.dat[6], &listed);
+    const int status = IsUkaeriNumber(zflag.dat[zflag_field::kUsage], &listed);
     if (status != 0) return status;
     *flag = listed != 0 ? 1 : 0;
     return 0;
   }
   // Service numbers end in 01..25 and 51..75 for supply air; a negative
   // remainder lies outside both.
-  const int32_t n = zflag.dat[0] % 100;
+  const int32_t n = zflag.dat[zflag_field::kOldUsageCode] % 100;
   *flag = (n >= 1 && n <= 25) || (n >= 51 && n <= 75) ? 0 : 1;
   return 0;
 }

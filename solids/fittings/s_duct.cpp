@@ -145,7 +145,7 @@ int32_t ReadSource(const Index* fitting, int32_t* layer, int32_t* material) {
   JktypeRecord jktype{};
   status = GetSubrecord(fitting, kKindJktype, 1, &jktype);
   if (status != 0) return status;
-  *material = jktype.dat[3];
+  *material = jktype.dat[jktype_field::kMaterial];
   return 0;
 }
 
@@ -177,6 +177,9 @@ int32_t AddPortLine(const Point3d& end, const Point3d& direction, double size1, 
   return 0;
 }
 
+// Both kinds keep their level-mark switch in the same place.
+static_assert(s_duct_param::kLevelMark == beam_wrap_param::kLevelMark);
+
 // What both builders do after the body: the level-change mark behind the
 // duct, the style, the numbers, the id, and the two port lines. The duct
 // (and its mark) belong to *outChain afterwards, also on failure.
@@ -191,7 +194,7 @@ int32_t FinishOffsetFitting(Index* fitting, FittingWorkRecord* work, Index* duct
                             const PortEnd ports[2], Index** outChain) {
   Index* ductChain = duct;
   int32_t status = 0;
-  if (static_cast<int32_t>(work->param[10]) != 0) {
+  if (static_cast<int32_t>(work->param[s_duct_param::kLevelMark]) != 0) {
     int returnFlag = 0;
     status = GetReturnFlag(fitting, &returnFlag);
     if (status != 0) {
@@ -267,15 +270,16 @@ int32_t AddSDuctBody(FittingWorkRecord* work, const Point3d inner[2], const Poin
   const Point3d axes[2] = {flangeAxis, flangeAxis};
   const Point3d dirs[2] = {dir, dir};
   if (box) {
-    work->param[7] = 0.0;
+    work->param[s_duct_param::kSecondRadius] = 0.0;
     const HatchRecord noHatch{kHatchStraight, 0, 0};
     return AddBoxSolid(inner, first, second, axes, dirs, noHatch, kEdgeOffsetBox, duct);
   }
 
   HatchRecord hatch{kHatchArcBend, 0, 0};
   int boxFlag = 0;
-  int32_t status = BuildOffsetBends(inner[0], inner[1], first, second, axis, dir, work->param[1], &hatch, duct,
-                                    &work->param[6], &work->param[7], &boxFlag);
+  int32_t status = BuildOffsetBends(
+      inner[0], inner[1], first, second, axis, dir, work->param[s_duct_param::kRadiusRule], &hatch, duct,
+      &work->param[s_duct_param::kFirstRadius], &work->param[s_duct_param::kSecondRadius], &boxFlag);
   if (status != 0 || boxFlag != 0) return status;
   return MarkLastTwoPieces(duct, false, true, true, false);
 }
@@ -398,7 +402,7 @@ int32_t BuildSDuct(Index* fitting, FittingWorkRecord* work, Index** outChain) {
   const RouteRecord& mainRoute = work->routes[kMainRouteSlot];
   const RouteRecord& other = work->routes[kBranchRouteSlot];
 
-  bool sharp = GetDuctType_Kind(work->ductType) == kSDuctKind && work->param[1] == -1.0;
+  bool sharp = GetDuctType_Kind(work->ductType) == kSDuctKind && work->param[s_duct_param::kRadiusRule] == -1.0;
 
   // The fitting point on the duct axis, and the offset's two ends.
   Point3d f0;
@@ -407,9 +411,9 @@ int32_t BuildSDuct(Index* fitting, FittingWorkRecord* work, Index** outChain) {
                                         &distance);
   if (status != 0) return status;
   const Point3d dir = mainRoute.direction;
-  const double length = work->param[0];
+  const double length = work->param[s_duct_param::kLength];
   Point3d f1;
-  if (work->param[8] == 0.0) {
+  if (work->param[s_duct_param::kCentred] == 0.0) {
     f1 = Along(f0, dir, length);
   } else {
     f1 = Along(f0, dir, length / 2.0);
@@ -471,7 +475,7 @@ int32_t BuildBeamWrapDuct(Index* fitting, FittingWorkRecord* work, Index** outCh
     return kBeamWrapRouteNotLevel;
   }
 
-  const double g = std::fabs(work->param[0]) / 2.0;
+  const double g = std::fabs(work->param[beam_wrap_param::kLength]) / 2.0;
   const Point3d c = mainRoute.centreLine[0];
   Point3d a, b;
   double distance = 0.0;
@@ -495,16 +499,18 @@ int32_t BuildBeamWrapDuct(Index* fitting, FittingWorkRecord* work, Index** outCh
 
   // First offset: up or down to the middle part's height.
   Point3d z{0.0, 0.0, 0.0};
-  if (status == 0) status = NormalizeVector(Point3d{0.0, 0.0, work->param[3]}, &z);
-  const double middle = std::fabs(work->param[1]);
-  const Point3d s1 = Along(Plus(a, Point3d{0.0, 0.0, work->param[3]}), dir, g - middle / 2.0);
+  const double rise = work->param[beam_wrap_param::kRise];
+  if (status == 0) status = NormalizeVector(Point3d{0.0, 0.0, rise}, &z);
+  const double middle = std::fabs(work->param[beam_wrap_param::kMiddleLength]);
+  const Point3d s1 = Along(Plus(a, Point3d{0.0, 0.0, rise}), dir, g - middle / 2.0);
   HatchRecord hatch{kHatchArcBend, 0, 0};
   int boxFlag = 0;
   if (status == 0) {
     const double first[2] = {h0, h0};
     const double second[2] = {w0, w0};
-    status = BuildOffsetBends(e0, s1, first, second, z, dir, work->param[2], &hatch, duct, &work->param[6],
-                              &work->param[6], &boxFlag);
+    double* radius = &work->param[beam_wrap_param::kFirstRadius];
+    status = BuildOffsetBends(e0, s1, first, second, z, dir, work->param[beam_wrap_param::kRadiusRule], &hatch, duct,
+                              radius, radius, &boxFlag);
     if (status == 0 && boxFlag == 0) status = MarkLastTwoPieces(duct, false, true, true, true);
   }
 
@@ -534,11 +540,12 @@ int32_t BuildBeamWrapDuct(Index* fitting, FittingWorkRecord* work, Index** outCh
     if (status == 0 && !box) {
       z = v;
       hatch.code = kHatchArcBend;
-      status = BuildOffsetBends(s2, e1, first, second, v, dir, work->param[2], &hatch, duct, &work->param[7],
-                                &work->param[7], &boxFlag);
+      double* radius = &work->param[beam_wrap_param::kSecondRadius];
+      status = BuildOffsetBends(s2, e1, first, second, v, dir, work->param[beam_wrap_param::kRadiusRule], &hatch, duct,
+                                radius, radius, &boxFlag);
       if (status == 0 && boxFlag == 0) status = MarkLastTwoPieces(duct, true, true, true, false);
     } else if (status == 0) {
-      work->param[7] = 0.0;
+      work->param[beam_wrap_param::kSecondRadius] = 0.0;
       const Point3d centres[2] = {s2, e1};
       const double boxFirst[2] = {h0, h2};
       const double boxSecond[2] = {w0, w2};

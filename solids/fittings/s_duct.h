@@ -15,6 +15,27 @@ struct Index;
 struct FittingWorkRecord;
 struct HatchRecord;
 
+// The work record's parameters (`param`) of the S-duct (duct kind 8).
+namespace s_duct_param {
+inline constexpr int kLength = 0;        // signed length along the main route
+inline constexpr int kRadiusRule = 1;    // bend radius rule of the offset (BuildOffsetBends); -1 sharp bends
+inline constexpr int kFirstRadius = 6;   // written: inner radius of the first bend, 0 when both are equal
+inline constexpr int kSecondRadius = 7;  // written: inner radius of the second bend, 0 for one box
+inline constexpr int kCentred = 8;       // 0: the offset starts at the fitting point, else it is centred on it
+inline constexpr int kLevelMark = 10;    // truncated to an integer, not 0: level-change mark
+}  // namespace s_duct_param
+
+// The work record's parameters (`param`) of the beam wrap (duct kind 9).
+namespace beam_wrap_param {
+inline constexpr int kLength = 0;        // total length, spread evenly about the fitting point
+inline constexpr int kMiddleLength = 1;  // length of the middle part (its absolute value)
+inline constexpr int kRadiusRule = 2;    // bend radius rule of both offsets (BuildOffsetBends)
+inline constexpr int kRise = 3;          // signed height change of the middle part, not 0
+inline constexpr int kFirstRadius = 6;   // written: radius of the first offset
+inline constexpr int kSecondRadius = 7;  // written: radius of the second offset, 0 for one box
+inline constexpr int kLevelMark = 10;    // as s_duct_param::kLevelMark
+}  // namespace beam_wrap_param
+
 // BuildOffsetBends: the radius rule is none of -1, 0, 0.5..10, 50..100000.
 inline constexpr int32_t kOffsetBadRadiusRule = 0x45136001;
 // BuildOffsetBends: the offset axis is perpendicular to the chord P0-P1.
@@ -26,23 +47,17 @@ inline constexpr int32_t kOffsetEndsInLine = 0x45136005;
 // BuildBeamWrapDuct: the main route is vertical or not level.
 inline constexpr int32_t kBeamWrapRouteNotLevel = 5137;
 
-// The builder of duct kind 8 (FittingBuilder form). Reads param[0] (signed
-// length along the main route), param[1] (bend radius rule, -1 sharp
-// bends), param[8] (0: the offset starts at the fitting point, else it is
-// centred on it) and param[10] (level-change mark when not 0) and routes[0]
-// and routes[2]. Writes param[6], param[7] (the bend radii used),
-// mainEntityId and portEntityIds[0] of both routes. *outChain from its
-// head: port line of routes[2], port line of routes[0], the duct entity
-// (class 76, mode number 8), its mark entities. On failure *outChain is
-// null and the status is returned (param[6], param[7] may have changed).
+// The builder of duct kind 8 (FittingBuilder form). Reads the
+// s_duct_param parameters, routes[0] and routes[2]. Writes kFirstRadius,
+// kSecondRadius (the bend radii used), mainEntityId and portEntityIds[0] of
+// both routes. *outChain from its head: port line of routes[2], port line
+// of routes[0], the duct entity (class 76, mode number 8), its mark
+// entities. On failure *outChain is null and the status is returned
+// (kFirstRadius, kSecondRadius may have changed).
 int32_t BuildSDuct(Index* fitting, FittingWorkRecord* work, Index** outChain);
 
-// The builder of duct kind 9 (FittingBuilder form). Reads param[0] (total
-// length, spread evenly about the fitting point), param[1] (length of the
-// middle part), param[2] (bend radius rule of both offsets), param[3]
-// (signed height change of the middle part, not 0) and param[10]; writes
-// and hands back as BuildSDuct (param[6] the first offset's radius,
-// param[7] the second's).
+// The builder of duct kind 9 (FittingBuilder form). Reads the
+// beam_wrap_param parameters; writes and hands back as BuildSDuct.
 int32_t BuildBeamWrapDuct(Index* fitting, FittingWorkRecord* work, Index** outChain);
 
 // The two bends of one offset from P0 over the midpoint M to P1, appended

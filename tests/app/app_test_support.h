@@ -28,7 +28,7 @@ inline Index* NewTestEntity(uint64_t number, int mode, int modeNumber, int class
 // `path` (mode 'W' plain, 'w' packed) and frees it again.
 inline void WriteEntitiesToFile(const std::string& path, char mode, const std::vector<Index*>& entities) {
   for (Index* e : entities) {
-    LinkEntityChain(&StoreHead, e);
+    LinkEntityChain(&CurrentStore().StoreHead, e);
     IndexMapAdd(e);
   }
   DbFile* out = OpenDbFile(path.c_str(), mode);

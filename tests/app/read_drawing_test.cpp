@@ -205,7 +205,7 @@ class ReadDrawingTest : public ::testing::Test {
   // The live entities of the drawing by class.
   static std::vector<Index*> Live(int classNo) {
     std::vector<Index*> found;
-    for (Index* e = StoreHead; e; e = e->next)
+    for (Index* e = CurrentStore().StoreHead; e; e = e->next)
       if (!(e->flags & kFlagsDelBit) && e->classNo == classNo) found.push_back(e);
     return found;
   }

@@ -191,7 +191,7 @@ TEST_F(VrmlExportTest, UnreadableDrawingsAndEmptyModelsFail) {
     PLine line{};
     EXPECT_EQ(AddSubrecords(e, kKindPline, {&line}), 0);
     e->flags = (e->flags & ~(0x3Fu << 24)) | 6u << 24;
-    LinkEntityChain(&StoreHead, e);
+    LinkEntityChain(&CurrentStore().StoreHead, e);
     IndexMapAdd(e);
     DbFile* file = OpenDbFile(drawing.c_str(), 'W');
     ASSERT_NE(file, nullptr);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/process_state.h"
+#include "canvas2d/layer_reset.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
 #include "platform/add_comma.h"
@@ -408,8 +408,8 @@ TEST(TextGeometryTerminatorTest, OrientationAndFlagSide) {
 
 class TextGeometryNumberNameTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetCanvas2dLayer(); }
+  void TearDown() override { ResetCanvas2dLayer(); }
 };
 
 TEST_F(TextGeometryNumberNameTest, FindsTheTextOfAnId) {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/process_state.h"
 #include "checktool/spawn.h"
 #include "checktool/vidscout_report.h"
+#include "platform/layer_reset.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "tests/support/temp_folder.h"
@@ -27,12 +27,12 @@ struct RecordingStarter : ProgramStarter {
 class MainProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     messages_.emplace();
     std::filesystem::create_directories(temp_.File("system"));
     std::filesystem::create_directories(temp_.File("extra"));
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetPlatformLayer(); }
 
   LibrarySearch Search(std::optional<std::string> libraryPath) const {
     return LibrarySearch{{temp_.File("system")}, std::move(libraryPath)};

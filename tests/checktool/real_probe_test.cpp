@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "app/process_state.h"
 #include "checktool/display_probe.h"
 #include "checktool/vidscout_dlg.h"
+#include "platform/layer_reset.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "tests/checktool/fake_probe.h"
@@ -14,7 +14,7 @@
 namespace {
 
 TEST(RealProbeTest, TheCheckOfThisMachineAnswers) {
-  ResetProcessState();
+  ResetPlatformLayer();
   std::optional<RecordingMessages> messages(std::in_place);
   std::unique_ptr<DisplayProbe> probe = MakeEglProbe();
   FakeClipboard clipboard;
@@ -31,7 +31,7 @@ TEST(RealProbeTest, TheCheckOfThisMachineAnswers) {
   }
   EXPECT_TRUE(messages->Boxes().empty());
   messages.reset();
-  ResetProcessState();
+  ResetPlatformLayer();
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/process_state.h"
 #include "checktool/vidscout_dlg.h"
+#include "platform/layer_reset.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "tests/checktool/fake_probe.h"
@@ -18,11 +18,11 @@ const char* kIntro =
 class SubDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     messages_.emplace();
     probe_.devices = {GoodDevice()};
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetPlatformLayer(); }
 
   // A dialog started with `args` whose page has loaded.
   CVidscoutDlg& Loaded(std::vector<std::string> args = {"/NR"}) {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <sstream>
 
-#include "app/process_state.h"
 #include "checktool/vidscout_terminal.h"
+#include "platform/layer_reset.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "tests/checktool/fake_probe.h"
@@ -20,11 +20,11 @@ size_t Count(const std::string& text, const std::string& part) {
 class SubTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     messages_.emplace();
     probe_.devices = {GoodDevice()};
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetPlatformLayer(); }
 
   int Run(std::vector<std::string> args, const std::string& keys, bool interactive) {
     std::istringstream in(keys);

@@ -3,9 +3,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/process_state.h"
 #include "checktool/vidscout_dlg.h"
 #include "platform/clock.h"
+#include "platform/layer_reset.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "tests/checktool/fake_probe.h"
@@ -22,11 +22,11 @@ std::string S(int id) { return SjisToUtf8(VidscoutString(id)); }
 class VerdictTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     messages_.emplace();
     SetClock(&clock_);
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetPlatformLayer(); }
 
   // Starts the dialog with `mode`, loads the page and runs the check.
   bool Check(FakeProbe& probe, const char* mode = "/NR") {

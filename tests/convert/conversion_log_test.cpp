@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -17,7 +17,7 @@ namespace {
 class ConversionLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetConvertLayer();
     SetSettingsHomeForTest(temp_.path().c_str());
     outFolder_ = temp_.File("out") + "/";
     RegCtrl::SetRegString(4, outFolder_.c_str());
@@ -25,7 +25,7 @@ class ConversionLogTest : public ::testing::Test {
   }
   void TearDown() override {
     messages_.reset();
-    ResetProcessState();
+    ResetConvertLayer();
   }
 
   std::string LogPath() const { return outFolder_ + "vamo3D.log"; }

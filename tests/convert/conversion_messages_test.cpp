@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
@@ -25,12 +25,12 @@ class ConversionMessagesTest : public ::testing::Test {
   // The recorder is installed after the reset, which puts the console
   // back end in place.
   void SetUp() override {
-    ResetProcessState();
+    ResetConvertLayer();
     recorder_ = std::make_unique<RecordingMessages>();
   }
   void TearDown() override {
     recorder_.reset();
-    ResetProcessState();
+    ResetConvertLayer();
   }
 
   std::vector<FailLine> Fails() const {

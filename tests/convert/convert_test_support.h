@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/process_state.h"
+#include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "platform/recording_messages.h"
@@ -19,7 +19,7 @@ namespace converttest {
 class ConverterFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetConvertLayer();
     messages_ = std::make_unique<RecordingMessages>();
     SetCurrentDatabase(&db_);
     ASSERT_NO_FATAL_FAILURE(documenttest::StoreSystemEntity());
@@ -29,7 +29,7 @@ class ConverterFixture : public ::testing::Test {
     FreeEntityChain(converter_.m_resultChain);
     converter_.m_resultChain = nullptr;
     messages_.reset();
-    ResetProcessState();
+    ResetConvertLayer();
   }
 
   std::unique_ptr<RecordingMessages> messages_;

@@ -170,6 +170,51 @@ TEST_F(DuctJunctionsTest, ShortRouteMergesNodesKeepingTheFitting) {
   EXPECT_EQ(CountSubrecords(survivor, kKindMkan) + CountSubrecords(survivor, kKindEkan), 1);
 }
 
+TEST_F(DuctJunctionsTest, MergeMovesTheNamesAndLinksOrFails) {
+  // Out of memory at each allocation of the merge in turn: a merge that
+  // answers 0 has given the survivor the removed node's log texts and 2D
+  // links; they must not be dropped on the way.
+  for (int after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    ASSERT_LT(after, 100);
+    for (Index** chain : {&routes_, &nodes_, &removals_}) {
+      FreeEntityChain(*chain);
+      *chain = nullptr;
+    }
+    Index* n0 = Node({0, 0, 0});
+    Index* n1 = Node({0.05, 0, 0});
+    Index* x = Route({0, 0, 0}, {0.05, 0, 0});
+    Index* other = Route({0.05, 0, 0}, {500, 0, 0});
+    Join(n0, x, true, true);
+    Join(n1, x, false, false);
+    Join(n1, other, true, true);
+    Join(Node({500, 0, 0}), other, false, false);
+    DuctRecord d{};
+    d.type = MakeDuctType(2, 4, 0);
+    ASSERT_EQ(AddSubrecords(n1, kKindDuct, {&d}), 0);  // n1 survives
+    ASSERT_EQ(AddSubrecords(n0, kKindString, {"first", "second"}), 0);
+    const uint64_t link = 77;
+    ASSERT_EQ(AddSubrecords(n0, kKindIno, {&link}), 0);
+    const EntityId survivorId = EntityIdOf(*n1);
+
+    FailStoreAllocationsAfterForTest(after);
+    const int status = MergeJoinedNodes(&routes_, &nodes_, &removals_, 0x22);
+    FailStoreAllocationsAfterForTest(-1);
+    if (status != 0) continue;
+    Index* survivor = FindEntityInChain(nodes_, survivorId);
+    ASSERT_NE(survivor, nullptr);
+    ASSERT_EQ(CountSubrecords(survivor, kKindString), 2);
+    char* text = nullptr;
+    ASSERT_EQ(GetSubrecord(survivor, kKindString, 2, &text), 0);
+    EXPECT_STREQ(text, "second");
+    DbFree(text);
+    uint64_t got = 0;
+    ASSERT_EQ(GetSubrecord(survivor, kKindIno, 1, &got), 0);
+    EXPECT_EQ(got, link);
+    break;
+  }
+}
+
 TEST_F(DuctJunctionsTest, BoxWithoutAxisLinesGetsThreeCentredAxes) {
   Index* n = Node({50, 10, 0});
   Index* r = Route({0, 0, 0}, {-1000, 0, 0});

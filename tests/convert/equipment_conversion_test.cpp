@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "platform/figure_props.h"
@@ -256,6 +256,36 @@ TEST_F(EquipmentConversionTest, SizelessEquipmentGetsNoBoxAndIsStillConverted) {
   EXPECT_EQ(OfClass(converter_.m_resultChain, kClassPartHead).size(), 1u);
   EXPECT_EQ(converter_.m_equipmentConverted, 1);
   EXPECT_EQ(db_.FindEntityData(600), nullptr);
+}
+
+TEST_F(EquipmentConversionTest, OutlinesWithoutTheirFigureGroupCountAsMadeInPart) {
+  // Out of memory at each allocation in turn: an equipment counted as
+  // converted whole has its outlines marked as unplaced (figure group -1),
+  // or the viewer would lay them into a view of the box.
+  for (int after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    ASSERT_LT(after, 100);
+    FreeEntityChain(converter_.m_resultChain);
+    converter_.m_resultChain = nullptr;
+    converter_.m_equipmentConverted = converter_.m_equipmentPartial = converter_.m_equipmentFailed = 0;
+    auto figure = Figure(kEquipmentFigureKind, 650);
+    auto a = Equipment(FPoint(0, 0, 0), 0, 0, 0);
+    EquipmentOutline outline;
+    outline.flag = 1;
+    outline.points = {FPoint(0, 0, 0), FPoint(100, 0, 0), FPoint(100, 100, 0)};
+    a->outlines.push_back(outline);
+    figure->attributes.push_back(std::move(a));
+    FailStoreAllocationsAfterForTest(after);
+    converter_.ConvertEquipmentCategory(figure.get());
+    FailStoreAllocationsAfterForTest(-1);
+    if (converter_.m_equipmentConverted != 1) continue;
+    const std::vector<Index*> outlines = OfClass(converter_.m_resultChain, kClassSurface);
+    ASSERT_EQ(outlines.size(), 1u);
+    uint32_t group = 0;
+    ASSERT_EQ(GetSubrecord(outlines[0], kKindFiggroupno, 1, &group), 0);
+    EXPECT_EQ(static_cast<int32_t>(group), -1);
+    break;
+  }
 }
 
 TEST_F(EquipmentConversionTest, RoundBodyKeepsNoDrawingAndGetsACylinder) {

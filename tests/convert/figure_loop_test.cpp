@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "convert/layer_reset.h"
 #include "convert/middle_file.h"
 #include "convert/middle_file_writer.h"
 #include "convert/open_vamo2d.h"
@@ -184,6 +184,17 @@ TEST_F(FigureLoopTest, EndMarkWithoutMeasureSizeStartsFromTheDrawingDefault) {
   EXPECT_EQ(type, 1);
   EXPECT_DOUBLE_EQ(got.dot, 2.0);
   EXPECT_DOUBLE_EQ(got.extra5, 12.5);
+  FreeEntityChain(e);
+
+  // Without room for the sizes the mark is left off: no type is handed
+  // back, so the line is not drawn with a mark of the wrong size.
+  e = PointEntity(0.0);
+  type = 0;
+  FailStoreAllocationsAfterForTest(0);
+  converter_.ApplyEndMark(&mark, e, &type, nullptr);
+  FailStoreAllocationsAfterForTest(-1);
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(CountSubrecords(e, kKindMeasuresize), 0);
   FreeEntityChain(e);
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "canvas2d/text_geometry.h"
+#include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "platform/color_palette.h"
@@ -198,7 +198,7 @@ TEST_F(FigurePrimitivesTest, CreateEntityWithStyleRangesTheStyleValues) {
 }
 
 TEST_F(FigurePrimitivesTest, NothingIsMadeWithoutAnOpenStore) {
-  ResetProcessState();
+  ResetConvertLayer();
   EXPECT_EQ(CreateEntityWithStyle(&converter_, kClassLine, 1, 1, 1, 1), nullptr);
   auto line = Line(FPoint(0, 0), FPoint(1, 0));
   EXPECT_EQ(Convert(line.get()), nullptr);
@@ -275,6 +275,23 @@ TEST_F(FigurePrimitivesTest, SymbolGroupPrimitivesGoToTheSymbolLayer) {
   EXPECT_EQ(symbol.kindName, Jp("電気"));
   EXPECT_TRUE(converter_.m_hasSymbolLayer);
   EXPECT_EQ(converter_.GetLayerName(1024), Jp("シンボル図形"));
+}
+
+TEST_F(FigurePrimitivesTest, GroupedPrimitiveIsMadeWithItsGroupOrNotAtAll) {
+  // Out of memory at each allocation in turn: a primitive of a figure
+  // group without its group number would be laid into the wrong view.
+  auto grouped = Line(FPoint(0, 0), FPoint(4, 0));
+  grouped->groupNumber = 3;
+  for (int after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    ASSERT_LT(after, 20);
+    FailStoreAllocationsAfterForTest(after);
+    ChainOwner made(Convert(grouped.get(), 33));
+    FailStoreAllocationsAfterForTest(-1);
+    if (made.head == nullptr) continue;
+    EXPECT_EQ(IntSubrecord(made.head, kKindFiggroupno), 3);
+    break;
+  }
 }
 
 // ---- Geometry by kind.

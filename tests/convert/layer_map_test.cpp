@@ -261,7 +261,7 @@ TEST_F(LayerMapTest, WritesLayersAndServiceGroupsOnceAndTellsTheViews) {
   EXPECT_EQ(sent[0].message, kWmUser + 19);
   EXPECT_EQ(sent[0].wParam, 11u);
   EXPECT_TRUE(sent[0].sent);
-  EXPECT_EQ(LayerDefaultStyle[10], db_.m_anLayerStyle[10]);  // copied to the globals
+  EXPECT_EQ(CurrentStore().LayerDefaultStyle[10], db_.m_store.LayerDefaultStyle[10]);  // copied to the globals
 
   // Nothing new: nothing is written or sent again.
   db_.SetLayerName(10, "changed");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "convert/layer_reset.h"
 #include "convert/middle_file_writer.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -19,10 +19,10 @@ void PutU32(std::string* bytes, size_t at, uint32_t v) {
 
 class MiddleFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
+  void SetUp() override { ResetConvertLayer(); }
   void TearDown() override {
     ResetMiddleFileReader();
-    ResetProcessState();
+    ResetConvertLayer();
   }
 
   std::string Write(const MiddleFileWriter& writer, const std::string& name = "m.bin") {

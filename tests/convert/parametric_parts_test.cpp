@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "parts/conveyance_helpers.h"
@@ -382,6 +382,50 @@ TEST_F(ParametricPartsTest, ConveyancePartGetsCoverThicknessAndPlaneByItsUserCla
       ExpectPoint(m.m[2], 10, 20, 31);
     }
     FreeEntityChain(chain);
+  }
+}
+
+TEST_F(ParametricPartsTest, PartIsWholeOrNotMadeWhenMemoryRunsOut) {
+  // Out of memory at each allocation in turn, until the part is made: a
+  // part handed back has its head with name and type, and a conveyance
+  // part of a user class its colour and the plane of the user-part tools;
+  // a part that is not made says so in the conversion messages.
+  WriteLines(std::string(kCylinderLine) + "\n");
+  WriteCylinderTemplate(1);
+  ConveyancePartAttribute attribute;
+  attribute.points = {FPoint(10, 20, 30), FPoint(110, 20, 30)};
+  attribute.directions = {FPoint(10, 20, 30), FPoint(110, 20, 30)};
+  ConveyancePartValues part;
+  part.figure.mainCode = "UTMA0001";
+  part.attribute = &attribute;
+  double v[26];
+  Letters(v, 40.0, 100.0, 0.0);
+  const double angles[3] = {0, 0, 0};
+  for (int after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    ASSERT_LT(after, 200);
+    converter_.m_conversionMessages.clear();
+    Index* chain = nullptr;
+    FailStoreAllocationsAfterForTest(after);
+    const bool made = converter_.ConvertParametricPart(part, 1, 3, 1, "P", 0, angles, FPoint(0, 0, 0), v, &chain);
+    FailStoreAllocationsAfterForTest(-1);
+    if (!made) {
+      EXPECT_EQ(chain, nullptr);
+      EXPECT_EQ(converter_.m_conversionMessages.size(), 1u);
+      continue;
+    }
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->classNo, kClassPartHead);
+    EXPECT_EQ(CountSubrecords(chain, kKindName), 1);
+    EXPECT_EQ(CountSubrecords(chain, kKindType), 1);
+    EXPECT_EQ(CountSubrecords(chain, kKindMat3), 1);
+    for (Index* e = chain; e != nullptr; e = e->next) {
+      int32_t colour = 0;
+      EXPECT_EQ(GetSubrecord(e, kKindColor, 1, &colour), 0);
+      EXPECT_EQ(colour, 3);
+    }
+    FreeEntityChain(chain);
+    break;
   }
 }
 

@@ -352,7 +352,7 @@ TEST_F(PartAttributesTest, BendRadiiFitTheSegments) {
     attribute.points.assign(c.points.begin(), c.points.end());
     attribute.bendRadii = c.listed;
     attribute.defaultRadius = c.fallback;
-    converter_.SetPartBendRadii(&attribute, c.shape, entity_);
+    EXPECT_EQ(converter_.SetPartBendRadii(&attribute, c.shape, entity_), 0);
     const std::vector<double> radii = Radii();
     ASSERT_EQ(radii.size(), c.radii.size());
     for (size_t i = 0; i < radii.size(); ++i) EXPECT_NEAR(radii[i], c.radii[i], 1e-6) << i;
@@ -366,8 +366,21 @@ TEST_F(PartAttributesTest, BendRadiiOfZcu1PartsFollowTheSheetScale) {
   attribute.partCode = "zcu1abc";
   attribute.points = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};
   attribute.bendRadii = {40};
-  converter_.SetPartBendRadii(&attribute, 0, entity_);
+  EXPECT_EQ(converter_.SetPartBendRadii(&attribute, 0, entity_), 0);
   EXPECT_EQ(Radii(), std::vector<double>({20}));
+}
+
+TEST_F(PartAttributesTest, BendRadiusThatCannotBeStoredFailsThePart) {
+  // Two bends; the store runs out after the first radius. The part must
+  // learn it rather than be built with one bend fewer.
+  ConveyancePartAttribute attribute;
+  attribute.points = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {200, 100, 0}};
+  attribute.bendRadii = {10, 10};
+  FailStoreAllocationsAfterForTest(1);
+  const int status = converter_.SetPartBendRadii(&attribute, 0, entity_);
+  FailStoreAllocationsAfterForTest(-1);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(Radii().size(), 1u);
 }
 
 TEST_F(PartAttributesTest, WritesBendRadiiAndExtraSizeOfTheAttribute) {

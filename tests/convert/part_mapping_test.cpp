@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/process_state.h"
+#include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
@@ -20,7 +20,7 @@ namespace {
 class PartMappingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetConvertLayer();
     ResetBuzaiConvTable();
     SetSettingsHomeForTest(temp_.path().c_str());
     RegCtrl::SetRegString(6, (temp_.path() + "/sys/").c_str());
@@ -28,7 +28,7 @@ class PartMappingTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetBuzaiConvTable();
-    ResetProcessState();
+    ResetConvertLayer();
   }
   void System(const std::string& name, const std::string& content) {
     WriteWholeFile(temp_.path() + "/sys/" + name, content);

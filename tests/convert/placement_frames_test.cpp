@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/process_state.h"
 #include "convert/frame_math.h"
+#include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
 #include "document/database.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "convert/layer_reset.h"
 #include "convert/read_command.h"
 #include "convert/read_request.h"
 #include "convert/startup_info.h"
@@ -35,7 +35,7 @@ Window* TestFrame() {
 class ReadCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetConvertLayer();
     ResetPendingReadRequest();
     messages_ = std::make_unique<RecordingMessages>();
     ASSERT_NO_FATAL_FAILURE(documenttest::PushNewDrawing(&db_));
@@ -44,7 +44,7 @@ class ReadCommandTest : public ::testing::Test {
     documenttest::PopDrawing(db_.get());
     db_.reset();
     messages_.reset();
-    ResetProcessState();
+    ResetConvertLayer();
     ResetPendingReadRequest();
   }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
 #include "convert/region_boxes.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/process_state.h"
+#include "convert/layer_reset.h"
 #include "convert/route_annotations.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
@@ -57,7 +57,7 @@ using EntityPtr = std::unique_ptr<Index, EntityDeleter>;
 class RouteAnnotationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetConvertLayer();
     SetMaterialClass(kPipeOuter, 3, 0x08);
     SetMaterialClass(kPipeMetric, 3, 0x20);
     SetMaterialClass(kRoundDuct, 3, 0xf000);
@@ -65,7 +65,7 @@ class RouteAnnotationsTest : public ::testing::Test {
     SetKanzaiFlags(kRectDuct, kKanzaiDuctKaku);
     SetKanzaiFlags(kRefrigerant, kKanzaiHaikanReibaikan);
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetConvertLayer(); }
 
   static EntityPtr Make(int classNo) {
     EntityPtr entity(AllocEntity());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "convert/standard_parts.h"
 #include "document/database.h"
@@ -229,17 +229,47 @@ TEST_F(StandardPartsTest, CallerColourPaintsEveryEntity) {
   for (Index* e = chain.head; e != nullptr; e = e->next) EXPECT_EQ(ColorOf(e), 9);
 }
 
+TEST_F(StandardPartsTest, StoredPartMadeWholeOnlyWithHeadNameAndColour) {
+  // Out of memory at each allocation in turn: the answer 0 (made whole)
+  // only for a part whose head carries its name and whose every entity
+  // carries the caller's colour; less is 1 (made in part) or -1.
+  for (int after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    ASSERT_LT(after, 100);
+    EquipmentAttribute a = Equipment({0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {0, 0, 128});
+    ChainOwner chain;
+    FailStoreAllocationsAfterForTest(after);
+    const int result = converter_.ConvertStoredStandardEquipment(&a, nullptr, kLayer, 9, "x", &chain.head);
+    FailStoreAllocationsAfterForTest(-1);
+    if (result != 0) continue;
+    ASSERT_NE(chain.head, nullptr);
+    EXPECT_EQ(chain.head->classNo, kClassPartHead);
+    EXPECT_EQ(CountSubrecords(chain.head, kKindName), 1);
+    for (Index* e = chain.head; e != nullptr; e = e->next) EXPECT_EQ(ColorOf(e), 9);
+    break;
+  }
+}
+
 TEST_F(StandardPartsTest, PaintChainColorReplacesOnlyForPositiveColours) {
   Index* e = AllocEntity();
   ChainOwner chain{e};
   const int32_t old = 33;
   ASSERT_EQ(AddSubrecords(e, kKindColor, {&old}), 0);
-  PaintChainColor(0, e);
-  PaintChainColor(-2, e);
+  EXPECT_TRUE(PaintChainColor(0, e));
+  EXPECT_TRUE(PaintChainColor(-2, e));
   EXPECT_EQ(ColorOf(e), 33);
-  PaintChainColor(5, e);
+  EXPECT_TRUE(PaintChainColor(5, e));
   EXPECT_EQ(ColorOf(e), 5);
   EXPECT_EQ(CountSubrecords(e, kKindColor), 1);
+
+  // An entity without a colour needs a new subrecord: out of memory the
+  // caller learns that the chain is not painted.
+  Index* bare = AllocEntity();
+  ChainOwner second{bare};
+  FailStoreAllocationsAfterForTest(0);
+  EXPECT_FALSE(PaintChainColor(5, bare));
+  FailStoreAllocationsAfterForTest(-1);
+  EXPECT_EQ(CountSubrecords(bare, kKindColor), 0);
 }
 
 // ---- Failures and the part store.

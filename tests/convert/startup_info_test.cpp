@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "convert/key_value_text.h"
+#include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "convert/read_request.h"
 #include "platform/messages.h"
@@ -19,13 +19,13 @@ namespace {
 class StartupInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetConvertLayer();
     SetSettingsHomeForTest(home_.path().c_str());
     RegCtrl::SetRegString(3, (home_.path() + "/cache/tmp/").c_str());
     temp_ = RegCtrl::GetTempDirectory();
     MakeDirectories(temp_.c_str());
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetConvertLayer(); }
 
   TempFolder home_;
   std::string temp_;  // the program's temporary folder, ends with '/'

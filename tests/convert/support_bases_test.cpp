@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "app/process_state.h"
 #include "convert/frame_math.h"
+#include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
 #include "document/database.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/process_state.h"
+#include "convert_arch_elec/layer_reset.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
 #include "store/store.h"
@@ -17,13 +17,13 @@ namespace {
 class EntityKindTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetConvertArchElecLayer();
     entity_ = AllocEntity();
     ASSERT_NE(entity_, nullptr);
   }
   void TearDown() override {
     FreeEntity(entity_);
-    ResetProcessState();
+    ResetConvertArchElecLayer();
   }
 
   // The first subrecord of a text kind, or "<none>".

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
+#include "document/layer_reset.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "store/db_file.h"
@@ -47,7 +47,7 @@ class CommandBracketTest : public documenttest::ReadDrawingFixture {
 
   static int CountCommandEntities() {
     int n = 0;
-    for (const Index* e = StoreHead; e; e = e->next)
+    for (const Index* e = CurrentStore().StoreHead; e; e = e->next)
       if (e->classNo == kCommandBoundaryClass) ++n;
     return n;
   }
@@ -123,7 +123,7 @@ TEST_F(CommandBracketTest, TheNameDecidesWhetherACommandEntityIsWritten) {
     if (c.writesEntity) {
       EXPECT_EQ(UndoNames(1), std::vector<std::string>{c.name});
       // Mode 0 / modeno 0, class 2: the store's boundary.
-      const Index* boundary = StoreHead->next;
+      const Index* boundary = CurrentStore().StoreHead->next;
       EXPECT_EQ(boundary->classNo, kCommandBoundaryClass);
       EXPECT_EQ(GetIdMode(EntityIdOf(*boundary)), 0);
       EXPECT_EQ(GetIdModeNo(EntityIdOf(*boundary)), 0);
@@ -133,13 +133,13 @@ TEST_F(CommandBracketTest, TheNameDecidesWhetherACommandEntityIsWritten) {
 
 TEST_F(CommandBracketTest, ACommandThatCommitsNothingLeavesNoCommandEntity) {
   RunCommand("first", 1.0);
-  Index* headBefore = StoreHead;
+  Index* headBefore = CurrentStore().StoreHead;
   ASSERT_EQ(db_.BeginCommand("idle"), 1);
-  ASSERT_NE(StoreHead, headBefore);
-  const EntityId boundary = EntityIdOf(*StoreHead);
+  ASSERT_NE(CurrentStore().StoreHead, headBefore);
+  const EntityId boundary = EntityIdOf(*CurrentStore().StoreHead);
   db_.EndCommand(0);
-  EXPECT_EQ(StoreHead, headBefore);
-  EXPECT_EQ(StoreHead->prev, nullptr);
+  EXPECT_EQ(CurrentStore().StoreHead, headBefore);
+  EXPECT_EQ(CurrentStore().StoreHead->prev, nullptr);
   EXPECT_FALSE(Visible(boundary));
   EXPECT_EQ(db_.m_nUndoSteps, 1);
   EXPECT_EQ(UndoNames(5), std::vector<std::string>{"first"});
@@ -193,12 +193,12 @@ TEST_F(CommandBracketTest, UndoAndRedoOfNStepsMoveTheCountersAndTheNameLists) {
 
 TEST_F(CommandBracketTest, ZeroOrNegativeStepsChangeNothing) {
   const EntityId a = RunCommand("A", 1.0);
-  Index* head = StoreHead;
+  Index* head = CurrentStore().StoreHead;
   for (int n : {0, -3}) {
     db_.Undo(n);
     db_.Redo(n);
   }
-  EXPECT_EQ(StoreHead, head);
+  EXPECT_EQ(CurrentStore().StoreHead, head);
   EXPECT_TRUE(Visible(a));
   EXPECT_EQ(db_.m_nUndoSteps, 1);
   EXPECT_EQ(db_.m_nRedoSteps, 0);
@@ -213,7 +213,7 @@ TEST_F(CommandBracketTest, ANewCommandAfterAnUndoDropsTheRedoSide) {
   const EntityId d = RunCommand("D", 4.0);
   EXPECT_EQ(db_.m_nRedoSteps, 0);
   EXPECT_EQ(db_.m_nUndoSteps, 2);
-  EXPECT_EQ(StoreHead->prev, nullptr);
+  EXPECT_EQ(CurrentStore().StoreHead->prev, nullptr);
   EXPECT_EQ(RedoNames(5), std::vector<std::string>{});
   EXPECT_EQ(UndoNames(5), (std::vector<std::string>{"D", "A"}));
   // The numbers of the dropped entities are given out again.
@@ -226,7 +226,7 @@ TEST_F(CommandBracketTest, TheStorePartListsWhatDisappearedAndWhatCameBack) {
   const EntityId a = RunCommand("A", 1.0);
   const EntityId b = RunCommand("B", 2.0);
   ASSERT_EQ(db_.BeginCommand("edit"), 1);
-  Index* boundary = StoreHead;
+  Index* boundary = CurrentStore().StoreHead;
   Index* oldA = IndexMapFind(a);
   Index* oldB = IndexMapFind(b);
   Index* changedA = CommitChange(a, 10.0);
@@ -273,7 +273,7 @@ TEST_F(CommandBracketTest, CountersThatDisagreeWithTheChainAreRecounted) {
 
 TEST_F(CommandBracketTest, AFailedCommandEntityLetsTheCommandJoinThePreviousStep) {
   const EntityId a = RunCommand("A", 1.0);
-  Index* head = StoreHead;
+  Index* head = CurrentStore().StoreHead;
   FailStoreAllocationsAfterForTest(0);
   EXPECT_EQ(db_.BeginCommand("B"), 0);
   FailStoreAllocationsAfterForTest(-1);
@@ -332,7 +332,7 @@ TEST_F(CommandBracketTest, TheCommandEndRedrawsWhatChanged) {
     SCOPED_TRACE(c.label);
     db_.m_redrawLog = {};
     ASSERT_EQ(db_.BeginCommand("cmd"), 1);
-    Index* start = StoreHead;
+    Index* start = CurrentStore().StoreHead;
     c.change(db_);
     db_.EndCommand(0);
     EXPECT_EQ(db_.m_redrawLog.screens, c.screens);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
-#include "canvas2d/win_canvas.h"
+#include "document/view_canvas.h"
+#include "document/layer_reset.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -29,14 +29,14 @@ struct Loc {
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetDocumentLayer();
     char pattern[] = "/tmp/vamo-database-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     home_ = pattern;
     SetSettingsHomeForTest(home_.c_str());
   }
   void TearDown() override {
-    ResetProcessState();
+    ResetDocumentLayer();
     SetSettingsHomeForTest(nullptr);
     const std::string command = "rm -rf '" + home_ + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
@@ -76,12 +76,12 @@ struct StoreSnapshot {
 };
 
 StoreSnapshot TakeGlobals() {
-  return {StoreHead, ViewListHead, std::vector<int32_t>(MaxNumberTable, MaxNumberTable + kMaxNumberTableSize)};
+  return {CurrentStore().StoreHead, ViewListHead, std::vector<int32_t>(CurrentStore().MaxNumberTable, CurrentStore().MaxNumberTable + kMaxNumberTableSize)};
 }
 
 StoreSnapshot TakeSaved(const Database& db) {
-  return {db.m_pEntityChain, db.m_pViewListHead,
-          std::vector<int32_t>(db.m_anMaxNumber, db.m_anMaxNumber + kMaxNumberTableSize)};
+  return {db.m_store.StoreHead, db.m_pViewListHead,
+          std::vector<int32_t>(db.m_store.MaxNumberTable, db.m_store.MaxNumberTable + kMaxNumberTableSize)};
 }
 
 void ExpectSame(const StoreSnapshot& actual, const StoreSnapshot& expected) {
@@ -104,9 +104,9 @@ TEST_F(DatabaseTest, PushABAThenPopThreeTimesRestoresEachDrawing) {
 
   b.PushCurrent(nullptr);
   EXPECT_EQ(CurrentDatabase, &b);
-  EXPECT_EQ(StoreHead, nullptr);
+  EXPECT_EQ(CurrentStore().StoreHead, nullptr);
   EXPECT_EQ(ViewListHead, nullptr);
-  EXPECT_EQ(MaxNumberTable[1], 0);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[1], 0);
   EXPECT_EQ(IndexMapFind(idsA[0]), nullptr);
   EXPECT_EQ(a.IsCurrentOrStacked(), 1);
   const std::vector<EntityId> idsB = AddEntities(3, 2);
@@ -138,24 +138,24 @@ TEST_F(DatabaseTest, PushABAThenPopThreeTimesRestoresEachDrawing) {
   EXPECT_EQ(a.IsCurrentOrStacked(), 0);
   ExpectSame(TakeSaved(a), stateA);
   ExpectSame(TakeSaved(b), stateB);
-  EXPECT_EQ(a.m_indexMap.Count(), 2u);
-  EXPECT_EQ(b.m_indexMap.Count(), 3u);
+  EXPECT_EQ(a.m_store.EntityIndex.Count(), 2u);
+  EXPECT_EQ(b.m_store.EntityIndex.Count(), 3u);
 
   // Neither drawing is current: each frees its own saved chain, and the
   // store no longer names the chain of the drawing popped last.
   ViewListHead = nullptr;
   a.FreeEntities();
   b.FreeEntities();
-  EXPECT_EQ(StoreHead, nullptr);
-  EXPECT_EQ(a.m_pEntityChain, nullptr);
-  EXPECT_EQ(b.m_indexMap.Count(), 0u);
+  EXPECT_EQ(CurrentStore().StoreHead, nullptr);
+  EXPECT_EQ(a.m_store.StoreHead, nullptr);
+  EXPECT_EQ(b.m_store.EntityIndex.Count(), 0u);
 }
 
 TEST_F(DatabaseTest, PushAndPopCarryTheCurrentViewAndItsScreen) {
   Database a;
-  WinCanvasR five;
+  ViewCanvas five;
   five.m_nScreen = 5;
-  WinCanvasR seven;
+  ViewCanvas seven;
   seven.m_nScreen = 7;
 
   a.PushCurrent(&five);
@@ -187,31 +187,33 @@ TEST_F(DatabaseTest, PushAndPopCarryTheCurrentViewAndItsScreen) {
   EXPECT_EQ(CurrentDatabase, nullptr);
 }
 
-// Fills every table that swap-in copies with a pattern of its own per
+// Fills every table of the drawing's store with a pattern of its own per
 // drawing, so that a wrong offset, size or source shows.
 void FillTables(Database& db, uint8_t seed) {
   auto fill = [seed](void* p, size_t n, uint8_t salt) {
     auto* bytes = static_cast<uint8_t*>(p);
     for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + seed + salt);
   };
-  fill(db.m_abEntityMask, sizeof db.m_abEntityMask, 1);
-  fill(db.m_abLayerMask, sizeof db.m_abLayerMask, 2);
-  fill(db.m_abModelMask, sizeof db.m_abModelMask, 3);
-  fill(db.m_abDrawMask, sizeof db.m_abDrawMask, 4);
-  fill(db.m_anLayerStyle, sizeof db.m_anLayerStyle, 5);
+  fill(db.m_store.EntityMaskTable, sizeof db.m_store.EntityMaskTable, 1);
+  fill(db.m_store.LayerMaskTable, sizeof db.m_store.LayerMaskTable, 2);
+  fill(db.m_store.ModelDrawMaskTable, sizeof db.m_store.ModelDrawMaskTable, 3);
+  fill(db.m_store.LayerDefaultStyle, sizeof db.m_store.LayerDefaultStyle, 5);
   fill(&db.m_measureSize, sizeof db.m_measureSize, 6);
 }
 
+// The store reads the current drawing's own tables (the mask tests and the
+// layer styles see them), and the measure settings are copied out.
 void ExpectTablesIn(const Database& db) {
-  EXPECT_EQ(std::memcmp(EntityMaskTable, db.m_abEntityMask, 192), 0);
-  EXPECT_EQ(std::memcmp(LayerMaskTable, db.m_abLayerMask, 1550), 0);
-  EXPECT_EQ(std::memcmp(ModelDrawMaskTable, db.m_abModelMask, 64), 0);
-  EXPECT_EQ(std::memcmp(ModelDrawMaskTable + 64, db.m_abDrawMask, 64), 0);
-  EXPECT_EQ(std::memcmp(LayerDefaultStyle, db.m_anLayerStyle, 6200), 0);
+  EXPECT_EQ(&CurrentStore(), &db.m_store);
+  const auto pattern = [&db](const uint8_t* table, int index) { return (table[index] & 0x0b) != 0 ? 1 : 0; };
+  EXPECT_EQ(TestMaskBit(kMaskKindEntity, 191, 0x0b), pattern(db.m_store.EntityMaskTable, 191));
+  EXPECT_EQ(TestMaskBit(kMaskKindLayer, 1549, 0x0b), pattern(db.m_store.LayerMaskTable, 1549));
+  EXPECT_EQ(TestMaskBit(kMaskKindModel, 5, 0x0b), pattern(db.m_store.ModelDrawMaskTable, 5));
+  EXPECT_EQ(TestMaskBit(kMaskKindDraw, 63, 0x0b), pattern(db.m_store.ModelDrawMaskTable, 64 + 63));
   EXPECT_EQ(std::memcmp(&MeasureSizeBlock, &db.m_measureSize, 184), 0);
 }
 
-TEST_F(DatabaseTest, SwapInCopiesTheDisplayTablesByteForByte) {
+TEST_F(DatabaseTest, SwapInPointsTheStoreAtTheDrawingsTables) {
   Database a;
   Database b;
   FillTables(a, 11);
@@ -222,13 +224,15 @@ TEST_F(DatabaseTest, SwapInCopiesTheDisplayTablesByteForByte) {
   b.PushCurrent(nullptr);
   ExpectTablesIn(b);
 
-  // The tables are only copied out: changes to the copies stay there.
-  EntityMaskTable[3] ^= 0xff;
-  LayerDefaultStyle[10] ^= 0xffffffffu;
+  // A change made through the store is the current drawing's and stays
+  // with it; the other drawing's tables are untouched.
+  CurrentStore().EntityMaskTable[3] ^= 0xff;
   b.PopCurrent();
   ExpectTablesIn(a);
-  EXPECT_EQ(b.m_abEntityMask[3], static_cast<uint8_t>(3 * 7 + 90 + 1));
+  EXPECT_EQ(a.m_store.EntityMaskTable[3], static_cast<uint8_t>(3 * 7 + 11 + 1));
+  EXPECT_EQ(b.m_store.EntityMaskTable[3], static_cast<uint8_t>((3 * 7 + 90 + 1) ^ 0xff));
   a.PopCurrent();
+  EXPECT_EQ(&CurrentStore(), &ProcessStore());
 }
 
 TEST_F(DatabaseTest, DestroyingTheCurrentDrawingLeavesNoneCurrent) {
@@ -306,12 +310,12 @@ TEST_F(DatabaseTest, FreeEntitiesOfTheCurrentDrawingFreesUndoneVersionsToo) {
   a.PushCurrent(nullptr);
   AddEntities(3, 0);
   // The newest entity lies in front of the head, as after an undo.
-  StoreHead = StoreHead->next;
+  CurrentStore().StoreHead = CurrentStore().StoreHead->next;
   a.FreeEntities();
-  EXPECT_EQ(StoreHead, nullptr);
-  EXPECT_EQ(a.m_indexMap.Count(), 0u);
+  EXPECT_EQ(CurrentStore().StoreHead, nullptr);
+  EXPECT_EQ(a.m_store.EntityIndex.Count(), 0u);
   a.PopCurrent();
-  EXPECT_EQ(a.m_pEntityChain, nullptr);
+  EXPECT_EQ(a.m_store.StoreHead, nullptr);
 }
 
 TEST_F(DatabaseTest, CountSubrecordsDeepAddsTheChildChains) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
+#include "document/layer_reset.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
@@ -33,8 +33,8 @@ Ids LinksOf(const Database& db, uint64_t element) {
 
 class EntityLinks : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetDocumentLayer(); }
+  void TearDown() override { ResetDocumentLayer(); }
 };
 using DrawingInfo = EntityLinks;
 
@@ -259,10 +259,10 @@ class DeleteLinkedEntitiesTest : public documenttest::ReadDrawingFixture {
 
 TEST_F(DeleteLinkedEntitiesTest, AnElementWithoutLinksDeletesNothing) {
   Store({NewPart(51)});
-  Index* head = StoreHead;
+  Index* head = CurrentStore().StoreHead;
   EXPECT_EQ(db_.DeleteLinkedEntities(0), 0);
   EXPECT_EQ(db_.DeleteLinkedEntities(100), 0);
-  EXPECT_EQ(StoreHead, head);
+  EXPECT_EQ(CurrentStore().StoreHead, head);
 }
 
 TEST_F(DeleteLinkedEntitiesTest, TheEntitiesGoWithTheirGroupsAsOneStep) {
@@ -358,9 +358,9 @@ TEST_F(DeleteLinkedEntitiesTest, LinksOfEntitiesAlreadyGoneAreStillRemoved) {
   const EntityId gone = Store({NewPart(51)})[0];
   DeleteEntityByNumber(gone);
   db_.AddEntityLink(100, gone);
-  Index* head = StoreHead;
+  Index* head = CurrentStore().StoreHead;
   EXPECT_EQ(db_.DeleteLinkedEntities(100), 1);
-  EXPECT_EQ(StoreHead, head);
+  EXPECT_EQ(CurrentStore().StoreHead, head);
   EXPECT_EQ(db_.FindEntityLink(gone), 0u);
   int32_t word = 0;
   EXPECT_FALSE(db_.GetNumberData(100, &word));

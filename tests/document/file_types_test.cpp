@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/process_state.h"
 #include "document/database.h"
+#include "document/layer_reset.h"
 #include "platform/text.h"
 
 namespace {
@@ -32,7 +32,7 @@ TEST(FileTypesTest, ExtensionsClassifyPaths) {
 }
 
 TEST(FileTypesTest, DrawingExternalFileSelectsTheType) {
-  ResetProcessState();
+  ResetDocumentLayer();
   {
     Database db;
     EXPECT_EQ(GetFileTypeFromExtension(&db), 0);  // constructed empty
@@ -42,7 +42,7 @@ TEST(FileTypesTest, DrawingExternalFileSelectsTheType) {
     EXPECT_EQ(GetFileTypeFromExtension(&db), 5);
   }
   EXPECT_EQ(GetFileTypeFromExtension(nullptr), 0);
-  ResetProcessState();
+  ResetDocumentLayer();
 }
 
 }  // namespace

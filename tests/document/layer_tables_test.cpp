@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
+#include "document/layer_reset.h"
 #include "document/screen_tables.h"
 #include "document/table_entities.h"
 #include "platform/color_palette.h"
@@ -18,8 +18,8 @@ namespace {
 
 class LayerTablesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetDocumentLayer(); }
+  void TearDown() override { ResetDocumentLayer(); }
 };
 
 // ---------------------------------------------------------------------------
@@ -46,22 +46,22 @@ TEST_F(LayerTablesTest, StyleSettersKeepTheOtherFieldsAndClampToOne) {
   };
   for (const StyleCase& c : cases) {
     Database db;
-    db.m_anLayerStyle[5] = 0x00050A0Cu;
+    db.m_store.LayerDefaultStyle[5] = 0x00050A0Cu;
     (db.*c.set)(5, c.value);
-    EXPECT_EQ(db.m_anLayerStyle[5], c.expected) << c.what;
+    EXPECT_EQ(db.m_store.LayerDefaultStyle[5], c.expected) << c.what;
     EXPECT_EQ(db.m_bLayersChanged, 1) << c.what;
   }
 }
 
 TEST_F(LayerTablesTest, StyleGettersReadTheFields) {
   Database db;
-  db.m_anLayerStyle[7] = 0x00230A0Cu;
+  db.m_store.LayerDefaultStyle[7] = 0x00230A0Cu;
   EXPECT_EQ(db.GetLayerColor(7), 0x23);
   EXPECT_EQ(db.GetLayerPenWidth(7), 0x0A);
   EXPECT_EQ(db.GetLayerPattern(7), 0x0C);
   EXPECT_EQ(db.GetLayerColorRef(7), ColorPalette::GetRenderColor(0x23));
   // A colour number beyond the palette reads entry 0.
-  db.m_anLayerStyle[7] = 0x01F40101u;  // colour 500
+  db.m_store.LayerDefaultStyle[7] = 0x01F40101u;  // colour 500
   EXPECT_EQ(db.GetLayerColorRef(7), ColorPalette::GetRenderColor(0));
 }
 
@@ -82,8 +82,8 @@ TEST_F(LayerTablesTest, OutOfRangeLayersReadLayerOneAndChangeNothing) {
   }
   EXPECT_EQ(db.m_bLayersChanged, 0);
   EXPECT_EQ(db.m_bMasksChanged, 0);
-  EXPECT_EQ(db.m_anLayerStyle[0], kDefaultLayerStyle);
-  EXPECT_EQ(db.m_abLayerMask[0], 0);
+  EXPECT_EQ(db.m_store.LayerDefaultStyle[0], kDefaultLayerStyle);
+  EXPECT_EQ(db.m_store.LayerMaskTable[0], 0);
 }
 
 TEST_F(LayerTablesTest, NamesCopyAndNullName) {
@@ -168,34 +168,53 @@ TEST_F(LayerTablesTest, LayerMaskBits) {
   EXPECT_EQ(db.IsLayerMaskBit1Clear(4), 1);
   db.SetLayerMaskBit1(4, 0);
   db.SetLayerMaskBit2(4, 0);
-  EXPECT_EQ(db.m_abLayerMask[4], 3);
+  EXPECT_EQ(db.m_store.LayerMaskTable[4], 3);
   EXPECT_EQ(db.IsLayerMaskBit1Clear(4), 0);
   EXPECT_EQ(db.IsLayerMaskBit2Clear(4), 0);
   db.SetLayerMaskBit1(4, 1);
-  EXPECT_EQ(db.m_abLayerMask[4], 2);
+  EXPECT_EQ(db.m_store.LayerMaskTable[4], 2);
   db.SetLayerMaskBit2(4, 7);
-  EXPECT_EQ(db.m_abLayerMask[4], 0);
+  EXPECT_EQ(db.m_store.LayerMaskTable[4], 0);
   EXPECT_EQ(db.m_bMasksChanged, 1);
 }
 
 TEST_F(LayerTablesTest, SetLayerMaskChangesOnlyWhenDifferent) {
   Database db;
-  std::vector<uint8_t> mask(db.m_abLayerMask, db.m_abLayerMask + kLayerTableSize);
+  std::vector<uint8_t> mask(db.m_store.LayerMaskTable, db.m_store.LayerMaskTable + kLayerTableSize);
   EXPECT_EQ(db.SetLayerMask(mask.data()), 0);
   EXPECT_EQ(db.m_bMasksChanged, 0);
   mask[1549] = 2;
   EXPECT_EQ(db.SetLayerMask(mask.data()), 1);
-  EXPECT_EQ(db.m_abLayerMask[1549], 2);
+  EXPECT_EQ(db.m_store.LayerMaskTable[1549], 2);
   EXPECT_EQ(db.m_bMasksChanged, 1);
 }
 
-TEST_F(LayerTablesTest, CopyLayerTablesToGlobals) {
+TEST_F(LayerTablesTest, ALayerChangeTakesEffectInTheCurrentDrawingAtOnce) {
   Database db;
+  Database other;
+  db.PushCurrent(nullptr);
   db.SetLayerColor(3, 42);
   db.SetLayerMaskBit2(3, 0);
-  db.CopyLayerTablesToGlobals();
-  EXPECT_EQ(LayerDefaultStyle[3] >> 16, 42u);
-  EXPECT_EQ(LayerMaskTable[3], 2);
+  EXPECT_EQ(CurrentStore().LayerDefaultStyle[3] >> 16, 42u);
+  EXPECT_EQ(TestMaskBit(kMaskKindLayer, 3, 2), 1);
+  // A drawing that is not current changes only its own tables.
+  other.SetLayerColor(3, 7);
+  EXPECT_EQ(CurrentStore().LayerDefaultStyle[3] >> 16, 42u);
+  db.PopCurrent();
+}
+
+TEST_F(LayerTablesTest, LayerColourNumbersStartAtOneAndFallBackToLayerOne) {
+  Database db;
+  EXPECT_EQ(db.GetLayerColor(1), 1);
+  EXPECT_EQ(db.GetLayerColor(1549), 1);
+  // Pen width and line pattern start at 1 too.
+  EXPECT_EQ(db.m_store.LayerDefaultStyle[700] & 0xFFFF, 0x0101u);
+
+  db.m_store.LayerDefaultStyle[1] = 7u << 16 | 0x0203;
+  db.m_store.LayerDefaultStyle[1549] = 256u << 16;
+  db.m_store.LayerDefaultStyle[0] = 99u << 16;  // slot 0 is never read
+  EXPECT_EQ(db.GetLayerColor(1549), 256);
+  for (int layer : {0, -5, 1550, 70000}) EXPECT_EQ(db.GetLayerColor(layer), 7) << layer;
 }
 
 // ---------------------------------------------------------------------------
@@ -308,7 +327,7 @@ Index* AddCounted(int mode, int modeno, int classNo, int layer, uint64_t number)
   e->flags = static_cast<uint32_t>(id >> 32);
   e->classNo = static_cast<uint16_t>(classNo);
   e->layer = layer;
-  LinkEntityChain(&StoreHead, e);
+  LinkEntityChain(&CurrentStore().StoreHead, e);
   return e;
 }
 

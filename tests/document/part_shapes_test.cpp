@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
+#include "document/layer_reset.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -74,13 +74,13 @@ std::string Archive(const std::vector<std::pair<std::string, std::string>>& part
 class PartShapesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetDocumentLayer();
     SetSettingsHomeForTest(home_.path().c_str());
     RegCtrl::SetRegString(7, (user_.path() + "/").c_str());
     RegCtrl::SetRegString(10, archives_.path().c_str());  // without its separator
     fs::create_directory(UserFolder());
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetDocumentLayer(); }
 
   std::string UserFolder() const { return user_.path() + "/MyBuzai"; }
   std::string UserFile(const std::string& utf8Name) const { return UserFolder() + "/B" + utf8Name + ".brt"; }

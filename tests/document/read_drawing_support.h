@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "app/process_state.h"
 #include "document/database.h"
+#include "document/layer_reset.h"
 #include "platform/recording_messages.h"
 #include "store/entity_classes.h"
 #include "store/store.h"
@@ -39,7 +39,7 @@ inline void PopDrawing(Database* db) {
 class ReadDrawingFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetDocumentLayer();
     messages_ = std::make_unique<RecordingMessages>();
     SetCurrentDatabase(&db_);
     ASSERT_NO_FATAL_FAILURE(StoreSystemEntity());
@@ -48,7 +48,7 @@ class ReadDrawingFixture : public ::testing::Test {
   }
   void TearDown() override {
     messages_.reset();
-    ResetProcessState();
+    ResetDocumentLayer();
   }
 
   std::unique_ptr<RecordingMessages> messages_;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
+#include "document/layer_reset.h"
 #include "document/screen_tables.h"
 #include "document/table_entities.h"
 #include "platform/mode.h"
@@ -46,7 +46,7 @@ void CommitBoundary() {
   Commit(b);
 }
 
-Index* TableEntity(int32_t classNo) { return FindEntityByClass(StoreHead, 0, 0, classNo); }
+Index* TableEntity(int32_t classNo) { return FindEntityByClass(CurrentStore().StoreHead, 0, 0, classNo); }
 
 std::string SubrecordText(const Index* e, int32_t kind, int32_t n) {
   char* text = nullptr;
@@ -61,7 +61,7 @@ std::string SubrecordText(const Index* e, int32_t kind, int32_t n) {
 class TableEntitiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetDocumentLayer();
     db_ = std::make_unique<Database>();
     db_->PushCurrent(nullptr);
     Commit(MakeEntity(51, 1, 1, 1));
@@ -70,7 +70,7 @@ class TableEntitiesTest : public ::testing::Test {
     db_->FreeEntities();
     db_->PopCurrent();
     db_.reset();
-    ResetProcessState();
+    ResetDocumentLayer();
   }
 
   std::unique_ptr<Database> db_;
@@ -96,10 +96,10 @@ TEST_P(TableRoundTripTest, WrittenDrawingCarriesItsTables) {
   a.AddLayerGroup(Jp("衛生"));
   a.m_anGroupFlags[1] = 9;
   a.SetLayerGroupIndex(5, 1);
-  a.m_abEntityMask[3] = 1;
+  a.m_store.EntityMaskTable[3] = 1;
   a.SetLayerMaskBit2(5, 0);
-  a.m_abModelMask[2] = 2;
-  a.m_abDrawMask[63] = 1;
+  a.m_store.ModelDrawMaskTable[2] = 2;
+  a.m_store.ModelDrawMaskTable[kModelDrawMaskHalf + 63] = 1;
   a.SetMeasureSize(nullptr);
   MeasureSizeRecord measure;
   a.GetMeasureSize(&measure);
@@ -152,7 +152,7 @@ TEST_P(TableRoundTripTest, WrittenDrawingCarriesItsTables) {
   EXPECT_EQ(b.GetLayerColor(5), 12);
   EXPECT_EQ(b.GetLayerPattern(5), 3);
   EXPECT_EQ(b.GetLayerPenWidth(5), 4);
-  EXPECT_EQ(b.m_anLayerStyle[7], kDefaultLayerStyle);
+  EXPECT_EQ(b.m_store.LayerDefaultStyle[7], kDefaultLayerStyle);
   EXPECT_EQ(b.GetLayerValue(6), 77u);
   EXPECT_EQ(b.GetLayerName(5), Jp("配管"));
   EXPECT_EQ(b.GetLayerName(1549), "last");
@@ -173,10 +173,9 @@ TEST_P(TableRoundTripTest, WrittenDrawingCarriesItsTables) {
   ASSERT_EQ(b.GetLayerGroupName(static_cast<int>(b.GetLayerGroupIndex(5)), &name), 1);
   EXPECT_EQ(name, Jp("衛生"));
 
-  EXPECT_EQ(std::memcmp(b.m_abEntityMask, a.m_abEntityMask, sizeof a.m_abEntityMask), 0);
-  EXPECT_EQ(std::memcmp(b.m_abLayerMask, a.m_abLayerMask, sizeof a.m_abLayerMask), 0);
-  EXPECT_EQ(std::memcmp(b.m_abModelMask, a.m_abModelMask, sizeof a.m_abModelMask), 0);
-  EXPECT_EQ(std::memcmp(b.m_abDrawMask, a.m_abDrawMask, sizeof a.m_abDrawMask), 0);
+  EXPECT_EQ(std::memcmp(b.m_store.EntityMaskTable, a.m_store.EntityMaskTable, sizeof a.m_store.EntityMaskTable), 0);
+  EXPECT_EQ(std::memcmp(b.m_store.LayerMaskTable, a.m_store.LayerMaskTable, sizeof a.m_store.LayerMaskTable), 0);
+  EXPECT_EQ(std::memcmp(b.m_store.ModelDrawMaskTable, a.m_store.ModelDrawMaskTable, sizeof a.m_store.ModelDrawMaskTable), 0);
 
   MeasureSizeRecord read;
   b.GetMeasureSize(&read);
@@ -216,9 +215,9 @@ TEST_P(TableRoundTripTest, WrittenDrawingCarriesItsTables) {
 
   EXPECT_EQ(b.m_bLayersChanged, 0);
   // The current drawing's process-wide copies follow the loaded tables.
-  EXPECT_EQ(LayerDefaultStyle[5], b.m_anLayerStyle[5]);
-  EXPECT_EQ(LayerMaskTable[5], 2);
-  EXPECT_EQ(EntityMaskTable[3], 1);
+  EXPECT_EQ(CurrentStore().LayerDefaultStyle[5], b.m_store.LayerDefaultStyle[5]);
+  EXPECT_EQ(CurrentStore().LayerMaskTable[5], 2);
+  EXPECT_EQ(CurrentStore().EntityMaskTable[3], 1);
   EXPECT_EQ(MeasureSizeBlock.text_h, 7.5);
 
   b.FreeEntities();
@@ -233,10 +232,10 @@ INSTANTIATE_TEST_SUITE_P(PlainAndPacked, TableRoundTripTest, ::testing::Values('
 TEST_F(TableEntitiesTest, DrawingWithoutTablesGetsDefaultsAndTableEntities) {
   Database& db = *db_;
   db.SetLayerColor(3, 40);
-  db.m_abLayerMask[3] = 3;
+  db.m_store.LayerMaskTable[3] = 3;
   db.LoadDrawingTables();
-  for (const int layer : {1, 3, 1549}) EXPECT_EQ(db.m_anLayerStyle[layer], kDefaultLayerStyle) << layer;
-  EXPECT_EQ(db.m_abLayerMask[3], 0);
+  for (const int layer : {1, 3, 1549}) EXPECT_EQ(db.m_store.LayerDefaultStyle[layer], kDefaultLayerStyle) << layer;
+  EXPECT_EQ(db.m_store.LayerMaskTable[3], 0);
   EXPECT_EQ(db.m_astrGroupNames, (std::vector<std::string>{UnsetLayerGroupName()}));
   EXPECT_EQ(db.m_anGroupFlags, (std::vector<uint32_t>{0}));
   MeasureSizeRecord measure;
@@ -305,7 +304,7 @@ TEST_F(TableEntitiesTest, LoadedStylesKeepOnlyFieldsInRange) {
   Commit(e);
   db_->LoadLayerTables();
   for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(db_->m_anLayerStyle[i + 1], cases[i].loaded) << std::hex << cases[i].stored;
+    EXPECT_EQ(db_->m_store.LayerDefaultStyle[i + 1], cases[i].loaded) << std::hex << cases[i].stored;
 }
 
 TEST_F(TableEntitiesTest, EnglishModeRenamesTheAnnotationLayerAndGroup) {
@@ -327,10 +326,10 @@ TEST_F(TableEntitiesTest, EnglishModeRenamesTheAnnotationLayerAndGroup) {
 
 TEST_F(TableEntitiesTest, MasksWithoutEntityKeepTheChangedFlag) {
   Database& db = *db_;
-  db.m_abModelMask[1] = 1;
+  db.m_store.ModelDrawMaskTable[1] = 1;
   db.m_bMasksChanged = 1;
   db.LoadMasks();
-  EXPECT_EQ(db.m_abModelMask[1], 0);
+  EXPECT_EQ(db.m_store.ModelDrawMaskTable[1], 0);
   EXPECT_EQ(db.m_bMasksChanged, 1);
 
   Index* e = MakeEntity(kClassMask);
@@ -339,7 +338,7 @@ TEST_F(TableEntitiesTest, MasksWithoutEntityKeepTheChangedFlag) {
   ASSERT_EQ(AddSubrecords(e, kKindLayermask, {&layers}), 0);
   Commit(e);
   db.LoadMasks();
-  EXPECT_EQ(db.m_abLayerMask[9], 2);
+  EXPECT_EQ(db.m_store.LayerMaskTable[9], 2);
   EXPECT_EQ(db.m_bMasksChanged, 0);
 }
 
@@ -373,10 +372,10 @@ TEST_F(TableEntitiesTest, ScreenEntityOfModeOneMovesToModeZero) {
   const EntityId oldId = EntityIdOf(*old);
 
   db.LoadScreens();
-  EXPECT_EQ(FindEntityByClass(StoreHead, 1, 1, kClassScreenName), nullptr);
+  EXPECT_EQ(FindEntityByClass(CurrentStore().StoreHead, 1, 1, kClassScreenName), nullptr);
   Index* moved = TableEntity(kClassScreenName);
   ASSERT_EQ(moved, old);
-  EXPECT_EQ(StoreHead, moved);
+  EXPECT_EQ(CurrentStore().StoreHead, moved);
   EXPECT_NE(GetEntityNumber(*moved), 0u);
   EXPECT_EQ(IndexMapFind(EntityIdOf(*moved)), moved);
   EXPECT_EQ(IndexMapFind(oldId), nullptr);
@@ -429,7 +428,7 @@ TEST_F(TableEntitiesTest, SaveRewritesTheTableInPlace) {
   EntityMaskRecord stale{};
   ASSERT_EQ(AddSubrecords(e, kKindEntitymask, {&stale, &stale}), 0);
   Commit(e);
-  db.m_abEntityMask[5] = 1;
+  db.m_store.EntityMaskTable[5] = 1;
   db.m_bMasksChanged = 1;
   ASSERT_EQ(db.SaveMasks(), 1);
   EXPECT_EQ(TableEntity(kClassMask), e);  // the same entity, outside the history
@@ -452,7 +451,7 @@ TEST_F(TableEntitiesTest, SaveWithoutStoreLeavesTheChangedFlag) {
   EXPECT_EQ(db.CommitLayerTables(), 0);
   EXPECT_EQ(db.m_bLayersChanged, 1);
   EXPECT_EQ(db.m_bMasksChanged, 1);
-  EXPECT_EQ(StoreHead, nullptr);
+  EXPECT_EQ(CurrentStore().StoreHead, nullptr);
 }
 
 TEST_F(TableEntitiesTest, SaveKeepsTheRedoTail) {
@@ -466,10 +465,10 @@ TEST_F(TableEntitiesTest, SaveKeepsTheRedoTail) {
   const EntityId madeId = EntityIdOf(*made);
   ASSERT_EQ(UndoSteps(1), 0);
   ASSERT_EQ(IndexMapFind(madeId), nullptr);
-  ASSERT_NE(StoreHead->prev, nullptr);
+  ASSERT_NE(CurrentStore().StoreHead->prev, nullptr);
 
   ASSERT_EQ(db.SaveMasks(), 1);
-  EXPECT_EQ(TableEntity(kClassMask), StoreHead);
+  EXPECT_EQ(TableEntity(kClassMask), CurrentStore().StoreHead);
   ASSERT_EQ(RedoSteps(1), 0);
   EXPECT_EQ(IndexMapFind(madeId), made);
   EXPECT_NE(TableEntity(kClassMask), nullptr);
@@ -477,25 +476,25 @@ TEST_F(TableEntitiesTest, SaveKeepsTheRedoTail) {
 
 TEST_F(TableEntitiesTest, MaxNumbers) {
   Database& db = *db_;
-  std::memset(MaxNumberTable, 0, sizeof MaxNumberTable);
+  std::memset(CurrentStore().MaxNumberTable, 0, sizeof CurrentStore().MaxNumberTable);
   ASSERT_EQ(db.SaveMaxNumbers(), 1);
-  for (const Index* e = StoreHead; e; e = e->next) EXPECT_NE(e->classNo, kClassSystem);
+  for (const Index* e = CurrentStore().StoreHead; e; e = e->next) EXPECT_NE(e->classNo, kClassSystem);
 
   // The current drawing's numbers are those of the store's table.
-  MaxNumberTable[1 * 64 + 1] = 7;
+  CurrentStore().MaxNumberTable[1 * 64 + 1] = 7;
   ASSERT_EQ(db.SaveMaxNumbers(), 1);
-  Index* counter = FindEntityByClass(StoreHead, 1, 1, kClassSystem);
+  Index* counter = FindEntityByClass(CurrentStore().StoreHead, 1, 1, kClassSystem);
   ASSERT_NE(counter, nullptr);
-  EXPECT_EQ(counter, StoreHead);
+  EXPECT_EQ(counter, CurrentStore().StoreHead);
   EXPECT_EQ(GetEntityNumber(*counter), 0u);
   int32_t value = 0;
   ASSERT_EQ(GetSubrecord(counter, kKindEntitycount, 1, &value), 0);
   EXPECT_EQ(value, 7);
 
   // An existing counter is updated, to 0 as well.
-  MaxNumberTable[1 * 64 + 1] = 0;
+  CurrentStore().MaxNumberTable[1 * 64 + 1] = 0;
   ASSERT_EQ(db.SaveMaxNumbers(), 1);
-  EXPECT_EQ(FindEntityByClass(StoreHead, 1, 1, kClassSystem), counter);
+  EXPECT_EQ(FindEntityByClass(CurrentStore().StoreHead, 1, 1, kClassSystem), counter);
   ASSERT_EQ(GetSubrecord(counter, kKindEntitycount, 1, &value), 0);
   EXPECT_EQ(value, 0);
   EXPECT_EQ(CountSubrecords(counter, kKindEntitycount), 1);
@@ -515,7 +514,7 @@ TEST_F(TableEntitiesTest, CommitGoesThroughTheHistory) {
   db.SetLayerColor(5, 33);
   ASSERT_EQ(db.CommitLayerTables(), 1);
   EXPECT_EQ(db.m_bLayersChanged, 0);
-  EXPECT_EQ(LayerDefaultStyle[5] >> 16, 33u);
+  EXPECT_EQ(CurrentStore().LayerDefaultStyle[5] >> 16, 33u);
   Index* committed = TableEntity(kClassLayerDef);
   ASSERT_NE(committed, stored);
   EXPECT_EQ(committed->older, stored);
@@ -527,7 +526,7 @@ TEST_F(TableEntitiesTest, CommitGoesThroughTheHistory) {
   db.LoadLayerTables();
   EXPECT_EQ(db.GetLayerName(5), "");
   EXPECT_EQ(db.GetLayerColor(5), 1);
-  EXPECT_EQ(LayerDefaultStyle[5] >> 16, 1u);
+  EXPECT_EQ(CurrentStore().LayerDefaultStyle[5] >> 16, 1u);
   ASSERT_EQ(RedoSteps(1), 0);
   db.LoadLayerTables();
   EXPECT_EQ(db.GetLayerName(5), "changed");
@@ -535,11 +534,11 @@ TEST_F(TableEntitiesTest, CommitGoesThroughTheHistory) {
 
 TEST_F(TableEntitiesTest, CommitMakesTheEntityWhenMissing) {
   Database& db = *db_;
-  db.m_abDrawMask[4] = 1;
+  db.m_store.ModelDrawMaskTable[kModelDrawMaskHalf + 4] = 1;
   db.m_bMasksChanged = 1;
   ASSERT_EQ(db.CommitMasks(), 1);
   EXPECT_EQ(db.m_bMasksChanged, 0);
-  EXPECT_EQ(ModelDrawMaskTable[kModelDrawMaskHalf + 4], 1);
+  EXPECT_EQ(CurrentStore().ModelDrawMaskTable[kModelDrawMaskHalf + 4], 1);
   Index* e = TableEntity(kClassMask);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->stat, 0);
@@ -588,7 +587,7 @@ TEST_F(TableEntitiesTest, OriginAxesComeAndGo) {
   SetIniDouble("OrgVectSize", 500.0);
   db.ShowOriginAxes(1);
   EXPECT_EQ(db.m_bAxesShown, 1);
-  Index* axes = GetChainTail(StoreHead);
+  Index* axes = GetChainTail(CurrentStore().StoreHead);
   ASSERT_EQ(axes->layer, kOriginAxesLayer);
   EXPECT_EQ(axes->classNo, kClassLine);
   EXPECT_EQ(IndexMapFind(EntityIdOf(*axes)), axes);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/process_state.h"
+#include "entitygeom/layer_reset.h"
 #include "store/dictionary.h"
 #include "store/index.h"
 #include "store/search.h"
@@ -53,18 +53,18 @@ EntityPtr NewEntityOnLayer(int32_t layer) {
 
 class displayMasks : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetEntitygeomLayer(); }
+  void TearDown() override { ResetEntitygeomLayer(); }
 };
 
 // ---------------------------------------------------------------------------
 
 TEST_F(displayMasks, TestMaskBitChecksKindIndexAndBitsInOrder) {
-  EntityMaskTable[191] = 1;
-  LayerMaskTable[1549] = 8;
-  ModelDrawMaskTable[63] = 2;       // model mask, modeno 63
-  ModelDrawMaskTable[64 + 1] = 1;   // draw mask, modeno 1
-  ModelDrawMaskTable[64 + 63] = 8;  // draw mask, modeno 63
+  CurrentStore().EntityMaskTable[191] = 1;
+  CurrentStore().LayerMaskTable[1549] = 8;
+  CurrentStore().ModelDrawMaskTable[63] = 2;       // model mask, modeno 63
+  CurrentStore().ModelDrawMaskTable[64 + 1] = 1;   // draw mask, modeno 1
+  CurrentStore().ModelDrawMaskTable[64 + 63] = 8;  // draw mask, modeno 63
   struct Case {
     int32_t kind, index, bits;
     uint32_t expected;
@@ -85,7 +85,7 @@ TEST_F(displayMasks, TestMaskBitChecksKindIndexAndBitsInOrder) {
 }
 
 TEST_F(displayMasks, ModelAndDrawHalvesAreSeparate) {
-  ModelDrawMaskTable[5] = 1;
+  CurrentStore().ModelDrawMaskTable[5] = 1;
   EXPECT_EQ(TestMaskBit(kMaskKindModel, 5, 1), 1);
   EXPECT_EQ(TestMaskBit(kMaskKindDraw, 5, 1), 0);
 }
@@ -94,8 +94,8 @@ TEST_F(displayMasks, ModelAndDrawHalvesAreSeparate) {
 // Attribute look-up.
 
 TEST_F(displayMasks, EntityAttributesFallBackToTheLayer) {
-  LayerDefaultStyle[1] = LayerStyle(11, 12, 13);
-  LayerDefaultStyle[7] = LayerStyle(21, 22, 23);
+  CurrentStore().LayerDefaultStyle[1] = LayerStyle(11, 12, 13);
+  CurrentStore().LayerDefaultStyle[7] = LayerStyle(21, 22, 23);
   struct Case {
     const char* what;
     int32_t layer;
@@ -133,7 +133,7 @@ TEST_F(displayMasks, EntityAttributesFallBackToTheLayer) {
 // Hide masks.
 
 TEST_F(displayMasks, ColorMaskHidesOnlyWhenEveryPrimitiveIsHidden) {
-  LayerDefaultStyle[3] = LayerStyle(2, 1, 1);
+  CurrentStore().LayerDefaultStyle[3] = LayerStyle(2, 1, 1);
   SetColorMask(1, 1);
   SetColorMask(2, 1);
   EntityPtr e = NewEntityOnLayer(3);
@@ -158,7 +158,7 @@ TEST_F(displayMasks, ColorMaskHidesOnlyWhenEveryPrimitiveIsHidden) {
 }
 
 TEST_F(displayMasks, LineTypeAndWidthMasksReadTheirOwnByte) {
-  LayerDefaultStyle[1] = LayerStyle(1, 7, 9);
+  CurrentStore().LayerDefaultStyle[1] = LayerStyle(1, 7, 9);
   EntityPtr e = NewEntityOnLayer(1);
   const int32_t style = Style(0, 4);  // the layer's type 7, own width 4
   ASSERT_EQ(AddSubrecords(e.get(), kKindStyle, {&style}), 0);
@@ -284,7 +284,7 @@ TEST_F(displayMasks, SettersIgnoreIndexesOutsideTheirMask) {
 // Marking the values in use.
 
 TEST_F(displayMasks, MarkingClearsTheBytesOfTheValuesInUse) {
-  LayerDefaultStyle[2] = LayerStyle(7, 3, 4);
+  CurrentStore().LayerDefaultStyle[2] = LayerStyle(7, 3, 4);
   EntityPtr a = NewEntityOnLayer(2);
   AddPrimitive(a.get(), kKindPline, {{0, 5, Style(2, 0)}});
   EntityPtr b = NewEntityOnLayer(2);
@@ -312,15 +312,15 @@ TEST_F(displayMasks, MarkingClearsTheBytesOfTheValuesInUse) {
 }
 
 TEST_F(displayMasks, ResetSwitchesEverythingOff) {
-  EntityMaskTable[1] = LayerMaskTable[1] = ModelDrawMaskTable[1] = 1;
+  CurrentStore().EntityMaskTable[1] = CurrentStore().LayerMaskTable[1] = CurrentStore().ModelDrawMaskTable[1] = 1;
   SetColorMask(0, 1);
-  LayerDefaultStyle[1] = 5;
-  ResetProcessState();
+  CurrentStore().LayerDefaultStyle[1] = 5;
+  ResetEntitygeomLayer();
   EXPECT_EQ(TestMaskBit(kMaskKindEntity, 1, 1), 0);
   EXPECT_EQ(TestMaskBit(kMaskKindLayer, 1, 1), 0);
   EXPECT_EQ(TestMaskBit(kMaskKindModel, 1, 1), 0);
   EXPECT_EQ(ColorHideMask[0], 0);
-  EXPECT_EQ(LayerDefaultStyle[1], 0u);
+  EXPECT_EQ(CurrentStore().LayerDefaultStyle[1], 0u);
 }
 
 }  // namespace

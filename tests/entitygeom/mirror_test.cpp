@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/process_state.h"
+#include "entitygeom/layer_reset.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
 #include "store/dictionary.h"
@@ -38,8 +38,8 @@ T& First(Index* e) {
 
 class mirrorReorient : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetEntitygeomLayer(); }
+  void TearDown() override { ResetEntitygeomLayer(); }
 };
 
 // ---------------------------------------------------------------------------

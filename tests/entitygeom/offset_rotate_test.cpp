@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "entitygeom/layer_reset.h"
 #include "geometry/kernel.h"
 #include "store/dictionary.h"
 #include "store/index.h"
@@ -134,8 +134,8 @@ void ExpectPointsMoved(const KindCase& c, const std::vector<uint8_t>& before, co
 
 class offsetRotate : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetEntitygeomLayer(); }
+  void TearDown() override { ResetEntitygeomLayer(); }
 };
 
 TEST_F(offsetRotate, ThreeDOffsetMovesEveryPointAndNothingElse) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
-#include "document/database.h"
+#include "tests/entitygeom/no_part_shape.h"
+#include "entitygeom/layer_reset.h"
 #include "geometry/crossing.h"
 #include "geometry/vector.h"
 #include "store/dictionary.h"
@@ -509,8 +509,8 @@ TEST(PrimitiveExtentsTwoSectionTest, AxesThatDoNotMeetGiveTheCrossingsCode) {
 
 class PrimitiveExtentsBrepTest : public testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetEntitygeomLayer(); }
+  void TearDown() override { ResetEntitygeomLayer(); }
 };
 
 TEST_F(PrimitiveExtentsBrepTest, APartWhoseShapeCannotBeHadHasNoBox) {
@@ -524,13 +524,12 @@ TEST_F(PrimitiveExtentsBrepTest, APartWhoseShapeCannotBeHadHasNoBox) {
   EXPECT_EQ(GetPrimitiveExtents(kKindBrep, &brep, &min, &max), -1);
   ExpectUntouched(min, max, "no drawing");
 
-  // A current drawing that cannot supply the part's shape.
-  Database db;
-  db.PushCurrent(nullptr);
+  // A part store that cannot supply the part's shape.
+  SetPartShapeSource(NoPartShape);
   EXPECT_EQ(GetPrimitiveExtents(kKindBrep, &brep, &min, &max), -1);
   EXPECT_EQ(ExtentsBrep(&brep, &min, &max), -1);
   ExpectUntouched(min, max, "part not found");
-  db.PopCurrent();
+  SetPartShapeSource(nullptr);
 }
 
 }  // namespace

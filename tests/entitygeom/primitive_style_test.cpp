@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/process_state.h"
-#include "document/database.h"
+#include "tests/entitygeom/no_part_shape.h"
+#include "entitygeom/layer_reset.h"
 #include "store/primitives.h"
 
 namespace {
@@ -90,24 +90,23 @@ TEST(PrimitiveStyleTest, OtherKindsAndMissingDataFailWithoutTouchingTheOutputs) 
 }
 
 TEST(PrimitiveStyleTest, PartFacesNeedADrawingAndAKnownPart) {
-  ResetProcessState();
+  ResetEntitygeomLayer();
   Brep brep{};
   std::strcpy(brep.code, "%VALVE");
   std::vector<Point3d> triangles = {{1, 2, 3}};
   // No drawing, no record, no list: -1 and nothing appended.
   EXPECT_EQ(GetPartInstanceFaces(&brep, &triangles), -1);
   {
-    Database db;
-    db.PushCurrent(nullptr);
+    // A part store in which no shape file names this part.
+    SetPartShapeSource(NoPartShape);
     EXPECT_EQ(GetPartInstanceFaces(nullptr, &triangles), -1);
     EXPECT_EQ(GetPartInstanceFaces(&brep, nullptr), -1);
-    // No shape file names this part: it has no faces.
     EXPECT_EQ(GetPartInstanceFaces(&brep, &triangles), -1);
-    db.PopCurrent();
+    SetPartShapeSource(nullptr);
   }
   ASSERT_EQ(triangles.size(), 1u);
   EXPECT_EQ(triangles[0].x, 1);
-  ResetProcessState();
+  ResetEntitygeomLayer();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "entitygeom/layer_reset.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
 #include "store/dictionary.h"
@@ -244,8 +244,8 @@ Matrix4d Diagonal(double x, double y, double z) {
 
 class transformSubrecord : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetEntitygeomLayer(); }
+  void TearDown() override { ResetEntitygeomLayer(); }
 };
 
 // ---------------------------------------------------------------------------

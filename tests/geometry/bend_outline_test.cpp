@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/process_state.h"
 #include "geometry/kernel.h"
+#include "geometry/layer_reset.h"
 #include "geometry/plane2d.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
@@ -30,8 +30,8 @@ double LineDistance2D(const Point3d& a, const Point3d& b, const Point3d& c) {
 
 class BendOutlineTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetGeometryLayer(); }
+  void TearDown() override { ResetGeometryLayer(); }
 
   // Rows with room beyond a full row, so that an overrun shows.
   Point3d row_a_[kBendOutlineMaxPoints + 8];

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "geometry/layer_reset.h"
 #include "geometry/meshes.h"
 #include "geometry/section_mesh.h"
 #include "geometry_test_support.h"
@@ -34,10 +34,10 @@ constexpr Point3d kUntouched = {-7777, -7777, -7777};
 class CircleRingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetGeometryLayer();
     for (Point3d& p : mesh_) p = kUntouched;
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetGeometryLayer(); }
 
   int Build(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
             const Point3d& dir2, double radius2, double bend_radius, int joint_type) {

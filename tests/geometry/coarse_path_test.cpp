@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "app/process_state.h"
 #include "geometry/bend.h"
 #include "geometry/curve.h"
+#include "geometry/layer_reset.h"
 #include "tests/geometry/geometry_test_support.h"
 
 namespace {
@@ -19,8 +19,8 @@ using geomtest::ExpectPointNear;
 // The curve types read the "SPLINE" setting.
 class CoarsePathTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetGeometryLayer(); }
+  void TearDown() override { ResetGeometryLayer(); }
 };
 
 // Step angle between consecutive points about a centre, in degrees.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "geometry/kernel.h"
+#include "geometry/layer_reset.h"
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
@@ -75,8 +75,8 @@ void ExpectRing(const Mesh& m, int row, int first, int last, const Point3d& cent
 
 class ConnectionMeshTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetGeometryLayer(); }
+  void TearDown() override { ResetGeometryLayer(); }
 };
 
 // ---- Straight bodies and the section angles ------------------------------
@@ -619,7 +619,7 @@ TEST_F(ConnectionMeshTest, ViewMeshCountsAreZeroWhenTheBuildFails) {
 TEST_F(ConnectionMeshTest, KernelPointBuffersAreZeroedByTheReset) {
   KernelPointBuffers[0][0] = {1, 2, 3};
   KernelPointBuffers[3][181] = {4, 5, 6};
-  ResetProcessState();
+  ResetGeometryLayer();
   ExpectPointNear(Point3d{0, 0, 0}, KernelPointBuffers[0][0], 0.0);
   ExpectPointNear(Point3d{0, 0, 0}, KernelPointBuffers[3][181], 0.0);
 }

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/process_state.h"
 #include "geometry/bend.h"
 #include "geometry/kernel.h"
+#include "geometry/layer_reset.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
 #include "geometry_test_support.h"
@@ -27,11 +27,11 @@ double Dist2D(const Point3d& a, const Point3d& b) { return std::hypot(a.x - b.x,
 class ConnectionPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetGeometryLayer();
     for (Point3d& p : path_) p = kSentinel;
     for (Point3d& p : rows_) p = kSentinel;
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetGeometryLayer(); }
 
   int Path(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
            double bend_radius, int joint_type, double chord = 10.0) {

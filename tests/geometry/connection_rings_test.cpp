@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/process_state.h"
 #include "geometry/kernel.h"
+#include "geometry/layer_reset.h"
 #include "geometry/vector.h"
 #include "tests/geometry/geometry_test_support.h"
 
@@ -21,8 +21,8 @@ constexpr double kHalf = 3.141592654;  // the kernel's pi
 
 class ConnectionRingsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetGeometryLayer(); }
+  void TearDown() override { ResetGeometryLayer(); }
 };
 
 // ---- Circular section arcs -----------------------------------------------

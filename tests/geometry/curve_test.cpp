@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/process_state.h"
+#include "geometry/layer_reset.h"
 #include "platform/settings.h"
 
 namespace {
@@ -18,8 +18,8 @@ constexpr double kEps = 1e-9;
 
 class CurveTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetGeometryLayer(); }
+  void TearDown() override { ResetGeometryLayer(); }
 };
 
 // The cubic Hermite curve at s: h00 p0 + h10 m0 + h01 p1 + h11 m1.
@@ -226,7 +226,7 @@ TEST_F(CurveTest, FixedCurveTensionComesFromTheSetting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetProcessState();
+    ResetGeometryLayer();
     if (c.setting) SetIniDouble("SPLINE", *c.setting);
     if (c.text) SetIniString("SPLINE", c.text);
     Point3d pts[kFixedCurvePoints], dirs[kFixedCurvePoints];

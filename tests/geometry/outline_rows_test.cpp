@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "app/process_state.h"
 #include "geometry/connection_path.h"
 #include "geometry/kernel.h"
+#include "geometry/layer_reset.h"
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
@@ -95,8 +95,8 @@ struct End {
 
 class OutlineRowsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetGeometryLayer(); }
+  void TearDown() override { ResetGeometryLayer(); }
 
   Point3d side_[2][kOutlineRowLength];
   Point3d edge_[2][kOutlineRowLength];

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "geometry/layer_reset.h"
 #include "geometry/meshes.h"
 #include "geometry_test_support.h"
 
@@ -41,8 +41,8 @@ const int kJoint2[2] = {1, 1};
 
 class SectionGeneratorsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetGeometryLayer(); }
+  void TearDown() override { ResetGeometryLayer(); }
 };
 
 int Tube(const Point3d& a, const Point3d& b) {

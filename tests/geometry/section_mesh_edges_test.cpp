@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "geometry/layer_reset.h"
 #include "geometry/meshes.h"
 #include "geometry/section_generators.h"
 #include "geometry/section_mesh.h"
@@ -92,8 +92,8 @@ Tube VerticalTube(double x, double y, double z0, double z1, double r) {
 
 class SectionMeshEdgesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetGeometryLayer(); }
+  void TearDown() override { ResetGeometryLayer(); }
 };
 
 // ---- Corner lines ----------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "geometry/layer_reset.h"
 #include "geometry/meshes.h"
 
 namespace {
@@ -64,8 +64,8 @@ void ExpectRingAbout(const Point3d* mesh, int row, int n_points, int fan, const 
 
 class SectionMeshTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetGeometryLayer(); }
+  void TearDown() override { ResetGeometryLayer(); }
 
   int rings_ = 0, points_ = 0;
   int counts_[kMeshStride] = {};

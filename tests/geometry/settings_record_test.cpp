@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/process_state.h"
+#include "geometry/layer_reset.h"
 #include "platform/settings.h"
 
 namespace {
@@ -18,8 +18,8 @@ class SettingRecordTest : public ::testing::Test {
  protected:
   // Values go into the in-memory Ini store only: nothing is loaded from or
   // saved to the user's files.
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetGeometryLayer(); }
+  void TearDown() override { ResetGeometryLayer(); }
 };
 
 TEST_F(SettingRecordTest, ReadsEachKindOfRecord) {

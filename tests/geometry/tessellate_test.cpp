@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/process_state.h"
+#include "geometry/layer_reset.h"
 #include "geometry/vector.h"
 
 namespace {
@@ -17,8 +17,8 @@ constexpr double kEps = 1e-9;
 
 class TessellateTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetGeometryLayer(); }
+  void TearDown() override { ResetGeometryLayer(); }
 
   // Arrays of exactly the documented capacity, so that a routine writing
   // past it is caught by the address sanitizer.
@@ -510,7 +510,7 @@ TEST_F(TessellateTest, SettingsAreReadOnEveryCallAndReset) {
   EXPECT_EQ(CircleSegments(100), 60);
   ArcChordLength = 5.0;
   EXPECT_EQ(CircleSegments(100), 124);
-  ResetProcessState();
+  ResetGeometryLayer();
   EXPECT_EQ(ArcChordLength, 10.0);
   EXPECT_EQ(ArcMinSegments, 8);
   EXPECT_EQ(ArcMaxSegments, 180);

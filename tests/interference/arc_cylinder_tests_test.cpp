@@ -10,11 +10,11 @@
 #include <cmath>
 #include <vector>
 
-#include "app/process_state.h"
 #include "geometry/kernel.h"
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
 #include "interference/facet_kernel.h"
+#include "interference/layer_reset.h"
 #include "interference/straight_tests.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
@@ -118,8 +118,8 @@ void ExpectOnTubeWall(const Point3d& p, double r = 50.0) {
 
 class ArcCylinderTestsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
+  void TearDown() override { ResetInterferenceLayer(); }
 };
 
 // ---- Groups from records -----------------------------------------------------

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
 #include "interference/element_test.h"
+#include "interference/layer_reset.h"
 #include "interference/pair_dispatch.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"
@@ -27,7 +27,7 @@ namespace {
 class BrepFacesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetInterferenceLayer();
     SetSettingsHomeForTest(home_.path().c_str());
     partshape::WriteUserPart(parts_.path(), "CUBE", partshape::UnitCube());
     db_.PushCurrent(nullptr);
@@ -35,7 +35,7 @@ class BrepFacesTest : public ::testing::Test {
   void TearDown() override {
     for (Index* e : loose_) FreeEntity(e);
     db_.PopCurrent();
-    ResetProcessState();
+    ResetInterferenceLayer();
   }
 
   Index* Element() {

@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
 #include "interference/element_test.h"
 #include "interference/kanshou_command.h"
+#include "interference/layer_reset.h"
 #include "interference/refer_list.h"
 #include "parts/conveyance_helpers.h"
 #include "platform/core_tables.h"
@@ -458,7 +458,7 @@ TEST_F(CheckGroupsTest, AMissingRecordIsCreatedAsTheLastEntity) {
   Check(Options({&KS::steelObstacles}));
   Index* record = FindInterventionRecord();
   ASSERT_NE(record, nullptr);
-  EXPECT_EQ(GetChainTail(StoreHead), record);
+  EXPECT_EQ(GetChainTail(CurrentStore().StoreHead), record);
   EXPECT_EQ(record->classNo, kClassIntervention);
   EXPECT_EQ(StoredCount(record), 2);
   EXPECT_EQ(CountSubrecords(record, kKindString), 4);  // every hit named
@@ -467,7 +467,7 @@ TEST_F(CheckGroupsTest, AMissingRecordIsCreatedAsTheLastEntity) {
   Check(Options({&KS::steelObstacles}));
   EXPECT_EQ(FindInterventionRecord(), record);
   int records = 0;
-  for (Index* e = StoreHead; e != nullptr; e = e->next)
+  for (Index* e = CurrentStore().StoreHead; e != nullptr; e = e->next)
     if (e->classNo == kClassIntervention) ++records;
   EXPECT_EQ(records, 1);
 }

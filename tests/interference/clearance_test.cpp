@@ -10,10 +10,10 @@
 #include <cmath>
 #include <memory>
 
-#include "app/process_state.h"
 #include "commands/naro_cmd.h"
 #include "document/database.h"
 #include "interference/element_test.h"
+#include "interference/layer_reset.h"
 #include "tests/interference/pair_loops_support.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "interference/result_record.h"
 #include "platform/mode.h"
 #include "platform/text.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 
 namespace {
 

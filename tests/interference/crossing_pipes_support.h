@@ -66,7 +66,7 @@ inline std::vector<Index*> Make(const Point3d& at = {0, 0, 0}, bool crossing = t
 // numbers after them).
 inline void Store(const std::vector<Index*>& entities) {
   for (Index* e : entities) {
-    LinkEntityChain(&StoreHead, e);
+    LinkEntityChain(&CurrentStore().StoreHead, e);
     IndexMapAdd(e);
   }
   RebuildMaxNumberTable();

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/process_state.h"
+#include "interference/layer_reset.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
@@ -31,8 +31,8 @@ const Point3d kUnset{1e9, 1e9, 1e9};
 
 class CylinderBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
+  void TearDown() override { ResetInterferenceLayer(); }
 };
 
 // ---- The prism -------------------------------------------------------------------

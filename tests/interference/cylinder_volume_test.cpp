@@ -9,9 +9,9 @@
 
 #include <cmath>
 
-#include "app/process_state.h"
 #include "geometry/kernel.h"
 #include "interference/facet_kernel.h"
+#include "interference/layer_reset.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/interference/interference_test_support.h"
 
@@ -48,8 +48,8 @@ using interferencetest::AxisDistance;
 
 class CylinderVolumeTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
+  void TearDown() override { ResetInterferenceLayer(); }
 };
 
 // ---- Tube against tube -------------------------------------------------------

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
+#include "interference/layer_reset.h"
 #include "interference/sleeve_tests.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
@@ -60,7 +60,7 @@ struct SourceSpec {
 class ElementTestFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetInterferenceLayer();
     SetCurrentDatabase(&db_);
     SetMaterialClass(kRoundMaterial, 3, 0xF000);
     SetMaterialClass(kRectMaterial, 3, 0x0F00);
@@ -68,7 +68,7 @@ class ElementTestFixture : public ::testing::Test {
   void TearDown() override {
     for (Index* e : loose_) FreeEntity(e);
     loose_.clear();
-    ResetProcessState();
+    ResetInterferenceLayer();
   }
 
   // An element owned by the test (not stored).

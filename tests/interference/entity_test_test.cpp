@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/process_state.h"
+#include "interference/layer_reset.h"
 #include "interference/pair_dispatch.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -24,10 +24,10 @@ using namespace primrec;
 
 class EntityTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
   void TearDown() override {
     for (Index* e : entities_) FreeEntity(e);
-    ResetProcessState();
+    ResetInterferenceLayer();
   }
 
   Index* NewEntity() {

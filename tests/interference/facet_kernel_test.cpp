@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/process_state.h"
+#include "interference/layer_reset.h"
 #include "tests/geometry/geometry_test_support.h"
 
 namespace {
@@ -18,8 +18,8 @@ using geomtest::Unit;
 
 class FacetKernelTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
+  void TearDown() override { ResetInterferenceLayer(); }
 };
 
 // The square 0..10 in the plane z = 0, counter-clockwise seen from +z.

@@ -15,6 +15,7 @@
 #include "interference/result_record.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 #include "tests/interference/crossing_pipes_support.h"
 #include "tests/interference/kanshou_store_support.h"
 #include "tests/support/temp_folder.h"
@@ -441,6 +442,28 @@ TEST_F(KanshouCommandTest, StartingAgainShowsTheStoredHits) {
   EXPECT_EQ(Hits(), (std::vector<int32_t>{1}));
   EXPECT_EQ(again.m_pBar->m_nListCount, 1);
   EXPECT_EQ(again.m_pBar->m_nClearFlag, 0);
+}
+
+TEST_F(KanshouCommandTest, CheckThatCannotRecordItsHitSaysSo) {
+  // The store runs out after `after` allocations of the whole check. Until
+  // there is room for the crossing in the record, the check must end with
+  // an error box: a silent end reads as "no interference".
+  for (int after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    ASSERT_LT(after, 100);
+    UCmd_T_Kanshou& command = Start();
+    messages_->Clear();
+    FailStoreAllocationsAfterForTest(after);
+    command.m_pBar->m_nAction = 2;
+    RunCommandStep(command_.get(), 0);
+    FailStoreAllocationsAfterForTest(-1);
+    if (Hits() == std::vector<int32_t>{1}) break;
+    const std::vector<RecordingMessages::Event> boxes = messages_->Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(boxes[0].caption, JpEn("干渉チェック", "Interference check"));
+    command_.reset();
+  }
 }
 
 }  // namespace

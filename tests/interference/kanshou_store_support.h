@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
 #include "geometry/vector.h"
+#include "interference/layer_reset.h"
 #include "interference/result_record.h"
 #include "platform/recording_messages.h"
 #include "store/dictionary.h"
@@ -30,7 +30,7 @@ using modelentity::Id;
 // current store and its index as if it had been read with the drawing.
 inline Index* StoreEntity(uint64_t number, int classNo, int variant = 0) {
   Index* e = modelentity::NewEntity(number, classNo, variant);
-  LinkEntityChain(&StoreHead, e);
+  LinkEntityChain(&CurrentStore().StoreHead, e);
   IndexMapAdd(e);
   return e;
 }
@@ -177,7 +177,7 @@ inline Index* StoreBall(uint64_t number, int32_t hit) {
 class KanshouStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetInterferenceLayer();
     messages_ = std::make_unique<RecordingMessages>();
     database_ = std::make_unique<Database>();
     SetCurrentDatabase(database_.get());
@@ -186,7 +186,7 @@ class KanshouStoreTest : public ::testing::Test {
     SetCurrentDatabase(nullptr);
     database_.reset();
     messages_.reset();
-    ResetProcessState();
+    ResetInterferenceLayer();
   }
 
   std::unique_ptr<RecordingMessages> messages_;

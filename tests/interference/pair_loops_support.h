@@ -4,7 +4,7 @@
 // whose surfaces are linked to a part head, and the interference record.
 //
 // The caller makes a Database current first (the store's entity index
-// lives in it); the fixture's ResetProcessState frees everything.
+// lives in it); the fixture's ResetInterferenceLayer frees everything.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
 #include "interference/kanshou_command.h"
+#include "interference/layer_reset.h"
 #include "interference/result_record.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
@@ -43,12 +43,12 @@ inline constexpr int kLine = kClassLine;
 class StoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetInterferenceLayer();
     db_ = std::make_unique<Database>();
     SetCurrentDatabase(db_.get());
   }
   void TearDown() override {
-    ResetProcessState();
+    ResetInterferenceLayer();
     db_.reset();
   }
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
 #include "interference/element_test.h"
 #include "interference/kanshou_command.h"
+#include "interference/layer_reset.h"
 #include "interference/refer_list.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
@@ -233,6 +233,29 @@ TEST_F(PairLoopsTest, EscStopsBothLoopsAndKeepsTheHitsAndTheirCount) {
     EXPECT_EQ(StoredHits(record2).size(), c.hits + 1);
     EXPECT_EQ(StoredCount(record2), static_cast<int32_t>(c.hits + 1));
   }
+}
+
+TEST_F(PairLoopsTest, HitThatCannotBeWrittenEndsTheLoopWithItsStatus) {
+  // Every pair meets; the store runs out after the four subrecords of the
+  // first hit. The loop must stop and say why, not go on and answer 0 as if
+  // the pairs after it had been checked.
+  Index* a = Store(CrossingPipe(0, 1));
+  Index* b = Store(CrossingPipe(1, 2));
+  Index* d = Store(CrossingPipe(2, 3));
+  Index* record = StoreRecord(0);  // a count to raise in place
+  FReferEntityList g;
+  Fill(&g, {a, b, d});
+  FailStoreAllocationsAfterForTest(4);
+  const int result = CheckRunGroupPairs(command_.get(), &g, kRunLoopPipes, "Pipes", none_);
+  FailStoreAllocationsAfterForTest(-1);
+  EXPECT_EQ(result, kStAddSubrecordsNoMemory);
+  // The hit written stays, whole and counted; the failed one left nothing.
+  EXPECT_EQ(StoredHits(record).size(), 1u);
+  EXPECT_EQ(StoredCount(record), 1);
+  EXPECT_EQ(CountSubrecords(record, kKindIno), 2);
+  EXPECT_EQ(CountSubrecords(record, kKindLoc), 1);
+  EXPECT_EQ(messages_->ProgressSteps(), 1);
+  EXPECT_TRUE(ProgressEnded());
 }
 
 TEST_F(PairLoopsTest, StatusTextsInJapanese) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/process_state.h"
+#include "interference/layer_reset.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
 
@@ -77,8 +77,8 @@ CircleSolidGroup Cylinder(const Point3d& a, const Point3d& b, const Point3d& axi
 
 class RectCircleTests : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
+  void TearDown() override { ResetInterferenceLayer(); }
 
   Point3d contact_{-999, -999, -999};
 };

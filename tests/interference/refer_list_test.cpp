@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "render3d/render_property.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "interference/layer_reset.h"
 #include "store/dictionary.h"
 #include "store/store.h"
 
@@ -34,8 +34,8 @@ struct PairSpec {
 // first of them. The fixture's reset frees the chain.
 class ResultRecordTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
+  void TearDown() override { ResetInterferenceLayer(); }
 
   static Index* NewRecord(uint32_t number, int32_t classNo) {
     Index* e = AllocEntity();
@@ -53,7 +53,7 @@ class ResultRecordTest : public ::testing::Test {
       if (tail)
         tail->next = e;
       else
-        StoreHead = e;
+        CurrentStore().StoreHead = e;
       tail = e;
     }
   }
@@ -89,9 +89,9 @@ TEST_F(ResultRecordTest, NoRecordLeavesTheViewEmpty) {
   EXPECT_TRUE(view.exclusions.empty());
   EXPECT_EQ(FindInterventionRecord(), nullptr);
 
-  StoreHead = nullptr;  // also without any store
+  CurrentStore().StoreHead = nullptr;  // also without any store
   EXPECT_EQ(view.Load(), 0);
-  StoreHead = other;
+  CurrentStore().StoreHead = other;
 }
 
 TEST_F(ResultRecordTest, LoadsPairsNamesIdsPositionsAndCounter) {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/process_state.h"
+#include "interference/layer_reset.h"
 #include "interference/pair_dispatch.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"

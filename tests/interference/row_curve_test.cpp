@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/process_state.h"
+#include "interference/layer_reset.h"
 #include "interference/pair_dispatch.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -32,8 +32,8 @@ PArc Arc(const Point3d& o, double r, double s, double e) {
 
 class RowCurveTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
+  void TearDown() override { ResetInterferenceLayer(); }
 
   // The rows' answers; the contact point must come back untouched.
   static int CircleRow(const PCircle& c, int32_t kind, const void* b) {

@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/process_state.h"
+#include "interference/layer_reset.h"
 #include "interference/pair_dispatch.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -24,8 +24,8 @@ using geomtest::Unit;
 
 class RowFanPolygonTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
+  void TearDown() override { ResetInterferenceLayer(); }
 };
 
 const Point3d kX{1, 0, 0};

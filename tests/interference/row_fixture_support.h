@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/process_state.h"
 #include "geometry/vector.h"
+#include "interference/layer_reset.h"
 
 namespace rowfix {
 
@@ -21,8 +21,8 @@ class RowTestBase : public ::testing::Test {
  protected:
   using RowFn = int (*)(const void* a, int32_t kindB, const void* b, Point3d* contact);
 
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
+  void TearDown() override { ResetInterferenceLayer(); }
 
   // `row` for `own` against `rec`, with the contact point reset first.
   template <typename T>

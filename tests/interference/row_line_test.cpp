@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/process_state.h"
+#include "interference/layer_reset.h"
 #include "interference/pair_dispatch.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -20,8 +20,8 @@ using namespace rowtest;
 
 class RowLineTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
+  void TearDown() override { ResetInterferenceLayer(); }
 
   // The row's answer; the contact point must come back untouched.
   int Line(const Point3d& p1, const Point3d& p2, int32_t kind, const void* b) {

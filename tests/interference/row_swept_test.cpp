@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/process_state.h"
+#include "interference/layer_reset.h"
 #include "interference/pair_dispatch.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -31,8 +31,8 @@ using namespace shortrec;
 
 class RowSweptTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
+  void TearDown() override { ResetInterferenceLayer(); }
 
   Point3d contact_ = kUntouched;
 };

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "interference/cylinder_box.h"
+#include "interference/layer_reset.h"
 #include "interference/pair_dispatch.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -82,10 +82,10 @@ Point3d Polar(double radius, double degrees, double z) {
 
 class SleeveTests : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
   void TearDown() override {
     for (Index* e : entities_) FreeEntity(e);
-    ResetProcessState();
+    ResetInterferenceLayer();
   }
 
   // An entity holding the given primitives in order (owned by the fixture).

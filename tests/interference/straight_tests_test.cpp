@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/process_state.h"
 #include "geometry/tessellate.h"
 #include "interference/facet_kernel.h"
+#include "interference/layer_reset.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/interference/interference_test_support.h"
@@ -24,8 +24,8 @@ using geomtest::Unit;
 
 class StraightTestsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetInterferenceLayer(); }
+  void TearDown() override { ResetInterferenceLayer(); }
 };
 
 using interferencetest::Across;

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/process_state.h"
+#include "parts/layer_reset.h"
 #include "platform/settings.h"
 
 namespace {
 
 class BendRadiiTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetPartsLayer(); }
+  void TearDown() override { ResetPartsLayer(); }
 };
 
 struct Case {
@@ -46,7 +46,7 @@ TEST_F(BendRadiiTest, RadiusBySettingsAndSize) {
       {"duct keys do not reach refrigerant", {{"Bendohankeil", 999}}, true, 40, 200},
   };
   for (const Case& c : cases) {
-    ResetProcessState();
+    ResetPartsLayer();
     for (const auto& [key, value] : c.settings) SetIniDouble(key, value);
     const double r = c.refrigerant ? GetRefrigerantPipeBendRadius(c.size) : GetDuctBendRadius(c.size);
     EXPECT_EQ(r, c.radius) << c.name;

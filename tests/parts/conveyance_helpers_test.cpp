@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 
 namespace {
 

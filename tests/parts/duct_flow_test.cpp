@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/process_state.h"
+#include "parts/layer_reset.h"
 #include "parts/table_files.h"
 #include "platform/material_classes.h"
 #include "platform/settings.h"
@@ -15,8 +15,8 @@ namespace {
 
 class DuctFlowTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetPartsLayer(); }
+  void TearDown() override { ResetPartsLayer(); }
 };
 
 TEST_F(DuctFlowTest, EquivalentDiameter) {
@@ -67,7 +67,7 @@ TEST_F(DuctFlowTest, FrictionLossAndVelocity) {
       {500, 500, 7200, 0, 0.1368698519, 8.5237047672},
   };
   for (const Case& c : cases) {
-    ResetProcessState();
+    ResetPartsLayer();
     if (c.roughness != 0) SetIniDouble("Pzsodo", c.roughness);
     double loss = 99.0, velocity = 99.0;
     ASSERT_EQ(CalcDuctFrictionLoss(c.a, c.b, c.q, &loss, &velocity), 0);

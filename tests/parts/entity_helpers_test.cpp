@@ -9,10 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "parts/layer_reset.h"
 #include "platform/settings.h"
 #include "store/entity_classes.h"
 #include "store/index.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 
 namespace {
 
@@ -87,6 +88,29 @@ TEST_F(EntityHelpersTest, PartHeadMarkerCarriesOnlyWhatIsGiven) {
   FreeEntity(e);
 }
 
+TEST_F(EntityHelpersTest, PartHeadMarkerIsWholeOrNotMade) {
+  // Out of memory at each allocation in turn: a head that is handed back
+  // carries its point, sheet number and name; otherwise a status and none.
+  for (int after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    ASSERT_LT(after, 20);
+    Index* e = reinterpret_cast<Index*>(1);
+    FailStoreAllocationsAfterForTest(after);
+    const DbStatus status = CreatePartHeadText({0, 0, 0}, 50, "abc", 7, 8, &e);
+    FailStoreAllocationsAfterForTest(-1);
+    if (status != kDbOk) {
+      EXPECT_EQ(e, nullptr);
+      continue;
+    }
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(CountSubrecords(e, kKindPpoint), 1);
+    EXPECT_EQ(CountSubrecords(e, kKindSheetno), 1);
+    EXPECT_EQ(CountSubrecords(e, kKindName), 1);
+    FreeEntity(e);
+    break;
+  }
+}
+
 TEST_F(EntityHelpersTest, LineEntityCarriesLineAndSizes) {
   Index* e = nullptr;
   ASSERT_EQ(CreateLineEntity({1, 2, 3}, {4, 5, 6}, 25, 40, 3, 8, &e), 0);
@@ -109,7 +133,7 @@ TEST_F(EntityHelpersTest, LineEntityCarriesLineAndSizes) {
 }
 
 TEST_F(EntityHelpersTest, NoStoreGivesNoEntity) {
-  ResetProcessState();
+  ResetPartsLayer();
   Index* e = reinterpret_cast<Index*>(1);
   EXPECT_NE(CreateLineEntity({0, 0, 0}, {1, 0, 0}, 0, 0, 1, 1, &e), 0);
   EXPECT_EQ(e, nullptr);

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/process_state.h"
 #include "parts/entity_helpers.h"
+#include "parts/layer_reset.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"
@@ -20,10 +20,10 @@ namespace {
 
 class FieldAccessorsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
+  void SetUp() override { ResetPartsLayer(); }
   void TearDown() override {
     for (Index* e : owned_) FreeEntity(e);
-    ResetProcessState();
+    ResetPartsLayer();
   }
   Index* New(int classNo = 91) {
     Index* e = AllocEntity();

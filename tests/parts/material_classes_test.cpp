@@ -14,7 +14,7 @@
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
 #include "store/entity_classes.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/settings.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/settings.h"
 #include "store/entity_classes.h"
 #include "store/index.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "parts/layer_reset.h"
 #include "parts/part_head.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
@@ -23,7 +23,7 @@ namespace {
 class PartTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPartsLayer();
     ResetTableFileState();
     ResetPartTableCaches();
     SetSettingsHomeForTest(temp_.path().c_str());
@@ -36,7 +36,7 @@ class PartTablesTest : public ::testing::Test {
   void TearDown() override {
     ResetPartTableCaches();
     ResetTableFileState();
-    ResetProcessState();
+    ResetPartsLayer();
   }
   void Write(const std::string& relative, const std::string& content) {
     WriteWholeFile(temp_.path() + "/" + relative, content);

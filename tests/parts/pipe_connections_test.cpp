@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "parts/system_numbers.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 
 namespace {
 

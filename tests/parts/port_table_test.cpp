@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "parts/layer_reset.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -19,7 +19,7 @@
 #include "store/index.h"
 #include "store/primitives.h"
 #include "store/store.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "parts/entity_helpers.h"
 #include "store/entity_classes.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 
 namespace {
 

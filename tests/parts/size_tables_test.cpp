@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "app/process_state.h"
+#include "parts/layer_reset.h"
 #include "parts/table_files.h"
 #include "platform/material_classes.h"
 #include "platform/paths.h"
@@ -19,7 +19,7 @@ namespace {
 class SizeTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPartsLayer();
     ResetSizeTableCaches();
     SetSettingsHomeForTest(temp_.path().c_str());
     for (const char* sub : {"sys", "inst"}) MakeDirectories((temp_.path() + "/" + sub).c_str());
@@ -28,7 +28,7 @@ class SizeTablesTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetSizeTableCaches();
-    ResetProcessState();
+    ResetPartsLayer();
   }
   void Write(const std::string& relative, const std::string& content) {
     WriteWholeFile(temp_.path() + "/" + relative, content);

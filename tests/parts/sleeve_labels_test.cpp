@@ -15,7 +15,7 @@
 #include "store/primitives.h"
 #include "store/search.h"
 #include "store/store.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

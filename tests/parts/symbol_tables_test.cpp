@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "app/process_state.h"
+#include "parts/layer_reset.h"
 #include "platform/core_tables.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/process_state.h"
+#include "parts/layer_reset.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -16,7 +16,7 @@
 #include "store/entity_classes.h"
 #include "store/search.h"
 #include "store/store.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 #include "tests/parts/table_folder_test.h"
 #include "tests/support/temp_folder.h"
 

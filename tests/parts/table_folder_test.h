@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/process_state.h"
+#include "parts/layer_reset.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "tests/support/temp_folder.h"
@@ -17,7 +17,7 @@ class TableFolderTest : public ::testing::Test {
   explicit TableFolderTest(void (*resetCaches)()) : resetCaches_(resetCaches) {}
 
   void SetUp() override {
-    ResetProcessState();
+    ResetPartsLayer();
     resetCaches_();
     SetSettingsHomeForTest(temp_.path().c_str());
     RegCtrl::SetRegString(6, (temp_.path() + "/sys/").c_str());
@@ -27,7 +27,7 @@ class TableFolderTest : public ::testing::Test {
   }
   void TearDown() override {
     resetCaches_();
-    ResetProcessState();
+    ResetPartsLayer();
   }
   // Writes a table into the system or the installed table folder.
   void System(const std::string& name, const std::string& content) {

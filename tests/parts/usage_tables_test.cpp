@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "parts/field_accessors.h"
+#include "parts/layer_reset.h"
 #include "parts/table_files.h"
 #include "platform/material_classes.h"
 #include "platform/settings.h"
@@ -17,7 +17,7 @@
 #include "store/domain_records.h"
 #include "store/index.h"
 #include "store/store.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

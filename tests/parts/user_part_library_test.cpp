@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "parts/layer_reset.h"
 #include "parts/part_head.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
@@ -23,7 +23,7 @@
 #include "store/primitives.h"
 #include "store/store.h"
 #include "store/value_lines.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/process_state.h"
+#include "parts/layer_reset.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -21,14 +21,14 @@ namespace {
 class UserPartPathFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPartsLayer();
     SetSettingsHomeForTest(dir_.File("config").c_str());
     std::filesystem::create_directories(dir_.File("table"));
     RegCtrl::SetRegString(6, (dir_.File("table") + "/").c_str());
     RegCtrl::SetRegString(10, "/lib/");
     RegCtrl::SetRegString(7, "/home/u/base/");
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetPartsLayer(); }
 
   void WriteGenuineTable(const char* text) {
     std::ofstream(dir_.File("table/GenuineInUserArea.tb"), std::ios::binary) << text;

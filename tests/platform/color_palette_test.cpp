@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/process_state.h"
-#include "document/database.h"
+#include "platform/layer_reset.h"
 
 namespace {
 
 class ColorPaletteTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetPlatformLayer(); }
+  void TearDown() override { ResetPlatformLayer(); }
 };
 
 TEST_F(ColorPaletteTest, BuiltInColoursHaveRedInTheLowByte) {
@@ -59,22 +58,8 @@ TEST_F(ColorPaletteTest, ChangedEntriesLastUntilTheProcessReset) {
   ColorPalette::SetRenderColor(kColorSkyZenith, MakeRenderColor(1, 2, 3));
   EXPECT_EQ(ColorPalette::GetRenderColor(kColorSkyZenith), 0x030201u);
   EXPECT_NE(ColorPalette::GetDefaultRenderColor(kColorSkyZenith), 0x030201u);
-  ResetProcessState();
+  ResetPlatformLayer();
   EXPECT_EQ(ColorPalette::GetRenderColor(kColorSkyZenith), ColorPalette::GetDefaultRenderColor(kColorSkyZenith));
-}
-
-TEST_F(ColorPaletteTest, LayerColourNumbersStartAtOneAndFallBackToLayerOne) {
-  Database db;
-  EXPECT_EQ(db.GetLayerColor(1), 1);
-  EXPECT_EQ(db.GetLayerColor(1549), 1);
-  // Pen width and line pattern start at 1 too.
-  EXPECT_EQ(db.m_anLayerStyle[700] & 0xFFFF, 0x0101u);
-
-  db.m_anLayerStyle[1] = 7u << 16 | 0x0203;
-  db.m_anLayerStyle[1549] = 256u << 16;
-  db.m_anLayerStyle[0] = 99u << 16;  // slot 0 is never read
-  EXPECT_EQ(db.GetLayerColor(1549), 256);
-  for (int layer : {0, -5, 1550, 70000}) EXPECT_EQ(db.GetLayerColor(layer), 7) << layer;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/process_state.h"
+#include "platform/layer_reset.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -17,7 +17,7 @@ namespace {
 class ConveyanceTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     ResetConveyanceTables();
     SetSettingsHomeForTest(temp_.path().c_str());
     RegCtrl::SetRegString(6, (temp_.path() + "/sys/").c_str());
@@ -25,7 +25,7 @@ class ConveyanceTablesTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetConveyanceTables();
-    ResetProcessState();
+    ResetPlatformLayer();
   }
   void Write(const char* name, const std::string& content) {
     WriteWholeFile(temp_.path() + "/sys/" + name, content);

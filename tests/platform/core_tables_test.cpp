@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/process_state.h"
+#include "platform/layer_reset.h"
 #include "platform/text.h"
 
 namespace {
@@ -14,12 +14,12 @@ namespace {
 class CoreTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     ResetCoreTables();
   }
   void TearDown() override {
     ResetCoreTables();
-    ResetProcessState();
+    ResetPlatformLayer();
   }
 };
 

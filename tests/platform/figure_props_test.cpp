@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/process_state.h"
+#include "platform/layer_reset.h"
 #include "platform/pen_tables.h"
 #include "platform/text.h"
 
@@ -14,11 +14,11 @@ namespace {
 class FigurePropsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     ResetFigureModel();
   }
   void TearDown() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     ResetFigureModel();
   }
 };

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/process_state.h"
+#include "platform/layer_reset.h"
 
 namespace {
 
@@ -14,11 +14,11 @@ constexpr int kRectMaterial = 302;
 class MaterialClassesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     SetMaterialClass(kRoundMaterial, 3, 0xF000);
     SetMaterialClass(kRectMaterial, 3, 0x0F00);
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetPlatformLayer(); }
 };
 
 TEST_F(MaterialClassesTest, AnswersByCodeAndMode) {
@@ -50,7 +50,7 @@ TEST_F(MaterialClassesTest, ResetsEmptyTheTable) {
   ResetMaterialClasses();
   EXPECT_EQ(CheckMaterial(kRoundMaterial, 3), 0);
   SetMaterialClass(kRectMaterial, 3, 0x0F00);
-  ResetProcessState();
+  ResetPlatformLayer();
   EXPECT_EQ(CheckMaterial(kRectMaterial, 3), 0);
 }
 

@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "app/process_state.h"
+#include "platform/layer_reset.h"
 #include "platform/messages.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
@@ -11,8 +11,8 @@ namespace {
 
 class MessagesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetPlatformLayer(); }
+  void TearDown() override { ResetPlatformLayer(); }
 };
 
 TEST_F(MessagesTest, BoxesAreRecordedWithKindCaptionAndText) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/process_state.h"
+#include "platform/layer_reset.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 class TempFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     SetSettingsHomeForTest(home_.path().c_str());
     RegCtrl::SetRegString(3, (home_.path() + "/cache/tmp/").c_str());
     temp_ = RegCtrl::GetTempDirectory();
@@ -34,7 +34,7 @@ class TempFilesTest : public ::testing::Test {
     // The temporary folder reached through a link of its own.
     fs::create_directory_symlink(home_.path() + "/cache", home_.path() + "/cachelink");
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetPlatformLayer(); }
 
   TempFolder home_;
   std::string temp_;  // ends with '/'

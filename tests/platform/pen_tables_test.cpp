@@ -5,19 +5,19 @@
 #include <cmath>
 #include <limits>
 
-#include "app/process_state.h"
 #include "platform/color_palette.h"
+#include "platform/layer_reset.h"
 
 namespace {
 
 class PenTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     ResetPenTables();
   }
   void TearDown() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     ResetPenTables();
   }
 };

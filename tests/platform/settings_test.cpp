@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/process_state.h"
+#include "platform/layer_reset.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -16,12 +16,12 @@ namespace {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPlatformLayer();
     SetMessageBackend(&messages);
     SetSettingsHomeForTest(home.path().c_str());
     RegCtrl::SetRootKey("Software\\DIVAVAR\\TEST");
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override { ResetPlatformLayer(); }
 
   std::string StoreFile(const char* name) { return home.path() + "/DIVAVAR/TEST/" + name; }
 
@@ -100,7 +100,7 @@ TEST_F(SettingsTest, DamagedFileGivesDefaultsAndIsKeptUntilSave) {
       std::string("; Vamo3D settings\nA=1\0\n", 23),
   };
   for (const auto& content : damaged) {
-    ResetProcessState();
+    ResetPlatformLayer();
     SetSettingsHomeForTest(home.path().c_str());
     RegCtrl::SetRootKey("Software\\DIVAVAR\\TEST");
     RecordingMessages rec;
@@ -162,7 +162,7 @@ TEST_F(SettingsTest, NumberedValuesHaveDefaultsAndAreWrittenThrough) {
   RegCtrl::SetRegDouble(3001, 1.0);
   RegCtrl::SetRegString(4, "/data/drawings/");
   // A fresh process sees them.
-  ResetProcessState();
+  ResetPlatformLayer();
   SetSettingsHomeForTest(home.path().c_str());
   RegCtrl::SetRootKey("Software\\DIVAVAR\\TEST");
   EXPECT_EQ(RegCtrl::GetRegInt(15), 0x1234);

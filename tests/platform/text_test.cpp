@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/process_state.h"
+#include "platform/layer_reset.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "tests/support/os_checks.h"
@@ -106,7 +106,7 @@ TEST(TextTest, UnconvertibleAndBrokenTextIsReplacedAndReported) {
 }
 
 TEST(TextTest, LiteralsConvertOnceAndFollowTheLanguage) {
-  ResetProcessState();
+  ResetPlatformLayer();
   const char* a = Jp("開く");
   std::string copy = "開く";
   EXPECT_EQ(Jp(copy.c_str()), a);  // the same text gives the same pointer
@@ -114,7 +114,7 @@ TEST(TextTest, LiteralsConvertOnceAndFollowTheLanguage) {
   EXPECT_STREQ(JpEn("開く", "Open"), a);
   SetEngMode(1);
   EXPECT_STREQ(JpEn("開く", "Open"), "Open");
-  ResetProcessState();
+  ResetPlatformLayer();
 }
 
 }  // namespace

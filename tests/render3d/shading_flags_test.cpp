@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
 #include "document/shading.h"
+#include "render3d/layer_reset.h"
 #include "store/dictionary.h"
 #include "store/store.h"
 
@@ -15,10 +15,10 @@ namespace {
 
 class ShadingFlagsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
+  void SetUp() override { ResetRender3dLayer(); }
   void TearDown() override {
     FreeEntityChain(chain_);
-    ResetProcessState();
+    ResetRender3dLayer();
   }
 
   struct Spec {

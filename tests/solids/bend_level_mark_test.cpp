@@ -13,7 +13,7 @@
 #include "store/index.h"
 #include "store/primitives.h"
 #include "store/store.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "store/entity_classes.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "parts/entity_helpers.h"
 #include "parts/system_numbers.h"
 #include "platform/core_tables.h"
@@ -17,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
+#include "solids/layer_reset.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/index.h"
@@ -37,7 +37,7 @@ uint32_t FillColour(uint32_t sur) { return (sur >> 5) & 0xFFFFu; }
 class FinishChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetSolidsLayer();
     SetSettingsHomeForTest(temp_.path().c_str());
     MakeDirectories((temp_.path() + "/sys").c_str());
     RegCtrl::SetRegString(6, (temp_.path() + "/sys/").c_str());
@@ -46,7 +46,7 @@ class FinishChainTest : public ::testing::Test {
   void TearDown() override {
     FreeEntityChain(chain_);
     for (Index* e : loose_) FreeEntity(e);
-    ResetProcessState();
+    ResetSolidsLayer();
   }
 
   // An entity of the class put at the end of the chain under test.

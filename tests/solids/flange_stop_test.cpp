@@ -12,7 +12,7 @@
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
 #include "store/entity_classes.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "solids/common/solid_primitives.h"
 #include "solids/fittings/level_change_marks.h"
 #include "store/entity_classes.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "geometry/vector.h"
 #include "parts/entity_helpers.h"
+#include "solids/layer_reset.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
@@ -19,7 +20,7 @@
 #include "store/index.h"
 #include "store/primitives.h"
 #include "store/store.h"
-#include "tests/interference/drawing_network_support.h"
+#include "tests/parts/drawing_network_support.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(LevelMarksTest, ValueTextWordBlankAndNumber) {
       {0, 12.5, NAN, "UP 12.5"}, {5, 0.25, 2.0, "DN0.25"},
   };
   for (const Case& c : cases) {
-    ResetProcessState();
+    ResetSolidsLayer();
     if (!std::isnan(c.space)) SetIniDouble("Djyoutaispace", c.space);
     char text[kLevelValueTextSize];
     ASSERT_EQ(FormatLevelValueText(c.drop, c.value, text), 0);

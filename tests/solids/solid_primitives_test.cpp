@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/process_state.h"
 #include "parts/entity_helpers.h"
 #include "platform/settings.h"
+#include "solids/layer_reset.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"
@@ -54,14 +54,14 @@ uint32_t ModeOf(uint32_t sur) { return (sur & kHatchModeBits) >> 28; }
 class SolidPrimitivesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetSolidsLayer();
     SetSettingsHomeForTest(temp_.path().c_str());
     entity_ = AllocEntity();
     solid_ = static_cast<uint16_t>(MakeStyleCode(2, "solid"));
   }
   void TearDown() override {
     FreeEntity(entity_);
-    ResetProcessState();
+    ResetSolidsLayer();
   }
 
   template <typename T>

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "store/db_file.h"
+#include "store/layer_reset.h"
 #include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 
@@ -23,8 +23,8 @@ namespace {
 
 class StoreAtomicWriteTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetStoreLayer(); }
+  void TearDown() override { ResetStoreLayer(); }
 
   std::string Path(const char* name) const { return folder_.File(name); }
   std::vector<std::string> Names() const { return FolderNames(folder_.path()); }

@@ -18,18 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
-#include "document/database.h"
-#include "entitygeom/entity_transforms.h"
+#include "store/journal.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/history.h"
-#include "store/journal.h"
+#include "store/layer_reset.h"
 #include "store/primitives.h"
 #include "store/search.h"
 #include "store/store.h"
+#include "store/store_context.h"
 #include "store/value_records.h"
 #include "store_test_support.h"
 
@@ -195,8 +194,8 @@ void MutateOnce(std::string& text, std::mt19937& rng, size_t keepPrefix) {
 class DamagedFilesFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
-    InstallEntityTransformHooks();  // journal ORIGIN lines move entities, as in the program
+    ResetStoreLayer();
+    SetJournalOriginMove(MoveLocsBack);  // journal ORIGIN lines move entities
     messages_ = std::make_unique<RecordingMessages>();
     std::string pattern = (fs::temp_directory_path() / "vamo3d-damaged-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -206,7 +205,7 @@ class DamagedFilesFixture : public ::testing::Test {
   }
   void TearDown() override {
     messages_.reset();
-    ResetProcessState();
+    ResetStoreLayer();
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }
@@ -428,23 +427,21 @@ class DamagedFilesFixture : public ::testing::Test {
   DbStatus LoadIntoDrawing(const std::string& path) {
     DbFile* file = OpenDbFile(path.c_str(), 'r');
     if (!file) return -1;
-    Database db;
-    db.PushCurrent(nullptr);
+    StoreContext db;
+    SetCurrentStore(&db);
     const DbStatus s = LoadDbEntities(file);
     CloseDbFile(file);
-    db.FreeEntities();
-    db.PopCurrent();
+    SetCurrentStore(nullptr);
     return s;
   }
   int32_t ReplayJournal(const std::string& path) {
     DbFile* file = OpenDbFile(path.c_str(), 'r');
     if (!file) return -1;
-    Database db;
-    db.PushCurrent(nullptr);
+    StoreContext db;
+    SetCurrentStore(&db);
     const int32_t s = ReadDbJournal(file);
     CloseDbFile(file);
-    db.FreeEntities();
-    db.PopCurrent();
+    SetCurrentStore(nullptr);
     return s;
   }
 

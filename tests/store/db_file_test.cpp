@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "platform/recording_messages.h"
+#include "store/layer_reset.h"
 #include "store/store.h"
 
 namespace {
@@ -23,13 +23,13 @@ namespace {
 class DbFileFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetStoreLayer();
     std::string pattern = (std::filesystem::temp_directory_path() / "vamo3d-dbfile-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
   }
   void TearDown() override {
-    ResetProcessState();
+    ResetStoreLayer();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }

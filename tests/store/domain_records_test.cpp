@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/index_map.h"
+#include "store/layer_reset.h"
 #include "store/status.h"
 #include "store/store.h"
 #include "store/value_lines.h"
@@ -28,12 +28,12 @@ namespace {
 class DomainRecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetStoreLayer();
     InstallDomainRecordHandlers();
   }
   void TearDown() override {
     RenumberMap = nullptr;
-    ResetProcessState();
+    ResetStoreLayer();
   }
 
   // The text of the file after its header line.

@@ -214,19 +214,19 @@ TEST_F(storeRecords, ResetFreesTheStoreWithItsUndoneVersions) {
   // Two undone versions in front of the head, two behind it: the sanitizer
   // build reports any of them that is not freed.
   Index* chain = MakeChain(4);
-  StoreHead = chain->next->next;
-  MaxNumberTable[65] = 4;
+  CurrentStore().StoreHead = chain->next->next;
+  CurrentStore().MaxNumberTable[65] = 4;
   SetChildCopyMode(1);
   ResetStoreState();
-  EXPECT_EQ(StoreHead, nullptr);
-  EXPECT_EQ(MaxNumberTable[65], 0);
+  EXPECT_EQ(CurrentStore().StoreHead, nullptr);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[65], 0);
   EXPECT_EQ(GetChildCopyMode(), 0);
 }
 
 TEST_F(storeRecords, FreeStoreFreesFromTheHead) {
-  StoreHead = MakeChain(3);
+  CurrentStore().StoreHead = MakeChain(3);
   EXPECT_EQ(FreeStore(), 0);
-  EXPECT_EQ(StoreHead, nullptr);
+  EXPECT_EQ(CurrentStore().StoreHead, nullptr);
   EXPECT_EQ(FreeEntity(nullptr), 0);
   EXPECT_EQ(FreeEntityChain(nullptr), 0);
   FreeSubrecord(nullptr);

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
-#include "document/database.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "store/class_table.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
+#include "store/layer_reset.h"
 #include "store/primitives.h"
 #include "store/read_failure.h"
 #include "store/store.h"
+#include "store/store_context.h"
 #include "store/value_lines.h"
 
 namespace {
@@ -92,8 +92,8 @@ DbStatus PlineHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
 class GrammarFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
-    SetCurrentDatabase(&db_);
+    ResetStoreLayer();
+    SetCurrentStore(&db_);
     SetSubrecordHandler(kKindInt, IntHandler);
     SetSubrecordHandler(kKindReal, RealHandler);
     SetSubrecordHandler(kKindLoc, LocHandler);
@@ -104,7 +104,7 @@ class GrammarFixture : public ::testing::Test {
   }
   void TearDown() override {
     FreeEntityChain(chain_);
-    ResetProcessState();
+    ResetStoreLayer();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }
@@ -150,7 +150,7 @@ class GrammarFixture : public ::testing::Test {
   }
   // Puts an entity at the head of the store (newest).
   static void Store(Index* e) {
-    LinkEntityChain(&StoreHead, e);
+    LinkEntityChain(&CurrentStore().StoreHead, e);
     IndexMapAdd(e);
   }
   static std::string Text(const Index* e, int32_t kind) {
@@ -158,7 +158,7 @@ class GrammarFixture : public ::testing::Test {
     return n ? static_cast<const char*>(n->data) : "<none>";
   }
 
-  Database db_;
+  StoreContext db_;  // the drawing's store context
   Index* chain_ = nullptr;
   std::string folder_;
 };
@@ -241,9 +241,9 @@ TEST_F(storeGrammarSection, LoadIndexesTheStoreAndRebuildsNumbers) {
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(LoadDbEntities(file), 0);
   CloseDbFile(file);
-  ASSERT_NE(StoreHead, nullptr);
-  EXPECT_EQ(IndexMapFind(MakeEntityId(7, 1, 1)), StoreHead);
-  EXPECT_EQ(MaxNumberTable[1 * 64 + 1], 7);
+  ASSERT_NE(CurrentStore().StoreHead, nullptr);
+  EXPECT_EQ(IndexMapFind(MakeEntityId(7, 1, 1)), CurrentStore().StoreHead);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[1 * 64 + 1], 7);
 }
 
 // A variant beyond the class table is written after the class's own name.
@@ -886,8 +886,8 @@ TEST_F(storeGrammarCancel, EscStopsARead) {
   ASSERT_EQ(WriteDbSection(out), 0);
   ASSERT_EQ(CloseDbFile(out), 0);
   ResetStoreState();
-  db_.m_indexMap.RemoveAll();
-  SetCurrentDatabase(&db_);
+  db_.EntityIndex.RemoveAll();
+  SetCurrentStore(&db_);
 
   RecordingMessages messages;
   SetDbMater(1);
@@ -911,7 +911,7 @@ TEST_F(storeGrammarMark, RollbackRestoresTheMarkedStore) {
   Store(Make(1, 1, 1));
   Store(Make(2, 1, 1));
   RebuildMaxNumberTable();
-  Index* marked = StoreHead;
+  Index* marked = CurrentStore().StoreHead;
   MarkOrRollbackStore(0);
 
   Index* added = Make(0, 1, 1);
@@ -919,26 +919,26 @@ TEST_F(storeGrammarMark, RollbackRestoresTheMarkedStore) {
   Index* copy = nullptr;
   ASSERT_EQ(CopyEntityByNumber(MakeEntityId(1, 1, 1), &copy), 0);
   ASSERT_EQ(CommitEntity(copy, kCommitAdd), 0);
-  EXPECT_EQ(MaxNumberTable[65], 3);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[65], 3);
 
   EXPECT_EQ(MarkOrRollbackStore(1), 0);
-  EXPECT_EQ(StoreHead, marked);
-  EXPECT_EQ(MaxNumberTable[65], 2);
+  EXPECT_EQ(CurrentStore().StoreHead, marked);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[65], 2);
   EXPECT_EQ(IndexMapFind(MakeEntityId(3, 1, 1)), nullptr);
   Index* first = IndexMapFind(MakeEntityId(1, 1, 1));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->flags & kFlagsDelBit, 0u);
   EXPECT_EQ(first->newer, nullptr);
-  EXPECT_EQ(db_.m_indexMap.Count(), 2u);
+  EXPECT_EQ(db_.EntityIndex.Count(), 2u);
 }
 
 TEST_F(storeGrammarMark, RollbackRightAfterMarkRebuildsNumbersOnly) {
   Store(Make(5, 1, 1));
   MarkOrRollbackStore(0);
-  EXPECT_EQ(MaxNumberTable[65], 0);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[65], 0);
   MarkOrRollbackStore(1);
-  EXPECT_EQ(MaxNumberTable[65], 5);
-  EXPECT_EQ(StoreHead->next, nullptr);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[65], 5);
+  EXPECT_EQ(CurrentStore().StoreHead->next, nullptr);
 }
 
 TEST_F(storeGrammarMark, MarkOfAnEmptyStoreRollsBackToEmpty) {
@@ -946,16 +946,16 @@ TEST_F(storeGrammarMark, MarkOfAnEmptyStoreRollsBackToEmpty) {
   EXPECT_EQ(MarkOrRollbackStore(0), 0);
   Index* e = Make(1, 1, 1);
   InsertEntityChain(e);
-  ASSERT_EQ(StoreHead, e);
+  ASSERT_EQ(CurrentStore().StoreHead, e);
   EXPECT_EQ(MarkOrRollbackStore(1), 0);
-  EXPECT_EQ(StoreHead, nullptr);
-  EXPECT_EQ(db_.m_indexMap.Count(), 0u);
+  EXPECT_EQ(CurrentStore().StoreHead, nullptr);
+  EXPECT_EQ(db_.EntityIndex.Count(), 0u);
 }
 
 // ---------------------------------------------------------------------------
 
 TEST(storeGrammarProgress, DotsEveryHundredAndCircleEveryThousand) {
-  ResetProcessState();
+  ResetStoreLayer();
   ::testing::internal::CaptureStderr();
   ShowProgressDots(1);  // off: nothing
   ShowProgressDots(0);
@@ -963,7 +963,7 @@ TEST(storeGrammarProgress, DotsEveryHundredAndCircleEveryThousand) {
   ShowProgressDots(-1);
   for (int i = 0; i < 100; ++i) ShowProgressDots(1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), ".........o.........o.");
-  ResetProcessState();
+  ResetStoreLayer();
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "document/database.h"
 #include "store/display_masks.h"
 #include "store/search.h"
+#include "store/store_context.h"
 #include "store_test_support.h"
 
 namespace {
@@ -27,7 +27,7 @@ class groupsStore : public StoreFixture {
  protected:
   void SetUp() override {
     StoreFixture::SetUp();
-    SetCurrentDatabase(&db_);
+    SetCurrentStore(&db_);
   }
 
   // Numbers and commits `n` new entities (mode 1 / modeno 1, class 75,
@@ -96,7 +96,7 @@ class groupsStore : public StoreFixture {
     return members;
   }
 
-  Database db_;
+  StoreContext db_;  // the drawing's store context
 };
 
 using Indexes = std::vector<int>;
@@ -385,13 +385,13 @@ TEST_F(groupsStore, RandomDeletesKeepGroupsAndTheIndexConsistent) {
 
   auto check = [&] {
     std::unordered_map<EntityId, Index*> live;
-    for (Index* e = StoreHead; e; e = e->next) {
+    for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
       if (e->flags & kFlagsDelBit) continue;
       EXPECT_TRUE(live.emplace(EntityIdOf(*e), e).second) << "two live versions";
     }
-    EXPECT_EQ(db_.m_indexMap.Count(), live.size());
+    EXPECT_EQ(db_.EntityIndex.Count(), live.size());
     for (const auto& [id, e] : live) {
-      EXPECT_EQ(db_.m_indexMap.Find(id), e);
+      EXPECT_EQ(db_.EntityIndex.Find(id), e);
       if (CountSubrecords(e, kKindGroup) == 0) continue;
       GroupLinks g{};
       ASSERT_EQ(GetSubrecord(e, kKindGroup, 1, &g), 0);
@@ -446,7 +446,7 @@ TEST_F(groupsStore, RandomDeletesKeepGroupsAndTheIndexConsistent) {
     check();
     if (HasFailure()) break;
   }
-  EXPECT_EQ(db_.m_indexMap.Count(), 0u);
+  EXPECT_EQ(db_.EntityIndex.Count(), 0u);
 }
 
 }  // namespace

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
-#include "document/database.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "store/class_table.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/index_map.h"
+#include "store/layer_reset.h"
 #include "store/search.h"
 #include "store/store.h"
+#include "store/store_context.h"
 #include "store/value_lines.h"
 #include "store/value_records.h"
 
@@ -55,16 +55,16 @@ DbStatus FailingHandler(int32_t, int32_t, DbFile*, void*) { return kHandlerFailu
 class ProtocolFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetStoreLayer();
     g_calls.clear();
-    SetCurrentDatabase(&db_);
+    SetCurrentStore(&db_);
     std::string pattern = (std::filesystem::temp_directory_path() / "vamo3d-handlers-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
   }
   void TearDown() override {
     FreeEntityChain(chain_);
-    ResetProcessState();
+    ResetStoreLayer();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }
@@ -112,14 +112,14 @@ class ProtocolFixture : public ::testing::Test {
     return e;
   }
   static void Store(Index* e) {
-    LinkEntityChain(&StoreHead, e);
+    LinkEntityChain(&CurrentStore().StoreHead, e);
     IndexMapAdd(e);
   }
   static std::string EntityLines(const std::string& subrecords) {
     return "ES\nN41000007\nC" + std::string(GetTypeClassName(10)) + "\n" + subrecords + "EE\n";
   }
 
-  Database db_;
+  StoreContext db_;  // the drawing's store context
   Index* chain_ = nullptr;
   std::string folder_;
 };

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "history_test_support.h"
 #include "platform/recording_messages.h"
 #include "store/history.h"
-#include "history_test_support.h"
 
 namespace {
 
@@ -96,15 +96,15 @@ TEST_F(storeHistoryUndo, UndoOfNCommandsStopsBehindTheNthBoundary) {
       const std::vector<Index*> removed = UndoByStep(c.n, &last);
       EXPECT_EQ(removed, expected);
       EXPECT_EQ(last, c.first == 0 ? kStUndoStepComplete : c.first);
-      EXPECT_EQ(UndoStopCursor, nullptr);
+      EXPECT_EQ(CurrentStore().UndoStopCursor, nullptr);
     } else {
       EXPECT_EQ(UndoSteps(c.n), c.first);
     }
     EXPECT_EQ(HiddenOnes(), expected);
-    EXPECT_EQ(StoreHead, All()[static_cast<size_t>(c.head)]);
+    EXPECT_EQ(CurrentStore().StoreHead, All()[static_cast<size_t>(c.head)]);
     // The undone entities stay in front of the head, the boundary of the
     // first undone command right in front of it.
-    if (!expected.empty()) { EXPECT_EQ(StoreHead->prev, expected.back()); }
+    if (!expected.empty()) { EXPECT_EQ(CurrentStore().StoreHead->prev, expected.back()); }
     EXPECT_EQ(ChainLength(C2), 6);
     for (Index* e : All()) EXPECT_EQ(IndexMapFind(EntityIdOf(*e)), Hidden(e) ? nullptr : e);
     TearDown();
@@ -119,10 +119,10 @@ TEST_F(storeHistoryUndo, AFinishedStepwiseUndoKeepsAnsweringComplete) {
   EXPECT_EQ(UndoStep(1, 1, &r, &s), kStUndoStepComplete);
   EXPECT_EQ(r, nullptr);
   EXPECT_EQ(s, nullptr);
-  EXPECT_EQ(StoreHead, A1);
+  EXPECT_EQ(CurrentStore().StoreHead, A1);
   // Without a first call nothing is undone at all.
   EXPECT_EQ(UndoStep(1, 1, nullptr, nullptr), kStUndoStepComplete);
-  EXPECT_EQ(StoreHead, A1);
+  EXPECT_EQ(CurrentStore().StoreHead, A1);
 }
 
 TEST_F(storeHistoryUndo, UndoNeedsAnEntityOlderThanTheBoundary) {
@@ -133,8 +133,8 @@ TEST_F(storeHistoryUndo, UndoNeedsAnEntityOlderThanTheBoundary) {
   CommitNew(1);
   EXPECT_EQ(UndoSteps(1), kStUndoStepsTooFew);
   EXPECT_EQ(UndoStep(0, 1, nullptr, nullptr), kStUndoStepTooFew);
-  EXPECT_EQ(StoreHead->next, b);
-  EXPECT_FALSE(Hidden(StoreHead));
+  EXPECT_EQ(CurrentStore().StoreHead->next, b);
+  EXPECT_FALSE(Hidden(CurrentStore().StoreHead));
 }
 
 using storeHistoryRedo = ChainFixture;
@@ -155,7 +155,7 @@ TEST_F(storeHistoryRedo, RedoShowsTheUndoneCommandsOneByOne) {
     } else {
       EXPECT_EQ(RedoSteps(1), 0);
     }
-    EXPECT_EQ(StoreHead, A1);
+    EXPECT_EQ(CurrentStore().StoreHead, A1);
     EXPECT_EQ(HiddenOnes(), (std::vector<Index*>{C2, C1, B2}));
     if (stepwise) {
       EXPECT_EQ(RedoByStep(1, &last), (std::vector<Index*>{B2, C1, C2}));
@@ -165,9 +165,9 @@ TEST_F(storeHistoryRedo, RedoShowsTheUndoneCommandsOneByOne) {
       EXPECT_EQ(RedoSteps(1), 0);
       EXPECT_EQ(RedoSteps(1), kStRedoStepsTooFew);
     }
-    EXPECT_EQ(StoreHead, C2);
+    EXPECT_EQ(CurrentStore().StoreHead, C2);
     EXPECT_TRUE(HiddenOnes().empty());
-    EXPECT_EQ(RedoStopCursor, nullptr);
+    EXPECT_EQ(CurrentStore().RedoStopCursor, nullptr);
     for (Index* e : All()) EXPECT_EQ(IndexMapFind(EntityIdOf(*e)), e);
   }
 }
@@ -181,11 +181,11 @@ TEST_F(storeHistoryRedo, RedoFailsWithNothingOrTooLittleUndone) {
     SCOPED_TRACE(testing::Message() << "undo " << c.undo << " redo " << c.redo);
     SetUp();
     if (c.undo) { ASSERT_EQ(UndoSteps(c.undo), 0); }
-    Index* head = StoreHead;
+    Index* head = CurrentStore().StoreHead;
     const auto hidden = HiddenOnes();
     EXPECT_EQ(RedoStep(0, c.redo, nullptr, nullptr), kStRedoStepTooFew);
     EXPECT_EQ(RedoSteps(c.redo), kStRedoStepsTooFew);
-    EXPECT_EQ(StoreHead, head);
+    EXPECT_EQ(CurrentStore().StoreHead, head);
     EXPECT_EQ(HiddenOnes(), hidden);
     TearDown();
   }
@@ -195,7 +195,7 @@ TEST_F(storeHistoryRedo, RedoOfTwoCommandsAtOnceStopsAtTheFront) {
   ASSERT_EQ(UndoSteps(2), 0);
   DbStatus last = 0;
   EXPECT_EQ(RedoByStep(2, &last), (std::vector<Index*>{B1, A1, B2, C1, C2}));
-  EXPECT_EQ(StoreHead, C2);
+  EXPECT_EQ(CurrentStore().StoreHead, C2);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,7 +271,7 @@ TEST_F(storeHistoryVersions, ABrokenHistoryIsReportedAndSteppedOver) {
   EXPECT_EQ(messages.Boxes()[0].kind, BoxKind::Error);
   EXPECT_EQ(messages.Boxes()[0].caption, "Undo");
   EXPECT_EQ(messages.BoxTextsUtf8()[0], "履歴情報が異常です。");
-  EXPECT_NE(StoreHead, change);
+  EXPECT_NE(CurrentStore().StoreHead, change);
   EXPECT_EQ(IndexMapFind(id), nullptr);  // the hidden change left the index
 
   while (UndoStep(1, 1, nullptr, nullptr) == 0) {
@@ -301,20 +301,20 @@ TEST_F(storeHistoryCut, CutRedoTailFreesTheUndoneEntitiesAndTheirLinks) {
   CommitChange(id, 2);
   CommitNew(3);
   ASSERT_EQ(UndoSteps(1), 0);
-  ASSERT_EQ(StoreHead, kept);
+  ASSERT_EQ(CurrentStore().StoreHead, kept);
   ASSERT_NE(kept->newer, nullptr);
 
   EXPECT_EQ(CutRedoTail(), 0);
-  EXPECT_EQ(StoreHead, kept);
+  EXPECT_EQ(CurrentStore().StoreHead, kept);
   EXPECT_EQ(kept->prev, nullptr);
   EXPECT_EQ(kept->newer, nullptr);  // the change it pointed at is gone
-  EXPECT_EQ(ChainLength(StoreHead), 1);
+  EXPECT_EQ(ChainLength(CurrentStore().StoreHead), 1);
   EXPECT_EQ(RedoSteps(1), kStRedoStepsTooFew);
   EXPECT_EQ(Visible(db_).size(), 1u);
   EXPECT_EQ(CutRedoTail(), 0);  // nothing left to cut
   // A new commit after the cut is the store's newest entity.
   CommitNew(4);
-  EXPECT_EQ(StoreHead->next, kept);
+  EXPECT_EQ(CurrentStore().StoreHead->next, kept);
 }
 
 TEST_F(storeHistoryCut, PurgeKeepsOnlyTheVisibleEntitiesAsNew) {
@@ -332,16 +332,16 @@ TEST_F(storeHistoryCut, PurgeKeepsOnlyTheVisibleEntitiesAsNew) {
 
   EXPECT_EQ(PurgeHistory(), 0);
   // Only a (changed) and c remain; the boundaries are gone from the index.
-  EXPECT_EQ(ChainLength(StoreHead), 2);
-  EXPECT_EQ(StoreHead->prev, nullptr);
-  for (const Index* e = StoreHead; e; e = e->next) {
+  EXPECT_EQ(ChainLength(CurrentStore().StoreHead), 2);
+  EXPECT_EQ(CurrentStore().StoreHead->prev, nullptr);
+  for (const Index* e = CurrentStore().StoreHead; e; e = e->next) {
     EXPECT_EQ(e->stat, 0);
     EXPECT_EQ(e->older, nullptr);
     EXPECT_EQ(e->newer, nullptr);
     EXPECT_FALSE(e->flags & kFlagsDelBit);
     EXPECT_NE(e->classNo, kCommandBoundaryClass);
   }
-  EXPECT_EQ(EntityIdOf(*StoreHead), c);
+  EXPECT_EQ(EntityIdOf(*CurrentStore().StoreHead), c);
   EXPECT_DOUBLE_EQ(FirstLocX(IndexMapFind(a)), 5.0);
   VisibleStore after = Visible(db_);
   VisibleStore expected;
@@ -357,8 +357,8 @@ TEST_F(storeHistoryCut, PurgeOfAStoreWithNothingVisibleEmptiesIt) {
   CommitBoundary();
   CommitDelete(a);
   EXPECT_EQ(PurgeHistory(), 0);
-  EXPECT_EQ(StoreHead, nullptr);
-  EXPECT_EQ(db_.m_indexMap.Count(), 0u);
+  EXPECT_EQ(CurrentStore().StoreHead, nullptr);
+  EXPECT_EQ(db_.EntityIndex.Count(), 0u);
   EXPECT_EQ(PurgeHistory(), 0);
 }
 
@@ -378,7 +378,7 @@ class CommandRunner {
     const int count = Pick(1, 4);
     for (int i = 0; i < count; ++i) {
       std::vector<EntityId> live;
-      for (const Index* e = StoreHead; e; e = e->next)
+      for (const Index* e = CurrentStore().StoreHead; e; e = e->next)
         if (!(e->flags & kFlagsDelBit) && e->classNo != kCommandBoundaryClass) live.push_back(EntityIdOf(*e));
       const int what = live.size() < 2 ? 0 : Pick(0, 2);
       const double x = Pick(1, 1000);

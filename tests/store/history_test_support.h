@@ -5,8 +5,8 @@
 #include <map>
 #include <utility>
 
-#include "document/database.h"
 #include "store/history.h"
+#include "store/store_context.h"
 #include "store_test_support.h"
 
 namespace history_test {
@@ -59,9 +59,9 @@ using VisibleStore = std::map<EntityId, std::pair<int, double>>;
 
 // The visible versions from StoreHead along next; every one must be the
 // index's entry of its id and the index must hold nothing else.
-inline VisibleStore Visible(const Database& db) {
+inline VisibleStore Visible(const StoreContext& db) {
   VisibleStore out;
-  for (const Index* e = StoreHead; e; e = e->next) {
+  for (const Index* e = CurrentStore().StoreHead; e; e = e->next) {
     if (e->flags & kFlagsDelBit) continue;
     Loc loc{};
     GetSubrecord(e, kKindLoc, 1, &loc);
@@ -69,7 +69,7 @@ inline VisibleStore Visible(const Database& db) {
         << "two visible versions of " << std::hex << EntityIdOf(*e);
     EXPECT_EQ(IndexMapFind(EntityIdOf(*e)), e) << std::hex << EntityIdOf(*e);
   }
-  EXPECT_EQ(db.m_indexMap.Count(), out.size());
+  EXPECT_EQ(db.EntityIndex.Count(), out.size());
   return out;
 }
 
@@ -78,16 +78,16 @@ class HistoryFixture : public StoreFixture {
  protected:
   void SetUp() override {
     StoreFixture::SetUp();
-    db_.m_indexMap.RemoveAll();  // a fixture may be set up again inside a test
-    SetCurrentDatabase(&db_);
+    db_.EntityIndex.RemoveAll();  // a fixture may be set up again inside a test
+    SetCurrentStore(&db_);
   }
   // Frees the store and starts an empty one for the same drawing.
   void FreshStore() {
-    ResetProcessState();
-    db_.m_indexMap.RemoveAll();
-    SetCurrentDatabase(&db_);
+    ResetStoreLayer();
+    db_.EntityIndex.RemoveAll();
+    SetCurrentStore(&db_);
   }
-  Database db_;
+  StoreContext db_;  // the drawing's store context
 };
 
 }  // namespace history_test

@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "entitygeom/entity_transforms.h"
+#include "store/journal.h"
+#include "history_test_support.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "store/db_file.h"
-#include "store/journal.h"
-#include "history_test_support.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ class JournalFixture : public HistoryFixture {
  protected:
   void SetUp() override {
     HistoryFixture::SetUp();
-    InstallEntityTransformHooks();  // ORIGIN lines move entities, as in the program
+    SetJournalOriginMove(MoveLocsBack);  // ORIGIN lines move entities
     // Table tests set the fixture up again per case: one folder at a time.
     if (!folder_.empty()) return;
     std::string pattern = (fs::temp_directory_path() / "vamo3d-journal-XXXXXX").string();
@@ -161,7 +160,7 @@ TEST_F(storeJournalWrite, AChainIsWrittenOldestFirstUpToItsHead) {
   ASSERT_EQ(UndoSteps(1), 0);  // the redo tail is not part of the store
 
   Begin();
-  EXPECT_EQ(WriteJournalChain(out_, StoreHead), 0);
+  EXPECT_EQ(WriteJournalChain(out_, CurrentStore().StoreHead), 0);
   EXPECT_EQ(WriteJournalChain(out_, nullptr), 0);
   CloseDbFile(out_);
   out_ = nullptr;
@@ -189,7 +188,7 @@ TEST_F(storeJournalWrite, TheUsersCancelEndsTheBlockAndTheChain) {
   SBarStartProgress(0, 10, 0);
   messages.EscAtProgressStep(3);
   Begin();
-  EXPECT_EQ(WriteJournalChain(out_, StoreHead), 1);
+  EXPECT_EQ(WriteJournalChain(out_, CurrentStore().StoreHead), 1);
   SBarEndProgress();
   SetDbMater(0);
   CloseDbFile(out_);
@@ -248,7 +247,7 @@ TEST_F(storeJournalReplay, VersionsOfOneNumberChainUpByState) {
     Begin();
     for (size_t i = 0; i < c.states.size(); ++i) Block(7, c.states[i], static_cast<double>(i + 1));
     ASSERT_EQ(Replay(), 0);
-    EXPECT_EQ(ChainLength(StoreHead), c.chain);
+    EXPECT_EQ(ChainLength(CurrentStore().StoreHead), c.chain);
     Index* live = Live(7);
     if (c.liveX) {
       ASSERT_NE(live, nullptr);
@@ -257,17 +256,17 @@ TEST_F(storeJournalReplay, VersionsOfOneNumberChainUpByState) {
     } else {
       EXPECT_EQ(live, nullptr);
     }
-    if (StoreHead) {
-      EXPECT_EQ(StoreHead->stat, c.headStat);
+    if (CurrentStore().StoreHead) {
+      EXPECT_EQ(CurrentStore().StoreHead->stat, c.headStat);
       // Every version below the newest is hidden and points at the next.
-      for (Index* e = StoreHead->next; e; e = e->next) {
+      for (Index* e = CurrentStore().StoreHead->next; e; e = e->next) {
         EXPECT_TRUE(Hidden(e));
         EXPECT_EQ(e->newer, e->prev);
         EXPECT_EQ(e->prev->older, e);
       }
-      EXPECT_EQ(StoreHead->newer, nullptr);
+      EXPECT_EQ(CurrentStore().StoreHead->newer, nullptr);
     }
-    EXPECT_EQ(MaxNumberTable[64 + 1], c.chain ? 7 : 0);
+    EXPECT_EQ(CurrentStore().MaxNumberTable[64 + 1], c.chain ? 7 : 0);
     Visible(db_);
     TearDown();
   }
@@ -315,7 +314,7 @@ TEST_F(storeJournalReplay, ControlLinesActOnTheHistoryBuiltSoFar) {
       if (Live(no)) visible.push_back(no);
     EXPECT_EQ(visible, c.visible);
     EXPECT_EQ(Live(1, 0, 0) != nullptr, c.boundaryVisible);
-    Index* front = StoreHead;  // undone entities lie in front of the head
+    Index* front = CurrentStore().StoreHead;  // undone entities lie in front of the head
     while (front && front->prev) front = front->prev;
     const int chain = ChainLength(front);
     EXPECT_EQ(chain, c.chain);
@@ -332,7 +331,7 @@ TEST_F(storeJournalReplay, UndoAfterOneNewEntityWithoutABoundaryChangesNothing) 
   Line("UNDO\n");
   ASSERT_EQ(Replay(), 0);
   ASSERT_NE(Live(1), nullptr);
-  EXPECT_FALSE(Hidden(StoreHead));
+  EXPECT_FALSE(Hidden(CurrentStore().StoreHead));
 }
 
 TEST_F(storeJournalReplay, OriginMovesEveryModeOneVersionBack) {
@@ -409,6 +408,42 @@ TEST_F(storeJournalReplay, BitmapNamesTheFileOfAnEntityAndItsOlderVersions) {
   }
 }
 
+TEST_F(storeJournalReplay, ReplayShortOfMemoryAnswersAStatusOrRecoversEverything) {
+  // Out of memory at each allocation of the replay in turn: a replay that
+  // answers 0 has recovered both versions with the picture name and the
+  // entity after them; anything less must answer a status (the copy then
+  // writes nothing).
+  for (int after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    ASSERT_LT(after, 100);
+    SetUp();
+    Begin();
+    Block(4, 0, 1, kBitmapClass);
+    Block(4, 1, 2, kBitmapClass);
+    Line(FormatString("BITMAP %x\n", ShortEntityId(MakeEntityId(4, 1, 1))).c_str());
+    Line("picture.bmp\n");
+    Block(9, 0, 9);
+    CloseDbFile(out_);
+    out_ = nullptr;
+    DbFile* in = OpenDbFile(path_.c_str(), 'r');
+    ASSERT_NE(in, nullptr);
+    FailStoreAllocationsAfterForTest(after);
+    const int32_t status = ReadDbJournal(in);
+    FailStoreAllocationsAfterForTest(-1);
+    CloseDbFile(in);
+    if (status == 0) {
+      Index* live = Live(4);
+      ASSERT_NE(live, nullptr);
+      ASSERT_NE(live->older, nullptr);
+      EXPECT_EQ(FileNameOf(live), "picture.bmp");
+      EXPECT_EQ(FileNameOf(live->older), "picture.bmp");
+      EXPECT_NE(Live(9), nullptr);
+    }
+    TearDown();
+    if (status == 0) break;
+  }
+}
+
 TEST_F(storeJournalReplay, ABitmapLineAtTheEndEndsTheReplay) {
   Begin();
   Block(1, 0, 1);
@@ -422,8 +457,8 @@ TEST_F(storeJournalReplay, ADamagedBlockEndsTheReplayAndKeepsWhatCameBefore) {
   Block(3, 0, 1);
   Line("ES\nN41000008\nCauthor.0\nL1\nS0\n");  // the file ends inside the block
   EXPECT_EQ(Replay(), kStReadDbEntityEndInBlock);
-  EXPECT_EQ(ChainLength(StoreHead), 1);
-  EXPECT_EQ(MaxNumberTable[64 + 1], 3);
+  EXPECT_EQ(ChainLength(CurrentStore().StoreHead), 1);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[64 + 1], 3);
   Visible(db_);
 }
 
@@ -443,7 +478,7 @@ TEST_F(storeJournalReplay, OnlyCurrentJournalsAreReplayed) {
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(ReadDbJournal(in), kStReadDbEntitiesLaterVersion);
   CloseDbFile(in);
-  EXPECT_EQ(StoreHead, nullptr);
+  EXPECT_EQ(CurrentStore().StoreHead, nullptr);
 
   EXPECT_EQ(ReadDbJournal(nullptr), kStReadDbEntitiesNoFile);
 }
@@ -461,8 +496,8 @@ TEST_F(storeJournalReplay, ReplayRestoresTheReadingModes) {
 TEST_F(storeJournalReplay, ASessionReplaysToTheSameDrawingAndHistory) {
   for (int i = 0; i < 3; ++i) CommitNew(i + 1);
   Begin();
-  ASSERT_EQ(WriteJournalChain(out_, StoreHead), 0);
-  auto journal = [&] { EXPECT_EQ(WriteJournalEntity(out_, StoreHead), 0); };
+  ASSERT_EQ(WriteJournalChain(out_, CurrentStore().StoreHead), 0);
+  auto journal = [&] { EXPECT_EQ(WriteJournalEntity(out_, CurrentStore().StoreHead), 0); };
   const EntityId a = MakeEntityId(1, 1, 1);
   const EntityId b = MakeEntityId(2, 1, 1);
   CommitBoundary("move");
@@ -496,12 +531,12 @@ TEST_F(storeJournalReplay, ASessionReplaysToTheSameDrawingAndHistory) {
   // The original's states, undoing command by command.
   std::vector<VisibleStore> states{Visible(db_)};
   while (UndoSteps(1) == 0) states.push_back(Visible(db_));
-  const std::vector<int32_t> table(MaxNumberTable, MaxNumberTable + kMaxNumberTableSize);
+  const std::vector<int32_t> table(CurrentStore().MaxNumberTable, CurrentStore().MaxNumberTable + kMaxNumberTableSize);
   ASSERT_EQ(states.size(), 4u);
 
   FreshStore();
   ASSERT_EQ(Replay(), 0);
-  EXPECT_EQ(std::vector<int32_t>(MaxNumberTable, MaxNumberTable + kMaxNumberTableSize), table);
+  EXPECT_EQ(std::vector<int32_t>(CurrentStore().MaxNumberTable, CurrentStore().MaxNumberTable + kMaxNumberTableSize), table);
   EXPECT_EQ(Visible(db_), states[0]);
   for (size_t i = 1; i < states.size(); ++i) {
     ASSERT_EQ(UndoSteps(1), 0) << i;
@@ -562,7 +597,7 @@ TEST_F(storeJournalBitmapFiles, OnlyTemporaryFilesInsideTheTemporaryFolderAreDel
   }
   Line("UNDO\n");
   ASSERT_EQ(Replay(), 0);
-  ASSERT_NE(StoreHead->prev, nullptr);  // the undone command is the redo tail
+  ASSERT_NE(CurrentStore().StoreHead->prev, nullptr);  // the undone command is the redo tail
 
   EXPECT_EQ(DeleteUndoneBitmapFiles(), 1);
   for (const File& f : files) EXPECT_EQ(!fs::exists(f.onDisk), f.deleted) << f.what;

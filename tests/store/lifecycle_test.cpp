@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "document/database.h"
 #include "store/number_maps.h"
 #include "store/search.h"
+#include "store/store_context.h"
 #include "store_test_support.h"
 
 namespace {
@@ -21,7 +21,7 @@ class LifecycleFixture : public StoreFixture {
   void SetUp() override {
     StoreFixture::SetUp();
     ResetEntityDataMapContainer();
-    SetCurrentDatabase(&db_);
+    SetCurrentStore(&db_);
   }
   void TearDown() override {
     ResetEntityDataMapContainer();
@@ -51,7 +51,7 @@ class LifecycleFixture : public StoreFixture {
   // versions of one id.
   static std::map<EntityId, Index*> LiveVersions() {
     std::map<EntityId, Index*> live;
-    for (Index* e = StoreHead; e; e = e->next) {
+    for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
       if (e->flags & kFlagsDelBit) continue;
       EXPECT_TRUE(live.emplace(EntityIdOf(*e), e).second) << std::hex << EntityIdOf(*e);
     }
@@ -60,11 +60,11 @@ class LifecycleFixture : public StoreFixture {
 
   void ExpectIndexMatchesChain() {
     const auto live = LiveVersions();
-    EXPECT_EQ(db_.m_indexMap.Count(), live.size());
+    EXPECT_EQ(db_.EntityIndex.Count(), live.size());
     for (const auto& [id, e] : live) EXPECT_EQ(IndexMapFind(id), e) << std::hex << id;
   }
 
-  Database db_;
+  StoreContext db_;  // the drawing's store context
 };
 
 using storeLifecycleCommit = LifecycleFixture;
@@ -97,27 +97,27 @@ TEST_F(storeLifecycleCommit, NewEntitiesFollowTheRulesAndTakeTheNextNumber) {
   };
   for (const NewCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetProcessState();
-    SetCurrentDatabase(&db_);
-    db_.m_indexMap.RemoveAll();
+    ResetStoreLayer();
+    SetCurrentStore(&db_);
+    db_.EntityIndex.RemoveAll();
     const int slot = c.mode * 64 + c.modeno;
-    MaxNumberTable[slot] = c.entry;
+    CurrentStore().MaxNumberTable[slot] = c.entry;
     Index* e = Make(c.mode, c.modeno, c.layer, c.classNo);
     EXPECT_EQ(CommitEntity(e, kCommitAdd), c.status);
     if (c.status == 0) {
       EXPECT_EQ(e->no, c.number);
-      EXPECT_EQ(MaxNumberTable[slot], static_cast<int32_t>(c.number));
-      EXPECT_EQ(StoreHead, e);
+      EXPECT_EQ(CurrentStore().MaxNumberTable[slot], static_cast<int32_t>(c.number));
+      EXPECT_EQ(CurrentStore().StoreHead, e);
       EXPECT_EQ(e->stat, 0);
       Index* found = nullptr;
       EXPECT_EQ(FindEntityByNumber(EntityIdOf(*e), &found), 0);
       EXPECT_EQ(found, e);
     } else {
       // Nothing changed: the entity is still ours, the table untouched.
-      EXPECT_EQ(MaxNumberTable[slot], c.entry);
-      EXPECT_EQ(StoreHead, nullptr);
+      EXPECT_EQ(CurrentStore().MaxNumberTable[slot], c.entry);
+      EXPECT_EQ(CurrentStore().StoreHead, nullptr);
       EXPECT_EQ(e->no, 0u);
-      EXPECT_EQ(db_.m_indexMap.Count(), 0u);
+      EXPECT_EQ(db_.EntityIndex.Count(), 0u);
       EXPECT_EQ(CommitEntity(e, kCommitFree), 0);
     }
   }
@@ -137,7 +137,7 @@ TEST_F(storeLifecycleCommit, NewEntitiesLoseStaleStateAndLinks) {
 }
 
 TEST_F(storeLifecycleCommit, ANegativeEntryStartsAtOne) {
-  MaxNumberTable[64 + 1] = -5;
+  CurrentStore().MaxNumberTable[64 + 1] = -5;
   Index* e = Make(1, 1);
   ASSERT_EQ(CommitEntity(e, kCommitAdd), 0);
   EXPECT_EQ(e->no, 1u);
@@ -150,16 +150,16 @@ TEST_F(storeLifecycleCommit, NewestCommitIsTheHeadAndNumbersGrow) {
   EXPECT_EQ(GetIdNumber(a), 1u);
   EXPECT_EQ(GetIdNumber(b), 2u);
   EXPECT_EQ(GetIdNumber(c), 1u);
-  ASSERT_EQ(ChainLength(StoreHead), 3);
-  EXPECT_EQ(EntityIdOf(*StoreHead), c);
-  EXPECT_EQ(EntityIdOf(*StoreHead->next), b);
-  EXPECT_EQ(StoreHead->next->prev, StoreHead);
+  ASSERT_EQ(ChainLength(CurrentStore().StoreHead), 3);
+  EXPECT_EQ(EntityIdOf(*CurrentStore().StoreHead), c);
+  EXPECT_EQ(EntityIdOf(*CurrentStore().StoreHead->next), b);
+  EXPECT_EQ(CurrentStore().StoreHead->next->prev, CurrentStore().StoreHead);
   ExpectIndexMatchesChain();
 }
 
 TEST_F(storeLifecycleCommit, AChangeSupersedesTheStoredVersion) {
   const EntityId id = CommitNew(1, 4, 1.0);
-  Index* stored = StoreHead;
+  Index* stored = CurrentStore().StoreHead;
   Index* change = nullptr;
   ASSERT_EQ(CopyEntityByNumber(id, &change), 0);
   ASSERT_NE(change, stored);
@@ -173,9 +173,9 @@ TEST_F(storeLifecycleCommit, AChangeSupersedesTheStoredVersion) {
   EXPECT_EQ(change->newer, nullptr);
   EXPECT_EQ(change->stat, 1);
   EXPECT_FALSE(change->flags & kFlagsDelBit);
-  EXPECT_EQ(StoreHead, change);
+  EXPECT_EQ(CurrentStore().StoreHead, change);
   EXPECT_EQ(EntityIdOf(*change), id);
-  EXPECT_EQ(MaxNumberTable[64 + 4], 1);  // a change takes no number
+  EXPECT_EQ(CurrentStore().MaxNumberTable[64 + 4], 1);  // a change takes no number
   Index* found = nullptr;
   ASSERT_EQ(FindEntityByNumber(id, &found), 0);
   EXPECT_EQ(found, change);
@@ -188,7 +188,7 @@ TEST_F(storeLifecycleCommit, AChangeWithoutALiveVersionFails) {
   Index* orphan = Make(1, 1);
   orphan->no = 99;
   EXPECT_EQ(CommitEntity(orphan, kCommitAdd), kStCommitEntityNoStoredVersion);
-  EXPECT_EQ(ChainLength(StoreHead), 1);
+  EXPECT_EQ(ChainLength(CurrentStore().StoreHead), 1);
   EXPECT_EQ(orphan->prev, nullptr);
   EXPECT_EQ(orphan->next, nullptr);
   EXPECT_EQ(CommitEntity(orphan, kCommitFree), 0);  // still ours
@@ -196,7 +196,7 @@ TEST_F(storeLifecycleCommit, AChangeWithoutALiveVersionFails) {
 
 TEST_F(storeLifecycleCommit, ADeleteLeavesATombstoneAtTheHead) {
   const EntityId id = CommitNew(1, 1);
-  Index* stored = StoreHead;
+  Index* stored = CurrentStore().StoreHead;
   CommitNew(1, 1);
   Index* copy = nullptr;
   ASSERT_EQ(CopyEntityByNumber(id, &copy), 0);
@@ -205,7 +205,7 @@ TEST_F(storeLifecycleCommit, ADeleteLeavesATombstoneAtTheHead) {
   Index* found = nullptr;
   EXPECT_EQ(FindEntityByNumber(id, &found), kStFindEntityByNumberNotFound);
   EXPECT_EQ(found, nullptr);
-  EXPECT_EQ(StoreHead, copy);
+  EXPECT_EQ(CurrentStore().StoreHead, copy);
   EXPECT_EQ(copy->stat, 2);
   EXPECT_TRUE(copy->flags & kFlagsDelBit);
   EXPECT_EQ(copy->firstSubrecord, nullptr);
@@ -216,12 +216,12 @@ TEST_F(storeLifecycleCommit, ADeleteLeavesATombstoneAtTheHead) {
   ExpectIndexMatchesChain();
   // A second delete of the id finds no live version.
   DeleteEntityByNumber(id);
-  EXPECT_EQ(StoreHead, copy);
+  EXPECT_EQ(CurrentStore().StoreHead, copy);
 }
 
 TEST_F(storeLifecycleCommit, DeletesOfUnstoredEntities) {
   CommitNew(1, 1);
-  Index* head = StoreHead;
+  Index* head = CurrentStore().StoreHead;
   // Never numbered: simply freed.
   EXPECT_EQ(CommitEntity(Make(1, 1), kCommitDelete), 0);
   // Numbered but not stored: refused, still ours.
@@ -230,7 +230,7 @@ TEST_F(storeLifecycleCommit, DeletesOfUnstoredEntities) {
   EXPECT_EQ(CommitEntity(ghost, kCommitDelete), kStCommitEntityNoStoredVersion);
   EXPECT_EQ(ghost->firstSubrecord != nullptr, true);
   EXPECT_EQ(CommitEntity(ghost, kCommitFree), 0);
-  EXPECT_EQ(StoreHead, head);
+  EXPECT_EQ(CurrentStore().StoreHead, head);
   ExpectIndexMatchesChain();
 }
 
@@ -239,7 +239,7 @@ TEST_F(storeLifecycleCommit, BadArgumentsChangeNothing) {
   Index* e = Make(1, 1);
   EXPECT_EQ(CommitEntity(e, 3), kStCommitEntityBadOperation);
   EXPECT_EQ(CommitEntity(e, -1), kStCommitEntityBadOperation);
-  EXPECT_EQ(StoreHead, nullptr);
+  EXPECT_EQ(CurrentStore().StoreHead, nullptr);
   EXPECT_EQ(e->no, 0u);
   EXPECT_EQ(CommitEntity(e, kCommitFree), 0);
 }
@@ -287,7 +287,7 @@ TEST_F(storeLifecycleLookup, CopiesBelongToTheCaller) {
   const EntityId id = CommitNew(1, 1, 3.0);
   Index* copy = nullptr;
   ASSERT_EQ(CopyEntityByNumber(id, &copy), 0);
-  EXPECT_NE(copy, StoreHead);
+  EXPECT_NE(copy, CurrentStore().StoreHead);
   EXPECT_EQ(EntityIdOf(*copy), id);
   EXPECT_DOUBLE_EQ(FirstLocX(copy), 3.0);
   EXPECT_EQ(copy->older, nullptr);
@@ -313,7 +313,7 @@ TEST_F(storeLifecycleLookup, GetEntityOfKindKeepsOnlyTheAskedClass) {
 
 TEST_F(storeLifecycleLookup, CopyCurrentVersionFollowsNewer) {
   const EntityId id = CommitNew(1, 1, 1.0);
-  Index* first = StoreHead;
+  Index* first = CurrentStore().StoreHead;
   Index* change = nullptr;
   ASSERT_EQ(CopyEntityByNumber(id, &change), 0);
   Loc moved{2, 0, 0};
@@ -347,13 +347,13 @@ Index* WorkChain(std::initializer_list<Index*> entities) {
 
 TEST_F(storeLifecycleChains, AddEntityChainIsAllOrNothing) {
   const EntityId id = CommitNew(1, 1);
-  Index* before = StoreHead;
+  Index* before = CurrentStore().StoreHead;
   Index* change = nullptr;
   ASSERT_EQ(CopyEntityByNumber(id, &change), 0);
   Index* unnumbered = Make(1, 1);
   Index* chain = WorkChain({change, unnumbered});
   EXPECT_EQ(AddEntityChain(chain), kStAddEntityChainBadEntity);
-  EXPECT_EQ(StoreHead, before);
+  EXPECT_EQ(CurrentStore().StoreHead, before);
   EXPECT_FALSE(before->flags & kFlagsDelBit);
   EXPECT_EQ(change->older, nullptr);
   ExpectIndexMatchesChain();
@@ -368,14 +368,14 @@ TEST_F(storeLifecycleChains, AddEntityChainIsAllOrNothing) {
   unnumbered->classNo = 10;
   unnumbered->flags = 3u << 30;  // mode 3 / modeno 0
   EXPECT_EQ(AddEntityChain(chain), kStAddEntityChainBadEntity);
-  EXPECT_EQ(StoreHead, before);
+  EXPECT_EQ(CurrentStore().StoreHead, before);
   FreeChainAt(&chain);
   EXPECT_EQ(AddEntityChain(nullptr), 0);
 }
 
 TEST_F(storeLifecycleChains, AddEntityChainSupersedesAndKeepsOrder) {
   const EntityId a = CommitNew(1, 1);
-  Index* storedA = StoreHead;
+  Index* storedA = CurrentStore().StoreHead;
   Index* changeA = nullptr;
   ASSERT_EQ(CopyEntityByNumber(a, &changeA), 0);
   Index* fresh = Make(1, 1);
@@ -383,7 +383,7 @@ TEST_F(storeLifecycleChains, AddEntityChainSupersedesAndKeepsOrder) {
   Index* chain = WorkChain({fresh, changeA});
   ASSERT_EQ(AddEntityChain(chain), 0);
 
-  EXPECT_EQ(StoreHead, fresh);
+  EXPECT_EQ(CurrentStore().StoreHead, fresh);
   EXPECT_EQ(fresh->next, changeA);
   EXPECT_EQ(changeA->next, storedA);
   EXPECT_EQ(storedA->prev, changeA);
@@ -410,7 +410,7 @@ TEST_F(storeLifecycleChains, TwoVersionsOfOneIdInAChainLeaveTheHeadLive) {
 
 TEST_F(storeLifecycleChains, MarkEntitiesDeletedMakesTombstones) {
   const EntityId a = CommitNew(1, 1);
-  Index* storedA = StoreHead;
+  Index* storedA = CurrentStore().StoreHead;
   Index* copyA = nullptr;
   ASSERT_EQ(CopyEntityByNumber(a, &copyA), 0);
   Index* unknown = Make(1, 1);
@@ -418,7 +418,7 @@ TEST_F(storeLifecycleChains, MarkEntitiesDeletedMakesTombstones) {
   Index* chain = WorkChain({copyA, unknown});
   EXPECT_EQ(MarkEntitiesDeleted(chain), 0);
 
-  EXPECT_EQ(StoreHead, copyA);
+  EXPECT_EQ(CurrentStore().StoreHead, copyA);
   for (Index* e : {copyA, unknown}) {
     EXPECT_EQ(e->stat, 2);
     EXPECT_TRUE(e->flags & kFlagsDelBit);
@@ -440,7 +440,7 @@ TEST_F(storeLifecycleChains, InsertEntityChainIndexesTheVisibleOnes) {
   hidden->flags |= kFlagsDelBit;
   hidden->stat = 1;
   ASSERT_EQ(InsertEntityChain(WorkChain({visible, hidden})), 0);
-  EXPECT_EQ(StoreHead, visible);
+  EXPECT_EQ(CurrentStore().StoreHead, visible);
   EXPECT_EQ(IndexMapFind(EntityIdOf(*visible)), visible);
   EXPECT_EQ(IndexMapFind(MakeEntityId(4, 1, 2)), nullptr);
   EXPECT_EQ(hidden->stat, 1);  // states are not touched
@@ -453,8 +453,8 @@ TEST_F(storeLifecycleChains, InsertEntityChainIndexesTheVisibleOnes) {
 using storeLifecycleNumbering = LifecycleFixture;
 
 TEST_F(storeLifecycleNumbering, AssignNumbersOldestFirst) {
-  MaxNumberTable[5] = 10;         // mode 0 / modeno 5
-  MaxNumberTable[2 * 64 + 1] = 3;  // mode 2 / modeno 1
+  CurrentStore().MaxNumberTable[5] = 10;         // mode 0 / modeno 5
+  CurrentStore().MaxNumberTable[2 * 64 + 1] = 3;  // mode 2 / modeno 1
   Index* a = Make(0, 5);
   Index* b = Make(2, 1);
   Index* c = Make(0, 5);
@@ -465,8 +465,8 @@ TEST_F(storeLifecycleNumbering, AssignNumbersOldestFirst) {
   EXPECT_EQ(c->no, 12u);
   EXPECT_EQ(a->no, 13u);
   EXPECT_EQ(b->no, 4u);
-  EXPECT_EQ(MaxNumberTable[5], 13);
-  EXPECT_EQ(MaxNumberTable[2 * 64 + 1], 4);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[5], 13);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[2 * 64 + 1], 4);
   EXPECT_EQ(GetIdModeNo(EntityIdOf(*a)), 5);
   FreeChainAt(&chain);
 }
@@ -484,10 +484,10 @@ TEST_F(storeLifecycleNumbering, AssignNumbersKeepsTheTopBitsOnly) {
 
 TEST_F(storeLifecycleNumbering, AssignNumbersFailures) {
   EXPECT_EQ(AssignEntityNumbers(nullptr), kStAssignEntityNumbersEmptyChain);
-  MaxNumberTable[64 + 1] = 2147483646;
+  CurrentStore().MaxNumberTable[64 + 1] = 2147483646;
   Index* chain = WorkChain({Make(1, 1), Make(1, 1)});
   EXPECT_EQ(AssignEntityNumbers(chain), kStAssignEntityNumbersExhausted);
-  EXPECT_EQ(MaxNumberTable[64 + 1], 2147483646);  // not written back
+  EXPECT_EQ(CurrentStore().MaxNumberTable[64 + 1], 2147483646);  // not written back
   FreeChainAt(&chain);
   // A combination that the table does not allow is numbered but refused
   // when the table is written back.
@@ -529,14 +529,14 @@ TEST_F(storeLifecycleNumbering, MaxNumberEntriesOfAllowedCombinations) {
       EXPECT_EQ(SetMaxNumber(c.mode, c.modeno, 123), 0);
       EXPECT_EQ(GetMaxNumber(c.mode, c.modeno, &value), 0);
       EXPECT_EQ(value, 123);
-      EXPECT_EQ(MaxNumberTable[c.mode * 64 + c.modeno], 123);
+      EXPECT_EQ(CurrentStore().MaxNumberTable[c.mode * 64 + c.modeno], 123);
     } else {
       EXPECT_EQ(SetMaxNumber(c.mode, c.modeno, 123), kStSetMaxNumberBadMode);
       EXPECT_EQ(GetMaxNumber(c.mode, c.modeno, &value), kStGetMaxNumberBadMode);
       EXPECT_EQ(value, -7);
     }
   }
-  for (int32_t v : MaxNumberTable) EXPECT_TRUE(v == 0 || v == 123);
+  for (int32_t v : CurrentStore().MaxNumberTable) EXPECT_TRUE(v == 0 || v == 123);
 }
 
 TEST_F(storeLifecycleNumbering, RebuildCountsHiddenAndUndoneVersions) {
@@ -549,18 +549,18 @@ TEST_F(storeLifecycleNumbering, RebuildCountsHiddenAndUndoneVersions) {
   Index* big = Make(2, 2);
   big->no = 0x80000000u;
   ASSERT_EQ(InsertEntityChain(big), 0);
-  ASSERT_EQ(StoreHead, big);
+  ASSERT_EQ(CurrentStore().StoreHead, big);
   Index* undone = Make(1, 1);
   undone->no = 9;
-  undone->next = StoreHead;
-  StoreHead->prev = undone;
+  undone->next = CurrentStore().StoreHead;
+  CurrentStore().StoreHead->prev = undone;
 
-  MaxNumberTable[3] = 55;  // an entry no entity supports
+  CurrentStore().MaxNumberTable[3] = 55;  // an entry no entity supports
   EXPECT_EQ(RebuildMaxNumberTable(), 0);
-  EXPECT_EQ(MaxNumberTable[64 + 1], 9);
-  EXPECT_EQ(MaxNumberTable[5], 1);
-  EXPECT_EQ(MaxNumberTable[2 * 64 + 2], 0);
-  EXPECT_EQ(MaxNumberTable[3], 0);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[64 + 1], 9);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[5], 1);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[2 * 64 + 2], 0);
+  EXPECT_EQ(CurrentStore().MaxNumberTable[3], 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -701,7 +701,7 @@ class History {
   // A random live id, 0 when there is none.
   EntityId LiveId() {
     std::vector<EntityId> ids;
-    for (Index* e = StoreHead; e; e = e->next)
+    for (Index* e = CurrentStore().StoreHead; e; e = e->next)
       if (!(e->flags & kFlagsDelBit)) ids.push_back(EntityIdOf(*e));
     return ids.empty() ? 0 : ids[static_cast<size_t>(Pick(static_cast<int>(ids.size())))];
   }
@@ -711,7 +711,7 @@ class History {
 };
 
 void ExpectVersionLinksPairUp() {
-  for (Index* e = StoreHead; e; e = e->next) {
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
     if (e->next) {
       ASSERT_EQ(e->next->prev, e);
     }
@@ -732,7 +732,7 @@ void ExpectVersionLinksPairUp() {
 
 // The group links of live entities name live entities that link back.
 void ExpectGroupLinksPairUp() {
-  for (Index* e = StoreHead; e; e = e->next) {
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
     GroupLinks links{};
     if ((e->flags & kFlagsDelBit) || GetSubrecord(e, kKindGroup, 1, &links) != 0) continue;
     const EntityId id = EntityIdOf(*e);
@@ -761,9 +761,9 @@ TEST_F(storeLifecycleProperty, IndexFollowsTheLiveVersionsOfTheChain) {
     const uint32_t seed = run % 3 + 1;
     SCOPED_TRACE(testing::Message() << "seed " << seed << (maps ? " with" : " without") << " maps");
     ResetEntityDataMapContainer();
-    ResetProcessState();
-    db_.m_indexMap.RemoveAll();
-    SetCurrentDatabase(&db_);
+    ResetStoreLayer();
+    db_.EntityIndex.RemoveAll();
+    SetCurrentStore(&db_);
     SetEntityDataMapsEnabled(maps);
     History h(seed);
     const int32_t modes[][2] = {{1, 1}, {1, 2}, {0, 5}, {2, 1}, {0, 0}};
@@ -817,9 +817,9 @@ TEST_F(storeLifecycleProperty, IndexFollowsTheLiveVersionsOfTheChain) {
       ASSERT_NO_FATAL_FAILURE(ExpectVersionLinksPairUp());
       ASSERT_NO_FATAL_FAILURE(ExpectGroupLinksPairUp());
       int32_t table[kMaxNumberTableSize];
-      std::copy(std::begin(MaxNumberTable), std::end(MaxNumberTable), table);
+      std::copy(std::begin(CurrentStore().MaxNumberTable), std::end(CurrentStore().MaxNumberTable), table);
       RebuildMaxNumberTable();
-      ASSERT_TRUE(std::equal(std::begin(table), std::end(table), std::begin(MaxNumberTable)));
+      ASSERT_TRUE(std::equal(std::begin(table), std::end(table), std::begin(CurrentStore().MaxNumberTable)));
       if (HasFatalFailure()) return;
     }
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
+#include "store/layer_reset.h"
 #include "store/lzhuf.h"
 
 namespace {
@@ -502,8 +502,8 @@ std::vector<ExactCase> ExactCases() {
 
 class LzhufTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetStoreLayer(); }
+  void TearDown() override { ResetStoreLayer(); }
 };
 
 // ---------------------------------------------------------------------------

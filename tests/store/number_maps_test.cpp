@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "document/database.h"
 #include "store/search.h"
+#include "store/store_context.h"
 #include "store_test_support.h"
 
 namespace {
@@ -15,7 +15,7 @@ class NumberMapsFixture : public StoreFixture {
   void SetUp() override {
     StoreFixture::SetUp();
     ResetEntityDataMapContainer();
-    SetCurrentDatabase(&db_);
+    SetCurrentStore(&db_);
   }
   void TearDown() override {
     ResetEntityDataMapContainer();
@@ -43,7 +43,7 @@ class NumberMapsFixture : public StoreFixture {
 
   static EntityDataMapContainer& Maps() { return EntityDataMapContainerInstance(); }
 
-  Database db_;
+  StoreContext db_;  // the drawing's store context
 };
 
 using storeNumberMaps = NumberMapsFixture;
@@ -115,7 +115,7 @@ TEST_F(storeNumberMaps, TheStoreChainIsNotTracked) {
     ASSERT_EQ(CommitEntity(e, kCommitAdd), 0);
   }
   EXPECT_EQ(Maps().ChainMapsCount(), 0u);
-  EXPECT_EQ(ChainLength(StoreHead), 3);
+  EXPECT_EQ(ChainLength(CurrentStore().StoreHead), 3);
 }
 
 TEST_F(storeNumberMaps, RemovingMembers) {
@@ -168,7 +168,7 @@ TEST_F(storeNumberMaps, HiddenVersionsAreNotFound) {
 
 TEST_F(storeNumberMaps, NumberingReKeysTrackedEntities) {
   SetEntityDataMapsEnabled(true);
-  MaxNumberTable[64 + 1] = 20;
+  CurrentStore().MaxNumberTable[64 + 1] = 20;
   Index* head = nullptr;
   for (int i = 0; i < 3; ++i) LinkEntityChain(&head, Make(0));
   ASSERT_EQ(AssignEntityNumbers(head), 0);
@@ -262,18 +262,18 @@ TEST_F(storeNumberMaps, EntityIndexOfTheCurrentDrawing) {
   LinkEntityChain(&chain, hidden);
   LinkEntityChain(&chain, e);
   IndexMapAdds(chain);
-  EXPECT_EQ(db_.m_indexMap.Count(), 1u);
+  EXPECT_EQ(db_.EntityIndex.Count(), 1u);
   IndexMapRemoveAll();
-  EXPECT_EQ(db_.m_indexMap.Count(), 0u);
+  EXPECT_EQ(db_.EntityIndex.Count(), 0u);
 
   // Another drawing has an index of its own; without a drawing nothing is
   // kept and nothing is found.
-  Database other;
-  SetCurrentDatabase(&other);
+  StoreContext other;
+  SetCurrentStore(&other);
   IndexMapAdd(e);
-  EXPECT_EQ(other.m_indexMap.Count(), 1u);
-  EXPECT_EQ(db_.m_indexMap.Count(), 0u);
-  SetCurrentDatabase(nullptr);
+  EXPECT_EQ(other.EntityIndex.Count(), 1u);
+  EXPECT_EQ(db_.EntityIndex.Count(), 0u);
+  SetCurrentStore(nullptr);
   IndexMapAdd(e);
   IndexMapAdds(chain);
   IndexMapRemove(e);

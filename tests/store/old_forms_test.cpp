@@ -15,10 +15,10 @@
 #include <ostream>
 #include <string>
 
-#include "app/process_state.h"
 #include "store/class_table.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
+#include "store/layer_reset.h"
 #include "store/old_forms.h"
 #include "store/primitives.h"
 #include "store/read_failure.h"
@@ -32,14 +32,14 @@ namespace {
 class OldFormsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetStoreLayer();
     std::string pattern = (std::filesystem::temp_directory_path() / "vamo3d-oldforms-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
   }
   void TearDown() override {
     FreeEntityChain(chain_);
-    ResetProcessState();
+    ResetStoreLayer();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }
@@ -666,9 +666,9 @@ TEST_F(storeOldFormsDump, LoadsIntoTheStore) {
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(LoadDbEntities(file), 0);
   CloseDbFile(file);
-  ASSERT_NE(StoreHead, nullptr);
-  EXPECT_EQ(EntityIdOf(*StoreHead), MakeEntityId(7, 1, 2));
-  EXPECT_EQ(CountSubrecords(StoreHead, kKindPpoint), 1);
+  ASSERT_NE(CurrentStore().StoreHead, nullptr);
+  EXPECT_EQ(EntityIdOf(*CurrentStore().StoreHead), MakeEntityId(7, 1, 2));
+  EXPECT_EQ(CountSubrecords(CurrentStore().StoreHead, kKindPpoint), 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,9 +14,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/process_state.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
+#include "store/layer_reset.h"
 #include "store/primitives.h"
 #include "store/store.h"
 #include "store/value_lines.h"
@@ -558,7 +558,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class PrimitiveFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetStoreLayer();
     std::string pattern = (std::filesystem::temp_directory_path() / "vamo3d-prims-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
@@ -569,7 +569,7 @@ class PrimitiveFileTest : public ::testing::Test {
     FreeEntity(entity_);
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
-    ResetProcessState();
+    ResetStoreLayer();
   }
 
   // Writes one subrecord block as the whole text of a store file.

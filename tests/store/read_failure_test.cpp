@@ -262,7 +262,7 @@ TEST_F(ReadFailureFixture, PackedFileWithoutCodeFailsAtOnce) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(LoadDbEntities(file), kStReadDbPackedDamaged);
   CloseDbFile(file);
-  EXPECT_EQ(StoreHead, nullptr);
+  EXPECT_EQ(CurrentStore().StoreHead, nullptr);
 }
 
 // A packed file cut short: every cut, down to the last byte, is damaged.

@@ -115,7 +115,7 @@ TEST_P(RenumberTest, NumbersReferencesAndReports) {
   const RenumberCase& c = GetParam();
   RecordingMessages messages;
   Build(c.chain);
-  for (const EntitySpec& s : c.chain) MaxNumberTable[s.mode * 64 + s.modeno] = c.tablePreset;
+  for (const EntitySpec& s : c.chain) CurrentStore().MaxNumberTable[s.mode * 64 + s.modeno] = c.tablePreset;
 
   EXPECT_EQ(RenumberEntities(chain_, 0), 0);
 

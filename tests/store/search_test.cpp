@@ -64,7 +64,7 @@ class searchStore : public StoreFixture {
     ASSERT_EQ(AddSubrecords(e_[2], kKindLoc, {&loc}), 0);
     ASSERT_EQ(AddSubrecords(e_[7], kKindLoc, {&loc}), 0);
     Link({undone_, e_[9], e_[8], e_[7], e_[6], e_[5], e_[4], e_[3], e_[2], e_[1]});
-    StoreHead = e_[9];  // ResetProcessState frees from the undone front
+    CurrentStore().StoreHead = e_[9];  // ResetStoreLayer frees from the undone front
   }
 
   using Search = DbStatus (*)(int32_t direction, EntityId* id, Index** cursor);
@@ -189,7 +189,7 @@ TEST_F(searchStore, ACursorOnAHiddenVersionStillMovesOn) {
 }
 
 TEST_F(searchStore, AnEmptyStoreFindsNothing) {
-  ResetProcessState();
+  ResetStoreLayer();
   Index* cursor = nullptr;
   EntityId id = 0;
   EXPECT_EQ(static_cast<uint32_t>(FindEntity(kSearchFirst, 0, 0, 0, &id, &cursor)), 0xd1201100u);
@@ -197,8 +197,8 @@ TEST_F(searchStore, AnEmptyStoreFindsNothing) {
 }
 
 TEST_F(searchStore, MaskFlagsPassOverHiddenEntities) {
-  LayerMaskTable[2] = 1;     // hides layer 2 for flag 1
-  EntityMaskTable[75] = 2;   // hides class 75 for flag 2
+  CurrentStore().LayerMaskTable[2] = 1;     // hides layer 2 for flag 1
+  CurrentStore().EntityMaskTable[75] = 2;   // hides class 75 for flag 2
   auto masked1 = [](int32_t d, EntityId* id, Index** c) { return FindEntity(d, 1, 0, 0, id, c); };
   auto masked2 = [](int32_t d, EntityId* id, Index** c) { return FindEntity(d, 2, 0, 0, id, c); };
   auto unmasked = [](int32_t d, EntityId* id, Index** c) { return FindEntity(d, 0, 0, 0, id, c); };
@@ -217,12 +217,12 @@ TEST_F(searchStore, MaskFlagsPassOverHiddenEntities) {
 class searchMasks : public StoreFixture {};
 
 TEST_F(searchMasks, IsEntityMaskedCombinesEveryMask) {
-  EntityMaskTable[100] = 1;        // kan.1 (class 91, variant 1)
-  LayerMaskTable[5] = 1;           // layer 5, flag 1
-  LayerMaskTable[6] = 2;           // layer 6, flag 2
-  ModelDrawMaskTable[1] = 1;       // model mask entry 1
-  ModelDrawMaskTable[2] = 1;       // model mask entry 2: never tested
-  ModelDrawMaskTable[64 + 7] = 1;  // draw mask entry 7
+  CurrentStore().EntityMaskTable[100] = 1;        // kan.1 (class 91, variant 1)
+  CurrentStore().LayerMaskTable[5] = 1;           // layer 5, flag 1
+  CurrentStore().LayerMaskTable[6] = 2;           // layer 6, flag 2
+  CurrentStore().ModelDrawMaskTable[1] = 1;       // model mask entry 1
+  CurrentStore().ModelDrawMaskTable[2] = 1;       // model mask entry 2: never tested
+  CurrentStore().ModelDrawMaskTable[64 + 7] = 1;  // draw mask entry 7
   struct Case {
     const char* what;
     int32_t mode, modeno, classNo, variant, layer, flags, pickSwitch;
@@ -263,7 +263,7 @@ TEST_F(searchMasks, HideMasksHideThroughTheMaskTest) {
   EntityPtr e(MakeEntity(1, 1, 2, 75, 1));
   PLine line = MakePline(nullptr);  // colour 3, style 0
   ASSERT_EQ(AddSubrecords(e.get(), kKindPline, {&line}), 0);
-  LayerDefaultStyle[1] = 4 << 8 | 6;  // width 4, type 6
+  CurrentStore().LayerDefaultStyle[1] = 4 << 8 | 6;  // width 4, type 6
   EXPECT_EQ(IsEntityMasked(e.get(), 1), 0);
   SetColorMask(3, 1);
   EXPECT_EQ(IsEntityMasked(e.get(), 1), 0);
@@ -281,7 +281,7 @@ TEST_F(searchMasks, HideMasksHideThroughTheMaskTest) {
 
 TEST_F(searchMasks, ResetTurnsThePickSwitchOff) {
   PickLayerSwitch = 1;
-  ResetProcessState();
+  ResetStoreLayer();
   EXPECT_EQ(PickLayerSwitch, 0);
 }
 

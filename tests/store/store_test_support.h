@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "app/process_state.h"
+#include "geometry/vector.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
+#include "store/layer_reset.h"
 #include "store/primitives.h"
 #include "store/store.h"
 #include "tests/support/temp_folder.h"
@@ -81,12 +82,25 @@ inline PLine MakePline(Index* children) {
 
 class StoreFixture : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetStoreLayer(); }
+  void TearDown() override { ResetStoreLayer(); }
 };
 
 // The text of a store file after its 128-byte header line.
 inline std::string StoreFileBody(const std::string& path) {
   const std::string all = ReadWholeFile(path);
   return all.size() < static_cast<size_t>(kDbHeaderLineLength) ? std::string() : all.substr(kDbHeaderLineLength);
+}
+
+// Stands in for the entity geometry's mover of journal ORIGIN lines (the
+// folder above the store fills that slot in the program): moves every `loc`
+// of the entity back by the offset.
+inline int MoveLocsBack(Index* entity, int32_t /*mode*/, const Point3d* offset) {
+  for (int32_t n = 1; n <= CountSubrecords(entity, kKindLoc); ++n) {
+    Loc loc{};
+    if (GetSubrecord(entity, kKindLoc, n, &loc) != 0) continue;
+    loc = {loc.x - offset->x, loc.y - offset->y, loc.z - offset->z};
+    EXPECT_EQ(ReplaceSubrecord(entity, kKindLoc, n, &loc), 0);
+  }
+  return 0;
 }

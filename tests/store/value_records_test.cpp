@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/index_map.h"
+#include "store/layer_reset.h"
 #include "store/status.h"
 #include "store/store.h"
 #include "store/value_lines.h"
@@ -27,10 +27,10 @@ namespace {
 class ValueRecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetStoreLayer();
   }
   void TearDown() override {
-    ResetProcessState();
+    ResetStoreLayer();
   }
 
   // The text of the file after its header line.
@@ -263,12 +263,12 @@ const RoundTripCase kRoundTripCases[] = {
 // The slots install the handlers of every group of kinds at first use;
 // nobody has to install these by hand.
 TEST(ValueRecordHandlersTest, TheSlotsInstallEveryKind) {
-  ResetProcessState();
+  ResetStoreLayer();
   for (const RoundTripCase& c : kRoundTripCases)
     EXPECT_NE(LookupSubrecordHandler(c.kind), nullptr) << GetSubrecordKindName(c.kind);
   for (int32_t kind : kTextValueKinds)
     EXPECT_NE(LookupSubrecordHandler(kind), nullptr) << GetSubrecordKindName(kind);
-  ResetProcessState();
+  ResetStoreLayer();
 }
 
 TEST_F(ValueRecordsTest, EveryKindSurvivesAWriteAndARead) {

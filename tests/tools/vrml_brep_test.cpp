@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -21,6 +20,7 @@
 #include "tests/document/part_shape_support.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/vrml_export_support.h"
+#include "tools/layer_reset.h"
 #include "tools/write_vrml_command.h"
 
 namespace {
@@ -65,7 +65,7 @@ class VrmlBrepTest : public vrmltest::ExportFixture {
     const double m[4][4] = {{0, 1000, 0, 0}, {-1000, 0, 0, 0}, {0, 0, 1000, 0}, {1000, 2000, 3000, 1}};
     std::memcpy(brep.matSet, m, sizeof m);
     ASSERT_EQ(AddSubrecords(e, kKindBrep, {&brep}), 0u);
-    LinkEntityChain(&StoreHead, e);
+    LinkEntityChain(&CurrentStore().StoreHead, e);
     IndexMapAdd(e);
   }
 

@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <string>
 
-#include "app/process_state.h"
 #include "document/database.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "tests/support/temp_folder.h"
+#include "tools/layer_reset.h"
 #include "tools/write_vrml_command.h"
 
 namespace vrmltest {
@@ -27,7 +27,7 @@ inline size_t CountOf(const std::string& text, const std::string& what) {
 class ExportFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetToolsLayer();
     SetMessageBackend(&messages_);
     SetSoftwareType(5);
     PrepareProcess();
@@ -40,7 +40,7 @@ class ExportFixture : public ::testing::Test {
     db_->FreeEntities();
     db_->PopCurrent();
     delete db_;
-    ResetProcessState();
+    ResetToolsLayer();
   }
 
   // Process settings a test needs before the drawing is made.

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
 #include "geometry/meshes.h"
 #include "geometry/tessellate.h"
@@ -21,6 +20,7 @@
 #include "store/store.h"
 #include "store/value_records.h"
 #include "tests/support/temp_folder.h"
+#include "tools/layer_reset.h"
 #include "tools/open_vrml.h"
 
 namespace {
@@ -118,18 +118,18 @@ const char* const kDefault = "0.800000 0.800000 0.800000";
 class VrmlShapesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetToolsLayer();
     ColorPalette::SetRenderColor(4, MakeRenderColor(0, 0, 255));
     ColorPalette::SetRenderColor(5, MakeRenderColor(255, 0, 0));
     ColorPalette::SetRenderColor(6, MakeRenderColor(0, 255, 0));
     ColorPalette::SetRenderColor(7, MakeRenderColor(255, 255, 0));
     ColorPalette::SetRenderColor(8, MakeRenderColor(0, 255, 255));
     drawing_ = std::make_unique<Database>();
-    drawing_->m_anLayerStyle[kLayer] = 4u << 16;
+    drawing_->m_store.LayerDefaultStyle[kLayer] = 4u << 16;
   }
   void TearDown() override {
     drawing_.reset();
-    ResetProcessState();
+    ResetToolsLayer();
   }
 
   // What the writer writes for `body`, with the writer's drawing set.

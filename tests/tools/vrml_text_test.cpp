@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "platform/text.h"
 #include "store/primitives.h"
 #include "store/value_records.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/support/temp_folder.h"
+#include "tools/layer_reset.h"
 #include "tools/open_vrml.h"
 
 namespace {
@@ -42,8 +42,8 @@ PText Text(const char* text, int orientation = 0, int alignment = 0) {
 
 class VrmlTextTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetToolsLayer(); }
+  void TearDown() override { ResetToolsLayer(); }
 
   // What one WriteText call (with the writer's settings made by `setup`)
   // puts into the file, and its result in *result.

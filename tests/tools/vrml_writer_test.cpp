@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
 #include "platform/color_palette.h"
 #include "platform/text.h"
 #include "tests/support/temp_folder.h"
+#include "tools/layer_reset.h"
 #include "tools/open_vrml.h"
 
 namespace {
 
 class VrmlWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcessState(); }
-  void TearDown() override { ResetProcessState(); }
+  void SetUp() override { ResetToolsLayer(); }
+  void TearDown() override { ResetToolsLayer(); }
 
   // The text a writer produces between Open and Close.
   std::string Write(const std::function<void(OpenVRML&)>& body, bool metres = false,

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
 #include "geometry/tessellate.h"
 #include "platform/mode.h"
@@ -21,6 +20,7 @@
 #include "store/store.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/vrml_export_support.h"
+#include "tools/layer_reset.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ class WriteVrmlTest : public vrmltest::ExportFixture {
     e->layer = layer;
     e->classNo = static_cast<uint16_t>(classNo);
     e->variant = static_cast<uint16_t>(variant);
-    LinkEntityChain(&StoreHead, e);
+    LinkEntityChain(&CurrentStore().StoreHead, e);
     IndexMapAdd(e);
     return e;
   }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
+#include "document/layer_reset.h"
 #include "document/part_shapes.h"
 #include "entitygeom/part_shape_source.h"
 #include "entitygeom/primitive_extents.h"
@@ -44,7 +44,7 @@ std::string U32(uint32_t v) {
 class PartInstanceFacesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetDocumentLayer();
     SetSettingsHomeForTest(home_.path().c_str());
     RegCtrl::SetRegString(10, (parts_.path() + "/").c_str());
     partshape::WriteUserPart(parts_.path(), "CUBE", partshape::UnitCube());
@@ -52,7 +52,7 @@ class PartInstanceFacesTest : public ::testing::Test {
   }
   void TearDown() override {
     db_.PopCurrent();
-    ResetProcessState();
+    ResetDocumentLayer();
   }
 
   void ExpectPlacedCube(const std::vector<Point3d>& points, size_t from) {
@@ -182,7 +182,7 @@ const std::vector<PartShapeTriangle>* RecordingSource(const std::string& code, i
 }
 
 TEST(PartShapeSourceTest, FacesComeFromTheInstalledSource) {
-  ResetProcessState();
+  ResetDocumentLayer();
   const PartShapeSource before = GetPartShapeSource();
   OneTriangle.assign(1, PartShapeTriangle{});
   for (int k = 0; k < 3; ++k) {
@@ -212,7 +212,7 @@ TEST(PartShapeSourceTest, FacesComeFromTheInstalledSource) {
   EXPECT_TRUE(points.empty());
 
   SetPartShapeSource(before);
-  ResetProcessState();
+  ResetDocumentLayer();
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "document/database.h"
 #include "geometry/vector.h"
-#include "interference/refer_list.h"
+#include "parts/layer_reset.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
+#include "store/entity_classes.h"
 #include "store/primitives.h"
 #include "store/search.h"
 #include "store/store.h"
@@ -25,7 +25,7 @@ namespace drawingtest {
 class DrawingFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
+    ResetPartsLayer();
     SetCurrentDatabase(&db_);
   }
   void TearDown() override {
@@ -33,7 +33,7 @@ class DrawingFixture : public ::testing::Test {
     pending_.clear();
     // The drawing's index would otherwise keep the records the reset frees.
     IndexMapRemoveAll();
-    ResetProcessState();
+    ResetPartsLayer();
   }
 
   // A new model entity (mode 1, mode number 1, layer 1), numbered now and
@@ -180,9 +180,10 @@ class NetworkFixture : public DrawingFixture {
     }
   }
 
-  // The names of the list's entries in order ("?" for an entity that is not
-  // part of the network).
-  std::vector<std::string> Listed(FReferEntityList& list) const {
+  // The names of the entries of an entity list (GetFirst, GetNext) in order
+  // ("?" for an entity that is not part of the network).
+  template <typename List>
+  std::vector<std::string> Listed(List& list) const {
     std::vector<std::string> out;
     for (Index* e = list.GetFirst(); e != nullptr; e = list.GetNext()) {
       const auto it = names_.find(Id(e));

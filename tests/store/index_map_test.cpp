@@ -1,11 +1,10 @@
+#include "store/index_map.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "app/process_state.h"
-#include "platform/clock.h"
 #include "store/index.h"
-#include "store/index_map.h"
 
 namespace {
 
@@ -64,32 +63,6 @@ TEST(FUIntMapTest, AddKeepsTheFirstValue) {
   v = 9;
   EXPECT_EQ(map.Get(8, v), 0);
   EXPECT_EQ(v, 9u);
-}
-
-TEST(ClockTest, ManualClockCarriesThroughTheCalendar) {
-  ManualClock clock({2026, 12, 31, 23, 59, 59, 900, 4});
-  SetClock(&clock);
-  clock.Advance(150);
-  LocalTime t = GetLocalTimeNow();
-  EXPECT_EQ(t.year, 2027);
-  EXPECT_EQ(t.month, 1);
-  EXPECT_EQ(t.day, 1);
-  EXPECT_EQ(t.hour, 0);
-  EXPECT_EQ(t.minute, 0);
-  EXPECT_EQ(t.second, 0);
-  EXPECT_EQ(t.millisecond, 50);
-  EXPECT_EQ(GetTickMs(), 150u);
-  ResetProcessState();
-  EXPECT_NE(&CurrentClock(), &clock);
-}
-
-TEST(ClockTest, HostNameCanBeReplaced) {
-  std::string real = GetHostName();
-  EXPECT_FALSE(real.empty());
-  SetHostNameForTest("DRAFT-PC");
-  EXPECT_EQ(GetHostName(), "DRAFT-PC");
-  ResetProcessState();
-  EXPECT_EQ(GetHostName(), real);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "entitygeom/entity_transforms.h"
 #include "geometry/kernel.h"
-#include "store_test_support.h"
+#include "tests/store/store_test_support.h"
 
 namespace {
 

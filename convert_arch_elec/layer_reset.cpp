@@ -1,0 +1,7 @@
+#include "convert_arch_elec/layer_reset.h"
+
+#include "solids/layer_reset.h"
+
+void ResetConvertArchElecLayer() {
+  ResetSolidsLayer();
+}

@@ -1,0 +1,22 @@
+#include "parts/layer_reset.h"
+
+#include "commands/layer_reset.h"
+#include "parts/connection_lookups.h"
+#include "parts/conveyance_helpers.h"
+#include "parts/part_head.h"
+#include "parts/part_tables.h"
+#include "parts/size_tables.h"
+#include "parts/symbol_tables.h"
+#include "parts/table_files.h"
+
+void ResetPartsLayer() {
+  ResetPartHeadTable();
+  ResetTableFileState();
+  ResetPartTableCaches();
+  ResetSizeTableCaches();
+  ResetJointPartPredicates();
+  ResetSymbolTableCaches();
+  ResetNotPipeVerTables();
+  // Then the folders below, whose services the resets above may use.
+  ResetCommandsLayer();
+}

@@ -1,0 +1,28 @@
+#include "platform/layer_reset.h"
+
+#include "platform/clock.h"
+#include "platform/color_palette.h"
+#include "platform/conveyance_tables.h"
+#include "platform/core_tables.h"
+#include "platform/figure_props.h"
+#include "platform/material_classes.h"
+#include "platform/messages.h"
+#include "platform/mode.h"
+#include "platform/pen_tables.h"
+#include "platform/settings.h"
+#include "platform/window_messages.h"
+
+void ResetPlatformLayer() {
+  ResetMessageState();
+  ResetSettingsState();
+  ResetModeState();
+  SetClock(nullptr);
+  SetHostNameForTest(nullptr);
+  ResetWindowMessages();
+  ResetMaterialClasses();
+  ResetCoreTables();
+  ResetFigureModel();
+  ResetPenTables();
+  ResetConveyanceTables();
+  ResetColorPalette();
+}

@@ -1,0 +1,10 @@
+#include "render3d/layer_reset.h"
+
+#include "canvas2d/layer_reset.h"
+#include "render3d/render_property.h"
+
+void ResetRender3dLayer() {
+  ResetRenderProperty();
+  // Then the folders below, whose services the resets above may use.
+  ResetCanvas2dLayer();
+}

@@ -1,0 +1,7 @@
+#include "solids/layer_reset.h"
+
+#include "parts/layer_reset.h"
+
+void ResetSolidsLayer() {
+  ResetPartsLayer();
+}

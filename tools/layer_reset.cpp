@@ -1,0 +1,10 @@
+#include "tools/layer_reset.h"
+
+#include "interference/layer_reset.h"
+#include "tools/write_vrml_command.h"
+
+void ResetToolsLayer() {
+  SetDesktopOpenerForTest(nullptr);
+  // Then the folders below, whose services the resets above may use.
+  ResetInterferenceLayer();
+}
