@@ -253,12 +253,14 @@ int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out,
     return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), copy, 0);
   LoadedDrawing loaded(drawingPath);
   if (!loaded.Ok()) return 1;
+  int checked = 0;
   {
     UCmd_T_Kanshou command;
     SetOptions(command.m_pBar, options);
     command.Begin();
     command.m_pBar->m_nAction = kActionCheckAll;
     RunCommandStep(&command, 0);
+    checked = command.m_nCheckStatus;
   }
 
   // The record's hits as the result list shows them. The bar's rows need
@@ -276,10 +278,14 @@ int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out,
                  pair->position.y, pair->position.z);
   }
   // A check that finds nothing says so, so that no output is never the
-  // only answer.
-  if (hits == 0)
+  // only answer (unless the check ended early).
+  if (hits == 0 && checked == 0)
     std::fprintf(out, "%s\n", TerminalText(JpEn("干渉はありません。", "No interference found.")).c_str());
   std::fflush(out);
+  // A check that ended early (its error box said so) is no answer: the
+  // hits it listed are a part, and no copy of a part-checked drawing is
+  // written.
+  if (checked != 0) return 1;
   if (copy) return WriteDrawingToNewFile(loaded.Drawing(), copy, true, Caption());
   return 0;
 }

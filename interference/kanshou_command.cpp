@@ -177,6 +177,7 @@ void UCmd_T_Kanshou::RunCheck(bool wholeDrawing) {
   if (wholeDrawing) setting.range = 10;
   if (IsDebugMode()) MBarSetTime(1);
   const int checked = CollectKanshouGroups(this, m_runInput, setting);
+  m_nCheckStatus = checked;
   if (IsDebugMode()) MBarSetTime(0);
   if (checked != kLoopDone) {
     // The hits found before the failure stay listed; the user must know

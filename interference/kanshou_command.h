@@ -53,7 +53,7 @@ class UCmd_T_Kanshou : public NaroCmd {
   // (the within-system option inverted while Shift is held; with
   // `wholeDrawing` the range is the whole drawing and the current hit is
   // reset; a check that could not record its results says so in an error
-  // box), builds and stores the balls, refills the result list, sets the
+  // box and keeps the status in m_nCheckStatus), builds and stores the balls, refills the result list, sets the
   // next action (by the bar's page with `wholeDrawing`, else 0) and shows
   // page 1 with row 0 selected.
   void RunCheck(bool wholeDrawing);
@@ -73,6 +73,7 @@ class UCmd_T_Kanshou : public NaroCmd {
   int m_bWithinSystem = 1;              // read by the pair loops
   KanshouRunMap m_runMap;               // rack runs of the grouping filter
   int m_bGrouping = 0;                  // setting "KanshouGrouping"
+  int m_nCheckStatus = 0;               // the last check's: 0 whole, else why it ended early
   RenderProperty* m_pViewData = nullptr;  // the 3D view's data, may be null
   // Owner look-ups of the pair loops: element id to part-head id, one map
   // for any part head and one for heads of variant 89.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -185,6 +186,45 @@ TEST_F(InterferenceCheckTest, FailuresLeaveFilesAloneAndSaySo) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(messages_.Boxes().size(), 1u);
   EXPECT_FALSE(FileExists(unwritable.c_str()));
+}
+
+TEST_F(InterferenceCheckTest, ACheckThatEndsEarlyFailsAndWritesNoCopy) {
+  // The store runs out after `after` allocations of the whole run (the
+  // drawing's read first, the check's record last). Until the run can
+  // record its hit, it must fail with a box and no copy, never answer "no
+  // interference". The read is swept in coarse steps, the end of the run
+  // (where the record is written) one allocation at a time.
+  const std::string drawing = WriteDrawing("plan.mdn", 'w');
+  int copies = 0;
+  const auto run = [&](int after) {
+    SCOPED_TRACE(after);
+    messages_.Clear();
+    const std::string copy = Path(("copy-" + std::to_string(++copies) + ".mdn").c_str());
+    int result = -1;
+    FailStoreAllocationsAfterForTest(after);
+    const std::string text =
+        Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), copy.c_str(), out); }, &result);
+    FailStoreAllocationsAfterForTest(-1);
+    if (result == 0) {
+      EXPECT_TRUE(messages_.Boxes().empty());
+      EXPECT_TRUE(FileExists(copy.c_str()));
+      EXPECT_EQ(text.rfind("1\t", 0), 0u) << text;
+      return true;
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(messages_.Boxes().empty());
+    EXPECT_FALSE(FileExists(copy.c_str()));
+    EXPECT_EQ(text.find("干渉はありません"), std::string::npos) << text;
+    return false;
+  };
+  constexpr int kStep = 97;
+  int whole = 0;
+  while (!run(whole)) {
+    whole += kStep;
+    ASSERT_LT(whole, 100000);
+  }
+  for (int after = std::max(0, whole - kStep); after < whole; ++after)
+    if (run(after)) break;
 }
 
 TEST_F(InterferenceCheckTest, ClearanceOfTwoElementsByNumber) {
