@@ -213,7 +213,7 @@ bool IntersectInPlane(const Point3d& r, const Point3d& s, const Point3d& f, cons
   return true;
 }
 
-int WriteDuct(Index* node, const DuctRecord& d) { return ReplaceSubrecord(node, kKindDuct, 1, &d); }
+[[nodiscard]] int WriteDuct(Index* node, const DuctRecord& d) { return ReplaceSubrecord(node, kKindDuct, 1, &d); }
 
 // The half-length mark of step 5.3: value 9 set once, then one route end
 // moved by half of value 1 along its line.
@@ -438,8 +438,9 @@ void UpdateFittingAxes(Index* node, Index* route) {
     }
     // Each axis goes back over the `loc2` it was read from, in place:
     // nothing to allocate, so nothing that can fail.
+    // The duct record read above goes back the same way.
     for (int j = 0; j < count; ++j) (void)ReplaceSubrecord(node, kKindLoc2, j + 1, &axes[j]);
-    WriteDuct(node, d);
+    (void)WriteDuct(node, d);
     return;
   }
   if (!ParallelOrAnti(axisDir(0), lineDir[0])) return;
@@ -447,7 +448,8 @@ void UpdateFittingAxes(Index* node, Index* route) {
     d.para[3] = AxisOffset(PointFromArray(axes[1].v[0]), PointFromArray(axes[1].v[1]), pos, lineDir[1]);
   if (coil && count >= 3 && haveLine[2])
     d.para[4] = AxisOffset(PointFromArray(axes[2].v[0]), PointFromArray(axes[2].v[1]), pos, lineDir[2]);
-  WriteDuct(node, d);
+  // Back over the duct record read above, in place: cannot fail.
+  (void)WriteDuct(node, d);
 }
 
 // Moves the route's end at the node by the vector; 1 when the route would

@@ -97,11 +97,11 @@ int DeleteConnection(Index* entity, int32_t i) {
 int ReadKazu(const Index* entity, int32_t n, KazuRecord* k) {
   return static_cast<int>(GetSubrecord(entity, kKindKazu, n, k));
 }
-int WriteKazu(Index* entity, int32_t n, const KazuRecord& k) {
+[[nodiscard]] int WriteKazu(Index* entity, int32_t n, const KazuRecord& k) {
   return static_cast<int>(ReplaceSubrecord(entity, kKindKazu, n, &k));
 }
 int ReadDuct(const Index* entity, DuctRecord* d) { return static_cast<int>(GetSubrecord(entity, kKindDuct, 1, d)); }
-int WriteDuct(Index* entity, const DuctRecord& d) {
+[[nodiscard]] int WriteDuct(Index* entity, const DuctRecord& d) {
   return static_cast<int>(ReplaceSubrecord(entity, kKindDuct, 1, &d));
 }
 

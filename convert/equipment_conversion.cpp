@@ -299,7 +299,7 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
       FreeEntityChain(kept);
       kept = nullptr;
     }
-    Index* outlines = BuildEquipmentOutlines(attribute, layer);
+    Index* outlines = BuildEquipmentOutlines(attribute, layer, &missing);
     if (outlines == nullptr) {
       if (!attribute->outlines.empty()) ++missing;
     } else {

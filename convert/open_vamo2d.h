@@ -266,7 +266,8 @@ class OpenVamo2D {
                                  const RoundBodyAttribute* roundBody);
   Index* BuildEquipmentPartHead(const EquipmentAttribute* attribute, int layer, int color);
   Index* BuildEquipmentPorts(const EquipmentAttribute* attribute, int layer);
-  Index* BuildEquipmentOutlines(const EquipmentAttribute* attribute, int layer);
+  // Each outline the store refuses adds one to *missing (when not null).
+  Index* BuildEquipmentOutlines(const EquipmentAttribute* attribute, int layer, int* missing = nullptr);
   // The region box and part head of a mapped conveyance part: `offset` is
   // the box corner from the part's origin, `size` (W, D, H).
   Index* BuildPartRegionBox(const struct ConveyancePartAttribute* attribute, const FPoint& offset,
@@ -503,8 +504,10 @@ class OpenVamo2D {
   // The node after `node` whose first `jktable` mirrors the node's; null.
   Index* FindPartnerByJointTable(Index* node, Index* nodes);
   int JoinFittingPair(Index* first, Index* second, Index** routes, Index** nodes);
-  // The route's end that referred to `oldNode` now refers to `newNode`.
-  int RelinkRouteEnd(Index* route, const Index* oldNode, const Index* newNode);
+  // The route's end that referred to `oldNode` now refers to `newNode`
+  // (rewritten in place). 0; 1 when the route's index does not name
+  // `oldNode` (or a pointer is null); a store status without an index.
+  [[nodiscard]] int RelinkRouteEnd(Index* route, const Index* oldNode, const Index* newNode);
   // Adds to *run the vertical routes connected at `node` and answers the
   // first horizontal route met (null when none).
   Index* GatherVerticalRun(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes, Index** run);

@@ -267,7 +267,7 @@ Index* OpenVamo2D::BuildEquipmentPorts(const EquipmentAttribute* attribute, int 
   return chain;
 }
 
-Index* OpenVamo2D::BuildEquipmentOutlines(const EquipmentAttribute* attribute, int layer) {
+Index* OpenVamo2D::BuildEquipmentOutlines(const EquipmentAttribute* attribute, int layer, int* missing) {
   if (attribute == nullptr || attribute->fillMode != 0) return nullptr;
   const uint32_t colorIndex = static_cast<uint32_t>(GetColorIndex(attribute->color, false, false));
   Index* chain = nullptr;
@@ -289,11 +289,17 @@ Index* OpenVamo2D::BuildEquipmentOutlines(const EquipmentAttribute* attribute, i
     polyline.p = vertices.data();
 
     Index* entity = nullptr;
-    if (CreateEntity(kClassOutline, layer, kOutlineMode, kOutlineModeNo, &entity) != 0 || entity == nullptr) {
+    if (CreateEntity(kClassOutline, layer, kOutlineMode, kOutlineModeNo, &entity) == 0 && entity != nullptr) {
+      entity->variant = kVariantOutline;
+      entity = AddOrFree(entity, kKindSpolyline, &polyline);
+    } else {
+      entity = nullptr;
+    }
+    if (entity == nullptr) {
+      if (missing != nullptr) ++*missing;
       continue;
     }
-    entity->variant = kVariantOutline;
-    Prepend(&chain, AddOrFree(entity, kKindSpolyline, &polyline));
+    Prepend(&chain, entity);
   }
   return chain;
 }

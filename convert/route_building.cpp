@@ -408,7 +408,9 @@ void OpenVamo2D::SplitRoutesAtJoints(Index** routes, Index** nodes) {
         MkanRecord m{};
         m.kanidx = IdOf(first);
         keep(AddSubrecords(k, kKindEkan, {&m}));
-        RelinkRouteEnd(first, joint, k);
+        // The index naming the joint is rewritten in place; an index that
+        // does not name it has no end to move.
+        (void)RelinkRouteEnd(first, joint, k);
         JointRecord jr{};
         if (GetSubrecord(joint, kKindJoint, 1, &jr) == 0) keep(AddSubrecords(k, kKindJoint, {&jr}));
         if (hasElement && m_db != nullptr) m_db->AddEntityLink(element, IdOf(k));

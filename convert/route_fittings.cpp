@@ -138,14 +138,14 @@ std::vector<Connection> ConnectionsOf(const Index* node) {
   return out;
 }
 
-DbStatus AddConnection(Index* node, int32_t kind, uint64_t route) {
+[[nodiscard]] DbStatus AddConnection(Index* node, int32_t kind, uint64_t route) {
   MkanRecord m{};
   m.kanidx = route;
   return AddSubrecords(node, kind, {&m});
 }
 
 // Writes a value over the first subrecord of the kind, or adds it.
-DbStatus PutFirst(Index* e, int32_t kind, const void* value) {
+[[nodiscard]] DbStatus PutFirst(Index* e, int32_t kind, const void* value) {
   if (CountSubrecords(e, kind) > 0) return ReplaceSubrecord(e, kind, 1, value);
   return AddSubrecords(e, kind, {value});
 }
@@ -263,11 +263,10 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
           if (n != nullptr) FreeEntity(n);
           continue;
         }
-        if (Has(s, kKindName)) PutFirst(piece, kKindName, "KAN");
         // The piece takes the route's records. One that cannot be stored
         // (out of memory) leaves the pieces linked, so the run stays whole,
         // and counts the fitting among those the closing messages report.
-        DbStatus copied = kDbOk;
+        DbStatus copied = Has(s, kKindName) ? PutFirst(piece, kKindName, "KAN") : kDbOk;
         for (int32_t kind : {static_cast<int32_t>(kKindJktable), static_cast<int32_t>(kKindKazu),
                              static_cast<int32_t>(kKindReal), static_cast<int32_t>(kKindKsan)}) {
           DeleteSubrecordsOfKind(piece, kind);
@@ -289,6 +288,12 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
       // that a fitting that then cannot be built is still logged and kept
       // in 2D.
       const int textsBefore = CountSubrecords(n, kKindString);
+      const int inosBefore = CountSubrecords(n, kKindIno);
+      const auto giveBack = [&] {
+        while (CountSubrecords(n, kKindString) > textsBefore)
+          DeleteSubrecord(n, kKindString, CountSubrecords(n, kKindString));
+        while (CountSubrecords(n, kKindIno) > inosBefore) DeleteSubrecord(n, kKindIno, CountSubrecords(n, kKindIno));
+      };
       DbStatus taken = kDbOk;
       char* text = nullptr;
       if (GetSubrecord(p, kKindString, 1, &text) == 0 && text != nullptr) {
@@ -298,17 +303,25 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
       uint64_t ino = 0;
       if (taken == kDbOk && GetSubrecord(p, kKindIno, 1, &ino) == 0) taken = AddSubrecords(n, kKindIno, {&ino});
       if (taken != kDbOk) {
-        while (CountSubrecords(n, kKindString) > textsBefore)
-          DeleteSubrecord(n, kKindString, CountSubrecords(n, kKindString));
+        giveBack();
         continue;
       }
-      DeleteSubrecordsOfKind(p, kKindJktable);
 
-      // 5. The fitting's route now ends at the node.
+      // 5. The fitting's route now ends at the node. When the node cannot
+      // take the link (out of memory) the route goes back to the fitting,
+      // which stays as it is, as above.
       if (Index* r = FindFirstConnectedRoute(p, *routes); r != nullptr) {
-        RelinkRouteEnd(r, p, n);
-        AddConnection(n, kKindEkan, IdOf(r));
+        // Not 0 when the route's index does not name the fitting: then
+        // there is no end to move.
+        const int relinked = RelinkRouteEnd(r, p, n);
+        if (AddConnection(n, kKindEkan, IdOf(r)) != kDbOk) {
+          // Back over the index record just written, in place: cannot fail.
+          if (relinked == 0) (void)RelinkRouteEnd(r, n, p);
+          giveBack();
+          continue;
+        }
       }
+      DeleteSubrecordsOfKind(p, kKindJktable);
       ResolveDuctJunction(n, routes, 1);
 
       // 6. Duct data of a rectangular duct run.
@@ -317,6 +330,10 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
         const bool nHas = GetSubrecord(n, kKindDuct, 1, &nd) == 0;
         const bool pHas = GetSubrecord(p, kKindDuct, 1, &pd) == 0;
         if (!nHas || nd.type == 0) {
+          // The fitting's data the node's solid is built from: one that
+          // cannot be stored (out of memory) counts the fitting among those
+          // the closing messages report.
+          DbStatus passedOn = kDbOk;
           DuctRecord passed{};
           if (pHas) {
             passed = pd;
@@ -329,17 +346,13 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
             }
             passed.para[19] = 0.0;
             const int32_t zero = 0;
-            PutFirst(n, kKindAtflg, &zero);
+            passedOn = PutFirst(n, kKindAtflg, &zero);
           } else {
             passed.type = MakeDuctType(1, 2, kEmptyBranchSubType);
           }
-          PutFirst(n, kKindDuct, &passed);
-          // The fitting's data the node's solid is built from: one that
-          // cannot be stored (out of memory) counts the fitting among those
-          // the closing messages report.
-          DbStatus passedOn = kDbOk;
+          if (passedOn == kDbOk) passedOn = PutFirst(n, kKindDuct, &passed);
           ZflagRecord z{};
-          if (GetSubrecord(p, kKindZflag, 2, &z) == 0) {
+          if (passedOn == kDbOk && GetSubrecord(p, kKindZflag, 2, &z) == 0) {
             if (CountSubrecords(n, kKindZflag) >= 2) {
               // Over an existing record, in place: nothing that can fail.
               (void)ReplaceSubrecord(n, kKindZflag, 2, &z);
@@ -359,7 +372,7 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
         }
       } else {
         const int32_t zero = 0;
-        PutFirst(n, kKindAtflg, &zero);
+        if (PutFirst(n, kKindAtflg, &zero) != kDbOk) ++m_failedFittings;
       }
 
       // 7. The node belongs to the route's 2D element; the fitting goes.
@@ -653,7 +666,9 @@ int OpenVamo2D::JoinFittingPair(Index* a, Index* b, Index** routes, Index** node
           return static_cast<int>(added);
         }
       }
-      if (Has(t, kKindKsizehi)) PutFirst(u, kKindKsizehi, &ts);
+      if (Has(t, kKindKsizehi)) {
+        if (const DbStatus put = PutFirst(u, kKindKsizehi, &ts); put != kDbOk) return static_cast<int>(put);
+      }
     }
   } else if (ts.ksize[0] != us.ksize[0]) {
     return 0;

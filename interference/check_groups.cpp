@@ -480,7 +480,9 @@ int CollectKanshouGroups(UCmd_T_Kanshou* command, const GetEnts& runInput,
   }
 
   // Stage 4: names, colour, dump.
-  NameResultElements(command);
+  const int named = NameResultElements(command);
+  // Hits without their names cannot be listed: the record is incomplete.
+  if (named != 0 && named != 1 && result == kLoopDone) result = named;
   if (setting.colourAfterCheck) SetKanshouColour(command, 1);
   if (IsDebugMode()) DumpInterventionRecord(command);
   return result;

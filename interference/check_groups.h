@@ -30,7 +30,8 @@ class GetEnts;
 // drawing (no Database) only the reset happens. Returns kLoopDone (0), or
 // the store status of the record that could not be created or of the first
 // hit that could not be written: the pairings after it do not run, and the
-// hits found before it are named and coloured as usual.
+// hits found before it are named and coloured as usual. A name that could
+// not be written fails the check too (with its store status).
 [[nodiscard]] int CollectKanshouGroups(UCmd_T_Kanshou* command, const GetEnts& runInput,
                                        const KanshouSetting& setting);
 

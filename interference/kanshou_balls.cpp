@@ -119,7 +119,8 @@ Index* BuildKanshouBall(UCmd_T_Kanshou* command, int layer, int colour, int surf
   return ball;
 }
 
-Index* BuildKanshouBalls(UCmd_T_Kanshou* command) {
+Index* BuildKanshouBalls(UCmd_T_Kanshou* command, bool* complete) {
+  if (complete) *complete = true;
   double surface = 0;
   GetIniDouble("Surfaceinsensty", surface);
   const int layer = command ? command->GetCurLayer() : 1;
@@ -145,7 +146,10 @@ Index* BuildKanshouBalls(UCmd_T_Kanshou* command) {
     if (GetSubrecord(record, kKindLoc, i, position) != 0) continue;
     Index* ball = BuildKanshouBall(command, layer, colour, static_cast<int>(surface), radius, number,
                                    PointOf(position), colourFlag);
-    if (ball) LinkEntityChain(&chain, ball);
+    if (ball)
+      LinkEntityChain(&chain, ball);
+    else if (complete)
+      *complete = false;
   }
   return chain;
 }
@@ -188,16 +192,23 @@ int AddKanshouBalls(UCmd_T_Kanshou* /*command*/, Index* chain) {
   return static_cast<int>(status);
 }
 
-void RebuildKanshouBalls(UCmd_T_Kanshou* command) {
-  DeleteKanshouBalls(command);
-  AddKanshouBalls(command, BuildKanshouBalls(command));
+int StoreKanshouBalls(UCmd_T_Kanshou* command) {
+  bool complete = true;
+  Index* chain = BuildKanshouBalls(command, &complete);
+  const int status = AddKanshouBalls(command, chain);
+  if (status != 0) return status;
+  return complete ? 0 : kKanshouBallsMissing;
 }
 
-void ToggleKanshouBalls(UCmd_T_Kanshou* command) {
-  if (HasKanshouBalls(command))
-    DeleteKanshouBalls(command);
-  else
-    AddKanshouBalls(command, BuildKanshouBalls(command));
+int RebuildKanshouBalls(UCmd_T_Kanshou* command) {
+  DeleteKanshouBalls(command);
+  return StoreKanshouBalls(command);
+}
+
+int ToggleKanshouBalls(UCmd_T_Kanshou* command) {
+  if (!HasKanshouBalls(command)) return StoreKanshouBalls(command);
+  DeleteKanshouBalls(command);
+  return 0;
 }
 
 int NarrowListByArea(UCmd_T_Kanshou* command, const GetPnts& area, int /*action*/) {

@@ -33,7 +33,9 @@ inline constexpr double kKanshouViewDistance = 2000.0;
 // ball radius comes from the bar's first size text; a radius at or below
 // 0.001 (or a text that is no number) is reported with a message and
 // replaced by 1. Null when there is no record or it holds no position.
-Index* BuildKanshouBalls(UCmd_T_Kanshou* command);
+// `complete` (may be null) becomes false when the store refused some ball:
+// the chain then lacks it.
+Index* BuildKanshouBalls(UCmd_T_Kanshou* command, bool* complete = nullptr);
 
 // One ball entity for a hit, owned by the caller, or null when the store
 // refuses it. `surface` is the style value of the sphere's header (the
@@ -63,13 +65,25 @@ bool HasKanshouBalls(const UCmd_T_Kanshou* command);
 
 // Numbers the chain and adds it to the store; frees it when that fails.
 // Returns the store status (0 also for a null chain).
-int AddKanshouBalls(UCmd_T_Kanshou* command, Index* chain);
+[[nodiscard]] int AddKanshouBalls(UCmd_T_Kanshou* command, Index* chain);
+
+// The status of a ball the store refused to build (kKanshouBallsMissing)
+// or to add: the drawing lacks markers of some shown hits.
+inline constexpr int kKanshouBallsMissing = -1;
+
+// Builds the balls of the record's shown hits and stores them. 0 when every
+// shown hit got its ball; kKanshouBallsMissing when some ball could not be
+// built (the others are stored); else the store status of the failed add
+// (then none is stored).
+[[nodiscard]] int StoreKanshouBalls(UCmd_T_Kanshou* command);
 
 // Deletes all balls, builds them again from the record and stores them.
-void RebuildKanshouBalls(UCmd_T_Kanshou* command);
+// Returns what StoreKanshouBalls returns.
+[[nodiscard]] int RebuildKanshouBalls(UCmd_T_Kanshou* command);
 
-// Deletes all balls when any exist, else builds and stores them.
-void ToggleKanshouBalls(UCmd_T_Kanshou* command);
+// Deletes all balls when any exist (0), else builds and stores them
+// (StoreKanshouBalls).
+[[nodiscard]] int ToggleKanshouBalls(UCmd_T_Kanshou* command);
 
 // Adds to the list filter the numbers of the shown hits whose positions,
 // in the view of the first picked point, lie in the rectangle of the two

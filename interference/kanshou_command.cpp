@@ -56,6 +56,14 @@ const char* Prompt(const char* japanese) {
   return GetSoftwareType() == kCadFamilySoftware ? "" : Jp(japanese);
 }
 
+// A hit without its ball cannot be found in the view: the user must know
+// that the markers are incomplete.
+void ReportBallStatus(int status) {
+  if (status == 0) return;
+  MBErrorO(JpEn("干渉チェック", "Interference check"),
+           JpEn("干渉位置のボールを作成できませんでした。", "The markers of the interference positions could not be made."));
+}
+
 }  // namespace
 
 UCmd_T_Kanshou::UCmd_T_Kanshou(int commandId) : NaroCmd(false, true), m_nCommandId(commandId) {
@@ -187,7 +195,10 @@ void UCmd_T_Kanshou::RunCheck(bool wholeDrawing) {
                   "The interference results could not be recorded; the check ended early."));
   }
   if (wholeDrawing) m_nCurrentHit = -1;
-  AddKanshouBalls(this, BuildKanshouBalls(this));
+  const int balls = StoreKanshouBalls(this);
+  // After a failed check the box above has said that the results are
+  // incomplete; a second box for their markers would tell nothing new.
+  if (checked == kLoopDone) ReportBallStatus(balls);
   FillResultList(this, 1);
   if (wholeDrawing)
     ResetBarAction(this);
@@ -221,7 +232,7 @@ int UCmd_T_Kanshou::Execute() {
       std::set<KanshouKey> selected;
       m_pBar->GetListSelectedAll(selected);
       DeleteSelectedHits(this, selected);
-      RebuildKanshouBalls(this);
+      ReportBallStatus(RebuildKanshouBalls(this));
       m_pBar->m_nAction = kGoToHit;
       break;
     }
@@ -235,7 +246,7 @@ int UCmd_T_Kanshou::Execute() {
       if (m_areaInput.IsComplete()) {
         DeleteKanshouBalls(this);
         NarrowListByArea(this, m_areaInput, kNarrowByArea);
-        AddKanshouBalls(this, BuildKanshouBalls(this));
+        ReportBallStatus(StoreKanshouBalls(this));
         m_pBar->EnableReleaseBtn(KanshouListFilter().empty() ? 0 : 1);
         m_pBar->m_nAction = kGoToHit;
       } else {
@@ -255,11 +266,11 @@ int UCmd_T_Kanshou::Execute() {
       FillExclusionList(this);
       [[fallthrough]];
     case kShowBalls:
-      if (HasKanshouBalls(this)) RebuildKanshouBalls(this);
+      if (HasKanshouBalls(this)) ReportBallStatus(RebuildKanshouBalls(this));
       m_pBar->m_nAction = kGoToHit;
       break;
     case kToggleBalls:
-      ToggleKanshouBalls(this);
+      ReportBallStatus(ToggleKanshouBalls(this));
       m_pBar->m_nAction = kGoToHit;
       break;
     case kToggleColour:

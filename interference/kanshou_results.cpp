@@ -221,7 +221,7 @@ int NameResultElements(UCmd_T_Kanshou* command) {
     if (!ReadId(record, kKindIno, n, &id)) break;
     std::string name;
     if (!GetElementName(command, id, &name)) name = JpEn("不明な要素", "Unknown Element");
-    if (AddSubrecords(record, kKindString, {name.c_str()}) != 0) break;
+    if (const DbStatus status = AddSubrecords(record, kKindString, {name.c_str()}); status != kDbOk) return status;
   }
   return 1;
 }

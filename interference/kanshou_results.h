@@ -30,8 +30,9 @@ void FillExclusionList(UCmd_T_Kanshou* command);
 
 // Rewrites the record's names: deletes every string (99) and appends one
 // per ino (139), the element's list name or "Unknown Element" ("不明な要素").
-// 0 without a record, else 1.
-int NameResultElements(UCmd_T_Kanshou* command);
+// 0 without a record, 1 when every element is named, else the store status
+// of the name that could not be appended (the names stop there).
+[[nodiscard]] int NameResultElements(UCmd_T_Kanshou* command);
 
 // Moves the hits of the bar's selected rows to the exclusions (81 with its
 // position as loc), removes the colour of their elements, drops the

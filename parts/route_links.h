@@ -29,8 +29,10 @@ inline constexpr int kClipSegmentCorner = 921177;
 
 // Moves node a's connections to routes of the chain over to node b (b's
 // `mkan` when it has none, else an `ekan`) and repoints those routes'
-// `bidx` from a to b. Nothing when a and b have the same id.
-int RelinkConnection(Index* a, Index* b, Index* routeChain);
+// `bidx` from a to b. Nothing when a and b have the same id. 0, or the
+// store status of the first connection that could not be moved (the walk
+// stops there).
+[[nodiscard]] int RelinkConnection(Index* a, Index* b, Index* routeChain);
 // Deletes the node's `mkan` when it names the route, else the first `ekan`
 // that does. 0 (also when none names it) or a store status.
 int RemoveConnectionTo(Index* node, EntityId route);

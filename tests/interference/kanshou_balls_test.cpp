@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "store/entity_edits.h"
 #include "store/primitives.h"
+#include "store/store.h"
 #include "tests/interference/kanshou_store_support.h"
 #include "tests/interference/primitive_records.h"
 
@@ -201,7 +202,7 @@ TEST_F(KanshouBallsTest, OnlyShownHitsWithAPositionGetABall) {
 
   // With the filter holding 4, only ball 004 exists after rebuilding.
   KanshouListFilter() = {4};
-  RebuildKanshouBalls(command_.get());
+  ASSERT_EQ(RebuildKanshouBalls(command_.get()), 0);
   const auto balls = Balls();
   ASSERT_EQ(balls.size(), 1u);
   EXPECT_EQ(balls[0].first, 4);
@@ -219,16 +220,37 @@ TEST_F(KanshouBallsTest, ToggleHidesAndShowsTheBalls) {
   RebuildMaxNumberTable();
   EXPECT_FALSE(HasKanshouBalls(command_.get()));
 
-  ToggleKanshouBalls(command_.get());
+  ASSERT_EQ(ToggleKanshouBalls(command_.get()), 0);
   EXPECT_TRUE(HasKanshouBalls(command_.get()));
   EXPECT_EQ(Balls().size(), 6u);
 
-  ToggleKanshouBalls(command_.get());
+  ASSERT_EQ(ToggleKanshouBalls(command_.get()), 0);
   EXPECT_FALSE(HasKanshouBalls(command_.get()));
   // Every ball went, the one without a number too.
   EXPECT_TRUE(Balls().empty());
-  ToggleKanshouBalls(command_.get());
+  ASSERT_EQ(ToggleKanshouBalls(command_.get()), 0);
   EXPECT_EQ(Balls().size(), 5u);
+}
+
+TEST_F(KanshouBallsTest, BallsTheStoreCannotMakeAreReported) {
+  // The store runs out after `after` allocations. Each run either stores a
+  // ball for every hit and says so, or says that markers are missing: a
+  // silent gap would leave hits that cannot be found in the view.
+  StoreRecord(1, FiveHits());
+  RebuildMaxNumberTable();
+  for (int after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    ASSERT_LT(after, 200);
+    ASSERT_EQ(DeleteKanshouBalls(command_.get()), 1);
+    FailStoreAllocationsAfterForTest(after);
+    const int status = ToggleKanshouBalls(command_.get());
+    FailStoreAllocationsAfterForTest(-1);
+    if (status == 0) {
+      EXPECT_EQ(Balls().size(), 5u);
+      break;
+    }
+    EXPECT_LT(Balls().size(), 5u);
+  }
 }
 
 TEST_F(KanshouBallsTest, DeletingBallsMendsTheGroupAroundThem) {

@@ -12,6 +12,7 @@
 #include "parts/conveyance_helpers.h"
 #include "platform/mode.h"
 #include "platform/text.h"
+#include "store/store.h"
 #include "tests/interference/kanshou_store_support.h"
 
 namespace {
@@ -183,6 +184,24 @@ TEST_F(KanshouResultsTest, NamesFollowTheElementsAndUnknownOnesAreSaidSo) {
     ASSERT_TRUE(GetElementName(&command_, Id(3), &name3));
     EXPECT_EQ(TextAt(record, kKindString, 3), name3);
     EXPECT_EQ(TextAt(record, kKindString, 4), c.unknown);
+  }
+}
+
+TEST_F(KanshouResultsTest, NamesThatCannotBeStoredAreReported) {
+  Index* record = StoreRecord(100, {{1, 2, {}}, {3, 88, {}}});
+  for (int after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    ASSERT_LT(after, 100);
+    FailStoreAllocationsAfterForTest(after);
+    const int named = NameResultElements(&command_);
+    FailStoreAllocationsAfterForTest(-1);
+    if (named == 1) {
+      EXPECT_EQ(CountSubrecords(record, kKindString), 4);
+      break;
+    }
+    // Not the answer of a missing record: the names are incomplete.
+    EXPECT_NE(named, 0);
+    EXPECT_LT(CountSubrecords(record, kKindString), 4);
   }
 }
 
