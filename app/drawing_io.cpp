@@ -32,7 +32,10 @@ int WriteDrawingToNewFile(Database& drawing, const char* path, bool packed, cons
   // Said before anything is written; the close below is what guarantees
   // that no file appearing meanwhile is replaced.
   if (FileExists(path)) return ReportFileFailure(caption, exists, path, 0);
-  drawing.SaveDrawingTables();
+  // A table left out of the store would be missing from the written file.
+  if (!drawing.SaveDrawingTables())
+    return ReportFileFailure(caption, JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path,
+                             0);
   DbFile* file = OpenNewDbFile(path, packed ? 'w' : 'W');
   if (!file)
     return ReportFileFailure(caption, JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path,

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "document/database.h"
+#include "platform/messages.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 
 void RenderKeyframeData::Set(const Point3d& eye, const Point3d& unitDirection) {
   position = {eye.x, eye.y, -eye.z};
@@ -89,7 +91,13 @@ int RunCommandStep(NaroCmd* command, int cycle) {
   command->NextArg(cycle, 0);
   Database* database = command->GetDatabase();
   const bool bracket = command->RecordsUndo() && database;
-  if (bracket) database->BeginCommand(command->GetCommandName());
+  // Without its undo step the command's changes could not be taken back
+  // as one: it does not run.
+  if (bracket && !database->BeginCommand(command->GetCommandName())) {
+    MBErrorO(command->GetCommandName(), JpEn("コマンドを開始できませんでした。", "The command could not start."));
+    command->PopAllGetters();
+    return 0;
+  }
   const int result = command->Execute();
   if (bracket) database->EndCommand(0);
   command->PopAllGetters();

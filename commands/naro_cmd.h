@@ -198,5 +198,6 @@ class NaroCmd {
 // Runs one step of a command without windows: NextArg(cycle, 0), then
 // Execute, inside the drawing's command bracket when the command records
 // undo (Database::BeginCommand with the command's name, EndCommand after).
-// Returns Execute's result.
+// Returns Execute's result; 0 without running Execute when the bracket
+// cannot be opened (said in an error box).
 int RunCommandStep(NaroCmd* command, int cycle);

@@ -214,7 +214,10 @@ int OpenVamo2D::BuildCollars(Index* fitting, FittingWorkRecord* work, Index** ou
     if ((status = CreatePartHeadText(start, kCollarHeadValue, text.c_str(), layer, kCollarModeNumber, &head)) != 0) {
       break;
     }
-    if (hasKind) SetEntityKind(head, kindName.c_str(), kindCode.c_str(), kindWord);
+    if (hasKind && (status = SetEntityKind(head, kindName.c_str(), kindCode.c_str(), kindWord)) != 0) {
+      FreeEntityChain(head);
+      break;
+    }
     if (headsTail == nullptr) {
       heads = head;
     } else {

@@ -240,7 +240,9 @@ void HalfLengthMarkAndMove(Index* node, Index** routes) {
   } else {
     b = Add(b, move);
   }
-  WritePlinePoints(route, n, a, b);
+  // The line was just read, so only a full store can refuse it; the route
+  // then keeps its drawn ends, which the junction steps after this accept.
+  (void)WritePlinePoints(route, n, a, b);
 }
 
 // Junction point step; -1 for a degenerate main line or parallel lines in
@@ -297,7 +299,7 @@ int IntersectJunctionRoutes(Index* node, Index** routes, int flags) {
     } else {
       g = onBranch;
     }
-    WritePlinePoints(b, n, f, g);
+    if (const int st = WritePlinePoints(b, n, f, g); st != 0) return st;
   }
   if (!found && AxisLineCount(node) >= 2) {
     Point3d a0, a1, onMain, onAxis;
@@ -314,7 +316,7 @@ int IntersectJunctionRoutes(Index* node, Index** routes, int flags) {
     } else {
       m2 = junction;
     }
-    WritePlinePoints(main, mainLine, m1, m2);
+    if (const int st = WritePlinePoints(main, mainLine, m1, m2); st != 0) return st;
   }
   RecentreRouteLines(main);
   const Point3d reference = found ? junction : m1;
@@ -333,7 +335,7 @@ int IntersectJunctionRoutes(Index* node, Index** routes, int flags) {
       } else {
         g = foot;
       }
-      WritePlinePoints(b, n, f, g);
+      if (const int st = WritePlinePoints(b, n, f, g); st != 0) return st;
     }
     RecentreRouteLines(b);
   }
@@ -868,7 +870,7 @@ int MergeJoinedNodes(Index** routes, Index** nodes, Index** removals, int flags)
           if (cls != 0 && u0 < kPointTolerance && u1 > 0.0) {
             Point3d u;
             if (Unit(Sub(l0, l1), &u)) {
-              WritePlinePoints(x, kLineWorking, Add(l0, Scale(u, u1)), l1);
+              if (const int st = WritePlinePoints(x, kLineWorking, Add(l0, Scale(u, u1)), l1); st != 0) return st;
               extension = u1;
             }
           } else if (cls != 0) {
@@ -930,8 +932,10 @@ int MergeJoinedNodes(Index** routes, Index** nodes, Index** removals, int flags)
     }
     // The survivor takes the removed node's system number.
     int systemNo = 0;
+    // Only a number out of range is refused (a damaged node); the survivor
+    // then keeps its own.
     if (GetSystemNo(removed, &systemNo) == 0 && systemNo > 0)
-      SetSystemNoField(survivor, static_cast<uint32_t>(systemNo), nullptr);
+      (void)SetSystemNoField(survivor, static_cast<uint32_t>(systemNo), nullptr);
     // X leaves the route chain.
     UnlinkEntity(routes, x);
     if (InStore(xid)) {

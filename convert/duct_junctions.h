@@ -29,7 +29,7 @@ inline constexpr int kJunctionCopyNamesLinks = 0x20; // MergeJoinedNodes: names 
 int ResolveDuctJunction(Index* node, Index** routes, int flags);
 // A box or coil node without axis lines gets three, built from its route's
 // lines and its duct record (which is not changed). 0 or a store status.
-int AdjustBoxCoilJunction(Index* node, Index** routes);
+[[nodiscard]] int AdjustBoxCoilJunction(Index* node, Index** routes);
 // Merges the node pairs joined by a vanishing route. Entities that exist in
 // the store go to *removals; copies are freed. 0 or the first failing
 // status (the run stops there).

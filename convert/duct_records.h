@@ -10,7 +10,7 @@ struct Point3d;
 int SwapConnectionRecords(Index* entity, int i, int j);
 // Exchanges the first two values of the entity's `ksizehi` (nothing
 // without one). 0 or a store status.
-int SwapRouteSizes(Index* entity);
+[[nodiscard]] int SwapRouteSizes(Index* entity);
 // Duct kinds 14 (box) and 18 (chamber) only: exchanges duct values 1 and
 // 3 of the entity's `duct`. 0 or a store status.
 int SwapBoxDuctValues(Index* entity);

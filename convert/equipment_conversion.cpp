@@ -186,6 +186,7 @@ int OpenVamo2D::ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupE
   }
 
   Index* chain = nullptr;
+  const int convertedBefore = m_equipmentConverted;
   ConvertEquipment(figure, &chain);
   if (chain != nullptr) {
     if (m_db != nullptr) {
@@ -197,7 +198,12 @@ int OpenVamo2D::ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupE
     if (FindChainEntityByKind(kClassPart3D, chain, &part) == 0 && part != nullptr) {
       const std::string name = SjisToEucText(attribute->name);
       const std::string code = SjisToEucText(attribute->code);
-      PackEntityKind(part, name.c_str(), code.c_str(), kEquipmentEntityKind, 0, 0);
+      // A part without its kind is made only in part.
+      if (PackEntityKind(part, name.c_str(), code.c_str(), kEquipmentEntityKind, 0, 0) != kDbOk &&
+          m_equipmentConverted > convertedBefore) {
+        --m_equipmentConverted;
+        ++m_equipmentPartial;
+      }
     }
     LinkEntityChain(&m_resultChain, chain);
   }

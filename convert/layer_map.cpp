@@ -138,12 +138,15 @@ void MergeSystem(SystemEntityMap* systems, int from, int to) {
   if (found == systems->end()) return;
   const std::vector<Index*> members = std::move(found->second);
   systems->erase(found);
+  // Setting a number only refuses one out of range, which `to` (read from
+  // a numbered entity) is only in a damaged drawing: the entity then keeps
+  // its own number.
   for (Index* member : members) {
     if (!member) continue;
-    SetSystemNoField(member, static_cast<uint32_t>(to), nullptr);
+    (void)SetSystemNoField(member, static_cast<uint32_t>(to), nullptr);
     if (member->classNo == kClassRoute || member->classNo == kClassBranch) {
       for (EntityId part : ReferencedParts(member)) {
-        if (part != 0) SetSystemNoField(IndexMapFind(part), static_cast<uint32_t>(to), nullptr);
+        if (part != 0) (void)SetSystemNoField(IndexMapFind(part), static_cast<uint32_t>(to), nullptr);
       }
     }
   }
@@ -310,11 +313,13 @@ void OpenVamo2D::AssignPartServiceGroups() {
       if (!entity) continue;
       const int number = SystemNoForPart(m_db, &m_systemMap, id);
       SetEntityLayer(entity, group);
-      SetSystemNoField(entity, static_cast<uint32_t>(number), nullptr);
+      // Refused only for 0, when no number was left: the part stays
+      // without a system, as an unnumbered part is drawn.
+      (void)SetSystemNoField(entity, static_cast<uint32_t>(number), nullptr);
       // A part head carries its part's layer and number along.
       if (entity->classNo == kClassPartHead && entity->next && entity->next->classNo == kClassPart) {
         SetEntityLayer(entity->next, group);
-        SetSystemNoField(entity->next, static_cast<uint32_t>(number), nullptr);
+        (void)SetSystemNoField(entity->next, static_cast<uint32_t>(number), nullptr);
       }
     }
   }

@@ -295,14 +295,22 @@ bool OpenVamo2D::ConvertParametricEquipment(EquipmentAttribute* attribute, const
     return false;
   }
   const double a = angles ? angles[0] : 0.0, b = angles ? angles[1] : 0.0, c = angles ? angles[2] : 0.0;
-  RotateEntityChain(part, rotationMode, -a, -b, -c);
-  MoveEntityChain(part, ToPoint3d(offset), 0);
-  OrientChainToPointList(points, part);
-  if (!points.empty()) MoveEntityChain(part, ToPoint3d(points[0]), 0);
-  if (attribute) {
+  // A part left half placed or without its kind is not kept.
+  bool placed = RotateEntityChain(part, rotationMode, -a, -b, -c) == kDbOk &&
+                MoveEntityChain(part, ToPoint3d(offset), 0) == kDbOk;
+  if (placed) {
+    OrientChainToPointList(points, part);
+    if (!points.empty()) placed = MoveEntityChain(part, ToPoint3d(points[0]), 0) == kDbOk;
+  }
+  if (placed && attribute) {
     if (Index* body = SecondPartEntity(part))
-      PackEntityKind(body, SjisToEucText(attribute->name).c_str(), SjisToEucText(attribute->code).c_str(), 2, 0,
-                     0);
+      placed = PackEntityKind(body, SjisToEucText(attribute->name).c_str(), SjisToEucText(attribute->code).c_str(), 2,
+                              0, 0) == kDbOk;
+  }
+  if (!placed) {
+    FreeEntityChain(part);
+    AddConversionMessage(EquipmentFailureText());
+    return false;
   }
   *chain = part;
   return true;
@@ -376,12 +384,18 @@ bool OpenVamo2D::ConvertParametricPart(const ConveyancePartValues& part, int lay
     AddConversionMessage(ConveyanceFailureText());
     return false;
   }
-  RotateEntityChain(made, rotationMode, -a, -b, -c);
-  MoveEntityChain(made, ToPoint3d(offset), 0);
-  OrientChainToPartDirections(part.attribute, made);
+  // A part left half placed is not kept.
+  bool placed = RotateEntityChain(made, rotationMode, -a, -b, -c) == kDbOk &&
+                MoveEntityChain(made, ToPoint3d(offset), 0) == kDbOk;
+  if (placed) OrientChainToPartDirections(part.attribute, made);
   const FPointArray* points = part.attribute ? &part.attribute->points : nullptr;
   const FPoint p0 = points && !points->empty() ? (*points)[0] : FPoint();
-  if (points && !points->empty()) MoveEntityChain(made, ToPoint3d(p0), 0);
+  if (placed && points && !points->empty()) placed = MoveEntityChain(made, ToPoint3d(p0), 0) == kDbOk;
+  if (!placed) {
+    FreeEntityChain(made);
+    AddConversionMessage(ConveyanceFailureText());
+    return false;
+  }
 
   if (userClass != 0) {
     // Three points that fix the part's plane for the user-part tools.

@@ -94,7 +94,8 @@ void FaceRouteSection(OpenVamo2D* converter, Index* route, const Point3d& d, int
   converter->OrientRouteSection(route, nullptr);
   const int side = FindDuctSideSegment(route, d);
   if (side == swapSide) {
-    SwapRouteSizes(route);
+    // In place over the record just read: nothing that can fail.
+    (void)SwapRouteSizes(route);
     converter->OrientRouteSection(route, nullptr);
   } else if (side == 0) {
     converter->AlignLineToDirection(route, alignLine, d);
@@ -852,13 +853,16 @@ int OpenVamo2D::BuildElbowStructure(Index* part, Index** chain) {
   NormaliseDuctRecords(f);
   if (HasVerticalBend(made)) {
     for (Index* e = made; e != nullptr; e = e->next) {
-      SwapRouteSizes(e);
+      (void)SwapRouteSizes(e);  // in place over the record just read: cannot fail
       SwapBoxDuctValues(e);
     }
   }
   OrientRouteSections(made);
   FitRectangularElbow(made);
-  AdjustBoxCoilJunction(f, &made);
+  if (const int st = AdjustBoxCoilJunction(f, &made); st != 0) {
+    FreeMade(&made);
+    return st;
+  }
   LinkEntityChain(chain, made);
   return 0;
 }

@@ -11,4 +11,4 @@ struct Index;
 bool ReadPlinePoints(const Index* e, int n, Point3d* a, Point3d* b);
 // Moves the ends of the n-th `pline` of E to a and b, dropping the line's
 // children; 0, or the store's status when E has no such line.
-int WritePlinePoints(Index* e, int n, const Point3d& a, const Point3d& b);
+[[nodiscard]] int WritePlinePoints(Index* e, int n, const Point3d& a, const Point3d& b);

@@ -219,13 +219,17 @@ void OpenVamo2D::BuildRoutes() {
           done = BuildPipeJointSolids(node, &routes, &solids) == 0;
         }
         if (done) {
+          // Solids that cannot take the fitting's kind fail as the fitting.
           std::string name, code;
           uint32_t packed = 0;
           if (ReadNodeKind(node, &name, &code, &packed)) {
-            for (Index* e = solids; e != nullptr; e = e->next) {
-              if (e->classNo >= 75 && e->classNo <= 77) SetEntityKind(e, name.c_str(), code.c_str(), packed);
+            for (Index* e = solids; e != nullptr && done; e = e->next) {
+              if (e->classNo >= 75 && e->classNo <= 77)
+                done = SetEntityKind(e, name.c_str(), code.c_str(), packed) == kDbOk;
             }
           }
+        }
+        if (done) {
           if (solids != nullptr) LinkEntityChain(&built, solids);
         } else {
           FreeEntityChain(solids);
@@ -569,7 +573,7 @@ void OpenVamo2D::JoinVerticalRoutes(Index** routes, Index** nodes) {
       if (dir.x != 0.0 || dir.y != 0.0 || dir.z != 0.0) {
         for (Index* r = run; r != nullptr; r = r->next) {
           if (FindDuctSideSegment(r, dir) != 4) continue;
-          SwapRouteSizes(r);
+          (void)SwapRouteSizes(r);  // in place over the record just read: cannot fail
           OrientRouteSection(r, horizontal);
         }
       }

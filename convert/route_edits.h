@@ -31,5 +31,6 @@ void RemoveRouteReferences(Index* node, uint64_t routeId);
 // Stamps the entities from `first` up to `stop` (exclusive; null: to the
 // end) with the sheet number of `sheetSource` (when not null) and, when
 // the route has an entity kind, gives it to each of them of class 75..77
-// without one of its own lying on the route's layer.
-void StampRouteSolids(const Index* route, const Index* sheetSource, Index* first, const Index* stop);
+// without one of its own lying on the route's layer. False when an entity
+// could not take the kind (the others still get it).
+bool StampRouteSolids(const Index* route, const Index* sheetSource, Index* first, const Index* stop);

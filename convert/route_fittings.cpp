@@ -755,7 +755,8 @@ void OpenVamo2D::SetLayerDisplayName(Index* entity) {
     const char* gas = IsEngMode() ? "Gas" : Jp("ガス");
     if (record->kindName.compare(0, std::strlen(gas), gas) == 0) return;
     const std::string layerEuc = ::ConvertText(record->name, TextCode::Cp932, TextCode::EucJp);
-    SetEntityDisplayName(entity, layerEuc.c_str(), kindName.c_str(), packed);
+    // Refused only for a name too long to hold, which then stays as it was.
+    (void)SetEntityDisplayName(entity, layerEuc.c_str(), kindName.c_str(), packed);
     return;
   }
 }

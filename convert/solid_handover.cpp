@@ -147,9 +147,8 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
   return 0;
 }
 
-void StampRouteSolids(const Index* route, const Index* sheetSource, Index* first,
-                                  const Index* stop) {
-  if (route == nullptr) return;
+bool StampRouteSolids(const Index* route, const Index* sheetSource, Index* first, const Index* stop) {
+  if (route == nullptr) return true;
   std::string name, code;
   uint32_t packed = 0;
   uint32_t word = 0;
@@ -157,6 +156,7 @@ void StampRouteSolids(const Index* route, const Index* sheetSource, Index* first
                        GetEntityKind(route, EntityKindOf(word), &name, &code, &packed);
   int32_t routeLayer = 0;
   GetEntityLayer(route, &routeLayer);
+  bool stamped = true;
   for (Index* e = first; e != nullptr && e != stop; e = e->next) {
     if (sheetSource != nullptr) e->spare = sheetSource->spare;
     if (!hasKind || CountSubrecords(e, kKindVamoKind) > 0) continue;
@@ -164,8 +164,9 @@ void StampRouteSolids(const Index* route, const Index* sheetSource, Index* first
     int32_t layer = 0;
     if (GetEntityClass(e, &classNo) != 0 || classNo < kClassPipe || classNo > kClassPartHead) continue;
     if (GetEntityLayer(e, &layer) != 0 || layer != routeLayer) continue;
-    SetEntityKind(e, name.c_str(), code.c_str(), packed);
+    if (SetEntityKind(e, name.c_str(), code.c_str(), packed) != kDbOk) stamped = false;
   }
+  return stamped;
 }
 
 int OpenVamo2D::ConvertRouteSolids(Index** routes, Index** fittings, Index** discard, Index** out,
@@ -183,7 +184,8 @@ int OpenVamo2D::ConvertRouteSolids(Index** routes, Index** fittings, Index** dis
     // The route run builders (by material) are not part of the program
     // yet: the route keeps its entity and gets no solid.
     leftWithoutSolids = true;
-    StampRouteSolids(route, fittings != nullptr ? *fittings : nullptr, *out, before);
+    // A solid without the route's kind counts as one not built.
+    if (!StampRouteSolids(route, fittings != nullptr ? *fittings : nullptr, *out, before)) leftWithoutSolids = true;
 
     if (progressPos != nullptr) {
       *progressPos += progressStep;

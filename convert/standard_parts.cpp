@@ -194,10 +194,19 @@ void OpenVamo2D::ApplyEquipmentColor(const EquipmentAttribute* attribute, Index*
 
 namespace {
 
+// A part that could not be moved into place is not kept: -1, the chain
+// freed.
+int DropUnplacedPart(OpenVamo2D* converter, Index** chain) {
+  FreeEntityChain(*chain);
+  *chain = nullptr;
+  converter->AddConversionMessage(StandardPartFailedText());
+  return -1;
+}
+
 // The steps after the part was made, shared by the stored and electrical
 // parts: part head, colour, scale, orientation and move.
-int FinishStoredPart(const FPointArray& frame, const Matrix4d& scale, const std::string& headName, int layer,
-                     int color, Index** chain) {
+int FinishStoredPart(OpenVamo2D* converter, const FPointArray& frame, const Matrix4d& scale,
+                     const std::string& headName, int layer, int color, Index** chain) {
   int result = 1;
   if (Index* head = MakePartHead(0, headName, layer)) {
     LinkEntityChain(chain, head);
@@ -206,7 +215,8 @@ int FinishStoredPart(const FPointArray& frame, const Matrix4d& scale, const std:
   if (!PaintChainColor(color, *chain)) result = 1;
   if (HasNonUnitDiagonal(scale)) TransformChainLinear(*chain, scale);
   OrientChainToFrame(frame, *chain);
-  if (!frame.empty()) MoveEntityChain(*chain, ToPoint(frame[0]), 0);
+  if (!frame.empty() && MoveEntityChain(*chain, ToPoint(frame[0]), 0) != kDbOk)
+    return DropUnplacedPart(converter, chain);
   return result;
 }
 
@@ -227,7 +237,7 @@ int OpenVamo2D::ConvertStoredStandardEquipment(EquipmentAttribute* attribute, co
     AddConversionMessage(StandardPartFailedText());
     return -1;
   }
-  return FinishStoredPart(attribute->frame, scale, headName, layer, color, chain);
+  return FinishStoredPart(this, attribute->frame, scale, headName, layer, color, chain);
 }
 
 int OpenVamo2D::ConvertStandardEquipment(const ElectricStandardPart* part, const void* /*records*/, int layer,
@@ -250,7 +260,7 @@ int OpenVamo2D::ConvertStandardEquipment(const ElectricStandardPart* part, const
     AddConversionMessage(StandardPartFailedText());
     return -1;
   }
-  return FinishStoredPart(part->frame, scale, headName, layer, color, chain);
+  return FinishStoredPart(this, part->frame, scale, headName, layer, color, chain);
 }
 
 // ---- Library parts -----------------------------------------------------------
@@ -288,8 +298,8 @@ int OpenVamo2D::ConvertMappedStandardEquipment(EquipmentAttribute* attribute, in
   const double a = angles ? angles[0] : 0.0;
   const double b = angles ? angles[1] : 0.0;
   const double c = angles ? angles[2] : 0.0;
-  RotateEntityChain(*chain, rotationMode, -a, -b, -c);
-  MoveEntityChain(*chain, offset, 0);
+  if (RotateEntityChain(*chain, rotationMode, -a, -b, -c) != kDbOk || MoveEntityChain(*chain, offset, 0) != kDbOk)
+    return DropUnplacedPart(this, chain);
 
   double sx = 1.0, sy = 1.0, sz = 1.0;
   if (GetFrameScale(attribute->frame, &sx, &sy, &sz) != 0) {
@@ -299,6 +309,7 @@ int OpenVamo2D::ConvertMappedStandardEquipment(EquipmentAttribute* attribute, in
     TransformChainLinear(*chain, uniform);
   }
   OrientChainToFrame(attribute->frame, *chain);
-  if (!attribute->frame.empty()) MoveEntityChain(*chain, ToPoint(attribute->frame[0]), 0);
+  if (!attribute->frame.empty() && MoveEntityChain(*chain, ToPoint(attribute->frame[0]), 0) != kDbOk)
+    return DropUnplacedPart(this, chain);
   return result;
 }

@@ -67,12 +67,12 @@ bool GetEntityNameParts(const Index* entity, int kind, std::string* body, std::s
 // bitwise OR of the three store statuses (0 only when all succeeded). Null
 // texts are written as empty texts; a text is cut to kEntityKindTextMax
 // bytes (never in the middle of a character of EUC-JP).
-DbStatus SetEntityKind(Index* entity, const char* name, const char* code, uint32_t packed);
+[[nodiscard]] DbStatus SetEntityKind(Index* entity, const char* name, const char* code, uint32_t packed);
 
 // SetEntityKind with the word kind | suffixLength << 8 | prefixLength << 16
 // (each length taken to its four bits).
-DbStatus PackEntityKind(Index* entity, const char* name, const char* code, int kind,
-                        int prefixLength, int suffixLength);
+[[nodiscard]] DbStatus PackEntityKind(Index* entity, const char* name, const char* code, int kind, int prefixLength,
+                                      int suffixLength);
 
 // Puts a prefix in front of the display name: composes prefix + " " + name
 // and, when the result is shorter than 1024 bytes, overwrites the entity's
@@ -80,7 +80,7 @@ DbStatus PackEntityKind(Index* entity, const char* name, const char* code, int k
 // (length of the prefix) << 16; a missing subrecord is not added. True;
 // false (nothing changed) for a result of 1024 bytes or more or a null
 // entity. `packed` is the word GetEntityKind returned for the entity.
-bool SetEntityDisplayName(Index* entity, const char* name, const char* prefix, uint32_t packed);
+[[nodiscard]] bool SetEntityDisplayName(Index* entity, const char* name, const char* prefix, uint32_t packed);
 
 // True when the code begins with "PLPP", or with "ELP" or "ELW", compared
 // without regard to case (for these parts the label's service abbreviation

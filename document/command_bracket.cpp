@@ -200,8 +200,10 @@ Index* Database::CollectChanges(int* full, std::vector<uint64_t>* viewIds) {
 
 void Database::EndCommand(int followLinks) {
   if (followLinks) FollowDimensionLinks();
-  if (m_bMasksChanged) CommitMasks();
-  if (m_bLayersChanged) CommitLayerTables();
+  // A table that cannot be committed keeps its changed flag: the next
+  // command's end commits it again and saving the drawing writes it.
+  if (m_bMasksChanged) (void)CommitMasks();
+  if (m_bLayersChanged) (void)CommitLayerTables();
 
   int full = 0;
   std::vector<uint64_t> viewIds;
@@ -209,7 +211,7 @@ void Database::EndCommand(int followLinks) {
   Index* firstChange = start ? start->prev : nullptr;
   if (firstChange) {
     NameUnnamedLayers(firstChange);
-    if (m_bLayersChanged) CommitLayerTables();
+    if (m_bLayersChanged) (void)CommitLayerTables();  // flag stays on failure, as above
   }
 
   // The shading windows belong to the document's 3D view.

@@ -234,8 +234,9 @@ class Database {
   void LoadDrawingTables();
   // Right before a drawing is written: every table into its entity in
   // place (outside the history) and the highest numbers into class-1
-  // entities.
-  void SaveDrawingTables();
+  // entities. False when any of them could not be written: the drawing
+  // must then not be written, or it would lose that table.
+  [[nodiscard]] bool SaveDrawingTables();
   void LoadLayerTables();
   void LoadMasks();
   void LoadMeasureSize();
@@ -243,17 +244,17 @@ class Database {
   void DetectAxes();
   // In place, outside the history: 1 when written, 0 when the entity could
   // not be made (the changed flag then stays).
-  int SaveMasks();
-  int SaveLayerTables();
-  int SaveMeasureSize();
-  int SaveScreens();
-  int SaveMaxNumbers();
+  [[nodiscard]] int SaveMasks();
+  [[nodiscard]] int SaveLayerTables();
+  [[nodiscard]] int SaveMeasureSize();
+  [[nodiscard]] int SaveScreens();
+  [[nodiscard]] int SaveMaxNumbers();
   // Through the history (a new version committed with operation 2): 1 when
   // committed, 0 when nothing was (the changed flag then stays).
-  int CommitLayerTables();
-  int CommitMasks();
-  int CommitMeasureSize();
-  int CommitScreens();
+  [[nodiscard]] int CommitLayerTables();
+  [[nodiscard]] int CommitMasks();
+  [[nodiscard]] int CommitMeasureSize();
+  [[nodiscard]] int CommitScreens();
   // Names every layer of a live entity whose name is empty "レイヤー%d":
   // from `fromEntity` up to the chain head, or the whole chain for null.
   void NameUnnamedLayers(const Index* fromEntity);
@@ -262,7 +263,7 @@ class Database {
 
   // ---- Command bracketing and undo (document/command_bracket.cpp).
   // 1 on success, 0 when the command entity could not be written.
-  int BeginCommand(const char* name);
+  [[nodiscard]] int BeginCommand(const char* name);
   void EndCommand(int followLinks);
   // @@command-bracket: further bracket and undo operations go here.
   // Undo / redo up to n command steps (no more than the counters hold):

@@ -243,19 +243,24 @@ void Database::LoadDrawingTables() {
   LoadScreens();
   NameUnnamedLayers(nullptr);
   // The normalised tables go back in place, so every table entity exists.
-  SaveMasks();
-  SaveLayerTables();
-  SaveMeasureSize();
-  SaveScreens();
+  // A table that cannot be written here is written again when the drawing
+  // is saved, and that save fails if it still cannot be.
+  (void)SaveMasks();
+  (void)SaveLayerTables();
+  (void)SaveMeasureSize();
+  (void)SaveScreens();
   DetectAxes();
 }
 
-void Database::SaveDrawingTables() {
-  SaveMasks();
-  SaveLayerTables();
-  SaveMeasureSize();
-  SaveScreens();
-  SaveMaxNumbers();
+bool Database::SaveDrawingTables() {
+  // Every table is tried even after one failed, so that as much as can be
+  // is in place; the drawing must not be written when any failed.
+  bool saved = SaveMasks() != 0;
+  saved = SaveLayerTables() != 0 && saved;
+  saved = SaveMeasureSize() != 0 && saved;
+  saved = SaveScreens() != 0 && saved;
+  saved = SaveMaxNumbers() != 0 && saved;
+  return saved;
 }
 
 // ---------------------------------------------------------------------------
@@ -411,8 +416,9 @@ void Database::LoadMeasureSize() {
     SetMeasureSize(nullptr);
   if (IsCurrent(this)) std::memcpy(&MeasureSizeBlock, &m_measureSize, sizeof MeasureSizeBlock);
   // Settings found only in an older setting-data entity move into their
-  // own entity.
-  SaveMeasureSize();
+  // own entity. If that cannot be written now, the settings are still
+  // held here and are written when the drawing is saved.
+  (void)SaveMeasureSize();
 }
 
 int Database::SaveMeasureSize() {

@@ -45,12 +45,12 @@ DbStatus FindChainEntityByKind(int32_t classNo, Index* chain, Index** entity);
 // vectors, applied with the entity's own mode), after mirroring it in X
 // when `mirror` is non-zero. 0, or 720221 when an entity fails (the walk
 // stops there).
-DbStatus RotateEntityChain(Index* chain, int mirror, double ax, double ay, double az);
+[[nodiscard]] DbStatus RotateEntityChain(Index* chain, int mirror, double ax, double ay, double az);
 
 // Adds (mode 0) or subtracts (mode 1) the vector to / from every coordinate
 // of every entity of the chain. 720231 for another mode (non-empty chain);
 // else 0 or the first failing status.
-DbStatus MoveEntityChain(Index* chain, const Point3d& vector, int mode);
+[[nodiscard]] DbStatus MoveEntityChain(Index* chain, const Point3d& vector, int mode);
 
 // Applies the matrix to every entity of the chain. 0 or the first failing
 // status.

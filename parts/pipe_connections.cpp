@@ -77,7 +77,9 @@ void RenumberChangedParts(const Index* entity, Index** changed, int number) {
   Index* parts = nullptr;
   CollectFittingParts(entity, changed, &parts);
   if (parts == nullptr) return;
-  SetSystemNoOnChain(parts, static_cast<uint32_t>(number), nullptr);
+  // The callers pass a number already checked to be in range, the one
+  // thing the write refuses.
+  (void)SetSystemNoOnChain(parts, static_cast<uint32_t>(number), nullptr);
   LinkEntityChain(changed, parts);
 }
 
@@ -258,7 +260,7 @@ void PropagateSystemNumber(Index** routes, Index** nodes, Index** changed, int n
   if (ClassOf(entity) == 91) {
     Index* inChain = FindEntityInChain(*routes, id);
     if (inChain != nullptr) {
-      SetSystemNoField(inChain, static_cast<uint32_t>(number), nullptr);
+      (void)SetSystemNoField(inChain, static_cast<uint32_t>(number), nullptr);  // in range: checked above
       RenumberChangedParts(inChain, changed, number);
     } else {
       Index* copy = CopyCurrentVersion(entity);
@@ -281,7 +283,7 @@ void PropagateSystemNumber(Index** routes, Index** nodes, Index** changed, int n
   Index* inChain = FindEntityInChain(*nodes, id);
   const Index* source = inChain ? inChain : entity;
   if (inChain != nullptr) {
-    SetSystemNoField(inChain, static_cast<uint32_t>(number), nullptr);
+    (void)SetSystemNoField(inChain, static_cast<uint32_t>(number), nullptr);  // in range: checked above
     RenumberChangedParts(inChain, changed, number);
   } else {
     Index* copy = CopyCurrentVersion(entity);

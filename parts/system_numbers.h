@@ -31,10 +31,10 @@ DbStatus GetSystemNo(const Index* entity, int* number);
 // a map, appends each entity to the map's list of that number. 2 when the
 // number is outside 1..50000 (nothing written); else 0, also for an empty
 // chain.
-DbStatus SetSystemNoOnChain(Index* chain, uint32_t number, SystemEntityMap* map);
+[[nodiscard]] DbStatus SetSystemNoOnChain(Index* chain, uint32_t number, SystemEntityMap* map);
 
 // The same for one entity (a null entity writes nothing and returns 0).
-DbStatus SetSystemNoField(Index* entity, uint32_t number, SystemEntityMap* map);
+[[nodiscard]] DbStatus SetSystemNoField(Index* entity, uint32_t number, SystemEntityMap* map);
 
 // Gives chain A (the routes of one system) and chain B (its branch nodes,
 // may be null) one number: the source entity's number when a source is

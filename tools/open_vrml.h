@@ -97,7 +97,7 @@ class OpenVRML {
   // now has its name. False when a write, the flush or the rename failed
   // (no new file is left and an existing file of the name is as it was),
   // or when nothing was open.
-  bool Close();
+  [[nodiscard]] bool Close();
   // Drops the file being written: nothing reaches the name.
   void Abandon();
   bool IsOpen() const { return m_file != nullptr; }

@@ -26,10 +26,13 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 
 OpenVRML::OpenVRML(const VrmlVisibilityMap* visibility) : m_visibility(visibility) {}
 
-OpenVRML::~OpenVRML() { Close(); }
+// A destructor cannot report: a caller that must know whether the file
+// was completed calls Close itself.
+OpenVRML::~OpenVRML() { (void)Close(); }
 
 bool OpenVRML::Open(const char* path, bool metres) {
-  Close();
+  // Ends an earlier file; a caller that needs its outcome closes it first.
+  (void)Close();
   if (!path || !*path) return false;
   // The unit is set before the open, so it holds also when the open fails.
   m_metres = metres;

@@ -324,7 +324,8 @@ int ApplyInsulation(Index* source, Index* chain) {
       SetChainSubKindsByMaterial(material, usage, chain);
       EntityId id = 0;
       if ((status = GetEntityId(source, &id)) != 0) break;
-      for (Index* e = chain; e != nullptr; e = e->next) SetLinkIfNoJsize(id, e);
+      for (Index* e = chain; e != nullptr && status == 0; e = e->next) status = SetLinkIfNoJsize(id, e);
+      if (status != 0) break;
     }
 
     if (classNo == kClassBranch && HasSubrecord(source, kKindReal)) {

@@ -53,7 +53,7 @@ int MaxJsizeSize(Index* chain, double* size);
 // The route link of a built entity: when the id is not 0 and the entity has
 // no `jsize` (37), its `ino` (139) := the id (overwritten or added). The
 // store status of the write, else 0.
-int SetLinkIfNoJsize(uint64_t id, Index* entity);
+[[nodiscard]] int SetLinkIfNoJsize(uint64_t id, Index* entity);
 
 // Writes the work record (a copy of the builder's) back into the fitting:
 // its first `duct` gets `ductType`, `param` and `mainEntityId`; unless the

@@ -52,6 +52,28 @@ class DuctJunctionsTest : public converttest::ConverterFixture {
     LinkEntityChain(&nodes_, n);
     return n;
   }
+  // Nodes n0 and n1 0.05 apart, joined by the short route X; another route
+  // from n1 on to a far node. n1 holds a duct fitting record, so a merge
+  // keeps it.
+  struct ShortRoute {
+    Index* n0;
+    Index* n1;
+    Index* x;
+  };
+  ShortRoute ShortRouteBetweenNodes() {
+    Index* n0 = Node({0, 0, 0});
+    Index* n1 = Node({0.05, 0, 0});
+    Index* x = Route({0, 0, 0}, {0.05, 0, 0});
+    Index* other = Route({0.05, 0, 0}, {500, 0, 0});
+    Join(n0, x, true, true);
+    Join(n1, x, false, false);
+    Join(n1, other, true, true);
+    Join(Node({500, 0, 0}), other, false, false);
+    DuctRecord d{};
+    d.type = MakeDuctType(2, 4, 0);
+    EXPECT_EQ(AddSubrecords(n1, kKindDuct, {&d}), 0);
+    return {n0, n1, x};
+  }
   // The node names the route (mkan or ekan); the route's end (first/second)
   // names the node.
   static void Join(Index* node, Index* route, bool main, bool firstEnd) {
@@ -144,20 +166,9 @@ TEST_F(DuctJunctionsTest, RecentreRouteLinesKeepsSideLineLengths) {
 }
 
 TEST_F(DuctJunctionsTest, ShortRouteMergesNodesKeepingTheFitting) {
-  Index* n0 = Node({0, 0, 0});
-  Index* n1 = Node({0.05, 0, 0});
-  Index* x = Route({0, 0, 0}, {0.05, 0, 0});
-  Index* other = Route({0.05, 0, 0}, {500, 0, 0});
-  Join(n0, x, true, true);
-  Join(n1, x, false, false);
-  Join(n1, other, true, true);
-  Index* far = Node({500, 0, 0});
-  Join(far, other, false, false);
-  DuctRecord d{};
-  d.type = MakeDuctType(2, 4, 0);
-  ASSERT_EQ(AddSubrecords(n1, kKindDuct, {&d}), 0);
-  const EntityId survivorId = EntityIdOf(*n1);
-  const EntityId xId = EntityIdOf(*x);
+  const ShortRoute net = ShortRouteBetweenNodes();
+  const EntityId survivorId = EntityIdOf(*net.n1);
+  const EntityId xId = EntityIdOf(*net.x);
   ASSERT_EQ(MergeJoinedNodes(&routes_, &nodes_, &removals_, 0x22), 0);
   // n1 has the fitting record and survives; n0 and X are gone.
   EXPECT_EQ(FindEntityInChain(routes_, xId), nullptr);
@@ -181,21 +192,11 @@ TEST_F(DuctJunctionsTest, MergeMovesTheNamesAndLinksOrFails) {
       FreeEntityChain(*chain);
       *chain = nullptr;
     }
-    Index* n0 = Node({0, 0, 0});
-    Index* n1 = Node({0.05, 0, 0});
-    Index* x = Route({0, 0, 0}, {0.05, 0, 0});
-    Index* other = Route({0.05, 0, 0}, {500, 0, 0});
-    Join(n0, x, true, true);
-    Join(n1, x, false, false);
-    Join(n1, other, true, true);
-    Join(Node({500, 0, 0}), other, false, false);
-    DuctRecord d{};
-    d.type = MakeDuctType(2, 4, 0);
-    ASSERT_EQ(AddSubrecords(n1, kKindDuct, {&d}), 0);  // n1 survives
-    ASSERT_EQ(AddSubrecords(n0, kKindString, {"first", "second"}), 0);
+    const ShortRoute net = ShortRouteBetweenNodes();  // n1 survives
+    ASSERT_EQ(AddSubrecords(net.n0, kKindString, {"first", "second"}), 0);
     const uint64_t link = 77;
-    ASSERT_EQ(AddSubrecords(n0, kKindIno, {&link}), 0);
-    const EntityId survivorId = EntityIdOf(*n1);
+    ASSERT_EQ(AddSubrecords(net.n0, kKindIno, {&link}), 0);
+    const EntityId survivorId = EntityIdOf(*net.n1);
 
     FailStoreAllocationsAfterForTest(after);
     const int status = MergeJoinedNodes(&routes_, &nodes_, &removals_, 0x22);

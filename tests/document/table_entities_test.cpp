@@ -129,7 +129,7 @@ TEST_P(TableRoundTripTest, WrittenDrawingCarriesItsTables) {
   layout.screen = 7;
   a.AddLayout(layout);
 
-  a.SaveDrawingTables();
+  ASSERT_TRUE(a.SaveDrawingTables());
   EXPECT_EQ(a.m_bLayersChanged, 0);
   EXPECT_EQ(a.m_bMasksChanged, 0);
 

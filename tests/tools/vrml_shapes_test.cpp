@@ -139,7 +139,7 @@ class VrmlShapesTest : public ::testing::Test {
     writer.SetDatabase(drawing_.get());
     EXPECT_TRUE(writer.Open(path.c_str(), metres));
     body(writer);
-    writer.Close();
+    EXPECT_TRUE(writer.Close());
     return ReadWholeFile(path);
   }
   std::string WriteOne(const Index* e, const std::function<void(OpenVRML&)>& setup = nullptr) {

@@ -55,7 +55,7 @@ class VrmlTextTest : public ::testing::Test {
     setup(writer);
     const int r = writer.WriteText(3, kGrey, true, text, figureGroup);
     if (result) *result = r;
-    writer.Close();
+    EXPECT_TRUE(writer.Close());
     return ReadWholeFile(folder_.File("t.wrl"));
   }
   std::string Written(const PText* text, bool figureGroup = false, bool metres = false) {
@@ -402,7 +402,7 @@ TEST_F(VrmlTextTest, FontStyleBySizeModeAndStyle) {
     t.thick = c.weight;
     t.dec.flags = c.flags;
     writer.WriteFontStyle(&t, 1);
-    writer.Close();
+    EXPECT_TRUE(writer.Close());
     // Every line behind the indent.
     std::string expected = "\tfontStyle FontStyle {\n";
     std::istringstream body(c.body);

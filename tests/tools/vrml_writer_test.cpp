@@ -30,7 +30,7 @@ class VrmlWriterTest : public ::testing::Test {
     writer.SetDatabase(drawing);
     EXPECT_TRUE(writer.Open(path.c_str(), metres));
     body(writer);
-    writer.Close();
+    EXPECT_TRUE(writer.Close());
     return ReadWholeFile(path);
   }
 
@@ -45,7 +45,7 @@ TEST_F(VrmlWriterTest, OpenSetsTheUnitAndReplacesTheFile) {
   ASSERT_TRUE(writer.Open(path.c_str(), true));
   EXPECT_TRUE(writer.IsOpen());
   EXPECT_DOUBLE_EQ(writer.OutputScale(), 0.001);
-  writer.Close();
+  EXPECT_TRUE(writer.Close());
   EXPECT_FALSE(writer.IsOpen());
   EXPECT_EQ(ReadWholeFile(path), "");
 
@@ -74,7 +74,7 @@ TEST_F(VrmlWriterTest, PathsWithBackslashesAreOpened) {
   const std::string path = folder_.path() + "\\win.wrl";
   OpenVRML writer(nullptr);
   ASSERT_TRUE(writer.Open(path.c_str(), false));
-  writer.Close();
+  EXPECT_TRUE(writer.Close());
   EXPECT_EQ(ReadWholeFile(folder_.File("win.wrl")), "");
 }
 
