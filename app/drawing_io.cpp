@@ -29,28 +29,25 @@ int ReportReadFailure(const char* caption, const char* path, int32_t status) {
 
 int WriteDrawingToNewFile(Database& drawing, const char* path, bool packed, const char* caption) {
   const char* exists = JpEn("書き出し先のファイルが既にあります。", "The file to write exists already.");
+  const char* unwritable = JpEn("ファイルを書き出せませんでした。", "The file could not be written.");
   // Said before anything is written; the close below is what guarantees
   // that no file appearing meanwhile is replaced.
   if (FileExists(path)) return ReportFileFailure(caption, exists, path, 0);
   // A table left out of the store would be missing from the written file.
   if (!drawing.SaveDrawingTables())
-    return ReportFileFailure(caption, JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path,
-                             0);
+    return ReportFileFailure(caption, unwritable, path, 0);
   DbFile* file = OpenNewDbFile(path, packed ? 'w' : 'W');
   if (!file)
-    return ReportFileFailure(caption, JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path,
-                             0);
+    return ReportFileFailure(caption, unwritable, path, 0);
   const DbStatus status = WriteDbSection(file);
   if (status != 0) {
     AbandonDbFile(file);
-    return ReportFileFailure(caption, JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path,
-                             status);
+    return ReportFileFailure(caption, unwritable, path, status);
   }
   if (CloseDbFile(file) != 0) {
     // The temporary file is gone; whatever holds the name is not ours.
     if (errno == EEXIST) return ReportFileFailure(caption, exists, path, 0);
-    return ReportFileFailure(caption, JpEn("ファイルを書き出せませんでした。", "The file could not be written."), path,
-                             0);
+    return ReportFileFailure(caption, unwritable, path, 0);
   }
   return 0;
 }

@@ -129,16 +129,7 @@ void Database::LoadStoreState() {
   }
 }
 
-void Database::FreeEntities() {
-  // Undone versions lie in front of the head: free from the very front.
-  Index* front = m_store.StoreHead;
-  while (front && front->prev) front = front->prev;
-  FreeEntityChain(front);
-  m_store.StoreHead = nullptr;
-  m_store.UndoStopCursor = nullptr;
-  m_store.RedoStopCursor = nullptr;
-  m_store.EntityIndex.RemoveAll();
-}
+void Database::FreeEntities() { m_store.FreeEntities(); }
 
 unsigned Database::CountSubrecordsDeep(const Index* entity) {
   if (!entity) return 0;

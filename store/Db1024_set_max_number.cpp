@@ -9,14 +9,13 @@ DbStatus SetMaxNumber(int32_t mode, int32_t modeno, int32_t value) {
 }
 
 int RebuildMaxNumberTable() {
-  std::memset(CurrentStore().MaxNumberTable, 0, sizeof CurrentStore().MaxNumberTable);
+  StoreContext& store = CurrentStore();
+  std::memset(store.MaxNumberTable, 0, sizeof store.MaxNumberTable);
   // Undone versions lie in front of the head and keep their numbers taken.
-  Index* front = CurrentStore().StoreHead;
-  while (front && front->prev) front = front->prev;
-  for (const Index* e = front; e; e = e->next) {
+  for (const Index* e = store.ChainFront(); e; e = e->next) {
     const int slot = static_cast<int>(e->flags >> 24);
     const int32_t no = static_cast<int32_t>(e->no);
-    if (no > CurrentStore().MaxNumberTable[slot]) CurrentStore().MaxNumberTable[slot] = no;
+    if (no > store.MaxNumberTable[slot]) store.MaxNumberTable[slot] = no;
   }
   return 0;
 }

@@ -69,9 +69,7 @@ void ReplayOrigin(const char* line) {
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
   if (!OriginMove) return;
   const Point3d offset{x, y, z};
-  Index* front = CurrentStore().StoreHead;
-  while (front && front->prev) front = front->prev;
-  for (Index* e = GetChainTail(front); e; e = e->prev)
+  for (Index* e = GetChainTail(CurrentStore().ChainFront()); e; e = e->prev)
     if ((e->flags >> 30) == 1) OriginMove(e, 1, &offset);
 }
 

@@ -23,17 +23,22 @@ constexpr int kLayerDefaultStyleSize = 1550;  // layer 1..1549
 
 class StoreContext {
  public:
-  // `indexed`: whether the context keeps an entity index (a drawing's
-  // does; the process's own does not).
-  explicit StoreContext(bool indexed = true) : m_bIndexed(indexed) {}
+  StoreContext() = default;
   // Frees the context's entities (undone versions included); when it is
   // current, the process's own context becomes current.
   ~StoreContext();
   StoreContext(const StoreContext&) = delete;
   StoreContext& operator=(const StoreContext&) = delete;
 
-  // The entity index, or null for a context that keeps none.
-  IndexMap* EntityIndexOrNull() { return m_bIndexed ? &EntityIndex : nullptr; }
+  // The entity index; null for the process's own context, which keeps
+  // none.
+  IndexMap* EntityIndexOrNull();
+  // The very front of the chain: the head, or the oldest of the undone
+  // versions in front of it; null for an empty store.
+  Index* ChainFront() const;
+  // Frees every entity, undone versions included; the head and the stop
+  // cursors become null and the index empty. The numbers stay taken.
+  void FreeEntities();
 
   // Head of the store chain, newest first; null for an empty store. Undone
   // versions stay in front of it, reached through `prev`.
@@ -53,9 +58,6 @@ class StoreContext {
   uint8_t LayerMaskTable[kLayerMaskTableSize] = {};
   uint8_t ModelDrawMaskTable[kModelDrawMaskTableSize] = {};
   uint32_t LayerDefaultStyle[kLayerDefaultStyleSize] = {};
-
- private:
-  bool m_bIndexed;
 };
 
 // The process's own context (current while no drawing is).

@@ -14,7 +14,7 @@ int g_allocationsLeft = -1;
 StoreContext& ProcessStore() {
   // Never destroyed: entities still held at exit need no freeing, and the
   // store stays usable while other objects are destroyed.
-  static StoreContext* const context = new StoreContext(false);
+  static StoreContext* const context = new StoreContext;
   return *context;
 }
 
@@ -43,29 +43,25 @@ int DbFree(void* p) {
   return 0;
 }
 
-namespace {
+IndexMap* StoreContext::EntityIndexOrNull() { return this == &ProcessStore() ? nullptr : &EntityIndex; }
 
-void FreeContextChain(StoreContext& context) {
-  // Undone versions lie in front of the head: free from the very front.
-  Index* front = context.StoreHead;
+Index* StoreContext::ChainFront() const {
+  Index* front = StoreHead;
   while (front && front->prev) front = front->prev;
-  FreeEntityChain(front);
-  context.StoreHead = nullptr;
+  return front;
 }
 
-void EmptyContext(StoreContext& context) {
-  FreeContextChain(context);
-  std::memset(context.MaxNumberTable, 0, sizeof context.MaxNumberTable);
-  context.UndoStopCursor = nullptr;
-  context.RedoStopCursor = nullptr;
-  context.EntityIndex.RemoveAll();
+void StoreContext::FreeEntities() {
+  FreeEntityChain(ChainFront());
+  StoreHead = nullptr;
+  UndoStopCursor = nullptr;
+  RedoStopCursor = nullptr;
+  EntityIndex.RemoveAll();
 }
-
-}  // namespace
 
 StoreContext::~StoreContext() {
   if (&CurrentStore() == this) SetCurrentStore(nullptr);
-  FreeContextChain(*this);
+  FreeEntities();
 }
 
 void ResetStoreState() {
@@ -73,8 +69,10 @@ void ResetStoreState() {
   ResetEntityDataMapContainer();
   // A drawing left current keeps its context, emptied: nothing it held
   // outlives the reset.
-  EmptyContext(CurrentStore());
+  for (StoreContext* context : {&CurrentStore(), &ProcessStore()}) {
+    context->FreeEntities();
+    std::memset(context->MaxNumberTable, 0, sizeof context->MaxNumberTable);
+  }
   SetCurrentStore(nullptr);
-  EmptyContext(ProcessStore());
   ChildCopyMode = 0;
 }
