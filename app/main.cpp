@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/example_job.h"
 #include "app/interference_check.h"
 #include "app/read_drawing.h"
 #include "app/startup.h"
@@ -63,8 +64,11 @@ void PrintUsage() {
       "                exists or debug mode is on; a failed or cancelled read\n"
       "                leaves it\n"
       "\n"
-      "Without arguments the program sets up its settings and exits: the\n"
-      "drawing windows and the link with the 2D application are not built yet.\n");
+      "Without arguments the program reads the bundled example (a floor of an\n"
+      "office building, as the 2D application hands it over), converts it and\n"
+      "writes the drawing, its VRML export and the interference list into a new\n"
+      "folder \"vamo3d-example\" (or \"vamo3d-example-N\") of the working folder,\n"
+      "then prints a summary.\n");
 }
 
 // A wrong command line: one line on stderr naming the job (null for none)
@@ -303,8 +307,9 @@ int main(int argc, char** argv) {
   if (job.run) {
     result = job.run(argc, argv, job);
   } else {
-    std::printf("%s: settings in %s\n", GetSoftwareName(0), GetSettingsFolder().c_str());
-    std::printf("The drawing windows are not built yet; nothing more to do.\n");
+    // Until drawings open in windows, the main job works on the bundled
+    // example and keeps its results in a new folder.
+    result = RunExampleJob(stdout);
   }
   ShutDown(false);
   return result;

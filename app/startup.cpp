@@ -9,6 +9,25 @@
 #include "platform/settings.h"
 #include "render3d/shading.h"
 
+namespace {
+
+// Define symbols an installation sets: the solid builders make a view of a
+// pipe, joint or single-line figure only when its switch is 1, and a
+// missing switch reads 0. The 3D model (view 0) is on; the five drawn views
+// stay off. A user's own value is never replaced.
+void SetInstallationDefaults() {
+  static const struct {
+    const char* key;
+    double value;
+  } kDefaults[] = {{"Jointcal0", 1.0}, {"Tansencal0", 1.0}};
+  for (const auto& entry : kDefaults) {
+    double value = 0.0;
+    if (!GetIniDouble(entry.key, value)) SetIniDouble(entry.key, entry.value);
+  }
+}
+
+}  // namespace
+
 int StartUp(const char* profile, bool english) {
   // The drawings reach the renderer and the label converter through the
   // interfaces they own.
@@ -23,6 +42,7 @@ int StartUp(const char* profile, bool english) {
   RegCtrl::SetRootKey(root.c_str());
   if (!IniCtrl::Load()) return 0;
   SetIniDouble("Khkigoubangou", 0.0);
+  SetInstallationDefaults();
   SmpCtrl::Load();
   Smp2Ctrl::Load();
   DefCtrl::Load();

@@ -10,6 +10,7 @@
 
 #include "convert/middle_file.h"
 #include "convert/open_vamo2d.h"
+#include "convert/read_summary.h"
 #include "document/database.h"
 #include "entitygeom/entity_transforms.h"
 #include "geometry/jtext.h"
@@ -110,6 +111,7 @@ Index* OpenVamo2D::ConvertFigures() {
   FreeEntityChain(m_resultChain);
   m_resultChain = nullptr;
   PrepareConversion();
+  ResetReadSummary();
   SBarSetText(JpEn("図形データを変換中（ESC:中止）", "Converting figure data <ESC>: Cancel"));
 
   // Counting pass: the sheets to be read enter the drawing's sheet map,
@@ -179,6 +181,7 @@ Index* OpenVamo2D::ConvertFigures() {
     return true;
   });
   if (stop != 0) {
+    MutableLastReadSummary().cancelledOrFailed = 1;
     SBarSetText("");
     SBarEndProgress();
     if (stop == 2) FailMsg(JpEn("処理が中止されました", "The process was canceled."), 20, 0);
@@ -210,9 +213,42 @@ Index* OpenVamo2D::ConvertFigures() {
   return chain;
 }
 
+namespace {
+
+// The counters whose growth tells what became of one figure.
+struct FigureCounters {
+  int unlisted, noService, failed, kept, equipmentPartial;
+};
+
+}  // namespace
+
 int OpenVamo2D::ConvertFigure(OTEntityProperty* figure) {
   Index* chain = nullptr;
+  const FigureCounters before{m_unlistedParts, m_noServiceParts,
+                              m_failedParts + m_notConvertedParts + m_equipmentFailed, m_keptAs2D,
+                              m_equipmentPartial};
+  m_figureNotBuilt = false;
   const int result = ConvertByCategory(figure, &chain);
+  if (figure) {
+    int category = figure->GetClassCategory();
+    if (category < 0 || category > 5) category = 0;
+    ReadCategoryCounts& counts = MutableLastReadSummary().categories[category];
+    ++counts.figures;
+    if (m_figureNotBuilt) {
+      ++counts.kept[KeptReason::kNotBuiltYet];
+    } else if (m_unlistedParts > before.unlisted) {
+      ++counts.kept[KeptReason::kUnlistedCode];
+    } else if (m_noServiceParts > before.noService) {
+      ++counts.kept[KeptReason::kNoService];
+    } else if (m_failedParts + m_notConvertedParts + m_equipmentFailed > before.failed) {
+      ++counts.kept[KeptReason::kFailed];
+    } else if (m_keptAs2D > before.kept || category == 0) {
+      ++counts.kept[KeptReason::kPlainDrawing];
+    } else {
+      ++counts.converted;
+      if (m_equipmentPartial > before.equipmentPartial) ++counts.partial;
+    }
+  }
   if (chain) {
     if (result && AssignEntityNumbers(chain) != kDbOk) {
       FreeEntityChain(chain);  // unnumbered entities never enter the drawing
@@ -276,6 +312,7 @@ int OpenVamo2D::ConvertByCategory(OTEntityProperty* figure, Index** chain) {
 }
 
 int OpenVamo2D::ConvertAs2DFigure(OTEntityProperty* figure) {
+  ++m_keptAs2D;
   Index* chain = ConvertFigureTree(figure, 0, 0);
   if (!chain) return 1;
   if (AssignEntityNumbers(chain) != kDbOk) {

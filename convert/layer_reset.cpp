@@ -1,4 +1,5 @@
 #include "convert/layer_reset.h"
+#include "convert/read_summary.h"
 
 #include "convert/middle_file.h"
 #include "convert/part_mapping.h"
@@ -9,6 +10,7 @@ void ResetConvertLayer() {
   ResetMiddleFileReader();
   ResetPendingReadRequest();
   ResetBuzaiConvTable();
+  ResetReadSummary();
   // Then the folders below, whose services the resets above may use.
   ResetConvertArchElecLayer();
 }

@@ -532,8 +532,8 @@ class OpenVamo2D {
   // Statuses of ConvertFittingSolids besides those of the solid builders.
   static constexpr int kFittingAllRoutesFlexible = 251271;  // and not a box kind
   static constexpr int kFittingRoundPartNotAllowed = 251272;
-  // No route solid builder exists yet: ConvertRouteSolids leaves routes
-  // without solids and answers this (not a failure of the read).
+  // ConvertRouteSolids left routes without solids (their builders
+  // refused them); not a failure of the read.
   static constexpr int kRouteSolidNotBuilt = 251275;
   // One fitting entity -> the chain of its solid entities in *out (cleared
   // first; the caller links it into its chain). `routes` is the route chain
@@ -546,7 +546,11 @@ class OpenVamo2D {
   // records are deleted, except when no builder exists for its kind
   // (kFittingNoBuilder), which leaves the fitting as it was.
   int ConvertFittingSolids(Index* fitting, Index** routes, Index** out);
-  // Every route of *routes, last first, to the route solid builder; the
+  // Gathers the routes built together (CollectFlexRouteLinks: nodes read
+  // from the drawing join *fittings, routes join *routes), then every
+  // route of *routes, last first: the parts placed on it are refreshed
+  // (FollowBranchLinks into *discard) and it goes to the run builder of
+  // its material (ConvertRouteSolid, with *out as the solid chain); the
   // entities it adds to *out take the sheet number of the first fitting
   // and the route's entity kind. *progressPos advances by progressStep per
   // route (SBarSetPosProgress); ESC sets m_cancelled and stops. 0 when
@@ -645,6 +649,11 @@ class OpenVamo2D {
   const PenWidth* m_penWidths = nullptr;
   Database* m_db = nullptr;
   Index* m_resultChain = nullptr;
+  // Figures kept as 2D by ConvertAs2DFigure, and whether the figure being
+  // converted reached a conversion that is not built yet (both feed the
+  // read summary, convert/read_summary.h).
+  int m_keptAs2D = 0;
+  bool m_figureNotBuilt = false;
   const SheetMapEntry* m_currentSheet = nullptr;
   FPoint m_drawingOffset;
   double m_drawingOffsetHeight = 0.0;

@@ -163,8 +163,10 @@ int OpenVamo2D::WritePartAttributes(Index* entity, int serviceCombination, int s
       name = shapeCode == kShapeRectangularStraight ? JpEn("角ダクト直管", "Rectangular Duct")
                                                     : JpEn("丸ダクト直管", "Round Duct");
     if (!size.empty()) name += " " + size;
-    const DbStatus status = PackEntityKind(entity, name.c_str(), attribute->partCode.c_str(), kEntityKindConveyance,
-                                           0, static_cast<int>(size.size()));
+    // Entity texts are EUC-JP; the figure's texts are Shift-JIS.
+    const DbStatus status =
+        PackEntityKind(entity, SjisToEucText(name).c_str(), SjisToEucText(attribute->partCode).c_str(),
+                       kEntityKindConveyance, 0, static_cast<int>(SjisToEucText(size).size()));
     if (status != kDbOk) return static_cast<int>(status);
   }
 

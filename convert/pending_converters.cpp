@@ -4,20 +4,44 @@
 #include "convert/open_vamo2d.h"
 #include "convert/route_edits.h"
 
+#include <cstdio>
+#include <string>
+
+#include "convert/route_annotations.h"
+#include "solids/routes/route_airflow.h"
+#include "solids/routes/route_split.h"
+
+namespace {
+
+// The calculation-result text of a route or node in its own type.
+int BuildRouteLabelText(const Index* entity, char* text, size_t size) {
+  std::string built;
+  if (const int st = BuildCalcResultText(entity, &built, -1, nullptr); st != 0) return st;
+  std::snprintf(text, size, "%s", built.c_str());
+  return 0;
+}
+
+}  // namespace
+
 // Dimensions are kept as drawn until their own conversion exists.
 int OpenVamo2D::ConvertDimensionCategory(OTEntityProperty* figure, Index** /*chain*/) {
+  m_figureNotBuilt = true;
   return ConvertAs2DFigure(figure);
 }
 
 // Sleeves will be built from the part's two ports by the sleeve builder,
 // with their display names; until then the caller keeps the figure as 2D.
-bool OpenVamo2D::ConvertSleeve(OTEntityProperty* /*figure*/, int /*shapeCode*/) { return false; }
+bool OpenVamo2D::ConvertSleeve(OTEntityProperty* /*figure*/, int /*shapeCode*/) {
+  m_figureNotBuilt = true;
+  return false;
+}
 
 // Parts of the equipment path will get their orientation frame from their
 // ports and be built as mapped parts; until then the caller keeps the
 // figure as 2D.
 bool OpenVamo2D::ConvertEquipmentPart(OTEntityProperty* /*figure*/, int /*shapeCode*/, int /*material*/,
                                       int /*partNumber*/, int /*jointTable*/) {
+  m_figureNotBuilt = true;
   return false;
 }
 
@@ -26,16 +50,19 @@ bool OpenVamo2D::ConvertEquipmentPart(OTEntityProperty* /*figure*/, int /*shapeC
 // figure is kept as drawn. Its caller drops a figure that this refuses, so
 // it is kept here and reported as handled.
 int OpenVamo2D::ConvertUserPart(OTEntityProperty* figure, int /*userPartClass*/) {
+  m_figureNotBuilt = true;
   return ConvertAs2DFigure(figure);
 }
 
 // Architecture figures are kept as drawn for now.
 int OpenVamo2D::ConvertArchitecture(OTEntityProperty* figure, Index** /*chain*/) {
+  m_figureNotBuilt = true;
   return ConvertAs2DFigure(figure);
 }
 
 // Electrical figures are kept as drawn for now.
 int OpenVamo2D::ConvertElectric(OTEntityProperty* figure, Index** /*chain*/) {
+  m_figureNotBuilt = true;
   return ConvertAs2DFigure(figure);
 }
 
@@ -68,17 +95,16 @@ int OpenVamo2D::BuildPipeJointSolids(Index* /*node*/, Index** /*routes*/, Index*
   return 1;
 }
 
-// Will split a route at a point into two routes and a new node; until then
-// nothing is split.
-int OpenVamo2D::SplitRouteAtBranch(Index* /*route*/, Index* /*endNode*/, const Point3d& /*point*/,
-                                   Index** newRoute, Index** newNode) {
-  if (newRoute != nullptr) *newRoute = nullptr;
-  if (newNode != nullptr) *newNode = nullptr;
-  return 1;
+// Splits the route at a point (the solid builders' route splitter), with the
+// labels rewritten by this conversion's calculation-result texts.
+int OpenVamo2D::SplitRouteAtBranch(Index* route, Index* endNode, const Point3d& point, Index** newRoute,
+                                   Index** newNode) {
+  SetCalcResultTextBuilder(BuildRouteLabelText);
+  return SplitRouteAtPoint(route, endNode, point, newRoute, newNode);
 }
 
-// Will fill the route's airflow record from its size.
-int CalcRouteAirflow(Index* /*route*/) { return 0; }
+// The airflow record of a duct route from its size.
+int CalcRouteAirflow(Index* route) { return CalcDuctAirflow(route); }
 
 // No openings to cut yet.
 void OpenVamo2D::FinishArchitecture() {}

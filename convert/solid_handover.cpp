@@ -11,6 +11,7 @@
 
 #include "convert/duct_junctions.h"
 #include "convert/open_vamo2d.h"
+#include "solids/routes/flexible_run.h"
 #include "convert/route_edits.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "parts/connection_lookups.h"
@@ -22,6 +23,8 @@
 #include "solids/common/finish_chain.h"
 #include "solids/common/fitting_record.h"
 #include "solids/fittings/hopper.h"
+#include "solids/routes/route_dispatch.h"
+#include "solids/routes/route_gathering.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -83,7 +86,10 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
   *out = nullptr;
   if (fitting == nullptr || routes == nullptr) return kFittingBadArgument;
 
-  bool dropDuct = true;  // a failed fitting loses its duct records
+  // A fitting refused before its builder runs (no routes to build between,
+  // only flexible routes) loses its duct records; one whose builder fails
+  // keeps them, so that the stored fitting survives and can be built again.
+  bool dropDuct = true;
   const auto fail = [&](int status) {
     FreeEntityChain(*out);
     *out = nullptr;
@@ -121,9 +127,7 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
 
   const bool singleLine = IsTansen(jktype.dat[jktype_field::kSingleLineCode]);
   if (const int32_t st = RunFittingBuilder(fitting, routes, &work, out); st != 0) {
-    // A kind whose builder is not part of the program keeps its record, so
-    // that the fitting can still be built once the builder exists.
-    if (st == kFittingNoBuilder) dropDuct = false;
+    dropDuct = false;
     return fail(st);
   }
   if (singleLine) {
@@ -172,7 +176,14 @@ bool StampRouteSolids(const Index* route, const Index* sheetSource, Index* first
 int OpenVamo2D::ConvertRouteSolids(Index** routes, Index** fittings, Index** discard, Index** out,
                                    int* progressPos, int progressStep) {
   if (routes == nullptr || out == nullptr) return 0;
-  (void)discard;  // flexible and branch links gathered here once their builders exist
+  Index* noFittings = nullptr;
+  if (fittings == nullptr) fittings = &noFittings;
+  Index* noDiscard = nullptr;
+  if (discard == nullptr) discard = &noDiscard;
+  // Flexible runs and duct runs through branch take-offs are built in one
+  // pass: their neighbours join the route chain first. A failure leaves
+  // what was gathered; the routes are built all the same.
+  CollectFlexRouteLinks(routes, discard, fittings);
   bool leftWithoutSolids = false;
   // Last entity first: the order in which the routes were added. Pieces
   // split off a route are put in front of the chain and so are not met
@@ -180,12 +191,15 @@ int OpenVamo2D::ConvertRouteSolids(Index** routes, Index** fittings, Index** dis
   for (Index* route = GetChainTail(*routes); route != nullptr; route = route->prev) {
     int32_t classNo = 0;
     if (GetEntityClass(route, &classNo) != 0 || classNo != kClassRoute) continue;
+    FollowBranchLinks(route, discard, out);
     Index* const before = *out;
-    // The route run builders (by material) are not part of the program
-    // yet: the route keeps its entity and gets no solid.
-    leftWithoutSolids = true;
+    // A route whose builder fails keeps its entity and gets no solid; the
+    // walk goes on.
+    // A later route of a flexible chain is built with the chain's first one.
+    const int32_t status = ConvertRouteSolid(route, *fittings, out);
+    if (status != 0 && status != kFlexContinuesRoute) leftWithoutSolids = true;
     // A solid without the route's kind counts as one not built.
-    if (!StampRouteSolids(route, fittings != nullptr ? *fittings : nullptr, *out, before)) leftWithoutSolids = true;
+    if (!StampRouteSolids(route, *fittings, *out, before)) leftWithoutSolids = true;
 
     if (progressPos != nullptr) {
       *progressPos += progressStep;
@@ -195,5 +209,8 @@ int OpenVamo2D::ConvertRouteSolids(Index** routes, Index** fittings, Index** dis
       }
     }
   }
+  // Without the caller's chains, what was gathered into them goes now.
+  FreeEntityChain(noDiscard);
+  FreeEntityChain(noFittings);
   return leftWithoutSolids ? kRouteSolidNotBuilt : 0;
 }

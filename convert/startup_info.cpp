@@ -83,6 +83,55 @@ std::vector<uint64_t> ReadDeleteListFile(const std::string& path) {
   return numbers;
 }
 
+// Whether the CP932 path ends with a separator (a trail byte 0x5C of a
+// double-byte character is none).
+bool EndsWithSeparator(const std::string& path) {
+  bool separator = false;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (IsSjisLeadByte(c) && i + 1 < path.size()) {
+      ++i;
+      separator = false;
+      continue;
+    }
+    separator = c == '/' || c == '\\';
+  }
+  return separator;
+}
+
+// The folder part of a CP932 path with its separator ("" for a bare name).
+std::string FolderOfFile(const std::string& path) {
+  size_t cut = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (IsSjisLeadByte(c) && i + 1 < path.size()) {
+      ++i;
+      continue;
+    }
+    if (c == '/' || c == '\\') cut = i + 1;
+  }
+  return path.substr(0, cut);
+}
+
+// A path from the root ("/...", "\\...") or with a drive ("C:...").
+bool IsAbsoluteFolder(const std::string& path) {
+  if (path.empty()) return false;
+  if (path[0] == '/' || path[0] == '\\') return true;
+  const char c = path[0];
+  return path.size() >= 2 && path[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+}
+
+// The middle file's folder: an absolute MiddleFilePath as it stands; an
+// empty or relative one lies in the start-up file's folder, so that a
+// handover folder can be moved or copied whole. The result ends with a
+// separator unless it is empty (the working folder).
+std::string ResolveMiddleFolder(const std::string& value, const std::string& startupPath) {
+  if (IsAbsoluteFolder(value)) return value;
+  std::string folder = FolderOfFile(startupPath) + value;
+  if (!folder.empty() && !EndsWithSeparator(folder)) folder += '/';
+  return folder;
+}
+
 }  // namespace
 
 void InitStartupInfo(StartupInfo* info) {
@@ -140,6 +189,7 @@ bool ReadStartupInfoFile(StartupInfo* info, const std::string& path) {
       info->errorMsg = value;
     }
   }
+  info->middleFilePath = ResolveMiddleFolder(info->middleFilePath, path);
   return true;
 }
 

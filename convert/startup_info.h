@@ -30,5 +30,7 @@ void DestroyStartupInfo(StartupInfo* info);
 
 // Reads the file into `info` (after the defaults). True when the file could
 // be opened, whatever it held. Sets the settings key "VamoVersion" to empty
-// before the first line.
+// before the first line. An empty or relative MiddleFilePath is taken in the
+// folder of the start-up file (an absolute one, "/..." or "C:\...", stays
+// as it is).
 bool ReadStartupInfoFile(StartupInfo* info, const std::string& path);

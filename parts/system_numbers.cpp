@@ -1,5 +1,9 @@
 #include "parts/system_numbers.h"
 
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 #include "geometry/vector.h"
 #include "parts/connection_lookups.h"
 #include "parts/conveyance_helpers.h"
@@ -45,13 +49,6 @@ bool AdvanceStoredCounter(int* number) {
   }
   *number = static_cast<int>(n);
   return true;
-}
-
-bool ChainHoldsId(Index* chain, EntityId id) {
-  for (const Index* e = chain; e != nullptr; e = e->next) {
-    if (EntityIdOf(*e) == id) return true;
-  }
-  return false;
 }
 
 Index* FindById(Index* chain, EntityId id) {
@@ -165,77 +162,154 @@ DbStatus AssignSystemNo(Index* chainA, Index* chainB, const Index* source, Syste
   return status;
 }
 
-DbStatus CollectSystemNetwork(Index** systemRoutes, Index** systemNodes, Index** routePool, Index** nodePool) {
-  if (systemRoutes == nullptr || systemNodes == nullptr || routePool == nullptr || nodePool == nullptr) {
-    return kStNewEntityNoMemory;
+namespace {
+
+// The ids already collected into one chain, and the entities of a pool by
+// id (in chain order, so that the first entity of an id is taken first, as
+// a walk along the pool would).
+class IdSet {
+ public:
+  explicit IdSet(const Index* chain) {
+    for (; chain != nullptr; chain = chain->next) ids_.insert(EntityIdOf(*chain));
   }
-  Index* route = *systemRoutes;
+  bool Holds(EntityId id) const { return ids_.count(id) != 0; }
+  void Add(EntityId id) { ids_.insert(id); }
+
+ private:
+  std::unordered_set<EntityId> ids_;
+};
+
+class PoolIndex {
+ public:
+  explicit PoolIndex(Index* chain) {
+    for (; chain != nullptr; chain = chain->next) byId_[EntityIdOf(*chain)].entities.push_back(chain);
+  }
+  // Unlinks and answers the first pool entity of the id; null when none.
+  Index* Take(Index** pool, EntityId id) {
+    auto it = byId_.find(id);
+    if (it == byId_.end()) return nullptr;
+    Entry& entry = it->second;
+    if (entry.next >= entry.entities.size()) return nullptr;
+    Index* e = entry.entities[entry.next++];
+    UnlinkEntity(pool, e);
+    return e;
+  }
+
+ private:
+  struct Entry {
+    std::vector<Index*> entities;
+    size_t next = 0;
+  };
+  std::unordered_map<EntityId, Entry> byId_;
+};
+
+struct NetworkWalk {
+  Index** systemRoutes;
+  Index** systemNodes;
+  Index** routePool;
+  Index** nodePool;
+  IdSet routeIds;
+  IdSet nodeIds;
+  PoolIndex routesById;
+  PoolIndex nodesById;
+};
+
+// Resolves the first not yet collected end of the route: its node comes
+// from the node pool or the store (*walkFrom then names it, for the caller
+// to walk on through its routes), or is cloned from the other end's node
+// (nothing to walk). Nothing when both ends are collected.
+DbStatus ResolveRouteEnd(Index* route, NetworkWalk* walk, Index** walkFrom) {
+  *walkFrom = nullptr;
   BidxRecord bidx{};
   if (const DbStatus status = GetSubrecord(route, kKindBidx, 1, &bidx); status != kDbOk) return status;
-
   int slot = 0;
-  if (!ChainHoldsId(*systemNodes, bidx.ino[2])) {
+  if (!walk->nodeIds.Holds(bidx.ino[2])) {
     slot = 2;
-  } else if (!ChainHoldsId(*systemNodes, bidx.ino[3])) {
+  } else if (!walk->nodeIds.Holds(bidx.ino[3])) {
     slot = 3;
   } else {
     return kDbOk;
   }
   const EntityId nodeId = bidx.ino[slot];
 
-  Index* node = FindById(*nodePool, nodeId);
-  if (node != nullptr) {
-    UnlinkEntity(nodePool, node);
-    LinkEntityChain(systemNodes, node);
-  } else {
+  Index* node = walk->nodesById.Take(walk->nodePool, nodeId);
+  if (node == nullptr) {
     Index* copy = nullptr;
-    if (nodeId != 0 && CopyEntityByNumber(nodeId, &copy) == kDbOk && copy != nullptr &&
-        copy->classNo == kClassBranch) {
+    if (nodeId != 0 && CopyEntityByNumber(nodeId, &copy) == kDbOk && copy != nullptr && copy->classNo == kClassBranch) {
       node = copy;
-      LinkEntityChain(systemNodes, node);
     } else {
       if (copy != nullptr) FreeEntity(copy);
-      return CreateMissingNode(route, &bidx, slot, systemNodes, nodePool);
+      const DbStatus status = CreateMissingNode(route, &bidx, slot, walk->systemNodes, walk->nodePool);
+      if (status == kDbOk) walk->nodeIds.Add(EntityIdOf(**walk->systemNodes));
+      return status;
     }
   }
+  LinkEntityChain(walk->systemNodes, node);
+  walk->nodeIds.Add(EntityIdOf(*node));
+  *walkFrom = node;
+  return kDbOk;
+}
 
-  // Walk on through the routes that meet the node: its `mkan`, then each
-  // `ekan` in order. A reference to a route that no longer exists is
-  // dropped from the node.
-  DbStatus status = kDbOk;
-  int32_t kind = kKindMkan;
-  int32_t n = 1;
-  while (status == kDbOk) {
+}  // namespace
+
+DbStatus CollectSystemNetwork(Index** systemRoutes, Index** systemNodes, Index** routePool, Index** nodePool) {
+  if (systemRoutes == nullptr || systemNodes == nullptr || routePool == nullptr || nodePool == nullptr) {
+    return kStNewEntityNoMemory;
+  }
+  NetworkWalk walk{systemRoutes,        systemNodes,           routePool,           nodePool, IdSet(*systemRoutes),
+                   IdSet(*systemNodes), PoolIndex(*routePool), PoolIndex(*nodePool)};
+
+  // A run is walked depth first through a work list of the nodes being
+  // walked (never by recursion: a run of many thousand routes would
+  // exhaust the stack). Each node walks on through the routes that meet
+  // it: its `mkan`, then each `ekan` in order; a route taken on is resolved
+  // at once, and a node found there is walked before the rest of this one.
+  struct Step {
+    Index* node;
+    int32_t kind;
+    int32_t n;
+  };
+  std::vector<Step> work;
+  Index* first = nullptr;
+  if (const DbStatus status = ResolveRouteEnd(*systemRoutes, &walk, &first); status != kDbOk) return status;
+  if (first != nullptr) work.push_back(Step{first, kKindMkan, 1});
+  while (!work.empty()) {
+    Step& step = work.back();
     MkanRecord ref{};
-    if (GetSubrecord(node, kind, n, &ref) != kDbOk) {
-      if (kind == kKindEkan) break;
-      kind = kKindEkan;
-      n = 1;
+    if (GetSubrecord(step.node, step.kind, step.n, &ref) != kDbOk) {
+      if (step.kind == kKindEkan) {
+        work.pop_back();
+      } else {
+        step.kind = kKindEkan;
+        step.n = 1;
+      }
       continue;
     }
     const EntityId routeId = ref.kanidx;
-    if (ChainHoldsId(*systemRoutes, routeId)) {
-      ++n;
+    if (walk.routeIds.Holds(routeId)) {
+      ++step.n;
       continue;
     }
-    Index* next = FindById(*routePool, routeId);
-    if (next != nullptr) {
-      UnlinkEntity(routePool, next);
-    } else {
+    Index* next = walk.routesById.Take(routePool, routeId);
+    if (next == nullptr) {
       Index* copy = nullptr;
       if (routeId != 0 && CopyEntityByNumber(routeId, &copy) == kDbOk && copy != nullptr &&
           copy->classNo == kClassRoute) {
         next = copy;
       } else {
         if (copy != nullptr) FreeEntity(copy);
-        // The next reference of the kind moves up into this index.
-        if (DeleteSubrecord(node, kind, n) != kDbOk) ++n;
+        // A reference to a route that no longer exists is dropped from the
+        // node; the next reference of the kind moves up into this index.
+        if (DeleteSubrecord(step.node, step.kind, step.n) != kDbOk) ++step.n;
         continue;
       }
     }
     LinkEntityChain(systemRoutes, next);
-    status = CollectSystemNetwork(systemRoutes, systemNodes, routePool, nodePool);
-    ++n;
+    walk.routeIds.Add(EntityIdOf(*next));
+    ++step.n;
+    Index* node = nullptr;
+    if (const DbStatus status = ResolveRouteEnd(next, &walk, &node); status != kDbOk) return status;
+    if (node != nullptr) work.push_back(Step{node, kKindMkan, 1});
   }
-  return status;
+  return kDbOk;
 }

@@ -46,6 +46,7 @@ DbStatus AssignSystemNo(Index* chainA, Index* chainB, const Index* source, Syste
 // pool, the store, or by cloning the other end's node) the branch node of
 // the first not yet collected end, prepends it to *systemNodes and walks on
 // through the routes that meet it, taking them from *routePool or the store.
+// A run of any length is walked (with a work list, not by recursion).
 // Callers call it twice for the seed route (moving it back to the front in
 // between). The first failing store status, else 0.
 DbStatus CollectSystemNetwork(Index** systemRoutes, Index** systemNodes, Index** routePool, Index** nodePool);

@@ -11,8 +11,10 @@
 
 #include "geometry/jtext.h"
 #include "parts/conveyance_helpers.h"
+#include "platform/core_tables.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "platform/table_report.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
@@ -28,9 +30,52 @@ std::map<int32_t, KanzaiUnit>& KanzaiUnits() {
   return units;
 }
 
+// Units made from the rows of "Kanzai.tb", made again at each look-up so
+// that they follow the file's rows.
+std::map<int32_t, KanzaiUnit>& KanzaiFileUnits() {
+  static std::map<int32_t, KanzaiUnit> units;
+  return units;
+}
+
 std::map<int32_t, BuzaiUnit>& BuzaiUnits() {
   static std::map<int32_t, BuzaiUnit> units;
   return units;
+}
+
+// "Buzai.tb", read on first use.
+struct BuzaiFile {
+  bool loaded = false;
+  TableRowCounts counts;
+  std::map<int32_t, BuzaiUnit> units;
+};
+
+BuzaiFile& BuzaiFileRows() {
+  static BuzaiFile file;
+  return file;
+}
+
+TableRowResult AddBuzaiRow(void* /*context*/, const std::vector<std::string>& f) {
+  if (f.size() < 3) return TableRowResult::Bad;
+  BuzaiUnit unit;
+  if (!ReadTableInt(f[0], &unit.number) || !ReadTableInt(f[2], &unit.group)) return TableRowResult::Bad;
+  unit.name = CutTableText(f[1]);
+  return BuzaiFileRows().units.emplace(unit.number, unit).second ? TableRowResult::Added : TableRowResult::Repeated;
+}
+
+// The file name and the folder (with its separator) of a program path; a
+// CP932 trail byte 0x5C is no separator.
+void SplitTablePath(const std::string& path, std::string* folder, std::string* name) {
+  size_t nameStart = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (IsSjisLeadByte(c) && i + 1 < path.size()) {
+      ++i;
+    } else if (c == '/' || c == '\\') {
+      nameStart = i + 1;
+    }
+  }
+  *folder = path.substr(0, nameStart);
+  *name = path.substr(nameStart);
 }
 
 // The size-step table of a table number.
@@ -154,19 +199,49 @@ std::string SjisToEucText(const std::string& sjis) {
 
 // ---- Core library tables --------------------------------------------------------------------------
 
-int KanzaiTable::Load(const char* /*file*/) { return KanzaiUnits().empty() ? 0 : 1; }
+int KanzaiTable::Load(const char* /*file*/) {
+  LoadKanzaiTable();
+  return KanzaiUnits().empty() && KanzaiTableRowCount() == 0 ? 0 : 1;
+}
 
 const KanzaiUnit* KanzaiTable::FindUnit(int32_t material) const {
   const auto& units = KanzaiUnits();
   const auto it = units.find(material);
-  return it == units.end() ? nullptr : &it->second;
+  if (it != units.end()) return &it->second;
+  const KanzaiTableRow* row = FindKanzaiTableRow(material);
+  if (row == nullptr) return nullptr;
+  KanzaiUnit& unit = KanzaiFileUnits()[material];
+  unit = KanzaiUnit();
+  unit.number = row->number;
+  unit.name1 = row->name1;
+  unit.name2 = row->name2;
+  unit.value1 = row->value1;
+  unit.value2 = row->value2;
+  unit.text3 = row->text3;
+  unit.value3 = row->value3;
+  unit.text4 = row->text4;
+  static_assert(sizeof unit.last == sizeof row->value3);
+  std::memcpy(unit.last, &row->value3, sizeof unit.last);
+  return &unit;
 }
 
 void SetKanzaiUnit(const KanzaiUnit& unit) { KanzaiUnits()[unit.number] = unit; }
 
+const TableRowCounts& LoadBuzaiTable() {
+  BuzaiFile& file = BuzaiFileRows();
+  if (!file.loaded) {
+    file.loaded = true;
+    file.counts = ReadTableRows(kFolderSystemTables, kBuzaiTableFile, AddBuzaiRow, nullptr);
+  }
+  return file.counts;
+}
+
 int BuzaiTable::Initialize() {
+  LoadBuzaiTable();
+  std::map<int32_t, BuzaiUnit> merged = BuzaiUnits();
+  for (const auto& [number, unit] : BuzaiFileRows().units) merged.emplace(number, unit);
   units_.clear();
-  for (const auto& [number, unit] : BuzaiUnits()) units_.push_back(unit);
+  for (const auto& [number, unit] : merged) units_.push_back(unit);
   return units_.empty() ? 0 : 1;
 }
 
@@ -191,7 +266,16 @@ void SetBuzaiUnit(int32_t number, const char* name, int32_t group) {
 
 bool YoutoKumiawaseTable::GetData(const char* path, int32_t n, YoutoKumiawaseUnit* unit) {
   TableFile table;
-  if (unit == nullptr || !table.OpenPath(path)) return false;
+  if (unit == nullptr) return false;
+  if (!table.OpenPath(path)) {
+    if (path != nullptr && *path != '\0') {
+      std::string folder;
+      std::string name;
+      SplitTablePath(path, &folder, &name);
+      ReportMissingTable(name.c_str(), folder);
+    }
+    return false;
+  }
   std::string line;
   while (table.ReadLine(line)) {
     YoutoKumiawaseUnit row;
@@ -209,7 +293,9 @@ bool YoutoKumiawaseTable::GetData(const char* path, int32_t n, YoutoKumiawaseUni
 
 void ResetTableFileState() {
   KanzaiUnits().clear();
+  KanzaiFileUnits().clear();
   BuzaiUnits().clear();
+  BuzaiFileRows() = BuzaiFile();
 }
 
 // ---- Readers -------------------------------------------------------------------------------------
@@ -444,6 +530,14 @@ int GetServiceCombination(int32_t n, int32_t values[kServiceCombinationValues]) 
   std::string path;
   const int status = GetJkTableName(&path);
   if (status != 0) return status;
+  if (path.empty()) {
+    // The installation table folder is not set: the table cannot be read.
+    int project = 0;
+    int system = 1;
+    GetCurrentKoujiSystem(&project, &system);
+    ReportMissingTable(FormatString("ujk%02d.tb", system).c_str(), std::string());
+    return -1;
+  }
   YoutoKumiawaseUnit unit;
   if (!YoutoKumiawaseTable::GetData(path.c_str(), n, &unit)) return -1;
   std::copy(unit.values, unit.values + kServiceCombinationValues, values);

@@ -12,7 +12,9 @@
 // unless a reader says otherwise.
 //
 // Every reader opens, reads and closes its file at each call; a missing
-// table gives the reader's default or code, an unparsable line is skipped,
+// table gives the reader's default or code (a reader of a table the
+// shipped set must hold also reports it, platform/table_report.h), an
+// unparsable line is skipped,
 // and every line is cut to kMaxTableLine bytes so that a damaged file costs
 // no more than its size. UI thread only.
 //
@@ -24,6 +26,8 @@
 #include <vector>
 
 #include "store/user_part_path.h"
+
+struct TableRowCounts;
 
 // ---- Folders and lines -------------------------------------------------------------------------
 
@@ -82,9 +86,15 @@ std::string SjisToEucText(const std::string& sjis);
 
 // ---- Core library tables that the readers use ---------------------------------------------------
 //
-// The family's material and part class tables have formats not known here:
-// like platform/core_tables.h they answer from units that their users (and
-// tests) register, empty at start. The service-combination table is read
+// The family's own files for the material and part class tables have
+// formats not known here; ours are read once per process on first use (and
+// again after the reset), behind the units that users (and tests) register:
+// a registered unit counts for its number whatever the file says, and the
+// first row of a number counts. The materials come from "Kanzai.tb"
+// (platform/core_tables.h: its rows, flags and class bits); the part
+// classes from "Buzai.tb" (system table folder 6): comma rows
+// number,name,group (the rules of platform/table_report.h; a file that
+// cannot be read is reported there). The service-combination table is read
 // from the per-system file whose path its caller gives.
 
 // A material unit: the members in the order of the material record.
@@ -97,15 +107,19 @@ struct KanzaiUnit {
   std::string text3;
   double value3 = 0.0;
   std::string text4;
-  unsigned char last[8] = {};  // the unit's last 8-byte member
+  // The unit's last 8-byte member, which GetMaterialInfo hands on as the
+  // head of its type block: a unit read from "Kanzai.tb" holds the sleeve
+  // kind (value3) there as a double.
+  unsigned char last[8] = {};
 };
 
 class KanzaiTable {
  public:
-  // Loads the material table (`file` null: the family's own); non-zero
-  // when it holds any material.
+  // Loads the material table ("Kanzai.tb"; `file` is not used); non-zero
+  // when it holds any material, registered or read.
   int Load(const char* file = nullptr);
-  // The unit of a material number, null when the table has none.
+  // The unit of a material number (the file is read first), null when the
+  // table has none.
   const KanzaiUnit* FindUnit(int32_t material) const;
 };
 // Registers (replaces) a material unit.
@@ -118,10 +132,13 @@ struct BuzaiUnit {
   int32_t group = 0;
 };
 
+inline constexpr char kBuzaiTableFile[] = "Buzai.tb";
+
 class BuzaiTable {
  public:
-  // Takes the registered part classes (in ascending number); non-zero when
-  // there are any. Later registrations do not change an initialised table.
+  // Takes the registered part classes and those of "Buzai.tb" (read on the
+  // first call) in ascending number; non-zero when there are any. Later
+  // registrations do not change an initialised table.
   int Initialize();
   // The position of a class number, -1 when absent.
   int FindPos(int32_t number) const;
@@ -134,6 +151,9 @@ class BuzaiTable {
 };
 // Registers (replaces) a part class unit.
 void SetBuzaiUnit(int32_t number, const char* name, int32_t group);
+// Reads "Buzai.tb" unless it was read since start or the last reset; the
+// counts of that read.
+const TableRowCounts& LoadBuzaiTable();
 
 // The values of a service combination, as the entity records take them.
 inline constexpr int kServiceCombinationValues = 10;
@@ -160,11 +180,14 @@ class YoutoKumiawaseTable {
  public:
   // Reads the unit of combination n from the table file at `path`: rows of
   // eleven whitespace-separated integers, the combination number first.
-  // True with the first row of that number.
+  // True with the first row of that number. A file that cannot be opened
+  // is reported (platform/table_report.h): the table belongs to the shipped
+  // set.
   static bool GetData(const char* path, int32_t n, YoutoKumiawaseUnit* unit);
 };
 
-// Empties the registered material and part class units (process reset).
+// Empties the registered material and part class units and forgets
+// "Buzai.tb" (process reset).
 void ResetTableFileState();
 
 // ---- Status codes ---------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "platform/line_file.h"
 #include "platform/settings.h"
+#include "platform/table_report.h"
 #include "platform/text.h"
 
 namespace {
@@ -117,9 +118,17 @@ bool ReadInt(const std::string& text, int32_t* out) {
 template <typename AddRow>
 int ReadRows(const char* fileName, AddRow add) {
   const std::string folder = RegCtrl::GetRegString(kSystemTableFolder);
-  if (folder.empty()) return 0;
+  // The four tables belong to the shipped set: one that cannot be read is
+  // told to the user.
+  if (folder.empty()) {
+    ReportMissingTable(fileName, folder);
+    return 0;
+  }
   L4X_File file;
-  if (file.ReadOpen((folder + fileName).c_str()) == 0) return 0;
+  if (file.ReadOpen((folder + fileName).c_str()) == 0) {
+    ReportMissingTable(fileName, folder);
+    return 0;
+  }
   int added = 0;
   size_t rows = 0;
   std::string line;

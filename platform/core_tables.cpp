@@ -3,13 +3,30 @@
 #include <map>
 #include <set>
 
+#include "platform/table_report.h"
+
 namespace {
 
+constexpr int kSystemTableFolder = 6;
+
+// A service of "Youto.tb".
+struct YoutoRow {
+  std::string name;
+  bool duct = false;
+};
+
 struct CoreTables {
-  std::map<int, unsigned> kanzai;       // material code -> kKanzai* bits
-  std::set<int> ductServices;           // service numbers of duct services
+  std::map<int, unsigned> kanzai;       // registered: material code -> kKanzai* bits
+  std::map<int, bool> ductServices;     // registered: service number -> duct service
   std::map<int, int> ductKinds;         // duct type code -> fitting kind
-  std::map<int, std::string> services;  // service number -> CP932 name
+  std::map<int, std::string> services;  // registered: service number -> CP932 name (may be empty)
+  // The files, read on first use.
+  bool kanzaiLoaded = false;
+  TableRowCounts kanzaiCounts;
+  std::map<int, KanzaiTableRow> kanzaiRows;
+  bool youtoLoaded = false;
+  TableRowCounts youtoCounts;
+  std::map<int, YoutoRow> youtoRows;
 };
 
 CoreTables& Tables() {
@@ -17,13 +34,131 @@ CoreTables& Tables() {
   return tables;
 }
 
+// The predicate names of the flags column of "Kanzai.tb".
+struct KanzaiFlagName {
+  const char* name;
+  unsigned bit;
+};
+constexpr KanzaiFlagName kKanzaiFlagNames[] = {
+    {"flex-or-enkan", kKanzaiFlexOrEnkan},
+    {"reibaikan", kKanzaiHaikanReibaikan},
+    {"duct-maru-enkei", kKanzaiDuctMaruEnkei},
+    {"duct-flex-group", kKanzaiDuctFlexGroup},
+    {"haikan-enkan", kKanzaiHaikanEnkan},
+    {"haikan-porikan", kKanzaiHaikanPorikan},
+    {"duct-maru-sp", kKanzaiDuctMaruSp},
+    {"duct-maru-flex", kKanzaiDuctMaruFlex},
+    {"duct-maru-teijyaku-flex", kKanzaiDuctMaruTeijyakuFlex},
+    {"duct-kaku", kKanzaiDuctKaku},
+    {"duct-maru", kKanzaiDuctMaru},
+};
+
+std::string Trimmed(const std::string& text) {
+  size_t a = 0;
+  size_t b = text.size();
+  while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
+  while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+  return text.substr(a, b - a);
+}
+
+// The flags column: names separated by '|' (blanks around them allowed);
+// empty is no flag. False for an empty or unknown name.
+bool ReadKanzaiFlags(const std::string& text, unsigned* flags) {
+  *flags = 0;
+  if (text.empty()) return true;
+  size_t start = 0;
+  while (true) {
+    const size_t bar = text.find('|', start);
+    const std::string name = Trimmed(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    bool known = false;
+    for (const KanzaiFlagName& flag : kKanzaiFlagNames) {
+      if (name == flag.name) {
+        *flags |= flag.bit;
+        known = true;
+      }
+    }
+    if (!known) return false;
+    if (bar == std::string::npos) return true;
+    start = bar + 1;
+  }
+}
+
+TableRowResult AddKanzaiRow(void* /*context*/, const std::vector<std::string>& f) {
+  if (f.size() < 10) return TableRowResult::Bad;
+  KanzaiTableRow row;
+  if (!ReadTableInt(f[0], &row.number) || !ReadTableNumber(f[3], &row.value1) ||
+      !ReadTableNumber(f[4], &row.value2) || !ReadTableNumber(f[6], &row.value3) ||
+      !ReadKanzaiFlags(f[8], &row.flags) || !ReadTableBits(f[9], &row.classBits)) {
+    return TableRowResult::Bad;
+  }
+  row.name1 = CutTableText(f[1]);
+  row.name2 = CutTableText(f[2]);
+  row.text3 = CutTableText(f[5]);
+  row.text4 = CutTableText(f[7]);
+  return Tables().kanzaiRows.emplace(row.number, row).second ? TableRowResult::Added : TableRowResult::Repeated;
+}
+
+TableRowResult AddYoutoRow(void* /*context*/, const std::vector<std::string>& f) {
+  if (f.size() < 3) return TableRowResult::Bad;
+  int32_t service = 0;
+  int32_t duct = 0;
+  if (!ReadTableInt(f[0], &service) || f[1].empty() || !ReadTableInt(f[2], &duct) || (duct != 0 && duct != 1)) {
+    return TableRowResult::Bad;
+  }
+  YoutoRow row;
+  row.name = CutTableText(f[1]);
+  row.duct = duct == 1;
+  return Tables().youtoRows.emplace(service, row).second ? TableRowResult::Added : TableRowResult::Repeated;
+}
+
+const KanzaiTableRow* FindKanzaiRow(int material) {
+  LoadKanzaiTable();
+  const auto& rows = Tables().kanzaiRows;
+  const auto it = rows.find(material);
+  return it == rows.end() ? nullptr : &it->second;
+}
+
+const YoutoRow* FindYoutoRow(int service) {
+  LoadYoutoTable();
+  const auto& rows = Tables().youtoRows;
+  const auto it = rows.find(service);
+  return it == rows.end() ? nullptr : &it->second;
+}
+
 bool HasKanzaiFlag(int material, unsigned flag) {
   const auto& table = Tables().kanzai;
   const auto it = table.find(material);
-  return it != table.end() && (it->second & flag) != 0;
+  if (it != table.end()) return (it->second & flag) != 0;
+  const KanzaiTableRow* row = FindKanzaiRow(material);
+  return row != nullptr && (row->flags & flag) != 0;
 }
 
 }  // namespace
+
+const TableRowCounts& LoadKanzaiTable() {
+  CoreTables& tables = Tables();
+  if (!tables.kanzaiLoaded) {
+    tables.kanzaiLoaded = true;
+    tables.kanzaiCounts = ReadTableRows(kSystemTableFolder, kKanzaiTableFile, AddKanzaiRow, nullptr);
+  }
+  return tables.kanzaiCounts;
+}
+
+const KanzaiTableRow* FindKanzaiTableRow(int material) { return FindKanzaiRow(material); }
+
+size_t KanzaiTableRowCount() {
+  LoadKanzaiTable();
+  return Tables().kanzaiRows.size();
+}
+
+const TableRowCounts& LoadYoutoTable() {
+  CoreTables& tables = Tables();
+  if (!tables.youtoLoaded) {
+    tables.youtoLoaded = true;
+    tables.youtoCounts = ReadTableRows(kSystemTableFolder, kYoutoTableFile, AddYoutoRow, nullptr);
+  }
+  return tables.youtoCounts;
+}
 
 bool IsKanzai_FlexOrEnkan(int material, int /*usage*/) {
   return HasKanzaiFlag(material, kKanzaiFlexOrEnkan);
@@ -37,28 +172,38 @@ bool IsKanzai_Duct_Maru_Enkei(int material, int /*usage*/) {
   return HasKanzaiFlag(material, kKanzaiDuctMaruEnkei);
 }
 
-void SetKanzaiFlags(int material, unsigned flags) {
-  if (flags == 0) {
-    Tables().kanzai.erase(material);
-  } else {
-    Tables().kanzai[material] = flags;
-  }
+void SetKanzaiFlags(int material, unsigned flags) { Tables().kanzai[material] = flags; }
+
+bool IsDuctYoutoNumber(int service) {
+  const auto& table = Tables().ductServices;
+  const auto it = table.find(service);
+  if (it != table.end()) return it->second;
+  const YoutoRow* row = FindYoutoRow(service);
+  return row != nullptr && row->duct;
 }
 
-bool IsDuctYoutoNumber(int service) { return Tables().ductServices.count(service) != 0; }
+void SetDuctYoutoNumber(int service, bool duct) { Tables().ductServices[service] = duct; }
 
-void SetDuctYoutoNumber(int service, bool duct) {
-  if (duct) {
-    Tables().ductServices.insert(service);
-  } else {
-    Tables().ductServices.erase(service);
-  }
+namespace {
+
+// A code built by MakeDuctType carries its parts in its bits: joint type
+// 1..127 in bits 24..30, kind 1..18 in bits 16..23, sub type in bits 0..15.
+// Decoding them makes a code stored in a drawing mean the same in every run
+// (before, a code read back in another process than the one that made it
+// answered kind 0, and its fitting was dropped as unknown).
+bool IsMadeDuctType(int ductType) {
+  const int joint = (ductType >> 24) & 0x7f;
+  const int kind = (ductType >> 16) & 0xff;
+  return ductType > 0 && joint != 0 && kind >= 1 && kind <= 18;
 }
+
+}  // namespace
 
 int GetDuctType_Kind(int ductType) {
   const auto& table = Tables().ductKinds;
   const auto it = table.find(ductType);
-  return it == table.end() ? 0 : it->second;
+  if (it != table.end()) return it->second;
+  return IsMadeDuctType(ductType) ? (ductType >> 16) & 0xff : 0;
 }
 
 void SetDuctTypeKind(int ductType, int kind) {
@@ -69,24 +214,30 @@ void SetDuctTypeKind(int ductType, int kind) {
   }
 }
 
-int YoutoTable::Initialize(int /*selector*/) { return Tables().services.empty() ? 0 : 1; }
+int YoutoTable::Initialize(int /*selector*/) {
+  LoadYoutoTable();
+  for (const auto& [service, name] : Tables().services) {
+    if (!name.empty()) return 1;
+  }
+  return Tables().youtoRows.empty() ? 0 : 1;
+}
 
 bool YoutoTable::GetName(int service, std::string* name) const {
   if (name == nullptr) return false;
   const auto& table = Tables().services;
   const auto it = table.find(service);
-  if (it == table.end()) return false;
-  *name = it->second;
+  if (it != table.end()) {
+    if (it->second.empty()) return false;
+    *name = it->second;
+    return true;
+  }
+  const YoutoRow* row = FindYoutoRow(service);
+  if (row == nullptr) return false;
+  *name = row->name;
   return true;
 }
 
-void SetYoutoName(int service, const char* name) {
-  if (name == nullptr || *name == '\0') {
-    Tables().services.erase(service);
-  } else {
-    Tables().services[service] = name;
-  }
-}
+void SetYoutoName(int service, const char* name) { Tables().services[service] = name != nullptr ? name : ""; }
 
 namespace {
 
@@ -94,6 +245,12 @@ namespace {
 std::set<int>& DakutairuJointSymbols() {
   static std::set<int> symbols;
   return symbols;
+}
+
+// Duct types in the round-duct group (IsDuctBuzaiType_Kind_MaruductOkBuzaiGroup).
+std::set<int>& RoundDuctTypes() {
+  static std::set<int> types;
+  return types;
 }
 
 }  // namespace
@@ -104,6 +261,7 @@ void ResetDuctTypeParts();
 void ResetCoreTables() {
   Tables() = CoreTables();
   DakutairuJointSymbols().clear();
+  RoundDuctTypes().clear();
   ResetDuctTypeParts();
 }
 
@@ -158,6 +316,16 @@ bool IsDuctBuzaiType_Kind_Box(int ductType) {
   return kind == 14 || kind == 18;
 }
 
+bool IsDuctBuzaiType_Kind_MaruductOkBuzaiGroup(int ductType) { return RoundDuctTypes().count(ductType) != 0; }
+
+void SetDuctBuzaiTypeMaruductOk(int ductType, bool holds) {
+  if (holds) {
+    RoundDuctTypes().insert(ductType);
+  } else {
+    RoundDuctTypes().erase(ductType);
+  }
+}
+
 namespace {
 
 struct DuctTypeParts {
@@ -168,11 +336,6 @@ struct DuctTypeParts {
 DuctTypeParts& DuctParts() {
   static DuctTypeParts parts;
   return parts;
-}
-
-int FindOrZero(const std::map<int, int>& table, int key) {
-  const auto it = table.find(key);
-  return it == table.end() ? 0 : it->second;
 }
 
 void SetOrErase(std::map<int, int>* table, int key, int value) {
@@ -187,9 +350,17 @@ void SetOrErase(std::map<int, int>* table, int key, int value) {
 
 void ResetDuctTypeParts() { DuctParts() = DuctTypeParts(); }
 
-int GetDuctType_SubType(int ductType) { return FindOrZero(DuctParts().subTypes, ductType); }
+int GetDuctType_SubType(int ductType) {
+  const auto it = DuctParts().subTypes.find(ductType);
+  if (it != DuctParts().subTypes.end()) return it->second;
+  return IsMadeDuctType(ductType) ? ductType & 0xffff : 0;
+}
 
-int GetDuctType_JointType(int ductType) { return FindOrZero(DuctParts().jointTypes, ductType); }
+int GetDuctType_JointType(int ductType) {
+  const auto it = DuctParts().jointTypes.find(ductType);
+  if (it != DuctParts().jointTypes.end()) return it->second;
+  return IsMadeDuctType(ductType) ? (ductType >> 24) & 0x7f : 0;
+}
 
 void SetDuctTypeSubType(int ductType, int subType) {
   SetOrErase(&DuctParts().subTypes, ductType, subType);
@@ -201,9 +372,15 @@ void SetDuctTypeJointType(int ductType, int jointType) {
 
 int MakeDuctType(int jointType, int kind, int subType) {
   const int code = ((jointType & 0x7f) << 24) | ((kind & 0xff) << 16) | (subType & 0xffff);
-  SetDuctTypeKind(code, kind);
-  SetDuctTypeSubType(code, subType);
-  SetDuctTypeJointType(code, jointType);
+  // A code that carries its parts needs no entry: registering one would
+  // make a code decode differently in the run that made it than in the
+  // next. Parts the bits cannot carry are registered as before.
+  if (!IsMadeDuctType(code) || (code >> 16 & 0xff) != kind || (code & 0xffff) != subType ||
+      (code >> 24 & 0x7f) != jointType) {
+    SetDuctTypeKind(code, kind);
+    SetDuctTypeSubType(code, subType);
+    SetDuctTypeJointType(code, jointType);
+  }
   return code;
 }
 

@@ -1,16 +1,44 @@
 #pragma once
 // Look-ups of the CAD family's material, duct-type and service tables.
 //
-// The family's table files have formats not known here and are not read:
-// each look-up answers from a table that its users (and tests) register,
-// empty at start, so that an unregistered code answers false, 0 or no
-// name. ResetCoreTables() empties them all (process reset).
+// The family's own files for these have formats not known here, so the
+// material and service tables are files of our own format (below), read
+// once per process on the first look-up (and again after the reset); the
+// duct types and the ductile-iron joint symbols have no file. Each
+// look-up answers first from what its users (and tests) registered, then
+// from the file: a registration counts for its key whatever the file says,
+// and the first row of a key counts. An unknown code answers false, 0 or no
+// name. ResetCoreTables() empties them all and forgets the files (process
+// reset). A file that cannot be read is reported (platform/table_report.h).
 //
 // Material codes are the codes held in the fourth integer of a `jktype`
 // (30) record; service numbers the seventh integer of the first `zflag`
 // (11). UI thread only.
+//
+// "Kanzai.tb" (system table folder 6), the materials, comma rows
+//   number,name1,name2,value1,value2,text3,value3,text4,flags,classBits
+// (the members of the material record, parts/table_files.h KanzaiUnit:
+// name1 and name2 its names, value1 0..10000 and value2 0..1000000 its two
+// values, text3 the pipe size table of the material ("non" when none),
+// value3 the sleeve kind, text4 a further text; flags the material
+// predicates below, a '|'-separated list of flex-or-enkan, reibaikan,
+// duct-maru-enkei, duct-flex-group, haikan-enkan, haikan-porikan,
+// duct-maru-sp, duct-maru-flex, duct-maru-teijyaku-flex, duct-kaku,
+// duct-maru (empty: none); classBits the material class of CheckMaterial
+// mode 3, platform/material_classes.h, hex "0x0F00" or decimal). A row
+// with fewer fields, a number that does not read or an unknown flag name
+// is bad and skipped.
+// "Youto.tb" (folder 6), the services: service,name,duct (the name
+// non-empty, duct 0 or 1).
+// The rules common to these files are those of platform/table_report.h.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+struct TableRowCounts;
+
+inline constexpr char kKanzaiTableFile[] = "Kanzai.tb";
+inline constexpr char kYoutoTableFile[] = "Youto.tb";
 
 // ---- Material predicates. The optional second argument (the family's
 // usage argument, callers pass 0) does not change the answer.
@@ -27,19 +55,22 @@ inline constexpr unsigned kKanzaiFlexOrEnkan = 0x1;
 inline constexpr unsigned kKanzaiHaikanReibaikan = 0x2;
 inline constexpr unsigned kKanzaiDuctMaruEnkei = 0x4;
 // Registers the predicates that hold for a material (replaces earlier
-// bits; 0 removes the material).
+// bits and what the file says; 0: none hold).
 void SetKanzaiFlags(int material, unsigned flags);
 
 // ---- Services.
 
 // True when the service number is a duct (air) service.
 bool IsDuctYoutoNumber(int service);
-// Registers (or with false removes) a duct service.
+// Registers whether a service is a duct service (replaces what the file
+// says).
 void SetDuctYoutoNumber(int service, bool duct);
 
 // ---- Duct types.
 
-// The fitting kind (1..18) of a duct type code; 0 for an unregistered code.
+// The fitting kind (1..18) of a duct type code: a registered kind, else the
+// kind a code made by MakeDuctType carries in its bits (so a code stored in
+// a drawing decodes alike in every run); 0 for any other code.
 int GetDuctType_Kind(int ductType);
 // Registers the kind of a duct type code (0 removes it).
 void SetDuctTypeKind(int ductType, int kind);
@@ -50,18 +81,45 @@ void SetDuctTypeKind(int ductType, int kind);
 // names by service number. Names are Shift-JIS (CP932) texts.
 class YoutoTable {
  public:
-  // Loads the table of the given selector (callers pass 0); 1 when it holds
-  // any service, else 0. The look-ups below answer from the registered
-  // services whether or not it was called.
+  // Loads the table of the given selector (callers pass 0: there is one
+  // table, "Youto.tb"); 1 when it holds any service, else 0. The look-ups
+  // below load it too, whether or not it was called.
   int Initialize(int selector);
   // True with the service's name; false (name untouched) for an unknown
   // number or a null output.
   bool GetName(int service, std::string* name) const;
 };
-// Registers the name of a service number (CP932; an empty name removes it).
+// Registers the name of a service number (CP932; replaces what the file
+// says; an empty name: the service has none).
 void SetYoutoName(int service, const char* name);
 
-// Empties every table above; part of the process reset.
+// ---- The material file.
+
+// One row of "Kanzai.tb".
+struct KanzaiTableRow {
+  int32_t number = 0;
+  std::string name1;
+  std::string name2;
+  double value1 = 0.0;
+  double value2 = 0.0;
+  std::string text3;
+  double value3 = 0.0;
+  std::string text4;
+  unsigned flags = 0;  // kKanzai* bits
+  int classBits = 0;   // CheckMaterial mode 3
+};
+// Reads "Kanzai.tb" unless it was read since start or the last reset;
+// the counts of that read.
+const TableRowCounts& LoadKanzaiTable();
+// The file's row of a material (the file is read first), or null.
+const KanzaiTableRow* FindKanzaiTableRow(int material);
+// The number of materials the file gave (the file is read first).
+size_t KanzaiTableRowCount();
+// Reads "Youto.tb" unless it was read since start or the last reset.
+const TableRowCounts& LoadYoutoTable();
+
+// Empties every table above and forgets the files; part of the process
+// reset.
 void ResetCoreTables();
 
 // ---- Joint symbols.
@@ -104,17 +162,23 @@ bool IsKanzai_Duct_Maru(int material, int usage = 0);
 
 // Box kinds: fitting kinds 14 (box) and 18 (chamber).
 bool IsDuctBuzaiType_Kind_Box(int ductType);
-// The sub type / joint type of a duct type code; 0 for an unregistered
-// code. Registering 0 removes it.
+// Duct types that round ducts allow: registered (none at start; the
+// family's own list is not known here).
+bool IsDuctBuzaiType_Kind_MaruductOkBuzaiGroup(int ductType);
+void SetDuctBuzaiTypeMaruductOk(int ductType, bool holds);
+// The sub type / joint type of a duct type code: registered, else carried
+// by a code of MakeDuctType's layout; 0 for any other code. Registering 0
+// removes a registration.
 int GetDuctType_SubType(int ductType);
 int GetDuctType_JointType(int ductType);
 void SetDuctTypeSubType(int ductType, int subType);
 void SetDuctTypeJointType(int ductType, int jointType);
 
 // Builds a duct type code from its three parts, (joint type << 24) |
-// (kind << 16) | sub type (sub type 0..0xffff, kind 0..0xff), and registers
-// the parts so that GetDuctType_Kind, GetDuctType_SubType and
-// GetDuctType_JointType read them back.
+// (kind << 16) | sub type (joint type 1..127, kind 1..18, sub type
+// 0..0xffff), which GetDuctType_Kind, GetDuctType_SubType and
+// GetDuctType_JointType decode in any process; parts outside those ranges
+// are registered for this process only.
 int MakeDuctType(int jointType, int kind, int subType);
 
 // ---- Figure forms.

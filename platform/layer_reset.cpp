@@ -10,6 +10,7 @@
 #include "platform/mode.h"
 #include "platform/pen_tables.h"
 #include "platform/settings.h"
+#include "platform/table_report.h"
 #include "platform/window_messages.h"
 
 void ResetPlatformLayer() {
@@ -25,4 +26,5 @@ void ResetPlatformLayer() {
   ResetPenTables();
   ResetConveyanceTables();
   ResetColorPalette();
+  ResetTableReport();
 }

@@ -156,6 +156,7 @@ std::string DefaultString(int number) {
     case 2: return ProgramFolder();
     case 3: return TempFolder();
     case 4: return WithTrailingSeparator(EnvFolder("HOME", ""));
+    case 5: return WithTrailingSeparator(JoinPath(BaseFolder(), "parametric"));
     case 6:
     case 11: return WithTrailingSeparator(JoinPath(BaseFolder(), "table"));
     case 7: return BaseFolder();

@@ -4,6 +4,7 @@
 // result to a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
+#include "platform/table_report.h"
 #include "platform/text.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
@@ -701,7 +703,16 @@ TEST_F(ReadDrawingEntryTest, ReadsIntoADrawingWithoutEntitiesAsIntoANewOne) {
   ASSERT_NO_FATAL_FAILURE(WriteEquipmentMiddleFile("e.mid"));
   ASSERT_EQ(Entry(WriteStartup("e.mid", "", "Sheet1=1F\n"), temp_.File("new.vm3"), ReadDrawingOptions()), 0)
       << printed_;
-  const std::string madeNew = printed_.substr(printed_.find(": ") + 2);
+  // The first read of the process also warns of the table files it misses
+  // (once per process): those lines are not the read's own.
+  std::string madeNew;
+  for (size_t at = printed_.find(": ") + 2, end = at; at < printed_.size(); at = end + 1) {
+    end = std::min(printed_.find('\n', at), printed_.size());
+    const std::string line = printed_.substr(at, end - at + 1);
+    bool report = false;
+    for (const std::string& name : MissingTables()) report = report || line.find(name) != std::string::npos;
+    if (!report) madeNew += line;
+  }
   Load(temp_.File("new.vm3"));
   const size_t systemNew = Live(kClassSystem).size();
   documenttest::PopDrawing(db_.get());

@@ -313,7 +313,8 @@ TEST_F(PartAttributesTest, DisplayNameWithSizeLabel) {
     std::string code;
     uint32_t packed = 0;
     ASSERT_TRUE(GetEntityKind(entity_, kEntityKindConveyance, &name, &code, &packed));
-    EXPECT_EQ(name, Jp(c.expected));
+    // Entity texts are EUC-JP, whatever the figure's code.
+    EXPECT_EQ(name, SjisToEucText(Jp(c.expected)));
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(EntitySuffixLength(packed), c.sizeLength);
     EXPECT_EQ(EntityPrefixLength(packed), 0);

@@ -11,6 +11,8 @@
 #include "convert/open_vamo2d.h"
 #include "convert/route_edits.h"
 #include "convert_arch_elec/entity_kind.h"
+#include "parts/material_classes.h"
+#include "parts/table_files.h"
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
 #include "platform/messages.h"
@@ -29,6 +31,8 @@ namespace {
 
 constexpr int kRectMaterial = 101;
 constexpr int kFlexMaterial = 120;
+constexpr int kPipeMaterial = 201;  // no pipe size table
+constexpr int kUnlistedMaterial = 299;
 constexpr int kRectPart = 501;
 constexpr int kFlangeStopType = 1012;
 constexpr int kDamperType = 1004;
@@ -248,10 +252,11 @@ TEST_F(SolidHandoverTest, KindWithoutBuilderKeepsTheFitting) {
 
 TEST_F(SolidHandoverTest, RoutesWithoutTheirBuilderStayAsTheyAreWithProgress) {
   Index* fitting = Fitting(kFlangeStopType);
-  Index* a = Route(fitting);
+  // A material the material table does not list: no builder takes it.
+  Index* a = Route(fitting, kUnlistedMaterial);
   Index* line = Make(kClassLine);  // not a route: not counted
   LinkEntityChain(&routes_, line);
-  Index* b = Route(fitting);
+  Index* b = Route(fitting, kUnlistedMaterial);
   Index* fittings = nullptr;
   Index* discard = nullptr;
   int position = 10;
@@ -283,6 +288,83 @@ TEST_F(SolidHandoverTest, RoutesWithoutTheirBuilderStayAsTheyAreWithProgress) {
   // No routes: nothing left without solids.
   Index* none = nullptr;
   EXPECT_EQ(converter_.ConvertRouteSolids(&none, &fittings, &discard, &out_, nullptr, 5), 0);
+}
+
+TEST_F(SolidHandoverTest, PipeRouteIsBuiltBetweenItsFittings) {
+  SetMaterialClass(kPipeMaterial, 3, 0x0002);
+  KanzaiUnit unit;
+  unit.number = kPipeMaterial;
+  unit.name1 = "SGP";
+  unit.text3 = "non";
+  SetKanzaiUnit(unit);
+  SetIniDouble("Jointcal0", 1);
+
+  // Fittings at x = 0 and 1000, each with its port line ending 100 inside.
+  Index* fittings = nullptr;
+  Index* ports[2] = {};
+  Index* nodes[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    nodes[i] = Make(kClassBranch);
+    nodes[i]->spare = 6;  // the sheet the solids take from the first
+    PPoint point{};
+    point.p[0] = i * 1000.0;
+    ASSERT_EQ(AddSubrecords(nodes[i], kKindPpoint, {&point}), 0);
+    ports[i] = Make(kClassLine);
+    AddLine(ports[i], P(i * 1000.0, 0, 0), P(i == 0 ? 100 : 900, 0, 0));
+    LinkEntityChain(&out_, ports[i]);
+  }
+  Index* route = Make(kClassRoute);
+  route->layerHigh = kSystemNo;
+  ZflagRecord zflag{};
+  ASSERT_EQ(AddSubrecords(route, kKindZflag, {&zflag}), 0);
+  JktypeRecord jktype{};
+  jktype.dat[3] = kPipeMaterial;
+  ASSERT_EQ(AddSubrecords(route, kKindJktype, {&jktype}), 0);
+  KsizehiRecord sizes{};
+  sizes.ksize[0] = 50;
+  sizes.ksize[1] = 60.5;
+  ASSERT_EQ(AddSubrecords(route, kKindKsizehi, {&sizes}), 0);
+  AddLine(route, P(0, 0, 0), P(1000, 0, 0));
+  BidxRecord bidx{};
+  bidx.ino[2] = EntityIdOf(*nodes[0]);
+  bidx.ino[3] = EntityIdOf(*nodes[1]);
+  ASSERT_EQ(AddSubrecords(route, kKindBidx, {&bidx}), 0);
+  ASSERT_EQ(SetEntityKind(route, "pipe run", "P-1", 2), 0);
+  LinkEntityChain(&routes_, route);
+  for (int i = 0; i < 2; ++i) {
+    MkanRecord link{};
+    link.kanidx = EntityIdOf(*route);
+    for (uint64_t& id : link.shinidx) id = EntityIdOf(*ports[i]);
+    ASSERT_EQ(AddSubrecords(nodes[i], i == 0 ? kKindMkan : kKindEkan, {&link}), 0);
+  }
+  LinkEntityChain(&fittings, nodes[1]);
+  LinkEntityChain(&fittings, nodes[0]);
+
+  Index* discard = nullptr;
+  EXPECT_EQ(converter_.ConvertRouteSolids(&routes_, &fittings, &discard, &out_, nullptr, 5), 0);
+  // The cylinder and the centre line in front of the port lines, stamped.
+  ASSERT_NE(out_, nullptr);
+  Index* pipe = out_;
+  EXPECT_EQ(pipe->classNo, kClassPipe);
+  SCircle2 body{};
+  ASSERT_EQ(GetSubrecord(pipe, kKindScircle2, 1, &body), 0);
+  EXPECT_NEAR(body.s[0].o[0], 100, 1e-9);
+  EXPECT_NEAR(body.s[1].o[0], 900, 1e-9);
+  EXPECT_DOUBLE_EQ(body.s[0].r[0], 60.5 / 2);
+  ASSERT_NE(pipe->next, nullptr);
+  EXPECT_EQ(pipe->next->variant, kVariantPipeCentreLine);  // the centre line
+  EXPECT_EQ(pipe->next->next, ports[1]);
+  for (Index* e : {pipe, pipe->next}) {
+    EXPECT_EQ(e->spare, 6);
+    EXPECT_EQ(e->layerHigh, kSystemNo);
+  }
+  std::string name;
+  EXPECT_TRUE(GetEntityKind(pipe, 2, &name, nullptr, nullptr));
+  EXPECT_EQ(name, "pipe run");
+  uint64_t first = 0;
+  ASSERT_EQ(GetSubrecord(route, kKindBziidx, 1, &first), 0);
+  EXPECT_EQ(first, EntityIdOf(*pipe));
+  FreeEntityChain(fittings);
 }
 
 TEST_F(SolidHandoverTest, RouteSolidsTakeTheSheetAndTheRoutesKind) {
@@ -332,3 +414,25 @@ TEST_F(SolidHandoverTest, RouteSolidsTakeTheSheetAndTheRoutesKind) {
 }
 
 }  // namespace
+
+// A stored fitting code means the same in a later run: the duct type of a
+// flange stop made by the conversion decodes without any registration, so
+// the fitting is built rather than refused and stripped of its record.
+TEST_F(SolidHandoverTest, StoredCodesDecodeInALaterRun) {
+  const int flangeStop = MakeDuctType(2, 12, 0);
+  ResetCoreTables();  // as in a new process: no duct type registered
+  SetMaterialClass(kRectMaterial, 3, 0xF00);
+  SetMaterialClass(kRectPart, 0, 0xF00);
+  SetKanzaiFlags(kRectMaterial, kKanzaiDuctKaku);
+  EXPECT_EQ(GetDuctType_Kind(flangeStop), 12);
+  EXPECT_EQ(GetDuctType_JointType(flangeStop), 2);
+  EXPECT_EQ(GetDuctType_SubType(flangeStop), 0);
+
+  Index* fitting = Fitting(flangeStop, 1.0);
+  LinkMain(fitting, Route(fitting));
+  ASSERT_EQ(converter_.ConvertFittingSolids(fitting, &routes_, &out_), 0);
+  ASSERT_NE(out_, nullptr);
+  DuctRecord duct{};
+  ASSERT_EQ(GetSubrecord(fitting, kKindDuct, 1, &duct), 0);
+  EXPECT_EQ(duct.type, flangeStop);
+}

@@ -143,6 +143,45 @@ TEST_F(StartupInfoTest, ReadsEveryKeyAndSkipsTheRest) {
   EXPECT_EQ(info.skyHigh, -1);
 }
 
+// A handover folder may be moved whole: an empty or relative MiddleFilePath
+// is taken in the start-up file's folder; an absolute one stays as written.
+TEST_F(StartupInfoTest, MiddleFilePathIsTakenInTheStartupFilesFolderUnlessAbsolute) {
+  struct Case {
+    const char* startup;   // the start-up file, below the test folder
+    const char* value;     // its MiddleFilePath (nullptr: no such line)
+    bool absolute;         // the expectation is the whole path
+    const char* expected;  // else the path below the test folder
+  };
+  const Case cases[] = {
+      {"hand/vamo.ini", "", false, "hand/"},
+      {"hand/vamo.ini", nullptr, false, "hand/"},
+      {"hand/vamo.ini", "mid", false, "hand/mid/"},
+      {"hand/vamo.ini", "mid\\", false, "hand/mid\\"},
+      {"hand/vamo.ini", "../other/", false, "hand/../other/"},
+      {"hand\\sub\\vamo.ini", "", false, "hand\\sub\\"},
+      {"vamo.ini", "", false, ""},
+      // "表" is 0x95 0x5C: its trail byte is no separator.
+      {"hand/\x95\x5C", "", false, "hand/"},
+      {"hand/vamo.ini", "\x95\x5C", false, "hand/\x95\x5C/"},
+      {"hand/vamo.ini", "/abs/olute", true, "/abs/olute"},
+      {"hand/vamo.ini", "\\\\server\\share\\", true, "\\\\server\\share\\"},
+      {"hand/vamo.ini", "C:\\work", true, "C:\\work"},
+  };
+  const std::string dir = home_.path() + "/";
+  MakeDirectories((dir + "hand/sub").c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.startup) + " " + (c.value ? c.value : "(none)"));
+    const std::string path = dir + c.startup;
+    std::string text = "MiddleFileName=a.mid\r\n";
+    if (c.value) text += std::string("MiddleFilePath=") + c.value + "\r\n";
+    WriteWholeFile(NativePath(path), text);
+    StartupInfo info;
+    ASSERT_TRUE(ReadStartupInfoFile(&info, path));
+    EXPECT_EQ(info.middleFilePath, c.absolute ? std::string(c.expected) : dir + c.expected);
+    EXPECT_EQ(info.middleFileName, "a.mid");
+  }
+}
+
 TEST_F(StartupInfoTest, MissingFileIsReportedAndEmptiesTheVersionOnlyWhenOpened) {
   SetSmpString("VamoVersion", "old");
   StartupInfo info;

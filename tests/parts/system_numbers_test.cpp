@@ -335,3 +335,58 @@ TEST_F(SystemNumbersNetworkTest, RouteWithoutIndexRecordFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// A straight run of many routes: n0 -r0-> n1 -r1-> ... each node names the
+// route leaving it as `mkan` and the route arriving as `ekan`. The walk
+// must reach both ends from a route in the middle without running out of
+// stack, whatever order the pools hold the entities in.
+TEST_F(SystemNumbersNetworkTest, CollectsARunOfAHundredThousandRoutes) {
+  constexpr int kRoutes = 100000;
+  auto make = [](int classNo) {
+    Index* e = AllocEntity();
+    e->flags = 1u << 30 | 1u << 24;
+    e->layer = 1;
+    e->classNo = static_cast<uint16_t>(classNo);
+    EXPECT_EQ(AssignEntityNumbers(e), 0);
+    return e;
+  };
+  std::vector<Index*> runNodes;
+  std::vector<Index*> runRoutes;
+  for (int i = 0; i <= kRoutes; ++i) runNodes.push_back(make(kClassBranch));
+  for (int i = 0; i < kRoutes; ++i) {
+    Index* r = make(kClassRoute);
+    BidxRecord bidx{};
+    bidx.ino[2] = Id(runNodes[i]);
+    bidx.ino[3] = Id(runNodes[i + 1]);
+    ASSERT_EQ(AddSubrecords(r, kKindBidx, {&bidx}), 0);
+    MkanRecord ref{};
+    ref.kanidx = Id(r);
+    ASSERT_EQ(AddSubrecords(runNodes[i], kKindMkan, {&ref}), 0);
+    ASSERT_EQ(AddSubrecords(runNodes[i + 1], kKindEkan, {&ref}), 0);
+    runRoutes.push_back(r);
+  }
+  // The pools hold the run interleaved from both ends, the seed first.
+  const int seed = kRoutes / 2;
+  for (int i = 0; i < kRoutes; ++i) {
+    const int k = i % 2 == 0 ? i / 2 : kRoutes - 1 - i / 2;
+    if (k != seed) LinkEntityChain(&routePool, runRoutes[k]);
+  }
+  LinkEntityChain(&routePool, runRoutes[seed]);
+  for (int i = 0; i <= kRoutes; ++i) LinkEntityChain(&nodePool, runNodes[i % 2 == 0 ? i / 2 : kRoutes - i / 2]);
+
+  ASSERT_EQ(Collect(), 0);
+  EXPECT_EQ(routePool, nullptr);
+  EXPECT_EQ(nodePool, nullptr);
+  std::vector<EntityId> wantRoutes;
+  for (const Index* r : runRoutes) wantRoutes.push_back(Id(r));
+  std::vector<EntityId> wantNodes;
+  for (const Index* n : runNodes) wantNodes.push_back(Id(n));
+  std::sort(wantRoutes.begin(), wantRoutes.end());
+  std::sort(wantNodes.begin(), wantNodes.end());
+  EXPECT_EQ(Ids(routes), wantRoutes);
+  EXPECT_EQ(Ids(nodes), wantNodes);
+}
+
+}  // namespace

@@ -105,3 +105,32 @@ TEST_F(CoreTablesTest, ResetEmptiesEveryTable) {
 }
 
 }  // namespace
+
+// Codes of MakeDuctType carry their parts: they decode without a
+// registration (as in a later run); other codes answer only what is
+// registered, and a registration wins over the bits.
+TEST_F(CoreTablesTest, MadeDuctTypesDecodeFromTheirBits) {
+  struct Case {
+    int joint, kind, sub;
+  };
+  for (const Case c : {Case{1, 2, 516}, Case{2, 3, 0}, Case{3, 10, 2561}, Case{5, 14, 0}, Case{2, 18, 0xffff}}) {
+    const int code = MakeDuctType(c.joint, c.kind, c.sub);
+    ResetCoreTables();
+    EXPECT_EQ(GetDuctType_Kind(code), c.kind) << code;
+    EXPECT_EQ(GetDuctType_SubType(code), c.sub) << code;
+    EXPECT_EQ(GetDuctType_JointType(code), c.joint) << code;
+  }
+  // No joint type or a kind outside 1..18: not a made code.
+  for (const int code : {0x50D00, 0x000C0000, 0x01130000, -1}) {
+    EXPECT_EQ(GetDuctType_Kind(code), 0) << code;
+    EXPECT_EQ(GetDuctType_SubType(code), 0) << code;
+  }
+  const int code = MakeDuctType(2, 4, 1028);
+  SetDuctTypeKind(code, 7);
+  EXPECT_EQ(GetDuctType_Kind(code), 7);
+  SetDuctTypeKind(code, 0);
+  EXPECT_EQ(GetDuctType_Kind(code), 4);
+  // A kind the bits cannot carry stays registered for this process.
+  const int odd = MakeDuctType(2, 40, 0);
+  EXPECT_EQ(GetDuctType_Kind(odd), 40);
+}

@@ -1,0 +1,185 @@
+// The main job: the bundled example converts with the shipped tables, its
+// results land in a new folder, and a drawing converted in one run reads
+// the same in the next.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/example_job.h"
+#include "app/process_state.h"
+#include "app/startup.h"
+#include "convert/read_summary.h"
+#include "platform/recording_messages.h"
+#include "platform/settings.h"
+#include "platform/table_report.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+const std::string kBase = std::string(VAMO_SOURCE_DIR) + "/data/base/";
+
+class ExampleJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    setenv("VAMO3D_BASE", kBase.c_str(), 1);
+    SetSettingsHomeForTest(temp_.File("home").c_str());
+    messages_ = std::make_unique<RecordingMessages>();
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    previous_ = here;
+    ASSERT_EQ(chdir(temp_.path().c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(previous_.c_str()), 0);
+    messages_.reset();
+    unsetenv("VAMO3D_BASE");
+    ResetProcessState();
+  }
+
+  // Runs the job; its standard output.
+  std::string Run(int* result) {
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&data, &size);
+    *result = RunExampleJob(out);
+    std::fclose(out);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+  }
+
+  TempFolder temp_;
+  std::string previous_;
+  std::unique_ptr<RecordingMessages> messages_;
+};
+
+// How much of the example converts, by category. A later conversion that
+// is completed raises its row: the counts are exact so that a loss shows.
+TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
+  ASSERT_EQ(StartUp("NARO", false), 1);
+  int result = 1;
+  const std::string out = Run(&result);
+  ASSERT_EQ(result, 0) << out;
+
+  struct Row {
+    int category;
+    int figures;
+    int converted;
+    int notBuiltYet;
+  };
+  const Row expected[] = {
+      {1, 7, 0, 7},     // dimensions: conversion not built yet
+      {2, 170, 170, 0},  // pipes and ducts
+      {3, 10, 10, 0},    // equipment
+      {4, 55, 0, 55},    // architecture: conversion not built yet
+      {5, 19, 0, 19},    // electrical: conversion not built yet
+  };
+  const ReadSummary& summary = LastReadSummary();
+  for (const Row& row : expected) {
+    SCOPED_TRACE(row.category);
+    ASSERT_EQ(summary.categories.count(row.category), 1u);
+    const ReadCategoryCounts& counts = summary.categories.at(row.category);
+    EXPECT_EQ(counts.figures, row.figures);
+    EXPECT_EQ(counts.converted, row.converted);
+    const auto notBuilt = counts.kept.find(KeptReason::kNotBuiltYet);
+    EXPECT_EQ(notBuilt == counts.kept.end() ? 0 : notBuilt->second, row.notBuiltYet);
+    // Nothing stays 2D for want of a table.
+    EXPECT_EQ(counts.kept.count(KeptReason::kUnlistedCode), 0u);
+    EXPECT_EQ(counts.kept.count(KeptReason::kNoService), 0u);
+  }
+  EXPECT_TRUE(MissingTables().empty());
+  EXPECT_EQ(summary.cancelledOrFailed, 0);
+
+  for (const char* name : {"office-2f.vz", "office-2f.wrl", "interference.txt"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(temp_.File(std::string("vamo3d-example/") + name))) << name;
+  }
+  // The bundled handover is never consumed.
+  EXPECT_TRUE(std::filesystem::exists(kBase + "examples/office-floor/handover/office-2f.mid"));
+
+  // A second run never writes over the first: it takes a new folder.
+  const auto firstTime = std::filesystem::last_write_time(temp_.File("vamo3d-example/office-2f.vz"));
+  ASSERT_EQ(Run(&result).empty(), false);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(temp_.File("vamo3d-example-2/office-2f.vz")));
+  EXPECT_EQ(std::filesystem::last_write_time(temp_.File("vamo3d-example/office-2f.vz")), firstTime);
+  ShutDown(true);
+}
+
+TEST_F(ExampleJobTest, MissingExampleIsReportedAndNothingIsMade) {
+  setenv("VAMO3D_BASE", temp_.File("nowhere/").c_str(), 1);
+  ASSERT_EQ(StartUp("NARO", false), 1);
+  int result = 0;
+  Run(&result);
+  EXPECT_EQ(result, 1);
+  ASSERT_FALSE(messages_->BoxTextsUtf8().empty());
+  EXPECT_FALSE(std::filesystem::exists(temp_.File("vamo3d-example")));
+  ShutDown(false);
+}
+
+#ifdef VAMO3D_PATH
+// Runs the built program in `folder` with its settings there; its standard
+// output and exit code.
+std::string RunIn(const std::string& folder, const std::vector<std::string>& args, int* code) {
+  const std::string outPath = folder + "/stdout.txt";
+  std::vector<std::string> env = {"HOME=" + folder, "XDG_CONFIG_HOME=" + folder + "/config",
+                                  "XDG_CACHE_HOME=" + folder + "/cache", "ASAN_OPTIONS=detect_leaks=1"};
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStore = args;
+  std::vector<char*> argv = {const_cast<char*>(VAMO3D_PATH)};
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = ::open("/dev/null", O_WRONLY);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execve(VAMO3D_PATH, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(out);
+  ::close(err);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ReadWholeFile(outPath);
+}
+
+// The program's main job converts the example in one process; a new
+// process reads the drawing it wrote and gets the same VRML export and the
+// same interference list (stored codes, such as the duct fittings' types,
+// decode alike in every run).
+TEST_F(ExampleJobTest, ADrawingReadsTheSameInALaterRun) {
+  const std::string folder = temp_.File("runs");
+  std::filesystem::create_directories(folder);
+  int code = -1;
+  RunIn(folder, {}, &code);
+  ASSERT_EQ(code, 0);
+  const std::string results = folder + "/vamo3d-example/";
+  ASSERT_TRUE(std::filesystem::is_regular_file(results + "office-2f.vz"));
+
+  std::filesystem::create_directories(folder + "/later");
+  RunIn(folder, {"--vrml", "vamo3d-example/office-2f.vz", "later/office-2f.wrl"}, &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(ReadWholeFile(folder + "/later/office-2f.wrl") == ReadWholeFile(results + "office-2f.wrl"));
+  const std::string hits = RunIn(folder, {"--interfere", "vamo3d-example/office-2f.vz"}, &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(hits, ReadWholeFile(results + "interference.txt"));
+}
+#endif
+
+}  // namespace
