@@ -108,7 +108,11 @@ int CopyFirst(Index* e, const Index* p, int kind, size_t size, bool required) {
   if (GetSubrecord(p, kind, 1, buf.data()) != 0) return required ? 1 : 0;
   return AddSubrecords(e, kind, {buf.data()});
 }
-// The `jktable` nodes that follow P's last `kazu` node.
+// The `jktable` nodes that follow P's last `kazu` node and belong to no
+// port (own index below 0): the links of fittings drawn on the part. A
+// port writes its `kazu` before its `jktable`, so the last port's own
+// record follows the last `kazu` too; it names the neighbour at that port,
+// which the join of adjacent parts handles, not a fitting on the route.
 int CopyTrailingJointTables(Index* e, Index* p) {
   std::vector<JktableRecord> tables;
   SubrecordNode* cursor = nullptr;
@@ -120,7 +124,7 @@ int CopyTrailingJointTables(Index* e, Index* p) {
     } else if (kind == kKindJktable) {
       JktableRecord r{};
       std::memcpy(&r, data, sizeof r);
-      tables.push_back(r);
+      if (r.CtrNo_A1 < 0) tables.push_back(r);
     }
   }
   for (const JktableRecord& r : tables) {
@@ -987,11 +991,41 @@ int OpenVamo2D::BuildPartStructure(int shapeCode, Index* part, Index** chain) {
 }
 
 // ---- Duct and route helpers in their least form ------------------------------------------------
-// The duct record layouts, section orientation and symbol turning belong
-// to the duct helpers; until they are written these leave the entities as
-// the builders made them, so that the networks stay complete.
+// The duct record layouts and symbol turning belong to the duct helpers;
+// until they are written these leave the entities as the builders made
+// them, so that the networks stay complete.
 
 int OpenVamo2D::NormaliseDuctRecords(Index* /*chain*/) { return 0; }
 int OpenVamo2D::FitRectangularElbow(Index* /*chain*/) { return 0; }
-int OpenVamo2D::OrientRouteSection(Index* /*route*/, const Index* /*neighbour*/) { return 0; }
-int OpenVamo2D::OrientRouteSections(Index* /*chain*/) { return 0; }
+
+// The section lines (axis, width and height line) are rebuilt from the
+// route's line, material and sizes; a vertical route then turns them to
+// follow its neighbour. Routes of other materials keep their line only.
+int OpenVamo2D::OrientRouteSection(Index* route, const Index* neighbour) {
+  const int status = RebuildRouteCrossLines(route, 0);
+  if (status != 0) return status;
+  return AlignVerticalRouteCrossLines(route, neighbour);
+}
+
+// Level routes first, so that the vertical ones can follow the last of
+// them.
+int OpenVamo2D::OrientRouteSections(Index* chain) {
+  const auto planLength = [](const Index* route, double* length) {
+    PLine line{};
+    if (GetSubrecord(route, kKindPline, 1, &line) != 0) return false;
+    *length = Distance2D(PointFromArray(line.s), PointFromArray(line.e));
+    return true;
+  };
+  const Index* level = nullptr;
+  double length = 0.0;
+  for (Index* e = chain; e != nullptr; e = e->next) {
+    if (ClassOf(e) != kRouteClass || !planLength(e, &length) || length < kPointTolerance) continue;
+    OrientRouteSection(e, nullptr);
+    level = e;
+  }
+  for (Index* e = chain; e != nullptr; e = e->next) {
+    if (ClassOf(e) != kRouteClass || !planLength(e, &length) || length >= kPointTolerance) continue;
+    OrientRouteSection(e, level);
+  }
+  return 0;
+}

@@ -42,16 +42,18 @@ double Dist(const Point3d& a, const Point3d& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
-// Appends one entity (taken out of its chain first) behind *tail.
-void AppendEntity(Index** head, Index** tail, Index* e) {
-  e->prev = *tail;
-  e->next = nullptr;
-  if (*tail != nullptr) {
-    (*tail)->next = e;
-  } else {
-    *head = e;
+// Makes a chain of the entities in their order. They are linked through
+// LinkEntityChain, last first, so that the conversion's work-chain maps
+// track the chain: a look-up by id in a chain linked around them finds its
+// head only.
+Index* LinkInOrder(const std::vector<Index*>& entities) {
+  Index* head = nullptr;
+  for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
+    (*it)->prev = nullptr;
+    (*it)->next = nullptr;
+    LinkEntityChain(&head, *it);
   }
-  *tail = e;
+  return head;
 }
 
 void DeleteKinds(Index* e, std::initializer_list<int32_t> kinds) {
@@ -113,25 +115,23 @@ void ShowCountMessage(const char* text, int count) {
 
 void OpenVamo2D::BuildRoutes() {
   // 1. Routes and branch nodes out of the converted parts.
-  Index* routes = nullptr;
-  Index* routesTail = nullptr;
-  Index* nodes = nullptr;
-  Index* nodesTail = nullptr;
-  int routeCount = 0;
-  int nodeCount = 0;
+  std::vector<Index*> routeList;
+  std::vector<Index*> nodeList;
   while (m_convertedParts != nullptr) {
     Index* e = m_convertedParts;
     UnlinkEntity(&m_convertedParts, e);
     if (e->classNo == 91) {
-      AppendEntity(&routes, &routesTail, e);
-      ++routeCount;
+      routeList.push_back(e);
     } else if (e->classNo == 92) {
-      AppendEntity(&nodes, &nodesTail, e);
-      ++nodeCount;
+      nodeList.push_back(e);
     } else {
       FreeEntityChain(e);
     }
   }
+  Index* routes = LinkInOrder(routeList);
+  Index* nodes = LinkInOrder(nodeList);
+  const int routeCount = static_cast<int>(routeList.size());
+  const int nodeCount = static_cast<int>(nodeList.size());
   // 2. Attached figures: dropped owners lose theirs, the rest join the
   // result at their sheet's level.
   for (uint64_t owner : m_droppedAttachedOwners) {

@@ -95,6 +95,28 @@ TEST_F(AppTest, StartUpTakesTheTessellationSettingsAndTheProfile) {
   EXPECT_TRUE(std::filesystem::exists(folder_ + "/DIVAVAR/NARO_ENG/Ini.txt"));
 }
 
+// An installation switches on the 3D views of the solid builders and gives
+// the duct flange widths; what the user saved stays.
+TEST_F(AppTest, StartUpSetsTheInstallationDefinesTheUserHasNot) {
+  RegCtrl::SetRootKey("Software\\DIVAVAR\\NARO");
+  ASSERT_EQ(StartUp("NARO", false), 1);
+  SetIniDouble("DChaba2", 35.0);
+  SetIniDouble("Jointcal0", 0.0);
+  ShutDown(true);
+
+  ASSERT_EQ(StartUp("NARO", false), 1);
+  const struct {
+    const char* key;
+    double value;
+  } cases[] = {{"Jointcal0", 0.0}, {"DChaba2", 35.0}, {"Tansencal0", 1.0}, {"DChaba1", 25.0}, {"DCenhabak3", 40.0}};
+  for (const auto& c : cases) {
+    double value = -1.0;
+    EXPECT_EQ(GetIniDouble(c.key, value), 1) << c.key;
+    EXPECT_EQ(value, c.value) << c.key;
+  }
+  ShutDown(false);
+}
+
 TEST_F(AppTest, InfoListsTheEntitiesOfPlainAndPackedFiles) {
   for (char mode : {'W', 'w'}) {
     const std::string path = WriteStore(mode == 'w' ? "packed.mdn" : "plain.mdn", mode, 3);

@@ -109,7 +109,10 @@ TEST_F(ShippedTablesTest, MaterialsTheProgramReliesOnHaveTheirClasses) {
 }
 
 // Every conveyance part names a shipped material; a pipe material's size
-// table ("uksiz%03d.sz" of its own number) is there and answers.
+// step table ("uksiz%03d.sz" of its own number) is there and answers, and
+// the pipe size table its material row names (what the route solids cut a
+// straight run by) is found by that bare name and answers too. The
+// refrigerant pair has none: it is laid whole from fitting to fitting.
 TEST_F(ShippedTablesTest, EveryConveyancePartNamesAShippedMaterial) {
   TableFile parts;
   ASSERT_TRUE(parts.Open(kFolderSystemTables, "VamoHansouBuzai.tb"));
@@ -127,16 +130,98 @@ TEST_F(ShippedTablesTest, EveryConveyancePartNamesAShippedMaterial) {
       EXPECT_EQ(info.text3, "non");
       continue;
     }
-    char table[32];
-    std::snprintf(table, sizeof table, "uksiz%03d.sz", material);
-    EXPECT_EQ(info.text3, table);
     // A missing table leaves the outputs as they were.
     double size = -1.0, outer = -1.0;
     GetSizeStepValue(material, 50.0, &size, &outer);
-    EXPECT_GT(size, 0.0) << table;
-    EXPECT_GT(outer, 0.0) << table;
+    EXPECT_GT(size, 0.0) << material;
+    EXPECT_GT(outer, 0.0) << material;
+    if (IsKanzai_Haikan_Reibaikan(material)) {
+      EXPECT_EQ(info.text3, "non");
+      continue;
+    }
+    char table[32];
+    std::snprintf(table, sizeof table, "upipelen%03d.tb", material);
+    EXPECT_EQ(info.text3, table);
+    int part = 0, value = 0;
+    std::string prefix, label;
+    double lengths[10] = {};
+    double tail[5] = {};
+    EXPECT_EQ(ReadPipeSizeTable(info.text3.c_str(), size, &part, &prefix, &label, lengths, &value, tail, 1), 0)
+        << table << " " << size;
+    EXPECT_GT(lengths[1], 0.0) << table;
   }
   EXPECT_GT(rows, 100);
+}
+
+// The pipe size tables give per nominal size the standard length a straight
+// run is cut into, the end length of each piece, the label name and the
+// end parts' part head and name prefix, read the way the route builder
+// reads them (the bare name of the material row, horizontal and vertical
+// row selection alike).
+TEST_F(ShippedTablesTest, PipeSizeTablesGiveStandardLengths) {
+  struct Case {
+    const char* table;
+    double size;
+    double standard;
+    double endLength;
+    const char* prefix;
+    const char* label;
+    int connection;
+  } cases[] = {
+      {"upipelen001.tb", 25, 5500, 15, "JSGPWSOC", "SGP-W", 1},  {"upipelen001.tb", 65, 5500, 23, "JSGPWSOC", "SGP-W", 1},
+      {"upipelen002.tb", 50, 5500, 20, "JSGPBSOC", "SGP-B", 1},  {"upipelen002.tb", 80, 5500, 25, "JSGPBSOC", "SGP-B", 1},
+      {"upipelen003.tb", 100, 5500, 2, "JSTPGSOC", "STPG", 2},   {"upipelen011.tb", 20, 4000, 13, "JSUSSOC", "SUS", 4},
+      {"upipelen021.tb", 32, 4000, 17, "JCUMSOC", "CUP-M", 4},   {"upipelen041.tb", 50, 4000, 20, "JVPSOC", "VP", 4},
+      {"upipelen042.tb", 100, 4000, 28, "JVUSOC", "VU", 4},      {"upipelen051.tb", 50, 5000, 20, "JPESOC", "PE", 4},
+  };
+  for (const Case& c : cases) {
+    for (int selector : {1, 2}) {
+      SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.size) + " " + std::to_string(selector));
+      int part = 0, value = 0;
+      std::string prefix, label;
+      double lengths[10] = {};
+      double tail[5] = {};
+      ASSERT_EQ(ReadPipeSizeTable(c.table, c.size, &part, &prefix, &label, lengths, &value, tail, selector), 0);
+      EXPECT_EQ(part, 15);  // the socket's part head
+      EXPECT_EQ(prefix, c.prefix);
+      EXPECT_EQ(label, c.label);
+      EXPECT_DOUBLE_EQ(lengths[0], c.size);
+      EXPECT_DOUBLE_EQ(lengths[1], c.standard);
+      for (int k = 2; k < 10; ++k) EXPECT_DOUBLE_EQ(lengths[k], 0.0) << k;
+      EXPECT_EQ(value, c.connection);
+      EXPECT_DOUBLE_EQ(tail[2], c.endLength);
+      EXPECT_DOUBLE_EQ(tail[3], 0.0);  // nothing added to the label's length
+      EXPECT_DOUBLE_EQ(tail[4], c.connection);
+    }
+  }
+
+  // Every size the size steps standardise a pipe to has its row, so no
+  // converted pipe misses its cut; every end length is positive, so that a
+  // rounding rest of a run never becomes a piece of its own.
+  for (int material : {1, 2, 3, 11, 21, 41, 42, 51}) {
+    char steps[32];
+    char table[32];
+    std::snprintf(steps, sizeof steps, "uksiz%03d.sz", material);
+    std::snprintf(table, sizeof table, "upipelen%03d.tb", material);
+    TableFile file;
+    ASSERT_TRUE(file.Open(kFolderSystemTables, steps)) << steps;
+    std::string line;
+    int rows = 0;
+    while (file.ReadLine(line)) {
+      double wall = 0.0, size = 0.0, outer = 0.0;
+      if (line.empty() || line[0] == '\'' || std::sscanf(line.c_str(), "%lf %lf %lf", &wall, &size, &outer) != 3)
+        continue;
+      ++rows;
+      int part = 0, value = 0;
+      std::string prefix, label;
+      double lengths[10] = {};
+      double tail[5] = {};
+      EXPECT_EQ(ReadPipeSizeTable(table, size, &part, &prefix, &label, lengths, &value, tail, 1), 0)
+          << table << " " << size;
+      EXPECT_GT(tail[2], 0.0) << table << " " << size;
+    }
+    EXPECT_GT(rows, 5) << steps;
+  }
 }
 
 TEST_F(ShippedTablesTest, SizeSystemsInchNamesAndClearances) {

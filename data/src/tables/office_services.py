@@ -226,7 +226,9 @@ for n, (cx, cy) in enumerate([(3600, 3600), (10800, 3600)]):
         ((cx + 420, cy - 150, Z(2800)), 0, 32, 0),   # 1 CR
         ((cx + 420, cy + 0, Z(2800)), 0, 32, 0),     # 2 HS
         ((cx + 420, cy + 150, Z(2800)), 0, 32, 0),   # 3 HR
-        ((cx + 420 if n == 0 else cx - 420, cy + 300, Z(2750)), 0, 50, 0),   # 4 drain (towards x = 9000)
+        # 4 drain (towards x = 9000): high enough that the 50A pipe (60 outside) clears the 950 panel
+        # (top at 2730) where it overhangs the body
+        ((cx + 420 if n == 0 else cx - 420, cy + 300, Z(2780)), 0, 50, 0),
         ((cx - 200, cy + 420, Z(2800)), 0, 9.52, 15.88),  # 5 refrigerant pair (north face)
     ], "ceiling cassette FCU-%d" % (n + 1)))
 odu = Equip("A0ODU01", "室外機 ACP-1", 13, GREY, (19000, 14850, Z(0)), 950, 330, 1380, [
@@ -374,7 +376,7 @@ pipe_path("CR", 2, ahu.port(3), [(20800, 10100, Z(600))], s80, (20800, 10100, Z(
 # along x = 9000 at about 1/100 to a stack at (9000, 7800). Clash (3): it crosses the hot-water return (HR,
 # y = 6000, z 2600) at (9000, 6000) at z 2600.
 DRs = (50,)
-t_dr = tee("DR", 41, (9000, 3900, Z(2621)), (4020, 3900, Z(2750)), (10380, 3900, Z(2750)),
+t_dr = tee("DR", 41, (9000, 3900, Z(2621)), (4020, 3900, Z(2780)), (10380, 3900, Z(2780)),
            (9000, 7800, Z(2582)), [DRs, DRs, DRs])
 straight("DR", "PVPST", "直管", 0, fcu[0].port(4), t_dr.port(1), DRs)
 straight("DR", "PVPST", "直管", 0, fcu[1].port(4), t_dr.port(2), DRs)

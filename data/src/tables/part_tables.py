@@ -1,10 +1,10 @@
 # Generates the size, joint, port, symbol and parametric-part tables of the shipped table set
 # (data/base/table/) and the parametric expressions "t0000000.par" (data/base/parametric/): the size steps per
 # material (uksiz%03d.sz), size systems, insulation, clearances (space%03d_%03d.tb), the joint dimensions
-# (upipe%04d.tb, one per joint table of VamoHansouBuzai.tb), the connection ports (Ukuti%03d.tb) and the
-# small tables beside them. The generated files are committed; run this with python3 after
-# conversion_tables.py (it reads the VamoHansouBuzai.tb that one writes). Material numbers are those of
-# Kanzai.tb (conversion_tables.py).
+# (upipe%04d.tb, one per joint table of VamoHansouBuzai.tb), the pipe size tables of the pipe materials
+# (upipelen%03d.tb), the connection ports (Ukuti%03d.tb) and the small tables beside them. The generated
+# files are committed; run this with python3 after conversion_tables.py (it reads the VamoHansouBuzai.tb that
+# one writes). Material numbers are those of Kanzai.tb (conversion_tables.py).
 import os
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..', '..'))
 T = os.path.join(ROOT, 'data', 'base', 'table') + os.sep
@@ -191,6 +191,52 @@ for code, material, part, table in joints:
         vals = joint_row(part, n, od) + [0, 0, 0, 0]
         lines.append(' '.join([g(n)] + ['%.1f' % v for v in vals]) + ' %d 0 0 0' % connection[material])
     w(T + 'upipe%04d.tb' % table, lines)
+
+# ---- pipe size tables (installation folder): upipelen%03d.tb per pipe material, named in text3 of Kanzai.tb.
+# A straight run of a pipe material is cut into the standard lengths of its nominal size; each piece gets
+# an end part (the socket or coupling at its start, part head 15) and a label "<label name><size> x <length>L".
+# The refrigerant pair (108) has none: it is laid whole, two touching tubes, from fitting to fitting.
+pipe_lengths = [
+    # material, standard length, label name, title
+    (1, 5500, 'SGP-W', 'SGP white steel pipe, screwed'),
+    (2, 5500, 'SGP-B', 'SGP black steel pipe, screwed'),
+    (3, 5500, 'STPG', 'STPG370 Sch40 steel pipe, welded'),
+    (11, 4000, 'SUS', 'stainless steel pipe SUS304'),
+    (21, 4000, 'CUP-M', 'copper pipe, M type'),
+    (41, 4000, 'VP', 'hard PVC pipe VP'),
+    (42, 4000, 'VU', 'hard PVC pipe VU'),
+    (51, 5000, 'PE', 'polyethylene gas pipe'),
+]
+# The end length of a piece: for screwed pipe the screw-in length of its thread, for a welded one the root gap
+# of the butt weld; the socket, pressed and glued joints take the screw-in length of the same nominal size
+# (their end part is the coupling's half that the piece carries). A run shorter than it gets no pipe body,
+# so it stays below the shortest straight between two fittings (the example has one of 30 at 80A).
+screw_in = {15: 11, 20: 13, 25: 15, 32: 17, 40: 18, 50: 20, 65: 23, 80: 25, 100: 28, 125: 30, 150: 33, 200: 38,
+            250: 42, 300: 46}
+def end_length(material, n):
+    if connection[material] == 2: return 2
+    return nearest(screw_in, n) if n >= min(screw_in) else screw_in[15]
+socket_codes = {1: 'JSGPWSOC', 2: 'JSGPBSOC', 3: 'JSTPGSOC', 11: 'JSUSSOC', 21: 'JCUMSOC', 41: 'JVPSOC',
+                42: 'JVUSOC', 51: 'JPESOC'}
+for material, standard, label, title in pipe_lengths:
+    lines = ["' upipelen%03d.tb: standard lengths of %s (material %d) for cutting straight runs" % (material, title, material),
+             "' header: part number of the end parts (part head 15, the socket or coupling at the start of each",
+             "' piece), part name prefix (the end part is named prefix + size), label name (written before the size",
+             "' in a piece's label: <label name><size> x <length>L)",
+             "' rows: nominal size, then the lengths of groups 1..8 (1 the standard length; 2 a length used once",
+             "' for a rest longer than the standard length; 0 none), an unused size (0), the connection (1 screwed,",
+             "' 2 welded, 4 socket, pressed or glued), the end length (the end part's length at the start of each",
+             "' piece and the shortest rest laid as a piece of its own), the length added in the label, the",
+             "' connection again (kept with each piece's size).",
+             "' The nominal-0 row: its first two trailing reals name a length that horizontal (first) or vertical",
+             "' (second) runs take as their standard length instead; 0 keeps the standard length.",
+             '15 %s %s' % (socket_codes[material], label),
+             '0 0 0 0 0 0 0 0 0 0 0 0 0 0']
+    for n, od in sizes[material]:
+        row = [g(n), '%d' % standard] + ['0'] * 8
+        lines.append(' '.join(row) + ' %d %s 0 %d' % (connection[material], g(end_length(material, n)),
+                                                     connection[material]))
+    w(T + 'upipelen%03d.tb' % material, lines)
 
 # ---- Mark.tb: drawing marks; joint marks take their size group from the section 図面記号
 mark = ["' Mark.tb: drawing marks, comma rows. Field 1 the row type: 1 section (field 2 its name),",
