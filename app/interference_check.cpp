@@ -10,11 +10,14 @@
 #include "app/drawing_io.h"
 #include "commands/naro_cmd.h"
 #include "document/database.h"
+#include "document/shading.h"
 #include "interference/kanshou_command.h"
 #include "interference/result_record.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "render3d/render_property.h"
+#include "render3d/shading_flags.h"
 #include "store/db_file.h"
 #include "store/store.h"
 
@@ -99,6 +102,35 @@ class LoadedDrawing {
   Database m_drawing;
   bool m_bPushed = false;
   int m_nResult = 1;
+};
+
+// The view data a check in a window reads its visibility from, made for a
+// run without windows: the drawing's layer flags (hidden, translucent) and
+// mode-number flags, as a 3D view of the drawing would show it. The
+// settings of the process are put back when it goes.
+class DrawingView {
+ public:
+  explicit DrawingView(Database& drawing) {
+    std::memcpy(m_savedLayers, RenderProperty::s_abLayerFlags, sizeof m_savedLayers);
+    std::memcpy(m_savedModeNumbers, RenderProperty::s_abModeNumberFlags, sizeof m_savedModeNumbers);
+    GetFrameLayerFlags(&drawing, RenderProperty::s_abLayerFlags);
+    GetShadingModelMask(&drawing, RenderProperty::s_abModeNumberFlags);
+  }
+  ~DrawingView() {
+    std::memcpy(RenderProperty::s_abLayerFlags, m_savedLayers, sizeof m_savedLayers);
+    std::memcpy(RenderProperty::s_abModeNumberFlags, m_savedModeNumbers, sizeof m_savedModeNumbers);
+  }
+  DrawingView(const DrawingView&) = delete;
+  DrawingView& operator=(const DrawingView&) = delete;
+
+  RenderProperty* Data() { return &m_view; }
+
+ private:
+  static_assert(sizeof RenderProperty::s_abLayerFlags == kShadingLayerFlagCount);
+  static_assert(sizeof RenderProperty::s_abModeNumberFlags == kShadingModeFlagCount);
+  RenderProperty m_view;
+  uint8_t m_savedLayers[kShadingLayerFlagCount];
+  uint8_t m_savedModeNumbers[kShadingModeFlagCount];
 };
 
 std::string IdText(EntityId id) {
@@ -253,11 +285,17 @@ int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out,
     return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), copy, 0);
   LoadedDrawing loaded(drawingPath);
   if (!loaded.Ok()) return 1;
+  // Hidden layers and mode numbers are left out of the check, as in a
+  // window. A drawing file keeps no display flags yet: it has those of a
+  // drawing that stored none.
+  ResetShadingMasks(loaded.Drawing());
   int checked = 0;
   {
+    DrawingView view(loaded.Drawing());
     UCmd_T_Kanshou command;
     SetOptions(command.m_pBar, options);
     command.Begin();
+    command.m_pViewData = view.Data();
     command.m_pBar->m_nAction = kActionCheckAll;
     RunCommandStep(&command, 0);
     checked = command.m_nCheckStatus;

@@ -70,23 +70,6 @@ bool IsKeyChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
 }
 
-// The last component of a program path (CP932: a trail byte 0x5C is no
-// separator).
-std::string LastComponent(const std::string& path) {
-  size_t start = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsSjisLeadByte(c) && i + 1 < path.size()) {
-      ++i;
-      continue;
-    }
-    if (c == '/' || c == '\\') start = i + 1;
-  }
-  return path.substr(start);
-}
-
-std::string FolderOfPath(const std::string& path) { return path.substr(0, path.size() - LastComponent(path).size()); }
-
 // The whole file, at most `limit` bytes: false when it cannot be read or is
 // larger.
 bool ReadBoundedFile(const std::string& path, size_t limit, std::string* bytes, bool* tooLarge) {
@@ -124,7 +107,7 @@ bool HandoverDescription::Fail(const Source& source, const std::string& what) {
 }
 
 bool HandoverDescription::ReadFile(const std::string& path) {
-  const std::string name = LastComponent(path);
+  const std::string name = PathFileName(path);
   Source whole;
   whole.display = DisplayPath(name);
   std::string text;
@@ -133,7 +116,7 @@ bool HandoverDescription::ReadFile(const std::string& path) {
     m_error = DisplayPath(path) + (tooLarge ? ": the file is larger than 64 MiB" : ": cannot read the file");
     return false;
   }
-  return ReadText(text, whole.display, FolderOfPath(path));
+  return ReadText(text, whole.display, PathFolder(path));
 }
 
 bool HandoverDescription::ReadText(const std::string& text, const std::string& name, const std::string& folder) {

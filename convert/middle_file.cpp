@@ -41,20 +41,6 @@ struct RecordHeader {
   uint32_t length = 0;
 };
 
-// The folder part of a program path with its separator ("" when none).
-std::string FolderOf(const std::string& path) {
-  size_t cut = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsSjisLeadByte(c) && i + 1 < path.size()) {
-      ++i;
-      continue;
-    }
-    if (c == '\\' || c == '/') cut = i + 1;
-  }
-  return path.substr(0, cut);
-}
-
 }  // namespace
 
 bool IsBareFileName(const std::string& name) {
@@ -236,7 +222,7 @@ class MiddleDocFile {
     const size_t zero = name.find('\0');
     if (zero != std::string::npos) name.resize(zero);
     if (!IsBareFileName(name)) return false;
-    const std::string companion = FolderOf(path_) + name;
+    const std::string companion = PathFolder(path_) + name;
     if (!FileExists(companion.c_str()) || IsDirectory(companion.c_str())) return false;
     companionPath_ = companion;
     return true;

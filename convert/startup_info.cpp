@@ -99,20 +99,6 @@ bool EndsWithSeparator(const std::string& path) {
   return separator;
 }
 
-// The folder part of a CP932 path with its separator ("" for a bare name).
-std::string FolderOfFile(const std::string& path) {
-  size_t cut = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsSjisLeadByte(c) && i + 1 < path.size()) {
-      ++i;
-      continue;
-    }
-    if (c == '/' || c == '\\') cut = i + 1;
-  }
-  return path.substr(0, cut);
-}
-
 // A path from the root ("/...", "\\...") or with a drive ("C:...").
 bool IsAbsoluteFolder(const std::string& path) {
   if (path.empty()) return false;
@@ -127,7 +113,7 @@ bool IsAbsoluteFolder(const std::string& path) {
 // separator unless it is empty (the working folder).
 std::string ResolveMiddleFolder(const std::string& value, const std::string& startupPath) {
   if (IsAbsoluteFolder(value)) return value;
-  std::string folder = FolderOfFile(startupPath) + value;
+  std::string folder = PathFolder(startupPath) + value;
   if (!folder.empty() && !EndsWithSeparator(folder)) folder += '/';
   return folder;
 }

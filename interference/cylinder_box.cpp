@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "geometry/body_contact.h"
+#include "entitygeom/primitive_extents.h"
 #include "geometry/section_generators.h"
 #include "interference/pair_dispatch.h"
 #include "interference/row_support.h"
+#include "interference/volume_overlap.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 
@@ -38,6 +40,64 @@ int PolygonAgainstCylinder(const SCircle2& cylinder, const SPolygon& polygon) {
                           !IsWirePrimitive(kKindSpolygon, &polygon), hits)
              ? kPairMeet
              : kApart;
+}
+
+// Lengths within this count as equal.
+constexpr double kLengthTolerance = 0.001;
+
+// A point that belongs to the solid itself (on its surface or inside), for
+// the kinds where one is at hand.
+bool PointOfSolid(int32_t kind, const void* primitive, Point3d* out) {
+  switch (kind) {
+    case kKindSline2:
+      *out = PointFromArray(static_cast<const SLine2*>(primitive)->s[0].o);
+      return true;
+    case kKindSpolygon2:
+      *out = PointFromArray(static_cast<const SPolygon2*>(primitive)->s[0].o);
+      return true;
+    case kKindSrectangle8:
+      *out = PointFromArray(static_cast<const SRectangle8*>(primitive)->base.s[0].o);
+      return true;
+    case kKindSpolyline: {
+      const auto& pl = *static_cast<const SPolyline*>(primitive);
+      if (pl.cnt <= 0 || pl.p == nullptr) return false;
+      *out = Point3d{pl.p[0].x, pl.p[0].y, pl.p[0].z};
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// The prism rows find crossing faces only: a solid wholly inside the prism,
+// or one that holds the prism, crosses none and yet may meet the cylinder.
+// False only when neither can be: the pre-test must never drop a pair that
+// the exact test would find meeting.
+bool MayLieInside(const SRectangle2& prism, int32_t kind, const void* primitive) {
+  ConvexSolid box;
+  // A bent prism gives no such certainty.
+  if (!ConvexSolidOf(kKindSrectangle2, &prism, &box)) return true;
+  ConvexSolid other;
+  if (ConvexSolidOf(kind, primitive, &other)) return ConvexSolidsOverlap(box, other, nullptr);
+  Point3d lo, hi;
+  if (GetPrimitiveExtents(static_cast<uint32_t>(kind), primitive, &lo, &hi) != 0) return true;
+  // The prism inside the other: its middle lies within the other's box.
+  const Point3d mid{(box.o[0].x + box.o[1].x) / 2, (box.o[0].y + box.o[1].y) / 2,
+                    (box.o[0].z + box.o[1].z) / 2};
+  // (The middle is an inner point of the prism, so it lies strictly inside
+  // that box: a flat primitive never holds the prism.)
+  if (mid.x > lo.x && mid.x < hi.x && mid.y > lo.y && mid.y < hi.y && mid.z > lo.z && mid.z < hi.z)
+    return true;
+  // The other inside the prism: any point of it lies in the prism.
+  Point3d q;
+  if (PointOfSolid(kind, primitive, &q)) return PointInConvexSolid(box, q, -kLengthTolerance);
+  return true;
+}
+
+// The answer of a prism row, made safe for "apart".
+int PrismVerdict(int row_result, const SRectangle2& prism, int32_t kind, const void* primitive) {
+  if (row_result == kPairMeet) return kPairMeet;
+  return MayLieInside(prism, kind, primitive) ? kPairMeet : row_result;
 }
 
 }  // namespace
@@ -82,20 +142,25 @@ int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* p
   switch (kind) {
     case kKindSline2: case kKindSpolygon2: case kKindSpolyline: case kKindSrectangle8:
     case kKindBrep:
-      return InterfereSrectangle2(&prism, kind, primitive, contact);
+      return PrismVerdict(InterfereSrectangle2(&prism, kind, primitive, contact), prism, kind, primitive);
     case kKindScircle2: {
       SRectangle2 other;
       CylinderSquarePrism(*static_cast<const SCircle2*>(primitive), &other);
-      return InterfereSrectangle2(&other, kKindSrectangle2, &prism, contact);
+      return PrismVerdict(InterfereSrectangle2(&other, kKindSrectangle2, &prism, contact), prism, kind,
+                          primitive);
     }
     case kKindSarc2:
-      return InterfereSarc2(primitive, kKindSrectangle2, &prism, contact);
+      return PrismVerdict(InterfereSarc2(primitive, kKindSrectangle2, &prism, contact), prism, kind,
+                          primitive);
     case kKindSrectangle2:
-      return InterfereSrectangle2(primitive, kKindSrectangle2, &prism, contact);
+      return PrismVerdict(InterfereSrectangle2(primitive, kKindSrectangle2, &prism, contact), prism,
+                          kind, primitive);
     case kKindSfan2:
-      return InterfereSfan2(primitive, kKindSrectangle2, &prism, contact);
+      return PrismVerdict(InterfereSfan2(primitive, kKindSrectangle2, &prism, contact), prism, kind,
+                          primitive);
     case kKindSrectcircle:
-      return InterfereSrectcircle(primitive, kKindSrectangle2, &prism, contact);
+      return PrismVerdict(InterfereSrectcircle(primitive, kKindSrectangle2, &prism, contact), prism,
+                          kind, primitive);
     default:
       return kPairKindNotHandled;
   }

@@ -7,7 +7,11 @@
 // directions, and at each end a square whose side is that end's diameter.
 // It contains the cylinder, so a prism apart from the other primitive means
 // a cylinder apart from it; a prism that meets it only says that the exact
-// test is worth running. Points, curves and flat sheets (kinds 122 to 143)
+// test is worth running. The prism rows find crossing faces only, so a
+// solid lying wholly inside the prism (or holding it) is not "apart": the
+// pre-test lets such a pair go on (a straight convex solid that shares
+// volume with the prism, a point of the other solid inside the prism, the
+// prism's middle inside the other's box; a bent prism always goes on). Points, curves and flat sheets (kinds 122 to 143)
 // are handed to their own rows against the real cylinder; a flat regular
 // polygon (`spolygon`) has a test of its own against the real cylinder.
 //
@@ -38,7 +42,8 @@ void CylinderSquarePrism(const SCircle2& cylinder, SRectangle2* prism);
 //   that pierces the face without touching an edge or a spoke is not found);
 //   145, 147-150, 153, 154, 157, 184: the code of the row that tests the
 //   prism against the primitive; 146: the code of the row that tests the
-//   two prisms; any other kind -2.
+//   two prisms; (for these, 0 as well when the other may lie inside the
+//   prism or hold it, see above); any other kind -2.
 // `contact` is passed on to the row that decides (never null).
 [[nodiscard]] int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* primitive,
                                          Point3d* contact);

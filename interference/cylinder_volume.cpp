@@ -6,6 +6,7 @@
 #include "geometry/kernel.h"
 #include "geometry/meshes.h"
 #include "interference/facet_kernel.h"
+#include "interference/volume_overlap.h"
 
 namespace {
 
@@ -39,6 +40,13 @@ bool DiscsMeet(const CircleSolidGroup& tube, const Point3d t1[3], const Point3d 
     if (TriangleAgainstDisc(tube.o[e], tube.z[e], tube.r[e], t2, hit) == 1) return true;
   }
   return false;
+}
+
+int CoplanarTubesVerdict(const CircleSolidGroup& c1, const CircleSolidGroup& c2, Point3d* contact) {
+  ConvexSolid s1, s2;
+  if (!ConvexCylinderOf(c1.o, c1.z, c1.x, c1.r, &s1) || !ConvexCylinderOf(c2.o, c2.z, c2.x, c2.r, &s2))
+    return kPairApart;
+  return ConvexSolidsOverlap(s1, s2, contact) ? kPairMeet : kPairApart;
 }
 
 }  // namespace
@@ -77,8 +85,10 @@ int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
       } else if (*side_flag == kSideEndOnly && !q1.joined && volume) {
         if (FacetAgainstCylinder(q2.p, frame, cylinder1.r[0], length, flags)) *side_flag = kSideCrossing;
       }
-      // Faces lying in one plane belong to tubes that touch along them:
-      // apart, whatever else crosses later.
+      // Faces lying in one plane where their areas overlap: the tubes
+      // either touch along them or share volume beyond them, which the
+      // facets cannot tell; straight tubes are decided by their volumes,
+      // other tubes (and every pair under a side flag) count as touching.
       const bool plain = !q1.joined && !q2.joined;
       Point3d hit;
       for (int k = 0; k < 2; ++k) {
@@ -87,7 +97,11 @@ int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
           if (side_flag != nullptr) *side_flag = kSideCrossing;
           return kPairMeet;
         }
-        if (plain && CoplanarFacetFlag != 0) return kPairApart;
+        if (plain && CoplanarFacetFlag != 0) {
+          // The sleeve tests' side flag keeps its own rule: apart.
+          if (side_flag != nullptr) return kPairApart;
+          return CoplanarTubesVerdict(cylinder1, cylinder2, contact);
+        }
       }
     }
     Point3d hit;

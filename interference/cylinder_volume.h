@@ -20,7 +20,11 @@
 #include "interference/arc_cylinder_tests.h"
 
 // Cylinder 1 is the one whose volume the check uses (the command's cylinder
-// under test). Facets of the two lying in one plane end the search as apart.
+// under test). Facets of the two lying in one plane where their areas
+// overlap end the search: without a side flag two straight tubes are then
+// decided by their volumes (interference/volume_overlap.h: meet when they
+// share volume, contact inside both, apart when they only touch), other
+// tubes are apart; with a side flag such a pair is apart.
 [[nodiscard]] int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
                                             const CircleSolidGroup& cylinder2, Point3d* contact,
                                             int* side_flag);

@@ -10,6 +10,7 @@
 #include "interference/cylinder_box.h"
 #include "interference/pair_dispatch.h"
 #include "interference/sleeve_tests.h"
+#include "interference/volume_overlap.h"
 #include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
@@ -289,6 +290,27 @@ void StraightLeg(const SRectangle2& box, const SRectangle& from, const Point3d& 
   }
 }
 
+// ---- Containment ----------------------------------------------------------------------------
+
+// Whether A (sized as in the pair loop) and B hold one another in a closed
+// facet shell; only elements with a shell are looked at.
+bool ShellsHoldSizedElement(const Index* a, const Index* b, const NominalSize& size, bool damper,
+                            Point3d* contact) {
+  ElementVolumes va, vb;
+  va.shell = ClosedFacetShell(a, true);
+  vb.shell = ClosedFacetShell(b, true);
+  if (va.shell.empty() && vb.shell.empty()) return false;
+  for (const SubrecordNode* n = a->firstSubrecord; n != nullptr; n = n->next) {
+    if (!IsSolidKind(n->kind, n->data)) continue;
+    SizedCopy storage;
+    const void* prim = SizedPrimitive(*n, size, damper, true, &storage);
+    ConvexSolid s;
+    if (prim != nullptr && ConvexSolidOf(static_cast<int32_t>(n->kind), prim, &s)) va.solids.push_back(s);
+  }
+  vb.solids = ConvexSolidsOfElement(b);
+  return ShellContainment(va, vb, contact);
+}
+
 }  // namespace
 
 // ---- Element tests -------------------------------------------------------------------------
@@ -306,6 +328,8 @@ int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
   const NominalSize size = ReadNominalSize(a, damper, true);
 
   int r = kPairApart;
+  bool shared = false;
+  Point3d shared_at{0.0, 0.0, 0.0};
   for (const SubrecordNode* nb = b->firstSubrecord; nb != nullptr; nb = nb->next) {
     if (!IsSolidKind(nb->kind, nb->data)) continue;
     Extents box_b;
@@ -336,10 +360,25 @@ int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
                                                  static_cast<int32_t>(na->kind), prim_a)) {
         r = kPairApart;
       }
+      // Solids that share volume without crossing facets (one inside the
+      // other, faces lying in one plane): remembered, so that a pair whose
+      // facets cross still gives the contact.
+      Point3d inside;
+      if (r != kPairMeet && !shared &&
+          PrimitiveVolumesOverlap(static_cast<int32_t>(nb->kind), nb->data,
+                                  static_cast<int32_t>(na->kind), prim_a, &inside) &&
+          !SleeveExcusesContact(command, sleeves, inside, static_cast<int32_t>(na->kind), prim_a)) {
+        shared = true;
+        shared_at = inside;
+      }
     }
     if (r == kPairMeet) return kElementsMeet;
   }
-  return kElementsApart;
+  if (shared) {
+    *contact = shared_at;
+    return kElementsMeet;
+  }
+  return ShellsHoldSizedElement(a, b, size, damper, contact) ? kElementsMeet : kElementsApart;
 }
 
 int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve, const Index* element,

@@ -64,7 +64,13 @@ inline constexpr int kHangerVariant = kVariantHanger;
 //     axis-aligned boxes (strict: touching boxes go on);
 //   - a meet whose contact lies inside a sleeve of `sleeves` through which
 //     A's primitive passes is forgiven (SleeveExcusesContact) and the search
-//     goes on.
+//     goes on;
+//   - when no pair meets, the elements still meet when a pair of straight
+//     cylinders or boxes that the dispatch found apart shares volume (one
+//     inside the other, faces in one plane; the first such pair whose point
+//     inside both no sleeve forgives gives the contact), or when A (sized)
+//     lies inside B's closed facet shell or B inside A's (placed parts count
+//     in the shells); interference/volume_overlap.h.
 // `command` and `sleeves` are only passed on; `sleeves` may be null or
 // empty. `contact` may be null (a point of its own is used then).
 [[nodiscard]] int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,

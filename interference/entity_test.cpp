@@ -4,7 +4,9 @@
 
 #include "entitygeom/primitive_extents.h"
 #include "interference/pair_dispatch.h"
+#include "interference/volume_overlap.h"
 #include "store/dictionary.h"
+#include "store/index.h"
 #include "store/store.h"
 
 namespace {
@@ -28,13 +30,13 @@ bool IsEntityTestSolid(int32_t kind) {
   }
 }
 
-// The n-th subrecord (from 1) when it is a solid of the test with a box.
-// *more becomes false past the end of the list.
-bool SolidWithBox(Index* entity, int32_t n, int32_t* kind, void** data, Point3d* min, Point3d* max,
-                  bool* more) {
-  *more = GetNthSubrecord(entity, n, kind, data) == 0;
-  if (!*more || !IsEntityTestSolid(*kind)) return false;
-  return GetPrimitiveExtents(static_cast<uint32_t>(*kind), *data, min, max) == 0;
+// The subrecord when it is a solid of the test with a box (the list is
+// walked node by node, in list order).
+bool SolidWithBox(const SubrecordNode* node, int32_t* kind, void** data, Point3d* min, Point3d* max) {
+  *kind = static_cast<int32_t>(node->kind);
+  *data = node->data;
+  if (!IsEntityTestSolid(*kind)) return false;
+  return GetPrimitiveExtents(node->kind, *data, min, max) == 0;
 }
 
 // Apart on some axis: strict comparisons, so touching boxes are not apart.
@@ -51,23 +53,39 @@ int EntitiesInterfere(Index* a, Index* b, Point3d* contact) {
   Point3d own_contact{0.0, 0.0, 0.0};
   if (contact == nullptr) contact = &own_contact;
 
-  bool more_b = true;
-  for (int32_t n = 1; more_b; ++n) {
+  bool shared = false;
+  Point3d shared_at{0.0, 0.0, 0.0};
+  for (const SubrecordNode* nb = b->firstSubrecord; nb != nullptr; nb = nb->next) {
     int32_t kind_b = 0;
     void* data_b = nullptr;
     Point3d min_b, max_b;
-    if (!SolidWithBox(b, n, &kind_b, &data_b, &min_b, &max_b, &more_b)) continue;
+    if (!SolidWithBox(nb, &kind_b, &data_b, &min_b, &max_b)) continue;
 
-    bool more_a = true;
-    for (int32_t m = 1; more_a; ++m) {
+    for (const SubrecordNode* na = a->firstSubrecord; na != nullptr; na = na->next) {
       int32_t kind_a = 0;
       void* data_a = nullptr;
       Point3d min_a, max_a;
-      if (!SolidWithBox(a, m, &kind_a, &data_a, &min_a, &max_a, &more_a)) continue;
+      if (!SolidWithBox(na, &kind_a, &data_a, &min_a, &max_a)) continue;
       if (BoxesApart(min_a, max_a, min_b, max_b)) continue;
       if (InterferePrimitivePair(kind_b, data_b, kind_a, data_a, contact) == kPairMeet)
         return kElementsMeet;
+      // Solids that share volume without crossing facets (one inside the
+      // other, faces lying in one plane): remembered, so that a pair whose
+      // facets cross still gives the contact.
+      if (!shared && PrimitiveVolumesOverlap(kind_b, data_b, kind_a, data_a, &shared_at)) shared = true;
     }
   }
-  return kElementsApart;
+  if (shared) {
+    *contact = shared_at;
+    return kElementsMeet;
+  }
+  // One element inside the other's closed facet shell (placed parts take no
+  // part here either).
+  ElementVolumes va, vb;
+  va.shell = ClosedFacetShell(a, false);
+  vb.shell = ClosedFacetShell(b, false);
+  if (va.shell.empty() && vb.shell.empty()) return kElementsApart;
+  va.solids = ConvexSolidsOfElement(a);
+  vb.solids = ConvexSolidsOfElement(b);
+  return ShellContainment(va, vb, contact) ? kElementsMeet : kElementsApart;
 }

@@ -8,6 +8,12 @@
 // dispatch. Other subrecords (brep, points, lines, flat primitives) take no
 // part.
 //
+// When no pair meets, the entities still meet when a pair of straight
+// cylinders or boxes that the dispatch found apart shares volume (one
+// inside the other, faces in one plane; the first such pair gives a point
+// inside both as the contact), or when one lies inside the other's closed
+// facet shell (interference/volume_overlap.h); touching is still apart.
+//
 // UI thread only: the pair tests use the kernel's static work data.
 #include "geometry/vector.h"
 #include "interference/results.h"

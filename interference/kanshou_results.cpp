@@ -216,9 +216,17 @@ int NameResultElements(UCmd_T_Kanshou* command) {
   Index* record = FindInterventionRecord();
   if (record == nullptr) return 0;
   DeleteSubrecordsOfKind(record, kKindString);
-  for (int32_t n = 1;; ++n) {
+  // The ids in one walk along the record: looking each one up from the
+  // head would make naming quadratic in the number of hits.
+  std::vector<uint64_t> ids;
+  for (const SubrecordNode* node = record->firstSubrecord; node != nullptr; node = node->next) {
+    if (node->kind != kKindIno) continue;
+    if (node->data == nullptr) break;
     uint64_t id = 0;
-    if (!ReadId(record, kKindIno, n, &id)) break;
+    std::memcpy(&id, node->data, sizeof id);
+    ids.push_back(id);
+  }
+  for (const uint64_t id : ids) {
     std::string name;
     if (!GetElementName(command, id, &name)) name = JpEn("不明な要素", "Unknown Element");
     if (const DbStatus status = AddSubrecords(record, kKindString, {name.c_str()}); status != kDbOk) return status;

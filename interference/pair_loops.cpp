@@ -1,11 +1,15 @@
 #include "interference/pair_loops.h"
 
+#include <algorithm>
 #include <climits>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/database.h"
+#include "interference/broad_phase.h"
 #include "interference/check_groups.h"
 #include "interference/element_test.h"
 #include "interference/entity_test.h"
@@ -24,6 +28,7 @@
 
 namespace {
 
+PairSearch g_pairSearch = PairSearch::kBroadPhase;
 
 // The entities of a group in list order. The list's own cursor is left
 // alone, so a caller walking the list keeps its place.
@@ -80,10 +85,17 @@ class PairLoopFrame {
     SBarStartProgress(0, total, 1);
   }
 
-  // One progress step; true when the user pressed ESC or a hit could not
-  // be written (the store is out of memory: the pairs after it would fail
-  // the same way).
-  bool Step() { return failed_ != kDbOk || SBarOffsetPosProgress(1) != 0; }
+  // Passes `steps` more pairs that count as steps. True when the loop must
+  // end: the user pressed ESC, or a hit could not be written (the store is
+  // out of memory: the pairs after it would fail the same way). The
+  // position is shown after the first step and then whenever
+  // kPairLoopProgressPairs more steps have passed.
+  bool Advance(int64_t steps) {
+    position_ += steps;
+    if (failed_ != kDbOk) return true;
+    if (steps == 0 || (reported_ && position_ - reportedAt_ < kPairLoopProgressPairs)) return false;
+    return Report();
+  }
 
   // Writes the hit unless the grouping filter holds it back.
   void Hit(const KanshouKey& pair, const Point3d& contact) {
@@ -101,18 +113,81 @@ class PairLoopFrame {
   // first failed write of a hit, else that of the count, or kLoopDone.
   int Finish() {
     const DbStatus status = written_ ? SetSubrecords(record_, kKindIndexcount, {&count_}) : kDbOk;
+    // The position reached, unless the user's ESC already ended the loop.
+    if (!cancelled_ && position_ != reportedAt_) (void)SBarSetPosProgress(Clamped());
     SBarEndProgress();
     if (failed_ != kDbOk) return failed_;
     return status != kDbOk ? status : kLoopDone;
   }
 
  private:
+  int Clamped() const { return static_cast<int>(std::min<int64_t>(position_, INT_MAX)); }
+  bool Report() {
+    reported_ = true;
+    reportedAt_ = position_;
+    cancelled_ = SBarSetPosProgress(Clamped()) != 0;
+    return cancelled_;
+  }
+
   UCmd_T_Kanshou* command_;
   Index* record_;
+  int64_t position_ = 0;    // steps passed
+  int64_t reportedAt_ = 0;  // the position last shown
+  bool reported_ = false;
+  bool cancelled_ = false;
   int32_t count_ = 0;
   bool written_ = false;
   DbStatus failed_ = kDbOk;  // the first hit that could not be written
 };
+
+// The inner elements of a loop that one outer element is tested against:
+// with the broad phase, those whose boxes may meet the outer element's,
+// else all of them; ascending places in the inner list, so that the pairs
+// come in the order of the plain loops. Everything left out is apart.
+class InnerCandidates {
+ public:
+  explicit InnerCandidates(const std::vector<Index*>& inner) {
+    if (g_pairSearch == PairSearch::kAllPairs) {
+      all_.resize(inner.size());
+      for (uint32_t i = 0; i < all_.size(); ++i) all_[i] = i;
+      return;
+    }
+    std::vector<ElementBox> boxes;
+    boxes.reserve(inner.size());
+    for (const Index* e : inner) boxes.push_back(ComputeElementBox(e));
+    tree_ = std::make_unique<ElementBoxTree>(std::move(boxes));
+  }
+
+  bool AllPairs() const { return tree_ == nullptr; }
+
+  // The box of an outer element; unused in all-pairs mode.
+  static ElementBox BoxOf(const Index* e) {
+    return g_pairSearch == PairSearch::kAllPairs ? ElementBox{} : ComputeElementBox(e);
+  }
+  // The box of the inner element at `place` (broad phase only).
+  const ElementBox& InnerBox(size_t place) const { return tree_->box(place); }
+
+  const std::vector<uint32_t>& For(const ElementBox& outer) {
+    if (tree_ == nullptr) return all_;
+    tree_->Query(outer, &places_);
+    return places_;
+  }
+
+ private:
+  std::vector<uint32_t> all_;
+  std::unique_ptr<ElementBoxTree> tree_;
+  std::vector<uint32_t> places_;
+};
+
+// The candidates after place i within one group: the outer element's own
+// box against the group's tree.
+const uint32_t* LaterCandidates(InnerCandidates* candidates, size_t i, const uint32_t** end) {
+  const std::vector<uint32_t>& places =
+      candidates->AllPairs() ? candidates->For(ElementBox{}) : candidates->For(candidates->InnerBox(i));
+  const uint32_t* first = std::upper_bound(places.data(), places.data() + places.size(), static_cast<uint32_t>(i));
+  *end = places.data() + places.size();
+  return first;
+}
 
 // The four run links of a pipe or duct: the first numbers of its run's
 // first two main-pipe records and first two end-pipe records.
@@ -269,19 +344,29 @@ int32_t WriteKanshouHit(Index* record, uint64_t id1, uint64_t id2, const Point3d
                         int32_t* count) {
   if (record == nullptr || count == nullptr) return kStAddSubrecordsNullEntity;
   const KanshouKey pair(id1, id2);
-  const int32_t inoBefore = CountSubrecords(record, kKindIno);
-  const int32_t locBefore = CountSubrecords(record, kKindLoc);
   const int32_t number = *count + 1;
+  // Each append adds the last subrecord of its kind; `appended` counts the
+  // ones that went in (counting the record's subrecords for every hit would
+  // make a check with many hits quadratic).
+  int appended = 0;
   DbStatus st = AddSubrecords(record, kKindIno, {&pair.first});
-  if (st == 0) st = AddSubrecords(record, kKindIno, {&pair.second});
-  if (st == 0) st = AddSubrecords(record, kKindLoc, {&contact});
-  if (st == 0) st = AddSubrecords(record, kKindNumber, {&number});
+  if (st == 0) {
+    appended = 1;
+    st = AddSubrecords(record, kKindIno, {&pair.second});
+  }
+  if (st == 0) {
+    appended = 2;
+    st = AddSubrecords(record, kKindLoc, {&contact});
+  }
+  if (st == 0) {
+    appended = 3;
+    st = AddSubrecords(record, kKindNumber, {&number});
+  }
   if (st != 0) {
     // A hit without its number would shift the pairing of every later hit
     // in the record: take back what was appended.
-    while (CountSubrecords(record, kKindLoc) > locBefore)
-      DeleteSubrecord(record, kKindLoc, CountSubrecords(record, kKindLoc));
-    while (CountSubrecords(record, kKindIno) > inoBefore)
+    if (appended >= 3) DeleteSubrecord(record, kKindLoc, CountSubrecords(record, kKindLoc));
+    for (int k = std::min(appended, 2); k > 0; --k)
       DeleteSubrecord(record, kKindIno, CountSubrecords(record, kKindIno));
     return st;
   }
@@ -303,11 +388,20 @@ int CheckTwoGroups(UCmd_T_Kanshou* command, FReferEntityList* first, FReferEntit
 
   KanshouPairSet skip;
   SeedSkipSet(command, connected, &skip);
+  InnerCandidates candidates(groupA);
+  int64_t hangersInA = 0;
+  for (const Index* a : groupA)
+    if (a->variant == kHangerVariant) ++hangersInA;
   for (Index* b : groupB) {
     const uint64_t idB = IdOf(b);
     const uint64_t ownerB = GetOwnerKey(command, b);
-    for (Index* a : groupA) {
-      if (a->variant == kHangerVariant && IsHangerSupport(command, b)) continue;
+    // Hangers against a support of b count no step.
+    const bool support = hangersInA != 0 && IsHangerSupport(command, b);
+    const int64_t rowSteps = static_cast<int64_t>(groupA.size()) - (support ? hangersInA : 0);
+    int64_t counted = 0;
+    for (const uint32_t place : candidates.For(InnerCandidates::BoxOf(b))) {
+      Index* a = groupA[place];
+      if (a->variant == kHangerVariant && support) continue;
       const uint64_t idA = IdOf(a);
       const KanshouKey pair(idA, idB);
       const KanshouKey owners = OwnerPair(idA, GetOwnerKey(command, a), idB, ownerB);
@@ -318,8 +412,10 @@ int CheckTwoGroups(UCmd_T_Kanshou* command, FReferEntityList* first, FReferEntit
           frame.Hit(pair, contact);
         }
       }
-      if (frame.Step()) return frame.Finish();  // cancelled or failed: every loop ends
+      ++counted;
+      if (frame.Advance(1)) return frame.Finish();  // cancelled or failed: every loop ends
     }
+    if (frame.Advance(rowSteps - counted)) return frame.Finish();
   }
   return frame.Finish();
 }
@@ -336,30 +432,54 @@ int CheckGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, const char
 
   KanshouPairSet skip;
   SeedSkipSet(command, connected, &skip);
+  // Steps of each row: every later pair but those of two elements of one
+  // owner (an element standing twice counts).
+  std::vector<uint64_t> owners(n);
+  std::vector<int64_t> rowSteps(n);
+  {
+    std::unordered_map<uint64_t, int64_t> ownerAfter;
+    std::unordered_map<uint64_t, int64_t> idAfter;
+    for (size_t i = n; i-- > 0;) {
+      owners[i] = GetOwnerKey(command, members[i]);
+      const uint64_t id = IdOf(members[i]);
+      const auto o = ownerAfter.find(owners[i]);
+      const auto d = idAfter.find(id);
+      const int64_t sameOwner = o != ownerAfter.end() ? o->second : 0;
+      const int64_t sameId = d != idAfter.end() ? d->second : 0;
+      rowSteps[i] = static_cast<int64_t>(n - 1 - i) - (sameOwner - sameId);
+      ++ownerAfter[owners[i]];
+      ++idAfter[id];
+    }
+  }
+  InnerCandidates candidates(members);
   for (size_t i = 0; i < n; ++i) {
     Index* x = members[i];
     const uint64_t idX = IdOf(x);
-    const uint64_t ownerX = GetOwnerKey(command, x);
-    for (size_t j = i + 1; j < n; ++j) {
-      Index* y = members[j];
+    const uint64_t ownerX = owners[i];
+    int64_t counted = 0;
+    const uint32_t* end = nullptr;
+    for (const uint32_t* c = LaterCandidates(&candidates, i, &end); c != end; ++c) {
+      Index* y = members[*c];
       const uint64_t idY = IdOf(y);
       if (idX != idY) {
-        const uint64_t ownerY = GetOwnerKey(command, y);
+        const uint64_t ownerY = owners[*c];
         // Surfaces of one shape, and elements without a shape, are never
         // tested against each other here.
         if (ownerX == ownerY) continue;
         const KanshouKey pair(idX, idY);
-        const KanshouKey owners = OwnerPair(idX, ownerX, idY, ownerY);
-        if (!IsPairSkipped(command, skip, owners)) {
+        const KanshouKey ownerPair = OwnerPair(idX, ownerX, idY, ownerY);
+        if (!IsPairSkipped(command, skip, ownerPair)) {
           Point3d contact{0, 0, 0};
           if (EntitiesInterfere(x, y, &contact) == kElementsMeet) {
-            skip.insert(owners);
+            skip.insert(ownerPair);
             frame.Hit(pair, contact);
           }
         }
       }
-      if (frame.Step()) return frame.Finish();  // cancelled or failed: every loop ends
+      ++counted;
+      if (frame.Advance(1)) return frame.Finish();  // cancelled or failed: every loop ends
     }
+    if (frame.Advance(rowSteps[i] - counted)) return frame.Finish();
   }
   return frame.Finish();
 }
@@ -374,9 +494,18 @@ int CheckSleevesAgainstGroup(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
   PairLoopFrame frame(command, record);
   frame.Start(true, label, SaturatedProduct(sleeveList.size(), groupB.size()));
 
+  // A sleeve that is b itself counts no step.
+  std::unordered_map<uint64_t, int64_t> sleeveIds;
+  for (const Index* s : sleeveList) ++sleeveIds[IdOf(s)];
+  InnerCandidates candidates(sleeveList);
   for (Index* b : groupB) {
     const uint64_t idB = IdOf(b);
-    for (Index* s : sleeveList) {
+    const auto self = sleeveIds.find(idB);
+    const int64_t rowSteps =
+        static_cast<int64_t>(sleeveList.size()) - (self != sleeveIds.end() ? self->second : 0);
+    int64_t counted = 0;
+    for (const uint32_t place : candidates.For(InnerCandidates::BoxOf(b))) {
+      Index* s = sleeveList[place];
       const uint64_t idS = IdOf(s);
       if (idS == idB) continue;
       const KanshouKey pair(idS, idB);
@@ -384,8 +513,10 @@ int CheckSleevesAgainstGroup(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
         Point3d contact{0, 0, 0};
         if (CheckSleeveAgainstElement(command, s, b, &contact) == kElementsMeet) frame.Hit(pair, contact);
       }
-      if (frame.Step()) return frame.Finish();  // cancelled or failed: every loop ends
+      ++counted;
+      if (frame.Advance(1)) return frame.Finish();  // cancelled or failed: every loop ends
     }
+    if (frame.Advance(rowSteps - counted)) return frame.Finish();
   }
   return frame.Finish();
 }
@@ -399,19 +530,24 @@ int CheckSleeveGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* sleeves, co
   PairLoopFrame frame(command, record);
   frame.Start(false, label, SaturatedProduct(n, n + 1) / 2);
 
+  InnerCandidates candidates(members);
   for (size_t i = 0; i < n; ++i) {
     Index* x = members[i];
     const uint64_t idX = IdOf(x);
-    for (size_t j = i + 1; j < n; ++j) {
-      Index* y = members[j];
+    int64_t counted = 0;
+    const uint32_t* end = nullptr;
+    for (const uint32_t* c = LaterCandidates(&candidates, i, &end); c != end; ++c) {
+      Index* y = members[*c];
       const uint64_t idY = IdOf(y);
       const KanshouKey pair(idX, idY);
       if (idX != idY && !IsPairSkipped(command, connected, pair)) {
         Point3d contact{0, 0, 0};
         if (CheckSleeveAgainstElement(command, y, x, &contact) == kElementsMeet) frame.Hit(pair, contact);
       }
-      if (frame.Step()) return frame.Finish();  // cancelled or failed: every loop ends
+      ++counted;
+      if (frame.Advance(1)) return frame.Finish();  // cancelled or failed: every loop ends
     }
+    if (frame.Advance(static_cast<int64_t>(n - 1 - i) - counted)) return frame.Finish();
   }
   return frame.Finish();
 }
@@ -428,14 +564,17 @@ int CheckRunGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, int mod
 
   const bool withinSystem = command != nullptr && command->m_bWithinSystem != 0;
   FReferEntityList noSleeves;
+  InnerCandidates candidates(members);
   for (size_t i = 0; i < n; ++i) {
     Index* x = members[i];
     const uint64_t idX = IdOf(x);
     const uint32_t systemX = SystemNumberOf(x);
     RunLinks links;
     if (withinSystem) links = ReadRunLinks(x);
-    for (size_t j = i + 1; j < n; ++j) {
-      Index* y = members[j];
+    int64_t counted = 0;
+    const uint32_t* end = nullptr;
+    for (const uint32_t* c = LaterCandidates(&candidates, i, &end); c != end; ++c) {
+      Index* y = members[*c];
       const uint64_t idY = IdOf(y);
       const uint32_t systemY = SystemNumberOf(y);
       bool test = false;
@@ -465,8 +604,16 @@ int CheckRunGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, int mod
           if (result == kElementsMeet) frame.Hit(pair, contact);
         }
       }
-      if (frame.Step()) return frame.Finish();  // cancelled or failed: every loop ends
+      ++counted;
+      if (frame.Advance(1)) return frame.Finish();  // cancelled or failed: every loop ends
     }
+    if (frame.Advance(static_cast<int64_t>(n - 1 - i) - counted)) return frame.Finish();
   }
   return frame.Finish();
 }
+
+// ---------------------------------------------------------------------------
+// The pair search.
+
+void SetPairSearch(PairSearch search) { g_pairSearch = search; }
+PairSearch GetPairSearch() { return g_pairSearch; }

@@ -9,11 +9,21 @@
 // Hit numbers go on from where the record stands, so they continue from one
 // pairing to the next.
 //
-// Every loop shows its label in the status text, counts one progress step
-// per pair that counts as a step, and stops at once when the user presses
-// ESC (the hits written so far stay and the count is stored). Pairs that
-// are connected, or whose owners already met, are not reported; with the
-// command's grouping flag on, hits pass the rack-run grouping filter first.
+// Every loop shows its label in the status text and its progress: the
+// position is the number of pairs passed that count as a step, shown after
+// the first such pair, then whenever kPairLoopProgressPairs more have
+// passed, and at the end. The loop stops at once when the user presses ESC
+// at one of these reports (the hits written so far stay and the count is
+// stored). Pairs that are connected, or whose owners already met, are not
+// reported; with the command's grouping flag on, hits pass the rack-run
+// grouping filter first.
+//
+// Pair search: by default only the pairs whose element boxes may meet go to
+// the exact tests (the broad phase, interference/broad_phase.h), in the
+// order of the plain loops; every other pair is apart for certain, so the
+// hits, their order and their numbers are those of testing every pair, and
+// so is the progress. SetPairSearch(PairSearch::kAllPairs) tests every
+// pair, as the reference the broad phase is measured against.
 //
 // Connected pairs, skip sets: `KanshouPairSet`, a std::set of KanshouKey
 // (interference/kanshou_bar.h): ordered element-id pairs, smaller id first,
@@ -39,6 +49,15 @@ class UCmd_T_Kanshou;
 
 // Connected pairs and skip sets: ordered element (or owner) id pairs.
 using KanshouPairSet = std::set<KanshouKey>;
+
+// How the loops choose the pairs they test (see above). Process-wide;
+// ResetInterferenceLayer puts back kBroadPhase.
+enum class PairSearch { kBroadPhase, kAllPairs };
+void SetPairSearch(PairSearch search);
+PairSearch GetPairSearch();
+
+// Steps between two progress reports of a loop.
+inline constexpr int kPairLoopProgressPairs = 100;
 
 // Modes of CheckRunGroupPairs.
 inline constexpr int kRunLoopCableWays = 0;

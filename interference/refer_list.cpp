@@ -108,6 +108,8 @@ bool FReferEntityList::IsVisible(const Index* entity, const RenderProperty* prop
   // The record's third 16-bit header word is its sheet number.
   const int32_t sheet = static_cast<int16_t>(entity->spare);
   if (!RenderProperty::IsShowRenderSheet(sheet)) return false;
+  // Entities of a hidden mode number are not in the view at all.
+  if (!RenderProperty::IsShowRenderModeNumber(GetIdModeNo(EntityIdOf(*entity)))) return false;
   const int32_t layer = entity->layer & 0xFFFF;
   if (RenderProperty::IsShowRenderLayer(layer, 0)) return true;
   const double transparency = (255.0 - RenderProperty::s_nAlpha) / 255.0;

@@ -80,9 +80,9 @@ class FReferEntityList {
 
   // ---- Visibility in a 3D view.
 
-  // Visible when there is no render property; else its sheet must be shown
-  // and its layer shown, or shown as a translucent layer while translucency
-  // is on (RenderProperty::s_nAlpha below 255).
+  // Visible when there is no render property; else its sheet and its mode
+  // number must be shown and its layer shown, or shown as a translucent
+  // layer while translucency is on (RenderProperty::s_nAlpha below 255).
   static bool IsVisible(const Index* entity, const RenderProperty* property);
   // Appends the record when it is visible.
   void AddIfVisible(Index* entity, const RenderProperty* property);

@@ -5,6 +5,7 @@
 #include "geometry/section_frame.h"
 #include "geometry/tessellate.h"
 #include "interference/facet_kernel.h"
+#include "interference/volume_overlap.h"
 #include "store/primitives.h"
 
 static_assert(kMaxPathPoints == kConnectionPathMaxPoints, "edge paths fill one path row");
@@ -559,6 +560,21 @@ int IntersectSrectangle8Srectangle2(const RectSolidGroup& box, const CornerDirec
   return side_flag != nullptr ? caps.Finish(contact) : kPairApart;
 }
 
+namespace {
+
+// Faces of two boxes lying in one plane where their areas overlap: the
+// boxes either touch there or share volume beyond it, which the facets
+// cannot tell; straight boxes are decided by their volumes, other boxes
+// stay apart.
+int CoplanarBoxesVerdict(const RectSolidGroup& a, const RectSolidGroup& b, Point3d* contact) {
+  ConvexSolid sa, sb;
+  if (!ConvexBoxOf(a.o, a.z, a.x, a.w, a.h, &sa) || !ConvexBoxOf(b.o, b.z, b.x, b.w, b.h, &sb))
+    return kPairApart;
+  return ConvexSolidsOverlap(sa, sb, contact) ? kPairMeet : kPairApart;
+}
+
+}  // namespace
+
 int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGroup& b,
                                     Point3d* contact, int* side_state) {
   // The four rings live in the kernel's point buffers: A's two, then B's.
@@ -602,7 +618,7 @@ int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGrou
             // means the two are apart.
             const PairResult r = QuadAgainstFacet(qf.p, tf, true, true, contact);
             if (r == PairResult::kContact) return kPairMeet;
-            if (r == PairResult::kCoplanarStop) return kPairApart;
+            if (r == PairResult::kCoplanarStop) return CoplanarBoxesVerdict(a, b, contact);
             continue;
           }
           if (*side_state == kSideEndOnly &&

@@ -216,8 +216,12 @@ void WalkerSideRings(const SolidFacetWalker& w, const Point3d** ring_a, int* cou
 [[nodiscard]] int IntersectSrectangleSline2(const Sline2Group& ribbon, const RectGroup& rect, Point3d* contact);
 [[nodiscard]] int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGroup& b,
                                               Point3d* contact);
-// side_state: null for the plain search (with its coplanar rule), else the
-// side state (set to 0 on entry; 1 at the end when the solids cross).
+// side_state: null for the plain search, else the side state (set to 0 on
+// entry; 1 at the end when the solids cross). In the plain search a face
+// of one lying in a face plane of the other, where their areas overlap,
+// ends the search: two straight boxes are then decided by their volumes
+// (interference/volume_overlap.h: meet when they share volume, apart when
+// they only touch), other boxes are apart.
 [[nodiscard]] int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGroup& b,
                                                   Point3d* contact, int* side_state);
 [[nodiscard]] int IntersectSrectangleSrectangle2(const RectSolidGroup& duct, const RectGroup& rect,

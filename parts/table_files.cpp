@@ -62,22 +62,6 @@ TableRowResult AddBuzaiRow(void* /*context*/, const std::vector<std::string>& f)
   return BuzaiFileRows().units.emplace(unit.number, unit).second ? TableRowResult::Added : TableRowResult::Repeated;
 }
 
-// The file name and the folder (with its separator) of a program path; a
-// CP932 trail byte 0x5C is no separator.
-void SplitTablePath(const std::string& path, std::string* folder, std::string* name) {
-  size_t nameStart = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    if (IsSjisLeadByte(c) && i + 1 < path.size()) {
-      ++i;
-    } else if (c == '/' || c == '\\') {
-      nameStart = i + 1;
-    }
-  }
-  *folder = path.substr(0, nameStart);
-  *name = path.substr(nameStart);
-}
-
 // The size-step table of a table number.
 std::string SizeStepTableName(int table) { return FormatString("uksiz%03d.sz", table); }
 
@@ -271,7 +255,8 @@ bool YoutoKumiawaseTable::GetData(const char* path, int32_t n, YoutoKumiawaseUni
     if (path != nullptr && *path != '\0') {
       std::string folder;
       std::string name;
-      SplitTablePath(path, &folder, &name);
+      folder = PathFolder(path);
+      name = PathFileName(path);
       ReportMissingTable(name.c_str(), folder);
     }
     return false;

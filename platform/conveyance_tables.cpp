@@ -11,7 +11,6 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/line_file.h"
 #include "platform/settings.h"
 #include "platform/table_report.h"
 #include "platform/text.h"
@@ -19,7 +18,6 @@
 namespace {
 
 constexpr int kSystemTableFolder = 6;
-constexpr size_t kMaxLine = 8192;
 
 template <typename Unit, typename Key>
 struct Table {
@@ -65,83 +63,27 @@ bool& InitializedFlag() {
   return initialized;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Cuts a text to the longest head of whole characters that fits.
-std::string CutText(const std::string& text) {
-  if (text.size() <= kMaxConveyanceTableText) return text;
-  size_t end = 0;
-  while (end < text.size()) {
-    const size_t width = IsSjisLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1;
-    if (end + width > kMaxConveyanceTableText) break;
-    end += width;
-  }
-  return text.substr(0, end);
-}
-
-// The comma-separated fields of a row, trimmed. Blanks and commas are
-// never trail bytes of CP932, so splitting bytewise is safe.
-std::vector<std::string> SplitRow(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  while (true) {
-    const size_t comma = line.find(',', start);
-    const size_t stop = comma == std::string::npos ? line.size() : comma;
-    size_t a = start;
-    size_t b = stop;
-    while (a < b && IsBlank(line[a])) ++a;
-    while (b > a && IsBlank(line[b - 1])) --b;
-    fields.push_back(line.substr(a, b - a));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return fields;
-}
-
-bool ReadInt(const std::string& text, int32_t* out) {
-  if (text.empty() || text.size() > 11) return false;
-  size_t i = text[0] == '-' ? 1 : 0;
-  if (i == text.size()) return false;
-  int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + (text[i] - '0');
-  }
-  if (text[0] == '-') value = -value;
-  if (value < INT32_MIN || value > INT32_MAX) return false;
-  *out = static_cast<int32_t>(value);
-  return true;
-}
-
-// Reads the rows of the table file and hands each one's fields to `add`
-// (which answers whether a unit was added); the number of units added.
+// Reads the rows of the table file (the system table folder) and hands
+// each one's fields to `add`, which answers whether a unit was added; the
+// number of units added. The four tables belong to the shipped set: one
+// that cannot be read is told to the user.
 template <typename AddRow>
 int ReadRows(const char* fileName, AddRow add) {
-  const std::string folder = RegCtrl::GetRegString(kSystemTableFolder);
-  // The four tables belong to the shipped set: one that cannot be read is
-  // told to the user.
-  if (folder.empty()) {
-    ReportMissingTable(fileName, folder);
-    return 0;
-  }
-  L4X_File file;
-  if (file.ReadOpen((folder + fileName).c_str()) == 0) {
-    ReportMissingTable(fileName, folder);
-    return 0;
-  }
-  int added = 0;
-  size_t rows = 0;
-  std::string line;
-  while (rows < kMaxConveyanceTableRows && file.ReadLine(line) != 0) {
-    if (line.size() > kMaxLine) line.resize(kMaxLine);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t first = 0;
-    while (first < line.size() && IsBlank(line[first])) ++first;
-    if (first == line.size() || line[first] == '\'') continue;
-    ++rows;
-    if (add(SplitRow(line))) ++added;
-  }
-  return added;
+  struct Context {
+    AddRow* add;
+    int added;
+  };
+  Context context{&add, 0};
+  ReadTableRows(
+      kSystemTableFolder, fileName,
+      [](void* c, const std::vector<std::string>& fields) {
+        auto* ctx = static_cast<Context*>(c);
+        if (!(*ctx->add)(fields)) return TableRowResult::Repeated;
+        ++ctx->added;
+        return TableRowResult::Added;
+      },
+      &context);
+  return context.added;
 }
 
 }  // namespace
@@ -152,13 +94,13 @@ int VamoHansouBuzaiTable::Initialize() {
   return ReadRows(kVamoHansouBuzaiFile, [](const std::vector<std::string>& f) {
     if (f.size() < 6 || f[0].empty()) return false;
     BuzaiChangeUnit unit;
-    unit.code = CutText(f[0]);
-    if (!ReadInt(f[1], &unit.material) || !ReadInt(f[2], &unit.secondCode) || !ReadInt(f[3], &unit.fourthCode) ||
-        !ReadInt(f[4], &unit.shapeCode) || !ReadInt(f[5], &unit.attributeFlag)) {
+    unit.code = CutTableText(f[0]);
+    if (!ReadTableInt(f[1], &unit.material) || !ReadTableInt(f[2], &unit.secondCode) || !ReadTableInt(f[3], &unit.fourthCode) ||
+        !ReadTableInt(f[4], &unit.shapeCode) || !ReadTableInt(f[5], &unit.attributeFlag)) {
       return false;
     }
-    if (f.size() > 6) unit.partText = CutText(f[6]);
-    if (f.size() > 7) unit.secondText = CutText(f[7]);
+    if (f.size() > 6) unit.partText = CutTableText(f[6]);
+    if (f.size() > 7) unit.secondText = CutTableText(f[7]);
     return AddUnit(unit);
   });
 }
@@ -175,8 +117,8 @@ int VamoKanYoutoKigouTable::Initialize() {
   return ReadRows(kVamoKanYoutoKigouFile, [](const std::vector<std::string>& f) {
     if (f.size() < 2) return false;
     KanYoutoKigouUnit unit;
-    unit.symbol = CutText(f[0]);
-    if (!ReadInt(f[1], &unit.value)) return false;
+    unit.symbol = CutTableText(f[0]);
+    if (!ReadTableInt(f[1], &unit.value)) return false;
     return AddUnit(unit);
   });
 }
@@ -193,8 +135,8 @@ int VamoYoutoTable::Initialize() {
   return ReadRows(kVamoYoutoFile, [](const std::vector<std::string>& f) {
     if (f.size() < 4) return false;
     YoutoChangeUnit unit;
-    if (!ReadInt(f[0], &unit.duct) || !ReadInt(f[1], &unit.selector) || !ReadInt(f[2], &unit.code) ||
-        !ReadInt(f[3], &unit.service)) {
+    if (!ReadTableInt(f[0], &unit.duct) || !ReadTableInt(f[1], &unit.selector) || !ReadTableInt(f[2], &unit.code) ||
+        !ReadTableInt(f[3], &unit.service)) {
       return false;
     }
     if (unit.duct != 0 && unit.duct != 1) return false;
@@ -220,8 +162,8 @@ int TugiteTable::Initialize() {
   return ReadRows(kTugiteFile, [](const std::vector<std::string>& f) {
     if (f.size() < 2) return false;
     TugiteUnit unit;
-    if (!ReadInt(f[0], &unit.code)) return false;
-    unit.name = CutText(f[1]);
+    if (!ReadTableInt(f[0], &unit.code)) return false;
+    unit.name = CutTableText(f[1]);
     return AddUnit(unit);
   });
 }

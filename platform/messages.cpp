@@ -63,9 +63,13 @@ class ConsoleMessages : public MessageBackend {
     sigaction(SIGINT, &sa, &oldInt_);
     handlerSet_ = true;
     lastPercent_ = -1;
+    // Asked once per progress: a position is reported often, and a system
+    // call each time would cost more than the work it reports on.
+    barShown_ = isatty(fileno(stderr)) != 0 ? 1 : 0;
   }
   bool ProgressPosition(int position, int total) override {
-    if (isatty(fileno(stderr)) && total > 0) {
+    if (barShown_ < 0) barShown_ = isatty(fileno(stderr)) != 0 ? 1 : 0;  // a position without start
+    if (barShown_ != 0 && total > 0) {
       int percent = static_cast<int>(100.0 * position / total);
       if (percent < 0) percent = 0;
       if (percent > 100) percent = 100;
@@ -84,6 +88,7 @@ class ConsoleMessages : public MessageBackend {
     EndBarLine();
     if (handlerSet_) sigaction(SIGINT, &oldInt_, nullptr);
     handlerSet_ = false;
+    barShown_ = -1;
     g_interrupted = 0;
   }
 
@@ -95,6 +100,7 @@ class ConsoleMessages : public MessageBackend {
   struct sigaction oldInt_ {};
   bool handlerSet_ = false;
   bool onBarLine_ = false;
+  int barShown_ = -1;  // stderr is a terminal: 1, 0, or -1 not asked since the last progress
   int lastPercent_ = -1;
 };
 

@@ -279,6 +279,28 @@ bool MakeDirectories(const char* path, bool privateToUser) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// Where the name of a program path starts: after its last separator.
+size_t FileNameStart(std::string_view path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (IsSjisLeadByte(c) && i + 1 < path.size()) {
+      ++i;
+    } else if (c == '/' || c == '\\') {
+      start = i + 1;
+    }
+  }
+  return start;
+}
+
+}  // namespace
+
+std::string PathFolder(std::string_view path) { return std::string(path.substr(0, FileNameStart(path))); }
+
+std::string PathFileName(std::string_view path) { return std::string(path.substr(FileNameStart(path))); }
+
 std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string out(folder);
   size_t start = 0;

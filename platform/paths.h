@@ -61,6 +61,11 @@ bool MakeDirectories(const char* path, bool privateToUser = false);
 std::string JoinPath(std::string_view folder, std::string_view name);
 // The path with a separator at its end.
 std::string WithTrailingSeparator(std::string_view folder);
+// The folder part of a program path with its separator ("" for a bare
+// name) and the name after it. '/' and '\' separate; a CP932 trail byte
+// 0x5C does not.
+std::string PathFolder(std::string_view path);
+std::string PathFileName(std::string_view path);
 
 // Bounded formatting into a fixed-size buffer (the 260-byte paths and the
 // other fixed fields of the system): never writes more than `size` bytes and

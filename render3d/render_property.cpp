@@ -1,12 +1,18 @@
 #include "render3d/render_property.h"
 
 #include <bitset>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#include "platform/settings.h"
 
 namespace {
 
 constexpr int kLayerHidden = 2;
 constexpr int kLayerTranslucent = 4;
+constexpr int kModeNumberHidden = 1;
 constexpr int32_t kSheetMin = -32768;
 constexpr int32_t kSheetMax = 32767;
 
@@ -38,6 +44,7 @@ int32_t RenderProperty::s_bReverse = 0;
 double RenderProperty::s_dMaxViewH = 100000.0;
 
 uint8_t RenderProperty::s_abLayerFlags[1550] = {};
+uint8_t RenderProperty::s_abModeNumberFlags[64] = {};
 
 double RenderProperty::RenderScale() { return s_dScale > 0.0 ? s_dScale : 50.0; }
 
@@ -51,6 +58,11 @@ bool RenderProperty::IsShowRenderLayer(int32_t layer, int32_t translucent) {
   if (flags & kLayerHidden) return false;
   const bool isTranslucent = (flags & kLayerTranslucent) != 0;
   return translucent != 0 ? isTranslucent : !isTranslucent;
+}
+
+bool RenderProperty::IsShowRenderModeNumber(int32_t modeNumber) {
+  if (modeNumber < 0 || modeNumber >= 64) return true;
+  return (s_abModeNumberFlags[modeNumber] & kModeNumberHidden) == 0;
 }
 
 void RenderProperty::SetShowRenderSheet(int32_t sheet, bool show) {
@@ -78,5 +90,92 @@ void ResetRenderProperty() {
   RenderProperty::s_bReverse = 0;
   RenderProperty::s_dMaxViewH = 100000.0;
   std::memset(RenderProperty::s_abLayerFlags, 0, sizeof RenderProperty::s_abLayerFlags);
+  std::memset(RenderProperty::s_abModeNumberFlags, 0, sizeof RenderProperty::s_abModeNumberFlags);
   HiddenSheets().reset();
+}
+
+// ---- Saved settings ------------------------------------------------------------
+
+namespace {
+
+// Keys of the Ini store.
+constexpr char kKeyDataMask[] = "RenderDataMask";
+constexpr char kKeyDivlen[] = "RenderDivLen";
+constexpr char kKeyDivMin[] = "RenderDivMin";
+constexpr char kKeyDivMax[] = "RenderDivMax";
+constexpr char kKeyScale[] = "RenderScale";
+constexpr char kKeyAlpha[] = "RenderAlpha";
+constexpr char kKeyVrmlUnit[] = "RenderVRMLUnit";
+constexpr char kKeyOpenVrml[] = "RenderOpenVRML";
+constexpr char kKeyEdgeLine[] = "RenderDrawEdgeLine";
+constexpr char kKeyEdgeLineColor[] = "RenderEdgeLineColor";
+constexpr char kKeyAntiAliasing[] = "RenderAntiAliasing";
+constexpr char kKeyCenterMark[] = "RenderCenterMark";
+constexpr char kKeyDragMeter[] = "RenderDragMeter";
+constexpr char kKeySimple[] = "RenderSimple";
+constexpr char kKeyFixedCheck[] = "RenderFixedCheck";
+constexpr char kKeyAutoReverse[] = "RenderAutoReverse";
+constexpr char kKeyReverse[] = "RenderReverse";
+constexpr char kKeyMaxViewH[] = "RenderMaxViewH";
+
+constexpr int32_t kMostSegments = 180;
+
+// The stored int of `key` into `setting` when there is one within
+// [low, high].
+void LoadInt(const char* key, int32_t low, int32_t high, int32_t* setting) {
+  int value = 0;
+  if (GetIniInt(key, value) && value >= low && value <= high) *setting = value;
+}
+
+void LoadFlag(const char* key, int32_t* setting) { LoadInt(key, INT32_MIN, INT32_MAX, setting); }
+
+// The stored number of `key` when it is finite (and above 0 if asked).
+void LoadDouble(const char* key, bool positive, double* setting) {
+  double value = 0.0;
+  if (GetIniDouble(key, value) && std::isfinite(value) && (!positive || value > 0.0)) *setting = value;
+}
+
+}  // namespace
+
+void LoadRenderProperty() {
+  LoadFlag(kKeyDataMask, &RenderProperty::s_nDataMask);
+  LoadDouble(kKeyDivlen, true, &RenderProperty::s_dDivlen);
+  LoadInt(kKeyDivMin, 1, kMostSegments, &RenderProperty::s_nDivMin);
+  LoadInt(kKeyDivMax, 1, kMostSegments, &RenderProperty::s_nDivMax);
+  if (RenderProperty::s_nDivMax < RenderProperty::s_nDivMin) RenderProperty::s_nDivMax = RenderProperty::s_nDivMin;
+  LoadDouble(kKeyScale, false, &RenderProperty::s_dScale);
+  LoadInt(kKeyAlpha, 0, 255, &RenderProperty::s_nAlpha);
+  LoadFlag(kKeyVrmlUnit, &RenderProperty::s_nVRMLUnit);
+  LoadFlag(kKeyOpenVrml, &RenderProperty::s_bOpenVRML);
+  LoadInt(kKeyEdgeLine, 0, 2, &RenderProperty::s_nDrawEdgeLine);
+  LoadFlag(kKeyEdgeLineColor, &RenderProperty::s_nEdgeLineColor);
+  LoadFlag(kKeyAntiAliasing, &RenderProperty::s_bEnableAntiAliasing);
+  LoadFlag(kKeyCenterMark, &RenderProperty::s_bDrawCenterMark);
+  LoadFlag(kKeyDragMeter, &RenderProperty::s_bDrawDragMater);
+  LoadFlag(kKeySimple, &RenderProperty::s_bSimpleEnable);
+  LoadFlag(kKeyFixedCheck, &RenderProperty::s_bFixedCheckOperation);
+  LoadFlag(kKeyAutoReverse, &RenderProperty::s_bAutoReverse);
+  LoadFlag(kKeyReverse, &RenderProperty::s_bReverse);
+  LoadDouble(kKeyMaxViewH, true, &RenderProperty::s_dMaxViewH);
+}
+
+void SaveRenderProperty() {
+  SetIniInt(kKeyDataMask, RenderProperty::s_nDataMask);
+  SetIniDouble(kKeyDivlen, RenderProperty::s_dDivlen);
+  SetIniInt(kKeyDivMin, RenderProperty::s_nDivMin);
+  SetIniInt(kKeyDivMax, RenderProperty::s_nDivMax);
+  SetIniDouble(kKeyScale, RenderProperty::s_dScale);
+  SetIniInt(kKeyAlpha, RenderProperty::s_nAlpha);
+  SetIniInt(kKeyVrmlUnit, RenderProperty::s_nVRMLUnit);
+  SetIniInt(kKeyOpenVrml, RenderProperty::s_bOpenVRML);
+  SetIniInt(kKeyEdgeLine, RenderProperty::s_nDrawEdgeLine);
+  SetIniInt(kKeyEdgeLineColor, RenderProperty::s_nEdgeLineColor);
+  SetIniInt(kKeyAntiAliasing, RenderProperty::s_bEnableAntiAliasing);
+  SetIniInt(kKeyCenterMark, RenderProperty::s_bDrawCenterMark);
+  SetIniInt(kKeyDragMeter, RenderProperty::s_bDrawDragMater);
+  SetIniInt(kKeySimple, RenderProperty::s_bSimpleEnable);
+  SetIniInt(kKeyFixedCheck, RenderProperty::s_bFixedCheckOperation);
+  SetIniInt(kKeyAutoReverse, RenderProperty::s_bAutoReverse);
+  SetIniInt(kKeyReverse, RenderProperty::s_bReverse);
+  SetIniDouble(kKeyMaxViewH, RenderProperty::s_dMaxViewH);
 }

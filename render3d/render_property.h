@@ -1,7 +1,8 @@
 #pragma once
 // The shading settings shared by every 3D view (static members only). The
 // renderer, the shading build and the VRML export read them; the settings
-// dialogs change them. ResetProcessState() puts the defaults back.
+// dialogs change them. ResetProcessState() puts the defaults back;
+// LoadRenderProperty takes the values the user saved.
 #include <cstdint>
 
 class RenderProperty {
@@ -49,6 +50,12 @@ class RenderProperty {
   // drawing's shading flags: 2 hidden, 4 translucent (all 0 by default:
   // every layer shown opaque). Every sheet is shown by default.
   static uint8_t s_abLayerFlags[1550];
+  // Mode-number flags per mode number 0..63, as the drawing's shading
+  // flags: 1 hidden (all 0 by default: every mode number shown).
+  static uint8_t s_abModeNumberFlags[64];
+  // True when entities of the mode number are drawn (a number outside
+  // 0..63 counts as shown).
+  static bool IsShowRenderModeNumber(int32_t modeNumber);
   // True when entities of the sheet are drawn.
   static bool IsShowRenderSheet(int32_t sheet);
   // True when the layer is drawn in the opaque pass (`translucent` 0: shown
@@ -61,3 +68,14 @@ class RenderProperty {
 
 // Puts every setting back to its default (process reset).
 void ResetRenderProperty();
+
+// The shading settings the user saved, from the Ini store (which must be
+// loaded): every value the store holds replaces the setting, the others
+// keep theirs. A value outside its range is not taken (a division pitch or
+// eye height that is not above 0, segment bounds outside 1..180, an alpha
+// outside 0..255, an edge-line mode outside 0..2); a maximum below the
+// minimum is raised to it. Start-up reads them once.
+void LoadRenderProperty();
+// Puts the settings into the Ini store (written by its next Save), under
+// the keys LoadRenderProperty reads.
+void SaveRenderProperty();

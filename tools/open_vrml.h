@@ -14,7 +14,9 @@
 // being the output scale (0.001 for metres, 1 for millimetres).
 //
 // Texts passed in (titles, descriptions, info lines) are CP932; the file is
-// UTF-8. Texts are always written as data, never as formats.
+// UTF-8. Texts are always written as data, never as formats, their quotes
+// and backslashes escaped. Lines end with CR LF. Every face of a closed
+// solid faces out of it.
 //
 // Tessellation uses the kernel's fixed buffers and work meshes: writing a
 // primitive allocates nothing except the triangle list of a placed part.
@@ -176,10 +178,19 @@ class OpenVRML {
   int WriteEllipseLines(int layer, const double rgb[3], const Point3d& centre, double start,
                         double end, double a, double b, const Point3d& xdir, const Point3d& normal);
   // A disc sector (triangle fan) from `startDeg` to `endDeg` (degrees).
+  //
+  // The end faces of a closed solid give `outward`, a direction pointing
+  // out of the solid: their faces are then turned to face it (the turning
+  // sense of the points shows the face's front), so that every face of a
+  // closed solid faces out. Without it a face keeps the sense it is built
+  // with.
   int WriteFan(int layer, const double rgb[3], const Point3d& centre, const Point3d& normal,
-               const Point3d& xdir, double radius, double startDeg, double endDeg);
-  int WriteRectangle(int layer, const double rgb[3], bool fixed, const SCircle* rect);  // 142
-  int WritePolygon(int layer, const double rgb[3], bool fixed, const SPolygon* polygon);  // 144
+               const Point3d& xdir, double radius, double startDeg, double endDeg,
+               const Point3d* outward = nullptr);
+  int WriteRectangle(int layer, const double rgb[3], bool fixed, const SCircle* rect,
+                     const Point3d* outward = nullptr);  // 142
+  int WritePolygon(int layer, const double rgb[3], bool fixed, const SPolygon* polygon,
+                   const Point3d* outward = nullptr);  // 144
   int WriteSphere(int layer, const double rgb[3], bool fixed, const SBall* ball);       // 151
   // A ball marking a line end, sized by the measure-size record.
   int WriteEndMarker(int layer, const double rgb[3], const Point3d& point);
@@ -204,11 +215,16 @@ class OpenVRML {
   // Faces between consecutive rings of a point mesh (stride kMeshStride):
   // point i of ring r is mesh row i, column r; ring r has sizes[r] points.
   // Cut into shapes of at most 509 points, each later shape repeating the
-  // last ring of the one before. Returns 1.
+  // last ring of the one before. `outward`: the mesh is the side of a
+  // closed body (a tube, straight or bent); its faces are turned to face
+  // out of it. Returns 1.
   int WriteRingMesh(int layer, const double rgb[3], const Point3d* mesh, int ringCount,
-                    const int* sizes);
-  // The faces between two edge paths. Returns 1.
-  int WriteBand(int layer, const double rgb[3], const VrmlBandPath& a, const VrmlBandPath& b);
+                    const int* sizes, bool outward = false);
+  // The faces between two edge paths. `outward`: the band is a side of a
+  // closed body whose first section is centred on `a.startCentre`; its
+  // faces are turned to face away from that centre. Returns 1.
+  int WriteBand(int layer, const double rgb[3], const VrmlBandPath& a, const VrmlBandPath& b,
+                bool outward = false);
   // One step along two paths of nA and nB points: the next face between
   // point i of A (index i) and point j of B (index nA + j), advancing i and
   // j. face[0..2] (triangle) or face[0..3] (quad); *triangle tells which.
@@ -242,8 +258,9 @@ class OpenVRML {
   // colour word; both through GetColor.
   void ApplyColor(bool fixed, int number, uint32_t colourWord, double rgb[3]) const;
   bool LinesWanted() const;
+  // `centre` (may be null): turn the faces to face away from it.
   int WriteBandPoints(int layer, const double rgb[3], const Point3d* a, int nA, const Point3d* b,
-                      int nB);
+                      int nB, const Point3d* centre);
 
   // Fields, in the order of the writer's data model.
   double m_divisionPitch = 20.0;  // chord of every arc tessellation (model units)

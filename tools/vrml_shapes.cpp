@@ -5,6 +5,7 @@
 // Text nodes (vrml_text.cpp). All tessellation goes through fixed buffers
 // and the kernel's work meshes, so nothing is allocated per primitive except
 // the triangle list of a placed part.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -80,6 +81,63 @@ const void* FirstSubrecordData(const Index* entity, uint32_t kind, size_t minimu
 // second end to the first when the sections' directions point that way.
 bool RunsBackwards(const double o0[3], const double z0[3], const double o1[3], const double z1[3]) {
   return SideOfViewDirection(PointFromArray(o0), PointFromArray(z0), PointFromArray(o1), PointFromArray(z1)) < 0;
+}
+
+// ---- Which way faces face ---------------------------------------------------
+//
+// A face's front is the side from which its points turn counter-clockwise
+// (VRML's rule). The faces of a closed solid must all face out of it: the
+// pieces of a solid (sides, bodies, end caps) are built by routines whose
+// turning sense follows the data (the order of the corners, the sense of
+// the arcs), so each piece is checked against the solid and turned over
+// where it faces in.
+
+Point3d Minus(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// Twice the area vector of the polygon whose k-th corner is corner(k)
+// (Newell's sum): it points to the polygon's front and is exact for
+// non-planar polygons too.
+template <typename Corner>
+Point3d NewellSum(int n, Corner corner) {
+  Point3d a{0.0, 0.0, 0.0};
+  for (int k = 0; k < n; ++k) {
+    const Point3d& p = corner(k);
+    const Point3d& q = corner((k + 1) % n);
+    a.x += (p.y - q.y) * (p.z + q.z);
+    a.y += (p.z - q.z) * (p.x + q.x);
+    a.z += (p.x - q.x) * (p.y + q.y);
+  }
+  return a;
+}
+
+// The polygon of the points named by `index`.
+Point3d AreaVector(const Point3d* points, const int* index, int n) {
+  return NewellSum(n, [&](int k) -> const Point3d& { return points[index[k]]; });
+}
+
+// The polygon whose corners are the first n points, in order.
+Point3d AreaVector(const Point3d* points, int n) {
+  return NewellSum(n, [&](int k) -> const Point3d& { return points[k]; });
+}
+
+// The directions out of a solid of two end sections, through each end, in
+// the order the sections are stored. A section's direction lies along the
+// body's axis at that end; its sign is taken from the way to the other
+// end (into the body at the first section, out of it at the second). When
+// that way runs across the axis (a body bent back on itself), the stored
+// directions are taken to point from the first section to the second.
+void EndOutwards(const double o0[3], const double z0[3], const double o1[3], const double z1[3],
+                 Point3d out[2]) {
+  const Point3d run = Minus(PointFromArray(o1), PointFromArray(o0));
+  const double runLength = std::sqrt(DotProduct(run, run));
+  const double* z[2] = {z0, z1};
+  for (int k = 0; k < 2; ++k) {
+    Point3d d = PointFromArray(z[k]);
+    const double length = std::sqrt(DotProduct(d, d));
+    const double along = DotProduct(d, run);
+    if (along < 0.0 && -along > 0.5 * length * runLength) d = Point3d{-d.x, -d.y, -d.z};
+    out[k] = k == 0 ? Point3d{-d.x, -d.y, -d.z} : d;
+  }
 }
 
 // The minimum size of each drawn kind's block.
@@ -447,12 +505,22 @@ int OpenVRML::WriteEndMarker(int layer, const double rgb[3], const Point3d& poin
 // Surfaces.
 
 int OpenVRML::WriteFan(int layer, const double rgb[3], const Point3d& centre, const Point3d& normal,
-                       const Point3d& xdir, double radius, double startDeg, double endDeg) {
+                       const Point3d& xdir, double radius, double startDeg, double endDeg,
+                       const Point3d* outward) {
   if (!m_file) return 1;
-  Point3d points[kArcBufferPoints];
+  Point3d points[kArcBufferPoints + 1];
   int n = ArcPoints(centre, startDeg * kRadiansPerDegree, endDeg * kRadiansPerDegree, radius, xdir,
                     normal, m_divisionPitch, points);
   if (n < 0) n = 0;
+  // The faces (centre, i, i + 1) turn as the arc does, about the centre.
+  bool turned = false;
+  if (outward && n >= 2) {
+    points[n] = centre;
+    int fan[kArcBufferPoints + 1];
+    fan[0] = n;
+    for (int i = 0; i < n; ++i) fan[i + 1] = i;
+    turned = DotProduct(AreaVector(points, fan, n + 1), *outward) < 0.0;
+  }
   PutShapeHead("IndexedFaceSet");
   for (int i = 0; i < n; ++i) PutPoint(points[i], i == 0);
   PutPoint(centre, n == 0);
@@ -462,15 +530,17 @@ int OpenVRML::WriteFan(int layer, const double rgb[3], const Point3d& centre, co
   // A fan needs two arc points for its first face; without them only the
   // centre is written, and no face may name points that are not there.
   if (n >= 2) {
-    std::fprintf(m_file, "%d %d %d -1", n, 0, 1);
-    for (int i = 1; i <= n - 2; ++i) std::fprintf(m_file, "\n\t\t,%d %d %d -1", n, i, i + 1);
+    std::fprintf(m_file, "%d %d %d -1", n, turned ? 1 : 0, turned ? 0 : 1);
+    for (int i = 1; i <= n - 2; ++i)
+      std::fprintf(m_file, "\n\t\t,%d %d %d -1", n, turned ? i + 1 : i, turned ? i : i + 1);
   }
   std::fputs(" ]\n", m_file);
   PutFaceTail(layer, rgb);
   return 1;
 }
 
-int OpenVRML::WriteRectangle(int layer, const double rgb[3], bool fixed, const SCircle* rect) {
+int OpenVRML::WriteRectangle(int layer, const double rgb[3], bool fixed, const SCircle* rect,
+                             const Point3d* outward) {
   if (!m_file || !rect) return 1;
   if (rect->head.sur & kNoFaces) return 1;
   double c[3] = {rgb[0], rgb[1], rgb[2]};
@@ -481,12 +551,14 @@ int OpenVRML::WriteRectangle(int layer, const double rgb[3], bool fixed, const S
   for (int i = 0; i < 4; ++i) PutPoint(corners[i], i == 0);
   std::fputs("]\n", m_file);
   std::fputs("\t\t}\n", m_file);
-  std::fputs("\t\tcoordIndex [ 0 1 2 3 -1 ]\n", m_file);
+  const bool turned = outward && DotProduct(AreaVector(corners, 4), *outward) < 0.0;
+  std::fputs(turned ? "\t\tcoordIndex [ 0 3 2 1 -1 ]\n" : "\t\tcoordIndex [ 0 1 2 3 -1 ]\n", m_file);
   PutFaceTail(layer, c);
   return 1;
 }
 
-int OpenVRML::WritePolygon(int layer, const double rgb[3], bool fixed, const SPolygon* polygon) {
+int OpenVRML::WritePolygon(int layer, const double rgb[3], bool fixed, const SPolygon* polygon,
+                           const Point3d* outward) {
   if (!m_file || !polygon) return 1;
   if (polygon->head.sur & kNoFaces) return 1;
   double c[3] = {rgb[0], rgb[1], rgb[2]};
@@ -503,8 +575,15 @@ int OpenVRML::WritePolygon(int layer, const double rgb[3], bool fixed, const SPo
   std::fputs("]\n", m_file);
   std::fputs("\t\t}\n", m_file);
   std::fputs("\t\tcoordIndex [ ", m_file);
-  std::fprintf(m_file, "%d %d %d -1", n, 0, 1);
-  for (int i = 1; i <= n - 1; ++i) std::fprintf(m_file, "\n\t\t,%d 0 %d -1", i, i + 1);
+  // The faces (vertex i - 1, centre, vertex i) turn against the vertices.
+  const bool turned = outward && DotProduct(AreaVector(vertices, n), *outward) > 0.0;
+  if (turned) {
+    std::fprintf(m_file, "%d %d %d -1", 1, 0, n);
+    for (int i = 1; i <= n - 1; ++i) std::fprintf(m_file, "\n\t\t,%d 0 %d -1", i + 1, i);
+  } else {
+    std::fprintf(m_file, "%d %d %d -1", n, 0, 1);
+    for (int i = 1; i <= n - 1; ++i) std::fprintf(m_file, "\n\t\t,%d 0 %d -1", i, i + 1);
+  }
   std::fputs(" ]\n", m_file);
   PutFaceTail(layer, c);
   return 1;
@@ -575,14 +654,91 @@ int OpenVRML::WriteSphere(int layer, const double rgb[3], bool fixed, const SBal
 // ---------------------------------------------------------------------------
 // Meshes and bands.
 
+namespace {
+
+// The faces between ring k (a points) and ring k + 1 (c points), in the
+// order and with the corners they are written in: corner n is point
+// row[n] of ring k (ring[n] 0) or of ring k + 1 (ring[n] 1); `count` is 3
+// or 4. A longer ring is joined to a shorter one by spreading the shorter
+// one's points evenly.
+template <typename Face>
+void RingPairFaces(int a, int c, Face face) {
+  if (a == c) {
+    for (int m = 0; m <= a - 2; ++m) {
+      const int ring[4] = {0, 0, 1, 1};
+      const int row[4] = {m, m + 1, m + 1, m};
+      face(ring, row, 4);
+    }
+  } else if (c < a) {
+    const double s = a <= 1 ? 1.0 : static_cast<double>(c - 1) / (a - 1);
+    for (int m = 0; m <= a - 2; ++m) {
+      const int x0 = static_cast<int>(std::floor(m * s + 0.5));
+      const int x1 = static_cast<int>(std::floor((m + 1) * s + 0.5));
+      const int ring[4] = {0, 0, 1, 1};
+      const int row[4] = {m, m + 1, x1, x0};
+      face(ring, row, x0 == x1 ? 3 : 4);
+    }
+  } else {
+    const double s = c <= 1 ? 1.0 : static_cast<double>(a - 1) / (c - 1);
+    for (int m = 0; m <= c - 2; ++m) {
+      const int x0 = static_cast<int>(std::floor(m * s + 0.5));
+      const int x1 = static_cast<int>(std::floor((m + 1) * s + 0.5));
+      if (x0 == x1) {
+        const int ring[4] = {0, 1, 1, 0};
+        const int row[4] = {x0, m + 1, m, 0};
+        face(ring, row, 3);
+      } else {
+        const int ring[4] = {0, 0, 1, 1};
+        const int row[4] = {x0, x1, m + 1, m};
+        face(ring, row, 4);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 int OpenVRML::WriteRingMesh(int layer, const double rgb[3], const Point3d* mesh, int ringCount,
-                            const int* sizes) {
+                            const int* sizes, bool outward) {
   if (!m_file || !mesh || !sizes || ringCount < 1) return 1;
   // A ring never holds more than a mesh column.
   const auto ringSize = [sizes](int r) {
     const int s = sizes[r];
     return s < 0 ? 0 : (s > kMeshRows ? kMeshRows : s);
   };
+  // The faces all turn alike. Of a closed body's mesh they face out when
+  // their summed flux away from the middle of its points is outwards: the
+  // sides of a tube, straight or bent, enclose most of its volume.
+  bool turned = false;
+  if (outward) {
+    Point3d middle{0.0, 0.0, 0.0};
+    int count = 0;
+    for (int r = 0; r < ringCount; ++r) {
+      for (int i = 0; i < ringSize(r); ++i) {
+        const Point3d& p = *MeshPoint(mesh, i, r);
+        middle.x += p.x;
+        middle.y += p.y;
+        middle.z += p.z;
+        ++count;
+      }
+    }
+    if (count > 0) middle = Point3d{middle.x / count, middle.y / count, middle.z / count};
+    double flux = 0.0;
+    for (int k = 0; k + 1 < ringCount; ++k) {
+      RingPairFaces(ringSize(k), ringSize(k + 1), [&](const int* ring, const int* row, int n) {
+        Point3d corners[4];
+        Point3d centre{0.0, 0.0, 0.0};
+        for (int q = 0; q < n; ++q) {
+          corners[q] = *MeshPoint(mesh, row[q], k + ring[q]);
+          centre.x += corners[q].x / n;
+          centre.y += corners[q].y / n;
+          centre.z += corners[q].z / n;
+        }
+        flux += DotProduct(AreaVector(corners, n), Minus(centre, middle));
+      });
+    }
+    turned = flux < 0.0;
+  }
   bool firstPoint = true;
   int start = 0;
   for (;;) {
@@ -601,44 +757,21 @@ int OpenVRML::WriteRingMesh(int layer, const double rgb[3], const Point3d* mesh,
     std::fputs("\t\t}\n", m_file);
     std::fputs("\t\tcoordIndex [ ", m_file);
     bool firstFace = true;
-    const auto face = [this, &firstFace](int p0, int p1, int p2, int p3, bool quad) {
-      if (!firstFace) std::fputs("\n\t\t\t,", m_file);
-      firstFace = false;
-      if (quad) {
-        std::fprintf(m_file, "%d %d %d %d -1", p0, p1, p2, p3);
-      } else {
-        std::fprintf(m_file, "%d %d %d -1", p0, p1, p2);
-      }
-    };
     int b = 0;
     for (int k = start; k + 1 < end; ++k) {
       const int a = ringSize(k);
-      const int c = ringSize(k + 1);
-      if (a == c) {
-        for (int m = 0; m <= a - 2; ++m) face(b + m, b + m + 1, b + a + m + 1, b + a + m, true);
-      } else if (c < a) {
-        const double s = a <= 1 ? 1.0 : static_cast<double>(c - 1) / (a - 1);
-        for (int m = 0; m <= a - 2; ++m) {
-          const int x0 = static_cast<int>(std::floor(m * s + 0.5));
-          const int x1 = static_cast<int>(std::floor((m + 1) * s + 0.5));
-          if (x0 == x1) {
-            face(b + m, b + m + 1, b + a + x0, 0, false);
-          } else {
-            face(b + m, b + m + 1, b + a + x1, b + a + x0, true);
-          }
+      RingPairFaces(a, ringSize(k + 1), [&](const int* ring, const int* row, int n) {
+        int index[4];
+        for (int q = 0; q < n; ++q) index[q] = b + (ring[q] ? a : 0) + row[q];
+        if (turned) std::swap(index[1], index[n - 1]);
+        if (!firstFace) std::fputs("\n\t\t\t,", m_file);
+        firstFace = false;
+        if (n == 4) {
+          std::fprintf(m_file, "%d %d %d %d -1", index[0], index[1], index[2], index[3]);
+        } else {
+          std::fprintf(m_file, "%d %d %d -1", index[0], index[1], index[2]);
         }
-      } else {
-        const double s = c <= 1 ? 1.0 : static_cast<double>(a - 1) / (c - 1);
-        for (int m = 0; m <= c - 2; ++m) {
-          const int x0 = static_cast<int>(std::floor(m * s + 0.5));
-          const int x1 = static_cast<int>(std::floor((m + 1) * s + 0.5));
-          if (x0 == x1) {
-            face(b + x0, b + a + m + 1, b + a + m, 0, false);
-          } else {
-            face(b + x0, b + x1, b + a + m + 1, b + a + m, true);
-          }
-        }
-      }
+      });
       b += a;
     }
     std::fputs(" ]\n", m_file);
@@ -711,9 +844,28 @@ int OpenVRML::NextBandFace(int* i, int* j, int nA, int nB, int face[4], bool* tr
 }
 
 int OpenVRML::WriteBandPoints(int layer, const double rgb[3], const Point3d* a, int nA,
-                              const Point3d* b, int nB) {
+                              const Point3d* b, int nB, const Point3d* centre) {
   if (nA < 0) nA = 0;
   if (nB < 0) nB = 0;
+  // The faces all turn alike (A forwards, over to B, B backwards): the
+  // first one, beside the first section, tells which way they face.
+  bool turned = false;
+  if (centre && nA >= 1 && nB >= 1) {
+    int i = 0, j = 0, f[4];
+    bool triangle = false;
+    if (NextBandFace(&i, &j, nA, nB, f, &triangle) == 0) {
+      Point3d corners[4];
+      const int count = triangle ? 3 : 4;
+      Point3d middle{0.0, 0.0, 0.0};
+      for (int k = 0; k < count; ++k) {
+        corners[k] = f[k] < nA ? a[f[k]] : b[f[k] - nA];
+        middle.x += corners[k].x / count;
+        middle.y += corners[k].y / count;
+        middle.z += corners[k].z / count;
+      }
+      turned = DotProduct(AreaVector(corners, count), Minus(middle, *centre)) < 0.0;
+    }
+  }
   PutShapeHead("IndexedFaceSet");
   for (int i = 0; i < nA; ++i) PutPoint(a[i], i == 0);
   for (int j = 0; j < nB; ++j) PutPoint(b[j], false);
@@ -728,6 +880,7 @@ int OpenVRML::WriteBandPoints(int layer, const double rgb[3], const Point3d* a, 
     if (NextBandFace(&i, &j, nA, nB, f, &triangle) != 0) break;
     if (!first) std::fputs("\n\t\t\t,", m_file);
     first = false;
+    if (turned) std::swap(f[1], triangle ? f[2] : f[3]);
     if (triangle) {
       std::fprintf(m_file, "%d %d %d -1", f[0], f[1], f[2]);
     } else {
@@ -739,7 +892,8 @@ int OpenVRML::WriteBandPoints(int layer, const double rgb[3], const Point3d* a, 
   return 1;
 }
 
-int OpenVRML::WriteBand(int layer, const double rgb[3], const VrmlBandPath& a, const VrmlBandPath& b) {
+int OpenVRML::WriteBand(int layer, const double rgb[3], const VrmlBandPath& a, const VrmlBandPath& b,
+                        bool outward) {
   if (!m_file) return 1;
   Point3d* pathA = KernelPointBuffers[0];
   Point3d* pathB = KernelPointBuffers[1];
@@ -749,7 +903,7 @@ int OpenVRML::WriteBand(int layer, const double rgb[3], const VrmlBandPath& a, c
   const int nB = ConnectionPathPoints(b.start, b.startDir, b.startCentre, b.end, b.endDir, b.endCentre,
                                       b.radius, b.joint, m_divisionPitch, UnitMatrix, UnitMatrix,
                                       pathB, nullptr);
-  return WriteBandPoints(layer, rgb, pathA, nA, pathB, nB);
+  return WriteBandPoints(layer, rgb, pathA, nA, pathB, nB, outward ? &a.startCentre : nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -792,14 +946,17 @@ int OpenVRML::WriteScircle2(int layer, const double rgb[3], bool fixed, const SC
                              rows, &pathCount, KernelPointBuffers[0], &cornerCount,
                              KernelPointBuffers[1]);
     }
-    WriteRingMesh(layer, c, KernelWorkMesh, columns, rows);
+    WriteRingMesh(layer, c, KernelWorkMesh, columns, rows, true);
   }
+  Point3d outward[2];
+  EndOutwards(solid->s[0].o, solid->s[0].z, solid->s[1].o, solid->s[1].z, outward);
   for (int k = 0; k < 2; ++k) {
     const SCircle& end = solid->s[k];
     if (end.head.sur & kNoFaces) continue;
     double c[3] = {rgb[0], rgb[1], rgb[2]};
     ApplyColor(fixed, solid->head.col, end.head.sur, c);
-    WriteFan(layer, c, PointFromArray(end.o), PointFromArray(end.z), PointFromArray(end.x), end.r[0], 0.0, 360.0);
+    WriteFan(layer, c, PointFromArray(end.o), PointFromArray(end.z), PointFromArray(end.x), end.r[0], 0.0, 360.0,
+             &outward[k]);
   }
   return 1;
 }
@@ -839,15 +996,18 @@ int OpenVRML::WriteSfan2(int layer, const double rgb[3], bool fixed, const SFan2
                          solid->l, m_divisionPitch, UnitMatrix, UnitMatrix, KernelWorkMesh, &columns,
                          rows, &pathCount, KernelPointBuffers[0], &cornerCount, KernelPointBuffers[1]);
     }
-    WriteRingMesh(layer, c, KernelWorkMesh, columns, rows);
+    WriteRingMesh(layer, c, KernelWorkMesh, columns, rows, true);
   }
+  Point3d outward[2];
+  EndOutwards(solid->s[0].o, solid->s[0].z, solid->s[1].o, solid->s[1].z, outward);
   // Cap k takes the face colour of the solid's k-th colour word.
   for (int k = 0; k < 2; ++k) {
     const SFan& end = solid->s[k];
     if (end.head.sur & kNoFaces) continue;
     double c[3] = {rgb[0], rgb[1], rgb[2]};
     ApplyColor(fixed, solid->col, solid->sur[k], c);
-    WriteFan(layer, c, PointFromArray(end.o), PointFromArray(end.z), PointFromArray(end.x), end.r[0], end.s, end.e);
+    WriteFan(layer, c, PointFromArray(end.o), PointFromArray(end.z), PointFromArray(end.x), end.r[0], end.s, end.e,
+             &outward[k]);
   }
   return 1;
 }
@@ -871,14 +1031,16 @@ int OpenVRML::WriteSpolygon2(int layer, const double rgb[3], bool fixed, const S
         const int k = (i + 1) % n;
         const VrmlBandPath a{v0[i], PointFromArray(e0->z), PointFromArray(e0->o), v1[i], PointFromArray(e1->z), PointFromArray(e1->o), solid->l, solid->r};
         const VrmlBandPath b{v0[k], PointFromArray(e0->z), PointFromArray(e0->o), v1[k], PointFromArray(e1->z), PointFromArray(e1->o), solid->l, solid->r};
-        WriteBand(layer, c, a, b);
+        WriteBand(layer, c, a, b, true);
       }
     }
   }
   double base[3] = {rgb[0], rgb[1], rgb[2]};
   ApplyColor(fixed, solid->head.col, 0, base);
-  WritePolygon(layer, base, fixed, &solid->s[0]);
-  WritePolygon(layer, base, fixed, &solid->s[1]);
+  Point3d outward[2];
+  EndOutwards(solid->s[0].o, solid->s[0].z, solid->s[1].o, solid->s[1].z, outward);
+  WritePolygon(layer, base, fixed, &solid->s[0], &outward[0]);
+  WritePolygon(layer, base, fixed, &solid->s[1], &outward[1]);
   return 1;
 }
 
@@ -928,12 +1090,16 @@ static int WriteBoxBody(OpenVRML* writer, int layer, const double rgb[3], bool f
                          box.dirs[1][i],    PointFromArray(box.end[1]->o), solid->l[i],     solid->r[i]};
     const VrmlBandPath b{box.corners[0][k], box.dirs[0][k], PointFromArray(box.end[0]->o), box.corners[1][k],
                          box.dirs[1][k],    PointFromArray(box.end[1]->o), solid->l[k],     solid->r[k]};
-    writer->WriteBand(layer, c, a, b);
+    writer->WriteBand(layer, c, a, b, true);
   }
   double base[3] = {rgb[0], rgb[1], rgb[2]};
   if (!fixed && solid->col != 0) writer->GetColor(solid->col, base);
-  writer->WriteRectangle(layer, base, fixed, &solid->s[0]);
-  writer->WriteRectangle(layer, base, fixed, &solid->s[1]);
+  // Both ends are built from their corners in the same turning sense, so
+  // one of them would face into the box.
+  Point3d outward[2];
+  EndOutwards(solid->s[0].o, solid->s[0].z, solid->s[1].o, solid->s[1].z, outward);
+  writer->WriteRectangle(layer, base, fixed, &solid->s[0], &outward[0]);
+  writer->WriteRectangle(layer, base, fixed, &solid->s[1], &outward[1]);
   return 1;
 }
 
@@ -988,27 +1154,52 @@ int OpenVRML::WriteSrectcircle(int layer, const double rgb[3], bool fixed, const
     }
     std::fputs("]\n", m_file);
     std::fputs("\t\t}\n", m_file);
-    std::fputs("\t\tcoordIndex [ ", m_file);
-    std::fputs("2 1 0 -1", m_file);
-    std::fputs("\n\t\t\t,4 3 2 -1", m_file);
-    std::fputs("\n\t\t\t,6 5 4 -1", m_file);
-    std::fputs("\n\t\t\t,0 7 6 -1", m_file);
+    // The side triangles: one from each rectangle side to its quarter
+    // point, then a fan from each corner to the quarter arc before it.
+    std::vector<Point3d> points;
+    for (int k = 0; k < 4; ++k) {
+      points.push_back(corners[k]);
+      points.push_back(quarter[k]);
+    }
+    for (int k = 0; k < 4; ++k) {
+      for (int j = 0; j < counts[k]; ++j) points.push_back(*MeshPoint(KernelWorkMesh, k, j));
+    }
+    std::vector<std::array<int, 3>> faces = {{2, 1, 0}, {4, 3, 2}, {6, 5, 4}, {0, 7, 6}};
     int firstIndex = 8;
     for (int k = 0; k < 4; ++k) {
       const int corner = 2 * ((k + 1) % 4);
-      for (int j = 0; j <= counts[k] - 2; ++j) {
-        std::fprintf(m_file, "\n\t\t\t,%d %d %d -1", firstIndex + j, corner, firstIndex + j + 1);
-      }
+      for (int j = 0; j <= counts[k] - 2; ++j) faces.push_back({firstIndex + j, corner, firstIndex + j + 1});
       firstIndex += counts[k];
+    }
+    // They all turn alike; seen from the middle of the two section centres
+    // (inside the body) they face out when their summed flux is outwards.
+    const Point3d inside{(rect.o[0] + circle.o[0]) / 2, (rect.o[1] + circle.o[1]) / 2,
+                         (rect.o[2] + circle.o[2]) / 2};
+    double flux = 0.0;
+    for (const std::array<int, 3>& f : faces) {
+      const Point3d middle{(points[f[0]].x + points[f[1]].x + points[f[2]].x) / 3,
+                           (points[f[0]].y + points[f[1]].y + points[f[2]].y) / 3,
+                           (points[f[0]].z + points[f[1]].z + points[f[2]].z) / 3};
+      flux += DotProduct(AreaVector(points.data(), f.data(), 3), Minus(middle, inside));
+    }
+    const bool turned = flux < 0.0;
+    std::fputs("\t\tcoordIndex [ ", m_file);
+    for (size_t i = 0; i < faces.size(); ++i) {
+      const std::array<int, 3>& f = faces[i];
+      std::fprintf(m_file, i == 0 ? "%d %d %d -1" : "\n\t\t\t,%d %d %d -1", f[0], turned ? f[2] : f[1],
+                   turned ? f[1] : f[2]);
     }
     std::fputs(" ]\n", m_file);
     PutFaceTail(layer, c);
   }
+  Point3d outward[2];
+  EndOutwards(rect.o, rect.z, circle.o, circle.z, outward);
   if (!(circle.head.sur & kNoFaces)) {
     double c[3] = {rgb[0], rgb[1], rgb[2]};
     ApplyColor(fixed, solid->head.col, circle.head.sur, c);
-    WriteFan(layer, c, PointFromArray(circle.o), PointFromArray(circle.z), PointFromArray(circle.x), circle.r[0], 0.0, 360.0);
+    WriteFan(layer, c, PointFromArray(circle.o), PointFromArray(circle.z), PointFromArray(circle.x), circle.r[0], 0.0, 360.0,
+             &outward[1]);
   }
-  WriteRectangle(layer, rgb, fixed, &rect);
+  WriteRectangle(layer, rgb, fixed, &rect, &outward[0]);
   return 1;
 }

@@ -17,10 +17,51 @@ constexpr int kSkyZenith = kColorSkyZenith;    // 279
 constexpr int kSkyHorizon = kColorSkyHorizon;  // 278
 constexpr int kGround = kColorGround;          // 277
 
+// The file's line ends are CR LF, as a text-mode stream writes them on the
+// system the format came from: every "\n" the writers put becomes "\r\n"
+// on its way to the file. The stream is a cookie stream over the atomic
+// file's own; a failed write marks it, and Close then fails the file.
+ssize_t WriteCrLf(void* cookie, const char* data, size_t size) {
+  FILE* target = static_cast<FILE*>(cookie);
+  size_t from = 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] != '\n') continue;
+    if (std::fwrite(data + from, 1, i - from, target) != i - from) return -1;
+    if (std::fwrite("\r\n", 1, 2, target) != 2) return -1;
+    from = i + 1;
+  }
+  if (std::fwrite(data + from, 1, size - from, target) != size - from) return -1;
+  return static_cast<ssize_t>(size);
+}
+
+// The atomic file closes its own stream.
+int KeepTarget(void* /*cookie*/) { return 0; }
+
+FILE* OpenCrLfStream(FILE* target) {
+  cookie_io_functions_t functions{};
+  functions.write = WriteCrLf;
+  functions.close = KeepTarget;
+  return fopencookie(target, "w", functions);
+}
+
 // Model +y is the direction a VRML viewer looks in by default (VRML -z).
 constexpr Point3d kViewDefault = {0.0, 1.0, 0.0};
 
 constexpr double kDegree = std::numbers::pi / 180.0;
+
+// A text as the contents of a VRML string: UTF-8 (from CP932), with its
+// quotes and backslashes escaped so that it cannot end the string early.
+// Done on the UTF-8 text, where no byte of a multi-byte character is ASCII.
+std::string VrmlStringText(const char* sjis) {
+  const std::string utf8 = SjisToUtf8(sjis ? sjis : "");
+  std::string out;
+  out.reserve(utf8.size());
+  for (char c : utf8) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -39,22 +80,29 @@ bool OpenVRML::Open(const char* path, bool metres) {
   m_outputScale = metres ? 0.001 : 1.0;
   auto output = std::make_unique<AtomicFile>();
   if (!output->Open(path, /*replaceExisting=*/true)) return false;
+  FILE* stream = OpenCrLfStream(output->Stream());
+  if (!stream) return false;
   m_output = std::move(output);
-  m_file = m_output->Stream();
+  m_file = stream;
   return true;
 }
 
 bool OpenVRML::Close() {
+  // The writers below write without looking at each result: a failed
+  // write stays in the line-end stream's error flag (seen by its close)
+  // or in the file's own (seen by the commit).
+  bool written = true;
+  if (m_file) written = std::fclose(m_file) == 0;
   m_file = nullptr;
   if (!m_output) return false;
-  // The writers below write without looking at each result: a failed
-  // write stays in the stream's error flag, which the commit checks.
-  const bool committed = m_output->Commit();
+  const bool committed = written ? m_output->Commit() : false;
+  if (!written) m_output->Abandon();
   m_output.reset();
   return committed;
 }
 
 void OpenVRML::Abandon() {
+  if (m_file) std::fclose(m_file);
   m_file = nullptr;
   m_output.reset();
 }
@@ -129,11 +177,11 @@ bool OpenVRML::WriteHeader() {
 bool OpenVRML::WriteWorldInfo(const char* title, const std::vector<std::string>& info) {
   if (!m_file) return false;
   std::fputs("WorldInfo {\n", m_file);
-  std::fprintf(m_file, "\ttitle\t\"%s\"\n", SjisToUtf8(title ? title : "").c_str());
+  std::fprintf(m_file, "\ttitle\t\"%s\"\n", VrmlStringText(title).c_str());
   if (!info.empty()) {
     std::fputs("\tinfo\t[\n", m_file);
     for (size_t i = 0; i < info.size(); ++i) {
-      std::fprintf(m_file, "\t\t\t\"%s\"", SjisToUtf8(info[i]).c_str());
+      std::fprintf(m_file, "\t\t\t\"%s\"", VrmlStringText(info[i].c_str()).c_str());
       std::fputs(i + 1 < info.size() ? " ,\n" : "\n", m_file);
     }
     std::fputs("\t\t]\n", m_file);
@@ -165,7 +213,7 @@ int OpenVRML::WriteNearViewpoint(const char* description, const Point3d& positio
   char point[kVrmlPointTextSize];
   std::fputs("DEF near Viewpoint {\n", m_file);
   std::fprintf(m_file, "\tposition\t%s\n", FormatPoint(position, point, sizeof point));
-  std::fprintf(m_file, "\tdescription\t\"%s\"\n", SjisToUtf8(description ? description : "").c_str());
+  std::fprintf(m_file, "\tdescription\t\"%s\"\n", VrmlStringText(description).c_str());
   // Model (x, y, z) is VRML (x, z, -y); the axis' y is 0, so no sign to change.
   std::fprintf(m_file, "\torientation\t%g %g %g %g\n", axis.x, axis.z, axis.y, angle);
   std::fputs("}\n", m_file);

@@ -23,6 +23,7 @@
 #include "store/dictionary.h"
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/program_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -223,55 +224,6 @@ TEST_F(AppTest, CopyReplaysARecoveryJournal) {
 
 // ---- The program itself, started as from the command line.
 
-// What a run of the built program left: its exit code and both outputs.
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the built program with the arguments, its settings and cache in
-// `home`.
-ProgramRun RunProgram(const std::string& home, const std::vector<std::string>& args) {
-  ProgramRun run;
-#ifdef VAMO3D_PATH
-  const std::string outPath = home + "/stdout.txt";
-  const std::string errPath = home + "/stderr.txt";
-  std::vector<std::string> env = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                  "XDG_CACHE_HOME=" + home + "/cache", "ASAN_OPTIONS=detect_leaks=1"};
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStore = args;
-  std::vector<char*> argv = {const_cast<char*>(VAMO3D_PATH)};
-  for (std::string& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  EXPECT_GE(out, 0);
-  EXPECT_GE(err, 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execve(VAMO3D_PATH, argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out);
-  ::close(err);
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  run.out = ReadWholeFile(outPath);
-  run.err = ReadWholeFile(errPath);
-#else
-  (void)home;
-  (void)args;
-#endif
-  return run;
-}
-
 TEST_F(AppTest, UsageErrorsNameTheWrongArgumentOnStandardError) {
 #ifndef VAMO3D_PATH
   GTEST_SKIP() << "the program's path is not known to this build";
@@ -305,7 +257,7 @@ TEST_F(AppTest, UsageErrorsNameTheWrongArgumentOnStandardError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    const ProgramRun run = RunProgram(folder_, c.args);
+    const ProgramRun run = RunBuiltProgram(folder_, c.args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string(c.line) + "\nTry 'vamo3d --help'.\n");
@@ -313,7 +265,7 @@ TEST_F(AppTest, UsageErrorsNameTheWrongArgumentOnStandardError) {
   // A wrong command line starts nothing up: no settings were made.
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/config"));
 
-  const ProgramRun help = RunProgram(folder_, {"--help"});
+  const ProgramRun help = RunBuiltProgram(folder_, {"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: vamo3d", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");

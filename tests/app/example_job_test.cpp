@@ -1,9 +1,7 @@
 // The main job: the bundled example converts with the shipped tables, its
 // results land in a new folder, and a drawing converted in one run reads
 // the same in the next.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/table_report.h"
+#include "tests/app/program_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -127,38 +126,6 @@ TEST_F(ExampleJobTest, MissingExampleIsReportedAndNothingIsMade) {
 }
 
 #ifdef VAMO3D_PATH
-// Runs the built program in `folder` with its settings there; its standard
-// output and exit code.
-std::string RunIn(const std::string& folder, const std::vector<std::string>& args, int* code) {
-  const std::string outPath = folder + "/stdout.txt";
-  std::vector<std::string> env = {"HOME=" + folder, "XDG_CONFIG_HOME=" + folder + "/config",
-                                  "XDG_CACHE_HOME=" + folder + "/cache", "ASAN_OPTIONS=detect_leaks=1"};
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStore = args;
-  std::vector<char*> argv = {const_cast<char*>(VAMO3D_PATH)};
-  for (std::string& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int err = ::open("/dev/null", O_WRONLY);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execve(VAMO3D_PATH, argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out);
-  ::close(err);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return ReadWholeFile(outPath);
-}
-
 // The program's main job converts the example in one process; a new
 // process reads the drawing it wrote and gets the same VRML export and the
 // same interference list (stored codes, such as the duct fittings' types,
@@ -166,19 +133,17 @@ std::string RunIn(const std::string& folder, const std::vector<std::string>& arg
 TEST_F(ExampleJobTest, ADrawingReadsTheSameInALaterRun) {
   const std::string folder = temp_.File("runs");
   std::filesystem::create_directories(folder);
-  int code = -1;
-  RunIn(folder, {}, &code);
-  ASSERT_EQ(code, 0);
+  ASSERT_EQ(RunBuiltProgram(folder, {}, folder).exitCode, 0);
   const std::string results = folder + "/vamo3d-example/";
   ASSERT_TRUE(std::filesystem::is_regular_file(results + "office-2f.vz"));
 
   std::filesystem::create_directories(folder + "/later");
-  RunIn(folder, {"--vrml", "vamo3d-example/office-2f.vz", "later/office-2f.wrl"}, &code);
-  ASSERT_EQ(code, 0);
+  ASSERT_EQ(RunBuiltProgram(folder, {"--vrml", "vamo3d-example/office-2f.vz", "later/office-2f.wrl"}, folder).exitCode,
+            0);
   EXPECT_TRUE(ReadWholeFile(folder + "/later/office-2f.wrl") == ReadWholeFile(results + "office-2f.wrl"));
-  const std::string hits = RunIn(folder, {"--interfere", "vamo3d-example/office-2f.vz"}, &code);
-  ASSERT_EQ(code, 0);
-  EXPECT_EQ(hits, ReadWholeFile(results + "interference.txt"));
+  const ProgramRun hits = RunBuiltProgram(folder, {"--interfere", "vamo3d-example/office-2f.vz"}, folder);
+  ASSERT_EQ(hits.exitCode, 0);
+  EXPECT_EQ(hits.out, ReadWholeFile(results + "interference.txt"));
 }
 #endif
 

@@ -20,6 +20,7 @@
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
+#include "render3d/render_property.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -157,6 +158,69 @@ TEST_F(InterferenceCheckTest, DrawingWithoutHitsSaysSoInOneLine) {
         Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), nullptr, out); }, &result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(text, c.line);
+  }
+}
+
+// A window checks only what its 3D view shows; so does the command line,
+// with the display flags of the drawing: those a drawing has that stored
+// none (layers 1025..1280 translucent, shown only while translucency is
+// on; mode numbers other than 1-5, 7-10, 20 and 26-29 hidden). Pipe B and
+// its run are moved to the layer and mode number of each case.
+TEST_F(InterferenceCheckTest, HiddenLayersAndModeNumbersAreNotChecked) {
+  struct Case {
+    const char* what;
+    int layer;
+    int modeNumber;
+    int alpha;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"shown", 1, 1, 255, true},
+      {"last layer", 1549, 1, 255, true},
+      {"translucent layer, translucency off", 1100, 1, 255, false},
+      {"translucent layer, translucency on", 1100, 1, 128, true},
+      {"hidden mode number", 1, 6, 255, false},
+      {"hidden mode number 63", 1, 63, 255, false},
+      {"shown mode number", 1, 20, 255, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string drawing;
+    {
+      Database db;
+      SetCurrentDatabase(&db);
+      std::vector<Index*> entities = crossingpipes::Make({1000, 2000, 300});
+      Index* runB = entities[2];
+      Index* pipeB = entities[3];
+      const EntityId runId = MakeEntityId(crossingpipes::kRunB, 1, c.modeNumber);
+      const EntityId pipeId = MakeEntityId(crossingpipes::kPipeB, 1, c.modeNumber);
+      for (Index* e : {runB, pipeB}) {
+        const EntityId id = e == runB ? runId : pipeId;
+        e->flags = static_cast<uint32_t>(id >> 32);
+        e->layer = c.layer;
+      }
+      void* data = nullptr;
+      ASSERT_EQ(GetSubrecordData(runB, kKindBziidx, 1, &data), 0);
+      std::memcpy(data, &pipeId, sizeof pipeId);
+      ASSERT_EQ(GetSubrecordData(pipeB, kKindIno, 1, &data), 0);
+      std::memcpy(data, &runId, sizeof runId);
+      drawing = Path("layers.mdn");
+      std::remove(drawing.c_str());
+      WriteEntitiesToFile(drawing, 'W', entities);
+      SetCurrentDatabase(nullptr);
+    }
+    RenderProperty::s_nAlpha = c.alpha;
+    int result = -1;
+    const std::string text =
+        Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), nullptr, out); }, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(text.rfind("1\tN41000002\t", 0) == 0, c.hit) << text;
+    if (!c.hit) {
+      EXPECT_EQ(text, "干渉はありません。\n");
+    }
+    // The flags of the process are as they were.
+    EXPECT_EQ(RenderProperty::s_abLayerFlags[1100], 0);
+    EXPECT_TRUE(RenderProperty::IsShowRenderModeNumber(6));
   }
 }
 

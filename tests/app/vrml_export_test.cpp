@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/process_state.h"
+#include "app/startup.h"
 #include "app/vrml_export.h"
 #include "document/database.h"
 #include "platform/mode.h"
@@ -28,6 +29,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/vrml_file_text.h"
 
 namespace {
 
@@ -81,6 +83,8 @@ class VrmlExportTest : public ::testing::Test {
   }
 
   static std::string Read(const std::string& path) { return ReadWholeFile(path); }
+  // A written VRML file, its CR LF line ends read as "\n".
+  static std::string ReadVrml(const std::string& path) { return vrmltest::ReadVrmlText(path); }
 
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -121,7 +125,7 @@ TEST_F(VrmlExportTest, ExportsPlainAndPackedDrawings) {
     ASSERT_EQ(ExportVrmlFile(drawing.c_str(), out.c_str()), 0) << mode;
     EXPECT_TRUE(messages_.Boxes().empty());
     EXPECT_TRUE(messages_.FailTextsUtf8().empty());
-    const std::string text = Read(out);
+    const std::string text = ReadVrml(out);
 
     // Header, world information, no viewpoints (the drawing has no key frames).
     EXPECT_EQ(text.rfind("#VRML V2.0 utf8\nNavigationInfo {\n", 0), 0u) << text;
@@ -156,6 +160,42 @@ TEST_F(VrmlExportTest, ExportsPlainAndPackedDrawings) {
     EXPECT_LT(text.find("IndexedLineSet"), text.find("IndexedFaceSet"));
     EXPECT_LT(text.find("IndexedFaceSet"), text.find("geometry Text"));
   }
+}
+
+// The export's options are the shading settings the user saved, read at
+// start-up: millimetres, no lines, a coarser division pitch.
+TEST_F(VrmlExportTest, OptionsComeFromTheSavedShadingSettings) {
+  RegCtrl::SetRootKey("Software\\DIVAVAR\\NARO");
+  ASSERT_EQ(IniCtrl::Load(), 1);
+  RenderProperty::s_nVRMLUnit = 1;
+  RenderProperty::s_nDataMask = 0x01;
+  RenderProperty::s_dDivlen = 40.0;
+  SaveRenderProperty();
+  ASSERT_EQ(IniCtrl::Save(), 1);
+  ResetProcessState();
+  SetMessageBackend(&messages_);
+  SetSoftwareType(5);
+  SetSettingsHomeForTest(folder_.path().c_str());
+  const std::string drawing = WriteDrawing("plain.mdn", 'W');
+  const std::string out = Path("saved.wrl");
+
+  // The defaults first: metres, lines, the pipe's rim in steps of 20.
+  ASSERT_EQ(ExportVrmlFile(drawing.c_str(), out.c_str()), 0);
+  std::string text = ReadVrml(out);
+  EXPECT_NE(text.find("speed           0.5"), std::string::npos);
+  EXPECT_EQ(Count(text, "IndexedLineSet"), 1);
+  const size_t fine = PointsOf(text, "IndexedFaceSet").at(0).size();
+
+  ASSERT_EQ(StartUp("NARO", false), 1);
+  ASSERT_EQ(ExportVrmlFile(drawing.c_str(), out.c_str()), 0);
+  text = ReadVrml(out);
+  EXPECT_NE(text.find("speed           500.0"), std::string::npos) << text.substr(0, 200);
+  EXPECT_EQ(Count(text, "IndexedLineSet"), 0);
+  const auto faces = PointsOf(text, "IndexedFaceSet");
+  ASSERT_EQ(faces.size(), 3u);
+  EXPECT_LT(faces[0].size(), fine);
+  for (size_t i = 0; i < faces[0].size(); i += 3) EXPECT_NEAR(std::hypot(faces[0][i], faces[0][i + 2]), 50, 0.01);
+  ShutDown(false);
 }
 
 TEST_F(VrmlExportTest, AWrongExtensionIsAnErrorBeforeAnythingIsRead) {
@@ -240,7 +280,7 @@ TEST_F(VrmlExportTest, AFailedWriteKeepsTheOlderFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 2);
   // Without the limit the same export replaces it.
   EXPECT_EQ(ExportVrmlFile(drawing.c_str(), out.c_str()), 0);
-  EXPECT_EQ(Read(out).rfind("#VRML V2.0 utf8\n", 0), 0u);
+  EXPECT_EQ(ReadVrml(out).rfind("#VRML V2.0 utf8\n", 0), 0u);
 }
 
 }  // namespace

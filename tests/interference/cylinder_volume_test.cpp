@@ -80,16 +80,23 @@ TEST_F(CylinderVolumeTest, TubeInsideALargerTubeMeetsOnlyByVolume) {
   ExpectPointNear({0, 0, 0}, hit);  // cylinder 1's o[0]
 }
 
-TEST_F(CylinderVolumeTest, TubesAlongOneAxisWithFacesInOnePlaneAreApart) {
+TEST_F(CylinderVolumeTest, TubesAlongOneAxisWithFacesInOnePlaneAreDecidedByTheirVolumes) {
   // Same radius, same axis, same section points: their wall facets lie in
-  // one plane where they overlap.
+  // one plane where they overlap. The plain search asks the volumes: the
+  // overlapping tube meets (contact inside both), the one end to end with
+  // the main tube only touches it. Under the side flag such faces stay
+  // apart.
   const CircleSolidGroup next = Tube({100, 0, 0}, {300, 0, 0}, 50);
-  for (const bool with_flag : {false, true}) {
-    int flag = -5;
-    Point3d hit = kUnset;
-    EXPECT_EQ(IntersectScircle2Scircle2(Main(), next, &hit, with_flag ? &flag : nullptr), -1);
-    ExpectPointNear(kUnset, hit);
-  }
+  const CircleSolidGroup end_to_end = Tube({200, 0, 0}, {400, 0, 0}, 50);
+  Point3d hit = kUnset;
+  EXPECT_EQ(IntersectScircle2Scircle2(Main(), next, &hit, nullptr), 0);
+  ExpectPointNear({150, 0, 0}, hit);
+  hit = kUnset;
+  EXPECT_EQ(IntersectScircle2Scircle2(Main(), end_to_end, &hit, nullptr), -1);
+  int flag = -5;
+  hit = kUnset;
+  EXPECT_EQ(IntersectScircle2Scircle2(Main(), next, &hit, &flag), -1);
+  ExpectPointNear(kUnset, hit);
 }
 
 TEST_F(CylinderVolumeTest, RodThroughTheEndDiscMeetsInTheSecondPass) {

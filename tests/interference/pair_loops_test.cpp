@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,17 @@ class PairLoopsTest : public CheckFixture {
     AddAlignedBox(e, lo, hi);
     return e;
   }
+  // A pipe 10 by 10 across, 200 long, centred at the origin; the k-th of
+  // directions so spread that no two pipes share a plane.
+  static Index* ThroughOrigin(int k, uint32_t system) {
+    const double turn = 0.41 * k;
+    const double rise = 0.23 * ((k * 7) % 11) - 1.1;
+    const Point3d d{std::cos(turn) * std::cos(rise), std::sin(turn) * std::cos(rise), std::sin(rise)};
+    const Point3d across{-std::sin(turn), std::cos(turn), 0};
+    Index* e = NewElement(kPipe, kPipeVariant, 1, system);
+    AddBox(e, {-100 * d.x, -100 * d.y, -100 * d.z}, {100 * d.x, 100 * d.y, 100 * d.z}, across, 10, 10);
+    return e;
+  }
   // A vertical post 10 by 10 at (x, y) from z -50 to 50.
   static Index* Post(double x, double y, int classNo = kSteel, int variant = 0, int layer = 1) {
     Index* e = NewElement(classNo, variant, layer);
@@ -81,6 +93,13 @@ class PairLoopsTest : public CheckFixture {
     for (const auto& e : messages_->Events())
       if (e.type == RecordingMessages::Event::ProgressStart) return e.total;
     return -1;
+  }
+  // The last progress position reported: the steps the loop passed.
+  int ProgressPosition() const {
+    int position = -1;
+    for (const auto& e : messages_->Events())
+      if (e.type == RecordingMessages::Event::ProgressStep) position = e.value;
+    return position;
   }
   bool ProgressEnded() const {
     const auto& ev = messages_->Events();
@@ -169,7 +188,7 @@ TEST_F(PairLoopsTest, TwoGroupsWritesEachHitInOrderAndContinuesTheNumbers) {
   ASSERT_EQ(StatusTexts().size(), 1u);
   EXPECT_EQ(StatusTexts()[0], "Checking element interference between Pipes, Obstacles  <ESC>: Cancel");
   EXPECT_EQ(ProgressTotal(), 4);
-  EXPECT_EQ(messages_->ProgressSteps(), 4);
+  EXPECT_EQ(ProgressPosition(), 4);
   EXPECT_TRUE(ProgressEnded());
 }
 
@@ -200,38 +219,40 @@ TEST_F(PairLoopsTest, NumbersGoOnFromLoopToLoopAndNoHitLeavesTheCountAlone) {
 }
 
 TEST_F(PairLoopsTest, EscStopsBothLoopsAndKeepsTheHitsAndTheirCount) {
-  // Every pair meets. ESC at the first step: with only the inner loop
-  // stopped, the next outer element would still be tested.
+  // Pipes through the origin in directions of no common plane: every pair
+  // meets. The progress is shown after the first pair and then after every
+  // kPairLoopProgressPairs more; ESC at a report ends the loop there. Were
+  // only the inner loop stopped, the next outer element would still be
+  // tested.
+  const int n = 16;  // 120 pairs: two reports before the last
   struct Case {
     const char* what;
     int escAt;
     size_t hits;
   };
-  for (const Case& c : {Case{"first step", 1, 1}, Case{"second step", 2, 2}}) {
+  const size_t all = n * (n - 1) / 2;
+  for (const Case& c : {Case{"no ESC", 0, all}, Case{"first report", 1, 1},
+                        Case{"second report", 2, 1 + kPairLoopProgressPairs}}) {
     SCOPED_TRACE(c.what);
     Restart();
-    Index* a = Store(CrossingPipe(0, 1));
-    Index* b = Store(CrossingPipe(1, 2));
-    Index* d = Store(CrossingPipe(2, 3));
-    Index* record = StoreRecord();
     FReferEntityList g;
-    Fill(&g, {a, b, d});
+    for (int k = 0; k < n; ++k) g.Add(Store(ThroughOrigin(k, static_cast<uint32_t>(k + 1))));
+    Index* record = StoreRecord();
     messages_->EscAtProgressStep(c.escAt);
     ASSERT_EQ(CheckRunGroupPairs(command_.get(), &g, kRunLoopPipes, "Pipes", none_), 0);
     EXPECT_EQ(StoredHits(record).size(), c.hits);
     EXPECT_EQ(StoredCount(record), static_cast<int32_t>(c.hits));
-    EXPECT_EQ(messages_->ProgressSteps(), c.escAt);
+    EXPECT_EQ(ProgressPosition(), static_cast<int>(c.hits));
     EXPECT_TRUE(ProgressEnded());
 
     // The two-group loop: its outer loop stops too.
-    Index* record2 = record;
     FReferEntityList one, two;
-    Fill(&one, {a});
-    Fill(&two, {b, d});
+    Fill(&one, {Store(CrossingPipe(0, 1))});
+    Fill(&two, {Store(CrossingPipe(1, 2)), Store(CrossingPipe(2, 3))});
     messages_->EscAtProgressStep(1);
     ASSERT_EQ(CheckTwoGroups(command_.get(), &one, &two, nullptr, "A", none_), 0);
-    EXPECT_EQ(StoredHits(record2).size(), c.hits + 1);
-    EXPECT_EQ(StoredCount(record2), static_cast<int32_t>(c.hits + 1));
+    EXPECT_EQ(StoredHits(record).size(), c.hits + 1);
+    EXPECT_EQ(StoredCount(record), static_cast<int32_t>(c.hits + 1));
   }
 }
 
@@ -254,7 +275,7 @@ TEST_F(PairLoopsTest, HitThatCannotBeWrittenEndsTheLoopWithItsStatus) {
   EXPECT_EQ(StoredCount(record), 1);
   EXPECT_EQ(CountSubrecords(record, kKindIno), 2);
   EXPECT_EQ(CountSubrecords(record, kKindLoc), 1);
-  EXPECT_EQ(messages_->ProgressSteps(), 1);
+  EXPECT_EQ(ProgressPosition(), 2);  // the third pair was not reached
   EXPECT_TRUE(ProgressEnded());
 }
 
@@ -368,7 +389,7 @@ TEST_F(PairLoopsTest, OneHitPerPairOfOwners) {
   const std::vector<KanshouKey> one = {KanshouKey(EntityIdOf(*p), EntityIdOf(*shape.surfaces[0])),
                                        KanshouKey(EntityIdOf(*q), EntityIdOf(*shape.surfaces[0]))};
   EXPECT_EQ(Pairs(record), one);
-  EXPECT_EQ(messages_->ProgressSteps(), 4);  // skipped pairs still count
+  EXPECT_EQ(ProgressPosition(), 4);  // skipped pairs still count
 
   // Surfaces whose head is not a shape head stand for themselves.
   FReferEntityList onePipe, parts;
@@ -390,7 +411,7 @@ TEST_F(PairLoopsTest, ConnectedPairsAreNotReportedEvenThroughTheirOwners) {
                                     KanshouKey(EntityIdOf(*p), EntityIdOf(*post))};
   ASSERT_EQ(CheckTwoGroups(command_.get(), &pipes, &obstacles, nullptr, "A", connected), 0);
   EXPECT_TRUE(StoredHits(record).empty());
-  EXPECT_EQ(messages_->ProgressSteps(), 3);
+  EXPECT_EQ(ProgressPosition(), 3);
 }
 
 TEST_F(PairLoopsTest, HangerIsNotReportedAgainstSlabsOrInserts) {
@@ -411,7 +432,7 @@ TEST_F(PairLoopsTest, HangerIsNotReportedAgainstSlabsOrInserts) {
   const std::vector<KanshouKey> wallAndPost = {KanshouKey(EntityIdOf(*hanger), EntityIdOf(*wall.surfaces[0])),
                                                KanshouKey(EntityIdOf(*hanger), EntityIdOf(*post))};
   EXPECT_EQ(Pairs(record), wallAndPost);
-  EXPECT_EQ(messages_->ProgressSteps(), 2);  // the skipped pairs count no step
+  EXPECT_EQ(ProgressPosition(), 2);  // the skipped pairs count no step
 
   // Any other element is reported against all four.
   ASSERT_EQ(CheckTwoGroups(command_.get(), &pipes, &obstacles, nullptr, "A", none_), 0);
@@ -456,7 +477,7 @@ TEST_F(PairLoopsTest, ShapePairsSkipOneOwnerAndReportOnePairOfOwners) {
   const std::vector<KanshouKey> one = {KanshouKey(EntityIdOf(*s.surfaces[0]), EntityIdOf(*v.surfaces[0]))};
   EXPECT_EQ(Pairs(record), one);
   EXPECT_EQ(ProgressTotal(), 15);
-  EXPECT_EQ(messages_->ProgressSteps(), 8);  // 10 pairs less the two of one owner
+  EXPECT_EQ(ProgressPosition(), 8);  // 10 pairs less the two of one owner
   EXPECT_EQ(StatusTexts().back(), "Checking interference between 3D shapes  <ESC>: Cancel");
 
   // An element standing twice is not tested against itself, but counts.
@@ -491,7 +512,7 @@ TEST_F(PairLoopsTest, SleeveLoopsUseTheSleeveTest) {
   ASSERT_EQ(CheckSleevesAgainstGroup(command_.get(), &sleeves, &group, "Sleeves, Pipes", none_), 0);
   EXPECT_EQ(Pairs(record), std::vector<KanshouKey>{sleevePost});
   EXPECT_EQ(ProgressTotal(), 3);
-  EXPECT_EQ(messages_->ProgressSteps(), 2);  // the sleeve against itself counts no step
+  EXPECT_EQ(ProgressPosition(), 2);  // the sleeve against itself counts no step
   EXPECT_EQ(StatusTexts().back(), "Checking element interference between Sleeves, Pipes  <ESC>: Cancel");
 
   // Within the sleeves: y (the sleeve) tested as sleeve against x.
@@ -617,7 +638,7 @@ TEST_F(PairLoopsTest, RunLoopRulesOfSystems) {
     Fill(&g, {e[0], e[1]});
     ASSERT_EQ(CheckRunGroupPairs(command_.get(), &g, c.mode, "Pipes", none_), 0);
     EXPECT_EQ(StoredHits(record).size(), c.hit ? 1u : 0u);
-    EXPECT_EQ(messages_->ProgressSteps(), 1);  // every pair counts
+    EXPECT_EQ(ProgressPosition(), 1);  // every pair counts
 
     // A connected pair is never tested.
     if (c.hit) {

@@ -380,12 +380,13 @@ TEST_F(SleeveTests, ElementPassingThroughIsForgiven) {
 
 TEST_F(SleeveTests, WholeTubeInsideOrAroundTheSleeve) {
   // The prisms of a tube around the sleeve and of the sleeve do not cross,
-  // so the pre-test finds them apart; a bounds corner inside lets the exact
-  // test see that the sleeve lies in the tube: the wall is crossed.
+  // but one lies inside the other, so the pre-test lets the pair go on; a
+  // bounds corner inside lets the exact test see that the sleeve lies in
+  // the tube: the wall is crossed.
   const SCircle2 sleeve = TubeSleeve();
   const SCircle2 around = MakeScircle2({-100, 0, 0}, {300, 0, 0}, {0, 1, 0}, 100);
   Point3d contact{0, 0, 0};
-  ASSERT_NE(InterfereCylinderAsBox(&sleeve, kKindScircle2, &around, &contact), 0);
+  ASSERT_EQ(InterfereCylinderAsBox(&sleeve, kKindScircle2, &around, &contact), 0);
   int passage = -5;
   EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &around, &contact, &passage),
             0);

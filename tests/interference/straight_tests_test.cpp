@@ -228,7 +228,7 @@ TEST_F(StraightTestsTest, DuctsThatOnlyTouchAreApart) {
   }
 }
 
-TEST_F(StraightTestsTest, FacesInOnePlaneEndThePlainSearchAsApart) {
+TEST_F(StraightTestsTest, FacesInOnePlaneAreDecidedByTheVolumes) {
   // Along a tilted axis no face is axis-parallel, so the boxes of faces in
   // one plane overlap and the coplanar rule decides.
   const Point3d d = Unit({1, 1, 1});
@@ -237,11 +237,12 @@ TEST_F(StraightTestsTest, FacesInOnePlaneEndThePlainSearchAsApart) {
   const RectSolidGroup a = Duct({0, 0, 0}, Mul(d, 100), 20, 20, &x);
   // B, longer than A and moved by half its height, cuts through A: its face
   // across A's middle crosses A's end faces. But B's faces at x = +-10 lie
-  // in A's, and such a pair comes first in the loop order.
+  // in A's, and such a pair comes first in the loop order: the volumes
+  // decide, and the two share half of A.
   const Point3d shift = Mul(side, 10);
   const RectSolidGroup b = Duct(Add(shift, Mul(d, -50)), Add(shift, Mul(d, 150)), 20, 20, &x);
   Point3d contact;
-  EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(a, b, &contact, nullptr));
+  EXPECT_EQ(0, IntersectSrectangle2Srectangle2(a, b, &contact, nullptr));
   // The side state has no such rule.
   int state = 7;
   EXPECT_EQ(0, IntersectSrectangle2Srectangle2(a, b, &contact, &state));

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/vrml_file_text.h"
 #include "tools/layer_reset.h"
 #include "tools/write_vrml_command.h"
 
@@ -54,7 +55,7 @@ class ExportFixture : public ::testing::Test {
     EXPECT_TRUE(cmd.Begin(true));
     EXPECT_TRUE(cmd.NextArg(0, 0));
     EXPECT_TRUE(cmd.Execute(0));
-    return FileExists(out_.c_str()) ? ReadWholeFile(out_) : std::string();
+    return FileExists(out_.c_str()) ? ReadVrmlText(out_) : std::string();
   }
 
   RecordingMessages messages_;

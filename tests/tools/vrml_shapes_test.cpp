@@ -20,6 +20,7 @@
 #include "store/store.h"
 #include "store/value_records.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/vrml_file_text.h"
 #include "tools/layer_reset.h"
 #include "tools/open_vrml.h"
 
@@ -140,7 +141,7 @@ class VrmlShapesTest : public ::testing::Test {
     EXPECT_TRUE(writer.Open(path.c_str(), metres));
     body(writer);
     EXPECT_TRUE(writer.Close());
-    return ReadWholeFile(path);
+    return vrmltest::ReadVrmlText(path);
   }
   std::string WriteOne(const Index* e, const std::function<void(OpenVRML&)>& setup = nullptr) {
     return Write([&](OpenVRML& w) {

@@ -13,6 +13,7 @@
 #include "store/value_records.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/vrml_file_text.h"
 #include "tools/layer_reset.h"
 #include "tools/open_vrml.h"
 
@@ -56,7 +57,7 @@ class VrmlTextTest : public ::testing::Test {
     const int r = writer.WriteText(3, kGrey, true, text, figureGroup);
     if (result) *result = r;
     EXPECT_TRUE(writer.Close());
-    return ReadWholeFile(folder_.File("t.wrl"));
+    return vrmltest::ReadVrmlText(folder_.File("t.wrl"));
   }
   std::string Written(const PText* text, bool figureGroup = false, bool metres = false) {
     return Written(text, figureGroup, [](OpenVRML&) {}, metres);
@@ -408,7 +409,7 @@ TEST_F(VrmlTextTest, FontStyleBySizeModeAndStyle) {
     std::istringstream body(c.body);
     for (std::string line; std::getline(body, line);) expected += "\t" + line + "\n";
     expected += "\t}\n";
-    EXPECT_EQ(ReadWholeFile(folder_.File("f.wrl")), expected) << c.sizeMode;
+    EXPECT_EQ(vrmltest::ReadVrmlText(folder_.File("f.wrl")), expected) << c.sizeMode;
   }
 }
 

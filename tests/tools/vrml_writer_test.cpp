@@ -12,6 +12,7 @@
 #include "platform/color_palette.h"
 #include "platform/text.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/vrml_file_text.h"
 #include "tools/layer_reset.h"
 #include "tools/open_vrml.h"
 
@@ -31,7 +32,7 @@ class VrmlWriterTest : public ::testing::Test {
     EXPECT_TRUE(writer.Open(path.c_str(), metres));
     body(writer);
     EXPECT_TRUE(writer.Close());
-    return ReadWholeFile(path);
+    return vrmltest::ReadVrmlText(path);
   }
 
   TempFolder folder_;
@@ -199,6 +200,48 @@ TEST_F(VrmlWriterTest, TextsAreWrittenAsDataNotAsFormats) {
   EXPECT_NE(text.find("\tdescription\t\"%s%s\"\n"), std::string::npos);
 }
 
+// A quote or backslash in a title, an info line or a description would
+// end the VRML string early (or start an escape): they are escaped. A
+// CP932 character whose second byte is 0x5C ("表") stays one character.
+TEST_F(VrmlWriterTest, QuotesAndBackslashesInStringsAreEscaped) {
+  struct Case {
+    std::string text;  // CP932
+    std::string written;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"say \"hi\"", "say \\\"hi\\\""},
+      {"C:\\drawings\\a.wrl", "C:\\\\drawings\\\\a.wrl"},
+      {"\\\"", "\\\\\\\""},
+      {Jp("表\"示"), "表\\\"示"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = Write([&](OpenVRML& w) {
+      w.WriteWorldInfo(c.text.c_str(), {c.text});
+      w.WriteNearViewpoint(c.text.c_str(), Point3d{0, 0, 0}, Point3d{0, 1, 0});
+    });
+    EXPECT_NE(text.find("\ttitle\t\"" + c.written + "\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\t\t\"" + c.written + "\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tdescription\t\"" + c.written + "\"\n"), std::string::npos) << text;
+  }
+}
+
+// Every line of the file ends with CR LF (the helper that reads the files
+// of these tests fails on any other line end); the bytes themselves:
+TEST_F(VrmlWriterTest, LinesEndWithCrLf) {
+  const std::string path = folder_.File("crlf.wrl");
+  OpenVRML writer(nullptr);
+  ASSERT_TRUE(writer.Open(path.c_str(), true));
+  writer.WriteHeader();
+  writer.WriteWorldInfo("a\nb", {});
+  ASSERT_TRUE(writer.Close());
+  const std::string bytes = ReadWholeFile(path);
+  EXPECT_EQ(bytes.substr(0, 31), "#VRML V2.0 utf8\r\nNavigationInfo");
+  EXPECT_NE(bytes.find("\ttitle\t\"a\r\nb\"\r\n}\r\n"), std::string::npos);
+  EXPECT_EQ(bytes.find("\r\r"), std::string::npos);
+  EXPECT_EQ(bytes.substr(bytes.size() - 3), "}\r\n");
+}
+
 // Turns v about the unit axis by angle (right hand).
 Point3d Rotate(const Point3d& v, const Point3d& k, double angle) {
   const double c = std::cos(angle), s = std::sin(angle);
@@ -319,7 +362,7 @@ TEST_F(VrmlWriterTest, TheDestructorClosesTheFile) {
     ASSERT_TRUE(writer.Open(path.c_str(), false));
     writer.WriteFaceSetOptions();
   }
-  EXPECT_EQ(ReadWholeFile(path), "\t\tsolid\tFALSE\n\t\tcreaseAngle\t25\n");
+  EXPECT_EQ(vrmltest::ReadVrmlText(path), "\t\tsolid\tFALSE\n\t\tcreaseAngle\t25\n");
 }
 
 }  // namespace

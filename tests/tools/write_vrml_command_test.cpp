@@ -20,6 +20,7 @@
 #include "store/store.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/vrml_export_support.h"
+#include "tests/tools/vrml_file_text.h"
 #include "tools/layer_reset.h"
 
 namespace {
@@ -265,7 +266,7 @@ TEST_F(WriteVrmlTest, DataMaskLeavesLinesOutButMeasuresKeepTheirs) {
   ASSERT_TRUE(cmd.Begin(true));
   ASSERT_TRUE(cmd.Execute(0));
   EXPECT_EQ(cmd.CollectedCount(), 1);  // the line is collected, not drawn
-  EXPECT_EQ(Count(ReadWholeFile(out_), "IndexedLineSet"), 0);
+  EXPECT_EQ(Count(vrmltest::ReadVrmlText(out_), "IndexedLineSet"), 0);
 }
 
 TEST_F(WriteVrmlTest, FigureGroupsHideOrForceTheirMembers) {

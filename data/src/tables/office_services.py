@@ -139,8 +139,17 @@ class Part(Fig):
 def entry_size(size):
     return size
 
+# The 2D application names a straight pipe by its material; "直管" (straight)
+# alone is the name of duct straights, which the conversion turns into
+# "角ダクト直管" / "丸ダクト直管".
+PIPE_NAMES = {"PSGPWST": "白ガス管", "PSGPBST": "黒ガス管", "PSTPGST": "圧力配管用鋼管", "PSUSST": "ステンレス鋼管",
+              "PCUMST": "銅管", "PVPST": "硬質塩ビ管VP", "PVUST": "硬質塩ビ管VU", "PPEST": "ガス用PE管"}
+
+
 def straight(service, code, name, sclass, a, b, size, pair=False, via=()):
     """A straight run from port a to port b (Port objects or plain points)."""
+    if sclass == 0 and name == "直管":
+        name = PIPE_NAMES.get(code, name)
     pa = a.pos if isinstance(a, Port) else a
     pb = b.pos if isinstance(b, Port) else b
     points = [pa] + list(via) + [pb]

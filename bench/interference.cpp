@@ -1,0 +1,197 @@
+// The whole-drawing interference check on seeded random scenes of pipes and
+// ducts (one run each, several systems, along x, y, z and diagonals at a
+// few levels) among steel posts, at a density that stays the same as the
+// scene grows: 1,000, 10,000 and 100,000 elements with the broad phase, and
+// the reference that tests every pair on the smallest scene. The counter
+// "hits" is the number of hits of one check.
+//
+//   ./build/release/bench/bench_interference
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+#include "app/process_state.h"
+#include "commands/naro_cmd.h"
+#include "document/database.h"
+#include "geometry/kernel.h"
+#include "interference/check_groups.h"
+#include "interference/kanshou_command.h"
+#include "interference/pair_loops.h"
+#include "interference/result_record.h"
+#include "platform/recording_messages.h"
+#include "store/dictionary.h"
+#include "store/entity_classes.h"
+#include "store/primitives.h"
+#include "store/store.h"
+
+namespace {
+
+// The scene under measure must be whole: a store failure ends the run.
+void Need(DbStatus status) {
+  if (status != kDbOk) std::abort();
+}
+
+// Elements per square metre of floor: about one in 0.8 m².
+constexpr double kElementsPerSquareMetre = 1.25;
+
+void Put(const Point3d& p, double out[3]) {
+  out[0] = p.x;
+  out[1] = p.y;
+  out[2] = p.z;
+}
+
+Point3d Unit(const Point3d& v) {
+  const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return {v.x / n, v.y / n, v.z / n};
+}
+
+class Scene {
+ public:
+  explicit Scene(int elements) {
+    ResetProcessState();
+    messages_ = std::make_unique<RecordingMessages>();
+    db_ = std::make_unique<Database>();
+    SetCurrentDatabase(db_.get());
+
+    std::mt19937 random(1000003u + static_cast<unsigned>(elements));
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const double side = 1000.0 * std::sqrt(elements / kElementsPerSquareMetre);
+    const double levels[] = {2500, 2700, 3000};
+    const double radii[] = {15, 25, 50, 100};
+    const double sections[][2] = {{200, 100}, {400, 200}, {600, 300}};
+    const int posts = elements / 20;
+    for (int i = 0; i < elements - posts; ++i) {
+      const double length = uniform(500, 6000);
+      const Point3d from{uniform(0, side), uniform(0, side), pick(10) < 7 ? levels[pick(3)] : uniform(2300, 3200)};
+      Point3d to;
+      Point3d across;
+      const int way = pick(20);
+      if (way == 19) {
+        to = {from.x, from.y, from.z + length / 3};
+        across = {1, 0, 0};
+      } else {
+        const double angle = way < 9 ? 0 : way < 18 ? kHalfPi : uniform(0, kPi);
+        to = {from.x + length * std::cos(angle), from.y + length * std::sin(angle), from.z};
+        across = {-std::sin(angle), std::cos(angle), 0};
+      }
+      const Point3d axis = Unit({to.x - from.x, to.y - from.y, to.z - from.z});
+      const uint32_t system = 1 + static_cast<uint32_t>(pick(6));
+      Index* e = nullptr;
+      if (pick(100) < 60) {
+        e = NewElement(kClassPipe, system);
+        SCircle2 c{};
+        Put(from, c.s[0].o);
+        Put(to, c.s[1].o);
+        for (SCircle& end : c.s) {
+          Put(axis, end.z);
+          Put(across, end.x);
+          end.r[0] = end.r[1] = radii[pick(4)];
+        }
+        c.l = kJointStraight;
+        Need(AddSubrecords(e, kKindScircle2, {&c}));
+      } else {
+        e = NewElement(kClassDuct, system);
+        const auto& s = sections[pick(3)];
+        SRectangle2 b{};
+        Put(from, b.s[0].o);
+        Put(to, b.s[1].o);
+        for (SRectangle& end : b.s) {
+          Put(axis, end.z);
+          Put(across, end.x);
+          end.r[0] = s[0];
+          end.r[1] = s[1];
+        }
+        for (int k = 0; k < 4; ++k) b.l[k] = kJointStraight;
+        Need(AddSubrecords(e, kKindSrectangle2, {&b}));
+      }
+      const EntityId id = Store(e);
+      // Its run, through which the check of the whole drawing finds it.
+      Index* run = NewElement(kClassRoute, 0);
+      Need(AddSubrecords(run, kKindBziidx, {&id}));
+      Store(run);
+    }
+    for (int i = 0; i < posts; ++i) {
+      const double x = uniform(0, side), y = uniform(0, side);
+      Index* post = NewElement(kClassSteel, 0);
+      SRectangle2 b{};
+      Put({x, y, 0}, b.s[0].o);
+      Put({x, y, 4000}, b.s[1].o);
+      for (SRectangle& end : b.s) {
+        Put({0, 0, 1}, end.z);
+        Put({1, 0, 0}, end.x);
+        end.r[0] = end.r[1] = 300;
+      }
+      for (int k = 0; k < 4; ++k) b.l[k] = kJointStraight;
+      Need(AddSubrecords(post, kKindSrectangle2, {&b}));
+      Store(post);
+    }
+  }
+  ~Scene() {
+    SetPairSearch(PairSearch::kBroadPhase);
+    messages_.reset();
+    ResetProcessState();
+    db_.reset();
+  }
+
+  // One check of the whole drawing; the number of hits.
+  int32_t Check() {
+    messages_->Clear();
+    UCmd_T_Kanshou command;
+    KanshouSetting setting;
+    setting.steelObstacles = 1;
+    setting.withHangers = 1;
+    setting.range = 10;
+    if (CollectKanshouGroups(&command, GetEnts(), setting) != 0) std::abort();
+    int32_t count = 0;
+    Index* record = FindInterventionRecord();
+    if (record == nullptr || GetSubrecord(record, kKindIndexcount, 1, &count) != 0) return 0;
+    return count;
+  }
+
+ private:
+  static Index* NewElement(int classNo, uint32_t system) {
+    Index* e = AllocEntity();
+    e->flags = 1u << 30 | 1u << 24;
+    e->classNo = static_cast<uint16_t>(classNo);
+    e->layer = 1;
+    e->layerHigh = system;
+    return e;
+  }
+  static EntityId Store(Index* e) {
+    Need(AssignEntityNumbers(e));
+    const EntityId id = EntityIdOf(*e);
+    Need(AddEntityChain(e));
+    return id;
+  }
+
+  std::unique_ptr<RecordingMessages> messages_;
+  std::unique_ptr<Database> db_;
+};
+
+void BM_WholeDrawingCheck(benchmark::State& state, PairSearch search) {
+  Scene scene(static_cast<int>(state.range(0)));
+  SetPairSearch(search);
+  int32_t hits = 0;
+  // The check changes the drawing: nothing of it can be optimised away.
+  for (auto _ : state) hits = scene.Check();
+  state.counters["hits"] = static_cast<double>(hits);
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_BroadPhase(benchmark::State& state) { BM_WholeDrawingCheck(state, PairSearch::kBroadPhase); }
+void BM_AllPairs(benchmark::State& state) { BM_WholeDrawingCheck(state, PairSearch::kAllPairs); }
+
+BENCHMARK(BM_BroadPhase)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_AllPairs)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
