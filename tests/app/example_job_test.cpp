@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -102,6 +103,14 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
   for (const char* name : {"office-2f.vz", "office-2f.wrl", "interference.txt"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(temp_.File(std::string("vamo3d-example/") + name))) << name;
   }
+  // The deliberate clashes the example holds: the drain crossing the
+  // hot-water return at one height. The duct through the beam and the pipe
+  // through the partition join it once the architecture is converted.
+  const std::string hits = ReadWholeFile(temp_.File("vamo3d-example/interference.txt"));
+  EXPECT_EQ(std::count(hits.begin(), hits.end(), '\n'), 1) << hits;
+  EXPECT_NE(hits.find("ドレン"), std::string::npos) << hits;
+  EXPECT_NE(hits.find("温水還"), std::string::npos) << hits;
+
   // The bundled handover is never consumed.
   EXPECT_TRUE(std::filesystem::exists(kBase + "examples/office-floor/handover/office-2f.mid"));
 

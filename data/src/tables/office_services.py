@@ -236,8 +236,9 @@ for n, (cx, cy) in enumerate([(3600, 3600), (10800, 3600)]):
         ((cx + 420, cy + 0, Z(2800)), 0, 32, 0),     # 2 HS
         ((cx + 420, cy + 150, Z(2800)), 0, 32, 0),   # 3 HR
         # 4 drain (towards x = 9000): high enough that the 50A pipe (60 outside) clears the 950 panel
-        # (top at 2730) where it overhangs the body
-        ((cx + 420 if n == 0 else cx - 420, cy + 300, Z(2780)), 0, 50, 0),
+        # (top at 2730) where it overhangs the body; the drain socket stands 30 out of the casing, so
+        # the square end of the sloping drain does not dip into it
+        ((cx + 450 if n == 0 else cx - 450, cy + 300, Z(2780)), 0, 50, 0),
         ((cx - 200, cy + 420, Z(2800)), 0, 9.52, 15.88),  # 5 refrigerant pair (north face)
     ], "ceiling cassette FCU-%d" % (n + 1)))
 odu = Equip("A0ODU01", "室外機 ACP-1", 13, GREY, (19000, 14850, Z(0)), 950, 330, 1380, [
@@ -293,19 +294,23 @@ rel = fitting(SA, "DMARUL90", "エルボ", 3, (9000, 5400, Z(3120)),
               [((9000, 5200, Z(3120)), D200), ((9000, 5400, Z(2920)), D200)])
 straight(SA, "DMARUST", "直管", 3, vd.port(2), rel.port(1), D200)
 straight(SA, "DMARUST", "直管", 3, rel.port(2), diffusers[0].port(0), D200)
-# branch 2: a flexible duct from the tee down to the diffuser
+# branch 2: a flexible duct from the tee over the diffuser, then straight down into its neck (a slanting
+# last leg would dip its square end into the diffuser)
 straight(SA, "DFLEX", "フレキシブルダクト", 3, tee2.port(3), diffusers[1].port(0), D200,
-         via=[(5400, 5000, Z(3120))])
+         via=[(5400, 5000, Z(3120)), (5400, 5400, Z(3120))])
 
 # Return air (RA): from an end cap at x = 3000 east along y = 10800, down into the AHU side.
 RA = "RA"
 R63r = (600, 300, 3500)
+# An elbow that bends up or down gives its width in the plane of its bend:
+# the vertical elbows of the 600 x 300 run (600 wide in plan) say 300 x 600.
+R63v = (300, 600, 3500)
 cap2 = fitting(RA, "DKAKUEND", "閉止板", 2, (3000, 10800, Z(3100)), [((3200, 10800, Z(3100)), R63r)])
 rel1 = fitting(RA, "DKAKUL90", "エルボ", 2, (16000, 10800, Z(3100)),
-               [((15700, 10800, Z(3100)), R63r), ((16000, 10800, Z(2800)), R63r)])
+               [((15700, 10800, Z(3100)), R63v), ((16000, 10800, Z(2800)), R63v)])
 straight(RA, "DKAKUST", "直管", 2, cap2.port(1), rel1.port(1), R63r)
 rel2 = fitting(RA, "DKAKUL90", "エルボ", 2, (16000, 10800, Z(1000)),
-               [((16000, 10800, Z(1300)), R63r), ((16300, 10800, Z(1000)), R63r)])
+               [((16000, 10800, Z(1300)), R63v), ((16300, 10800, Z(1000)), R63v)])
 straight(RA, "DKAKUST", "直管", 2, rel1.port(2), rel2.port(1), R63r)
 straight(RA, "DKAKUST", "直管", 2, rel2.port(2), ahu.port(1), R63r)
 
