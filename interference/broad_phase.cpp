@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "entitygeom/primitive_extents.h"
+#include "interference/entity_test.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -19,25 +20,6 @@ namespace {
 
 // Boxes per leaf of the tree.
 constexpr uint32_t kLeafBoxes = 4;
-
-// The kinds some exact test takes as a solid; a primitive of these kinds
-// that has no box cannot be left out by the box.
-bool IsTestedSolid(uint32_t kind) {
-  switch (kind) {
-    case kKindSrectangle:
-    case kKindSline2:
-    case kKindScircle2:
-    case kKindSarc2:
-    case kKindSrectangle2:
-    case kKindSpolygon2:
-    case kKindSrectcircle:
-    case kKindSpolyline:
-    case kKindSrectangle8:
-      return true;
-    default:
-      return false;
-  }
-}
 
 struct Accumulator {
   ElementBox box;
@@ -171,7 +153,7 @@ ElementBox ComputeElementBox(const Index* element) {
     if (!acc.Add(node->kind, node->data)) {
       // The tests pass over a primitive without a box, except where they do
       // not look at its box first: keep such an element in every pair.
-      if (IsTestedSolid(node->kind)) acc.box.unbounded = true;
+      if (IsEntityTestSolid(static_cast<int32_t>(node->kind))) acc.box.unbounded = true;
       continue;
     }
     if (size.any && !AddSized(*node, size, &acc)) acc.box.unbounded = true;

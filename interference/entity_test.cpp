@@ -9,10 +9,6 @@
 #include "store/index.h"
 #include "store/store.h"
 
-namespace {
-
-// The solid kinds that take part; everything else (brep, points, lines,
-// flat discs and fans) is passed over.
 bool IsEntityTestSolid(int32_t kind) {
   switch (kind) {
     case kKindSrectangle:
@@ -29,6 +25,8 @@ bool IsEntityTestSolid(int32_t kind) {
       return false;
   }
 }
+
+namespace {
 
 // The subrecord when it is a solid of the test with a box (the list is
 // walked node by node, in list order).

@@ -15,8 +15,15 @@
 // facet shell (interference/volume_overlap.h); touching is still apart.
 //
 // UI thread only: the pair tests use the kernel's static work data.
+#include <cstdint>
+
 #include "geometry/vector.h"
 #include "interference/results.h"
+
+// The solid kinds the element tests take part in; everything else (brep,
+// points, lines, flat discs and fans) is passed over. The broad phase
+// bounds exactly these.
+bool IsEntityTestSolid(int32_t kind);
 
 struct Index;
 
