@@ -198,6 +198,14 @@ Index* OpenVamo2D::ConvertFigures() {
   SBarSetText(JpEn("搬送経路の作成中（ESC:中止）", "Creating data routes  <ESC>: Cancel"));
   BuildRoutes();
   SBarSetText("");
+  // A fitting whose solid could not be built keeps its 2D copy: it counts
+  // as kept in 2D, not as converted.
+  if (m_failedFittings > 0) {
+    ReadCategoryCounts& conveyance = MutableLastReadSummary().categories[2];
+    const int kept = std::min(m_failedFittings, conveyance.converted);
+    conveyance.converted -= kept;
+    if (kept > 0) conveyance.kept[KeptReason::kSolidNotBuilt] += kept;
+  }
 
   ReportEquipmentResults();
   FinishArchitecture();

@@ -29,6 +29,7 @@ const char* KeptReasonText(KeptReason reason) {
     case KeptReason::kUnlistedCode: return JpEn("部材コードがテーブルにない", "part code not in the tables");
     case KeptReason::kNoService: return JpEn("用途がない", "no service");
     case KeptReason::kFailed: return JpEn("変換できない", "could not be converted");
+    case KeptReason::kSolidNotBuilt: return JpEn("継手の立体を作れない", "fitting solid not built");
   }
   return "";
 }

@@ -13,6 +13,7 @@ enum class KeptReason {
   kUnlistedCode,     // its part code is in none of the conversion tables
   kNoService,        // no service (spec entry) to give it
   kFailed,           // it could not be converted (see the conversion log)
+  kSolidNotBuilt,    // a fitting whose solid could not be built: its 2D copy stays
 };
 
 struct ReadCategoryCounts {

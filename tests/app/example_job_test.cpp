@@ -76,13 +76,14 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
     int figures;
     int converted;
     int notBuiltYet;
+    int solidNotBuilt;
   };
   const Row expected[] = {
-      {1, 7, 0, 7},     // dimensions: conversion not built yet
-      {2, 170, 170, 0},  // pipes and ducts
-      {3, 10, 10, 0},    // equipment
-      {4, 55, 0, 55},    // architecture: conversion not built yet
-      {5, 19, 0, 19},    // electrical: conversion not built yet
+      {1, 7, 0, 7, 0},      // dimensions: conversion not built yet
+      {2, 170, 97, 0, 73},  // pipes and ducts: pipe joints and most duct fittings get no solid yet
+      {3, 10, 10, 0, 0},    // equipment
+      {4, 55, 0, 55, 0},    // architecture: conversion not built yet
+      {5, 19, 0, 19, 0},    // electrical: conversion not built yet
   };
   const ReadSummary& summary = LastReadSummary();
   for (const Row& row : expected) {
@@ -93,6 +94,8 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
     EXPECT_EQ(counts.converted, row.converted);
     const auto notBuilt = counts.kept.find(KeptReason::kNotBuiltYet);
     EXPECT_EQ(notBuilt == counts.kept.end() ? 0 : notBuilt->second, row.notBuiltYet);
+    const auto noSolid = counts.kept.find(KeptReason::kSolidNotBuilt);
+    EXPECT_EQ(noSolid == counts.kept.end() ? 0 : noSolid->second, row.solidNotBuilt);
     // Nothing stays 2D for want of a table.
     EXPECT_EQ(counts.kept.count(KeptReason::kUnlistedCode), 0u);
     EXPECT_EQ(counts.kept.count(KeptReason::kNoService), 0u);
