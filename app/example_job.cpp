@@ -38,18 +38,6 @@ int Fail(const std::string& text) {
   return 1;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  FILE* file = OpenFile(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  bytes->clear();
-  char buffer[65536];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->append(buffer, n);
-  const bool ok = std::ferror(file) == 0;
-  std::fclose(file);
-  return ok;
-}
-
 // The regular files of a folder (program paths), without the markers that
 // keep a handover from being consumed.
 std::vector<std::string> HandoverFiles(const std::string& folder) {
@@ -151,7 +139,7 @@ int RunExampleJob(FILE* out) {
   const std::string handover = ProgramPathFromArgument(scratch);
   for (const std::string& name : files) {
     std::string bytes;
-    if (!ReadWholeFile(JoinPath(example, name), &bytes) ||
+    if (!ReadFileBytes(JoinPath(example, name), &bytes) ||
         !WriteFileAtomically(JoinPath(handover, name), bytes)) {
       RemoveTemporaryHandover(handover);
       return Fail(FormatString("%s\n%s", JpEn("サンプルを写せません。", "The example cannot be copied."),

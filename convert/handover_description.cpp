@@ -70,33 +70,6 @@ bool IsKeyChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
 }
 
-// The whole file, at most `limit` bytes: false when it cannot be read or is
-// larger.
-bool ReadBoundedFile(const std::string& path, size_t limit, std::string* bytes, bool* tooLarge) {
-  *tooLarge = false;
-  bytes->clear();
-  if (IsDirectory(path.c_str())) return false;
-  FILE* file = OpenFile(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char buffer[65536];
-  bool ok = true;
-  while (true) {
-    const size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    if (got == 0) {
-      ok = std::ferror(file) == 0;
-      break;
-    }
-    if (bytes->size() + got > limit) {
-      *tooLarge = true;
-      ok = false;
-      break;
-    }
-    bytes->append(buffer, got);
-  }
-  std::fclose(file);
-  return ok;
-}
-
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
@@ -112,7 +85,7 @@ bool HandoverDescription::ReadFile(const std::string& path) {
   whole.display = DisplayPath(name);
   std::string text;
   bool tooLarge = false;
-  if (!ReadBoundedFile(path, kMaxFileBytes, &text, &tooLarge)) {
+  if (!ReadFileBytes(path, &text, kMaxFileBytes, &tooLarge)) {
     m_error = DisplayPath(path) + (tooLarge ? ": the file is larger than 64 MiB" : ": cannot read the file");
     return false;
   }
@@ -348,7 +321,7 @@ bool HandoverDescription::Include(Source& source, const std::string& utf8Name, i
   const std::string path = source.folder + name;
   std::string text;
   bool tooLarge = false;
-  if (!ReadBoundedFile(path, kMaxFileBytes, &text, &tooLarge))
+  if (!ReadFileBytes(path, &text, kMaxFileBytes, &tooLarge))
     return Fail(source, tooLarge ? "the included file " + Quote(utf8Name) + " is larger than 64 MiB"
                                  : "cannot read the included file " + Quote(utf8Name));
   return ReadSource(text, utf8Name, source.folder, depth);

@@ -4,25 +4,6 @@
 #include "convert/open_vamo2d.h"
 #include "convert/route_edits.h"
 
-#include <cstdio>
-#include <string>
-
-#include "convert/route_annotations.h"
-#include "solids/routes/route_airflow.h"
-#include "solids/routes/route_split.h"
-
-namespace {
-
-// The calculation-result text of a route or node in its own type.
-int BuildRouteLabelText(const Index* entity, char* text, size_t size) {
-  std::string built;
-  if (const int st = BuildCalcResultText(entity, &built, -1, nullptr); st != 0) return st;
-  std::snprintf(text, size, "%s", built.c_str());
-  return 0;
-}
-
-}  // namespace
-
 // Dimensions are kept as drawn until their own conversion exists.
 int OpenVamo2D::ConvertDimensionCategory(OTEntityProperty* figure, Index** /*chain*/) {
   m_figureNotBuilt = true;
@@ -94,17 +75,6 @@ int OpenVamo2D::BuildPipeJointSolids(Index* /*node*/, Index** /*routes*/, Index*
   if (out != nullptr) *out = nullptr;
   return 1;
 }
-
-// Splits the route at a point (the solid builders' route splitter), with the
-// labels rewritten by this conversion's calculation-result texts.
-int OpenVamo2D::SplitRouteAtBranch(Index* route, Index* endNode, const Point3d& point, Index** newRoute,
-                                   Index** newNode) {
-  SetCalcResultTextBuilder(BuildRouteLabelText);
-  return SplitRouteAtPoint(route, endNode, point, newRoute, newNode);
-}
-
-// The airflow record of a duct route from its size.
-int CalcRouteAirflow(Index* route) { return CalcDuctAirflow(route); }
 
 // No openings to cut yet.
 void OpenVamo2D::FinishArchitecture() {}

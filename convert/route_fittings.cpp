@@ -6,6 +6,7 @@
 // class 51; the route building frees them afterwards.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "convert/duct_junctions.h"
 #include "convert/duct_shapes.h"
 #include "convert/open_vamo2d.h"
+#include "convert/route_annotations.h"
 #include "convert/route_edits.h"
 #include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
@@ -27,6 +29,8 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "solids/common/fitting_geometry.h"
+#include "solids/routes/route_airflow.h"
+#include "solids/routes/route_split.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"
@@ -787,3 +791,26 @@ int IntersectRouteSegments(const Index* a, const Index* b, double minDistance, P
   *out = world;
   return 0;
 }
+
+namespace {
+
+// The calculation-result text of a route or node in its own type.
+int BuildRouteLabelText(const Index* entity, char* text, size_t size) {
+  std::string built;
+  if (const int st = BuildCalcResultText(entity, &built, -1, nullptr); st != 0) return st;
+  std::snprintf(text, size, "%s", built.c_str());
+  return 0;
+}
+
+}  // namespace
+
+// Splits the route at a point (the solid builders' route splitter), with the
+// labels rewritten by this conversion's calculation-result texts.
+int OpenVamo2D::SplitRouteAtBranch(Index* route, Index* endNode, const Point3d& point, Index** newRoute,
+                                   Index** newNode) {
+  SetCalcResultTextBuilder(BuildRouteLabelText);
+  return SplitRouteAtPoint(route, endNode, point, newRoute, newNode);
+}
+
+// The airflow record of a duct route from its size.
+int CalcRouteAirflow(Index* route) { return CalcDuctAirflow(route); }

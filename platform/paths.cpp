@@ -297,6 +297,31 @@ size_t FileNameStart(std::string_view path) {
 
 }  // namespace
 
+bool ReadFileBytes(const std::string& path, std::string* bytes, size_t limit, bool* tooLarge) {
+  if (tooLarge != nullptr) *tooLarge = false;
+  bytes->clear();
+  if (IsDirectory(path.c_str())) return false;
+  FILE* file = OpenFile(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char buffer[65536];
+  bool ok = true;
+  while (true) {
+    const size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    if (got == 0) {
+      ok = std::ferror(file) == 0;
+      break;
+    }
+    if (bytes->size() + got > limit) {
+      if (tooLarge != nullptr) *tooLarge = true;
+      ok = false;
+      break;
+    }
+    bytes->append(buffer, got);
+  }
+  std::fclose(file);
+  return ok;
+}
+
 std::string PathFolder(std::string_view path) { return std::string(path.substr(0, FileNameStart(path))); }
 
 std::string PathFileName(std::string_view path) { return std::string(path.substr(FileNameStart(path))); }

@@ -4,6 +4,7 @@
 // both separators and converts the path to the file system's UTF-8.
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -61,6 +62,10 @@ bool MakeDirectories(const char* path, bool privateToUser = false);
 std::string JoinPath(std::string_view folder, std::string_view name);
 // The path with a separator at its end.
 std::string WithTrailingSeparator(std::string_view folder);
+// The whole file (a program path) into `bytes`, at most `limit` bytes:
+// false when it cannot be opened or read, is a folder, or is larger (then
+// `tooLarge`, when given, is set).
+bool ReadFileBytes(const std::string& path, std::string* bytes, size_t limit = SIZE_MAX, bool* tooLarge = nullptr);
 // The folder part of a program path with its separator ("" for a bare
 // name) and the name after it. '/' and '\' separate; a CP932 trail byte
 // 0x5C does not.

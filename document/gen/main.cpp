@@ -8,22 +8,6 @@
 #include "document/part_library_source.h"
 #include "platform/paths.h"
 
-namespace {
-
-bool ReadSource(const char* path, std::string* text) {
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  text->clear();
-  char buffer[65536];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, got);
-  const bool ok = std::ferror(file) == 0;
-  std::fclose(file);
-  return ok;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: vamopartlib ARCHIVE.brt SOURCE.txt...\n");
@@ -32,7 +16,7 @@ int main(int argc, char** argv) {
   PartLibrarySource library;
   for (int i = 2; i < argc; ++i) {
     std::string text;
-    if (!ReadSource(argv[i], &text)) {
+    if (!ReadFileBytes(ProgramPathFromArgument(argv[i]), &text)) {
       std::fprintf(stderr, "%s: cannot be read\n", argv[i]);
       return 1;
     }
@@ -47,7 +31,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no part in the sources\n");
     return 1;
   }
-  if (!WriteFileAtomically(argv[1], archive)) {
+  if (!WriteFileAtomically(ProgramPathFromArgument(argv[1]), archive)) {
     std::fprintf(stderr, "%s: cannot be written\n", argv[1]);
     return 1;
   }
