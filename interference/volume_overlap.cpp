@@ -88,9 +88,12 @@ Point3d Support(const ConvexSolid& s, const Point3d& d) {
   for (int e = 0; e < 2; ++e) {
     Point3d p;
     if (s.shape == ConvexSolid::Shape::kCylinder) {
+      // A direction along the axis has no radial part; what the rounding
+      // of the axis leaves of it must not turn the rim along the axis.
       const Point3d radial = Sub(d, Scale(s.axis, Dot(d, s.axis)));
       Point3d u;
-      p = Unit(radial, &u) ? Add(s.o[e], Scale(u, s.half_w[e])) : s.o[e];
+      const bool across = Norm(radial) > 1e-9 * Norm(d) && Unit(radial, &u);
+      p = across ? Add(s.o[e], Scale(u, s.half_w[e])) : s.o[e];
     } else {
       const double sx = Dot(d, s.across) >= 0 ? 1.0 : -1.0;
       const double sy = Dot(d, s.up) >= 0 ? 1.0 : -1.0;

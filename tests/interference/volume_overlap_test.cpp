@@ -97,6 +97,20 @@ TEST(VolumeOverlap, SharedVolumeAgainstTouchingAndApart) {
        Duct({100, 0, 0}, {900, 0, 0}, kYAxis, 170, 130), true},
       {"vertical pipe standing on a duct's top", Duct({0, 0, 0}, {1000, 0, 0}, kYAxis, 400, 200),
        Pipe({500, 0, 100}, {500, 0, 600}, 50), false},
+      // A short pipe piece leaving a unit's box: its end lies on the box's
+      // side (or end) face within the rounding of its computed ends, and
+      // its axis is not exactly unit. Its rim must not be moved along the
+      // axis when a search direction runs along it.
+      {"short pipe standing on a box's side", Duct({3600, 3600, 6700}, {3600, 3600, 6930}, kXAxis, 840, 840),
+       Pipe({3403.1750000000002, 4019.9999999993502, 6800}, {3403.1750000000002, 4049.9999999378201, 6800}, 7.94,
+            kXAxis),
+       false},
+      {"short pipe standing on a box's end", Duct({3600, 3180, 6815}, {3600, 4020, 6815}, kXAxis, 840, 230),
+       Pipe({3403.1750000000002, 4019.9999999993502, 6800}, {3403.1750000000002, 4049.9999999378201, 6800}, 7.94,
+            kXAxis),
+       false},
+      {"short pipe sunk 1 into a box's side", Duct({3600, 3600, 6700}, {3600, 3600, 6930}, kXAxis, 840, 840),
+       Pipe({3403.175, 4019, 6800}, {3403.175, 4050, 6800}, 7.94, kXAxis), true},
   };
   for (const OverlapCase& c : cases) {
     Point3d contact{1e9, 1e9, 1e9};
