@@ -1,8 +1,11 @@
 #include "platform/core_tables.h"
 
+#include <cstdio>
 #include <map>
 #include <set>
 
+#include "platform/paths.h"
+#include "platform/settings.h"
 #include "platform/table_report.h"
 
 namespace {
@@ -27,6 +30,10 @@ struct CoreTables {
   bool youtoLoaded = false;
   TableRowCounts youtoCounts;
   std::map<int, YoutoRow> youtoRows;
+  std::map<int32_t, std::string> typeChanges;  // registered: part number -> entry text
+  bool typeChangeLoaded = false;
+  TableRowCounts typeChangeCounts;
+  std::map<int32_t, std::string> typeChangeRows;
 };
 
 CoreTables& Tables() {
@@ -385,3 +392,112 @@ int MakeDuctType(int jointType, int kind, int subType) {
 }
 
 bool IsTansen(int drawingStyle) { return drawingStyle != 0; }
+
+bool IsJointBunkiType_End(int kind) { return kind == 1 || kind == 11; }
+
+bool IsJointBunkiType_Straight(int kind) { return kind == 4; }
+
+bool IsJointBunkiType_Corner(int kind) {
+  switch (kind) {
+    case 2:
+    case 3:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsJointBunkiType_Separate(int kind) { return (kind >= 5 && kind <= 10) || (kind >= 13 && kind <= 15); }
+
+namespace {
+
+bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
+
+// One line without its LF or CR LF, cut to kMaxTableRowLine bytes (the
+// rest of a longer line is skipped); false at the end of the file.
+bool ReadTableLine(FILE* file, std::string* line) {
+  line->clear();
+  bool any = false;
+  int c = 0;
+  while ((c = std::fgetc(file)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (line->size() < kMaxTableRowLine) line->push_back(static_cast<char>(c));
+  }
+  if (!any) return false;
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return true;
+}
+
+// The entries of "utypchg.tb". Its lines are blank-separated words, not
+// comma rows, and an entry keeps its whole line, so the comma-row reader
+// does not serve. Blanks and tabs are never trail bytes of CP932, so the
+// bytewise split is safe.
+TableRowCounts ReadTypeChangeFile(std::map<int32_t, std::string>* rows) {
+  TableRowCounts counts;
+  std::string base = RegCtrl::GetRegString(kSystemTableFolder);
+  if (!base.empty()) base = WithTrailingSeparator(base);
+  const std::string path = base + kTypeChangeTableFile;
+  FILE* file = nullptr;
+  if (!base.empty() && !IsDirectory(path.c_str())) file = OpenFile(path.c_str(), "rb");
+  if (file == nullptr) {
+    ReportMissingTable(kTypeChangeTableFile, base);
+    return counts;
+  }
+  counts.opened = true;
+  std::string line;
+  while (counts.rows < kMaxTableFileRows && ReadTableLine(file, &line)) {
+    size_t first = 0;
+    while (first < line.size() && IsBlankByte(line[first])) ++first;
+    if (first == line.size() || line[first] == '\'') continue;
+    ++counts.rows;
+    size_t end = first;
+    while (end < line.size() && !IsBlankByte(line[end])) ++end;
+    int32_t part = 0;
+    if (!ReadTableInt(line.substr(first, end - first), &part)) {
+      ++counts.bad;
+      continue;
+    }
+    if (rows->emplace(part, line).second) ++counts.added;
+  }
+  std::fclose(file);
+  return counts;
+}
+
+}  // namespace
+
+const TableRowCounts& LoadTypeChangeTable() {
+  CoreTables& tables = Tables();
+  if (!tables.typeChangeLoaded) {
+    tables.typeChangeLoaded = true;
+    tables.typeChangeCounts = ReadTypeChangeFile(&tables.typeChangeRows);
+  }
+  return tables.typeChangeCounts;
+}
+
+int FindTypeChangeEntry(int32_t partNumber, std::string* text) {
+  LoadTypeChangeTable();
+  const CoreTables& tables = Tables();
+  const std::string* found = nullptr;
+  const auto registered = tables.typeChanges.find(partNumber);
+  if (registered != tables.typeChanges.end()) {
+    found = &registered->second;
+  } else {
+    const auto row = tables.typeChangeRows.find(partNumber);
+    if (row != tables.typeChangeRows.end()) found = &row->second;
+  }
+  if (found == nullptr) {
+    return tables.typeChanges.empty() && tables.typeChangeRows.empty() ? kTypeChangeTableEmpty : -1;
+  }
+  if (text != nullptr) *text = *found;
+  return 0;
+}
+
+void RegisterTypeChangeEntry(int32_t partNumber, const char* text) {
+  Tables().typeChanges[partNumber] = text != nullptr ? text : "";
+}

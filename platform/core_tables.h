@@ -31,6 +31,8 @@
 // "Youto.tb" (folder 6), the services: service,name,duct (the name
 // non-empty, duct 0 or 1).
 // The rules common to these files are those of platform/table_report.h.
+// "utypchg.tb" (folder 6), the type-change list, is not a comma file: see
+// FindTypeChangeEntry below.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,6 +41,7 @@ struct TableRowCounts;
 
 inline constexpr char kKanzaiTableFile[] = "Kanzai.tb";
 inline constexpr char kYoutoTableFile[] = "Youto.tb";
+inline constexpr char kTypeChangeTableFile[] = "utypchg.tb";
 
 // ---- Material predicates. The optional second argument (the family's
 // usage argument, callers pass 0) does not change the answer.
@@ -186,3 +189,44 @@ int MakeDuctType(int jointType, int kind, int subType);
 // True for a figure drawn in single-line form: the drawing style code (the
 // third integer of a `jktype`) is not 0.
 bool IsTansen(int drawingStyle);
+
+// ---- Branch kinds of pipe joints (1..19, by the routes that meet at the
+// joint). Any other number answers false to all four.
+
+// One route: kinds 1 (the main route) and 11 (a branch route).
+bool IsJointBunkiType_End(int kind);
+// Two routes in line: kind 4.
+bool IsJointBunkiType_Straight(int kind);
+// Two routes at an angle: kinds 2, 3, 12, 16, 17, 18, 19.
+bool IsJointBunkiType_Corner(int kind);
+// Three or four routes: kinds 5 to 10, 13, 14, 15.
+bool IsJointBunkiType_Separate(int kind);
+
+// ---- The type-change list: per joint part number a line of words, one
+// per branch kind, naming the joint's size file word.
+//
+// "utypchg.tb" (system table folder 6): CP932 text, one entry per line (LF
+// or CR LF; lines cut to kMaxTableRowLine bytes, at most kMaxTableFileRows
+// lines looked at); empty lines and lines whose first non-blank byte is
+// "'" are comments. The first blank- or tab-separated token of an entry is
+// its part number (a decimal integer; a line whose first token is not one
+// is bad, skipped and counted); the entry's text is the whole line, so its
+// token 0 is the part number and token k (k = 1..19) the word of branch
+// kind k. The first entry of a part number counts. Read once per process
+// on the first look-up (again after ResetCoreTables()); a file that cannot
+// be read is reported (platform/table_report.h).
+
+// FindTypeChangeEntry when the list has no entry at all (neither
+// registered nor read, e.g. the file is missing).
+inline constexpr int kTypeChangeTableEmpty = 0x42108001;
+
+// The entry of a part number: 0 and its text (CP932, the whole line);
+// -1 when the part number has none; kTypeChangeTableEmpty. The text is
+// written only on 0 (and may be null).
+int FindTypeChangeEntry(int32_t partNumber, std::string* text);
+// Registers the entry of a part number (replaces an earlier registration
+// and what the file says; null is an empty text).
+void RegisterTypeChangeEntry(int32_t partNumber, const char* text);
+// Reads "utypchg.tb" unless it was read since start or the last reset; the
+// counts of that read (rows: the non-comment lines looked at).
+const TableRowCounts& LoadTypeChangeTable();

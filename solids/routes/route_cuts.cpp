@@ -12,6 +12,8 @@
 #include "parts/table_files.h"
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
+#include "solids/joints/branch_node.h"
+#include "solids/joints/joint_record.h"
 #include "solids/routes/route_split.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
@@ -26,9 +28,6 @@ constexpr double kSmallestShortestPiece = 0.1;
 constexpr double kMinStandardLength = 50.0;
 constexpr double kParallelDegrees = 0.1;
 constexpr int32_t kReducerBranchKind = 4;
-// "uacheck.tb" has no row for the connection.
-constexpr int kUacheckNoRow = 5574;
-
 JointSizeLookups g_lookups;
 
 int ToStatus(DbStatus st) { return static_cast<int>(st); }
@@ -58,119 +57,33 @@ bool CutPoint(const Point3d& from, const Point3d& to, double distance, double sh
   return angle < kParallelDegrees;
 }
 
-int ReadJointSizes(JointWorkRecord* record) {
-  if (g_lookups.readJointSizes == nullptr) return kRouteCutNoJointSizes;
-  return g_lookups.readJointSizes(record);
-}
-
-// A port block of the route: its id, joint type, sizes, the line the
-// joint meets (the second for a double-line round duct) and its ktype.
-int ReadRoutePort(const Index* route, JointPort* port) {
-  std::memset(port, 0, sizeof *port);
-  auto fail = [port](DbStatus st) {
-    std::memset(port, 0, sizeof *port);
-    return ToStatus(st);
-  };
-  JktypeRecord jk{};
-  KsizehiRecord size{};
-  KtypeRecord ktype{};
-  if (const DbStatus st = GetEntityId(route, &port->routeId); st != kDbOk) return fail(st);
-  if (const DbStatus st = GetSubrecord(route, kKindJktype, 1, &jk); st != kDbOk) return fail(st);
-  if (const DbStatus st = GetSubrecord(route, kKindKsizehi, 1, &size); st != kDbOk) return fail(st);
-  const bool roundDoubleLine = (CheckMaterial(jk.dat[jktype_field::kMaterial], 3) & kMaterialClassRoundDuct) != 0 &&
-                               jk.dat[jktype_field::kSingleLineCode] != 1;
-  PLine line{};
-  if (const DbStatus st = GetSubrecord(route, kKindPline, roundDoubleLine ? 2 : 1, &line); st != kDbOk) return fail(st);
-  if (const DbStatus st = GetSubrecord(route, kKindKtype, 1, &ktype); st != kDbOk) return fail(st);
-  std::memcpy(port->routeType, jk.dat, sizeof port->routeType);
-  port->size1 = size.ksize[0];
-  port->size2 = size.ksize[1];
-  port->size3 = size.khi[0];
-  port->size4 = size.khi[1];
-  port->lineSize1 = size.ksize[0];
-  port->lineSize2 = size.ksize[1];
-  std::memcpy(port->end1, line.s, sizeof port->end1);
-  std::memcpy(port->end2, line.e, sizeof port->end2);
-  static_assert(sizeof port->routeKtype == sizeof ktype.dat);
-  std::memcpy(port->routeKtype, ktype.dat, sizeof port->routeKtype);
-  return 0;
-}
-
 void KtypeOf(const JointPort& port, int32_t values[20]) { std::memcpy(values, port.routeKtype, 20 * sizeof(int32_t)); }
-
-// 1 when a connected port's ktype holds no entry equal to the negated
-// sixth integer of the joint type (the joint does not fit that route
-// directly), else 0.
-int HasPortWithoutRelation(const JointWorkRecord& record) {
-  const int32_t wanted = -record.jointType[5];
-  for (const JointPort& port : record.ports) {
-    if (port.routeId == 0) continue;
-    int32_t ktype[20];
-    KtypeOf(port, ktype);
-    bool related = false;
-    for (int32_t v : ktype) related = related || v == wanted;
-    if (!related) return 1;
-  }
-  return 0;
-}
-
-bool UacheckConditionHolds(int threshold, int type, double size) {
-  if (threshold == 0) return true;
-  switch (type) {
-    case 1:
-      return threshold >= size;
-    case 2:
-      return threshold <= size;
-    case 3:
-      return threshold < size;
-    case 4:
-      return threshold > size;
-    default:
-      return false;
-  }
-}
-
-// The first row of "uacheck.tb" for the connection code, the route's ktype
-// and the port size: its part number and file word. 5574 when none applies.
-int FindUacheckRow(TableFile* table, int code, const int32_t ktype[20], double size, int* partNumber,
-                   std::string* fileWord) {
-  std::string line;
-  while (table->ReadLine(line)) {
-    int a = 0, b = 0, part = 0, type = 0, threshold = 0;
-    char word[64] = {};
-    if (std::sscanf(line.c_str(), "%d%d%d%63s%d%d", &a, &b, &part, word, &type, &threshold) != 6) continue;
-    bool applies = false;
-    for (int i = 0; i < 20 && !applies; ++i) applies = (a == -code && ktype[i] == -b) || (b == -code && ktype[i] == -a);
-    if (!applies || !UacheckConditionHolds(threshold, type, size)) continue;
-    *partNumber = part;
-    *fileWord = word;
-    return 0;
-  }
-  return kUacheckNoRow;
-}
 
 void SetWord(char* field, size_t size, const char* text) { std::snprintf(field, size, "%s", text); }
 
 // The joint's length along the route at a standard-length cut (step 4).
 double StandardJointLength(JointWorkRecord* record) {
-  if (ReadJointSizes(record) != 0) return 0.0;
+  if (g_lookups.readJointSizes(record) != 0) return 0.0;
   record->ports[2].routeId = 0;
   record->jointType[5] = record->ports[0].lineCode;
   const JointWorkRecord probe = *record;
-  if (HasPortWithoutRelation(probe) == 0) return record->ports[0].lineValue3 - record->ports[0].lineValue4;
+  int unrelated = 0;
+  HasPortWithoutRelation(probe, &unrelated);
+  if (unrelated == 0) return record->ports[0].lineValue3 - record->ports[0].lineValue4;
 
   TableFile table;
   if (!table.Open(kFolderSystemTables, "uacheck.tb")) return 0.0;
   int32_t ktype[20];
   KtypeOf(record->ports[0], ktype);
-  int part = 0;
+  int32_t part = 0;
   std::string word;
-  if (FindUacheckRow(&table, record->ports[0].lineCode, ktype, record->ports[0].lineSize1, &part, &word) != 0)
-    return 0.0;
+  int direction = 0;
+  const JointPort& port = record->ports[0];
+  if (FindUacheckRow(&table, port.lineCode, ktype, port.lineSize1, &part, &word, &direction) != 0) return 0.0;
   JointWorkRecord second = *record;
   if (part != 0) second.jointPartNumber = part;
   SetWord(second.fileWord, sizeof second.fileWord, word.c_str());
-  if (ReadJointSizes(&second) != 0) return 0.0;
+  if (g_lookups.readJointSizes(&second) != 0) return 0.0;
   return second.ports[2].lineValue3 - second.ports[2].lineValue4 + second.ports[0].lineValue3 +
          record->ports[0].lineValue3;
 }
@@ -188,7 +101,13 @@ int StoreReducerJoint(Index* node, const JointWorkRecord& record) {
 
 }  // namespace
 
-void SetJointSizeLookups(const JointSizeLookups& lookups) { g_lookups = lookups; }
+void SetJointSizeLookups(const JointSizeLookups& lookups) {
+  g_lookups = lookups;
+  // A slot left empty keeps the joint builder's own look-up.
+  const JointSizeLookups real;
+  if (g_lookups.readJointSizes == nullptr) g_lookups.readJointSizes = real.readJointSizes;
+  if (g_lookups.selectJointFileWord == nullptr) g_lookups.selectJointFileWord = real.selectJointFileWord;
+}
 
 int SetRouteSectionSizes(Index* route, double a, double b) {
   JktypeRecord jk{};
@@ -242,8 +161,6 @@ int SplitRouteAtSizeChange(Index* route, double straightLength, Index* endNode, 
     const JsizeRecord& port = atEnd ? endPort : startPort;
     const Index* node = atEnd ? endNode : startNode;
     if (portLine == nullptr || port.size1 == k0 || port.size1 == 0.0 || CountSubrecords(node, kKindDuct) != 0) continue;
-    // Without a joint size look-up no reducer can be measured.
-    if (g_lookups.readJointSizes == nullptr) continue;
     JointWorkRecord reducer;
     std::memset(&reducer, 0, sizeof reducer);
     reducer.branchKind = kReducerBranchKind;
@@ -254,7 +171,7 @@ int SplitRouteAtSizeChange(Index* route, double straightLength, Index* endNode, 
     reducer.ports[2].routeType[jktype_field::kMaterial] = jk.dat[jktype_field::kMaterial];
     reducer.ports[0].size1 = atEnd ? port.size1 : k0;
     reducer.ports[2].size1 = atEnd ? k0 : port.size1;
-    if (const int st = ReadJointSizes(&reducer); st != 0) return st;
+    if (const int st = g_lookups.readJointSizes(&reducer); st != 0) return st;
     if (reducer.ports[0].lineSize1 == reducer.ports[2].lineSize1) continue;
 
     const double straight = (atEnd ? reducer.ports[0].lineValue3 : reducer.ports[2].lineValue3) + port.jlong;
@@ -301,8 +218,7 @@ int SplitRouteForJoint(Index* route, double standardLength, Index* startNode, In
   joint.jointType[jktype_field::kMaterial] = jk.dat[jktype_field::kMaterial];
   joint.jointFlags = 1;
   joint.branchKind = kReducerBranchKind;
-  if (g_lookups.selectJointFileWord == nullptr || g_lookups.selectJointFileWord(&joint) != 0)
-    SetWord(joint.fileWord, sizeof joint.fileWord, "S");
+  if (g_lookups.selectJointFileWord(&joint) != 0) SetWord(joint.fileWord, sizeof joint.fileWord, "S");
 
   const double jointLength = StandardJointLength(&joint) + endPort.jlong - endPort.nlong;
   double shortest = ShortestPiece();

@@ -13,25 +13,23 @@
 // when missing; below 0.1 it counts as 50 at standard lengths). "Steionoff"
 // exactly 1 switches the standard-length cuts off.
 //
-// The joint lengths come from the joint size tables, which the pipe joint
-// builder reads; it installs its look-ups in the slot below. Without a
-// size look-up no reducer is set (nothing is cut at a size change) and a
-// standard-length cut counts no joint length beyond the port line's. UI
-// thread only; the slot is put back by ResetSolidsLayer.
+// The joint lengths come from the joint size tables (ReadJointSizes) and
+// the joint's file word from SelectJointFileWord; both are reached through
+// the slot below, which holds them unless a test puts a stand-in there.
+// UI thread only; ResetSolidsLayer puts the real look-ups back.
 #include <cstdint>
+
+#include "solids/joints/joint_tables.h"
 
 struct Index;
 struct JointWorkRecord;
 
-// Statuses.
-inline constexpr int kRouteCutNoJointSizes = -1;  // a look-up that is not installed
-
-// The joint builder's look-ups on a filled joint work record: its joint
-// sizes (the ports' line sizes, lengths and codes), and its file word. 0
-// on success.
+// The look-ups on a filled joint work record: its joint sizes (the ports'
+// line sizes, lengths and codes), and its file word. 0 on success. A
+// member left null keeps the real look-up.
 struct JointSizeLookups {
-  int (*readJointSizes)(JointWorkRecord* record) = nullptr;
-  int (*selectJointFileWord)(JointWorkRecord* record) = nullptr;
+  int (*readJointSizes)(JointWorkRecord* record) = ReadJointSizes;
+  int (*selectJointFileWord)(JointWorkRecord* record) = SelectJointFileWord;
 };
 void SetJointSizeLookups(const JointSizeLookups& lookups);
 

@@ -17,6 +17,7 @@
 #include "solids/layer_reset.h"
 #include "store/entity_classes.h"
 #include "tests/parts/drawing_network_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -29,8 +30,10 @@ constexpr int kRefrigerant = 804;
 constexpr int32_t kConnectionCode = 7;
 
 // The joint size look-up of the tests: each port's line size is its size
-// (or `sameLineSize` for both), with fixed straight lengths.
+// (or `sameLineSize` for both), with fixed straight lengths. The file word
+// look-up fails unless a word is given.
 double g_sameLineSize = 0.0;
+const char* g_fileWord = nullptr;
 int g_lookupStatus = 0;
 int g_lookups = 0;
 JointWorkRecord g_lastRecord;
@@ -45,6 +48,11 @@ int FakeJointSizes(JointWorkRecord* record) {
     port.lineCode = kConnectionCode;
   }
   return g_lookupStatus;
+}
+int FakeFileWord(JointWorkRecord* record) {
+  if (g_fileWord == nullptr) return -1;
+  std::strcpy(record->fileWord, g_fileWord);
+  return 0;
 }
 
 class RouteCutsTest : public DrawingFixture {
@@ -61,6 +69,7 @@ class RouteCutsTest : public DrawingFixture {
     g_sameLineSize = 0.0;
     g_lookupStatus = 0;
     g_lookups = 0;
+    g_fileWord = nullptr;
     Make(kClassLine);
     StoreAll();
   }
@@ -73,16 +82,18 @@ class RouteCutsTest : public DrawingFixture {
   static void InstallLookups() {
     JointSizeLookups lookups;
     lookups.readJointSizes = FakeJointSizes;
+    lookups.selectJointFileWord = FakeFileWord;
     SetJointSizeLookups(lookups);
   }
 
-  // A case of a table: no define symbols, the fake look-ups or none.
-  static void StartCase(bool lookups) {
+  // A case of a table: no define symbols, the fake look-ups, which find
+  // the joint's sizes or fail.
+  static void StartCase(bool sizesFound) {
     IniCtrl::Delete();
-    SetJointSizeLookups(JointSizeLookups{});
-    if (lookups) InstallLookups();
+    InstallLookups();
     g_sameLineSize = 0.0;
-    g_lookupStatus = 0;
+    g_lookupStatus = sizesFound ? 0 : 255003;
+    g_fileWord = nullptr;
   }
 
   // A route along x from 0 to `length`, size 50, its start node linked.
@@ -147,7 +158,7 @@ TEST_F(RouteCutsTest, StandardLengthCutsFallFromTheEnd) {
   struct Case {
     const char* what;
     double length;
-    bool lookups;
+    bool sizesFound;
     double bunkatu;  // 0: not set
     double cutAt;    // -1: no cut
   };
@@ -164,7 +175,7 @@ TEST_F(RouteCutsTest, StandardLengthCutsFallFromTheEnd) {
       {"a larger shortest piece, longer route", 4300.1, false, 280, 280.1},
   };
   for (const Case& c : cases) {
-    StartCase(c.lookups);
+    StartCase(c.sizesFound);
     if (c.bunkatu != 0) SetIniDouble("Bunkatu", c.bunkatu);
     Index* route = Route(c.length);
     Index* node = nullptr;
@@ -204,6 +215,13 @@ TEST_F(RouteCutsTest, AJointThatDoesNotFitTheRouteIsMeasuredThroughUacheck) {
   EXPECT_EQ(g_lastRecord.jointPartNumber, 31);
   EXPECT_EQ(g_lastRecord.ports[0].size1, 50.0);
   EXPECT_EQ(g_lastRecord.ports[2].routeType[jktype_field::kMaterial], kPipe);
+
+  // A file word the joint tables find replaces "S".
+  g_fileWord = "T";
+  route = Route(4070.1, kPipe, 99);
+  ASSERT_EQ(SplitRouteForJoint(route, 4000, start_, PortLine(50, 30, 10), nullptr, &node, &piece), 0);
+  Keep(node, piece);
+  EXPECT_STREQ(g_lastRecord.fileWord, "T");
 }
 
 TEST_F(RouteCutsTest, SizeChangeSetsAReducerAwayFromTheFitting) {
@@ -246,7 +264,7 @@ TEST_F(RouteCutsTest, SizeChangeSetsAReducerAwayFromTheFitting) {
 TEST_F(RouteCutsTest, SizeChangeLeavesTheRouteWhole) {
   struct Case {
     const char* what;
-    bool lookups;
+    bool sizesFound;
     double portSize;
     bool ductAtEnd;
     double sameLineSize;
@@ -257,11 +275,10 @@ TEST_F(RouteCutsTest, SizeChangeLeavesTheRouteWhole) {
       {"the port has no size", true, 0, false, 0, 0},
       {"the end node holds a duct", true, 40, true, 0, 0},
       {"the reducer's ends come out alike", true, 40, false, 50, 0},
-      {"no joint size look-up", false, 40, false, 0, 0},
       {"the rest is too short", true, 40, false, 0, 1370},
   };
   for (const Case& c : cases) {
-    StartCase(c.lookups);
+    StartCase(c.sizesFound);
     g_sameLineSize = c.sameLineSize;
     if (c.bunkatu != 0) SetIniDouble("Bunkatu", c.bunkatu);
     Index* route = Route(2000);
@@ -294,6 +311,29 @@ TEST_F(RouteCutsTest, SizeChangeLeavesTheRouteWhole) {
   route = Route(2000);
   EXPECT_EQ(SplitRouteAtSizeChange(route, 500, end_, start_, PortLine(40, 30, 10), nullptr, &node, &piece), 77);
   EXPECT_EQ(piece, nullptr);
+}
+
+TEST_F(RouteCutsTest, TheJointTablesAreTheDefaultLookUp) {
+  // Without a stand-in (the state ResetSolidsLayer leaves) the joint size
+  // tables are asked; a member left null keeps them too. Here they find an
+  // empty table folder, and their failure is the result.
+  TempFolder empty;
+  SetSettingsHomeForTest(empty.path().c_str());
+  RegCtrl::SetRegString(6, (empty.path() + "/").c_str());
+  RegCtrl::SetRegString(11, (empty.path() + "/").c_str());
+  JointSizeLookups noReader;
+  noReader.readJointSizes = nullptr;
+  for (const JointSizeLookups& lookups : {JointSizeLookups{}, noReader}) {
+    InstallLookups();
+    SetJointSizeLookups(lookups);
+    g_lookups = 0;
+    Index* route = Route(2000);
+    Index* node = nullptr;
+    Index* piece = nullptr;
+    EXPECT_NE(SplitRouteAtSizeChange(route, 500, end_, start_, PortLine(40, 30, 10), nullptr, &node, &piece), 0);
+    EXPECT_EQ(g_lookups, 0);
+    EXPECT_EQ(piece, nullptr);
+  }
 }
 
 TEST_F(RouteCutsTest, MaterialLengthsChooseTheCut) {

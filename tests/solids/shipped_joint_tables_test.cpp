@@ -1,0 +1,321 @@
+// The shipped pipe joint tables and the plate parts of the joint bodies
+// (data/base/ of the source tree), read through the real readers: every
+// size row's body reaches exactly its port-line lengths with the pipe's
+// outer diameter, in the part frame the figure orientation places; the
+// branch-kind rows name size files that exist; the sockets that start the
+// pieces of a cut pipe run fill their end length; a plain corner bends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "geometry/vector.h"
+#include "parts/material_classes.h"
+#include "parts/part_head.h"
+#include "parts/size_tables.h"
+#include "parts/table_files.h"
+#include "parts/user_part_library.h"
+#include "platform/core_tables.h"
+#include "platform/settings.h"
+#include "solids/joints/joint_tables.h"
+#include "solids/joints/symbol_figure.h"
+#include "solids/layer_reset.h"
+#include "store/dictionary.h"
+#include "store/entity_classes.h"
+#include "store/primitives.h"
+#include "store/store.h"
+#include "tests/parts/drawing_network_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+const std::string kBase = std::string(VAMO_SOURCE_DIR) + "/data/base/";
+// The part library of the joint bodies and of the sockets of cut runs.
+constexpr int32_t kJointLibrary = 2;
+
+// The part frame of a joint body: port 0 runs out along -Y, the line
+// straight on along +Y, a tee's branch along -X.
+const Point3d kPort0Out{0, -1, 0};
+const Point3d kRunOut{0, 1, 0};
+const Point3d kBranchOut{-1, 0, 0};
+// A lateral's branch: at 45 degrees to the flow, on the side of a tee's.
+const Point3d kLateralOut{-std::sqrt(0.5), std::sqrt(0.5), 0};
+
+Point3d Scale(const Point3d& v, double s) { return Point3d{v.x * s, v.y * s, v.z * s}; }
+Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
+double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Distance(const Point3d& a, const Point3d& b) { return std::sqrt(Dot(Sub(a, b), Sub(a, b))); }
+
+// The circles of a body's cylinders: centre and radius.
+struct Circle {
+  Point3d centre;
+  double radius;
+};
+std::vector<Circle> CirclesOf(const Index* body) {
+  std::vector<Circle> circles;
+  for (int n = 1; n <= CountSubrecords(body, kKindScircle2); ++n) {
+    SCircle2 solid{};
+    EXPECT_EQ(GetSubrecord(body, kKindScircle2, n, &solid), 0);
+    for (const SCircle& s : solid.s) {
+      EXPECT_DOUBLE_EQ(s.r[0], s.r[1]) << "a round section";
+      circles.push_back(Circle{Point3d{s.o[0], s.o[1], s.o[2]}, s.r[0]});
+    }
+  }
+  return circles;
+}
+
+// The body of a plate line of the joint library: one pipe body with the
+// solid style, its circles.
+std::vector<Circle> PlateBody(int32_t offset, int32_t plate) {
+  PartIndexEntry entry;
+  entry.values[9] = offset;
+  entry.values[10] = plate;
+  Index* chain = nullptr;
+  EXPECT_EQ(ReadUserPartLine(kJointLibrary, 9, entry, &chain), 0) << offset;
+  if (chain == nullptr) return {};
+  EXPECT_EQ(chain->next, nullptr) << "one body";
+  EXPECT_EQ(chain->classNo, kClassPipe);
+  EXPECT_EQ(CountSubrecords(chain, kKindStyle), 1) << "a style makes it a pipe body of the figure";
+  std::vector<Circle> circles = CirclesOf(chain);
+  FreeEntityChain(chain);
+  return circles;
+}
+
+// The outer diameter of a pipe size of a material.
+double OuterDiameter(int material, double size) {
+  double standard = 0.0, outer = 0.0;
+  GetSizeStepValue(material, size, &standard, &outer);
+  EXPECT_DOUBLE_EQ(standard, size) << "a size of material " << material;
+  return outer;
+}
+
+class ShippedJointTablesTest : public drawingtest::DrawingFixture {
+ protected:
+  void SetUp() override {
+    ResetSolidsLayer();
+    DrawingFixture::SetUp();
+    SetSettingsHomeForTest(temp_.path().c_str());
+    for (int folder : {kFolderSystemTables, kFolderInstallTables}) {
+      RegCtrl::SetRegString(folder, (kBase + "table/").c_str());
+    }
+    RegCtrl::SetRegString(kFolderPlateParts, (kBase + "parametric/").c_str());
+    RegCtrl::SetRegString(kFolderPartLibraries, (kBase + "buzai/").c_str());
+    RegCtrl::SetRegString(kFolderUserRoot, "");
+  }
+  void TearDown() override {
+    DrawingFixture::TearDown();
+    ResetSolidsLayer();
+  }
+
+  TempFolder temp_;
+};
+
+TEST_F(ShippedJointTablesTest, EveryBodyReachesItsPortLinesWithThePipesDiameter) {
+  int files = 0;
+  int rows = 0;
+  for (const auto& file : std::filesystem::directory_iterator(kBase + "table/")) {
+    const std::string name = file.path().filename().string();
+    int series = 0;
+    char word[16] = {};
+    if (std::sscanf(name.c_str(), "j%3d%15[a-z0-9].sz", &series, word) != 2) continue;
+    SCOPED_TRACE(name);
+    ++files;
+    std::ifstream in(file.path());
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    int mode = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d", &mode), 1) << "the row mode first";
+    const bool lateral = std::strcmp(word, "tee45") == 0;
+    const bool tee = lateral || std::strcmp(word, "tee") == 0;
+    // Tees place their variant-1 figure and match sizes loosely (a tee
+    // entered from its branch exchanges its ports); in-line joints place
+    // variant 2 and caps variant 3, both on exact sizes.
+    EXPECT_EQ(mode, tee ? 1 : std::strcmp(word, "cap") == 0 ? -3 : -2);
+    const Point3d out[3] = {kPort0Out, tee ? kRunOut : Point3d{}, lateral ? kLateralOut : tee ? kBranchOut : kRunOut};
+    while (std::getline(in, line)) {
+      double s[4], a[4], b[4];
+      int code[4], symbol = 0, mask = 0, index[11];
+      char size[64];
+      const int fields =
+          std::sscanf(line.c_str(), "%lf%lf%lf%d%lf%lf%lf%d%lf%lf%lf%d%lf%lf%lf%d%d%d%63s%d%d%d%d%d%d%d%d%d%d%d", &s[0],
+                      &a[0], &b[0], &code[0], &s[1], &a[1], &b[1], &code[1], &s[2], &a[2], &b[2], &code[2], &s[3],
+                      &a[3], &b[3], &code[3], &symbol, &mask, size, &index[0], &index[1], &index[2], &index[3],
+                      &index[4], &index[5], &index[6], &index[7], &index[8], &index[9], &index[10]);
+      if (line[0] == '\'') continue;
+      ASSERT_EQ(fields, 30) << line;
+      ++rows;
+      SCOPED_TRACE(line);
+      EXPECT_EQ(symbol, -1);
+      const std::vector<Circle> body = PlateBody(index[9], index[10]);
+      ASSERT_FALSE(body.empty());
+      // Each port the row gives a length reaches that length from the
+      // joint point along its direction, with the outer diameter of its
+      // size, and the body goes no further that way.
+      for (int g = 0; g < 3; ++g) {
+        if (a[g] <= 0.0) continue;
+        EXPECT_EQ(code[g], 6) << "a body joint's port line";
+        EXPECT_EQ(b[g], 0.0);
+        const Point3d face = Scale(out[g], a[g]);
+        const double radius = OuterDiameter(series, s[g]) / 2.0;
+        bool met = false;
+        for (const Circle& c : body) {
+          met = met || (Distance(c.centre, face) < 1e-6 && std::fabs(c.radius - radius) < 1e-6);
+          EXPECT_LE(Dot(c.centre, out[g]), a[g] + 1e-6) << "group " << g;
+        }
+        EXPECT_TRUE(met) << "group " << g << " face at " << a[g];
+      }
+    }
+  }
+  // Ten shapes of eight materials, less the flanges, unions and valves of
+  // the plastic pipes.
+  EXPECT_EQ(files, 68);
+  EXPECT_GT(rows, 1000);
+}
+
+TEST_F(ShippedJointTablesTest, BranchKindRowsNameTheirBodies) {
+  struct Case {
+    int kind;
+    int joint;  // the joint table of VamoHansouBuzai.tb
+    const char* word;
+    int32_t part;  // its part head
+  } cases[] = {
+      {3, 101, "bendo", 11},  {2, 101, "bendo", 11},    {2, 102, "bendo", 12},    {3, 10801, "bendo", 11},
+      {6, 103, "tee", 10103}, {9, 103, "tee", 10103},   {5, 103, "tee45", 10103}, {6, 4103, "tee", 14103},
+      {4, 104, "red", 10104}, {4, 1105, "sock", 11105}, {4, 111, "gatev", 10111}, {4, 5112, "ballv", 15112},
+      {1, 206, "cap", 10206}, {11, 206, "cap", 10206},  {6, 10803, "reibai", 13}, {9, 10803, "reibai", 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " joint " << c.joint);
+    char word[11] = {};
+    int32_t part = 0;
+    ASSERT_EQ(LookupUbenRow(c.kind, c.joint, word, &part), 0);
+    EXPECT_STREQ(word, c.word);
+    EXPECT_EQ(part, c.part);
+    if (std::strcmp(word, "bendo") == 0 || std::strcmp(word, "reibai") == 0) continue;
+    // The body's part head names the joint library and the size series of
+    // its size file; its sizes are the pipes' own.
+    int32_t library = 0, series = 0;
+    ASSERT_EQ(GetPartHead(part, nullptr, &library, nullptr, &series), 0);
+    EXPECT_EQ(library, kJointLibrary);
+    EXPECT_EQ(series, c.joint / 100) << "the material";
+    char file[32];
+    std::snprintf(file, sizeof file, "j%03d%s.sz", static_cast<int>(series), word);
+    EXPECT_TRUE(std::filesystem::is_regular_file(kBase + "table/" + file)) << file;
+    int system = -1;
+    EXPECT_EQ(ReadBsiztypeTable(part, &system), 0);
+    EXPECT_EQ(system, 0);
+  }
+  // A reducer of the refrigerant pair has no row: the pair has no in-line
+  // body.
+  char word[11] = {};
+  int32_t part = 0;
+  EXPECT_EQ(LookupUbenRow(4, 10804, word, &part), kUbenNoRow);
+}
+
+TEST_F(ShippedJointTablesTest, ACutRunsSocketFillsItsEndLength) {
+  struct Case {
+    const char* name;
+    double endLength;  // of the run's pipe size table
+    double outer;
+  } cases[] = {{"JSGPWSOC50", 20, 60.5}, {"JSGPBSOC15", 11, 21.7}, {"JSTPGSOC100", 2, 114.3}, {"JVPSOC40", 18, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string key = c.name;
+    Index* part = nullptr;
+    ASSERT_EQ(CreatePartByHead(15, &key, 9, &part), 0);
+    ASSERT_NE(part, nullptr);
+    const std::vector<Circle> circles = CirclesOf(part);
+    FreeEntityChain(part);
+    // The run puts the part's origin at the piece's start and its +Y out of
+    // the piece: the socket runs from the start into the piece.
+    ASSERT_EQ(circles.size(), 2u);
+    EXPECT_LT(Distance(circles[0].centre, Scale(kPort0Out, c.endLength)), 1e-6);
+    EXPECT_LT(Distance(circles[1].centre, Point3d{0, 0, 0}), 1e-6);
+    for (const Circle& circle : circles) EXPECT_DOUBLE_EQ(circle.radius, c.outer / 2.0);
+  }
+}
+
+TEST_F(ShippedJointTablesTest, APlainNodeBendsAtACornerOnly) {
+  struct Case {
+    int32_t part;
+    int kind;
+    const char* word;
+  } cases[] = {{1, 3, "bendo"}, {1, 2, "bendo"}, {1, 16, "bendo"}, {1, 4, "non"},
+               {1, 6, "non"},   {1, 1, "non"},   {11, 3, "bendo"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "part " << c.part << " kind " << c.kind);
+    JointWorkRecord record{};
+    record.jointType[0] = c.part;
+    record.branchKind = c.kind;
+    ASSERT_EQ(SelectJointFileWord(&record), 0);
+    EXPECT_STREQ(record.fileWord, c.word);
+  }
+}
+
+// The frame the bodies are drawn in is the one the figure orientation of
+// view 0 turns into place: for joints lying every way, the placement takes
+// -Y onto port 0's line out of the joint, +Y onto the line straight on and
+// -X onto a tee's branch.
+TEST_F(ShippedJointTablesTest, TheBodyFrameFollowsThePorts) {
+  struct Case {
+    Point3d in;      // port 0's direction into the joint
+    Point3d branch;  // port 2's direction out of it (a tee)
+  } cases[] = {
+      {{1, 0, 0}, {0, 1, 0}},   {{0, 1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {1, 0, 0}},     {{1, 0, 0}, {0, 0, 1}},
+      {{-1, 0, 0}, {0, -1, 0}}, {{0, 1, 0}, {0, 0, -1}}, {{0.6, 0.8, 0}, {0, 0, 1}}, {{0, 0, -1}, {0, 1, 0}},
+  };
+  const Point3d at{1000, 2000, 3000};
+  auto point = [&](const Point3d& d, double length) {
+    return Point3d{at.x + d.x * length, at.y + d.y * length, at.z + d.z * length};
+  };
+  auto set = [](JointPort* port, EntityId route, const Point3d& end1, const Point3d& end2) {
+    port->routeId = route;
+    PointToArray(end1, port->end1);
+    PointToArray(end2, port->end2);
+  };
+  // Variant 1 a tee (ports 0, 1 and the branch 2; 4 stands for a lateral,
+  // the same tee with its branch at 45 degrees to the flow), 2 an in-line
+  // joint (ports 0 and 2), 3 a cap (port 0 and a probe port 1 across it).
+  for (int shape : {1, 4, 2, 3}) {
+    const int variant = shape == 4 ? 1 : shape;
+    for (const Case& c : cases) {
+      const Point3d lateral =
+          Scale(Point3d{c.in.x + c.branch.x, c.in.y + c.branch.y, c.in.z + c.branch.z}, std::sqrt(0.5));
+      const Point3d branchOut = shape == 4 ? lateral : c.branch;
+      SCOPED_TRACE(::testing::Message() << "shape " << shape << " in " << c.in.x << "," << c.in.y << "," << c.in.z
+                                        << " branch " << c.branch.x << "," << c.branch.y << "," << c.branch.z);
+      JointPort ports[4] = {};
+      set(&ports[0], 1, at, point(c.in, -500));
+      if (variant == 1) {
+        set(&ports[1], 2, point(c.in, 500), at);
+        set(&ports[2], 3, point(branchOut, 500), at);
+      } else if (variant == 2) {
+        set(&ports[2], 3, point(c.in, 500), at);
+      } else {
+        set(&ports[1], 0, point(c.branch, 100), at);
+      }
+      int direction = 0, mirror = 0;
+      Matrix4d m{};
+      ASSERT_EQ(ComputeSymbolOrientation(0, variant, 0, ports, &direction, &m, &mirror), 0);
+      EXPECT_EQ(mirror, 0);
+      Point3d port0{}, run{}, branch{};
+      MultiplyPointMatrix(kPort0Out, m, &port0);
+      MultiplyPointMatrix(kRunOut, m, &run);
+      MultiplyPointMatrix(shape == 4 ? kLateralOut : kBranchOut, m, &branch);
+      EXPECT_LT(Distance(port0, Scale(c.in, -1)), 1e-6);
+      if (variant != 3) {
+        EXPECT_LT(Distance(run, c.in), 1e-6);
+      }
+      if (variant == 1) {
+        EXPECT_LT(Distance(branch, branchOut), 1e-6);
+      }
+    }
+  }
+}
+
+}  // namespace
