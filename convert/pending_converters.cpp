@@ -69,13 +69,6 @@ Index* OpenVamo2D::BuildSectionMark(Index* /*route*/, const char* /*textEuc*/, d
   return nullptr;
 }
 
-// Will build the joint solids of a pipe fitting; until then the fitting
-// counts as not built.
-int OpenVamo2D::BuildPipeJointSolids(Index* /*node*/, Index** /*routes*/, Index** out) {
-  if (out != nullptr) *out = nullptr;
-  return 1;
-}
-
 // No openings to cut yet.
 void OpenVamo2D::FinishArchitecture() {}
 

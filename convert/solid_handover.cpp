@@ -5,8 +5,11 @@
 // (PrepareFittingWorkRecord), the builder of its duct kind runs
 // (RunFittingBuilder), the chain is finished (ApplyInsulation), the record
 // written back (StoreFittingRecord) and the duct bodies linked to the
-// fitting. Routes are walked in the order they were added, with progress
-// and ESC.
+// fitting; a fitting the duct builders refuse goes to the pipe joint
+// builder. Routes are walked in the order they were added, with progress
+// and ESC: the branch nodes at a route's ends get their connection joints,
+// the route is cut where it changes size or is longer than its standard
+// length (a joint at each cut), and then the route's run is built.
 #include <string>
 
 #include "convert/duct_junctions.h"
@@ -23,6 +26,8 @@
 #include "solids/common/finish_chain.h"
 #include "solids/common/fitting_record.h"
 #include "solids/fittings/hopper.h"
+#include "solids/joints/branch_node.h"
+#include "solids/joints/pipe_joint.h"
 #include "solids/routes/route_dispatch.h"
 #include "solids/routes/route_gathering.h"
 #include "store/dictionary.h"
@@ -68,6 +73,34 @@ int ShortenHopperRoutes(Index* fitting, double storedLength, const FittingWorkRe
   return status == 1 ? 0 : status;
 }
 
+// A route is cut at most once per call of ConvertBranchNode, and each cut
+// leaves a shorter route; this many cuts of one route mean the cutting
+// does not come to an end (a damaged drawing), and the route is built as
+// it stands.
+constexpr int kMostCutsPerRoute = 100000;
+
+// The entity kind word of the node, whichever kind value it has.
+bool ReadNodeKindWord(const Index* node, std::string* name, std::string* code, uint32_t* packed) {
+  for (int k = 0; k < 16; ++k) {
+    if (GetEntityKind(node, k, name, code, packed)) return true;
+  }
+  return false;
+}
+
+// The node's entity kind to every pipe body, duct body and part head of
+// the chain, as the fitting loop gives it to a fitting's solids. False
+// when one of them cannot take it.
+bool StampNodeKind(const Index* node, Index* chain) {
+  std::string name, code;
+  uint32_t packed = 0;
+  if (!ReadNodeKindWord(node, &name, &code, &packed)) return true;
+  for (Index* e = chain; e != nullptr; e = e->next) {
+    if (e->classNo < kClassPipe || e->classNo > kClassPartHead) continue;
+    if (SetEntityKind(e, name.c_str(), code.c_str(), packed) != kDbOk) return false;
+  }
+  return true;
+}
+
 // Every duct body of the chain names the fitting it was built for.
 int LinkDuctBodies(Index* chain, uint64_t fittingId) {
   for (Index* e = chain; e != nullptr; e = e->next) {
@@ -77,6 +110,54 @@ int LinkDuctBodies(Index* chain, uint64_t fittingId) {
     if (status != 0) return status;
   }
   return 0;
+}
+
+// The pipe joint at the node, its chain only when the joint was built
+// whole: a joint whose record could not be written back hands its chain
+// over as built, and that one is freed here.
+int BuildJointChain(Index* node, Index** routes, Index** out) {
+  if (out == nullptr) return kFittingBadArgument;
+  *out = nullptr;
+  if (node == nullptr || routes == nullptr) return kFittingBadArgument;
+  const int status = BuildPipeJoint(node, routes, out);
+  if (status != 0) {
+    FreeEntityChain(*out);
+    *out = nullptr;
+  }
+  return status;
+}
+
+// Per route before its solids: ConvertBranchNode inserts the connection
+// joints at its ends and cuts it at a size change or at its standard
+// length, one cut per call, handing back the new node and the new piece;
+// the joint at the new node is built at once and the call repeated until
+// no piece comes back.
+void ConvertRouteNodes(Index* route, Index** routes, Index** fittings, Index** out) {
+  for (int cuts = 0; cuts < kMostCutsPerRoute; ++cuts) {
+    Index* newNode = nullptr;
+    Index* newRoute = nullptr;
+    // A failing step leaves the route as far as it came; it is built as it
+    // stands.
+    ConvertBranchNode(route, fittings, out, &newNode, &newRoute);
+    if (newRoute == nullptr) {
+      // A node without its piece of route joins no chain of ours.
+      FreeEntityChain(newNode);
+      return;
+    }
+    // Both go in front: the route walk, which runs from the tail towards
+    // the head, reaches the new piece after this route, and the piece's
+    // nodes are found in the fitting chain.
+    LinkEntityChain(routes, newRoute);
+    if (newNode == nullptr) continue;
+    LinkEntityChain(fittings, newNode);
+    Index* joint = nullptr;
+    if (BuildJointChain(newNode, routes, &joint) != 0 || joint == nullptr) continue;
+    if (!StampNodeKind(newNode, joint)) {
+      FreeEntityChain(joint);
+      continue;
+    }
+    LinkEntityChain(out, joint);
+  }
 }
 
 }  // namespace
@@ -151,6 +232,10 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
   return 0;
 }
 
+int OpenVamo2D::BuildPipeJointSolids(Index* node, Index** routes, Index** out) {
+  return BuildJointChain(node, routes, out);
+}
+
 bool StampRouteSolids(const Index* route, const Index* sheetSource, Index* first, const Index* stop) {
   if (route == nullptr) return true;
   std::string name, code;
@@ -186,12 +271,15 @@ int OpenVamo2D::ConvertRouteSolids(Index** routes, Index** fittings, Index** dis
   CollectFlexRouteLinks(routes, discard, fittings);
   bool leftWithoutSolids = false;
   // Last entity first: the order in which the routes were added. Pieces
-  // split off a route are put in front of the chain and so are not met
-  // again.
+  // cut off a route are put in front of the chain, so the walk meets them
+  // after the route they came from.
   for (Index* route = GetChainTail(*routes); route != nullptr; route = route->prev) {
     int32_t classNo = 0;
     if (GetEntityClass(route, &classNo) != 0 || classNo != kClassRoute) continue;
     FollowBranchLinks(route, discard, out);
+    // Connection joints, and the cuts at size changes and standard
+    // lengths with the joints at their new nodes.
+    ConvertRouteNodes(route, routes, fittings, out);
     Index* const before = *out;
     // A route whose builder fails keeps its entity and gets no solid; the
     // walk goes on.

@@ -79,11 +79,11 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
     int solidNotBuilt;
   };
   const Row expected[] = {
-      {1, 7, 0, 7, 0},      // dimensions: conversion not built yet
-      {2, 170, 97, 0, 73},  // pipes and ducts: pipe joints and most duct fittings get no solid yet
-      {3, 10, 10, 0, 0},    // equipment
-      {4, 55, 0, 55, 0},    // architecture: conversion not built yet
-      {5, 19, 0, 19, 0},    // electrical: conversion not built yet
+      {1, 7, 0, 7, 0},       // dimensions: conversion not built yet
+      {2, 170, 157, 0, 13},  // pipes and ducts: 12 duct fittings and a drain tee sloping two ways get no solid
+      {3, 10, 10, 0, 0},     // equipment
+      {4, 55, 0, 55, 0},     // architecture: conversion not built yet
+      {5, 19, 0, 19, 0},     // electrical: conversion not built yet
   };
   const ReadSummary& summary = LastReadSummary();
   for (const Row& row : expected) {

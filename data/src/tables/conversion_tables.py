@@ -143,7 +143,9 @@ parts = {
     151: ("空調機", 21), 152: ("ファンコイルユニット", 21), 153: ("室外機", 21), 154: ("吹出口", 22),
     155: ("スプリンクラーヘッド", 24), 156: ("照明器具", 33),
 }
-libraries = {151: 1, 152: 1, 153: 1, 154: 1, 155: 1, 156: 1}
+# library 2: the plate parts of the pipe joints' bodies and of the sockets that start the pieces of a cut
+# pipe run (part head 15, joint_tables.py)
+libraries = {151: 1, 152: 1, 153: 1, 154: 1, 155: 1, 156: 1, 15: 2}
 joint_parts = [11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23]
 lines = ["' Tugite.tb: the joints and valves of pipes (their part numbers); the order of the rows is their order.",
          "' code,name"]
@@ -151,16 +153,7 @@ for n in joint_parts:
     lines.append("%d,%s" % (n, parts[n][0]))
 write("Tugite.tb", lines)
 
-lines = ["' Ubzihed.tb: part heads. Rows: number name library class third (whitespace-separated;",
-         "' the name has no blanks and is EUC-JP; library the part library number, 0 none; class the part class",
-         "' of Buzai.tb; third the value the part records keep)."]
-for n in sorted(parts):
-    name, cls = parts[n]
-    lines.append("%d %s %d %d %d" % (n, name, libraries.get(n, 0), cls, 0))
-write("Ubzihed.tb", lines, enc="euc_jp")
-
-# ---- conveyance parts (VamoHansouBuzai.tb)
-rows = []
+# ---- pipe materials and joint kinds (part heads and conveyance parts)
 pipe_mats = [(1, "白ガス管"), (2, "黒ガス管"), (3, "Sch40管"), (11, "ステンレス管"), (21, "銅管"),
              (41, "VP管"), (42, "VU管"), (51, "PE管")]
 tag = {1: "SGPW", 2: "SGPB", 3: "STPG", 11: "SUS", 21: "CUM", 41: "VP", 42: "VU", 51: "PE"}
@@ -168,9 +161,34 @@ tag = {1: "SGPW", 2: "SGPB", 3: "STPG", 11: "SUS", 21: "CUM", 41: "VP", 42: "VU"
 def joint_table(material, kind):
     return material * 100 + kind
 # joint kinds: suffix, part number, joint kind index, size-code text
-jkinds = [("L90", 11, 1, "elbo90"), ("L45", 12, 2, "elbo45"), ("TEE", 13, 3, "tee"), ("RED", 14, 4, "red"),
+# The elbows' size-code text is "bendo": a pipe elbow is built as a bent tube whose radius the conversion
+# stores in the joint record (the bend radius of its size), so that every elbow has a radius and its ends
+# meet the pipes at its tangent points.
+jkinds = [("L90", 11, 1, "bendo"), ("L45", 12, 2, "bendo"), ("TEE", 13, 3, "tee"), ("RED", 14, 4, "red"),
           ("SOC", 15, 5, "sock"), ("CAP", 16, 6, "cap"), ("FLG", 17, 7, "flng"), ("UNI", 18, 8, "unin"),
           ("GV", 21, 11, "gatev"), ("BV", 22, 12, "ballv"), ("CV", 23, 13, "chkv")]
+
+# ---- part heads (Ubzihed.tb)
+lines = ["' Ubzihed.tb: part heads. Rows: number name library class third (whitespace-separated;",
+         "' the name has no blanks and is EUC-JP; library the part library number, 0 none; class the part class",
+         "' of Buzai.tb; third the value the part records keep).",
+         "' 10000 + joint table (VamoHansouBuzai.tb): the bodies of the pipe joints of one material, drawn from",
+         "' the plate parts of library 2 (parametric folder, T002%04d.tnp); third their size series, the",
+         "' material number (the joint size files j%03d<word>.sz, joint_tables.py)."]
+for n in sorted(parts):
+    name, cls = parts[n]
+    lines.append("%d %s %d %d %d" % (n, name, libraries.get(n, 0), cls, 0))
+JOINT_BODY_LIBRARY = 2
+for m, label in pipe_mats:
+    for suf, pn, k, txt in jkinds:
+        if pn in (11, 12) or (m in (41, 42, 51) and suf in ("FLG", "UNI", "GV", "CV")):
+            continue
+        name, cls = parts[pn]
+        lines.append("%d %s %d %d %d" % (10000 + joint_table(m, k), name, JOINT_BODY_LIBRARY, cls, m))
+write("Ubzihed.tb", lines, enc="euc_jp")
+
+# ---- conveyance parts (VamoHansouBuzai.tb)
+rows = []
 for m, label in pipe_mats:
     rows.append(("P%sST" % tag[m], m, 1, 0, 1, 0, "0", "配管"))
 for m, label in pipe_mats:

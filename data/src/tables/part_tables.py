@@ -88,6 +88,14 @@ lines = ["' bsiztype.tb: the size system of a part number (0 nominal A, 1 outer 
          "' columns: part number, part (word, not read), size system"]
 for m, n, s in [(1,'Equipment',0),(2,'Fittings',0)]:
     lines.append('%d %s %d' % (m, n, s))
+# The bodies of the pipe joints (part heads 10000 + joint table, Ubzihed.tb) are sized in the size system of
+# their material's pipes, so their size rows compare with the route sizes as they are.
+for line in open(T + 'VamoHansouBuzai.tb', 'rb').read().decode('cp932').splitlines():
+    f = line.split(',')
+    if line.startswith("'") or len(f) < 6 or f[4].strip() != '10': continue
+    material, part, table = int(f[1]), int(f[2]), int(f[3])
+    if material == 108 or part in (11, 12): continue
+    lines.append('%d %s %d' % (10000 + table, f[0].strip(), 0))
 w(T + 'bsiztype.tb', lines)
 # ksizch: same size in systems 0..9; -1 where none
 rows = [(15,21.7,13,13),(20,27.2,20,20),(25,34.0,25,25),(32,42.7,30,30),(40,48.6,40,40),(50,60.5,50,50),
