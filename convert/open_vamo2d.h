@@ -518,8 +518,6 @@ class OpenVamo2D {
   // the two matrices, the box of points it may use); null when none.
   Index* BuildSectionMark(Index* route, const char* textEuc, double factor, const Matrix4d& first,
                           const Matrix4d& second, const Point3d& boxA, const Point3d& boxB);
-  // The pipe-joint builder that takes a fitting the duct builders refuse.
-  int BuildPipeJointSolids(Index* node, Index** routes, Index** out);
   // Splits the route at the point: the part between the point and the end
   // node becomes *newRoute, *newNode is made at the point. 5113 when the
   // node is no end of the route.
@@ -546,10 +544,16 @@ class OpenVamo2D {
   // records are deleted, except when no builder exists for its kind
   // (kFittingNoBuilder), which leaves the fitting as it was.
   int ConvertFittingSolids(Index* fitting, Index** routes, Index** out);
+  // The pipe joint builder (BuildPipeJoint) on a fitting the duct builders
+  // refuse: 0 with its chain, or its status with *out null.
+  int BuildPipeJointSolids(Index* node, Index** routes, Index** out);
   // Gathers the routes built together (CollectFlexRouteLinks: nodes read
   // from the drawing join *fittings, routes join *routes), then every
   // route of *routes, last first: the parts placed on it are refreshed
-  // (FollowBranchLinks into *discard) and it goes to the run builder of
+  // (FollowBranchLinks into *discard), its branch nodes get their
+  // connection joints and it is cut at size changes and standard lengths
+  // (ConvertBranchNode: each new piece joins *routes, each new node
+  // *fittings, the node's joint *out), and it goes to the run builder of
   // its material (ConvertRouteSolid, with *out as the solid chain); the
   // entities it adds to *out take the sheet number of the first fitting
   // and the route's entity kind. *progressPos advances by progressStep per

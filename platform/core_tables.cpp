@@ -418,55 +418,18 @@ namespace {
 
 bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
 
-// One line without its LF or CR LF, cut to kMaxTableRowLine bytes (the
-// rest of a longer line is skipped); false at the end of the file.
-bool ReadTableLine(FILE* file, std::string* line) {
-  line->clear();
-  bool any = false;
-  int c = 0;
-  while ((c = std::fgetc(file)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (line->size() < kMaxTableRowLine) line->push_back(static_cast<char>(c));
-  }
-  if (!any) return false;
-  if (!line->empty() && line->back() == '\r') line->pop_back();
-  return true;
-}
-
-// The entries of "utypchg.tb". Its lines are blank-separated words, not
-// comma rows, and an entry keeps its whole line, so the comma-row reader
-// does not serve. Blanks and tabs are never trail bytes of CP932, so the
-// bytewise split is safe.
-TableRowCounts ReadTypeChangeFile(std::map<int32_t, std::string>* rows) {
-  TableRowCounts counts;
-  std::string base = RegCtrl::GetRegString(kSystemTableFolder);
-  if (!base.empty()) base = WithTrailingSeparator(base);
-  const std::string path = base + kTypeChangeTableFile;
-  FILE* file = nullptr;
-  if (!base.empty() && !IsDirectory(path.c_str())) file = OpenFile(path.c_str(), "rb");
-  if (file == nullptr) {
-    ReportMissingTable(kTypeChangeTableFile, base);
-    return counts;
-  }
-  counts.opened = true;
-  std::string line;
-  while (counts.rows < kMaxTableFileRows && ReadTableLine(file, &line)) {
-    size_t first = 0;
-    while (first < line.size() && IsBlankByte(line[first])) ++first;
-    if (first == line.size() || line[first] == '\'') continue;
-    ++counts.rows;
-    size_t end = first;
-    while (end < line.size() && !IsBlankByte(line[end])) ++end;
-    int32_t part = 0;
-    if (!ReadTableInt(line.substr(first, end - first), &part)) {
-      ++counts.bad;
-      continue;
-    }
-    if (rows->emplace(part, line).second) ++counts.added;
-  }
-  std::fclose(file);
-  return counts;
+// One entry of "utypchg.tb". Its lines are blank-separated words, not comma
+// rows, and an entry keeps its whole line. Blanks and tabs are never trail
+// bytes of CP932, so the bytewise split is safe.
+TableRowResult AddTypeChangeLine(void* context, const std::string& line) {
+  auto* rows = static_cast<std::map<int32_t, std::string>*>(context);
+  size_t first = 0;
+  while (first < line.size() && IsBlankByte(line[first])) ++first;
+  size_t end = first;
+  while (end < line.size() && !IsBlankByte(line[end])) ++end;
+  int32_t part = 0;
+  if (!ReadTableInt(line.substr(first, end - first), &part)) return TableRowResult::Bad;
+  return rows->emplace(part, line).second ? TableRowResult::Added : TableRowResult::Repeated;
 }
 
 }  // namespace
@@ -475,7 +438,8 @@ const TableRowCounts& LoadTypeChangeTable() {
   CoreTables& tables = Tables();
   if (!tables.typeChangeLoaded) {
     tables.typeChangeLoaded = true;
-    tables.typeChangeCounts = ReadTypeChangeFile(&tables.typeChangeRows);
+    tables.typeChangeCounts =
+        ReadTableLines(kSystemTableFolder, kTypeChangeTableFile, AddTypeChangeLine, &tables.typeChangeRows);
   }
   return tables.typeChangeCounts;
 }

@@ -85,7 +85,7 @@ const std::vector<std::string>& MissingTables() { return Reported(); }
 
 void ResetTableReport() { Reported().clear(); }
 
-TableRowCounts ReadTableRows(int folder, const char* name, TableRowHandler handler, void* context) {
+TableRowCounts ReadTableLines(int folder, const char* name, TableLineHandler handler, void* context) {
   TableRowCounts counts;
   if (name == nullptr || *name == '\0') return counts;
   std::string base = RegCtrl::GetRegString(folder);
@@ -104,7 +104,7 @@ TableRowCounts ReadTableRows(int folder, const char* name, TableRowHandler handl
     while (first < line.size() && IsBlank(line[first])) ++first;
     if (first == line.size() || line[first] == '\'') continue;
     ++counts.rows;
-    switch (handler(context, SplitRow(line))) {
+    switch (handler(context, line)) {
       case TableRowResult::Added:
         ++counts.added;
         break;
@@ -117,6 +117,25 @@ TableRowCounts ReadTableRows(int folder, const char* name, TableRowHandler handl
   }
   std::fclose(file);
   return counts;
+}
+
+namespace {
+
+struct RowSplitter {
+  TableRowHandler handler;
+  void* context;
+};
+
+TableRowResult SplitAndHandle(void* context, const std::string& line) {
+  const auto* splitter = static_cast<const RowSplitter*>(context);
+  return splitter->handler(splitter->context, SplitRow(line));
+}
+
+}  // namespace
+
+TableRowCounts ReadTableRows(int folder, const char* name, TableRowHandler handler, void* context) {
+  RowSplitter splitter{handler, context};
+  return ReadTableLines(folder, name, SplitAndHandle, &splitter);
 }
 
 bool ReadTableInt(const std::string& text, int32_t* value) {

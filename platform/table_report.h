@@ -54,6 +54,10 @@ struct TableRowCounts {
 // file that cannot be opened (folder not set, no such file, unreadable) is
 // reported with ReportMissingTable and gives counts with opened false.
 TableRowCounts ReadTableRows(int folder, const char* name, TableRowHandler handler, void* context);
+// The same for tables whose rows are not comma rows: the handler gets each
+// row's whole line (blanks before it included), cut at 8192 bytes.
+using TableLineHandler = TableRowResult (*)(void* context, const std::string& line);
+TableRowCounts ReadTableLines(int folder, const char* name, TableLineHandler handler, void* context);
 
 // Field readers of the rows. A decimal integer of int32 range (a leading
 // '-' allowed, nothing else).

@@ -9,6 +9,7 @@
 
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
+#include "geometry/point_ops.h"
 #include "parts/entity_helpers.h"
 #include "parts/field_accessors.h"
 #include "parts/geometry_helpers.h"
@@ -32,6 +33,8 @@
 
 namespace {
 
+using namespace pointops;
+
 constexpr double kTolerance = 0.1;
 // Plan directions closer than this (degrees) to parallel or anti-parallel
 // count as in line.
@@ -50,10 +53,6 @@ constexpr uint8_t kPairArcFlags = 255;
 // The part head number of a separator's label.
 constexpr int32_t kSeparatorLabelNumber = 8000;
 
-Point3d Add(const Point3d& a, const Point3d& b) { return Point3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Scale(const Point3d& v, double s) { return Point3d{v.x * s, v.y * s, v.z * s}; }
-Point3d Neg(const Point3d& v) { return Point3d{-v.x, -v.y, -v.z}; }
 // p + s v.
 Point3d Move(const Point3d& p, const Point3d& v, double s) { return Add(p, Scale(v, s)); }
 Point3d Zero() { return Point3d{0.0, 0.0, 0.0}; }

@@ -39,7 +39,6 @@ constexpr int32_t kBranchCornerB = 3;
 
 int ToStatus(DbStatus st) { return static_cast<int>(st); }
 
-Point3d ToPoint(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
 void FromPoint(const Point3d& p, double v[3]) {
   v[0] = p.x;
   v[1] = p.y;
@@ -55,8 +54,8 @@ bool Filled(const JointPort& port) { return port.routeId != 0; }
 // Turns the port so that its joint end (end1 for the main port, end2 for
 // the others) is the end nearer to the joint; ties leave it as drawn.
 void OrientPort(const Point3d& location, bool mainPort, JointPort* port) {
-  const Point3d joint = ToPoint(mainPort ? port->end1 : port->end2);
-  const Point3d far = ToPoint(mainPort ? port->end2 : port->end1);
+  const Point3d joint = PointFromArray(mainPort ? port->end1 : port->end2);
+  const Point3d far = PointFromArray(mainPort ? port->end2 : port->end1);
   Point3d nearer{};
   PickNearerEndStrict(joint, far, location, &nearer);
   if (GetDistance3D(nearer, joint) > kPointTolerance) {
@@ -252,7 +251,7 @@ int ReadRoutePort(const Index* route, JointPort* port) {
 int CollectJointPorts(Index* joint, Index** routes, JointWorkRecord* record) {
   PPoint at{};
   if (const DbStatus st = GetSubrecord(joint, kKindPpoint, 1, &at); st != kDbOk) return ToStatus(st);
-  const Point3d location = ToPoint(at.p);
+  const Point3d location = PointFromArray(at.p);
   JointPort* ports = record->ports;
 
   const int32_t further = CountSubrecords(joint, kKindEkan);
@@ -384,8 +383,8 @@ int PrepareJointPortGeometry(Index* joint, JointWorkRecord* record) {
       double twist = 0.0;
       GetDefineSymbol("SEedakakudo", &twist);
       Point3d point{};
-      if (const int st = GetRotatedProbePoint(ToPoint(at.p), ToPoint(ports[0].end1), ToPoint(ports[0].end2), twist,
-                                              UnitMatrix, UnitMatrix, &point);
+      if (const int st = GetRotatedProbePoint(PointFromArray(at.p), PointFromArray(ports[0].end1),
+                                              PointFromArray(ports[0].end2), twist, UnitMatrix, UnitMatrix, &point);
           st != 0)
         return st;
       FromPoint(point, probe.p);
@@ -485,8 +484,8 @@ int ComputeJointAxisRotation(int view, const JointPort ports[4], Matrix4d* matri
   for (int p : {0, 2}) {
     const JointPort& port = ports[p];
     if (!Filled(port)) continue;
-    const Point3d end1 = ToPoint(port.end1);
-    const Point3d end2 = ToPoint(port.end2);
+    const Point3d end1 = PointFromArray(port.end1);
+    const Point3d end2 = PointFromArray(port.end2);
     double length = 0.0;
     if (const int st = PartEndDistance(end1, end2, plane, &length); st != 0) {
       status = st;

@@ -41,8 +41,6 @@ constexpr size_t kMaxSizeFilePath = 4096;
 // eleven part index values.
 constexpr int kSizeRowColumns = 30;
 
-Point3d P(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
-
 // Copies `text` into `out` (capacity bytes with the terminator), cut
 // without splitting a double-byte character.
 void CopyCut(const char* text, char* out, size_t capacity) {
@@ -83,7 +81,9 @@ double PortAngle(const JointWorkRecord& record, int a, int b) {
   const JointPort& pa = record.ports[a];
   const JointPort& pb = record.ports[b];
   double angle = 0.0;
-  if (GetAngleBetweenLines(P(pa.end1), P(pa.end2), P(pb.end1), P(pb.end2), &angle) != 0) angle = 0.0;
+  if (GetAngleBetweenLines(PointFromArray(pa.end1), PointFromArray(pa.end2), PointFromArray(pb.end1),
+                           PointFromArray(pb.end2), &angle) != 0)
+    angle = 0.0;
   return angle;
 }
 

@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "geometry/point_ops.h"
 #include "geometry/segments.h"
 #include "geometry/vector.h"
+#include "parts/bend_radii.h"
 #include "parts/connection_lookups.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/entity_helpers.h"
 #include "parts/field_accessors.h"
-#include "parts/bend_radii.h"
 #include "parts/material_classes.h"
 #include "parts/part_primitives.h"
 #include "parts/table_files.h"
@@ -34,6 +35,8 @@
 #include "store/store.h"
 
 namespace {
+
+using namespace pointops;
 
 constexpr double kJointTolerance = 0.1;
 constexpr int32_t kClassPointMark = 50;
@@ -57,8 +60,6 @@ constexpr double kSeparatorLengthMax = 10000.0;
 // The file word as written, without anything after its terminator.
 std::string_view Word(const char word[11]) { return std::string_view(word, strnlen(word, 11)); }
 
-Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Length(const Point3d& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 // The point `distance` from `from` towards `to` (which lie `length` apart).
 Point3d Towards(const Point3d& from, const Point3d& to, double length, double distance) {
   const double t = distance / length;

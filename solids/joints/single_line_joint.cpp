@@ -6,6 +6,7 @@
 #include <string>
 
 #include "geometry/plane2d.h"
+#include "geometry/point_ops.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "parts/material_classes.h"
@@ -23,6 +24,8 @@
 #include "store/store.h"
 
 namespace {
+
+using namespace pointops;
 
 constexpr double kTol = 0.1;
 constexpr int32_t kPortLineCode = 12;
@@ -54,12 +57,6 @@ constexpr int kFourStraightInPlane = 221789;
 constexpr int kFourMainAndThirdAcross = 2217810;
 constexpr int kFourMainAndBranchAcross = 2217811;
 
-Point3d Add(const Point3d& a, const Point3d& b) { return Point3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Mul(const Point3d& a, double s) { return Point3d{a.x * s, a.y * s, a.z * s}; }
-Point3d Cross(const Point3d& a, const Point3d& b) {
-  return Point3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 double PlanLength(const Point3d& v) { return std::hypot(v.x, v.y); }
 
 bool Occupied(const JointPort& port) { return port.routeId != 0; }
@@ -298,7 +295,7 @@ Legs LegsOf(const JointWorkRecord& record, int view, int inPlanePair) {
   for (int p : ports) {
     if (!Occupied(record.ports[p])) continue;
     Point3d d = PortDirection(record.ports[p], view, true);
-    if (p == 0) d = Mul(d, -1.0);
+    if (p == 0) d = Scale(d, -1.0);
     legs.dir[legs.count++] = d;
   }
   return legs;
@@ -471,12 +468,12 @@ int DrawSingleLineBendSymbol(JointWorkRecord* record, int32_t layer, int view, I
   const Point3d c = End1(main);
   const Point3d d0 = PortDirection(main, view, false);
   const Point3d d2 = PortDirection(branch, view, false);
-  const Point3d b0 = Sub(c, Mul(d0, k / 2.0));
-  const Point3d b2 = Add(c, Mul(d2, k / 2.0));
+  const Point3d b0 = Sub(c, Scale(d0, k / 2.0));
+  const Point3d b2 = Add(c, Scale(d2, k / 2.0));
   status = symbol.TangentArc(b0, d0, b2, d2);
   if (status == 0 && radius <= 0.0) {
-    status = symbol.Line(Sub(c, Mul(d0, k)), b0);
-    if (status == 0) status = symbol.Line(Add(c, Mul(d2, k)), b2);
+    status = symbol.Line(Sub(c, Scale(d0, k)), b0);
+    if (status == 0) status = symbol.Line(Add(c, Scale(d2, k)), b2);
   }
   if (status == 0) status = symbol.Finish(out);
   if (status != 0) return status;
@@ -532,14 +529,14 @@ int DrawSingleLineSeparatorSymbol(JointWorkRecord* record, int32_t layer, int vi
   Point3d side = Cross(normal, d[0]);
 
   // The inlet triangle.
-  const Point3d apex = Sub(c, Mul(d[0], p[0].lineLength));
-  const Point3d base = Add(apex, Mul(d[0], k / 2.0));
-  const Point3d corner1 = Add(base, Mul(side, k / 4.0));
-  const Point3d corner2 = Sub(base, Mul(side, k / 4.0));
+  const Point3d apex = Sub(c, Scale(d[0], p[0].lineLength));
+  const Point3d base = Add(apex, Scale(d[0], k / 2.0));
+  const Point3d corner1 = Add(base, Scale(side, k / 4.0));
+  const Point3d corner2 = Sub(base, Scale(side, k / 4.0));
   status = symbol.Line(apex, corner1);
   if (status == 0) status = symbol.Line(corner1, corner2);
   if (status == 0) status = symbol.Line(corner2, apex);
-  if (status == 0 && Occupied(p[1])) status = symbol.Line(base, Add(c, Mul(d[1], p[1].lineLength)));
+  if (status == 0 && Occupied(p[1])) status = symbol.Line(base, Add(c, Scale(d[1], p[1].lineLength)));
 
   for (int q : {2, 3}) {
     if (status != 0) break;
@@ -547,7 +544,7 @@ int DrawSingleLineSeparatorSymbol(JointWorkRecord* record, int32_t layer, int vi
     Point3d branchSide = Cross(normal, d[q]);
     double length = p[q].lineLength;
     if (bent) {
-      MatchOffsetDirections(Sub(c, Mul(d[0], length)), Add(c, Mul(d[q], length)), radius, &side, &branchSide);
+      MatchOffsetDirections(Sub(c, Scale(d[0], length)), Add(c, Scale(d[q], length)), radius, &side, &branchSide);
     }
     const double cosine = DotProduct(d[q], side);
     // A branch along the main run has no offset line to reach it.
@@ -556,13 +553,13 @@ int DrawSingleLineSeparatorSymbol(JointWorkRecord* record, int32_t layer, int vi
       break;
     }
     const double b = (k / 12.0) / cosine;
-    Point3d from = Add(c, Mul(d[q], b));
-    const Point3d m = Add(base, Mul(side, k / 12.0));
+    Point3d from = Add(c, Scale(d[q], b));
+    const Point3d m = Add(base, Scale(side, k / 12.0));
     if (b > length) {
       p[q].lineLength = b;
     } else {
-      from = Add(from, Mul(d[0], b - length));
-      status = symbol.TangentArc(from, d[0], Add(c, Mul(d[q], length)), d[q]);
+      from = Add(from, Scale(d[0], b - length));
+      status = symbol.TangentArc(from, d[0], Add(c, Scale(d[q], length)), d[q]);
     }
     if (status == 0 && GetDistance3D(from, m) > kTol) status = symbol.Line(from, m);
   }
@@ -572,7 +569,12 @@ int DrawSingleLineSeparatorSymbol(JointWorkRecord* record, int32_t layer, int vi
   return 0;
 }
 
-int DrawSingleLineUpSymbol(JointWorkRecord* record, int32_t layer, int view, int inPlanePair, Index** out) {
+// The symbols of a port across the view share their start: the symbol begun
+// in the view, its size K, the joint point and the legs in the view's
+// plane. `draw` adds the elements; the port lines are then scaled to the
+// view.
+template <class Draw>
+static int DrawAcrossSymbol(JointWorkRecord* record, int32_t layer, int view, int inPlanePair, Index** out, Draw draw) {
   *out = nullptr;
   Symbol symbol;
   int status = symbol.Start(layer, view);
@@ -582,62 +584,65 @@ int DrawSingleLineUpSymbol(JointWorkRecord* record, int32_t layer, int view, int
   if (status != 0) return status;
   const Point3d c = End1(record->ports[0]);
   const Legs legs = LegsOf(*record, view, inPlanePair);
-  for (int i = 0; i < legs.count && status == 0; ++i) {
-    status = symbol.Line(Add(c, Mul(legs.dir[i], k)), Add(c, Mul(legs.dir[i], k / 4.0)));
-  }
-  if (status == 0 && view >= 0 && view < 32 && (record->extraFigureMask >> view & 1) != 0) {
-    const JointPort& acrossPort = record->ports[inPlanePair == 1 ? 2 : 0];
-    const Point3d s = PortDirection(acrossPort, view, true);
-    Point3d first, second;
-    Point3d turn{0.0, 0.0, 0.0};
-    if (legs.count > 0) turn = Cross(s, legs.dir[legs.count - 1]);
-    if (NormalizeVector(turn, &turn) == 0) {
-      // The first axis lies across s, towards the last leg.
-      RotateVector90AboutAxis(turn, s, &first);
-      NormalizeVector(first, &first);
-      second = Cross(first, s);
-      status = symbol.Circle(c, k / 4.0, &first, &second);
-    } else {
-      status = symbol.Circle(c, k / 4.0, nullptr, nullptr);
-    }
-  }
+  status = draw(symbol, k, c, legs);
   if (status == 0) status = symbol.Finish(out);
   if (status != 0) return status;
   ScalePortLinesToView(record, view);
   return 0;
 }
 
+int DrawSingleLineUpSymbol(JointWorkRecord* record, int32_t layer, int view, int inPlanePair, Index** out) {
+  const auto draw = [&](Symbol& symbol, double k, const Point3d& c, const Legs& legs) {
+    int status = 0;
+    for (int i = 0; i < legs.count && status == 0; ++i) {
+      status = symbol.Line(Add(c, Scale(legs.dir[i], k)), Add(c, Scale(legs.dir[i], k / 4.0)));
+    }
+    if (status == 0 && view >= 0 && view < 32 && (record->extraFigureMask >> view & 1) != 0) {
+      const JointPort& acrossPort = record->ports[inPlanePair == 1 ? 2 : 0];
+      const Point3d s = PortDirection(acrossPort, view, true);
+      Point3d first, second;
+      Point3d turn{0.0, 0.0, 0.0};
+      if (legs.count > 0) turn = Cross(s, legs.dir[legs.count - 1]);
+      if (NormalizeVector(turn, &turn) == 0) {
+        // The first axis lies across s, towards the last leg.
+        RotateVector90AboutAxis(turn, s, &first);
+        NormalizeVector(first, &first);
+        second = Cross(first, s);
+        status = symbol.Circle(c, k / 4.0, &first, &second);
+      } else {
+        status = symbol.Circle(c, k / 4.0, nullptr, nullptr);
+      }
+    }
+    return status;
+  };
+  return DrawAcrossSymbol(record, layer, view, inPlanePair, out, draw);
+}
+
 int DrawSingleLineDownSymbol(JointWorkRecord* record, int32_t layer, int view, int inPlanePair, Index** out) {
-  *out = nullptr;
-  Symbol symbol;
-  int status = symbol.Start(layer, view);
-  if (status != 0) return status;
-  double k = 0.0;
-  status = AcrossSymbolStart(record, &k);
-  if (status != 0) return status;
-  const Point3d c = End1(record->ports[0]);
-  const Legs legs = LegsOf(*record, view, inPlanePair);
-  const Point3d xAxis{1.0, 0.0, 0.0};
-  const Point3d yAxis{0.0, 1.0, 0.0};
-  const double r = k / 4.0;
-  // The circle with a 60-degree gap about each leg.
-  if (legs.count == 1) {
-    const double a = VectorAngleDeg(legs.dir[0]);
-    status = symbol.Arc(c, r, xAxis, yAxis, NormalizeAngleDeg(a + 30.0), NormalizeAngleDeg(a - 30.0));
-  } else if (legs.count == 2) {
-    const double a = VectorAngleDeg(legs.dir[0]);
-    const double b = VectorAngleDeg(legs.dir[1]);
-    const double ab = NormalizeAngleDeg(b - a);
-    if (ab > 60.0) status = symbol.Arc(c, r, xAxis, yAxis, NormalizeAngleDeg(a + 30.0), NormalizeAngleDeg(b - 30.0));
-    if (status == 0 && 360.0 - ab > 60.0)
-      status = symbol.Arc(c, r, xAxis, yAxis, NormalizeAngleDeg(b + 30.0), NormalizeAngleDeg(a - 30.0));
-  }
-  if (status == 0 && legs.count == 1) status = symbol.Line(c, Add(c, Mul(legs.dir[0], k)));
-  if (status == 0 && legs.count == 2) status = symbol.Line(Add(c, Mul(legs.dir[0], k)), Add(c, Mul(legs.dir[1], k)));
-  if (status == 0) status = symbol.Finish(out);
-  if (status != 0) return status;
-  ScalePortLinesToView(record, view);
-  return 0;
+  return DrawAcrossSymbol(
+      record, layer, view, inPlanePair, out, [&](Symbol& symbol, double k, const Point3d& c, const Legs& legs) {
+        int status = 0;
+        const Point3d xAxis{1.0, 0.0, 0.0};
+        const Point3d yAxis{0.0, 1.0, 0.0};
+        const double r = k / 4.0;
+        // The circle with a 60-degree gap about each leg.
+        if (legs.count == 1) {
+          const double a = VectorAngleDeg(legs.dir[0]);
+          status = symbol.Arc(c, r, xAxis, yAxis, NormalizeAngleDeg(a + 30.0), NormalizeAngleDeg(a - 30.0));
+        } else if (legs.count == 2) {
+          const double a = VectorAngleDeg(legs.dir[0]);
+          const double b = VectorAngleDeg(legs.dir[1]);
+          const double ab = NormalizeAngleDeg(b - a);
+          if (ab > 60.0)
+            status = symbol.Arc(c, r, xAxis, yAxis, NormalizeAngleDeg(a + 30.0), NormalizeAngleDeg(b - 30.0));
+          if (status == 0 && 360.0 - ab > 60.0)
+            status = symbol.Arc(c, r, xAxis, yAxis, NormalizeAngleDeg(b + 30.0), NormalizeAngleDeg(a - 30.0));
+        }
+        if (status == 0 && legs.count == 1) status = symbol.Line(c, Add(c, Scale(legs.dir[0], k)));
+        if (status == 0 && legs.count == 2)
+          status = symbol.Line(Add(c, Scale(legs.dir[0], k)), Add(c, Scale(legs.dir[1], k)));
+        return status;
+      });
 }
 
 int BuildSingleLineBendSymbol(JointWorkRecord* record, int32_t layer, int view, Index** out) {

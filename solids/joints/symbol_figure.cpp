@@ -39,14 +39,15 @@ constexpr int32_t kPipeBodyClass = 75;
 constexpr int32_t kLineClass = 51;
 constexpr int32_t kEndMarkStyle = 257;
 
-Point3d FromArray(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
 void ToArray(const Point3d& p, double v[3]) {
   v[0] = p.x;
   v[1] = p.y;
   v[2] = p.z;
 }
 bool Occupied(const JointPort& port) { return port.routeId != 0; }
-bool EndsApart(const JointPort& port) { return GetDistance3D(FromArray(port.end1), FromArray(port.end2)) >= kTol; }
+bool EndsApart(const JointPort& port) {
+  return GetDistance3D(PointFromArray(port.end1), PointFromArray(port.end2)) >= kTol;
+}
 
 double DefineOr(const char* name, double fallback) {
   double value = fallback;
@@ -68,8 +69,8 @@ void Append(Index** o, Index* c) {
 // Port k's centre line from its joint end to its outer end ("out"), or the
 // other way ("in").
 void PortLine(const JointPort ports[4], int k, bool out, Point3d* a, Point3d* b) {
-  Point3d joint = FromArray(k == 0 ? ports[k].end1 : ports[k].end2);
-  Point3d outer = FromArray(k == 0 ? ports[k].end2 : ports[k].end1);
+  Point3d joint = PointFromArray(k == 0 ? ports[k].end1 : ports[k].end2);
+  Point3d outer = PointFromArray(k == 0 ? ports[k].end2 : ports[k].end1);
   *a = out ? joint : outer;
   *b = out ? outer : joint;
 }
@@ -519,7 +520,7 @@ int AssignFigurePortLines(int view, JointPort ports[4], Index* figure) {
   for (int k = 0; k < 4; ++k) {
     JointPort& port = ports[k];
     if (!Occupied(port)) continue;
-    const Point3d e1 = FromArray(port.end1), e2 = FromArray(port.end2);
+    const Point3d e1 = PointFromArray(port.end1), e2 = PointFromArray(port.end2);
     double distance = 0.0;
     if (PartEndDistance(e1, e2, plane, &distance) != 0 || distance < kTol) continue;
     double portAngle = 0.0;
@@ -533,7 +534,7 @@ int AssignFigurePortLines(int view, JointPort ports[4], Index* figure) {
       PLine line{};
       if (GetSubrecord(e, kKindPline, 1, &line) != 0) continue;
       double lineAngle = 0.0;
-      if (GetPlaneAngle(FromArray(line.e), FromArray(line.s), plane, &lineAngle) != 0) continue;
+      if (GetPlaneAngle(PointFromArray(line.e), PointFromArray(line.s), plane, &lineAngle) != 0) continue;
       const double diff = std::fabs(lineAngle - portAngle);
       if (diff < 2.0 || diff > 358.0) GetEntityId(e, &port.lineIds[view]);
     }
@@ -565,7 +566,8 @@ int AddPortLineLabels(Index* joint, Index* figure, JointWorkRecord* record, int3
       PLine pline{};
       int status = GetSubrecord(line, kKindPline, 1, &pline);
       Index* label = nullptr;
-      if (status == 0) status = CreatePartHeadEntity(FromArray(pline.e), record->jointPartNumber, text, &label, joint);
+      if (status == 0)
+        status = CreatePartHeadEntity(PointFromArray(pline.e), record->jointPartNumber, text, &label, joint);
       if (status == 0) status = SetEntityMode(label, 1, modeNo);
       PPoint point{};
       if (status == 0) status = GetSubrecord(label, kKindPpoint, 1, &point);
@@ -680,8 +682,8 @@ int BuildJointSymbolFigure(Index* joint, JointWorkRecord* record, Index** out) {
       if (probe) {
         const JointPort saved = w.ports[1];
         Point3d point{};
-        const int status = GetRotatedProbePoint(FromArray(w.ports[1].end2), FromArray(w.ports[0].end1),
-                                                FromArray(w.ports[0].end2), 0.0, UnitMatrix, UnitMatrix, &point);
+        const int status = GetRotatedProbePoint(PointFromArray(w.ports[1].end2), PointFromArray(w.ports[0].end1),
+                                                PointFromArray(w.ports[0].end2), 0.0, UnitMatrix, UnitMatrix, &point);
         if (status != 0) {
           if (o == nullptr) return -1;
           FreeEntityChain(o);
@@ -744,7 +746,7 @@ int BuildJointEndCap(Index* joint, JointWorkRecord* record, Index** out) {
   if (status != 0) return status;
   if (singleCode == 1) SetChainPenGroup((w.jointType[1] + 1) * 100, marks);
 
-  const Point3d at = FromArray(point.p);
+  const Point3d at = PointFromArray(point.p);
   int flags[kFigureViewCount] = {};
   SelectViewFlags(singleCode, flags);
   Index* o = nullptr;

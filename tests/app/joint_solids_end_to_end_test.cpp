@@ -23,6 +23,7 @@
 #include "app/vrml_export.h"
 #include "convert/handover_description.h"
 #include "document/database.h"
+#include "geometry/point_ops.h"
 #include "geometry/vector.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -38,6 +39,8 @@
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+using namespace pointops;
 
 const std::string kBase = std::string(VAMO_SOURCE_DIR) + "/data/base/";
 
@@ -147,10 +150,6 @@ bool HoldsSolid(const Index* e) {
   }
   return false;
 }
-
-Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Length(const Point3d& a) { return std::sqrt(Dot(a, a)); }
 
 // One port of a built joint: the face point of its port line (view 0)
 // and the direction from the joint out along the port.

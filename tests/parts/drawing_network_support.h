@@ -51,6 +51,39 @@ class DrawingFixture : public ::testing::Test {
 
   static EntityId Id(const Index* e) { return EntityIdOf(*e); }
 
+  // A route's own records for the route and joint tests: its line from the
+  // origin `length` along x, its start and end nodes (bidx), part code 31
+  // and `material` (jktype), sizes 50 and 60 (ksizehi) and a ktype holding
+  // `ktypeValue`; the start node names it in an mkan, the end node in an
+  // ekan, each with the given port line id.
+  static void AddRouteRecords(Index* r, Index* start, Index* end, double length, int material, int32_t ktypeValue,
+                              EntityId startLine = 0, EntityId endLine = 0) {
+    PLine line{};
+    line.e[0] = length;
+    EXPECT_EQ(AddSubrecords(r, kKindPline, {&line}), 0);
+    BidxRecord bidx{};
+    bidx.ino[2] = Id(start);
+    bidx.ino[3] = Id(end);
+    EXPECT_EQ(AddSubrecords(r, kKindBidx, {&bidx}), 0);
+    JktypeRecord jk{};
+    jk.dat[jktype_field::kPartCode] = 31;
+    jk.dat[jktype_field::kMaterial] = material;
+    EXPECT_EQ(AddSubrecords(r, kKindJktype, {&jk}), 0);
+    KsizehiRecord size{};
+    size.ksize[0] = 50;
+    size.ksize[1] = 60;
+    EXPECT_EQ(AddSubrecords(r, kKindKsizehi, {&size}), 0);
+    KtypeRecord ktype{};
+    ktype.dat[5] = ktypeValue;
+    EXPECT_EQ(AddSubrecords(r, kKindKtype, {&ktype}), 0);
+    MkanRecord m{};
+    m.kanidx = Id(r);
+    m.shinidx[0] = startLine;
+    EXPECT_EQ(AddSubrecords(start, kKindMkan, {&m}), 0);
+    m.shinidx[0] = endLine;
+    EXPECT_EQ(AddSubrecords(end, kKindEkan, {&m}), 0);
+  }
+
   // Stores every entity made since the last call, each as its own chain.
   void StoreAll() {
     for (Index* e : pending_) EXPECT_EQ(AddEntityChain(e), 0);

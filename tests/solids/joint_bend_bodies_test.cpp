@@ -15,6 +15,7 @@
 #include "geometry/connection_mesh.h"
 #include "geometry/kernel.h"
 #include "geometry/meshes.h"
+#include "geometry/point_ops.h"
 #include "geometry/tessellate.h"
 #include "parts/entity_helpers.h"
 #include "parts/material_classes.h"
@@ -37,6 +38,8 @@
 
 namespace {
 
+using namespace pointops;
+
 using drawingtest::DrawingFixture;
 
 constexpr int kPipe = 301;
@@ -49,11 +52,6 @@ constexpr int32_t kClassArc = 53;
 constexpr uint32_t kJointFaceBit = 0x40000000u;
 
 Point3d P(double x, double y, double z) { return Point3d{x, y, z}; }
-Point3d Add(const Point3d& a, const Point3d& b) { return P(a.x + b.x, a.y + b.y, a.z + b.z); }
-Point3d Sub(const Point3d& a, const Point3d& b) { return P(a.x - b.x, a.y - b.y, a.z - b.z); }
-Point3d Scale(const Point3d& v, double s) { return P(v.x * s, v.y * s, v.z * s); }
-double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Length(const Point3d& v) { return std::sqrt(Dot(v, v)); }
 Point3d Unit(const Point3d& v) { return Scale(v, 1.0 / Length(v)); }
 
 void ExpectPoint(const Point3d& got, const Point3d& want, const std::string& what, double tolerance = 1e-5) {
@@ -104,37 +102,6 @@ int32_t SheetOf(const Index* e) {
   SheetnoRecord sheet{};
   EXPECT_EQ(GetSubrecord(e, kKindSheetno, 1, &sheet), 0);
   return sheet.sheetno;
-}
-
-// The port lines of a joint as the builders leave them: from the port's
-// joint end `lineLength` along the route, the sizes and code in the jsize.
-int StubPortLines(JointWorkRecord* record, int view, int32_t layer, Index** out) {
-  *out = nullptr;
-  for (JointPort& port : record->ports) {
-    if (port.routeId == 0) continue;
-    const bool main = &port == &record->ports[0];
-    const Point3d node = PointFromArray(main ? port.end1 : port.end2);
-    const Point3d far = PointFromArray(main ? port.end2 : port.end1);
-    const Point3d inner = Add(node, Scale(Unit(Sub(far, node)), port.lineLength));
-    Index* line = nullptr;
-    if (const DbStatus st = CreateEntity(kClassLine, layer, 1, 9, &line); st != 0) return st;
-    PLine pline{};
-    pline.atr = 255;
-    PointToArray(node, pline.s);
-    PointToArray(inner, pline.e);
-    JsizeRecord jsize{};
-    jsize.size1 = port.lineSize1;
-    jsize.size2 = port.lineSize2;
-    jsize.jlong = port.lineValue3;
-    jsize.nlong = port.lineValue4;
-    jsize.jtype = port.lineCode;
-    EXPECT_EQ(AddSubrecords(line, kKindPline, {&pline}), 0);
-    EXPECT_EQ(AddSubrecords(line, kKindJsize, {&jsize}), 0);
-    EXPECT_EQ(AssignEntityNumbers(line), 0);
-    port.lineIds[view] = IdOf(line);
-    LinkEntityChain(out, line);
-  }
-  return 0;
 }
 
 constexpr int kStubFailure = 221101;
@@ -374,7 +341,7 @@ TEST_F(JointBendBodiesTest, SinglePipeBendFollowsTheArcOfItsRadius) {
     // The routes end 0.05 short of the point: the bend moves them onto it.
     record.ports[0] = Port(0, kPipe, Sub(at, Scale(c.in, 0.05)), Scale(c.in, -1), 50, 60.5);
     record.ports[2] = Port(2, kPipe, Add(at, Scale(c.out, 0.05)), c.out, 50, 60.5);
-    ASSERT_EQ(BuildDoubleLineBendAt(joint, &record, at, StubPortLines, &out_), 0);
+    ASSERT_EQ(BuildDoubleLineBendAt(joint, &record, at, AddJointPortLines, &out_), 0);
 
     const double phi = 180 - std::acos(Dot(c.in, c.out)) * 180 / kPi;
     const double tangent = c.radius * std::tan((90 - phi / 2) * kPi / 180);
@@ -472,7 +439,7 @@ TEST_F(JointBendBodiesTest, SingleLineBendKeepsTheRouteEnds) {
   record.jointType[jktype_field::kSingleLineCode] = 1;
   record.ports[0] = Port(0, kPipe, P(-5, 0, 0), P(-1, 0, 0), 50, 60.5);
   record.ports[2] = Port(2, kPipe, P(0, 5, 0), P(0, 1, 0), 50, 60.5);
-  ASSERT_EQ(BuildDoubleLineBendAt(joint, &record, P(0, 0, 0), StubPortLines, &out_), 0);
+  ASSERT_EQ(BuildDoubleLineBendAt(joint, &record, P(0, 0, 0), AddJointPortLines, &out_), 0);
   ExpectPoint(record.ports[0].end1, P(-5, 0, 0), "port 0 kept");
   ExpectPoint(record.ports[2].end2, P(0, 5, 0), "port 2 kept");
   // The bend itself still sits at the point.
@@ -486,7 +453,7 @@ TEST_F(JointBendBodiesTest, WithoutAnyRadiusTheBendIsAPoint) {
   JointWorkRecord record = Record(0);
   record.ports[0] = Port(0, kPipe, P(0, 0, 0), P(-1, 0, 0), 50, 60.5);
   record.ports[2] = Port(2, kPipe, P(0, 0, 0), P(0, 1, 0), 50, 60.5);
-  ASSERT_EQ(BuildDoubleLineBendAt(joint, &record, P(0, 0, 0), StubPortLines, &out_), 0);
+  ASSERT_EQ(BuildDoubleLineBendAt(joint, &record, P(0, 0, 0), AddJointPortLines, &out_), 0);
   EXPECT_EQ(record.ports[0].lineLength, 0);
   EXPECT_EQ(record.ports[2].lineLength, 0);
   const SCircle2 cylinder = CylinderOf(OfClass(out_, kClassPipe).at(0));
@@ -513,7 +480,7 @@ TEST_F(JointBendBodiesTest, RefrigerantPairBendsAsTwoTouchingTubes) {
     JointWorkRecord record = Record(0);
     record.ports[0] = Port(0, kPair, at, Scale(c.in, -1), 15.88, 9.52, kGas, kLiquid);
     record.ports[2] = Port(2, kPair, at, c.out, 15.88, 9.52, kGas, kLiquid);
-    ASSERT_EQ(BuildDoubleLineBendAt(joint, &record, at, StubPortLines, &out_), 0);
+    ASSERT_EQ(BuildDoubleLineBendAt(joint, &record, at, AddJointPortLines, &out_), 0);
 
     const Point3d s0 = Sub(at, Scale(c.in, radius));
     const Point3d s2 = Add(at, Scale(c.out, radius));
@@ -585,8 +552,8 @@ TEST_F(JointBendBodiesTest, BendFailuresLeaveNothing) {
     int status;
   };
   const Case cases[] = {
-      {"pair without a horizontal direction", kPair, P(0, 0, 1), true, StubPortLines, kBendPairNoDirection},
-      {"no outgoing port", kPipe, P(0, 1, 0), false, StubPortLines, -1},
+      {"pair without a horizontal direction", kPair, P(0, 0, 1), true, AddJointPortLines, kBendPairNoDirection},
+      {"no outgoing port", kPipe, P(0, 1, 0), false, AddJointPortLines, -1},
       {"port lines fail", kPipe, P(0, 1, 0), true, FailingPortLines, kStubFailure},
   };
   for (const Case& c : cases) {
@@ -700,7 +667,7 @@ class JointSeparatorTest : public JointBendBodiesTest {
 TEST_F(JointSeparatorTest, PlanTeeLaysTheBranchBesideTheMainPairAndBendsItOut) {
   Index* joint = Joint();
   JointWorkRecord record = TeeRecord(P(0, 1, 0), "");
-  ASSERT_EQ(BuildRefrigerantSeparatorWith(joint, &record, StubPortLines, &out_), 0);
+  ASSERT_EQ(BuildRefrigerantSeparatorWith(joint, &record, AddJointPortLines, &out_), 0);
 
   const Tee tee;
   const double g = 2 * tee.mainWidth;
@@ -829,7 +796,7 @@ TEST_F(JointSeparatorTest, BranchAngleSetsTheBendAndTheHeaderDistance) {
     SCOPED_TRACE(c.name);
     Index* joint = Joint();
     JointWorkRecord record = TeeRecord(c.branch, "");
-    ASSERT_EQ(BuildRefrigerantSeparatorWith(joint, &record, StubPortLines, &out_), 0);
+    ASSERT_EQ(BuildRefrigerantSeparatorWith(joint, &record, AddJointPortLines, &out_), 0);
 
     const double side = c.branch.y > 0 ? 1 : -1;
     const double phi = std::acos(c.branch.x) * 180 / kPi;
@@ -888,7 +855,7 @@ TEST_F(JointSeparatorTest, LengthSettingPlacesTheHeader) {
     SCOPED_TRACE(c.sizeName);
     Index* joint = Joint();
     JointWorkRecord record = TeeRecord(P(0, -1, 0), c.sizeName, radius);
-    ASSERT_EQ(BuildRefrigerantSeparatorWith(joint, &record, StubPortLines, &out_), 0);
+    ASSERT_EQ(BuildRefrigerantSeparatorWith(joint, &record, AddJointPortLines, &out_), 0);
     EXPECT_NEAR(record.ports[0].lineLength, m + g + c.extra, 1e-5);
     SRectangle2 header{};
     ASSERT_EQ(GetSubrecord(OfClass(out_, kClassPipe).at(0), kKindSrectangle2, 1, &header), 0);
@@ -904,7 +871,7 @@ TEST_F(JointSeparatorTest, LengthSettingPlacesTheHeader) {
 TEST_F(JointSeparatorTest, RisingBranchLeavesAboveTheMainPair) {
   Index* joint = Joint();
   JointWorkRecord record = TeeRecord(P(0, 0, 1), "0");
-  ASSERT_EQ(BuildRefrigerantSeparatorWith(joint, &record, StubPortLines, &out_), 0);
+  ASSERT_EQ(BuildRefrigerantSeparatorWith(joint, &record, AddJointPortLines, &out_), 0);
   const Tee tee;
   const double g = 2 * tee.mainWidth;
   const double half = tee.branchGas / 2;  // the larger half diameter
@@ -962,7 +929,7 @@ TEST_F(JointSeparatorTest, RefusedLayoutsBuildNothing) {
     JointWorkRecord record = TeeRecord(c.branch, "");
     record.ports[0] = Port(0, kPair, P(0, 0, 0), c.mainAway, 15.88, 9.52, kGas, kLiquid);
     if (c.port3) record.ports[3] = Port(3, kPair, P(0, 0, 0), c.third, 12.7, 6.35, 12.7, 6.35);
-    EXPECT_EQ(BuildRefrigerantSeparatorWith(joint, &record, StubPortLines, &out_), kSeparatorShape);
+    EXPECT_EQ(BuildRefrigerantSeparatorWith(joint, &record, AddJointPortLines, &out_), kSeparatorShape);
     EXPECT_EQ(out_, nullptr);
     FreeEntityChain(joint_);
     joint_ = nullptr;

@@ -99,30 +99,7 @@ class BranchNodeTest : public DrawingFixture {
     start_ = Node(P(0, 0, 0));
     end_ = Node(P(length, 0, 0));
     Index* r = Make(kClassRoute);
-    PLine line{};
-    line.e[0] = length;
-    EXPECT_EQ(AddSubrecords(r, kKindPline, {&line}), 0);
-    BidxRecord bidx{};
-    bidx.ino[2] = Id(start_);
-    bidx.ino[3] = Id(end_);
-    EXPECT_EQ(AddSubrecords(r, kKindBidx, {&bidx}), 0);
-    JktypeRecord jk{};
-    jk.dat[jktype_field::kPartCode] = 31;
-    jk.dat[jktype_field::kMaterial] = material;
-    EXPECT_EQ(AddSubrecords(r, kKindJktype, {&jk}), 0);
-    KsizehiRecord size{};
-    size.ksize[0] = 50;
-    size.ksize[1] = 60;
-    EXPECT_EQ(AddSubrecords(r, kKindKsizehi, {&size}), 0);
-    KtypeRecord ktype{};
-    ktype.dat[5] = -relatedCode;
-    EXPECT_EQ(AddSubrecords(r, kKindKtype, {&ktype}), 0);
-    MkanRecord m{};
-    m.kanidx = Id(r);
-    m.shinidx[0] = startLine;
-    EXPECT_EQ(AddSubrecords(start_, kKindMkan, {&m}), 0);
-    m.shinidx[0] = endLine;
-    EXPECT_EQ(AddSubrecords(end_, kKindEkan, {&m}), 0);
+    AddRouteRecords(r, start_, end_, length, material, -relatedCode, startLine, endLine);
     return r;
   }
 

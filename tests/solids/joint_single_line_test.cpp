@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/plane2d.h"
+#include "geometry/point_ops.h"
 #include "parts/entity_helpers.h"
 #include "parts/material_classes.h"
 #include "parts/part_frames.h"
@@ -27,6 +28,8 @@
 
 namespace {
 
+using namespace pointops;
+
 using drawingtest::DrawingFixture;
 
 constexpr int32_t kClassCircle = 52;
@@ -37,8 +40,6 @@ constexpr double kK = 50.0;
 constexpr int32_t kLayer = 7;
 
 Point3d P(double x, double y, double z) { return Point3d{x, y, z}; }
-Point3d Add(const Point3d& a, const Point3d& b) { return P(a.x + b.x, a.y + b.y, a.z + b.z); }
-Point3d Mul(const Point3d& a, double s) { return P(a.x * s, a.y * s, a.z * s); }
 double Dist(const Point3d& a, const Point3d& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
 ::testing::AssertionResult Near(const Point3d& got, const Point3d& want, double tol = 1e-6) {
@@ -64,8 +65,8 @@ JointWorkRecord Joint(const Point3d& c, const Point3d& d0, const std::vector<std
   JointWorkRecord w{};
   w.branchKind = branchKind;
   w.bendRadius = radius;
-  SetPort(&w, 0, Add(c, Mul(d0, -1000.0)), c, 50, 40);
-  for (const auto& [k, d] : others) SetPort(&w, k, c, Add(c, Mul(d, 1000.0)), 40 - 10 * k, 30 - 5 * k);
+  SetPort(&w, 0, Add(c, Scale(d0, -1000.0)), c, 50, 40);
+  for (const auto& [k, d] : others) SetPort(&w, k, c, Add(c, Scale(d, 1000.0)), 40 - 10 * k, 30 - 5 * k);
   return w;
 }
 
@@ -205,7 +206,7 @@ TEST_F(JointSingleLineTest, BendSymbolMatchesTheAnalyticBend) {
     // K = 2 R tan(turn / 2) with a radius, else the symbol size.
     const double k = t.radius > 0 ? 2 * t.radius * half : kK;
     const Point3d d0 = P(1, 0, 0);
-    const Point3d b0 = Add(c, Mul(d0, -k / 2)), b2 = Add(c, Mul(t.d2, k / 2));
+    const Point3d b0 = Add(c, Scale(d0, -k / 2)), b2 = Add(c, Scale(t.d2, k / 2));
 
     ASSERT_EQ(f.arcs.size(), 1u);
     const Arc& arc = f.arcs[0];
@@ -217,8 +218,8 @@ TEST_F(JointSingleLineTest, BendSymbolMatchesTheAnalyticBend) {
       EXPECT_TRUE(f.lines.empty());
     } else {
       ASSERT_EQ(f.lines.size(), 2u);
-      EXPECT_TRUE(HasLine(f, Add(c, Mul(d0, -k)), b0));
-      EXPECT_TRUE(HasLine(f, Add(c, Mul(t.d2, k)), b2));
+      EXPECT_TRUE(HasLine(f, Add(c, Scale(d0, -k)), b0));
+      EXPECT_TRUE(HasLine(f, Add(c, Scale(t.d2, k)), b2));
     }
     for (Index* e : f.all) {
       EXPECT_NE(GetEntityNumber(*e), 0u);
@@ -497,8 +498,8 @@ TEST_F(JointSingleLineTest, ClassifyJointInViewTable) {
       {"ports reversed in line", {{0, x}, {2, mx}}, 0, 0},
       {"main from above", {{0, down}, {2, x}}, 0, 2},
       {"main from below", {{0, up}, {2, x}}, 0, 4},
-      {"main steep from above", {{0, Mul(steep, -1)}, {2, x}}, 0, 2},
-      {"main not quite steep", {{0, Mul(notSteep, -1)}, {2, y}}, 0, 1},
+      {"main steep from above", {{0, Scale(steep, -1)}, {2, x}}, 0, 2},
+      {"main not quite steep", {{0, Scale(notSteep, -1)}, {2, y}}, 0, 1},
       {"branch up", {{0, x}, {2, up}}, 0, 3},
       {"branch down", {{0, x}, {2, down}}, 0, 5},
       {"no main", {{2, x}}, 221781, 0},
@@ -526,9 +527,9 @@ TEST_F(JointSingleLineTest, ClassifyJointInViewTable) {
     JointWorkRecord w{};
     for (const auto& [k, d] : t.ports) {
       if (k == 0)
-        SetPort(&w, 0, Add(c, Mul(d, -1000)), c);
+        SetPort(&w, 0, Add(c, Scale(d, -1000)), c);
       else
-        SetPort(&w, k, c, Add(c, Mul(d, 1000)));
+        SetPort(&w, k, c, Add(c, Scale(d, 1000)));
     }
     int mode = -1;
     EXPECT_EQ(ClassifyJointInView(w, &mode), t.status) << t.what;

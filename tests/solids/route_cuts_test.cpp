@@ -101,28 +101,8 @@ class RouteCutsTest : public DrawingFixture {
     start_ = Make(kClassBranch);
     end_ = Make(kClassBranch);
     Index* r = Make(kClassRoute);
-    PLine line{};
-    line.e[0] = length;
-    EXPECT_EQ(AddSubrecords(r, kKindPline, {&line}), 0);
-    BidxRecord bidx{};
-    bidx.ino[2] = Id(start_);
-    bidx.ino[3] = Id(end_);
-    EXPECT_EQ(AddSubrecords(r, kKindBidx, {&bidx}), 0);
-    JktypeRecord jk{};
-    jk.dat[jktype_field::kPartCode] = 31;
-    jk.dat[jktype_field::kMaterial] = material;
-    EXPECT_EQ(AddSubrecords(r, kKindJktype, {&jk}), 0);
-    KsizehiRecord size{};
-    size.ksize[0] = 50;
-    size.ksize[1] = 60;
-    EXPECT_EQ(AddSubrecords(r, kKindKsizehi, {&size}), 0);
-    KtypeRecord ktype{};
-    ktype.dat[3] = -relatedCode;  // the joint fits the route directly
-    EXPECT_EQ(AddSubrecords(r, kKindKtype, {&ktype}), 0);
-    MkanRecord m{};
-    m.kanidx = Id(r);
-    EXPECT_EQ(AddSubrecords(start_, kKindMkan, {&m}), 0);
-    EXPECT_EQ(AddSubrecords(end_, kKindEkan, {&m}), 0);
+    // The ktype holds -relatedCode: the joint fits the route directly.
+    AddRouteRecords(r, start_, end_, length, material, -relatedCode);
     return r;
   }
 
