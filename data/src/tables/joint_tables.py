@@ -251,12 +251,14 @@ for plate, lines in par.items():
 KIND_TITLES = {1: 'an end (port 0 only)', 2: 'a 45-degree corner', 3: 'a 90-degree corner',
                4: 'a straight joint (ports 0 and 2 in line)', 6: 'a tee (run and a branch at 90 degrees)',
                5: 'a tee with a 45-degree branch', 9: 'a tee entered from its branch',
-               11: 'an end (port 2 only)', 14: 'a branch at another angle'}
+               11: 'an end (port 2 only)', 12: 'a corner at another angle', 14: 'a branch at another angle',
+               16: 'a 22.5-degree corner', 17: 'a 11.25-degree corner', 18: 'a 30-degree corner',
+               19: 'a 5.625-degree corner'}
 uben = {k: [] for k in KIND_TITLES}
 for code, material, part, table in joints:
     if part in (11, 12):
         # a bend is a bend whatever its angle came out as
-        for kind in (2, 3):
+        for kind in (2, 3, 12, 16, 17, 18, 19):
             uben[kind].append('%d bendo %d' % (table, part))
     elif material == 108:
         if part == 13:
