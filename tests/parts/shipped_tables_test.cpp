@@ -311,8 +311,11 @@ TEST_F(ShippedTablesTest, SymbolAndMarkTables) {
   EXPECT_EQ(symbol, 1308);
 
   char text[1024];
-  ASSERT_EQ(ReadBuribziTable(11, 51, 1, 50, 0, text, sizeof text), 0);
-  EXPECT_STREQ(text, "PE-EL90-50A");
+  // The keys the labels of buried connections ask: the joint part, then
+  // the material and size.
+  ASSERT_EQ(ReadBuribziTable(3, 13, 0, 0, 0, text, sizeof text), 0);
+  ASSERT_EQ(ReadBuribziTable(2, 51, 0, 50, 0, text, sizeof text), 0);
+  EXPECT_STREQ(text, "PE-EF-50A");
 
   int32_t renumbered = 1009;
   ASSERT_EQ(ReadKigouchgTable(&renumbered), 0);

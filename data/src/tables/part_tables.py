@@ -280,15 +280,19 @@ for v, base in [(1,1301),(2,1302),(3,1303),(4,1304),(5,1305),(6,1306),(7,1307),(
                                         1308 if v == 8 else 0, 0]))
 w(T + 'ubenkigo.tb', ub)
 
-# ---- buribzi.tb: names of buried parts, keyed by part number, material, joint kind, size 1, size 2
-bb = ["' buribzi.tb: the names of buried parts. Rows part number,material,joint kind,size 1,size 2,name",
-      "' (the name without blanks, optionally in double quotes; keys compare exactly)"]
+# ---- buribzi.tb: the labels of buried pipe connections. Rows are keyed by a row kind and four keys:
+# kind 3 (part head, 0, 0, 0) names the joint parts whose buried connections are labelled; kind 2
+# (material, 0, size, 0) gives the label of a buried connection of that material and size.
+bb = ["' buribzi.tb: labels of buried pipe connections. Rows row kind,key 1,key 2,size 1,size 2,label",
+      "' kind 3: key 1 a joint part head whose buried connections are labelled (the rest 0);",
+      "' kind 2: key 1 a material, size 1 a nominal size: the label of its buried connection.",
+      "' (the label without blanks, optionally in double quotes; keys compare exactly)"]
+for part in (11, 13, 15):
+    bb.append('3,%d,0,0,0,"PE-EF"' % part)
 for n, od in sizes[51]:
-    bb.append('11,51,1,%s,0,"PE-EL90-%dA"' % (g(n), n))
-    bb.append('13,51,1,%s,0,"PE-TEE-%dA"' % (g(n), n))
-    bb.append('15,51,1,%s,0,"PE-EFSOCKET-%dA"' % (g(n), n))
+    bb.append('2,51,0,%s,0,"PE-EF-%dA"' % (g(n), n))
 for n, od in sizes[41]:
-    if n >= 50: bb.append('11,41,1,%s,0,"VP-DL90-%d"' % (g(n), n))
+    if n >= 50: bb.append('2,41,0,%s,0,"VP-DL-%d"' % (g(n), n))
 w(T + 'buribzi.tb', bb)
 
 # ---- the ".kh" tables: ten header lines, then rows
