@@ -322,6 +322,10 @@ int ReadJointSizeFile(JointWorkRecord* record, bool convert) {
   if (status != 0) return status;
   const std::string folder = GetTableFolder(kFolderSystemTables);
   if (folder.empty()) return kJointSizeUnreadable;
+  // The word comes from the drawing or a table: one that would name a file
+  // outside the table folder names none.
+  if (std::strchr(word, '/') != nullptr || std::strchr(word, '\\') != nullptr || std::strstr(word, "..") != nullptr)
+    return kJointSizeUnreadable;
   char fileName[64];
   std::snprintf(fileName, sizeof fileName, "j%03d%s.sz", static_cast<int>(series), word);
   const std::string joined = folder + fileName;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -376,6 +377,15 @@ TEST_F(JointTablesTest, WordsWithoutSizeFilesAndFailures) {
     EXPECT_STREQ(r.sizeName, "");
     EXPECT_EQ(r.ports[0].lineSize1, 0.0);
   }
+  // A word that would lead out of the table folder names no file, though
+  // the file it leads to exists.
+  WriteSizeFile(std::string("1\n") + Row({50}, {}, {50}, {}, "A"));
+  std::filesystem::create_directories(system_ + "j007");
+  JointWorkRecord out = Record(3, "/../j007T");
+  Connect(&out, 0, 0);
+  Connect(&out, 2, 90);
+  EXPECT_EQ(ReadJointSizeFile(&out, false), kJointSizeUnreadable);
+  EXPECT_STREQ(out.sizeName, "");
   // The empty file changes nothing at all, not even the variant.
   WriteSizeFile("");
   JointWorkRecord r = Record(3);
