@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,12 +14,15 @@
 #include <vector>
 
 #include "parts/material_classes.h"
+#include "parts/system_numbers.h"
 #include "parts/table_files.h"
 #include "platform/material_classes.h"
 #include "platform/settings.h"
+#include "solids/common/builder_helpers.h"
 #include "solids/layer_reset.h"
 #include "solids/routes/route_cuts.h"
 #include "store/entity_classes.h"
+#include "store/primitives.h"
 #include "tests/parts/drawing_network_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -625,47 +629,157 @@ TEST_F(BranchNodeTest, ConvertNeedsTheRouteAndItsNodes) {
 }
 
 TEST_F(BranchNodeTest, ConnectionJointIsInsertedOnce) {
-  GTEST_SKIP() << "needs a joint size file and a part-library figure for the connection joint (ReadJointSizes, "
-                  "BuildJointFigure, PrepareJointPortGeometry, StoreJointSubrecords)";
-  // The end node's link chooses joint 42 with the word "LW" for the route;
-  // its size row and figure must exist for the step to complete.
-  Index* endLine = PortLine(P(1020, 0, 0), P(1000, 0, 0), 40, 30, 10);
-  Index* route = Route(1000, kPipe, 3, 0, Id(endLine));
-  BuzaiindexRecord link{};
-  link.indexno = Id(route);
-  link.sheetno = 42;
-  std::snprintf(link.name, sizeof link.name, "1LW");
-  ASSERT_EQ(AddSubrecords(end_, kKindBuzaiindex, {&link}), 0);
-  JointRecord own{};
-  own.kanidx = Id(route) + 1000;
-  ASSERT_EQ(AddSubrecords(end_, kKindJoint, {&own}), 0);
+  // The shipped tables and plate bodies: the node's link names the socket
+  // of the white steel pipe (its part head and size word), whose size-50
+  // row gives port lines of 60 on both sides and a body that reaches
+  // exactly that far.
+  const std::string base = std::string(VAMO_SOURCE_DIR) + "/data/base/";
+  for (int folder : {kFolderSystemTables, kFolderInstallTables}) {
+    RegCtrl::SetRegString(folder, (base + "table/").c_str());
+  }
+  RegCtrl::SetRegString(kFolderPlateParts, (base + "parametric/").c_str());
+  RegCtrl::SetRegString(kFolderPartLibraries, (base + "buzai/").c_str());
+  RegCtrl::SetRegString(kFolderUserRoot, "");
+  SetIniDouble("Jointcal0", 1);  // the model view's figure
   KanzaiUnit unit;
   unit.number = kPipe;
   SetKanzaiUnit(unit);
-  StoreAll();
+  constexpr int32_t kSocket = 10105;
+  constexpr double kSocketLine = 60.0;
+  constexpr double kLength = 1000.0;
+  // The node's existing joint has a port line 20 long on the route (its
+  // third jsize value is its length).
+  constexpr double kExisting = 20.0;
 
-  Index* node = nullptr;
-  Index* piece = nullptr;
-  ASSERT_EQ(ConvertBranchNode(route, &nodes_, &parts_, &node, &piece), 0);
-  ASSERT_NE(parts_, nullptr) << "the figure goes into the part chain";
-  Index* fetched = FindEntityInChain(nodes_, Id(end_));
-  ASSERT_NE(fetched, nullptr);
-  ASSERT_EQ(CountSubrecords(fetched, kKindJoint), 2);
-  JointRecord added{};
-  ASSERT_EQ(GetSubrecord(fetched, kKindJoint, 2, &added), 0);
-  EXPECT_EQ(added.type, -4);
-  EXPECT_EQ(added.sno, 42);
-  EXPECT_EQ(added.kanidx, Id(route));
-  EXPECT_STREQ(added.jtype, "LW");
-  int figures = 0;
-  for (Index* e = parts_; e != nullptr; e = e->next) ++figures;
+  struct Case {
+    const char* what;
+    bool atEnd;         // the joint at the route's end node, else its start node
+    const char* digit;  // the link's direction digit
+    int32_t flags;      // the stored joint's flag bits
+  };
+  const Case cases[] = {
+      {"at the end node", true, "1", 2},
+      {"at the end node, turned round", true, "2", 3},
+      {"at the start node", false, "1", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double nodeAt = c.atEnd ? kLength : 0.0;
+    const double along = c.atEnd ? -1.0 : 1.0;  // from the node into the route
+    Index* portLine = PortLine(P(nodeAt, 0, 0), P(nodeAt + along * kExisting, 0, 0), 50, kExisting, 0);
+    Index* route = c.atEnd ? Route(kLength, kPipe, 3, 0, Id(portLine)) : Route(kLength, kPipe, 3, Id(portLine), 0);
+    Index* at = c.atEnd ? end_ : start_;
+    BuzaiindexRecord link{};
+    link.indexno = Id(route);
+    link.sheetno = kSocket;
+    std::snprintf(link.name, sizeof link.name, "%ssock", c.digit);
+    ASSERT_EQ(AddSubrecords(at, kKindBuzaiindex, {&link}), 0);
+    JointRecord own{};
+    own.kanidx = Id(route) + 1000;
+    ASSERT_EQ(AddSubrecords(at, kKindJoint, {&own}), 0);
+    // What every converted node holds and the figure's finish reads: its
+    // usage and display flags, its system number.
+    const ZflagRecord usage{};
+    const ZflagRecord display{};
+    ASSERT_EQ(AddSubrecords(at, kKindZflag, {&usage, &display}), 0);
+    ASSERT_EQ(SetSystemNoField(at, 7, nullptr), 0);
+    StoreAll();
 
-  // The joint now names the route: a second call inserts nothing.
-  ASSERT_EQ(ConvertBranchNode(route, &nodes_, &parts_, &node, &piece), 0);
-  int after = 0;
-  for (Index* e = parts_; e != nullptr; e = e->next) ++after;
-  EXPECT_EQ(after, figures);
-  EXPECT_EQ(CountSubrecords(fetched, kKindJoint), 2);
+    Index* node = nullptr;
+    Index* piece = nullptr;
+    ASSERT_EQ(ConvertBranchNode(route, &nodes_, &parts_, &node, &piece), 0);
+    EXPECT_EQ(node, nullptr) << "no cut";
+    EXPECT_EQ(piece, nullptr) << "no cut";
+    ASSERT_NE(parts_, nullptr) << "the figure goes into the part chain";
+    Index* fetched = FindEntityInChain(nodes_, Id(at));
+    ASSERT_NE(fetched, nullptr);
+    ASSERT_EQ(CountSubrecords(fetched, kKindJoint), 2);
+    JointRecord first{};
+    ASSERT_EQ(GetSubrecord(fetched, kKindJoint, 1, &first), 0);
+    EXPECT_EQ(first.kanidx, Id(route) + 1000) << "the node's own joint stays";
+    JointRecord added{};
+    ASSERT_EQ(GetSubrecord(fetched, kKindJoint, 2, &added), 0);
+    EXPECT_EQ(added.type, -4);
+    EXPECT_EQ(added.sno, kSocket);
+    EXPECT_EQ(added.kanidx, Id(route));
+    EXPECT_STREQ(added.jtype, "sock");
+    EXPECT_EQ(added.bnktype, (c.flags << 8) + 4) << "exact sizes, a straight joint";
+
+    // The node's link for the route now names the figure's port line on
+    // the route's side; the other port line faces the existing one.
+    uint64_t ids[kFigureViewCount];
+    ASSERT_EQ(FindPortEntityIds(fetched, route, ids), 0);
+    Index* routeSide = FindEntityInChain(parts_, ids[0]);
+    ASSERT_NE(routeSide, nullptr);
+    Index* nodeSide = nullptr;
+    int portLines = 0;
+    for (Index* e = parts_; e != nullptr; e = e->next) {
+      if (CountSubrecords(e, kKindJsize) == 0) continue;
+      ++portLines;
+      if (e != routeSide) nodeSide = e;
+    }
+    EXPECT_EQ(portLines, 2);
+    ASSERT_NE(nodeSide, nullptr);
+
+    // Built at the node, the figure moved into the route by the existing
+    // port line's length and its own node-side line's.
+    const double face = nodeAt + along * kExisting;
+    const double joint = face + along * kSocketLine;
+    const double far = joint + along * kSocketLine;
+    struct Line {
+      const char* what;
+      Index* entity;
+      double from, to;
+      double third;  // its third jsize value
+    };
+    const Line lines[] = {
+        {"node side: meets the existing port line", nodeSide, joint, face, kSocketLine},
+        {"route side: takes both straight values", routeSide, joint, far, kSocketLine + kExisting + kSocketLine},
+    };
+    for (const Line& l : lines) {
+      PLine line{};
+      ASSERT_EQ(GetSubrecord(l.entity, kKindPline, 1, &line), 0) << l.what;
+      ExpectPoint(line.s, P(l.from, 0, 0), l.what);
+      ExpectPoint(line.e, P(l.to, 0, 0), l.what);
+      JsizeRecord size{};
+      ASSERT_EQ(GetSubrecord(l.entity, kKindJsize, 1, &size), 0) << l.what;
+      EXPECT_DOUBLE_EQ(size.jlong, l.third) << l.what;
+      EXPECT_EQ(size.size1, 50.0) << l.what;
+    }
+    // The body moved with its port lines: it spans exactly from one face
+    // to the other.
+    double low = 1e9, high = -1e9;
+    for (Index* e = parts_; e != nullptr; e = e->next) {
+      for (int n = 1; n <= CountSubrecords(e, kKindScircle2); ++n) {
+        SCircle2 solid{};
+        ASSERT_EQ(GetSubrecord(e, kKindScircle2, n, &solid), 0);
+        for (const SCircle& circle : solid.s) {
+          EXPECT_NEAR(circle.o[1], 0.0, 1e-6);
+          EXPECT_NEAR(circle.o[2], 0.0, 1e-6);
+          low = std::min(low, circle.o[0]);
+          high = std::max(high, circle.o[0]);
+        }
+      }
+    }
+    EXPECT_NEAR(low, std::min(face, far), 1e-6);
+    EXPECT_NEAR(high, std::max(face, far), 1e-6);
+
+    int figures = 0;
+    for (Index* e = parts_; e != nullptr; e = e->next) ++figures;
+    // The joint now names the route: a second call inserts nothing.
+    ASSERT_EQ(ConvertBranchNode(route, &nodes_, &parts_, &node, &piece), 0);
+    int after = 0;
+    for (Index* e = parts_; e != nullptr; e = e->next) ++after;
+    EXPECT_EQ(after, figures);
+    EXPECT_EQ(CountSubrecords(fetched, kKindJoint), 2);
+    EXPECT_EQ(node, nullptr);
+    EXPECT_EQ(piece, nullptr);
+
+    FreeEntityChain(parts_);
+    parts_ = nullptr;
+    FreeEntityChain(nodes_);
+    nodes_ = nullptr;
+  }
 }
 
 }  // namespace
