@@ -12,6 +12,7 @@
 #include "app/vrml_export.h"
 #include "convert/read_request.h"
 #include "interference/kanshou_bar.h"
+#include "platform/language_pack.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -302,7 +303,12 @@ int main(int argc, char** argv) {
     job = ParseJob(argc, argv);
     if (!job.error.empty()) return UsageError(job.name, job.error);
   }
-  if (!StartUp("NARO", false)) return 1;
+  // The language is decided once, before anything starts up.
+  const bool english = DecideProgramLanguage();
+  if (!StartUp("NARO", english)) {
+    ShutDown(false);
+    return 1;
+  }
   int result = 0;
   if (job.run) {
     result = job.run(argc, argv, job);

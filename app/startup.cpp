@@ -7,6 +7,7 @@
 #include "geometry/tessellate.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
+#include "platform/single_instance.h"
 #include "render3d/render_property.h"
 #include "render3d/shading.h"
 
@@ -47,6 +48,9 @@ int StartUp(const char* profile, bool english) {
   std::string root = std::string("Software\\DIVAVAR\\") + (profile && *profile ? profile : "NARO");
   if (english) root += "_ENG";
   RegCtrl::SetRootKey(root.c_str());
+  // A second running instance is only told that it is one; the marker's
+  // fallback folder is the temporary folder of this root.
+  CheckSingleInstance();
   if (!IniCtrl::Load()) return 0;
   SetIniDouble("Khkigoubangou", 0.0);
   SetInstallationDefaults();
@@ -73,4 +77,5 @@ void ShutDown(bool startupComplete) {
   SmpCtrl::Delete();
   Smp2Ctrl::Delete();
   DefCtrl::Delete();
+  ReleaseSingleInstance();
 }

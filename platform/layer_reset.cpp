@@ -10,10 +10,12 @@
 #include "platform/mode.h"
 #include "platform/pen_tables.h"
 #include "platform/settings.h"
+#include "platform/single_instance.h"
 #include "platform/table_report.h"
 #include "platform/window_messages.h"
 
 void ResetPlatformLayer() {
+  ReleaseSingleInstance();
   ResetMessageState();
   ResetSettingsState();
   ResetModeState();

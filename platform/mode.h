@@ -25,5 +25,10 @@ void SetDbMater(int on);
 // 2D application has one edition, which is not the gas one.
 bool IsVamoGas();
 
+// True when another instance of the program was already running at this
+// start (a double start); the program still runs.
+bool IsDblRunExe();
+void SetDblRunExe(bool doubleStart);
+
 // Back to the modes at start (tests).
 void ResetModeState();
