@@ -6,14 +6,14 @@
 # reads VamoHansouBuzai.tb. Material numbers are the CAD family's where the conversion and the solid builders
 # rely on them (ducts 101, 103, 106, 30; the refrigerant pair 108).
 import os
+
+from table_output import write_lines
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 OUT = os.path.join(ROOT, "data", "base", "table") + os.sep
 os.makedirs(OUT, exist_ok=True)
 
 def write(name, lines, enc="cp932"):
-    data = "".join(l + "\r\n" if False else l + "\n" for l in lines)
-    with open(OUT + name, "wb") as f:
-        f.write(data.encode(enc))
+    write_lines(OUT + name, lines, enc)
 
 def make_duct_type(joint, kind, sub):
     return (joint << 24) | (kind << 16) | sub

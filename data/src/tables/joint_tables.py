@@ -23,13 +23,15 @@
 #   "bendo" at a corner, "non" (no joint) elsewhere.
 import os
 
+from table_output import write_lines
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..', '..'))
 T = os.path.join(ROOT, 'data', 'base', 'table') + os.sep
 P = os.path.join(ROOT, 'data', 'base', 'parametric') + os.sep
 
 
 def w(path, lines):
-    open(path, 'wb').write(('\n'.join(lines) + '\n').encode('cp932'))
+    write_lines(path, lines)
 
 
 def g(v):

@@ -8,6 +8,8 @@
 import math
 import os
 
+from table_output import write_lines
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 
 FLOOR = 4000.0          # floor level of 2F: conveyance and equipment points carry absolute heights
@@ -506,5 +508,5 @@ lines += ["", "group", "  name=事務所ビル", "  read=1", "",
           "# ---- Services -----------------------------------------------------------------------------------"]
 for f in figures:
     lines += f.text()
-open(os.path.join(ROOT, "data", "base", "examples", "office-floor", "office-2f.desc"), "w").write("\n".join(lines) + "\n")
+write_lines(os.path.join(ROOT, "data", "base", "examples", "office-floor", "office-2f.desc"), lines, "utf-8")
 print(len(figures), "figures", Fig.counter)

@@ -6,12 +6,13 @@
 # files are committed; run this with python3 after conversion_tables.py (it reads the VamoHansouBuzai.tb that
 # one writes). Material numbers are those of Kanzai.tb (conversion_tables.py).
 import os
+
+from table_output import write_lines
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..', '..'))
 T = os.path.join(ROOT, 'data', 'base', 'table') + os.sep
 P = os.path.join(ROOT, 'data', 'base', 'parametric') + os.sep
 def w(path, lines):
-    data = ('\n'.join(lines) + '\n').encode('cp932')
-    open(path, 'wb').write(data)
+    write_lines(path, lines)
 
 # ---- size-step tables per material: wall, nominal/standard size, outer size
 sgp = [(15,21.7,2.8),(20,27.2,2.8),(25,34.0,3.2),(32,42.7,3.5),(40,48.6,3.5),(50,60.5,3.8),(65,76.3,4.2),
