@@ -6,12 +6,15 @@
 #include <new>
 #include <tuple>
 
+#include "geometry/point_ops.h"
 #include "interference/row_support.h"
 #include "store/dictionary.h"
 #include "store/index.h"
 #include "store/primitives.h"
 
 namespace {
+
+using namespace pointops;
 
 // Lengths within this count as equal (the check's length tolerance).
 constexpr double kTolerance = 0.001;
@@ -22,18 +25,8 @@ constexpr double kSameDirection = 1e-6;
 // The line flag of a `spolyline`: a line string, not a facet.
 constexpr uint32_t kPolylineLineFlag = 0x10;
 
-Point3d Add(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Sub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Scale(const Point3d& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-Point3d Neg(const Point3d& a) { return {-a.x, -a.y, -a.z}; }
-double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Point3d Cross(const Point3d& a, const Point3d& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double Norm(const Point3d& a) { return std::sqrt(Dot(a, a)); }
-
 bool Unit(const Point3d& a, Point3d* out) {
-  const double n = Norm(a);
+  const double n = Length(a);
   if (!(n > 1e-12)) return false;
   *out = Scale(a, 1.0 / n);
   return true;
@@ -53,13 +46,13 @@ bool StraightFrame(const double o0[3], const double o1[3], const double z0[3], c
   s->o[0] = PointFromArray(o0);
   s->o[1] = PointFromArray(o1);
   const Point3d chord = Sub(s->o[1], s->o[0]);
-  s->length = Norm(chord);
+  s->length = Length(chord);
   if (!(s->length > 2 * kTolerance)) return false;
   if (!Unit(chord, &s->axis)) return false;
   Point3d z;
   if (!Unit(PointFromArray(z0), &z)) return false;
   // The centres must lie on the axis line (no skewed ends).
-  if (Norm(Cross(s->axis, z)) > kSameDirection * 10) return false;
+  if (Length(Cross(s->axis, z)) > kSameDirection * 10) return false;
   // The width direction, made square to the axis.
   const Point3d x = PointFromArray(x0);
   if (!Unit(Sub(x, Scale(s->axis, Dot(x, s->axis))), &s->across)) return false;
@@ -92,7 +85,7 @@ Point3d Support(const ConvexSolid& s, const Point3d& d) {
       // of the axis leaves of it must not turn the rim along the axis.
       const Point3d radial = Sub(d, Scale(s.axis, Dot(d, s.axis)));
       Point3d u;
-      const bool across = Norm(radial) > 1e-9 * Norm(d) && Unit(radial, &u);
+      const bool across = Length(radial) > 1e-9 * Length(d) && Unit(radial, &u);
       p = across ? Add(s.o[e], Scale(u, s.half_w[e])) : s.o[e];
     } else {
       const double sx = Dot(d, s.across) >= 0 ? 1.0 : -1.0;
@@ -127,7 +120,7 @@ bool DoSimplex(Point3d* pts, int* count, Point3d* dir) {
       *dir = Cross(Cross(ab, ao), ab);
       if (Dot(*dir, *dir) < 1e-30) {
         // The origin lies on the segment's line: any square direction.
-        Point3d t = std::fabs(ab.x) < 0.9 * Norm(ab) ? Point3d{1, 0, 0} : Point3d{0, 1, 0};
+        Point3d t = std::fabs(ab.x) < 0.9 * Length(ab) ? Point3d{1, 0, 0} : Point3d{0, 1, 0};
         *dir = Cross(ab, t);
       }
     } else {

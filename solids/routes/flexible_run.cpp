@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/point_ops.h"
 #include "geometry/segments.h"
 #include "geometry/space3d.h"
 #include "parts/connection_lookups.h"
@@ -31,18 +32,14 @@
 
 namespace {
 
+using namespace pointops;
+
 constexpr double kTol = 0.1;
 constexpr double kDegree = 3.141592654 / 180.0;
 constexpr int32_t kPortSubType517 = 517;
 constexpr int kFlexibleClassBits = 0x6004;
 
-Point3d Add(const Point3d& a, const Point3d& b) { return Point3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Mul(const Point3d& a, double s) { return Point3d{a.x * s, a.y * s, a.z * s}; }
 Point3d FromArray(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
-Point3d Cross(const Point3d& a, const Point3d& b) {
-  return Point3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 Point3d Unit(const Point3d& v) {
   Point3d out{0.0, 0.0, 0.0};
   NormalizeVector(v, &out);
@@ -223,8 +220,8 @@ int WalkWaypoints(const std::vector<Point3d>& w, const std::vector<const Index*>
       radius = j;
       n = j / slope;
     }
-    const Point3d t1 = Sub(c, Mul(r, n));
-    const Point3d t2 = Add(c, Mul(l, n));
+    const Point3d t1 = Sub(c, Scale(r, n));
+    const Point3d t2 = Add(c, Scale(l, n));
     const Point3d normal = Unit(Cross(r, l));
     Point3d f = Unit(Cross(r, normal));
     Point3d k = Unit(Cross(l, normal));
@@ -462,7 +459,7 @@ int32_t BuildFlexibleRun(Index* route, Index* fittings, Index** solids) {
       joints.push_back(nullptr);
     }
     if (endFitting != nullptr && CountSubrecords(endFitting, kKindDuct) > 0 && firstCopy->next == nullptr) {
-      w.push_back(Add(l0, Mul(Sub(l1, l0), 0.25)));
+      w.push_back(Add(l0, Scale(Sub(l1, l0), 0.25)));
       joints.push_back(nullptr);
     }
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geometry/point_ops.h"
 #include "geometry/space3d.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/entity_helpers.h"
@@ -24,6 +25,8 @@
 
 namespace {
 
+using namespace pointops;
+
 constexpr double kRunTolerance = 0.1;
 constexpr int kBidxStartNode = 2;
 constexpr int kBidxEndNode = 3;
@@ -34,9 +37,6 @@ constexpr uint8_t kBandType = 6;
 constexpr uint32_t kFaceLineFlag = 0x40000000u;
 constexpr uint8_t kJointFaceFlags = 125;
 
-Point3d Add(const Point3d& a, const Point3d& b) { return Point3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Scale(const Point3d& v, double s) { return Point3d{v.x * s, v.y * s, v.z * s}; }
 // a + (b - a) * t.
 Point3d Along(const Point3d& a, const Point3d& b, double t) { return Add(a, Scale(Sub(b, a), t)); }
 

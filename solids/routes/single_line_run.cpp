@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "geometry/point_ops.h"
 #include "geometry/segments.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
@@ -31,21 +32,20 @@
 
 namespace {
 
+using namespace pointops;
+
 constexpr double kTol = 0.1;
 // The style of the piece marks that a table run keeps its circles for
 // longest (see ClearJointMarkCircles).
 constexpr uint32_t kKeptCircleStyle = 769;
 
-Point3d Add(const Point3d& a, const Point3d& b) { return Point3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Mul(const Point3d& a, double s) { return Point3d{a.x * s, a.y * s, a.z * s}; }
 Point3d FromArray(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
 double Coord(const Point3d& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 // The point at distance d from a towards b (a itself when they coincide).
 Point3d Along(const Point3d& a, const Point3d& b, double d) {
   const double length = GetDistance3D(a, b);
   if (length == 0.0) return a;
-  return Add(a, Mul(Sub(b, a), d / length));
+  return Add(a, Scale(Sub(b, a), d / length));
 }
 
 double DefineOr(const char* name, double fallback) {

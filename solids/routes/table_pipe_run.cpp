@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "entitygeom/offset_rotate.h"
+#include "geometry/point_ops.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "parts/part_directions.h"
@@ -28,11 +29,10 @@
 
 namespace {
 
+using namespace pointops;
+
 constexpr double kTol = 0.1;
 
-Point3d Add(const Point3d& a, const Point3d& b) { return Point3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Mul(const Point3d& a, double s) { return Point3d{a.x * s, a.y * s, a.z * s}; }
 Point3d FromArray(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
 
 // The part of the library under the table's part number, as entities of
@@ -107,7 +107,7 @@ int BuildTablePipeBody(const Point3d& start, const Point3d& end, double diameter
   if (t < endLength) return kTablePipeShortPiece;
   Point3d u;
   NormalizeVector(Sub(start, end), &u);
-  const Point3d m = Add(end, Mul(u, t - endLength));
+  const Point3d m = Add(end, Scale(u, t - endLength));
   Index* part = MakeEndPart(tablePart, partName, 9, layer, modeNo);
   if (part != nullptr) {
     Matrix4d toAxis, fromAxis;
@@ -155,9 +155,9 @@ int BuildTablePipeLayer(int view, const Point3d& start, const Point3d& end, doub
       if (CountSubrecords(e, kKindSize) == 0 || GetSubrecord(e, kKindPline, 1, &line) != 0) continue;
       const double y1 = line.s[1], y2 = line.e[1];
       if (y1 > y2)
-        outlineStart = Add(start, Mul(Sub(end, start), (y1 - y2) / projected));
+        outlineStart = Add(start, Scale(Sub(end, start), (y1 - y2) / projected));
       else
-        outlineEnd = Add(end, Mul(Sub(start, end), (y2 - y1) / projected));
+        outlineEnd = Add(end, Scale(Sub(start, end), (y2 - y1) / projected));
     }
     Matrix4d turn;
     double angle = 0.0;
@@ -311,13 +311,13 @@ int LayTablePipePieces(Index* route, Index* fittings, Index* solids, const char*
     char text[600];
     std::snprintf(text, sizeof text, "%s%lg x %gL", labelName.c_str(), sizes.ksize[0], length + addition);
     for (int n = 0; n < static_cast<int>(groups[k].count) && status == 0; ++n) {
-      const Point3d far = Add(cursor, Mul(s, length));
+      const Point3d far = Add(cursor, Scale(s, length));
       const Point3d start = flag == 1 ? cursor : far;
       const Point3d end = flag == 1 ? far : cursor;
       Index* group = nullptr;
       status = BuildTablePipePiece(start, end, sizes.ksize[1], endLength, tablePart, partName, layer, &group);
       if (status == 0) {
-        const Point3d labelStart = Add(start, Mul(Sub(end, start), endLength / length));
+        const Point3d labelStart = Add(start, Scale(Sub(end, start), endLength / length));
         status = BuildPieceLabel(labelStart, start, tablePart, layer, modeNo, pieceSize, text, &group);
       }
       EntityId id = 0;
