@@ -13,25 +13,12 @@
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "tests/platform/system_table_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class TableReportTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetPlatformLayer();
-    SetSettingsHomeForTest(temp_.path().c_str());
-    folder_ = temp_.path() + "/sys/";
-    RegCtrl::SetRegString(6, folder_.c_str());
-    MakeDirectories(folder_.c_str());
-  }
-  void TearDown() override { ResetPlatformLayer(); }
-  void Write(const char* name, const std::string& content) { WriteWholeFile(folder_ + name, content); }
-
-  TempFolder temp_;
-  std::string folder_;
-};
+class TableReportTest : public SystemTableFolderTest {};
 
 // ---- The report ----------------------------------------------------------------------------------
 

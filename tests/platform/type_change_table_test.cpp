@@ -14,21 +14,14 @@
 #include "platform/settings.h"
 #include "platform/table_report.h"
 #include "platform/text.h"
+#include "tests/platform/system_table_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class TypeChangeTableTest : public ::testing::Test {
+class TypeChangeTableTest : public SystemTableFolderTest {
  protected:
-  void SetUp() override {
-    ResetPlatformLayer();
-    SetSettingsHomeForTest(temp_.path().c_str());
-    folder_ = temp_.path() + "/sys/";
-    RegCtrl::SetRegString(6, folder_.c_str());
-    MakeDirectories(folder_.c_str());
-  }
-  void TearDown() override { ResetPlatformLayer(); }
-  void Write(const std::string& content) { WriteWholeFile(folder_ + kTypeChangeTableFile, content); }
+  void Write(const std::string& content) { SystemTableFolderTest::Write(kTypeChangeTableFile, content); }
 
   // The entry text of a part number, or "<status>" when there is none.
   static std::string Entry(int32_t part) {
@@ -41,8 +34,6 @@ class TypeChangeTableTest : public ::testing::Test {
     return text;
   }
 
-  TempFolder temp_;
-  std::string folder_;
 };
 
 TEST_F(TypeChangeTableTest, EntriesKeepTheirWholeLine) {
