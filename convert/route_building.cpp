@@ -95,14 +95,6 @@ std::vector<uint64_t> NodeRouteIds(const Index* node) {
   return ids;
 }
 
-// The entity kind word of the node, whichever kind value it has.
-bool ReadNodeKind(const Index* node, std::string* name, std::string* code, uint32_t* packed) {
-  for (int k = 0; k < 16; ++k) {
-    if (GetEntityKind(node, k, name, code, packed)) return true;
-  }
-  return false;
-}
-
 // The message with its one "%d" replaced by the count, to the failure list.
 void ShowCountMessage(const char* text, int count) {
   std::string message = text;
@@ -218,17 +210,8 @@ void OpenVamo2D::BuildRoutes() {
           solids = nullptr;
           done = BuildPipeJointSolids(node, &routes, &solids) == 0;
         }
-        if (done) {
-          // Solids that cannot take the fitting's kind fail as the fitting.
-          std::string name, code;
-          uint32_t packed = 0;
-          if (ReadNodeKind(node, &name, &code, &packed)) {
-            for (Index* e = solids; e != nullptr && done; e = e->next) {
-              if (e->classNo >= 75 && e->classNo <= 77)
-                done = SetEntityKind(e, name.c_str(), code.c_str(), packed) == kDbOk;
-            }
-          }
-        }
+        // Solids that cannot take the fitting's kind fail as the fitting.
+        if (done) done = StampEntityKindOnSolids(node, solids);
         if (done) {
           if (solids != nullptr) LinkEntityChain(&built, solids);
         } else {

@@ -750,9 +750,7 @@ void OpenVamo2D::SetLayerDisplayName(Index* entity) {
   if (entity == nullptr) return;
   std::string kindName;
   uint32_t packed = 0;
-  bool found = false;
-  for (int k = 0; k < 16 && !found; ++k) found = GetEntityKind(entity, k, &kindName, nullptr, &packed);
-  if (!found) return;
+  if (!GetAnyEntityKind(entity, &kindName, nullptr, &packed)) return;
   const int layer = entity->layer & 0xffff;
   for (const auto& record : m_layers) {
     if (record == nullptr || record->layer != layer) continue;

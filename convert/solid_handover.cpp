@@ -79,28 +79,6 @@ int ShortenHopperRoutes(Index* fitting, double storedLength, const FittingWorkRe
 // it stands.
 constexpr int kMostCutsPerRoute = 100000;
 
-// The entity kind word of the node, whichever kind value it has.
-bool ReadNodeKindWord(const Index* node, std::string* name, std::string* code, uint32_t* packed) {
-  for (int k = 0; k < 16; ++k) {
-    if (GetEntityKind(node, k, name, code, packed)) return true;
-  }
-  return false;
-}
-
-// The node's entity kind to every pipe body, duct body and part head of
-// the chain, as the fitting loop gives it to a fitting's solids. False
-// when one of them cannot take it.
-bool StampNodeKind(const Index* node, Index* chain) {
-  std::string name, code;
-  uint32_t packed = 0;
-  if (!ReadNodeKindWord(node, &name, &code, &packed)) return true;
-  for (Index* e = chain; e != nullptr; e = e->next) {
-    if (e->classNo < kClassPipe || e->classNo > kClassPartHead) continue;
-    if (SetEntityKind(e, name.c_str(), code.c_str(), packed) != kDbOk) return false;
-  }
-  return true;
-}
-
 // Every duct body of the chain names the fitting it was built for.
 int LinkDuctBodies(Index* chain, uint64_t fittingId) {
   for (Index* e = chain; e != nullptr; e = e->next) {
@@ -152,7 +130,7 @@ void ConvertRouteNodes(Index* route, Index** routes, Index** fittings, Index** o
     LinkEntityChain(fittings, newNode);
     Index* joint = nullptr;
     if (BuildJointChain(newNode, routes, &joint) != 0 || joint == nullptr) continue;
-    if (!StampNodeKind(newNode, joint)) {
+    if (!StampEntityKindOnSolids(newNode, joint)) {
       FreeEntityChain(joint);
       continue;
     }

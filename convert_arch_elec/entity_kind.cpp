@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "store/dictionary.h"
+#include "store/entity_classes.h"
 #include "store/index.h"
 #include "store/store.h"
 
@@ -124,4 +125,22 @@ bool IsNameAsServiceCode(const char* code) {
     return true;
   };
   return startsWith("PLPP") || startsWith("ELP") || startsWith("ELW");
+}
+
+bool GetAnyEntityKind(const Index* entity, std::string* name, std::string* code, uint32_t* packed) {
+  for (int k = 0; k < 16; ++k) {
+    if (GetEntityKind(entity, k, name, code, packed)) return true;
+  }
+  return false;
+}
+
+bool StampEntityKindOnSolids(const Index* source, Index* chain) {
+  std::string name, code;
+  uint32_t packed = 0;
+  if (!GetAnyEntityKind(source, &name, &code, &packed)) return true;
+  for (Index* e = chain; e != nullptr; e = e->next) {
+    if (e->classNo < kClassPipe || e->classNo > kClassPartHead) continue;
+    if (SetEntityKind(e, name.c_str(), code.c_str(), packed) != kDbOk) return false;
+  }
+  return true;
 }

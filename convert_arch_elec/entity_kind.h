@@ -69,6 +69,14 @@ bool GetEntityNameParts(const Index* entity, int kind, std::string* body, std::s
 // bytes (never in the middle of a character of EUC-JP).
 [[nodiscard]] DbStatus SetEntityKind(Index* entity, const char* name, const char* code, uint32_t packed);
 
+// GetEntityKind with whichever kind value 0..15 the entity has.
+bool GetAnyEntityKind(const Index* entity, std::string* name, std::string* code, uint32_t* packed);
+
+// The kind of `source` (any kind value) to every pipe body, duct body and
+// part head (classes 75 to 77) of the chain. True when the source has none
+// or every one of them took it; false at the first that could not.
+bool StampEntityKindOnSolids(const Index* source, Index* chain);
+
 // SetEntityKind with the word kind | suffixLength << 8 | prefixLength << 16
 // (each length taken to its four bits).
 [[nodiscard]] DbStatus PackEntityKind(Index* entity, const char* name, const char* code, int kind, int prefixLength,

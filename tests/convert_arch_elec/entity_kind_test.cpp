@@ -236,3 +236,39 @@ TEST_F(EntityKindTest, ServiceCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EntityKindTest, AnyKindValueAndStampingTheSolidsOfAChain) {
+  std::string name;
+  uint32_t packed = 0;
+  EXPECT_FALSE(GetAnyEntityKind(entity_, &name, nullptr, &packed));
+  // Without a kind there is nothing to stamp, which is no failure.
+  EXPECT_TRUE(StampEntityKindOnSolids(entity_, nullptr));
+
+  ASSERT_EQ(SetEntityKind(entity_, "valve", "V1", 7), 0);
+  ASSERT_TRUE(GetAnyEntityKind(entity_, &name, nullptr, &packed));
+  EXPECT_EQ(name, "valve");
+  EXPECT_EQ(packed, 7u);
+
+  // Only pipe bodies, duct bodies and part heads take it.
+  Index* chain = nullptr;
+  for (uint16_t classNo : {51, 75, 76, 77, 78}) {
+    Index* e = AllocEntity();
+    ASSERT_NE(e, nullptr);
+    e->classNo = classNo;
+    e->next = chain;
+    if (chain != nullptr) chain->prev = e;
+    chain = e;
+  }
+  EXPECT_TRUE(StampEntityKindOnSolids(entity_, chain));
+  for (Index* e = chain; e != nullptr;) {
+    Index* next = e->next;
+    const bool solid = e->classNo >= 75 && e->classNo <= 77;
+    EXPECT_EQ(GetEntityKind(e, 7, &name, nullptr, nullptr), solid) << e->classNo;
+    FreeEntity(e);
+    e = next;
+  }
+}
+
+}  // namespace
