@@ -10,6 +10,7 @@
 #include "app/store_copy.h"
 #include "app/store_info.h"
 #include "app/vrml_export.h"
+#include "app/window_system.h"
 #include "convert/read_request.h"
 #include "interference/kanshou_bar.h"
 #include "platform/language_pack.h"
@@ -65,11 +66,12 @@ void PrintUsage() {
       "                exists or debug mode is on; a failed or cancelled read\n"
       "                leaves it\n"
       "\n"
-      "Without arguments the program reads the bundled example (a floor of an\n"
-      "office building, as the 2D application hands it over), converts it and\n"
-      "writes the drawing, its VRML export and the interference list into a new\n"
-      "folder \"vamo3d-example\" (or \"vamo3d-example-N\") of the working folder,\n"
-      "then prints a summary.\n");
+      "Without arguments the program opens its main window. Without a display\n"
+      "(DISPLAY and WAYLAND_DISPLAY unset) it reads the bundled example (a floor\n"
+      "of an office building, as the 2D application hands it over), converts it\n"
+      "and writes the drawing, its VRML export and the interference list into a\n"
+      "new folder \"vamo3d-example\" (or \"vamo3d-example-N\") of the working\n"
+      "folder, then prints a summary.\n");
 }
 
 // A wrong command line: one line on stderr naming the job (null for none)
@@ -305,6 +307,13 @@ int main(int argc, char** argv) {
   }
   // The language is decided once, before anything starts up.
   const bool english = DecideProgramLanguage();
+  if (!job.run) {
+    if (WindowSystemAvailable()) return RunWithWindows(argc, argv, english);
+    std::fputs(
+        "vamo3d: the windows need a display (DISPLAY or WAYLAND_DISPLAY is not set); running the main job "
+        "without them.\n",
+        stderr);
+  }
   if (!StartUp("NARO", english)) {
     ShutDown(false);
     return 1;
@@ -313,8 +322,8 @@ int main(int argc, char** argv) {
   if (job.run) {
     result = job.run(argc, argv, job);
   } else {
-    // Until drawings open in windows, the main job works on the bundled
-    // example and keeps its results in a new folder.
+    // Without windows the main job works on the bundled example and keeps
+    // its results in a new folder.
     result = RunExampleJob(stdout);
   }
   ShutDown(false);

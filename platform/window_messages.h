@@ -1,15 +1,47 @@
 #pragma once
 // Window messages between the program's own windows (frames, views, the 3D
-// window). Until the headless window system delivers them, every message is
-// only recorded, in the order it was posted or sent; tests read the record.
+// window), numbered and shaped as the system defines them (message, wParam,
+// lParam). A window of the program derives from Window and handles the
+// messages it is sent or posted. Posted messages go through the delivery the
+// window system installs (its event queue, so they arrive after the events
+// already queued); a message for a window that no longer exists is dropped.
+// Without a window system, or for a pointer that is no live Window (a
+// stand-in of a test), every message is only recorded, in the order it was
+// posted or sent; tests read the record.
 #include <cstdint>
 #include <vector>
 
-// A window of the program (defined by the window system).
-class Window;
-
 // First message number of the program's own messages.
 constexpr uint32_t kWmUser = 0x0400;
+
+// A window of the program. Constructing one makes it live for the message
+// functions below; destroying it ends that before its members go.
+class Window {
+ public:
+  Window();
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Handles a message; the answer is the result of a sent message (ignored
+  // for a posted one).
+  virtual int64_t HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) = 0;
+};
+
+// True while `window` points at a constructed, not yet destroyed Window.
+bool IsLiveWindow(const Window* window);
+
+// How posted messages reach their windows: the window system's queue.
+class WindowMessageDelivery {
+ public:
+  virtual ~WindowMessageDelivery() = default;
+  // Queues the message; the queue later hands it to DeliverWindowMessage.
+  virtual void Post(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) = 0;
+};
+
+// Installs the delivery of the window system (null: none, messages are only
+// recorded). Not owned; it must stay until it is uninstalled.
+void SetWindowMessageDelivery(WindowMessageDelivery* delivery);
 
 struct WindowMessageRecord {
   Window* window;
@@ -19,15 +51,18 @@ struct WindowMessageRecord {
   bool sent;  // true: sent (delivered at once), false: posted to the queue
 };
 
-// Queues the message for the window. 1 when queued, 0 for a null window
-// (nothing is recorded then).
+// Queues the message for the window. 1 when queued (or recorded), 0 for a
+// null window.
 int PostWindowMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
 // Delivers the message at once and answers the window's result; 0 for a
-// null window (nothing recorded) and, while no window handles messages,
-// for every window.
+// null window and for a pointer that is no live Window (the message is
+// recorded then).
 int64_t SendWindowMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
+// The queue's end of a posted message: hands it to the window when that
+// still lives, else drops it.
+void DeliverWindowMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
 
-// Every message posted or sent since the last reset, oldest first.
+// Every message recorded since the last reset, oldest first.
 const std::vector<WindowMessageRecord>& RecordedWindowMessages();
 // Forgets the record (process reset).
 void ResetWindowMessages();

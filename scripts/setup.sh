@@ -7,6 +7,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
+  qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins
+  xvfb xauth x11-utils fonts-ipafont-gothic
 )
 
 missing=()

@@ -1,0 +1,78 @@
+#include "app/main_menus.h"
+
+#include "platform/text.h"
+
+namespace {
+
+MenuItem Item(uint32_t id, const char* japanese, const char* english) { return {id, JpEn(japanese, english)}; }
+MenuItem Separator() { return {0, nullptr}; }
+
+}  // namespace
+
+std::vector<MenuPopup> MainFrameMenu(bool document) {
+  std::vector<MenuPopup> menu;
+
+  MenuPopup file{JpEn("ファイル(&F)", "File(&F)"), {}};
+  file.items.push_back(Item(kCmdFileOpen, "開く(&O)...", "Open(&O)..."));
+  if (document) {
+    file.items.push_back(Item(30909, "ファイルに保存(&W)...", "Save as(&W)..."));
+    // The same text in both languages.
+    file.items.push_back({30923, Jp("名前を付けて保存(&A)...")});
+  }
+  file.items.push_back(Separator());
+  file.items.push_back(Item(31055, "ユーザー環境のエクスポート(&X)...", "Export User Settings(&X)..."));
+  file.items.push_back(Item(31056, "ユーザー環境のインポート(&I)...", "Import User Settings(&I)..."));
+  file.items.push_back(Separator());
+  // The recent files take this item's place; without any it stays as a
+  // disabled placeholder.
+  file.items.push_back({kCmdFirstRecentFile, Jp("最近使ったファイル")});
+  file.items.push_back(Separator());
+  file.items.push_back(Item(kCmdAppExit, "終了(&X)", "Exit(&X)"));
+  menu.push_back(file);
+
+  if (document) {
+    MenuPopup edit{JpEn("編集(&E)", "Edit(&E)"), {}};
+    edit.items.push_back(Item(30901, "元に戻す(&D)", "Undo(&D)"));
+    edit.items.push_back(Item(30902, "やり直し(&R)", "Redo(&R)"));
+    menu.push_back(edit);
+  }
+
+  MenuPopup view{JpEn("表示(&V)", "View(&V)"), {}};
+  view.items.push_back(Item(kCmdToolbarCustomise, "ツールバー(&T)...", "Toolbars(&T)..."));
+  view.items.push_back(Item(kCmdMessageBar, "メッセージバーの表示/非表示(&M)", "Show / Hide Message Bar(&M)"));
+  view.items.push_back(Separator());
+  view.items.push_back(Item(31033, "スクロールバー(&R)", "Scroll Bars(&R)"));
+  view.items.push_back(Item(31034, "タブシート(&B)", "Tab Sheet(&B)"));
+  view.items.push_back(Item(31035, "メインタイトル(&T)", "Main Title(&T)"));
+  view.items.push_back(Item(31036, "ウィンドウタイトル(&W)", "Window Titles(&W)"));
+  menu.push_back(view);
+
+  MenuPopup settings{JpEn("設定(&S)", "Settings(&S)"), {}};
+  settings.items.push_back(Item(31022, "初期設定(&I)...", "Options(&I)..."));
+  settings.items.push_back(Item(31003, "色･ラインパターン･ペン(&S)...", "Colour, Line Pattern, Pen(&S)..."));
+  settings.items.push_back(Item(31004, "プロット設定(&P)...", "Plot Settings(&P)..."));
+  settings.items.push_back(Separator());
+  settings.items.push_back(Item(31010, "キーボード(&A)...", "Keyboard(&A)..."));
+  settings.items.push_back(Item(31011, "タイルメニュー(&M)...", "Tile Menu(&M)..."));
+  settings.items.push_back(Separator());
+  settings.items.push_back(Item(kCmdRenderProperty, "シェーディングの設定(&S)...", "Shading(&S)..."));
+  settings.items.push_back(Item(kCmdRenderLight, "ライトの設定(&L)...", "Light(&L)..."));
+  menu.push_back(settings);
+
+  if (document) {
+    MenuPopup window{JpEn("ウィンドウ(&W)", "Window(&W)"), {}};
+    window.items.push_back(Item(kCmdWindowNew, "新しいウィンドウを開く(&E)", "New Window(&E)"));
+    window.items.push_back(Item(kCmdWindowCascade, "重ねて表示(&C)", "Cascade(&C)"));
+    window.items.push_back(Item(kCmdWindowTileHorizontal, "上下に並べて表示(&T)", "Tile Horizontally(&T)"));
+    window.items.push_back(Item(kCmdWindowTileVertical, "左右に並べて表示(&V)", "Tile Vertically(&V)"));
+    window.items.push_back(Item(kCmdWindowArrange, "アイコンの整列(&A)", "Arrange Icons(&A)"));
+    menu.push_back(window);
+  }
+
+  MenuPopup help{JpEn("ヘルプ(&H)", "Help(&H)"), {}};
+  help.items.push_back(Item(kCmdHelpContents, "目次(&I)", "Contents(&I)"));
+  help.items.push_back(Separator());
+  help.items.push_back(Item(kCmdAppAbout, "バージョン情報(&A)", "About(&A)"));
+  menu.push_back(help);
+  return menu;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The menus of the main frame as data: the menu without a drawing and the
+// menu with one. The window system makes its menu bar from them; every item
+// carries the command id its choice sends to the frame. Texts are CP932, in
+// the language of the running program.
+#include <cstdint>
+#include <vector>
+
+// Command ids of the items the frame's menus and bars hold.
+constexpr uint32_t kCmdFileOpen = 57601;
+constexpr uint32_t kCmdFirstRecentFile = 57616;
+constexpr uint32_t kCmdLastRecentFile = 57631;
+constexpr uint32_t kCmdAppAbout = 57664;
+constexpr uint32_t kCmdAppExit = 57665;
+constexpr uint32_t kCmdWindowNew = 57648;
+constexpr uint32_t kCmdWindowArrange = 57649;
+constexpr uint32_t kCmdWindowCascade = 57650;
+constexpr uint32_t kCmdWindowTileHorizontal = 57651;
+constexpr uint32_t kCmdWindowTileVertical = 57652;
+constexpr uint32_t kCmdHelpContents = 57667;
+constexpr uint32_t kCmdToolbarCustomise = 31001;
+constexpr uint32_t kCmdMessageBar = 31002;
+constexpr uint32_t kCmdRenderProperty = 31065;
+constexpr uint32_t kCmdRenderLight = 31066;
+
+struct MenuItem {
+  uint32_t id;       // 0: a separator
+  const char* text;  // CP932; null for a separator
+};
+
+struct MenuPopup {
+  const char* title;  // CP932
+  std::vector<MenuItem> items;
+};
+
+// The menu of the frame without a drawing (`document` false) or with one,
+// in the language of the running program (IsEngMode).
+std::vector<MenuPopup> MainFrameMenu(bool document);

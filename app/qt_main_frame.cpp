@@ -1,0 +1,231 @@
+#include "app/qt_main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/main_menus.h"
+#include "platform/text.h"
+
+QString FromProgramText(const char* text) { return text ? QString::fromStdString(SjisToUtf8(text)) : QString(); }
+QString FromProgramText(const std::string& text) { return QString::fromStdString(SjisToUtf8(text)); }
+std::string ToProgramText(const QString& text) { return Utf8ToSjis(text.toStdString()); }
+
+// What the idle queue asks of the window system, answered by the frame.
+class MainFrame::WindowSystem : public FrameWindowSystem {
+ public:
+  explicit WindowSystem(MainFrame& frame) : m_frame(frame) {}
+
+  void SetHoverTimer(int delayMs) override { m_frame.m_hoverTimer->start(delayMs); }
+  void KillHoverTimer() override { m_frame.m_hoverTimer->stop(); }
+  bool CursorPosition(ScreenPoint* point) override {
+    const QPoint position = QCursor::pos();
+    point->x = position.x();
+    point->y = position.y();
+    return true;
+  }
+  bool FrameEnabled() override { return m_frame.isEnabled(); }
+  bool MessageBarShown() override { return m_frame.m_messageBar->isVisible(); }
+
+ private:
+  MainFrame& m_frame;
+};
+
+MainFrame::MainFrame() {
+  m_windowSystem = std::make_unique<WindowSystem>(*this);
+  m_idleQueue = std::make_unique<MainFrameIdleQueue>(*m_windowSystem);
+  setObjectName("MainFrame");
+  setWindowTitle(QStringLiteral("Vamo MODUN"));
+
+  m_mdi = new QMdiArea(this);
+  m_mdi->setObjectName("MdiArea");
+  setCentralWidget(m_mdi);
+
+  m_hoverTimer = new QTimer(this);
+  m_hoverTimer->setSingleShot(true);
+  connect(m_hoverTimer, &QTimer::timeout, this, [this] { m_idleQueue->OnTimer(kHoverTimerId); });
+
+  // The message bar: the log of the program, docked at the bottom.
+  m_messageBar = new QDockWidget(FromProgramText(JpEn("メッセージバー", "Message bar")), this);
+  m_messageBar->setObjectName("MessageBar");
+  m_messageText = new QPlainTextEdit(m_messageBar);
+  m_messageText->setReadOnly(true);
+  m_messageText->setMaximumBlockCount(5000);
+  m_messageBar->setWidget(m_messageText);
+  addDockWidget(Qt::BottomDockWidgetArea, m_messageBar);
+
+  // The status bar: the message pane, then the progress (shown while work
+  // runs; ESC cancels it).
+  m_statusMessage = new QLabel(this);
+  m_statusMessage->setObjectName("StatusMessage");
+  statusBar()->addWidget(m_statusMessage, 1);
+  m_progress = new QProgressBar(this);
+  m_progress->setObjectName("Progress");
+  m_progress->setMaximumWidth(200);
+  m_progress->hide();
+  statusBar()->addPermanentWidget(m_progress);
+
+  AddFrameCommands();
+  m_recentFiles.clear();
+  BuildMenuBar();
+
+  // The standard tool bar.
+  m_toolBar = addToolBar(FromProgramText(JpEn("標準", "Standard")));
+  m_toolBar->setObjectName("StandardToolBar");
+  QStyle* style = QApplication::style();
+  const struct {
+    uint32_t id;
+    QStyle::StandardPixmap icon;
+  } kButtons[] = {{kCmdFileOpen, QStyle::SP_DialogOpenButton},
+                  {30909, QStyle::SP_DialogSaveButton},
+                  {0, QStyle::SP_CustomBase},
+                  {kCmdRenderProperty, QStyle::SP_DesktopIcon},
+                  {kCmdRenderLight, QStyle::SP_DialogYesButton},
+                  {0, QStyle::SP_CustomBase},
+                  {kCmdMessageBar, QStyle::SP_FileDialogDetailedView},
+                  {kCmdAppAbout, QStyle::SP_MessageBoxInformation}};
+  for (const auto& button : kButtons) {
+    if (button.id == 0) {
+      m_toolBar->addSeparator();
+      continue;
+    }
+    QAction* action = ActionFor(button.id);
+    if (!action) continue;
+    action->setIcon(style->standardIcon(button.icon));
+    m_toolBar->addAction(action);
+  }
+  UpdateCommandStates();
+}
+
+MainFrame::~MainFrame() = default;
+
+QAction* MainFrame::Action(uint32_t id, const QString& text) {
+  auto it = m_actions.find(id);
+  if (it != m_actions.end()) {
+    it->second->setText(text);
+    return it->second;
+  }
+  auto* action = new QAction(text, this);
+  action->setData(static_cast<uint>(id));
+  // Every item and button sends its id through the one command path.
+  connect(action, &QAction::triggered, this, [this, id] { m_commands.OnCommand(id); });
+  m_actions[id] = action;
+  return action;
+}
+
+QAction* MainFrame::ActionFor(uint32_t id) const {
+  auto it = m_actions.find(id);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
+void MainFrame::BuildMenuBar() {
+  menuBar()->clear();
+  for (const MenuPopup& popup : MainFrameMenu(m_documentMenu)) {
+    QMenu* menu = menuBar()->addMenu(FromProgramText(popup.title));
+    // The update handlers run when a menu opens, as they do for buttons in
+    // the idle pass.
+    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    for (const MenuItem& item : popup.items) {
+      if (item.id == 0) {
+        menu->addSeparator();
+      } else if (item.id == kCmdFirstRecentFile && !m_recentFiles.empty()) {
+        for (size_t i = 0; i < m_recentFiles.size(); ++i) {
+          const uint32_t id = kCmdFirstRecentFile + static_cast<uint32_t>(i);
+          menu->addAction(Action(id, FromProgramText(m_recentFiles[i])));
+        }
+      } else {
+        menu->addAction(Action(item.id, FromProgramText(item.text)));
+      }
+    }
+  }
+}
+
+void MainFrame::SetMenuForDocument(bool document) {
+  if (document == m_documentMenu) return;
+  m_documentMenu = document;
+  BuildMenuBar();
+  UpdateCommandStates();
+}
+
+void MainFrame::SetRecentFileItems(const std::vector<std::string>& texts) {
+  m_recentFiles = texts;
+  // The ids past the list lose their actions; the placeholder keeps 57616.
+  for (uint32_t id = kCmdFirstRecentFile + (texts.empty() ? 1 : static_cast<uint32_t>(texts.size()));
+       id <= kCmdLastRecentFile; ++id) {
+    auto it = m_actions.find(id);
+    if (it == m_actions.end()) continue;
+    delete it->second;
+    m_actions.erase(it);
+  }
+  BuildMenuBar();
+  UpdateCommandStates();
+}
+
+void MainFrame::AddFrameCommands() {
+  m_commands.Add(kCmdMessageBar, [this] { m_messageBar->setVisible(!m_messageBar->isVisible()); },
+                 [this](CommandState& state) { state.checked = m_messageBar->isVisible(); });
+  const auto childActive = [this](CommandState& state) { state.enabled = m_mdi->activeSubWindow() != nullptr; };
+  m_commands.Add(kCmdWindowCascade, [this] { m_mdi->cascadeSubWindows(); }, childActive);
+  m_commands.Add(kCmdWindowTileHorizontal, [this] { m_mdi->tileSubWindows(); }, childActive);
+  m_commands.Add(kCmdWindowTileVertical, [this] { m_mdi->tileSubWindows(); }, childActive);
+  m_commands.Add(kCmdWindowArrange, [] {}, childActive);
+  m_commands.Add(kCmdAppExit, [this] { close(); });
+}
+
+void MainFrame::UpdateCommandStates() {
+  for (const auto& [id, action] : m_actions) {
+    const CommandState state = m_commands.Update(id);
+    action->setEnabled(state.enabled);
+    // Only an item that is checked now and then shows a check mark.
+    if (state.checked && !action->isCheckable()) action->setCheckable(true);
+    if (action->isCheckable()) action->setChecked(state.checked);
+  }
+}
+
+bool MainFrame::OnIdle() {
+  m_idleQueue->OnIdleStep();
+  UpdateCommandStates();
+  return m_idleQueue->PendingMessages() != 0 || m_idleQueue->PendingTexts() != 0;
+}
+
+void MainFrame::AppendMessageLine(const std::string& line) { m_messageText->appendPlainText(FromProgramText(line)); }
+
+void MainFrame::SetStatusText(const std::string& text) { m_statusMessage->setText(FromProgramText(text)); }
+
+void MainFrame::ShowProgress(int start, int total) {
+  m_progress->setRange(0, total > 0 ? total : 0);
+  m_progress->setValue(start);
+  m_progress->show();
+}
+
+void MainFrame::SetProgress(int position, int total) {
+  if (total > 0 && m_progress->maximum() != total) m_progress->setMaximum(total);
+  m_progress->setValue(position);
+}
+
+void MainFrame::HideProgress() { m_progress->hide(); }
+
+int64_t MainFrame::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+  if (message == kWmCommandMessage) {
+    m_commands.OnCommand(static_cast<uint32_t>(wParam & 0xFFFF));
+    return 0;
+  }
+  if (message == kWmClose) {
+    close();
+    return 0;
+  }
+  int64_t result = 0;
+  if (m_idleQueue->HandleFrameMessage(message, wParam, lParam, &result)) return result;
+  return 0;
+}

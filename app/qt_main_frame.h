@@ -1,0 +1,91 @@
+#pragma once
+// The main window of the program: a Qt main window with the drawings' child
+// windows in its MDI area, the menus of app/main_menus.h, the tool bars, the
+// message bar (a dock) and the status bar with its panes and progress. It
+// is a Window of the program: WM_COMMAND, WM_CLOSE and the frame's own
+// messages reach it through platform/window_messages.h. What it does with a
+// command is the router's; the idle work is MainFrameIdleQueue's.
+#include <QMainWindow>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_router.h"
+#include "app/idle_queue.h"
+#include "platform/window_messages.h"
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+
+constexpr uint32_t kWmClose = 0x0010;
+
+// Texts of the program (CP932) for Qt, and back.
+QString FromProgramText(const char* text);
+QString FromProgramText(const std::string& text);
+std::string ToProgramText(const QString& text);
+
+class MainFrame : public QMainWindow, public Window {
+ public:
+  MainFrame();
+  ~MainFrame() override;
+
+  CommandRouter& Commands() { return m_commands; }
+  MainFrameIdleQueue& IdleQueue() { return *m_idleQueue; }
+  QMdiArea* MdiArea() const { return m_mdi; }
+  QDockWidget* MessageBar() const { return m_messageBar; }
+  QToolBar* StandardToolBar() const { return m_toolBar; }
+
+  // Builds the menu bar from the menu with or without a drawing.
+  void SetMenuForDocument(bool document);
+  // The menu item or tool-bar action of a command (null when none).
+  QAction* ActionFor(uint32_t id) const;
+  // The recent-file items of the file menu, as shown (CP932), first the
+  // most recent; none leaves the disabled placeholder item.
+  void SetRecentFileItems(const std::vector<std::string>& texts);
+
+  // One idle pass: the queue's step, then the bars' update handlers. True
+  // while the queue holds more work.
+  bool OnIdle();
+  // Runs the update handlers of every action (menu items and buttons).
+  void UpdateCommandStates();
+
+  // Status-bar panes and the message bar (texts in CP932).
+  void AppendMessageLine(const std::string& line);
+  void SetStatusText(const std::string& text);
+  void ShowProgress(int start, int total);
+  void SetProgress(int position, int total);
+  void HideProgress();
+
+  int64_t HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
+
+ private:
+  class WindowSystem;
+
+  void AddFrameCommands();
+  QAction* Action(uint32_t id, const QString& text);
+  void BuildMenuBar();
+
+  CommandRouter m_commands;
+  std::unique_ptr<WindowSystem> m_windowSystem;
+  std::unique_ptr<MainFrameIdleQueue> m_idleQueue;
+  QMdiArea* m_mdi = nullptr;
+  QDockWidget* m_messageBar = nullptr;
+  QPlainTextEdit* m_messageText = nullptr;
+  QToolBar* m_toolBar = nullptr;
+  QLabel* m_statusMessage = nullptr;
+  QProgressBar* m_progress = nullptr;
+  QTimer* m_hoverTimer = nullptr;
+  bool m_documentMenu = false;
+  std::vector<std::string> m_recentFiles;
+  // Every action of the menus and bars by command id: one action per id,
+  // shared by the menu item and the button.
+  std::map<uint32_t, QAction*> m_actions;
+};

@@ -1,0 +1,187 @@
+#include "app/qt_window_system.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/qt_main_frame.h"
+#include "platform/messages.h"
+#include "platform/window_messages.h"
+
+namespace {
+
+const QEvent::Type kWindowMessageEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+
+struct WindowMessageEvent : QEvent {
+  WindowMessageEvent(Window* w, uint32_t m, uint64_t wp, int64_t lp)
+      : QEvent(kWindowMessageEvent), window(w), message(m), wParam(wp), lParam(lp) {}
+  Window* window;
+  uint32_t message;
+  uint64_t wParam;
+  int64_t lParam;
+};
+
+// Receives the posted messages and hands each to its window, if it still
+// lives.
+class MessagePump : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    if (event->type() != kWindowMessageEvent) return QObject::event(event);
+    const auto* posted = static_cast<WindowMessageEvent*>(event);
+    DeliverWindowMessage(posted->window, posted->message, posted->wParam, posted->lParam);
+    return true;
+  }
+};
+
+// While work runs with progress, the user's input goes nowhere except ESC,
+// which asks the work to stop.
+class ProgressInputFilter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) cancelled = true;
+        return true;
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+        return true;
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+  }
+  bool cancelled = false;
+};
+
+}  // namespace
+
+class QtWindowSystem::Delivery : public WindowMessageDelivery {
+ public:
+  void Post(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) override {
+    QCoreApplication::postEvent(&m_pump, new WindowMessageEvent(window, message, wParam, lParam));
+  }
+
+ private:
+  MessagePump m_pump;
+};
+
+class QtWindowSystem::Messages : public MessageBackend {
+ public:
+  explicit Messages(QtWindowSystem& system) : m_system(system) {}
+
+  int Box(BoxKind kind, BoxButtons buttons, const char* caption, const char* text, int defaultButton) override {
+    QMessageBox box(Parent());
+    box.setWindowTitle(FromProgramText(caption));
+    box.setText(FromProgramText(text));
+    switch (kind) {
+      case BoxKind::Error:
+      case BoxKind::Failure:
+        box.setIcon(QMessageBox::Critical);
+        break;
+      case BoxKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+      case BoxKind::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+      case BoxKind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    }
+    QMessageBox::StandardButton first = QMessageBox::Ok;
+    QMessageBox::StandardButton second = QMessageBox::NoButton;
+    if (buttons == BoxButtons::OkCancel) second = QMessageBox::Cancel;
+    if (buttons == BoxButtons::YesNo) {
+      first = QMessageBox::Yes;
+      second = QMessageBox::No;
+    }
+    box.setStandardButtons(second == QMessageBox::NoButton ? first : (first | second));
+    box.setDefaultButton(defaultButton == 2 && second != QMessageBox::NoButton ? second : first);
+    switch (box.exec()) {
+      case QMessageBox::Yes:
+        return kIdYes;
+      case QMessageBox::No:
+        return kIdNo;
+      case QMessageBox::Cancel:
+        return kIdCancel;
+      case QMessageBox::Ok:
+        return kIdOk;
+      default:
+        // Closed without a button: the answer that changes nothing.
+        return buttons == BoxButtons::YesNo ? kIdNo : (buttons == BoxButtons::OkCancel ? kIdCancel : kIdOk);
+    }
+  }
+
+  void Fail(const char* text, int, int) override {
+    QMessageBox::warning(Parent(), QStringLiteral("Vamo3D"), FromProgramText(text));
+  }
+
+  void MessageBar(const char* line) override {
+    if (m_system.m_frame) m_system.m_frame->AppendMessageLine(line);
+  }
+
+  void StatusText(const char* text) override {
+    if (m_system.m_frame) m_system.m_frame->SetStatusText(text);
+  }
+
+  void ProgressStart(int start, int total) override {
+    m_filter.cancelled = false;
+    qApp->installEventFilter(&m_filter);
+    if (m_system.m_frame) m_system.m_frame->ShowProgress(start, total);
+    QCoreApplication::processEvents();
+  }
+
+  bool ProgressPosition(int position, int total) override {
+    if (m_system.m_frame) m_system.m_frame->SetProgress(position, total);
+    // The bar repaints and ESC is heard while the work goes on.
+    QCoreApplication::processEvents();
+    return m_filter.cancelled;
+  }
+
+  void ProgressEnd() override {
+    qApp->removeEventFilter(&m_filter);
+    if (m_system.m_frame) m_system.m_frame->HideProgress();
+  }
+
+ private:
+  QWidget* Parent() const { return m_system.m_frame; }
+
+  QtWindowSystem& m_system;
+  ProgressInputFilter m_filter;
+};
+
+QtWindowSystem::QtWindowSystem(bool messageBoxes) : m_delivery(std::make_unique<Delivery>()) {
+  SetWindowMessageDelivery(m_delivery.get());
+  if (messageBoxes) {
+    m_messages = std::make_unique<Messages>(*this);
+    SetMessageBackend(m_messages.get());
+  }
+  // The idle pass: whenever the event loop is about to wait, the frame's
+  // idle step runs; while it has more to do, a zero timer wakes the loop
+  // again, so that one queued record goes per pass and events in between
+  // are handled first.
+  m_idleHook = new QObject;
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, m_idleHook, [this] {
+      if (RunIdlePass()) QTimer::singleShot(0, m_idleHook, [] {});
+    });
+  }
+}
+
+QtWindowSystem::~QtWindowSystem() {
+  delete m_idleHook;
+  if (m_messages) SetMessageBackend(nullptr);
+  SetWindowMessageDelivery(nullptr);
+}
+
+void QtWindowSystem::SetMainFrame(MainFrame* frame) { m_frame = frame; }
+
+bool QtWindowSystem::RunIdlePass() { return m_frame && m_frame->OnIdle(); }

@@ -1,0 +1,43 @@
+#include "app/window_system.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "app/qt_main_frame.h"
+#include "app/qt_window_system.h"
+#include "app/startup.h"
+
+namespace {
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+}  // namespace
+
+bool WindowSystemAvailable() {
+  if (Named("DISPLAY") || Named("WAYLAND_DISPLAY")) return true;
+  // A platform plug-in chosen by hand: the ones that draw into memory or
+  // straight onto a device need no display server.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!platform) return false;
+  const std::string name(platform);
+  return name.rfind("offscreen", 0) == 0 || name.rfind("minimal", 0) == 0 || name.rfind("vnc", 0) == 0 ||
+         name.rfind("linuxfb", 0) == 0 || name.rfind("eglfs", 0) == 0;
+}
+
+int RunWithWindows(int argc, char** argv, bool english) {
+  QApplication application(argc, argv);
+  QtWindowSystem windows(true);
+  if (!StartUp("NARO", english)) {
+    ShutDown(false);
+    return 1;
+  }
+  auto frame = std::make_unique<MainFrame>();
+  windows.SetMainFrame(frame.get());
+  frame->showMaximized();
+  const int result = QApplication::exec();
+  windows.SetMainFrame(nullptr);
+  frame.reset();
+  ShutDown(true);
+  return result;
+}

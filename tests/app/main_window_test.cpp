@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QToolBar>
+#include <memory>
+
+#include "app/main_menus.h"
+#include "app/process_state.h"
+#include "app/qt_main_frame.h"
+#include "app/qt_window_system.h"
+#include "platform/window_messages.h"
+#include "tests/app/qt_application.h"
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    EnsureQtApplication();
+    windows_ = std::make_unique<QtWindowSystem>(false);
+    frame_ = std::make_unique<MainFrame>();
+    windows_->SetMainFrame(frame_.get());
+  }
+  void TearDown() override {
+    windows_->SetMainFrame(nullptr);
+    frame_.reset();
+    windows_.reset();
+    ResetProcessState();
+  }
+
+  // Lets the event queue run dry, as the event loop does between inputs.
+  void ProcessEvents() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+
+  QStringList MenuTitles() const {
+    QStringList titles;
+    for (QAction* action : frame_->menuBar()->actions()) titles << action->text();
+    return titles;
+  }
+
+  std::unique_ptr<QtWindowSystem> windows_;
+  std::unique_ptr<MainFrame> frame_;
+};
+
+TEST_F(MainWindowTest, ShowsTitleMenusToolBarStatusBarAndMessageBar) {
+  frame_->resize(800, 600);
+  frame_->show();
+  ProcessEvents();
+  EXPECT_EQ(frame_->windowTitle(), QString("Vamo MODUN"));
+  EXPECT_EQ(MenuTitles(), QStringList({"ファイル(&F)", "表示(&V)", "設定(&S)", "ヘルプ(&H)"}));
+  ASSERT_NE(frame_->StandardToolBar(), nullptr);
+  EXPECT_FALSE(frame_->StandardToolBar()->actions().isEmpty());
+  EXPECT_TRUE(frame_->StandardToolBar()->isVisible());
+  EXPECT_TRUE(frame_->statusBar()->isVisible());
+  EXPECT_TRUE(frame_->MessageBar()->isVisible());
+  EXPECT_EQ(frame_->MessageBar()->windowTitle(), QString("メッセージバー"));
+  ASSERT_NE(frame_->MdiArea(), nullptr);
+
+  const QPixmap picture = frame_->grab();
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), frame_->size());
+  // The bars take room: the drawing area is smaller than the frame.
+  EXPECT_LT(frame_->MdiArea()->height(), frame_->height());
+}
+
+TEST_F(MainWindowTest, TheMenuWithADrawingAddsEditAndWindow) {
+  frame_->SetMenuForDocument(true);
+  EXPECT_EQ(MenuTitles(),
+            QStringList({"ファイル(&F)", "編集(&E)", "表示(&V)", "設定(&S)", "ウィンドウ(&W)", "ヘルプ(&H)"}));
+  frame_->SetMenuForDocument(false);
+  EXPECT_EQ(MenuTitles().size(), 4);
+}
+
+TEST_F(MainWindowTest, PostedCommandReachesTheRouterAfterTheQueuedEvents) {
+  int ran = 0;
+  frame_->Commands().Add(31015, [&] { ++ran; });
+  EXPECT_EQ(PostWindowMessage(frame_.get(), kWmCommandMessage, 31015, 0), 1);
+  EXPECT_EQ(ran, 0);  // posted, not sent
+  ProcessEvents();
+  EXPECT_EQ(ran, 1);
+  // A sent command runs at once.
+  SendWindowMessage(frame_.get(), kWmCommandMessage, 31015, 0);
+  EXPECT_EQ(ran, 2);
+}
+
+TEST_F(MainWindowTest, ItemsWithoutHandlerAreDisabledAndUpdateHandlersCheckThem) {
+  frame_->show();
+  ProcessEvents();
+  QAction* options = frame_->ActionFor(31022);
+  ASSERT_NE(options, nullptr);
+  EXPECT_FALSE(options->isEnabled());
+  options->trigger();  // a disabled item does nothing
+
+  QAction* messageBar = frame_->ActionFor(kCmdMessageBar);
+  ASSERT_NE(messageBar, nullptr);
+  frame_->UpdateCommandStates();
+  EXPECT_TRUE(messageBar->isEnabled());
+  EXPECT_TRUE(messageBar->isChecked());
+  messageBar->trigger();
+  frame_->UpdateCommandStates();
+  EXPECT_FALSE(frame_->MessageBar()->isVisible());
+  EXPECT_FALSE(messageBar->isChecked());
+
+  // Window arrangement needs a child window.
+  EXPECT_FALSE(frame_->ActionFor(kCmdWindowCascade) && frame_->ActionFor(kCmdWindowCascade)->isEnabled());
+}
+
+TEST_F(MainWindowTest, QueuedFrameMessagesArriveOnePerIdlePass) {
+  int ran = 0;
+  frame_->Commands().Add(31015, [&] { ++ran; });
+  Window* target = frame_.get();
+  for (int i = 0; i < 3; ++i)
+    frame_->IdleQueue().QueuePostedMessage(target, kWmCommandMessage, 31015, 0);
+  EXPECT_TRUE(windows_->RunIdlePass());  // posts the first record
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(ran, 1);
+  windows_->RunIdlePass();
+  windows_->RunIdlePass();
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(ran, 3);
+  EXPECT_FALSE(windows_->RunIdlePass());
+}
+
+TEST_F(MainWindowTest, RecentFileItemsReplaceThePlaceholder) {
+  QAction* placeholder = frame_->ActionFor(kCmdFirstRecentFile);
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(placeholder->text(), QString("最近使ったファイル"));
+  EXPECT_FALSE(placeholder->isEnabled());
+  frame_->SetRecentFileItems({"&1 a.db", "&2 b.db"});
+  ASSERT_NE(frame_->ActionFor(kCmdFirstRecentFile + 1), nullptr);
+  EXPECT_EQ(frame_->ActionFor(kCmdFirstRecentFile + 1)->text(), QString("&2 b.db"));
+  frame_->SetRecentFileItems({});
+  EXPECT_EQ(frame_->ActionFor(kCmdFirstRecentFile + 1), nullptr);
+  EXPECT_EQ(frame_->ActionFor(kCmdFirstRecentFile)->text(), QString("最近使ったファイル"));
+}
+
+}  // namespace
