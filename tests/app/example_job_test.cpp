@@ -145,7 +145,12 @@ TEST_F(ExampleJobTest, MissingExampleIsReportedAndNothingIsMade) {
 TEST_F(ExampleJobTest, ADrawingReadsTheSameInALaterRun) {
   const std::string folder = temp_.File("runs");
   std::filesystem::create_directories(folder);
-  ASSERT_EQ(RunBuiltProgram(folder, {}, folder).exitCode, 0);
+  const ProgramRun first = RunBuiltProgram(folder, {}, folder);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  // No display here: one line says why no window opens.
+  EXPECT_EQ(first.err,
+            "vamo3d: the windows need a display (DISPLAY or WAYLAND_DISPLAY is not set); running the main job without "
+            "them.\n");
   const std::string results = folder + "/vamo3d-example/";
   ASSERT_TRUE(std::filesystem::is_regular_file(results + "office-2f.vz"));
 
