@@ -5,7 +5,8 @@
 void CommandRouter::Add(uint32_t id, Handler handler, Updater updater) {
   std::function<void(uint32_t, CommandState&)> update;
   if (updater) update = [updater = std::move(updater)](uint32_t, CommandState& state) { updater(state); };
-  AddRange(id, id, [handler = std::move(handler)](uint32_t) { handler(); }, std::move(update));
+  AddRange(
+      id, id, [handler = std::move(handler)](uint32_t) { handler(); }, std::move(update));
 }
 
 void CommandRouter::AddRange(uint32_t first, uint32_t last, std::function<void(uint32_t)> handler,

@@ -11,6 +11,7 @@
 struct CommandState {
   bool enabled = false;
   bool checked = false;
+  bool operator==(const CommandState&) const = default;
 };
 
 class CommandRouter {

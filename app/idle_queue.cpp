@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "app/document_list.h"
 #include "platform/window_messages.h"
 
 void FrameWindowSystem::PostMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -31,7 +32,7 @@ void FrameWindowSystem::KillHoverTimer() {}
 void FrameWindowSystem::HideHoverTip() {}
 bool FrameWindowSystem::CursorPosition(ScreenPoint*) { return false; }
 Window* FrameWindowSystem::ViewAt(ScreenPoint) { return nullptr; }
-bool FrameWindowSystem::AnyDocumentDrawing() { return false; }
+bool FrameWindowSystem::AnyDocumentDrawing() { return ::AnyDocumentDrawing(); }
 void FrameWindowSystem::PlayStatusAnimation() {}
 void FrameWindowSystem::StopStatusAnimation() {}
 bool FrameWindowSystem::MessageBarShown() { return false; }

@@ -65,6 +65,7 @@ class FrameWindowSystem {
   // The 2D view under the screen point, null when there is none.
   virtual Window* ViewAt(ScreenPoint point);
 
+  // Default: any drawing of the open-drawing list (app/document_list.h).
   virtual bool AnyDocumentDrawing();
   virtual void PlayStatusAnimation();
   virtual void StopStatusAnimation();

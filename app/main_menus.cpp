@@ -25,7 +25,7 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
   file.items.push_back(Separator());
   // The recent files take this item's place; without any it stays as a
   // disabled placeholder.
-  file.items.push_back({kCmdFirstRecentFile, Jp("最近使ったファイル")});
+  file.items.push_back({kRecentFileFirstCommand, Jp("最近使ったファイル")});
   file.items.push_back(Separator());
   file.items.push_back(Item(kCmdAppExit, "終了(&X)", "Exit(&X)"));
   menu.push_back(file);

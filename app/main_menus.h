@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/recent_files.h"
+
 // Command ids of the items the frame's menus and bars hold.
 constexpr uint32_t kCmdFileOpen = 57601;
-constexpr uint32_t kCmdFirstRecentFile = 57616;
-constexpr uint32_t kCmdLastRecentFile = 57631;
 constexpr uint32_t kCmdAppAbout = 57664;
 constexpr uint32_t kCmdAppExit = 57665;
 constexpr uint32_t kCmdWindowNew = 57648;

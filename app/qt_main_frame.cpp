@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/main_frame_bars.h"
 #include "app/main_menus.h"
 #include "platform/text.h"
 
@@ -46,7 +47,7 @@ MainFrame::MainFrame() {
   m_windowSystem = std::make_unique<WindowSystem>(*this);
   m_idleQueue = std::make_unique<MainFrameIdleQueue>(*m_windowSystem);
   setObjectName("MainFrame");
-  setWindowTitle(QStringLiteral("Vamo MODUN"));
+  setWindowTitle(QString::fromLatin1(kMainFrameTitle));
 
   m_mdi = new QMdiArea(this);
   m_mdi->setObjectName("MdiArea");
@@ -139,9 +140,9 @@ void MainFrame::BuildMenuBar() {
     for (const MenuItem& item : popup.items) {
       if (item.id == 0) {
         menu->addSeparator();
-      } else if (item.id == kCmdFirstRecentFile && !m_recentFiles.empty()) {
+      } else if (item.id == kRecentFileFirstCommand && !m_recentFiles.empty()) {
         for (size_t i = 0; i < m_recentFiles.size(); ++i) {
-          const uint32_t id = kCmdFirstRecentFile + static_cast<uint32_t>(i);
+          const uint32_t id = kRecentFileFirstCommand + static_cast<uint32_t>(i);
           menu->addAction(Action(id, FromProgramText(m_recentFiles[i])));
         }
       } else {
@@ -161,8 +162,8 @@ void MainFrame::SetMenuForDocument(bool document) {
 void MainFrame::SetRecentFileItems(const std::vector<std::string>& texts) {
   m_recentFiles = texts;
   // The ids past the list lose their actions; the placeholder keeps 57616.
-  for (uint32_t id = kCmdFirstRecentFile + (texts.empty() ? 1 : static_cast<uint32_t>(texts.size()));
-       id <= kCmdLastRecentFile; ++id) {
+  for (uint32_t id = kRecentFileFirstCommand + (texts.empty() ? 1 : static_cast<uint32_t>(texts.size()));
+       id <= static_cast<uint32_t>(kRecentFileLastCommand); ++id) {
     auto it = m_actions.find(id);
     if (it == m_actions.end()) continue;
     delete it->second;
@@ -173,14 +174,18 @@ void MainFrame::SetRecentFileItems(const std::vector<std::string>& texts) {
 }
 
 void MainFrame::AddFrameCommands() {
-  m_commands.Add(kCmdMessageBar, [this] { m_messageBar->setVisible(!m_messageBar->isVisible()); },
-                 [this](CommandState& state) { state.checked = m_messageBar->isVisible(); });
+  m_commands.Add(
+      kCmdMessageBar, [this] { m_messageBar->setVisible(!m_messageBar->isVisible()); },
+      [this](CommandState& state) { state.checked = m_messageBar->isVisible(); });
   const auto childActive = [this](CommandState& state) { state.enabled = m_mdi->activeSubWindow() != nullptr; };
-  m_commands.Add(kCmdWindowCascade, [this] { m_mdi->cascadeSubWindows(); }, childActive);
-  m_commands.Add(kCmdWindowTileHorizontal, [this] { m_mdi->tileSubWindows(); }, childActive);
-  m_commands.Add(kCmdWindowTileVertical, [this] { m_mdi->tileSubWindows(); }, childActive);
-  m_commands.Add(kCmdWindowArrange, [] {}, childActive);
-  m_commands.Add(kCmdAppExit, [this] { close(); });
+  m_commands.Add(
+      kCmdWindowCascade, [this] { m_mdi->cascadeSubWindows(); }, childActive);
+  m_commands.Add(
+      kCmdWindowTileHorizontal, [this] { m_mdi->tileSubWindows(); }, childActive);
+  m_commands.Add(
+      kCmdWindowTileVertical, [this] { m_mdi->tileSubWindows(); }, childActive);
+  m_commands.Add(
+      kCmdWindowArrange, [] {}, childActive);
 }
 
 void MainFrame::UpdateCommandStates() {

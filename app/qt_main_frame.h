@@ -13,6 +13,7 @@
 
 #include "app/command_router.h"
 #include "app/idle_queue.h"
+#include "platform/cmd_ctrl.h"
 #include "platform/window_messages.h"
 
 class QAction;
@@ -38,6 +39,8 @@ class MainFrame : public QMainWindow, public Window {
   ~MainFrame() override;
 
   CommandRouter& Commands() { return m_commands; }
+  // The command control: the frame's command table, names and history.
+  CmdCtrl& CommandControl() { return m_commandControl; }
   MainFrameIdleQueue& IdleQueue() { return *m_idleQueue; }
   QMdiArea* MdiArea() const { return m_mdi; }
   QDockWidget* MessageBar() const { return m_messageBar; }
@@ -74,6 +77,7 @@ class MainFrame : public QMainWindow, public Window {
   void BuildMenuBar();
 
   CommandRouter m_commands;
+  CmdCtrl m_commandControl;
   std::unique_ptr<WindowSystem> m_windowSystem;
   std::unique_ptr<MainFrameIdleQueue> m_idleQueue;
   QMdiArea* m_mdi = nullptr;

@@ -1,17 +1,38 @@
 #include "app/startup.h"
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <string>
 
 #include "convert/kosho_label_converter.h"
 #include "entitygeom/entity_transforms.h"
 #include "geometry/tessellate.h"
+#include "platform/messages.h"
 #include "platform/mode.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/single_instance.h"
+#include "platform/text.h"
 #include "render3d/render_property.h"
 #include "render3d/shading.h"
 
 namespace {
+
+// Registry numbers start-up and exit use.
+constexpr int kRegHomeFolder = 2;
+constexpr int kRegTempFolder = 3;
+constexpr int kRegDebugOptionFlag = 14;
+constexpr int kRegUserOptionFlag = 15;
+constexpr int kRegPrintPreviewPages = 25;
+constexpr int kRegPaperLength = 2002;
+constexpr int kRegArcChordLength = 2003;
+constexpr int kRegArcMaxSegments = 2004;
+constexpr int kRegArcMinSegments = 2005;
+constexpr int kRegCanvasRatio = 3001;
+
+// The program runs under the 2D application, as its 3D viewer.
+constexpr int kDefaultSoftwareType = 5;
 
 // Define symbols an installation sets. The solid builders make a view of a
 // pipe, joint or single-line figure only when its switch is 1, and a
@@ -34,48 +55,240 @@ void SetInstallationDefaults() {
   }
 }
 
-}  // namespace
-
-int StartUp(const char* profile, bool english) {
-  // The drawings reach the renderer and the label converter through the
-  // interfaces they own.
-  InstallShadingRenderer();
-  InstallLabelConverter();
-  // The store reaches the geometry of whole entities through slots.
-  InstallEntityTransformHooks();
-  SetEngMode(english ? 1 : 0);
-  SetSoftwareType(5);
-  std::string root = std::string("Software\\DIVAVAR\\") + (profile && *profile ? profile : "NARO");
-  if (english) root += "_ENG";
-  RegCtrl::SetRootKey(root.c_str());
-  // A second running instance is only told that it is one; the marker's
-  // fallback folder is the temporary folder of this root.
-  CheckSingleInstance();
-  if (!IniCtrl::Load()) return 0;
-  SetIniDouble("Khkigoubangou", 0.0);
-  SetInstallationDefaults();
-  SmpCtrl::Load();
-  Smp2Ctrl::Load();
-  DefCtrl::Load();
-  // The shading settings the user saved (the 3D views, the VRML export).
-  LoadRenderProperty();
-  // Arc and circle tessellation of the drawing code.
-  ArcChordLength = RegCtrl::GetRegDouble(2003);
-  ArcMaxSegments = RegCtrl::GetRegInt(2004);
-  ArcMinSegments = RegCtrl::GetRegInt(2005);
-  return 1;
+// "Compiled at YYYY/MM/DD" from the modification time of the running
+// program's file; empty when it cannot be examined.
+std::string BuildDate() {
+  struct stat st {};
+  if (::stat("/proc/self/exe", &st) != 0) return "";
+  std::tm local{};
+  if (!localtime_r(&st.st_mtime, &local)) return "";
+  char date[32];
+  if (std::strftime(date, sizeof date, "%Y/%m/%d", &local) == 0) return "";
+  return FormatString("Compiled at %s", date);
 }
 
-void ShutDown(bool startupComplete) {
-  if (startupComplete) {
-    IniCtrl::Save();
-    SmpCtrl::Save();
-    Smp2Ctrl::Save();
-    DefCtrl::Save();
-  }
+// The exit steps that always run: nothing here may rely on a complete
+// start, since each one is safe on a store that was never loaded and on a
+// marker that was never made.
+void FreeWhatStartupMade() {
   IniCtrl::Delete();
   SmpCtrl::Delete();
   Smp2Ctrl::Delete();
   DefCtrl::Delete();
   ReleaseSingleInstance();
+}
+
+}  // namespace
+
+// ---- StartupHost: a program without windows ---------------------------------
+
+int StartupHost::ScreenBitsPerPixel() { return 0; }
+void StartupHost::SetWorkingFolder(const std::string&) {}
+void StartupHost::RegisterDocumentTemplate(int) {}
+bool StartupHost::CreateMainFrame(int) { return true; }
+bool StartupHost::CreateBars() { return true; }
+void StartupHost::ToolkitVersion(int* major, int* minor) {
+  *major = 0;
+  *minor = 0;
+}
+void StartupHost::InitializeMenus() {}
+void StartupHost::SetMainWindow(bool) {}
+void StartupHost::ShowMainFrameMaximized() {}
+void StartupHost::UpdateFrameTitle() {}
+void StartupHost::HandleCommandLineRequest() {}
+
+// ---- NaroApp -----------------------------------------------------------------
+
+NaroApp::NaroApp(StartupHost& host, const char* profile, bool english)
+    : m_host(host), m_profile(profile && *profile ? profile : "NARO"), m_recentFiles(host, Smp2Ctrl::Store()) {
+  SetEngMode(english ? 1 : 0);
+}
+
+NaroApp::~NaroApp() = default;
+
+// The home folder must exist, and the temporary folder must be there or be
+// made; the program cannot run without either. The base folder is not
+// checked: what needs its tables reports a missing one itself.
+bool NaroApp::FolderCheck() {
+  const std::string home = RegCtrl::GetRegString(kRegHomeFolder);
+  if (home.empty() || !IsDirectory(home.c_str())) {
+    MBErrorO(
+        GetSoftwareName(1),
+        FormatString("%s\n%s", JpEn("ホームフォルダーがありません。", "The home folder does not exist."), home.c_str())
+            .c_str());
+    return false;
+  }
+  const std::string temp = RegCtrl::GetTempDirectory();
+  if (!IsDirectory(temp.c_str())) {
+    MBErrorO(GetSoftwareName(1),
+             FormatString("%s\n%s", JpEn("一時フォルダーを作成できません。", "The temporary folder cannot be made."),
+                          temp.c_str())
+                 .c_str());
+    return false;
+  }
+  return true;
+}
+
+// Below 16 bits per pixel the drawings' colours cannot be shown; the user
+// decides whether to go on. The text exists in Japanese only.
+bool NaroApp::ConfirmColorDepth() {
+  const int bits = m_host.ScreenBitsPerPixel();
+  if (bits <= 0 || bits >= 16) return true;
+  std::string text = Jp("ハイカラー(16Bit=65,536色)以上で動作します。\n");
+  text += Jp("256色では正常に表示されません。\n");
+  text += Jp("色数を設定するにはWindowsのスタートメニューから設定－コントロールパネルを開き､\n");
+  text += Jp("画面のプロパティで変更することができます。\n\n");
+  text += GetSoftwareName(0);
+  text += Jp("を終了します。");
+  return MBWarningOC(GetSoftwareName(1), text.c_str(), 1) != kIdOk;
+}
+
+void NaroApp::ReportMainFrameFailure(bool withToolkitVersion) {
+  const char* caption = JpEn("初期化", "Initialize");
+  const char* text = JpEn("ﾒｲﾝﾌﾚｰﾑの作成に失敗しました", "Failed to create Main frame.");
+  if (!withToolkitVersion) {
+    MBErrorO(caption, text);
+    return;
+  }
+  int major = 0;
+  int minor = 0;
+  m_host.ToolkitVersion(&major, &minor);
+  MBErrorO(caption, FormatString("%s(Qt = %d.%d)", text, major, minor).c_str());
+}
+
+// The steps of the platform the program was first written for that have no
+// counterpart here are left out: common controls, COM, OLE and RichEdit
+// initialisation (and their messages), the operating-system type, the
+// shell's open verb, the help file, the "Recent" folder's system attribute,
+// the core library's own switches, set-up command slots and version steps.
+// The tables load on their first look-up and report a missing file
+// themselves, which does not end the program, so start-up has no table
+// step that can fail. The canvas has no magnification values to take yet.
+bool NaroApp::InitInstance() {
+  m_startupComplete = false;
+  // Lower layers reach higher ones through slots: the drawings reach the
+  // renderer and the label converter, the store the geometry of whole
+  // entities.
+  InstallShadingRenderer();
+  InstallLabelConverter();
+  InstallEntityTransformHooks();
+
+  SetSoftwareType(kDefaultSoftwareType);
+
+  std::string root = "Software\\DIVAVAR\\" + m_profile;
+  if (IsEngMode()) root += "_ENG";
+  RegCtrl::SetRootKey(root.c_str());
+
+  if (!FolderCheck()) return false;
+
+  SetUserOptionFlag(RegCtrl::GetRegInt(kRegUserOptionFlag));
+  SetDebugOptionFlag(RegCtrl::GetRegInt(kRegDebugOptionFlag));
+  m_printPreviewPages = RegCtrl::GetRegInt(kRegPrintPreviewPages);
+  RegCtrl::SetRegDouble(kRegCanvasRatio, 1.0);
+
+  // A second running instance is only told that it is one.
+  CheckSingleInstance();
+
+  m_buildDate = BuildDate();
+
+  if (!ConfirmColorDepth()) return false;
+
+  m_host.SetWorkingFolder(RegCtrl::GetRegString(kRegHomeFolder));
+
+  if (!IniCtrl::Load()) return false;
+  SetIniDouble("Khkigoubangou", 0.0);
+  SetInstallationDefaults();
+  SmpCtrl::Load();
+  Smp2Ctrl::Load();
+  DefCtrl::Load();
+
+  // The edition of the 2D application this program runs under.
+  int softwareType = kDefaultSoftwareType;
+  GetIniInt("SoftwareType", softwareType);
+  SetSoftwareType(softwareType);
+  int gas = 0;
+  GetIniInt("VamoGas", gas);
+  SetVamoGas(gas != 0);
+
+  // The shading settings the user saved (the 3D views, the VRML export).
+  LoadRenderProperty();
+
+  int fillMode = kDrawFillModeAll;
+  GetSmp2Int("DrawFillModeFlag", fillMode);
+  SetDrawFillMode(fillMode);
+  int fillMode2 = kDrawFillModeAll;
+  GetSmp2Int("DrawFillModeFlag2", fillMode2);
+  SetDrawFillMode2(fillMode2);
+
+  m_paperLength = RegCtrl::GetRegInt(kRegPaperLength);
+  // Arc and circle tessellation of the drawing code.
+  ArcChordLength = RegCtrl::GetRegDouble(kRegArcChordLength);
+  ArcMaxSegments = RegCtrl::GetRegInt(kRegArcMaxSegments);
+  ArcMinSegments = RegCtrl::GetRegInt(kRegArcMinSegments);
+
+  const bool english = IsEngMode() != 0;
+  m_host.RegisterDocumentTemplate(english ? kDocTemplateResourceEnglish : kDocTemplateResource);
+  if (!m_host.CreateMainFrame(english ? kMainFrameResourceEnglish : kMainFrameResource)) {
+    ReportMainFrameFailure(false);
+    return false;
+  }
+  if (!m_host.CreateBars()) {
+    ReportMainFrameFailure(true);
+    return false;
+  }
+  m_host.InitializeMenus();
+  int dragAccept = 0;
+  GetDefInt("DragAccept", dragAccept);
+  m_host.SetMainWindow(dragAccept != 0);
+  m_host.ShowMainFrameMaximized();
+  m_host.UpdateFrameTitle();
+
+  m_startupComplete = true;
+  m_host.HandleCommandLineRequest();
+  return true;
+}
+
+void NaroApp::ExitInstance() { Exit(true); }
+
+void NaroApp::Exit(bool saveSettings) {
+  if (m_startupComplete && saveSettings) {
+    RegCtrl::SetRegInt(kRegUserOptionFlag, GetUserOptionFlag());
+    RegCtrl::SetRegInt(kRegDebugOptionFlag, GetDebugOptionFlag());
+    RegCtrl::SetRegInt(kRegPrintPreviewPages, m_printPreviewPages);
+    m_printPreviewPages = 0;
+    SetSmp2Int("DrawFillModeFlag", GetDrawFillMode());
+    SetSmp2Int("DrawFillModeFlag2", GetDrawFillMode2());
+    // The recent-file list lives in Smp2, so it is written before that
+    // store is saved.
+    m_recentFiles.Save();
+    IniCtrl::Save();
+    SmpCtrl::Save();
+    Smp2Ctrl::Save();
+    DefCtrl::Save();
+  }
+  m_startupComplete = false;
+  FreeWhatStartupMade();
+}
+
+void NaroApp::SetRecentFileCount(int count) { m_recentFiles.SetCount(count); }
+
+// ---- The command-line jobs ---------------------------------------------------
+
+namespace {
+std::unique_ptr<NaroApp> g_app;
+}  // namespace
+
+int StartUp(const char* profile, bool english) {
+  static StartupHost withoutWindows;
+  g_app = std::make_unique<NaroApp>(withoutWindows, profile, english);
+  return g_app->InitInstance() ? 1 : 0;
+}
+
+void ShutDown(bool startupComplete) {
+  if (g_app) {
+    g_app->Exit(startupComplete);
+    g_app.reset();
+    return;
+  }
+  FreeWhatStartupMade();
 }

@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "app/qt_app_commands.h"
 #include "app/qt_main_frame.h"
+#include "app/qt_startup_host.h"
 #include "app/qt_window_system.h"
+#include "app/render_commands.h"
 #include "app/startup.h"
+#include "platform/settings.h"
 
 namespace {
 bool Named(const char* variable) {
@@ -28,16 +32,21 @@ bool WindowSystemAvailable() {
 int RunWithWindows(int argc, char** argv, bool english) {
   QApplication application(argc, argv);
   QtWindowSystem windows(true);
-  if (!StartUp("NARO", english)) {
-    ShutDown(false);
+  QtStartupHost host(windows);
+  NaroApp app(host, "NARO", english);
+  if (!app.InitInstance()) {
+    host.DestroyFrame();
+    app.ExitInstance();
     return 1;
   }
-  auto frame = std::make_unique<MainFrame>();
-  windows.SetMainFrame(frame.get());
-  frame->showMaximized();
+  // The recent-file list exists from the start, at the length the user
+  // chose (settings number 12).
+  app.SetRecentFileCount(RegCtrl::GetRegInt(12));
+  ApplicationCommands commands(*host.Frame(), &app, &host);
   const int result = QApplication::exec();
-  windows.SetMainFrame(nullptr);
-  frame.reset();
-  ShutDown(true);
+  host.SaveMessageBarPlace();
+  SaveRenderSettings();
+  host.DestroyFrame();
+  app.ExitInstance();
   return result;
 }

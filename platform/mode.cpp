@@ -6,6 +6,11 @@ int g_softwareType = 0;
 int g_debug = 0;
 int g_dbMater = 0;
 bool g_dblRunExe = false;
+bool g_vamoGas = false;
+int g_userOptionFlag = 0;
+int g_debugOptionFlag = 0;
+int g_drawFillMode = kDrawFillModeAll;
+int g_drawFillMode2 = kDrawFillModeAll;
 }  // namespace
 
 int IsEngMode() { return g_english; }
@@ -18,7 +23,16 @@ void SetDebugMode(int on) { g_debug = on ? 1 : 0; }
 int IsDbMater() { return g_dbMater; }
 void SetDbMater(int on) { g_dbMater = on ? 1 : 0; }
 
-bool IsVamoGas() { return false; }
+bool IsVamoGas() { return g_vamoGas; }
+void SetVamoGas(bool gas) { g_vamoGas = gas; }
+int GetUserOptionFlag() { return g_userOptionFlag; }
+void SetUserOptionFlag(int flags) { g_userOptionFlag = flags; }
+int GetDebugOptionFlag() { return g_debugOptionFlag; }
+void SetDebugOptionFlag(int flags) { g_debugOptionFlag = flags; }
+int GetDrawFillMode() { return g_drawFillMode; }
+void SetDrawFillMode(int flags) { g_drawFillMode = flags & kDrawFillModeAll; }
+int GetDrawFillMode2() { return g_drawFillMode2; }
+void SetDrawFillMode2(int flags) { g_drawFillMode2 = flags & kDrawFillModeAll; }
 bool IsDblRunExe() { return g_dblRunExe; }
 void SetDblRunExe(bool doubleStart) { g_dblRunExe = doubleStart; }
 
@@ -28,4 +42,9 @@ void ResetModeState() {
   g_debug = 0;
   g_dbMater = 0;
   g_dblRunExe = false;
+  g_vamoGas = false;
+  g_userOptionFlag = 0;
+  g_debugOptionFlag = 0;
+  g_drawFillMode = kDrawFillModeAll;
+  g_drawFillMode2 = kDrawFillModeAll;
 }

@@ -21,9 +21,26 @@ int IsDbMater();
 void SetDbMater(int on);
 
 // True in the 2D application's gas edition, which keeps gas pipes and gas
-// equipment on layers of their own and colours gas parts itself. The Linux
-// 2D application has one edition, which is not the gas one.
+// equipment on layers of their own and colours gas parts itself. Start-up
+// takes the edition from the settings; off unless they say otherwise.
 bool IsVamoGas();
+void SetVamoGas(bool gas);
+
+// The option flag words of the user and of debugging (kept in the settings
+// between runs; start-up reads them, exit writes them back).
+int GetUserOptionFlag();
+void SetUserOptionFlag(int flags);
+int GetDebugOptionFlag();
+void SetDebugOptionFlag(int flags);
+
+// The two fill-mode flags of the 2D drawing: each of the 7 low bits selects
+// a category of figures drawn filled; higher bits are dropped. All set (127)
+// until start-up reads the user's choice.
+constexpr int kDrawFillModeAll = 0x7F;
+int GetDrawFillMode();
+void SetDrawFillMode(int flags);
+int GetDrawFillMode2();
+void SetDrawFillMode2(int flags);
 
 // True when another instance of the program was already running at this
 // start (a double start); the program still runs.

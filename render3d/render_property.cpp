@@ -43,6 +43,16 @@ int32_t RenderProperty::s_bAutoReverse = 0;
 int32_t RenderProperty::s_bReverse = 0;
 double RenderProperty::s_dMaxViewH = 100000.0;
 
+float RenderViewProperty::s_fFovY = 45.0f;
+float RenderViewProperty::s_fZN = 10.0f;
+float RenderViewProperty::s_fZF = 1000000.0f;
+
+int32_t RenderLightProperty::s_nType = 0;
+int32_t RenderLightProperty::s_nAmbient = 80;
+int32_t RenderLightProperty::s_nDiffuse = 200;
+int32_t RenderLightProperty::s_nSpecular = 60;
+int32_t RenderLightProperty::s_nSpecularPower = 20;
+
 uint8_t RenderProperty::s_abLayerFlags[1550] = {};
 uint8_t RenderProperty::s_abModeNumberFlags[64] = {};
 
@@ -92,6 +102,14 @@ void ResetRenderProperty() {
   std::memset(RenderProperty::s_abLayerFlags, 0, sizeof RenderProperty::s_abLayerFlags);
   std::memset(RenderProperty::s_abModeNumberFlags, 0, sizeof RenderProperty::s_abModeNumberFlags);
   HiddenSheets().reset();
+  RenderViewProperty::s_fFovY = 45.0f;
+  RenderViewProperty::s_fZN = 10.0f;
+  RenderViewProperty::s_fZF = 1000000.0f;
+  RenderLightProperty::s_nType = 0;
+  RenderLightProperty::s_nAmbient = 80;
+  RenderLightProperty::s_nDiffuse = 200;
+  RenderLightProperty::s_nSpecular = 60;
+  RenderLightProperty::s_nSpecularPower = 20;
 }
 
 // ---- Saved settings ------------------------------------------------------------
@@ -117,6 +135,14 @@ constexpr char kKeyFixedCheck[] = "RenderFixedCheck";
 constexpr char kKeyAutoReverse[] = "RenderAutoReverse";
 constexpr char kKeyReverse[] = "RenderReverse";
 constexpr char kKeyMaxViewH[] = "RenderMaxViewH";
+constexpr char kKeyFovY[] = "RenderFovY";
+constexpr char kKeyZNear[] = "RenderZNear";
+constexpr char kKeyZFar[] = "RenderZFar";
+constexpr char kKeyLightType[] = "RenderLightType";
+constexpr char kKeyLightAmbient[] = "RenderLightAmbient";
+constexpr char kKeyLightDiffuse[] = "RenderLightDiffuse";
+constexpr char kKeyLightSpecular[] = "RenderLightSpecular";
+constexpr char kKeyLightSpecularPower[] = "RenderLightSpecularPower";
 
 constexpr int32_t kMostSegments = 180;
 
@@ -133,6 +159,33 @@ void LoadFlag(const char* key, int32_t* setting) { LoadInt(key, INT32_MIN, INT32
 void LoadDouble(const char* key, bool positive, double* setting) {
   double value = 0.0;
   if (GetIniDouble(key, value) && std::isfinite(value) && (!positive || value > 0.0)) *setting = value;
+}
+
+// The stored field of view when it is finite and strictly between 0 and
+// 180 degrees.
+void LoadFovY(float* setting) {
+  double value = 0.0;
+  if (!GetIniDouble(kKeyFovY, value) || !std::isfinite(value) || !(value > 0.0) || !(value < 180.0)) return;
+  const float degrees = static_cast<float>(value);
+  if (degrees > 0.0f && degrees < 180.0f) *setting = degrees;  // still inside once rounded to a float
+}
+
+// The clip distances as a pair: each stored one replaces the current one,
+// and the pair is taken only when it still satisfies 0 < near < far (and
+// both fit a float), so that a near plane alone cannot pass the far one.
+void LoadClipDistances(float* zNear, float* zFar) {
+  double n = *zNear;
+  double f = *zFar;
+  double value = 0.0;
+  if (GetIniDouble(kKeyZNear, value)) n = value;
+  if (GetIniDouble(kKeyZFar, value)) f = value;
+  constexpr double kMostFloat = 3.0e38;
+  if (!std::isfinite(n) || !std::isfinite(f) || !(n > 0.0) || !(n < f) || f > kMostFloat) return;
+  const float fn = static_cast<float>(n);
+  const float ff = static_cast<float>(f);
+  if (!(fn > 0.0f) || !(fn < ff)) return;  // rounding to float made them meet
+  *zNear = fn;
+  *zFar = ff;
 }
 
 }  // namespace
@@ -157,6 +210,13 @@ void LoadRenderProperty() {
   LoadFlag(kKeyAutoReverse, &RenderProperty::s_bAutoReverse);
   LoadFlag(kKeyReverse, &RenderProperty::s_bReverse);
   LoadDouble(kKeyMaxViewH, true, &RenderProperty::s_dMaxViewH);
+  LoadFovY(&RenderViewProperty::s_fFovY);
+  LoadClipDistances(&RenderViewProperty::s_fZN, &RenderViewProperty::s_fZF);
+  LoadInt(kKeyLightType, 0, 255, &RenderLightProperty::s_nType);
+  LoadInt(kKeyLightAmbient, 0, 255, &RenderLightProperty::s_nAmbient);
+  LoadInt(kKeyLightDiffuse, 0, 255, &RenderLightProperty::s_nDiffuse);
+  LoadInt(kKeyLightSpecular, 0, 255, &RenderLightProperty::s_nSpecular);
+  LoadInt(kKeyLightSpecularPower, 0, 255, &RenderLightProperty::s_nSpecularPower);
 }
 
 void SaveRenderProperty() {
@@ -178,4 +238,12 @@ void SaveRenderProperty() {
   SetIniInt(kKeyAutoReverse, RenderProperty::s_bAutoReverse);
   SetIniInt(kKeyReverse, RenderProperty::s_bReverse);
   SetIniDouble(kKeyMaxViewH, RenderProperty::s_dMaxViewH);
+  SetIniDouble(kKeyFovY, RenderViewProperty::s_fFovY);
+  SetIniDouble(kKeyZNear, RenderViewProperty::s_fZN);
+  SetIniDouble(kKeyZFar, RenderViewProperty::s_fZF);
+  SetIniInt(kKeyLightType, RenderLightProperty::s_nType);
+  SetIniInt(kKeyLightAmbient, RenderLightProperty::s_nAmbient);
+  SetIniInt(kKeyLightDiffuse, RenderLightProperty::s_nDiffuse);
+  SetIniInt(kKeyLightSpecular, RenderLightProperty::s_nSpecular);
+  SetIniInt(kKeyLightSpecularPower, RenderLightProperty::s_nSpecularPower);
 }

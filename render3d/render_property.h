@@ -37,6 +37,8 @@ class RenderProperty {
   static int32_t s_bDrawCenterMark;
   static int32_t s_bDrawDragMater;
   static int32_t s_bSimpleEnable;
+  // Non-zero: the 3D views navigate by examine and walk only (the camera
+  // settings below reach it as RenderViewProperty::s_bFixedCheckOperation).
   static int32_t s_bFixedCheckOperation;
   static int32_t s_bAutoReverse;
   static int32_t s_bReverse;
@@ -66,16 +68,47 @@ class RenderProperty {
   static void SetShowRenderSheet(int32_t sheet, bool show);
 };
 
-// Puts every setting back to its default (process reset).
+// The camera settings shared by every 3D view (static members only).
+class RenderViewProperty {
+ public:
+  // Vertical field of view in degrees, above 0 and below 180 (default 45).
+  static float s_fFovY;
+  // Near and far clip distances in model units (mm), 0 < near < far
+  // (defaults 10 and 1000000: a whole building seen from outside).
+  static float s_fZN;
+  static float s_fZF;
+  // The one fixed-check switch of the render settings, under the name the
+  // camera code uses.
+  static inline int32_t& s_bFixedCheckOperation = RenderProperty::s_bFixedCheckOperation;
+};
+
+// The light of every 3D view (static members only), each value 0..255.
+class RenderLightProperty {
+ public:
+  // 0 a point light at the eye (default), otherwise a directional light.
+  static int32_t s_nType;
+  // Strengths of the ambient, diffuse and specular terms (defaults 80, 200
+  // and 60) and the specular exponent (default 20).
+  static int32_t s_nAmbient;
+  static int32_t s_nDiffuse;
+  static int32_t s_nSpecular;
+  static int32_t s_nSpecularPower;
+};
+
+// Puts every setting of the three classes back to its default (process
+// reset).
 void ResetRenderProperty();
 
-// The shading settings the user saved, from the Ini store (which must be
-// loaded): every value the store holds replaces the setting, the others
-// keep theirs. A value outside its range is not taken (a division pitch or
-// eye height that is not above 0, segment bounds outside 1..180, an alpha
-// outside 0..255, an edge-line mode outside 0..2); a maximum below the
-// minimum is raised to it. Start-up reads them once.
+// The shading, camera and light settings the user saved, from the Ini
+// store (which must be loaded): every value the store holds replaces the
+// setting, the others keep theirs. A value outside its range is not taken
+// (a division pitch or eye height that is not above 0, segment bounds
+// outside 1..180, an alpha outside 0..255, an edge-line mode outside 0..2,
+// a field of view outside (0, 180) degrees, a light value outside 0..255);
+// a maximum below the minimum is raised to it. The clip distances are taken
+// together, and only when near and far (stored or kept) satisfy
+// 0 < near < far. Start-up reads them once.
 void LoadRenderProperty();
-// Puts the settings into the Ini store (written by its next Save), under
-// the keys LoadRenderProperty reads.
+// Puts the settings of the three classes into the Ini store (written by its
+// next Save), under the keys LoadRenderProperty reads.
 void SaveRenderProperty();

@@ -10,9 +10,11 @@ TEST(CommandRouterTest, RoutesByIdAndRangeAndHonoursTheUpdateHandler) {
   CommandRouter router;
   std::vector<uint32_t> ran;
   bool enabled = true;
-  router.Add(31065, [&] { ran.push_back(31065); }, [&](CommandState& s) { s.enabled = enabled; });
-  router.AddRange(57616, 57631, [&](uint32_t id) { ran.push_back(id); },
-                  [](uint32_t id, CommandState& s) { s.checked = id == 57617; });
+  router.Add(
+      31065, [&] { ran.push_back(31065); }, [&](CommandState& s) { s.enabled = enabled; });
+  router.AddRange(
+      57616, 57631, [&](uint32_t id) { ran.push_back(id); },
+      [](uint32_t id, CommandState& s) { s.checked = id == 57617; });
 
   struct Case {
     uint32_t id;
@@ -20,9 +22,8 @@ TEST(CommandRouterTest, RoutesByIdAndRangeAndHonoursTheUpdateHandler) {
     bool enabled;
     bool checked;
   } const kCases[] = {
-      {31065, true, true, false}, {57616, true, true, false}, {57617, true, true, true},
-      {57631, true, true, false}, {57632, false, false, false}, {57615, false, false, false},
-      {0, false, false, false},
+      {31065, true, true, false},   {57616, true, true, false},   {57617, true, true, true}, {57631, true, true, false},
+      {57632, false, false, false}, {57615, false, false, false}, {0, false, false, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.id);

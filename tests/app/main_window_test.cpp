@@ -117,8 +117,7 @@ TEST_F(MainWindowTest, QueuedFrameMessagesArriveOnePerIdlePass) {
   int ran = 0;
   frame_->Commands().Add(31015, [&] { ++ran; });
   Window* target = frame_.get();
-  for (int i = 0; i < 3; ++i)
-    frame_->IdleQueue().QueuePostedMessage(target, kWmCommandMessage, 31015, 0);
+  for (int i = 0; i < 3; ++i) frame_->IdleQueue().QueuePostedMessage(target, kWmCommandMessage, 31015, 0);
   EXPECT_TRUE(windows_->RunIdlePass());  // posts the first record
   QApplication::sendPostedEvents();
   EXPECT_EQ(ran, 1);
@@ -130,16 +129,16 @@ TEST_F(MainWindowTest, QueuedFrameMessagesArriveOnePerIdlePass) {
 }
 
 TEST_F(MainWindowTest, RecentFileItemsReplaceThePlaceholder) {
-  QAction* placeholder = frame_->ActionFor(kCmdFirstRecentFile);
+  QAction* placeholder = frame_->ActionFor(kRecentFileFirstCommand);
   ASSERT_NE(placeholder, nullptr);
   EXPECT_EQ(placeholder->text(), QString("最近使ったファイル"));
   EXPECT_FALSE(placeholder->isEnabled());
   frame_->SetRecentFileItems({"&1 a.db", "&2 b.db"});
-  ASSERT_NE(frame_->ActionFor(kCmdFirstRecentFile + 1), nullptr);
-  EXPECT_EQ(frame_->ActionFor(kCmdFirstRecentFile + 1)->text(), QString("&2 b.db"));
+  ASSERT_NE(frame_->ActionFor(kRecentFileFirstCommand + 1), nullptr);
+  EXPECT_EQ(frame_->ActionFor(kRecentFileFirstCommand + 1)->text(), QString("&2 b.db"));
   frame_->SetRecentFileItems({});
-  EXPECT_EQ(frame_->ActionFor(kCmdFirstRecentFile + 1), nullptr);
-  EXPECT_EQ(frame_->ActionFor(kCmdFirstRecentFile)->text(), QString("最近使ったファイル"));
+  EXPECT_EQ(frame_->ActionFor(kRecentFileFirstCommand + 1), nullptr);
+  EXPECT_EQ(frame_->ActionFor(kRecentFileFirstCommand)->text(), QString("最近使ったファイル"));
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ TEST(WindowProgramTest, WithADisplayTheProgramOpensItsMainWindow) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   const std::string result = ReadWholeFile(home + "/result.txt");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << result << "\nprogram's errors:\n" << ReadWholeFile(home + "/err.txt");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << result << "\nprogram's errors:\n"
+                                                             << ReadWholeFile(home + "/err.txt");
   EXPECT_EQ(result.rfind("window\n", 0), 0u) << result;
   // The no-display line is not printed when a display exists.
   EXPECT_EQ(ReadWholeFile(home + "/err.txt").find("need a display"), std::string::npos);

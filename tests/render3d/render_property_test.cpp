@@ -1,6 +1,6 @@
-// The shading settings the user saved: written to the Ini store and read
-// back by a later run, values out of range left at what the run has, and
-// the mode-number filter of the 3D view.
+// The shading, camera and light settings the user saved: written to the Ini
+// store and read back by a later run, values out of range left at what the
+// run has, and the mode-number filter of the 3D view.
 #include "render3d/render_property.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +110,112 @@ TEST_F(RenderPropertyTest, ValuesOutOfRangeAreNotTaken) {
   LoadRenderProperty();
   EXPECT_EQ(RenderProperty::s_nDivMin, 40);
   EXPECT_EQ(RenderProperty::s_nDivMax, 40);
+}
+
+// The camera and light defaults, checked after a refused value.
+void ExpectCameraAndLightDefaults(const std::string& what) {
+  EXPECT_FLOAT_EQ(RenderViewProperty::s_fFovY, 45.0f) << what;
+  EXPECT_FLOAT_EQ(RenderViewProperty::s_fZN, 10.0f) << what;
+  EXPECT_FLOAT_EQ(RenderViewProperty::s_fZF, 1000000.0f) << what;
+  EXPECT_EQ(RenderLightProperty::s_nType, 0) << what;
+  EXPECT_EQ(RenderLightProperty::s_nAmbient, 80) << what;
+  EXPECT_EQ(RenderLightProperty::s_nDiffuse, 200) << what;
+  EXPECT_EQ(RenderLightProperty::s_nSpecular, 60) << what;
+  EXPECT_EQ(RenderLightProperty::s_nSpecularPower, 20) << what;
+}
+
+TEST_F(RenderPropertyTest, CameraAndLightSettingsAreReadBackByTheNextRunAndResetToTheDefaults) {
+  RenderViewProperty::s_fFovY = 30.5f;
+  RenderViewProperty::s_fZN = 2.5f;
+  RenderViewProperty::s_fZF = 250000.0f;
+  RenderViewProperty::s_bFixedCheckOperation = 1;
+  RenderLightProperty::s_nType = 1;
+  RenderLightProperty::s_nAmbient = 0;
+  RenderLightProperty::s_nDiffuse = 255;
+  RenderLightProperty::s_nSpecular = 7;
+  RenderLightProperty::s_nSpecularPower = 128;
+  SaveRenderProperty();
+  NextRun();
+  EXPECT_FLOAT_EQ(RenderViewProperty::s_fFovY, 30.5f);
+  EXPECT_FLOAT_EQ(RenderViewProperty::s_fZN, 2.5f);
+  EXPECT_FLOAT_EQ(RenderViewProperty::s_fZF, 250000.0f);
+  EXPECT_EQ(RenderLightProperty::s_nType, 1);
+  EXPECT_EQ(RenderLightProperty::s_nAmbient, 0);
+  EXPECT_EQ(RenderLightProperty::s_nDiffuse, 255);
+  EXPECT_EQ(RenderLightProperty::s_nSpecular, 7);
+  EXPECT_EQ(RenderLightProperty::s_nSpecularPower, 128);
+  // The camera's fixed-check switch is the render settings' one.
+  EXPECT_EQ(RenderProperty::s_bFixedCheckOperation, 1);
+  EXPECT_EQ(&RenderViewProperty::s_bFixedCheckOperation, &RenderProperty::s_bFixedCheckOperation);
+
+  ResetRenderProperty();
+  ExpectCameraAndLightDefaults("after reset");
+  EXPECT_EQ(RenderViewProperty::s_bFixedCheckOperation, 0);
+}
+
+TEST_F(RenderPropertyTest, CameraAndLightValuesOutOfRangeAreNotTaken) {
+  struct Case {
+    const char* key;
+    const char* value;
+  };
+  // Each stored value alone is refused: camera and light keep their defaults.
+  const Case cases[] = {
+      {"RenderFovY", "0"},
+      {"RenderFovY", "180"},
+      {"RenderFovY", "-20"},
+      {"RenderFovY", "nan"},
+      {"RenderFovY", "179.99999999999"},  // 180 once it is a float
+      {"RenderZNear", "0"},
+      {"RenderZNear", "-1"},
+      {"RenderZNear", "1e-60"},    // 0 once it is a float
+      {"RenderZNear", "1000000"},  // not below the kept far distance
+      {"RenderZNear", "2e6"},
+      {"RenderZFar", "10"},  // not beyond the kept near distance
+      {"RenderZFar", "5"},
+      {"RenderZFar", "inf"},
+      {"RenderZFar", "1e39"},  // beyond a float
+      {"RenderLightType", "256"},
+      {"RenderLightType", "-1"},
+      {"RenderLightAmbient", "256"},
+      {"RenderLightDiffuse", "-1"},
+      {"RenderLightSpecular", "300"},
+      {"RenderLightSpecularPower", "256"},
+      {"RenderLightSpecularPower", "2.5"},
+  };
+  for (const Case& c : cases) {
+    ResetRenderProperty();
+    IniCtrl::Store().SetString(c.key, c.value);
+    LoadRenderProperty();
+    ExpectCameraAndLightDefaults(std::string(c.key) + "=" + c.value);
+    IniCtrl::Store().Remove(c.key);
+  }
+}
+
+TEST_F(RenderPropertyTest, ClipDistancesAreTakenAsAPair) {
+  struct Case {
+    const char* zNear;
+    const char* zFar;
+    float wantNear;
+    float wantFar;
+  };
+  const Case cases[] = {
+      // Both beyond the defaults: each alone would pass the kept other one.
+      {"2000000", "3000000", 2000000.0f, 3000000.0f},
+      {"0.5", "8", 0.5f, 8.0f},
+      // Near beyond far: neither is taken.
+      {"50", "40", 10.0f, 1000000.0f},
+      {"50", "50", 10.0f, 1000000.0f},
+      // A bad near distance keeps a good far one out too.
+      {"0", "500", 10.0f, 1000000.0f},
+  };
+  for (const Case& c : cases) {
+    ResetRenderProperty();
+    IniCtrl::Store().SetString("RenderZNear", c.zNear);
+    IniCtrl::Store().SetString("RenderZFar", c.zFar);
+    LoadRenderProperty();
+    EXPECT_FLOAT_EQ(RenderViewProperty::s_fZN, c.wantNear) << c.zNear << " " << c.zFar;
+    EXPECT_FLOAT_EQ(RenderViewProperty::s_fZF, c.wantFar) << c.zNear << " " << c.zFar;
+  }
 }
 
 TEST_F(RenderPropertyTest, HiddenModeNumbersAreNotShown) {
