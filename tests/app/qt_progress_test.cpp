@@ -1,0 +1,98 @@
+// Long work with the windows up: the status bar shows its progress, the
+// user's input is held back meanwhile, and ESC asks the work to stop.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <memory>
+
+#include "app/process_state.h"
+#include "app/qt_main_frame.h"
+#include "app/qt_window_system.h"
+#include "platform/messages.h"
+#include "tests/app/qt_application.h"
+
+namespace {
+
+class QtProgressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    EnsureQtApplication();
+    windows_ = std::make_unique<QtWindowSystem>(true);
+    frame_ = std::make_unique<MainFrame>();
+    windows_->SetMainFrame(frame_.get());
+    frame_->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    windows_->SetMainFrame(nullptr);
+    frame_.reset();
+    windows_.reset();
+    ResetProcessState();
+  }
+
+  QProgressBar* Bar() const { return frame_->findChild<QProgressBar*>("Progress"); }
+
+  std::unique_ptr<QtWindowSystem> windows_;
+  std::unique_ptr<MainFrame> frame_;
+};
+
+TEST_F(QtProgressTest, ProgressShowsOnTheStatusBarAndEscStopsIt) {
+  ASSERT_NE(Bar(), nullptr);
+  EXPECT_FALSE(Bar()->isVisible());
+  SBarStartProgress(0, 10, 1);
+  EXPECT_TRUE(Bar()->isVisible());
+  EXPECT_EQ(SBarSetPosProgress(3), 0);
+  EXPECT_EQ(Bar()->value(), 3);
+
+  QApplication::postEvent(frame_.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_NE(SBarSetPosProgress(4), 0);
+  SBarEndProgress();
+  EXPECT_FALSE(Bar()->isVisible());
+
+  // The next work starts afresh.
+  SBarStartProgress(0, 10, 1);
+  EXPECT_EQ(SBarSetPosProgress(1), 0);
+  SBarEndProgress();
+}
+
+TEST_F(QtProgressTest, InputOtherThanEscWaitsWhileWorkRuns) {
+  int clicks = 0;
+  auto* button = new QPushButton("x", frame_.get());
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  button->show();
+  QApplication::processEvents();
+
+  SBarStartProgress(0, 10, 1);
+  const QPointF centre(button->width() / 2.0, button->height() / 2.0);
+  QApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre),
+                                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre),
+                                                  Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  QApplication::postEvent(frame_.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier));
+  EXPECT_EQ(SBarSetPosProgress(5), 0);
+  SBarEndProgress();
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(frame_->isVisible());
+}
+
+TEST_F(QtProgressTest, MessageBarAndStatusTextGoToTheFrame) {
+  MBarAddText("%s %d", "line", 1);
+  SBarSetText("status");
+  QApplication::processEvents();
+  const auto* text = frame_->findChild<QLabel*>("StatusMessage");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), QString("status"));
+  const auto* log = frame_->MessageBar()->findChild<QPlainTextEdit*>();
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->toPlainText(), QString("line 1"));
+}
+
+}  // namespace
