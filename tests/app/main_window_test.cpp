@@ -19,22 +19,8 @@
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public QtFrameTest {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    EnsureQtApplication();
-    windows_ = std::make_unique<QtWindowSystem>(false);
-    frame_ = std::make_unique<MainFrame>();
-    windows_->SetMainFrame(frame_.get());
-  }
-  void TearDown() override {
-    windows_->SetMainFrame(nullptr);
-    frame_.reset();
-    windows_.reset();
-    ResetProcessState();
-  }
-
   // Lets the event queue run dry, as the event loop does between inputs.
   void ProcessEvents() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -45,9 +31,6 @@ class MainWindowTest : public ::testing::Test {
     for (QAction* action : frame_->menuBar()->actions()) titles << action->text();
     return titles;
   }
-
-  std::unique_ptr<QtWindowSystem> windows_;
-  std::unique_ptr<MainFrame> frame_;
 };
 
 TEST_F(MainWindowTest, ShowsTitleMenusToolBarStatusBarAndMessageBar) {

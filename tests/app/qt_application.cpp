@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "app/process_state.h"
+#include "app/qt_main_frame.h"
+#include "app/qt_window_system.h"
+
 void EnsureQtApplication() {
   if (QApplication::instance()) return;
   const char* display = std::getenv("DISPLAY");
@@ -13,6 +17,25 @@ void EnsureQtApplication() {
   // Lives until the test program ends: Qt allows one per process.
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
+}
+
+QtFrameTest::QtFrameTest(bool messageBoxes) : messageBoxes_(messageBoxes) {}
+
+QtFrameTest::~QtFrameTest() = default;
+
+void QtFrameTest::SetUp() {
+  ResetProcessState();
+  EnsureQtApplication();
+  windows_ = std::make_unique<QtWindowSystem>(messageBoxes_);
+  frame_ = std::make_unique<MainFrame>();
+  windows_->SetMainFrame(frame_.get());
+}
+
+void QtFrameTest::TearDown() {
+  windows_->SetMainFrame(nullptr);
+  frame_.reset();
+  windows_.reset();
+  ResetProcessState();
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -20,28 +20,16 @@
 
 namespace {
 
-class QtProgressTest : public ::testing::Test {
+class QtProgressTest : public QtFrameTest {
  protected:
+  QtProgressTest() : QtFrameTest(true) {}
   void SetUp() override {
-    ResetProcessState();
-    EnsureQtApplication();
-    windows_ = std::make_unique<QtWindowSystem>(true);
-    frame_ = std::make_unique<MainFrame>();
-    windows_->SetMainFrame(frame_.get());
+    QtFrameTest::SetUp();
     frame_->show();
     QApplication::processEvents();
   }
-  void TearDown() override {
-    windows_->SetMainFrame(nullptr);
-    frame_.reset();
-    windows_.reset();
-    ResetProcessState();
-  }
 
   QProgressBar* Bar() const { return frame_->findChild<QProgressBar*>("Progress"); }
-
-  std::unique_ptr<QtWindowSystem> windows_;
-  std::unique_ptr<MainFrame> frame_;
 };
 
 TEST_F(QtProgressTest, ProgressShowsOnTheStatusBarAndEscStopsIt) {

@@ -41,30 +41,21 @@ class CountingDocument : public OpenDocument {
   int invalidated = 0;
 };
 
-class RenderDialogsTest : public ::testing::Test {
+class RenderDialogsTest : public QtFrameTest {
  protected:
   void SetUp() override {
-    ResetProcessState();
-    EnsureQtApplication();
+    QtFrameTest::SetUp();
     messages_ = std::make_unique<RecordingMessages>();
-    windows_ = std::make_unique<QtWindowSystem>(false);
-    frame_ = std::make_unique<MainFrame>();
-    windows_->SetMainFrame(frame_.get());
     commands_ = std::make_unique<ApplicationCommands>(*frame_);
     AddToDocumentList(&document_);
   }
   void TearDown() override {
     commands_.reset();
-    windows_->SetMainFrame(nullptr);
-    frame_.reset();
-    windows_.reset();
     messages_.reset();
-    ResetProcessState();
+    QtFrameTest::TearDown();
   }
 
   std::unique_ptr<RecordingMessages> messages_;
-  std::unique_ptr<QtWindowSystem> windows_;
-  std::unique_ptr<MainFrame> frame_;
   std::unique_ptr<ApplicationCommands> commands_;
   CountingDocument document_;
 };
