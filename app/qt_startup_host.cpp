@@ -11,6 +11,7 @@
 
 #include "app/qt_main_frame.h"
 #include "app/qt_window_system.h"
+#include "document/screen_tables.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 
@@ -163,6 +164,12 @@ void QtStartupHost::SaveMessageBarPlace() {
   }
   place.shown = bar->isVisible() ? 1 : 0;
   SaveMessageBarPlacement(place);
+}
+
+void QtStartupHost::LoadViewSettings() {
+  // The papers the screens and plots choose from; the video and measure
+  // settings have nothing to load yet.
+  PaperData63::Load();
 }
 
 void QtStartupHost::SetTitle(const char* title) { m_frame->setWindowTitle(FromProgramText(title)); }

@@ -43,6 +43,7 @@ class QtStartupHost : public StartupHost, public FrameBarHost {
   void LoadAccelerators(int tableId) override;
   bool ShiftHeld() override;
   bool CreateMessageBar(const MessageBarSetup& setup) override;
+  void LoadViewSettings() override;
   void SetTitle(const char* title) override;
 
  private:

@@ -5,7 +5,9 @@
 #include <ctime>
 #include <string>
 
+#include "canvas2d/text_geometry.h"
 #include "convert/kosho_label_converter.h"
+#include "document/view_fit.h"
 #include "entitygeom/entity_transforms.h"
 #include "geometry/tessellate.h"
 #include "platform/messages.h"
@@ -172,6 +174,8 @@ bool NaroApp::InitInstance() {
   InstallShadingRenderer();
   InstallLabelConverter();
   InstallEntityTransformHooks();
+  // The view fit lays texts out as the canvas draws them.
+  SetViewFitTextFrame(ComputeTextFrame);
 
   SetSoftwareType(kDefaultSoftwareType);
 

@@ -6,6 +6,7 @@
 
 #include "app/drawing_io.h"
 #include "document/database.h"
+#include "document/drawing_file.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -53,6 +54,14 @@ int CopyStoreFile(const char* from, const char* to, const StoreCopyOptions& opti
   drawing.PushCurrent(nullptr);
   const DbStatus loaded = options.journal ? ReadDbJournal(in) : LoadDbEntities(in);
   CloseDbFile(in);
+  // A drawing file brings its appendix (OLE items, property texts,
+  // thumbnail screen, bitmap images) along; a bare store file stays bare.
+  bool container = false;
+  if (loaded == 0 && !options.journal) {
+    drawing.m_strFolder = PathFolder(from);
+    drawing.m_strFileName = PathFileName(from);
+    container = ReadDrawingAppendix(drawing, from);
+  }
   int result = 0;
   if (loaded != 0) {
     result = ReportReadFailure(Caption(), from, loaded);
@@ -64,13 +73,23 @@ int CopyStoreFile(const char* from, const char* to, const StoreCopyOptions& opti
       IndexMapRemoveAll();
       IndexMapAdds(CurrentStore().StoreHead);
     }
+    // The OLE items follow their entities to the new numbers.
+    if (container && (options.purge || options.renumber)) drawing.ReconcileOleItems(0, nullptr);
     DbStatus written = 0;
     bool exists = false;
-    if (!WriteStore(to, options.packed, &written, &exists)) {
+    if (container) {
+      if (WriteDrawingFile(drawing, to, options.packed, /*replaceExisting=*/false) != 1) {
+        exists = errno == EEXIST;
+        result = exists ? Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), to, 0)
+                        : Fail(JpEn("ファイルを書き出せませんでした。", "The file could not be written."), to,
+                               drawing.m_nStoreStatus);
+      }
+    } else if (!WriteStore(to, options.packed, &written, &exists)) {
       result = exists ? Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), to, 0)
                       : Fail(JpEn("ファイルを書き出せませんでした。", "The file could not be written."), to, written);
     }
   }
+  DeleteDrawingOleItems(drawing);
   drawing.FreeEntities();
   drawing.PopCurrent();
   return result;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/drawing_io.h"
+#include "document/drawing_file.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -45,6 +46,17 @@ int PrintStoreInfo(const char* path, FILE* out) {
     const char* captionText = GetTypeCaption(type);
     std::fprintf(out, "  %-16s %8ld  %s\n", name ? name : "?", count,
                  captionText ? SjisToUtf8(captionText).c_str() : "");
+  }
+  // The appendix of a drawing file, which the store text knows nothing of.
+  DrawingTrailer trailer;
+  if (ReadDrawingTrailer(path, &trailer)) {
+    std::fprintf(out, "  drawing file: store text %lld bytes, %d OLE items\n",
+                 static_cast<long long>(trailer.storeTextEnd), static_cast<int>(trailer.oleItemCount));
+    if (trailer.thumbnailPos != 0)
+      std::fprintf(out, "  thumbnail: screen %d, %u bytes of PNG\n", static_cast<int>(trailer.thumbnailScreen),
+                   static_cast<unsigned>(trailer.thumbnailSize));
+    if (trailer.propertyTextPos != 0)
+      std::fprintf(out, "  property text: %u bytes\n", static_cast<unsigned>(trailer.propertyTextSize));
   }
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "convert/open_vamo2d.h"
 #include "convert/service_layer_group.h"
 #include "document/database.h"
+#include "document/view_list.h"
 #include "parts/system_numbers.h"
 #include "platform/core_tables.h"
 #include "platform/mode.h"
@@ -382,8 +383,15 @@ void OpenVamo2D::WriteLayerTables() {
 }
 
 void OpenVamo2D::RefitViews() {
-  // Each view frame of the drawing would be copied, refitted with
-  // Database::FitViewToDrawing and committed when that succeeds. The
-  // drawing's view records are not built yet, so there is no frame to
-  // refit.
+  if (!m_db) return;
+  // The read has just made or changed the view frames: take a fresh
+  // snapshot of them, then refit each frame as a new version of itself.
+  m_db->BuildViewRecords();
+  std::vector<EntityId> frames;
+  for (const ViewRecord* record = ViewListHead; record; record = record->next) frames.push_back(record->key);
+  for (const EntityId id : frames) {
+    Index* copy = nullptr;
+    if (CopyEntityByNumber(id, &copy) != 0 || !copy) continue;
+    if (m_db->FitViewToDrawing(copy) != 0 || CommitEntity(copy, kCommitAdd) != 0) FreeEntity(copy);
+  }
 }

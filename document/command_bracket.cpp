@@ -8,7 +8,10 @@
 // end commits the tables the command changed, journals its entities and
 // redraws exactly what changed. The counters m_nUndoSteps and m_nRedoSteps
 // always equal the command entities behind and in front of the chain head.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -74,14 +77,9 @@ void AddViewsOfClipFrame(Index* clipFrame, std::vector<uint64_t>* ids) {
   }
 }
 
-// The interim tab order of the screens: every sheet has its tab, in screen
-// order. The screen table takes this over when it keeps the tabs.
-int ScreenToTab(const Database::ScreenData63& /*screens*/, int screen) {
-  return screen >= 1 && screen <= kSheetCount ? screen - 1 : -1;
-}
-int TabToScreen(const Database::ScreenData63& /*screens*/, int tab) {
-  return tab >= 0 && tab < kSheetCount ? tab + 1 : 0;
-}
+// The tab order of the screens is the screen table's.
+int ScreenToTab(const Database::ScreenData63& screens, int screen) { return screens.ScreenToTab(screen); }
+int TabToScreen(const Database::ScreenData63& screens, int tab) { return screens.TabToScreen(tab); }
 
 // Which tables an undo or redo touched, to be loaded again.
 struct TableReloads {
@@ -421,7 +419,14 @@ int Database::WriteJournalRedo(int n) { return WriteJournalLines(*this, "REDO\n"
 int Database::FlushJournal() {
   if (!JournalOpen(*this)) return 1;
   FILE* stream = m_journalFile.stream;
-  if (std::fflush(stream) == 0 && !std::ferror(stream)) return 1;
+  // Committed to the disk, not only handed to the system: the journal is
+  // what survives a crash of the machine too.
+  // (A stream without a file, or a file that cannot be synced, such as a
+  // pipe, is only flushed.)
+  const int fd = ::fileno(stream);
+  if (std::fflush(stream) == 0 && !std::ferror(stream) &&
+      (fd < 0 || ::fdatasync(fd) == 0 || errno == EINVAL || errno == EBADF))
+    return 1;
   MBErrorO(JpEn("仮登録", "Recovery journal"),
            JpEn("仮登録の書込みに失敗しました。\n仮登録を中止します。",
                 "The recovery journal could not be written.\nJournaling stops."));
@@ -431,23 +436,9 @@ int Database::FlushJournal() {
 
 // ---------------------------------------------------------------------------
 // Interim: the dimension control, the raster underlay and the 2D views do
-// not exist yet. The follow-up and the raster refresh have nothing to do;
-// the view operations record what they would redraw.
+// not exist yet. The follow-up and the raster refresh have nothing to do.
 
 void Database::FollowDimensionLinks() {}
 
 void Database::RefreshRasterScale() {}
 
-void Database::FreeViewRecords() {}
-
-void Database::BuildViewRecords() { ++m_redrawLog.viewListBuilds; }
-
-void Database::RedrawAllViews() { ++m_redrawLog.allViews; }
-
-void Database::RedrawViewsOfScreen(int screen) { m_redrawLog.screens.push_back(screen); }
-
-void Database::DrawHistoryInViews(Index* fromEntity) { m_redrawLog.historyFrom.push_back(fromEntity); }
-
-void Database::RedrawChangedEntities(const std::vector<Index*>& /*left*/, const std::vector<Index*>& /*cameBack*/) {
-  ++m_redrawLog.changedEntities;
-}

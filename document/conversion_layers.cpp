@@ -1,7 +1,7 @@
 // The layer operations the 2D conversion needs beyond the layer tables:
 // the map from the layer groups it makes to their service codes, handing
-// the layer shading flags to the views, refitting view frames and the set
-// of entities linked with an entity.
+// the layer shading flags to the views and the set of entities linked with
+// an entity (the view fit is document/view_fit.cpp).
 #include "document/database.h"
 #include "document/shading.h"
 #include "platform/window_messages.h"
@@ -34,11 +34,6 @@ void Database::SendToViews(const uint8_t flags[kLayerTableSize]) {
   // drawing's own flags are the ones its shading reads.
   static_assert(kLayerTableSize == kShadingLayerFlagCount);
   SetLayerShadingFlags(this, flags);
-}
-
-int Database::FitViewToDrawing(Index* viewEntity) {
-  (void)viewEntity;
-  return 1;
 }
 
 void Database::FindLinkSet(uint64_t entityId, std::vector<uint64_t>* ids) const {

@@ -6,6 +6,7 @@
 
 #include "document/part_shapes.h"
 #include "document/view_canvas.h"
+#include "document/view_list.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -44,6 +45,16 @@ Database::~Database() {
   // are freed by their owners' release, which the tables, views and raster
   // add here as they come; nothing fills those members before that.
   if (UntouchedNewDrawing == this) UntouchedNewDrawing = nullptr;
+  // The view records: the current drawing's list is the process-wide one.
+  FreeExtraScreens();
+  if (CurrentDatabase == this) {
+    FreeViewList();
+  } else {
+    // After the last pop the process-wide head still shows this list.
+    if (ViewListHead == m_pViewListHead) ViewListHead = nullptr;
+    FreeViewRecordChain(m_pViewListHead);
+  }
+  m_pViewListHead = nullptr;
 
   ClearShadingData(*this, 0);
   ClearTransparentShading(*this, 0);
@@ -165,6 +176,7 @@ void ResetDatabaseState() {
   DatabaseStack.shrink_to_fit();
   UntouchedNewDrawing = nullptr;
   ViewListHead = nullptr;
+  CurrentClipFrame = nullptr;
   std::memset(&MeasureSizeBlock, 0, sizeof MeasureSizeBlock);
   CurrentScreenNumber = 0;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "document/screen_tables.h"
 #include "document/shading.h"
 #include "entitygeom/part_shape_source.h"
 #include "store/db_file.h"
@@ -24,11 +25,14 @@
 #include "store/store.h"
 #include "store/value_records.h"
 
+class BaseRubber;
 class CNARODoc;
 class DbConvertBar;
 class FOleClientItem;
 class LayoutData;
 class ViewCanvas;
+class Window;
+struct Point3d;
 struct RasterState;
 struct ViewRecord;
 
@@ -117,6 +121,67 @@ class Database {
   int GetLayerGroupName(int index, std::string* out) const;
   const std::string& GetLayerName(int layer) const;
   // @@layer-tables: further table operations go here.
+  // While the drawing is current its layer styles and layer mask are the
+  // store's tables (m_store), so a change takes effect at once; kept for the
+  // callers that ask for it after changing layers, and does nothing.
+  void CopyLayerTablesToGlobals();
+  // Hands a layer mask to the frame of every 2D view of the drawing
+  // (SendToViews); the drawing's own mask is not changed here.
+  void SetLayerMaskAll(const uint8_t mask[kLayerTableSize]);
+  // The layer mask of one view (FindScreenById): 0 when there is no record
+  // or its mask is equal; else the record takes the mask and a new version
+  // of its view frame entity with that `layermask` is committed (operation
+  // 2): 1. When the frame cannot be copied or committed, the record gets its
+  // old mask back and 0 is returned. An extra screen has no frame entity:
+  // its record takes the mask alone (1).
+  int SetScreenLayerMask(uint64_t screenId, const uint8_t mask[kLayerTableSize]);
+
+  // ---- Screens: the view records on a screen (document/screen_views.cpp).
+  // The records are those of the drawing's view-record list (ViewListHead
+  // while the drawing is current, m_pViewListHead otherwise); a record's
+  // screen is bits 56-61 of its key and its rectangle that of its first
+  // placement. Numbers outside 1..63 name extra screens by key.
+  //
+  // The occurrence-th (from 1) record of the screen in list order; an extra
+  // screen only for occurrence 1.
+  ViewRecord* FindScreen(int64_t number, int occurrence) const;
+  // The first record of the screen whose rectangle holds the point (edges
+  // included); null when none.
+  ViewRecord* FindScreenAt(int64_t number, double x, double y) const;
+  ViewRecord* FindScreenAtPoint(int64_t number, const Point3d& point) const;
+  // Screen bits 0: the extra screen with that key; else the record whose
+  // whole key is the id.
+  ViewRecord* FindScreenById(uint64_t id) const;
+  // The first record behind `previous` (from the head for null) named
+  // `name` byte for byte; null for a null name.
+  ViewRecord* FindViewByName(const ViewRecord* previous, const char* name) const;
+  ViewRecord* FindExtraScreen(uint64_t id) const;
+  // Unlinks the extra screen from the chain (its `next` cleared); the caller
+  // owns it then (DbFree its name, then FreeViewRecordChain). Null when
+  // absent.
+  ViewRecord* DetachExtraScreen(uint64_t id);
+  // A copy of the extra screen under the next extra number
+  // (DuplicateExtraScreen); null when absent or not copied.
+  ViewRecord* CloneExtraScreen(uint64_t id);
+  // After views were added or closed: keeps the extra screens that a view
+  // of the drawing still shows (in view order, the last view's in front),
+  // frees the others, and sets the next extra number to 64 or one above
+  // the highest kept.
+  void RebuildExtraScreens();
+
+  // ---- OLE items of the drawing (document/ole_items.h). The items belong
+  // to the drawing's document, which frees them; ReconcileOleItems deletes
+  // the ones it drops.
+  // Appends the item and marks it listed.
+  void AddOleItem(FOleClientItem* item);
+  // The index of the first item with the id, -1 when none.
+  int FindOleItem(uint64_t id) const;
+  FOleClientItem* GetOleItem(int index) const;  // null outside the array
+  // After renumbering or a purge of the history: each item from `start` on
+  // takes the full id of the live `ole` entity of `chain` (null: the
+  // current store chain) whose compact id matches its id, or is deleted;
+  // then the compact id of every live `ole` entity is written afresh.
+  void ReconcileOleItems(int start, Index* chain);
   // Fields of the style word. The setters keep the other fields and store 1
   // for a colour outside 1..256, a pattern outside 1..32 or a pen width
   // outside 1..16. Every layer setter ignores a layer outside 1..1549 and
@@ -185,44 +250,11 @@ class Database {
   // caller's counts; mode number 0 left out).
   void CountEntitiesByKind(int32_t* modelCounts, int32_t* drawCounts, int byModeNumber) const;
 
-  // The paper of one screen.
-  struct PaperSizeUnit {
-    std::string name;
-    int32_t number = 0;
-    double width = 0.0;
-    double height = 0.0;
-  };
-  // The 63 screens of a drawing: a name and a flag byte each
-  // (document/screen_tables.cpp). Indexes run 0..62, screen numbers 1..63.
-  class ScreenData63 {
-   public:
-    static constexpr int kCount = 63;
-    void SetDef();  // empty names, flags 0
-    // 1 with the flag byte and the name of index 0..62; 0 outside.
-    int GetData(int index, uint8_t* flag, std::string* name) const;
-    void SetData(int index, uint8_t flag, const char* name);
-    // Screen 1..63; an empty name outside.
-    const std::string& GetScreenName(int screen) const;
-    void SetScreenName(int screen, const char* name);
-
-   private:
-    std::string names_[kCount];
-    uint8_t flags_[kCount] = {};
-  };
-  // The paper of each of the 63 screens.
-  class PaperData63 {
-   public:
-    PaperData63() { SetDef(); }
-    void SetDef();  // every screen on the default paper
-    // The paper of screen 1..63, null outside.
-    const PaperSizeUnit* GetUnit(int screen) const;
-    void SetPaperSize(int screen, const PaperSizeUnit& unit);
-    double GetPaperSizeX(int screen) const;  // 0 outside 1..63
-    double GetPaperSizeY(int screen) const;
-
-   private:
-    PaperSizeUnit units_[ScreenData63::kCount];
-  };
+  // The screen and paper tables (document/screen_tables.h), also known by
+  // these names here.
+  using PaperSizeUnit = ::PaperSizeUnit;
+  using ScreenData63 = ::ScreenData63;
+  using PaperData63 = ::PaperData63;
 
   // ---- The tables in entities of the drawing (document/table_entities.cpp).
   // Each works on the current store, so the drawing must be current. The
@@ -301,6 +333,64 @@ class Database {
   int WriteJournalUndo(int n);
   int WriteJournalRedo(int n);
   int FlushJournal();
+  // ---- Recovery journal and protect file (document/journal_file.cpp;
+  // names, folder and locks in document/journal_file.h). Journaling is on
+  // while m_bJournal is 1; a failure is reported once, stops it and leaves
+  // m_strJournalPath "NONBACKUP".
+  //
+  // Journal path empty, no stream, no protect file owned.
+  void InitJournalState();
+  // The journal file name for now (platform/clock.h): the prefix follows
+  // m_nOrigin (0, 2, 4: the file name without its last two characters; 1:
+  // the frame title or "新規図面%d", then "."; else none).
+  std::string MakeJournalName() const;
+  // Creates and locks a new journal in the temporary folder (taken names
+  // count the milliseconds up, 999 times at most); without journaling, or
+  // when none can be made (a warning), "NONBACKUP". Origins 3 and 4 reuse
+  // the restored journal. Always 1.
+  int CreateJournal();
+  // The protect file check when a drawing (origin 0) opens: writes it, or
+  // asks to restore the journal it names (Yes: origin 4, the journal path
+  // becomes that journal) or to open read-only (origin 2); Cancel: status 8,
+  // 0. No computer name: status 10, 0.
+  int ProtectOnOpen();
+  // Replays m_strJournalPath into the (empty) current store: 1, or 0 with
+  // m_nStatus 25 (not opened), 24 (no journal), 22 (ESC), 23 (store error,
+  // m_nStoreStatus) or 20 (empty).
+  int RestoreFromJournal();
+  // Appends further changes to the restored journal (locked); a warning
+  // and "NONBACKUP" when it cannot be opened. Always 1.
+  int ReopenRestoredJournal();
+  // Header and the whole chain; afterwards the journal base is the current
+  // history head (m_pJournalHead). 0 after ESC or a write error (journaling
+  // stops, the journal is deleted and the protect file names "NONBACKUP").
+  int WriteJournalBase();
+  // "BITMAP id" and the path (CP932, written EUC-JP), then a flush.
+  int WriteJournalBitmap(uint64_t entityId, const char* path);
+  // Empties the journal for a new base (the lock is kept). 0 with an error
+  // box when it cannot (journaling stops).
+  int TruncateJournal();
+  // After a save under a new name (origin 0, new name set): the journal
+  // takes a name made from the new name; when it cannot be moved a fresh
+  // journal with a new base replaces it; failing that, a warning and no
+  // more journaling. Always 1.
+  int RenameJournal();
+  // Closes the journal; deletes it, or keeps it without its "$~". 0 with an
+  // error box when the close fails; 1 otherwise (also without a journal).
+  int CloseJournal(int deleteFile);
+  // At clear: deletes the journal unless the drawing changed since its
+  // base, it was restored (origins 3, 4) or there is none. 0 with an error
+  // box when the deletion fails.
+  int DeleteJournalFile();
+  // 1 when the history head is not the journal base.
+  int IsChangedSinceJournal() const;
+  // The protect file of a save target: 1 when it was free and is now
+  // written; 0 with an error box (in use, or not made) or status 10.
+  int ProtectSaveTarget(const char* path);
+  void DeleteTargetProtectFile(const char* path);
+  // Deletes the drawing's protect file when this drawing made it.
+  void DeleteProtectFile();
+  void GetProtectFilePath(std::string* out) const;
   // Interim until the dimension control, the raster underlay and the 2D
   // views exist: the linked-dimension follow-up and the raster refresh do
   // nothing; the view operations record in m_redrawLog what they redraw.
@@ -312,6 +402,60 @@ class Database {
   void RedrawViewsOfScreen(int screen);
   void DrawHistoryInViews(Index* fromEntity);
   void RedrawChangedEntities(const std::vector<Index*>& left, const std::vector<Index*>& cameBack);
+
+  // ---- The views of the drawing (document/view_list.cpp; the records are
+  // described in document/view_list.h). FreeViewRecords and
+  // BuildViewRecords above live there too: the view-record list of the
+  // current store is freed / rebuilt (BuildViewList) and its head kept in
+  // m_pViewListHead.
+  //
+  // The canvases of the 2D views, in the order of addition; an index is a
+  // view's number. AddView ignores null and sets the canvas's drawing;
+  // RemoveView removes every occurrence.
+  void AddView(ViewCanvas* canvas);
+  void RemoveView(ViewCanvas* canvas);
+  int64_t GetViewCount() const;
+  ViewCanvas* GetViewAt(int index) const;  // null outside the array
+  Window* GetViewWindow(int index) const;  // null without view or window
+  ViewCanvas* GetActiveView() const { return m_pCurrentView; }
+  Window* GetActiveViewWnd() const;
+  // A screen position into the client area of the current view's window;
+  // nothing without a current view.
+  void ScreenToClientActive(int* x, int* y) const;
+  // The device coordinate of a drawing x (y) in the current view: the
+  // scaled offset from the canvas's origin, moved 0.1 away from zero and
+  // truncated. Only while a current view exists.
+  int WorldToScreenX(double x) const;
+  int WorldToScreenY(double y) const;
+  // Copies the current view record into a new extra screen (clip frames
+  // included) at the head of m_pExtraScreens; returns its number (from
+  // 64 on), or 0 when it could not be allocated.
+  int64_t DuplicateExtraScreen(const ViewRecord* source);
+  // Frees every extra screen with its name and clip frames.
+  void FreeExtraScreens();
+  // Removes from the drawing every nested child entity whose entity name
+  // begins with kDummyViewPrefix (what an extra screen's view left).
+  void RemoveDummyViews();
+  // Calls on every view, in view order. RedrawAllViews, RedrawViewsOfScreen,
+  // DrawHistoryInViews and RedrawChangedEntities above are of them too
+  // (and still note in m_redrawLog what they redrew). "Drawn" views are
+  // those whose canvas can begin drawing now.
+  // Every view posts a refresh.
+  void ForEachViewRefresh();
+  // The drawn views remove their last n point markers (all when n < 1);
+  // then every view refreshes.
+  void RemoveMarkersInViews(int n);
+  // The drawn views queue a point marker at drawing (x, y); then every view
+  // refreshes.
+  void AddMarkerInViews(int snapKind, int shape, int colour, double x, double y);
+  // The drawn views draw the entity (through `view`, or null) with these
+  // overrides (see ViewCanvas::DrawEntity) and refresh.
+  void DrawEntityInViews(Index* entity, const ViewRecord* view, int colour, int lineType, int lineWidth);
+  // Every view takes the rubber band (no drawing).
+  void AddRubberToViews(BaseRubber* rubber);
+  // The start values of the document's clip-view windows, in field order.
+  void GetViewSettingsA(int32_t* screen, double* a, double* b, int64_t* c, int64_t* d) const;
+  void GetViewSettingsB(int32_t* direction, int32_t* screen, double* a, double* b, int64_t* c, int64_t* d) const;
 
   // ---- Links between 2D elements and 3D entities
   // (document/entity_links.cpp). Keys compare as unsigned 64-bit numbers.
@@ -363,10 +507,14 @@ class Database {
   // its frame in the message record; the drawing's own shading flags take
   // the table over, as the frames' 3D windows would.
   void SendToViews(const uint8_t flags[kLayerTableSize]);
-  // Refits a view frame entity (a working copy the caller commits or
-  // frees) to the drawing: 0 when refitted. The drawing's view frames are
-  // not built yet, so nothing is refitted and the answer is 1 (the caller
-  // then frees its copy and the stored frame stays as it was).
+  // View max (document/view_fit.cpp): refits a view frame entity (a working
+  // copy the caller commits when the answer is 0 and frees otherwise) to
+  // the visible model of the current store (RefitViewFrame, mode 1), then,
+  // when the Ini key "ViewMaxScaleRefm" is not 0, rounds the scale to the
+  // first standard scale 1/1, 1/2, 1/5 ... 1/400 not larger than it (a
+  // scale below 1/400 stays). 0 done; 1 after a failure message when the
+  // fitted scale lies outside (1e-10, 1e10); else the refit's code or the
+  // store's status.
   int FitViewToDrawing(Index* viewEntity);
   // The entities linked with an entity: those of its 2D element (the
   // entity itself among them), in number order; `ids` emptied first.
@@ -525,6 +673,23 @@ class Database {
   std::vector<ViewCanvas*> m_arrViewStack;
   ViewCanvas* m_pCurrentView = nullptr;
   int32_t m_bLimitRubber = 1;
+  // Start values of the plain and the directional clip-view windows (their
+  // windows read them; nothing assigns them).
+  struct ClipViewStartA {
+    int32_t screen = 1;  // 1..63
+    double a = 0.0;
+    double b = 0.0;
+    int64_t c = 0;
+    int64_t d = 0;
+  } m_clipViewStartA;
+  struct ClipViewStartB {
+    int32_t direction = 0;
+    int32_t screen = 1;
+    double a = 0.0;
+    double b = 0.0;
+    int64_t c = 0;
+    int64_t d = 0;
+  } m_clipViewStartB;
 
   // Command bracketing and undo.
   int32_t m_nRedrawRequest = 0;
@@ -554,6 +719,12 @@ class Database {
   std::string m_strRestoredJournal;
   DbFile m_journalFile = {};
   int32_t m_bOwnsProtectFile = 0;
+  // Closes a journal still open when the drawing goes (the lock goes with
+  // it; the file stays, as after a crash).
+  struct JournalRelease {
+    Database* owner;
+    ~JournalRelease();
+  } m_journalRelease{this};
 
   // The 3D view's shading data (the renderer's).
   ShadingData m_shading;

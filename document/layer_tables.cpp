@@ -104,6 +104,10 @@ void Database::CopyLayerNames(std::string out[kLayerTableSize]) const {
   std::copy(m_astrLayerName.begin(), m_astrLayerName.end(), out);
 }
 
+void Database::CopyLayerTablesToGlobals() {
+  // Nothing to copy: the store reads the current drawing's own tables.
+}
+
 // ---------------------------------------------------------------------------
 // Layer groups.
 
@@ -174,6 +178,10 @@ void Database::SetLayerMaskBit2(int layer, int clear) {
   else
     m_store.LayerMaskTable[layer] |= kMaskBit2;
   m_bMasksChanged = 1;
+}
+
+void Database::SetLayerMaskAll(const uint8_t mask[kLayerTableSize]) {
+  if (mask) SendToViews(mask);
 }
 
 int Database::SetLayerMask(const uint8_t mask[kLayerTableSize]) {

@@ -43,17 +43,8 @@ void ManualClock::Advance(uint64_t ms) {
   tick_ += ms;
   // Carry through the calendar with the C library (local time, no DST
   // surprises for test dates in the middle of a day).
-  std::tm tm{};
-  tm.tm_year = now_.year - 1900;
-  tm.tm_mon = now_.month - 1;
-  tm.tm_mday = now_.day;
-  tm.tm_hour = now_.hour;
-  tm.tm_min = now_.minute;
-  tm.tm_sec = now_.second;
-  tm.tm_isdst = -1;
   uint64_t totalMs = static_cast<uint64_t>(now_.millisecond) + ms;
-  tm.tm_sec += static_cast<int>(totalMs / 1000);
-  time_t secs = mktime(&tm);
+  const time_t secs = static_cast<time_t>(LocalTimeToSeconds(now_) + static_cast<int64_t>(totalMs / 1000));
   std::tm out{};
   localtime_r(&secs, &out);
   now_.year = out.tm_year + 1900;
@@ -64,6 +55,18 @@ void ManualClock::Advance(uint64_t ms) {
   now_.second = out.tm_sec;
   now_.millisecond = static_cast<int>(totalMs % 1000);
   now_.dayOfWeek = out.tm_wday;
+}
+
+int64_t LocalTimeToSeconds(const LocalTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&tm));
 }
 
 Clock& CurrentClock() { return g_clock ? *g_clock : g_systemClock; }

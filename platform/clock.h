@@ -43,6 +43,8 @@ Clock& CurrentClock();
 void SetClock(Clock* clock);
 
 inline LocalTime GetLocalTimeNow() { return CurrentClock().Now(); }
+// Seconds since the epoch of a local time (its milliseconds left out).
+int64_t LocalTimeToSeconds(const LocalTime& t);
 inline uint64_t GetTickMs() { return CurrentClock().TickMs(); }
 
 // The computer's name (as the file system and the journal use it).

@@ -13,6 +13,8 @@
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "document/shading.h"
+#include "document/view_fit.h"
+#include "document/view_list.h"
 #include "parts/system_numbers.h"
 #include "platform/core_tables.h"
 #include "platform/mode.h"
@@ -434,6 +436,48 @@ TEST_F(LayerMapTest, DatabaseServiceMapAndLinkSet) {
   EXPECT_EQ(ids, (std::vector<uint64_t>{1, 3}));
 
   EXPECT_NE(db_.FitViewToDrawing(nullptr), 0);  // no view frames to refit
+}
+
+// ---------------------------------------------------------------------------
+// RefitViews.
+
+// After a read every view frame shows the whole model: a frame placed far
+// off gets a new version whose rectangle holds the model's lines.
+TEST_F(LayerMapTest, RefitViewsFitsEveryViewFrameToTheModel) {
+  for (const double x : {1000.0, 9000.0}) {
+    Index* line = AllocEntity();
+    ASSERT_EQ(SetEntityMode(line, 1, 1), 0);
+    ASSERT_EQ(SetEntityClass(line, kClassLine), 0);
+    line->layer = 3;
+    PLine l{};
+    PointToArray(Point3d{x, 2000.0, 0.0}, l.s);
+    PointToArray(Point3d{x, 5000.0, 0.0}, l.e);
+    ASSERT_EQ(AddSubrecords(line, kKindPline, {&l}), 0);
+    ASSERT_EQ(CommitEntity(line, kCommitAdd), 0);
+  }
+  Index* view = AllocEntity();
+  ASSERT_EQ(SetEntityMode(view, 0, 1), 0);
+  ASSERT_EQ(SetEntityClass(view, kClassViewFrame), 0);
+  view->layer = 1;
+  ASSERT_EQ(AddSubrecords(view, kKindName, {"PLAN"}), 0);
+  const double corners[4][2] = {{0, 0}, {420, 297}, {0, 0}, {420, 297}};
+  ASSERT_EQ(AddSubrecords(view, kKindDloc, {corners[0], corners[1], corners[2], corners[3]}), 0);
+  ASSERT_EQ(CommitEntity(view, kCommitAdd), 0);
+  const EntityId id = EntityIdOf(*view);
+
+  conv_.RefitViews();
+
+  Index* stored = nullptr;
+  ASSERT_EQ(FindEntityByNumber(id, &stored), 0);
+  ASSERT_NE(stored, view);  // a new version
+  std::vector<Matrix4d> mats(2);
+  ASSERT_EQ(GetSubrecords(stored, kKindMat4, {&mats[0], &mats[1]}), 2);
+  Point3d lo, hi;
+  ASSERT_EQ(GetViewFrameExtents(stored, "PLAN", mats[1], &lo, &hi), 2);
+  EXPECT_GE(lo.x, -1e-6);
+  EXPECT_GE(lo.y, -1e-6);
+  EXPECT_LE(hi.x, 420 + 1e-6);
+  EXPECT_LE(hi.y, 297 + 1e-6);
 }
 
 }  // namespace

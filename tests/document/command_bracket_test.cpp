@@ -32,6 +32,7 @@ class CommandBracketTest : public documenttest::ReadDrawingFixture {
  protected:
   void TearDown() override {
     if (journal_) std::fclose(journal_);
+    db_.m_journalFile = {};  // closed here, not by the drawing
     ReadDrawingFixture::TearDown();
   }
 

@@ -149,6 +149,9 @@ TEST_F(DatabaseTest, PushABAThenPopThreeTimesRestoresEachDrawing) {
   EXPECT_EQ(CurrentStore().StoreHead, nullptr);
   EXPECT_EQ(a.m_store.StoreHead, nullptr);
   EXPECT_EQ(b.m_store.EntityIndex.Count(), 0u);
+  // The stand-in heads are no lists a drawing could free when it goes.
+  a.m_pViewListHead = nullptr;
+  b.m_pViewListHead = nullptr;
 }
 
 TEST_F(DatabaseTest, PushAndPopCarryTheCurrentViewAndItsScreen) {

@@ -1,17 +1,24 @@
 // The in-memory layer, mask, code, screen and paper tables of a drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/database.h"
 #include "document/layer_reset.h"
+#include "document/ole_items.h"
 #include "document/screen_tables.h"
 #include "document/table_entities.h"
+#include "document/view_canvas.h"
+#include "document/view_list.h"
+#include "geometry/vector.h"
 #include "platform/color_palette.h"
 #include "store/display_masks.h"
+#include "store/entity_classes.h"
 #include "store/store.h"
 
 namespace {
@@ -357,6 +364,323 @@ TEST_F(LayerTablesTest, CountEntitiesByKindSkipsHiddenAndOtherModes) {
   EXPECT_EQ(byLayerModel[10], 3);  // modeno 3 entity, system, unnumbered
   EXPECT_EQ(byLayerDraw[10], 2);
 
+  db.FreeEntities();
+  db.PopCurrent();
+}
+
+// ---------------------------------------------------------------------------
+// View records on the screens.
+
+constexpr int kScreenShift = 56;
+
+// A view record of the list (zero-filled, as the list makes them), owned by
+// the drawing whose list it joins: the drawing frees its list when it goes.
+ViewRecord* NewRecord(uint64_t key, double x0, double y0, double x1, double y1, char* name = nullptr) {
+  auto* r = static_cast<ViewRecord*>(DbAlloc(sizeof(ViewRecord)));
+  r->key = key;
+  r->name = name;
+  r->placement[0].frameMin = {x0, y0, 0};
+  r->placement[0].frameMax = {x1, y1, 0};
+  return r;
+}
+
+uint64_t FrameKey(int screen, uint64_t number) { return uint64_t{1} << 62 | uint64_t(screen) << kScreenShift | number; }
+
+// A drawing whose list holds, in list order: two records of screen 5, three
+// of screen 3 (the second one named "A" twice over) and one of screen 1;
+// and extra screens 64 and 65.
+class ScreenRecordsTest : public LayerTablesTest {
+ protected:
+  void SetUp() override {
+    LayerTablesTest::SetUp();
+    ViewRecord* const spec[] = {
+        NewRecord(FrameKey(5, 9), 0, 0, 10, 10),         NewRecord(FrameKey(5, 8), 0, 0, 10, 10),
+        NewRecord(FrameKey(3, 7), 0, 0, 10, 5, nameA_),  NewRecord(FrameKey(3, 6), 20, 20, 10, 10, nameB_),
+        NewRecord(FrameKey(3, 5), 0, 0, 50, 50, nameA_), NewRecord(FrameKey(1, 4), 0, 0, 10, 10),
+    };
+    db_ = std::make_unique<Database>();
+    ViewRecord** link = &db_->m_pViewListHead;
+    for (ViewRecord* r : spec) {
+      *link = r;
+      link = &r->next;
+    }
+    ViewRecord source{};
+    source.placement[0].frameMax = {100, 100, 0};
+    ASSERT_EQ(db_->DuplicateExtraScreen(&source), 64);
+    ASSERT_EQ(db_->DuplicateExtraScreen(&source), 65);
+  }
+  void TearDown() override {
+    db_.reset();
+    LayerTablesTest::TearDown();
+  }
+
+  ViewRecord* Record(int i) {
+    ViewRecord* r = db_->m_pViewListHead;
+    while (i-- > 0) r = r->next;
+    return r;
+  }
+
+  char nameA_[2] = "A";
+  char nameB_[2] = "B";
+  std::unique_ptr<Database> db_;
+};
+
+TEST_F(ScreenRecordsTest, FindScreenCountsTheRecordsOfOneScreen) {
+  const struct {
+    int64_t number;
+    int occurrence;
+    int record;  // index in the list, -1 none, 64.. an extra screen
+  } cases[] = {
+      {3, 1, 2},  {3, 2, 3},   {3, 3, 4},   {3, 4, -1},  {3, 0, -1},  {5, 2, 1},
+      {2, 1, -1}, {64, 1, 64}, {65, 1, 65}, {64, 2, -1}, {66, 1, -1}, {0, 1, -1},
+  };
+  for (const auto& c : cases) {
+    const ViewRecord* expected = c.record < 0     ? nullptr
+                                 : c.record >= 64 ? db_->FindExtraScreen(uint64_t(c.record))
+                                                  : Record(c.record);
+    EXPECT_EQ(db_->FindScreen(c.number, c.occurrence), expected) << c.number << " #" << c.occurrence;
+  }
+  // While the drawing is current the same list is the process-wide one.
+  db_->PushCurrent(nullptr);
+  EXPECT_EQ(db_->FindScreen(3, 2), Record(3));
+  db_->PopCurrent();
+}
+
+TEST_F(ScreenRecordsTest, FindScreenAtTestsTheFirstPlacementEdgesIncluded) {
+  const struct {
+    int64_t number;
+    double x;
+    double y;
+    int record;
+  } cases[] = {
+      {3, 10, 5, 2},       // the far corner of the first record
+      {3, 0, 0, 2},        // its near corner
+      {3, 10, 5.001, 4},   // just outside the first: the third
+      {3, 15, 15, 3},      // the second, whose corners run the other way
+      {3, 40, 40, 4},      // the third
+      {3, 60, 60, -1},     // in none
+      {3, -0.001, 0, -1},  // just outside
+      {64, 100, 100, 64},  // an extra screen, on its edge
+      {64, 100.5, 0, -1},  // outside it
+      {66, 0, 0, -1},      // no such extra screen
+  };
+  for (const auto& c : cases) {
+    const ViewRecord* expected = c.record < 0     ? nullptr
+                                 : c.record >= 64 ? db_->FindExtraScreen(uint64_t(c.record))
+                                                  : Record(c.record);
+    EXPECT_EQ(db_->FindScreenAt(c.number, c.x, c.y), expected) << c.number << " " << c.x << "," << c.y;
+    EXPECT_EQ(db_->FindScreenAtPoint(c.number, Point3d{c.x, c.y, 99}), expected);
+  }
+}
+
+TEST_F(ScreenRecordsTest, FindByIdAndByName) {
+  EXPECT_EQ(db_->FindScreenById(FrameKey(3, 6)), Record(3));
+  EXPECT_EQ(db_->FindScreenById(FrameKey(3, 1)), nullptr);
+  EXPECT_EQ(db_->FindScreenById(65), db_->FindExtraScreen(65));
+  EXPECT_NE(db_->FindScreenById(65), nullptr);
+  EXPECT_EQ(db_->FindScreenById(66), nullptr);
+
+  EXPECT_EQ(db_->FindViewByName(nullptr, "A"), Record(2));
+  EXPECT_EQ(db_->FindViewByName(Record(2), "A"), Record(4));
+  EXPECT_EQ(db_->FindViewByName(Record(4), "A"), nullptr);
+  EXPECT_EQ(db_->FindViewByName(nullptr, "a"), nullptr);
+  EXPECT_EQ(db_->FindViewByName(nullptr, nullptr), nullptr);
+}
+
+TEST_F(ScreenRecordsTest, ExtraScreensAreDetachedAndCloned) {
+  ViewRecord* clone = db_->CloneExtraScreen(64);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->key, 66u);
+  EXPECT_STREQ(clone->name, "FsrDummyView66");
+  EXPECT_EQ(clone->placement[0].frameMax.x, 100);
+  EXPECT_EQ(db_->CloneExtraScreen(70), nullptr);
+
+  ViewRecord* detached = db_->DetachExtraScreen(65);
+  ASSERT_NE(detached, nullptr);
+  EXPECT_EQ(detached->next, nullptr);
+  EXPECT_EQ(db_->FindExtraScreen(65), nullptr);
+  EXPECT_EQ(db_->DetachExtraScreen(65), nullptr);
+  EXPECT_NE(db_->FindExtraScreen(64), nullptr);
+  EXPECT_NE(db_->FindExtraScreen(66), nullptr);
+  DbFree(detached->name);
+  FreeViewRecordChain(detached);
+}
+
+TEST_F(ScreenRecordsTest, RebuildKeepsTheExtraScreensThatViewsShow) {
+  const struct {
+    std::vector<int> shown;  // screens of the drawing's views
+    std::vector<uint64_t> kept;
+    int64_t next;
+  } cases[] = {
+      {{64, 70}, {64, 70}, 71},
+      {{}, {}, 64},
+      {{3, 66, 66, 1}, {66}, 67},
+      {{69, 65}, {65, 69}, 70},
+  };
+  for (const auto& c : cases) {
+    Database db;
+    ViewRecord source{};
+    for (int i = 0; i < 7; ++i) ASSERT_EQ(db.DuplicateExtraScreen(&source), 64 + i);  // 64..70
+    std::vector<ViewCanvas> views(c.shown.size());
+    for (size_t i = 0; i < views.size(); ++i) {
+      views[i].m_nScreen = c.shown[i];
+      db.m_arrViews.push_back(&views[i]);
+    }
+    db.RebuildExtraScreens();
+    std::vector<uint64_t> kept;
+    for (const ViewRecord* r = db.m_pExtraScreens; r; r = r->next) kept.push_back(r->key);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, c.kept) << c.next;
+    EXPECT_EQ(db.m_nNextExtraScreen, c.next);
+    db.m_arrViews.clear();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The layer mask of one view.
+
+class ScreenLayerMaskTest : public LayerTablesTest {
+ protected:
+  void SetUp() override {
+    LayerTablesTest::SetUp();
+    db_ = std::make_unique<Database>();
+    db_->PushCurrent(nullptr);
+    // A stored view frame on screen 3 whose mask hides layer 7.
+    Index* frame = AllocEntity();
+    ASSERT_EQ(SetEntityMode(frame, 1, 3), 0);
+    ASSERT_EQ(SetEntityClass(frame, kClassViewFrame), 0);
+    frame->layer = 1;
+    stored_[7] = 2;
+    ASSERT_EQ(AddSubrecords(frame, kKindLayermask, {stored_}), 0);
+    ASSERT_EQ(CommitEntity(frame, kCommitAdd), 0);
+    frameId_ = EntityIdOf(*frame);
+    ViewRecord* view = NewRecord(frameId_, 0, 0, 10, 10);
+    std::memcpy(view->layerMask, stored_, sizeof stored_);
+    // A record whose frame is not stored: its copy fails.
+    view->next = NewRecord(FrameKey(4, 999), 0, 0, 10, 10);
+    ViewListHead = view;
+    ViewRecord source{};
+    ASSERT_EQ(db_->DuplicateExtraScreen(&source), 64);
+  }
+  void TearDown() override {
+    db_->FreeEntities();
+    db_->PopCurrent();
+    db_.reset();
+    LayerTablesTest::TearDown();
+  }
+
+  // The layer mask of the live version of the frame.
+  uint8_t StoredMaskByte(int layer) {
+    Index* live = nullptr;
+    if (FindEntityByNumber(frameId_, &live) != 0) return 0xFF;
+    uint8_t mask[kLayerTableSize] = {};
+    if (GetSubrecord(live, kKindLayermask, 1, mask) != 0) return 0xFE;
+    return mask[layer];
+  }
+
+  std::unique_ptr<Database> db_;
+  uint8_t stored_[kLayerTableSize] = {};
+  uint64_t frameId_ = 0;
+};
+
+TEST_F(ScreenLayerMaskTest, TheMaskGoesIntoTheRecordAndANewVersionOfTheFrame) {
+  Index* before = nullptr;
+  ASSERT_EQ(FindEntityByNumber(frameId_, &before), 0);
+  uint8_t mask[kLayerTableSize] = {};
+  mask[9] = 1;
+  EXPECT_EQ(db_->SetScreenLayerMask(frameId_, stored_), 0);  // equal: nothing to do
+  EXPECT_EQ(db_->SetScreenLayerMask(frameId_, mask), 1);
+  EXPECT_EQ(db_->FindScreenById(frameId_)->layerMask[9], 1);
+  EXPECT_EQ(db_->FindScreenById(frameId_)->layerMask[7], 0);
+  EXPECT_EQ(StoredMaskByte(9), 1);
+  EXPECT_EQ(StoredMaskByte(7), 0);
+  Index* after = nullptr;
+  ASSERT_EQ(FindEntityByNumber(frameId_, &after), 0);
+  EXPECT_NE(after, before);  // through the history
+  EXPECT_EQ(CountSubrecords(after, kKindLayermask), 1);
+  EXPECT_EQ(db_->SetScreenLayerMask(FrameKey(3, 12345), mask), 0);  // no record
+}
+
+TEST_F(ScreenLayerMaskTest, AFrameThatCannotBeCopiedLeavesTheRecordAsItWas) {
+  uint8_t mask[kLayerTableSize] = {};
+  mask[9] = 1;
+  EXPECT_EQ(db_->SetScreenLayerMask(FrameKey(4, 999), mask), 0);
+  EXPECT_EQ(db_->FindScreenById(FrameKey(4, 999))->layerMask[9], 0);
+  // An extra screen keeps its mask in its record; no entity is touched.
+  EXPECT_EQ(db_->SetScreenLayerMask(64, mask), 1);
+  EXPECT_EQ(db_->FindExtraScreen(64)->layerMask[9], 1);
+  EXPECT_EQ(StoredMaskByte(7), 2);
+}
+
+// ---------------------------------------------------------------------------
+// OLE items.
+
+// An `ole` entity of mode 1, mode number `modeno`, holding a compact id.
+Index* AddOleEntity(int modeno, uint32_t compact) {
+  Index* e = AllocEntity();
+  EXPECT_EQ(SetEntityMode(e, 1, modeno), 0);
+  EXPECT_EQ(SetEntityClass(e, kClassOle), 0);
+  e->layer = 1;
+  EXPECT_EQ(AddSubrecords(e, kKindUint, {&compact}), 0);
+  EXPECT_EQ(CommitEntity(e, kCommitAdd), 0);
+  return e;
+}
+
+TEST_F(LayerTablesTest, OleItemsAreListedAndFound) {
+  Database db;
+  auto* a = new FOleClientItem;
+  auto* b = new FOleClientItem;
+  a->m_nEntityId = 5;
+  b->m_nEntityId = 6;
+  db.AddOleItem(a);
+  db.AddOleItem(b);
+  db.AddOleItem(nullptr);
+  EXPECT_EQ(a->m_bListed, 1);
+  EXPECT_EQ(db.FindOleItem(6), 1);
+  EXPECT_EQ(db.FindOleItem(7), -1);
+  EXPECT_EQ(db.GetOleItem(0), a);
+  EXPECT_EQ(db.GetOleItem(2), nullptr);
+  EXPECT_EQ(db.GetOleItem(-1), nullptr);
+  for (FOleClientItem* item : db.m_arrOleItems) delete item;
+  db.m_arrOleItems.clear();
+}
+
+TEST_F(LayerTablesTest, ReconcileGivesItemsTheirEntitysIdOrDropsThem) {
+  // The number's low 23 bits and the flag word's top nine bits.
+  EXPECT_EQ(CompactOleId(0x0123456789ABCDEFull), 0x012BCDEFu);
+  EXPECT_EQ(WidenOleId(0x012BCDEFu), 0x01000000002BCDEFull);
+  Database db;
+  db.PushCurrent(nullptr);
+  // The entities hold compact ids from before a renumbering (numbers 41..43;
+  // mode 1 and mode number 2 are the flag bits 0x42000000).
+  constexpr uint32_t kFlags = 0x42000000u;
+  Index* first = AddOleEntity(2, kFlags | 41);
+  Index* second = AddOleEntity(2, kFlags | 42);
+  Index* gone = AddOleEntity(2, kFlags | 43);
+  DeleteEntityByNumber(EntityIdOf(*gone));
+  auto* keep = new FOleClientItem;
+  auto* lost = new FOleClientItem;
+  auto* also = new FOleClientItem;
+  keep->m_nEntityId = WidenOleId(kFlags | 42);
+  lost->m_nEntityId = WidenOleId(kFlags | 43);  // its entity was deleted
+  also->m_nEntityId = WidenOleId(kFlags | 41);
+  db.AddOleItem(keep);
+  db.AddOleItem(lost);
+  db.AddOleItem(also);
+  db.ReconcileOleItems(0, nullptr);
+  ASSERT_EQ(db.m_arrOleItems.size(), 2u);
+  EXPECT_EQ(db.m_arrOleItems[0], keep);
+  EXPECT_EQ(db.m_arrOleItems[1], also);
+  EXPECT_EQ(keep->m_nEntityId, EntityIdOf(*second));
+  EXPECT_EQ(also->m_nEntityId, EntityIdOf(*first));
+  // Every live entity's compact id now follows its own number and flags.
+  for (const Index* e : {first, second}) {
+    uint32_t compact = 0;
+    ASSERT_EQ(GetSubrecord(e, kKindUint, 1, &compact), 0);
+    EXPECT_EQ(compact, CompactOleId(EntityIdOf(*e)));
+  }
+  for (FOleClientItem* item : db.m_arrOleItems) delete item;
+  db.m_arrOleItems.clear();
   db.FreeEntities();
   db.PopCurrent();
 }

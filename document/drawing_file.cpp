@@ -1,0 +1,613 @@
+#include "document/drawing_file.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/bitmap_names.h"
+#include "document/database.h"
+#include "platform/atomic_file.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/mode.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "store/db_file.h"
+#include "store/dictionary.h"
+#include "store/index.h"
+#include "store/search.h"
+#include "store/store.h"
+#include "store/store_context.h"
+
+namespace {
+
+constexpr int32_t kClassBitmap = 60;   // bitmap: an image placed in the drawing
+constexpr size_t kPointerOffset = 19;  // after "CAD database Ver.2 "
+constexpr size_t kOldPointerOffset = 20;
+constexpr char kPointerTag[] = "DbHeader:Ver=1:";
+constexpr char kPropertyName[] = "BUKKEN:";
+constexpr char kPropertyComment[] = "COMMENT:";
+// One stored OLE item: its entity id (8 bytes), the length of its bytes
+// (4 bytes), the bytes.
+constexpr size_t kOleItemHead = 12;
+
+// ---- Little-endian fields.
+
+void PutLe(std::string* out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+uint64_t GetLe(const unsigned char* in, int bytes) {
+  uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | in[i];
+  return value;
+}
+
+std::string EncodeTrailer(const DrawingTrailer& t) {
+  std::string out;
+  PutLe(&out, static_cast<uint64_t>(t.storeTextEnd), 8);
+  PutLe(&out, static_cast<uint64_t>(t.oleItemsPos), 8);
+  PutLe(&out, static_cast<uint32_t>(t.oleItemCount), 4);
+  PutLe(&out, static_cast<uint32_t>(t.thumbnailScreen), 4);
+  PutLe(&out, static_cast<uint64_t>(t.thumbnailPos), 8);
+  PutLe(&out, t.thumbnailSize, 4);
+  PutLe(&out, t.reserved1, 4);
+  PutLe(&out, static_cast<uint64_t>(t.propertyTextPos), 8);
+  PutLe(&out, t.propertyTextSize, 4);
+  PutLe(&out, t.reserved2, 4);
+  return out;
+}
+
+// The first `n` bytes of a 56-byte image of the trailer; the rest stay 0.
+DrawingTrailer DecodeTrailer(const unsigned char* in, size_t n) {
+  unsigned char bytes[kDrawingTrailerSize] = {};
+  std::memcpy(bytes, in, std::min<size_t>(n, sizeof bytes));
+  DrawingTrailer t;
+  t.storeTextEnd = static_cast<int64_t>(GetLe(bytes + 0, 8));
+  t.oleItemsPos = static_cast<int64_t>(GetLe(bytes + 8, 8));
+  t.oleItemCount = static_cast<int32_t>(GetLe(bytes + 16, 4));
+  t.thumbnailScreen = static_cast<int32_t>(GetLe(bytes + 20, 4));
+  t.thumbnailPos = static_cast<int64_t>(GetLe(bytes + 24, 8));
+  t.thumbnailSize = static_cast<uint32_t>(GetLe(bytes + 32, 4));
+  t.reserved1 = static_cast<uint32_t>(GetLe(bytes + 36, 4));
+  t.propertyTextPos = static_cast<int64_t>(GetLe(bytes + 40, 8));
+  t.propertyTextSize = static_cast<uint32_t>(GetLe(bytes + 48, 4));
+  t.reserved2 = static_cast<uint32_t>(GetLe(bytes + 52, 4));
+  return t;
+}
+
+// ---- Reading parts of a file.
+
+class InFile {
+ public:
+  explicit InFile(const char* path) : f_(OpenFile(path, "rb")) {
+    if (f_ && std::fseek(f_, 0, SEEK_END) == 0) length_ = ftello(f_);
+    if (length_ < 0) length_ = 0;
+  }
+  ~InFile() {
+    if (f_) std::fclose(f_);
+  }
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+  bool ok() const { return f_ != nullptr; }
+  int64_t length() const { return length_; }
+  // Up to `n` bytes from `pos` (never beyond the end of the file).
+  std::string Read(int64_t pos, int64_t n) {
+    std::string out;
+    if (!f_ || pos < 0 || n <= 0 || pos >= length_) return out;
+    n = std::min(n, length_ - pos);
+    if (fseeko(f_, pos, SEEK_SET) != 0) return out;
+    out.resize(static_cast<size_t>(n));
+    out.resize(std::fread(out.data(), 1, out.size(), f_));
+    return out;
+  }
+
+ private:
+  FILE* f_;
+  int64_t length_ = 0;
+};
+
+// Whether [pos, pos + size) lies inside a file of `length` bytes.
+bool InsideFile(int64_t pos, int64_t size, int64_t length) {
+  return pos >= 0 && size >= 0 && pos <= length && size <= length - pos;
+}
+
+bool ParseHex(const std::string& text, int64_t* value) {
+  if (text.empty() || text.size() > 16) return false;
+  uint64_t v = 0;
+  for (const char c : text) {
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      return false;
+    v = v << 4 | static_cast<uint64_t>(d);
+  }
+  *value = static_cast<int64_t>(v);
+  return true;
+}
+
+bool ParseDecimal(const std::string& text, int32_t* value) {
+  size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+  if (i == text.size() || text.size() - i > 10) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+// The older pointer: "<hex>,<decimal>," from byte 20, before the '\n'.
+bool ParseOldPointer(const unsigned char* header, DrawingTrailer* out) {
+  DrawingTrailer parsed;
+  DrawingTrailer* trailer = &parsed;
+  std::string fields[2];
+  int field = 0;
+  for (size_t i = kOldPointerOffset; i < static_cast<size_t>(kDbHeaderLineLength); ++i) {
+    const char c = static_cast<char>(header[i]);
+    if (c == '\n') return false;
+    if (c != ',') {
+      fields[field].push_back(c);
+      continue;
+    }
+    if (field == 0) {
+      if (!ParseHex(fields[0], &trailer->oleItemsPos)) return false;
+      trailer->storeTextEnd = trailer->oleItemsPos;
+      field = 1;
+    } else {
+      if (!ParseDecimal(fields[1], &trailer->oleItemCount)) return false;
+      *out = parsed;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- The thumbnail: a PNG made in memory, so that no two saves share a
+// file.
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+void FlushPngBytes(png_structp) {}
+
+// A white square picture of the screen; empty when libpng fails. The
+// drawing is not drawn into it until the 2D picture canvas exists.
+std::string MakeThumbnailPng() {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return out;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return out;
+  }
+  std::vector<png_byte> row(kThumbnailPixels * 3, 0xFF);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return std::string();
+  }
+  png_set_write_fn(png, &out, AppendPngBytes, FlushPngBytes);
+  png_set_IHDR(png, info, kThumbnailPixels, kThumbnailPixels, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < kThumbnailPixels; ++y) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// ---- Entities.
+
+bool IsLive(const Index* e) { return !(e->flags & kFlagsDelBit) && e->stat != 2; }
+
+const char* BitmapName(Index* e) {
+  if (e->classNo != kClassBitmap) return nullptr;
+  void* data = nullptr;
+  if (GetSubrecordData(e, kKindFilename, 1, &data) != 0 || !data) return nullptr;
+  return static_cast<const char*>(data);
+}
+
+std::string SjisToEuc(const std::string& s) { return ConvertText(s, TextCode::Cp932, TextCode::EucJp); }
+std::string EucToSjis(const std::string& s) { return ConvertText(s, TextCode::EucJp, TextCode::Cp932); }
+
+// The live bitmap entities and the images they name (Shift-JIS full paths,
+// each once, in order of first appearance from the newest entity).
+struct StagedImages {
+  std::vector<std::string> sources;
+  std::vector<std::pair<Index*, size_t>> entities;  // entity, index into sources
+  std::vector<std::string> oldNames;                // EUC-JP names as they were
+};
+
+StagedImages CollectImages() {
+  StagedImages staged;
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
+    if (!IsLive(e)) continue;
+    const char* name = BitmapName(e);
+    if (!name) continue;
+    const std::string source = EucToSjis(name);
+    auto it = std::find(staged.sources.begin(), staged.sources.end(), source);
+    const size_t k = static_cast<size_t>(it - staged.sources.begin());
+    if (it == staged.sources.end()) staged.sources.push_back(source);
+    staged.entities.emplace_back(e, k);
+    staged.oldNames.emplace_back(name);
+  }
+  return staged;
+}
+
+std::string ImageNumberName(size_t k) { return FormatString("%03zu.bmp", k); }
+
+// Names every staged entity by `nameOf(k, i)` (EUC-JP); the store keeps the
+// old name where a name cannot be set.
+template <typename F>
+void RenameImages(const StagedImages& staged, F nameOf) {
+  for (size_t i = 0; i < staged.entities.size(); ++i) {
+    const std::string name = nameOf(staged.entities[i].second, i);
+    (void)SetSubrecords(staged.entities[i].first, kKindFilename, {name.c_str()});
+  }
+}
+
+// Copies each image beside the new drawing file; a source outside the
+// places a drawing keeps its images, or one that cannot be read or written,
+// is reported once.
+void PlaceImages(const StagedImages& staged, const std::string& oldDrawing, const std::string& newDrawing) {
+  for (size_t k = 0; k < staged.sources.size(); ++k) {
+    const std::string target = DrawingBitmapPath(newDrawing, ImageNumberName(k));
+    const std::string& source = staged.sources[k];
+    if (target.empty()) continue;
+    if (IsSameFile(source.c_str(), target.c_str())) continue;
+    std::string bytes;
+    const bool copied = IsBitmapSourcePath(source.c_str(), oldDrawing.c_str()) && ReadFileBytes(source, &bytes) &&
+                        WriteFileAtomically(target, bytes);
+    if (!copied) FailMsg((Jp("ビットマップ(") + target + Jp(")の保存ができません。")).c_str(), 30, 0);
+  }
+}
+
+// ---- The appendix.
+
+std::string OleItemBlock(const Database& drawing, int32_t* count) {
+  std::string block;
+  *count = 0;
+  for (FOleClientItem* item : drawing.m_arrOleItems) {
+    if (!item || !FindEntityInChain(CurrentStore().StoreHead, item->m_nEntityId)) continue;
+    const auto* stored = dynamic_cast<const StoredOleItem*>(item);
+    const std::string empty;
+    const std::string& data = stored ? stored->m_data : empty;
+    if (data.size() > UINT32_MAX) continue;
+    PutLe(&block, item->m_nEntityId, 8);
+    PutLe(&block, data.size(), 4);
+    block += data;
+    ++*count;
+  }
+  return block;
+}
+
+std::string PropertyTextBlock(const Database& drawing) {
+  if (drawing.m_strPropertyName.empty() && drawing.m_strComment.empty()) return std::string();
+  std::string block = kPropertyName + drawing.m_strPropertyName;
+  block.push_back('\0');
+  block += kPropertyComment + drawing.m_strComment;
+  block.push_back('\0');
+  return block;
+}
+
+// The store text with the appendix behind it and the pointer in its
+// header line.
+std::string AppendDrawingAppendix(const Database& drawing, std::string text) {
+  DrawingTrailer trailer;
+  trailer.thumbnailScreen = drawing.m_nTrailerWord;
+  trailer.storeTextEnd = static_cast<int64_t>(text.size());
+
+  trailer.oleItemsPos = static_cast<int64_t>(text.size());
+  text += OleItemBlock(drawing, &trailer.oleItemCount);
+
+  if (trailer.thumbnailScreen >= 0) {
+    // The screen whose paper the picture shows; only the picture canvas
+    // will draw it.
+    const std::string png = MakeThumbnailPng();
+    if (!png.empty()) {
+      trailer.thumbnailPos = static_cast<int64_t>(text.size());
+      trailer.thumbnailSize = static_cast<uint32_t>(png.size());
+      text += png;
+    }
+  }
+
+  const std::string property = PropertyTextBlock(drawing);
+  if (!property.empty() && property.size() <= UINT32_MAX) {
+    trailer.propertyTextPos = static_cast<int64_t>(text.size());
+    trailer.propertyTextSize = static_cast<uint32_t>(property.size());
+    text += property;
+  }
+
+  const int64_t at = static_cast<int64_t>(text.size());
+  text += EncodeTrailer(trailer);
+  const std::string pointer =
+      FormatString("%sSize=%d:Pos=%" PRIX64, kPointerTag, kDrawingTrailerSize, static_cast<uint64_t>(at));
+  const size_t room = static_cast<size_t>(kDbHeaderLineLength - 1) - kPointerOffset;
+  text.replace(kPointerOffset, std::min(room, pointer.size()), pointer.substr(0, room));
+  return text;
+}
+
+// The store text of the current drawing, written by the store into a file
+// of its own beside the target (the packed form exists only as a file);
+// 0 and the bytes, or a status code.
+int32_t WriteStoreText(Database& drawing, const char* path, bool packed, std::string* text) {
+  static unsigned counter = 0;
+  const std::string staging =
+      std::string(path) + FormatString(".%ld-%u.text", static_cast<long>(::getpid()), ++counter);
+  DbFile* file = OpenNewDbFile(staging.c_str(), packed ? 'w' : 'W');
+  if (!file) return kDrawingStatusNoWrite;
+  const DbStatus status = WriteDbSection(file);
+  if (status != 0) {
+    AbandonDbFile(file);
+    drawing.m_nStoreStatus = static_cast<int32_t>(status);
+    return status == kStWriteDbSectionWriteError ? kDrawingStatusWriteError : kDrawingStatusStoreError;
+  }
+  if (CloseDbFile(file) != 0) return kDrawingStatusCloseError;
+  const bool read = ReadFileBytes(staging, text);
+  RemoveFile(staging.c_str());
+  if (!read || text->size() < static_cast<size_t>(kDbHeaderLineLength)) return kDrawingStatusWriteError;
+  return 0;
+}
+
+int32_t WriteWholeDrawing(const char* path, const std::string& bytes, bool replaceExisting) {
+  AtomicFile out;
+  if (!out.Open(path, replaceExisting)) return kDrawingStatusNoWrite;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) != bytes.size()) {
+    out.Abandon();
+    return kDrawingStatusWriteError;
+  }
+  if (out.Commit()) return 0;
+  errno = out.Error();
+  return kDrawingStatusCloseError;
+}
+
+// ---- Reading the appendix.
+
+void ReadOleItems(Database& drawing, const char* path, const DrawingTrailer& trailer) {
+  if (trailer.oleItemsPos == 0 || trailer.oleItemCount == 0) return;
+  InFile in(path);
+  if (!in.ok() || !InsideFile(trailer.oleItemsPos, 0, in.length())) return;
+  int64_t pos = trailer.oleItemsPos;
+  for (int32_t i = 0; i < trailer.oleItemCount; ++i) {
+    const std::string head = in.Read(pos, kOleItemHead);
+    const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+    const int64_t size = head.size() == kOleItemHead ? static_cast<int64_t>(GetLe(h + 8, 4)) : -1;
+    if (size < 0 || !InsideFile(pos + static_cast<int64_t>(kOleItemHead), size, in.length())) {
+      MBErrorO(Jp("図面"), JpEn("図面のOLE項目を最後まで読めませんでした。",
+                                "The OLE items of the drawing could not be read to their end."));
+      return;
+    }
+    const uint64_t id = GetLe(h, 8);
+    pos += static_cast<int64_t>(kOleItemHead);
+    std::string data = in.Read(pos, size);
+    pos += size;
+    if (id & kIdDelBit) continue;  // its entity was deleted
+    auto* item = new StoredOleItem;
+    item->m_nEntityId = id;
+    item->m_data = std::move(data);
+    drawing.AddOleItem(item);
+  }
+}
+
+void ReadPropertyText(Database& drawing, const char* path, const DrawingTrailer& trailer) {
+  drawing.m_strPropertyName.clear();
+  drawing.m_strComment.clear();
+  if (trailer.propertyTextPos == 0 || trailer.propertyTextSize == 0) return;
+  InFile in(path);
+  if (!in.ok() || !InsideFile(trailer.propertyTextPos, trailer.propertyTextSize, in.length())) return;
+  const std::string block = in.Read(trailer.propertyTextPos, trailer.propertyTextSize);
+  size_t at = 0;
+  while (at < block.size()) {
+    const size_t end = block.find('\0', at);
+    if (end == std::string::npos) break;  // an item without its zero byte
+    const std::string item = block.substr(at, end - at);
+    if (item.rfind(kPropertyName, 0) == 0)
+      drawing.m_strPropertyName = item.substr(sizeof kPropertyName - 1);
+    else if (item.rfind(kPropertyComment, 0) == 0)
+      drawing.m_strComment = item.substr(sizeof kPropertyComment - 1);
+    at = end + 1;
+  }
+}
+
+// After a read: a stored image name ("000.bmp") becomes the image beside
+// the drawing; any other name is left as it is, never joined to a folder.
+void ResolveBitmapPaths(const std::string& drawingPath) {
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
+    if (e->flags & kFlagsDelBit) continue;
+    const char* name = BitmapName(e);
+    if (!name || !IsStoredBitmapName(name)) continue;
+    const std::string full = DrawingBitmapPath(drawingPath, name);
+    if (full.empty()) continue;
+    (void)SetSubrecords(e, kKindFilename, {SjisToEuc(full).c_str()});
+  }
+}
+
+// The user working on the drawing (class 11) is saved as its author
+// (class 10) with the save time beside the login time; the entity gets its
+// class back after the write. Null when the drawing has no such entity.
+constexpr int32_t kClassAuthor = 10;
+constexpr int32_t kClassLoginUser = 11;
+
+int32_t NowSeconds() { return static_cast<int32_t>(LocalTimeToSeconds(GetLocalTimeNow())); }
+
+Index* StampAuthor() {
+  Index* user = nullptr;
+  for (Index* e = CurrentStore().StoreHead; e && !user; e = e->next)
+    if (e->classNo == kClassLoginUser) user = e;
+  if (!user) return nullptr;
+  (void)SetEntityClass(user, kClassAuthor);
+  int32_t times[2] = {0, 0};
+  GetSubrecords(user, kKindTime, {&times[0], &times[1]});
+  times[1] = NowSeconds();
+  // Only the subrecords the entity has are rewritten; none is added.
+  (void)UpdateSubrecords(user, kKindTime, {&times[0], &times[1]});
+  return user;
+}
+
+int Clamp(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, INT_MAX)); }
+
+}  // namespace
+
+int WriteDrawingFile(Database& drawing, const char* path, bool packed, bool replaceExisting) {
+  if (!path) {
+    drawing.m_nStatus = kDrawingStatusNoWrite;
+    return 0;
+  }
+  int64_t total = 0;
+  for (const Index* e = CurrentStore().StoreHead; e; e = e->next)
+    if (IsLive(e)) total += Database::CountSubrecordsDeep(e);
+  SBarSetText(Jp("図面データを保存中"));
+  SBarStartProgress(0, Clamp(total), 0);
+  SetDbMater(1);
+
+  // The images are named by number in the written text; the entities name
+  // them beside the new file after a save, and as before after a failure.
+  Index* author = StampAuthor();
+  const StagedImages staged = CollectImages();
+  RenameImages(staged, [](size_t k, size_t) { return ImageNumberName(k); });
+  std::string bytes;
+  int32_t status = WriteStoreText(drawing, path, packed, &bytes);
+
+  SBarSetText("");
+  SetDbMater(0);
+  if (status == 0) (void)SBarSetPosProgress(Clamp(total));
+  SBarEndProgress();
+  if (author) (void)SetEntityClass(author, kClassLoginUser);
+
+  if (status == 0) status = WriteWholeDrawing(path, AppendDrawingAppendix(drawing, std::move(bytes)), replaceExisting);
+  if (status != 0) {
+    const int error = errno;
+    RenameImages(staged, [&](size_t, size_t i) { return staged.oldNames[i]; });
+    drawing.m_nStatus = status;
+    errno = error;
+    return 0;
+  }
+  const std::string oldDrawing = drawing.m_strFolder + drawing.m_strFileName;
+  PlaceImages(staged, oldDrawing, path);
+  RenameImages(staged, [&](size_t k, size_t) { return SjisToEuc(DrawingBitmapPath(path, ImageNumberName(k))); });
+  if (UntouchedNewDrawing == &drawing) UntouchedNewDrawing = nullptr;
+  return 1;
+}
+
+int ReadDrawingFile(Database& drawing) {
+  const std::string path = drawing.m_strFolder + drawing.m_strFileName;
+  const int64_t total = GetStoreTextLength(path.c_str());
+  DbFile* file = OpenDbFile(path.c_str(), 'r');
+  if (!file) {
+    drawing.m_nStatus = kDrawingStatusNoRead;
+    return 0;
+  }
+  SBarSetText(Jp("図面データを読込中（ESC:中止）"));
+  const long start = file->stream ? std::ftell(file->stream) : -1;
+  if (start >= 0 && total != 0) {
+    SBarStartProgress(static_cast<int>(start), Clamp(total), 0);
+    SetDbMater(1);
+  }
+  UnrecognisedEntityCount = 0;
+  UnrecognisedSubrecordCount = 0;
+  const DbStatus status = LoadDbEntities(file);
+  SBarSetText("");
+  SetDbMater(0);
+  SBarEndProgress();
+  CloseDbFile(file);
+
+  if (status != 0) {
+    // The progress bar's cancel answer is not a store status.
+    const bool cancelled = (static_cast<uint32_t>(status) >> 28) != 0xD;
+    drawing.m_nStatus = cancelled ? kDrawingStatusCancelled : kDrawingStatusReadError;
+    if (!cancelled) drawing.m_nStoreStatus = static_cast<int32_t>(status);
+    return 0;
+  }
+  if (!CurrentStore().StoreHead) {
+    drawing.m_nStatus = kDrawingStatusEmpty;
+    return 0;
+  }
+  if (UnrecognisedEntityCount != 0 || UnrecognisedSubrecordCount != 0) {
+    std::string text;
+    if (UnrecognisedEntityCount != 0)
+      text += Jp("不明な要素が") + std::to_string(UnrecognisedEntityCount) + Jp("個ありました。\n");
+    if (UnrecognisedSubrecordCount != 0)
+      text += Jp("不明なサブレコードが") + std::to_string(UnrecognisedSubrecordCount) + Jp("個ありました。\n");
+    text += Jp("\nこれらのデータは削除されます。");
+    MBWarningO(Jp("図面"), text.c_str());
+  }
+
+  ReadDrawingAppendix(drawing, path.c_str());
+  return 1;
+}
+
+bool ReadDrawingAppendix(Database& drawing, const char* path) {
+  if (!path) return false;
+  ResolveBitmapPaths(path);
+  DrawingTrailer trailer;
+  if (!ReadDrawingTrailer(path, &trailer)) return false;
+  drawing.m_nTrailerWord = trailer.thumbnailScreen;
+  ReadOleItems(drawing, path, trailer);
+  ReadPropertyText(drawing, path, trailer);
+  return true;
+}
+
+bool ReadDrawingTrailer(const char* path, DrawingTrailer* trailer) {
+  if (!path || !trailer) return false;
+  *trailer = DrawingTrailer();
+  InFile in(path);
+  if (!in.ok()) return false;
+  const std::string header = in.Read(0, kDbHeaderLineLength);
+  if (header.size() != static_cast<size_t>(kDbHeaderLineLength)) return false;
+  const auto* h = reinterpret_cast<const unsigned char*>(header.data());
+  if (header.compare(kPointerOffset, sizeof kPointerTag - 1, kPointerTag) != 0) return ParseOldPointer(h, trailer);
+
+  // "Size=<decimal>:Pos=<hex>" behind the tag; the number fields end at
+  // the first character that is not theirs.
+  const std::string line = header.substr(kPointerOffset + sizeof kPointerTag - 1);
+  if (line.rfind("Size=", 0) != 0) return false;
+  const size_t sizeEnd = line.find(':', 5);
+  int32_t size = 0;
+  if (sizeEnd == std::string::npos || !ParseDecimal(line.substr(5, sizeEnd - 5), &size)) return false;
+  if (line.compare(sizeEnd + 1, 4, "Pos=") != 0) return false;
+  const size_t posBegin = sizeEnd + 5;
+  size_t posEnd = posBegin;
+  while (posEnd < line.size() && std::isxdigit(static_cast<unsigned char>(line[posEnd]))) ++posEnd;
+  int64_t pos = 0;
+  if (!ParseHex(line.substr(posBegin, posEnd - posBegin), &pos)) return false;
+  const size_t n = size >= 0 && size <= kDrawingTrailerSize ? static_cast<size_t>(size) : kDrawingTrailerSize;
+  if (n == 0) return true;
+  if (pos < 0) return false;
+  const std::string bytes = in.Read(pos, static_cast<int64_t>(n));
+  if (bytes.size() != n) return false;
+  *trailer = DecodeTrailer(reinterpret_cast<const unsigned char*>(bytes.data()), n);
+  return true;
+}
+
+int64_t GetStoreTextLength(const char* path) {
+  if (!path) return 0;
+  InFile in(path);
+  if (!in.ok()) return 0;
+  DrawingTrailer trailer;
+  if (ReadDrawingTrailer(path, &trailer) && trailer.storeTextEnd > 0)
+    return std::min(trailer.storeTextEnd, in.length());
+  return in.length();
+}
+
+void DeleteDrawingOleItems(Database& drawing) {
+  for (FOleClientItem* item : drawing.m_arrOleItems) delete item;
+  drawing.m_arrOleItems.clear();
+}

@@ -1,0 +1,142 @@
+// The view records on the screens of a drawing, the extra screens, and the
+// layer mask of one view.
+#include <algorithm>
+#include <cstring>
+
+#include "document/database.h"
+#include "document/view_canvas.h"
+#include "document/view_list.h"
+#include "geometry/vector.h"
+
+namespace {
+
+constexpr int kScreenShift = 56;
+constexpr uint64_t kScreenBits = 0x3F;
+
+int64_t ScreenOfKey(uint64_t key) { return static_cast<int64_t>((key >> kScreenShift) & kScreenBits); }
+
+bool IsSheet(int64_t number) { return number >= 1 && number <= 63; }
+
+// The first placement's rectangle, edges included, whichever corner is which.
+bool RectangleHolds(const ViewRecord& record, double x, double y) {
+  const ViewPlacement& p = record.placement[0];
+  const double x0 = std::min(p.frameMin.x, p.frameMax.x);
+  const double x1 = std::max(p.frameMin.x, p.frameMax.x);
+  const double y0 = std::min(p.frameMin.y, p.frameMax.y);
+  const double y1 = std::max(p.frameMin.y, p.frameMax.y);
+  return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+}
+
+// The list while the drawing is current is the process-wide one; the swap
+// keeps it in m_pViewListHead otherwise.
+ViewRecord* ViewListOf(const Database& db) { return GetCurrentDatabase() == &db ? ViewListHead : db.m_pViewListHead; }
+
+}  // namespace
+
+ViewRecord* Database::FindScreen(int64_t number, int occurrence) const {
+  if (!IsSheet(number)) return occurrence == 1 ? FindExtraScreen(static_cast<uint64_t>(number)) : nullptr;
+  if (occurrence < 1) return nullptr;
+  for (ViewRecord* r = ViewListOf(*this); r; r = r->next) {
+    if (ScreenOfKey(r->key) == number && --occurrence == 0) return r;
+  }
+  return nullptr;
+}
+
+ViewRecord* Database::FindScreenAt(int64_t number, double x, double y) const {
+  if (!IsSheet(number)) {
+    ViewRecord* extra = FindExtraScreen(static_cast<uint64_t>(number));
+    return extra && RectangleHolds(*extra, x, y) ? extra : nullptr;
+  }
+  for (ViewRecord* r = ViewListOf(*this); r; r = r->next) {
+    if (ScreenOfKey(r->key) == number && RectangleHolds(*r, x, y)) return r;
+  }
+  return nullptr;
+}
+
+ViewRecord* Database::FindScreenAtPoint(int64_t number, const Point3d& point) const {
+  return FindScreenAt(number, point.x, point.y);
+}
+
+ViewRecord* Database::FindScreenById(uint64_t id) const {
+  if (ScreenOfKey(id) == 0) return FindExtraScreen(id);
+  for (ViewRecord* r = ViewListOf(*this); r; r = r->next) {
+    if (r->key == id) return r;
+  }
+  return nullptr;
+}
+
+ViewRecord* Database::FindViewByName(const ViewRecord* previous, const char* name) const {
+  if (!name) return nullptr;
+  for (ViewRecord* r = previous ? previous->next : ViewListOf(*this); r; r = r->next) {
+    if (r->name && std::strcmp(r->name, name) == 0) return r;
+  }
+  return nullptr;
+}
+
+ViewRecord* Database::FindExtraScreen(uint64_t id) const {
+  for (ViewRecord* r = m_pExtraScreens; r; r = r->next) {
+    if (r->key == id) return r;
+  }
+  return nullptr;
+}
+
+ViewRecord* Database::DetachExtraScreen(uint64_t id) {
+  for (ViewRecord** link = &m_pExtraScreens; *link; link = &(*link)->next) {
+    ViewRecord* r = *link;
+    if (r->key != id) continue;
+    *link = r->next;
+    r->next = nullptr;
+    return r;
+  }
+  return nullptr;
+}
+
+ViewRecord* Database::CloneExtraScreen(uint64_t id) {
+  const ViewRecord* source = FindExtraScreen(id);
+  if (!source) return nullptr;
+  const int64_t number = DuplicateExtraScreen(source);
+  return number ? FindExtraScreen(static_cast<uint64_t>(number)) : nullptr;
+}
+
+void Database::RebuildExtraScreens() {
+  ViewRecord* kept = nullptr;
+  for (const ViewCanvas* view : m_arrViews) {
+    if (!view || view->m_nScreen <= 63) continue;
+    ViewRecord* r = DetachExtraScreen(static_cast<uint64_t>(view->m_nScreen));
+    if (!r) continue;
+    r->next = kept;
+    kept = r;
+  }
+  FreeExtraScreens();  // what no view shows any more
+  m_pExtraScreens = kept;
+  m_nNextExtraScreen = kFirstExtraScreen;
+  for (const ViewRecord* r = m_pExtraScreens; r; r = r->next) {
+    if (static_cast<int64_t>(r->key) >= m_nNextExtraScreen) m_nNextExtraScreen = static_cast<int64_t>(r->key) + 1;
+  }
+}
+
+int Database::SetScreenLayerMask(uint64_t screenId, const uint8_t mask[kLayerTableSize]) {
+  ViewRecord* record = FindScreenById(screenId);
+  if (!record || !mask || std::memcmp(record->layerMask, mask, sizeof record->layerMask) == 0) return 0;
+  uint8_t previous[kViewLayerMaskSize];
+  std::memcpy(previous, record->layerMask, sizeof previous);
+  std::memcpy(record->layerMask, mask, sizeof record->layerMask);
+  // An extra screen is a record only: no frame entity carries its mask (and
+  // its key, a small number, could name an unrelated entity).
+  if (ScreenOfKey(screenId) == 0) return 1;
+
+  Index* frame = nullptr;
+  bool committed = CopyEntityByNumber(screenId, &frame) == kDbOk && frame;
+  if (committed) {
+    committed = DeleteSubrecordsOfKind(frame, kKindLayermask) == kDbOk &&
+                AddSubrecords(frame, kKindLayermask, {record->layerMask}) == kDbOk &&
+                CommitEntity(frame, kCommitAdd) == kDbOk;
+    if (!committed) FreeEntity(frame);
+  }
+  if (!committed) {
+    // The record must keep showing what the drawing holds.
+    std::memcpy(record->layerMask, previous, sizeof previous);
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,683 @@
+#include "document/drawing_file.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/database.h"
+#include "document/layer_reset.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/recording_messages.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "store/db_file.h"
+#include "store/dictionary.h"
+#include "store/entity_classes.h"
+#include "store/index.h"
+#include "store/status.h"
+#include "store/store.h"
+#include "store/store_context.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+constexpr int32_t kBitmapClass = 60;
+
+struct Loc {
+  double x, y, z;
+};
+
+// Little-endian fields of a file image.
+uint64_t Le(const std::string& bytes, size_t at, int n) {
+  uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<size_t>(i)));
+  return v;
+}
+void PutLe(std::string* out, uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) out->push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+}
+
+// A header line "CAD database Ver.2 " + `pointer`, spaces, '\n'.
+std::string HeaderLine(const std::string& pointer) {
+  std::string line = "CAD database Ver.2 " + pointer;
+  line.resize(127, ' ');
+  return line + '\n';
+}
+
+// A trailer image whose fields are 1, 2, 3 ... (bytes 0..55 of `fill`
+// otherwise), as a reader that stops early shows.
+std::string NumberedTrailer(size_t bytes) {
+  std::string t;
+  PutLe(&t, 0x111, 8);
+  PutLe(&t, 0x222, 8);
+  PutLe(&t, 3, 4);
+  PutLe(&t, 4, 4);
+  PutLe(&t, 0x555, 8);
+  PutLe(&t, 6, 4);
+  PutLe(&t, 0, 4);
+  PutLe(&t, 0x777, 8);
+  PutLe(&t, 8, 4);
+  PutLe(&t, 0, 4);
+  t.resize(bytes, '\x7F');
+  return t;
+}
+
+// The PNG's width and height as libpng reads them; false when it is no PNG.
+struct PngReader {
+  const std::string* bytes;
+  size_t at = 0;
+};
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t n) {
+  auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+  if (r->at + n > r->bytes->size()) png_error(png, "short");
+  std::memcpy(out, r->bytes->data() + r->at, n);
+  r->at += n;
+}
+bool DecodePng(const std::string& bytes, unsigned* width, unsigned* height, bool* white) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  PngReader reader{&bytes};
+  std::vector<png_byte> row;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &reader, ReadPngBytes);
+  png_read_info(png, info);
+  *width = png_get_image_width(png, info);
+  *height = png_get_image_height(png, info);
+  png_set_expand(png);
+  png_set_strip_alpha(png);
+  png_set_gray_to_rgb(png);
+  png_read_update_info(png, info);
+  row.resize(png_get_rowbytes(png, info));
+  *white = true;
+  for (unsigned y = 0; y < *height; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    for (png_byte b : row) *white = *white && b == 0xFF;
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+class DrawingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetDocumentLayer();
+    SetSettingsHomeForTest(folder_.path().c_str());
+    drawing_ = std::make_unique<Database>();
+    drawing_->PushCurrent(nullptr);
+  }
+  void TearDown() override {
+    DeleteDrawingOleItems(*drawing_);
+    drawing_->PopCurrent();
+    drawing_.reset();
+    ResetDocumentLayer();
+    SetSettingsHomeForTest(nullptr);
+  }
+
+  // Commits one new entity of the class into the current drawing.
+  static Index* AddEntity(int32_t classNo, const char* fileName = nullptr, double x = 0) {
+    Index* e = AllocEntity();
+    EXPECT_EQ(SetEntityMode(e, 0, 1), 0);
+    EXPECT_EQ(SetEntityClass(e, classNo), 0);
+    e->layer = 1;
+    const Loc loc{x, 0, 0};
+    EXPECT_EQ(AddSubrecords(e, kKindLoc, {&loc}), 0);
+    if (fileName) {
+      EXPECT_EQ(AddSubrecords(e, kKindFilename, {fileName}), 0);
+    }
+    Index* chain = nullptr;
+    LinkEntityChain(&chain, e);
+    EXPECT_EQ(AssignEntityNumbers(chain), 0);
+    InsertEntityChain(chain);
+    return e;
+  }
+  static int CountLive() {
+    int n = 0;
+    for (const Index* e = CurrentStore().StoreHead; e; e = e->next) n += !(e->flags & kFlagsDelBit);
+    return n;
+  }
+  static std::string FileNameOf(Index* e) {
+    void* data = nullptr;
+    if (GetSubrecordData(e, kKindFilename, 1, &data) != 0 || !data) return "";
+    return static_cast<const char*>(data);
+  }
+
+  // Reads `path` into a drawing of its own (made current while it reads).
+  struct ReadBack {
+    std::unique_ptr<Database> db = std::make_unique<Database>();
+    int result = 0;
+    int live = 0;
+    ~ReadBack() {
+      DeleteDrawingOleItems(*db);
+      db->FreeEntities();
+    }
+  };
+  std::unique_ptr<ReadBack> Read(const std::string& path) {
+    auto back = std::make_unique<ReadBack>();
+    back->db->m_strFolder = PathFolder(path);
+    back->db->m_strFileName = PathFileName(path);
+    back->db->PushCurrent(nullptr);
+    back->result = ReadDrawingFile(*back->db);
+    back->live = CountLive();
+    back->db->PopCurrent();
+    return back;
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<Database> drawing_;
+};
+
+// ---- The writer and the reader together.
+
+TEST_F(DrawingFileTest, RoundTripKeepsTheTextAndTheAppendix) {
+  for (const bool packed : {true, false}) {
+    SCOPED_TRACE(packed ? "packed" : "plain");
+    const std::string path = folder_.File(packed ? "packed.db" : "plain.db");
+    drawing_->FreeEntities();
+    DeleteDrawingOleItems(*drawing_);
+    for (int i = 0; i < 5; ++i) AddEntity(kClassLine, nullptr, i);
+    Index* kept = AddEntity(kClassOle);
+    Index* gone = AddEntity(kClassOle);
+    auto* live = new StoredOleItem;
+    live->m_nEntityId = EntityIdOf(*kept);
+    live->m_data = std::string("embedded\0bytes", 14);
+    auto* dropped = new StoredOleItem;
+    dropped->m_nEntityId = EntityIdOf(*gone);
+    dropped->m_data = "never written";
+    drawing_->AddOleItem(dropped);
+    drawing_->AddOleItem(live);
+    DeleteEntityByNumber(EntityIdOf(*gone));
+    drawing_->m_strPropertyName = Jp("物件A");
+    drawing_->m_strComment = Jp("注記");
+    drawing_->m_nTrailerWord = 3;
+
+    ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str(), packed), 1);
+    const std::string bytes = ReadWholeFile(path);
+    DrawingTrailer t;
+    ASSERT_TRUE(ReadDrawingTrailer(path.c_str(), &t));
+    EXPECT_EQ(t.oleItemCount, 1);  // the item of the deleted entity is left out
+    EXPECT_EQ(t.oleItemsPos, t.storeTextEnd);
+    EXPECT_EQ(t.thumbnailScreen, 3);
+    EXPECT_EQ(t.thumbnailPos, t.oleItemsPos + 12 + 14);
+    EXPECT_EQ(t.propertyTextPos, t.thumbnailPos + t.thumbnailSize);
+    EXPECT_EQ(t.propertyTextSize, std::strlen(Jp("物件A")) + std::strlen(Jp("注記")) + 7 + 8 + 2);
+    EXPECT_EQ(static_cast<size_t>(t.propertyTextPos + t.propertyTextSize + kDrawingTrailerSize), bytes.size());
+    EXPECT_EQ(GetStoreTextLength(path.c_str()), t.storeTextEnd);
+
+    unsigned width = 0, height = 0;
+    bool white = false;
+    ASSERT_TRUE(DecodePng(bytes.substr(static_cast<size_t>(t.thumbnailPos), t.thumbnailSize), &width, &height, &white));
+    EXPECT_EQ(width, 128u);
+    EXPECT_EQ(height, 128u);
+    EXPECT_TRUE(white);
+
+    auto back = Read(path);
+    ASSERT_EQ(back->result, 1);
+    EXPECT_EQ(back->live, CountLive());
+    EXPECT_EQ(back->db->m_strPropertyName, Jp("物件A"));
+    EXPECT_EQ(back->db->m_strComment, Jp("注記"));
+    EXPECT_EQ(back->db->m_nTrailerWord, 3);
+    ASSERT_EQ(back->db->m_arrOleItems.size(), 1u);
+    auto* item = dynamic_cast<StoredOleItem*>(back->db->m_arrOleItems[0]);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->m_nEntityId, EntityIdOf(*kept));
+    EXPECT_EQ(item->m_data, live->m_data);
+  }
+}
+
+TEST_F(DrawingFileTest, AnEmptyAppendixStillGetsItsTrailerAndPointer) {
+  AddEntity(kClassLine);
+  drawing_->m_nTrailerWord = -1;
+  const std::string path = folder_.File("empty.db");
+  ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
+  const std::string bytes = ReadWholeFile(path);
+  ASSERT_GT(bytes.size(), 128u + kDrawingTrailerSize);
+  const uint64_t at = bytes.size() - kDrawingTrailerSize;
+  EXPECT_EQ(Le(bytes, at + 0, 8), at);            // storeTextEnd
+  EXPECT_EQ(Le(bytes, at + 8, 8), at);            // oleItemsPos
+  EXPECT_EQ(Le(bytes, at + 20, 4), 0xFFFFFFFFu);  // thumbnailScreen -1
+  for (const size_t field : {16, 24, 32, 36, 40, 48, 52}) EXPECT_EQ(Le(bytes, at + field, 4), 0u) << field;
+  const std::string pointer = FormatString("DbHeader:Ver=1:Size=56:Pos=%" PRIX64, at);
+  EXPECT_EQ(bytes.substr(0, 19), "CAD database Ver.2 ");
+  EXPECT_EQ(bytes.substr(19, pointer.size()), pointer);
+  EXPECT_EQ(bytes.substr(19 + pointer.size(), 127 - 19 - pointer.size()), std::string(127 - 19 - pointer.size(), ' '));
+  EXPECT_EQ(bytes[127], '\n');
+
+  auto back = Read(path);
+  EXPECT_EQ(back->result, 1);
+  EXPECT_EQ(back->db->m_nTrailerWord, -1);
+  EXPECT_TRUE(back->db->m_strPropertyName.empty());
+  EXPECT_TRUE(back->db->m_arrOleItems.empty());
+}
+
+TEST_F(DrawingFileTest, PointerNamesATrailerAt1A2B3) {
+  AddEntity(kClassLine);
+  drawing_->m_nTrailerWord = -1;
+  drawing_->m_strComment = "x";
+  const std::string path = folder_.File("far.db");
+  ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
+  // Grow the comment so that the trailer lands at 0x1A2B3.
+  const int64_t first = static_cast<int64_t>(ReadWholeFile(path).size()) - kDrawingTrailerSize;
+  ASSERT_LT(first, 0x1A2B3);
+  drawing_->m_strComment.append(static_cast<size_t>(0x1A2B3 - first), 'x');
+  ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
+  const std::string bytes = ReadWholeFile(path);
+  ASSERT_EQ(bytes.size(), 0x1A2B3u + kDrawingTrailerSize);
+  const std::string pointer = "DbHeader:Ver=1:Size=56:Pos=1A2B3";
+  EXPECT_EQ(bytes.substr(19, pointer.size()), pointer);
+  EXPECT_EQ(bytes.substr(19 + pointer.size(), 127 - 19 - pointer.size()), std::string(127 - 19 - pointer.size(), ' '));
+  EXPECT_EQ(bytes[127], '\n');
+}
+
+TEST_F(DrawingFileTest, PropertyTextWithOnlyAComment) {
+  AddEntity(kClassLine);
+  drawing_->m_strComment = "note";
+  const std::string path = folder_.File("comment.db");
+  ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
+  DrawingTrailer t;
+  ASSERT_TRUE(ReadDrawingTrailer(path.c_str(), &t));
+  const std::string block = ReadWholeFile(path).substr(static_cast<size_t>(t.propertyTextPos), t.propertyTextSize);
+  EXPECT_EQ(block, std::string("BUKKEN:\0COMMENT:note\0", 21));
+}
+
+TEST_F(DrawingFileTest, TheUserIsSavedAsAuthorWithTheSaveTime) {
+  ManualClock clock({2026, 12, 17, 6, 30, 15, 0, 4});
+  SetClock(&clock);
+  struct ClockBack {
+    ~ClockBack() { SetClock(nullptr); }
+  } clockBack;
+  std::tm tm{};
+  tm.tm_year = 126;
+  tm.tm_mon = 11;
+  tm.tm_mday = 17;
+  tm.tm_hour = 6;
+  tm.tm_min = 30;
+  tm.tm_sec = 15;
+  tm.tm_isdst = -1;
+  const int32_t now = static_cast<int32_t>(std::mktime(&tm));
+  struct Case {
+    const char* name;
+    std::vector<int32_t> times;  // the user's time subrecords before the save
+    std::vector<int32_t> saved;  // as the file has them
+  };
+  const Case cases[] = {
+      {"login and save time", {1000, 0}, {1000, now}},
+      {"login time only", {1000}, {1000}},
+      {"no time", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drawing_->FreeEntities();
+    Index* user = AddEntity(11);
+    for (const int32_t t : c.times) ASSERT_EQ(AddSubrecords(user, kKindTime, {&t}), 0);
+    const std::string path = folder_.File("author.db");
+    ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
+    EXPECT_EQ(user->classNo, 11);
+    auto back = Read(path);
+    ASSERT_EQ(back->result, 1);
+    back->db->PushCurrent(nullptr);
+    Index* author = CurrentStore().StoreHead;
+    ASSERT_NE(author, nullptr);
+    EXPECT_EQ(author->classNo, 10);
+    std::vector<int32_t> saved(static_cast<size_t>(CountSubrecords(author, kKindTime)));
+    for (size_t i = 0; i < saved.size(); ++i)
+      EXPECT_EQ(GetSubrecord(author, kKindTime, static_cast<int32_t>(i + 1), &saved[i]), 0);
+    back->db->PopCurrent();
+    EXPECT_EQ(saved, c.saved);
+  }
+}
+
+// ---- The trailer pointer as the reader finds it.
+
+TEST_F(DrawingFileTest, TrailerPointerForms) {
+  const std::string body(200, 'b');
+  const int64_t at = 128 + static_cast<int64_t>(body.size());
+  const std::string pos = FormatString("%" PRIX64, static_cast<uint64_t>(at));
+  struct Case {
+    const char* name;
+    std::string pointer;
+    size_t trailerBytes;  // bytes behind the body
+    bool found;
+    size_t read;  // trailer bytes taken from the file
+  };
+  const Case cases[] = {
+      {"size 56", "DbHeader:Ver=1:Size=56:Pos=" + pos, 56, true, 56},
+      {"size 80 reads 56", "DbHeader:Ver=1:Size=80:Pos=" + pos, 80, true, 56},
+      {"size -1 reads 56", "DbHeader:Ver=1:Size=-1:Pos=" + pos, 56, true, 56},
+      {"size 0 reads nothing", "DbHeader:Ver=1:Size=0:Pos=" + pos, 56, true, 0},
+      {"size 20 reads 20", "DbHeader:Ver=1:Size=20:Pos=" + pos, 56, true, 20},
+      {"trailer cut short", "DbHeader:Ver=1:Size=56:Pos=" + pos, 30, false, 0},
+      {"position beyond the file", "DbHeader:Ver=1:Size=56:Pos=FFFFFF", 56, false, 0},
+      {"no position", "DbHeader:Ver=1:Size=56:", 56, false, 0},
+      {"size beyond any number", "DbHeader:Ver=1:Size=99999999999:Pos=" + pos, 56, false, 0},
+      {"bare store file", "", 56, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_.File("pointer.db");
+    WriteWholeFile(path, HeaderLine(c.pointer) + body + NumberedTrailer(c.trailerBytes));
+    DrawingTrailer t;
+    ASSERT_EQ(ReadDrawingTrailer(path.c_str(), &t), c.found);
+    if (!c.found) {
+      EXPECT_EQ(GetStoreTextLength(path.c_str()), static_cast<int64_t>(ReadWholeFile(path).size()));
+      continue;
+    }
+    EXPECT_EQ(t.storeTextEnd, c.read >= 8 ? 0x111 : 0);
+    EXPECT_EQ(t.oleItemCount, c.read >= 20 ? 3 : 0);
+    EXPECT_EQ(t.thumbnailScreen, c.read >= 24 ? 4 : 0);
+    EXPECT_EQ(t.propertyTextSize, c.read >= 52 ? 8u : 0u);
+  }
+}
+
+TEST_F(DrawingFileTest, OlderPointerForm) {
+  struct Case {
+    const char* text;  // from byte 20
+    bool found;
+    int64_t pos;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"1F40,2,", true, 8000, 2}, {"1f40,0,", true, 8000, 0}, {"1F40,2", false, 0, 0},
+      {"1F40", false, 0, 0},      {"XYZ,2,", false, 0, 0},    {"1F40,two,", false, 0, 0},
+  };
+  const std::string body(9000, 'b');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string path = folder_.File("old.db");
+    WriteWholeFile(path, HeaderLine(std::string(" ") + c.text) + body);
+    DrawingTrailer t;
+    ASSERT_EQ(ReadDrawingTrailer(path.c_str(), &t), c.found);
+    EXPECT_EQ(t.storeTextEnd, c.pos);
+    EXPECT_EQ(t.oleItemsPos, c.pos);
+    EXPECT_EQ(t.oleItemCount, c.count);
+    EXPECT_EQ(t.thumbnailPos, 0);
+    EXPECT_EQ(t.propertyTextPos, 0);
+    EXPECT_EQ(GetStoreTextLength(path.c_str()), c.found ? c.pos : 128 + 9000);
+  }
+}
+
+TEST_F(DrawingFileTest, ShortFilesAndStoreTextEndZero) {
+  const std::string path = folder_.File("short.db");
+  DrawingTrailer t;
+  WriteWholeFile(path, HeaderLine("1F40,2,").substr(0, 127));
+  EXPECT_FALSE(ReadDrawingTrailer(path.c_str(), &t));
+  EXPECT_EQ(GetStoreTextLength(path.c_str()), 127);
+  EXPECT_FALSE(ReadDrawingTrailer(folder_.File("missing.db").c_str(), &t));
+  EXPECT_EQ(GetStoreTextLength(folder_.File("missing.db").c_str()), 0);
+
+  std::string trailer(kDrawingTrailerSize, '\0');
+  WriteWholeFile(path, HeaderLine("DbHeader:Ver=1:Size=56:Pos=80") + trailer);
+  ASSERT_TRUE(ReadDrawingTrailer(path.c_str(), &t));
+  EXPECT_EQ(GetStoreTextLength(path.c_str()), 128 + kDrawingTrailerSize);
+}
+
+// ---- Lengths and positions from the file are bounded by the file.
+
+TEST_F(DrawingFileTest, DamagedAppendixIsBoundedByTheFile) {
+  AddEntity(kClassLine);
+  Index* ole = AddEntity(kClassOle);
+  auto* item = new StoredOleItem;
+  item->m_nEntityId = EntityIdOf(*ole);
+  item->m_data = "abc";
+  drawing_->AddOleItem(item);
+  drawing_->m_strPropertyName = "name";
+  const std::string path = folder_.File("damaged.db");
+  ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
+  const std::string good = ReadWholeFile(path);
+  const size_t at = good.size() - kDrawingTrailerSize;
+  DrawingTrailer t;
+  ASSERT_TRUE(ReadDrawingTrailer(path.c_str(), &t));
+
+  struct Case {
+    const char* name;
+    size_t offset;  // into the file
+    uint64_t value;
+    int bytes;
+    bool propertyRead;
+    size_t items;
+    bool errorBox;
+  };
+  const Case cases[] = {
+      {"property size beyond the end", at + 48, 0xFFFFFFF0u, 4, false, 1, false},
+      {"property position beyond the end", at + 40, good.size() + 10, 8, false, 1, false},
+      {"property position negative", at + 40, static_cast<uint64_t>(-5), 8, false, 1, false},
+      {"item size beyond the end", static_cast<size_t>(t.oleItemsPos) + 8, 0xFFFFFFFFu, 4, true, 0, true},
+      {"item count beyond the items", at + 16, 1000000, 4, true, 1, true},
+      {"items position beyond the end", at + 8, good.size() + 100, 8, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    for (int i = 0; i < c.bytes; ++i) bytes[c.offset + static_cast<size_t>(i)] = static_cast<char>(c.value >> (8 * i));
+    WriteWholeFile(path, bytes);
+    RecordingMessages messages;
+    auto back = Read(path);
+    EXPECT_EQ(back->result, 1);
+    EXPECT_EQ(back->db->m_strPropertyName, c.propertyRead ? "name" : "");
+    EXPECT_EQ(back->db->m_arrOleItems.size(), c.items);
+    EXPECT_EQ(messages.Boxes().size(), c.errorBox ? 1u : 0u);
+  }
+}
+
+// ---- Status codes.
+
+TEST_F(DrawingFileTest, ReadFailuresSetTheirStatus) {
+  AddEntity(kClassLine);
+  for (int i = 0; i < 300; ++i) AddEntity(kClassLine, nullptr, i);
+  const std::string good = folder_.File("good.db");
+  ASSERT_EQ(WriteDrawingFile(*drawing_, good.c_str(), /*packed=*/false), 1);
+  const std::string text = ReadWholeFile(good);
+  DrawingTrailer t;
+  ASSERT_TRUE(ReadDrawingTrailer(good.c_str(), &t));
+  WriteWholeFile(folder_.File("cut.db"), text.substr(0, static_cast<size_t>(t.storeTextEnd) / 2));
+  WriteWholeFile(folder_.File("empty.db"), HeaderLine("") + "NE\n");
+
+  struct Case {
+    const char* name;
+    std::string file;
+    int escAt;
+    int32_t status;
+  };
+  const Case cases[] = {
+      {"missing file", "missing.db", 0, kDrawingStatusNoRead},
+      {"text cut short", "cut.db", 0, kDrawingStatusReadError},
+      {"no entity", "empty.db", 0, kDrawingStatusEmpty},
+      {"ESC while reading", "good.db", 1, kDrawingStatusCancelled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingMessages messages;
+    if (c.escAt) messages.EscAtProgressStep(c.escAt);
+    auto back = Read(folder_.File(c.file));
+    EXPECT_EQ(back->result, 0);
+    EXPECT_EQ(back->db->m_nStatus, c.status);
+    if (c.status == kDrawingStatusReadError) {
+      EXPECT_NE(back->db->m_nStoreStatus, 0);
+    }
+  }
+}
+
+TEST_F(DrawingFileTest, WriteFailuresKeepTheOldFile) {
+  AddEntity(kClassLine);
+  const std::string folderAsTarget = folder_.File("a-folder.db");
+  ASSERT_EQ(mkdir(folderAsTarget.c_str(), 0700), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    int32_t status;
+  };
+  const Case cases[] = {
+      {"folder missing", folder_.File("no-such-folder/x.db"), kDrawingStatusNoWrite},
+      {"target is a folder", folderAsTarget, kDrawingStatusCloseError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drawing_->m_nStatus = 0;
+    EXPECT_EQ(WriteDrawingFile(*drawing_, c.path.c_str()), 0);
+    EXPECT_EQ(drawing_->m_nStatus, c.status);
+  }
+  EXPECT_TRUE(IsDirectory(folderAsTarget.c_str()));
+
+  // The store refuses an entity whose class has no name: the drawing that
+  // was there stays, and so do the names and classes of the entities.
+  const std::string kept = folder_.File("kept.db");
+  ASSERT_EQ(WriteDrawingFile(*drawing_, kept.c_str()), 1);
+  const std::string before = ReadWholeFile(kept);
+  Index* user = AddEntity(11);
+  Index* picture = AddEntity(kBitmapClass, "C:\\pictures\\a.bmp");
+  Index* broken = AddEntity(kClassLine);
+  broken->classNo = 0;
+  EXPECT_EQ(WriteDrawingFile(*drawing_, kept.c_str()), 0);
+  EXPECT_EQ(drawing_->m_nStatus, kDrawingStatusStoreError);
+  EXPECT_EQ(drawing_->m_nStoreStatus, static_cast<int32_t>(kStWriteDbEntityUnnamedType));
+  EXPECT_EQ(ReadWholeFile(kept), before);
+  EXPECT_EQ(user->classNo, 11);
+  EXPECT_EQ(FileNameOf(picture), "C:\\pictures\\a.bmp");
+  broken->classNo = kClassLine;
+  // Nothing of the attempts is left beside the targets.
+  const std::string command = "ls -A '" + folder_.path() + "' | grep -v '^a-folder.db$' | grep -v '^kept.db$'";
+  FILE* ls = popen(command.c_str(), "r");
+  char line[256];
+  std::string left;
+  while (ls && std::fgets(line, sizeof line, ls)) left += line;
+  if (ls) pclose(ls);
+  EXPECT_EQ(left, "");
+}
+
+TEST_F(DrawingFileTest, AFullDiskIsAWriteError) {
+  for (int i = 0; i < 500; ++i) AddEntity(kClassLine, nullptr, i);
+  const std::string path = folder_.File("full.db");
+  // A file size limit stands for the full disk; the child alone has it.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 20000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int result = WriteDrawingFile(*drawing_, path.c_str(), /*packed=*/false);
+    _exit(result == 0 ? drawing_->m_nStatus : 100);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kDrawingStatusWriteError);
+  EXPECT_FALSE(FileExists(path.c_str()));
+}
+
+// ---- Bitmap images beside the drawing.
+
+TEST_F(DrawingFileTest, BitmapsSharingAnImageGetOneNumberedFile) {
+  const std::string oldPath = folder_.File("old.db");
+  drawing_->m_strFolder = PathFolder(oldPath);
+  drawing_->m_strFileName = PathFileName(oldPath);
+  WriteWholeFile(folder_.File("old000.bmp"), "BM picture");
+  Index* a = AddEntity(kBitmapClass, folder_.File("old000.bmp").c_str());
+  Index* b = AddEntity(kBitmapClass, folder_.File("old000.bmp").c_str());
+  AddEntity(kClassLine);
+  const std::string path = folder_.File("new.db");
+  RecordingMessages messages;
+  ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str(), /*packed=*/false), 1);
+  EXPECT_EQ(ReadWholeFile(folder_.File("new000.bmp")), "BM picture");
+  EXPECT_FALSE(FileExists(folder_.File("new001.bmp").c_str()));
+  // In memory both name the image beside the new file ...
+  EXPECT_EQ(FileNameOf(a), folder_.File("new000.bmp"));
+  EXPECT_EQ(FileNameOf(b), folder_.File("new000.bmp"));
+  // ... in the file both name its number, and a read joins it to the file.
+  const std::string text = ReadWholeFile(path);
+  size_t count = 0;
+  for (size_t at = text.find("000.bmp"); at != std::string::npos; at = text.find("000.bmp", at + 1)) ++count;
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(text.find(folder_.path()), std::string::npos);
+  auto back = Read(path);
+  ASSERT_EQ(back->result, 1);
+  back->db->PushCurrent(nullptr);
+  int named = 0;
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next)
+    if (e->classNo == kBitmapClass) named += FileNameOf(e) == folder_.File("new000.bmp");
+  back->db->PopCurrent();
+  EXPECT_EQ(named, 2);
+  EXPECT_TRUE(messages.FailTextsUtf8().empty());
+}
+
+TEST_F(DrawingFileTest, BitmapNamesOutsideTheDrawingAreNeitherJoinedNorCopied) {
+  // A stored name that this format never writes stays as it is on read.
+  const std::string path = folder_.File("names.db");
+  const std::string outside = folder_.File("elsewhere/secret.bmp");
+  ASSERT_TRUE(MakeDirectories(folder_.File("elsewhere").c_str()));
+  WriteWholeFile(outside, "secret");
+  AddEntity(kBitmapClass, outside.c_str());
+  RecordingMessages messages;
+  ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str(), false), 1);
+  // The source is no image of the drawing: not copied, reported once.
+  EXPECT_FALSE(FileExists(folder_.File("names000.bmp").c_str()));
+  EXPECT_EQ(messages.FailTextsUtf8().size(), 1u);
+
+  std::string text = ReadWholeFile(path);
+  const size_t at = text.find("000.bmp");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 7, "../x.bm");  // same length: the trailer stays where it was
+  WriteWholeFile(path, text);
+  auto back = Read(path);
+  ASSERT_EQ(back->result, 1);
+  back->db->PushCurrent(nullptr);
+  std::string name;
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next)
+    if (e->classNo == kBitmapClass) name = FileNameOf(e);
+  back->db->PopCurrent();
+  EXPECT_EQ(name, "../x.bm");
+}
+
+// ---- A save killed at any point leaves a drawing that opens whole.
+
+TEST_F(DrawingFileTest, KilledSaveLeavesTheOldOrTheNewDrawing) {
+  for (int i = 0; i < 2000; ++i) AddEntity(kClassLine, nullptr, i);
+  drawing_->m_strComment = "old";
+  const std::string path = folder_.File("crash.db");
+  ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
+  const int entities = CountLive();
+
+  std::mt19937 random(26);  // seeded: the same kill points every run
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const unsigned delayMicros = std::uniform_int_distribution<unsigned>(0, 150000)(random);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Saves over the file again and again until it is killed.
+      for (int n = 0;; ++n) {
+        drawing_->m_strComment = n % 2 ? "odd" : "even";
+        WriteDrawingFile(*drawing_, path.c_str(), n % 3 != 0);
+      }
+    }
+    usleep(delayMicros);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    auto back = Read(path);
+    ASSERT_EQ(back->result, 1);
+    EXPECT_EQ(back->live, entities);
+    const std::string& comment = back->db->m_strComment;
+    EXPECT_TRUE(comment == "old" || comment == "odd" || comment == "even") << comment;
+  }
+}
+
+}  // namespace
