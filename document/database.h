@@ -451,6 +451,9 @@ class Database {
   // The drawn views draw the entity (through `view`, or null) with these
   // overrides (see ViewCanvas::DrawEntity) and refresh.
   void DrawEntityInViews(Index* entity, const ViewRecord* view, int colour, int lineType, int lineWidth);
+  // The same for every entity of a picked-entity list, in list order.
+  void DrawEntityListInViews(const std::vector<Index*>& entities, const ViewRecord* view, int colour, int lineType,
+                             int lineWidth);
   // Every view takes the rubber band (no drawing).
   void AddRubberToViews(BaseRubber* rubber);
   // The start values of the document's clip-view windows, in field order.

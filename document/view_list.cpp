@@ -441,6 +441,16 @@ void Database::DrawEntityInViews(Index* entity, const ViewRecord* view, int colo
   }
 }
 
+void Database::DrawEntityListInViews(const std::vector<Index*>& entities, const ViewRecord* view, int colour,
+                                     int lineType, int lineWidth) {
+  for (ViewCanvas* canvas : m_arrViews) {
+    if (!canvas || !canvas->BeginDrawOnWindow()) continue;
+    for (Index* entity : entities) canvas->DrawEntity(entity, view, colour, lineType, lineWidth, 0);
+    canvas->EndDraw();
+    canvas->PostRefresh();
+  }
+}
+
 void Database::AddRubberToViews(BaseRubber* rubber) {
   for (ViewCanvas* view : m_arrViews) {
     if (view) view->AddRubber(rubber);
