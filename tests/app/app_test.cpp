@@ -62,16 +62,7 @@ class AppTest : public ::testing::Test {
     return path;
   }
 
-  std::string Info(const std::string& path, int expected) {
-    FILE* out = std::tmpfile();
-    EXPECT_EQ(PrintStoreInfo(path.c_str(), out), expected);
-    std::rewind(out);
-    std::string text;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, out)) text += buf;
-    std::fclose(out);
-    return text;
-  }
+  std::string Info(const std::string& path, int expected) { return StoreInfoText(path, expected); }
 
   RecordingMessages messages_;
   std::string folder_;

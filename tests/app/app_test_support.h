@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/store_info.h"
 #include "convert/middle_file_writer.h"
 #include "platform/figure_props.h"
 #include "store/db_file.h"
@@ -51,4 +53,16 @@ inline MiddleFileNode& StartOneSheetMiddleFile(MiddleFileWriter& writer) {
   sheet.floorName = "1F";
   sheet.scale = 1.0;
   return writer.AddSheetGroup(FormatSheetGroupText(group)).AddSheet(FormatSheetText(sheet));
+}
+
+// What `--info` prints about the file; the listing must answer `expected`.
+inline std::string StoreInfoText(const std::string& path, int expected) {
+  FILE* out = std::tmpfile();
+  EXPECT_EQ(PrintStoreInfo(path.c_str(), out), expected);
+  std::rewind(out);
+  std::string text;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, out)) text += buf;
+  std::fclose(out);
+  return text;
 }

@@ -71,16 +71,7 @@ class DrawingFileCopyTest : public ::testing::Test {
     return path;
   }
 
-  std::string Info(const std::string& path) {
-    FILE* out = std::tmpfile();
-    EXPECT_EQ(PrintStoreInfo(path.c_str(), out), 0);
-    std::rewind(out);
-    std::string text;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, out)) text += buf;
-    std::fclose(out);
-    return text;
-  }
+  std::string Info(const std::string& path) { return StoreInfoText(path, 0); }
 
   // What a read of the drawing file gives: the property texts, the OLE
   // item ids and the thumbnail screen.

@@ -35,6 +35,7 @@
 #include "store/primitives.h"
 #include "store/search.h"
 #include "store/store.h"
+#include "tests/document/view_frame_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -287,13 +288,7 @@ TEST_F(ViewExtentsEndToEndTest, VisibleExtentsOfTheReadExampleAgreeWithThePrimit
 // shows the whole model inside its rectangle, filling it on one side.
 TEST_F(ViewExtentsEndToEndTest, ViewMaxFitsTheExampleIntoTheFrame) {
   ASSERT_NO_FATAL_FAILURE(ReadExample());
-  Index* view = AllocEntity();
-  ASSERT_EQ(SetEntityMode(view, 0, 1), 0);
-  ASSERT_EQ(SetEntityClass(view, kClassViewFrame), 0);
-  view->layer = 1;
-  ASSERT_EQ(AddSubrecords(view, kKindName, {"PLAN"}), 0);
-  const double corners[4][2] = {{0, 0}, {420, 297}, {0, 0}, {420, 297}};
-  ASSERT_EQ(AddSubrecords(view, kKindDloc, {corners[0], corners[1], corners[2], corners[3]}), 0);
+  Index* view = NewViewFrame("PLAN", 420, 297);
 
   ASSERT_EQ(db_->FitViewToDrawing(view), 0);
   std::vector<Matrix4d> mats(2);

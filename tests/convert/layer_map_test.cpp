@@ -25,6 +25,7 @@
 #include "store/search.h"
 #include "store/store.h"
 #include "tests/document/read_drawing_support.h"
+#include "tests/document/view_frame_support.h"
 
 namespace {
 
@@ -455,13 +456,7 @@ TEST_F(LayerMapTest, RefitViewsFitsEveryViewFrameToTheModel) {
     ASSERT_EQ(AddSubrecords(line, kKindPline, {&l}), 0);
     ASSERT_EQ(CommitEntity(line, kCommitAdd), 0);
   }
-  Index* view = AllocEntity();
-  ASSERT_EQ(SetEntityMode(view, 0, 1), 0);
-  ASSERT_EQ(SetEntityClass(view, kClassViewFrame), 0);
-  view->layer = 1;
-  ASSERT_EQ(AddSubrecords(view, kKindName, {"PLAN"}), 0);
-  const double corners[4][2] = {{0, 0}, {420, 297}, {0, 0}, {420, 297}};
-  ASSERT_EQ(AddSubrecords(view, kKindDloc, {corners[0], corners[1], corners[2], corners[3]}), 0);
+  Index* view = NewViewFrame("PLAN", 420, 297);
   ASSERT_EQ(CommitEntity(view, kCommitAdd), 0);
   const EntityId id = EntityIdOf(*view);
 
