@@ -11,7 +11,7 @@ void FrameWindowSystem::PostMessage(Window* window, uint32_t message, uint64_t w
 }
 
 void FrameWindowSystem::SendCommand(Window* window, uint64_t commandId) {
-  SendWindowMessage(window, kWmCommandMessage, commandId, 0);
+  SendWindowMessage(window, kWmCommand, commandId, 0);
 }
 
 std::string FrameWindowSystem::ClassName(Window*) { return {}; }
@@ -63,7 +63,7 @@ bool MainFrameIdleQueue::HandleFrameMessage(uint32_t message, uint64_t wParam, i
       OnIdleStep();
       break;
     case kFrameMsgQueueCommand:
-      QueuePostedMessage(window, kWmCommandMessage, static_cast<uint64_t>(lParam), 0);
+      QueuePostedMessage(window, kWmCommand, static_cast<uint64_t>(lParam), 0);
       break;
     case kFrameMsgDeferEditText: {
       // A null text clears the window's text.

@@ -9,10 +9,9 @@
 #include <deque>
 #include <string>
 
-class Window;
+#include "platform/window_messages.h"
 
 // Message and command numbers the frame uses.
-constexpr uint32_t kWmCommandMessage = 0x0111;
 constexpr uint32_t kFrameMsgIdleStep = 1033;       // run one idle step
 constexpr uint32_t kFrameMsgQueueCommand = 1039;   // wParam window, lParam command id
 constexpr uint32_t kFrameMsgDeferEditText = 1040;  // wParam window, lParam const char* text

@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "render3d/shading.h"
 
 // flags, application mask, category, command id, kind, image. Flag 0x10
 // marks the one command whose use goes into the history.
@@ -33,7 +34,7 @@ FrameCommandIds MainFrameCommandIds() {
   ids.renderWindowCloseCommand = 31058;
   ids.renderControlMessage = kFrameMsgRenderControl;
   ids.renderControlCommands = {32306, 32398, 32399, 32400, 32402, 32403};
-  ids.lightCommand = 31062;
+  ids.lightCommand = kCmdRedrawShading;
   ids.renderRequestMessage = kFrameMsgRenderRequest;
   return ids;
 }

@@ -12,11 +12,7 @@
 #include "app/render_commands.h"
 #include "platform/messages.h"
 #include "platform/text.h"
-
-namespace {
-// The light dialog's request to redraw the 3D views.
-constexpr uint32_t kCmdLightChanged = 31062;
-}  // namespace
+#include "render3d/shading.h"
 
 class ApplicationCommands::Hosts : public RenderPropertyDialogHost, public LightDialogHost {
  public:
@@ -49,8 +45,8 @@ class ApplicationCommands::Hosts : public RenderPropertyDialogHost, public Light
   }
   void Show(ScreenPoint at) override {
     if (!m_light)
-      m_light = new RenderLightDialog(&m_frame,
-                                      [this] { PostWindowMessage(&m_frame, kWmCommandMessage, kCmdLightChanged, 0); });
+      m_light =
+          new RenderLightDialog(&m_frame, [this] { PostWindowMessage(&m_frame, kWmCommand, kCmdRedrawShading, 0); });
     m_light->move(at.x, at.y);
     m_light->show();
   }
@@ -69,7 +65,7 @@ ApplicationCommands::ApplicationCommands(MainFrame& frame, NaroApp* app, QtStart
   commands.Add(
       kCmdRenderLight, [hosts] { OnRenderLightCommand(*hosts); },
       [hosts](CommandState& state) { state = RenderLightCommandUpdate(*hosts); });
-  commands.Add(kCmdLightChanged, [] { InvalidateAllShading(); });
+  commands.Add(kCmdRedrawShading, [] { InvalidateAllShading(); });
   // Exit waits while a drawing is being drawn.
   commands.Add(
       kCmdAppExit, [&frame] { frame.close(); }, [](CommandState& state) { state.enabled = !AnyDocumentDrawing(); });

@@ -21,7 +21,6 @@
 
 QString FromProgramText(const char* text) { return text ? QString::fromStdString(SjisToUtf8(text)) : QString(); }
 QString FromProgramText(const std::string& text) { return QString::fromStdString(SjisToUtf8(text)); }
-std::string ToProgramText(const QString& text) { return Utf8ToSjis(text.toStdString()); }
 
 // What the idle queue asks of the window system, answered by the frame.
 class MainFrame::WindowSystem : public FrameWindowSystem {
@@ -222,7 +221,7 @@ void MainFrame::SetProgress(int position, int total) {
 void MainFrame::HideProgress() { m_progress->hide(); }
 
 int64_t MainFrame::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
-  if (message == kWmCommandMessage) {
+  if (message == kWmCommand) {
     m_commands.OnCommand(static_cast<uint32_t>(wParam & 0xFFFF));
     return 0;
   }

@@ -26,12 +26,9 @@ class QProgressBar;
 class QTimer;
 class QToolBar;
 
-constexpr uint32_t kWmClose = 0x0010;
-
-// Texts of the program (CP932) for Qt, and back.
+// Texts of the program (CP932) for Qt.
 QString FromProgramText(const char* text);
 QString FromProgramText(const std::string& text);
-std::string ToProgramText(const QString& text);
 
 class MainFrame : public QMainWindow, public Window {
  public:

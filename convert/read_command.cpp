@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kWmClose = 16;
-constexpr uint32_t kWmCommand = 273;
 
 // Layers a read may hand out to the 2D layers: from the first read layer
 // up to this one.

@@ -22,6 +22,7 @@
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
+#include "render3d/shading.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kWmCommand = 273;
-constexpr uint64_t kCmdRedrawShading = 31062;
 constexpr int kClassChangeColor = 98;
 constexpr int kFirstGlobalKind = 0;
 constexpr int kLastGlobalKind = 15;

@@ -11,7 +11,11 @@
 #include <cstdint>
 #include <vector>
 
-// First message number of the program's own messages.
+// Message numbers as the system defines them: a window is asked to close,
+// a command id (wParam) reaches a window; the program's own messages start
+// at kWmUser.
+constexpr uint32_t kWmClose = 0x0010;
+constexpr uint32_t kWmCommand = 0x0111;
 constexpr uint32_t kWmUser = 0x0400;
 
 // A window of the program. Constructing one makes it live for the message

@@ -96,7 +96,7 @@ class IdleQueueTest : public ::testing::Test {
 
 TEST_F(IdleQueueTest, QueuedRecordsArriveInOrderOnePerPass) {
   frame.SetHoverDelay(0);
-  frame.QueuePostedMessage(Win(1), kWmCommandMessage, 31534, 0);
+  frame.QueuePostedMessage(Win(1), kWmCommand, 31534, 0);
   int64_t result = -1;
   ASSERT_TRUE(frame.HandleFrameMessage(kFrameMsgQueueCommand, reinterpret_cast<uintptr_t>(Win(2)), 32351, &result));
   EXPECT_EQ(result, 0);
@@ -112,7 +112,7 @@ TEST_F(IdleQueueTest, QueuedRecordsArriveInOrderOnePerPass) {
 TEST_F(IdleQueueTest, RecordGoesBeforeDeferredText) {
   frame.SetHoverDelay(0);
   frame.QueueEditText(Win(4), "abc");
-  frame.QueuePostedMessage(Win(1), kWmCommandMessage, 31534, 0);
+  frame.QueuePostedMessage(Win(1), kWmCommand, 31534, 0);
   EXPECT_EQ(Step(), Calls{"post w1 273 31534 0"});
   EXPECT_EQ(Step(), Calls{"settext w4 abc"});
   EXPECT_EQ(frame.PendingMessages(), 0u);
@@ -160,13 +160,13 @@ TEST_F(IdleQueueTest, OnlyTheFrameMessagesAreHandled) {
   EXPECT_FALSE(frame.HandleFrameMessage(1041, 0, 0, &result));
   EXPECT_TRUE(windows.Take().empty());
   // 1033 asks for one idle step.
-  frame.QueuePostedMessage(Win(1), kWmCommandMessage, 1, 0);
+  frame.QueuePostedMessage(Win(1), kWmCommand, 1, 0);
   EXPECT_TRUE(frame.HandleFrameMessage(kFrameMsgIdleStep, 0, 0, &result));
   EXPECT_EQ(windows.Take(), Calls{"post w1 273 1 0"});
 }
 
 TEST_F(IdleQueueTest, ContextHelpModeDeliversNothingUntilItEnds) {
-  frame.QueuePostedMessage(Win(1), kWmCommandMessage, 31534, 0);
+  frame.QueuePostedMessage(Win(1), kWmCommand, 31534, 0);
   frame.QueueEditText(Win(2), "t");
   windows.helpMode = true;
   for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(Step().empty());
@@ -208,7 +208,7 @@ TEST_F(IdleQueueTest, LaterStepsRunOnlyWhenBothListsAreEmpty) {
     w.drawing = c.drawing;
     w.messageBar = c.messageBar;
     MainFrameIdleQueue f(w);
-    f.QueuePostedMessage(Win(1), kWmCommandMessage, 2, 0);
+    f.QueuePostedMessage(Win(1), kWmCommand, 2, 0);
     f.QueueEditText(Win(2), "x");
     f.OnIdleStep();
     EXPECT_EQ(w.Take(), Calls{"post w1 273 2 0"});
@@ -321,7 +321,7 @@ TEST_F(IdleQueueTest, OtherTimersAreLeftToTheCaller) {
 TEST_F(IdleQueueTest, DefaultWindowSystemPostsThroughWindowMessages) {
   FrameWindowSystem headless;
   MainFrameIdleQueue f(headless);
-  f.QueuePostedMessage(Win(1), kWmCommandMessage, 31534, 0);
+  f.QueuePostedMessage(Win(1), kWmCommand, 31534, 0);
   f.QueuePostedMessage(Win(2), kWmUser, 1, 2);
   EXPECT_TRUE(RecordedWindowMessages().empty());
   f.OnIdleStep();
@@ -330,7 +330,7 @@ TEST_F(IdleQueueTest, DefaultWindowSystemPostsThroughWindowMessages) {
   const auto& sent = RecordedWindowMessages();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].window, Win(1));
-  EXPECT_EQ(sent[0].message, kWmCommandMessage);
+  EXPECT_EQ(sent[0].message, kWmCommand);
   EXPECT_EQ(sent[0].wParam, 31534u);
   EXPECT_FALSE(sent[0].sent);
   EXPECT_EQ(sent[1].window, Win(2));
@@ -341,7 +341,7 @@ TEST_F(IdleQueueTest, RecordsLeftAtDestructionAreNotDelivered) {
   {
     FrameWindowSystem headless;
     MainFrameIdleQueue f(headless);
-    f.QueuePostedMessage(Win(1), kWmCommandMessage, 31534, 0);
+    f.QueuePostedMessage(Win(1), kWmCommand, 31534, 0);
     f.QueueEditText(Win(2), "x");
   }
   EXPECT_TRUE(RecordedWindowMessages().empty());

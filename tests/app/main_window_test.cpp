@@ -65,12 +65,12 @@ TEST_F(MainWindowTest, TheMenuWithADrawingAddsEditAndWindow) {
 TEST_F(MainWindowTest, PostedCommandReachesTheRouterAfterTheQueuedEvents) {
   int ran = 0;
   frame_->Commands().Add(31015, [&] { ++ran; });
-  EXPECT_EQ(PostWindowMessage(frame_.get(), kWmCommandMessage, 31015, 0), 1);
+  EXPECT_EQ(PostWindowMessage(frame_.get(), kWmCommand, 31015, 0), 1);
   EXPECT_EQ(ran, 0);  // posted, not sent
   ProcessEvents();
   EXPECT_EQ(ran, 1);
   // A sent command runs at once.
-  SendWindowMessage(frame_.get(), kWmCommandMessage, 31015, 0);
+  SendWindowMessage(frame_.get(), kWmCommand, 31015, 0);
   EXPECT_EQ(ran, 2);
 }
 
@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, QueuedFrameMessagesArriveOnePerIdlePass) {
   int ran = 0;
   frame_->Commands().Add(31015, [&] { ++ran; });
   Window* target = frame_.get();
-  for (int i = 0; i < 3; ++i) frame_->IdleQueue().QueuePostedMessage(target, kWmCommandMessage, 31015, 0);
+  for (int i = 0; i < 3; ++i) frame_->IdleQueue().QueuePostedMessage(target, kWmCommand, 31015, 0);
   EXPECT_TRUE(windows_->RunIdlePass());  // posts the first record
   QApplication::sendPostedEvents();
   EXPECT_EQ(ran, 1);

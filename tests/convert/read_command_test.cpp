@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kWmClose = 16;
-constexpr uint32_t kWmCommand = 273;
 
 // A window pointer the recorder can hold; never dereferenced.
 Window* TestFrame() {

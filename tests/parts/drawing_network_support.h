@@ -29,6 +29,8 @@ class DrawingFixture : public ::testing::Test {
     SetCurrentDatabase(&db_);
   }
   void TearDown() override {
+    for (Index* e : kept_) FreeEntity(e);
+    kept_.clear();
     for (Index* e : pending_) FreeEntity(e);
     pending_.clear();
     // The drawing's index would otherwise keep the records the reset frees.
@@ -50,6 +52,20 @@ class DrawingFixture : public ::testing::Test {
   }
 
   static EntityId Id(const Index* e) { return EntityIdOf(*e); }
+
+  // Entities a step under test made and handed over (null ones passed
+  // over): freed when the test ends.
+  void Keep(Index* a, Index* b) {
+    if (a != nullptr) kept_.push_back(a);
+    if (b != nullptr) kept_.push_back(b);
+  }
+
+  // Where a route's line starts along x.
+  static double StartOf(const Index* route) {
+    PLine line{};
+    EXPECT_EQ(GetSubrecord(route, kKindPline, 1, &line), 0);
+    return line.s[0];
+  }
 
   // A route's own records for the route and joint tests: its line from the
   // origin `length` along x, its start and end nodes (bidx), part code 31
@@ -126,6 +142,7 @@ class DrawingFixture : public ::testing::Test {
 
   Database db_;
   std::vector<Index*> pending_;
+  std::vector<Index*> kept_;
 };
 
 // The route network of the walker tests, all routes in the plane z = 0:

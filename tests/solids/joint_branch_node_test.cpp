@@ -71,7 +71,6 @@ class BranchNodeTest : public DrawingFixture {
     StoreAll();  // new entities need a non-empty store
   }
   void TearDown() override {
-    for (Index* e : made_) FreeEntity(e);
     FreeEntityChain(nodes_);
     FreeEntityChain(parts_);
     DrawingFixture::TearDown();
@@ -129,23 +128,12 @@ class BranchNodeTest : public DrawingFixture {
     return p;
   }
 
-  static double StartOf(const Index* route) {
-    PLine line{};
-    EXPECT_EQ(GetSubrecord(route, kKindPline, 1, &line), 0);
-    return line.s[0];
-  }
-
-  void Keep(Index* a, Index* b) {
-    if (a != nullptr) made_.push_back(a);
-    if (b != nullptr) made_.push_back(b);
-  }
 
   TempFolder temp_;
   Index* start_ = nullptr;
   Index* end_ = nullptr;
   Index* nodes_ = nullptr;
   Index* parts_ = nullptr;
-  std::vector<Index*> made_;
 };
 
 TEST(UacheckConditionTest, ThresholdAgainstPortSize) {

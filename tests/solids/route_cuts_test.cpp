@@ -74,7 +74,6 @@ class RouteCutsTest : public DrawingFixture {
     StoreAll();
   }
   void TearDown() override {
-    for (Index* e : made_) FreeEntity(e);
     DrawingFixture::TearDown();
     ResetSolidsLayer();
   }
@@ -118,20 +117,9 @@ class RouteCutsTest : public DrawingFixture {
     return p;
   }
 
-  static double StartOf(const Index* route) {
-    PLine line{};
-    EXPECT_EQ(GetSubrecord(route, kKindPline, 1, &line), 0);
-    return line.s[0];
-  }
-
-  void Keep(Index* a, Index* b) {
-    if (a != nullptr) made_.push_back(a);
-    if (b != nullptr) made_.push_back(b);
-  }
 
   Index* start_ = nullptr;
   Index* end_ = nullptr;
-  std::vector<Index*> made_;
 };
 
 TEST_F(RouteCutsTest, StandardLengthCutsFallFromTheEnd) {
