@@ -5,6 +5,7 @@
 
 #include "app/example_job.h"
 #include "app/interference_check.h"
+#include "app/new_drawing.h"
 #include "app/read_drawing.h"
 #include "app/startup.h"
 #include "app/store_copy.h"
@@ -23,6 +24,7 @@ namespace {
 void PrintUsage() {
   std::printf(
       "Usage: vamo3d [--info FILE... | --copy FROM TO [--plain] [--purge] [--renumber] [--journal]\n"
+      "              | --new OUT.db [--template FRM]\n"
       "              | --vrml DRAWING OUT.wrl\n"
       "              | --interfere DRAWING [OUT] [--on LIST] [--off LIST]\n"
       "              | --interfere DRAWING --clearance A B\n"
@@ -37,6 +39,9 @@ void PrintUsage() {
       "                --purge drops the undo history, --renumber numbers the\n"
       "                entities densely, --journal replays a recovery journal\n"
       "                (FROM) to rebuild the drawing; TO must not exist yet\n"
+      "  --new OUT.db  make a new drawing from the standard template \"naro.frm\"\n"
+      "                of the program folder (or from the template FRM) and save\n"
+      "                it as OUT.db (OUT.db must not exist yet)\n"
       "  --vrml DRAWING OUT.wrl  export the model entities of a 3D drawing\n"
       "                (plain or packed) to a VRML97 file with the shading\n"
       "                settings' options; an existing OUT.wrl is replaced\n"
@@ -150,6 +155,11 @@ int RunInterfere(int, char** argv, const Job& job) {
                               stdout, &job.interfere);
 }
 
+int RunNew(int argc, char** argv, const Job&) {
+  const std::string frm = argc == 5 ? PathArgument(argv[4]) : std::string();
+  return RunNewDrawing(PathArgument(argv[2]).c_str(), argc == 5 ? frm.c_str() : nullptr, stdout);
+}
+
 int RunRead(int, char** argv, const Job& job) {
   ReadDrawingOptions options = job.read;
   if (!options.into.empty()) options.into = PathArgument(options.into.c_str());
@@ -180,6 +190,20 @@ void ParseCopy(int argc, char** argv, Job* job) {
       job->error = UnknownArgument(argv[i]);
       return;
     }
+  }
+}
+
+void ParseNew(int argc, char** argv, Job* job) {
+  job->run = RunNew;
+  if (argc < 3 || IsSwitch(argv[2])) {
+    job->error = "expects OUT";
+    return;
+  }
+  if (argc == 3) return;
+  if (std::strcmp(argv[3], "--template") != 0) {
+    job->error = UnknownArgument(argv[3]);
+  } else if (argc != 5 || argv[4][0] == '\0') {
+    job->error = "--template expects FRM and nothing after it";
   }
 }
 
@@ -277,6 +301,7 @@ Job ParseJob(int argc, char** argv) {
     void (*parse)(int, char**, Job*);
   } kJobs[] = {{"--info", ParseInfo},
                {"--copy", ParseCopy},
+               {"--new", ParseNew},
                {"--vrml", ParseVrml},
                {"--interfere", ParseInterfere},
                {"--read", ParseRead}};

@@ -92,6 +92,7 @@ void QtStartupHost::RemoveRecentFileItems(int, int) {}
 void QtStartupHost::SetDisabledItemText(int, const char*) {}
 
 bool QtStartupHost::OpenDocumentFile(const std::string& path) {
+  if (m_opener) return m_opener(path);
   std::string text = JpEn("図面を開けません: ", "Cannot open the drawing: ");
   text += path;
   MBErrorO(JpEn("開く", "Open"), text.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up with windows: the main frame, its bars and menus are Qt widgets
 // made in the order the start-up sequence asks for them.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ class QtStartupHost : public StartupHost, public FrameBarHost {
   void DestroyFrame();
   // Keeps where the message bar is now for the next start (Smp2).
   void SaveMessageBarPlace();
+  // What opens a drawing as a new document (recent files, dropped files);
+  // without it nothing can be opened.
+  void SetDocumentOpener(std::function<bool(const std::string&)> opener) { m_opener = std::move(opener); }
   // Shows the recent-file list of `files` in the frame's menus.
   void ShowRecentFiles(const RecentFiles& files);
 
@@ -49,4 +53,5 @@ class QtStartupHost : public StartupHost, public FrameBarHost {
  private:
   QtWindowSystem& m_windows;
   std::unique_ptr<MainFrame> m_frame;
+  std::function<bool(const std::string&)> m_opener;
 };

@@ -5,8 +5,10 @@
 #include <ctime>
 #include <string>
 
+#include "canvas2d/measure_ctrl.h"
 #include "canvas2d/text_geometry.h"
 #include "convert/kosho_label_converter.h"
+#include "convert/older_drawing_services.h"
 #include "document/view_fit.h"
 #include "entitygeom/entity_transforms.h"
 #include "geometry/tessellate.h"
@@ -169,10 +171,13 @@ void NaroApp::ReportMainFrameFailure(bool withToolkitVersion) {
 bool NaroApp::InitInstance() {
   m_startupComplete = false;
   // Lower layers reach higher ones through slots: the drawings reach the
-  // renderer and the label converter, the store the geometry of whole
+  // renderer, the label converter, the dimension controls and the services
+  // that convert older drawings; the store reaches the geometry of whole
   // entities.
   InstallShadingRenderer();
   InstallLabelConverter();
+  InstallDimensionControls();
+  InstallOlderDrawingServices();
   InstallEntityTransformHooks();
   // The view fit lays texts out as the canvas draws them.
   SetViewFitTextFrame(ComputeTextFrame);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/qt_app_commands.h"
+#include "app/qt_documents.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_startup_host.h"
 #include "app/qt_window_system.h"
@@ -43,7 +44,13 @@ int RunWithWindows(int argc, char** argv, bool english) {
   // chose (settings number 12).
   app.SetRecentFileCount(RegCtrl::GetRegInt(12));
   ApplicationCommands commands(*host.Frame(), &app, &host);
+  QtDocuments documents(*host.Frame(), &app, &host);
+  host.SetDocumentOpener([&documents](const std::string& path) { return documents.Open(path); });
   const int result = QApplication::exec();
+  // The drawings go before their window: their journals and protect files
+  // are removed as at a close.
+  host.SetDocumentOpener(nullptr);
+  documents.CloseAll();
   host.SaveMessageBarPlace();
   SaveRenderSettings();
   host.DestroyFrame();

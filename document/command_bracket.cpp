@@ -384,6 +384,13 @@ int Database::GetRedoCommandNames(int count, std::vector<std::string>* names) {
 
 void Database::DropRedoTail() {
   if (CurrentStore().StoreHead && CurrentStore().StoreHead->prev) {
+    // The heads remembered at the last save and journal base must not name
+    // an undone version that is freed here: a later entity could take its
+    // place in memory and a changed drawing would seem unchanged.
+    for (const Index* e = CurrentStore().StoreHead->prev; e; e = e->prev) {
+      if (e == m_pSavedHead) m_pSavedHead = nullptr;
+      if (e == m_pJournalHead) m_pJournalHead = nullptr;
+    }
     DeleteUndoneBitmapFiles();
     CutRedoTail();
     RebuildMaxNumberTable();
@@ -434,11 +441,6 @@ int Database::FlushJournal() {
   return 0;
 }
 
-// ---------------------------------------------------------------------------
-// Interim: the dimension control, the raster underlay and the 2D views do
-// not exist yet. The follow-up and the raster refresh have nothing to do.
-
-void Database::FollowDimensionLinks() {}
-
-void Database::RefreshRasterScale() {}
+// The linked-dimension follow-up lives in document/dimension_links.cpp, the
+// raster refresh in document/raster_underlay.cpp.
 

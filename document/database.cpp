@@ -34,6 +34,7 @@ Database::Database() : m_astrLayerName(kLayerTableSize), m_astrGroupLayerName(kG
   // starts with colour 1, pen width 1 and line pattern 1, as a drawing
   // whose layer tables were never stored reads them.
   std::fill(std::begin(m_store.LayerDefaultStyle), std::end(m_store.LayerDefaultStyle), kDefaultLayerStyle);
+  InitFileState();
   AllDatabases.push_back(this);
   ResetShadingExtents(*this, 0);
   // The placed parts' faces come from the current drawing's part store.
@@ -44,7 +45,8 @@ Database::~Database() {
   // The layouts, the extra-screen chain, the OLE items and the raster state
   // are freed by their owners' release, which the tables, views and raster
   // add here as they come; nothing fills those members before that.
-  if (UntouchedNewDrawing == this) UntouchedNewDrawing = nullptr;
+  ReleaseFileState();
+  FreeRasterState();  // document/raster_underlay.cpp
   // The view records: the current drawing's list is the process-wide one.
   FreeExtraScreens();
   if (CurrentDatabase == this) {

@@ -391,11 +391,16 @@ class Database {
   // Deletes the drawing's protect file when this drawing made it.
   void DeleteProtectFile();
   void GetProtectFilePath(std::string* out) const;
-  // Interim until the dimension control, the raster underlay and the 2D
-  // views exist: the linked-dimension follow-up and the raster refresh do
-  // nothing; the view operations record in m_redrawLog what they redraw.
+  // The command end's follow-up of linked dimensions (document/
+  // dimension_links.cpp): back-references repaired, and the dimensions whose
+  // measured entity moved or vanished handed to the dimension control
+  // (document/dimension_control.h), all in the command's undo step.
   void FollowDimensionLinks();
+  // The raster underlay's display scale from the drawing, then every view
+  // refreshes (document/raster_underlay.cpp).
   void RefreshRasterScale();
+  // Until the 2D views exist, the view operations record in m_redrawLog
+  // what they redraw.
   void FreeViewRecords();
   void BuildViewRecords();
   void RedrawAllViews();
@@ -478,6 +483,31 @@ class Database {
   void SetDrawingInfo(int32_t number, const std::string& path, const std::string& name,
                       const std::vector<std::string>& sheets);
   // @@entity-links: further link, value and record operations go here.
+  // The links in the drawing (document/link_table.cpp; the entity is
+  // described in document/link_table.h). Both work on the current store, so
+  // the drawing must be current.
+  //
+  // Right before the drawing is written (SaveDrawingTables): the links of
+  // the visible entities into the link table entity, in place and outside
+  // the history. A drawing without such links and without the entity gets
+  // none. 1 when written (or nothing to write), 0 when the entity could not
+  // be made or written (it is then as it was).
+  [[nodiscard]] int SaveEntityLinks();
+  // After the drawing was read (LoadDrawingTables): when it has a link table
+  // entity, both link maps become its links to visible entities; without
+  // one the maps are left as they are.
+  void LoadEntityLinks();
+  // After the drawing's entities were renumbered: every entity id of the
+  // link maps and of the checked, pending and marked numbers goes through
+  // `oldToNew` (old id to new id); an id without an entry is dropped.
+  void RemapEntityLinks(const std::map<uint64_t, uint64_t>& oldToNew);
+  // RenumberEntities(chain, showProgress) of the drawing's store chain,
+  // keeping the links: a link table entity is written afresh first (so that
+  // the renumbering finds none of its references dangling), and the maps
+  // follow the entities to their new ids (RemapEntityLinks, the first
+  // holder of an id keeping it, as the renumbering does). Returns
+  // RenumberEntities' answer.
+  int RenumberEntitiesKeepingLinks(Index* chain, int showProgress);
   // @@sheet-map: the sheet map, element values and key frames of the 2D
   // conversion (document/sheet_map.cpp).
   // The sheet map: the sheets the 2D conversion has read into this drawing,
@@ -619,6 +649,164 @@ class Database {
   void InitDrawingInfo();
   void ClearDrawingInfo();
 
+  // @@document-file: opening, creating and saving (document/document_file.cpp).
+  // ---- The drawing's file (document/document_file.cpp; status codes, frame
+  // kinds and the user-name dialog in document/document_file.h and
+  // document/login_user.h). A failing step leaves its status code (1..25)
+  // in m_nStatus (the store's in m_nStoreStatus) and answers 0; the caller
+  // shows it with ShowDocumentError. Paths are program paths; a path is
+  // resolved to an absolute one without "." and ".." (the file need not
+  // exist, its folder must), and the resolved path may hold 260 characters.
+  // Open, save, renumber, purge and clear work on the drawing's own store:
+  // it is made current for the call when it is not.
+  //
+  // The file state at construction; at destruction UntouchedNewDrawing
+  // forgets this drawing.
+  void InitFileState();
+  void ReleaseFileState();
+  // Resolves and classifies the path of an open: ".db" a drawing (origin
+  // kept), ".frm" a template (origin 1, a frame kind or the next new
+  // number), ".tmp" a journal opened by name (origin 3); else status 6 and
+  // origin 2. 1/0.
+  int SetDocumentPath(const char* path);
+  // The file to open exists, is no folder, and when it is read-only: origin
+  // 0 asks to open read-only (origin 2; Cancel: 8), origin 3 refuses (9).
+  int CheckOpenFileAccess();
+  // The open sequence: path, access, journal, protect file, read or
+  // restore, table loads, journal base, the untouched new drawing. 1/0.
+  int OpenDocumentFile(const char* path);
+  // A new drawing from the user's template (registry string 2001 while
+  // IsCustomFrm) or the standard one, folder 2 + "naro.frm"; a user
+  // template that does not open falls back to the standard one once.
+  int NewFromTemplate();
+  // Saves in place for a null path or a path that resolves to the
+  // drawing's own file (whatever its form: relative, through links), else
+  // under the new name. 1/0.
+  int SaveDocumentFile(const char* path);
+  int SaveInPlace();
+  // 0 with status 19 for a new, read-only or restored-by-name drawing.
+  int CanSaveInPlace();
+  int WriteToOwnFile();
+  // Resolves a save path into its name and folder (with its separator):
+  // status 2 (not resolved), 5 (too long) or 3 (not ".db"). 1/0.
+  int SplitSavePath(const char* path, std::string* name, std::string* folder);
+  // The message of m_nStatus under the operation's caption (nothing for 0
+  // and unknown codes).
+  void ShowDocumentError(const char* caption);
+  void GetDocumentFileName(std::string* out) const;
+  void GetDocumentPathName(std::string* out) const;
+  // The window title; kept in m_strTitle, where the other drawings' titles
+  // are read when a new drawing of the 2D application's drawing is
+  // numbered.
+  void UpdateDocumentTitle(std::string* out);
+  // A new drawing from one of the frame templates (kinds -1..-5).
+  int IsGaijiFrame() const;
+  int IsSymbolFrame() const;
+  int IsPipeUnitFrame() const;
+  int IsSingleItemFrame() const;
+  int IsDailyReportFrame() const;
+  // 1 when the history head moved since the last open or save (never for a
+  // gaiji or symbol frame).
+  int IsDocumentModified() const;
+  // The drawing counts as modified from now on.
+  void ClearSavedEntityTop();
+  // Asks the user's name (LoginUserDialog) and commits it as a `loguser`
+  // entity. 0 on Cancel or when the entity cannot be made.
+  int AskLoginUser();
+  // Closes the journal (deleted unless changed or restored), deletes the
+  // protect file and the bitmap working copies, frees the entities.
+  void ClearDocument();
+  // Dense numbers for every entity, after the redo tail and the history
+  // were dropped (no hidden version keeps an old number); the tables, the
+  // view records and the journal base follow. 1/0.
+  int RenumberDrawing();
+  int RenumberStore();
+  // Drops the undo history (a modified drawing stays modified) and writes
+  // a new journal base. 1.
+  int PurgeHistory();
+  // Keeps the visible entities as new ones and frees every hidden version
+  // and command entity (their bitmap working copies that nothing names any
+  // more deleted); the undo counter becomes 0.
+  void DiscardHistory();
+  // @@drawing-version: the version check and conversion of older drawings (document/drawing_version.cpp).
+  // Checks the drawing's version stamp on open and converts a drawing of
+  // an older version (document/drawing_version.h). 1: open it (stamped with
+  // the running version); 0: refuse it, m_nStatus set and the user told.
+  int CheckDrawingVersion();
+  // The full conversion of an unstamped drawing: the question, then the
+  // three phases under the progress window. 1 done; 0 cancelled (status 8)
+  // or failed (status 18).
+  int ConvertOldDrawing();
+  // Phase 1: masks, marks, view and clip frames, line types. Returns 1.
+  int ConvertDrawingBasics();
+  // Phase 2: the automatic architecture. Returns 1.
+  int ConvertAutoArchitecture();
+  // Phase 3: the plumbing and HVAC data. 1 done, 0 failed.
+  int ConvertPlumbingHvac();
+  // Writes every view record's layer mask into its view frame entity.
+  void StoreViewLayerMasks();
+  // Names and styles the layer block of architecture system `system`
+  // (0..4) after a system of the kind was converted.
+  void SetupArchSystemLayers(int32_t kind, int32_t system);
+  // In every view record: the target layer's mask byte := the source's.
+  void CopyViewLayerMaskByte(int32_t sourceLayer, int32_t targetLayer);
+  // No progress window.
+  void InitConversion();
+  // @@raster: the raster underlay (document/raster_underlay.cpp).
+  // In the raster application type, for a drawing opened from a file: the
+  // raster file beside the drawing is loaded with the scale and ratio of
+  // the drawing's raster entity, and the outcome reported on the message
+  // bar. 1 after an attempt (a drawing that cannot read its raster opens
+  // all the same, without it); 0 without a raster entity or a file name,
+  // or while the library holds another raster (the drawing then gets no
+  // state).
+  int LoadRasterUnderlay();
+  // The saves of the drawing: the raster goes to the file beside the new
+  // path, or beside the drawing's own. 1 when it was written; 0 without a
+  // state, when the library does not hold this drawing's raster (no file is
+  // touched then) or when the write failed.
+  int SaveRasterAs(const char* path);
+  int SaveRasterInPlace();
+  // A zeroed state; an existing one is kept when `replace` is 0, else freed
+  // first. Always 0.
+  int NewRasterState(int replace);
+  // No state (m_pRaster null), as at construction.
+  void InitRasterState();
+  // Frees the state (FreeRaster) and releases it; m_pRaster becomes null.
+  void FreeRasterState();
+  // @@dimension-links: the linked dimensions at command end (document/dimension_links.cpp).
+  // @@bitmap-temps: the working copies of bitmap images and their journal lines.
+  // The images of the bitmap entities (class 60) around a save
+  // (document/drawing_file.cpp; file names in document/bitmap_names.h).
+  // The drawing must be current.
+  //
+  // Before the store text is written: every image a live entity names is
+  // copied into the temporary folder ("<journal stem>NNN.bmp", numbered in
+  // the order the newest entity first names it), and every entity naming
+  // it, hidden versions included, names the number alone ("000.bmp") and
+  // is listed in *entities; *names gets the copies in number order, a "*"
+  // in front of one that could not be made. An image that only undo can
+  // bring back (deleted flag or history state 2, the undone versions in
+  // front of the chain head included) gets a working copy
+  // "<journal stem>NNN.bmptmp" in the temporary folder, which its entities
+  // name from then on; one that is a working copy already stays where it
+  // is. Only the places bitmap_names.h accepts are read.
+  void StageBitmapFiles(std::vector<std::string>* names, std::vector<Index*>* entities);
+  // After the drawing was written to `path`: each copy goes beside it
+  // ("<path without its last three characters>NNN.bmp", replaced whole),
+  // the staged entities name that image and a "BITMAP" line per entity
+  // goes to the journal; an image that could not be placed is reported
+  // (FailMsg, level 30) and the entities still name its place. Working
+  // copies (".bmptmp") that a placed image came from are deleted then.
+  void PlaceBitmapFiles(const char* path, const std::vector<std::string>& names, const std::vector<Index*>& entities);
+  // After a failed write: every entity StageBitmapFiles renamed gets its
+  // name back and the copies it made are deleted.
+  void UnstageBitmapFiles(const std::vector<std::string>& names);
+  // At clear of a new drawing (origin 1) that is not modified: deletes the
+  // working copies (".bmptmp" in the temporary folder) its bitmap entities
+  // name; nothing outside the temporary folder.
+  void DeleteBitmapTemps();
+
   // ---- Members, in declaration order.
 
   CNARODoc* m_pDocument = nullptr;  // set by the document right after construction
@@ -757,6 +945,19 @@ class Database {
   ViewRedrawLog m_redrawLog;
   // The command entity the open bracket wrote, null when it wrote none.
   Index* m_pCommandEntity = nullptr;
+  // @@members-document-file:
+  // The title UpdateDocumentTitle made last.
+  std::string m_strTitle;
+  // @@members-drawing-version:
+  // @@members-raster:
+  // @@members-bitmap-temps:
+  // What StageBitmapFiles did, for PlaceBitmapFiles or
+  // UnstageBitmapFiles: the images of the live entities in number order
+  // (CP932), every entity it renamed with its name before (EUC-JP), and the
+  // working copies it made.
+  std::vector<std::string> m_arrBitmapSources;
+  std::vector<std::pair<Index*, std::string>> m_arrBitmapOldNames;
+  std::vector<std::string> m_arrBitmapTempCopies;
   // @@members-part-shapes: members of the part shape store go here.
   // The shapes this drawing has used, by part name (compared exactly);
   // nothing is evicted.

@@ -10,16 +10,20 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/bitmap_names.h"
 #include "document/database.h"
+#include "document/journal_file.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
@@ -228,56 +232,54 @@ const char* BitmapName(Index* e) {
 std::string SjisToEuc(const std::string& s) { return ConvertText(s, TextCode::Cp932, TextCode::EucJp); }
 std::string EucToSjis(const std::string& s) { return ConvertText(s, TextCode::EucJp, TextCode::Cp932); }
 
-// The live bitmap entities and the images they name (Shift-JIS full paths,
-// each once, in order of first appearance from the newest entity).
-struct StagedImages {
-  std::vector<std::string> sources;
-  std::vector<std::pair<Index*, size_t>> entities;  // entity, index into sources
-  std::vector<std::string> oldNames;                // EUC-JP names as they were
-};
+// ---- Bitmap images around a save.
 
-StagedImages CollectImages() {
-  StagedImages staged;
-  for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
-    if (!IsLive(e)) continue;
-    const char* name = BitmapName(e);
-    if (!name) continue;
-    const std::string source = EucToSjis(name);
-    auto it = std::find(staged.sources.begin(), staged.sources.end(), source);
-    const size_t k = static_cast<size_t>(it - staged.sources.begin());
-    if (it == staged.sources.end()) staged.sources.push_back(source);
-    staged.entities.emplace_back(e, k);
-    staged.oldNames.emplace_back(name);
-  }
-  return staged;
+constexpr std::string_view kBitmapTempSuffix = ".bmptmp";
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
 std::string ImageNumberName(size_t k) { return FormatString("%03zu.bmp", k); }
+std::string TempCopyName(size_t k) { return FormatString("%03zu.bmptmp", k); }
 
-// Names every staged entity by `nameOf(k, i)` (EUC-JP); the store keeps the
-// old name where a name cannot be set.
-template <typename F>
-void RenameImages(const StagedImages& staged, F nameOf) {
-  for (size_t i = 0; i < staged.entities.size(); ++i) {
-    const std::string name = nameOf(staged.entities[i].second, i);
-    (void)SetSubrecords(staged.entities[i].first, kKindFilename, {name.c_str()});
-  }
+// A working copy kept for an image only undo can bring back: a journal
+// stem and "%03d.bmptmp" directly in the temporary folder.
+bool IsBitmapTempCopy(const std::string& path) {
+  return EndsWith(path, kBitmapTempSuffix) && IsTempBitmapPath(path.c_str());
 }
 
-// Copies each image beside the new drawing file; a source outside the
-// places a drawing keeps its images, or one that cannot be read or written,
-// is reported once.
-void PlaceImages(const StagedImages& staged, const std::string& oldDrawing, const std::string& newDrawing) {
-  for (size_t k = 0; k < staged.sources.size(); ++k) {
-    const std::string target = DrawingBitmapPath(newDrawing, ImageNumberName(k));
-    const std::string& source = staged.sources[k];
-    if (target.empty()) continue;
-    if (IsSameFile(source.c_str(), target.c_str())) continue;
-    std::string bytes;
-    const bool copied = IsBitmapSourcePath(source.c_str(), oldDrawing.c_str()) && ReadFileBytes(source, &bytes) &&
-                        WriteFileAtomically(target, bytes);
-    if (!copied) FailMsg((Jp("ビットマップ(") + target + Jp(")の保存ができません。")).c_str(), 30, 0);
+// Copies an image into `target` (written whole) when it lies where the
+// drawing keeps its images (bitmap_names.h).
+bool CopyBitmapFile(const std::string& source, const std::string& target, const std::string& drawingPath) {
+  std::string bytes;
+  return IsBitmapSourcePath(source.c_str(), drawingPath.c_str()) && ReadFileBytes(source, &bytes) &&
+         WriteFileAtomically(target, bytes);
+}
+
+// The temporary folder and a journal name of the drawing made now, without
+// its ".tmp", such that none of the copies a save makes ("000.bmp" ...,
+// "000.bmptmp" ...) exists yet: two saves within one millisecond must not
+// write over each other's copies, which entities may still name. Empty
+// when no free name is found.
+std::string FreeStagingBase(const Database& drawing, size_t images, size_t copies) {
+  constexpr int kMaxBumps = 999;
+  const std::string folder = RegCtrl::GetTempDirectory();
+  std::string name = drawing.MakeJournalName();
+  for (int bump = 0; bump <= kMaxBumps; ++bump) {
+    const std::string base = folder + name.substr(0, name.size() - 4);
+    bool free = true;
+    for (size_t i = 0; free && i < images; ++i) free = !FileExists((base + ImageNumberName(i)).c_str());
+    for (size_t j = 0; free && j < copies; ++j) free = !FileExists((base + TempCopyName(j)).c_str());
+    if (free) return base;
+    if (!BumpJournalName(&name)) break;
   }
+  return {};
+}
+
+template <typename T>
+size_t IndexOf(const std::vector<T>& list, const T& value) {
+  return static_cast<size_t>(std::find(list.begin(), list.end(), value) - list.begin());
 }
 
 // ---- The appendix.
@@ -428,14 +430,22 @@ void ReadPropertyText(Database& drawing, const char* path, const DrawingTrailer&
 }
 
 // After a read: a stored image name ("000.bmp") becomes the image beside
-// the drawing; any other name is left as it is, never joined to a folder.
+// the drawing, and a working copy ("<journal stem>NNN.bmptmp") is looked
+// for in the temporary folder alone, whatever folder the name carries; any
+// other name is left as it is, never joined to a folder.
 void ResolveBitmapPaths(const std::string& drawingPath) {
   for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
     if (e->flags & kFlagsDelBit) continue;
     const char* name = BitmapName(e);
-    if (!name || !IsStoredBitmapName(name)) continue;
-    const std::string full = DrawingBitmapPath(drawingPath, name);
-    if (full.empty()) continue;
+    if (!name) continue;
+    std::string full;
+    if (IsStoredBitmapName(name)) {
+      full = DrawingBitmapPath(drawingPath, name);
+    } else {
+      const std::string file = PathFileName(EucToSjis(name));
+      if (HasJournalStem(file, kBitmapTempSuffix, 18, 22)) full = RegCtrl::GetTempDirectory() + file;
+    }
+    if (full.empty() || SjisToEuc(full) == name) continue;
     (void)SetSubrecords(e, kKindFilename, {SjisToEuc(full).c_str()});
   }
 }
@@ -466,6 +476,139 @@ int Clamp(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, INT_MAX
 
 }  // namespace
 
+// ---- Bitmap images around a save.
+
+void Database::StageBitmapFiles(std::vector<std::string>* names, std::vector<Index*>* entities) {
+  names->clear();
+  entities->clear();
+  m_arrBitmapSources.clear();
+  m_arrBitmapOldNames.clear();
+  m_arrBitmapTempCopies.clear();
+
+  // The images of the live entities, and those only undo can bring back,
+  // each once, in order of first appearance from the newest entity (the
+  // undone versions in front of the head first).
+  std::vector<std::string> live;
+  std::vector<std::string> undoOnly;
+  for (Index* e = m_store.ChainFront(); e; e = e->next) {
+    const char* name = BitmapName(e);
+    if (!name) continue;
+    std::vector<std::string>& list = IsLive(e) ? live : undoOnly;
+    const std::string source = EucToSjis(name);
+    if (IndexOf(list, source) == list.size()) list.push_back(source);
+  }
+  // An image a live entity names is placed beside the drawing anyway; a
+  // working copy in the temporary folder is safe where it is.
+  std::vector<std::string> toCopy;
+  for (const std::string& name : undoOnly)
+    if (IndexOf(live, name) == live.size() && !IsBitmapTempCopy(name)) toCopy.push_back(name);
+
+  // The temporary folder is only looked at (and made) when an image may be
+  // read at all.
+  const std::string drawingPath = m_strFolder + m_strFileName;
+  const auto readable = [&](const std::string& name) { return IsBitmapSourcePath(name.c_str(), drawingPath.c_str()); };
+  const bool anyReadable =
+      std::any_of(live.begin(), live.end(), readable) || std::any_of(toCopy.begin(), toCopy.end(), readable);
+  const std::string base = anyReadable ? FreeStagingBase(*this, live.size(), toCopy.size()) : std::string();
+  for (size_t i = 0; i < live.size(); ++i) {
+    const std::string staged = base + ImageNumberName(i);
+    const bool copied = !base.empty() && CopyBitmapFile(live[i], staged, drawingPath);
+    names->push_back(copied ? staged : "*" + staged);
+  }
+  std::vector<std::string> copies(toCopy.size());
+  for (size_t j = 0; j < toCopy.size(); ++j) {
+    const std::string copy = base + TempCopyName(j);
+    if (base.empty() || !CopyBitmapFile(toCopy[j], copy, drawingPath)) continue;  // keeps its name
+    copies[j] = copy;
+    m_arrBitmapTempCopies.push_back(copy);
+  }
+  m_arrBitmapSources = live;
+
+  for (Index* e = m_store.ChainFront(); e; e = e->next) {
+    const char* name = BitmapName(e);
+    if (!name) continue;
+    const std::string source = EucToSjis(name);
+    std::string renamed;
+    const size_t k = IndexOf(live, source);
+    if (k < live.size()) {
+      renamed = ImageNumberName(k);
+      entities->push_back(e);
+    } else if (const size_t l = IndexOf(toCopy, source); l < toCopy.size() && !copies[l].empty()) {
+      renamed = SjisToEuc(copies[l]);
+    } else {
+      continue;
+    }
+    m_arrBitmapOldNames.emplace_back(e, name);
+    (void)SetSubrecords(e, kKindFilename, {renamed.c_str()});
+  }
+}
+
+void Database::PlaceBitmapFiles(const char* path, const std::vector<std::string>& names,
+                                const std::vector<Index*>& entities) {
+  const std::string drawing = path ? path : "";
+  std::vector<bool> placed(names.size(), false);
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string target = DrawingBitmapPath(drawing, ImageNumberName(k));
+    const std::string& staged = names[k];
+    const bool failed = staged.empty() || staged[0] == '*';
+    if (target.empty()) {
+      if (!failed) RemoveTempFile(staged.c_str());
+      continue;
+    }
+    if (!failed) {
+      placed[k] = CopyBitmapFile(staged, target, drawing);
+      RemoveTempFile(staged.c_str());
+      if (placed[k]) continue;
+    } else if (k < m_arrBitmapSources.size() && IsSameFile(m_arrBitmapSources[k].c_str(), target.c_str())) {
+      continue;  // the image is its own target: in place already
+    }
+    FailMsg((Jp("ビットマップ(") + target + Jp(")の保存ができません。")).c_str(), 30, 0);
+  }
+
+  // The entities name their images beside the file; the journal learns it
+  // once per entity (a "BITMAP" line names every version of the id).
+  std::set<uint64_t> journaled;
+  for (Index* e : entities) {
+    const char* name = BitmapName(e);
+    if (!name) continue;
+    const std::string full = DrawingBitmapPath(drawing, name);
+    if (full.empty()) continue;
+    (void)SetSubrecords(e, kKindFilename, {SjisToEuc(full).c_str()});
+    if (journaled.insert(EntityIdOf(*e)).second) WriteJournalBitmap(EntityIdOf(*e), full.c_str());
+  }
+
+  // No entity names a working copy whose image was placed any more.
+  for (size_t k = 0; k < m_arrBitmapSources.size() && k < placed.size(); ++k)
+    if (placed[k] && IsBitmapTempCopy(m_arrBitmapSources[k])) RemoveTempFile(m_arrBitmapSources[k].c_str());
+
+  m_arrBitmapSources.clear();
+  m_arrBitmapOldNames.clear();
+  m_arrBitmapTempCopies.clear();
+}
+
+void Database::UnstageBitmapFiles(const std::vector<std::string>& names) {
+  for (const auto& [e, name] : m_arrBitmapOldNames) (void)SetSubrecords(e, kKindFilename, {name.c_str()});
+  for (const std::string& staged : names)
+    if (!staged.empty() && staged[0] != '*') RemoveTempFile(staged.c_str());
+  for (const std::string& copy : m_arrBitmapTempCopies) RemoveTempFile(copy.c_str());
+  m_arrBitmapSources.clear();
+  m_arrBitmapOldNames.clear();
+  m_arrBitmapTempCopies.clear();
+}
+
+void Database::DeleteBitmapTemps() {
+  if (m_nOrigin != 1 || IsDocumentModified()) return;
+  std::set<std::string> seen;
+  for (Index* e = m_store.ChainFront(); e; e = e->next) {
+    const char* name = BitmapName(e);
+    if (!name) continue;
+    const std::string file = EucToSjis(name);
+    // A name read from a file or a journal: only a working copy of the
+    // temporary folder is ever deleted.
+    if (seen.insert(file).second && IsBitmapTempCopy(file)) RemoveTempFile(file.c_str());
+  }
+}
+
 int WriteDrawingFile(Database& drawing, const char* path, bool packed, bool replaceExisting) {
   if (!path) {
     drawing.m_nStatus = kDrawingStatusNoWrite;
@@ -481,8 +624,9 @@ int WriteDrawingFile(Database& drawing, const char* path, bool packed, bool repl
   // The images are named by number in the written text; the entities name
   // them beside the new file after a save, and as before after a failure.
   Index* author = StampAuthor();
-  const StagedImages staged = CollectImages();
-  RenameImages(staged, [](size_t k, size_t) { return ImageNumberName(k); });
+  std::vector<std::string> stagedNames;
+  std::vector<Index*> stagedEntities;
+  drawing.StageBitmapFiles(&stagedNames, &stagedEntities);
   std::string bytes;
   int32_t status = WriteStoreText(drawing, path, packed, &bytes);
 
@@ -495,14 +639,12 @@ int WriteDrawingFile(Database& drawing, const char* path, bool packed, bool repl
   if (status == 0) status = WriteWholeDrawing(path, AppendDrawingAppendix(drawing, std::move(bytes)), replaceExisting);
   if (status != 0) {
     const int error = errno;
-    RenameImages(staged, [&](size_t, size_t i) { return staged.oldNames[i]; });
+    drawing.UnstageBitmapFiles(stagedNames);
     drawing.m_nStatus = status;
     errno = error;
     return 0;
   }
-  const std::string oldDrawing = drawing.m_strFolder + drawing.m_strFileName;
-  PlaceImages(staged, oldDrawing, path);
-  RenameImages(staged, [&](size_t k, size_t) { return SjisToEuc(DrawingBitmapPath(path, ImageNumberName(k))); });
+  drawing.PlaceBitmapFiles(path, stagedNames, stagedEntities);
   if (UntouchedNewDrawing == &drawing) UntouchedNewDrawing = nullptr;
   return 1;
 }

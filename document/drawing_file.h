@@ -67,22 +67,26 @@ constexpr int32_t kDrawingStatusEmpty = 20;       // the file holds no entity
 // file that replaces `path` only when all of it was written. The bitmap
 // images of the live bitmap entities are copied beside the file
 // ("<path without its last three characters>000.bmp", ...) and the
-// entities name them there afterwards. 1 written; 0 failed with m_nStatus
-// 12, 14, 15 or 16 (the old file is untouched, the drawing as it was).
+// entities name them there afterwards; every image is copied aside before
+// the first one is written, and images only undo can bring back get
+// working copies in the temporary folder (Database::StageBitmapFiles,
+// PlaceBitmapFiles). 1 written; 0 failed with m_nStatus 12, 14, 15 or 16
+// (the old file is untouched, the drawing as it was).
 // Without `replaceExisting` a file of the name is never replaced, not even
 // one that appears while the file is written: 16 with errno EEXIST.
 int WriteDrawingFile(Database& drawing, const char* path, bool packed = true, bool replaceExisting = true);
 
 // Reads m_strFolder + m_strFileName into the current store, which must be
-// empty; then the bitmap names are resolved beside the file and the OLE
-// items, the property texts and the thumbnail screen are taken from the
-// appendix when the file has one. 1 read; 0 failed with m_nStatus 8, 11,
-// 13 or 20 (the store keeps what was read; clearing it is the caller's).
+// empty; then the bitmap names are resolved (stored numbers beside the
+// file, working copies in the temporary folder alone) and the OLE items,
+// the property texts and the thumbnail screen are taken from the appendix
+// when the file has one. 1 read; 0 failed with m_nStatus 8, 11, 13 or 20
+// (the store keeps what was read; clearing it is the caller's).
 int ReadDrawingFile(Database& drawing);
 
 // What ReadDrawingFile does after the store text was read from `path`:
-// bitmap names resolved beside the file; when it has a trailer, the
-// thumbnail screen, the OLE items and the property texts taken from it.
+// bitmap names resolved as there; when it has a trailer, the thumbnail
+// screen, the OLE items and the property texts taken from it.
 // False when the file has no trailer.
 bool ReadDrawingAppendix(Database& drawing, const char* path);
 

@@ -1,7 +1,8 @@
 // Links between the 2D elements of a converted drawing and the 3D entities
 // made from them, and the per-element values the converters keep beside
-// them. None of it is stored in the drawing file: the links exist for the
-// 2D drawings converted since the drawing was opened.
+// them. The links themselves are kept in the drawing file (link_table.cpp);
+// the values, groups and sets here exist for the reads since the drawing
+// was opened.
 #include <cstring>
 
 #include "document/database.h"

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/document_file.h"
 #include "geometry/jtext.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -215,24 +216,6 @@ std::vector<std::string> ReadLines(FILE* stream) {
   return lines;
 }
 
-// The frame titles of the new-drawing templates, by kind -1..-5.
-const char* FrameTitle(int kind) {
-  switch (kind) {
-    case -1:
-      return Jp("外字作成フレーム");
-    case -2:
-      return Jp("記号作成フレーム");
-    case -3:
-      return Jp("配管ユニット図フレーム");
-    case -4:
-      return Jp("単品加工図フレーム");
-    case -5:
-      return Jp("日報フレーム");
-    default:
-      return nullptr;
-  }
-}
-
 // Moves a file to a name that must not exist yet: a file of that name is
 // never replaced. False (errno EEXIST for a taken name) when not moved.
 bool MoveNoReplace(const std::string& from, const std::string& to) {
@@ -282,7 +265,7 @@ std::string Database::MakeJournalName() const {
   if (m_nOrigin == 0 || m_nOrigin == 2 || m_nOrigin == 4) {
     if (m_strFileName.size() >= 2) prefix = m_strFileName.substr(0, m_strFileName.size() - 2);
   } else if (m_nOrigin == 1) {
-    const char* title = FrameTitle(m_nNewNumber);
+    const char* title = FrameKindTitle(m_nNewNumber);
     prefix = title ? std::string(title) + "." : FormatString("%s%d.", Jp("新規図面"), m_nNewNumber);
   }
   return FormatJournalName(prefix, GetLocalTimeNow());

@@ -250,6 +250,7 @@ void Database::LoadDrawingTables() {
   (void)SaveMeasureSize();
   (void)SaveScreens();
   DetectAxes();
+  LoadEntityLinks();
 }
 
 bool Database::SaveDrawingTables() {
@@ -259,6 +260,8 @@ bool Database::SaveDrawingTables() {
   saved = SaveLayerTables() != 0 && saved;
   saved = SaveMeasureSize() != 0 && saved;
   saved = SaveScreens() != 0 && saved;
+  // Before the highest numbers: a new link table entity takes a number.
+  saved = SaveEntityLinks() != 0 && saved;
   saved = SaveMaxNumbers() != 0 && saved;
   return saved;
 }

@@ -16,6 +16,7 @@
 //                            string #i, number #i, dloc #i (width, height);
 //                            int #1 the current screen; mat4 #k layout k
 //   highest numbers class 1  one per mode and mode number: entitycount
+//   entity links   class 17  see document/link_table.h
 //
 // The operations are members of Database (document/database.h):
 // LoadDrawingTables after a drawing was read, SaveDrawingTables right before

@@ -3,6 +3,7 @@
 #include "commands/layer_reset.h"
 #include "parts/connection_lookups.h"
 #include "parts/conveyance_helpers.h"
+#include "parts/older_conveyance.h"
 #include "parts/part_head.h"
 #include "parts/part_tables.h"
 #include "parts/size_tables.h"
@@ -17,6 +18,7 @@ void ResetPartsLayer() {
   ResetJointPartPredicates();
   ResetSymbolTableCaches();
   ResetNotPipeVerTables();
+  ResetOlderConveyanceState();
   // Then the folders below, whose services the resets above may use.
   ResetCommandsLayer();
 }

@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/pen_tables.h"
+#include "platform/raster_library.h"
 #include "platform/settings.h"
 #include "platform/single_instance.h"
 #include "platform/table_report.h"
@@ -29,4 +30,5 @@ void ResetPlatformLayer() {
   ResetConveyanceTables();
   ResetColorPalette();
   ResetTableReport();
+  ResetRasterLibrary();
 }

@@ -11,6 +11,11 @@ int g_userOptionFlag = 0;
 int g_debugOptionFlag = 0;
 int g_drawFillMode = kDrawFillModeAll;
 int g_drawFillMode2 = kDrawFillModeAll;
+int g_dbNotBackup = 0;
+int g_customFrm = 0;
+int g_appSchool = 0;
+int g_appDebug = 0;
+int g_appRaster = 0;
 }  // namespace
 
 int IsEngMode() { return g_english; }
@@ -36,6 +41,20 @@ void SetDrawFillMode2(int flags) { g_drawFillMode2 = flags & kDrawFillModeAll; }
 bool IsDblRunExe() { return g_dblRunExe; }
 void SetDblRunExe(bool doubleStart) { g_dblRunExe = doubleStart; }
 
+unsigned GetAppVersionEX() { return kAppVersion; }
+int IsDbNotBackup() { return g_dbNotBackup; }
+void SetDbNotBackup(int on) { g_dbNotBackup = on ? 1 : 0; }
+int IsCustomFrm() { return g_customFrm; }
+void SetCustomFrm(int on) { g_customFrm = on ? 1 : 0; }
+int IsAppTypeSchool() { return g_appSchool; }
+int IsAppTypeDebug() { return g_appDebug; }
+int IsAppTypeRaster() { return g_appRaster; }
+void SetAppTypes(int school, int debug, int raster) {
+  g_appSchool = school ? 1 : 0;
+  g_appDebug = debug ? 1 : 0;
+  g_appRaster = raster ? 1 : 0;
+}
+
 void ResetModeState() {
   g_english = 0;
   g_softwareType = 0;
@@ -47,4 +66,7 @@ void ResetModeState() {
   g_debugOptionFlag = 0;
   g_drawFillMode = kDrawFillModeAll;
   g_drawFillMode2 = kDrawFillModeAll;
+  g_dbNotBackup = 0;
+  g_customFrm = 0;
+  g_appSchool = g_appDebug = g_appRaster = 0;
 }

@@ -47,5 +47,30 @@ void SetDrawFillMode2(int flags);
 bool IsDblRunExe();
 void SetDblRunExe(bool doubleStart);
 
+// The running program's version as drawings are stamped with it:
+// (major << 24) | (minor << 16) | (build << 8) | revision. 8.0.0.0: newer
+// than every format step older drawings are converted through.
+constexpr unsigned kAppVersion = 0x08000000u;
+unsigned GetAppVersionEX();
+
+// Non-zero when drawings are opened without a recovery journal (the
+// setting "DbNotBackup").
+int IsDbNotBackup();
+void SetDbNotBackup(int on);
+
+// Non-zero when new drawings start from the user's own template (registry
+// string 2001) instead of the standard one.
+int IsCustomFrm();
+void SetCustomFrm(int on);
+
+// Application types of the edition: the school edition (asks for the user
+// name of every drawing it opens), the debug type, and the raster type
+// (drawings carry a scanned raster underlay). All off in this edition unless
+// start-up or a test switches them on.
+int IsAppTypeSchool();
+int IsAppTypeDebug();
+int IsAppTypeRaster();
+void SetAppTypes(int school, int debug, int raster);
+
 // Back to the modes at start (tests).
 void ResetModeState();

@@ -7,6 +7,7 @@
 #include "parts/entity_helpers.h"
 #include "parts/field_accessors.h"
 #include "parts/material_classes.h"
+#include "parts/older_conveyance.h"
 #include "parts/part_primitives.h"
 #include "parts/size_tables.h"
 #include "parts/system_numbers.h"
@@ -250,12 +251,6 @@ void SetPortIds(const RouteRecord& route, MkanRecord* link) {
 }
 
 }  // namespace
-
-int SetLinkIfNoJsize(uint64_t id, Index* entity) {
-  if (id == 0 || entity == nullptr || HasSubrecord(entity, kKindJsize)) return 0;
-  const EntityId link = id;
-  return SetSubrecords(entity, kKindIno, {&link});
-}
 
 int ReclassifyChainEntities(Index* chain, int32_t classNo) {
   for (Index* e = chain; e != nullptr; e = e->next) {

@@ -50,10 +50,9 @@ int AddInsulationShells(Index* chain, double thickness, int32_t styleValue);
 // entity. 0, or 633 (*size untouched) when there is none.
 int MaxJsizeSize(Index* chain, double* size);
 
-// The route link of a built entity: when the id is not 0 and the entity has
-// no `jsize` (37), its `ino` (139) := the id (overwritten or added). The
-// store status of the write, else 0.
-[[nodiscard]] int SetLinkIfNoJsize(uint64_t id, Index* entity);
+// The route link of a built entity (SetLinkIfNoJsize) lives in
+// parts/older_conveyance.h, where the conversion of older drawings uses it
+// too.
 
 // Writes the work record (a copy of the builder's) back into the fitting:
 // its first `duct` gets `ductType`, `param` and `mainEntityId`; unless the

@@ -12,12 +12,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "document/bitmap_names.h"
 #include "document/database.h"
+#include "document/journal_file.h"
 #include "document/layer_reset.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -31,6 +34,7 @@
 #include "store/status.h"
 #include "store/store.h"
 #include "store/store_context.h"
+#include "tests/document/read_drawing_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -644,6 +648,366 @@ TEST_F(DrawingFileTest, BitmapNamesOutsideTheDrawingAreNeitherJoinedNorCopied) {
     if (e->classNo == kBitmapClass) name = FileNameOf(e);
   back->db->PopCurrent();
   EXPECT_EQ(name, "../x.bm");
+}
+
+// ---- Images only undo can bring back, and the journal, around a save.
+
+class BitmapWorkingCopyTest : public DrawingFileTest {
+ protected:
+  void SetUp() override {
+    DrawingFileTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(documenttest::StoreSystemEntity());
+    temp_ = RegCtrl::GetTempDirectory();
+    old_ = folder_.File("old.db");
+    drawing_->m_strFolder = PathFolder(old_);
+    drawing_->m_strFileName = PathFileName(old_);
+  }
+  void TearDown() override {
+    if (journal_) std::fclose(journal_);
+    drawing_->m_journalFile = {};  // closed here, not by the drawing
+    DrawingFileTest::TearDown();
+  }
+
+  // One command that adds a bitmap entity naming `name`.
+  Index* CommitBitmap(const std::string& name) {
+    EXPECT_EQ(drawing_->BeginCommand("put"), 1);
+    Index* e = AllocEntity();
+    EXPECT_EQ(SetEntityMode(e, 0, 1), 0);
+    EXPECT_EQ(SetEntityClass(e, kBitmapClass), 0);
+    e->layer = 1;
+    EXPECT_EQ(AddSubrecords(e, kKindFilename, {name.c_str()}), 0);
+    EXPECT_EQ(CommitEntity(e, kCommitAdd), 0);
+    drawing_->EndCommand(0);
+    return e;
+  }
+  // One command that deletes the entity; the version it hid.
+  Index* DeleteInCommand(Index* e) {
+    const EntityId id = EntityIdOf(*e);
+    EXPECT_EQ(drawing_->BeginCommand("erase"), 1);
+    DeleteEntityByNumber(id);
+    drawing_->EndCommand(0);
+    return e;
+  }
+  // An image of the old drawing ("old000.bmp" ...) holding `bytes`.
+  std::string OldImage(const char* number, const std::string& bytes) {
+    const std::string path = folder_.File(std::string("old") + number + ".bmp");
+    WriteWholeFile(path, bytes);
+    return path;
+  }
+  // The files of the temporary folder whose names end with `suffix`.
+  std::vector<std::string> TempFiles(const std::string& suffix) const {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        out.push_back(temp_ + name);
+    }
+    return out;
+  }
+  // A working copy: directly in the temporary folder, a journal stem of
+  // the old drawing, a number and ".bmptmp".
+  bool IsWorkingCopy(const std::string& path) const {
+    const std::string name = PathFileName(path);
+    return PathFolder(path) == temp_ && name.rfind("$~old.T", 0) == 0 && HasJournalStem(name, ".bmptmp", 18, 22) &&
+           IsTempBitmapPath(path.c_str());
+  }
+
+  void OpenJournal() {
+    journal_ = std::fopen(folder_.File("journal.tmp").c_str(), "w");
+    ASSERT_NE(journal_, nullptr);
+    InitDbFileOnStream(&drawing_->m_journalFile, journal_);
+    drawing_->m_bJournal = 1;
+  }
+  std::string JournalText() {
+    std::fflush(journal_);
+    return ReadWholeFile(folder_.File("journal.tmp"));
+  }
+
+  std::string temp_;
+  std::string old_;
+  FILE* journal_ = nullptr;
+};
+
+TEST_F(BitmapWorkingCopyTest, ImagesOnlyUndoCanBringBackGetAWorkingCopy) {
+  struct Case {
+    const char* name;
+    bool undone;  // true: the image's entity is undone (redo tail), else deleted
+  };
+  const Case cases[] = {{"deleted entity", false}, {"undone entity in front of the head", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drawing_->FreeEntities();
+    ASSERT_NO_FATAL_FAILURE(documenttest::StoreSystemEntity());
+    for (const std::string& f : TempFiles(".bmptmp")) RemoveFile(f.c_str());
+    const std::string kept = OldImage("000", "BM kept");
+    const std::string gone = OldImage("001", "BM gone");
+    Index* live = CommitBitmap(kept);
+    Index* hidden = CommitBitmap(gone);
+    if (c.undone)
+      drawing_->Undo(1);
+    else
+      DeleteInCommand(hidden);
+    ASSERT_TRUE(hidden->flags & kFlagsDelBit);
+
+    // Saving in place: the number the image had may now hold another.
+    ASSERT_EQ(WriteDrawingFile(*drawing_, old_.c_str(), false), 1);
+    EXPECT_EQ(FileNameOf(live), kept);
+    const std::string copy = FileNameOf(hidden);
+    EXPECT_TRUE(IsWorkingCopy(copy)) << copy;
+    EXPECT_EQ(ReadWholeFile(copy), "BM gone");
+    EXPECT_EQ(TempFiles(".bmptmp"), std::vector<std::string>{copy});
+    EXPECT_EQ(TempFiles(".bmp"), std::vector<std::string>{});  // the staged copies went
+    EXPECT_EQ(ReadWholeFile(folder_.File("old000.bmp")), "BM kept");
+    EXPECT_EQ(ReadWholeFile(old_).find(".bmptmp"), std::string::npos);
+
+    // Brought back and saved again: the image goes beside the drawing and
+    // the working copy, which no entity names any more, goes.
+    if (c.undone)
+      drawing_->Redo(1);
+    else
+      drawing_->Undo(1);
+    ASSERT_FALSE(hidden->flags & kFlagsDelBit);
+    const std::string path = folder_.File("back.db");
+    ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str(), false), 1);
+    EXPECT_EQ(ReadWholeFile(FileNameOf(hidden)), "BM gone");
+    EXPECT_EQ(PathFolder(FileNameOf(hidden)), PathFolder(path));
+    EXPECT_EQ(ReadWholeFile(FileNameOf(live)), "BM kept");
+    EXPECT_FALSE(FileExists(copy.c_str()));
+  }
+}
+
+TEST_F(BitmapWorkingCopyTest, SavingInPlaceCopiesEveryImageBeforeItWritesOne) {
+  // Numbered newest first, b's image becomes 000 and a's 001: 000 must not
+  // be written over before a's image was read.
+  Index* a = CommitBitmap(OldImage("000", "BM a"));
+  Index* b = CommitBitmap(OldImage("001", "BM b"));
+  Index* gone = CommitBitmap(OldImage("002", "BM gone"));
+  DeleteInCommand(gone);
+  RecordingMessages messages;
+  ASSERT_EQ(WriteDrawingFile(*drawing_, old_.c_str(), false), 1);
+  EXPECT_EQ(FileNameOf(b), folder_.File("old000.bmp"));
+  EXPECT_EQ(FileNameOf(a), folder_.File("old001.bmp"));
+  EXPECT_EQ(ReadWholeFile(FileNameOf(b)), "BM b");
+  EXPECT_EQ(ReadWholeFile(FileNameOf(a)), "BM a");
+  EXPECT_TRUE(IsWorkingCopy(FileNameOf(gone)));
+  EXPECT_EQ(ReadWholeFile(FileNameOf(gone)), "BM gone");
+  EXPECT_TRUE(messages.FailTextsUtf8().empty());
+}
+
+TEST_F(BitmapWorkingCopyTest, OneImageGetsOneCopy) {
+  struct Case {
+    const char* name;
+    bool firstLive;  // the first of the two entities stays live
+  };
+  const Case cases[] = {{"both deleted", false}, {"one live, one deleted", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drawing_->FreeEntities();
+    ASSERT_NO_FATAL_FAILURE(documenttest::StoreSystemEntity());
+    for (const std::string& f : TempFiles(".bmptmp")) RemoveFile(f.c_str());
+    const std::string image = OldImage("000", "BM shared");
+    Index* first = CommitBitmap(image);
+    Index* second = CommitBitmap(image);
+    if (!c.firstLive) DeleteInCommand(first);
+    DeleteInCommand(second);
+    const std::string path = folder_.File("shared.db");
+    ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str(), false), 1);
+    EXPECT_EQ(FileNameOf(first), FileNameOf(second));
+    if (c.firstLive) {
+      // The image is placed beside the drawing anyway: no working copy.
+      EXPECT_EQ(FileNameOf(second), folder_.File("shared000.bmp"));
+      EXPECT_TRUE(TempFiles(".bmptmp").empty());
+    } else {
+      EXPECT_TRUE(IsWorkingCopy(FileNameOf(second)));
+      EXPECT_EQ(TempFiles(".bmptmp").size(), 1u);
+      EXPECT_FALSE(FileExists(folder_.File("shared000.bmp").c_str()));
+    }
+  }
+}
+
+TEST_F(BitmapWorkingCopyTest, TwoSavesWithinOneMillisecondKeepEachOthersCopies) {
+  ManualClock clock({2026, 12, 17, 6, 30, 15, 0, 4});
+  SetClock(&clock);
+  struct ClockBack {
+    ~ClockBack() { SetClock(nullptr); }
+  } clockBack;
+  Index* x = CommitBitmap(OldImage("000", "BM x"));
+  Index* y = CommitBitmap(OldImage("001", "BM y"));
+  DeleteInCommand(x);
+  ASSERT_EQ(WriteDrawingFile(*drawing_, old_.c_str(), false), 1);
+  const std::string copyOfX = FileNameOf(x);
+  DeleteInCommand(y);
+  ASSERT_EQ(WriteDrawingFile(*drawing_, old_.c_str(), false), 1);
+  EXPECT_EQ(FileNameOf(x), copyOfX);  // a working copy stays where it is
+  EXPECT_NE(FileNameOf(y), copyOfX);
+  EXPECT_TRUE(IsWorkingCopy(FileNameOf(y)));
+  EXPECT_EQ(ReadWholeFile(copyOfX), "BM x");
+  EXPECT_EQ(ReadWholeFile(FileNameOf(y)), "BM y");
+}
+
+TEST_F(BitmapWorkingCopyTest, AWorkingCopyGoesOnlyOnceItsImageIsPlaced) {
+  // A live entity names a working copy (its deletion was undone after a
+  // save); the save fails, or the image cannot be written beside the file.
+  struct Case {
+    const char* name;
+    std::string path;
+    bool blockTarget;  // a folder where the image should go
+    int result;
+  };
+  const Case cases[] = {
+      {"the drawing is not written", folder_.File("no-such-folder/x.db"), false, 0},
+      {"the image is not written", folder_.File("blocked.db"), true, 1},
+  };
+  const std::string copy = temp_ + "$~old.T1261217063015000000.bmptmp";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drawing_->FreeEntities();
+    ASSERT_NO_FATAL_FAILURE(documenttest::StoreSystemEntity());
+    WriteWholeFile(copy, "BM back");
+    const std::string kept = OldImage("000", "BM kept");
+    const std::string gone = OldImage("001", "BM gone");
+    Index* back = CommitBitmap(copy);
+    Index* live = CommitBitmap(kept);
+    Index* hidden = CommitBitmap(gone);
+    DeleteInCommand(hidden);
+    if (c.blockTarget) {
+      ASSERT_TRUE(MakeDirectories(folder_.File("blocked001.bmp").c_str()));
+    }
+    RecordingMessages messages;
+    EXPECT_EQ(WriteDrawingFile(*drawing_, c.path.c_str()), c.result);
+    EXPECT_EQ(ReadWholeFile(copy), "BM back");
+    if (c.result == 0) {
+      // Everything as it was, and no copy of the attempt left.
+      EXPECT_EQ(FileNameOf(back), copy);
+      EXPECT_EQ(FileNameOf(live), kept);
+      EXPECT_EQ(FileNameOf(hidden), gone);
+      EXPECT_TRUE(TempFiles(".bmp").empty());
+      EXPECT_EQ(TempFiles(".bmptmp"), std::vector<std::string>{copy});
+      EXPECT_TRUE(messages.FailTextsUtf8().empty());
+    } else {
+      EXPECT_EQ(FileNameOf(live), folder_.File("blocked000.bmp"));
+      EXPECT_EQ(FileNameOf(back), folder_.File("blocked001.bmp"));
+      EXPECT_EQ(messages.FailTextsUtf8().size(), 1u);
+      EXPECT_TRUE(TempFiles(".bmp").empty());
+    }
+  }
+}
+
+TEST_F(BitmapWorkingCopyTest, EachPlacedEntityGetsItsJournalLine) {
+  const std::string shared = OldImage("000", "BM shared");
+  Index* a = CommitBitmap(shared);
+  Index* b = CommitBitmap(shared);
+  Index* c = CommitBitmap(OldImage("001", "BM c"));
+  Index* gone = CommitBitmap(OldImage("002", "BM gone"));
+  DeleteInCommand(gone);
+  ASSERT_NO_FATAL_FAILURE(OpenJournal());
+  const std::string path = folder_.File("journal.db");
+  ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str(), false), 1);
+  // Newest first: c's image is 000, the shared one 001.
+  std::string expected;
+  for (Index* e : {c, b, a})
+    expected +=
+        FormatString("BITMAP %x\n", static_cast<unsigned>(ShortEntityId(EntityIdOf(*e)))) + FileNameOf(e) + "\n";
+  EXPECT_EQ(JournalText(), expected);
+  EXPECT_EQ(FileNameOf(c), folder_.File("journal000.bmp"));
+  EXPECT_EQ(FileNameOf(a), folder_.File("journal001.bmp"));
+}
+
+TEST_F(BitmapWorkingCopyTest, ClearingANewDrawingDeletesOnlyItsWorkingCopies) {
+  const std::string elsewhere = folder_.File("elsewhere/");
+  ASSERT_TRUE(MakeDirectories(elsewhere.c_str()));
+  const std::string stem = "$~old.T1261217063015000";
+  const std::string tempName = PathFileName(temp_.substr(0, temp_.size() - 1));
+  struct Name {
+    const char* what;
+    std::string named;  // what the entity names
+    std::string file;   // the file made for it
+    bool deleted;       // when the drawing is new and unmodified
+  };
+  const Name names[] = {
+      {"working copy", temp_ + stem + "000.bmptmp", temp_ + stem + "000.bmptmp", true},
+      {"working copy of a hidden version", temp_ + stem + "001.bmptmp", temp_ + stem + "001.bmptmp", true},
+      {"working copy of an undone version", temp_ + stem + "002.bmptmp", temp_ + stem + "002.bmptmp", true},
+      {"working copy name elsewhere", elsewhere + stem + "003.bmptmp", elsewhere + stem + "003.bmptmp", false},
+      {"a name this program never writes", temp_ + "picture.bmptmp", temp_ + "picture.bmptmp", false},
+      {"an image, no working copy", temp_ + stem + "004.bmp", temp_ + stem + "004.bmp", false},
+      {"spelt with ..", temp_ + "../" + tempName + "/" + stem + "005.bmptmp", temp_ + stem + "005.bmptmp", false},
+      {"a link to a file elsewhere", temp_ + stem + "006.bmptmp", "", false},
+  };
+  struct Case {
+    const char* name;
+    int32_t origin;
+    bool modified;
+    bool deletes;
+  };
+  const Case cases[] = {
+      {"drawing file", 0, false, false},
+      {"new, modified", 1, true, false},
+      {"new, unmodified", 1, false, true},
+  };
+  WriteWholeFile(elsewhere + "target.bmp", "outside");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drawing_->FreeEntities();
+    ASSERT_NO_FATAL_FAILURE(documenttest::StoreSystemEntity());
+    for (const Name& n : names) {
+      if (!n.file.empty()) {
+        WriteWholeFile(n.file, "BM");
+      } else if (!FileExists(n.named.c_str())) {
+        ASSERT_EQ(symlink((elsewhere + "target.bmp").c_str(), n.named.c_str()), 0);
+      }
+    }
+    for (const Name& n : names)
+      if (n.named != names[1].named && n.named != names[2].named) AddEntity(kBitmapClass, n.named.c_str());
+    DeleteInCommand(CommitBitmap(names[1].named));
+    CommitBitmap(names[2].named);
+    drawing_->Undo(1);
+    drawing_->m_nOrigin = c.origin;
+    drawing_->m_pSavedHead = c.modified ? nullptr : CurrentStore().StoreHead;
+    drawing_->DeleteBitmapTemps();
+    for (const Name& n : names) {
+      SCOPED_TRACE(n.what);
+      EXPECT_EQ(FileExists(n.file.empty() ? n.named.c_str() : n.file.c_str()), !(c.deletes && n.deleted));
+    }
+    EXPECT_EQ(ReadWholeFile(elsewhere + "target.bmp"), "outside");
+  }
+  drawing_->m_nOrigin = 0;
+}
+
+TEST_F(BitmapWorkingCopyTest, AReadDrawingLooksForWorkingCopiesInTheTemporaryFolderAlone) {
+  const std::string stem = "$~old.T1261217063015000";
+  struct Case {
+    const char* name;
+    std::string stored;
+    std::string resolved;
+  };
+  const Case cases[] = {
+      {"working copy in the temporary folder", temp_ + stem + "000.bmptmp", temp_ + stem + "000.bmptmp"},
+      {"working copy named elsewhere", folder_.File("elsewhere/") + stem + "001.bmptmp", temp_ + stem + "001.bmptmp"},
+      {"bare working copy", stem + "002.bmptmp", temp_ + stem + "002.bmptmp"},
+      {"other name", "../x.bmptmp", "../x.bmptmp"},
+      {"stored image", "000.bmp", folder_.File("text000.bmp")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The bare store text names the file as given: no save renames it.
+    drawing_->FreeEntities();
+    AddEntity(kBitmapClass, c.stored.c_str());
+    const std::string path = folder_.File("text.db");
+    RemoveFile(path.c_str());
+    DbFile* file = OpenNewDbFile(path.c_str(), 'W');
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(WriteDbSection(file), 0);
+    ASSERT_EQ(CloseDbFile(file), 0);
+    auto back = Read(path);
+    ASSERT_EQ(back->result, 1);
+    back->db->PushCurrent(nullptr);
+    std::string name;
+    for (Index* e = CurrentStore().StoreHead; e; e = e->next)
+      if (e->classNo == kBitmapClass) name = FileNameOf(e);
+    back->db->PopCurrent();
+    EXPECT_EQ(name, c.resolved);
+  }
 }
 
 // ---- A save killed at any point leaves a drawing that opens whole.

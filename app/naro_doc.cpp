@@ -1,0 +1,182 @@
+#include "app/naro_doc.h"
+
+#include "platform/messages.h"
+#include "platform/mode.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+
+namespace {
+
+// Drawing origins (how the drawing is open) that have a file of their own.
+bool HasOwnFile(int origin) { return origin == 0 || origin == 4; }
+
+}  // namespace
+
+std::string CommandLineDocumentHost::CommandName(int id) {
+  return id == kCmdFileNew ? JpEn("新規作成", "New") : std::to_string(id);
+}
+
+CNARODoc::CNARODoc(DocumentHost& host) : m_host(host) {
+  AddToDocumentList(this);
+  m_db.m_pDocument = this;
+}
+
+CNARODoc::~CNARODoc() { RemoveFromDocumentList(this); }
+
+// The process's working folder is left alone: the paths a user gives are
+// resolved against the folder the program was started in.
+bool CNARODoc::MakeCurrent() {
+  m_db.PushCurrent(m_db.GetViewAt(0));
+  return true;
+}
+
+void CNARODoc::ReleaseCurrent(bool always, bool ifChanged) {
+  m_db.PopCurrent();
+  if (always)
+    RefreshTitle(false);
+  else if (ifChanged)
+    RefreshTitle(true);
+}
+
+void CNARODoc::RefreshTitle(bool onlyIfChanged) {
+  const int modified = m_db.IsDocumentModified();
+  if (onlyIfChanged && modified == m_lastModified) return;
+  m_lastModified = modified;
+  std::string title;
+  m_db.UpdateDocumentTitle(&title);
+  m_title = title;
+  m_host.TitleChanged(*this);
+}
+
+void CNARODoc::SetModifiedFlag(bool modified) {
+  if (modified) m_db.ClearSavedEntityTop();
+}
+
+void CNARODoc::MessageBarLine(const std::string& operation) {
+  const char* separator = IsEngMode() ? "\r\n--------------------------------\r\n" : Jp("\r\n――――――――――――――――\r\n");
+  MBarAddText("%s[%s]\r\n", separator, operation.c_str());
+}
+
+void CNARODoc::SetPathName(bool addToRecent) {
+  const int origin = m_db.m_nOrigin;
+  m_pathName.clear();
+  if (origin == 0 || origin == 2) m_db.GetDocumentPathName(&m_pathName);
+  if (!m_pathName.empty() && addToRecent) m_host.AddToRecentFiles(m_pathName);
+}
+
+bool CNARODoc::OnNewDocument() {
+  m_host.EnableMainWindow(false);
+  const std::string name = m_host.CommandName(kCmdFileNew);
+  if (GetSoftwareType() != 5) MessageBarLine(name);
+  MakeCurrent();
+  const bool ok = m_db.NewFromTemplate() != 0;
+  ReleaseCurrent(true, false);
+  if (!ok) m_db.ShowDocumentError(name.c_str());
+  m_host.EnableMainWindow(true);
+  return ok;
+}
+
+bool CNARODoc::OnOpenDocument(const char* path) {
+  m_host.EnableMainWindow(false);
+  const char* caption = Jp("開く");
+  MessageBarLine(caption);
+  SBarSetMBar(2);
+  MakeCurrent();
+  const bool ok = m_db.OpenDocumentFile(path) != 0;
+  ReleaseCurrent(true, false);
+  if (ok) {
+    SetPathName(true);
+  } else {
+    m_db.ShowDocumentError(caption);
+    if (m_db.m_nStatus == 8 || m_db.m_nStatus == 22) SetPathName(true);
+  }
+  m_host.EnableMainWindow(true);
+  return ok;
+}
+
+bool CNARODoc::OnSaveDocument(const char* path) {
+  m_host.EnableMainWindow(false);
+  const char* caption = Jp("保存");
+  MessageBarLine(caption);
+  MakeCurrent();
+  const bool ok = m_db.SaveDocumentFile(path) != 0;
+  ReleaseCurrent(true, false);
+  if (ok)
+    SetPathName(true);
+  else
+    m_db.ShowDocumentError(caption);
+  m_host.EnableMainWindow(true);
+  return ok;
+}
+
+bool CNARODoc::OnFileSave() {
+  if (HasOwnFile(m_db.m_nOrigin)) return OnSaveDocument(nullptr);
+  return SaveAsWithDialog();
+}
+
+bool CNARODoc::SaveAsWithDialog() {
+  std::string folder;
+  Smp2Ctrl::Store().GetString("OpenFileFolder", folder);
+  if (folder.empty()) folder = RegCtrl::GetRegString(4);
+  std::string file;
+  if (m_db.m_nOrigin != 1) m_db.GetDocumentPathName(&file);
+  std::string path;
+  if (!m_host.RunSaveDialog(folder, file, &path)) return false;
+  Smp2Ctrl::Store().SetString("OpenFileFolder", PathFolder(path).c_str());
+  return OnSaveDocument(path.c_str());
+}
+
+bool CNARODoc::OnFileClose() {
+  if (m_db.IsCurrentOrStacked()) {
+    MBWarningO(Jp("閉じる"), Jp("コマンドが実行中です。\nコマンド終了後に閉じてください。"));
+    return false;
+  }
+  OnCloseDocument();
+  return true;
+}
+
+void CNARODoc::OnCloseDocument() {
+  MakeCurrent();
+  m_db.ClearDocument();
+  ReleaseCurrent(false, false);
+}
+
+DrawingDocuments::~DrawingDocuments() { CloseAll(); }
+
+CNARODoc* DrawingDocuments::New() {
+  auto document = std::make_unique<CNARODoc>(m_host);
+  if (!document->OnNewDocument()) {
+    document->OnCloseDocument();
+    return nullptr;
+  }
+  m_documents.push_back(std::move(document));
+  return m_documents.back().get();
+}
+
+CNARODoc* DrawingDocuments::Open(const char* path) {
+  auto document = std::make_unique<CNARODoc>(m_host);
+  if (!document->OnOpenDocument(path)) {
+    document->OnCloseDocument();
+    return nullptr;
+  }
+  m_documents.push_back(std::move(document));
+  return m_documents.back().get();
+}
+
+bool DrawingDocuments::Close(CNARODoc* document) {
+  for (auto it = m_documents.begin(); it != m_documents.end(); ++it) {
+    if (it->get() != document) continue;
+    if (!document->OnFileClose()) return false;
+    m_documents.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void DrawingDocuments::CloseAll() {
+  while (!m_documents.empty()) {
+    m_documents.back()->OnCloseDocument();
+    m_documents.pop_back();
+  }
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The drawing document: one open drawing, where the document life cycle
+// (new, open, save, close, title, path) meets the drawing's own file
+// operations. It owns the drawing's Database and brackets every operation
+// on it with the current-drawing push and pop. Plain C++: what it asks of
+// the window system goes through DocumentHost, which tests record.
+//
+// The document never reports itself modified to its owner: the drawing's
+// own modified state (Database::IsDocumentModified) drives the title only,
+// and closing never asks to save.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/document_list.h"
+#include "document/database.h"
+
+class CNARODoc;
+
+// What the document asks of the window system.
+class DocumentHost {
+ public:
+  virtual ~DocumentHost() = default;
+  // The main window is disabled while a drawing is opened or saved.
+  virtual void EnableMainWindow(bool enable) = 0;
+  // The command's name for the message bar and error boxes (57600: new).
+  virtual std::string CommandName(int id) = 0;
+  // The save-file dialog of drawing files, starting in `folder` (when
+  // `file` is empty) or with `file`; false when cancelled, else the chosen
+  // path (".db" appended when it has no extension).
+  virtual bool RunSaveDialog(const std::string& folder, const std::string& file, std::string* path) = 0;
+  // A drawing was opened or saved under the path.
+  virtual void AddToRecentFiles(const std::string& path) = 0;
+  // The document's title text changed.
+  virtual void TitleChanged(CNARODoc& document) = 0;
+};
+
+// The host of documents a command-line job opens and saves: no main
+// window, no dialog (a save that would ask is cancelled), no recent files.
+class CommandLineDocumentHost : public DocumentHost {
+ public:
+  void EnableMainWindow(bool) override {}
+  std::string CommandName(int id) override;
+  bool RunSaveDialog(const std::string&, const std::string&, std::string*) override { return false; }
+  void AddToRecentFiles(const std::string&) override {}
+  void TitleChanged(CNARODoc&) override {}
+};
+
+// Document commands of the file menu.
+constexpr int kCmdFileNew = 57600;
+constexpr int kCmdFileClose = 57602;
+constexpr int kCmdFileSave = 57603;
+constexpr int kCmdFileSaveAs = 57604;
+constexpr int kCmdDocumentSaveAs = 30923;
+
+class CNARODoc : public OpenDocument {
+ public:
+  // Joins the document list; the drawing's owner is this document.
+  explicit CNARODoc(DocumentHost& host);
+  // Leaves the document list. Call OnCloseDocument first for a drawing that
+  // was opened (it removes the journal and the protect file).
+  ~CNARODoc() override;
+  CNARODoc(const CNARODoc&) = delete;
+  CNARODoc& operator=(const CNARODoc&) = delete;
+
+  Database& GetDatabase() { return m_db; }
+
+  // A new drawing from the template; false after the error box.
+  bool OnNewDocument();
+  // The drawing file, template or journal at the path; false after the
+  // error box.
+  bool OnOpenDocument(const char* path);
+  // Saves to the path, or to the drawing's own file for null; false after
+  // the error box.
+  bool OnSaveDocument(const char* path);
+  // Save (57603): in place for a drawing with a file of its own (origins 0
+  // and 4), else through the save dialog.
+  bool OnFileSave();
+  // Save As (57604, 30923).
+  bool OnFileSaveAs() { return SaveAsWithDialog(); }
+  bool SaveAsWithDialog();
+  // Close (57602): refused with a warning while a command runs on the
+  // drawing; else the drawing is cleared. True when it was (the owner then
+  // destroys the document).
+  bool OnFileClose();
+  // Clears the drawing: journal, protect file, entities.
+  void OnCloseDocument();
+
+  // The current-drawing bracket of every life-cycle operation.
+  bool MakeCurrent();
+  void ReleaseCurrent(bool always, bool ifChanged);
+  void RefreshTitle(bool onlyIfChanged);
+  // A true flag makes the drawing count as changed.
+  void SetModifiedFlag(bool modified);
+
+  const std::string& GetTitle() const { return m_title; }
+  // The drawing's file for a drawing file or a read-only one; empty for a
+  // new or restored drawing.
+  const std::string& GetPathName() const { return m_pathName; }
+
+  // OpenDocument: the drawing has no canvas and no 3D window yet.
+  bool IsDrawing() override { return false; }
+  bool StopDrawing() override { return false; }
+  void RedrawCanvases(int) override {}
+  bool HasShadingData() override { return false; }
+  bool BuildShading(bool) override { return false; }
+  void InvalidateShadingWindows() override {}
+  void CloseShadingWindows() override {}
+  void SetShadingSimpleMode(bool) override {}
+  void SetShadingSpeed(double) override {}
+  void RemakeLabels() override {}
+  int32_t GetDataMask() override { return m_dataMask; }
+  void SetDataMask(int32_t mask) override { m_dataMask = mask; }
+
+ private:
+  void SetPathName(bool addToRecent);
+  void MessageBarLine(const std::string& operation);
+
+  DocumentHost& m_host;
+  Database m_db;
+  int m_lastModified = 0;
+  int32_t m_dataMask = 0xF;
+  std::string m_title;
+  std::string m_pathName;
+};
+
+// The open documents of the program, owned, in the order they were made.
+class DrawingDocuments {
+ public:
+  explicit DrawingDocuments(DocumentHost& host) : m_host(host) {}
+  ~DrawingDocuments();
+  // A new document from the template, or opening a file; null (nothing
+  // kept) when it failed.
+  CNARODoc* New();
+  CNARODoc* Open(const char* path);
+  // Closes and destroys the document; false when a command runs on it.
+  bool Close(CNARODoc* document);
+  void CloseAll();
+  const std::vector<std::unique_ptr<CNARODoc>>& Documents() const { return m_documents; }
+  // The document opened or made last, null when none is open.
+  CNARODoc* Active() const { return m_documents.empty() ? nullptr : m_documents.back().get(); }
+
+ private:
+  DocumentHost& m_host;
+  std::vector<std::unique_ptr<CNARODoc>> m_documents;
+};

@@ -1,0 +1,221 @@
+#include "app/qt_documents.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+
+#include "app/main_menus.h"
+#include "app/naro_doc.h"
+#include "app/qt_main_frame.h"
+#include "app/qt_startup_host.h"
+#include "app/startup.h"
+#include "document/convert_dialogs.h"
+#include "document/login_user.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+
+namespace {
+
+std::string ToProgramPath(const QString& path) { return Utf8ToSjis(path.toUtf8().toStdString()); }
+QString ToQtPath(const std::string& path) { return QString::fromUtf8(SjisToUtf8(path).c_str()); }
+
+// The progress window of a conversion: three bars with a check mark each.
+class QtConvertBar : public QDialog, public DbConvertBar {
+ public:
+  explicit QtConvertBar(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(FromProgramText(JpEn("図面のコンバート", "Converting the drawing")));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* layout = new QVBoxLayout(this);
+    static const char* const kPhases[][2] = {
+        {"基本データ", "Basic data"}, {"自動建築", "Automatic architecture"}, {"空衛データ", "Plumbing and HVAC data"}};
+    for (int i = 0; i < kBarCount; ++i) {
+      m_checks[i] = new QCheckBox(FromProgramText(JpEn(kPhases[i][0], kPhases[i][1])), this);
+      m_checks[i]->setEnabled(false);
+      m_bars[i] = new QProgressBar(this);
+      layout->addWidget(m_checks[i]);
+      layout->addWidget(m_bars[i]);
+    }
+  }
+  void SetMaxima(int bar1, int bar2, int bar3) override {
+    const int maxima[kBarCount] = {bar1, bar2, bar3};
+    for (int i = 0; i < kBarCount; ++i) m_bars[i]->setRange(0, maxima[i]);
+  }
+  void SetPosition(int bar, int position) override {
+    if (bar < 0 || bar >= kBarCount) return;
+    m_bars[bar]->setValue(std::clamp(position, m_bars[bar]->minimum(), m_bars[bar]->maximum()));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  void SetCheck(int bar) override {
+    if (bar >= 0 && bar < kBarCount) m_checks[bar]->setChecked(true);
+  }
+
+ private:
+  std::array<QProgressBar*, kBarCount> m_bars{};
+  std::array<QCheckBox*, kBarCount> m_checks{};
+};
+
+}  // namespace
+
+class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public LoginUserDialog {
+ public:
+  Host(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
+      : m_frame(frame), m_app(app), m_startup(startup), m_documents(*this) {}
+
+  // DocumentHost
+  void EnableMainWindow(bool enable) override { m_frame.setEnabled(enable); }
+  std::string CommandName(int id) override {
+    std::string name;
+    if (!m_frame.CommandControl().GetCmdName(id, &name)) name = JpEn("新規作成", "New");
+    return name;
+  }
+  bool RunSaveDialog(const std::string& folder, const std::string& file, std::string* path) override {
+    const QString start = ToQtPath(file.empty() ? folder : file);
+    const QString chosen =
+        QFileDialog::getSaveFileName(&m_frame, FromProgramText(JpEn("名前を付けて保存", "Save As")), start,
+                                     FromProgramText(JpEn("ＮＡＲＯ図面ファイル (*.db)", "Drawing files (*.db)")));
+    if (chosen.isEmpty()) return false;
+    *path = ToProgramPath(chosen);
+    if (PathFileName(*path).find('.') == std::string::npos) *path += ".db";
+    return true;
+  }
+  void AddToRecentFiles(const std::string& path) override {
+    if (!m_app) return;
+    m_app->Recent().Add(path);
+    if (m_startup) m_startup->ShowRecentFiles(m_app->Recent());
+  }
+  void TitleChanged(CNARODoc&) override { ShowActive(); }
+
+  // ConvertDialogs
+  bool RunConvertDialog(int* ignoreConvert, int* layerOption) override {
+    QDialog dialog(&m_frame);
+    dialog.setWindowTitle(FromProgramText(JpEn("図面のコンバート", "Converting the drawing")));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(
+        FromProgramText(JpEn("この図面は旧バージョンの図面です。\n現在のバージョンの図面に変換します。",
+                             "This drawing was saved by an older version.\nIt is converted to the current version.")),
+        &dialog));
+    auto* byLayer =
+        new QRadioButton(FromProgramText(JpEn("系統ごとにレイヤーを分ける", "One layer per system")), &dialog);
+    auto* byUsage =
+        new QRadioButton(FromProgramText(JpEn("用途ごとにレイヤーを分ける", "One layer per usage")), &dialog);
+    (*layerOption == 0 ? byUsage : byLayer)->setChecked(true);
+    layout->addWidget(byLayer);
+    layout->addWidget(byUsage);
+    auto* ignore = new QCheckBox(FromProgramText(JpEn("次回から表示しない", "Do not ask again")), &dialog);
+    ignore->setChecked(*ignoreConvert != 0);
+    layout->addWidget(ignore);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    *ignoreConvert = ignore->isChecked() ? 1 : 0;
+    *layerOption = byUsage->isChecked() ? 0 : 1;
+    return true;
+  }
+  DbConvertBar* CreateConvertBar() override {
+    auto* bar = new QtConvertBar(&m_frame);
+    bar->show();
+    return bar;
+  }
+  void DestroyConvertBar(DbConvertBar* bar) override { delete static_cast<QtConvertBar*>(bar); }
+  bool IsMainWindowEnabled() override { return m_frame.isEnabled(); }
+  // EnableMainWindow is DocumentHost's.
+
+  // LoginUserDialog
+  bool Run(std::string* name) override {
+    bool ok = false;
+    const QString entered = QInputDialog::getText(&m_frame, FromProgramText(JpEn("作成者", "User")),
+                                                  FromProgramText(JpEn("作成者名:", "User name:")), QLineEdit::Normal,
+                                                  FromProgramText(*name), &ok);
+    if (!ok) return false;
+    *name = Utf8ToSjis(entered.toUtf8().toStdString());
+    return true;
+  }
+
+  // The main window shows the active drawing.
+  void ShowActive() {
+    CNARODoc* active = m_documents.Active();
+    m_frame.setWindowTitle(active ? FromProgramText("Vamo3D - " + active->GetTitle()) : QString("Vamo3D"));
+    m_frame.SetMenuForDocument(active != nullptr);
+  }
+
+  MainFrame& m_frame;
+  NaroApp* m_app;
+  QtStartupHost* m_startup;
+  DrawingDocuments m_documents;
+};
+
+QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
+    : m_host(std::make_unique<Host>(frame, app, startup)) {
+  Host* host = m_host.get();
+  SetConvertDialogs(host);
+  SetLoginUserDialog(host);
+  CommandRouter& commands = frame.Commands();
+  const auto hasDocument = [host](CommandState& state) { state.enabled = host->m_documents.Active() != nullptr; };
+  commands.Add(kCmdFileNew, [host] {
+    host->m_documents.New();
+    host->ShowActive();
+  });
+  commands.Add(kCmdFileOpen, [this, host] {
+    std::string folder;
+    Smp2Ctrl::Store().GetString("OpenFileFolder", folder);
+    if (folder.empty()) folder = RegCtrl::GetRegString(4);
+    const QString chosen = QFileDialog::getOpenFileName(
+        &host->m_frame, FromProgramText(JpEn("開く", "Open")), ToQtPath(folder),
+        FromProgramText(JpEn("ＮＡＲＯ図面ファイル (*.db);;テンプレート (*.frm);;仮登録ファイル (*.tmp)",
+                             "Drawing files (*.db);;Templates (*.frm);;Recovery journals (*.tmp)")));
+    if (chosen.isEmpty()) return;
+    const std::string path = ToProgramPath(chosen);
+    Smp2Ctrl::Store().SetString("OpenFileFolder", PathFolder(path).c_str());
+    Open(path);
+  });
+  commands.Add(
+      kCmdFileClose,
+      [host] {
+        if (CNARODoc* active = host->m_documents.Active()) host->m_documents.Close(active);
+        host->ShowActive();
+      },
+      hasDocument);
+  commands.Add(
+      kCmdFileSave,
+      [host] {
+        if (CNARODoc* active = host->m_documents.Active()) active->OnFileSave();
+      },
+      hasDocument);
+  for (uint32_t id : {static_cast<uint32_t>(kCmdFileSaveAs), static_cast<uint32_t>(kCmdDocumentSaveAs)}) {
+    commands.Add(
+        id,
+        [host] {
+          if (CNARODoc* active = host->m_documents.Active()) active->OnFileSaveAs();
+        },
+        hasDocument);
+  }
+}
+
+QtDocuments::~QtDocuments() {
+  CloseAll();
+  SetConvertDialogs(nullptr);
+  SetLoginUserDialog(nullptr);
+}
+
+bool QtDocuments::Open(const std::string& path) {
+  const bool opened = m_host->m_documents.Open(path.c_str()) != nullptr;
+  m_host->ShowActive();
+  return opened;
+}
+
+void QtDocuments::CloseAll() { m_host->m_documents.CloseAll(); }
+
+DrawingDocuments& QtDocuments::Documents() { return m_host->m_documents; }

@@ -1,0 +1,36 @@
+#pragma once
+// The drawings of the main window: the file commands (new 57600, open
+// 57601, close 57602, save 57603, save as 57604 and 30923) over the open
+// documents, and the Qt dialogs the drawing's file operations ask for (the
+// file dialogs, the user name of a drawing, the question and the progress
+// window of the conversion of an older drawing). Until the drawings have
+// windows of their own, the document opened last is the active one and the
+// main window's title shows it.
+#include <memory>
+#include <string>
+
+class MainFrame;
+class NaroApp;
+class QtStartupHost;
+class DrawingDocuments;
+
+class QtDocuments {
+ public:
+  // Installs the commands into the frame's router and the dialogs into the
+  // drawing's file operations; both go when this goes.
+  QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* host);
+  ~QtDocuments();
+  QtDocuments(const QtDocuments&) = delete;
+  QtDocuments& operator=(const QtDocuments&) = delete;
+
+  // Opens a drawing file, template or journal as a new document; false
+  // after the message saying why.
+  bool Open(const std::string& path);
+  // Closes every document (before the main window goes).
+  void CloseAll();
+  DrawingDocuments& Documents();
+
+ private:
+  class Host;
+  std::unique_ptr<Host> m_host;
+};

@@ -1,0 +1,106 @@
+#include "convert/older_drawing_services.h"
+
+#include <cstdint>
+
+#include "convert/duct_junctions.h"
+#include "document/older_drawing_services.h"
+#include "parts/material_classes.h"
+#include "parts/older_conveyance.h"
+#include "parts/system_numbers.h"
+#include "parts/usage_tables.h"
+#include "platform/core_tables.h"
+#include "solids/common/fitting_geometry.h"
+#include "solids/routes/route_airflow.h"
+
+namespace {
+
+// The usage units of the service table (none without a table).
+UsageLayerTable UnitsOf(const YoutoTable* table) {
+  UsageLayerTable units;
+  if (table != nullptr) GetUsageLayerUnits(*table, &units);
+  return units;
+}
+
+class ConveyanceServices final : public OlderDrawingServices {
+ public:
+  DbStatus CollectKind78Groups(Index** newChain, Index** oldChain) override {
+    return ::CollectKind78Groups(newChain, oldChain);
+  }
+  DbStatus ConvertOldRouteNetwork(Index** routes, Index** nodes, Index** oldBranches, Index** failedRoutes,
+                                  Index** failedNodes) override {
+    // The slot is put back by a process reset: fill it before each use.
+    SetRouteOutlineBuilder(BuildRouteOutline);
+    return ::ConvertOldRouteNetwork(routes, nodes, oldBranches, failedRoutes, failedNodes);
+  }
+  DbStatus ReduceChainToLines(Index* chain) override { return ::ReduceChainToLines(chain); }
+  int ApplyUsageChange(Index* chain) override { return ::ApplyUsageChange(chain); }
+  void FoldUsageCode(int32_t* usage) override {
+    if (usage != nullptr) ::FoldUsageCode(usage);
+  }
+  DbStatus CollectSystemNetwork(Index** systemRoutes, Index** systemNodes, Index** routePool,
+                                Index** nodePool) override {
+    return ::CollectSystemNetwork(systemRoutes, systemNodes, routePool, nodePool);
+  }
+  DbStatus AssignSystemNo(Index* routes, Index* nodes) override {
+    return ::AssignSystemNo(routes, nodes, nullptr, nullptr);
+  }
+  DbStatus SetLayerSystemNumbers(Index* work, Index* routes, Index* nodes) override {
+    return ::SetLayerSystemNumbers(work, routes, nodes);
+  }
+  DbStatus SetSystemByLayer1(Index* work, YoutoTable* table, int32_t firstLayer, int32_t* overflow) override {
+    return ::SetSystemByLayer1(work, UnitsOf(table), firstLayer, overflow);
+  }
+  DbStatus SetSystemByLayer2(Index* work, YoutoTable* table, int32_t firstLayer) override {
+    return ::SetSystemByLayer2(work, UnitsOf(table), firstLayer);
+  }
+  DbStatus SetSystemByLayer3(Index* work, YoutoTable* table, int32_t firstLayer, int32_t* overflow) override {
+    return ::SetSystemByLayer3(work, UnitsOf(table), firstLayer, overflow);
+  }
+  DbStatus MergeLayerSystems(Index* work, Index* routes, Index* nodes, Index** out) override {
+    return ::MergeLayerSystems(work, routes, nodes, 0, nullptr, out);
+  }
+  DbStatus AddUniqueInt166(Index* entity, int32_t value) override { return ::AddUniqueInt166(entity, value); }
+  void ConvertKind80Numbers(ViewRecord* views, Index* chain) override {
+    // The conversion asks no status here: a failing store write leaves the
+    // marks from that one on as they were.
+    ::ConvertKind80Numbers(views, chain);
+  }
+  void SetLinkIfNoJsize(int64_t id, Index* entity) override { ::SetLinkIfNoJsize(static_cast<EntityId>(id), entity); }
+  uint16_t GetConveyanceKind(int32_t material, int32_t usage) override { return ::GetConveyanceKind(material, usage); }
+  uint16_t GetNodeVariantByRoutes(const Index* node, Index* routes) override {
+    return ::GetNodeVariantByRoutes(node, routes);
+  }
+  bool IsSelectJoint(const Index* node) override { return HasSelectJoint(node); }
+
+  int CalcDuctAirflow(Index* route) override { return ::CalcDuctAirflow(route); }
+
+  int AdjustBoxCoilJunction(Index* node, Index** routes) override { return ::AdjustBoxCoilJunction(node, routes); }
+  int ResolveDuctJunction(Index* node, Index** routes, int flags) override {
+    return ::ResolveDuctJunction(node, routes, flags);
+  }
+
+  // Stand-ins until the automatic architecture conversion exists: there is
+  // never an automatic architecture, so nothing is converted and the other
+  // four are not reached in a conversion.
+  int32_t CheckAutoArchitecture(int32_t kinds[kArchCheckSlots], int32_t counts[kArchCheckSlots]) override {
+    for (int i = 0; i < kArchCheckSlots; ++i) {
+      if (kinds != nullptr) kinds[i] = 0;
+      if (counts != nullptr) counts[i] = 0;
+    }
+    return -1;
+  }
+  int32_t ConvertArchSystem(int32_t, int32_t, int32_t, int32_t, int32_t, const uint16_t[kArchStyleCount]) override {
+    return 0;
+  }
+  void ConvertArchSystemLayers(int32_t, int32_t, int32_t) override {}
+  void FinishArchConversion(int32_t) override {}
+  void ReleaseArchAttributes() override {}
+};
+
+}  // namespace
+
+void InstallOlderDrawingServices() {
+  static ConveyanceServices services;
+  SetOlderDrawingServices(&services);
+  SetRouteOutlineBuilder(BuildRouteOutline);
+}

@@ -1,0 +1,26 @@
+#include "document/older_drawing_services.h"
+
+#include "store/dictionary.h"
+#include "store/store.h"
+
+namespace {
+
+OlderDrawingServices* g_installed = nullptr;
+
+// Answers every call with "nothing done" (the defaults of the interface).
+OlderDrawingServices& NoServices() {
+  static OlderDrawingServices none;
+  return none;
+}
+
+}  // namespace
+
+void SetOlderDrawingServices(OlderDrawingServices* services) { g_installed = services; }
+
+OlderDrawingServices* GetOlderDrawingServices() { return g_installed ? g_installed : &NoServices(); }
+
+void OlderDrawingServices::SetLinkIfNoJsize(int64_t id, Index* entity) {
+  if (id == 0 || !entity || CountSubrecords(entity, kKindJsize) > 0) return;
+  const EntityId link = static_cast<EntityId>(id);
+  (void)SetSubrecords(entity, kKindIno, {&link});
+}
