@@ -10,6 +10,7 @@
 #include "convert/read_command.h"
 #include "convert/read_request.h"
 #include "document/database.h"
+#include "document/drawing_version.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -37,8 +38,7 @@ class CapturedMessages : public MessageBackend {
 
   const std::vector<std::string>& Lines() const { return m_lines; }
 
-  int Box(BoxKind /*kind*/, BoxButtons buttons, const char* /*caption*/, const char* text,
-          int defaultButton) override {
+  int Box(BoxKind /*kind*/, BoxButtons buttons, const char* /*caption*/, const char* text, int defaultButton) override {
     Add(text);
     if (buttons == BoxButtons::Ok) return kIdOk;
     const bool first = defaultButton != 2;
@@ -49,9 +49,7 @@ class CapturedMessages : public MessageBackend {
   void MessageBar(const char* line) override { Add(line); }
   void StatusText(const char* text) override { m_previous.StatusText(text); }
   void ProgressStart(int start, int total) override { m_previous.ProgressStart(start, total); }
-  bool ProgressPosition(int position, int total) override {
-    return m_previous.ProgressPosition(position, total);
-  }
+  bool ProgressPosition(int position, int total) override { return m_previous.ProgressPosition(position, total); }
   void ProgressEnd() override { m_previous.ProgressEnd(); }
 
  private:
@@ -69,26 +67,20 @@ std::set<EntityId> LiveEntities() {
   return ids;
 }
 
-// The system entity every drawing starts with. The store makes new
-// entities only in a store that holds at least one entity: without it, a
-// drawing could take no converted figure.
-bool AddSystemEntity() {
-  Index* system = AllocEntity();
-  if (!system) return false;
-  if (SetEntityMode(system, 0, 0) != kDbOk || SetEntityClass(system, kClassSystem) != kDbOk ||
-      CommitEntity(system, kCommitAdd) != kDbOk) {
-    FreeEntity(system);
-    return false;
-  }
+// A new drawing as a new document starts it: the system entity with this
+// program's version stamp, and the drawing's table entities.
+bool StartNewDrawing(Database& drawing) {
+  if (!StampDrawingVersion()) return false;
+  drawing.LoadDrawingTables();
   return true;
 }
 
-// A new drawing as a new document starts it: the system entity and the
-// drawing's table entities.
-bool StartNewDrawing(Database& drawing) {
-  if (!AddSystemEntity()) return false;
-  drawing.LoadDrawingTables();
-  return true;
+// Puts the drawing away after the job: its journal is of no further use
+// (the result went whole to OUT, or nowhere), its protect file goes.
+void CloseDrawing(Database& drawing) {
+  drawing.CloseJournal(1);
+  drawing.ClearDocument();
+  drawing.PopCurrent();
 }
 
 // A message for the terminal: UTF-8, one line end at its end, no "\r".
@@ -117,8 +109,7 @@ bool ParseReadMode(const char* word, int* mode) {
   return false;
 }
 
-int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOptions& options,
-                   FILE* out) {
+int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOptions& options, FILE* out) {
   if (!startup || !outPath) return 1;
   ForgetReadHandover();
   if (FileExists(outPath))
@@ -133,23 +124,23 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
     const DbStatus loaded = LoadDbEntities(in);
     CloseDbFile(in);
     if (loaded != 0) {
-      drawing.FreeEntities();
-      drawing.PopCurrent();
+      CloseDrawing(drawing);
       return ReportReadFailure(Caption(), options.into.c_str(), loaded);
     }
-    // A drawing without entities reads like a new one: it gets the system
-    // entity a new drawing starts with.
-    if (LiveEntities().empty() && !AddSystemEntity()) {
-      drawing.FreeEntities();
-      drawing.PopCurrent();
-      return Fail(JpEn("新しい図面を作れません。", "A new drawing cannot be made."), options.into.c_str(), 0);
+    // A drawing without entities reads like a new one; a drawing of an
+    // older version is brought up to date first, as an open does.
+    const bool empty = LiveEntities().empty();
+    if ((empty && !StartNewDrawing(drawing)) || (!empty && !drawing.CheckDrawingVersion())) {
+      const bool refused = !empty;
+      CloseDrawing(drawing);
+      return refused ? 1
+                     : Fail(JpEn("新しい図面を作れません。", "A new drawing cannot be made."), options.into.c_str(), 0);
     }
-    drawing.LoadDrawingTables();
+    if (!empty) drawing.LoadDrawingTables();
   } else {
     drawing.PushCurrent(nullptr);
     if (!StartNewDrawing(drawing)) {
-      drawing.FreeEntities();
-      drawing.PopCurrent();
+      CloseDrawing(drawing);
       return Fail(JpEn("新しい図面を作れません。", "A new drawing cannot be made."), outPath, 0);
     }
     // An ADD or REP request without an open drawing of its own opens a new
@@ -189,8 +180,7 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
     if (result == 0)
       std::fprintf(out, "%s: %d entities made, %d deleted\n", DisplayPath(outPath).c_str(), made, deleted);
   } else {
-    std::fprintf(out, "%s: %s, nothing written\n", DisplayPath(startup).c_str(),
-                 done ? "not converted" : "not read");
+    std::fprintf(out, "%s: %s, nothing written\n", DisplayPath(startup).c_str(), done ? "not converted" : "not read");
     result = 1;
   }
   // The files handed over go only once OUT holds the drawing made from them;
@@ -204,7 +194,6 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
     if (i == 0 || lines[i] != lines[i - 1]) PrintMessage(lines[i], out);
   std::fflush(out);
 
-  drawing.FreeEntities();
-  drawing.PopCurrent();
+  CloseDrawing(drawing);
   return result;
 }

@@ -218,6 +218,18 @@ bool NaroApp::InitInstance() {
   int gas = 0;
   GetIniInt("VamoGas", gas);
   SetVamoGas(gas != 0);
+  // The application types of the edition (the raster type carries scanned
+  // raster underlays), the user's own template and drawings opened without
+  // a recovery journal.
+  int school = 0, debug = 0, raster = 0, customFrm = 0, notBackup = 0;
+  GetIniInt("AppTypeSchool", school);
+  GetIniInt("AppTypeDebug", debug);
+  GetIniInt("AppTypeRaster", raster);
+  SetAppTypes(school, debug, raster);
+  GetIniInt("CustomFrm", customFrm);
+  SetCustomFrm(customFrm);
+  GetIniInt("DbNotBackup", notBackup);
+  SetDbNotBackup(notBackup);
 
   // The shading settings the user saved (the 3D views, the VRML export).
   LoadRenderProperty();

@@ -470,6 +470,24 @@ DbStatus CloneEntitiesOfClass(int32_t classNo, Index** out) {
 
 void Database::InitConversion() { m_pConvertBar = nullptr; }
 
+bool StampDrawingVersion() {
+  Index* system = FindEntityByClass(CurrentStore().StoreHead, 0, 0, kClassSystem);
+  if (!system) {
+    // Committed as added: the store makes new entities only in a store
+    // that holds one already, and a new drawing holds none yet.
+    system = AllocEntity();
+    if (!system) return false;
+    if (SetEntityMode(system, 0, 0) != kDbOk || SetEntityClass(system, kClassSystem) != kDbOk ||
+        CommitEntity(system, kCommitAdd) != kDbOk) {
+      FreeEntity(system);
+      return false;
+    }
+  }
+  const int32_t stamp = static_cast<int32_t>(GetAppVersionEX());
+  const int32_t flag = 1;
+  return SetSubrecords(system, kKindVersion, {&stamp, &flag}) == kDbOk;
+}
+
 int Database::CheckDrawingVersion() {
   Index** head = &CurrentStore().StoreHead;
   uint32_t version = 0;

@@ -35,6 +35,13 @@ constexpr int32_t kDrawingStatusConvertError = 18;    // a conversion phase or i
 constexpr uint16_t kOldLineType = 7;
 constexpr uint16_t kNewLineType = 33;
 
+// A drawing this program makes (not one it reads): the current store's
+// system entity (class 1, mode 0, mode number 0), made and committed when
+// the store has none, gets the running version and format flag 1, so that
+// the drawing is neither converted nor warned about when it is opened
+// again. True when the stamp was written.
+bool StampDrawingVersion();
+
 // In every `steel` entity of the chain (null: the current store's), the
 // flag byte of each `srectangle2` and of the first `scircle2` is copied
 // into their two end sections. Returns 1.

@@ -242,6 +242,8 @@ TEST_F(StartupTest, StartTakesTheValuesOfTheSettings) {
   RegCtrl::SetRegInt(25, 2);
   SaveStoreInt(Smp2Ctrl::Store(), "DrawFillModeFlag", 0xFF);
   SaveStoreInt(IniCtrl::Store(), "VamoGas", 1);
+  SaveStoreInt(IniCtrl::Store(), "AppTypeRaster", 1);
+  SaveStoreInt(IniCtrl::Store(), "CustomFrm", 1);
 
   NaroApp app(host_, "NARO", false);
   ASSERT_TRUE(app.InitInstance());
@@ -259,6 +261,10 @@ TEST_F(StartupTest, StartTakesTheValuesOfTheSettings) {
   EXPECT_EQ(app.PrintPreviewPages(), 2);
   EXPECT_TRUE(IsVamoGas());
   EXPECT_EQ(GetSoftwareType(), 5);
+  EXPECT_EQ(IsAppTypeRaster(), 1);
+  EXPECT_EQ(IsAppTypeSchool(), 0);
+  EXPECT_EQ(IsCustomFrm(), 1);
+  EXPECT_EQ(IsDbNotBackup(), 0);
   app.Exit(false);
 }
 

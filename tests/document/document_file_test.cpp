@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -21,8 +22,10 @@
 #include <tuple>
 #include <vector>
 
+#include "document/convert_dialogs.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/drawing_version.h"
 #include "document/layer_reset.h"
 #include "document/login_user.h"
 #include "document/view_canvas.h"
@@ -109,19 +112,22 @@ class DocumentFileTest : public ::testing::Test {
   }
 
   // A drawing file of the test folder: the system entity, two lines on
-  // layer 1 named "L1" and its tables.
-  void WriteDrawing(const std::string& name, int lines = 2) {
+  // layer 1 named "L1" and its tables; stamped with the running version
+  // (nothing to convert) unless a stamp {version, flag} is given, and
+  // without a stamp for {0, 0}.
+  void WriteDrawing(const std::string& name, int lines = 2, const std::pair<uint32_t, int32_t>* stamp = nullptr) {
     std::unique_ptr<Database> db;
     ASSERT_NO_FATAL_FAILURE(documenttest::PushNewDrawing(&db));
     db->SetLayerName(1, "L1");
-    // Stamped with the running version: nothing to convert.
     Index* system = db->m_store.StoreHead;
     while (system && system->classNo != kClassSystem) system = system->next;
     ASSERT_NE(system, nullptr);
-    const int32_t stamp = static_cast<int32_t>(GetAppVersionEX());
-    const int32_t flag = 1;
-    ASSERT_EQ(system->classNo, kClassSystem);
-    ASSERT_EQ(SetSubrecords(system, kKindVersion, {&stamp, &flag}), 0);
+    if (!stamp) {
+      ASSERT_TRUE(StampDrawingVersion());
+    } else if (stamp->first != 0 || stamp->second != 0) {
+      const int32_t version = static_cast<int32_t>(stamp->first);
+      ASSERT_EQ(SetSubrecords(system, kKindVersion, {&version, &stamp->second}), 0);
+    }
     for (int i = 0; i < lines; ++i) CommitNew(10.0 * (i + 1), kClassLine);
     ASSERT_TRUE(db->SaveDrawingTables());
     ASSERT_EQ(WriteDrawingFile(*db, (dir_ + name).c_str()), 1);
@@ -778,6 +784,32 @@ TEST_F(DocumentFileTest, ATemplateBecomesADrawingThatSurvivesSavingAndACrash) {
   const Snapshot kept = TakeSnapshot(*restored);
   Close(restored);
   EXPECT_EQ(TakeSnapshot(*Open(dir_ + "X.db")), kept);
+}
+
+}  // namespace
+
+namespace {
+
+// Drawings of other versions go through the version check when they open.
+TEST_F(DocumentFileTest, OlderAndUnreadableDrawingsAreCheckedWhenTheyOpen) {
+  const std::pair<uint32_t, int32_t> unreadable{0x06020304u, 2};
+  WriteDrawing("future.db", 2, &unreadable);
+  Database* refused = Open(dir_ + "future.db", 0);
+  EXPECT_EQ(refused->m_nStatus, 17);
+  EXPECT_EQ(SjisToUtf8(messages_->Boxes().back().text),
+            "Version6.2.3.4で保存された図面は現在のバージョンでは開けません。");
+
+  // An unstamped drawing is converted once: the open asks, converts and
+  // stamps it, and the saved drawing opens without a second conversion.
+  const std::pair<uint32_t, int32_t> none{0, 0};
+  WriteDrawing("old.db", 2, &none);
+  Database* old = Open(dir_ + "old.db");
+  EXPECT_EQ(DefaultConvertDialogs().dialogCalls, 1);
+  EXPECT_EQ(DefaultConvertDialogs().checks, (std::array<bool, 3>{true, true, true}));
+  ASSERT_EQ(old->SaveDocumentFile(nullptr), 1) << old->m_nStatus;
+  Close(old);
+  Open(dir_ + "old.db");
+  EXPECT_EQ(DefaultConvertDialogs().dialogCalls, 1);
 }
 
 }  // namespace
