@@ -55,6 +55,36 @@ inline MiddleFileNode& StartOneSheetMiddleFile(MiddleFileWriter& writer) {
   return writer.AddSheetGroup(FormatSheetGroupText(group)).AddSheet(FormatSheetText(sheet));
 }
 
+// The equipment figure of the read tests, added to a sheet: element 5001,
+// a fan with a box of 600 x 400 x 300 at (2000, 1000) (the box moved by
+// `boxOffset`), whose symbol is a child figure (element 5002) holding the
+// one primitive `symbolPrimitive`.
+inline void AddFanFigure(MiddleFileNode& sheet, const FPoint& boxOffset, const std::string& symbolPrimitive) {
+  OTEntityProperty figure;
+  figure.kind = kEquipmentFigureKind;
+  figure.category = 3;
+  figure.elementNumber = 5001;
+  MiddleFileNode& figureNode = sheet.AddFigure(FormatEntityText(figure));
+  EquipmentAttribute equipment;
+  equipment.code = "A3W11";
+  equipment.name = "FAN";
+  equipment.length = 600;
+  equipment.width = 400;
+  equipment.height = 300;
+  equipment.boxOffset = boxOffset;
+  const FPoint origin(2000, 1000, 0);
+  equipment.frame = {origin, origin + FPoint(128, 0, 0), origin + FPoint(0, 128, 0), origin + FPoint(0, 0, 128)};
+  figureNode.AddAttribute(FormatAttributeText(equipment));
+  OTEntityProperty symbol;
+  symbol.kind = 1;
+  symbol.level = 1;  // a child of the equipment figure
+  symbol.elementNumber = 5002;
+  MiddleFileNode& symbolNode = figureNode.AddChildFigure(FormatEntityText(symbol));
+  symbolNode.AddPrimitive(symbolPrimitive);
+  symbolNode.AddEnd();
+  figureNode.AddEnd();
+}
+
 // What `--info` prints about the file; the listing must answer `expected`.
 inline std::string StoreInfoText(const std::string& path, int expected) {
   FILE* out = std::tmpfile();

@@ -161,30 +161,8 @@ class ReadDrawingTest : public ::testing::Test {
     MiddleFileWriter writer;
     MiddleFileNode& sheetNode = StartOneSheetMiddleFile(writer);
 
-    OTEntityProperty figure;
-    figure.kind = kEquipmentFigureKind;
-    figure.category = 3;
-    figure.elementNumber = 5001;
-    MiddleFileNode& figureNode = sheetNode.AddFigure(FormatEntityText(figure));
-    EquipmentAttribute equipment;
-    equipment.code = "A3W11";
-    equipment.name = "FAN";
-    equipment.length = 600;
-    equipment.width = 400;
-    equipment.height = 300;
-    equipment.boxOffset = FPoint(100, 0, 0);
-    const FPoint origin(2000, 1000, 0);
-    equipment.frame = {origin, origin + FPoint(128, 0, 0), origin + FPoint(0, 128, 0), origin + FPoint(0, 0, 128)};
-    figureNode.AddAttribute(FormatAttributeText(equipment));
-    OTEntityProperty symbol;
-    symbol.kind = 1;
-    symbol.level = 1;  // a child of the equipment figure
-    symbol.elementNumber = 5002;
-    MiddleFileNode& symbolNode = figureNode.AddChildFigure(FormatEntityText(symbol));
     TestFigure line{"1F", 5002, kPrimLine, 3, 2000};
-    symbolNode.AddPrimitive(PrimitiveText(line));
-    symbolNode.AddEnd();
-    figureNode.AddEnd();
+    AddFanFigure(sheetNode, FPoint(100, 0, 0), PrimitiveText(line));
     ASSERT_TRUE(writer.WriteFile(temp_.File(name)));
   }
 

@@ -49,32 +49,11 @@ class ReadIntoLinksTest : public ::testing::Test {
   std::string WriteHandover(const std::string& extra = "") {
     MiddleFileWriter writer;
     MiddleFileNode& sheet = StartOneSheetMiddleFile(writer);
-    OTEntityProperty figure;
-    figure.kind = kEquipmentFigureKind;
-    figure.category = 3;
-    figure.elementNumber = 5001;
-    MiddleFileNode& figureNode = sheet.AddFigure(FormatEntityText(figure));
-    EquipmentAttribute equipment;
-    equipment.code = "A3W11";
-    equipment.name = "FAN";
-    equipment.length = 600;
-    equipment.width = 400;
-    equipment.height = 300;
-    const FPoint origin(2000, 1000, 0);
-    equipment.frame = {origin, origin + FPoint(128, 0, 0), origin + FPoint(0, 128, 0), origin + FPoint(0, 0, 128)};
-    figureNode.AddAttribute(FormatAttributeText(equipment));
-    OTEntityProperty symbol;
-    symbol.kind = 1;
-    symbol.level = 1;
-    symbol.elementNumber = 5002;
-    MiddleFileNode& symbolNode = figureNode.AddChildFigure(FormatEntityText(symbol));
     OTPrimLineProperty line;
     line.layer = 3;
     line.start = FPoint(2000, 0);
     line.end = FPoint(3000, 0);
-    symbolNode.AddPrimitive(FormatPrimitiveText(line));
-    symbolNode.AddEnd();
-    figureNode.AddEnd();
+    AddFanFigure(sheet, FPoint(), FormatPrimitiveText(line));
     EXPECT_TRUE(writer.WriteFile(temp_.File("e.mid")));
     const std::string startup = temp_.File("startup.txt");
     WriteWholeFile(startup,
