@@ -675,6 +675,9 @@ class Database {
   // The open sequence: path, access, journal, protect file, read or
   // restore, table loads, journal base, the untouched new drawing. 1/0.
   int OpenDocumentFile(const char* path);
+  // The steps of OpenDocumentFile; it deletes the journal a failed open
+  // began.
+  int OpenDocumentSteps(const char* path);
   // A new drawing from the user's template (registry string 2001 while
   // IsCustomFrm) or the standard one, folder 2 + "naro.frm"; a user
   // template that does not open falls back to the standard one once.

@@ -341,6 +341,14 @@ int Database::CheckOpenFileAccess() {
 // Opening.
 
 int Database::OpenDocumentFile(const char* path) {
+  if (OpenDocumentSteps(path)) return 1;
+  // The journal this open began holds nothing worth keeping; a restored
+  // journal (origins 3 and 4) is the user's and stays.
+  if (m_nOrigin != 3 && m_nOrigin != 4) (void)CloseJournal(1);
+  return 0;
+}
+
+int Database::OpenDocumentSteps(const char* path) {
   CurrentDrawing current(this);
   m_bJournal = IsDbNotBackup() ? 0 : 1;
   if (!SetDocumentPath(path) || !CheckOpenFileAccess()) return 0;

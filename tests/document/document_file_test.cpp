@@ -41,6 +41,7 @@
 #include "store/store.h"
 #include "tests/document/read_drawing_support.h"
 #include "tests/store/history_test_support.h"
+#include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -798,6 +799,9 @@ TEST_F(DocumentFileTest, OlderAndUnreadableDrawingsAreCheckedWhenTheyOpen) {
   EXPECT_EQ(refused->m_nStatus, 17);
   EXPECT_EQ(SjisToUtf8(messages_->Boxes().back().text),
             "Version6.2.3.4で保存された図面は現在のバージョンでは開けません。");
+  // The refused open leaves no journal behind.
+  Close(refused);
+  for (const std::string& name : FolderNames(temp_)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 
   // An unstamped drawing is converted once: the open asks, converts and
   // stamps it, and the saved drawing opens without a second conversion.
