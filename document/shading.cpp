@@ -16,6 +16,7 @@ ShadingRenderer* InstalledRenderer = nullptr;
 void ResetShadingExtents(Database& db, int /*redraw*/) {
   ShadingData& s = db.m_shading;
   s.flags = 0;
+  s.transparentMode = 0;
   for (int i = 0; i < 3; ++i) {
     s.modelBox[i] = FLT_MAX;
     s.modelBox[i + 3] = -FLT_MAX;

@@ -11,16 +11,24 @@
 //
 // UI thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Database;
 struct Index;
+class ShadingWindow;
 
 // One keyframe of the 3D view's camera path; `imageFile` names the
 // keyframe's image (a CP932 path, empty when it has none).
 struct RenderKeyframe {
   std::string imageFile;
+  // ---- Stored with the drawing (its `setrender` entity: `loc`, `dloc`,
+  // `name`, `int` per keyframe; render3d's SaveKeyframes / LoadKeyframes).
+  std::string name = {};   // CP932
+  float position[3] = {};  // the camera's position
+  float angles[2] = {};    // the camera's two angle values
+  uint8_t flag = 0;
 };
 using RenderKeyframeArray = std::vector<RenderKeyframe>;
 
@@ -33,6 +41,8 @@ constexpr int kShadingModeFlagCount = 64;
 // own settings. Mode-number flags (index = mode number 1..63): 1 hidden in
 // the shading, 0x10 hidden in the VRML export's own settings.
 struct ShadingData {
+  // 1 while the drawing holds built shading data (the renderer's build sets
+  // it; ResetShadingExtents and a failed build clear it).
   uint32_t flags = 0;
   // Model box: minimum x, y, z, then maximum x, y, z; empty while the
   // minimum lies above the maximum.
@@ -48,6 +58,18 @@ struct ShadingData {
   // Display flags per layer and per mode number (bits above).
   uint8_t layerFlags[kShadingLayerFlagCount] = {};
   uint8_t modeNumberFlags[kShadingModeFlagCount] = {};
+  // The renderer's data of the drawing (its render entities and bundles),
+  // made by the renderer on first use and freed with the drawing; its type
+  // is the renderer's, so it is held type-erased with the renderer's deleter.
+  // Resetting it drops every render entity.
+  std::shared_ptr<void> renderData;
+  // ---- The renderer's per-drawing state (render3d/shading_build.h).
+  // The 3D windows that show the drawing (not owned): each window adds
+  // itself when it is made and removes itself when it goes.
+  std::vector<ShadingWindow*> renderWindows;
+  // The mode given with the last build of the clipping planes' transparent
+  // faces (0 after ResetShadingExtents and ClearTransparentShading).
+  uint8_t transparentMode = 0;
 };
 
 // ---- The drawing's shading data ---------------------------------------------
@@ -118,7 +140,9 @@ void LoadKeyframes(Database& db);
 void SaveKeyframes(Database& db);
 
 // Rebuilds the render entities of the entities from `entity` towards newer
-// ones; returns the number of changes (0 without a renderer).
+// ones (flag 0; non-zero: towards older ones); answers 1 when something
+// changed, 0 when nothing did (and without a renderer), -1 on memory
+// shortage.
 int RebuildShadingChain(Database& db, Index* entity, int flag);
 // The same for the entities an undo or redo hid and showed.
 int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList,

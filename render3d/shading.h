@@ -1,8 +1,8 @@
 #pragma once
 // The renderer's side of the shading calls a drawing makes
 // (document/shading.h): InstallShadingRenderer hands the drawings this
-// renderer at start-up. Until the renderer builds render entities it has
-// nothing to empty, redraw or rebuild.
+// renderer at start-up: the calls work on the drawing's shading data
+// (render3d/shading_build.h).
 //
 // UI thread only.
 #include "document/shading.h"
