@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/interference_check.h"
+#include "app/naro_doc.h"
 #include "app/read_drawing.h"
 #include "app/store_info.h"
 #include "app/vrml_export.h"
@@ -21,13 +22,14 @@
 #include "platform/settings.h"
 #include "platform/table_report.h"
 #include "platform/text.h"
+#include "render3d/shading_build.h"
 
 namespace {
 
 constexpr char kExampleFolder[] = "examples\\office-floor\\handover";
 constexpr char kStartupName[] = "vamo.ini";
 constexpr char kOutputStem[] = "vamo3d-example";
-constexpr char kDrawingName[] = "office-2f.vz";
+constexpr char kDrawingName[] = "office-2f.db";
 constexpr char kVrmlName[] = "office-2f.wrl";
 constexpr char kListName[] = "interference.txt";
 
@@ -119,6 +121,24 @@ int CountHits(const std::string& list) {
   return hits;
 }
 
+// Opens the drawing as the program's windows do and builds its 3D view data
+// (what a 3D window of the drawing would show); prints one line of counts.
+// False after a message when the drawing does not open or the build fails.
+bool PrintShadingSummary(const std::string& drawing, FILE* out) {
+  CommandLineDocumentHost host;
+  DrawingDocuments documents(host);
+  CNARODoc* document = documents.Open(drawing.c_str());
+  if (!document) return false;
+  if (!document->BuildShading(false)) return false;
+  document->MakeCurrent();
+  const ShadingCounts counts = CountShadingData(document->GetDatabase());
+  document->ReleaseCurrent(false, false);
+  std::fprintf(out, "%s %d, %s %d, %s %d\n", SjisToUtf8(JpEn("3D表示データ: 要素", "3D view data: entities")).c_str(),
+               counts.entities, SjisToUtf8(JpEn("三角形", "triangles")).c_str(), counts.meshFaces,
+               SjisToUtf8(JpEn("線分", "line segments")).c_str(), counts.lineVectors);
+  return true;
+}
+
 }  // namespace
 
 int RunExampleJob(FILE* out) {
@@ -182,6 +202,8 @@ int RunExampleJob(FILE* out) {
   }
   std::fprintf(out, "\n%s\n", SjisToUtf8(JpEn("作られた図面:", "The drawing made:")).c_str());
   if (PrintStoreInfo(drawing.c_str(), out) != 0) return 1;
+  std::fprintf(out, "\n");
+  if (!PrintShadingSummary(drawing, out)) return 1;
   std::fprintf(out, "\n%s %d\n", SjisToUtf8(JpEn("干渉:", "Interference hits:")).c_str(), CountHits(hits));
   std::fputs(hits.c_str(), out);
   std::fprintf(out, "\n%s %s/\n  %s, %s, %s\n", SjisToUtf8(JpEn("結果:", "Results in")).c_str(),

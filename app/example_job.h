@@ -5,7 +5,7 @@
 // the same read command as a request of the 2D application, and the result
 // is kept in a new folder of the working folder ("vamo3d-example", or
 // "vamo3d-example-2" ... when that exists; nothing is ever written over):
-// the drawing "office-2f.vz", its VRML export "office-2f.wrl" and the
+// the drawing "office-2f.db", its VRML export "office-2f.wrl" and the
 // interference list "interference.txt". A summary goes to `out` (UTF-8):
 // what became of the figures by category, the entities made by kind and
 // the hits found. The bundled files are never consumed: the read works on

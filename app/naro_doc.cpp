@@ -5,6 +5,8 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "render3d/shading_build.h"
+#include "render3d/shading_model.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ void CNARODoc::SetModifiedFlag(bool modified) {
 }
 
 void CNARODoc::MessageBarLine(const std::string& operation) {
+  if (!m_host.LogsOperations()) return;
   const char* separator = IsEngMode() ? "\r\n--------------------------------\r\n" : Jp("\r\n――――――――――――――――\r\n");
   MBarAddText("%s[%s]\r\n", separator, operation.c_str());
 }
@@ -141,6 +144,26 @@ void CNARODoc::OnCloseDocument() {
   m_db.ClearDocument();
   ReleaseCurrent(false, false);
 }
+
+bool CNARODoc::HasShadingData() { return ::HasShadingData(m_db); }
+
+bool CNARODoc::BuildShading(bool rebuild) {
+  const bool has = HasShadingData();
+  if (has != rebuild) return has;
+  m_host.EnableMainWindow(false);
+  MakeCurrent();
+  const bool ok = BuildShadingData(m_db, !rebuild, false);
+  ReleaseCurrent(false, false);
+  m_host.EnableMainWindow(true);
+  return ok;
+}
+
+void CNARODoc::InvalidateShadingWindows() { ::InvalidateShadingWindows(m_db); }
+void CNARODoc::CloseShadingWindows() { ::CloseShadingWindows(m_db); }
+void CNARODoc::SetShadingSimpleMode(bool simpleOff) { ::SetShadingSimpleMode(m_db, simpleOff); }
+void CNARODoc::SetShadingSpeed(double value) { ::SetShadingSpeed(m_db, static_cast<float>(value)); }
+int32_t CNARODoc::GetDataMask() { return ModelOf(m_db).dataMask; }
+void CNARODoc::SetDataMask(int32_t mask) { ModelOf(m_db).dataMask = mask; }
 
 DrawingDocuments::~DrawingDocuments() { CloseAll(); }
 

@@ -33,6 +33,9 @@ class DocumentHost {
   virtual void AddToRecentFiles(const std::string& path) = 0;
   // The document's title text changed.
   virtual void TitleChanged(CNARODoc& document) = 0;
+  // True when new, open and save each write their line to the message bar
+  // (the windows' log of what was done).
+  virtual bool LogsOperations() { return true; }
 };
 
 // The host of documents a command-line job opens and saves: no main
@@ -44,6 +47,8 @@ class CommandLineDocumentHost : public DocumentHost {
   bool RunSaveDialog(const std::string&, const std::string&, std::string*) override { return false; }
   void AddToRecentFiles(const std::string&) override {}
   void TitleChanged(CNARODoc&) override {}
+  // The job prints its own lines.
+  bool LogsOperations() override { return false; }
 };
 
 // Document commands of the file menu.
@@ -98,19 +103,21 @@ class CNARODoc : public OpenDocument {
   // new or restored drawing.
   const std::string& GetPathName() const { return m_pathName; }
 
-  // OpenDocument: the drawing has no canvas and no 3D window yet.
+  // OpenDocument. The drawing has no canvas yet. Its 3D view data:
+  // BuildShading(false) builds it when there is none, BuildShading(true)
+  // makes it again when there is some (the main window disabled meanwhile).
   bool IsDrawing() override { return false; }
   bool StopDrawing() override { return false; }
   void RedrawCanvases(int) override {}
-  bool HasShadingData() override { return false; }
-  bool BuildShading(bool) override { return false; }
-  void InvalidateShadingWindows() override {}
-  void CloseShadingWindows() override {}
-  void SetShadingSimpleMode(bool) override {}
-  void SetShadingSpeed(double) override {}
+  bool HasShadingData() override;
+  bool BuildShading(bool rebuild) override;
+  void InvalidateShadingWindows() override;
+  void CloseShadingWindows() override;
+  void SetShadingSimpleMode(bool simpleOff) override;
+  void SetShadingSpeed(double value) override;
   void RemakeLabels() override {}
-  int32_t GetDataMask() override { return m_dataMask; }
-  void SetDataMask(int32_t mask) override { m_dataMask = mask; }
+  int32_t GetDataMask() override;
+  void SetDataMask(int32_t mask) override;
 
  private:
   void SetPathName(bool addToRecent);
@@ -119,7 +126,6 @@ class CNARODoc : public OpenDocument {
   DocumentHost& m_host;
   Database m_db;
   int m_lastModified = 0;
-  int32_t m_dataMask = 0xF;
   std::string m_title;
   std::string m_pathName;
 };

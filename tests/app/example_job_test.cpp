@@ -103,9 +103,18 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
   EXPECT_TRUE(MissingTables().empty());
   EXPECT_EQ(summary.cancelledOrFailed, 0);
 
-  for (const char* name : {"office-2f.vz", "office-2f.wrl", "interference.txt"}) {
+  for (const char* name : {"office-2f.db", "office-2f.wrl", "interference.txt"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(temp_.File(std::string("vamo3d-example/") + name))) << name;
   }
+  // The drawing opened as the windows open it, closed again without a trace
+  // (protect file, journal), and its 3D view data built.
+  EXPECT_FALSE(std::filesystem::exists(temp_.File("vamo3d-example/office-2f.$db")));
+  int shaded = 0, triangles = 0;
+  const size_t line = out.find("3D表示データ: 要素 ");
+  ASSERT_NE(line, std::string::npos) << out;
+  ASSERT_EQ(std::sscanf(out.c_str() + line, "3D表示データ: 要素 %d, 三角形 %d", &shaded, &triangles), 2);
+  EXPECT_GT(shaded, 100);
+  EXPECT_GT(triangles, 1000);
   // The deliberate clashes the example holds: the drain crossing the
   // hot-water return at one height. The duct through the beam and the pipe
   // through the partition join it once the architecture is converted.
@@ -118,11 +127,11 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
   EXPECT_TRUE(std::filesystem::exists(kBase + "examples/office-floor/handover/office-2f.mid"));
 
   // A second run never writes over the first: it takes a new folder.
-  const auto firstTime = std::filesystem::last_write_time(temp_.File("vamo3d-example/office-2f.vz"));
+  const auto firstTime = std::filesystem::last_write_time(temp_.File("vamo3d-example/office-2f.db"));
   ASSERT_EQ(Run(&result).empty(), false);
   EXPECT_EQ(result, 0);
-  EXPECT_TRUE(std::filesystem::is_regular_file(temp_.File("vamo3d-example-2/office-2f.vz")));
-  EXPECT_EQ(std::filesystem::last_write_time(temp_.File("vamo3d-example/office-2f.vz")), firstTime);
+  EXPECT_TRUE(std::filesystem::is_regular_file(temp_.File("vamo3d-example-2/office-2f.db")));
+  EXPECT_EQ(std::filesystem::last_write_time(temp_.File("vamo3d-example/office-2f.db")), firstTime);
   ShutDown(true);
 }
 
@@ -152,13 +161,13 @@ TEST_F(ExampleJobTest, ADrawingReadsTheSameInALaterRun) {
             "vamo3d: the windows need a display (DISPLAY or WAYLAND_DISPLAY is not set); running the main job without "
             "them.\n");
   const std::string results = folder + "/vamo3d-example/";
-  ASSERT_TRUE(std::filesystem::is_regular_file(results + "office-2f.vz"));
+  ASSERT_TRUE(std::filesystem::is_regular_file(results + "office-2f.db"));
 
   std::filesystem::create_directories(folder + "/later");
-  ASSERT_EQ(RunBuiltProgram(folder, {"--vrml", "vamo3d-example/office-2f.vz", "later/office-2f.wrl"}, folder).exitCode,
+  ASSERT_EQ(RunBuiltProgram(folder, {"--vrml", "vamo3d-example/office-2f.db", "later/office-2f.wrl"}, folder).exitCode,
             0);
   EXPECT_TRUE(ReadWholeFile(folder + "/later/office-2f.wrl") == ReadWholeFile(results + "office-2f.wrl"));
-  const ProgramRun hits = RunBuiltProgram(folder, {"--interfere", "vamo3d-example/office-2f.vz"}, folder);
+  const ProgramRun hits = RunBuiltProgram(folder, {"--interfere", "vamo3d-example/office-2f.db"}, folder);
   ASSERT_EQ(hits.exitCode, 0);
   EXPECT_EQ(hits.out, ReadWholeFile(results + "interference.txt"));
 }

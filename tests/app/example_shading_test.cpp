@@ -58,7 +58,7 @@ TEST_F(ExampleShadingTest, ConvertedExampleBuildsItsShadingData) {
   std::fclose(out);
   ASSERT_EQ(job, 0);
 
-  DbFile* in = OpenDbFile(temp_.File("vamo3d-example/office-2f.vz").c_str(), 'r');
+  DbFile* in = OpenDbFile(temp_.File("vamo3d-example/office-2f.db").c_str(), 'r');
   ASSERT_NE(in, nullptr);
   {
     Database drawing;
