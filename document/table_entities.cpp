@@ -16,6 +16,15 @@
 #include "store/search.h"
 #include "store/store.h"
 
+void LinkAtStoreHead(Index* entity) {
+  Index* const undone = CurrentStore().StoreHead ? CurrentStore().StoreHead->prev : nullptr;
+  LinkEntityChain(&CurrentStore().StoreHead, entity);
+  if (undone) {
+    entity->prev = undone;
+    undone->next = entity;
+  }
+}
+
 namespace {
 
 constexpr int kScreenCount = ScreenData63::kCount;
@@ -57,18 +66,6 @@ template <typename T>
 bool ReadBlock(const SubrecordNode* node, T* out) {
   if (!node) return false;
   return CopySubrecordOut(node, static_cast<int32_t>(sizeof(T)), out) == kDbOk;
-}
-
-// Puts an entity at the head of the store chain. The undone versions that
-// lie in front of the head stay in front of the new head, so that a redo
-// still finds them and closing the drawing still frees them.
-void LinkAtStoreHead(Index* entity) {
-  Index* const undone = CurrentStore().StoreHead ? CurrentStore().StoreHead->prev : nullptr;
-  LinkEntityChain(&CurrentStore().StoreHead, entity);
-  if (undone) {
-    entity->prev = undone;
-    undone->next = entity;
-  }
 }
 
 // The table entity that a save writes in place; made when the drawing has

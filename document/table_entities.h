@@ -28,6 +28,7 @@
 #include "store/value_records.h"
 
 class Database;
+struct Index;
 class LayoutData;
 
 // The layer of the origin axes.
@@ -36,6 +37,11 @@ constexpr int32_t kOriginAxesLayer = 1539;
 // Codes 1001..1005 hold the five texts of the layer-definition entity.
 constexpr uint32_t kFirstLayerDefCode = 1001;
 constexpr int kLayerDefCodeCount = 5;
+
+// Puts an entity at the head of the current store's chain. The undone
+// versions that lie in front of the head stay in front of the new head, so
+// that a redo still finds them and closing the drawing still frees them.
+void LinkAtStoreHead(Index* entity);
 
 // The one layer group of a drawing that stores none ("未設定", value 0).
 const char* UnsetLayerGroupName();

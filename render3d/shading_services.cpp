@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/table_entities.h"
 #include "geometry/vector.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_build.h"
@@ -78,17 +79,6 @@ void WithDrawingCurrent(Database& db, Work work) {
   db.PushCurrent(nullptr);
   work();
   db.PopCurrent();
-}
-
-// Puts an entity at the head of the store chain; undone versions in front of
-// the head stay in front of it, so that a redo still finds them.
-void LinkAtStoreHead(Index* entity) {
-  Index* const undone = CurrentStore().StoreHead ? CurrentStore().StoreHead->prev : nullptr;
-  LinkEntityChain(&CurrentStore().StoreHead, entity);
-  if (undone) {
-    entity->prev = undone;
-    undone->next = entity;
-  }
 }
 
 Index* FindSetrender(Database& db) { return FindEntityByClass(db.m_store.StoreHead, 0, 0, kClassSetrender); }

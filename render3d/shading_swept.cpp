@@ -501,26 +501,40 @@ int Scircle2(ShadingModel& model, RenderEntity* entity, const SCircle2& rec) {
   return outcome.Result();
 }
 
-int Sarc2(ShadingModel& model, RenderEntity* entity, const SArc2& rec) {
+// The kernel's body mesh (into BodyMesh) of an arc (kind 0) or fan (kind 1)
+// body between its two sections; *first is the index of the section the
+// body starts from. Its column count, 0 when there is no body: a section
+// without radius, an arc of no sweep, or none made by the kernel.
+template <typename Record>
+int ArcBodyMesh(const Record& rec, int kind, int counts[kMeshRows], int* first) {
+  *first = 0;
   if (!(rec.s[0].r[0] > kLengthTolerance) || !(rec.s[1].r[0] > kLengthTolerance)) return 0;
-  const bool swap = EndSectionFirst(rec.s[0].o, rec.s[0].z, rec.s[1].o, rec.s[1].z);
-  const SArc& s1 = rec.s[swap ? 1 : 0];
-  const SArc& s2 = rec.s[swap ? 0 : 1];
+  *first = EndSectionFirst(rec.s[0].o, rec.s[0].z, rec.s[1].o, rec.s[1].z) ? 1 : 0;
+  const auto& s1 = rec.s[*first];
+  const auto& s2 = rec.s[1 - *first];
   const double start = NormalizeAngleRad(s1.s * kRadiansPerDegree);
   const double end = NormalizeAngleRad(s1.e * kRadiansPerDegree);
   // An arc of no sweep has no surface.
   if (CompareWithTolerance(start, end) == 0) return 0;
   int columns = 0, pathCount = 0, cornerCount = 0;
-  int counts[kMeshRows] = {};
   Point3d path[kMeshRows];
   Point3d cornerPath[kMeshRows];
   if (ConnectionBodyMesh(PointFromArray(s1.o), PointFromArray(s1.z), PointFromArray(s1.x), s1.r[0],
-                         PointFromArray(s2.o), PointFromArray(s2.z), PointFromArray(s2.x), s2.r[0], start, end, 0,
+                         PointFromArray(s2.o), PointFromArray(s2.z), PointFromArray(s2.x), s2.r[0], start, end, kind,
                          rec.r, rec.l, ArcChordLength, UnitMatrix, UnitMatrix, BodyMesh, &columns, counts, &pathCount,
                          path, &cornerCount, cornerPath) != 0) {
     return 0;
   }
+  return columns;
+}
+
+int Sarc2(ShadingModel& model, RenderEntity* entity, const SArc2& rec) {
+  int counts[kMeshRows] = {};
+  int first = 0;
+  const int columns = ArcBodyMesh(rec, 0, counts, &first);
   if (columns <= 1) return 0;
+  const SArc& s1 = rec.s[first];
+  const SArc& s2 = rec.s[1 - first];
   const Grid grid = GridFromBodyMesh(BodyMesh, counts, std::min(columns, kMeshStride), rec.l == kJointCorner);
   if (grid.m <= 1 || grid.g <= 1) return 0;
   const uint32_t word = rec.head.sur;
@@ -587,23 +601,11 @@ int Box(ShadingModel& model, RenderEntity* entity, const SRectangle2& rec, const
 }
 
 int Sfan2(ShadingModel& model, RenderEntity* entity, const SFan2& rec) {
-  if (!(rec.s[0].r[0] > kLengthTolerance) || !(rec.s[1].r[0] > kLengthTolerance)) return 0;
-  const bool swap = EndSectionFirst(rec.s[0].o, rec.s[0].z, rec.s[1].o, rec.s[1].z);
-  const SFan& s1 = rec.s[swap ? 1 : 0];
-  const SFan& s2 = rec.s[swap ? 0 : 1];
-  const double start = NormalizeAngleRad(s1.s * kRadiansPerDegree);
-  const double end = NormalizeAngleRad(s1.e * kRadiansPerDegree);
-  if (CompareWithTolerance(start, end) == 0) return 0;
-  int columns = 0, pathCount = 0, cornerCount = 0;
   int counts[kMeshRows] = {};
-  Point3d path[kMeshRows];
-  Point3d cornerPath[kMeshRows];
-  if (ConnectionBodyMesh(PointFromArray(s1.o), PointFromArray(s1.z), PointFromArray(s1.x), s1.r[0],
-                         PointFromArray(s2.o), PointFromArray(s2.z), PointFromArray(s2.x), s2.r[0], start, end, 1,
-                         rec.r, rec.l, ArcChordLength, UnitMatrix, UnitMatrix, BodyMesh, &columns, counts, &pathCount,
-                         path, &cornerCount, cornerPath) != 0) {
-    return 0;
-  }
+  int first = 0;
+  int columns = ArcBodyMesh(rec, 1, counts, &first);
+  const SFan& s1 = rec.s[first];
+  const SFan& s2 = rec.s[1 - first];
   // Generator 0 is the apex path, 1 .. k - 1 the arc generators, and the
   // last column repeats the apex path.
   columns = std::min(columns, kMeshStride);

@@ -17,9 +17,15 @@
 #include "app/process_state.h"
 #include "app/startup.h"
 #include "convert/read_summary.h"
+#include "document/database.h"
+#include "document/shading.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/table_report.h"
+#include "render3d/shading_build.h"
+#include "render3d/shading_model.h"
+#include "store/db_file.h"
+#include "store/store.h"
 #include "tests/app/program_run.h"
 #include "tests/support/temp_folder.h"
 
@@ -172,5 +178,42 @@ TEST_F(ExampleJobTest, ADrawingReadsTheSameInALaterRun) {
   EXPECT_EQ(hits.out, ReadWholeFile(results + "interference.txt"));
 }
 #endif
+
+// The converted example builds its 3D shading data as a drawing opened in
+// the program does: every shaded entity gets its render data, nothing fails
+// and nothing is left unconverted.
+TEST_F(ExampleJobTest, ConvertedExampleBuildsItsShadingData) {
+  ASSERT_EQ(StartUp("NARO", false), 1);
+  FILE* out = std::fopen("/dev/null", "w");
+  ASSERT_NE(out, nullptr);
+  const int job = RunExampleJob(out);
+  std::fclose(out);
+  ASSERT_EQ(job, 0);
+
+  DbFile* in = OpenDbFile(temp_.File("vamo3d-example/office-2f.db").c_str(), 'r');
+  ASSERT_NE(in, nullptr);
+  {
+    Database drawing;
+    drawing.PushCurrent(nullptr);
+    const DbStatus loaded = LoadDbEntities(in);
+    CloseDbFile(in);
+    ASSERT_EQ(loaded, 0);
+    drawing.LoadDrawingTables();
+    LoadKeyframes(drawing);  // the stored display flags, as an open takes them
+
+    messages_->Clear();
+    EXPECT_TRUE(BuildShadingData(drawing, true, false));
+    EXPECT_TRUE(HasShadingData(drawing));
+    EXPECT_GT(ModelOf(drawing).entities.size(), 100u);
+    EXPECT_TRUE(messages_->Boxes().empty());
+    EXPECT_TRUE(messages_->FailTextsUtf8().empty());
+    EXPECT_TRUE(messages_->MessageBarUtf8().empty()) << messages_->MessageBarUtf8()[0];
+    EXPECT_GT(CountShadingData(drawing).Total(), 0);
+
+    drawing.FreeEntities();
+    drawing.PopCurrent();
+  }
+  ShutDown(true);
+}
 
 }  // namespace
