@@ -87,7 +87,8 @@ MainFrame::MainFrame() {
   const struct {
     uint32_t id;
     QStyle::StandardPixmap icon;
-  } kButtons[] = {{kCmdFileOpen, QStyle::SP_DialogOpenButton},
+  } kButtons[] = {{57600, QStyle::SP_FileIcon},  // new drawing
+                  {kCmdFileOpen, QStyle::SP_DialogOpenButton},
                   {30909, QStyle::SP_DialogSaveButton},
                   {0, QStyle::SP_CustomBase},
                   {kCmdRenderProperty, QStyle::SP_DesktopIcon},
@@ -101,6 +102,8 @@ MainFrame::MainFrame() {
       continue;
     }
     QAction* action = ActionFor(button.id);
+    // The new-drawing button has no menu item: its action is made here.
+    if (!action && button.id == 57600) action = Action(button.id, FromProgramText(JpEn("新規作成", "New")));
     if (!action) continue;
     action->setIcon(style->standardIcon(button.icon));
     m_toolBar->addAction(action);

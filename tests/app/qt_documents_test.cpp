@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenuBar>
+#include <QToolBar>
 #include <string>
 
 #include "app/main_menus.h"
@@ -38,6 +39,9 @@ class QtDocumentsTest : public QtFrameTest {
 TEST_F(QtDocumentsTest, NewSaveCloseAndOpenThroughTheFrame) {
   QtDocuments documents(*frame_, nullptr, nullptr);
   const int withoutDrawing = MenuCount();
+  // New is a button of the tool bar (it has no menu item).
+  ASSERT_NE(frame_->ActionFor(kCmdFileNew), nullptr);
+  EXPECT_TRUE(frame_->StandardToolBar()->actions().contains(frame_->ActionFor(kCmdFileNew)));
 
   ASSERT_TRUE(frame_->Commands().OnCommand(kCmdFileNew));
   ASSERT_EQ(documents.Documents().Documents().size(), 1u) << ::testing::PrintToString(messages_.BoxTextsUtf8());
