@@ -404,15 +404,23 @@ bool RasterImage::AnyInk(uint32_t y, uint32_t x0, uint32_t x1) const {
 // ---------------------------------------------------------------------------
 // Files.
 
+namespace {
+
+// Opens the file and checks its form; the status, with the file's size and
+// form when it is readable.
+int OpenCheckedTiff(TiffReader& reader, const char* path, RasterFileInfo* info, TiffForm* form, std::string* reason) {
+  const int status = reader.Open(path, reason);
+  return status != kRztOk ? status : reader.Check(info, form, reason);
+}
+
+}  // namespace
+
 int ReadRasterFileInfo(const char* path, RasterFileInfo* info, std::string* reason) {
   std::string ignored;
-  if (!reason) reason = &ignored;
   TiffReader reader;
-  int status = reader.Open(path, reason);
-  if (status != kRztOk) return status;
   RasterFileInfo read;
   TiffForm form;
-  status = reader.Check(&read, &form, reason);
+  const int status = OpenCheckedTiff(reader, path, &read, &form, reason ? reason : &ignored);
   if (status == kRztOk && info) *info = read;
   return status;
 }
@@ -421,11 +429,9 @@ int ReadRasterImage(const char* path, RasterImage* image, std::string* reason) {
   std::string ignored;
   if (!reason) reason = &ignored;
   TiffReader reader;
-  int status = reader.Open(path, reason);
-  if (status != kRztOk) return status;
   RasterFileInfo info;
   TiffForm form;
-  status = reader.Check(&info, &form, reason);
+  const int status = OpenCheckedTiff(reader, path, &info, &form, reason);
   if (status != kRztOk) return status;
 
   const uint64_t lineBytes = (uint64_t{info.width} * form.bitsPerSample + 7) / 8;
