@@ -15,45 +15,13 @@
 
 namespace {
 
-Point3d P(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
-
 bool Skipped(uint8_t atr, int skipMask) { return (atr & static_cast<uint8_t>(skipMask & 0xFF)) != 0; }
-
-Point3d Project(const Point3d& p, const Matrix4d& m) {
-  Point3d q;
-  TransformPoint(p, m, &q);
-  return q;
-}
-
-Point3d ProjectDirection(const Point3d& d, const Matrix4d& m) {
-  Point3d q;
-  MultiplyPointMatrix(d, m, &q);
-  return q;
-}
 
 // A direction on the sheet, normalised (a null one stays null).
 Point3d SheetDirection(const double d[3], const Matrix4d& modelToSheet) {
-  Point3d q = ProjectDirection(P(d), modelToSheet);
+  Point3d q = TransformedDirection(PointFromArray(d), modelToSheet);
   NormalizeVector(q, &q);
   return q;
-}
-
-Point3d ToFrame(const ApertureClip& clip, const Point3d& sheet) { return ProjectDirection(sheet, clip.sheetToFrame); }
-
-bool ClipIsFlat(const ApertureClip& clip) { return std::fabs(clip.clipMax.z - clip.clipMin.z) <= kLengthTolerance; }
-
-// Clip predicates: with no clip frame in force everything passes.
-bool ClipPointInside(const ApertureClip* clip, const Point3d& sheet) {
-  if (clip == nullptr) return true;
-  Point3d q = ToFrame(*clip, sheet);
-  if (ClipIsFlat(*clip)) q.z = clip->clipMin.z;
-  return PointBoxOutcode(q, clip->clipMin, clip->clipMax) == 0;
-}
-
-bool ClipSegmentTouches(const ApertureClip* clip, const Point3d& a, const Point3d& b) {
-  if (clip == nullptr) return true;
-  Point3d ca, cb;
-  return ClipSegmentToBox3D(ToFrame(*clip, a), ToFrame(*clip, b), clip->clipMin, clip->clipMax, &ca, &cb) >= 0;
 }
 
 // The arc (sheet centre, sheet radius, angles in radians, sheet axes) has a
@@ -61,14 +29,11 @@ bool ClipSegmentTouches(const ApertureClip* clip, const Point3d& a, const Point3
 bool ClipArcTouches(const ApertureClip* clip, const Point3d& centre, double r, double start, double end,
                     const Point3d& u, const Point3d& v) {
   if (clip == nullptr) return true;
-  Point3d fu = ToFrame(*clip, u);
-  Point3d fv = ToFrame(*clip, v);
+  Point3d fu = ToClipFrame(*clip, u);
+  Point3d fv = ToClipFrame(*clip, v);
   NormalizeVector(fu, &fu);
   NormalizeVector(fv, &fv);
-  double starts[kMaxArcBoxRanges];
-  double ends[kMaxArcBoxRanges];
-  return ClipArcToBox(ToFrame(*clip, centre), r, start, end, fu, fv, UnitMatrix, UnitMatrix, clip->clipMin,
-                      clip->clipMax, starts, ends) >= 1;
+  return ClipBoxMeetsArc(clip, centre, r, start, end, fu, fv);
 }
 
 // Aperture predicates on sheet x and y.
@@ -97,9 +62,9 @@ struct FacePlane {
 
 FacePlane MakeFacePlane(const double o[3], const double first[3], const double second[3]) {
   FacePlane f;
-  f.o = P(o);
-  NormalizeVector(P(first), &f.u);
-  Point3d s = P(second);
+  f.o = PointFromArray(o);
+  NormalizeVector(PointFromArray(first), &f.u);
+  Point3d s = PointFromArray(second);
   const double along = DotProduct(s, f.u);
   Point3d n{s.x - along * f.u.x, s.y - along * f.u.y, s.z - along * f.u.z};
   NormalizeVector(n, &n);
@@ -110,7 +75,7 @@ FacePlane MakeFacePlane(const double o[3], const double first[3], const double s
 // A straight piece of the primitive, projected, meets the box.
 bool ModelSegmentMeetsBox(const Point3d& min, const Point3d& max, const Matrix4d& m, const Point3d& a,
                           const Point3d& b) {
-  return SegmentMeetsBox(min, max, Project(a, m), Project(b, m));
+  return SegmentMeetsBox(min, max, TransformedPoint(a, m), TransformedPoint(b, m));
 }
 
 // Classifies the chords of a projected outline: a crossing chord is a hit at
@@ -142,14 +107,14 @@ DbStatus EllipseTest(const Point3d& min, const Point3d& max, const Matrix4d& mod
   Point3d pts[kMaxBodyPoints];
   const int n = TessellateEllipseArc3D(e.centre, e.first, e.second, e.start, e.end, e.r1, e.r2, 0.0, 0.0,
                                        ArcChordLength, toFrame, pts);
-  for (int i = 0; i < n; ++i) pts[i] = Project(pts[i], modelToSheet);
-  const Point3d c = Project(e.centre, modelToSheet);
+  for (int i = 0; i < n; ++i) pts[i] = TransformedPoint(pts[i], modelToSheet);
+  const Point3d c = TransformedPoint(e.centre, modelToSheet);
   if (clip != nullptr) {
     if (e.chordsClipped) {
       for (int i = 0; i + 1 < n; ++i) {
-        if (!ClipSegmentTouches(clip, pts[i], pts[i + 1])) return ApertureMissed(source);
+        if (!ClipBoxMeetsSegment(clip, pts[i], pts[i + 1])) return ApertureMissed(source);
       }
-    } else if (!ClipPointInside(clip, c)) {
+    } else if (!ClipBoxHoldsPoint(clip, c)) {
       return ApertureMissed(source);
     }
   }
@@ -163,11 +128,11 @@ DbStatus PEllipseCommon(const Point3d& min, const Point3d& max, const Matrix4d& 
                         const double x[3], const double y[3], double start, double end, const ApertureClip* clip,
                         int source) {
   EllipseInput e;
-  e.centre = P(o);
-  e.first = P(x);
-  UnitCrossProduct(P(x), P(y), &e.second);
-  e.frameFirst = P(x);
-  e.frameSecond = P(y);
+  e.centre = PointFromArray(o);
+  e.first = PointFromArray(x);
+  UnitCrossProduct(PointFromArray(x), PointFromArray(y), &e.second);
+  e.frameFirst = PointFromArray(x);
+  e.frameSecond = PointFromArray(y);
   e.r1 = r[0];
   e.r2 = r[1];
   e.start = start;
@@ -180,11 +145,11 @@ DbStatus SEllipseCommon(const Point3d& min, const Point3d& max, const Matrix4d& 
                         const double x[3], const double z[3], double start, double end, const ApertureClip* clip,
                         int source) {
   EllipseInput e;
-  e.centre = P(o);
-  e.first = P(x);
-  e.second = P(z);
-  e.frameFirst = P(x);
-  UnitCrossProduct(P(z), P(x), &e.frameSecond);
+  e.centre = PointFromArray(o);
+  e.first = PointFromArray(x);
+  e.second = PointFromArray(z);
+  e.frameFirst = PointFromArray(x);
+  UnitCrossProduct(PointFromArray(z), PointFromArray(x), &e.frameSecond);
   e.r1 = r[0];
   e.r2 = r[1];
   e.start = start;
@@ -199,8 +164,8 @@ DbStatus FaceCircle(const Point3d& min, const Point3d& max, const Matrix4d& shee
                     const double o[3], const double x[3], const double z[3], const double r[2], bool arc, double s_deg,
                     double e_deg, const ApertureClip* clip, int source) {
   (void)sheetToModel;  // the classifiers map with modelToSheet alone
-  const Point3d c = Project(P(o), m);
-  if (!ClipPointInside(clip, c)) return ApertureMissed(source);
+  const Point3d c = TransformedPoint(PointFromArray(o), m);
+  if (!ClipBoxHoldsPoint(clip, c)) return ApertureMissed(source);
   const double s = MatrixScaleFactor(m);
   if (!BoundingSquareMeetsBox(min, max, c, s * r[0])) return ApertureMissed(source);
   const FacePlane f = MakeFacePlane(o, x, z);
@@ -211,8 +176,8 @@ DbStatus FaceCircle(const Point3d& min, const Point3d& max, const Matrix4d& shee
 
 DbStatus FaceFan(const Point3d& min, const Point3d& max, const Matrix4d& m, const SFan& fan, const ApertureClip* clip) {
   const int source = kApertureSourceSfan;
-  const Point3d c = Project(P(fan.o), m);
-  if (!ClipPointInside(clip, c)) return ApertureMissed(source);
+  const Point3d c = TransformedPoint(PointFromArray(fan.o), m);
+  if (!ClipBoxHoldsPoint(clip, c)) return ApertureMissed(source);
   const double s = MatrixScaleFactor(m);
   if (!BoundingSquareMeetsBox(min, max, c, s * fan.r[0])) return ApertureMissed(source);
   const FacePlane f = MakeFacePlane(fan.o, fan.x, fan.z);
@@ -233,15 +198,15 @@ Point3d PolygonVertex(const FacePlane& f, double r, int i, int n) {
 DbStatus FacePolygon(const Point3d& min, const Point3d& max, const Matrix4d& m, const SPolygon& pg,
                      const ApertureClip* clip) {
   const int source = kApertureSourceSpolygon;
-  const Point3d c = Project(P(pg.o), m);
-  if (!ClipPointInside(clip, c)) return ApertureMissed(source);
+  const Point3d c = TransformedPoint(PointFromArray(pg.o), m);
+  if (!ClipBoxHoldsPoint(clip, c)) return ApertureMissed(source);
   const double s = MatrixScaleFactor(m);
   if (!BoundingSquareMeetsBox(min, max, c, s * pg.r)) return ApertureMissed(source);
   if (pg.n < 1) return ApertureMissed(source);
   const FacePlane f = MakeFacePlane(pg.o, pg.x, pg.z);
-  Point3d prev = Project(PolygonVertex(f, pg.r, 0, pg.n), m);
+  Point3d prev = TransformedPoint(PolygonVertex(f, pg.r, 0, pg.n), m);
   for (int i = 1; i <= pg.n; ++i) {
-    const Point3d next = Project(PolygonVertex(f, pg.r, i, pg.n), m);
+    const Point3d next = TransformedPoint(PolygonVertex(f, pg.r, i, pg.n), m);
     if (SegmentMeetsBox(min, max, prev, next)) return 0;
     prev = next;
   }
@@ -249,13 +214,13 @@ DbStatus FacePolygon(const Point3d& min, const Point3d& max, const Matrix4d& m, 
 }
 
 void ProjectedRectCorners(const SRectangle& rc, const Matrix4d& m, Point3d out[4]) {
-  RectCornersInFrame(P(rc.o), P(rc.x), P(rc.z), rc.r[0], rc.r[1], out);
-  for (int i = 0; i < 4; ++i) out[i] = Project(out[i], m);
+  RectCornersInFrame(PointFromArray(rc.o), PointFromArray(rc.x), PointFromArray(rc.z), rc.r[0], rc.r[1], out);
+  for (int i = 0; i < 4; ++i) out[i] = TransformedPoint(out[i], m);
 }
 
 bool AnyEdgeTouchesClip(const ApertureClip* clip, const Point3d c[4]) {
   for (int i = 0; i < 4; ++i) {
-    if (ClipSegmentTouches(clip, c[i], c[(i + 1) % 4])) return true;
+    if (ClipBoxMeetsSegment(clip, c[i], c[(i + 1) % 4])) return true;
   }
   return false;
 }
@@ -264,7 +229,8 @@ DbStatus FaceRectangle(const Point3d& min, const Point3d& max, const Matrix4d& m
                        const ApertureClip* clip) {
   Point3d c[4];
   ProjectedRectCorners(rc, m, c);
-  if (clip != nullptr && !ClipPointInside(clip, Project(P(rc.o), m)) && !AnyEdgeTouchesClip(clip, c)) {
+  if (clip != nullptr && !ClipBoxHoldsPoint(clip, TransformedPoint(PointFromArray(rc.o), m)) &&
+      !AnyEdgeTouchesClip(clip, c)) {
     return ApertureMissed(kApertureSourceSrectangle);
   }
   for (int i = 0; i < 4; ++i) {
@@ -281,15 +247,16 @@ DbStatus FaceRectangle(const Point3d& min, const Point3d& max, const Matrix4d& m
 bool SolidPassesClip(const ApertureClip* clip, const Matrix4d& m, const double o1[3], const double o2[3],
                      bool straight) {
   if (clip == nullptr) return true;
-  const Point3d a = Project(P(o1), m);
-  const Point3d b = Project(P(o2), m);
-  if (straight) return ClipSegmentTouches(clip, a, b);
-  return ClipPointInside(clip, a) && ClipPointInside(clip, b);
+  const Point3d a = TransformedPoint(PointFromArray(o1), m);
+  const Point3d b = TransformedPoint(PointFromArray(o2), m);
+  if (straight) return ClipBoxMeetsSegment(clip, a, b);
+  return ClipBoxHoldsPoint(clip, a) && ClipBoxHoldsPoint(clip, b);
 }
 
 bool JoinHits(const Point3d& min, const Point3d& max, const Matrix4d& m, const Point3d& p1, const Point3d& d1,
               const Point3d& p2, const Point3d& d2, int type, double radius) {
-  return OutlineHitsRect2D(min, max, Project(p1, m), d1, Project(p2, m), d2, type, MatrixScaleFactor(m) * radius) == 0;
+  return OutlineHitsRect2D(min, max, TransformedPoint(p1, m), d1, TransformedPoint(p2, m), d2, type,
+                           MatrixScaleFactor(m) * radius) == 0;
 }
 
 const ApertureClip* const kNoClip = nullptr;
@@ -302,8 +269,8 @@ DbStatus ApertureTestPpoint(const Point3d& boxMin, const Point3d& boxMax, const 
                             const void* data, int skipMask, const ApertureClip* clip) {
   const auto& pt = *static_cast<const PPoint*>(data);
   if (Skipped(pt.atr, skipMask)) return ApertureSkipped(kApertureSourcePpoint);
-  const Point3d p = Project(P(pt.p), modelToSheet);
-  if (PointInMinMax2D(boxMin, boxMax, p) != 0 || !ClipPointInside(clip, p)) {
+  const Point3d p = TransformedPoint(PointFromArray(pt.p), modelToSheet);
+  if (PointInMinMax2D(boxMin, boxMax, p) != 0 || !ClipBoxHoldsPoint(clip, p)) {
     return ApertureMissed(kApertureSourcePpoint);
   }
   return 0;
@@ -313,9 +280,9 @@ DbStatus ApertureTestPline(const Point3d& boxMin, const Point3d& boxMax, const M
                            const void* data, int skipMask, const ApertureClip* clip) {
   const auto& ln = *static_cast<const PLine*>(data);
   if (Skipped(ln.atr, skipMask)) return ApertureSkipped(kApertureSourcePline);
-  const Point3d a = Project(P(ln.s), modelToSheet);
-  const Point3d b = Project(P(ln.e), modelToSheet);
-  if (!ClipSegmentTouches(clip, a, b) || !SegmentMeetsBox(boxMin, boxMax, a, b)) {
+  const Point3d a = TransformedPoint(PointFromArray(ln.s), modelToSheet);
+  const Point3d b = TransformedPoint(PointFromArray(ln.e), modelToSheet);
+  if (!ClipBoxMeetsSegment(clip, a, b) || !SegmentMeetsBox(boxMin, boxMax, a, b)) {
     return ApertureMissed(kApertureSourcePline);
   }
   return 0;
@@ -326,12 +293,13 @@ DbStatus ApertureTestPcircle(const Point3d& boxMin, const Point3d& boxMax, const
   const auto& ci = *static_cast<const PCircle*>(data);
   const int source = kApertureSourcePcircle;
   if (Skipped(ci.atr, skipMask)) return ApertureSkipped(source);
-  const Point3d c = Project(P(ci.o), modelToSheet);
+  const Point3d c = TransformedPoint(PointFromArray(ci.o), modelToSheet);
   const double r = MatrixScaleFactor(modelToSheet) * ci.r[0];
   // The clip is judged in the sheet's own plane, whatever the circle's axes.
   if (!ClipArcTouches(clip, c, r, 0.0, k2Pi, Point3d{1, 0, 0}, Point3d{0, 1, 0})) return ApertureMissed(source);
   if (!BoundingSquareMeetsBox(boxMin, boxMax, c, r)) return ApertureMissed(source);
-  return Meets(ClassifyCircleInRect2D(boxMin, boxMax, modelToSheet, P(ci.x), P(ci.y), P(ci.o), ci.r[0], ci.r[1]))
+  return Meets(ClassifyCircleInRect2D(boxMin, boxMax, modelToSheet, PointFromArray(ci.x), PointFromArray(ci.y),
+                                      PointFromArray(ci.o), ci.r[0], ci.r[1]))
              ? 0
              : ApertureMissed(source);
 }
@@ -340,7 +308,7 @@ namespace {
 
 DbStatus ArcTest(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& modelToSheet, const PArc& ar,
                  bool spiral, const ApertureClip* clip, int source) {
-  const Point3d c = Project(P(ar.o), modelToSheet);
+  const Point3d c = TransformedPoint(PointFromArray(ar.o), modelToSheet);
   const double s = MatrixScaleFactor(modelToSheet);
   const double start = Rad(ar.s);
   const double end = Rad(ar.e);
@@ -354,8 +322,8 @@ DbStatus ArcTest(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& m
     r = s * std::fabs(ar.a);
   }
   if (!BoundingSquareMeetsBox(boxMin, boxMax, c, r)) return ApertureMissed(source);
-  return Meets(ClassifyArcInRect2D(boxMin, boxMax, modelToSheet, P(ar.x), P(ar.y), P(ar.o), ar.r[0], ar.r[1], ar.a,
-                                   start, end))
+  return Meets(ClassifyArcInRect2D(boxMin, boxMax, modelToSheet, PointFromArray(ar.x), PointFromArray(ar.y),
+                                   PointFromArray(ar.o), ar.r[0], ar.r[1], ar.a, start, end))
              ? 0
              : ApertureMissed(source);
 }
@@ -380,8 +348,8 @@ DbStatus PipeSideLines(const void* pipe, const Matrix4d& modelToSheet, Point3d s
   const auto& pp = *static_cast<const PPipe*>(pipe);
   for (int i = 0; i < 2; ++i) sideA[i] = sideB[i] = Point3d{0, 0, 0};
   const double s = MatrixScaleFactor(modelToSheet);
-  const Point3d a = Project(P(pp.sta.o), modelToSheet);
-  const Point3d b = Project(P(pp.end.o), modelToSheet);
+  const Point3d a = TransformedPoint(PointFromArray(pp.sta.o), modelToSheet);
+  const Point3d b = TransformedPoint(PointFromArray(pp.end.o), modelToSheet);
   const Point3d d{b.x - a.x, b.y - a.y, 0.0};
   Point3d o1{0, 0, 0}, o2{0, 0, 0};
   if (PerpendicularOffset2D(d, s * pp.sta.r[0], &o1) != 0 || PerpendicularOffset2D(d, s * pp.end.r[0], &o2) != 0) {
@@ -400,8 +368,8 @@ DbStatus ApertureTestPpipe(const Point3d& boxMin, const Point3d& boxMax, const M
   const int source = kApertureSourcePpipe;
   if (Skipped(pp.atr, skipMask)) return ApertureSkipped(source);
   const double s = MatrixScaleFactor(modelToSheet);
-  const Point3d a = Project(P(pp.sta.o), modelToSheet);
-  const Point3d b = Project(P(pp.end.o), modelToSheet);
+  const Point3d a = TransformedPoint(PointFromArray(pp.sta.o), modelToSheet);
+  const Point3d b = TransformedPoint(PointFromArray(pp.end.o), modelToSheet);
   if (BoxesOverlapWithMargin2D(boxMin, boxMax, a, b, s * pp.sta.r[0], s * pp.end.r[0]) != 0) {
     return ApertureMissed(source);
   }
@@ -412,8 +380,8 @@ DbStatus ApertureTestPpipe(const Point3d& boxMin, const Point3d& boxMax, const M
     }
   }
   for (const PCircle* end : {&pp.sta, &pp.end}) {
-    if (Meets(ClassifyCircleInRect2D(boxMin, boxMax, modelToSheet, P(end->x), P(end->y), P(end->o), end->r[0],
-                                     end->r[1]))) {
+    if (Meets(ClassifyCircleInRect2D(boxMin, boxMax, modelToSheet, PointFromArray(end->x), PointFromArray(end->y),
+                                     PointFromArray(end->o), end->r[0], end->r[1]))) {
       return 0;
     }
   }
@@ -426,9 +394,9 @@ DbStatus ApertureTestPclip(const Point3d& boxMin, const Point3d& boxMax, const M
   const int source = kApertureSourcePclip;
   if (Skipped(pc.atr, skipMask)) return ApertureSkipped(source);
   Matrix4d w, f;
-  AxisFrameMatrices(P(pc.x), P(pc.y), &w, &f);
-  const Point3d a = ProjectDirection(P(pc.min), w);
-  const Point3d b = ProjectDirection(P(pc.max), w);
+  AxisFrameMatrices(PointFromArray(pc.x), PointFromArray(pc.y), &w, &f);
+  const Point3d a = TransformedDirection(PointFromArray(pc.min), w);
+  const Point3d b = TransformedDirection(PointFromArray(pc.max), w);
   const double x0 = std::fmin(a.x, b.x), x1 = std::fmax(a.x, b.x);
   const double y0 = std::fmin(a.y, b.y), y1 = std::fmax(a.y, b.y);
   const double z0 = std::fmin(a.z, b.z), z1 = std::fmax(a.z, b.z);
@@ -438,7 +406,7 @@ DbStatus ApertureTestPclip(const Point3d& boxMin, const Point3d& boxMax, const M
     const int j = i % 4;
     const Point3d frame{(j == 1 || j == 2) ? x1 : x0, (j == 2 || j == 3) ? y1 : y0,
                         i < 4 ? z0 : (thick ? z1 : z0 + 100.0)};
-    c[i] = Project(ProjectDirection(frame, f), modelToSheet);
+    c[i] = TransformedPoint(TransformedDirection(frame, f), modelToSheet);
   }
   auto edge_hits = [&](const Point3d& p, const Point3d& q) {
     return Meets(ClassifySegmentInRect2D(p, q, boxMin, boxMax));
@@ -480,19 +448,19 @@ DbStatus ApertureTestSpolyline(const Point3d& boxMin, const Point3d& boxMax, con
   // Edges run between successive vertices that hold points; a closed
   // polyline visits vertex 0 once more at the end.
   auto for_each_edge = [&](auto&& visit) {
-    Point3d last = Project(Point3d{pl.p[0].x, pl.p[0].y, pl.p[0].z}, modelToSheet);
+    Point3d last = TransformedPoint(Point3d{pl.p[0].x, pl.p[0].y, pl.p[0].z}, modelToSheet);
     const int end = pl.flg != 0 ? n + 1 : n;
     for (int i = 1; i < end; ++i) {
       const SPolylinePoint& v = pl.p[i % n];
       if (v.typ == 4) continue;
-      const Point3d next = Project(Point3d{v.x, v.y, v.z}, modelToSheet);
+      const Point3d next = TransformedPoint(Point3d{v.x, v.y, v.z}, modelToSheet);
       if (visit(last, next)) return true;
       last = next;
     }
     return false;
   };
   if (clip != nullptr &&
-      !for_each_edge([&](const Point3d& a, const Point3d& b) { return ClipSegmentTouches(clip, a, b); })) {
+      !for_each_edge([&](const Point3d& a, const Point3d& b) { return ClipBoxMeetsSegment(clip, a, b); })) {
     return ApertureMissed(source);
   }
   return for_each_edge([&](const Point3d& a, const Point3d& b) { return SegmentMeetsBox(boxMin, boxMax, a, b); })
@@ -509,7 +477,7 @@ DbStatus ApertureTestSmesh(const Point3d& boxMin, const Point3d& boxMax, const M
   const int cols = me.c[1] < 0 ? 0 : (me.c[1] > kSMeshGridSize ? kSMeshGridSize : me.c[1]);
   Point3d g[kSMeshGridSize][kSMeshGridSize];
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) g[r][c] = Project(P(me.p[r][c]), modelToSheet);
+    for (int c = 0; c < cols; ++c) g[r][c] = TransformedPoint(PointFromArray(me.p[r][c]), modelToSheet);
   }
   bool any_near = false;
   for (int r = 0; r < rows && !any_near; ++r) {
@@ -578,7 +546,7 @@ DbStatus ApertureTestTextFrame(const Point3d& boxMin, const Point3d& boxMax, con
     const int pairs[6][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}, {1, 3}};
     inside_clip = false;
     for (const auto& pr : pairs) {
-      if (ClipSegmentTouches(clip, c[pr[0]], c[pr[1]])) inside_clip = true;
+      if (ClipBoxMeetsSegment(clip, c[pr[0]], c[pr[1]])) inside_clip = true;
     }
   }
   if (inside_clip) {
@@ -686,8 +654,8 @@ DbStatus ApertureTestSball(const Point3d& boxMin, const Point3d& boxMax, const M
   const auto& ball = *static_cast<const SBall*>(data);
   const int source = kApertureSourceSball;
   if (Skipped(ball.head.atr, skipMask)) return ApertureSkipped(source);
-  const Point3d c = Project(P(ball.o), modelToSheet);
-  if (!ClipPointInside(clip, c)) return ApertureMissed(source);
+  const Point3d c = TransformedPoint(PointFromArray(ball.o), modelToSheet);
+  if (!ClipBoxHoldsPoint(clip, c)) return ApertureMissed(source);
   const double r = MatrixScaleFactor(modelToSheet) * ball.r;
   if (!BoundingSquareMeetsBox(boxMin, boxMax, c, r)) return ApertureMissed(source);
   // A ball shows the same circle from every side.
@@ -709,7 +677,7 @@ DbStatus ApertureTestSline2(const Point3d& boxMin, const Point3d& boxMax, const 
   for (int e = 0; e < 2; ++e) {
     const SLine2Section& sec = so.s[e];
     Point3d x;
-    NormalizeVector(P(sec.x), &x);
+    NormalizeVector(PointFromArray(sec.x), &x);
     const double h = sec.w / 2;
     plus[e] = Point3d{sec.o[0] + h * x.x, sec.o[1] + h * x.y, sec.o[2] + h * x.z};
     minus[e] = Point3d{sec.o[0] - h * x.x, sec.o[1] - h * x.y, sec.o[2] - h * x.z};
@@ -737,7 +705,7 @@ DbStatus ApertureTestScircle2(const Point3d& boxMin, const Point3d& boxMax, cons
   double r[2];
   bool formed[2];
   for (int e = 0; e < 2; ++e) {
-    c[e] = Project(P(so.s[e].o), modelToSheet);
+    c[e] = TransformedPoint(PointFromArray(so.s[e].o), modelToSheet);
     d[e] = SheetDirection(so.s[e].z, modelToSheet);
     r[e] = s * so.s[e].r[0];
     o[e] = Point3d{0, 0, 0};
@@ -854,30 +822,32 @@ bool RectSolidPassesClip(const ApertureClip* clip, const Matrix4d& m, const SRec
   Point3d c1[4], c2[4];
   ProjectedRectCorners(so.s[0], m, c1);
   ProjectedRectCorners(so.s[1], m, c2);
-  const Point3d o1 = Project(P(so.s[0].o), m);
-  const Point3d o2 = Project(P(so.s[1].o), m);
+  const Point3d o1 = TransformedPoint(PointFromArray(so.s[0].o), m);
+  const Point3d o2 = TransformedPoint(PointFromArray(so.s[1].o), m);
   if (straight) {
-    if (ClipSegmentTouches(clip, o1, o2)) return true;
-  } else if (ClipPointInside(clip, o1) && ClipPointInside(clip, o2)) {
+    if (ClipBoxMeetsSegment(clip, o1, o2)) return true;
+  } else if (ClipBoxHoldsPoint(clip, o1) && ClipBoxHoldsPoint(clip, o2)) {
     return true;
   }
   if (AnyEdgeTouchesClip(clip, c1) || AnyEdgeTouchesClip(clip, c2)) return true;
   if (straight) {
     for (int j = 0; j < 4; ++j) {
-      if (ClipSegmentTouches(clip, c1[j], c2[j])) return true;
+      if (ClipBoxMeetsSegment(clip, c1[j], c2[j])) return true;
     }
     return false;
   }
   // Bent or curved corner paths, piece by piece.
   Point3d m1[4], m2[4];
-  RectCornersInFrame(P(so.s[0].o), P(so.s[0].x), P(so.s[0].z), so.s[0].r[0], so.s[0].r[1], m1);
-  RectCornersInFrame(P(so.s[1].o), P(so.s[1].x), P(so.s[1].z), so.s[1].r[0], so.s[1].r[1], m2);
+  RectCornersInFrame(PointFromArray(so.s[0].o), PointFromArray(so.s[0].x), PointFromArray(so.s[0].z), so.s[0].r[0],
+                     so.s[0].r[1], m1);
+  RectCornersInFrame(PointFromArray(so.s[1].o), PointFromArray(so.s[1].x), PointFromArray(so.s[1].z), so.s[1].r[0],
+                     so.s[1].r[1], m2);
   Point3d path[kConnectionPathMaxPoints];
   for (int j = 0; j < 4; ++j) {
-    const int n = ConnectionPathPoints(m1[j], P(so.s[0].z), m1[j], m2[j], P(so.s[1].z), m2[j], so.r[j], so.l[j],
-                                       ArcChordLength, UnitMatrix, UnitMatrix, path, nullptr);
+    const int n = ConnectionPathPoints(m1[j], PointFromArray(so.s[0].z), m1[j], m2[j], PointFromArray(so.s[1].z), m2[j],
+                                       so.r[j], so.l[j], ArcChordLength, UnitMatrix, UnitMatrix, path, nullptr);
     for (int i = 0; i + 1 < n; ++i) {
-      if (ClipSegmentTouches(clip, Project(path[i], m), Project(path[i + 1], m))) return true;
+      if (ClipBoxMeetsSegment(clip, TransformedPoint(path[i], m), TransformedPoint(path[i + 1], m))) return true;
     }
   }
   return false;
@@ -890,8 +860,10 @@ DbStatus RectSolidTest(const Point3d& boxMin, const Point3d& boxMax, const Matri
     if (ApertureTestSrectangle(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, clip) == 0) return 0;
   }
   Point3d c1[4], c2[4];
-  RectCornersInFrame(P(so.s[0].o), P(so.s[0].x), P(so.s[0].z), so.s[0].r[0], so.s[0].r[1], c1);
-  RectCornersInFrame(P(so.s[1].o), P(so.s[1].x), P(so.s[1].z), so.s[1].r[0], so.s[1].r[1], c2);
+  RectCornersInFrame(PointFromArray(so.s[0].o), PointFromArray(so.s[0].x), PointFromArray(so.s[0].z), so.s[0].r[0],
+                     so.s[0].r[1], c1);
+  RectCornersInFrame(PointFromArray(so.s[1].o), PointFromArray(so.s[1].x), PointFromArray(so.s[1].z), so.s[1].r[0],
+                     so.s[1].r[1], c2);
   const Point3d d1 = SheetDirection(so.s[0].z, modelToSheet);
   const Point3d d2 = SheetDirection(so.s[1].z, modelToSheet);
   for (int j = 0; j < 4; ++j) {
@@ -945,7 +917,8 @@ DbStatus ApertureTestSrectcircle(const Point3d& boxMin, const Point3d& boxMax, c
   if (ApertureTestSrectangle(boxMin, boxMax, sheetToModel, modelToSheet, &so.r, 0, clip) == 0) return 0;
   if (ApertureTestScircle(boxMin, boxMax, sheetToModel, modelToSheet, &so.c, 0, clip) == 0) return 0;
   Point3d corners[4];
-  RectCornersInFrame(P(so.r.o), P(so.r.x), P(so.r.z), so.r.r[0], so.r.r[1], corners);
+  RectCornersInFrame(PointFromArray(so.r.o), PointFromArray(so.r.x), PointFromArray(so.r.z), so.r.r[0], so.r.r[1],
+                     corners);
   const FacePlane f = MakeFacePlane(so.c.o, so.c.x, so.c.z);
   const Point3d none{0, 0, 0};
   for (int j = 0; j < 4; ++j) {

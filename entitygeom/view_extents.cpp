@@ -9,6 +9,7 @@
 #include "geometry/crossing.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
+#include "geometry/projected_circle.h"
 #include "geometry/section_frame.h"
 #include "geometry/tessellate.h"
 #include "store/class_table.h"
@@ -515,4 +516,31 @@ int QuadVisibleInRect(const Point3d points[4], const ViewClipBox* clip, const Po
     if (ClassifySegmentInRect2D(points[s[0]], points[s[1]], rectMin, rectMax) >= 0) return 1;
   }
   return 0;
+}
+
+Point3d ToClipFrame(const ViewClipBox& clip, const Point3d& sheet) {
+  return TransformedDirection(sheet, clip.sheetToFrame);
+}
+
+bool ClipBoxHoldsPoint(const ViewClipBox* clip, const Point3d& sheet) {
+  if (!clip) return true;
+  Point3d q = ToClipFrame(*clip, sheet);
+  const bool flat = std::fabs(clip->clipMax.z - clip->clipMin.z) <= kLengthTolerance;
+  if (flat) q.z = std::fmin(clip->clipMin.z, clip->clipMax.z);
+  return PointBoxOutcode(q, clip->clipMin, clip->clipMax) == 0;
+}
+
+bool ClipBoxMeetsSegment(const ViewClipBox* clip, const Point3d& a, const Point3d& b) {
+  if (!clip) return true;
+  Point3d ca, cb;
+  return ClipSegmentToBox3D(ToClipFrame(*clip, a), ToClipFrame(*clip, b), clip->clipMin, clip->clipMax, &ca, &cb) >= 0;
+}
+
+bool ClipBoxMeetsArc(const ViewClipBox* clip, const Point3d& centre, double radius, double start, double end,
+                     const Point3d& frameU, const Point3d& frameV) {
+  if (!clip) return true;
+  double starts[kMaxArcBoxRanges];
+  double ends[kMaxArcBoxRanges];
+  return ClipArcToBox(ToClipFrame(*clip, centre), radius, start, end, frameU, frameV, UnitMatrix, UnitMatrix,
+                      clip->clipMin, clip->clipMax, starts, ends) >= 1;
 }

@@ -47,6 +47,19 @@ struct ViewClipBox {
   Point3d clipMax;
 };
 
+// The clip-frame pre-tests of the window and aperture tests, on sheet
+// coordinates; a null box passes everything.
+// A sheet point or direction in the frame's axes (the upper-left 3x3 only).
+Point3d ToClipFrame(const ViewClipBox& clip, const Point3d& sheet);
+// The point lies in the box (a flat box is tested at its own height).
+bool ClipBoxHoldsPoint(const ViewClipBox* clip, const Point3d& sheet);
+// The segment does not lie wholly outside the box.
+bool ClipBoxMeetsSegment(const ViewClipBox* clip, const Point3d& a, const Point3d& b);
+// A piece of the arc lies in the box: sheet centre and radius, angles in
+// radians, its in-plane axes already in the frame's axes.
+bool ClipBoxMeetsArc(const ViewClipBox* clip, const Point3d& centre, double radius, double start, double end,
+                     const Point3d& frameU, const Point3d& frameV);
+
 // The extents of what a view draws inside its clip frame. `axis` and
 // `reference` are the frame's directions, `cornerA` and `cornerB` two
 // opposite corners of its box (in model coordinates); the masks (null: all

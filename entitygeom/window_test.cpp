@@ -6,6 +6,7 @@
 #include "entitygeom/primitive_style.h"
 #include "geometry/clip.h"
 #include "geometry/kernel.h"
+#include "geometry/point_ops.h"
 #include "geometry/projected_circle.h"
 #include "geometry/tessellate.h"
 #include "store/dictionary.h"
@@ -21,21 +22,11 @@ static_assert(kStTextFrameNone == static_cast<DbStatus>(0xd0105100u));
 
 namespace {
 
+using namespace pointops;
+
 using WindowTestFn = int (*)(const Point3d& a, const Point3d& b, const Matrix4d& sheetToModel,
                              const Matrix4d& modelToSheet, const void* data, const WindowSearch& search);
 
-Point3d P(const double v[3]) { return PointFromArray(v); }
-
-Point3d Map(const Point3d& p, const Matrix4d& m) {
-  Point3d q;
-  TransformPoint(p, m, &q);
-  return q;
-}
-
-Point3d Add(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Sub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Scale(const Point3d& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Length(const Point3d& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 Point3d Unit(const Point3d& a) {
   const double l = Length(a);
   return l > 0.0 ? Scale(a, 1.0 / l) : Point3d{0.0, 0.0, 0.0};
@@ -53,48 +44,12 @@ int FromCode(int code) {
 // crossing; no piece at all stays 0.
 int Combine(int bits) { return bits == 0 || bits == kWindowInside || bits == kWindowOutside ? bits : kWindowCrossing; }
 
-// A sheet point or direction turned into the clip frame's axes.
-Point3d ToFrame(const Point3d& p, const ViewClipBox& clip) {
-  Point3d q;
-  MultiplyPointMatrix(p, clip.sheetToFrame, &q);
-  return q;
-}
-
-bool FlatClip(const ViewClipBox& clip) { return std::fabs(clip.clipMax.z - clip.clipMin.z) <= kLengthTolerance; }
-
-// Point form of the clip-frame pre-test on a sheet point: true when it may
-// be shown (no clip frame, or the point lies in the box; a flat box is
-// tested at its own height).
-bool ClipPointPasses(const WindowSearch& search, const Point3d& sheetPoint) {
-  if (!search.clip) return true;
-  Point3d q = ToFrame(sheetPoint, *search.clip);
-  if (FlatClip(*search.clip)) q.z = std::fmin(search.clip->clipMin.z, search.clip->clipMax.z);
-  return PointBoxOutcode(q, search.clip->clipMin, search.clip->clipMax) == 0;
-}
-
-// Segment form: true unless the sheet segment lies wholly outside the box.
-bool ClipSegmentPasses(const WindowSearch& search, const Point3d& s, const Point3d& e) {
-  if (!search.clip) return true;
-  Point3d a, b;
-  return ClipSegmentToBox3D(ToFrame(s, *search.clip), ToFrame(e, *search.clip), search.clip->clipMin,
-                            search.clip->clipMax, &a, &b) != -1;
-}
-
-// Curve form: the sheet centre and the in-plane axes already in frame axes.
-bool ClipCurvePasses(const WindowSearch& search, const Point3d& sheetCentre, double radius, double start, double end,
-                     const Point3d& u, const Point3d& v) {
-  if (!search.clip) return true;
-  double starts[kMaxArcBoxRanges], ends[kMaxArcBoxRanges];
-  return ClipArcToBox(ToFrame(sheetCentre, *search.clip), radius, start, end, u, v, UnitMatrix, UnitMatrix,
-                      search.clip->clipMin, search.clip->clipMax, starts, ends) >= 1;
-}
-
 int SegmentResult(const Point3d& a, const Point3d& b, const Matrix4d& m, const Point3d& s, const Point3d& e) {
-  return FromCode(ClassifySegmentInRect2D(Map(s, m), Map(e, m), a, b));
+  return FromCode(ClassifySegmentInRect2D(TransformedPoint(s, m), TransformedPoint(e, m), a, b));
 }
 
 int PointResult(const Point3d& a, const Point3d& b, const Matrix4d& m, const Point3d& p) {
-  return FromCode(PointInRect2D(Map(p, m), a, b));
+  return FromCode(PointInRect2D(TransformedPoint(p, m), a, b));
 }
 
 }  // namespace
@@ -104,16 +59,16 @@ int PointResult(const Point3d& a, const Point3d& b, const Matrix4d& m, const Poi
 int WindowTestPpoint(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
                      const WindowSearch& search) {
   const auto* r = static_cast<const PPoint*>(data);
-  const Point3d s = Map(P(r->p), m);
-  if (!ClipPointPasses(search, s)) return kWindowClipped;
+  const Point3d s = TransformedPoint(PointFromArray(r->p), m);
+  if (!ClipBoxHoldsPoint(search.clip, s)) return kWindowClipped;
   return FromCode(PointInRect2D(s, a, b));
 }
 
 int WindowTestPline(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
                     const WindowSearch& search) {
   const auto* r = static_cast<const PLine*>(data);
-  const Point3d s = Map(P(r->s), m), e = Map(P(r->e), m);
-  if (!ClipSegmentPasses(search, s, e)) return kWindowClipped;
+  const Point3d s = TransformedPoint(PointFromArray(r->s), m), e = TransformedPoint(PointFromArray(r->e), m);
+  if (!ClipBoxMeetsSegment(search.clip, s, e)) return kWindowClipped;
   return FromCode(ClassifySegmentInRect2D(s, e, a, b));
 }
 
@@ -121,11 +76,13 @@ int WindowTestPcircle(const Point3d& a, const Point3d& b, const Matrix4d&, const
                       const WindowSearch& search) {
   const auto* r = static_cast<const PCircle*>(data);
   if (search.clip) {
-    const Point3d u = ToFrame({1.0, 0.0, 0.0}, *search.clip), v = ToFrame({0.0, 1.0, 0.0}, *search.clip);
-    if (!ClipCurvePasses(search, Map(P(r->o), m), r->r[0] * MatrixScaleFactor(m), 0.0, k2Pi, u, v))
+    const Point3d u = ToClipFrame(*search.clip, {1.0, 0.0, 0.0}), v = ToClipFrame(*search.clip, {0.0, 1.0, 0.0});
+    if (!ClipBoxMeetsArc(search.clip, TransformedPoint(PointFromArray(r->o), m), r->r[0] * MatrixScaleFactor(m), 0.0,
+                         k2Pi, u, v))
       return kWindowClipped;
   }
-  return FromCode(ClassifyCircleInRect2D(a, b, m, P(r->x), P(r->y), P(r->o), r->r[0], r->r[1]));
+  return FromCode(ClassifyCircleInRect2D(a, b, m, PointFromArray(r->x), PointFromArray(r->y), PointFromArray(r->o),
+                                         r->r[0], r->r[1]));
 }
 
 int WindowTestParc(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
@@ -134,14 +91,16 @@ int WindowTestParc(const Point3d& a, const Point3d& b, const Matrix4d&, const Ma
   const double start = r->s * kPi / 180.0, end = r->e * kPi / 180.0;
   if (search.clip) {
     Point3d u, v;
-    MultiplyPointMatrix(P(r->x), m, &u);
-    MultiplyPointMatrix(P(r->y), m, &v);
-    u = Unit(ToFrame(u, *search.clip));
-    v = Unit(ToFrame(v, *search.clip));
-    if (!ClipCurvePasses(search, Map(P(r->o), m), r->r[0] * MatrixScaleFactor(m), start, end, u, v))
+    MultiplyPointMatrix(PointFromArray(r->x), m, &u);
+    MultiplyPointMatrix(PointFromArray(r->y), m, &v);
+    u = Unit(ToClipFrame(*search.clip, u));
+    v = Unit(ToClipFrame(*search.clip, v));
+    if (!ClipBoxMeetsArc(search.clip, TransformedPoint(PointFromArray(r->o), m), r->r[0] * MatrixScaleFactor(m), start,
+                         end, u, v))
       return kWindowClipped;
   }
-  return FromCode(ClassifyArcInRect2D(a, b, m, P(r->x), P(r->y), P(r->o), r->r[0], r->r[1], r->a, start, end));
+  return FromCode(ClassifyArcInRect2D(a, b, m, PointFromArray(r->x), PointFromArray(r->y), PointFromArray(r->o),
+                                      r->r[0], r->r[1], r->a, start, end));
 }
 
 int WindowTestPtext(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
@@ -154,7 +113,7 @@ int WindowTestPtext(const Point3d& a, const Point3d& b, const Matrix4d&, const M
     static constexpr int kPairs[6][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}, {1, 3}};
     clipped = true;
     for (const auto& pair : kPairs) {
-      if (ClipSegmentPasses(search, c[pair[0]], c[pair[1]])) {
+      if (ClipBoxMeetsSegment(search.clip, c[pair[0]], c[pair[1]])) {
         clipped = false;
         break;
       }
@@ -222,14 +181,14 @@ int WindowTestPclip(const Point3d& a, const Point3d& b, const Matrix4d&, const M
                     const WindowSearch&) {
   const auto* r = static_cast<const PClip*>(data);
   Matrix4d to, from;
-  AxisFrameMatrices(P(r->x), P(r->y), &to, &from);
-  const Point3d p = Map(P(r->min), to), q = Map(P(r->max), to);
+  AxisFrameMatrices(PointFromArray(r->x), PointFromArray(r->y), &to, &from);
+  const Point3d p = TransformedPoint(PointFromArray(r->min), to), q = TransformedPoint(PointFromArray(r->max), to);
   const Point3d lo{std::fmin(p.x, q.x), std::fmin(p.y, q.y), std::fmin(p.z, q.z)};
   const Point3d hi{std::fmax(p.x, q.x), std::fmax(p.y, q.y), std::fmax(p.z, q.z)};
   int bits = 0;
   for (int i = 0; i < 8; ++i) {
     const Point3d corner{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
-    bits |= PointResult(a, b, m, Map(corner, from));
+    bits |= PointResult(a, b, m, TransformedPoint(corner, from));
   }
   return Combine(bits);
 }
@@ -245,10 +204,10 @@ int EllipseResult(const Point3d& a, const Point3d& b, const Matrix4d& m, const P
   const int n =
       TessellateEllipseArc3D(centre, x, normal, start, end, r1, r2, 0.0, 0.0, ArcChordLength, UnitMatrix, pts);
   if (n < 2) return (!pointPreTest && search.clip) ? kWindowClipped : kWindowInside;
-  for (int i = 0; i < n; ++i) pts[i] = Map(pts[i], m);
+  for (int i = 0; i < n; ++i) pts[i] = TransformedPoint(pts[i], m);
   if (!pointPreTest && search.clip) {
     bool any = false;
-    for (int i = 0; i + 1 < n && !any; ++i) any = ClipSegmentPasses(search, pts[i], pts[i + 1]);
+    for (int i = 0; i + 1 < n && !any; ++i) any = ClipBoxMeetsSegment(search.clip, pts[i], pts[i + 1]);
     if (!any) return kWindowClipped;
   }
   bool outside = false;
@@ -269,30 +228,33 @@ Point3d UnitCross(const Point3d& u, const Point3d& v) {
 int WindowTestPellipse(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
                        const WindowSearch& search) {
   const auto* r = static_cast<const PEllipse*>(data);
-  return EllipseResult(a, b, m, P(r->o), P(r->x), UnitCross(P(r->x), P(r->y)), 0.0, k2Pi, r->r[0], r->r[1], false,
+  return EllipseResult(a, b, m, PointFromArray(r->o), PointFromArray(r->x),
+                       UnitCross(PointFromArray(r->x), PointFromArray(r->y)), 0.0, k2Pi, r->r[0], r->r[1], false,
                        search);
 }
 
 int WindowTestPelliparc(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
                         const WindowSearch& search) {
   const auto* r = static_cast<const PEllipArc*>(data);
-  return EllipseResult(a, b, m, P(r->o), P(r->x), UnitCross(P(r->x), P(r->y)), r->s * kPi / 180.0, r->e * kPi / 180.0,
+  return EllipseResult(a, b, m, PointFromArray(r->o), PointFromArray(r->x),
+                       UnitCross(PointFromArray(r->x), PointFromArray(r->y)), r->s * kPi / 180.0, r->e * kPi / 180.0,
                        r->r[0], r->r[1], false, search);
 }
 
 int WindowTestSellipse(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
                        const WindowSearch& search) {
   const auto* r = static_cast<const SEllipse*>(data);
-  if (!ClipPointPasses(search, Map(P(r->o), m))) return kWindowClipped;
-  return EllipseResult(a, b, m, P(r->o), P(r->x), P(r->z), 0.0, k2Pi, r->r[0], r->r[1], true, search);
+  if (!ClipBoxHoldsPoint(search.clip, TransformedPoint(PointFromArray(r->o), m))) return kWindowClipped;
+  return EllipseResult(a, b, m, PointFromArray(r->o), PointFromArray(r->x), PointFromArray(r->z), 0.0, k2Pi, r->r[0],
+                       r->r[1], true, search);
 }
 
 int WindowTestSelliparc(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
                         const WindowSearch& search) {
   const auto* r = static_cast<const SEllipArc*>(data);
-  if (!ClipPointPasses(search, Map(P(r->o), m))) return kWindowClipped;
-  return EllipseResult(a, b, m, P(r->o), P(r->x), P(r->z), r->s * kPi / 180.0, r->e * kPi / 180.0, r->r[0], r->r[1],
-                       true, search);
+  if (!ClipBoxHoldsPoint(search.clip, TransformedPoint(PointFromArray(r->o), m))) return kWindowClipped;
+  return EllipseResult(a, b, m, PointFromArray(r->o), PointFromArray(r->x), PointFromArray(r->z), r->s * kPi / 180.0,
+                       r->e * kPi / 180.0, r->r[0], r->r[1], true, search);
 }
 
 namespace {
@@ -308,7 +270,7 @@ struct SectionAxes {
 
 SectionAxes Axes(const double x[3], const double n[3]) {
   Matrix4d to, from;
-  AxisFrameMatrices(P(x), P(n), &to, &from);
+  AxisFrameMatrices(PointFromArray(x), PointFromArray(n), &to, &from);
   SectionAxes s;
   s.u = {from.m[0][0], from.m[0][1], from.m[0][2]};
   s.z = {from.m[2][0], from.m[2][1], from.m[2][2]};
@@ -323,18 +285,18 @@ Point3d OnOutline(const Point3d& c, const SectionAxes& ax, double r, double angl
 // The pieces of each section kind, without pre-test or final mapping.
 int CirclePieces(const Point3d& a, const Point3d& b, const Matrix4d& m, const SCircle& s) {
   const SectionAxes ax = Axes(s.x, s.z);
-  return FromCode(ClassifyCircleInRect2D(a, b, m, ax.u, ax.v, P(s.o), s.r[0], s.r[1]));
+  return FromCode(ClassifyCircleInRect2D(a, b, m, ax.u, ax.v, PointFromArray(s.o), s.r[0], s.r[1]));
 }
 
 int ArcPieces(const Point3d& a, const Point3d& b, const Matrix4d& m, const SArc& s) {
   const SectionAxes ax = Axes(s.x, s.z);
-  return FromCode(
-      ClassifyArcInRect2D(a, b, m, ax.u, ax.v, P(s.o), s.r[0], s.r[1], 0.0, s.s * kPi / 180.0, s.e * kPi / 180.0));
+  return FromCode(ClassifyArcInRect2D(a, b, m, ax.u, ax.v, PointFromArray(s.o), s.r[0], s.r[1], 0.0, s.s * kPi / 180.0,
+                                      s.e * kPi / 180.0));
 }
 
 int RectanglePieces(const Point3d& a, const Point3d& b, const Matrix4d& m, const SRectangle& s) {
   const SectionAxes ax = Axes(s.x, s.z);
-  const Point3d c = P(s.o), w = Scale(ax.u, s.r[0] / 2.0), h = Scale(ax.z, s.r[1] / 2.0);
+  const Point3d c = PointFromArray(s.o), w = Scale(ax.u, s.r[0] / 2.0), h = Scale(ax.z, s.r[1] / 2.0);
   const Point3d k[4] = {Add(Add(c, w), h), Sub(Add(c, w), h), Sub(Sub(c, w), h), Add(Sub(c, w), h)};
   int bits = 0;
   for (int i = 0; i < 4; ++i) bits |= SegmentResult(a, b, m, k[i], k[(i + 1) % 4]);
@@ -344,7 +306,7 @@ int RectanglePieces(const Point3d& a, const Point3d& b, const Matrix4d& m, const
 int FanPieces(const Point3d& a, const Point3d& b, const Matrix4d& m, const SFan& s) {
   const SectionAxes ax = Axes(s.x, s.z);
   const double start = s.s * kPi / 180.0, end = s.e * kPi / 180.0;
-  const Point3d c = P(s.o);
+  const Point3d c = PointFromArray(s.o);
   int bits = FromCode(ClassifyArcInRect2D(a, b, m, ax.u, ax.v, c, s.r[0], s.r[1], 0.0, start, end));
   bits |= SegmentResult(a, b, m, c, OnOutline(c, ax, s.r[0], start));
   bits |= SegmentResult(a, b, m, c, OnOutline(c, ax, s.r[0], end));
@@ -355,7 +317,7 @@ int FanPieces(const Point3d& a, const Point3d& b, const Matrix4d& m, const SFan&
 int PolygonPieces(const Point3d& a, const Point3d& b, const Matrix4d& m, const SPolygon& s) {
   if (s.n <= 0) return 0;
   const SectionAxes ax = Axes(s.x, s.z);
-  const Point3d c = P(s.o);
+  const Point3d c = PointFromArray(s.o);
   int bits = 0;
   Point3d prev = OnOutline(c, ax, s.r, 0.0);
   for (int k = 1; k <= s.n; ++k) {
@@ -368,7 +330,7 @@ int PolygonPieces(const Point3d& a, const Point3d& b, const Matrix4d& m, const S
 
 int LinePieces(const Point3d& a, const Point3d& b, const Matrix4d& m, const SLine2Section& s) {
   const SectionAxes ax = Axes(s.x, s.z);
-  const Point3d c = P(s.o), h = Scale(ax.u, s.w / 2.0);
+  const Point3d c = PointFromArray(s.o), h = Scale(ax.u, s.w / 2.0);
   return SegmentResult(a, b, m, Add(c, h), Sub(c, h));
 }
 
@@ -377,35 +339,35 @@ int LinePieces(const Point3d& a, const Point3d& b, const Matrix4d& m, const SLin
 int WindowTestScircle(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
                       const WindowSearch& search) {
   const auto* r = static_cast<const SCircle*>(data);
-  if (!ClipPointPasses(search, Map(P(r->o), m))) return kWindowClipped;
+  if (!ClipBoxHoldsPoint(search.clip, TransformedPoint(PointFromArray(r->o), m))) return kWindowClipped;
   return Combine(CirclePieces(a, b, m, *r));
 }
 
 int WindowTestSarc(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
                    const WindowSearch& search) {
   const auto* r = static_cast<const SArc*>(data);
-  if (!ClipPointPasses(search, Map(P(r->o), m))) return kWindowClipped;
+  if (!ClipBoxHoldsPoint(search.clip, TransformedPoint(PointFromArray(r->o), m))) return kWindowClipped;
   return Combine(ArcPieces(a, b, m, *r));
 }
 
 int WindowTestSrectangle(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
                          const WindowSearch& search) {
   const auto* r = static_cast<const SRectangle*>(data);
-  if (!ClipPointPasses(search, Map(P(r->o), m))) return kWindowClipped;
+  if (!ClipBoxHoldsPoint(search.clip, TransformedPoint(PointFromArray(r->o), m))) return kWindowClipped;
   return Combine(RectanglePieces(a, b, m, *r));
 }
 
 int WindowTestSfan(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
                    const WindowSearch& search) {
   const auto* r = static_cast<const SFan*>(data);
-  if (!ClipPointPasses(search, Map(P(r->o), m))) return kWindowClipped;
+  if (!ClipBoxHoldsPoint(search.clip, TransformedPoint(PointFromArray(r->o), m))) return kWindowClipped;
   return Combine(FanPieces(a, b, m, *r));
 }
 
 int WindowTestSpolygon(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
                        const WindowSearch& search) {
   const auto* r = static_cast<const SPolygon*>(data);
-  if (!ClipPointPasses(search, Map(P(r->o), m))) return kWindowClipped;
+  if (!ClipBoxHoldsPoint(search.clip, TransformedPoint(PointFromArray(r->o), m))) return kWindowClipped;
   if (r->n <= 0) return kWindowCrossing;
   return Combine(PolygonPieces(a, b, m, *r));
 }
@@ -413,9 +375,9 @@ int WindowTestSpolygon(const Point3d& a, const Point3d& b, const Matrix4d&, cons
 int WindowTestSball(const Point3d& a, const Point3d& b, const Matrix4d&, const Matrix4d& m, const void* data,
                     const WindowSearch& search) {
   const auto* r = static_cast<const SBall*>(data);
-  if (!ClipPointPasses(search, Map(P(r->o), m))) return kWindowClipped;
+  if (!ClipBoxHoldsPoint(search.clip, TransformedPoint(PointFromArray(r->o), m))) return kWindowClipped;
   // The ball's circle in the model's x-y plane, whatever the view.
-  return FromCode(ClassifyCircleInRect2D(a, b, m, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, P(r->o), r->r, r->r));
+  return FromCode(ClassifyCircleInRect2D(a, b, m, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, PointFromArray(r->o), r->r, r->r));
 }
 
 namespace {
@@ -429,13 +391,13 @@ bool PairPasses(const WindowSearch& search, const Matrix4d& m, const double ca[3
   if (!search.clip) return true;
   bool straight = true;
   for (int i = 0; i < jointCount; ++i) straight = straight && joints[i] == 1;
-  const Point3d sa = Map(P(ca), m), sb = Map(P(cb), m);
-  if (straight) return ClipSegmentPasses(search, sa, sb);
-  return ClipPointPasses(search, sa) && ClipPointPasses(search, sb);
+  const Point3d sa = TransformedPoint(PointFromArray(ca), m), sb = TransformedPoint(PointFromArray(cb), m);
+  if (straight) return ClipBoxMeetsSegment(search.clip, sa, sb);
+  return ClipBoxHoldsPoint(search.clip, sa) && ClipBoxHoldsPoint(search.clip, sb);
 }
 
 int AxisPiece(const Point3d& a, const Point3d& b, const Matrix4d& m, const double ca[3], const double cb[3]) {
-  return SegmentResult(a, b, m, P(ca), P(cb));
+  return SegmentResult(a, b, m, PointFromArray(ca), PointFromArray(cb));
 }
 
 }  // namespace
@@ -490,7 +452,9 @@ int WindowTestSpolygon2(const Point3d& a, const Point3d& b, const Matrix4d&, con
 int WindowTestSrectcircle(const Point3d& a, const Point3d& b, const Matrix4d& sm, const Matrix4d& m, const void* data,
                           const WindowSearch& search) {
   const auto* r = static_cast<const SRectCircle*>(data);
-  if (!ClipSegmentPasses(search, Map(P(r->r.o), m), Map(P(r->c.o), m))) return kWindowClipped;
+  if (!ClipBoxMeetsSegment(search.clip, TransformedPoint(PointFromArray(r->r.o), m),
+                           TransformedPoint(PointFromArray(r->c.o), m)))
+    return kWindowClipped;
   return Combine(WindowTestSrectangle(a, b, sm, m, &r->r, search) | WindowTestScircle(a, b, sm, m, &r->c, search) |
                  AxisPiece(a, b, m, r->r.o, r->c.o));
 }
@@ -509,7 +473,7 @@ int WindowTestSmesh(const Point3d& a, const Point3d& b, const Matrix4d&, const M
   const int cols = r->c[1] < kSMeshGridSize ? r->c[1] : kSMeshGridSize;
   int bits = 0;
   for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) bits |= PointResult(a, b, m, P(r->p[i][j]));
+    for (int j = 0; j < cols; ++j) bits |= PointResult(a, b, m, PointFromArray(r->p[i][j]));
   return bits == kWindowInside || bits == kWindowOutside ? bits : kWindowCrossing;
 }
 
@@ -539,7 +503,7 @@ int WindowTestSpolyline(const Point3d& a, const Point3d& b, const Matrix4d&, con
   if (search.clip) {
     bool any = false;
     ForEachPolylineEdge(*r, [&](const Point3d& s, const Point3d& e) {
-      any = ClipSegmentPasses(search, Map(s, m), Map(e, m));
+      any = ClipBoxMeetsSegment(search.clip, TransformedPoint(s, m), TransformedPoint(e, m));
       return !any;
     });
     if (!any) return kWindowClipped;

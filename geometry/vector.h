@@ -63,6 +63,17 @@ void TransformPoint(const Point3d& in, const Matrix4d& m, Point3d* out);
 // may be the same.
 void MultiplyPointMatrix(const double in[3], const Matrix4d& m, double out[3]);
 void MultiplyPointMatrix(const Point3d& in, const Matrix4d& m, Point3d* out);
+// The same two as values.
+inline Point3d TransformedPoint(const Point3d& p, const Matrix4d& m) {
+  Point3d q;
+  TransformPoint(p, m, &q);
+  return q;
+}
+inline Point3d TransformedDirection(const Point3d& d, const Matrix4d& m) {
+  Point3d q;
+  MultiplyPointMatrix(d, m, &q);
+  return q;
+}
 // Length of the transformed unit X vector: sqrt(m00^2 + m01^2 + m02^2).
 double MatrixScaleFactor(const Matrix4d& m);
 

@@ -23,6 +23,14 @@
 // buffers are process-wide).
 #include "store/primitives.h"
 
+// The colour a surface converter hands to the record makers: the render
+// colour of the primitive's surface word when it has one, else the
+// primitive's own colour.
+inline uint32_t SurfaceColour(uint32_t sur, uint16_t col) {
+  const uint32_t render = (sur & kSurFillColorMask) >> kSurFillColorShift;
+  return render != 0 ? render : col;
+}
+
 class Database;
 struct MeasureSizeRecord;
 struct RenderEntity;

@@ -30,7 +30,6 @@ constexpr double kDegenerateSize = 0.001;
 constexpr uint32_t kPolylineLineMode = 0x10u;         // bit 4 of a `spolyline`: drawn as a line
 constexpr uint32_t kNoEdges = 0x40000000u;            // bit 30
 constexpr uint32_t kNoFaces = 0x80000000u;            // bit 31
-constexpr uint32_t kRenderColourMask = 0xFFFFu << 5;  // bits 5-20
 
 // A regular polygon has 3 to 181 corners.
 constexpr int kMinPolygonCorners = 3;
@@ -43,13 +42,6 @@ constexpr int16_t kPolylinePlainVertex = 1;
 
 bool Hidden(uint8_t atr) { return (atr & 1) != 0; }
 bool NothingToDraw(uint32_t sur) { return (sur & (kNoEdges | kNoFaces)) == (kNoEdges | kNoFaces); }
-
-// The colour handed to the record makers: the render colour of the word,
-// else the primitive's own.
-uint32_t RenderColour(uint32_t sur, uint16_t col) {
-  const uint32_t render = (sur & kRenderColourMask) >> 5;
-  return render != 0 ? render : col;
-}
 
 // Vertices, triangles and edges of one mesh in the makers' form. The
 // largest mesh of these converters (a 181-point ring or polygon and its
@@ -114,7 +106,7 @@ int ConvertScircle(Database& db, RenderEntity* entity, const SCircle* record) {
   for (int i = 0; i < e - 1; ++i) mesh.SetPoint(i, ring[i]);
   mesh.SetPoint(e - 1, PointFromArray(record->o));
   FanOverRing(&mesh, e - 1, e - 1, true, head.sur);
-  return mesh.Add(db, entity, RenderColour(head.sur, head.col));
+  return mesh.Add(db, entity, SurfaceColour(head.sur, head.col));
 }
 
 int ConvertSarc(Database& db, RenderEntity* entity, const SArc* record) {
@@ -129,7 +121,7 @@ int ConvertSarc(Database& db, RenderEntity* entity, const SArc* record) {
   mesh.vertexCount = e;
   for (int i = 0; i < e; ++i) mesh.SetPoint(i, arc[i]);
   for (int i = 0; i < e - 1; ++i) mesh.Edge(i, i + 1);
-  return mesh.Add(db, entity, RenderColour(record->sur, record->col));
+  return mesh.Add(db, entity, SurfaceColour(record->sur, record->col));
 }
 
 int ConvertSrectangle(Database& db, RenderEntity* entity, const SRectangle* record) {
@@ -150,7 +142,7 @@ int ConvertSrectangle(Database& db, RenderEntity* entity, const SRectangle* reco
   if (!(head.sur & kNoEdges)) {
     for (int i = 0; i < 4; ++i) mesh.Edge(i, (i + 1) % 4);
   }
-  return mesh.Add(db, entity, RenderColour(head.sur, head.col));
+  return mesh.Add(db, entity, SurfaceColour(head.sur, head.col));
 }
 
 int ConvertSfan(Database& db, RenderEntity* entity, const SFan* record) {
@@ -171,7 +163,7 @@ int ConvertSfan(Database& db, RenderEntity* entity, const SFan* record) {
     mesh.Edge(e - 1, e);
     mesh.Edge(e, 0);
   }
-  return mesh.Add(db, entity, RenderColour(head.sur, head.col));
+  return mesh.Add(db, entity, SurfaceColour(head.sur, head.col));
 }
 
 int ConvertSpolygon(Database& db, RenderEntity* entity, const SPolygon* record) {
@@ -190,7 +182,7 @@ int ConvertSpolygon(Database& db, RenderEntity* entity, const SPolygon* record) 
   for (int i = 0; i < n; ++i) mesh.SetPoint(i, corners[i]);
   mesh.SetPoint(n, PointFromArray(record->o));
   FanOverRing(&mesh, n, n, true, head.sur);
-  return mesh.Add(db, entity, RenderColour(head.sur, head.col));
+  return mesh.Add(db, entity, SurfaceColour(head.sur, head.col));
 }
 
 int ConvertSball(Database& db, RenderEntity* entity, const SBall* record) {
@@ -234,7 +226,7 @@ int ConvertSball(Database& db, RenderEntity* entity, const SBall* record) {
   const int inner = e - 2;  // points of a meridian between the poles
   const int vertexCount = 2 + m * inner;
   const int triangleCount = 2 * m * inner;
-  RenderMesh* mesh = NewRenderMesh(model, RenderColour(head.sur, head.col), vertexCount, triangleCount, 0);
+  RenderMesh* mesh = NewRenderMesh(model, SurfaceColour(head.sur, head.col), vertexCount, triangleCount, 0);
   if (!mesh) return -1;
   auto SetVertex = [&](int index, const Point3d& p) {
     float* v = &mesh->vertices[6 * static_cast<size_t>(index)];
@@ -316,7 +308,7 @@ int ConvertSpolyline(Database& db, RenderEntity* entity, const SPolyline* record
       if (record->p[i].sty != kPolylineNoEdge) mesh.Edge(i, (i + 1) % count);
     }
   }
-  return mesh.Add(db, entity, RenderColour(head.sur, head.col));
+  return mesh.Add(db, entity, SurfaceColour(head.sur, head.col));
 }
 
 int ConvertBrep(Database& db, RenderEntity* entity, const Brep* record) {
@@ -331,7 +323,7 @@ int ConvertBrep(Database& db, RenderEntity* entity, const Brep* record) {
   }
 
   const auto& m = record->matSet;
-  const uint32_t colour = RenderColour(record->sur, record->col);
+  const uint32_t colour = SurfaceColour(record->sur, record->col);
   const bool edgesWanted = !(record->sur & kNoEdges);
   const double turn = record->fMirror ? -1.0 : 1.0;
   int result = 0;

@@ -64,17 +64,10 @@ constexpr int kPathPoints = kConnectionPathMaxPoints + 1;
 
 bool Hidden(uint8_t atr) { return (atr & kHidden) != 0; }
 
-// The colour handed to the record makers: the render colour of the word
-// when it has one, else the primitive's own colour.
-uint32_t WordColour(uint32_t word, uint16_t colour) {
-  const uint32_t render = (word & kSurFillColorMask) >> kSurFillColorShift;
-  return render != 0 ? render : colour;
-}
-
 // The colour of a section's cap: the section's render colour, else its
 // own colour, else the body's (sections usually leave theirs at 0).
 uint32_t CapColour(uint32_t word, uint16_t colour, uint16_t bodyColour) {
-  const uint32_t own = WordColour(word, colour);
+  const uint32_t own = SurfaceColour(word, colour);
   return own != 0 ? own : bodyColour;
 }
 
@@ -459,7 +452,7 @@ int Sline2(ShadingModel& model, RenderEntity* entity, const SLine2& rec) {
   // The section lines stay even when the strip is hidden.
   if (!Hidden(s1.atr) && !(s1.sur & kNoEdges)) flags |= kFirstEnds;
   if (!Hidden(s2.atr) && !(s2.sur & kNoEdges)) flags |= kLastEnds;
-  return LoftMesh(model, entity, path[0], path[1], WordColour(word, rec.head.col), flags, true);
+  return LoftMesh(model, entity, path[0], path[1], SurfaceColour(word, rec.head.col), flags, true);
 }
 
 int Scircle2(ShadingModel& model, RenderEntity* entity, const SCircle2& rec) {
@@ -487,7 +480,7 @@ int Scircle2(ShadingModel& model, RenderEntity* entity, const SCircle2& rec) {
     int flags = 0;
     if (!(word & kNoFaces)) flags |= kTriangles;
     if (!(word & kNoEdges) && grid.corner) flags |= kCrease;
-    outcome.Add(GridMesh(model, entity, grid, WordColour(word, rec.head.col), flags, true, false));
+    outcome.Add(GridMesh(model, entity, grid, SurfaceColour(word, rec.head.col), flags, true, false));
     if (outcome.Failed()) return -1;
   }
   const SCircle* sections[2] = {&s1, &s2};
@@ -549,7 +542,7 @@ int Sarc2(ShadingModel& model, RenderEntity* entity, const SArc2& rec) {
   // The two section arcs stay even when the surface is hidden.
   if (!Hidden(s1.atr) && !(s1.sur & kNoEdges)) flags |= kFirstEnds;
   if (!Hidden(s2.atr) && !(s2.sur & kNoEdges)) flags |= kLastEnds;
-  return GridMesh(model, entity, grid, WordColour(word, rec.head.col), flags, false, true);
+  return GridMesh(model, entity, grid, SurfaceColour(word, rec.head.col), flags, false, true);
 }
 
 // The four corner paths of a duct and its two end rectangles; `corner8`
@@ -585,7 +578,7 @@ int Box(ShadingModel& model, RenderEntity* entity, const SRectangle2& rec, const
       if (!(word & kNoEdges)) flags |= kCrease | kCreaseTest;
       // The corner line between this side and the next.
       if (!(word & kNoEdges) && !(nextWord & kNoEdges)) flags |= kSecondLine;
-      outcome.Add(LoftMesh(model, entity, cornerPath(side), cornerPath(next), WordColour(word, rec.col), flags, false));
+      outcome.Add(LoftMesh(model, entity, cornerPath(side), cornerPath(next), SurfaceColour(word, rec.col), flags, false));
       if (outcome.Failed()) return -1;
     }
   }
@@ -629,17 +622,17 @@ int Sfan2(ShadingModel& model, RenderEntity* entity, const SFan2& rec) {
       if (creased && !(word & kNoEdges)) flags |= kCrease;
       return flags;
     };
-    outcome.Add(GridMesh(model, entity, GridOfGenerators(grid, 0, 1), WordColour(w1, rec.col), flatFlags(w1, w3, w2),
+    outcome.Add(GridMesh(model, entity, GridOfGenerators(grid, 0, 1), SurfaceColour(w1, rec.col), flatFlags(w1, w3, w2),
                          false, false));
     if (outcome.Failed()) return -1;
     if (!(w2 & kNoFaces) || !(w3 & kNoEdges)) {
       int flags = 0;
       if (!(w2 & kNoFaces)) flags |= kTriangles;
       if (creased && !(w2 & kNoEdges)) flags |= kCrease;
-      outcome.Add(GridMesh(model, entity, GridRange(grid, 1, k - 1), WordColour(w2, rec.col), flags, false, false));
+      outcome.Add(GridMesh(model, entity, GridRange(grid, 1, k - 1), SurfaceColour(w2, rec.col), flags, false, false));
       if (outcome.Failed()) return -1;
     }
-    outcome.Add(GridMesh(model, entity, GridOfGenerators(grid, k - 1, k), WordColour(w3, rec.col),
+    outcome.Add(GridMesh(model, entity, GridOfGenerators(grid, k - 1, k), SurfaceColour(w3, rec.col),
                          flatFlags(w3, w2, w1), false, false));
     if (outcome.Failed()) return -1;
   }
@@ -690,7 +683,7 @@ int Spolygon2(ShadingModel& model, RenderEntity* entity, const SPolygon2& rec) {
     if (!(word & kNoFaces)) flags |= kTriangles;
     if (!(word & kNoEdges)) flags |= kSecondLine | kCrease;
     if (flags != 0) {
-      const uint32_t colour = WordColour(word, rec.head.col);
+      const uint32_t colour = SurfaceColour(word, rec.head.col);
       for (int j = 0; j < n; ++j) {
         const int next = (j + 1) % n;
         const auto vertexPath = [&](int k) {
@@ -768,7 +761,7 @@ int Srectcircle(ShadingModel& model, RenderEntity* entity, const SRectCircle& re
       }
       if (!(word & kNoEdges)) edges.insert(edges.end(), {cornerA, d, d, cornerB});
     }
-    outcome.Add(AddMesh(model, entity, points, triangles, edges, WordColour(word, rec.head.col), false));
+    outcome.Add(AddMesh(model, entity, points, triangles, edges, SurfaceColour(word, rec.head.col), false));
     if (outcome.Failed()) return -1;
   }
   // The rectangle's cap keeps its faces and lines unless both are off.
