@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "platform/settings.h"
 
@@ -44,6 +45,9 @@ int32_t RenderProperty::s_bReverse = 0;
 double RenderProperty::s_dMaxViewH = 100000.0;
 
 float RenderViewProperty::s_fFovY = 45.0f;
+int32_t RenderViewProperty::s_bMouseCentering = 0;
+int32_t RenderViewProperty::s_bAutoZoomPitch = 0;
+float RenderViewProperty::s_fTimePerDot = 0.05f;
 float RenderViewProperty::s_fZN = 10.0f;
 float RenderViewProperty::s_fZF = 1000000.0f;
 
@@ -55,6 +59,14 @@ int32_t RenderLightProperty::s_nSpecularPower = 20;
 
 uint8_t RenderProperty::s_abLayerFlags[1550] = {};
 uint8_t RenderProperty::s_abModeNumberFlags[64] = {};
+
+RenderProperty::RenderProperty() : m_view(std::make_unique<RenderViewProperty>()) {}
+RenderProperty::~RenderProperty() = default;
+
+bool RenderProperty::IsSelectRenderLayer(int32_t layer, int32_t selectionMode) {
+  if (IsShowRenderLayer(layer, 0)) return true;
+  return selectionMode != 0 && IsShowRenderLayer(layer, 1);
+}
 
 double RenderProperty::RenderScale() { return s_dScale > 0.0 ? s_dScale : 50.0; }
 
@@ -105,6 +117,9 @@ void ResetRenderProperty() {
   RenderViewProperty::s_fFovY = 45.0f;
   RenderViewProperty::s_fZN = 10.0f;
   RenderViewProperty::s_fZF = 1000000.0f;
+  RenderViewProperty::s_bMouseCentering = 0;
+  RenderViewProperty::s_bAutoZoomPitch = 0;
+  RenderViewProperty::s_fTimePerDot = 0.05f;
   RenderLightProperty::s_nType = 0;
   RenderLightProperty::s_nAmbient = 80;
   RenderLightProperty::s_nDiffuse = 200;

@@ -4,6 +4,9 @@
 // dialogs change them. ResetProcessState() puts the defaults back;
 // LoadRenderProperty takes the values the user saved.
 #include <cstdint>
+#include <memory>
+
+class RenderViewProperty;
 
 class RenderProperty {
  public:
@@ -66,6 +69,45 @@ class RenderProperty {
   static bool IsShowRenderLayer(int32_t layer, int32_t translucent);
   // Shows or hides a sheet (signed 16-bit sheet numbers; others ignored).
   static void SetShowRenderSheet(int32_t sheet, bool show);
+  // True when entities of the layer may be picked in the 3D view: selection
+  // mode 0 only shown opaque layers, any other mode every shown layer
+  // (opaque or translucent).
+  static bool IsSelectRenderLayer(int32_t layer, int32_t selectionMode);
+
+  // ---- One 3D view's own values (one object per child frame) ----
+  RenderProperty();
+  ~RenderProperty();
+  RenderProperty(const RenderProperty&) = delete;
+  RenderProperty& operator=(const RenderProperty&) = delete;
+  // The camera of this view.
+  RenderViewProperty& View() { return *m_view; }
+  const RenderViewProperty& View() const { return *m_view; }
+  // Client width / height of the 3D window (set by the renderer).
+  float aspect = 1.0f;
+  // 1 solid faces, 0 wireframe.
+  int32_t fillMode = 1;
+  // 1: translucent layers are drawn in the translucent passes.
+  int32_t transparencyMode = 1;
+  // 1: the navigation guide is drawn.
+  int32_t guide = 0;
+  // Drag meter: origin and extent in client pixels ((0, 0) extent: none).
+  int32_t dragOriginX = 0, dragOriginY = 0, dragExtentX = 0, dragExtentY = 0;
+  // 0 none, 2 a short camera transition, 3 a fly-to or key-frame playback.
+  int32_t animationKind = 0;
+  // The view panel's flag (the panel is shown while set).
+  uint8_t viewPanelShown = 0;
+  // A copy of the drawing's data mask (its low 4 bits hide texts and 2D
+  // figures).
+  int32_t dataMask = 0;
+  // The render control bar's view words.
+  int32_t viewParams[32] = {};
+  // 0, 1 or 2, read by the renderer.
+  int32_t rasterSwitch = 0;
+  // The 3D view asks for video with the next animation.
+  int32_t videoRequest = 0;
+
+ private:
+  std::unique_ptr<RenderViewProperty> m_view;
 };
 
 // The camera settings shared by every 3D view (static members only).
@@ -80,6 +122,61 @@ class RenderViewProperty {
   // The one fixed-check switch of the render settings, under the name the
   // camera code uses.
   static inline int32_t& s_bFixedCheckOperation = RenderProperty::s_bFixedCheckOperation;
+  // Centre the view on the pointer before a wheel step; retry a failed
+  // distance measure with a minimum pitch.
+  static int32_t s_bMouseCentering;
+  static int32_t s_bAutoZoomPitch;
+  // Seconds one pixel of drag stands for (the drag meter's scale).
+  static float s_fTimePerDot;
+
+  // ---- One view's camera (render coordinates: z is the negated model z) ----
+  // Angles are radians: direction 0 looks toward +y, pi/2 toward +x;
+  // elevation 0 is level, positive looks up.
+  float eye[3] = {0.0f, 0.0f, -1600.0f};
+  float direction = 0.0f;
+  float elevation = 0.0f;
+  // Distance from the eye to the point looked at (default 3000).
+  float targetDistance = 3000.0f;
+  // -1 examine, 0 walk, 1 viewpoint, 2 plan navigation.
+  int32_t navigationType = 0;
+  // The second mode value (1 selects the walk guide).
+  int32_t secondMode = 0;
+  uint8_t naviViewInitialised = 0;
+  uint8_t viewInitialised = 0;
+  uint8_t remeasure = 0;
+  int32_t dragStart[2] = {};
+  // Non-zero while the camera still moves from a drag.
+  int32_t dragVectorFlags[2] = {};
+
+  float GetPointX() const { return eye[0]; }
+  float GetPointY() const { return eye[1]; }
+  float GetPointZ() const { return eye[2]; }
+  float GetDirection() const { return direction; }
+  float GetElevation() const { return elevation; }
+  float GetZN() const { return s_fZN; }
+  float GetZF() const { return s_fZF; }
+  // The eye and the unit viewing vector (render coordinates).
+  void GetPosition(float eyeOut[3], float viewVector[3]) const;
+  // The ray through a point of the window given in normalised coordinates
+  // (-1..1, x to the right, y up), for the window's aspect ratio: its
+  // origin at the eye and its unit direction.
+  void GetClickedVector(float nx, float ny, float aspect, float origin[3], float rayDirection[3]) const;
+  // Camera motion of the navigation (render3d/render_view_property.cpp).
+  void OnLButton(int shift, int ctrl, int dx, int dy, float seconds = 0.0f);
+  void OnRButton(int shift, int ctrl, int dx, int dy, float seconds = 0.0f);
+  void OnMButton(int shift, int ctrl, int dx, int dy, float seconds = 0.0f);
+  void OnWheel(int shift, int ctrl, int notches);
+  // bits: up 1, down 2, right 4, left 8.
+  void OnArrowKey(int bits, int shift, int ctrl, float seconds);
+  // 1 Page Up, 2 Page Down.
+  void OnPageKey(int key, int shift, int ctrl, float seconds);
+  // Places the camera to see the box (render coordinates) at the elevation.
+  void InitView(const float minimum[3], const float maximum[3], float elevationRadians);
+  // The plan navigation's start: the camera above the box's centre.
+  void InitNaviView(const float minimum[3], const float maximum[3]);
+  void ResetDragVector();
+  // 0: the type changed; the walk camera is kept.
+  void ChangeMode(int32_t type);
 };
 
 // The light of every 3D view (static members only), each value 0..255.

@@ -9,7 +9,7 @@ packages=(
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
   qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins
   xvfb xauth x11-utils fonts-ipafont-gothic
-  libpng-dev libtiff-dev
+  libpng-dev libtiff-dev libglm-dev libfreetype-dev libfontconfig-dev
 )
 
 missing=()
