@@ -7,6 +7,7 @@
 #include "app/interference_check.h"
 #include "app/new_drawing.h"
 #include "app/read_drawing.h"
+#include "app/render_picture.h"
 #include "app/startup.h"
 #include "app/store_copy.h"
 #include "app/store_info.h"
@@ -29,7 +30,8 @@ void PrintUsage() {
       "              | --interfere DRAWING [OUT] [--on LIST] [--off LIST]\n"
       "              | --interfere DRAWING --clearance A B\n"
       "              | --read STARTUP OUT [--mode new|add|rep] [--into DRAWING]\n"
-      "                [--plain] [--cancel]]\n"
+      "                [--plain] [--cancel]\n"
+      "              | --picture DRAWING OUT [WxH]]\n"
       "\n"
       "Vamo3D turns the drawings of the 2D application into a 3D model.\n"
       "\n"
@@ -70,6 +72,11 @@ void PrintUsage() {
       "                written whole, unless a file of its name plus \".$$$\"\n"
       "                exists or debug mode is on; a failed or cancelled read\n"
       "                leaves it\n"
+      "  --picture DRAWING OUT [WxH]  draw the 3D view of a drawing without a\n"
+      "                window (OpenGL through EGL, no display needed) as the\n"
+      "                program first shows it, W x H pixels (800x600 unless\n"
+      "                given), and write it to OUT (.png or .bmp); an existing\n"
+      "                OUT is replaced\n"
       "\n"
       "Without arguments the program opens its main window. Without a display\n"
       "(DISPLAY and WAYLAND_DISPLAY unset) it reads the bundled example (a floor\n"
@@ -127,6 +134,8 @@ struct Job {
   std::string interfereCopy;
   bool hasInterfereCopy = false;
   bool clearance = false;
+  int pictureWidth = 800;
+  int pictureHeight = 600;
 };
 
 // Command-line paths are the file system's bytes; the program works with
@@ -164,6 +173,28 @@ int RunRead(int, char** argv, const Job& job) {
   ReadDrawingOptions options = job.read;
   if (!options.into.empty()) options.into = PathArgument(options.into.c_str());
   return RunReadDrawing(PathArgument(argv[2]).c_str(), PathArgument(argv[3]).c_str(), options, stdout);
+}
+
+int RunPicture(int, char** argv, const Job& job) {
+  return RunRenderPicture(PathArgument(argv[2]).c_str(), PathArgument(argv[3]).c_str(), job.pictureWidth,
+                          job.pictureHeight, stdout);
+}
+
+void ParsePicture(int argc, char** argv, Job* job) {
+  job->run = RunPicture;
+  if (argc < 4 || argc > 5 || IsSwitch(argv[2]) || IsSwitch(argv[3])) {
+    job->error = "expects DRAWING OUT [WxH]";
+    return;
+  }
+  if (argc == 5) {
+    int width = 0, height = 0;
+    char extra = 0;
+    if (std::sscanf(argv[4], "%dx%d%c", &width, &height, &extra) != 2 || width < 16 || height < 16 ||
+        width > 8192 || height > 8192)
+      job->error = "the size must be WxH, each 16 to 8192 pixels, not " + Quoted(argv[4]);
+    job->pictureWidth = width;
+    job->pictureHeight = height;
+  }
 }
 
 void ParseInfo(int argc, char**, Job* job) {
@@ -304,7 +335,8 @@ Job ParseJob(int argc, char** argv) {
                {"--new", ParseNew},
                {"--vrml", ParseVrml},
                {"--interfere", ParseInterfere},
-               {"--read", ParseRead}};
+               {"--read", ParseRead},
+               {"--picture", ParsePicture}};
   Job job;
   for (const auto& entry : kJobs) {
     if (std::strcmp(argv[1], entry.name) == 0) {
@@ -317,6 +349,11 @@ Job ParseJob(int argc, char** argv) {
   return job;
 }
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its font cache (read for the 3D view's text) until the process ends: not a leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
 
 int main(int argc, char** argv) {
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

@@ -8,14 +8,19 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QOpenGLWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "app/main_menus.h"
 #include "app/naro_doc.h"
+#include "app/qt_child_frame.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_startup_host.h"
 #include "app/startup.h"
@@ -144,6 +149,50 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
     return true;
   }
 
+  // The drawing's child window with its 3D face (which builds the shading
+  // data); a drawing whose 3D window cannot be made keeps an empty window.
+  void OpenFrame(CNARODoc* document) {
+    if (!document || m_frames.count(document)) return;
+    auto* frame = new QtChildFrame(m_frame, *document, [this](QtChildFrame* closing) {
+      CNARODoc* closed = &closing->Document();
+      if (!CloseDocument(closed)) return false;
+      ShowActive();
+      return true;
+    });
+    m_frames[document] = frame;
+    m_frame.MdiArea()->addSubWindow(frame);
+    frame->showMaximized();
+    // The window is on the screen before its 3D view is made.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    CNAROFrame& child = frame->Frame();
+    if (!child.CreateRenderWindow() && child.HasRenderWindow()) child.DestroyRenderWindow();
+  }
+  // The drawing's window goes before the drawing; false when the drawing
+  // refused to close (a command runs on it).
+  bool CloseDocument(CNARODoc* document) {
+    auto found = m_frames.find(document);
+    if (found != m_frames.end()) {
+      QPointer<QtChildFrame> frame = found->second;
+      m_frames.erase(found);
+      if (frame) {
+        frame->Detach();
+        frame->deleteLater();
+      }
+    }
+    return m_documents.Close(document);
+  }
+  void CloseAllDocuments() {
+    while (!m_frames.empty()) {
+      QPointer<QtChildFrame> frame = m_frames.begin()->second;
+      m_frames.erase(m_frames.begin());
+      if (frame) {
+        frame->Detach();
+        delete frame.data();
+      }
+    }
+    m_documents.CloseAll();
+  }
+
   // The main window shows the active drawing.
   void ShowActive() {
     CNARODoc* active = m_documents.Active();
@@ -155,6 +204,8 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   NaroApp* m_app;
   QtStartupHost* m_startup;
   DrawingDocuments m_documents;
+  std::map<CNARODoc*, QPointer<QtChildFrame>> m_frames;
+  QWidget* m_compositor = nullptr;
 };
 
 QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
@@ -164,9 +215,10 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
   SetLoginUserDialog(host);
   CommandRouter& commands = frame.Commands();
   const auto hasDocument = [host](CommandState& state) { state.enabled = host->m_documents.Active() != nullptr; };
-  commands.Add(kCmdFileNew, [host] {
-    host->m_documents.New();
+  commands.Add(kCmdFileNew, [this, host] {
+    CNARODoc* document = host->m_documents.New();
     host->ShowActive();
+    if (document && m_windowsShown) host->OpenFrame(document);
   });
   commands.Add(kCmdFileOpen, [this, host] {
     std::string folder;
@@ -184,7 +236,7 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
   commands.Add(
       kCmdFileClose,
       [host] {
-        if (CNARODoc* active = host->m_documents.Active()) host->m_documents.Close(active);
+        if (CNARODoc* active = host->m_documents.Active()) host->CloseDocument(active);
         host->ShowActive();
       },
       hasDocument);
@@ -211,11 +263,31 @@ QtDocuments::~QtDocuments() {
 }
 
 bool QtDocuments::Open(const std::string& path) {
-  const bool opened = m_host->m_documents.Open(path.c_str()) != nullptr;
+  CNARODoc* document = m_host->m_documents.Open(path.c_str());
   m_host->ShowActive();
-  return opened;
+  if (document && m_windowsShown) m_host->OpenFrame(document);
+  return document != nullptr;
 }
 
-void QtDocuments::CloseAll() { m_host->m_documents.CloseAll(); }
+void QtDocuments::CloseAll() { m_host->CloseAllDocuments(); }
+
+void QtDocuments::ShowDrawingWindows(bool show) {
+  m_windowsShown = show;
+  if (!show || m_host->m_compositor) return;
+  // The main window draws through OpenGL from now on: the first GL widget
+  // in a window makes Qt remake the window, which must not happen in the
+  // middle of opening a drawing (the shading build shows its progress).
+  auto* compositor = new QOpenGLWidget(m_host->m_frame.MdiArea());
+  compositor->setGeometry(0, 0, 1, 1);
+  compositor->lower();
+  compositor->show();
+  m_host->m_compositor = compositor;
+  QCoreApplication::processEvents();
+}
+
+QtChildFrame* QtDocuments::FrameOf(CNARODoc* document) const {
+  auto found = m_host->m_frames.find(document);
+  return found == m_host->m_frames.end() ? nullptr : found->second.data();
+}
 
 DrawingDocuments& QtDocuments::Documents() { return m_host->m_documents; }

@@ -3,13 +3,15 @@
 // 57601, close 57602, save 57603, save as 57604 and 30923) over the open
 // documents, and the Qt dialogs the drawing's file operations ask for (the
 // file dialogs, the user name of a drawing, the question and the progress
-// window of the conversion of an older drawing). Until the drawings have
-// windows of their own, the document opened last is the active one and the
-// main window's title shows it.
+// window of the conversion of an older drawing). An opened drawing gets a
+// child window with its 3D view when the windows are shown; the document
+// opened last is the active one and the main window's title shows it.
 #include <memory>
 #include <string>
 
+class CNARODoc;
 class MainFrame;
+class QtChildFrame;
 class NaroApp;
 class QtStartupHost;
 class DrawingDocuments;
@@ -29,8 +31,15 @@ class QtDocuments {
   // Closes every document (before the main window goes).
   void CloseAll();
   DrawingDocuments& Documents();
+  // With `show` (the program's windows run) an opened drawing gets its
+  // child window with the 3D view; without, it has none (tests of the
+  // documents alone).
+  void ShowDrawingWindows(bool show);
+  // The drawing's child window, null when it has none.
+  QtChildFrame* FrameOf(CNARODoc* document) const;
 
  private:
   class Host;
   std::unique_ptr<Host> m_host;
+  bool m_windowsShown = false;
 };

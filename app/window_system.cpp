@@ -1,15 +1,20 @@
 #include "app/window_system.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdlib>
 
+#include "app/naro_doc.h"
 #include "app/qt_app_commands.h"
+#include "app/qt_child_frame.h"
 #include "app/qt_documents.h"
 #include "app/qt_main_frame.h"
+#include "app/qt_render_window.h"
 #include "app/qt_startup_host.h"
 #include "app/qt_window_system.h"
 #include "app/render_commands.h"
 #include "app/startup.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 
 namespace {
@@ -31,7 +36,11 @@ bool WindowSystemAvailable() {
 }
 
 int RunWithWindows(int argc, char** argv, bool english) {
+  // Every 3D window's context shares one group (made with the
+  // application) and is OpenGL 4.5 core.
+  PrepareQtRenderContexts();
   QApplication application(argc, argv);
+  QtRenderGpu gpu;
   QtWindowSystem windows(true);
   QtStartupHost host(windows);
   NaroApp app(host, "NARO", english);
@@ -45,6 +54,25 @@ int RunWithWindows(int argc, char** argv, bool english) {
   app.SetRecentFileCount(RegCtrl::GetRegInt(12));
   ApplicationCommands commands(*host.Frame(), &app, &host);
   QtDocuments documents(*host.Frame(), &app, &host);
+  documents.ShowDrawingWindows(gpu.Available());
+  // A test's look at the 3D view: the drawing VAMO3D_TEST_OPEN is opened
+  // once the program runs; with VAMO3D_TEST_GRAB its 3D window's picture is
+  // written there (PNG) a moment later and the program ends.
+  const char* testOpen = std::getenv("VAMO3D_TEST_OPEN");
+  const char* testGrab = std::getenv("VAMO3D_TEST_GRAB");
+  if (testOpen) {
+    const std::string drawing = ProgramPathFromArgument(testOpen);
+    const QString grab = testGrab ? QString::fromLocal8Bit(testGrab) : QString();
+    QTimer::singleShot(0, &application, [&documents, drawing, grab] {
+      if (!documents.Open(drawing) || grab.isEmpty()) return;
+      QTimer::singleShot(1500, qApp, [&documents, grab] {
+        QtChildFrame* frame = documents.FrameOf(documents.Documents().Active());
+        QtRenderWindow* widget = frame ? frame->RenderWidget() : nullptr;
+        if (widget) widget->grabFramebuffer().save(grab, "PNG");
+        QApplication::exit(widget ? 0 : 3);
+      });
+    });
+  }
   host.SetDocumentOpener([&documents](const std::string& path) { return documents.Open(path); });
   const int result = QApplication::exec();
   // The drawings go before their window: their journals and protect files

@@ -7,11 +7,6 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 
-void RenderKeyframeData::Set(const Point3d& eye, const Point3d& unitDirection) {
-  position = {eye.x, eye.y, -eye.z};
-  direction = unitDirection;
-}
-
 bool ArgUnit::GetWorldPoint(Point3d* out) const {
   if (!m_hasPoint) return false;
   if (out) *out = m_world;

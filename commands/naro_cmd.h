@@ -16,23 +16,10 @@
 #include <vector>
 
 #include "geometry/vector.h"
+#include "render3d/render_keyframes.h"
 
 class Database;
 class NaroCmd;
-
-// A key frame of the 3D view's camera: the eye and the unit direction it
-// looks along, with the name and number of a saved view. The eye is kept as
-// the 3D window keeps it: x, y and the negated z.
-struct RenderKeyframeData {
-  Point3d position{0, 0, 0};   // x, y, -z of the eye
-  Point3d direction{0, 1, 0};  // unit viewing direction
-  std::string name;
-  int number = 0;
-  // Sets the eye (world coordinates) and the unit direction.
-  void Set(const Point3d& eye, const Point3d& unitDirection);
-  // The eye in world coordinates.
-  Point3d GetEye() const { return {position.x, position.y, -position.z}; }
-};
 
 // One picked unit of an input: an entity or a point.
 class ArgUnit {

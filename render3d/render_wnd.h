@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window_messages.h"
 
@@ -21,6 +22,9 @@ class RenderProperty;
 class RenderViewProperty;
 struct RenderClipPlaneRecord;
 class RenderWindowHost;
+class ShadingWindow;
+class CRenderWnd;
+struct RenderKeyframeData;
 
 // A point in client pixels (x to the right, y down).
 struct RenderPoint {
@@ -38,6 +42,76 @@ enum RenderNavMode : int {
   kNavPageKeys = 5,
   kNavAnimation = 6,
 };
+
+// @@device: the view-button panel that sits on a 3D window (the host's; a
+// window without one has no view buttons).
+class RenderViewButtons {
+ public:
+  virtual ~RenderViewButtons() = default;
+  virtual void CheckPosition() {}
+  virtual void ChangeDisplay() {}
+  // True while the panel is hidden.
+  virtual bool IsHidden() const { return false; }
+  virtual void Activate(bool active) { (void)active; }
+};
+class GpuPresentTarget;
+// @@end device
+
+// @@frame: one line of the overlays drawn over the shown picture (the
+// centre mark and the drag meter): |length| pixels from (x, y) in client
+// pixels, to the right (horizontal) or downwards when the length is
+// positive, to the left or upwards when it is negative.
+struct RenderOverlayLine {
+  int x = 0;
+  int y = 0;
+  bool horizontal = false;
+  int length = 0;
+  uint32_t rgb = 0;  // 0x00BBGGRR
+  bool operator==(const RenderOverlayLine&) const = default;
+};
+// @@end frame
+
+// @@navigation: what lies under the pointer when the wheel turns.
+enum class RenderWheelTarget {
+  kNothing,       // no window of the program
+  kRenderWindow,  // a 3D window (`window`; null: the asking one)
+  kView2D,        // a 2D view of a drawing
+  kEdit,          // an edit control
+};
+struct RenderWheelHit {
+  RenderWheelTarget kind = RenderWheelTarget::kRenderWindow;
+  CRenderWnd* window = nullptr;
+  // The pointer in the client pixels of that 3D window.
+  RenderPoint client;
+};
+
+// A running command that takes clicks in the 3D view (one per drawing at
+// most, set while the command accepts them). Points and directions are in
+// model coordinates (z up).
+class RenderPickReceiver {
+ public:
+  virtual ~RenderPickReceiver() = default;
+  // Shift+click picks an entity for the command (with this selection mode).
+  virtual bool AcceptsEntityPicks() const { return false; }
+  virtual int PickSelectionMode() const { return 0; }
+  // A plain click hands the command the ray's direction.
+  virtual bool AcceptsClicks() const { return false; }
+  virtual void OnPick3D(uint64_t entity, const double hit[3], const double direction[3]) {
+    (void)entity, (void)hit, (void)direction;
+  }
+  virtual void OnPick3DEx(uint64_t entity, const double hit[3], const double direction[3], const double normal[3]) {
+    (void)entity, (void)hit, (void)direction, (void)normal;
+  }
+  virtual void OnClick3D(const double direction[3]) { (void)direction; }
+};
+// The drawing's receiver (null: none). The command clears it before it
+// goes; a drawing's entry goes with SetRenderPickReceiver(db, null).
+void SetRenderPickReceiver(const Database* db, RenderPickReceiver* receiver);
+RenderPickReceiver* GetRenderPickReceiver(const Database* db);
+// The cursor number of a navigation state (186..205; Ctrl gives the
+// double-speed form, 9 higher, except for the plain arrow 186).
+int RenderCursorNumber(int mode, bool timerDriven, int navigationType, bool shift, bool ctrl, bool fixedCheck);
+// @@end navigation
 
 // What the 3D window needs of the window system.
 class RenderWindowHost {
@@ -67,6 +141,42 @@ class RenderWindowHost {
   // The frame that holds the window (messages 0x413 ... go there); null
   // without one.
   virtual Window* ParentFrame() { return nullptr; }
+  // @@navigation: the wheel's target under the pointer (x, y as the host
+  // gave them to HandleMouseWheel); by default this 3D window at (x, y).
+  virtual RenderWheelHit WheelTargetAt(int x, int y) {
+    RenderWheelHit hit;
+    hit.client = {x, y};
+    return hit;
+  }
+  // Sends the wheel to the edit control under the pointer: its answer.
+  virtual bool ForwardWheelToEdit(int delta, int x, int y) { return (void)delta, (void)x, (void)y, false; }
+  // Posts a message to the program's main window.
+  virtual void PostToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
+    (void)message, (void)wParam, (void)lParam;
+  }
+  // Moves the pointer to a client point of the window.
+  virtual void MovePointer(RenderPoint client) { (void)client; }
+  // @@end navigation
+  // @@device: what the renderer asks of the window.
+  // Where the swap chain shows its pictures (null: the window could not be
+  // made; the renderer then fails to create).
+  virtual GpuPresentTarget* PresentTarget() { return nullptr; }
+  // The window is covered and nothing was shown: present again a little
+  // later (a timer of the host that then calls CRenderWnd::Repaint); the
+  // renderer never waits for the window itself.
+  virtual void RetryPresentLater() {}
+  // The view-button panel of the window (null: none).
+  virtual std::unique_ptr<RenderViewButtons> MakeViewButtons(Window* parent) {
+    (void)parent;
+    return nullptr;
+  }
+  // True when the window's parent is a dialog.
+  virtual bool IsInDialog() const { return false; }
+  // @@end device
+  // @@frame: the overlay lines to draw over the picture until the next
+  // call (every shown frame hands its list, empty when there is none).
+  virtual void DrawOverlayLines(const std::vector<RenderOverlayLine>& lines) { (void)lines; }
+  // @@end frame
 };
 
 class CRenderWnd : public Window {
@@ -144,6 +254,29 @@ class CRenderWnd : public Window {
   void UpdateStatusText();
   void SetGuideText(const std::string& text) { m_guideText = text; }
 
+  // The render property's copies: 1550 layer flag bytes, 32 view words,
+  // the target distance of the camera (the drawing's shading speed).
+  void GetLayerFlags(uint8_t flags[1550]) const;
+  void SetLayerFlags(const uint8_t flags[1550]);
+  void SetViewParams(const int32_t params[32]);
+  void SetTargetDistance(float distance);
+
+  // Shift or Ctrl went down or up (the host calls this before its own
+  // handling of the key): resamples them during a drag and swaps the timed
+  // right drag for an immediate one while Shift is held.
+  void PreTranslateModifier(int virtualKey, bool down);
+  // The view panel (messages 0x8BD ... go there); null without one.
+  void SetViewPanel(Window* panel) { m_viewPanel = panel; }
+  // Stores the camera as a key frame of the drawing (with a thumbnail of
+  // the current picture): at the front for the home view, else behind it.
+  void InsertKeyframe(const RenderKeyframeData& keyframe, bool atFront);
+  // Measures the target distance along the view ray: the distance to the
+  // nearest hit, or with `atLeast` to the hit's far side and at least 4000.
+  // False when nothing is hit (the distance is kept).
+  bool MeasureTargetDistance(bool atLeast);
+  // Turns the camera to look along the ray through a client point.
+  void CenterOnPointer(RenderPoint point);
+
  protected:
   RenderWindowHost* m_host = nullptr;
   Database* m_document = nullptr;
@@ -167,4 +300,18 @@ class CRenderWnd : public Window {
   std::string m_guideText;
   int m_drawingNumber = 0;
   // @@navigation: members the navigation adds go here
+  // Registered with the drawing's window list for the window's lifetime.
+  std::unique_ptr<ShadingWindow> m_shadingLink;
+  Window* m_viewPanel = nullptr;
+  // Video frame interval (seconds) and the animation flags.
+  float m_frameInterval = 0;
+  bool m_videoRefused = false;
+  bool m_flyTo = false;
+  // Seconds since the last tick (advances the tick clock); in video mode -1
+  // until a frame interval passed, then exactly one interval.
+  float ElapsedSeconds();
+  // The wheel over this window (client point).
+  bool WheelHere(int delta, RenderPoint client, bool shift, bool ctrl);
+  void TimerDrag();
+  void TimerKeys();
 };

@@ -10,6 +10,7 @@
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/text.h"
+#include "render3d/gpu_records.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_dispatch.h"
 #include "render3d/shading_flags.h"
@@ -241,8 +242,9 @@ int64_t ShadingCounts::Total() const {
 }
 
 // The data the GPU side holds, counted on the CPU side: the meshes and lines
-// still kept per entity, the entities' faces, texts and billboards, and the
-// bundled meshes and lines that the shared managers take.
+// still kept per entity, the entities' faces, texts and billboards, the
+// buffers made of them, the bundled meshes and lines that the shared
+// managers take, and the visible pieces of the managers.
 ShadingCounts CountShadingData(Database& db) {
   ShadingCounts c;
   const ShadingModel* model = FindModel(db);
@@ -251,6 +253,7 @@ ShadingCounts CountShadingData(Database& db) {
   for (const auto& entry : model->entities) {
     const RenderEntity& e = *entry.second;
     AddMeshCounts(e.meshes, c);
+    CountEntityGpuBuffers(e, &c.meshFaces, &c.meshVertices, &c.lineVectors, &c.textFaces, &c.textVectors);
     for (const RenderLine* line = e.lines; line; line = line->next) c.lineVectors += line->pointCount - 1;
     for (const RenderText* text = e.texts; text; text = text->next) ++c.texts;
     AddFaceCounts(e.faces, c);
@@ -272,6 +275,7 @@ ShadingCounts CountShadingData(Database& db) {
       if (node->line) c.lineVectors += node->line->pointCount - 1;
     }
   }
+  CountManagerPieces(*model, &c.meshFaces, &c.meshVertices, &c.lineVectors);
   return c;
 }
 
@@ -290,6 +294,7 @@ bool ClearShadingData(Database& db) {
   ShadingModel* model = FindModel(db);
   if (!model) return false;
   ClearBundleMaps(*model);
+  model->ClearManagers();
   const bool had = !model->entities.empty();
   model->entities.clear();
   return had;

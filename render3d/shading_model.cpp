@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "document/database.h"
+#include "render3d/gpu_records.h"
 #include "render3d/render_property.h"
 #include "store/index.h"
 
@@ -73,11 +74,21 @@ BundleUpInoAndLine::~BundleUpInoAndLine() { delete line; }
 
 // ---- The drawing's shading members ------------------------------------------
 
-ShadingModel::ShadingModel() : dataMask(RenderProperty::s_nDataMask | 0x0F) {}
+ShadingModel::ShadingModel()
+    : dataMask(RenderProperty::s_nDataMask | 0x0F), managers(std::make_unique<ShadingManagers>()) {}
 
 ShadingModel::~ShadingModel() { ClearRecords(); }
 
+void ShadingModel::ClearManagers() {
+  if (managers) managers->Clear();
+  for (auto& entry : entities) {
+    entry.second->meshManagers.clear();
+    entry.second->lineManagers.clear();
+  }
+}
+
 void ShadingModel::ClearRecords() {
+  ClearManagers();
   // Bundled meshes and lines first: the managers that hold them are gone by
   // now, and the entities no longer own them.
   ClearBundleMaps(*this);

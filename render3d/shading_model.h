@@ -31,6 +31,7 @@ class Database;
 struct Index;
 class RenderMeshMang;
 class RenderLineMang;
+struct ShadingManagers;
 
 // Most vertices one mesh or face record holds. Indices run 0..65534: the
 // index 0xFFFF is left out, since it is the primitive-restart value of the
@@ -261,10 +262,16 @@ class ShadingModel {
   std::vector<std::unique_ptr<RenderEntity>> sectionEntities;
   MeshBundleMap meshBundles;
   LineBundleMap lineBundles;
+  // The shared GPU buffer managers and their draw ranges
+  // (render3d/gpu_records.h); never null.
+  std::unique_ptr<ShadingManagers> managers;
 
-  // Frees every record (entities, the three lists, both bundle maps) and
-  // empties the tally; the masks and settings stay.
+  // Frees every record (managers, entities, the three lists, both bundle
+  // maps) and empties the tally; the masks and settings stay.
   void ClearRecords();
+  // Deletes every manager and draw range and empties the entities' manager
+  // lists.
+  void ClearManagers();
 };
 
 // The drawing's model, made on first use (kept in its ShadingData's

@@ -9,6 +9,7 @@
 #include "document/database.h"
 #include "document/table_entities.h"
 #include "geometry/vector.h"
+#include "render3d/gpu_managers.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_converters.h"
@@ -151,6 +152,10 @@ void CloseShadingWindows(Database& db) {
 int RemoveEntityShading(Database& db, uint64_t key) {
   ShadingModel* model = FindModel(db);
   if (!model) return 0;
+  // The managers keep their buffers: the entity's pieces only leave their
+  // draw ranges.
+  HideEntityMeshPieces(*model, key);
+  HideEntityLinePieces(*model, key);
   const auto found = model->entities.find(key);
   if (found == model->entities.end()) return 0;
   const auto layer = static_cast<int32_t>(found->second->layer);

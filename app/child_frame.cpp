@@ -1,0 +1,607 @@
+#include "app/child_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/naro_doc.h"
+#include "document/shading.h"
+#include "platform/messages.h"
+#include "platform/mode.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "render3d/datum_axes.h"
+#include "render3d/render_keyframes.h"
+#include "render3d/render_property.h"
+#include "render3d/render_wnd.h"
+#include "render3d/shading_build.h"
+
+namespace {
+
+SharedProcessData g_noLink;
+SharedProcessData* g_link = nullptr;
+
+// The initial elevation of a new 3D view (-12.5 degrees).
+constexpr float kInitialElevation = -0.21816617f;
+// WM_DESTROY of a window.
+constexpr uint32_t kWmDestroyWindow = 0x0002;
+// The width of the panel slider.
+constexpr int kSliderWidth = 6;
+
+const char* BasePointCaption() { return Jp("基準原点"); }
+
+}  // namespace
+
+SharedProcessData& CurrentSharedProcessData() { return g_link ? *g_link : g_noLink; }
+void SetSharedProcessData(SharedProcessData* link) { g_link = link; }
+
+BasePointAnswer ParseBasePointAnswer(const std::string& answer) {
+  BasePointAnswer result;
+  const size_t error = answer.find("ERROR:");
+  if (error != std::string::npos) {
+    result.error = answer.substr(error + 6);
+    return result;
+  }
+  // All three numbers must be there: a short answer is no point at the
+  // origin.
+  double x = 0, y = 0, z = 0;
+  char extra = 0;
+  const int read = std::sscanf(answer.c_str(), "BASE:%lf,%lf,%lf%c", &x, &y, &z, &extra);
+  if (read < 3 || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return result;
+  result.kind = BasePointAnswer::kPoint;
+  result.x = x;
+  result.y = y;
+  result.z = z;
+  return result;
+}
+
+ScreenshotRequest ParseScreenshotRequest(const char* text) {
+  ScreenshotRequest request;
+  if (!text) return request;
+  const std::string all(text);
+  const size_t mark = all.find('>');
+  if (mark == std::string::npos) {
+    request.path = all;
+    return request;
+  }
+  request.path = all.substr(0, mark);
+  request.report = false;
+  int width = 0, height = 0;
+  if (std::sscanf(all.c_str() + mark + 1, "%d,%d", &width, &height) == 2) {
+    request.width = width;
+    request.height = height;
+  }
+  return request;
+}
+
+CNAROFrame::CNAROFrame(CNARODoc& document, ChildFrameHost& host)
+    : m_document(document), m_host(host), m_property(std::make_unique<RenderProperty>()) {}
+
+CNAROFrame::~CNAROFrame() {
+  if (m_renderWnd) {
+    m_renderWnd->SetReady(false);
+    SendWindowMessage(m_renderWnd.get(), kWmDestroyWindow, 0, 0);
+    m_host.ReleaseRenderWindow(*m_renderWnd);
+    m_renderWnd.reset();
+  }
+}
+
+bool CNAROFrame::HasPart(ChildFrameHost::Part part) const {
+  switch (part) {
+    case ChildFrameHost::kControlBar:
+      return m_controlBar;
+    case ChildFrameHost::kViewPanel:
+      return m_viewPanel;
+    case ChildFrameHost::kPanelSlider:
+      return m_panelSlider;
+    default:
+      return true;
+  }
+}
+
+bool CNAROFrame::CreateRenderWindow() {
+  if (m_renderWnd) return true;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  m_host.ClientRect(&left, &top, &right, &bottom);
+  if (right <= left || bottom <= top) {
+    right = left + 100;
+    bottom = top + 100;
+  }
+  std::unique_ptr<CRenderWnd> window = m_host.MakeRenderWindow(m_document.GetDatabase(), *m_property);
+  if (!window || !window->Create(kRenderWindowId, left, top, right, bottom, this)) {
+    if (window) {
+      SendWindowMessage(window.get(), kWmDestroyWindow, 0, 0);
+      m_host.ReleaseRenderWindow(*window);
+    }
+    window.reset();
+    // A drawing window of the 2D application is a 3D viewer only.
+    if (GetSoftwareType() == 5) PostWindowMessage(this, kWmClose, 0, 0);
+    return false;
+  }
+  m_renderWnd = std::move(window);
+  m_controlBar = m_host.CreatePart(ChildFrameHost::kControlBar);
+  m_viewPanel = m_host.CreatePart(ChildFrameHost::kViewPanel);
+  if (m_viewPanel) m_panelSlider = m_host.CreatePart(ChildFrameHost::kPanelSlider);
+
+  // The first window of a drawing builds its shading data (long; ESC
+  // cancels it).
+  if (!m_document.BuildShading(false)) return false;
+
+  LayoutRenderArea(m_host.BarThickness());
+  ShowRenderMode(true);
+  RenderViewProperty& view = m_property->View();
+  if (!view.viewInitialised) {
+    float minimum[3] = {}, maximum[3] = {};
+    m_renderWnd->GetAreaMinMax(minimum, maximum);
+    view.InitView(minimum, maximum, kInitialElevation);
+    view.viewInitialised = 1;
+  }
+  if (m_pendingCamera) {
+    ApplyCamera(*m_pendingCamera);
+    m_pendingCamera.reset();
+  }
+  m_property->dataMask = m_document.GetDataMask();
+  m_renderWnd->SetReady(true);
+  m_renderWnd->Render();
+  // Space stores the first view as the first key frame.
+  m_renderWnd->HandleKey(0x20, 0);
+  m_host.StartTimer(kFrameIdleTimer, 100);
+  return true;
+}
+
+void CNAROFrame::DestroyRenderWindow() {
+  ShowRenderMode(false);
+  if (m_renderWnd) {
+    m_renderWnd->SetReady(false);
+    m_renderWnd->StopAnimation();
+    // The window's destruction releases its device objects first.
+    SendWindowMessage(m_renderWnd.get(), kWmDestroyWindow, 0, 0);
+    m_host.ReleaseRenderWindow(*m_renderWnd);
+    m_renderWnd.reset();
+  }
+  for (auto part : {ChildFrameHost::kControlBar, ChildFrameHost::kViewPanel, ChildFrameHost::kPanelSlider})
+    if (HasPart(part)) m_host.DestroyPart(part);
+  m_controlBar = m_viewPanel = m_panelSlider = false;
+  m_panelDragX = -1;
+  m_host.StopTimer(kFrameIdleTimer);
+  if (GetSoftwareType() == 5) PostWindowMessage(this, kWmClose, 0, 0);
+}
+
+void CNAROFrame::ShowRenderMode(bool on) {
+  if (on) {
+    m_host.ShowPart(ChildFrameHost::k2DFace, false);
+    const bool panel = m_property->viewPanelShown != 0;
+    if (m_panelSlider) m_host.ShowPart(ChildFrameHost::kPanelSlider, panel);
+    if (m_viewPanel) m_host.ShowPart(ChildFrameHost::kViewPanel, panel);
+    if (m_controlBar) m_host.ShowPart(ChildFrameHost::kControlBar, true);
+    if (m_renderWnd) m_host.ShowPart(ChildFrameHost::kRenderArea, true);
+  } else {
+    if (m_renderWnd) m_host.ShowPart(ChildFrameHost::kRenderArea, false);
+    if (m_controlBar) m_host.ShowPart(ChildFrameHost::kControlBar, false);
+    if (m_viewPanel) m_host.ShowPart(ChildFrameHost::kViewPanel, false);
+    if (m_panelSlider) m_host.ShowPart(ChildFrameHost::kPanelSlider, false);
+    m_host.ShowPart(ChildFrameHost::k2DFace, true);
+  }
+}
+
+void CNAROFrame::LayoutRenderArea(int a) {
+  if (!m_renderWnd) return;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  m_host.ClientRect(&left, &top, &right, &bottom);
+  const bool maximised = m_host.IsMaximised();
+  if (m_controlBar) {
+    // Room for the size grip unless maximised.
+    const int width = right - left - (maximised ? 0 : a);
+    m_host.MovePart(ChildFrameHost::kControlBar, left, bottom - a, std::max(0, width), a);
+    bottom -= a;
+  }
+  if (m_viewPanel && m_property->viewPanelShown) {
+    const double w = (right - left - kSliderWidth) * m_panelSplitRatio;
+    const int minimum = 200 * m_host.HorizontalDpi() / 96;
+    const int d = w < left + minimum ? left + minimum : std::min(right - kSliderWidth, static_cast<int>(w));
+    m_host.MovePart(ChildFrameHost::kViewPanel, left, top, d - left, bottom - top);
+    if (m_panelSlider) m_host.MovePart(ChildFrameHost::kPanelSlider, d, top, kSliderWidth, bottom - top);
+    left = d + kSliderWidth;
+  }
+  m_host.MovePart(ChildFrameHost::kSizeGrip, right - a, bottom, a, a);
+  m_host.ShowPart(ChildFrameHost::kSizeGrip, !maximised);
+  m_host.MovePart(ChildFrameHost::kRenderArea, left, top, std::max(0, right - left), std::max(0, bottom - top));
+  m_renderWnd->CheckViewButtonPos();
+}
+
+void CNAROFrame::ShowViewPanel() {
+  if (!m_renderWnd) return;
+  const bool panel = m_property->viewPanelShown != 0;
+  if (m_viewPanel) m_host.ShowPart(ChildFrameHost::kViewPanel, panel);
+  if (m_panelSlider) m_host.ShowPart(ChildFrameHost::kPanelSlider, panel);
+  LayoutRenderArea(m_host.BarThickness());
+}
+
+void CNAROFrame::OnSize() { LayoutRenderArea(m_host.BarThickness()); }
+
+int64_t CNAROFrame::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+  switch (message) {
+    case kMsgPanelSlider:
+      return OnPanelSlider(wParam, lParam);
+    case kMsgRenderRequest:
+      return OnRenderRequest(wParam, lParam);
+    case kMsgRenderControl:
+      return OnRenderControl(wParam, lParam);
+    case kMsgChangeViewButtons:
+      if (m_renderWnd) m_renderWnd->ChangeViewButtons();
+      return 0;
+    case kMsgIsViewButtonShown:
+      return m_renderWnd && m_renderWnd->IsViewButtonShown() ? 1 : 0;
+    case kMsgIsClipping:
+      return m_renderWnd && m_renderWnd->IsClipping() ? 1 : 0;
+    case kWmCommand:
+      return OnCommand(static_cast<uint32_t>(wParam & 0xFFFF)) ? 1 : 0;
+    case kWmClose:
+      m_host.CloseFrame();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int64_t CNAROFrame::OnPanelSlider(uint64_t code, int64_t x) {
+  if (!m_renderWnd || !m_viewPanel || !m_panelSlider) return 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  m_host.ClientRect(&left, &top, &right, &bottom);
+  if (code == 0) {
+    const int position = std::max(left, std::min(right - kSliderWidth, static_cast<int>(x) - 3));
+    if (position != m_panelDragX) {
+      if (m_panelDragX >= 0) m_host.GuideLine(m_panelDragX, false);
+      m_host.GuideLine(position, true);
+      m_panelDragX = position;
+    }
+  } else if ((code == 2 || code == 3) && m_panelDragX >= 0) {
+    m_host.GuideLine(m_panelDragX, false);
+    if (code == 2) {
+      const int width = right - left - kSliderWidth;
+      m_panelSplitRatio = width <= 0 ? 0.0 : static_cast<double>(m_panelDragX - left) / width;
+      LayoutRenderArea(m_host.BarThickness());
+    }
+    m_panelDragX = -1;
+  }
+  return 0;
+}
+
+void CNAROFrame::ApplyCamera(const RenderCameraRecord& camera) {
+  RenderViewProperty& view = m_property->View();
+  std::memcpy(view.eye, camera.eye, sizeof view.eye);
+  view.elevation = camera.elevation;
+  view.direction = camera.direction;
+  // The record's target is a model point; the camera keeps z negated.
+  const float dx = camera.target[0] - view.eye[0];
+  const float dy = camera.target[1] - view.eye[1];
+  const float dz = -camera.target[2] - view.eye[2];
+  view.targetDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  view.ChangeMode(0);
+}
+
+int64_t CNAROFrame::OnRenderRequest(uint64_t code, int64_t data) {
+  void* pointer = reinterpret_cast<void*>(data);
+  switch (code) {
+    case 0:
+      // The saved views changed.
+      m_document.SetModifiedFlag(true);
+      m_host.UpdateViewList();
+      return 0;
+    case 2:
+      return m_renderWnd ? 1 : 0;
+    case 3:
+      if (pointer) *static_cast<RenderProperty**>(pointer) = m_property.get();
+      return 1;
+    case 4: {
+      if (!m_renderWnd || !pointer) return 0;
+      auto* camera = static_cast<RenderCameraRecord*>(pointer);
+      const RenderViewProperty& view = m_property->View();
+      std::memcpy(camera->eye, view.eye, sizeof camera->eye);
+      int left = 0, top = 0, right = 0, bottom = 0;
+      if (RenderWindowHost* host = m_renderWnd->Host()) host->ClientRect(&left, &top, &right, &bottom);
+      float origin[3] = {}, direction[3] = {};
+      m_renderWnd->GetClickedVector({(left + right) / 2, (top + bottom) / 2}, origin, direction);
+      // A model point (z up), as code 5 takes it.
+      for (int i = 0; i < 3; ++i) camera->target[i] = origin[i] + view.targetDistance * direction[i];
+      camera->target[2] = -camera->target[2];
+      camera->elevation = view.elevation;
+      camera->direction = view.direction;
+      camera->targetDistance = view.targetDistance;
+      return 1;
+    }
+    case 5: {
+      auto* camera = static_cast<const RenderCameraRecord*>(pointer);
+      if (!m_renderWnd) {
+        if (camera) m_pendingCamera = std::make_unique<RenderCameraRecord>(*camera);
+        PostWindowMessage(this, kWmCommand, kCmdToggleRenderWindow, 0);
+        return 0;
+      }
+      if (!camera) return 0;
+      m_renderWnd->StopAnimation();
+      ApplyCamera(*camera);
+      m_renderWnd->PostRedraw();
+      return 0;
+    }
+    case 9:
+      if (m_renderWnd) m_renderWnd->StopAnimation();
+      return 0;
+    case 10:
+      if (m_renderWnd) m_renderWnd->SetGuideText(pointer ? static_cast<const char*>(pointer) : "");
+      return 0;
+    case 11:
+      if (pointer) std::memcpy(RenderProperty::s_abLayerFlags, pointer, sizeof RenderProperty::s_abLayerFlags);
+      return 0;
+    case 12:
+      if (m_renderWnd && pointer) m_renderWnd->CreateEntityBuffers(*static_cast<RenderEntity*>(pointer));
+      return 0;
+    case 16:
+      if (m_renderWnd) {
+        const auto* planes = static_cast<const RenderClipPlaneList*>(pointer);
+        m_renderWnd->SetClipPlanes(planes ? planes->records : nullptr, planes ? planes->count : 0);
+      }
+      return 0;
+    case 17:
+      if (pointer) std::memcpy(m_property->viewParams, pointer, sizeof m_property->viewParams);
+      return 0;
+    case 18:
+      if (m_renderWnd) m_renderWnd->RebuildManagers();
+      return 0;
+    case 1:   // key-frame playback
+    case 6:   // fly to a key frame
+    case 7:   // jump to a key frame
+    case 8:   // pause / resume
+    case 14:  // the first stored key frame
+      return OnKeyframeRequest(code, pointer);
+    default:  // 13, 15 and unknown codes
+      return 0;
+  }
+}
+
+int64_t CNAROFrame::OnRenderControl(uint64_t code, int64_t data) {
+  const int low = static_cast<int>(data & 0xFFFF);
+  const int high = static_cast<int>((data >> 16) & 0xFFFF);
+  switch (code) {
+    case 0:
+      DestroyRenderWindow();
+      return 0;
+    case 1:
+      ShadingMenu(static_cast<int16_t>(low), static_cast<int16_t>(high));
+      return 0;
+    case 2:
+      ShowViewPanel();
+      return 0;
+    case 3:
+      LayerList();
+      return 0;
+    case 4:
+      if (m_renderWnd) m_renderWnd->PostRedraw();
+      return 0;
+    case 6:
+      Screenshot(kCmdScreenshotClipboard);
+      return 0;
+    case 7:
+      Screenshot(kCmdScreenshotFile);
+      return 0;
+    case 8:
+    case 9:
+      SetDataMaskBits(code == 9);
+      return 0;
+    case 10: {
+      if (!m_renderWnd) return 1;
+      const ScreenshotRequest request = ParseScreenshotRequest(reinterpret_cast<const char*>(data));
+      return m_renderWnd->SaveScreenshot(request.path.c_str(), request.width, request.height, request.report) ? 0 : 1;
+    }
+    case 11:
+      return BasePoint(low, high);
+    case 15:
+    case 16:
+      RenderProperty::s_bSimpleEnable = code == 15 ? 1 : 0;
+      for (OpenDocument* document : DocumentList()) document->SetShadingSimpleMode(false);
+      return 0;
+    case 5:   // key-frame playback
+    case 12:  // thumbnails of the stored key frames
+    case 13:  // store the camera as a key frame
+    case 14:  // a view preset
+      return OnKeyframeControl(code, data);
+    default:
+      return 0;
+  }
+}
+
+bool CNAROFrame::OnCommand(uint32_t id) {
+  switch (id) {
+    case kCmdToggleRenderWindow:
+      ToggleRenderWindow();
+      return true;
+    case kCmdDestroyRenderWindow:
+      DestroyRenderWindow();
+      return true;
+    case kCmdRecreateShading:
+      RecreateShading();
+      return true;
+    case kCmdRedrawRenderWindow:
+      if (m_renderWnd) m_renderWnd->PostRedraw();
+      return true;
+    case kCmdScreenshotClipboard:
+    case kCmdScreenshotFile:
+      Screenshot(id);
+      return true;
+    case kCmdShadingLayerList:
+      LayerList();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CNAROFrame::ToggleRenderWindow() {
+  if (m_renderWnd) {
+    DestroyRenderWindow();
+    return;
+  }
+  if (!CreateRenderWindow() && m_renderWnd) DestroyRenderWindow();
+}
+
+void CNAROFrame::RecreateShading() {
+  if (!m_document.HasShadingData()) return;
+  if (m_document.BuildShading(true)) {
+    m_document.InvalidateShadingWindows();
+  } else {
+    m_document.CloseShadingWindows();
+  }
+}
+
+void CNAROFrame::ShadingMenu(int x, int y) {
+  const bool full = GetSoftwareType() != 5;
+  switch (m_host.RunShadingMenu(x, y, full, m_document.HasShadingData())) {
+    case 1:
+      PostWindowMessage(this, kWmCommand, kCmdShadingSettings, 0);
+      break;
+    case 5:
+      if (full) m_document.CloseShadingWindows();
+      break;
+    default:
+      break;
+  }
+}
+
+void CNAROFrame::LayerList() {
+  if (!m_host.RunLayerList()) return;
+  SetLayerShadingFlags(&m_document.GetDatabase(), RenderProperty::s_abLayerFlags);
+  m_document.SetModifiedFlag(true);
+}
+
+bool CNAROFrame::Screenshot(uint32_t command) {
+  MBarAddText("%s", JpEn("\r\n――――――――――――――――\r\n", "\r\n--------------------------------\r\n"));
+  MBarAddText("%s<%s>\r\n", "", m_host.CommandName(static_cast<int>(command)).c_str());
+  if (!m_renderWnd) return false;
+  if (command == kCmdScreenshotClipboard) return m_renderWnd->SaveScreenshot(nullptr, 0, 0, true);
+  std::string folder;
+  Smp2Ctrl::Store().GetString("CaptureSaveFolder", folder);
+  if (folder.empty()) folder = RegCtrl::GetRegString(4);
+  std::string path;
+  if (!m_host.RunScreenshotDialog(folder, &path)) return false;
+  Smp2Ctrl::Store().SetString("CaptureSaveFolder", PathFolder(path).c_str());
+  return m_renderWnd->SaveScreenshot(path.c_str(), 0, 0, true);
+}
+
+void CNAROFrame::SetDataMaskBits(bool shown) {
+  int32_t mask = m_property->dataMask;
+  mask = shown ? (mask | 0xF) : (mask & ~0xF);
+  m_property->dataMask = mask;
+  m_document.SetDataMask(mask);
+  m_document.BuildShading(true);
+  if (!shown && IsShadingDataLarge(m_document.GetDatabase())) {
+    MBWarningO(
+        JpEn("シェーディング", "Shading"),
+        JpEn("表示図形が多いため、描画が遅くなる場合があります。\n描画を速くするには、次のような設定を行って下さい。"
+             "\n\n・[字]ボタンを押して、文字・２Ｄ図形を非表示にする。\n・[シェーディングの設定]－[データ]タブ－["
+             "対象の設定]にて、\n　 表示する文字・２Ｄ図形の種類を限定する。",
+             "There is a possibility that the drawing speed might becomes slow as there are many figures.\n"
+             "Please do the following settings to increase the drawing speed.\n\n -Press [Text] button : Hide "
+             "text and 2D figures.\n -Limit the type of text and 2D figures displayed using Target settings "
+             "of [Shading Setting]-[Data]."));
+  }
+  m_document.InvalidateShadingWindows();
+}
+
+int64_t CNAROFrame::BasePoint(int show, int fly) {
+  Database& db = m_document.GetDatabase();
+  if (!show) {
+    ClearShadingList(db, ShadingList::kSection, 1);
+    return 0;
+  }
+  SharedProcessData& link = CurrentSharedProcessData();
+  int32_t number = 0;
+  db.GetDrawingInfo(&number, nullptr, nullptr, nullptr);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", number);
+  if (!link.Create() || !link.Send("APP_VAMO_2D:BASEPOINT", text)) {
+    MBWarningO(BasePointCaption(), Jp("２Ｄの基準原点が取得できませんでした。"));
+    return 1;
+  }
+  const BasePointAnswer answer = ParseBasePointAnswer(link.GetData());
+  if (answer.kind != BasePointAnswer::kPoint) {
+    // An unreadable answer is no point at the origin: it warns like an
+    // error of the 2D application.
+    MBWarningO(BasePointCaption(),
+               answer.error.empty() ? Jp("２Ｄの基準原点が取得できませんでした。") : answer.error.c_str());
+    return 1;
+  }
+  // The measure bar's colours: the axes red, green and blue with lighter
+  // minor marks, black labels.
+  static const uint32_t kColours[kDatumColourCount] = {0x0000FF, 0x8080FF, 0x00C000, 0x80E080,
+                                                       0xFF0000, 0xFF8080, 0x000000, 0x000000};
+  BuildDatumAxes(db, Point3d(answer.x, answer.y, 0), Point3d(1, 0, 0), Point3d(0, 0, 1), kColours, kDatumHalfAxes);
+  if (fly == 1) FlyToBasePoint(answer.x, answer.y);
+  return 0;
+}
+
+int64_t CNAROFrame::OnKeyframeRequest(uint64_t code, void* data) {
+  if (!m_renderWnd) return 0;
+  switch (code) {
+    case 7:
+      if (!data) return 0;
+      m_renderWnd->StopAnimation();
+      static_cast<const RenderKeyframeData*>(data)->ApplyTo(m_property->View());
+      m_renderWnd->PostRedraw();
+      return 0;
+    case 14:
+      // A copy of the first stored key frame (a default one when none is).
+      if (data) {
+        auto* keyframe = static_cast<RenderKeyframeData*>(data);
+        if (!GetStoredKeyframe(&m_document.GetDatabase(), 0, keyframe)) *keyframe = RenderKeyframeData();
+      }
+      return 1;
+    default:
+      // Playback, fly-to, jumps and pauses need the window's key-frame
+      // animation.
+      return 0;
+  }
+}
+
+int64_t CNAROFrame::OnKeyframeControl(uint64_t code, int64_t data) {
+  const Database* db = &m_document.GetDatabase();
+  switch (code) {
+    case 13:
+      if (m_renderWnd) m_renderWnd->InsertKeyframe(RenderKeyframeData::FromCamera(m_property->View()), false);
+      return 0;
+    case 12: {
+      // The thumbnails that still exist.
+      const int count = StoredKeyframeCount(db);
+      if (auto* names = reinterpret_cast<std::vector<std::string>*>(data)) {
+        for (int i = 0; i < count; ++i) {
+          RenderKeyframeData keyframe;
+          if (GetStoredKeyframe(db, i, &keyframe) && !keyframe.imagePath.empty() &&
+              FileExists(keyframe.imagePath.c_str()))
+            names->push_back(keyframe.imagePath);
+        }
+      }
+      return count;
+    }
+    default:
+      return 0;
+  }
+}
+
+void CNAROFrame::FlyToBasePoint(double x, double y) {
+  // Without the key-frame animation the camera jumps: 3000 south of the
+  // point at 1600 above it, looking north 20 degrees down.
+  if (!m_renderWnd) return;
+  RenderCameraRecord camera;
+  camera.eye[0] = static_cast<float>(x);
+  camera.eye[1] = static_cast<float>(y - 3000.0);
+  camera.eye[2] = -1600.0f;
+  camera.elevation = static_cast<float>(-20.0 * 3.14159265358979 / 180.0);
+  camera.direction = 0;
+  camera.target[0] = static_cast<float>(x);
+  camera.target[1] = static_cast<float>(y);
+  camera.target[2] = 0;
+  m_renderWnd->StopAnimation();
+  ApplyCamera(camera);
+  m_renderWnd->PostRedraw();
+}

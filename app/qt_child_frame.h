@@ -1,0 +1,54 @@
+#pragma once
+// The MDI child window of a drawing in the main window: a QMdiSubWindow
+// that is the window system of the drawing's child frame (CNAROFrame). Its
+// 3D face is a QtRenderWindow filling the client area (the control bar,
+// view panel and panel slider are not built: the frame works without them).
+#include <QMdiSubWindow>
+#include <functional>
+#include <memory>
+
+#include "app/child_frame.h"
+
+class CNARODoc;
+class MainFrame;
+class QtRenderWindow;
+
+class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
+ public:
+  // `closing` is asked when the user closes the window: true when the
+  // drawing went (the window then goes too).
+  QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::function<bool(QtChildFrame*)> closing);
+  ~QtChildFrame() override;
+
+  CNAROFrame& Frame() { return *m_frame; }
+  CNARODoc& Document() { return m_document; }
+  // The 3D window's widget while the 3D face exists.
+  QtRenderWindow* RenderWidget() const { return m_render; }
+  // The frame and its 3D window go (before the drawing goes).
+  void Detach();
+
+  // ChildFrameHost
+  void ClientRect(int* left, int* top, int* right, int* bottom) const override;
+  int BarThickness() const override;
+  int HorizontalDpi() const override;
+  bool IsMaximised() const override { return isMaximized(); }
+  std::unique_ptr<CRenderWnd> MakeRenderWindow(Database& db, RenderProperty& property) override;
+  void ReleaseRenderWindow(CRenderWnd& window) override;
+  void MovePart(Part part, int x, int y, int width, int height) override;
+  void ShowPart(Part part, bool show) override;
+  void CloseFrame() override;
+  std::string CommandName(int id) override;
+  bool RunScreenshotDialog(const std::string& folder, std::string* path) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  MainFrame& m_mainFrame;
+  CNARODoc& m_document;
+  std::function<bool(QtChildFrame*)> m_closing;
+  QWidget* m_client = nullptr;
+  QtRenderWindow* m_render = nullptr;
+  std::unique_ptr<CNAROFrame> m_frame;
+};

@@ -1,0 +1,258 @@
+// Screenshots of the 3D window (CRenderWndD3D::SaveScreenshot) and the
+// video calls, which this build does not offer.
+#include "render3d/render_screenshot.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "render3d/render_property.h"
+#include "render3d/render_wnd_d3d.h"
+
+namespace {
+
+RenderClipboardWriter g_clipboard = nullptr;
+
+int RoundUp4(int value) { return (value + 3) / 4 * 4; }
+int RoundDown4(int value) { return value / 4 * 4; }
+
+std::string LowerExtension(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+  std::string extension = path.substr(dot);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+struct FileCloser {
+  void operator()(FILE* file) const {
+    if (file) std::fclose(file);
+  }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+File OpenForWriting(const std::string& path) { return File(std::fopen(NativePath(path).c_str(), "wb")); }
+
+bool WritePng(const RenderImage& image, const std::string& path) {
+  File file = OpenForWriting(path);
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_text text{};
+  text.compression = PNG_TEXT_COMPRESSION_NONE;
+  text.key = const_cast<char*>("Software");
+  text.text = const_cast<char*>("Vamo3D");
+  png_set_text(png, info, &text, 1);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y)
+    png_write_row(png, const_cast<png_bytep>(image.rgb.data() + static_cast<size_t>(y) * image.width * 3));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fflush(file.get()) == 0;
+}
+
+void Put16(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+// A 24-bit bottom-up BMP.
+bool WriteBmp(const RenderImage& image, const std::string& path) {
+  const uint32_t rowBytes = (static_cast<uint32_t>(image.width) * 3 + 3) / 4 * 4;
+  const uint32_t pixelBytes = rowBytes * static_cast<uint32_t>(image.height);
+  std::vector<uint8_t> out;
+  out.reserve(54 + pixelBytes);
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, 54 + pixelBytes);
+  Put32(out, 0);
+  Put32(out, 54);
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(image.width));
+  Put32(out, static_cast<uint32_t>(image.height));
+  Put16(out, 1);
+  Put16(out, 24);
+  Put32(out, 0);
+  Put32(out, pixelBytes);
+  Put32(out, 2835);  // 72 dpi
+  Put32(out, 2835);
+  Put32(out, 0);
+  Put32(out, 0);
+  for (int y = image.height - 1; y >= 0; --y) {
+    const uint8_t* row = image.rgb.data() + static_cast<size_t>(y) * image.width * 3;
+    for (int x = 0; x < image.width; ++x) {
+      out.push_back(row[x * 3 + 2]);
+      out.push_back(row[x * 3 + 1]);
+      out.push_back(row[x * 3]);
+    }
+    for (uint32_t pad = static_cast<uint32_t>(image.width) * 3; pad < rowBytes; ++pad) out.push_back(0);
+  }
+  File file = OpenForWriting(path);
+  if (!file) return false;
+  return std::fwrite(out.data(), 1, out.size(), file.get()) == out.size() && std::fflush(file.get()) == 0;
+}
+
+}  // namespace
+
+CapturePlan PlanCapture(int clientWidth, int clientHeight, int width, int height) {
+  CapturePlan plan;
+  if (width < 16 || height < 16) {
+    width = clientWidth;
+    height = clientHeight;
+    plan.fit = false;
+  }
+  width = RoundUp4(width);
+  plan.imageWidth = width;
+  plan.imageHeight = height;
+  if (!plan.fit || clientWidth <= 0 || clientHeight <= 0) {
+    plan.captureWidth = width;
+    plan.captureHeight = height;
+    return plan;
+  }
+  // The capture keeps the window's aspect and covers the picture asked
+  // for; the picture is its centre.
+  const double r = static_cast<double>(clientHeight) / clientWidth;
+  if (r > 1) {
+    plan.captureWidth = RoundDown4(height);
+    plan.captureHeight = static_cast<int>(plan.captureWidth * r);
+  } else {
+    plan.captureHeight = width;
+    plan.captureWidth = RoundDown4(static_cast<int>(width / r));
+  }
+  return plan;
+}
+
+RenderImage MakeCaptureImage(const std::vector<uint8_t>& rgba, int width, int height, const CapturePlan& plan) {
+  RenderImage image;
+  image.width = plan.imageWidth;
+  image.height = plan.imageHeight;
+  image.rgb.assign(static_cast<size_t>(image.width) * image.height * 3, 0);
+  if (width <= 0 || height <= 0 || plan.captureWidth <= 0 || plan.captureHeight <= 0) return image;
+  const int offsetX = plan.fit ? (plan.captureWidth - plan.imageWidth) / 2 : 0;
+  const int offsetY = plan.fit ? (plan.captureHeight - plan.imageHeight) / 2 : 0;
+  // Nearest-pixel stretch of the whole client area to the capture, of
+  // which the picture takes its part (clamped to the capture's edges).
+  for (int y = 0; y < image.height; ++y) {
+    const int cy = std::clamp(y + offsetY, 0, plan.captureHeight - 1);
+    const int sy = std::min(height - 1, static_cast<int>(static_cast<int64_t>(cy) * height / plan.captureHeight));
+    for (int x = 0; x < image.width; ++x) {
+      const int cx = std::clamp(x + offsetX, 0, plan.captureWidth - 1);
+      const int sx = std::min(width - 1, static_cast<int>(static_cast<int64_t>(cx) * width / plan.captureWidth));
+      const uint8_t* source = rgba.data() + (static_cast<size_t>(sy) * width + sx) * 4;
+      uint8_t* target = image.rgb.data() + (static_cast<size_t>(y) * image.width + x) * 3;
+      target[0] = source[0];
+      target[1] = source[1];
+      target[2] = source[2];
+    }
+  }
+  return image;
+}
+
+bool WriteRenderImage(const RenderImage& image, const std::string& path, std::string* error) {
+  const std::string extension = LowerExtension(path);
+  bool written = false;
+  if (extension == ".png") {
+    written = WritePng(image, path);
+  } else if (extension == ".bmp") {
+    written = WriteBmp(image, path);
+  } else {
+    if (error)
+      *error = JpEn("この形式の画像は保存できません（.png または .bmp を指定してください）。",
+                    "Screenshots are saved as .png or .bmp only.");
+    return false;
+  }
+  if (!written && error)
+    *error = JpEn("ファイルに画像を保存することができないためキャプチャできません。",
+                  "Cannot capture as the screenshot cannot be saved.");
+  return written;
+}
+
+bool ReadPngImage(const std::string& path, RenderImage* image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, NativePath(path).c_str())) return false;
+  png.format = PNG_FORMAT_RGB;
+  image->width = static_cast<int>(png.width);
+  image->height = static_cast<int>(png.height);
+  image->rgb.assign(PNG_IMAGE_SIZE(png), 0);
+  if (!png_image_finish_read(&png, nullptr, image->rgb.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return false;
+  }
+  return true;
+}
+
+void SetRenderClipboardWriter(RenderClipboardWriter writer) { g_clipboard = writer; }
+
+bool CRenderWndD3D::SaveScreenshot(const char* path, int width, int height, bool report) {
+  std::vector<uint8_t> rgba;
+  uint32_t clientWidth = 0, clientHeight = 0;
+  if (!m_swapChain || !GpuSucceeded(m_swapChain->ReadBack(&rgba, &clientWidth, &clientHeight)) || clientWidth == 0 ||
+      clientHeight == 0) {
+    FailMsg(JpEn("バックバッファが取得できません。", "The backbuffer could not be acquired."), 30, 0);
+    return false;
+  }
+  const CapturePlan plan = PlanCapture(static_cast<int>(clientWidth), static_cast<int>(clientHeight), width, height);
+  const RenderImage image = MakeCaptureImage(rgba, static_cast<int>(clientWidth), static_cast<int>(clientHeight), plan);
+  if (!path) {
+    if (!g_clipboard) {
+      FailMsg(JpEn("クリップボードがオープンできないためキャプチャできません。\r\n",
+                   "Cannot capture as the clipboard could not be opened.\r\n"),
+              30, 0);
+      return false;
+    }
+    if (!g_clipboard(image)) {
+      FailMsg(JpEn("クリップボードに画像を貼り付けることができないためキャプチャできません。\r\n",
+                   "Cannot capture as the screenshot cannot be copied on to clipboard.\r\n"),
+              30, 0);
+      return false;
+    }
+    MBarAddText("%s",
+                JpEn("クリップボードに画像を貼り付けました。\r\n", "The screenshot was copied on to clipboard.\r\n"));
+    return true;
+  }
+  std::string error;
+  if (!WriteRenderImage(image, path, &error)) {
+    FailMsg(error.c_str(), 30, 0);
+    return false;
+  }
+  if (report) MBarAddText("%s", JpEn("ファイルに画像を保存しました。\r\n", "The screenshot was saved.\r\n"));
+  return true;
+}
+
+// Video files are not written by this build: an animation asked to be
+// recorded is refused with a message, every other animation plays.
+bool CRenderWndD3D::VideoOutput(bool flyTo) {
+  (void)flyTo;
+  if (!m_property || !m_property->videoRequest) return true;
+  m_property->videoRequest = 0;
+  MBErrorO(JpEn("動画出力", "Video Output"),
+           JpEn("この版では動画ファイルを出力できません。", "This version cannot write video files."));
+  return false;
+}
+
+bool CRenderWndD3D::BeginVideo(const char* path) {
+  (void)path;
+  return false;
+}
+
+void CRenderWndD3D::EndVideo() { m_videoMode = false; }

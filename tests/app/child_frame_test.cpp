@@ -1,0 +1,654 @@
+// The child frame's 3D face: creating and destroying the 3D window through
+// a recording host, the layout of the face, the render requests (0x413)
+// and render control messages (0x414), the base point of the 2D
+// application, and the screenshot arithmetic and writers.
+#include "app/child_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/naro_doc.h"
+#include "app/process_state.h"
+#include "document/database.h"
+#include "platform/mode.h"
+#include "platform/recording_messages.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "platform/window_messages.h"
+#include "render3d/render_keyframes.h"
+#include "render3d/render_property.h"
+#include "render3d/render_screenshot.h"
+#include "render3d/render_wnd.h"
+#include "render3d/render_wnd_d3d.h"
+#include "render3d/shading_build.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// What the stand-in 3D window was asked.
+struct WindowLog {
+  bool createSucceeds = true;
+  bool screenshotSucceeds = true;
+  int creates = 0;
+  int renders = 0;
+  std::vector<std::string> screenshots;  // "path wxh report"
+  int rebuilds = 0;
+  int clipCount = -1;
+  bool clipping = false;
+  bool viewButtonShown = false;
+  int viewButtonChanges = 0;
+  int checkPositions = 0;
+};
+
+class StubHost : public RenderWindowHost {
+ public:
+  void ClientRect(int* left, int* top, int* right, int* bottom) const override {
+    *left = 0, *top = 0, *right = 640, *bottom = 480;
+  }
+};
+
+// A 3D window without a GPU: the renderer's operations are recorded.
+class StubRenderWnd : public CRenderWnd {
+ public:
+  StubRenderWnd(Database* db, RenderProperty* property, WindowLog& log) : CRenderWnd(db, property), log_(log) {
+    SetHost(&host_);
+  }
+  bool Create(int, int, int, int, int, Window*) override {
+    ++log_.creates;
+    return log_.createSucceeds;
+  }
+  bool SaveScreenshot(const char* path, int width, int height, bool report) override {
+    log_.screenshots.push_back(std::string(path ? path : "(clipboard)") + " " + std::to_string(width) + "x" +
+                               std::to_string(height) + (report ? " report" : ""));
+    return log_.screenshotSucceeds;
+  }
+  bool Render() override {
+    ++log_.renders;
+    return true;
+  }
+  bool Repaint() override { return true; }
+  void ActivateViewButtons(bool) override {}
+  bool Pick(const float*, const float*, uint64_t*, float*, float*, float*, int) override { return false; }
+  bool CreateEntityBuffers(RenderEntity&) override { return false; }
+  void RebuildManagers() override { ++log_.rebuilds; }
+  void CheckViewButtonPos() override { ++log_.checkPositions; }
+  void ChangeViewButtons() override { ++log_.viewButtonChanges; }
+  bool IsViewButtonShown() override { return log_.viewButtonShown; }
+  void SetClipPlanes(const RenderClipPlaneRecord*, int count) override { log_.clipCount = count; }
+  bool IsClipping() override { return log_.clipping; }
+  void GetAreaMinMax(float minimum[3], float maximum[3]) override {
+    for (int i = 0; i < 3; ++i) minimum[i] = -1000, maximum[i] = 1000;
+  }
+  bool BeginVideo(const char*) override { return false; }
+  void EndVideo() override {}
+  bool VideoOutput(bool) override { return true; }
+
+ private:
+  WindowLog& log_;
+  StubHost host_;
+};
+
+// The window system of the frame: every part call recorded.
+class RecordingFrameHost : public ChildFrameHost {
+ public:
+  void ClientRect(int* left, int* top, int* right, int* bottom) const override {
+    *left = 0, *top = 0, *right = width, *bottom = height;
+  }
+  int BarThickness() const override { return 17; }
+  int HorizontalDpi() const override { return dpi; }
+  std::unique_ptr<CRenderWnd> MakeRenderWindow(Database& db, RenderProperty& property) override {
+    ++made;
+    return std::make_unique<StubRenderWnd>(&db, &property, log);
+  }
+  void ReleaseRenderWindow(CRenderWnd&) override { ++released; }
+  bool CreatePart(Part part) override {
+    created.push_back(part);
+    return withParts;
+  }
+  void DestroyPart(Part part) override { destroyed.push_back(part); }
+  void MovePart(Part part, int x, int y, int w, int h) override { moves[part] = {x, y, w, h}; }
+  void ShowPart(Part part, bool show) override { shown[part] = show ? 1 : 0; }
+  void GuideLine(int x, bool draw) override { guideLines.push_back(draw ? x : -x - 1); }
+  void StartTimer(int id, int) override { timers.push_back(id); }
+  void CloseFrame() override { ++closes; }
+  bool RunScreenshotDialog(const std::string&, std::string* path) override {
+    if (dialogAnswer.empty()) return false;
+    *path = dialogAnswer;
+    return true;
+  }
+
+  int width = 640;
+  int height = 480;
+  int dpi = 96;
+  bool withParts = false;
+  WindowLog log;
+  int made = 0;
+  int released = 0;
+  int closes = 0;
+  std::vector<Part> created;
+  std::vector<Part> destroyed;
+  std::array<std::array<int, 4>, 6> moves{};
+  std::array<int, 6> shown{-1, -1, -1, -1, -1, -1};
+  std::vector<int> guideLines;  // drawn x, or -x-1 for an erased one
+  std::vector<int> timers;
+  std::string dialogAnswer;
+};
+
+class NullDocumentHost : public DocumentHost {
+ public:
+  void EnableMainWindow(bool) override {}
+  std::string CommandName(int) override { return "New"; }
+  bool RunSaveDialog(const std::string&, const std::string&, std::string*) override { return false; }
+  void AddToRecentFiles(const std::string&) override {}
+  void TitleChanged(CNARODoc&) override {}
+};
+
+// The 2D application's shared data, scripted.
+class ScriptedLink : public SharedProcessData {
+ public:
+  bool Create() override { return true; }
+  bool Send(const std::string& request, const std::string& data) override {
+    sent.push_back(request + " " + data);
+    return reachable;
+  }
+  std::string GetData() override { return answer; }
+
+  bool reachable = true;
+  std::string answer;
+  std::vector<std::string> sent;
+};
+
+class ChildFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    SetMessageBackend(&messages_);
+    SetSettingsHomeForTest(folder_.path().c_str());
+    RegCtrl::SetRegString(2, (std::string(VAMO_SOURCE_DIR) + "/data/base/").c_str());
+    SetSoftwareType(0);
+    document_ = std::make_unique<CNARODoc>(documentHost_);
+    ASSERT_TRUE(document_->OnNewDocument());
+    frame_ = std::make_unique<CNAROFrame>(*document_, host_);
+  }
+  void TearDown() override {
+    frame_.reset();
+    if (document_) document_->OnCloseDocument();
+    document_.reset();
+    SetSharedProcessData(nullptr);
+    ResetProcessState();
+  }
+
+  int64_t Send(uint32_t message, uint64_t code, int64_t data) {
+    return SendWindowMessage(frame_.get(), message, code, data);
+  }
+  template <typename T>
+  int64_t Send(uint32_t message, uint64_t code, T* data) {
+    return Send(message, code, reinterpret_cast<int64_t>(data));
+  }
+  // The messages posted to the frame since the last reset.
+  std::vector<WindowMessageRecord> Posts() const {
+    std::vector<WindowMessageRecord> posts;
+    for (const WindowMessageRecord& record : RecordedWindowMessages())
+      if (!record.sent && record.window == frame_.get()) posts.push_back(record);
+    return posts;
+  }
+
+  TempFolder folder_;
+  RecordingMessages messages_;
+  NullDocumentHost documentHost_;
+  RecordingFrameHost host_;
+  std::unique_ptr<CNARODoc> document_;
+  std::unique_ptr<CNAROFrame> frame_;
+};
+
+// ---- Creation and destruction ---------------------------------------------------
+
+TEST_F(ChildFrameTest, CreatingTheFaceBuildsTheShadingDataInitialisesTheViewAndRendersOnce) {
+  ASSERT_FALSE(document_->HasShadingData());
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  EXPECT_TRUE(frame_->HasRenderWindow());
+  EXPECT_TRUE(document_->HasShadingData());
+  EXPECT_EQ(host_.log.creates, 1);
+  EXPECT_EQ(host_.log.renders, 1);
+  EXPECT_TRUE(frame_->GetRenderWindow()->IsReady());
+  EXPECT_EQ(frame_->GetRenderProperty().View().viewInitialised, 1);
+  EXPECT_EQ(host_.shown[ChildFrameHost::kRenderArea], 1);
+  EXPECT_EQ(host_.shown[ChildFrameHost::k2DFace], 0);
+  EXPECT_EQ(host_.timers, std::vector<int>{kFrameIdleTimer});
+  // A second creation keeps the window.
+  EXPECT_TRUE(frame_->CreateRenderWindow());
+  EXPECT_EQ(host_.made, 1);
+
+  EXPECT_EQ(Send(kWmCommand, kCmdDestroyRenderWindow, 0), 1);
+  EXPECT_FALSE(frame_->HasRenderWindow());
+  EXPECT_EQ(host_.released, 1);
+  EXPECT_EQ(host_.shown[ChildFrameHost::k2DFace], 1);
+  EXPECT_TRUE(Posts().empty());  // not a viewer of the 2D application: the frame stays
+}
+
+TEST_F(ChildFrameTest, AFailedCreationDeletesTheWindowAndClosesAViewerFrame) {
+  for (int softwareType : {0, 5}) {
+    SCOPED_TRACE(softwareType);
+    SetSoftwareType(softwareType);
+    ResetWindowMessages();
+    host_.log.createSucceeds = false;
+    EXPECT_FALSE(frame_->CreateRenderWindow());
+    EXPECT_FALSE(frame_->HasRenderWindow());
+    const auto posts = Posts();
+    if (softwareType == 5) {
+      ASSERT_EQ(posts.size(), 1u);
+      EXPECT_EQ(posts[0].message, kWmClose);
+    } else {
+      EXPECT_TRUE(posts.empty());
+    }
+  }
+  EXPECT_EQ(host_.released, 2);
+}
+
+TEST_F(ChildFrameTest, ToggleCommandCreatesThenDestroys) {
+  EXPECT_EQ(Send(kWmCommand, kCmdToggleRenderWindow, 0), 1);
+  EXPECT_TRUE(frame_->HasRenderWindow());
+  EXPECT_EQ(Send(kWmCommand, kCmdToggleRenderWindow, 0), 1);
+  EXPECT_FALSE(frame_->HasRenderWindow());
+}
+
+// ---- Layout --------------------------------------------------------------------
+
+TEST_F(ChildFrameTest, LayoutGivesTheBarTheBottomStripAndThePanelItsShareOrItsMinimum) {
+  struct Case {
+    int width, dpi;
+    int panelRight;  // where the panel ends
+  };
+  // 0.15 of (width - 6); at least 200 pixels at 96 dpi, scaled by the dpi.
+  const Case cases[] = {{2006, 96, 300}, {640, 96, 200}, {300, 96, 200}, {640, 144, 300}};
+  host_.withParts = true;
+  frame_->GetRenderProperty().viewPanelShown = 1;
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    host_.width = c.width;
+    host_.dpi = c.dpi;
+    frame_->LayoutRenderArea(17);
+    const auto& bar = host_.moves[ChildFrameHost::kControlBar];
+    EXPECT_EQ(bar, (std::array<int, 4>{0, 480 - 17, c.width - 17, 17}));
+    EXPECT_EQ(host_.moves[ChildFrameHost::kViewPanel], (std::array<int, 4>{0, 0, c.panelRight, 463}));
+    EXPECT_EQ(host_.moves[ChildFrameHost::kPanelSlider], (std::array<int, 4>{c.panelRight, 0, 6, 463}));
+    EXPECT_EQ(host_.moves[ChildFrameHost::kRenderArea],
+              (std::array<int, 4>{c.panelRight + 6, 0, std::max(0, c.width - c.panelRight - 6), 463}));
+    EXPECT_EQ(host_.moves[ChildFrameHost::kSizeGrip], (std::array<int, 4>{c.width - 17, 463, 17, 17}));
+  }
+  // Without the panel flag the 3D window takes the whole width.
+  host_.width = 640;
+  host_.dpi = 96;
+  frame_->GetRenderProperty().viewPanelShown = 0;
+  EXPECT_EQ(Send(kMsgRenderControl, 2, 0), 0);
+  EXPECT_EQ(host_.shown[ChildFrameHost::kViewPanel], 0);
+  EXPECT_EQ(host_.moves[ChildFrameHost::kRenderArea], (std::array<int, 4>{0, 0, 640, 463}));
+}
+
+TEST_F(ChildFrameTest, PanelSliderDragMovesTheGuideLineAndADropSetsTheSplit) {
+  host_.withParts = true;
+  frame_->GetRenderProperty().viewPanelShown = 1;
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  Send(kMsgPanelSlider, 0, 300);   // guide at 297
+  Send(kMsgPanelSlider, 0, 300);   // unchanged: nothing drawn
+  Send(kMsgPanelSlider, 0, 5000);  // clamped to 640 - 6
+  EXPECT_EQ(host_.guideLines, (std::vector<int>{297, -298, 634}));
+  Send(kMsgPanelSlider, 2, 0);
+  EXPECT_DOUBLE_EQ(frame_->PanelSplitRatio(), 634.0 / 634.0);
+  // A drop without a drag does nothing.
+  host_.guideLines.clear();
+  Send(kMsgPanelSlider, 3, 0);
+  EXPECT_TRUE(host_.guideLines.empty());
+}
+
+// ---- Render requests (0x413) ---------------------------------------------------
+
+TEST_F(ChildFrameTest, CameraBeforeTheWindowIsKeptAndTheWindowIsAskedFor) {
+  RenderCameraRecord camera;
+  camera.eye[0] = 1000, camera.eye[1] = -5000, camera.eye[2] = -1600;
+  camera.target[0] = 1000, camera.target[1] = -1000, camera.target[2] = 1600;
+  camera.direction = 0;
+  camera.elevation = -0.1f;
+  EXPECT_EQ(Send(kMsgRenderRequest, 5, &camera), 0);
+  EXPECT_TRUE(frame_->HasPendingCamera());
+  EXPECT_FALSE(frame_->HasRenderWindow());
+  auto posts = Posts();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].message, kWmCommand);
+  EXPECT_EQ(posts[0].wParam, kCmdToggleRenderWindow);
+
+  // The posted command opens the window with that camera.
+  DeliverWindowMessage(frame_.get(), posts[0].message, posts[0].wParam, posts[0].lParam);
+  ASSERT_TRUE(frame_->HasRenderWindow());
+  EXPECT_FALSE(frame_->HasPendingCamera());
+  const RenderViewProperty& view = frame_->GetRenderProperty().View();
+  EXPECT_FLOAT_EQ(view.eye[0], 1000);
+  EXPECT_FLOAT_EQ(view.eye[1], -5000);
+  EXPECT_FLOAT_EQ(view.eye[2], -1600);
+  EXPECT_FLOAT_EQ(view.elevation, -0.1f);
+  EXPECT_FLOAT_EQ(view.targetDistance, 4000);
+  EXPECT_EQ(view.navigationType, 0);
+}
+
+TEST_F(ChildFrameTest, RequestWithoutCameraOnlyAsksForTheWindow) {
+  EXPECT_EQ(Send(kMsgRenderRequest, 5, int64_t{0}), 0);
+  EXPECT_FALSE(frame_->HasPendingCamera());
+  EXPECT_EQ(Posts().size(), 1u);
+}
+
+TEST_F(ChildFrameTest, RequestsThatNeedTheWindowAnswerZeroWithoutIt) {
+  RenderCameraRecord camera;
+  EXPECT_EQ(Send(kMsgRenderRequest, 2, int64_t{0}), 0);
+  EXPECT_EQ(Send(kMsgRenderRequest, 4, &camera), 0);
+  RenderKeyframeData keyframe;
+  EXPECT_EQ(Send(kMsgRenderRequest, 14, &keyframe), 0);
+  EXPECT_EQ(Send(kMsgIsViewButtonShown, 0, int64_t{0}), 0);
+  EXPECT_EQ(Send(kMsgIsClipping, 0, int64_t{0}), 0);
+  EXPECT_EQ(Send(kMsgChangeViewButtons, 0, int64_t{0}), 0);
+  EXPECT_EQ(Send(kMsgRenderControl, 10, "shot.png"), 1);
+  // Code 3 works without the window.
+  RenderProperty* property = nullptr;
+  EXPECT_EQ(Send(kMsgRenderRequest, 3, &property), 1);
+  EXPECT_EQ(property, &frame_->GetRenderProperty());
+}
+
+TEST_F(ChildFrameTest, RequestsReachTheWindowAndThePropertyWithIt) {
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  EXPECT_EQ(Send(kMsgRenderRequest, 2, int64_t{0}), 1);
+  host_.log.viewButtonShown = true;
+  host_.log.clipping = true;
+  EXPECT_EQ(Send(kMsgIsViewButtonShown, 0, int64_t{0}), 1);
+  EXPECT_EQ(Send(kMsgIsClipping, 0, int64_t{0}), 1);
+  Send(kMsgChangeViewButtons, 0, int64_t{0});
+  EXPECT_EQ(host_.log.viewButtonChanges, 1);
+  const int rebuilds = host_.log.rebuilds;
+  Send(kMsgRenderRequest, 18, int64_t{0});
+  EXPECT_EQ(host_.log.rebuilds, rebuilds + 1);
+  RenderClipPlaneRecord records[2];
+  RenderClipPlaneList planes{records, 2};
+  Send(kMsgRenderRequest, 16, &planes);
+  EXPECT_EQ(host_.log.clipCount, 2);
+  Send(kMsgRenderRequest, 16, int64_t{0});
+  EXPECT_EQ(host_.log.clipCount, 0);
+
+  std::vector<uint8_t> flags(1550, 0);
+  flags[7] = 2;
+  Send(kMsgRenderRequest, 11, flags.data());
+  EXPECT_EQ(RenderProperty::s_abLayerFlags[7], 2);
+  int32_t params[32] = {};
+  params[31] = 42;
+  Send(kMsgRenderRequest, 17, params);
+  EXPECT_EQ(frame_->GetRenderProperty().viewParams[31], 42);
+  Send(kMsgRenderRequest, 10, "guide");
+}
+
+TEST_F(ChildFrameTest, CameraSetWhileTheWindowExistsMovesTheViewAndComesBack) {
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  RenderCameraRecord camera;
+  camera.eye[0] = 100, camera.eye[1] = 200, camera.eye[2] = -1600;
+  camera.target[0] = 100, camera.target[1] = 3200, camera.target[2] = 1600;  // 3000 ahead, level
+  EXPECT_EQ(Send(kMsgRenderRequest, 5, &camera), 0);
+  EXPECT_TRUE(Posts().empty());
+  const RenderViewProperty& view = frame_->GetRenderProperty().View();
+  EXPECT_FLOAT_EQ(view.targetDistance, 3000);
+  RenderCameraRecord back;
+  EXPECT_EQ(Send(kMsgRenderRequest, 4, &back), 1);
+  EXPECT_FLOAT_EQ(back.eye[1], 200);
+  EXPECT_FLOAT_EQ(back.targetDistance, 3000);
+  EXPECT_FLOAT_EQ(back.direction, 0);
+}
+
+TEST_F(ChildFrameTest, TheCameraIsStoredAsAKeyFrameAndTheFirstOneIsHandedOut) {
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  std::vector<std::string> thumbnails;
+  // The first view was stored when the window was made.
+  const int64_t stored = Send(kMsgRenderControl, 12, &thumbnails);
+  EXPECT_EQ(stored, 1);
+  Send(kMsgRenderControl, 13, int64_t{0});
+  thumbnails.clear();
+  EXPECT_EQ(Send(kMsgRenderControl, 12, &thumbnails), stored + 1);
+  RenderKeyframeData first;
+  first.position = {9, 9, 9};
+  EXPECT_EQ(Send(kMsgRenderRequest, 14, &first), 1);
+  const RenderViewProperty& view = frame_->GetRenderProperty().View();
+  EXPECT_FLOAT_EQ(static_cast<float>(first.position.x), view.eye[0]);
+  EXPECT_FLOAT_EQ(static_cast<float>(first.position.z), view.eye[2]);
+  // Jumping to a key frame moves the camera.
+  RenderKeyframeData jump = first;
+  jump.position.x += 500;
+  EXPECT_EQ(Send(kMsgRenderRequest, 7, &jump), 0);
+  EXPECT_FLOAT_EQ(view.eye[0], static_cast<float>(first.position.x + 500));
+}
+
+// ---- Screenshots ---------------------------------------------------------------
+
+TEST(ScreenshotRequestTest, PathAndOptionalSize) {
+  struct Case {
+    const char* text;
+    const char* path;
+    int width, height;
+    bool report;
+  };
+  const Case cases[] = {
+      {"p>640,480", "p", 640, 480, false},
+      {"p>640", "p", 0, 0, false},
+      {"/tmp/a.png", "/tmp/a.png", 0, 0, true},
+      {"p>", "p", 0, 0, false},
+      {"", "", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ScreenshotRequest request = ParseScreenshotRequest(c.text);
+    EXPECT_EQ(request.path, c.path);
+    EXPECT_EQ(request.width, c.width);
+    EXPECT_EQ(request.height, c.height);
+    EXPECT_EQ(request.report, c.report);
+  }
+}
+
+TEST_F(ChildFrameTest, ControlCode10SavesWithTheSizeItNamesAndAnswersOneOnFailure) {
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  host_.log.screenshots.clear();  // the first key frame's thumbnail
+  EXPECT_EQ(Send(kMsgRenderControl, 10, "p>640,480"), 0);
+  EXPECT_EQ(Send(kMsgRenderControl, 10, "p>640"), 0);
+  EXPECT_EQ(Send(kMsgRenderControl, 10, "q.bmp"), 0);
+  host_.log.screenshotSucceeds = false;
+  EXPECT_EQ(Send(kMsgRenderControl, 10, "r.png"), 1);
+  EXPECT_EQ(host_.log.screenshots,
+            (std::vector<std::string>{"p 640x480", "p 0x0", "q.bmp 0x0 report", "r.png 0x0 report"}));
+}
+
+TEST_F(ChildFrameTest, ScreenshotCommandsWriteTheSeparatorAndAskForTheFile) {
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  host_.log.screenshots.clear();  // the first key frame's thumbnail
+  messages_.Clear();
+  Send(kWmCommand, kCmdScreenshotFile, 0);  // cancelled dialog: nothing saved
+  host_.dialogAnswer = folder_.path() + "/shot.png";
+  Send(kWmCommand, kCmdScreenshotFile, 0);
+  Send(kWmCommand, kCmdScreenshotClipboard, 0);
+  EXPECT_EQ(host_.log.screenshots,
+            (std::vector<std::string>{host_.dialogAnswer + " 0x0 report", "(clipboard) 0x0 report"}));
+  std::string folder;
+  Smp2Ctrl::Store().GetString("CaptureSaveFolder", folder);
+  EXPECT_EQ(folder + "shot.png", host_.dialogAnswer);
+  const auto bar = messages_.MessageBarUtf8();
+  ASSERT_FALSE(bar.empty());
+  EXPECT_NE(bar[0].find("――――"), std::string::npos);
+}
+
+TEST(CapturePlanTest, SizesOfTheCapture) {
+  struct Case {
+    int clientWidth, clientHeight, width, height;
+    CapturePlan expected;
+  };
+  const Case cases[] = {
+      // Too small: the client size without fit.
+      {640, 480, 15, 200, {false, 640, 480, 640, 480}},
+      // The window's width rounded up to a multiple of 4.
+      {801, 600, 0, 0, {false, 804, 600, 804, 600}},
+      // A thumbnail keeps the centre of a capture with the window's aspect.
+      {1000, 600, 124, 100, {true, 124, 100, 204, 124}},
+      // A tall window.
+      {600, 1000, 200, 300, {true, 200, 300, 300, 500}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const CapturePlan plan = PlanCapture(c.clientWidth, c.clientHeight, c.width, c.height);
+    EXPECT_EQ(plan.fit, c.expected.fit);
+    EXPECT_EQ(plan.imageWidth, c.expected.imageWidth);
+    EXPECT_EQ(plan.imageHeight, c.expected.imageHeight);
+    EXPECT_EQ(plan.captureWidth, c.expected.captureWidth);
+    EXPECT_EQ(plan.captureHeight, c.expected.captureHeight);
+  }
+}
+
+// A 4 x 2 read-back: left half red, right half blue, the bottom row darker.
+std::vector<uint8_t> SmallReadBack() {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const uint8_t level = y == 0 ? 255 : 128;
+      const bool left = x < 2;
+      rgba.insert(rgba.end(), {static_cast<uint8_t>(left ? level : 0), 0, static_cast<uint8_t>(left ? 0 : level), 255});
+    }
+  return rgba;
+}
+
+TEST(CapturePlanTest, ImageStretchesTheClientAreaAndWritesPngAndBmp) {
+  const CapturePlan plan = PlanCapture(4, 2, 0, 0);
+  const RenderImage image = MakeCaptureImage(SmallReadBack(), 4, 2, plan);
+  ASSERT_EQ(image.width, 4);
+  ASSERT_EQ(image.height, 2);
+  EXPECT_EQ(image.rgb[0], 255);          // top left red
+  EXPECT_EQ(image.rgb[3 * 3 + 2], 255);  // top right blue
+  EXPECT_EQ(image.rgb[4 * 3 + 0], 128);  // bottom left darker red
+
+  TempFolder folder;
+  std::string error;
+  const std::string png = folder.path() + "/a.png";
+  ASSERT_TRUE(WriteRenderImage(image, png, &error)) << error;
+  RenderImage back;
+  ASSERT_TRUE(ReadPngImage(png, &back));
+  EXPECT_EQ(back.width, 4);
+  EXPECT_EQ(back.rgb, image.rgb);
+
+  const std::string bmp = folder.path() + "/a.BMP";
+  ASSERT_TRUE(WriteRenderImage(image, bmp, &error)) << error;
+  std::ifstream in(bmp, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 54u + 2 * 12);
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[28], 24);  // bits a pixel
+  // Bottom-up rows, blue green red: the first pixel is the bottom left one.
+  EXPECT_EQ(bytes[54 + 2], 128);
+  EXPECT_EQ(bytes[54 + 0], 0);
+
+  EXPECT_FALSE(WriteRenderImage(image, folder.path() + "/a.jpg", &error));
+  EXPECT_NE(error.find(".png"), std::string::npos);
+  EXPECT_FALSE(WriteRenderImage(image, folder.path() + "/missing/a.png", &error));
+}
+
+// ---- Base point of the 2D application ------------------------------------------
+
+TEST(BasePointAnswerTest, OnlyThreeReadableNumbersMakeAPoint) {
+  struct Case {
+    const char* answer;
+    BasePointAnswer::Kind kind;
+    double x, y;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"BASE:1,2,3", BasePointAnswer::kPoint, 1, 2, ""},
+      {"BASE:-1500.5,2e3,0", BasePointAnswer::kPoint, -1500.5, 2000, ""},
+      {"ERROR:text", BasePointAnswer::kError, 0, 0, "text"},
+      {"BASE:x", BasePointAnswer::kError, 0, 0, ""},
+      {"BASE:1,2", BasePointAnswer::kError, 0, 0, ""},
+      {"", BasePointAnswer::kError, 0, 0, ""},
+      {"garbage", BasePointAnswer::kError, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const BasePointAnswer answer = ParseBasePointAnswer(c.answer);
+    EXPECT_EQ(answer.kind, c.kind);
+    EXPECT_DOUBLE_EQ(answer.x, c.x);
+    EXPECT_DOUBLE_EQ(answer.y, c.y);
+    EXPECT_EQ(answer.error, c.error);
+  }
+}
+
+TEST_F(ChildFrameTest, BasePointWarnsUnlessTheAnswerHoldsAPoint) {
+  const std::string notFetched = "２Ｄの基準原点が取得できませんでした。";
+  struct Case {
+    bool reachable;
+    const char* answer;
+    int64_t result;
+    std::string box;  // UTF-8; empty: none
+  };
+  const Case cases[] = {
+      {false, "", 1, notFetched},
+      {true, "BASE:1,2,3", 0, ""},
+      {true, "ERROR:図面がありません", 1, "図面がありません"},
+      {true, "BASE:x", 1, notFetched},
+      {true, "", 1, notFetched},
+      {true, "garbage", 1, notFetched},
+  };
+  ScriptedLink link;
+  SetSharedProcessData(&link);
+  Database& db = document_->GetDatabase();
+  db.SetDrawingInfo(12, "", "", {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    messages_.Clear();
+    link.sent.clear();
+    link.reachable = c.reachable;
+    link.answer = Utf8ToSjis(c.answer);
+    EXPECT_EQ(Send(kMsgRenderControl, 11, int64_t{1}), c.result);
+    EXPECT_EQ(link.sent, std::vector<std::string>{"APP_VAMO_2D:BASEPOINT 12"});
+    const auto boxes = messages_.BoxTextsUtf8();
+    if (c.box.empty()) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_FALSE(ShadingListEntities(db, ShadingList::kSection).empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0], c.box);
+      EXPECT_EQ(SjisToUtf8(messages_.Boxes()[0].caption), "基準原点");
+    }
+  }
+  // Show 0 removes the marker.
+  EXPECT_EQ(Send(kMsgRenderControl, 11, int64_t{0}), 0);
+  EXPECT_TRUE(ShadingListEntities(db, ShadingList::kSection).empty());
+}
+
+TEST_F(ChildFrameTest, WithoutThe2DApplicationTheBasePointIsNotFetched) {
+  EXPECT_EQ(Send(kMsgRenderControl, 11, int64_t{1}), 1);
+  EXPECT_EQ(messages_.BoxTextsUtf8(), std::vector<std::string>{"２Ｄの基準原点が取得できませんでした。"});
+}
+
+// ---- Data mask and simple mode ---------------------------------------------------
+
+TEST_F(ChildFrameTest, TextButtonsSwitchTheLowBitsOfTheDataMask) {
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  document_->SetDataMask(0x30);
+  frame_->GetRenderProperty().dataMask = 0x30;
+  Send(kMsgRenderControl, 9, int64_t{0});
+  EXPECT_EQ(document_->GetDataMask(), 0x3F);
+  Send(kMsgRenderControl, 8, int64_t{0});
+  EXPECT_EQ(document_->GetDataMask(), 0x30);
+  EXPECT_TRUE(messages_.BoxTextsUtf8().empty());  // a small drawing: no warning
+  Send(kMsgRenderControl, 15, int64_t{0});
+  EXPECT_EQ(RenderProperty::s_bSimpleEnable, 1);
+  Send(kMsgRenderControl, 16, int64_t{0});
+  EXPECT_EQ(RenderProperty::s_bSimpleEnable, 0);
+}
+
+}  // namespace
