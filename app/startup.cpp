@@ -10,6 +10,7 @@
 #include "convert/kosho_label_converter.h"
 #include "convert/older_drawing_services.h"
 #include "document/view_fit.h"
+#include "entitygeom/pick_dispatch.h"
 #include "entitygeom/entity_transforms.h"
 #include "geometry/tessellate.h"
 #include "platform/messages.h"
@@ -181,6 +182,7 @@ bool NaroApp::InitInstance() {
   InstallEntityTransformHooks();
   // The view fit lays texts out as the canvas draws them.
   SetViewFitTextFrame(ComputeTextFrame);
+  SetSearchTextFrame(ComputeTextFrame);
 
   SetSoftwareType(kDefaultSoftwareType);
 

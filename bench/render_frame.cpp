@@ -9,18 +9,20 @@
 //     VAMO3D_BENCH_DRAWING=office.db ./build/release/bench/bench_render_frame
 // - BM_LargeFrame: a drawing of 100,000 model entities (a seeded mix of
 //   pipes, ducts and lines spread over 200 m), made in memory.
+// BM_ExamplePick and BM_LargePick cast the rays of clicks over the view at
+// the same drawings (picking works on the managers' copies in memory).
 // The program folder's tables are taken from VAMO_BASE (default: the
 // source tree's data/base/ as compiled in, when built from it).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "app/naro_doc.h"
 #include "app/process_state.h"
+#include "bench/support/seeded_model.h"
 #include "app/render_picture.h"
 #include "document/database.h"
 #include "platform/recording_messages.h"
@@ -28,8 +30,6 @@
 #include "render3d/render_wnd.h"
 #include "render3d/shading_build.h"
 #include "store/dictionary.h"
-#include "store/entity_classes.h"
-#include "store/primitives.h"
 #include "store/store.h"
 
 namespace {
@@ -37,16 +37,6 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kEntities = 100000;
-
-void Need(DbStatus status) {
-  if (status != kDbOk) std::abort();
-}
-
-void Put(double x, double y, double z, double out[3]) {
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
 
 // Draws frames until the state ends.
 void RunFrames(benchmark::State& state, OffscreenRenderView& view) {
@@ -79,7 +69,28 @@ class Program {
   std::unique_ptr<RecordingMessages> messages_;
 };
 
-void BM_ExampleFrame(benchmark::State& state) {
+// Picks until the state ends: the rays through a 16 x 12 grid of points of
+// the view, one per iteration, as a click of the 3D window casts them.
+void RunPicks(benchmark::State& state, OffscreenRenderView& view) {
+  CRenderWnd* window = view.Window();
+  int hits = 0;
+  int point = 0;
+  for (auto _ : state) {
+    const RenderPoint at{kWidth * (1 + 2 * (point % 16)) / 32, kHeight * (1 + 2 * (point / 16 % 12)) / 24};
+    ++point;
+    float origin[3], direction[3], hit[3], far[3], normal[3];
+    uint64_t entity = 0;
+    window->GetClickedVector(at, origin, direction);
+    if (window->Pick(origin, direction, &entity, hit, far, normal, 1)) ++hits;
+    benchmark::DoNotOptimize(entity);
+  }
+  state.counters["picks"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["hit share"] = state.iterations() ? static_cast<double>(hits) / state.iterations() : 0.0;
+}
+
+using ViewRunner = void (*)(benchmark::State&, OffscreenRenderView&);
+
+void ExampleView(benchmark::State& state, ViewRunner run) {
   const char* drawing = std::getenv("VAMO3D_BENCH_DRAWING");
   if (!drawing) {
     state.SkipWithError("set VAMO3D_BENCH_DRAWING to the example drawing");
@@ -92,11 +103,14 @@ void BM_ExampleFrame(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  RunFrames(state, view);
+  run(state, view);
 }
+void BM_ExampleFrame(benchmark::State& state) { ExampleView(state, RunFrames); }
+void BM_ExamplePick(benchmark::State& state) { ExampleView(state, RunPicks); }
 BENCHMARK(BM_ExampleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExamplePick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_LargeFrame(benchmark::State& state) {
+void LargeView(benchmark::State& state, ViewRunner run) {
   Program program;
   CommandLineDocumentHost host;
   CNARODoc document(host);
@@ -105,51 +119,7 @@ void BM_LargeFrame(benchmark::State& state) {
     return;
   }
   document.MakeCurrent();
-  std::mt19937 random(4242u);
-  std::uniform_real_distribution<double> place(0, 200000);
-  std::uniform_real_distribution<double> length(500, 4000);
-  std::uniform_int_distribution<int> layer(1, 40);
-  for (int i = 0; i < kEntities; ++i) {
-    Index* e = AllocEntity();
-    Need(SetEntityMode(e, 1, 1));
-    e->layer = layer(random);
-    e->classNo = kClassLine;
-    const double x = place(random), y = place(random), z = place(random) / 20, l = length(random);
-    const bool alongX = i % 2 == 0;
-    const double dx = alongX ? 1 : 0, dy = alongX ? 0 : 1;
-    const int what = i % 4;
-    if (what < 2) {
-      SCircle2 pipe{};
-      pipe.head.col = static_cast<uint16_t>(1 + i % 7);
-      for (int end = 0; end < 2; ++end) {
-        SCircle& s = pipe.s[end];
-        Put(x + dx * l * end, y + dy * l * end, z, s.o);
-        Put(0, 0, 1, s.x);
-        Put(dx, dy, 0, s.z);
-        s.r[0] = s.r[1] = 25 + 25 * (i % 3);
-      }
-      Need(AddSubrecords(e, kKindScircle2, {&pipe}));
-    } else if (what == 2) {
-      SRectangle2 duct{};
-      duct.col = static_cast<uint16_t>(1 + i % 5);
-      for (int end = 0; end < 2; ++end) {
-        SRectangle& s = duct.s[end];
-        Put(x + dx * l * end, y + dy * l * end, z, s.o);
-        Put(0, 0, 1, s.x);
-        Put(dx, dy, 0, s.z);
-        s.r[0] = 400;
-        s.r[1] = 250;
-      }
-      Need(AddSubrecords(e, kKindSrectangle2, {&duct}));
-    } else {
-      PLine line{};
-      line.col = 3;
-      Put(x, y, z, line.s);
-      Put(x + dx * l, y + dy * l, z, line.e);
-      Need(AddSubrecords(e, kKindPline, {&line}));
-    }
-    Need(CommitEntity(e, kCommitAdd));
-  }
+  AddSeededModelEntities(kEntities);
   document.ReleaseCurrent(true, false);
   {
     OffscreenRenderView view;
@@ -158,11 +128,14 @@ void BM_LargeFrame(benchmark::State& state) {
       state.SkipWithError(error.c_str());
     } else {
       state.counters["primitives"] = static_cast<double>(CountShadingData(document.GetDatabase()).Total());
-      RunFrames(state, view);
+      run(state, view);
     }
   }
   document.OnCloseDocument();
 }
+void BM_LargeFrame(benchmark::State& state) { LargeView(state, RunFrames); }
+void BM_LargePick(benchmark::State& state) { LargeView(state, RunPicks); }
 BENCHMARK(BM_LargeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LargePick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

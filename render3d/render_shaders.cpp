@@ -13,6 +13,7 @@
 #include "document/database.h"
 #include "platform/color_palette.h"
 #include "platform/messages.h"
+#include "render3d/render_matrix.h"
 #include "render3d/render_property.h"
 #include "render3d/render_wnd_d3d.h"
 
@@ -22,6 +23,9 @@ namespace {
 const char kColorSource[] =
 #include "render3d/shaders/color.glsl"
     ;
+const char kConstantsSource[] =
+#include "render3d/shaders/constants.glsl"
+    ;
 const char kLitSource[] =
 #include "render3d/shaders/lit.glsl"
     ;
@@ -29,71 +33,18 @@ const char kFlatSource[] =
 #include "render3d/shaders/flat.glsl"
     ;
 
-const std::string& WithClipPlanes(const char* source) {
-  static const std::string lit = std::string("#define CLIP_PLANES 1\n") + kLitSource;
-  static const std::string flat = std::string("#define CLIP_PLANES 1\n") + kFlatSource;
-  return source == kLitSource ? lit : flat;
+// A program's whole text: the constant buffers, then its own part; the
+// variant with clip planes defines CLIP_PLANES in front.
+const char* ProgramText(const char* body, int variant) {
+  static const std::string lit[2] = {std::string("#define CLIP_PLANES 1\n") + kConstantsSource + kLitSource,
+                                     std::string(kConstantsSource) + kLitSource};
+  static const std::string flat[2] = {std::string("#define CLIP_PLANES 1\n") + kConstantsSource + kFlatSource,
+                                      std::string(kConstantsSource) + kFlatSource};
+  const std::string* texts = body == kLitSource ? lit : flat;
+  return texts[variant == 0 ? 0 : 1].c_str();
 }
 
-using Matrix = std::array<float, 16>;
-
-Matrix Identity() {
-  Matrix m{};
-  m[0] = m[5] = m[10] = m[15] = 1.0f;
-  return m;
-}
-
-// a * b for row-major 4x4 matrices.
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-  Matrix r{};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      float sum = 0;
-      for (int k = 0; k < 4; ++k) sum += a[i * 4 + k] * b[k * 4 + j];
-      r[i * 4 + j] = sum;
-    }
-  }
-  return r;
-}
-
-Matrix Translation(float x, float y, float z) {
-  Matrix m = Identity();
-  m[12] = x;
-  m[13] = y;
-  m[14] = z;
-  return m;
-}
-
-// Rotations for row vectors (a positive angle turns y toward z, x toward y).
-Matrix RotationX(float angle) {
-  Matrix m = Identity();
-  const float c = std::cos(angle), s = std::sin(angle);
-  m[5] = c;
-  m[6] = s;
-  m[9] = -s;
-  m[10] = c;
-  return m;
-}
-
-Matrix RotationZ(float angle) {
-  Matrix m = Identity();
-  const float c = std::cos(angle), s = std::sin(angle);
-  m[0] = c;
-  m[1] = s;
-  m[4] = -s;
-  m[5] = c;
-  return m;
-}
-
-Matrix Transposed(const Matrix& m) {
-  Matrix t{};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) t[j * 4 + i] = m[i * 4 + j];
-  }
-  return t;
-}
-
-constexpr float kHalfPi = 1.57079632679489661923f;
+constexpr double kHalfPi = 1.57079632679489661923;
 
 // The compile errors are developer texts: one caption and text in either
 // language.
@@ -110,10 +61,10 @@ int32_t MakeConstantBuffer(GpuDevice* device, uint32_t bytes, std::unique_ptr<Gp
 }  // namespace
 
 const char* RenderLitShaderSource(int variant) {
-  return variant == 0 ? WithClipPlanes(kLitSource).c_str() : kLitSource;
+  return ProgramText(kLitSource, variant);
 }
 const char* RenderFlatShaderSource(int variant) {
-  return variant == 0 ? WithClipPlanes(kFlatSource).c_str() : kFlatSource;
+  return ProgramText(kFlatSource, variant);
 }
 const char* RenderColorShaderSource() { return kColorSource; }
 
@@ -262,15 +213,16 @@ void CRenderWndD3D::SetViewMatrices() {
   }
   if (!m_worldBuffer || !m_viewBuffer || !m_projectionBuffer || !m_property) return;
   const RenderViewProperty& view = m_property->View();
-  m_viewMatrix = Multiply(
-      Multiply(Translation(-view.GetPointX(), -view.GetPointY(), -view.GetPointZ()), RotationZ(view.GetDirection())),
-      RotationX(view.GetElevation() + kHalfPi));
+  m_viewMatrix = RenderToFloats(
+      RenderMultiply(RenderMultiply(RenderTranslation(-view.GetPointX(), -view.GetPointY(), -view.GetPointZ()),
+                                    RenderRotationZ(view.GetDirection())),
+                     RenderRotationX(view.GetElevation() + kHalfPi)));
 
   const float fov = RenderViewProperty::s_fFovY * 0.017453292f;
   const float yScale = 1.0f / std::tan(fov * 0.5f);
   const float aspect = m_property->aspect > 0 ? m_property->aspect : 1.0f;
   const float zn = view.GetZN(), zf = view.GetZF();
-  Matrix projection{};
+  RenderMatrixF projection{};
   projection[0] = yScale / aspect;
   projection[5] = yScale;
   projection[10] = zf / (zf - zn);
@@ -278,10 +230,9 @@ void CRenderWndD3D::SetViewMatrices() {
   projection[14] = -zn * zf / (zf - zn);
   m_projectionMatrix = projection;
 
-  const Matrix world = Identity();
-  const Matrix worldT = Transposed(world);
-  const Matrix viewT = Transposed(m_viewMatrix);
-  const Matrix projectionT = Transposed(m_projectionMatrix);
+  const RenderMatrixF worldT = RenderTransposedFloats(RenderIdentity());
+  const RenderMatrixF viewT = RenderTransposedFloats(RenderFromFloats(m_viewMatrix));
+  const RenderMatrixF projectionT = RenderTransposedFloats(RenderFromFloats(m_projectionMatrix));
   m_context->UpdateSubresource(m_worldBuffer.get(), worldT.data());
   m_context->UpdateSubresource(m_viewBuffer.get(), viewT.data());
   m_context->UpdateSubresource(m_projectionBuffer.get(), projectionT.data());
@@ -296,14 +247,15 @@ std::array<float, 16> CRenderWndD3D::BillboardMatrix(const float anchor[3]) cons
     direction = m_property->View().GetDirection();
     elevation = m_property->View().GetElevation();
   }
-  return Multiply(Multiply(RotationX(-(elevation + kHalfPi)), RotationZ(-direction)),
-                  Translation(anchor[0], anchor[1], anchor[2]));
+  return RenderToFloats(
+      RenderMultiply(RenderMultiply(RenderRotationX(-(elevation + kHalfPi)), RenderRotationZ(-direction)),
+                     RenderTranslation(anchor[0], anchor[1], anchor[2])));
 }
 
 void CRenderWndD3D::SetWorldMatrix(GpuContext* context, const float* anchor) {
   if (!context || !m_worldBuffer) return;
-  const Matrix world = anchor ? BillboardMatrix(anchor) : Identity();
-  const Matrix worldT = Transposed(world);
+  const RenderMatrixF worldT =
+      RenderTransposedFloats(anchor ? RenderFromFloats(BillboardMatrix(anchor)) : RenderIdentity());
   context->UpdateSubresource(m_worldBuffer.get(), worldT.data());
   context->VSSetConstantBuffer(1, m_worldBuffer.get());
 }

@@ -18,6 +18,7 @@
 #include "platform/messages.h"
 #include "render3d/font_lookup.h"
 #include "render3d/glyph_atlas.h"
+#include "render3d/render_matrix.h"
 #include "render3d/render_wnd_d3d.h"
 #include "render3d/shading_model.h"
 
@@ -49,56 +50,6 @@ struct TextConstants {
   float world[16];
 };
 static_assert(sizeof(TextConstants) == 272);
-
-using Matrix = std::array<double, 16>;
-
-Matrix Identity() {
-  Matrix m{};
-  m[0] = m[5] = m[10] = m[15] = 1;
-  return m;
-}
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-  Matrix r{};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      double sum = 0;
-      for (int k = 0; k < 4; ++k) sum += a[i * 4 + k] * b[k * 4 + j];
-      r[i * 4 + j] = sum;
-    }
-  }
-  return r;
-}
-
-Matrix Translation(double x, double y, double z) {
-  Matrix m = Identity();
-  m[12] = x;
-  m[13] = y;
-  m[14] = z;
-  return m;
-}
-
-Matrix Scaling(double x, double y, double z) {
-  Matrix m{};
-  m[0] = x;
-  m[5] = y;
-  m[10] = z;
-  m[15] = 1;
-  return m;
-}
-
-template <typename T>
-Matrix FromFloats(const std::array<T, 16>& f) {
-  Matrix m{};
-  for (int i = 0; i < 16; ++i) m[i] = f[i];
-  return m;
-}
-
-void Transposed(const Matrix& m, float out[16]) {
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) out[j * 4 + i] = static_cast<float>(m[i * 4 + j]);
-  }
-}
 
 // Whether a text draws nothing: empty, or nothing but white space.
 bool IsBlank(const std::u32string& text) {
@@ -224,7 +175,7 @@ void CRenderWndD3D::DrawTexts(GpuContext* context, RenderDrawState& state, Rende
   const double alphaByte = std::clamp(static_cast<double>(state.alpha), 0.0, 1.0) * 255;
   const uint32_t alphaBits = static_cast<uint32_t>(static_cast<int>(alphaByte)) << 24;
   const double pageSize = text.atlas->PageSize();
-  const Matrix flip = Scaling(1, -1, 1);
+  const RenderMatrix flip = RenderScaling(1, -1, 1);
   // Glyph quads per atlas page.
   std::map<uint32_t, std::vector<TextVertex>> quads;
 
@@ -265,23 +216,23 @@ void CRenderWndD3D::DrawTexts(GpuContext* context, RenderDrawState& state, Rende
     std::vector<PlacedGlyph> placed = LayoutGlyphRun(codePoints, ids, layout);
 
     // Glyph space (y down) to render coordinates.
-    Matrix world;
+    RenderMatrix world;
     if (billboard) {
-      world = Multiply(flip, FromFloats(BillboardMatrix(billboard->anchor)));
+      world = RenderMultiply(flip, RenderFromFloats(BillboardMatrix(billboard->anchor)));
     } else {
       const double px = t->position[0], py = t->position[1], pz = t->position[2];
       Point3d xDir{t->xDirection[0], t->xDirection[1], t->xDirection[2]};
       Point3d yDir{t->yDirection[0], t->yDirection[1], t->yDirection[2]};
       Point3d normal{};
       UnitCrossProduct(xDir, yDir, &normal);
-      Matrix basis = Identity();
+      RenderMatrix basis = RenderIdentity();
       basis[0] = xDir.x, basis[1] = xDir.y, basis[2] = xDir.z;
       basis[4] = yDir.x, basis[5] = yDir.y, basis[6] = yDir.z;
       basis[8] = normal.x, basis[9] = normal.y, basis[10] = normal.z;
-      world = Multiply(
-          Multiply(Multiply(Multiply(flip, Translation(-px, -py, -pz)), Scaling(t->width / size, t->height / size, 0)),
-                   basis),
-          Translation(px, py, pz));
+      world = RenderMultiply(RenderMultiply(RenderMultiply(RenderMultiply(flip, RenderTranslation(-px, -py, -pz)),
+                                                           RenderScaling(t->width / size, t->height / size, 0)),
+                                            basis),
+                             RenderTranslation(px, py, pz));
     }
     auto toWorld = [&](double gx, double gy, float out[3]) {
       for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(gx * world[k] + gy * world[4 + k] + world[12 + k]);
@@ -317,9 +268,11 @@ void CRenderWndD3D::DrawTexts(GpuContext* context, RenderDrawState& state, Rende
   text.atlas->Flush(context);
   if (quads.empty()) return;
 
-  const Matrix transform = Multiply(FromFloats(ViewMatrix()), FromFloats(ProjectionMatrix()));
-  Transposed(transform, constants.transform);
-  Transposed(Identity(), constants.world);
+  const RenderMatrix transform = RenderMultiply(RenderFromFloats(ViewMatrix()), RenderFromFloats(ProjectionMatrix()));
+  const RenderMatrixF transformT = RenderTransposedFloats(transform);
+  const RenderMatrixF worldT = RenderTransposedFloats(RenderIdentity());
+  std::copy(transformT.begin(), transformT.end(), constants.transform);
+  std::copy(worldT.begin(), worldT.end(), constants.world);
   context->UpdateSubresource(text.constants.get(), &constants);
 
   context->IASetInputLayout(text.layout.get());

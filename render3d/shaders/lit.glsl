@@ -2,24 +2,6 @@ R"glsl(
 // Lit program: meshes (position at location 0, normal at location 1) with
 // an ambient, diffuse and specular term. CLIP_PLANES (defined in front by
 // the variant with clip planes) writes the eight clip distances.
-layout(std140, binding = 1) uniform cbChangesEveryFrame { mat4 World; };
-layout(std140, binding = 2) uniform cbNeverChanges { mat4 View; };
-layout(std140, binding = 3) uniform cbChangeOnResize { mat4 Projection; };
-layout(std140, binding = 4) uniform CBLightInfo1 {
-  vec4 g_vLightDir;   // point light: its position; directional: its direction
-  vec4 g_fIntensity;  // x specular strength, w > 0 point light
-  vec4 g_vEye;
-};
-layout(std140, binding = 5) uniform CBLightInfo2 {
-  vec4 g_Ambient;
-  vec4 g_Diffuse;
-  vec4 g_Specular;
-  vec4 g_Color;
-};
-#ifdef CLIP_PLANES
-layout(std140, binding = 6) uniform CBClipplanes { vec4 clipplanes[8]; };
-#endif
-
 #ifdef VS
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec3 inNormal;
