@@ -1,4 +1,4 @@
-// The pick search over a drawing of 100,000 model entities seen through one
+// The aperture search and the pick search over a drawing of 100,000 model entities seen through one
 // plan view frame: seeded random parts (lines, straight boxes, straight
 // cylinders, four-point polylines) spread over a 42 m by 29.7 m floor that
 // the frame shows at 1:100 on an A3 sheet. Measured in picks per second
@@ -7,6 +7,8 @@
 //     rejects every entity (the worst case of one pick);
 //   - FirstHit: a new search at the outline of a random part: it ends at
 //     the first hit (newest entities first);
+//   - ApertureMiss / ApertureFirstHit: the same for the aperture search of
+//     the entity getter;
 //   - AllUnderPoint: a search sequence at a random part's outline,
 //     continued until nothing more is found (what the entity getter does).
 //
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "app/process_state.h"
+#include "document/aperture_search.h"
 #include "document/database.h"
 #include "document/view_list.h"
 #include "entitygeom/pick_tests.h"
@@ -208,6 +211,38 @@ void BM_PickAllUnderPoint(benchmark::State& state) {
   state.counters["hits per sequence"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 
+// The aperture search of the entity getter over the same drawing: one new
+// search at a random part's outline (it ends at the first entity hit), and
+// one at the empty point (it walks every entity).
+DbStatus Aperture(int continueFlag, const Point3d& p) {
+  uint64_t number = 0;
+  int primitive = 0;
+  Index* entity = nullptr;
+  return FindEntityInAperture(continueFlag, p.x, p.y, 0.5, 8, &number, &primitive, &entity);
+}
+
+void BM_ApertureMiss(benchmark::State& state) {
+  Drawing drawing(static_cast<int>(state.range(0)));
+  const Point3d empty{419.9, 296.9, 0};
+  for (auto _ : state) benchmark::DoNotOptimize(Aperture(0, empty));
+  if (Aperture(0, empty) == 0) state.SkipWithError("the empty point hit something");
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ApertureFirstHit(benchmark::State& state) {
+  Drawing drawing(static_cast<int>(state.range(0)));
+  const std::vector<Point3d>& targets = drawing.Targets();
+  size_t next = 0, hits = 0;
+  for (auto _ : state) {
+    hits += Aperture(0, targets[next]) == 0;
+    next = (next * 7919 + 1) % targets.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_ApertureMiss)->Arg(kEntities)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApertureFirstHit)->Arg(kEntities)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickMiss)->Arg(kEntities)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickFirstHit)->Arg(kEntities)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickAllUnderPoint)->Arg(kEntities)->Unit(benchmark::kMillisecond);

@@ -185,7 +185,8 @@ class RenderLightProperty {
   // 0 a point light at the eye (default), otherwise a directional light.
   static int32_t s_nType;
   // Strengths of the ambient, diffuse and specular terms (defaults 80, 200
-  // and 60) and the specular exponent (default 20).
+  // and 60) and the strength of the highlight (default 20; the highlight is
+  // the reflection raised to the fixed power 4, times this / 255).
   static int32_t s_nAmbient;
   static int32_t s_nDiffuse;
   static int32_t s_nSpecular;

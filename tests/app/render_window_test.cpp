@@ -314,11 +314,8 @@ TEST_F(RenderWindowTest, KnownBoxShowsItsLitColourInsideItsOutlineAndTheSkyOrGro
   const int cx = static_cast<int>(std::floor(centre.x)), cy = static_cast<int>(std::floor(centre.y));
   // Inside: the centre, and near each corner (the light falls more slant
   // there and the highlight is weaker).
-  const std::array<std::array<int, 2>, 5> inside = {{{cx, cy},
-                                                     {left + 4, top + 4},
-                                                     {right - 4, top + 4},
-                                                     {left + 4, bottom - 4},
-                                                     {right - 4, bottom - 4}}};
+  const std::array<std::array<int, 2>, 5> inside = {
+      {{cx, cy}, {left + 4, top + 4}, {right - 4, top + 4}, {left + 4, bottom - 4}, {right - 4, bottom - 4}}};
   // Just past each side of the outline: above it the sky, below it the
   // ground, beside it the horizon's band.
   struct Outside {
@@ -338,7 +335,7 @@ TEST_F(RenderWindowTest, KnownBoxShowsItsLitColourInsideItsOutlineAndTheSkyOrGro
       {"the default point light", 0, 80, 200, 60, 20},
       {"a dim point light with a strong highlight", 0, 30, 100, 120, 100},
       {"a point light without highlight", 0, 90, 150, 0, 20},
-      {"a directional light", 1, 60, 140, 150, 200},
+      {"a directional light", 1, 60, 140, 100, 150},
   };
   const Rgb background = PaletteRgb(275), ground = PaletteRgb(277);
   const Rgb horizon = PaletteRgb(278), zenith = PaletteRgb(279);
@@ -385,7 +382,8 @@ TEST_F(RenderWindowTest, TheWindowShowsThePictureDrawnWithoutAWindow) {
   // window's picture and ends.
   const std::string home = work_.path();
   // (On the display xvfb-run makes, whatever platform this test program
-  // draws on.)
+  // draws on. Without the leak check: the window system's D-Bus connection
+  // is kept to the end of the process.)
   const std::string command = "cd '" + home + "' && QT_QPA_PLATFORM=xcb HOME='" + home + "' XDG_RUNTIME_DIR='" + home +
                               "' VAMO3D_TEST_OPEN='" + drawing + "' VAMO3D_TEST_GRAB='" + grab +
                               "' ASAN_OPTIONS=detect_leaks=0 timeout 300 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
@@ -399,8 +397,8 @@ TEST_F(RenderWindowTest, TheWindowShowsThePictureDrawnWithoutAWindow) {
   // The same drawing at the window's size without a window.
   const std::string picture = work_.path() + "/offscreen.png";
   const std::string size = std::to_string(window.width) + "x" + std::to_string(window.height);
-  // (Without the leak check: the font library keeps its caches to the end.)
-  const std::string job = "cd '" + home + "' && HOME='" + home + "' ASAN_OPTIONS=detect_leaks=0 '" + VAMO3D_PATH +
+  // (With the leak check: the program's exit is clean.)
+  const std::string job = "cd '" + home + "' && HOME='" + home + "' ASAN_OPTIONS=detect_leaks=1 '" + VAMO3D_PATH +
                           "' --picture '" + drawing + "' '" + picture + "' " + size + " >'" + home +
                           "/picture.txt' 2>&1";
   ASSERT_EQ(std::system(job.c_str()), 0) << ReadWholeFile(home + "/picture.txt");

@@ -36,7 +36,7 @@ TEST(WindowProgramTest, WithADisplayTheProgramOpensItsMainWindow) {
   const std::string homeVar = "HOME=" + home;
   const std::string path = std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
   const std::string runtime = "XDG_RUNTIME_DIR=" + home;
-  std::vector<std::string> env = {vamo, homeVar, path, runtime, "ASAN_OPTIONS=detect_leaks=0"};
+  std::vector<std::string> env = {vamo, homeVar, path, runtime};
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
