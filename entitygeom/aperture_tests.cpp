@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "entitygeom/pick_helpers.h"
 #include "geometry/clip.h"
 #include "geometry/connection_path.h"
 #include "geometry/outline_pieces.h"
@@ -13,16 +14,9 @@
 #include "geometry/tessellate.h"
 #include "store/primitives.h"
 
+using namespace pickhelp;
+
 namespace {
-
-bool Skipped(uint8_t atr, int skipMask) { return (atr & static_cast<uint8_t>(skipMask & 0xFF)) != 0; }
-
-// A direction on the sheet, normalised (a null one stays null).
-Point3d SheetDirection(const double d[3], const Matrix4d& modelToSheet) {
-  Point3d q = TransformedDirection(PointFromArray(d), modelToSheet);
-  NormalizeVector(q, &q);
-  return q;
-}
 
 // The arc (sheet centre, sheet radius, angles in radians, sheet axes) has a
 // piece inside the clip box.
@@ -37,125 +31,32 @@ bool ClipArcTouches(const ApertureClip* clip, const Point3d& centre, double r, d
 }
 
 // Aperture predicates on sheet x and y.
-bool SegmentMeetsBox(const Point3d& min, const Point3d& max, const Point3d& p, const Point3d& q) {
-  if (SegmentOutsideRect2D(min, max, p, q) != 0) return false;
-  const int c = ClassifySegmentInRect2D(p, q, min, max);
-  return c == 0 || c == 1;
-}
-
 bool BoundingSquareMeetsBox(const Point3d& min, const Point3d& max, const Point3d& centre, double r) {
   return CircleBoundsOverlapRect2D(min, max, centre, r) == 0;
 }
 
 bool Meets(int classification) { return classification == 0 || classification == 1; }
 
-double Rad(double degrees) { return degrees * kRadiansPerDegree; }
-
-// The plane of a face: U the unit first axis, V = N x U with N the unit part
-// of the second axis perpendicular to U.
-struct FacePlane {
-  Point3d o, u, v;
-  Point3d At(double a, double b) const {
-    return Point3d{o.x + a * u.x + b * v.x, o.y + a * u.y + b * v.y, o.z + a * u.z + b * v.z};
-  }
-};
-
-FacePlane MakeFacePlane(const double o[3], const double first[3], const double second[3]) {
-  FacePlane f;
-  f.o = PointFromArray(o);
-  NormalizeVector(PointFromArray(first), &f.u);
-  Point3d s = PointFromArray(second);
-  const double along = DotProduct(s, f.u);
-  Point3d n{s.x - along * f.u.x, s.y - along * f.u.y, s.z - along * f.u.z};
-  NormalizeVector(n, &n);
-  f.v = Point3d{n.y * f.u.z - n.z * f.u.y, n.z * f.u.x - n.x * f.u.z, n.x * f.u.y - n.y * f.u.x};
-  return f;
-}
-
 // A straight piece of the primitive, projected, meets the box.
 bool ModelSegmentMeetsBox(const Point3d& min, const Point3d& max, const Matrix4d& m, const Point3d& a,
                           const Point3d& b) {
-  return SegmentMeetsBox(min, max, TransformedPoint(a, m), TransformedPoint(b, m));
-}
-
-// Classifies the chords of a projected outline: a crossing chord is a hit at
-// once; otherwise the outline is hit when no chord lay outside.
-bool ChordsHitBox(const Point3d& min, const Point3d& max, const Point3d* pts, int n) {
-  bool outside = false;
-  for (int i = 0; i + 1 < n; ++i) {
-    const int c = ClassifySegmentInRect2D(pts[i], pts[i + 1], min, max);
-    if (c == 1) return true;
-    if (c == -1) outside = true;
-  }
-  return !outside;
+  return SegmentMeetsSquare(min, max, TransformedPoint(a, m), TransformedPoint(b, m));
 }
 
 // ---- Ellipses --------------------------------------------------------------
 
-struct EllipseInput {
-  Point3d centre, first, second;  // second: the normal handed to the tessellation
-  Point3d frameFirst, frameSecond;
-  double r1, r2;
-  double start, end;   // radians
-  bool chordsClipped;  // true: every chord must touch the clip; false: the centre must lie inside
-};
-
-DbStatus EllipseTest(const Point3d& min, const Point3d& max, const Matrix4d& modelToSheet, const EllipseInput& e,
-                     const ApertureClip* clip, int source) {
-  Matrix4d toFrame, fromFrame;
-  AxisFrameMatrices(e.frameFirst, e.frameSecond, &toFrame, &fromFrame);
-  Point3d pts[kMaxBodyPoints];
-  const int n = TessellateEllipseArc3D(e.centre, e.first, e.second, e.start, e.end, e.r1, e.r2, 0.0, 0.0,
-                                       ArcChordLength, toFrame, pts);
-  for (int i = 0; i < n; ++i) pts[i] = TransformedPoint(pts[i], modelToSheet);
-  const Point3d c = TransformedPoint(e.centre, modelToSheet);
-  if (clip != nullptr) {
-    if (e.chordsClipped) {
-      for (int i = 0; i + 1 < n; ++i) {
-        if (!ClipBoxMeetsSegment(clip, pts[i], pts[i + 1])) return ApertureMissed(source);
-      }
-    } else if (!ClipBoxHoldsPoint(clip, c)) {
-      return ApertureMissed(source);
-    }
-  }
-  const double s = MatrixScaleFactor(modelToSheet);
-  if (!BoundingSquareMeetsBox(min, max, c, s * std::fmax(e.r1, e.r2))) return ApertureMissed(source);
-  if (n < 2) return 0;
-  return ChordsHitBox(min, max, pts, n) ? 0 : ApertureMissed(source);
-}
-
+// The drawn ellipses judge every chord against the clip box, the solid
+// sections their centre alone (see EllipseOutline).
 DbStatus PEllipseCommon(const Point3d& min, const Point3d& max, const Matrix4d& m, const double o[3], const double r[2],
                         const double x[3], const double y[3], double start, double end, const ApertureClip* clip,
                         int source) {
-  EllipseInput e;
-  e.centre = PointFromArray(o);
-  e.first = PointFromArray(x);
-  UnitCrossProduct(PointFromArray(x), PointFromArray(y), &e.second);
-  e.frameFirst = PointFromArray(x);
-  e.frameSecond = PointFromArray(y);
-  e.r1 = r[0];
-  e.r2 = r[1];
-  e.start = start;
-  e.end = end;
-  e.chordsClipped = true;
-  return EllipseTest(min, max, m, e, clip, source);
+  return EllipseOutlineHit(min, max, m, DrawnEllipse(o, r, x, y, start, end), clip) ? 0 : ApertureMissed(source);
 }
 
 DbStatus SEllipseCommon(const Point3d& min, const Point3d& max, const Matrix4d& m, const double o[3], const double r[2],
                         const double x[3], const double z[3], double start, double end, const ApertureClip* clip,
                         int source) {
-  EllipseInput e;
-  e.centre = PointFromArray(o);
-  e.first = PointFromArray(x);
-  e.second = PointFromArray(z);
-  e.frameFirst = PointFromArray(x);
-  UnitCrossProduct(PointFromArray(z), PointFromArray(x), &e.frameSecond);
-  e.r1 = r[0];
-  e.r2 = r[1];
-  e.start = start;
-  e.end = end;
-  e.chordsClipped = false;
-  return EllipseTest(min, max, m, e, clip, source);
+  return EllipseOutlineHit(min, max, m, FlatEllipse(o, r, x, z, start, end), clip) ? 0 : ApertureMissed(source);
 }
 
 // ---- Faces -----------------------------------------------------------------
@@ -164,11 +65,8 @@ DbStatus FaceCircle(const Point3d& min, const Point3d& max, const Matrix4d& shee
                     const double o[3], const double x[3], const double z[3], const double r[2], bool arc, double s_deg,
                     double e_deg, const ApertureClip* clip, int source) {
   (void)sheetToModel;  // the classifiers map with modelToSheet alone
-  const Point3d c = TransformedPoint(PointFromArray(o), m);
-  if (!ClipBoxHoldsPoint(clip, c)) return ApertureMissed(source);
-  const double s = MatrixScaleFactor(m);
-  if (!BoundingSquareMeetsBox(min, max, c, s * r[0])) return ApertureMissed(source);
-  const FacePlane f = MakeFacePlane(o, x, z);
+  if (!CentreAndBoundsPass(min, max, m, o, r[0], clip)) return ApertureMissed(source);
+  const SectionPlane f = MakePlane(o, x, z);
   const int cls = arc ? ClassifyArcInRect2D(min, max, m, f.u, f.v, f.o, r[0], r[1], 0.0, Rad(s_deg), Rad(e_deg))
                       : ClassifyCircleInRect2D(min, max, m, f.u, f.v, f.o, r[0], r[1]);
   return Meets(cls) ? 0 : ApertureMissed(source);
@@ -176,11 +74,8 @@ DbStatus FaceCircle(const Point3d& min, const Point3d& max, const Matrix4d& shee
 
 DbStatus FaceFan(const Point3d& min, const Point3d& max, const Matrix4d& m, const SFan& fan, const ApertureClip* clip) {
   const int source = kApertureSourceSfan;
-  const Point3d c = TransformedPoint(PointFromArray(fan.o), m);
-  if (!ClipBoxHoldsPoint(clip, c)) return ApertureMissed(source);
-  const double s = MatrixScaleFactor(m);
-  if (!BoundingSquareMeetsBox(min, max, c, s * fan.r[0])) return ApertureMissed(source);
-  const FacePlane f = MakeFacePlane(fan.o, fan.x, fan.z);
+  if (!CentreAndBoundsPass(min, max, m, fan.o, fan.r[0], clip)) return ApertureMissed(source);
+  const SectionPlane f = MakePlane(fan.o, fan.x, fan.z);
   const double a0 = Rad(fan.s);
   const double a1 = Rad(fan.e);
   if (ModelSegmentMeetsBox(min, max, m, f.o, f.At(fan.r[0] * std::cos(a0), fan.r[0] * std::sin(a0)))) return 0;
@@ -190,7 +85,7 @@ DbStatus FaceFan(const Point3d& min, const Point3d& max, const Matrix4d& m, cons
              : ApertureMissed(source);
 }
 
-Point3d PolygonVertex(const FacePlane& f, double r, int i, int n) {
+Point3d PolygonVertex(const SectionPlane& f, double r, int i, int n) {
   const double a = k2Pi * i / n;
   return f.At(r * std::cos(a), r * std::sin(a));
 }
@@ -198,16 +93,13 @@ Point3d PolygonVertex(const FacePlane& f, double r, int i, int n) {
 DbStatus FacePolygon(const Point3d& min, const Point3d& max, const Matrix4d& m, const SPolygon& pg,
                      const ApertureClip* clip) {
   const int source = kApertureSourceSpolygon;
-  const Point3d c = TransformedPoint(PointFromArray(pg.o), m);
-  if (!ClipBoxHoldsPoint(clip, c)) return ApertureMissed(source);
-  const double s = MatrixScaleFactor(m);
-  if (!BoundingSquareMeetsBox(min, max, c, s * pg.r)) return ApertureMissed(source);
+  if (!CentreAndBoundsPass(min, max, m, pg.o, pg.r, clip)) return ApertureMissed(source);
   if (pg.n < 1) return ApertureMissed(source);
-  const FacePlane f = MakeFacePlane(pg.o, pg.x, pg.z);
+  const SectionPlane f = MakePlane(pg.o, pg.x, pg.z);
   Point3d prev = TransformedPoint(PolygonVertex(f, pg.r, 0, pg.n), m);
   for (int i = 1; i <= pg.n; ++i) {
     const Point3d next = TransformedPoint(PolygonVertex(f, pg.r, i, pg.n), m);
-    if (SegmentMeetsBox(min, max, prev, next)) return 0;
+    if (SegmentMeetsSquare(min, max, prev, next)) return 0;
     prev = next;
   }
   return ApertureMissed(source);
@@ -234,24 +126,12 @@ DbStatus FaceRectangle(const Point3d& min, const Point3d& max, const Matrix4d& m
     return ApertureMissed(kApertureSourceSrectangle);
   }
   for (int i = 0; i < 4; ++i) {
-    if (SegmentMeetsBox(min, max, c[i], c[(i + 1) % 4])) return 0;
+    if (SegmentMeetsSquare(min, max, c[i], c[(i + 1) % 4])) return 0;
   }
   return ApertureMissed(kApertureSourceSrectangle);
 }
 
 // ---- Two-section solids ----------------------------------------------------
-
-// The clip test shared by the two-section solids: a straight solid passes
-// when the segment between its end centres touches the clip box, any other
-// when both end centres lie inside it.
-bool SolidPassesClip(const ApertureClip* clip, const Matrix4d& m, const double o1[3], const double o2[3],
-                     bool straight) {
-  if (clip == nullptr) return true;
-  const Point3d a = TransformedPoint(PointFromArray(o1), m);
-  const Point3d b = TransformedPoint(PointFromArray(o2), m);
-  if (straight) return ClipBoxMeetsSegment(clip, a, b);
-  return ClipBoxHoldsPoint(clip, a) && ClipBoxHoldsPoint(clip, b);
-}
 
 bool JoinHits(const Point3d& min, const Point3d& max, const Matrix4d& m, const Point3d& p1, const Point3d& d1,
               const Point3d& p2, const Point3d& d2, int type, double radius) {
@@ -282,7 +162,7 @@ DbStatus ApertureTestPline(const Point3d& boxMin, const Point3d& boxMax, const M
   if (Skipped(ln.atr, skipMask)) return ApertureSkipped(kApertureSourcePline);
   const Point3d a = TransformedPoint(PointFromArray(ln.s), modelToSheet);
   const Point3d b = TransformedPoint(PointFromArray(ln.e), modelToSheet);
-  if (!ClipBoxMeetsSegment(clip, a, b) || !SegmentMeetsBox(boxMin, boxMax, a, b)) {
+  if (!ClipBoxMeetsSegment(clip, a, b) || !SegmentMeetsSquare(boxMin, boxMax, a, b)) {
     return ApertureMissed(kApertureSourcePline);
   }
   return 0;
@@ -375,7 +255,8 @@ DbStatus ApertureTestPpipe(const Point3d& boxMin, const Point3d& boxMax, const M
   }
   Point3d sideA[2], sideB[2];
   if (PipeSideLines(data, modelToSheet, sideA, sideB) == 0) {
-    if (SegmentMeetsBox(boxMin, boxMax, sideA[0], sideA[1]) || SegmentMeetsBox(boxMin, boxMax, sideB[0], sideB[1])) {
+    if (SegmentMeetsSquare(boxMin, boxMax, sideA[0], sideA[1]) ||
+        SegmentMeetsSquare(boxMin, boxMax, sideB[0], sideB[1])) {
       return 0;
     }
   }
@@ -463,7 +344,7 @@ DbStatus ApertureTestSpolyline(const Point3d& boxMin, const Point3d& boxMax, con
       !for_each_edge([&](const Point3d& a, const Point3d& b) { return ClipBoxMeetsSegment(clip, a, b); })) {
     return ApertureMissed(source);
   }
-  return for_each_edge([&](const Point3d& a, const Point3d& b) { return SegmentMeetsBox(boxMin, boxMax, a, b); })
+  return for_each_edge([&](const Point3d& a, const Point3d& b) { return SegmentMeetsSquare(boxMin, boxMax, a, b); })
              ? 0
              : ApertureMissed(source);
 }
@@ -551,7 +432,7 @@ DbStatus ApertureTestTextFrame(const Point3d& boxMin, const Point3d& boxMax, con
   }
   if (inside_clip) {
     for (int i = 0; i < 4; ++i) {
-      if (SegmentMeetsBox(boxMin, boxMax, c[i], c[(i + 1) % 4])) return 0;
+      if (SegmentMeetsSquare(boxMin, boxMax, c[i], c[(i + 1) % 4])) return 0;
     }
     // The aperture's centre lies inside the frame when the frame's corners
     // turn once around it.
@@ -672,7 +553,7 @@ DbStatus ApertureTestSline2(const Point3d& boxMin, const Point3d& boxMax, const 
   const int source = kApertureSourceSline2;
   if (Skipped(so.head.atr, skipMask)) return ApertureSkipped(source);
   const bool straight = so.l[0] == 1 && so.l[1] == 1;
-  if (!SolidPassesClip(clip, modelToSheet, so.s[0].o, so.s[1].o, straight)) return ApertureMissed(source);
+  if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, straight)) return ApertureMissed(source);
   Point3d plus[2], minus[2];
   for (int e = 0; e < 2; ++e) {
     const SLine2Section& sec = so.s[e];
@@ -695,7 +576,7 @@ DbStatus ApertureTestScircle2(const Point3d& boxMin, const Point3d& boxMax, cons
   const auto& so = *static_cast<const SCircle2*>(data);
   const int source = kApertureSourceScircle2;
   if (Skipped(so.head.atr, skipMask)) return ApertureSkipped(source);
-  if (!SolidPassesClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return ApertureMissed(source);
+  if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return ApertureMissed(source);
   for (const SCircle& end : so.s) {
     if (ApertureTestScircle(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, clip) == 0) return 0;
   }
@@ -743,7 +624,7 @@ namespace {
 // end angle: whether the box hits one of them.
 template <typename Record>
 bool ArcEndJoinsHit(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& modelToSheet, const Record& so,
-                    const FacePlane& f1, const Point3d& d1, const FacePlane& f2, const Point3d& d2) {
+                    const SectionPlane& f1, const Point3d& d1, const SectionPlane& f2, const Point3d& d2) {
   for (int k = 0; k < 2; ++k) {
     const double a1 = Rad(k == 0 ? so.s[0].s : so.s[0].e);
     const double a2 = Rad(k == 0 ? so.s[1].s : so.s[1].e);
@@ -761,14 +642,14 @@ DbStatus ApertureTestSarc2(const Point3d& boxMin, const Point3d& boxMax, const M
   const auto& so = *static_cast<const SArc2*>(data);
   const int source = kApertureSourceSarc2;
   if (Skipped(so.head.atr, skipMask)) return ApertureSkipped(source);
-  if (!SolidPassesClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return ApertureMissed(source);
+  if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return ApertureMissed(source);
   for (const SArc& end : so.s) {
     if (ApertureTestSarc(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, clip) == 0) return 0;
   }
   const Point3d d1 = SheetDirection(so.s[0].z, modelToSheet);
   const Point3d d2 = SheetDirection(so.s[1].z, modelToSheet);
-  const FacePlane f1 = MakeFacePlane(so.s[0].o, so.s[0].x, so.s[0].z);
-  const FacePlane f2 = MakeFacePlane(so.s[1].o, so.s[1].x, so.s[1].z);
+  const SectionPlane f1 = MakePlane(so.s[0].o, so.s[0].x, so.s[0].z);
+  const SectionPlane f2 = MakePlane(so.s[1].o, so.s[1].x, so.s[1].z);
   if (ArcEndJoinsHit(boxMin, boxMax, modelToSheet, so, f1, d1, f2, d2)) return 0;
   return ApertureMissed(source);
 }
@@ -778,14 +659,14 @@ DbStatus ApertureTestSfan2(const Point3d& boxMin, const Point3d& boxMax, const M
   const auto& so = *static_cast<const SFan2*>(data);
   const int source = kApertureSourceSfan2;
   if (Skipped(so.atr, skipMask)) return ApertureSkipped(source);
-  if (!SolidPassesClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return ApertureMissed(source);
+  if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return ApertureMissed(source);
   for (const SFan& end : so.s) {
     if (ApertureTestSfan(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, clip) == 0) return 0;
   }
   const Point3d d1 = SheetDirection(so.s[0].z, modelToSheet);
   const Point3d d2 = SheetDirection(so.s[1].z, modelToSheet);
-  const FacePlane f1 = MakeFacePlane(so.s[0].o, so.s[0].x, so.s[0].z);
-  const FacePlane f2 = MakeFacePlane(so.s[1].o, so.s[1].x, so.s[1].z);
+  const SectionPlane f1 = MakePlane(so.s[0].o, so.s[0].x, so.s[0].z);
+  const SectionPlane f2 = MakePlane(so.s[1].o, so.s[1].x, so.s[1].z);
   if (ArcEndJoinsHit(boxMin, boxMax, modelToSheet, so, f1, d1, f2, d2)) return 0;
   if (JoinHits(boxMin, boxMax, modelToSheet, f1.o, d1, f2.o, d2, so.l, so.r)) return 0;
   return ApertureMissed(source);
@@ -796,15 +677,15 @@ DbStatus ApertureTestSpolygon2(const Point3d& boxMin, const Point3d& boxMax, con
   const auto& so = *static_cast<const SPolygon2*>(data);
   const int source = kApertureSourceSpolygon2;
   if (Skipped(so.head.atr, skipMask)) return ApertureSkipped(source);
-  if (!SolidPassesClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return ApertureMissed(source);
+  if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return ApertureMissed(source);
   for (const SPolygon& end : so.s) {
     if (ApertureTestSpolygon(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, clip) == 0) return 0;
   }
   const int n = so.s[0].n;
   const Point3d d1 = SheetDirection(so.s[0].z, modelToSheet);
   const Point3d d2 = SheetDirection(so.s[1].z, modelToSheet);
-  const FacePlane f1 = MakeFacePlane(so.s[0].o, so.s[0].x, so.s[0].z);
-  const FacePlane f2 = MakeFacePlane(so.s[1].o, so.s[1].x, so.s[1].z);
+  const SectionPlane f1 = MakePlane(so.s[0].o, so.s[0].x, so.s[0].z);
+  const SectionPlane f2 = MakePlane(so.s[1].o, so.s[1].x, so.s[1].z);
   for (int j = 0; j < n; ++j) {
     if (JoinHits(boxMin, boxMax, modelToSheet, PolygonVertex(f1, so.s[0].r, j, n), d1,
                  PolygonVertex(f2, so.s[1].r, j, n), d2, so.l, so.r)) {
@@ -819,16 +700,10 @@ namespace {
 // The clip test of the rectangle solids.
 bool RectSolidPassesClip(const ApertureClip* clip, const Matrix4d& m, const SRectangle2& so, bool straight) {
   if (clip == nullptr) return true;
+  if (CentresPassClip(clip, m, so.s[0].o, so.s[1].o, straight)) return true;
   Point3d c1[4], c2[4];
   ProjectedRectCorners(so.s[0], m, c1);
   ProjectedRectCorners(so.s[1], m, c2);
-  const Point3d o1 = TransformedPoint(PointFromArray(so.s[0].o), m);
-  const Point3d o2 = TransformedPoint(PointFromArray(so.s[1].o), m);
-  if (straight) {
-    if (ClipBoxMeetsSegment(clip, o1, o2)) return true;
-  } else if (ClipBoxHoldsPoint(clip, o1) && ClipBoxHoldsPoint(clip, o2)) {
-    return true;
-  }
   if (AnyEdgeTouchesClip(clip, c1) || AnyEdgeTouchesClip(clip, c2)) return true;
   if (straight) {
     for (int j = 0; j < 4; ++j) {
@@ -901,7 +776,7 @@ DbStatus ApertureTestSrectangle8(const Point3d& boxMin, const Point3d& boxMax, c
   for (int j = 0; j < 4; ++j) all_straight = all_straight && so.base.l[j] == 1;
   // Its clip test is that of a straight solid only when every corner line is
   // straight; otherwise both end centres must lie inside.
-  if (!SolidPassesClip(clip, modelToSheet, so.base.s[0].o, so.base.s[1].o, all_straight)) {
+  if (!CentresPassClip(clip, modelToSheet, so.base.s[0].o, so.base.s[1].o, all_straight)) {
     return ApertureMissed(source);
   }
   return RectSolidTest(boxMin, boxMax, sheetToModel, modelToSheet, so.base, so.v, clip, source);
@@ -913,13 +788,13 @@ DbStatus ApertureTestSrectcircle(const Point3d& boxMin, const Point3d& boxMax, c
   const auto& so = *static_cast<const SRectCircle*>(data);
   const int source = kApertureSourceSrectcircle;
   if (Skipped(so.head.atr, skipMask)) return ApertureSkipped(source);
-  if (!SolidPassesClip(clip, modelToSheet, so.r.o, so.c.o, true)) return ApertureMissed(source);
+  if (!CentresPassClip(clip, modelToSheet, so.r.o, so.c.o, true)) return ApertureMissed(source);
   if (ApertureTestSrectangle(boxMin, boxMax, sheetToModel, modelToSheet, &so.r, 0, clip) == 0) return 0;
   if (ApertureTestScircle(boxMin, boxMax, sheetToModel, modelToSheet, &so.c, 0, clip) == 0) return 0;
   Point3d corners[4];
   RectCornersInFrame(PointFromArray(so.r.o), PointFromArray(so.r.x), PointFromArray(so.r.z), so.r.r[0], so.r.r[1],
                      corners);
-  const FacePlane f = MakeFacePlane(so.c.o, so.c.x, so.c.z);
+  const SectionPlane f = MakePlane(so.c.o, so.c.x, so.c.z);
   const Point3d none{0, 0, 0};
   for (int j = 0; j < 4; ++j) {
     const double a = j * kHalfPi;

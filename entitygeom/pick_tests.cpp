@@ -4,6 +4,7 @@
 
 #include "entitygeom/aperture_tests.h"
 #include "entitygeom/pick_dispatch.h"
+#include "entitygeom/pick_helpers.h"
 #include "geometry/clip.h"
 #include "geometry/connection_path.h"
 #include "geometry/kernel.h"
@@ -20,37 +21,14 @@ static_assert(kStPickSpiralMissed == static_cast<DbStatus>(0xd4909200u));
 static_assert(sizeof(PText) <= sizeof(double) * kPickGeometrySize);
 static_assert(kPickOutlinePoints == kConnectionPathMaxPoints);
 
+using namespace pickhelp;
+
 namespace {
-
-bool Skipped(uint8_t atr, int skipMask) { return (atr & static_cast<uint8_t>(skipMask & 0xFF)) != 0; }
-
-double Rad(double degrees) { return degrees * kRadiansPerDegree; }
-
-bool SegmentMeetsSquare(const Point3d& min, const Point3d& max, const Point3d& p, const Point3d& q) {
-  if (SegmentOutsideRect2D(min, max, p, q) != 0) return false;
-  const int c = ClassifySegmentInRect2D(p, q, min, max);
-  return c == 0 || c == 1;
-}
 
 Point3d UnitOrNull(const Point3d& v) {
   Point3d u;
   NormalizeVector(v, &u);
   return u;
-}
-
-void Put(double* out, const double v[3]) { std::memcpy(out, v, 3 * sizeof(double)); }
-void Put(double* out, const Point3d& p) {
-  out[0] = p.x;
-  out[1] = p.y;
-  out[2] = p.z;
-}
-
-void Report(int part, int kind, uint16_t ownColor, uint16_t ownStyle, int* subIndex, int* hitKind, int* color,
-            int* style) {
-  *subIndex = part;
-  *hitKind = kind;
-  *color = ownColor;
-  *style = ownStyle;
 }
 
 // The arc's outline (radians) on the sheet through the arc classifier, after

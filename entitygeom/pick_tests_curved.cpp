@@ -3,6 +3,7 @@
 // transition from a rectangular to a circular section.
 #include <cmath>
 
+#include "entitygeom/pick_helpers.h"
 #include "entitygeom/pick_tests_solids.h"
 #include "geometry/clip.h"
 #include "geometry/connection_path.h"
@@ -18,87 +19,9 @@ static_assert(kStPickSfan2Missed == static_cast<DbStatus>(0xd4018200u));
 static_assert(kStPickSballMissed == static_cast<DbStatus>(0xd4920200u));
 static_assert(kOutlineRowLength <= kPickOutlinePoints && kConnectionPathMaxPoints <= kPickOutlinePoints);
 
+using namespace pickhelp;
+
 namespace {
-
-bool Skipped(uint8_t atr, int skipMask) { return (atr & static_cast<uint8_t>(skipMask & 0xFF)) != 0; }
-bool HiddenWord(uint32_t word) { return (word & kPickHiddenFlag) != 0; }
-double Rad(double degrees) { return degrees * kRadiansPerDegree; }
-
-bool SegmentMeetsSquare(const Point3d& min, const Point3d& max, const Point3d& p, const Point3d& q) {
-  if (SegmentOutsideRect2D(min, max, p, q) != 0) return false;
-  const int c = ClassifySegmentInRect2D(p, q, min, max);
-  return c == 0 || c == 1;
-}
-
-void Put(double* out, const Point3d& p) {
-  out[0] = p.x;
-  out[1] = p.y;
-  out[2] = p.z;
-}
-void Put(double* out, const double v[3]) {
-  out[0] = v[0];
-  out[1] = v[1];
-  out[2] = v[2];
-}
-
-void PutSegment(double* geometry, const Point3d& a, const Point3d& b, const Matrix4d& sheetToModel) {
-  Put(geometry, TransformedPoint(a, sheetToModel));
-  Put(geometry + 3, TransformedPoint(b, sheetToModel));
-}
-
-// The plane of a circular section: u the unit reference direction, v = n x u
-// with n the unit part of the axis direction perpendicular to u; the point
-// at angle a lies at centre + r cos(a) u + r sin(a) v.
-struct SectionPlane {
-  Point3d o, u, v;
-  Point3d At(double a, double b) const {
-    return Point3d{o.x + a * u.x + b * v.x, o.y + a * u.y + b * v.y, o.z + a * u.z + b * v.z};
-  }
-};
-
-SectionPlane MakePlane(const double o[3], const double x[3], const double z[3]) {
-  SectionPlane f;
-  f.o = PointFromArray(o);
-  NormalizeVector(PointFromArray(x), &f.u);
-  const Point3d s = PointFromArray(z);
-  const double along = DotProduct(s, f.u);
-  Point3d n{s.x - along * f.u.x, s.y - along * f.u.y, s.z - along * f.u.z};
-  NormalizeVector(n, &n);
-  f.v = Point3d{n.y * f.u.z - n.z * f.u.y, n.z * f.u.x - n.x * f.u.z, n.x * f.u.y - n.y * f.u.x};
-  return f;
-}
-
-// The centre in the clip box, then the square of half side s * radius about
-// the projected centre against the pick square.
-bool CentreAndBoundsPass(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& modelToSheet, const double o[3],
-                         double radius, const PickClip* clip) {
-  const Point3d c = TransformedPoint(PointFromArray(o), modelToSheet);
-  if (!ClipBoxHoldsPoint(clip, c)) return false;
-  return CircleBoundsOverlapRect2D(boxMin, boxMax, c, MatrixScaleFactor(modelToSheet) * radius) == 0;
-}
-
-bool CentresPassClip(const PickClip* clip, const Matrix4d& modelToSheet, const double oA[3], const double oB[3],
-                     bool straight) {
-  if (clip == nullptr) return true;
-  const Point3d a = TransformedPoint(PointFromArray(oA), modelToSheet);
-  const Point3d b = TransformedPoint(PointFromArray(oB), modelToSheet);
-  if (straight) return ClipBoxMeetsSegment(clip, a, b);
-  return ClipBoxHoldsPoint(clip, a) && ClipBoxHoldsPoint(clip, b);
-}
-
-int FirstSection(const double oA[3], const double zA[3], const double oB[3], const double zB[3]) {
-  return SideOfViewDirection(PointFromArray(oA), PointFromArray(zA), PointFromArray(oB), PointFromArray(zB)) < 0 ? 1
-                                                                                                                 : 0;
-}
-
-// Elements per outline line: a corner its two legs; a straight, bent or
-// curved line one; `withFillet` also counts type 6 (fillet leads and
-// curve) as one.
-int LineElements(int32_t type, bool withFillet) {
-  if (type == 2) return 2;
-  if (type == 1 || type == 3 || type == 4 || type == 5) return 1;
-  return (withFillet && type == 6) ? 1 : 0;
-}
 
 // The outline row (entity coordinates, `count` points) of one outline
 // element. A straight or corner hit writes the segment and its sub-index

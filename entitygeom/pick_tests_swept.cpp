@@ -3,6 +3,7 @@
 // polyline primitive.
 #include <cmath>
 
+#include "entitygeom/pick_helpers.h"
 #include "entitygeom/pick_tests_solids.h"
 #include "geometry/clip.h"
 #include "geometry/connection_path.h"
@@ -17,94 +18,22 @@ static_assert(kStPickSline2Skipped == static_cast<DbStatus>(0xd4914100u));
 static_assert(kStPickSrectangle8Missed == static_cast<DbStatus>(0xd4926200u));
 static_assert(kConnectionPathMaxPoints <= kPickOutlinePoints);
 
+using namespace pickhelp;
+
 namespace {
 
 // A vertex style that marks a segment as not drawn, and a polyline style
 // that marks the whole primitive so.
 constexpr uint16_t kUndrawnStyle = 33;
 
-bool Skipped(uint8_t atr, int skipMask) { return (atr & static_cast<uint8_t>(skipMask & 0xFF)) != 0; }
-bool HiddenWord(uint32_t word) { return (word & kPickHiddenFlag) != 0; }
-
-bool SegmentMeetsSquare(const Point3d& min, const Point3d& max, const Point3d& p, const Point3d& q) {
-  if (SegmentOutsideRect2D(min, max, p, q) != 0) return false;
-  const int c = ClassifySegmentInRect2D(p, q, min, max);
-  return c == 0 || c == 1;
-}
-
-void Put(double* out, const Point3d& p) {
-  out[0] = p.x;
-  out[1] = p.y;
-  out[2] = p.z;
-}
-
-void PutSegment(double* geometry, const Point3d& a, const Point3d& b, const Matrix4d& sheetToModel) {
-  Put(geometry, TransformedPoint(a, sheetToModel));
-  Put(geometry + 3, TransformedPoint(b, sheetToModel));
-}
-
-// A direction on the sheet, unit length (a null one stays null, and a
-// corner built on it never forms).
-Point3d SheetDirection(const double d[3], const Matrix4d& modelToSheet) {
-  Point3d q = TransformedDirection(PointFromArray(d), modelToSheet);
-  NormalizeVector(q, &q);
-  return q;
-}
-
 Point3d SheetPoint(const double p[3], const Matrix4d& modelToSheet) {
   return TransformedPoint(PointFromArray(p), modelToSheet);
-}
-
-// Elements a joining edge of the connection type adds: a corner its two
-// legs, a straight, bent or curved join one, any other type none.
-int JoinElements(int32_t type) {
-  if (type == 2) return 2;
-  return (type == 1 || type == 3 || type == 4 || type == 5) ? 1 : 0;
 }
 
 // The bend radius a joining edge is given on the sheet: only a bend of the
 // stored radius keeps one.
 double SheetBendRadius(int32_t type, double radius, const Matrix4d& modelToSheet) {
   return type == 4 ? radius * MatrixScaleFactor(modelToSheet) : 0.0;
-}
-
-// 1 when section B comes first in the sweep: the two path directions,
-// summed, point from B towards A.
-int FirstSection(const double oA[3], const double zA[3], const double oB[3], const double zB[3]) {
-  return SideOfViewDirection(PointFromArray(oA), PointFromArray(zA), PointFromArray(oB), PointFromArray(zB)) < 0 ? 1
-                                                                                                                 : 0;
-}
-
-// The clip test of the two-section solids without a second chance: a
-// straight solid when its centre line reaches the clip box, any other when
-// both centres lie inside it.
-bool CentresPassClip(const PickClip* clip, const Matrix4d& modelToSheet, const double oA[3], const double oB[3],
-                     bool straight) {
-  if (clip == nullptr) return true;
-  const Point3d a = SheetPoint(oA, modelToSheet);
-  const Point3d b = SheetPoint(oB, modelToSheet);
-  if (straight) return ClipBoxMeetsSegment(clip, a, b);
-  return ClipBoxHoldsPoint(clip, a) && ClipBoxHoldsPoint(clip, b);
-}
-
-// The plane of a polygon section (see the flat-shape tests).
-struct SectionPlane {
-  Point3d o, u, v;
-  Point3d At(double a, double b) const {
-    return Point3d{o.x + a * u.x + b * v.x, o.y + a * u.y + b * v.y, o.z + a * u.z + b * v.z};
-  }
-};
-
-SectionPlane MakePlane(const double o[3], const double x[3], const double z[3]) {
-  SectionPlane f;
-  f.o = PointFromArray(o);
-  NormalizeVector(PointFromArray(x), &f.u);
-  const Point3d s = PointFromArray(z);
-  const double along = DotProduct(s, f.u);
-  Point3d n{s.x - along * f.u.x, s.y - along * f.u.y, s.z - along * f.u.z};
-  NormalizeVector(n, &n);
-  f.v = Point3d{n.y * f.u.z - n.z * f.u.y, n.z * f.u.x - n.x * f.u.z, n.x * f.u.y - n.y * f.u.x};
-  return f;
 }
 
 // One end section of a swept solid on the sheet.
@@ -198,7 +127,7 @@ DbStatus RectangleSolidWalk(int continueFlag, const Point3d& boxMin, const Point
     }
   }
   for (int j = 0; j < 4; ++j) {
-    const int count = JoinElements(so.l[j]);
+    const int count = LineElements(so.l[j], false);
     // The joining edge of side j bounds faces j - 1 and j.
     const bool hidden = HiddenWord(so.sur[(j + 3) % 4]) && HiddenWord(so.sur[j]);
     Point3d d[2] = {ends[0].direction, ends[1].direction};
@@ -333,7 +262,7 @@ DbStatus PickTestSpolygon2(int continueFlag, const Point3d& boxMin, const Point3
       return 0;
     }
   }
-  const int d = JoinElements(so.l);
+  const int d = LineElements(so.l, false);
   if (d == 0 || HiddenWord(so.head.sur)) return status;
   const double bend = SheetBendRadius(so.l, so.r, modelToSheet);
   for (int element = start > 2 * n ? start : 2 * n; element < 2 * n + n * d; ++element) {
@@ -385,7 +314,7 @@ DbStatus PickTestSline2(int continueFlag, const Point3d& boxMin, const Point3d& 
   }
   int element = 2;
   for (int side = 0; side < 2; ++side) {
-    const int count = JoinElements(so.l[side]);
+    const int count = LineElements(so.l[side], false);
     const double bend = SheetBendRadius(so.l[side], so.r[side], modelToSheet);
     for (int part = 0; part < count; ++part, ++element) {
       if (element < start || HiddenWord(so.head.sur)) continue;

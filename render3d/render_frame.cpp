@@ -277,15 +277,27 @@ void CRenderWndD3D::DrawEntity(GpuContext* context, RenderDrawState& state, int 
 // the material of the draw state, the record's layer and colour, and its
 // buffers (vertex slot 0, 16-bit indices), then draws.
 
+namespace {
+
+// Binds a record's buffers (vertex slot 0, 16-bit indices) and draws
+// `count` indices from `start`.
+void DrawIndexedBuffers(GpuContext* context, GpuBuffer* vertices, uint32_t stride, GpuBuffer* indices,
+                        GpuTopology topology, int32_t count, int32_t start) {
+  context->IASetVertexBuffer(0, vertices, stride, 0);
+  context->IASetIndexBuffer(indices, GpuFormat::kR16Uint, 0);
+  context->IASetPrimitiveTopology(topology);
+  context->DrawIndexed(static_cast<uint32_t>(count), static_cast<uint32_t>(start), 0);
+}
+
+}  // namespace
+
 void CRenderWndD3D::DrawMeshRange(GpuContext* context, RenderDrawState& state, const RenderMesh3& group,
                                   const DrawMeshMang& range, int noClip) {
   if (range.triangleCount < 1 || !group.vertexBuffer || !group.indexBuffer) return;
   UseLitShader(context, noClip, state);
   SetMaterial(context, state, group.layer, group.colour);
-  context->IASetVertexBuffer(0, group.vertexBuffer.get(), kMeshStride, 0);
-  context->IASetIndexBuffer(group.indexBuffer.get(), GpuFormat::kR16Uint, 0);
-  context->IASetPrimitiveTopology(GpuTopology::kTriangleList);
-  context->DrawIndexed(3 * range.triangleCount, 3 * range.triangleStart, 0);
+  DrawIndexedBuffers(context, group.vertexBuffer.get(), kMeshStride, group.indexBuffer.get(),
+                     GpuTopology::kTriangleList, 3 * range.triangleCount, 3 * range.triangleStart);
 }
 
 void CRenderWndD3D::DrawEdgeRange(GpuContext* context, RenderDrawState& state, const RenderMesh3& group,
@@ -293,11 +305,9 @@ void CRenderWndD3D::DrawEdgeRange(GpuContext* context, RenderDrawState& state, c
   if (range.edgeCount < 1 || !group.vertexBuffer || !group.indexBuffer) return;
   UseLitShader(context, noClip, state);
   SetMaterial(context, state, group.layer, RenderProperty::s_nEdgeLineColor ? kColorEdgeLine : group.colour);
-  context->IASetVertexBuffer(0, group.vertexBuffer.get(), kMeshStride, 0);
-  context->IASetIndexBuffer(group.indexBuffer.get(), GpuFormat::kR16Uint, 0);
-  context->IASetPrimitiveTopology(GpuTopology::kLineList);
   // The edge pairs follow all the group's triangles in its index buffer.
-  context->DrawIndexed(2 * range.edgeCount, 3 * group.triangleCount + 2 * range.edgeStart, 0);
+  DrawIndexedBuffers(context, group.vertexBuffer.get(), kMeshStride, group.indexBuffer.get(), GpuTopology::kLineList,
+                     2 * range.edgeCount, 3 * group.triangleCount + 2 * range.edgeStart);
 }
 
 void CRenderWndD3D::DrawLineRange(GpuContext* context, RenderDrawState& state, const RenderLine3& group,
@@ -305,10 +315,8 @@ void CRenderWndD3D::DrawLineRange(GpuContext* context, RenderDrawState& state, c
   if (range.segmentCount < 1 || !group.vertexBuffer || !group.indexBuffer) return;
   UseFlatShader(context, noClip, state);
   SetMaterial(context, state, group.layer, group.colour);
-  context->IASetVertexBuffer(0, group.vertexBuffer.get(), kPositionStride, 0);
-  context->IASetIndexBuffer(group.indexBuffer.get(), GpuFormat::kR16Uint, 0);
-  context->IASetPrimitiveTopology(GpuTopology::kLineList);
-  context->DrawIndexed(2 * range.segmentCount, 2 * range.segmentStart, 0);
+  DrawIndexedBuffers(context, group.vertexBuffer.get(), kPositionStride, group.indexBuffer.get(),
+                     GpuTopology::kLineList, 2 * range.segmentCount, 2 * range.segmentStart);
 }
 
 void CRenderWndD3D::DrawMeshBuffer(GpuContext* context, RenderDrawState& state, const RenderEntity& owner,
@@ -316,10 +324,8 @@ void CRenderWndD3D::DrawMeshBuffer(GpuContext* context, RenderDrawState& state, 
   if (buffer.triangleCount < 1 || !buffer.vertexBuffer || !buffer.indexBuffer) return;
   UseLitShader(context, noClip, state);
   SetMaterial(context, state, static_cast<int>(owner.layer), buffer.colour);
-  context->IASetVertexBuffer(0, buffer.vertexBuffer.get(), kMeshStride, 0);
-  context->IASetIndexBuffer(buffer.indexBuffer.get(), GpuFormat::kR16Uint, 0);
-  context->IASetPrimitiveTopology(GpuTopology::kTriangleList);
-  context->DrawIndexed(3 * buffer.triangleCount, 0, 0);
+  DrawIndexedBuffers(context, buffer.vertexBuffer.get(), kMeshStride, buffer.indexBuffer.get(),
+                     GpuTopology::kTriangleList, 3 * buffer.triangleCount, 0);
 }
 
 void CRenderWndD3D::DrawFaceBuffer(GpuContext* context, RenderDrawState& state, const RenderEntity& owner,
@@ -327,10 +333,8 @@ void CRenderWndD3D::DrawFaceBuffer(GpuContext* context, RenderDrawState& state, 
   if (buffer.triangleCount < 1 || !buffer.vertexBuffer || !buffer.indexBuffer) return;
   UseFlatShader(context, noClip, state);
   SetMaterial(context, state, static_cast<int>(owner.layer), buffer.colour);
-  context->IASetVertexBuffer(0, buffer.vertexBuffer.get(), kPositionStride, 0);
-  context->IASetIndexBuffer(buffer.indexBuffer.get(), GpuFormat::kR16Uint, 0);
-  context->IASetPrimitiveTopology(GpuTopology::kTriangleList);
-  context->DrawIndexed(3 * buffer.triangleCount, 0, 0);
+  DrawIndexedBuffers(context, buffer.vertexBuffer.get(), kPositionStride, buffer.indexBuffer.get(),
+                     GpuTopology::kTriangleList, 3 * buffer.triangleCount, 0);
 }
 
 void CRenderWndD3D::DrawLineBuffer(GpuContext* context, RenderDrawState& state, const RenderEntity& owner,

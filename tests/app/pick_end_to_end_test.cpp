@@ -37,13 +37,12 @@
 #include "store/primitives.h"
 #include "store/search.h"
 #include "store/store.h"
+#include "tests/app/example_drawing_fixture.h"
 #include "tests/document/view_frame_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-const std::string kBase = std::string(VAMO_SOURCE_DIR) + "/data/base/";
-const std::string kHandover = kBase + "examples/office-floor/handover/";
 
 // Flag-byte bits the entity getter skips, and the not-shown bit.
 constexpr uint8_t kSkipBits = 0x78;
@@ -153,55 +152,8 @@ bool OutlinePoint(int32_t kind, const void* data, Point3d* at) {
   }
 }
 
-class PickEndToEndTest : public ::testing::Test {
+class PickEndToEndTest : public ExampleDrawingTest {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    ResetPendingReadRequest();
-    setenv("VAMO3D_BASE", kBase.c_str(), 1);
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    messages_ = std::make_unique<RecordingMessages>();
-  }
-  void TearDown() override {
-    FreeViewList();
-    if (db_) {
-      db_->FreeEntities();
-      db_->PopCurrent();
-      db_.reset();
-    }
-    ShutDown(false);
-    messages_.reset();
-    unsetenv("VAMO3D_BASE");
-    ResetPendingReadRequest();
-    ResetProcessState();
-  }
-
-  // Reads the bundled handover (a copy: the read consumes what it is given)
-  // into a drawing file and loads that file as the current drawing.
-  void ReadExample() {
-    ASSERT_EQ(StartUp("NARO", false), 1);
-    const std::string handover = temp_.File("handover");
-    std::filesystem::create_directories(handover);
-    for (const char* name : {"vamo.ini", "office-2f.mid"}) {
-      std::filesystem::copy_file(kHandover + name, handover + "/" + name);
-    }
-    const std::string out = temp_.File("office-2f.vz");
-    FILE* sink = std::tmpfile();
-    ASSERT_NE(sink, nullptr);
-    ReadDrawingOptions options;
-    const int read = RunReadDrawing((handover + "/vamo.ini").c_str(), out.c_str(), options, sink);
-    std::fclose(sink);
-    ASSERT_EQ(read, 0);
-
-    db_ = std::make_unique<Database>();
-    DbFile* in = OpenDbFile(out.c_str(), 'r');
-    ASSERT_NE(in, nullptr);
-    db_->PushCurrent(nullptr);
-    ASSERT_EQ(LoadDbEntities(in), 0u);
-    CloseDbFile(in);
-    db_->LoadDrawingTables();
-  }
-
   // A plan view frame on screen 1 fitted over the whole model, in the store
   // and in the view-record list.
   const ViewRecord* PlaceView() {
@@ -217,9 +169,6 @@ class PickEndToEndTest : public ::testing::Test {
     return nullptr;
   }
 
-  TempFolder temp_;
-  std::unique_ptr<RecordingMessages> messages_;
-  std::unique_ptr<Database> db_;
 };
 
 TEST_F(PickEndToEndTest, EveryConvertedPartIsPickedBackAtAPointOfItsOutline) {

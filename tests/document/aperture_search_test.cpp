@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
-#include "document/database.h"
-#include "document/layer_reset.h"
 #include "document/view_list.h"
 #include "entitygeom/pick_dispatch.h"
 #include "store/dictionary.h"
@@ -19,6 +16,7 @@
 #include "store/primitives.h"
 #include "store/store.h"
 #include "store/value_records.h"
+#include "tests/document/view_search_support.h"
 
 namespace {
 
@@ -40,46 +38,10 @@ struct Found {
   Index* entity;
 };
 
-// A current drawing on screen 1 with one view frame: the sheet rectangle
-// (100, 0) - (200, 100) shows the model shifted by 100 along x.
-class ApertureSearchTest : public ::testing::Test {
+// The shared view frame (see view_search_support.h) with clip frames and
+// the aperture search on top.
+class ApertureSearchTest : public ViewSearchTest {
  protected:
-  void SetUp() override {
-    ResetDocumentLayer();
-    db_ = std::make_unique<Database>();
-    db_->PushCurrent(nullptr);
-    CurrentScreenNumber = 1;
-    view_ = static_cast<ViewRecord*>(DbAlloc(sizeof(ViewRecord)));
-    ASSERT_NE(view_, nullptr);
-    view_->key = MakeEntityId(900, 0, 1);
-    view_->name = const_cast<char*>("V1");
-    MatrixIdentity(&view_->modelToSheet);
-    MatrixIdentity(&view_->sheetToModel);
-    view_->modelToSheet.m[3][0] = 100;
-    view_->sheetToModel.m[3][0] = -100;
-    view_->placement[0].frameMin = Point3d{100, 0, 0};
-    view_->placement[0].frameMax = Point3d{200, 100, 0};
-    ViewListHead = view_;
-  }
-  void TearDown() override {
-    FreeViewList();
-    db_->FreeEntities();
-    db_->PopCurrent();
-    db_.reset();
-    PickLayerSwitch = 0;
-    ResetDocumentLayer();
-  }
-
-  // A committed entity of the mode and mode number with the lines given.
-  Index* Add(int32_t mode, int32_t modeNumber, std::vector<PLine> lines, int32_t classNo = 51) {
-    Index* e = AllocEntity();
-    EXPECT_EQ(SetEntityMode(e, mode, modeNumber), 0);
-    EXPECT_EQ(SetEntityClass(e, classNo), 0);
-    e->layer = 1;
-    for (const PLine& l : lines) EXPECT_EQ(AddSubrecords(e, kKindPline, {&l}), 0);
-    EXPECT_EQ(CommitEntity(e, kCommitAdd), 0);
-    return e;
-  }
   // A clip frame of model number 1 around the model box (x0, y0) - (x1, y1).
   void Clip(double x0, double y0, double x1, double y1, int32_t modelNumber = 1) {
     ASSERT_NE(AddClipFrameRecord(view_, {x0, y0, 0}, {x1, y1, 0}, {1, 0, 0}, {0, 1, 0}, modelNumber), nullptr);
@@ -97,9 +59,6 @@ class ApertureSearchTest : public ::testing::Test {
     for (Found f = Find(0, x, y); f.status == 0 && all.size() < 20; f = Find(1, x, y)) all.push_back(f.entity);
     return all;
   }
-
-  std::unique_ptr<Database> db_;
-  ViewRecord* view_ = nullptr;
 };
 
 TEST_F(ApertureSearchTest, AnEmptyChainFindsNothing) {
@@ -111,8 +70,8 @@ TEST_F(ApertureSearchTest, AnEmptyChainFindsNothing) {
 }
 
 TEST_F(ApertureSearchTest, HitsComeNewestFirstWithTheFirstPrimitiveOfEachEntity) {
-  Index* older = Add(0, 1, {Line(0, 10, 50, 10)});
-  Index* newer = Add(0, 1, {Line(500, 500, 600, 500), Line(20, 0, 20, 50), Line(0, 10, 50, 10)});
+  Index* older = AddLines(0, 1, {Line(0, 10, 50, 10)});
+  Index* newer = AddLines(0, 1, {Line(500, 500, 600, 500), Line(20, 0, 20, 50), Line(0, 10, 50, 10)});
   Found f = Find(0, 20, 10);
   ASSERT_EQ(f.status, 0);
   EXPECT_EQ(f.entity, newer);
@@ -142,9 +101,9 @@ TEST_F(ApertureSearchTest, APrimitiveBehindColourAndStyleReportsItsPositionInThe
 }
 
 TEST_F(ApertureSearchTest, SheetEntitiesAreFoundOnlyOnTheirOwnOrdinaryScreen) {
-  Index* mine = Add(0, 1, {Line(0, 10, 50, 10)});
-  Add(0, 2, {Line(0, 10, 50, 10)});
-  Add(2, 1, {Line(0, 10, 50, 10)});
+  Index* mine = AddLines(0, 1, {Line(0, 10, 50, 10)});
+  AddLines(0, 2, {Line(0, 10, 50, 10)});
+  AddLines(2, 1, {Line(0, 10, 50, 10)});
   EXPECT_EQ(FindAll(20, 10), std::vector<Index*>{mine});
   for (int32_t screen : {0, 64}) {
     CurrentScreenNumber = screen;
@@ -154,7 +113,7 @@ TEST_F(ApertureSearchTest, SheetEntitiesAreFoundOnlyOnTheirOwnOrdinaryScreen) {
 
 TEST_F(ApertureSearchTest, AModelEntityIsFoundOnlyThroughAViewFrame) {
   // Model (0, 10) - (50, 10) shows on the sheet at (100, 10) - (150, 10).
-  Index* model = Add(1, 1, {Line(0, 10, 50, 10)});
+  Index* model = AddLines(1, 1, {Line(0, 10, 50, 10)});
   EXPECT_TRUE(FindAll(20, 10).empty()) << "no view frame under the point";
   EXPECT_EQ(FindAll(120, 10), std::vector<Index*>{model});
   // Without a current drawing there are no views either.
@@ -167,7 +126,7 @@ TEST_F(ApertureSearchTest, AModelEntityIsFoundOnlyThroughAViewFrame) {
 TEST_F(ApertureSearchTest, AModelEntityIsHitInsideAnyOfItsClipFrames) {
   // The clip test of a line asks whether the whole line reaches into the
   // box: three short lines, in the first frame, between them, in the second.
-  Index* model = Add(1, 1, {Line(0, 10, 10, 10), Line(25, 10, 35, 10), Line(50, 10, 60, 10)});
+  Index* model = AddLines(1, 1, {Line(0, 10, 10, 10), Line(25, 10, 35, 10), Line(50, 10, 60, 10)});
   EXPECT_EQ(FindAll(130, 10), std::vector<Index*>{model}) << "no clip frame: unclipped";
   Clip(0, 0, 10, 20);
   Clip(50, 0, 60, 20);
@@ -181,8 +140,8 @@ TEST_F(ApertureSearchTest, AModelEntityIsHitInsideAnyOfItsClipFrames) {
 }
 
 TEST_F(ApertureSearchTest, ASheetEntityIsNeverClippedByTheModelEntitysClipFrame) {
-  Index* sheet = Add(0, 1, {Line(100, 10, 200, 10)});
-  Index* model = Add(1, 1, {Line(0, 10, 10, 10), Line(45, 10, 55, 10)});
+  Index* sheet = AddLines(0, 1, {Line(100, 10, 200, 10)});
+  Index* model = AddLines(1, 1, {Line(0, 10, 10, 10), Line(45, 10, 55, 10)});
   Clip(0, 0, 10, 20);
   // At (150, 10) the model line is outside its clip frame, the sheet line
   // is hit; at (105, 10) both.
@@ -192,16 +151,16 @@ TEST_F(ApertureSearchTest, ASheetEntityIsNeverClippedByTheModelEntitysClipFrame)
 }
 
 TEST_F(ApertureSearchTest, AClipFrameEntityIsFoundOnlyThroughTheViewOfItsName) {
-  Index* own = Add(1, 1, {Line(0, 10, 50, 10)}, kClassClipFrame);
+  Index* own = AddLines(1, 1, {Line(0, 10, 50, 10)}, kClassClipFrame);
   ASSERT_EQ(AddSubrecords(own, kKindEntname, {"V1"}), 0);
-  Index* other = Add(1, 1, {Line(0, 10, 50, 10)}, kClassClipFrame);
+  Index* other = AddLines(1, 1, {Line(0, 10, 50, 10)}, kClassClipFrame);
   ASSERT_EQ(AddSubrecords(other, kKindEntname, {"V2"}), 0);
-  Add(1, 1, {Line(0, 10, 50, 10)}, kClassClipFrame);  // no name
+  AddLines(1, 1, {Line(0, 10, 50, 10)}, kClassClipFrame);  // no name
   EXPECT_EQ(FindAll(120, 10), std::vector<Index*>{own});
 }
 
 TEST_F(ApertureSearchTest, TheViewsMasksLeaveModelEntitiesOut) {
-  Index* e = Add(1, 1, {Line(0, 10, 50, 10)});
+  Index* e = AddLines(1, 1, {Line(0, 10, 50, 10)});
   ASSERT_EQ(FindAll(120, 10), std::vector<Index*>{e});
   view_->modelMask[1] = kViewMaskNoSearch;
   EXPECT_TRUE(FindAll(120, 10).empty());
@@ -223,7 +182,7 @@ TEST_F(ApertureSearchTest, TheViewsMasksLeaveModelEntitiesOut) {
 }
 
 TEST_F(ApertureSearchTest, ASheetBitmapIsFoundByItsRectangleWhenItOverlapsTheAperture) {
-  Index* bitmap = Add(0, 1, {}, kClassBitmap);
+  Index* bitmap = AddLines(0, 1, {}, kClassBitmap);
   const DLoc2Record rect{{{10, 10}, {30, 20}}};
   ASSERT_EQ(AddSubrecords(bitmap, kKindDloc2, {&rect}), 0);
   Found f = Find(0, 9, 15);  // the aperture ends at x = 10: touching only
@@ -233,13 +192,13 @@ TEST_F(ApertureSearchTest, ASheetBitmapIsFoundByItsRectangleWhenItOverlapsTheApe
   EXPECT_EQ(f.entity, bitmap);
   EXPECT_EQ(f.index, 0);
   // A model bitmap is found only through its primitives.
-  Index* model = Add(1, 1, {}, kClassBitmap);
+  Index* model = AddLines(1, 1, {}, kClassBitmap);
   ASSERT_EQ(AddSubrecords(model, kKindDloc2, {&rect}), 0);
   EXPECT_TRUE(FindAll(120, 15).empty());
 }
 
 TEST_F(ApertureSearchTest, ASheetOleItemIsFoundByItsFirstAndThirdLines) {
-  Index* ole = Add(0, 1, {Line(10, 10, 30, 10), Line(30, 10, 30, 20), Line(30, 20, 10, 20)}, kClassOle);
+  Index* ole = AddLines(0, 1, {Line(10, 10, 30, 10), Line(30, 10, 30, 20), Line(30, 20, 10, 20)}, kClassOle);
   // Inside the item, away from its lines.
   EXPECT_EQ(FindAll(20, 15), std::vector<Index*>{ole});
   EXPECT_TRUE(FindAll(50, 15).empty());
@@ -247,8 +206,8 @@ TEST_F(ApertureSearchTest, ASheetOleItemIsFoundByItsFirstAndThirdLines) {
 
 TEST_F(ApertureSearchTest, TenHitsThenNothingForEver) {
   std::vector<Index*> added;
-  for (int i = 0; i < 10; ++i) added.insert(added.begin(), Add(0, 1, {Line(0, 10, 50, 10)}));
-  Add(0, 1, {Line(0, 90, 50, 90)});
+  for (int i = 0; i < 10; ++i) added.insert(added.begin(), AddLines(0, 1, {Line(0, 10, 50, 10)}));
+  AddLines(0, 1, {Line(0, 90, 50, 90)});
   std::vector<Index*> found;
   Found f = Find(0, 20, 10);
   for (int i = 0; i < 10; ++i) {
@@ -267,9 +226,9 @@ TEST_F(ApertureSearchTest, TenHitsThenNothingForEver) {
 TEST_F(ApertureSearchTest, SkipMaskAndDeletedEntitiesArePassedOver) {
   PLine flagged = Line(0, 10, 50, 10);
   flagged.atr = 8;
-  Add(0, 1, {flagged});
+  AddLines(0, 1, {flagged});
   EXPECT_TRUE(FindAll(20, 10).empty());
-  Index* e = Add(0, 1, {Line(0, 10, 50, 10)});
+  Index* e = AddLines(0, 1, {Line(0, 10, 50, 10)});
   e->flags |= kFlagsDelBit;
   EXPECT_TRUE(FindAll(20, 10).empty());
   e->flags &= ~kFlagsDelBit;

@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
-#include "document/database.h"
-#include "document/layer_reset.h"
 #include "document/view_list.h"
 #include "entitygeom/pick_tests.h"
 #include "store/dictionary.h"
@@ -16,6 +13,7 @@
 #include "store/index.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/document/view_search_support.h"
 
 namespace {
 
@@ -63,49 +61,10 @@ struct Hit {
   }
 };
 
-// A current drawing on screen 1 with one view frame: the sheet rectangle
-// (100, 0) - (200, 100) shows the model shifted by 100 along x.
-class PickSearchTest : public ::testing::Test {
+// The shared view frame (see view_search_support.h) with the pick search on
+// top.
+class PickSearchTest : public ViewSearchTest {
  protected:
-  void SetUp() override {
-    ResetDocumentLayer();
-    db_ = std::make_unique<Database>();
-    db_->PushCurrent(nullptr);
-    CurrentScreenNumber = 1;
-    view_ = static_cast<ViewRecord*>(DbAlloc(sizeof(ViewRecord)));
-    ASSERT_NE(view_, nullptr);
-    view_->key = MakeEntityId(900, 0, 1);
-    view_->name = const_cast<char*>("V1");
-    MatrixIdentity(&view_->modelToSheet);
-    MatrixIdentity(&view_->sheetToModel);
-    view_->modelToSheet.m[3][0] = 100;
-    view_->sheetToModel.m[3][0] = -100;
-    view_->placement[0].frameMin = Point3d{100, 0, 0};
-    view_->placement[0].frameMax = Point3d{200, 100, 0};
-    ViewListHead = view_;
-  }
-  void TearDown() override {
-    FreeViewList();
-    db_->FreeEntities();
-    db_->PopCurrent();
-    db_.reset();
-    ResetDocumentLayer();
-  }
-
-  template <class Record>
-  Index* Add(int32_t mode, int32_t modeNumber, int32_t kind, std::vector<Record> records, int32_t classNo = 51) {
-    Index* e = AllocEntity();
-    EXPECT_EQ(SetEntityMode(e, mode, modeNumber), 0);
-    EXPECT_EQ(SetEntityClass(e, classNo), 0);
-    e->layer = 1;
-    for (const Record& r : records) EXPECT_EQ(AddSubrecords(e, kind, {&r}), 0);
-    EXPECT_EQ(CommitEntity(e, kCommitAdd), 0);
-    return e;
-  }
-  Index* AddLines(int32_t mode, int32_t modeNumber, std::vector<PLine> lines, int32_t classNo = 51) {
-    return Add(mode, modeNumber, kKindPline, lines, classNo);
-  }
-
   Hit Pick(int continueFlag, double x, double y, double aperture = 1.0) {
     Hit h;
     h.status = PickEntityAt(continueFlag, x, y, aperture, 0x78, &h.entity, &h.key, &h.position, &h.subIndex, &h.viewKey,
@@ -117,9 +76,6 @@ class PickSearchTest : public ::testing::Test {
     for (Hit h = Pick(0, x, y); h.status == 0 && all.size() < 20; h = Pick(1, x, y)) all.push_back(h.entity);
     return all;
   }
-
-  std::unique_ptr<Database> db_;
-  ViewRecord* view_ = nullptr;
 };
 
 TEST_F(PickSearchTest, TheNewerOfTwoOverlappingEntitiesComesFirstTheOlderOnContinue) {

@@ -4,6 +4,8 @@
 // blend and depth formulas, not read from the back end.
 #include "render3d/gpu_gl.h"
 
+#include "tests/render3d/test_present_target.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 #include <gtest/gtest.h>
@@ -40,16 +42,9 @@ void main() { target = colour; }
 
 constexpr uint32_t kSize = 8;
 
-class RecordingTarget : public GpuPresentTarget {
+class RecordingTarget : public TestPresentTarget {
  public:
-  void ClientSize(int* width, int* height) const override {
-    *width = kSize;
-    *height = kSize;
-  }
-  bool IsOccluded() const override { return occluded; }
-  void Presented() override { ++presented; }
-  bool occluded = false;
-  int presented = 0;
+  RecordingTarget() : TestPresentTarget(kSize, kSize) {}
 };
 
 class GpuGlTest : public ::testing::Test {

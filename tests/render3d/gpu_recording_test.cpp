@@ -5,20 +5,9 @@
 #include <cstring>
 
 #include "render3d/layer_reset.h"
+#include "tests/render3d/test_present_target.h"
 
 namespace {
-
-class FakeTarget : public GpuPresentTarget {
- public:
-  void ClientSize(int* width, int* height) const override {
-    *width = 4;
-    *height = 2;
-  }
-  bool IsOccluded() const override { return occluded; }
-  void Presented() override { ++presented; }
-  bool occluded = false;
-  int presented = 0;
-};
 
 class GpuRecordingTest : public ::testing::Test {
  protected:
@@ -29,7 +18,7 @@ class GpuRecordingTest : public ::testing::Test {
     ASSERT_EQ(kGpuOk, factory.CreateDeviceAndSwapChain(GpuDriverType::kHardware, desc, &device, &chain));
     context = device->ImmediateContext();
   }
-  FakeTarget target;
+  TestPresentTarget target{4, 2};
   RecordingGpuFactory factory;
   std::unique_ptr<GpuDevice> device;
   std::unique_ptr<GpuSwapChain> chain;
