@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/atomic_file.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -31,18 +32,7 @@ std::string LowerExtension(const std::string& path) {
   return extension;
 }
 
-struct FileCloser {
-  void operator()(FILE* file) const {
-    if (file) std::fclose(file);
-  }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-File OpenForWriting(const std::string& path) { return File(std::fopen(NativePath(path).c_str(), "wb")); }
-
-bool WritePng(const RenderImage& image, const std::string& path) {
-  File file = OpenForWriting(path);
-  if (!file) return false;
+bool WritePng(const RenderImage& image, FILE* file) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -50,7 +40,7 @@ bool WritePng(const RenderImage& image, const std::string& path) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return false;
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_text text{};
@@ -63,7 +53,7 @@ bool WritePng(const RenderImage& image, const std::string& path) {
     png_write_row(png, const_cast<png_bytep>(image.rgb.data() + static_cast<size_t>(y) * image.width * 3));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fflush(file.get()) == 0;
+  return true;
 }
 
 void Put16(std::vector<uint8_t>& out, uint32_t value) {
@@ -76,7 +66,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
 }
 
 // A 24-bit bottom-up BMP.
-bool WriteBmp(const RenderImage& image, const std::string& path) {
+bool WriteBmp(const RenderImage& image, FILE* file) {
   const uint32_t rowBytes = (static_cast<uint32_t>(image.width) * 3 + 3) / 4 * 4;
   const uint32_t pixelBytes = rowBytes * static_cast<uint32_t>(image.height);
   std::vector<uint8_t> out;
@@ -106,9 +96,19 @@ bool WriteBmp(const RenderImage& image, const std::string& path) {
     }
     for (uint32_t pad = static_cast<uint32_t>(image.width) * 3; pad < rowBytes; ++pad) out.push_back(0);
   }
-  File file = OpenForWriting(path);
-  if (!file) return false;
-  return std::fwrite(out.data(), 1, out.size(), file.get()) == out.size() && std::fflush(file.get()) == 0;
+  return std::fwrite(out.data(), 1, out.size(), file) == out.size();
+}
+
+// The picture is written whole beside the target and only then takes its
+// name, so a failed write never leaves a broken file or loses the old one.
+bool WriteImageFile(const RenderImage& image, const std::string& path, bool (*write)(const RenderImage&, FILE*)) {
+  AtomicFile file;
+  if (!file.Open(path.c_str(), true)) return false;
+  if (!write(image, file.Stream())) {
+    file.Abandon();
+    return false;
+  }
+  return file.Commit();
 }
 
 }  // namespace
@@ -171,9 +171,9 @@ bool WriteRenderImage(const RenderImage& image, const std::string& path, std::st
   const std::string extension = LowerExtension(path);
   bool written = false;
   if (extension == ".png") {
-    written = WritePng(image, path);
+    written = WriteImageFile(image, path, WritePng);
   } else if (extension == ".bmp") {
-    written = WriteBmp(image, path);
+    written = WriteImageFile(image, path, WriteBmp);
   } else {
     if (error)
       *error = JpEn("この形式の画像は保存できません（.png または .bmp を指定してください）。",

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -556,6 +557,17 @@ TEST(CapturePlanTest, ImageStretchesTheClientAreaAndWritesPngAndBmp) {
   EXPECT_FALSE(WriteRenderImage(image, folder.path() + "/a.jpg", &error));
   EXPECT_NE(error.find(".png"), std::string::npos);
   EXPECT_FALSE(WriteRenderImage(image, folder.path() + "/missing/a.png", &error));
+
+  // A picture over an existing file replaces it whole and leaves nothing
+  // beside it.
+  const RenderImage wide = MakeCaptureImage(SmallReadBack(), 4, 2, PlanCapture(4, 2, 16, 16));
+  ASSERT_TRUE(WriteRenderImage(wide, png, &error)) << error;
+  ASSERT_TRUE(ReadPngImage(png, &back));
+  EXPECT_EQ(back.width, wide.width);
+  EXPECT_EQ(back.rgb, wide.rgb);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 2);  // a.png and a.BMP
 }
 
 // ---- Base point of the 2D application ------------------------------------------
