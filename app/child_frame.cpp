@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
+#include "app/command_router.h"
 #include "app/naro_doc.h"
+#include "document/file_types.h"
 #include "document/shading.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
@@ -33,7 +38,121 @@ constexpr int kSliderWidth = 6;
 
 const char* BasePointCaption() { return Jp("基準原点"); }
 
+// The wheel's simplified drawing lasts until a message comes this long
+// after the last turn.
+constexpr int32_t kWheelPeriodMs = 1000;
+
+// The file name of a path (after the last '/' or '\\').
+std::string FileNamePart(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+BarLayout CalcBarLayout(int left, int top, int right, int bottom, int a, bool scrollBarsShown, bool tabSheetShown,
+                        double ratio) {
+  if (scrollBarsShown || tabSheetShown) bottom -= a;
+  if (scrollBarsShown) right -= a;
+  int x = 0;
+  if (!scrollBarsShown) {
+    x = right;
+  } else if (!tabSheetShown) {
+    // The scroll bar spans the whole row.
+    x = left - kSliderWidth;
+  } else {
+    const double c = (right - left - kSliderWidth) * ratio;
+    x = c >= left ? std::min(right - kSliderWidth, static_cast<int>(c)) : left;
+  }
+  BarLayout layout;
+  layout.horizontalScroll = {x + kSliderWidth, bottom, right - x - kSliderWidth, a};
+  layout.verticalScroll = {right, top, a, bottom - top};
+  layout.tabSheet = {left, bottom, x - left, a};
+  layout.tabSlider = {x, bottom, kSliderWidth, a};
+  layout.sizeGrip = {right, bottom, a, a};
+  layout.left = left;
+  layout.top = top;
+  layout.right = right;
+  layout.bottom = bottom;
+  return layout;
+}
+
+uint32_t DropReadCommand(const std::string& fileName) {
+  switch (GetFileTypeFromPath(FileNamePart(fileName))) {
+    case 1:
+      return 31501;
+    case 2:
+      return 31502;
+    case 3:
+      return 31508;
+    case 4:
+      return 31503;
+    case 5:
+      return 31504;
+    case 6:
+      return 31505;
+    case 7:
+      return 31506;
+    case 8:
+      return 31507;
+    case 10:
+      return 31510;
+    case 11:
+      return 31523;
+    case 12:
+      return 31525;
+    case 14:
+      return 31529;
+    case 15:
+      return 31532;
+    default:
+      return 31509;
+  }
+}
+
+SnapRect SnapFrameRect(const SnapRect& rect, int edges, bool moving, const SnapRect& client,
+                       const std::vector<SnapRect>& siblings, int border) {
+  SnapRect result = rect;
+  bool snappedX = false, snappedY = false;
+  // Tries the targets of one edge; moves the edge (or, when moving, the
+  // whole rectangle along the axis).
+  auto snap = [&](int edge, std::initializer_list<int> targets, bool horizontal) {
+    bool& snapped = horizontal ? snappedX : snappedY;
+    if (snapped || !(edges & edge)) return;
+    int* value = edge == kSnapLeft ? &result.left
+                 : edge == kSnapRight ? &result.right
+                 : edge == kSnapTop   ? &result.top
+                                      : &result.bottom;
+    for (const int target : targets) {
+      const int d = target - *value;
+      if (std::abs(d) > kSnapDistance) continue;
+      if (moving && horizontal) {
+        result.left += d;
+        result.right += d;
+      } else if (moving) {
+        result.top += d;
+        result.bottom += d;
+      } else {
+        *value = target;
+      }
+      snapped = true;
+      return;
+    }
+  };
+  snap(kSnapLeft, {client.left}, true);
+  snap(kSnapRight, {client.right}, true);
+  snap(kSnapTop, {client.top}, false);
+  snap(kSnapBottom, {client.bottom}, false);
+  for (const SnapRect& sibling : siblings) {
+    // Neighbours share their borders: the edge goes onto the neighbour's
+    // border, not beside it.
+    snap(kSnapLeft, {sibling.right - border, sibling.left}, true);
+    snap(kSnapRight, {sibling.left + border, sibling.right}, true);
+    snap(kSnapTop, {sibling.bottom - border, sibling.top}, false);
+    snap(kSnapBottom, {sibling.top + border, sibling.bottom}, false);
+  }
+  return result;
+}
 
 SharedProcessData& CurrentSharedProcessData() { return g_link ? *g_link : g_noLink; }
 void SetSharedProcessData(SharedProcessData* link) { g_link = link; }
@@ -78,9 +197,15 @@ ScreenshotRequest ParseScreenshotRequest(const char* text) {
 }
 
 CNAROFrame::CNAROFrame(CNARODoc& document, ChildFrameHost& host)
-    : m_document(document), m_host(host), m_property(std::make_unique<RenderProperty>()) {}
+    : m_document(document), m_host(host), m_property(std::make_unique<RenderProperty>()) {
+  // The drawing numbers its frames for their titles.
+  m_document.AttachFrame(this);
+}
+
+std::string CNAROFrame::Title() const { return m_document.FrameTitle(this); }
 
 CNAROFrame::~CNAROFrame() {
+  m_document.DetachFrame(this);
   if (m_renderWnd) {
     m_renderWnd->SetReady(false);
     SendWindowMessage(m_renderWnd.get(), kWmDestroyWindow, 0, 0);
@@ -220,7 +345,279 @@ void CNAROFrame::ShowViewPanel() {
   LayoutRenderArea(m_host.BarThickness());
 }
 
-void CNAROFrame::OnSize() { LayoutRenderArea(m_host.BarThickness()); }
+void CNAROFrame::OnSize() { RecalcLayout(); }
+
+bool CNAROFrame::CreateBars() {
+  for (auto part : {ChildFrameHost::kHorizontalScroll, ChildFrameHost::kVerticalScroll, ChildFrameHost::kSizeGrip,
+                    ChildFrameHost::kTabSheet, ChildFrameHost::kTabSlider})
+    if (!m_host.CreatePart(part)) return false;
+  m_bars2D = true;
+  const bool scroll = !m_host.HideScrollBars();
+  const bool tabs = !m_host.HideTabSheet();
+  m_host.ShowPart(ChildFrameHost::kHorizontalScroll, scroll);
+  m_host.ShowPart(ChildFrameHost::kVerticalScroll, scroll);
+  m_host.ShowPart(ChildFrameHost::kSizeGrip, scroll);
+  m_host.ShowPart(ChildFrameHost::kTabSheet, tabs);
+  m_host.ShowPart(ChildFrameHost::kTabSlider, scroll && tabs);
+  return true;
+}
+
+bool CNAROFrame::OnCreateClient(ChildFrameView* view) {
+  if (!CreateBars()) return false;
+  m_view = view;
+  RecalcLayout();
+  return true;
+}
+
+void CNAROFrame::MoveBars() {
+  // A hidden bar's rectangle may be empty or inverted.
+  auto move = [this](ChildFrameHost::Part part, const FrameRect& r) {
+    m_host.MovePart(part, r.x, r.y, std::max(0, r.width), std::max(0, r.height));
+  };
+  move(ChildFrameHost::kHorizontalScroll, m_bars.horizontalScroll);
+  move(ChildFrameHost::kVerticalScroll, m_bars.verticalScroll);
+  move(ChildFrameHost::kTabSheet, m_bars.tabSheet);
+  move(ChildFrameHost::kTabSlider, m_bars.tabSlider);
+  move(ChildFrameHost::kSizeGrip, m_bars.sizeGrip);
+}
+
+void CNAROFrame::RecalcLayout() {
+  const int a = m_host.BarThickness();
+  int left = 0, top = 0, right = 0, bottom = 0;
+  m_host.ClientRect(&left, &top, &right, &bottom);
+  if (m_bars2D) {
+    m_bars = CalcBarLayout(left, top, right, bottom, a, !m_host.HideScrollBars(), !m_host.HideTabSheet(),
+                           m_tabSplitRatio);
+    MoveBars();
+    left = m_bars.left, top = m_bars.top, right = m_bars.right, bottom = m_bars.bottom;
+  }
+  LayoutRenderArea(a);
+  m_host.MovePart(ChildFrameHost::kView, left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+void CNAROFrame::ApplyBarVisibility() {
+  if (m_bars2D) {
+    const bool scroll = !m_host.HideScrollBars();
+    const bool tabs = !m_host.HideTabSheet();
+    m_host.ShowPart(ChildFrameHost::kHorizontalScroll, scroll);
+    m_host.ShowPart(ChildFrameHost::kVerticalScroll, scroll);
+    m_host.ShowPart(ChildFrameHost::kSizeGrip, scroll);
+    m_host.ShowPart(ChildFrameHost::kTabSheet, tabs);
+    m_host.ShowPart(ChildFrameHost::kTabSlider, scroll && tabs);
+  }
+  RecalcLayout();
+}
+
+int64_t CNAROFrame::OnTabSheet(uint64_t code, int64_t data) {
+  if (!m_bars2D) return 0;
+  const int a = static_cast<int>(data & 0xFFFF);
+  const int b = static_cast<int>((data >> 16) & 0xFFFF);
+  switch (code) {
+    case 0:
+      if (m_view) m_view->SendCommand(kViewCmdShowScreen, a);
+      break;
+    case 1:
+      if (m_view) m_view->RenameScreen(a, m_host.TabName(a));
+      break;
+    case 2:
+      if (m_view) m_view->MoveTab(a, b);
+      break;
+    case 3:
+      if (m_view) m_view->InsertScreen(a, b);
+      break;
+    case 4:
+      if (m_view) m_view->HideTab(a);
+      break;
+    case 5:
+      // Screen points may lie left of or above the primary screen.
+      if (m_view) m_view->TabMenu(static_cast<int16_t>(a), static_cast<int16_t>(b));
+      break;
+    case 6:
+      m_host.ApplyTabColours();
+      break;
+    case 7:
+      ShadingMenu(static_cast<int16_t>(a), static_cast<int16_t>(b));
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int64_t CNAROFrame::OnTabSlider(uint64_t code, int64_t x) {
+  if (code == 1) return 0;
+  if (code != 0) {
+    m_host.FocusFrame();
+    return 0;
+  }
+  if (!m_bars2D) return 0;
+  // The split moves within the row the tab sheet and the scroll bar share.
+  const int rowLeft = m_bars.tabSheet.x;
+  const int rowRight = m_bars.horizontalScroll.x + m_bars.horizontalScroll.width - kSliderWidth;
+  const int split = std::max(rowLeft, std::min(rowRight, static_cast<int>(x) - 3));
+  m_bars.tabSheet.width = split - rowLeft;
+  m_bars.horizontalScroll.width = rowRight - split;
+  m_bars.horizontalScroll.x = split + kSliderWidth;
+  m_bars.tabSlider.x = split;
+  MoveBars();
+  m_tabSplitRatio = rowRight <= rowLeft ? 0.0 : static_cast<double>(split - rowLeft) / (rowRight - rowLeft);
+  return 1;
+}
+
+void CNAROFrame::SetScrollRanges(int left, int top, int right, int bottom, int visibleLeft, int visibleTop,
+                                 int visibleRight, int visibleBottom) {
+  m_host.SetScrollInfo(ChildFrameHost::kHorizontalScroll, left, right, visibleLeft, visibleRight - visibleLeft);
+  m_host.SetScrollInfo(ChildFrameHost::kVerticalScroll, top, bottom, visibleTop, visibleBottom - visibleTop);
+}
+
+bool CNAROFrame::UpdateCommand(uint32_t id, CommandState& state, bool* indeterminate) {
+  if (indeterminate) *indeterminate = false;
+  switch (id) {
+    case kCmdCloseWindow:
+      state.enabled = !(m_view && m_view->IsBusyDrawing());
+      return true;
+    case kCmdMaximiseWindow:
+      state.enabled = !m_host.IsMaximised();
+      return true;
+    case kCmdRestoreWindow:
+      state.enabled = m_host.IsMaximised() || m_host.IsMinimised();
+      return true;
+    case kCmdMinimiseWindow:
+      state.enabled = !m_host.IsMinimised();
+      return true;
+    case kCmdToggleRenderWindow:
+      state.enabled = true;
+      state.checked = m_renderWnd != nullptr;
+      if (indeterminate) *indeterminate = !m_document.HasShadingData();
+      return true;
+    case kCmdNewWindow:
+      state.enabled = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CNAROFrame::OnDropFiles(const std::vector<std::string>& paths) {
+  m_host.ActivateFrame();
+  std::vector<std::string> files;
+  bool drawingsOnly = true, anyTemporary = false;
+  for (const std::string& path : paths) {
+    const std::string name = FileNamePart(path);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) continue;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    files.push_back(path);
+    if (extension == "tmp") anyTemporary = true;
+    else if (extension != "db" && extension != "frm") drawingsOnly = false;
+  }
+  if (files.empty()) return;
+  if (drawingsOnly) {
+    // Restored drawings ("tmp") are opened without asking.
+    const int choice = anyTemporary ? 1 : m_host.RunDropMenu();
+    if (choice == 1) {
+      for (const std::string& path : files) m_host.OpenDocument(path);
+      return;
+    }
+    if (choice != 2) return;
+  }
+  if (files.size() != 1) {
+    MBErrorO(Jp("読み込み"), Jp("複数のファイルを同時に読み込むことはできません。"));
+    return;
+  }
+  ReadDroppedFile(files.front());
+}
+
+void CNAROFrame::ReadDroppedFile(const std::string& path) {
+  if (!m_view) return;
+  // With several views of the drawing a command may run in another one.
+  if (m_view->DocumentViewCount() != 1) m_view->SendCommand(kViewCmdEndCommand, 0);
+  m_view->SetPendingReadPath(path);
+  m_view->SendCommand(DropReadCommand(path), 0);
+}
+
+bool CNAROFrame::PreTranslateKeyDown(int virtualKey, int64_t lParam, bool ctrl) {
+  // Ctrl+Tab and Ctrl+F6 switch windows: the MDI translation's.
+  if (ctrl && (virtualKey == kFrameKeyTab || virtualKey == kFrameKeyF6)) return false;
+  if (!m_renderWnd) return false;
+  if (m_renderWnd->HandleKey(virtualKey, lParam)) return true;
+  if (virtualKey != kFrameKeyEscape) return false;
+  if (m_view) m_view->PostCommand(kViewCmdEscape, 0);
+  return true;
+}
+
+bool CNAROFrame::PreTranslateWheel(uint32_t time, int delta, int x, int y, bool shift, bool ctrl) {
+  // 0 means no wheel period.
+  m_lastWheelTime = time ? time : 1;
+  if (!m_renderWnd) return false;
+  m_renderWnd->SetSimpleDrawing(true, false);
+  return m_renderWnd->HandleMouseWheel(delta, x, y, shift, ctrl);
+}
+
+void CNAROFrame::PreTranslateOther(uint32_t time) {
+  if (!m_lastWheelTime || static_cast<int32_t>(time - m_lastWheelTime) <= kWheelPeriodMs) return;
+  // A drag in progress keeps its own simplified drawing.
+  if (m_renderWnd && m_renderWnd->Mode() == kNavIdle) m_renderWnd->SetSimpleDrawing(false, false);
+  m_lastWheelTime = 0;
+}
+
+bool CNAROFrame::OnMouseWheel(int delta, int x, int y, bool shift, bool ctrl) {
+  return m_renderWnd && m_renderWnd->HandleMouseWheel(delta, x, y, shift, ctrl);
+}
+
+void CNAROFrame::OnMdiActivate(bool active) {
+  if (m_view) m_view->SendCommand(active ? kViewCmdActivated : kViewCmdDeactivated, 0);
+  if (m_renderWnd) m_renderWnd->ActivateViewButtons(active);
+}
+
+void CNAROFrame::OnMoving(SnapRect* rect, const SnapRect& client, const std::vector<SnapRect>& siblings,
+                          bool shift) {
+  if (shift) {
+    m_snapOffset = SnapRect();
+    return;
+  }
+  // The window follows the pointer from where it would be without the
+  // snap, so a snapped window stays until the pointer leaves the distance.
+  const SnapRect unsnapped{rect->left + m_snapOffset.left, rect->top + m_snapOffset.top,
+                           rect->right + m_snapOffset.right, rect->bottom + m_snapOffset.bottom};
+  const SnapRect snapped = SnapFrameRect(unsnapped, kSnapLeft | kSnapTop | kSnapRight | kSnapBottom, true, client,
+                                         siblings, m_host.BorderWidth());
+  m_snapOffset = {unsnapped.left - snapped.left, unsnapped.top - snapped.top, unsnapped.right - snapped.right,
+                  unsnapped.bottom - snapped.bottom};
+  *rect = snapped;
+}
+
+void CNAROFrame::OnSizing(int edges, SnapRect* rect, const SnapRect& client, const std::vector<SnapRect>& siblings,
+                          bool shift) {
+  if (shift) {
+    m_snapOffset = SnapRect();
+    return;
+  }
+  *rect = SnapFrameRect(*rect, edges, false, client, siblings, m_host.BorderWidth());
+}
+
+void CNAROFrame::OnExitSizeMove() {
+  m_snapOffset = SnapRect();
+  if (m_renderWnd) m_renderWnd->CheckViewButtonPos();
+}
+
+void CNAROFrame::OnClose() {
+  if (m_view && m_view->IsBusyDrawing()) {
+    bool stopping = false;
+    for (OpenDocument* document : DocumentList())
+      if (document->StopDrawing()) stopping = true;
+    if (stopping) {
+      // Tried again once the drawing has stopped.
+      PostWindowMessage(this, kWmClose, 0, 0);
+    } else {
+      MBWarningO(Jp("閉じる"), Jp("再描画中です。\n再描画終了後に閉じてください。"));
+    }
+    return;
+  }
+  if (m_view) m_view->FrameClosing();
+  m_host.CloseFrame();
+}
 
 int64_t CNAROFrame::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
   switch (message) {
@@ -240,8 +637,12 @@ int64_t CNAROFrame::HandleWindowMessage(uint32_t message, uint64_t wParam, int64
     case kWmCommand:
       return OnCommand(static_cast<uint32_t>(wParam & 0xFFFF)) ? 1 : 0;
     case kWmClose:
-      m_host.CloseFrame();
+      OnClose();
       return 0;
+    case kMsgTabSheet:
+      return OnTabSheet(wParam, lParam);
+    case kMsgTabSlider:
+      return OnTabSlider(wParam, lParam);
     default:
       return 0;
   }
@@ -432,6 +833,27 @@ bool CNAROFrame::OnCommand(uint32_t id) {
       return true;
     case kCmdShadingLayerList:
       LayerList();
+      return true;
+    case kCmdNextWindow:
+      m_host.SystemCommand(kScNextWindow);
+      return true;
+    case kCmdPreviousWindow:
+      m_host.SystemCommand(kScPreviousWindow);
+      return true;
+    case kCmdCloseWindow:
+      m_host.SystemCommand(kScClose);
+      return true;
+    case kCmdMaximiseWindow:
+      m_host.SystemCommand(kScMaximise);
+      return true;
+    case kCmdRestoreWindow:
+      m_host.SystemCommand(kScRestore);
+      return true;
+    case kCmdMinimiseWindow:
+      m_host.SystemCommand(kScMinimise);
+      return true;
+    case kCmdPrintRenderView:
+      if (m_view) m_view->PostCommand(kViewCmdFilePrint, 0);
       return true;
     default:
       return false;

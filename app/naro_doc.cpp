@@ -1,5 +1,8 @@
 #include "app/naro_doc.h"
 
+#include <algorithm>
+
+#include "document/view_canvas.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -22,6 +25,10 @@ std::string CommandLineDocumentHost::CommandName(int id) {
 CNARODoc::CNARODoc(DocumentHost& host) : m_host(host) {
   AddToDocumentList(this);
   m_db.m_pDocument = this;
+  // The data mask (RenderProperty::s_nDataMask with bits 0-3 set) comes
+  // with the drawing's shading model on its first use: made here, before
+  // the drawing is read, the model would miss the drawing's dimension
+  // settings.
 }
 
 CNARODoc::~CNARODoc() { RemoveFromDocumentList(this); }
@@ -29,7 +36,10 @@ CNARODoc::~CNARODoc() { RemoveFromDocumentList(this); }
 // The process's working folder is left alone: the paths a user gives are
 // resolved against the folder the program was started in.
 bool CNARODoc::MakeCurrent() {
-  m_db.PushCurrent(m_db.GetViewAt(0));
+  ViewCanvas* first = m_db.GetViewAt(0);
+  m_db.PushCurrent(first);
+  // The drawing works on the screen its first view shows.
+  if (first) m_db.m_nScreen = first->m_nScreen;
   return true;
 }
 
@@ -49,6 +59,7 @@ void CNARODoc::RefreshTitle(bool onlyIfChanged) {
   m_db.UpdateDocumentTitle(&title);
   m_title = title;
   m_host.TitleChanged(*this);
+  UpdateFrameCounts();
 }
 
 void CNARODoc::SetModifiedFlag(bool modified) {
@@ -127,6 +138,9 @@ bool CNARODoc::SaveAsWithDialog() {
   std::string path;
   if (!m_host.RunSaveDialog(folder, file, &path)) return false;
   Smp2Ctrl::Store().SetString("OpenFileFolder", PathFolder(path).c_str());
+  // A name typed without extension is a drawing file; any typed extension
+  // stays as typed.
+  if (PathFileName(path).find('.') == std::string::npos) path += ".db";
   return OnSaveDocument(path.c_str());
 }
 
@@ -135,8 +149,59 @@ bool CNARODoc::OnFileClose() {
     MBWarningO(Jp("閉じる"), Jp("コマンドが実行中です。\nコマンド終了後に閉じてください。"));
     return false;
   }
+  if (!SaveModified()) return false;
   OnCloseDocument();
   return true;
+}
+
+bool CNARODoc::IsFileCommandEnabled(int id) const {
+  if (id != kCmdFileClose && id != kCmdFileSave && id != kCmdFileSaveAs) return true;
+  return m_db.IsCurrentOrStacked() == 0;
+}
+
+bool CNARODoc::CanCloseFrame(CNAROFrame*) {
+  // Other windows of the drawing remain: the drawing stays open and its
+  // running command goes on.
+  if (m_frames.size() > 1 || m_db.GetViewCount() > 1) return true;
+  return SaveModified();
+}
+
+bool CNARODoc::SaveModified() {
+  m_host.EndRunningCommand(*this);
+  return true;
+}
+
+void CNARODoc::AttachFrame(CNAROFrame* frame) {
+  if (!frame || std::find(m_frames.begin(), m_frames.end(), frame) != m_frames.end()) return;
+  m_frames.push_back(frame);
+  UpdateFrameCounts();
+}
+
+void CNARODoc::DetachFrame(CNAROFrame* frame) {
+  const auto found = std::find(m_frames.begin(), m_frames.end(), frame);
+  if (found == m_frames.end()) return;
+  m_frames.erase(found);
+  UpdateFrameCounts();
+}
+
+void CNARODoc::UpdateFrameCounts() {
+  m_frameNumbers.assign(m_frames.size(), 0);
+  if (m_frames.size() > 1)
+    for (size_t i = 0; i < m_frames.size(); ++i) m_frameNumbers[i] = static_cast<int>(i) + 1;
+  // A copy: a host may detach a frame while it shows the new title.
+  const std::vector<CNAROFrame*> frames = m_frames;
+  for (CNAROFrame* frame : frames) m_host.FrameTitleChanged(*frame);
+}
+
+int CNARODoc::FrameNumber(const CNAROFrame* frame) const {
+  for (size_t i = 0; i < m_frames.size() && i < m_frameNumbers.size(); ++i)
+    if (m_frames[i] == frame) return m_frameNumbers[i];
+  return 0;
+}
+
+std::string CNARODoc::FrameTitle(const CNAROFrame* frame) const {
+  const int number = FrameNumber(frame);
+  return number > 0 ? m_title + ":" + std::to_string(number) : m_title;
 }
 
 void CNARODoc::OnCloseDocument() {

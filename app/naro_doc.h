@@ -16,6 +16,7 @@
 #include "document/database.h"
 
 class CNARODoc;
+class CNAROFrame;
 
 // What the document asks of the window system.
 class DocumentHost {
@@ -36,6 +37,11 @@ class DocumentHost {
   // True when new, open and save each write their line to the message bar
   // (the windows' log of what was done).
   virtual bool LogsOperations() { return true; }
+  // The frame's number changed (CNARODoc::FrameTitle gives its new title).
+  virtual void FrameTitleChanged(CNAROFrame& frame) { (void)frame; }
+  // Ends the command running on the drawing (the first view's step 31112);
+  // nothing when the drawing has no view.
+  virtual void EndRunningCommand(CNARODoc& document) { (void)document; }
 };
 
 // The host of documents a command-line job opens and saves: no main
@@ -85,11 +91,36 @@ class CNARODoc : public OpenDocument {
   bool OnFileSaveAs() { return SaveAsWithDialog(); }
   bool SaveAsWithDialog();
   // Close (57602): refused with a warning while a command runs on the
-  // drawing; else the drawing is cleared. True when it was (the owner then
-  // destroys the document).
+  // drawing; else the running command ends and the drawing is cleared.
+  // True when it was (the owner then destroys the document).
   bool OnFileClose();
   // Clears the drawing: journal, protect file, entities.
   void OnCloseDocument();
+  // 57602, 57603 and 57604 are enabled only while no command runs on the
+  // drawing; other ids are not the document's (true).
+  bool IsFileCommandEnabled(int id) const;
+  // A child frame of the drawing asks to close: true at once while other
+  // windows of the drawing remain, else the running command ends
+  // (SaveModified) and the drawing may close.
+  bool CanCloseFrame(CNAROFrame* frame);
+  // Ends the running command; always true: closing never asks to save.
+  bool SaveModified();
+
+  // The drawing's child frames, in the order they were attached (not
+  // owned; a frame attaches itself when made and detaches when it goes, so
+  // the frames go before their document). Attaching or detaching numbers
+  // them again: a single frame has
+  // no number (0), two or more are numbered 1, 2, ... in that order.
+  void AttachFrame(CNAROFrame* frame);
+  void DetachFrame(CNAROFrame* frame);
+  const std::vector<CNAROFrame*>& Frames() const { return m_frames; }
+  // Numbers the frames and tells the host each frame's title changed.
+  void UpdateFrameCounts();
+  // The frame's number: 0 without one (also for a frame not attached).
+  int FrameNumber(const CNAROFrame* frame) const;
+  // The title of the frame's window: the drawing's title, then ":" and the
+  // frame's number when it has one.
+  std::string FrameTitle(const CNAROFrame* frame) const;
 
   // The current-drawing bracket of every life-cycle operation.
   bool MakeCurrent();
@@ -105,7 +136,9 @@ class CNARODoc : public OpenDocument {
 
   // OpenDocument. The drawing has no canvas yet. Its 3D view data:
   // BuildShading(false) builds it when there is none, BuildShading(true)
-  // makes it again when there is some (the main window disabled meanwhile).
+  // makes it again when there is some (the main window disabled meanwhile);
+  // either answers at once, building nothing, when there is nothing to do:
+  // true for a build over existing data, false for a rebuild without any.
   bool IsDrawing() override { return false; }
   bool StopDrawing() override { return false; }
   void RedrawCanvases(int) override {}
@@ -128,6 +161,8 @@ class CNARODoc : public OpenDocument {
   int m_lastModified = 0;
   std::string m_title;
   std::string m_pathName;
+  std::vector<CNAROFrame*> m_frames;
+  std::vector<int> m_frameNumbers;  // beside m_frames
 };
 
 // The open documents of the program, owned, in the order they were made.

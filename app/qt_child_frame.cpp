@@ -1,28 +1,64 @@
 #include "app/qt_child_frame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMimeData>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+#include <vector>
 
 #include "app/naro_doc.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_render_window.h"
 #include "platform/text.h"
 
+namespace {
+
+// The message clock of the frame's input: milliseconds since the first
+// look, never 0 (0 means no time for the frame).
+uint32_t MessageTime() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return static_cast<uint32_t>(clock.elapsed()) + 1;
+}
+
+}  // namespace
+
 QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::function<bool(QtChildFrame*)> closing)
     : QMdiSubWindow(nullptr), m_mainFrame(mainFrame), m_document(document), m_closing(std::move(closing)) {
   m_client = new QWidget(this);
   m_client->installEventFilter(this);
   setWidget(m_client);
-  setWindowTitle(FromProgramText(document.GetTitle()));
+  setAcceptDrops(true);
   m_frame = std::make_unique<CNAROFrame>(document, *this);
+  m_viewHost = std::make_unique<ChildFrameViewHost>(*m_frame, &mainFrame.IdleQueue(), &mainFrame);
+  m_view = std::make_unique<CNAROView>(document, *m_viewHost, m_viewTarget);
+  m_frame->SetView(m_view.get());
+  m_view->OnInitialUpdate();
+  setWindowTitle(FromProgramText(m_frame->Title()));
 }
 
 QtChildFrame::~QtChildFrame() { Detach(); }
 
 void QtChildFrame::Detach() {
   if (m_client) m_client->removeEventFilter(this);
+  if (m_render) m_render->removeEventFilter(this);
+  if (m_idleTimer) m_idleTimer->stop();
+  if (m_view) {
+    if (m_frame) m_frame->SetView(nullptr);
+    m_view->HandleWindowMessage(kWmDestroy, 0, 0);
+    m_view.reset();
+  }
   m_frame.reset();
 }
 
@@ -41,6 +77,7 @@ std::unique_ptr<CRenderWnd> QtChildFrame::MakeRenderWindow(Database& db, RenderP
   if (m_render) return nullptr;
   m_render = new QtRenderWindow(m_client, m_frame.get(), &m_mainFrame);
   m_render->setGeometry(m_client->rect());
+  m_render->installEventFilter(this);
   return MakeQtRenderWnd(db, property, *m_render);
 }
 
@@ -49,6 +86,7 @@ void QtChildFrame::ReleaseRenderWindow(CRenderWnd& window) {
   if (!m_render) return;
   // The renderer goes right after this and releases its objects in the
   // widget's context: the widget stays until the event loop deletes it.
+  m_render->removeEventFilter(this);
   m_render->hide();
   m_render->deleteLater();
   m_render = nullptr;
@@ -90,5 +128,100 @@ void QtChildFrame::closeEvent(QCloseEvent* event) {
 
 bool QtChildFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_client && event->type() == QEvent::Resize && m_frame) m_frame->OnSize();
+  if (watched == m_render && m_render && m_frame) {
+    if (event->type() == QEvent::Wheel) {
+      // The turn passes through the frame, which starts the simplified
+      // drawing of the wheel before the 3D window moves.
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      const qreal ratio = m_render->devicePixelRatioF();
+      const Qt::KeyboardModifiers modifiers = wheel->modifiers();
+      m_frame->PreTranslateWheel(MessageTime(), wheel->angleDelta().y(), static_cast<int>(wheel->position().x() * ratio),
+                                 static_cast<int>(wheel->position().y() * ratio), modifiers & Qt::ShiftModifier,
+                                 modifiers & Qt::ControlModifier);
+      wheel->accept();
+      return true;
+    }
+    if (dynamic_cast<QInputEvent*>(event)) m_frame->PreTranslateOther(MessageTime());
+  }
   return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void QtChildFrame::StartTimer(int id, int periodMs) {
+  if (id != kFrameIdleTimer) return;
+  if (!m_idleTimer) {
+    m_idleTimer = new QTimer(this);
+    // The frame's idle beat: it ends the wheel's period once it is over.
+    connect(m_idleTimer, &QTimer::timeout, this, [this] {
+      if (m_frame) m_frame->PreTranslateOther(MessageTime());
+    });
+  }
+  m_idleTimer->start(periodMs);
+}
+
+void QtChildFrame::StopTimer(int id) {
+  if (id == kFrameIdleTimer && m_idleTimer) m_idleTimer->stop();
+}
+
+void QtChildFrame::ActivateFrame() {
+  if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
+}
+
+void QtChildFrame::SystemCommand(int command) {
+  QMdiArea* area = mdiArea();
+  switch (command) {
+    case kScClose:
+      CloseFrame();
+      break;
+    case kScMaximise:
+      showMaximized();
+      break;
+    case kScMinimise:
+      showMinimized();
+      break;
+    case kScRestore:
+      showNormal();
+      break;
+    case kScNextWindow:
+      if (area) area->activateNextSubWindow();
+      break;
+    case kScPreviousWindow:
+      if (area) area->activatePreviousSubWindow();
+      break;
+    default:
+      break;
+  }
+}
+
+int QtChildFrame::RunDropMenu() {
+  QMenu menu(this);
+  QAction* open = menu.addAction(FromProgramText(Jp("開く")));
+  QAction* read = menu.addAction(FromProgramText(Jp("読み込み...")));
+  menu.addSeparator();
+  menu.addAction(FromProgramText(Jp("キャンセル")));
+  QAction* chosen = menu.exec(QCursor::pos());
+  return chosen == open ? 1 : chosen == read ? 2 : 0;
+}
+
+void QtChildFrame::OpenDocument(const std::string& path) {
+  if (!m_opener) return;
+  // Opened after the drop has ended: opening makes windows of its own.
+  QMetaObject::invokeMethod(
+      qApp, [opener = m_opener, path] { opener(path); }, Qt::QueuedConnection);
+}
+
+void QtChildFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void QtChildFrame::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void QtChildFrame::dropEvent(QDropEvent* event) {
+  if (!m_frame || !event->mimeData()->hasUrls()) return;
+  std::vector<std::string> paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths.push_back(Utf8ToSjis(url.toLocalFile().toUtf8().toStdString()));
+  event->acceptProposedAction();
+  m_frame->OnDropFiles(paths);
 }

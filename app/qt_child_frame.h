@@ -3,15 +3,21 @@
 // that is the window system of the drawing's child frame (CNAROFrame). Its
 // 3D face is a QtRenderWindow filling the client area (the control bar,
 // view panel and panel slider are not built: the frame works without them).
+// Files dropped on the window go to the frame; wheel turns over the 3D
+// window pass through the frame (its simplified-drawing period), whose
+// idle timer ends the period.
 #include <QMdiSubWindow>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/child_frame.h"
+#include "app/naro_view.h"
 
 class CNARODoc;
 class MainFrame;
 class QtRenderWindow;
+class QTimer;
 
 class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
  public:
@@ -26,6 +32,9 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   QtRenderWindow* RenderWidget() const { return m_render; }
   // The frame and its 3D window go (before the drawing goes).
   void Detach();
+  // Opens a dropped drawing file as a drawing of its own (set by the
+  // owner of the drawings; without it such drops open nothing).
+  void SetDocumentOpener(std::function<bool(const std::string&)> opener) { m_opener = std::move(opener); }
 
   // ChildFrameHost
   void ClientRect(int* left, int* top, int* right, int* bottom) const override;
@@ -39,10 +48,20 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   void CloseFrame() override;
   std::string CommandName(int id) override;
   bool RunScreenshotDialog(const std::string& folder, std::string* path) override;
+  void StartTimer(int id, int periodMs) override;
+  void StopTimer(int id) override;
+  void ActivateFrame() override;
+  void FocusFrame() override { setFocus(); }
+  void SystemCommand(int command) override;
+  int RunDropMenu() override;
+  void OpenDocument(const std::string& path) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   MainFrame& m_mainFrame;
@@ -51,4 +70,11 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   QWidget* m_client = nullptr;
   QtRenderWindow* m_render = nullptr;
   std::unique_ptr<CNAROFrame> m_frame;
+  // The frame's 2D view (no canvas window yet) and what it reaches; the
+  // view goes before the frame.
+  std::unique_ptr<ChildFrameViewHost> m_viewHost;
+  ViewCommandTarget m_viewTarget;
+  std::unique_ptr<CNAROView> m_view;
+  std::function<bool(const std::string&)> m_opener;
+  QTimer* m_idleTimer = nullptr;
 };

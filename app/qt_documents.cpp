@@ -159,6 +159,12 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
       ShowActive();
       return true;
     });
+    frame->SetDocumentOpener([this](const std::string& path) {
+      CNARODoc* opened = m_documents.Open(path.c_str());
+      ShowActive();
+      if (opened) OpenFrame(opened);
+      return opened != nullptr;
+    });
     m_frames[document] = frame;
     m_frame.MdiArea()->addSubWindow(frame);
     frame->showMaximized();

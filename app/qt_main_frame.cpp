@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -14,9 +16,13 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QWhatsThis>
 
 #include "app/main_frame_bars.h"
+#include "app/main_frame_close.h"
 #include "app/main_menus.h"
+#include "app/qt_child_frame.h"
+#include "app/window_arrange.h"
 #include "platform/text.h"
 
 QString FromProgramText(const char* text) { return text ? QString::fromStdString(SjisToUtf8(text)) : QString(); }
@@ -41,6 +47,60 @@ class MainFrame::WindowSystem : public FrameWindowSystem {
  private:
   MainFrame& m_frame;
 };
+
+namespace {
+
+// The MDI area's child windows for the frame's own arrangement commands.
+class MdiArrangeHost : public ChildArrangeHost {
+ public:
+  explicit MdiArrangeHost(QMdiArea& mdi) : m_mdi(mdi) {
+    // The stacking order lists the lowest window first.
+    const QList<QMdiSubWindow*> stack = mdi.subWindowList(QMdiArea::StackingOrder);
+    m_windows.assign(stack.rbegin(), stack.rend());
+  }
+  std::vector<ArrangeChild> Children() override {
+    std::vector<ArrangeChild> children;
+    for (QMdiSubWindow* window : m_windows) {
+      children.push_back(
+          {dynamic_cast<QtChildFrame*>(window) != nullptr, window->isMinimized(), window->isMaximized()});
+    }
+    return children;
+  }
+  ArrangeRect ClientRect() override {
+    const QRect r = m_mdi.viewport()->rect();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  }
+  int CascadeStep() override {
+    const QStyle* style = m_mdi.style();
+    return style->pixelMetric(QStyle::PM_TitleBarHeight) + style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+  }
+  int ChildBorder(int child) override {
+    QMdiSubWindow* window = m_windows[child];
+    if (window->widget()) return window->widget()->x();
+    return window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+  }
+  void RestoreChild(int child) override { m_windows[child]->showNormal(); }
+  void MoveChild(int child, const ArrangeRect& rect) override {
+    m_windows[child]->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    m_windows[child]->update();
+  }
+
+ private:
+  QMdiArea& m_mdi;
+  std::vector<QMdiSubWindow*> m_windows;
+};
+
+// Help leaves the what's-this mode and takes the mouse back from whoever
+// holds it; the help file itself has no viewer here yet.
+class FrameHelpHost : public HelpHost {
+ public:
+  void CancelModes() override {
+    QWhatsThis::leaveWhatsThisMode();
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  }
+};
+
+}  // namespace
 
 MainFrame::MainFrame() {
   m_windowSystem = std::make_unique<WindowSystem>(*this);
@@ -181,13 +241,32 @@ void MainFrame::AddFrameCommands() {
       [this](CommandState& state) { state.checked = m_messageBar->isVisible(); });
   const auto childActive = [this](CommandState& state) { state.enabled = m_mdi->activeSubWindow() != nullptr; };
   m_commands.Add(
-      kCmdWindowCascade, [this] { m_mdi->cascadeSubWindows(); }, childActive);
+      kCmdWindowCascade,
+      [this] {
+        MdiArrangeHost host(*m_mdi);
+        CascadeChildren(host);
+      },
+      childActive);
   m_commands.Add(
-      kCmdWindowTileHorizontal, [this] { m_mdi->tileSubWindows(); }, childActive);
+      kCmdWindowTileHorizontal,
+      [this] {
+        MdiArrangeHost host(*m_mdi);
+        TileChildren(host, false);
+      },
+      childActive);
   m_commands.Add(
-      kCmdWindowTileVertical, [this] { m_mdi->tileSubWindows(); }, childActive);
+      kCmdWindowTileVertical,
+      [this] {
+        MdiArrangeHost host(*m_mdi);
+        TileChildren(host, true);
+      },
+      childActive);
   m_commands.Add(
       kCmdWindowArrange, [] {}, childActive);
+  m_commands.Add(kCmdHelpContents, [] {
+    FrameHelpHost host;
+    ShowHelpContents(host);
+  });
 }
 
 void MainFrame::UpdateCommandStates() {
@@ -235,4 +314,20 @@ int64_t MainFrame::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_
   int64_t result = 0;
   if (m_idleQueue->HandleFrameMessage(message, wParam, lParam, &result)) return result;
   return 0;
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+  class Host : public MainFrameCloseHost {
+   public:
+    explicit Host(MainFrame* frame) : m_frame(frame) {}
+    void RepostClose() override { PostWindowMessage(m_frame, kWmClose, 0, 0); }
+
+   private:
+    MainFrame* m_frame;
+  } host(this);
+  if (CheckMainFrameClose(host) != MainFrameCloseAnswer::kClose) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }

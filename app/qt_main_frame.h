@@ -17,6 +17,7 @@
 #include "platform/window_messages.h"
 
 class QAction;
+class QCloseEvent;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
@@ -65,6 +66,10 @@ class MainFrame : public QMainWindow, public Window {
   void HideProgress();
 
   int64_t HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
+
+ protected:
+  // Refused or retried while a drawing is being drawn (app/main_frame_close.h).
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   class WindowSystem;

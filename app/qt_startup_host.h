@@ -41,6 +41,7 @@ class QtStartupHost : public StartupHost, public FrameBarHost {
   void RemoveRecentFileItems(int firstId, int lastId) override;
   void SetDisabledItemText(int commandId, const char* text) override;
   bool OpenDocumentFile(const std::string& path) override;
+  bool CleansTemporaryFilesAtExit() override { return true; }
 
   // FrameBarHost
   void RemoveCaption() override;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/temp_cleanup.h"
 #include "canvas2d/measure_ctrl.h"
 #include "canvas2d/text_geometry.h"
 #include "convert/kosho_label_converter.h"
@@ -101,6 +102,7 @@ void StartupHost::SetMainWindow(bool) {}
 void StartupHost::ShowMainFrameMaximized() {}
 void StartupHost::UpdateFrameTitle() {}
 void StartupHost::HandleCommandLineRequest() {}
+bool StartupHost::CleansTemporaryFilesAtExit() { return false; }
 
 // ---- NaroApp -----------------------------------------------------------------
 
@@ -289,6 +291,9 @@ void NaroApp::Exit(bool saveSettings) {
     Smp2Ctrl::Save();
     DefCtrl::Save();
   }
+  // The main frame went: the temporary files it leaves behind that are old
+  // enough go with it.
+  if (m_startupComplete && m_host.CleansTemporaryFilesAtExit()) DeleteOldTempFiles();
   m_startupComplete = false;
   FreeWhatStartupMade();
 }

@@ -44,6 +44,10 @@ class StartupHost : public RecentFileHost {
   virtual void UpdateFrameTitle();
   // Hands a request found on the command line to the request link.
   virtual void HandleCommandLineRequest();
+  // True when the program had a main frame, whose going deletes the old
+  // temporary files (app/temp_cleanup.h) at the exit of a complete start.
+  // Without windows nothing is deleted.
+  virtual bool CleansTemporaryFilesAtExit();
 };
 
 // Resources of the drawing type and of the main frame.

@@ -12,18 +12,8 @@ class SystemClock : public Clock {
   LocalTime Now() override {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    time_t secs = ts.tv_sec;
-    localtime_r(&secs, &tm);
-    LocalTime t;
-    t.year = tm.tm_year + 1900;
-    t.month = tm.tm_mon + 1;
-    t.day = tm.tm_mday;
-    t.hour = tm.tm_hour;
-    t.minute = tm.tm_min;
-    t.second = tm.tm_sec;
+    LocalTime t = LocalTimeOf(ts.tv_sec);
     t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
-    t.dayOfWeek = tm.tm_wday;
     return t;
   }
   uint64_t TickMs() override {
@@ -38,6 +28,21 @@ Clock* g_clock = nullptr;
 std::string* g_hostName = nullptr;
 
 }  // namespace
+
+LocalTime LocalTimeOf(int64_t secondsSinceEpoch) {
+  std::tm tm{};
+  const time_t secs = static_cast<time_t>(secondsSinceEpoch);
+  LocalTime t;
+  if (!localtime_r(&secs, &tm)) return t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec;
+  t.dayOfWeek = tm.tm_wday;
+  return t;
+}
 
 void ManualClock::Advance(uint64_t ms) {
   tick_ += ms;

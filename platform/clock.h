@@ -43,6 +43,9 @@ Clock& CurrentClock();
 void SetClock(Clock* clock);
 
 inline LocalTime GetLocalTimeNow() { return CurrentClock().Now(); }
+// The local time of a moment given in seconds since the epoch (all zero
+// when the system cannot convert it).
+LocalTime LocalTimeOf(int64_t secondsSinceEpoch);
 // Seconds since the epoch of a local time (its milliseconds left out).
 int64_t LocalTimeToSeconds(const LocalTime& t);
 inline uint64_t GetTickMs() { return CurrentClock().TickMs(); }

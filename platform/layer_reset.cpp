@@ -11,6 +11,7 @@
 #include "platform/pen_tables.h"
 #include "platform/raster_library.h"
 #include "platform/settings.h"
+#include "platform/shared_process_data.h"
 #include "platform/single_instance.h"
 #include "platform/table_report.h"
 #include "platform/window_messages.h"
@@ -23,6 +24,7 @@ void ResetPlatformLayer() {
   SetClock(nullptr);
   SetHostNameForTest(nullptr);
   ResetWindowMessages();
+  ResetSharedProcessData();
   ResetMaterialClasses();
   ResetCoreTables();
   ResetFigureModel();

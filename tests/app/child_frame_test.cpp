@@ -1,7 +1,9 @@
 // The child frame's 3D face: creating and destroying the 3D window through
 // a recording host, the layout of the face, the render requests (0x413)
 // and render control messages (0x414), the base point of the 2D
-// application, and the screenshot arithmetic and writers.
+// application, and the screenshot arithmetic and writers. Its 2D face: the
+// bar layout and the tab slider, the tab sheet's relays (0x401), dropped
+// files, keys and the wheel, edge snapping, closing and window commands.
 #include "app/child_frame.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_router.h"
 #include "app/naro_doc.h"
 #include "app/process_state.h"
 #include "document/database.h"
@@ -126,6 +129,27 @@ class RecordingFrameHost : public ChildFrameHost {
     *path = dialogAnswer;
     return true;
   }
+  int RunShadingMenu(int x, int y, bool, bool) override {
+    shadingMenus.push_back({x, y});
+    return 0;
+  }
+  bool HideScrollBars() const override { return hideScrollBars; }
+  bool HideTabSheet() const override { return hideTabSheet; }
+  std::string TabName(int tab) override { return "tab" + std::to_string(tab); }
+  void ApplyTabColours() override { ++tabColours; }
+  void FocusFrame() override { ++focuses; }
+  void ActivateFrame() override { ++activations; }
+  void SystemCommand(int command) override { systemCommands.push_back(command); }
+  int RunDropMenu() override {
+    ++dropMenus;
+    return dropMenuAnswer;
+  }
+  void OpenDocument(const std::string& path) override { opened.push_back(path); }
+  bool IsMaximised() const override { return maximised; }
+  bool IsMinimised() const override { return minimised; }
+  void SetScrollInfo(Part bar, int minimum, int maximum, int position, int page) override {
+    scrollInfo[bar == kHorizontalScroll ? 0 : 1] = {minimum, maximum, position, page};
+  }
 
   int width = 640;
   int height = 480;
@@ -137,11 +161,24 @@ class RecordingFrameHost : public ChildFrameHost {
   int closes = 0;
   std::vector<Part> created;
   std::vector<Part> destroyed;
-  std::array<std::array<int, 4>, 6> moves{};
-  std::array<int, 6> shown{-1, -1, -1, -1, -1, -1};
+  std::array<std::array<int, 4>, ChildFrameHost::kPartCount> moves{};
+  std::array<int, ChildFrameHost::kPartCount> shown = [] { std::array<int, ChildFrameHost::kPartCount> all{}; all.fill(-1); return all; }();
   std::vector<int> guideLines;  // drawn x, or -x-1 for an erased one
   std::vector<int> timers;
   std::string dialogAnswer;
+  std::vector<std::array<int, 2>> shadingMenus;
+  bool hideScrollBars = false;
+  bool hideTabSheet = false;
+  int tabColours = 0;
+  int focuses = 0;
+  int activations = 0;
+  std::vector<int> systemCommands;
+  int dropMenus = 0;
+  int dropMenuAnswer = 0;
+  std::vector<std::string> opened;
+  bool maximised = false;
+  bool minimised = false;
+  std::array<std::array<int, 4>, 2> scrollInfo{};
 };
 
 class NullDocumentHost : public DocumentHost {
@@ -661,6 +698,421 @@ TEST_F(ChildFrameTest, TextButtonsSwitchTheLowBitsOfTheDataMask) {
   EXPECT_EQ(RenderProperty::s_bSimpleEnable, 1);
   Send(kMsgRenderControl, 16, int64_t{0});
   EXPECT_EQ(RenderProperty::s_bSimpleEnable, 0);
+}
+
+// ---- The 2D face -------------------------------------------------------------------
+
+// The 2D view as the frame reaches it: every call written down.
+class RecordingView : public ChildFrameView {
+ public:
+  int64_t SendCommand(uint32_t id, int64_t data) override {
+    log.push_back("send " + std::to_string(id) + " " + std::to_string(data));
+    return 0;
+  }
+  void PostCommand(uint32_t id, int64_t data) override {
+    log.push_back("post " + std::to_string(id) + " " + std::to_string(data));
+  }
+  void RenameScreen(int tab, const std::string& name) override {
+    log.push_back("rename " + std::to_string(tab) + " " + name);
+  }
+  void MoveTab(int tab, int position) override {
+    log.push_back("move " + std::to_string(tab) + " " + std::to_string(position));
+  }
+  void InsertScreen(int tab, int side) override {
+    log.push_back("insert " + std::to_string(tab) + " " + std::to_string(side));
+  }
+  void HideTab(int tab) override { log.push_back("hide " + std::to_string(tab)); }
+  void TabMenu(int x, int y) override { log.push_back("menu " + std::to_string(x) + " " + std::to_string(y)); }
+  bool IsBusyDrawing() override { return busy; }
+  int DocumentViewCount() override { return viewCount; }
+  void SetPendingReadPath(const std::string& path) override { log.push_back("path " + path); }
+  void FrameClosing() override { log.push_back("closing"); }
+
+  bool busy = false;
+  int viewCount = 1;
+  std::vector<std::string> log;
+};
+
+struct BarLayoutCase {
+  const char* name;
+  bool scrollBars, tabSheet;
+  double ratio;
+  FrameRect horizontalScroll, tabSheetRect, tabSlider;
+  std::array<int, 4> view;  // left, top, right, bottom
+};
+
+TEST(BarLayout, TheBottomRowIsSharedByTabSheetAndScrollBarAsTheSettingsSay) {
+  // A 640 x 480 client with bars 17 thick.
+  const BarLayoutCase cases[] = {
+      {"both, default split", true, true, 0.75, {468, 463, 155, 17}, {0, 463, 462, 17}, {462, 463, 6, 17}, {0, 0, 623, 463}},
+      {"tab sheet hidden: the scroll bar spans the width", true, false, 0.75, {0, 463, 623, 17}, {0, 463, -6, 17},
+       {-6, 463, 6, 17}, {0, 0, 623, 463}},
+      {"scroll bars hidden: the tab sheet spans the width", false, true, 0.75, {646, 463, -6, 17},
+       {0, 463, 640, 17}, {640, 463, 6, 17}, {0, 0, 640, 463}},
+      {"both hidden: the view takes everything", false, false, 0.75, {646, 480, -6, 17}, {0, 480, 640, 17},
+       {640, 480, 6, 17}, {0, 0, 640, 480}},
+      {"split at the right end", true, true, 1.0, {623, 463, 0, 17}, {0, 463, 617, 17}, {617, 463, 6, 17},
+       {0, 0, 623, 463}},
+      {"split at the left end", true, true, 0.0, {6, 463, 617, 17}, {0, 463, 0, 17}, {0, 463, 6, 17},
+       {0, 0, 623, 463}},
+  };
+  for (const BarLayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BarLayout layout = CalcBarLayout(0, 0, 640, 480, 17, c.scrollBars, c.tabSheet, c.ratio);
+    EXPECT_EQ(layout.horizontalScroll, c.horizontalScroll);
+    EXPECT_EQ(layout.tabSheet, c.tabSheetRect);
+    EXPECT_EQ(layout.tabSlider, c.tabSlider);
+    EXPECT_EQ((std::array<int, 4>{layout.left, layout.top, layout.right, layout.bottom}), c.view);
+  }
+  // The vertical scroll bar runs down the right edge above the row.
+  EXPECT_EQ(CalcBarLayout(0, 0, 640, 480, 17, true, true, 0.75).verticalScroll, (FrameRect{623, 0, 17, 463}));
+}
+
+class ChildFrame2DTest : public ChildFrameTest {
+ protected:
+  void SetUp() override {
+    ChildFrameTest::SetUp();
+    host_.withParts = true;
+  }
+  std::array<int, 4> Moved(ChildFrameHost::Part part) const { return host_.moves[part]; }
+
+  RecordingView view_;
+};
+
+TEST_F(ChildFrame2DTest, CreatingTheClientMakesEveryBarOrFailsTheFrame) {
+  host_.withParts = false;
+  EXPECT_FALSE(frame_->OnCreateClient(&view_));
+  EXPECT_EQ(frame_->View(), nullptr);
+  // Without bars the tab sheet's messages have no target.
+  EXPECT_EQ(Send(kMsgTabSheet, 0, int64_t{0}), 0);
+  EXPECT_TRUE(view_.log.empty());
+
+  host_.withParts = true;
+  host_.created.clear();
+  ASSERT_TRUE(frame_->OnCreateClient(&view_));
+  EXPECT_EQ(frame_->View(), &view_);
+  EXPECT_EQ(host_.created, (std::vector<ChildFrameHost::Part>{ChildFrameHost::kHorizontalScroll,
+                                                              ChildFrameHost::kVerticalScroll, ChildFrameHost::kSizeGrip,
+                                                              ChildFrameHost::kTabSheet, ChildFrameHost::kTabSlider}));
+  EXPECT_EQ(Moved(ChildFrameHost::kView), (std::array<int, 4>{0, 0, 623, 463}));
+  EXPECT_EQ(Moved(ChildFrameHost::kTabSheet), (std::array<int, 4>{0, 463, 462, 17}));
+}
+
+TEST_F(ChildFrame2DTest, TheTabSliderIsShownOnlyWithBothScrollBarsAndTabSheet) {
+  struct Case {
+    bool hideScroll, hideTabs;
+    int scroll, tabs, slider;
+  };
+  const Case cases[] = {{false, false, 1, 1, 1}, {true, false, 0, 1, 0}, {false, true, 1, 0, 0}, {true, true, 0, 0, 0}};
+  ASSERT_TRUE(frame_->OnCreateClient(&view_));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hideScroll << c.hideTabs);
+    host_.hideScrollBars = c.hideScroll;
+    host_.hideTabSheet = c.hideTabs;
+    frame_->ApplyBarVisibility();
+    EXPECT_EQ(host_.shown[ChildFrameHost::kHorizontalScroll], c.scroll);
+    EXPECT_EQ(host_.shown[ChildFrameHost::kVerticalScroll], c.scroll);
+    EXPECT_EQ(host_.shown[ChildFrameHost::kTabSheet], c.tabs);
+    EXPECT_EQ(host_.shown[ChildFrameHost::kTabSlider], c.slider);
+  }
+  // Both hidden: the view has the whole client area.
+  EXPECT_EQ(Moved(ChildFrameHost::kView), (std::array<int, 4>{0, 0, 640, 480}));
+}
+
+TEST_F(ChildFrame2DTest, DroppingTheTabSliderMovesTheSplitWithinTheRow) {
+  ASSERT_TRUE(frame_->OnCreateClient(&view_));
+  // The row runs from 0 to 623 - 6 = 617 for the slider's left edge; the
+  // pointer holds the slider at its middle.
+  struct Case {
+    int x, split;
+  };
+  for (const Case& c : {Case{300, 297}, Case{1, 0}, Case{-50, 0}, Case{2000, 617}}) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(Send(kMsgTabSlider, 0, int64_t{c.x}), 1);
+    EXPECT_EQ(Moved(ChildFrameHost::kTabSheet), (std::array<int, 4>{0, 463, c.split, 17}));
+    EXPECT_EQ(Moved(ChildFrameHost::kTabSlider), (std::array<int, 4>{c.split, 463, 6, 17}));
+    EXPECT_EQ(Moved(ChildFrameHost::kHorizontalScroll), (std::array<int, 4>{c.split + 6, 463, 617 - c.split, 17}));
+    EXPECT_DOUBLE_EQ(frame_->TabSplitRatio(), c.split / 617.0);
+  }
+  // The ratio outlives a resize of the frame.
+  host_.width = 1240;
+  frame_->OnSize();
+  EXPECT_EQ(Moved(ChildFrameHost::kTabSlider)[0], 1217);
+  // Code 1 does nothing, any other code focuses the frame.
+  EXPECT_EQ(Send(kMsgTabSlider, 1, int64_t{0}), 0);
+  EXPECT_EQ(host_.focuses, 0);
+  Send(kMsgTabSlider, 2, int64_t{0});
+  EXPECT_EQ(host_.focuses, 1);
+}
+
+TEST_F(ChildFrame2DTest, TheTabSheetsCodesReachTheView) {
+  ASSERT_TRUE(frame_->OnCreateClient(&view_));
+  struct Case {
+    uint64_t code;
+    int a, b;
+    const char* call;  // the view's call, "" for none
+  };
+  const Case cases[] = {
+      {0, 2, 0, "send 30817 2"}, {1, 1, 0, "rename 1 tab1"}, {2, 1, 3, "move 1 3"}, {3, 4, 1, "insert 4 1"},
+      {4, 3, 0, "hide 3"},       {5, 10, 20, "menu 10 20"},  {5, 0xFFF6, 20, "menu -10 20"},
+      {6, 0, 0, ""},             {7, 30, 40, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    view_.log.clear();
+    EXPECT_EQ(Send(kMsgTabSheet, c.code, int64_t{c.a} | (int64_t{c.b} << 16)), 1);
+    EXPECT_EQ(view_.log, *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+  }
+  EXPECT_EQ(host_.tabColours, 1);
+  EXPECT_EQ(host_.shadingMenus, (std::vector<std::array<int, 2>>{{30, 40}}));
+}
+
+struct DropCase {
+  const char* name;
+  std::vector<std::string> paths;
+  int menuAnswer;
+  bool menuShown;
+  std::vector<std::string> opened;
+  std::vector<std::string> viewCalls;
+  bool severalFilesError;
+};
+
+TEST_F(ChildFrame2DTest, DroppedFilesAreOpenedOrReadByTheirExtensions) {
+  const DropCase cases[] = {
+      {"two drawings of another program", {"/d/a.dwg", "/d/b.dwg"}, 0, false, {}, {}, true},
+      {"a restored drawing opens without asking", {"/d/a.frm", "/d/b.tmp"}, 0, false, {"/d/a.frm", "/d/b.tmp"}, {}, false},
+      {"open chosen", {"/d/a.db", "/d/b.FRM"}, 1, true, {"/d/a.db", "/d/b.FRM"}, {}, false},
+      {"menu cancelled", {"/d/a.db"}, 0, true, {}, {}, false},
+      {"read chosen for one drawing", {"/d/a.db"}, 2, true, {}, {"path /d/a.db", "send 31501 0"}, false},
+      {"read chosen for two drawings", {"/d/a.db", "/d/b.db"}, 2, true, {}, {}, true},
+      {"a file without extension is ignored", {"/d/plan", "/d/a.dxf"}, 0, false, {}, {"path /d/a.dxf", "send 31504 0"},
+       false},
+      {"a dot in a folder is no extension", {"/d/v1.2/plan"}, 0, false, {}, {}, false},
+      {"upper case", {"C:\\d\\A.DWG"}, 0, false, {}, {"path C:\\d\\A.DWG", "send 31503 0"}, false},
+      {"jww", {"/d/a.jww"}, 0, false, {}, {"path /d/a.jww", "send 31529 0"}, false},
+      {"2D family", {"/d/a.pvn"}, 0, false, {}, {"path /d/a.pvn", "send 31532 0"}, false},
+      {"anything else", {"/d/a.wrl"}, 0, false, {}, {"path /d/a.wrl", "send 31509 0"}, false},
+  };
+  ASSERT_TRUE(frame_->OnCreateClient(&view_));
+  for (const DropCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.dropMenus = 0;
+    host_.dropMenuAnswer = c.menuAnswer;
+    host_.opened.clear();
+    view_.log.clear();
+    messages_.Clear();
+    frame_->OnDropFiles(c.paths);
+    EXPECT_EQ(host_.dropMenus, c.menuShown ? 1 : 0);
+    EXPECT_EQ(host_.opened, c.opened);
+    EXPECT_EQ(view_.log, c.viewCalls);
+    EXPECT_EQ(messages_.BoxTextsUtf8(), c.severalFilesError
+                                            ? std::vector<std::string>{"複数のファイルを同時に読み込むことはできません。"}
+                                            : std::vector<std::string>{});
+  }
+  // With several views of the drawing the running command ends first.
+  view_.viewCount = 2;
+  view_.log.clear();
+  frame_->OnDropFiles({"/d/a.csv"});
+  EXPECT_EQ(view_.log, (std::vector<std::string>{"send 31112 0", "path /d/a.csv", "send 31510 0"}));
+}
+
+TEST_F(ChildFrame2DTest, KeysGoToThe3DWindowAndEscapeEndsTheViewsStep) {
+  ASSERT_TRUE(frame_->OnCreateClient(&view_));
+  // Without the 3D window the frame translates no key.
+  EXPECT_FALSE(frame_->PreTranslateKeyDown(kFrameKeyEscape, 0, false));
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  // Window switching stays with the MDI translation.
+  EXPECT_FALSE(frame_->PreTranslateKeyDown(kFrameKeyTab, 0, true));
+  EXPECT_FALSE(frame_->PreTranslateKeyDown(kFrameKeyF6, 0, true));
+  // Page keys start the 3D window's key drive.
+  EXPECT_TRUE(frame_->PreTranslateKeyDown(0x21, 0, false));
+  EXPECT_TRUE(view_.log.empty());
+  // An Esc the window does not use ends the view's step.
+  EXPECT_TRUE(frame_->PreTranslateKeyDown(kFrameKeyEscape, 0, false));
+  EXPECT_EQ(view_.log, std::vector<std::string>{"post 31118 0"});
+  // An Esc that stops an animation stays with the window.
+  view_.log.clear();
+  frame_->GetRenderProperty().animationKind = 1;
+  EXPECT_TRUE(frame_->PreTranslateKeyDown(kFrameKeyEscape, 0, false));
+  EXPECT_TRUE(view_.log.empty());
+}
+
+TEST_F(ChildFrame2DTest, TheWheelDrawsSimplifiedUntilASecondHasPassed) {
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  CRenderWnd& window = *frame_->GetRenderWindow();
+  window.SetSimplifiedAllowed(true);
+  frame_->PreTranslateWheel(5000, 120, 10, 10, false, false);
+  EXPECT_TRUE(window.IsSimplifiedNow());
+  EXPECT_EQ(frame_->LastWheelTime(), 5000u);
+  frame_->PreTranslateOther(6000);
+  EXPECT_TRUE(window.IsSimplifiedNow());
+  frame_->PreTranslateOther(6001);
+  EXPECT_FALSE(window.IsSimplifiedNow());
+  EXPECT_EQ(frame_->LastWheelTime(), 0u);
+  // The message clock may wrap around.
+  frame_->PreTranslateWheel(0xFFFFFF00u, 120, 10, 10, false, false);
+  frame_->PreTranslateOther(0x100);
+  EXPECT_TRUE(window.IsSimplifiedNow());
+  frame_->PreTranslateOther(0x301);
+  EXPECT_FALSE(window.IsSimplifiedNow());
+  // A drag under way keeps drawing simplified when the period ends.
+  frame_->PreTranslateWheel(10000, 120, 10, 10, false, false);
+  ASSERT_TRUE(window.BeginDrag(kNavLeftDrag, false, {10, 10}));
+  frame_->PreTranslateOther(12000);
+  EXPECT_TRUE(window.IsSimplifiedNow());
+  EXPECT_EQ(frame_->LastWheelTime(), 0u);
+  // Without a 3D window the wheel is the default handling's.
+  frame_->DestroyRenderWindow();
+  EXPECT_FALSE(frame_->PreTranslateWheel(20000, 120, 10, 10, false, false));
+  EXPECT_FALSE(frame_->OnMouseWheel(120, 10, 10, false, false));
+}
+
+TEST(FrameSnapping, EdgesNearTheClientOrANeighbourJumpOntoThem) {
+  const SnapRect client{0, 0, 1000, 800};
+  const std::vector<SnapRect> siblings{{300, 300, 600, 600}};
+  const int all = kSnapLeft | kSnapTop | kSnapRight | kSnapBottom;
+  struct Case {
+    const char* name;
+    SnapRect rect;
+    int edges;
+    bool moving;
+    SnapRect expected;
+  };
+  const Case cases[] = {
+      {"near the client's top left", {8, -9, 208, 191}, all, true, {0, 0, 200, 200}},
+      {"just out of reach", {11, 20, 211, 220}, all, true, {11, 20, 211, 220}},
+      // The borders overlap: the left edge goes onto the neighbour's right
+      // border (600 - 4).
+      {"right of the neighbour", {603, 350, 803, 450}, all, true, {596, 350, 796, 450}},
+      {"left of the neighbour", {95, 350, 295, 450}, all, true, {104, 350, 304, 450}},
+      {"below the neighbour", {350, 605, 450, 705}, all, true, {350, 596, 450, 696}},
+      {"edges on the same line", {305, 100, 405, 200}, all, true, {300, 100, 400, 200}},
+      {"sizing moves only the dragged edge", {603, 350, 803, 450}, kSnapLeft, false, {596, 350, 803, 450}},
+      {"sizing leaves other edges", {603, 350, 803, 450}, kSnapRight, false, {603, 350, 803, 450}},
+      {"sizing the bottom onto the client", {10, 10, 100, 795}, kSnapBottom, false, {10, 10, 100, 800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SnapFrameRect(c.rect, c.edges, c.moving, client, siblings, 4), c.expected);
+  }
+}
+
+TEST_F(ChildFrame2DTest, ASnappedFrameStaysUntilThePointerHasMovedTenPixelsFurther) {
+  const SnapRect client{0, 0, 2000, 2000};
+  const std::vector<SnapRect> siblings{{300, 300, 600, 600}};
+  // The frame is dragged to 7 pixels right of the neighbour's border.
+  SnapRect rect{603, 350, 803, 450};
+  frame_->OnMoving(&rect, client, siblings, false);
+  EXPECT_EQ(rect, (SnapRect{596, 350, 796, 450}));
+  // The pointer moves 3 more: still held.
+  rect = {599, 350, 799, 450};
+  frame_->OnMoving(&rect, client, siblings, false);
+  EXPECT_EQ(rect, (SnapRect{596, 350, 796, 450}));
+  // 8 more (18 from the border): the frame follows the pointer again.
+  rect = {604, 350, 804, 450};
+  frame_->OnMoving(&rect, client, siblings, false);
+  EXPECT_EQ(rect, (SnapRect{614, 350, 814, 450}));
+  // Shift: no snapping at all.
+  rect = {598, 350, 798, 450};
+  frame_->OnMoving(&rect, client, siblings, true);
+  EXPECT_EQ(rect, (SnapRect{598, 350, 798, 450}));
+  frame_->OnSizing(kSnapLeft, &rect, client, siblings, true);
+  EXPECT_EQ(rect, (SnapRect{598, 350, 798, 450}));
+}
+
+TEST_F(ChildFrame2DTest, AFrameWhoseViewIsDrawingIsNotClosed) {
+  ASSERT_TRUE(frame_->OnCreateClient(&view_));
+  view_.busy = true;
+  Send(kWmClose, 0, int64_t{0});
+  EXPECT_EQ(host_.closes, 0);
+  EXPECT_TRUE(Posts().empty());
+  EXPECT_EQ(messages_.BoxTextsUtf8(), std::vector<std::string>{"再描画中です。\n再描画終了後に閉じてください。"});
+  view_.busy = false;
+  Send(kWmClose, 0, int64_t{0});
+  EXPECT_EQ(host_.closes, 1);
+  EXPECT_EQ(view_.log, std::vector<std::string>{"closing"});
+}
+
+TEST_F(ChildFrame2DTest, WindowCommandsBecomeSystemCommands) {
+  ASSERT_TRUE(frame_->OnCreateClient(&view_));
+  const std::pair<uint32_t, int> cases[] = {{kCmdNextWindow, kScNextWindow},   {kCmdPreviousWindow, kScPreviousWindow},
+                                            {kCmdCloseWindow, kScClose},       {kCmdMaximiseWindow, kScMaximise},
+                                            {kCmdRestoreWindow, kScRestore},   {kCmdMinimiseWindow, kScMinimise}};
+  for (const auto& [command, system] : cases) {
+    host_.systemCommands.clear();
+    EXPECT_EQ(Send(kWmCommand, command, int64_t{0}), 1);
+    EXPECT_EQ(host_.systemCommands, std::vector<int>{system}) << command;
+  }
+  Send(kWmCommand, kCmdPrintRenderView, int64_t{0});
+  EXPECT_EQ(view_.log, std::vector<std::string>{"post 57607 0"});
+  EXPECT_EQ(Send(kWmCommand, kCmdNewWindow, int64_t{0}), 0);
+  view_.log.clear();
+  frame_->OnMdiActivate(true);
+  frame_->OnMdiActivate(false);
+  EXPECT_EQ(view_.log, (std::vector<std::string>{"send 30826 0", "send 30827 0"}));
+}
+
+TEST_F(ChildFrameTest, ASecondFrameOfTheDrawingNumbersBothTitles) {
+  const std::string title = document_->GetTitle();
+  EXPECT_EQ(frame_->Title(), title);
+  {
+    RecordingFrameHost secondHost;
+    CNAROFrame second(*document_, secondHost);
+    EXPECT_EQ(frame_->Title(), title + ":1");
+    EXPECT_EQ(second.Title(), title + ":2");
+  }
+  EXPECT_EQ(frame_->Title(), title);
+  EXPECT_EQ(document_->Frames(), std::vector<CNAROFrame*>{frame_.get()});
+}
+
+TEST_F(ChildFrame2DTest, TheViewsExtentsSetTheScrollBars) {
+  ASSERT_TRUE(frame_->OnCreateClient(&view_));
+  frame_->SetScrollRanges(-100, -50, 900, 700, 10, 20, 310, 220);
+  EXPECT_EQ(host_.scrollInfo[0], (std::array<int, 4>{-100, 900, 10, 300}));
+  EXPECT_EQ(host_.scrollInfo[1], (std::array<int, 4>{-50, 700, 20, 200}));
+}
+
+TEST_F(ChildFrame2DTest, WindowCommandsAreEnabledByTheWindowsState) {
+  ASSERT_TRUE(frame_->OnCreateClient(&view_));
+  struct Case {
+    const char* name;
+    bool maximised, minimised, busy;
+    // Enabled: close, maximise, restore, minimise.
+    std::array<bool, 4> enabled;
+  };
+  const Case cases[] = {
+      {"normal", false, false, false, {true, true, false, true}},
+      {"maximised", true, false, false, {true, false, true, true}},
+      {"minimised", false, true, false, {true, true, true, false}},
+      {"drawing", false, false, true, {false, true, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.maximised = c.maximised;
+    host_.minimised = c.minimised;
+    view_.busy = c.busy;
+    const uint32_t ids[] = {kCmdCloseWindow, kCmdMaximiseWindow, kCmdRestoreWindow, kCmdMinimiseWindow};
+    for (int i = 0; i < 4; ++i) {
+      CommandState state{true, false};
+      EXPECT_TRUE(frame_->UpdateCommand(ids[i], state, nullptr));
+      EXPECT_EQ(state.enabled, c.enabled[i]) << ids[i];
+    }
+  }
+  CommandState state{true, false};
+  EXPECT_TRUE(frame_->UpdateCommand(kCmdNewWindow, state, nullptr));
+  EXPECT_FALSE(state.enabled);
+  // The 3D window's item: checked while it exists, indeterminate without
+  // shading data.
+  bool indeterminate = false;
+  state = {true, false};
+  EXPECT_TRUE(frame_->UpdateCommand(kCmdToggleRenderWindow, state, &indeterminate));
+  EXPECT_EQ(state, (CommandState{true, false}));
+  EXPECT_TRUE(indeterminate);
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  EXPECT_TRUE(frame_->UpdateCommand(kCmdToggleRenderWindow, state, &indeterminate));
+  EXPECT_EQ(state, (CommandState{true, true}));
+  EXPECT_FALSE(indeterminate);
+  EXPECT_FALSE(frame_->UpdateCommand(kCmdRedrawRenderWindow, state, nullptr));
 }
 
 }  // namespace

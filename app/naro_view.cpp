@@ -1,0 +1,445 @@
+#include "app/naro_view.h"
+
+#include <iterator>
+
+#include "app/command_router.h"
+#include "app/document_list.h"
+#include "app/idle_queue.h"
+#include "app/naro_doc.h"
+#include "document/database.h"
+#include "document/screen_tables.h"
+#include "platform/messages.h"
+#include "platform/mode.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+
+namespace {
+
+// The view's own ids that do something only once the canvas draws (redraw,
+// queued items, repaint, placement, tabs, zoom and paper commands): they are
+// the view's, so they end here and go no further.
+constexpr uint32_t kFirstOwnViewCommand = 30800;
+constexpr uint32_t kLastOwnViewCommand = 30841;
+
+struct Replacement {
+  uint32_t id;
+  uint32_t by;
+};
+
+// Replaced when the application type is design.
+constexpr Replacement kSekkeiReplacements[] = {
+    {32000, 32079}, {32001, 32081}, {32002, 32082}, {32058, 32133}, {32059, 32134},
+};
+
+// Replaced when the application type is piping.
+constexpr Replacement kPipeReplacements[] = {
+    {32024, 32100}, {32025, 32102}, {32027, 32101}, {32032, 32103}, {32033, 32104}, {32036, 32110},
+    {32037, 32113}, {32039, 32098}, {32040, 32114}, {32041, 32117}, {32042, 32118}, {32043, 32124},
+    {32044, 32123}, {32045, 32115}, {32046, 32116}, {32048, 32126}, {32051, 32127}, {32052, 32128},
+    {32053, 32129}, {32054, 32099}, {32055, 32130}, {32061, 32096}, {32062, 32097}, {32063, 32125},
+    {32070, 32109}, {32076, 32121}, {32077, 32122}, {32136, 32137}, {32138, 32139}, {32142, 32143},
+    {32144, 32145}, {32147, 32148}, {32215, 32216}, {32306, 32365}, {32319, 32371}, {32320, 32372},
+    {32321, 32373}, {32322, 32370}, {32343, 32369}, {32345, 32366}, {32346, 32368}, {32347, 32362},
+    {32348, 32363}, {32349, 32364}, {32357, 32367},
+};
+
+// Replaced by both: piping and design, piping alone, design alone.
+struct TypedReplacement {
+  uint32_t id;
+  uint32_t pipeAndSekkei;
+  uint32_t pipeOnly;
+  uint32_t sekkeiOnly;
+};
+constexpr TypedReplacement kTypedReplacements[] = {
+    {32017, 32090, 32093, 32080}, {32018, 32092, 32095, 32083}, {32019, 32091, 32094, 32084},
+    {32034, 32106, 32105, 32086}, {32035, 32108, 32107, 32089}, {32038, 32112, 32111, 32078},
+    {32050, 32132, 32131, 32085}, {32069, 32120, 32119, 32087},
+};
+
+}  // namespace
+
+ViewCommandRange ClassifyViewCommand(uint32_t id) {
+  if (id >= 30800 && id <= 30899) return ViewCommandRange::kView;
+  if (id >= 30900 && id <= 30999) return ViewCommandRange::kDocument;
+  if (id >= 31100 && id <= 31199) return ViewCommandRange::kStep;
+  if (id >= 31200 && id <= 31299) return ViewCommandRange::kBar;
+  if (id >= 31300 && id <= 31399) return ViewCommandRange::kToolbars;
+  if (id >= 31400 && id <= 31499) return ViewCommandRange::kTrigger;
+  if (id >= 31500 && id <= 32767) return ViewCommandRange::kCommand;
+  return ViewCommandRange::kNone;
+}
+
+uint32_t BarCommandStep(uint32_t id) {
+  static constexpr uint32_t kSteps[] = {31135, 31134, 31102, 31123, 31136, 31105};
+  if (id >= 31200 && id < 31200 + std::size(kSteps)) return kSteps[id - 31200];
+  return 0;
+}
+
+uint32_t SubstituteCommandId(uint32_t id, AppTypeQuestions& appType) {
+  for (const Replacement& r : kSekkeiReplacements)
+    if (r.id == id) return appType.IsAppTypeSekkei() ? r.by : id;
+  for (const Replacement& r : kPipeReplacements)
+    if (r.id == id) return appType.IsAppTypePipe() ? r.by : id;
+  for (const TypedReplacement& r : kTypedReplacements) {
+    if (r.id != id) continue;
+    const bool pipe = appType.IsAppTypePipe();
+    const bool sekkei = appType.IsAppTypeSekkei();
+    if (pipe) return sekkei ? r.pipeAndSekkei : r.pipeOnly;
+    return sekkei ? r.sekkeiOnly : id;
+  }
+  return id;
+}
+
+double CanvasBitmapFactor(int kind, double childFrameFactor, double canvasLimit) {
+  double factor = childFrameFactor;
+  if (kind == kViewZoomWindow || kind == kViewClipWindow)
+    factor = 1.0;
+  else if (kind == kViewFullWindow)
+    factor = 0.5;
+  return canvasLimit < factor ? canvasLimit : factor;
+}
+
+bool NaroViewHost::StopAllDrawing() { return ::StopAllDrawing(); }
+
+int NaroViewHost::DefaultMenuNumber() { return RegCtrl::GetRegInt(17); }
+
+uint32_t DoubleClickCommand(NaroViewHost& host) {
+  if (!host.IsDblClickRun()) return 0;
+  const int menu = host.SelectionMenuNumber();
+  if (menu != 0) return host.DblClkCommand(menu);
+  const uint32_t id = host.DblClkCommand(host.DefaultMenuNumber());
+  return id != 0 ? id : host.LastHistoryCommand();
+}
+
+void ChildFrameViewHost::QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
+  if (m_queue) m_queue->QueuePostedMessage(window, message, wParam, lParam);
+}
+
+CNAROView::CNAROView(CNARODoc& document, NaroViewHost& host, ViewCommandTarget& target, int kind)
+    : m_document(document), m_host(host), m_target(target), m_kind(kind) {
+  m_canvas.m_pWindow = this;
+}
+
+CNAROView::~CNAROView() {
+  if (m_registered) m_document.GetDatabase().RemoveView(&m_canvas);
+}
+
+CNAROView* CNAROView::FindChildFrameView() const {
+  Database& db = m_document.GetDatabase();
+  for (int i = 0;; ++i) {
+    ViewCanvas* canvas = db.GetViewAt(i);
+    if (canvas == nullptr) return nullptr;
+    if (canvas == &m_canvas || !IsLiveWindow(canvas->m_pWindow)) continue;
+    auto* view = dynamic_cast<CNAROView*>(canvas->m_pWindow);
+    if (view != nullptr && view->m_kind == kViewChildFrame) return view;
+  }
+}
+
+int CNAROView::DocumentViewCount() { return static_cast<int>(m_document.GetDatabase().GetViewCount()); }
+
+void CNAROView::OnInitialUpdate() {
+  Database& db = m_document.GetDatabase();
+
+  int screenWidth = 0, screenHeight = 0;
+  m_host.ScreenSize(&screenWidth, &screenHeight);
+  const double factor = CanvasBitmapFactor(m_kind, m_host.ChildFrameBitmapFactor(), m_host.CanvasLimit());
+  if (!m_host.AttachCanvas(m_canvas, static_cast<int>(screenWidth * factor),
+                           static_cast<int>(screenHeight * factor))) {
+    MBErrorO(JpEn("ウィンドウの作成", "Create Window"),
+             JpEn("ウィンドウの作成に失敗しました。\nメモリーもしくはリソースが不足しています。\n"
+                  "アプリケーションを終了して再起動を行って下さい。",
+                  "Failed to create window.\nMemory or resources are insufficient.\n"
+                  "Please close the aplication and re-start."));
+    PostWindowMessage(m_host.ParentFrame(), kWmClose, 0, 0);
+    return;
+  }
+
+  // A drawing's work starts once, with its first child-frame view; a later
+  // view joins it (its frame only toggles its 3D window). The start command
+  // goes through the idle queue so that it runs after the frame and the
+  // view are fully shown.
+  CNAROView* existing = FindChildFrameView();
+  const bool softwareType5 = GetSoftwareType() == 5;
+  if (existing != nullptr) {
+    if (softwareType5) m_host.QueuePostedMessage(m_host.ParentFrame(), kWmCommand, kCmdToggleRenderWindow, 0);
+  } else {
+    PostWindowMessage(this, kWmCommand, kCmdDefaultCommand, 0);
+    uint32_t start = 0;
+    if (softwareType5)
+      start = kCmdReadRequestStart;
+    else if (db.IsPipeUnitFrame())
+      start = kCmdPipeUnitStart;
+    else if (db.IsSingleItemFrame())
+      start = kCmdSingleItemStart;
+    if (start != 0) m_host.QueuePostedMessage(this, kWmCommand, start, 0);
+  }
+
+  db.AddView(&m_canvas);
+  m_registered = true;
+  // The drawing takes its current screen from the canvas it is made current
+  // with (BeginOperation), so nothing more is set here.
+
+  if (!m_host.RestoringLayout()) {
+    LayoutData layout;
+    const bool restore = existing == nullptr && m_kind == kViewChildFrame && m_host.AutoLoadLayouts() &&
+                         db.GetLayout(0, &layout) != 0;
+    PostWindowMessage(this, kWmCommand, restore ? kCmdRestoreLayouts : kCmdInitialPlacement, 0);
+  }
+  PostWindowMessage(this, kWmCommand, kCmdSyncScreenTabs, 0);
+  m_initialised = true;
+
+  // A child frame's view shows only while its frame shows the 2D face; a
+  // mini window always shows its view.
+  if (m_kind == kViewChildFrame) m_host.ShowView(m_host.Frame2DFaceShown());
+}
+
+void CNAROView::OnDestroy() {
+  if (!m_registered) return;
+  Database& db = m_document.GetDatabase();
+  db.RemoveView(&m_canvas);
+  m_registered = false;
+  if (m_kind == kViewClipWindow) db.RemoveDummyViews();
+}
+
+void CNAROView::BeginOperation(bool lock) {
+  m_document.GetDatabase().PushCurrent(&m_canvas);
+  if (lock) m_host.LockMainWindow(true);
+}
+
+void CNAROView::EndOperation(bool lock) {
+  m_document.GetDatabase().PopCurrent();
+  m_document.RefreshTitle(true);
+  if (lock) m_host.LockMainWindow(false);
+}
+
+bool CNAROView::OnCommand(uint32_t id) {
+  switch (ClassifyViewCommand(id)) {
+    case ViewCommandRange::kNone:
+      return false;
+    case ViewCommandRange::kView:
+      if (id == kCmdViewToolTip) {
+        ToolTip();
+        return true;
+      }
+      if (id == kCmdShowCommandBar || id == kCmdHideCommandBar) {
+        BeginOperation(false);
+        m_target.OnShowBar(id == kCmdShowCommandBar);
+        EndOperation(false);
+        return true;
+      }
+      return id >= kFirstOwnViewCommand && id <= kLastOwnViewCommand;
+    case ViewCommandRange::kDocument: {
+      BeginOperation(false);
+      const bool handled = m_target.OnDocumentCommand(id);
+      EndOperation(false);
+      return handled;
+    }
+    case ViewCommandRange::kStep:
+      RouteStep(id);
+      return true;
+    case ViewCommandRange::kBar: {
+      const uint32_t step = BarCommandStep(id);
+      if (step != 0) {
+        BeginOperation(false);
+        m_target.DispatchCommand(step);
+        EndOperation(false);
+      }
+      return true;
+    }
+    case ViewCommandRange::kToolbars:
+      BeginOperation(false);
+      m_target.RouteCommand(id);
+      EndOperation(false);
+      return true;
+    case ViewCommandRange::kTrigger:
+      BeginOperation(false);
+      m_target.OnTriggerCommand(id);
+      EndOperation(false);
+      return true;
+    case ViewCommandRange::kCommand:
+      RunCommand(id);
+      return true;
+  }
+  return false;
+}
+
+bool CNAROView::OnUpdateCommand(uint32_t id, CommandState& state) {
+  const ViewCommandRange range = ClassifyViewCommand(id);
+  switch (range) {
+    case ViewCommandRange::kNone:
+      return false;
+    case ViewCommandRange::kView:
+      // Enabled by default; the view's own update handlers come with the
+      // canvas.
+      return true;
+    case ViewCommandRange::kBar:
+      // The item stays as the framework left it.
+      return true;
+    case ViewCommandRange::kCommand:
+      id = SubstituteCommandId(id);
+      break;
+    default:
+      break;
+  }
+  BeginOperation(false);
+  m_target.OnUpdate(range, id, state);
+  EndOperation(false);
+  return true;
+}
+
+bool CNAROView::OnToolbarEvent(ToolbarEvent event, uint32_t id, int64_t data) {
+  const ViewCommandRange range = ClassifyViewCommand(id);
+  bool forward = false;
+  switch (range) {
+    case ViewCommandRange::kNone:
+      return false;
+    case ViewCommandRange::kView:
+      // The fill-mode menu and the screen and paper boxes come with the
+      // canvas.
+      return false;
+    case ViewCommandRange::kDocument:
+      // The history drop-down only.
+      if (event != ToolbarEvent::kDropDown) return false;
+      forward = true;
+      break;
+    case ViewCommandRange::kToolbars:
+    case ViewCommandRange::kTrigger:
+      forward = true;
+      break;
+    case ViewCommandRange::kStep:
+    case ViewCommandRange::kBar:
+    case ViewCommandRange::kCommand:
+      // The running command has nothing to show for these.
+      return true;
+  }
+  if (forward) {
+    BeginOperation(false);
+    m_target.OnToolbarEvent(event, range, id, data);
+    EndOperation(false);
+  }
+  return true;
+}
+
+bool CNAROView::OnLeftDoubleClick() {
+  // The full window's double click opens a zoom window, which comes with
+  // the navigation.
+  if (m_kind == kViewFullWindow) return false;
+  if (m_host.MouseMode() != 0 || m_navigation != 0 || !m_host.OnlyDefaultCommandRuns()) return false;
+  const uint32_t id = DoubleClickCommand(m_host);
+  if (id == 0) return false;
+  PostWindowMessage(m_host.MainFrame(), kWmCommand, id, 0);
+  return true;
+}
+
+bool CNAROView::OnSetCursor() {
+  if (m_kind == kViewFullWindow || m_host.MouseMode() != 0 || m_navigation == 4) return false;
+  RouteStep(kStepSetCursor);
+  return true;
+}
+
+void CNAROView::RunCommand(uint32_t id) {
+  const bool isDefault = id == kCmdDefaultCommand;
+  if (!isDefault) id = SubstituteCommandId(id);
+  BeginOperation(false);
+  m_target.StartCommand(id);
+  EndOperation(false);
+  if (!isDefault) m_host.RunIdlePass();
+}
+
+void CNAROView::RouteStep(uint32_t id) {
+  // A mini window does not execute the command itself: the main frame
+  // hands the step to the active child frame's view.
+  if (id == kStepExecute && m_kind != kViewChildFrame) {
+    PostWindowMessage(m_host.MainFrame(), kWmCommand, id, 0);
+    return;
+  }
+  // While a command executes the main window is disabled.
+  const bool lock = id == kStepExecute;
+  BeginOperation(lock);
+  m_target.DispatchCommand(id);
+  EndOperation(lock);
+}
+
+void CNAROView::ToolTip() {
+  if (m_navigation == 6) {
+    RouteStep(kStepToolTip);
+    return;
+  }
+  if (m_navigation != 0) {
+    m_host.ClearToolTip();
+    return;
+  }
+  switch (m_host.MouseMode()) {
+    case 0:
+      RouteStep(kStepToolTip);
+      break;
+    case 1:
+      m_host.ShowCommandToolTip(31007);
+      break;
+    case 2:
+      m_host.ShowCommandToolTip(31008);
+      break;
+    case 3:
+      m_host.ShowCommandToolTip(31009);
+      break;
+    default:
+      break;
+  }
+}
+
+bool CNAROView::PreTranslateMessage(uint32_t message, uint64_t wParam) {
+  if (message == kWmKeyDown) {
+    if (m_host.TileMenuShown()) return false;
+    if (wParam == kVkEscape) {
+      if (m_navigation != 0 || m_host.MiniWindowNavigating()) {
+        // Losing the capture cancels the navigation.
+        m_host.ReleaseCapture();
+        return true;
+      }
+      if (m_host.DraggingToolbarButton()) {
+        SendWindowMessage(m_host.MainFrame(), kWmCommand, kCmdCancelButtonDrag, 0);
+        return true;
+      }
+      if (m_host.MouseMode() == 0) {
+        // Esc first interrupts drawing; only when nothing was drawing
+        // does it reach the running command.
+        if (!m_host.StopAllDrawing()) RouteStep(kStepEscape);
+        return true;
+      }
+      m_host.SetMouseMode(0);
+    } else if (m_navigation != 0 && m_navigation != 6) {
+      return true;
+    }
+  }
+  // Keyboard messages are not translated; nor is anything else here.
+  return false;
+}
+
+int64_t CNAROView::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+  const int repeat = static_cast<int>(lParam & 0xFFFF);
+  const int flags = static_cast<int>((lParam >> 16) & 0xFFFF);
+  switch (message) {
+    case kWmCommand:
+      return OnCommand(static_cast<uint32_t>(wParam & 0xFFFF)) ? 1 : 0;
+    case kWmDestroy:
+      OnDestroy();
+      return 0;
+    case kWmChar:
+      if (m_navigation == 0) {
+        BeginOperation(false);
+        m_target.OnChar(wParam, repeat, flags);
+        EndOperation(false);
+      }
+      return 0;
+    case kWmKeyDown:
+    case kWmKeyUp:
+      if (m_navigation == 0) {
+        BeginOperation(false);
+        m_target.OnKeyState(message == kWmKeyDown, wParam, repeat, flags);
+        EndOperation(false);
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}

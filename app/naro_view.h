@@ -1,0 +1,338 @@
+#pragma once
+// The 2D view of a drawing (CNAROView): one in every child frame (kind 0)
+// and one in each floating mini window of a drawing (kinds 1 zoom, 2 full,
+// 3 clip). Hidden or shown, the view of the active child frame is where the
+// frame's commands end, so it is the program's switchboard:
+//   - its first update starts the drawing's work (the default command is
+//     posted, the start command queued for a later idle pass);
+//   - command ids are routed by range to the view, to the document and to
+//     the running command, with ids substituted by application type;
+//   - keys reach the running command when no navigation is under way, and
+//     Esc stops drawing or cancels the running command's step;
+//   - the main frame's toolbar events and double clicks reach the command
+//     that answers them.
+// The view draws nothing yet: it owns its screen canvas and registers it in
+// the drawing's view list, so that the drawing and the other views find it.
+//
+// Plain C++: the window system is reached through NaroViewHost, the
+// running command (the command manager behind the document) through
+// ViewCommandTarget. Both have defaults of a program without windows and
+// without commands, which tests override.
+//
+// UI thread only.
+#include <cstdint>
+#include <string>
+
+#include "app/child_frame.h"
+#include "canvas2d/win_canvas.h"
+#include "platform/window_messages.h"
+
+class CNARODoc;
+class MainFrameIdleQueue;
+struct CommandState;
+
+// View kinds.
+constexpr int kViewChildFrame = 0;
+constexpr int kViewZoomWindow = 1;
+constexpr int kViewFullWindow = 2;
+constexpr int kViewClipWindow = 3;
+
+// Message numbers the view handles besides WM_COMMAND.
+constexpr uint32_t kWmDestroy = 0x0002;
+constexpr uint32_t kWmKeyDown = 0x0100;
+constexpr uint32_t kWmKeyUp = 0x0101;
+constexpr uint32_t kWmChar = 0x0102;
+constexpr uint64_t kVkEscape = 0x1B;
+
+// Command ids of the view's ranges and the ones it posts.
+constexpr uint32_t kCmdDefaultCommand = 0x7fff;   // the idle command of a drawing
+constexpr uint32_t kCmdReadRequestStart = 31534;  // reads the 2D application's request
+constexpr uint32_t kCmdPipeUnitStart = 32351;
+constexpr uint32_t kCmdSingleItemStart = 32354;
+constexpr uint32_t kCmdCancelButtonDrag = 31000;
+constexpr uint32_t kCmdRestoreLayouts = 30913;
+constexpr uint32_t kCmdInitialPlacement = 30835;
+constexpr uint32_t kCmdSyncScreenTabs = 30824;
+constexpr uint32_t kCmdViewToolTip = 30825;
+constexpr uint32_t kCmdShowCommandBar = 30826;
+constexpr uint32_t kCmdHideCommandBar = 30827;
+// Steps of the running command.
+constexpr uint32_t kStepExecute = 31105;
+constexpr uint32_t kStepSetCursor = 31115;
+constexpr uint32_t kStepToolTip = 31116;
+constexpr uint32_t kStepCancelDrag = 31117;
+constexpr uint32_t kStepEscape = 31118;
+
+// Where a command id goes.
+enum class ViewCommandRange {
+  kNone,       // not one of the view's ids
+  kView,       // 30800-30899 the view's own
+  kDocument,   // 30900-30999 the document's dispatcher
+  kStep,       // 31100-31199 a step of the running command
+  kBar,        // 31200-31299 buttons of the command bar
+  kToolbars,   // 31300-31399 mask, search and reform toolbars
+  kTrigger,    // 31400-31499 trigger toolbar
+  kCommand,    // 31500-32767 the command table (0x7fff the default command)
+};
+ViewCommandRange ClassifyViewCommand(uint32_t id);
+
+// The step a command-bar button stands for (31200..31205), 0 for the other
+// ids of the bar range.
+uint32_t BarCommandStep(uint32_t id);
+
+// The application type as the core library answers it. Asked only for the
+// ids that depend on it.
+class AppTypeQuestions {
+ public:
+  virtual ~AppTypeQuestions() = default;
+  virtual bool IsAppTypePipe() { return false; }
+  virtual bool IsAppTypeSekkei() { return false; }
+};
+
+// The id the application type puts in place of `id` (piping before
+// design); any id without a replacement comes back unchanged.
+uint32_t SubstituteCommandId(uint32_t id, AppTypeQuestions& appType);
+
+// The bitmap factor of a view's canvas: 1 for the zoom and clip windows,
+// 0.5 for the full window, `childFrameFactor` (the setting) for a child
+// frame's view; never more than `canvasLimit`.
+double CanvasBitmapFactor(int kind, double childFrameFactor, double canvasLimit);
+
+// Toolbar events the main frame relays to the active view for the ids of
+// the view's ranges: a button's drop-down arrow (data: the screen point,
+// x in the low and y in the high 32 bits), filling a combo box (message
+// 1032, data: the combo control), an edit notification (1031, data: the
+// text) and a selection (1030, data: the index).
+enum class ToolbarEvent { kDropDown, kFillCombo, kComboEdit, kComboSelect };
+
+// The running command as the view reaches it: the document's forwarders
+// into the command manager. The defaults are a drawing without commands:
+// nothing is handled, every item is enabled.
+class ViewCommandTarget {
+ public:
+  virtual ~ViewCommandTarget() = default;
+  // 30900-30999; true when the document handled it.
+  virtual bool OnDocumentCommand(uint32_t id) {
+    (void)id;
+    return false;
+  }
+  // A step of the running command (31100-31199, and the steps of the
+  // command-bar buttons).
+  virtual void DispatchCommand(uint32_t id) { (void)id; }
+  virtual void RouteCommand(uint32_t id) { (void)id; }      // 31300-31399
+  virtual void OnTriggerCommand(uint32_t id) { (void)id; }  // 31400-31499
+  // Ends the running command and starts the one registered for `id`.
+  virtual void StartCommand(uint32_t id) { (void)id; }
+  // The running command's bar is activated (true) or deactivated.
+  virtual void OnShowBar(bool show) { (void)show; }
+  virtual void OnChar(uint64_t key, int repeat, int flags) { (void)key, (void)repeat, (void)flags; }
+  virtual void OnKeyState(bool down, uint64_t key, int repeat, int flags) {
+    (void)down, (void)key, (void)repeat, (void)flags;
+  }
+  // A toolbar event for an id of the document's range (drop-down only),
+  // of the mask, search and reform toolbars or of the trigger toolbar.
+  virtual void OnToolbarEvent(ToolbarEvent event, ViewCommandRange range, uint32_t id, int64_t data) {
+    (void)event, (void)range, (void)id, (void)data;
+  }
+  // The file the next read command reads (a file dropped on the frame).
+  virtual void SetPendingReadPath(const std::string& path) { (void)path; }
+  // Update handlers of the ranges: the state comes preset (enabled,
+  // unchecked). `range` is the range of `id` (the command range's id is
+  // already substituted).
+  virtual void OnUpdate(ViewCommandRange range, uint32_t id, CommandState& state) {
+    (void)range, (void)id, (void)state;
+  }
+};
+
+// What the view asks of the window system and the main frame. The defaults
+// are a program without windows: nothing is shown, no navigation, the
+// normal mouse mode.
+class NaroViewHost : public AppTypeQuestions {
+ public:
+  // The view's frame (the child frame for kind 0, the mini frame else) and
+  // the main frame; null when there is none.
+  virtual Window* ParentFrame() { return nullptr; }
+  virtual Window* MainFrame() { return nullptr; }
+  // The main frame's posted-message queue (one message per idle pass).
+  virtual void QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
+    (void)window, (void)message, (void)wParam, (void)lParam;
+  }
+  // One idle pass of the frame at once (toolbars and menus show the new
+  // command's state).
+  virtual void RunIdlePass() {}
+
+  // The canvas takes its window with a bitmap of that size in pixels;
+  // false when there is no memory or resource for it.
+  virtual bool AttachCanvas(WinCanvasR& canvas, int bitmapWidth, int bitmapHeight) {
+    (void)canvas, (void)bitmapWidth, (void)bitmapHeight;
+    return true;
+  }
+  virtual void ScreenSize(int* width, int* height) {
+    *width = 1920;
+    *height = 1080;
+  }
+  // The setting of the child frame's bitmap factor and the canvas limit of
+  // the machine.
+  virtual double ChildFrameBitmapFactor() { return 1.0; }
+  virtual double CanvasLimit() { return 5.0; }
+
+  // Shows or hides the view's window.
+  virtual void ShowView(bool show) { (void)show; }
+  // Whether the child frame shows its 2D face (it has no 3D window).
+  virtual bool Frame2DFaceShown() { return false; }
+
+  // The main frame's state.
+  virtual int MouseMode() { return 0; }  // 0 normal, 1 pan, 2 zoom drag, 3 zoom window
+  virtual void SetMouseMode(int mode) { (void)mode; }
+  virtual bool RestoringLayout() { return false; }
+  virtual bool TileMenuShown() { return false; }
+  virtual bool DraggingToolbarButton() { return false; }
+  // Stored layouts are restored when a drawing opens unless the user said
+  // not to.
+  virtual bool AutoLoadLayouts() { return true; }
+
+  // A mini window of the drawing has a view whose navigation runs.
+  virtual bool MiniWindowNavigating() { return false; }
+  virtual void ReleaseCapture() {}
+  // Every canvas of every open drawing stops drawing; true when one was
+  // drawing. Default: the open-drawing list.
+  virtual bool StopAllDrawing();
+
+  // The tooltip of the view: the command's name, or none.
+  virtual void ShowCommandToolTip(uint32_t id) { (void)id; }
+  virtual void ClearToolTip() {}
+
+  // The main window is disabled (with the wait cursor) while a command
+  // executes.
+  virtual void LockMainWindow(bool lock) { (void)lock; }
+
+  // Double-click commands: whether the user runs them, the context-menu
+  // number of the selection (0: nothing selected), the menu number used
+  // without a selection (default: setting 17), the double-click command of
+  // a menu number (0: none), the newest command of the frame's history,
+  // and whether only the default command runs.
+  virtual bool IsDblClickRun() { return false; }
+  virtual int SelectionMenuNumber() { return 0; }
+  virtual int DefaultMenuNumber();
+  virtual uint32_t DblClkCommand(int menuNumber) {
+    (void)menuNumber;
+    return 0;
+  }
+  virtual uint32_t LastHistoryCommand() { return 0; }
+  virtual bool OnlyDefaultCommandRuns() { return true; }
+};
+
+// The command a double click runs: the selection's double-click command;
+// without a selection that of the default menu number, else the newest
+// history command. 0 when double clicks run nothing.
+uint32_t DoubleClickCommand(NaroViewHost& host);
+
+// The host of a child frame's view in the program: the frame is the view's
+// parent, the main frame's idle queue delivers its start commands, and the
+// view shows while the frame has no 3D window. The rest is the default (no
+// canvas window yet).
+class ChildFrameViewHost : public NaroViewHost {
+ public:
+  // `queue` and `mainFrame` may be null (no main frame).
+  ChildFrameViewHost(CNAROFrame& frame, MainFrameIdleQueue* queue, Window* mainFrame)
+      : m_frame(frame), m_queue(queue), m_mainFrame(mainFrame) {}
+  Window* ParentFrame() override { return &m_frame; }
+  Window* MainFrame() override { return m_mainFrame; }
+  void QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) override;
+  bool Frame2DFaceShown() override { return !m_frame.HasRenderWindow(); }
+
+ private:
+  CNAROFrame& m_frame;
+  MainFrameIdleQueue* m_queue;
+  Window* m_mainFrame;
+};
+
+// The view is its child frame's ChildFrameView: the frame hands it
+// commands, dropped files and the screen tabs' requests.
+class CNAROView : public Window, public ChildFrameView {
+ public:
+  CNAROView(CNARODoc& document, NaroViewHost& host, ViewCommandTarget& target, int kind = kViewChildFrame);
+  // Leaves the drawing's view list when WM_DESTROY did not already.
+  ~CNAROView() override;
+
+  CNARODoc& GetDocument() const { return m_document; }
+  WinCanvasR& Canvas() { return m_canvas; }
+  int Kind() const { return m_kind; }
+  // The creator of a mini window sets the kind before the first update.
+  void SetKind(int kind) { m_kind = kind; }
+  bool IsInitialised() const { return m_initialised; }
+  // 0 none, 1 pan, 2 zoom window, 3 zoom drag, 4 wheel zoom, 5 right
+  // button held, 6 command drag.
+  int NavigationMode() const { return m_navigation; }
+  void SetNavigationMode(int mode) { m_navigation = mode; }
+
+  // The first update: attaches and registers the canvas, starts the
+  // drawing's work (first view) or joins the frame's (later views), posts
+  // the placement and tab commands, and follows the frame's face.
+  void OnInitialUpdate();
+  // WM_DESTROY: the canvas leaves the drawing's view list (a clip window
+  // also removes the dummy view records it made).
+  void OnDestroy();
+
+  // The bracket of every operation on the drawing: the drawing is current
+  // with this view's canvas; with `lock` the main window is disabled.
+  void BeginOperation(bool lock);
+  void EndOperation(bool lock);
+
+  // Command routing by range; true when the view (or its target) handled
+  // the id, false lets the frame route it on.
+  bool OnCommand(uint32_t id);
+  // The update handler of an id of the view's ranges; false for other ids.
+  bool OnUpdateCommand(uint32_t id, CommandState& state);
+  uint32_t SubstituteCommandId(uint32_t id) { return ::SubstituteCommandId(id, m_host); }
+  // 31500-32767: starts the command (substituted); 0x7fff as it is.
+  void RunCommand(uint32_t id);
+  // 31100-31199: a step of the running command.
+  void RouteStep(uint32_t id);
+
+  // A toolbar event relayed by the main frame; true when the id is one of
+  // the view's ranges that answer it.
+  bool OnToolbarEvent(ToolbarEvent event, uint32_t id, int64_t data);
+  // A left double click in the normal mouse mode without navigation while
+  // only the default command runs: the double-click command goes to the
+  // main frame. True when one was posted.
+  bool OnLeftDoubleClick();
+  // WM_SETCURSOR: true when the running command set the cursor (the
+  // normal mouse mode, no wheel zoom, not in the full window).
+  bool OnSetCursor();
+
+  // The key filter of the view's window (WM_KEYDOWN and the other
+  // keyboard messages): true when the message is used up.
+  bool PreTranslateMessage(uint32_t message, uint64_t wParam);
+
+  int64_t HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
+
+  // ChildFrameView. A command sent answers 1 when the view's ranges took
+  // it. The screen tabs come with the canvas's screens; until then their
+  // requests do nothing and the view never draws.
+  int64_t SendCommand(uint32_t id, int64_t data) override { return HandleWindowMessage(kWmCommand, id, data); }
+  void PostCommand(uint32_t id, int64_t data) override { PostWindowMessage(this, kWmCommand, id, data); }
+  void RenameScreen(int, const std::string&) override {}
+  void MoveTab(int, int) override {}
+  void InsertScreen(int, int) override {}
+  void HideTab(int) override {}
+  void TabMenu(int, int) override {}
+  bool IsBusyDrawing() override { return false; }
+  int DocumentViewCount() override;
+  void SetPendingReadPath(const std::string& path) override { m_target.SetPendingReadPath(path); }
+
+ private:
+  void ToolTip();
+  // The first child-frame view of the drawing other than this one, null
+  // when there is none.
+  CNAROView* FindChildFrameView() const;
+
+  CNARODoc& m_document;
+  NaroViewHost& m_host;
+  ViewCommandTarget& m_target;
+  WinCanvasR m_canvas;
+  int m_kind = kViewChildFrame;
+  int m_navigation = 0;
+  bool m_initialised = false;
+  bool m_registered = false;
+};

@@ -1,0 +1,153 @@
+#include "app/request_link.h"
+
+#include <cstring>
+
+#include "convert/read_request.h"
+#include "convert/startup_info.h"
+#include "platform/messages.h"
+#include "platform/mode.h"
+#include "platform/text.h"
+#include "platform/window_messages.h"
+
+namespace {
+constexpr const char kOwnTarget[] = "APP_VAMO_3D";
+constexpr const char kOwnCommand[] = "3DVIEW";
+constexpr const char kCancel[] = ",CANCEL";
+constexpr const char kFigInfo[] = "3DVIEW,FIGINFO,";
+constexpr uint64_t kNewDrawingCommand = 57600;
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+}  // namespace
+
+std::string RequestLinkHost::RequestText() { return KVT_CSharedProcessData().GetData(); }
+
+bool RequestLinkHost::EchoRequests() { return IsDebugMode() != 0; }
+
+void RequestLinkHost::PostMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
+  PostWindowMessage(window, message, wParam, lParam);
+}
+
+bool RequestLinkHost::ReadStartupInfo(StartupInfo* info, const std::string& path) {
+  return ReadStartupInfoFile(info, path);
+}
+
+bool RequestLink::OnCopyData(const void* data, size_t length) {
+  if (!data || length == 0 || length > kMaxNotificationBytes) return false;
+  const char* bytes = static_cast<const char*>(data);
+  const std::string notification(bytes, ::strnlen(bytes, length));
+  const size_t colon = notification.find(':');
+  if (colon == std::string::npos || notification.compare(0, colon, kOwnTarget) != 0 ||
+      notification.compare(colon + 1, std::string::npos, kOwnCommand) != 0) {
+    return false;
+  }
+
+  std::string text = m_host.RequestText();
+  if (m_host.EchoRequests()) {
+    MBarAddText("%s", JpEn("\r\n――――――――――――――――\r\n", "\r\n--------------------------------\r\n"));
+    MBarAddText("%s", "<OnCopyData>\r\n");
+    MBarAddText("Vamo>>%s\r\n", text.c_str());
+  }
+
+  // A ",CANCEL" at the very start is part of the text, not a mark.
+  const size_t cancelAt = text.find(kCancel);
+  const bool cancel = cancelAt != std::string::npos && cancelAt > 0;
+  if (cancel) text.erase(cancelAt, std::strlen(kCancel));
+  PendingReadRequest& request = GetPendingReadRequest();
+  request.cancel = cancel;
+
+  static const struct {
+    const char* prefix;
+    int mode;
+  } kModes[] = {{"3DVIEW,NEW,", kReadModeNew}, {"3DVIEW,ADD,", kReadModeAdd}, {"3DVIEW,REP,", kReadModeRep}};
+  for (const auto& entry : kModes) {
+    if (!StartsWith(text, entry.prefix)) continue;
+    SetPendingReadRequest(text.substr(std::strlen(entry.prefix)), entry.mode, cancel);
+    m_pending = true;
+    // Wakes the message loop so that the idle pass runs.
+    m_host.PostMessage(m_host.MainWindow(), kWmNull, 0, 0);
+    return true;
+  }
+
+  if (StartsWith(text, kFigInfo)) {
+    const bool stored = m_host.SetActiveViewFigureInfo(text.substr(std::strlen(kFigInfo)));
+    Window* frame = m_host.ActiveChildFrame();
+    if (frame) {
+      m_host.PostMessage(frame, kWmCommand, kCmdFigureInfo, 0);
+      return true;
+    }
+    return stored;
+  }
+  return false;
+}
+
+void RequestLink::HandlePendingRequest() {
+  if (!m_pending) return;
+  m_pending = false;
+  PendingReadRequest& request = GetPendingReadRequest();
+  StartupInfo info;
+  InitStartupInfo(&info);
+  bool handled = false;
+  if (request.mode != kReadModeNew) {
+    if (!m_host.ReadStartupInfo(&info, request.file)) {
+      // The request vanishes: no window, no message.
+      DestroyStartupInfo(&info);
+      return;
+    }
+    const std::vector<RequestDocument> documents = m_host.Documents();
+    int skipTemplate = -1;
+    for (size_t i = 0; i < documents.size() && !handled; ++i) {
+      const RequestDocument& doc = documents[i];
+      if (doc.templateIndex == skipTemplate) continue;
+      if (doc.path != info.zumenFilePath || doc.name != info.zumenFileName) continue;
+      if (request.mode == kReadModeRep &&
+          (doc.number != info.zumenId || doc.title != request.partMoveDrawing)) {
+        continue;
+      }
+      // The first match ends the search of its template.
+      skipTemplate = doc.templateIndex;
+      if (!doc.hasViews) continue;
+      Window* view = m_host.ActivateDocument(i);
+      m_host.QueueCommand(view, kCmdReadDrawing);
+      handled = true;
+    }
+  }
+  if (!handled) {
+    request.mode = kReadModeNew;
+    m_host.PrepareNewDocument();
+    m_host.PostMessage(m_host.MainWindow(), kWmCommand, kNewDrawingCommand, 0);
+  }
+  DestroyStartupInfo(&info);
+}
+
+std::optional<std::string> CommandLineNotification(const std::string& commandLine) {
+  const size_t slash = commandLine.find('/');
+  if (slash == std::string::npos || slash == 0) return std::nullopt;
+  const std::string rest = commandLine.substr(slash + 1);
+  const size_t colon = rest.find(':');
+  if (colon == std::string::npos || colon == 0 || rest.compare(0, colon, kOwnTarget) != 0) {
+    return std::nullopt;
+  }
+  return rest;
+}
+
+bool ServeRequestConnection(RequestLink& link) {
+  const int fd = PublishedLinkSocket();
+  if (fd < 0) return false;
+  return ServeLinkConnection(
+      fd,
+      [&link](const LinkMessage& message) {
+        SetSharedProcessText(message.text);
+        return std::string(link.OnCopyData(message.target.c_str(), message.target.size() + 1) ? "OK" : "NG");
+      },
+      kLinkAnswerTimeoutMs);
+}
+
+bool SocketSharedProcessData::Create() { return m_link.Create(); }
+
+bool SocketSharedProcessData::Send(const std::string& request, const std::string& data) {
+  return m_link.Send2DApp(request.c_str(), data.c_str());
+}
+
+std::string SocketSharedProcessData::GetData() { return m_link.GetData(); }

@@ -1,0 +1,35 @@
+#pragma once
+// The stand-in for the 2D application: sends requests to a running program
+// and plays the 2D side of the link (answers base-point requests, prints
+// what the program hands back). Plain logic; main.cpp does the sockets.
+#include <string>
+#include <vector>
+
+#include "platform/shared_process_data.h"
+
+struct StandinOptions {
+  enum Action { kUsage, kSend, kServe };
+  Action action = kUsage;
+  // kSend: the request text ("3DVIEW,<MODE>,<argument>" with ",CANCEL").
+  std::string requestText;
+  // kServe: the base-point answer ("BASE:x,y,z" or "ERROR:<text>") and how
+  // many messages to serve (0: until stopped).
+  std::string baseAnswer = "BASE:0,0,0";
+  int count = 0;
+  std::string error;  // why the arguments were refused (kUsage)
+};
+
+// The program's target for every request.
+constexpr const char kStandinRequestTarget[] = "APP_VAMO_3D:3DVIEW";
+
+// Arguments without the program name:
+//   send NEW|ADD|REP|FIGINFO <argument> [--cancel]
+//   serve [--base x,y,z | --error <text>] [--count n]
+StandinOptions ParseStandinArgs(const std::vector<std::string>& args);
+// The answer to a message of the program: the base point for
+// "APP_VAMO_2D:BASEPOINT", "OK" for anything else.
+std::string StandinAnswer(const StandinOptions& options, const LinkMessage& message);
+// A received message as one printed line: target, a tab, text.
+std::string StandinLine(const LinkMessage& message);
+// The usage text.
+const char* StandinUsage();
