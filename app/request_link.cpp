@@ -132,7 +132,7 @@ std::optional<std::string> CommandLineNotification(const std::string& commandLin
   return rest;
 }
 
-bool ServeRequestConnection(RequestLink& link) {
+bool ServeRequestConnection(RequestLink& link, int timeoutMs) {
   const int fd = PublishedLinkSocket();
   if (fd < 0) return false;
   return ServeLinkConnection(
@@ -141,7 +141,7 @@ bool ServeRequestConnection(RequestLink& link) {
         SetSharedProcessText(message.text);
         return std::string(link.OnCopyData(message.target.c_str(), message.target.size() + 1) ? "OK" : "NG");
       },
-      kLinkAnswerTimeoutMs);
+      timeoutMs);
 }
 
 bool SocketSharedProcessData::Create() { return m_link.Create(); }

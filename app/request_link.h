@@ -103,8 +103,9 @@ std::optional<std::string> CommandLineNotification(const std::string& commandLin
 
 // Serves one connection waiting on the program's listening socket: the
 // request text becomes the shared text and the target goes to OnCopyData;
-// the 2D application is answered "OK" or "NG".
-bool ServeRequestConnection(RequestLink& link);
+// the 2D application is answered "OK" or "NG". A peer that does not finish
+// its message within timeoutMs is dropped.
+bool ServeRequestConnection(RequestLink& link, int timeoutMs = kLinkAnswerTimeoutMs);
 
 // The base-point link of the child frames over the real link.
 class SocketSharedProcessData : public SharedProcessData {

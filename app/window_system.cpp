@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 
 #include "app/naro_doc.h"
 #include "app/qt_app_commands.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_documents.h"
 #include "app/qt_main_frame.h"
+#include "app/qt_request_link.h"
 #include "app/qt_render_window.h"
 #include "app/qt_startup_host.h"
 #include "app/qt_window_system.h"
@@ -74,7 +77,26 @@ int RunWithWindows(int argc, char** argv, bool english) {
     });
   }
   host.SetDocumentOpener([&documents](const std::string& path) { return documents.Open(path); });
+  // The 2D application's requests; without the link the program runs alone.
+  auto requests = std::make_unique<QtRequestLink>(*host.Frame(), documents);
+  requests->Start();
+  // A test's look at a request: once the first request was handled and the
+  // active drawing has its window, the drawing's title is written to the
+  // file VAMO3D_TEST_REQUEST names and the program ends.
+  if (const char* testRequest = std::getenv("VAMO3D_TEST_REQUEST")) {
+    auto* poll = new QTimer(&application);
+    const std::string report = testRequest;
+    QObject::connect(poll, &QTimer::timeout, &application, [&documents, &requests, report] {
+      CNARODoc* active = documents.Documents().Active();
+      if (requests->HandledRequests() == 0 || !active || !documents.FrameOf(active)) return;
+      std::ofstream(report) << active->GetTitle() << "\n";
+      QApplication::exit(0);
+    });
+    poll->start(100);
+  }
   const int result = QApplication::exec();
+  // No request is served once the windows start to go.
+  requests.reset();
   // The drawings go before their window: their journals and protect files
   // are removed as at a close.
   host.SetDocumentOpener(nullptr);
