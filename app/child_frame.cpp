@@ -1,8 +1,8 @@
 #include "app/child_frame.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,7 +119,7 @@ SnapRect SnapFrameRect(const SnapRect& rect, int edges, bool moving, const SnapR
   auto snap = [&](int edge, std::initializer_list<int> targets, bool horizontal) {
     bool& snapped = horizontal ? snappedX : snappedY;
     if (snapped || !(edges & edge)) return;
-    int* value = edge == kSnapLeft ? &result.left
+    int* value = edge == kSnapLeft    ? &result.left
                  : edge == kSnapRight ? &result.right
                  : edge == kSnapTop   ? &result.top
                                       : &result.bottom;
@@ -386,8 +386,8 @@ void CNAROFrame::RecalcLayout() {
   int left = 0, top = 0, right = 0, bottom = 0;
   m_host.ClientRect(&left, &top, &right, &bottom);
   if (m_bars2D) {
-    m_bars = CalcBarLayout(left, top, right, bottom, a, !m_host.HideScrollBars(), !m_host.HideTabSheet(),
-                           m_tabSplitRatio);
+    m_bars =
+        CalcBarLayout(left, top, right, bottom, a, !m_host.HideScrollBars(), !m_host.HideTabSheet(), m_tabSplitRatio);
     MoveBars();
     left = m_bars.left, top = m_bars.top, right = m_bars.right, bottom = m_bars.bottom;
   }
@@ -509,8 +509,10 @@ void CNAROFrame::OnDropFiles(const std::vector<std::string>& paths) {
     std::string extension = name.substr(dot + 1);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     files.push_back(path);
-    if (extension == "tmp") anyTemporary = true;
-    else if (extension != "db" && extension != "frm") drawingsOnly = false;
+    if (extension == "tmp")
+      anyTemporary = true;
+    else if (extension != "db" && extension != "frm")
+      drawingsOnly = false;
   }
   if (files.empty()) return;
   if (drawingsOnly) {
@@ -571,8 +573,7 @@ void CNAROFrame::OnMdiActivate(bool active) {
   if (m_renderWnd) m_renderWnd->ActivateViewButtons(active);
 }
 
-void CNAROFrame::OnMoving(SnapRect* rect, const SnapRect& client, const std::vector<SnapRect>& siblings,
-                          bool shift) {
+void CNAROFrame::OnMoving(SnapRect* rect, const SnapRect& client, const std::vector<SnapRect>& siblings, bool shift) {
   if (shift) {
     m_snapOffset = SnapRect();
     return;
@@ -814,6 +815,20 @@ int64_t CNAROFrame::OnRenderControl(uint64_t code, int64_t data) {
 }
 
 bool CNAROFrame::OnCommand(uint32_t id) {
+  // The window commands become the system's window operations.
+  static constexpr struct {
+    uint32_t command;
+    int systemCommand;
+  } kWindowCommands[] = {
+      {kCmdNextWindow, kScNextWindow},   {kCmdPreviousWindow, kScPreviousWindow}, {kCmdCloseWindow, kScClose},
+      {kCmdMaximiseWindow, kScMaximise}, {kCmdRestoreWindow, kScRestore},         {kCmdMinimiseWindow, kScMinimise},
+  };
+  for (const auto& entry : kWindowCommands) {
+    if (entry.command == id) {
+      m_host.SystemCommand(entry.systemCommand);
+      return true;
+    }
+  }
   switch (id) {
     case kCmdToggleRenderWindow:
       ToggleRenderWindow();
@@ -833,24 +848,6 @@ bool CNAROFrame::OnCommand(uint32_t id) {
       return true;
     case kCmdShadingLayerList:
       LayerList();
-      return true;
-    case kCmdNextWindow:
-      m_host.SystemCommand(kScNextWindow);
-      return true;
-    case kCmdPreviousWindow:
-      m_host.SystemCommand(kScPreviousWindow);
-      return true;
-    case kCmdCloseWindow:
-      m_host.SystemCommand(kScClose);
-      return true;
-    case kCmdMaximiseWindow:
-      m_host.SystemCommand(kScMaximise);
-      return true;
-    case kCmdRestoreWindow:
-      m_host.SystemCommand(kScRestore);
-      return true;
-    case kCmdMinimiseWindow:
-      m_host.SystemCommand(kScMinimise);
       return true;
     case kCmdPrintRenderView:
       if (m_view) m_view->PostCommand(kViewCmdFilePrint, 0);

@@ -49,3 +49,21 @@ ProgramRun RunBuiltProgram(const std::string& home, const std::vector<std::strin
 #endif
   return run;
 }
+
+int RunShellScript(const std::string& script, const std::vector<std::string>& env) {
+  std::vector<std::string> entries = env;
+  std::vector<char*> envp;
+  for (std::string& e : entries) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string sh = "/bin/sh", dashC = "-c", body = script;
+  char* argv[] = {sh.data(), dashC.data(), body.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::execve("/bin/sh", argv, envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return status;
+}

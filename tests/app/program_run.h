@@ -15,3 +15,7 @@ struct ProgramRun {
 // program's path in this build nothing runs (exit code -1).
 ProgramRun RunBuiltProgram(const std::string& home, const std::vector<std::string>& args,
                            const std::string& workingFolder = "");
+
+// Runs `script` with /bin/sh -c in exactly the environment `env` (NAME=value
+// entries) and waits for it; the wait status, or -1 when it could not run.
+int RunShellScript(const std::string& script, const std::vector<std::string>& env);

@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/shared_process_data.h"
 #include "platform/window_messages.h"
+#include "tests/app/program_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -98,8 +99,8 @@ TEST(RequestLinkProgramTest, ANewRequestFromTheStandInOpensADrawingWindow) {
   ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
   TempFolder temp;
   const std::string home = temp.path();
-  const std::string copy = "cp -r '" + std::string(VAMO_SOURCE_DIR) +
-                           "/data/base/examples/office-floor/handover' '" + home + "/handover'";
+  const std::string copy =
+      "cp -r '" + std::string(VAMO_SOURCE_DIR) + "/data/base/examples/office-floor/handover' '" + home + "/handover'";
   ASSERT_EQ(std::system(copy.c_str()), 0);
 
   // The stand-in tries (for at most a minute) until the program listens;
@@ -116,32 +117,17 @@ TEST(RequestLinkProgramTest, ANewRequestFromTheStandInOpensADrawingWindow) {
       "  if ! kill -0 $pid 2>/dev/null; then wait $pid; echo \"ended $?\"; exit 0; fi; "
       "  sleep 0.25; j=$((j+1)); done; "
       "kill $pid; echo no drawing window; exit 1' \"$VAMO3D\" \"$HOME\" \"$STANDIN\" >\"$HOME/result.txt\" 2>&1";
-  std::vector<std::string> env = {"VAMO3D=" + program,
-                                  "STANDIN=" + standin,
-                                  "HOME=" + home,
-                                  "XDG_CONFIG_HOME=" + home + "/config",
-                                  "XDG_CACHE_HOME=" + home + "/cache",
-                                  "XDG_RUNTIME_DIR=" + home,
-                                  "VAMO3D_TEST_REQUEST=" + home + "/report.txt",
-                                  "QT_QPA_PLATFORM=xcb",
-                                  // The window system's D-Bus connection is kept to the end.
-                                  "ASAN_OPTIONS=detect_leaks=0",
-                                  std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string sh = "/bin/sh", dashC = "-c", body = script;
-  char* argv[] = {sh.data(), dashC.data(), body.data(), nullptr};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execve("/bin/sh", argv, envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  std::vector<std::string> env = {
+      "VAMO3D=" + program, "STANDIN=" + standin, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+      "XDG_CACHE_HOME=" + home + "/cache", "XDG_RUNTIME_DIR=" + home, "VAMO3D_TEST_REQUEST=" + home + "/report.txt",
+      "QT_QPA_PLATFORM=xcb",
+      // The window system's D-Bus connection is kept to the end.
+      "ASAN_OPTIONS=detect_leaks=0", std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
+  const int status = RunShellScript(script, env);
+  ASSERT_NE(status, -1);
   const std::string result = ReadWholeFile(home + "/result.txt");
-  const std::string details = result + "\nstand-in:\n" + ReadWholeFile(home + "/send.txt") +
-                              "\nprogram's errors:\n" + ReadWholeFile(home + "/err.txt");
+  const std::string details = result + "\nstand-in:\n" + ReadWholeFile(home + "/send.txt") + "\nprogram's errors:\n" +
+                              ReadWholeFile(home + "/err.txt");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << details;
   // Accepted by the program, which then ended by itself with success.
   EXPECT_NE(result.find("sent\nended 0\n"), std::string::npos) << details;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/program_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -37,18 +38,8 @@ TEST(WindowProgramTest, WithADisplayTheProgramOpensItsMainWindow) {
   const std::string path = std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
   const std::string runtime = "XDG_RUNTIME_DIR=" + home;
   std::vector<std::string> env = {vamo, homeVar, path, runtime};
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string sh = "/bin/sh", dashC = "-c", body = script;
-  char* argv[] = {sh.data(), dashC.data(), body.data(), nullptr};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execve("/bin/sh", argv, envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const int status = RunShellScript(script, env);
+  ASSERT_NE(status, -1);
   const std::string result = ReadWholeFile(home + "/result.txt");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << result << "\nprogram's errors:\n"
                                                              << ReadWholeFile(home + "/err.txt");
