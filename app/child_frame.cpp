@@ -261,7 +261,7 @@ bool CNAROFrame::CreateRenderWindow() {
   if (!view.viewInitialised) {
     float minimum[3] = {}, maximum[3] = {};
     m_renderWnd->GetAreaMinMax(minimum, maximum);
-    view.InitView(minimum, maximum, kInitialElevation);
+    view.InitView(minimum, maximum, kInitialElevation, m_property->aspect);
     view.viewInitialised = 1;
   }
   if (m_pendingCamera) {

@@ -78,7 +78,7 @@ bool CRenderWndD3D::Render() {
     float minimum[3];
     float maximum[3];
     GetAreaMinMax(minimum, maximum);
-    view.InitNaviView(minimum, maximum);
+    view.InitNaviView(minimum, maximum, property.aspect);
     view.naviViewInitialised = 1;
   }
 

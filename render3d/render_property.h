@@ -170,10 +170,11 @@ class RenderViewProperty {
   void OnArrowKey(int bits, int shift, int ctrl, float seconds);
   // 1 Page Up, 2 Page Down.
   void OnPageKey(int key, int shift, int ctrl, float seconds);
-  // Places the camera to see the box (render coordinates) at the elevation.
-  void InitView(const float minimum[3], const float maximum[3], float elevationRadians);
+  // Places the camera to see the box (render coordinates) at the elevation,
+  // the whole box inside a window of the aspect (width / height).
+  void InitView(const float minimum[3], const float maximum[3], float elevationRadians, float aspect = 1.0f);
   // The plan navigation's start: the camera above the box's centre.
-  void InitNaviView(const float minimum[3], const float maximum[3]);
+  void InitNaviView(const float minimum[3], const float maximum[3], float aspect = 1.0f);
   void ResetDragVector();
   // 0: the type changed; the walk camera is kept.
   void ChangeMode(int32_t type);

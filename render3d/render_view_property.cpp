@@ -320,7 +320,8 @@ void RenderViewProperty::OnPageKey(int key, int shift, int ctrl, float seconds) 
 // direction, far enough that the box's bounding sphere fits the vertical
 // field of view (and so the whole view of a window at least as wide as it
 // is high).
-void RenderViewProperty::InitView(const float minimum[3], const float maximum[3], float elevationRadians) {
+void RenderViewProperty::InitView(const float minimum[3], const float maximum[3], float elevationRadians,
+                                  float aspect) {
   float centre[3], radius2 = 0;
   for (int i = 0; i < 3; ++i) {
     if (!(minimum[i] <= maximum[i])) return;
@@ -329,8 +330,11 @@ void RenderViewProperty::InitView(const float minimum[3], const float maximum[3]
     radius2 += h * h;
   }
   const float radius = std::max(std::sqrt(radius2), kMinTargetDistance);
-  const float halfFov = s_fFovY * kPi / 360.0f;
-  const float distance = radius / std::sin(halfFov);
+  // The narrower of the two fields of view decides: a window taller than it
+  // is wide sees less across than up and down.
+  const float halfFovY = s_fFovY * kPi / 360.0f;
+  const float halfFovX = std::atan(std::tan(halfFovY) * (aspect > 0 ? aspect : 1.0f));
+  const float distance = radius / std::sin(std::min(halfFovY, halfFovX));
   elevation = ClampElevation(elevationRadians);
   targetDistance = distance;
   const Frame fr = CameraFrame(direction, elevation);
@@ -340,9 +344,9 @@ void RenderViewProperty::InitView(const float minimum[3], const float maximum[3]
 
 // Plan navigation starts looking straight down on the box's centre, high
 // enough to see all of it.
-void RenderViewProperty::InitNaviView(const float minimum[3], const float maximum[3]) {
+void RenderViewProperty::InitNaviView(const float minimum[3], const float maximum[3], float aspect) {
   direction = 0.0f;
-  InitView(minimum, maximum, -kHalfPi);
+  InitView(minimum, maximum, -kHalfPi, aspect);
   naviViewInitialised = 1;
 }
 

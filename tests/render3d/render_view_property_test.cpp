@@ -120,26 +120,30 @@ TEST_F(RenderViewPropertyTest, InitViewShowsTheWholeBox) {
     float direction;
     float elevation;
     float fov;
+    float aspect;  // window width / height
   };
   const Case cases[] = {
-      {{0, 0, -3000}, {20000, 10000, 0}, 0, -0.21816617f, 45},
-      {{-500, -500, -500}, {500, 500, 500}, 1.0f, 0, 30},
-      {{0, 0, 0}, {100000, 10, 10}, -2.0f, -1.2f, 60},
-      {{5, 5, 5}, {5, 5, 5}, 0.3f, 0.2f, 45},  // a point
+      {{0, 0, -3000}, {20000, 10000, 0}, 0, -0.21816617f, 45, 1},
+      {{-500, -500, -500}, {500, 500, 500}, 1.0f, 0, 30, 1},
+      {{0, 0, 0}, {100000, 10, 10}, -2.0f, -1.2f, 60, 1},
+      {{5, 5, 5}, {5, 5, 5}, 0.3f, 0.2f, 45, 1},  // a point
+      // A window twice as tall as wide, and one twice as wide as tall.
+      {{0, 0, -3000}, {20000, 10000, 0}, 0, -0.21816617f, 45, 0.5f},
+      {{-500, -500, -500}, {500, 500, 500}, 1.0f, 0, 30, 2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.maximum[0] << " " << k.elevation);
     RenderViewProperty::s_fFovY = k.fov;
     RenderViewProperty c;
     c.direction = k.direction;
-    c.InitView(k.minimum, k.maximum, k.elevation);
+    c.InitView(k.minimum, k.maximum, k.elevation, k.aspect);
     EXPECT_FLOAT_EQ(c.elevation, k.elevation);
     EXPECT_FLOAT_EQ(c.direction, k.direction);
     // It looks at the box's centre from the target distance.
     const Vec centre{(k.minimum[0] + k.maximum[0]) / 2.0, (k.minimum[1] + k.maximum[1]) / 2.0,
                      (k.minimum[2] + k.maximum[2]) / 2.0};
     EXPECT_LT(Length(Target(c) - centre), 1e-3 * c.targetDistance);
-    // Every corner inside the vertical field of view, both ways.
+    // Every corner inside the field of view of the window, both ways.
     const double t = std::tan(k.fov / 2 * kPi / 180);
     for (int corner = 0; corner < 8; ++corner) {
       const Vec p{(corner & 1) ? k.maximum[0] : k.minimum[0], (corner & 2) ? k.maximum[1] : k.minimum[1],
@@ -147,7 +151,7 @@ TEST_F(RenderViewPropertyTest, InitViewShowsTheWholeBox) {
       const Vec v = ToView(c, p);
       ASSERT_GT(v.z, RenderViewProperty::s_fZN);
       EXPECT_LE(std::fabs(v.y / v.z), t + 1e-6) << corner;
-      EXPECT_LE(std::fabs(v.x / v.z), t + 1e-6) << corner;  // a square window
+      EXPECT_LE(std::fabs(v.x / v.z), t * k.aspect + 1e-6) << corner;
     }
   }
 }
