@@ -1,9 +1,9 @@
 #include "app/window_system.h"
 
 #include <QApplication>
+#include <QSaveFile>
 #include <QTimer>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "app/naro_doc.h"
@@ -71,7 +71,13 @@ int RunWithWindows(int argc, char** argv, bool english) {
       QTimer::singleShot(1500, qApp, [&documents, grab] {
         QtChildFrame* frame = documents.FrameOf(documents.Documents().Active());
         QtRenderWindow* widget = frame ? frame->RenderWidget() : nullptr;
-        if (widget) widget->grabFramebuffer().save(grab, "PNG");
+        if (widget) {
+          QSaveFile file(grab);
+          if (!file.open(QIODevice::WriteOnly) || !widget->grabFramebuffer().save(&file, "PNG") || !file.commit()) {
+            QApplication::exit(4);
+            return;
+          }
+        }
         QApplication::exit(widget ? 0 : 3);
       });
     });
@@ -89,8 +95,11 @@ int RunWithWindows(int argc, char** argv, bool english) {
     QObject::connect(poll, &QTimer::timeout, &application, [&documents, &requests, report] {
       CNARODoc* active = documents.Documents().Active();
       if (requests->HandledRequests() == 0 || !active || !documents.FrameOf(active)) return;
-      std::ofstream(report) << active->GetTitle() << "\n";
-      QApplication::exit(0);
+      // Written whole or not at all: the test reads it as soon as it exists.
+      QSaveFile file(QString::fromLocal8Bit(report.c_str()));
+      const QByteArray title = QByteArray(active->GetTitle().c_str()) + "\n";
+      const bool written = file.open(QIODevice::WriteOnly) && file.write(title) == title.size() && file.commit();
+      QApplication::exit(written ? 0 : 4);
     });
     poll->start(100);
   }
