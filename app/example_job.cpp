@@ -141,35 +141,49 @@ bool PrintShadingSummary(const std::string& drawing, FILE* out) {
 
 }  // namespace
 
-int RunExampleJob(FILE* out) {
+std::string CopyExampleHandover(std::string* error) {
   const std::string example = JoinPath(RegCtrl::GetRegString(1), kExampleFolder);
   const std::vector<std::string> files = HandoverFiles(example);
   bool hasStartup = false;
   for (const std::string& name : files) hasStartup = hasStartup || name == kStartupName;
   if (!hasStartup) {
-    return Fail(FormatString("%s\n%s", JpEn("サンプルの受け渡しファイルがありません。", "The bundled example is missing."),
-                             JoinPath(example, kStartupName).c_str()));
+    *error = FormatString("%s\n%s", JpEn("サンプルの受け渡しファイルがありません。", "The bundled example is missing."),
+                          JoinPath(example, kStartupName).c_str());
+    return "";
   }
 
-  // The read consumes what it is handed over: it gets a private copy.
   std::string scratch = NativePath(JoinPath(RegCtrl::GetRegString(3), "example-XXXXXX"));
   if (mkdtemp(scratch.data()) == nullptr) {
-    return Fail(JpEn("作業フォルダを作れません。", "The working folder cannot be made."));
+    *error = JpEn("作業フォルダを作れません。", "The working folder cannot be made.");
+    return "";
   }
   const std::string handover = ProgramPathFromArgument(scratch);
   for (const std::string& name : files) {
     std::string bytes;
-    if (!ReadFileBytes(JoinPath(example, name), &bytes) ||
-        !WriteFileAtomically(JoinPath(handover, name), bytes)) {
+    if (!ReadFileBytes(JoinPath(example, name), &bytes) || !WriteFileAtomically(JoinPath(handover, name), bytes)) {
       RemoveTemporaryHandover(handover);
-      return Fail(FormatString("%s\n%s", JpEn("サンプルを写せません。", "The example cannot be copied."),
-                               JoinPath(example, name).c_str()));
+      *error = FormatString("%s\n%s", JpEn("サンプルを写せません。", "The example cannot be copied."),
+                            JoinPath(example, name).c_str());
+      return "";
     }
   }
+  return JoinPath(handover, kStartupName);
+}
+
+void RemoveExampleHandover(const std::string& startupFile) {
+  if (!startupFile.empty()) RemoveTemporaryHandover(PathFolder(startupFile));
+}
+
+int RunExampleJob(FILE* out) {
+  const std::string example = JoinPath(RegCtrl::GetRegString(1), kExampleFolder);
+  // The read consumes what it is handed over: it gets a private copy.
+  std::string error;
+  const std::string startup = CopyExampleHandover(&error);
+  if (startup.empty()) return Fail(error);
 
   const std::string folder = MakeOutputFolder();
   if (folder.empty()) {
-    RemoveTemporaryHandover(handover);
+    RemoveExampleHandover(startup);
     return Fail(JpEn("結果のフォルダを作れません。", "The folder for the results cannot be made."));
   }
   const std::string drawing = JoinPath(folder, kDrawingName);
@@ -180,8 +194,8 @@ int RunExampleJob(FILE* out) {
                DisplayPath(example).c_str());
   ReadDrawingOptions options;
   options.mode = kReadModeNew;
-  const int read = RunReadDrawing(JoinPath(handover, kStartupName).c_str(), drawing.c_str(), options, out);
-  RemoveTemporaryHandover(handover);
+  const int read = RunReadDrawing(startup.c_str(), drawing.c_str(), options, out);
+  RemoveExampleHandover(startup);
   if (read != 0) return 1;
 
   if (ExportVrmlFile(drawing.c_str(), vrml.c_str()) != 0) return 1;

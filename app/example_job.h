@@ -11,6 +11,18 @@
 // the hits found. The bundled files are never consumed: the read works on
 // a copy in the program's temporary folder.
 #include <cstdio>
+#include <string>
 
 // 0 when the three files were written, else 1 after a message.
 int RunExampleJob(FILE* out);
+
+// The bundled example handed over as the 2D application hands over a
+// drawing: its files are copied into a new private folder (0700) of the
+// program's temporary folder (setting 3), since a read consumes what it
+// reads. The start-up information file of the copy, or empty with *error
+// saying why (the example is missing or could not be copied; nothing is
+// left behind then).
+std::string CopyExampleHandover(std::string* error);
+// Removes a copy CopyExampleHandover made, given its start-up information
+// file: the files the read left in the folder, then the folder.
+void RemoveExampleHandover(const std::string& startupFile);

@@ -2,12 +2,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/example_job.h"
 #include "app/interference_check.h"
 #include "app/new_drawing.h"
 #include "app/read_drawing.h"
 #include "app/render_picture.h"
+#include "app/request_link.h"
 #include "app/startup.h"
 #include "app/store_copy.h"
 #include "app/store_info.h"
@@ -31,7 +33,8 @@ void PrintUsage() {
       "              | --interfere DRAWING --clearance A B\n"
       "              | --read STARTUP OUT [--mode new|add|rep] [--into DRAWING]\n"
       "                [--plain] [--cancel]\n"
-      "              | --picture DRAWING OUT [WxH]]\n"
+      "              | --picture DRAWING OUT [WxH]\n"
+      "              | /APP_VAMO_3D:3DVIEW TEXT]\n"
       "\n"
       "Vamo3D turns the drawings of the 2D application into a 3D model.\n"
       "\n"
@@ -77,13 +80,17 @@ void PrintUsage() {
       "                program first shows it, W x H pixels (800x600 unless\n"
       "                given), and write it to OUT (.png or .bmp); an existing\n"
       "                OUT is replaced\n"
+      "  /APP_VAMO_3D:3DVIEW TEXT  hand the 2D application's request TEXT\n"
+      "                (3DVIEW,NEW,FILE and so on; FILE the absolute path of the\n"
+      "                start-up information file) to the Vamo3D of this user that\n"
+      "                runs already, else start with the windows and handle it\n"
       "\n"
-      "Without arguments the program opens its main window. Without a display\n"
-      "(DISPLAY and WAYLAND_DISPLAY unset) it reads the bundled example (a floor\n"
-      "of an office building, as the 2D application hands it over), converts it\n"
-      "and writes the drawing, its VRML export and the interference list into a\n"
-      "new folder \"vamo3d-example\" (or \"vamo3d-example-N\") of the working\n"
-      "folder, then prints a summary.\n");
+      "Without arguments the program opens its main window and in it the\n"
+      "bundled example. Without a display (DISPLAY and WAYLAND_DISPLAY unset) it\n"
+      "reads the bundled example (a floor of an office building, as the 2D\n"
+      "application hands it over), converts it and writes the drawing, its VRML\n"
+      "export and the interference list into a new folder \"vamo3d-example\" (or\n"
+      "\"vamo3d-example-N\") of the working folder, then prints a summary.\n");
 }
 
 // A wrong command line: one line on stderr naming the job (null for none)
@@ -348,6 +355,39 @@ Job ParseJob(int argc, char** argv) {
   job.error = "unknown job " + Quoted(argv[1]);
   return job;
 }
+
+// `vamo3d /APP_VAMO_3D:3DVIEW TEXT`: how the 2D application starts the
+// program with a request. The line is checked before anything starts up;
+// a program of this user that listens already takes the request (exit 0, 1
+// when it refuses); else this start opens its windows and handles it.
+int RunCommandLineRequest(int argc, char** argv) {
+  CommandLineRequest request;
+  std::string error;
+  if (!ParseCommandLineRequest(std::vector<std::string>(argv + 1, argv + argc), &request, &error)) {
+    return UsageError("request", error);
+  }
+  switch (HandRequestToRunningProgram(request)) {
+    case HandOverResult::kTaken:
+      return 0;
+    case HandOverResult::kRefused:
+      std::fputs("vamo3d: the running Vamo3D refused the request\n", stderr);
+      return 1;
+    case HandOverResult::kFailed:
+      std::fputs("vamo3d: the running Vamo3D did not answer the request\n", stderr);
+      return 1;
+    case HandOverResult::kNoProgram:
+      break;
+  }
+  if (!WindowSystemAvailable()) {
+    std::fputs(
+        "vamo3d: no Vamo3D runs to take the request, and starting one needs a display (DISPLAY or "
+        "WAYLAND_DISPLAY is not set)\n",
+        stderr);
+    return 1;
+  }
+  const bool english = DecideProgramLanguage();
+  return RunWithWindows(argc, argv, english, &request);
+}
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -360,6 +400,9 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
+  // A request of the 2D application goes to the program of this user that
+  // runs already; else this start shows it.
+  if (argc > 1 && IsCommandLineRequest({argv[1]})) return RunCommandLineRequest(argc, argv);
   // The arguments are checked before anything starts up: a wrong command
   // line touches no settings.
   Job job;

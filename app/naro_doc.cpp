@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "app/command_router.h"
+#include "convert/middle_file.h"
 #include "document/view_canvas.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "platform/window_messages.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_model.h"
 
@@ -16,7 +19,14 @@ namespace {
 // Drawing origins (how the drawing is open) that have a file of their own.
 bool HasOwnFile(int origin) { return origin == 0 || origin == 4; }
 
+// The drawing whose next save consumes the read handover, null when none.
+CNARODoc* g_readHandoverHolder = nullptr;
+
 }  // namespace
+
+void DocumentHost::EndRunningCommand(CNARODoc& document) {
+  SendWindowMessage(document.GetDatabase().GetViewWindow(0), kWmCommand, kStepEndRunning, 0);
+}
 
 std::string CommandLineDocumentHost::CommandName(int id) {
   return id == kCmdFileNew ? JpEn("新規作成", "New") : std::to_string(id);
@@ -31,7 +41,22 @@ CNARODoc::CNARODoc(DocumentHost& host) : m_host(host) {
   // settings.
 }
 
-CNARODoc::~CNARODoc() { RemoveFromDocumentList(this); }
+CNARODoc::~CNARODoc() {
+  if (g_readHandoverHolder == this) g_readHandoverHolder = nullptr;
+  RemoveFromDocumentList(this);
+}
+
+void CNARODoc::OnUpdateStepCommand(int id, CommandState& state) { state.enabled = m_cmd.IsStepEnabled(id); }
+
+void CNARODoc::OnUpdateCommand(int id, CommandState& state) {
+  bool checked = false;
+  state.enabled = m_cmd.IsCommandEnabled(id, &checked);
+  state.checked = checked;
+}
+
+void CNARODoc::HoldReadHandover() { g_readHandoverHolder = this; }
+bool CNARODoc::HoldsReadHandover() const { return g_readHandoverHolder == this; }
+void CNARODoc::ReleaseReadHandover() { g_readHandoverHolder = nullptr; }
 
 // The process's working folder is left alone: the paths a user gives are
 // resolved against the folder the program was started in.
@@ -116,10 +141,17 @@ bool CNARODoc::OnSaveDocument(const char* path) {
   MakeCurrent();
   const bool ok = m_db.SaveDocumentFile(path) != 0;
   ReleaseCurrent(true, false);
-  if (ok)
+  if (ok) {
     SetPathName(true);
-  else
+    // The drawing read from the handover is in a file now: the handed-over
+    // files are no longer needed to read it again.
+    if (HoldsReadHandover()) {
+      ReleaseReadHandover();
+      if (HasReadHandover()) ConsumeReadHandover();
+    }
+  } else {
     m_db.ShowDocumentError(caption);
+  }
   m_host.EnableMainWindow(true);
   return ok;
 }
@@ -205,6 +237,12 @@ std::string CNARODoc::FrameTitle(const CNAROFrame* frame) const {
 }
 
 void CNARODoc::OnCloseDocument() {
+  // A read that was never made safe leaves its files, so that the 2D
+  // application's request can be read again.
+  if (HoldsReadHandover()) {
+    ReleaseReadHandover();
+    ForgetReadHandover();
+  }
   MakeCurrent();
   m_db.ClearDocument();
   ReleaseCurrent(false, false);

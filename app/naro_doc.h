@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "app/document_list.h"
+#include "commands/cmd_manager.h"
 #include "document/database.h"
 
 class CNARODoc;
 class CNAROFrame;
+struct CommandState;
 
 // What the document asks of the window system.
 class DocumentHost {
@@ -39,9 +41,11 @@ class DocumentHost {
   virtual bool LogsOperations() { return true; }
   // The frame's number changed (CNARODoc::FrameTitle gives its new title).
   virtual void FrameTitleChanged(CNAROFrame& frame) { (void)frame; }
-  // Ends the command running on the drawing (the first view's step 31112);
-  // nothing when the drawing has no view.
-  virtual void EndRunningCommand(CNARODoc& document) { (void)document; }
+  // Ends the command running on the drawing: step 31112 is sent to the
+  // window of the drawing's first view, which runs it on the command
+  // manager with the drawing current; nothing when the drawing has no view
+  // window.
+  virtual void EndRunningCommand(CNARODoc& document);
 };
 
 // The host of documents a command-line job opens and saves: no main
@@ -75,6 +79,36 @@ class CNARODoc : public OpenDocument {
   CNARODoc& operator=(const CNARODoc&) = delete;
 
   Database& GetDatabase() { return m_db; }
+  // The drawing's command manager: the running command and its steps.
+  FCmdManager& GetCmdManager() { return m_cmd; }
+
+  // What the view hands the running command. The view calls each with the
+  // drawing current (its operation bracket). StartCommand ends the running
+  // command and starts the one registered for the id (0x7fff: the default
+  // command); DispatchCommand runs a step (31100..31199); OnBarCommand
+  // turns a command-bar button into its step; RouteCommand takes the mask,
+  // search and reform toolbars' ids; OnShowBar shows or hides the running
+  // command's bar.
+  bool StartCommand(int id) { return m_cmd.StartCommand(id, 1); }
+  bool DispatchCommand(int id) { return m_cmd.DispatchCommand(id); }
+  bool OnBarCommand(int id) { return m_cmd.OnBarCommand(id); }
+  int RouteCommand(int id) { return m_cmd.RouteCommand(id); }
+  void OnShowBar(bool show) { m_cmd.OnShowBar(show); }
+  void OnChar(uint64_t key, int repeat, int flags) { m_cmd.OnChar(key, repeat, flags); }
+  void OnKeyState(bool down, uint64_t key, int repeat, int flags) { m_cmd.OnKeyState(down, key, repeat, flags); }
+  // Menu state of a step (enabled only while a command is active) and of a
+  // command id 31500..32767 (enabled when its class is registered and the
+  // selection allows it; checked while it runs). `state` comes preset.
+  void OnUpdateStepCommand(int id, CommandState& state);
+  void OnUpdateCommand(int id, CommandState& state);
+
+  // The read handover (convert/middle_file.h) of a read into this drawing
+  // that no recovery journal holds: it is consumed at the drawing's next
+  // successful save and forgotten when the drawing closes. One drawing at
+  // most holds it; a new read takes it from any (ReleaseReadHandover).
+  void HoldReadHandover();
+  bool HoldsReadHandover() const;
+  static void ReleaseReadHandover();
 
   // A new drawing from the template; false after the error box.
   bool OnNewDocument();
@@ -158,6 +192,9 @@ class CNARODoc : public OpenDocument {
 
   DocumentHost& m_host;
   Database m_db;
+  // Over the drawing: made after it and gone before it (its commands work
+  // on the drawing until they are deleted).
+  FCmdManager m_cmd{m_db};
   int m_lastModified = 0;
   std::string m_title;
   std::string m_pathName;

@@ -118,6 +118,9 @@ void ChildFrameViewHost::QueuePostedMessage(Window* window, uint32_t message, ui
 CNAROView::CNAROView(CNARODoc& document, NaroViewHost& host, ViewCommandTarget& target, int kind)
     : m_document(document), m_host(host), m_target(target), m_kind(kind) {
   m_canvas.m_pWindow = this;
+  // The running command reaches its view's frame through the canvas (its
+  // render requests, the read's close request and part move).
+  m_canvas.m_pFrameWindow = host.ParentFrame();
 }
 
 CNAROView::~CNAROView() {

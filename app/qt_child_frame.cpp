@@ -35,7 +35,11 @@ uint32_t MessageTime() {
 }  // namespace
 
 QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::function<bool(QtChildFrame*)> closing)
-    : QMdiSubWindow(nullptr), m_mainFrame(mainFrame), m_document(document), m_closing(std::move(closing)) {
+    : QMdiSubWindow(nullptr),
+      m_mainFrame(mainFrame),
+      m_document(document),
+      m_closing(std::move(closing)),
+      m_viewTarget(document) {
   m_client = new QWidget(this);
   m_client->installEventFilter(this);
   setWidget(m_client);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/child_frame.h"
+#include "app/document_commands.h"
 #include "app/naro_view.h"
 
 class CNARODoc;
@@ -27,6 +28,8 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   ~QtChildFrame() override;
 
   CNAROFrame& Frame() { return *m_frame; }
+  // True when `frame` is this window's frame (false once it went).
+  bool Holds(const CNAROFrame& frame) const { return m_frame.get() == &frame; }
   CNARODoc& Document() { return m_document; }
   // The 3D window's widget while the 3D face exists.
   QtRenderWindow* RenderWidget() const { return m_render; }
@@ -70,10 +73,10 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   QWidget* m_client = nullptr;
   QtRenderWindow* m_render = nullptr;
   std::unique_ptr<CNAROFrame> m_frame;
-  // The frame's 2D view (no canvas window yet) and what it reaches; the
-  // view goes before the frame.
+  // The frame's 2D view (no canvas window yet) and what it reaches: the
+  // drawing's command manager; the view goes before the frame.
   std::unique_ptr<ChildFrameViewHost> m_viewHost;
-  ViewCommandTarget m_viewTarget;
+  DocumentCommandTarget m_viewTarget;
   std::unique_ptr<CNAROView> m_view;
   std::function<bool(const std::string&)> m_opener;
   QTimer* m_idleTimer = nullptr;

@@ -24,8 +24,10 @@
 #include "app/qt_main_frame.h"
 #include "app/qt_startup_host.h"
 #include "app/startup.h"
+#include "commands/cmd_manager.h"
 #include "document/convert_dialogs.h"
 #include "document/login_user.h"
+#include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -100,6 +102,10 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
     if (m_startup) m_startup->ShowRecentFiles(m_app->Recent());
   }
   void TitleChanged(CNARODoc&) override { ShowActive(); }
+  void FrameTitleChanged(CNAROFrame& frame) override {
+    for (const auto& [document, window] : m_frames)
+      if (window && window->Holds(frame)) window->setWindowTitle(FromProgramText(frame.Title()));
+  }
 
   // ConvertDialogs
   bool RunConvertDialog(int* ignoreConvert, int* layerOption) override {
@@ -151,7 +157,12 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
 
   // The drawing's child window with its 3D face (which builds the shading
   // data); a drawing whose 3D window cannot be made keeps an empty window.
-  void OpenFrame(CNARODoc* document) {
+  // A new drawing under the 2D application starts with its 2D face only:
+  // the view's read command (31534, queued by its first update) fills it
+  // and then asks for the 3D window, so that the 3D view is built from and
+  // looks at what was read. A drawing opened from a file is whole: its 3D
+  // face is made at once (the read, reading nothing, finds it there).
+  void OpenFrame(CNARODoc* document, bool isNew = false) {
     if (!document || m_frames.count(document)) return;
     auto* frame = new QtChildFrame(m_frame, *document, [this](QtChildFrame* closing) {
       CNARODoc* closed = &closing->Document();
@@ -168,6 +179,7 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
     m_frames[document] = frame;
     m_frame.MdiArea()->addSubWindow(frame);
     frame->showMaximized();
+    if (isNew && GetSoftwareType() == 5) return;
     // The window is on the screen before its 3D view is made.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     CNAROFrame& child = frame->Frame();
@@ -176,6 +188,10 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   // The drawing's window goes before the drawing; false when the drawing
   // refused to close (a command runs on it).
   bool CloseDocument(CNARODoc* document) {
+    // A drawing a command works on stays with its window (the refusal says
+    // why); else its running command ends while its view is still there.
+    if (document->GetDatabase().IsCurrentOrStacked()) return m_documents.Close(document);
+    document->SaveModified();
     auto found = m_frames.find(document);
     if (found != m_frames.end()) {
       QPointer<QtChildFrame> frame = found->second;
@@ -217,6 +233,8 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
 QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
     : m_host(std::make_unique<Host>(frame, app, startup)) {
   Host* host = m_host.get();
+  // The commands write their names from the frame's command control.
+  InitCommandTables(&frame.CommandControl());
   SetConvertDialogs(host);
   SetLoginUserDialog(host);
   CommandRouter& commands = frame.Commands();
@@ -224,7 +242,7 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
   commands.Add(kCmdFileNew, [this, host] {
     CNARODoc* document = host->m_documents.New();
     host->ShowActive();
-    if (document && m_windowsShown) host->OpenFrame(document);
+    if (document && m_windowsShown) host->OpenFrame(document, true);
   });
   commands.Add(kCmdFileOpen, [this, host] {
     std::string folder;
@@ -264,6 +282,7 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
 
 QtDocuments::~QtDocuments() {
   CloseAll();
+  InitCommandTables(nullptr);
   SetConvertDialogs(nullptr);
   SetLoginUserDialog(nullptr);
 }

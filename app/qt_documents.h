@@ -4,8 +4,11 @@
 // documents, and the Qt dialogs the drawing's file operations ask for (the
 // file dialogs, the user name of a drawing, the question and the progress
 // window of the conversion of an older drawing). An opened drawing gets a
-// child window with its 3D view when the windows are shown; the document
-// opened last is the active one and the main window's title shows it.
+// child window when the windows are shown: a new drawing under the 2D
+// application (software type 5) gets its 3D view when the view's read
+// command asks for it, any other at once. The document opened last is the active one and the
+// main window's title shows it; a child window's title follows its
+// drawing's.
 #include <memory>
 #include <string>
 

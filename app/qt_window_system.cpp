@@ -32,9 +32,12 @@ class MessagePump : public QObject {
   bool event(QEvent* event) override {
     if (event->type() != kWindowMessageEvent) return QObject::event(event);
     const auto* posted = static_cast<WindowMessageEvent*>(event);
+    if (pending > 0) --pending;
     DeliverWindowMessage(posted->window, posted->message, posted->wParam, posted->lParam);
     return true;
   }
+  // Posted messages not yet handed to their windows.
+  int pending = 0;
 };
 
 // While work runs with progress, the user's input goes nowhere except ESC,
@@ -66,8 +69,10 @@ class ProgressInputFilter : public QObject {
 class QtWindowSystem::Delivery : public WindowMessageDelivery {
  public:
   void Post(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) override {
+    ++m_pump.pending;
     QCoreApplication::postEvent(&m_pump, new WindowMessageEvent(window, message, wParam, lParam));
   }
+  bool HasPending() const { return m_pump.pending > 0; }
 
  private:
   MessagePump m_pump;
@@ -120,8 +125,11 @@ class QtWindowSystem::Messages : public MessageBackend {
     }
   }
 
+  // The failure list: each failure is a line of the message bar. A box per
+  // failure would stop the work that reports it (a read reports many) until
+  // someone answers it.
   void Fail(const char* text, int, int) override {
-    QMessageBox::warning(Parent(), QStringLiteral("Vamo3D"), FromProgramText(text));
+    if (m_system.m_frame) m_system.m_frame->AppendMessageLine(text ? text : "");
   }
 
   void MessageBar(const char* line) override {
@@ -171,6 +179,9 @@ QtWindowSystem::QtWindowSystem(bool messageBoxes) : m_delivery(std::make_unique<
   m_idleHook = new QObject;
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, m_idleHook, [this] {
+      // Idle means the posted messages are all handled: a command's steps
+      // run to their end before a queued command starts another.
+      if (m_delivery->HasPending()) return;
       if (RunIdlePass()) QTimer::singleShot(0, m_idleHook, [] {});
     });
   }

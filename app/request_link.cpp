@@ -1,5 +1,10 @@
 #include "app/request_link.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "convert/read_request.h"
@@ -19,6 +24,20 @@ constexpr uint64_t kNewDrawingCommand = 57600;
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
+
+// The request text without its cancel mark; a ",CANCEL" at the very start
+// is part of the text, not a mark.
+std::string WithoutCancel(std::string text, bool* cancel) {
+  const size_t cancelAt = text.find(kCancel);
+  *cancel = cancelAt != std::string::npos && cancelAt > 0;
+  if (*cancel) text.erase(cancelAt, std::strlen(kCancel));
+  return text;
+}
+
+const struct {
+  const char* prefix;
+  int mode;
+} kModes[] = {{"3DVIEW,NEW,", kReadModeNew}, {"3DVIEW,ADD,", kReadModeAdd}, {"3DVIEW,REP,", kReadModeRep}};
 }  // namespace
 
 std::string RequestLinkHost::RequestText() { return KVT_CSharedProcessData().GetData(); }
@@ -50,17 +69,11 @@ bool RequestLink::OnCopyData(const void* data, size_t length) {
     MBarAddText("Vamo>>%s\r\n", text.c_str());
   }
 
-  // A ",CANCEL" at the very start is part of the text, not a mark.
-  const size_t cancelAt = text.find(kCancel);
-  const bool cancel = cancelAt != std::string::npos && cancelAt > 0;
-  if (cancel) text.erase(cancelAt, std::strlen(kCancel));
+  bool cancel = false;
+  text = WithoutCancel(std::move(text), &cancel);
   PendingReadRequest& request = GetPendingReadRequest();
   request.cancel = cancel;
 
-  static const struct {
-    const char* prefix;
-    int mode;
-  } kModes[] = {{"3DVIEW,NEW,", kReadModeNew}, {"3DVIEW,ADD,", kReadModeAdd}, {"3DVIEW,REP,", kReadModeRep}};
   for (const auto& entry : kModes) {
     if (!StartsWith(text, entry.prefix)) continue;
     SetPendingReadRequest(text.substr(std::strlen(entry.prefix)), entry.mode, cancel);
@@ -132,16 +145,111 @@ std::optional<std::string> CommandLineNotification(const std::string& commandLin
   return rest;
 }
 
+bool IsCommandLineRequest(const std::vector<std::string>& args) { return !args.empty() && StartsWith(args[0], "/"); }
+
+bool ParseCommandLineRequest(const std::vector<std::string>& args, CommandLineRequest* request, std::string* error) {
+  if (args.size() != 2) {
+    *error = "expects the notification and one request text";
+    return false;
+  }
+  // The command line as the 2D application starts the program: its name,
+  // then the notification.
+  const std::optional<std::string> notification = CommandLineNotification("vamo3d " + args[0]);
+  const std::string own = std::string(kOwnTarget) + ":" + kOwnCommand;
+  if (!notification || *notification != own) {
+    *error = "the notification must be /" + own + ", not \"" + args[0] + "\"";
+    return false;
+  }
+  const std::string& text = args[1];
+  if (text.size() > kLinkMaxTextBytes) {
+    *error = "the request text is too long";
+    return false;
+  }
+  bool cancel = false;
+  const std::string plain = WithoutCancel(text, &cancel);
+  bool known = StartsWith(plain, kFigInfo);
+  for (const auto& entry : kModes) {
+    if (!StartsWith(plain, entry.prefix)) continue;
+    // The running program's working folder is not this one: a relative
+    // path would name another file there.
+    if (!StartsWith(plain.substr(std::strlen(entry.prefix)), "/")) {
+      *error = "the start-up file must be an absolute path, not \"" + plain.substr(std::strlen(entry.prefix)) + "\"";
+      return false;
+    }
+    known = true;
+  }
+  if (!known) {
+    *error =
+        "the request text must start with 3DVIEW,NEW, 3DVIEW,ADD, 3DVIEW,REP, or 3DVIEW,FIGINFO, not \"" + text + "\"";
+    return false;
+  }
+  request->notification = *notification;
+  request->text = text;
+  return true;
+}
+
+HandOverResult HandRequestToRunningProgram(const CommandLineRequest& request) {
+  const std::string path = LinkSocketPath(LinkSide::k3D);
+  const int probe = ConnectToLink(path);
+  if (probe < 0) return HandOverResult::kNoProgram;
+  // Only a look: the program drops a peer that says nothing.
+  ::close(probe);
+  std::string answer;
+  if (!SendLinkRequest(path, LinkMessage{request.notification, request.text}, &answer, kLinkAnswerTimeoutMs)) {
+    return HandOverResult::kFailed;
+  }
+  return answer == "OK" ? HandOverResult::kTaken : HandOverResult::kRefused;
+}
+
+std::string AnswerLinkRequest(RequestLink& link, const LinkMessage& message) {
+  SetSharedProcessText(message.text);
+  return link.OnCopyData(message.target.c_str(), message.target.size() + 1) ? "OK" : "NG";
+}
+
 bool ServeRequestConnection(RequestLink& link, int timeoutMs) {
   const int fd = PublishedLinkSocket();
   if (fd < 0) return false;
   return ServeLinkConnection(
-      fd,
-      [&link](const LinkMessage& message) {
-        SetSharedProcessText(message.text);
-        return std::string(link.OnCopyData(message.target.c_str(), message.target.size() + 1) ? "OK" : "NG");
-      },
-      timeoutMs);
+      fd, [&link](const LinkMessage& message) { return AnswerLinkRequest(link, message); }, timeoutMs);
+}
+
+int AcceptLinkConnection(int listenFd) {
+  int fd;
+  do {
+    fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  if (!PeerAllowed(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+LinkMessageReader::State LinkMessageReader::Feed(const char* data, size_t size) {
+  if (m_state != State::kMore) return m_state;
+  constexpr size_t kHeader = 8;
+  // Never more than the header and the largest body are kept.
+  const size_t room = kHeader + kLinkMaxTargetBytes + kLinkMaxTextBytes - m_bytes.size();
+  m_bytes.append(data, std::min(size, room));
+  if (m_bytes.size() < kHeader) return m_state;
+  auto length = [this](size_t at) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<unsigned char>(m_bytes[at + i])) << (8 * i);
+    return value;
+  };
+  const uint32_t targetSize = length(0);
+  const uint32_t textSize = length(4);
+  if (targetSize > kLinkMaxTargetBytes || textSize > kLinkMaxTextBytes) {
+    m_state = State::kTooLong;
+    return m_state;
+  }
+  if (m_bytes.size() < kHeader + targetSize + textSize) return m_state;
+  m_message.target = m_bytes.substr(kHeader, targetSize);
+  m_message.text = m_bytes.substr(kHeader + targetSize, textSize);
+  m_bytes.clear();
+  m_state = State::kComplete;
+  return m_state;
 }
 
 bool SocketSharedProcessData::Create() { return m_link.Create(); }

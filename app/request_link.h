@@ -4,7 +4,9 @@
 // shared process data), the pending request it records in the process-wide
 // read request (convert/read_request.h), and the idle pass that turns a
 // pending request into an activated or a new drawing window. The same
-// notification comes from the command line of a second start.
+// notification, with its request text, comes on the command line of a
+// start of the program (CommandLineRequest), which hands it to a program
+// that runs already or takes it itself.
 //
 // Request texts: "3DVIEW,NEW,<file>", "3DVIEW,ADD,<file>",
 // "3DVIEW,REP,<file>" (<file>: the start-up information file) and
@@ -101,11 +103,70 @@ class RequestLink {
 // otherwise.
 std::optional<std::string> CommandLineNotification(const std::string& commandLine);
 
-// Serves one connection waiting on the program's listening socket: the
-// request text becomes the shared text and the target goes to OnCopyData;
-// the 2D application is answered "OK" or "NG". A peer that does not finish
-// its message within timeoutMs is dropped.
+// A request on the command line. The 2D application leaves nothing in
+// shared memory before this program runs, so the request text comes on the
+// command line too: `vamo3d /APP_VAMO_3D:3DVIEW "3DVIEW,NEW,<file>"`.
+struct CommandLineRequest {
+  std::string notification;  // what follows the "/" ("APP_VAMO_3D:3DVIEW")
+  std::string text;          // the request text
+};
+// Whether the arguments after the program name are a request line (the
+// first starts with "/").
+bool IsCommandLineRequest(const std::vector<std::string>& args);
+// Checks a request line: exactly the notification and the request text;
+// the notification is found with CommandLineNotification in the command
+// line "<program> <first argument>" and must be one the program accepts;
+// the text must be NEW, ADD or REP with an absolute start-up file path, or
+// FIGINFO (",CANCEL" allowed as in a notification). False with *error
+// saying what is wrong.
+bool ParseCommandLineRequest(const std::vector<std::string>& args, CommandLineRequest* request, std::string* error);
+
+enum class HandOverResult {
+  kNoProgram,  // no start of the program listens for this user
+  kTaken,      // the running program accepted the request
+  kRefused,    // it answered that it does not take it
+  kFailed,     // it listens but did not answer in time
+};
+// Hands the request to the start of the program that listens already, as
+// the 2D application does.
+HandOverResult HandRequestToRunningProgram(const CommandLineRequest& request);
+
+// The program's answer to one message of the link: the request text
+// becomes the shared text and the target goes to OnCopyData; "OK" when
+// the request was accepted, else "NG".
+std::string AnswerLinkRequest(RequestLink& link, const LinkMessage& message);
+
+// Serves one connection waiting on the program's listening socket: reads
+// the message, answers it (AnswerLinkRequest). A peer that does not finish
+// its message within timeoutMs is dropped. This waits for the peer; the
+// windowed program reads its connections with LinkMessageReader instead.
 bool ServeRequestConnection(RequestLink& link, int timeoutMs = kLinkAnswerTimeoutMs);
+
+// Accepts a connection waiting on the listening socket, non-blocking and
+// close-on-exec; -1 when none waited, or when the peer is another user's
+// (its connection is closed then).
+int AcceptLinkConnection(int listenFd);
+
+// One message of the link taken in as its bytes arrive, so that a peer that
+// is slow or says nothing never holds the reader: the frame of
+// platform/shared_process_data.h (two lengths, target, text). Bytes after
+// the message are ignored.
+class LinkMessageReader {
+ public:
+  enum class State {
+    kMore,      // the message is not whole yet
+    kComplete,  // Message() holds it
+    kTooLong,   // a length is above its limit (refused before its body)
+  };
+  State Feed(const char* data, size_t size);
+  State GetState() const { return m_state; }
+  const LinkMessage& Message() const { return m_message; }
+
+ private:
+  std::string m_bytes;
+  State m_state = State::kMore;
+  LinkMessage m_message;
+};
 
 // The base-point link of the child frames over the real link.
 class SocketSharedProcessData : public SharedProcessData {

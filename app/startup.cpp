@@ -5,9 +5,11 @@
 #include <ctime>
 #include <string>
 
+#include "app/document_commands.h"
 #include "app/temp_cleanup.h"
 #include "canvas2d/measure_ctrl.h"
 #include "canvas2d/text_geometry.h"
+#include "commands/cmd_manager.h"
 #include "convert/kosho_label_converter.h"
 #include "convert/older_drawing_services.h"
 #include "document/view_fit.h"
@@ -185,6 +187,8 @@ bool NaroApp::InitInstance() {
   // The view fit lays texts out as the canvas draws them.
   SetViewFitTextFrame(ComputeTextFrame);
   SetSearchTextFrame(ComputeTextFrame);
+  // The command classes of the drawings' command table.
+  RegisterCommandClasses();
 
   SetSoftwareType(kDefaultSoftwareType);
 
@@ -295,6 +299,7 @@ void NaroApp::Exit(bool saveSettings) {
   // enough go with it.
   if (m_startupComplete && m_host.CleansTemporaryFilesAtExit()) DeleteOldTempFiles();
   m_startupComplete = false;
+  FreeCommandTables();
   FreeWhatStartupMade();
 }
 

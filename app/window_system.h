@@ -6,6 +6,11 @@
 // (e.g. "offscreen").
 bool WindowSystemAvailable();
 
+struct CommandLineRequest;
+
 // Starts the program with its main window and runs it until the window
-// closes; the exit code. `english` is the language already decided.
-int RunWithWindows(int argc, char** argv, bool english);
+// closes; the exit code. `english` is the language already decided. A
+// request of the command line (checked already) goes to the program's own
+// link once it has started; without one the bundled example is opened
+// (not while a test hook VAMO3D_TEST_* is set).
+int RunWithWindows(int argc, char** argv, bool english, const CommandLineRequest* request = nullptr);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "commands/cmd_manager.h"
 #include "document/database.h"
+#include "document/view_canvas.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "platform/window_messages.h"
 
 bool ArgUnit::GetWorldPoint(Point3d* out) const {
   if (!m_hasPoint) return false;
@@ -66,12 +69,81 @@ void NaroCmd::BindGetter(ArgGetter* getter) {
 
 int NaroCmd::PushGetter(ArgGetter* getter) {
   if (getter) m_stack.push_back(getter);
+  m_nResultCode = 1;
   return 1;
 }
 
-int NaroCmd::FinishAtArg(int /*index*/) {
-  m_stack.clear();
+int NaroCmd::BackToArg(int index) {
+  m_nResultCode = 2;
+  m_nResultIndex = index < 0 ? GetStackCount() - 1 : index;
+  return 2;
+}
+
+int NaroCmd::FinishAtArg(int index) {
+  m_nResultCode = 4;
+  m_nResultIndex = index < 0 ? GetStackCount() - 1 : index;
+  // The inputs from the index on are done: Execute (or the next NextArg)
+  // must not see them on the stack, with or without a manager.
+  if (m_nResultIndex < 0) m_nResultIndex = 0;
+  if (static_cast<size_t>(m_nResultIndex) < m_stack.size()) m_stack.resize(static_cast<size_t>(m_nResultIndex));
   return 4;
+}
+
+void NaroCmd::PopGetter() {
+  if (!m_stack.empty()) m_stack.pop_back();
+}
+
+void NaroCmd::ResetEntityGetter() {
+  BindGetter(&m_entityGetter);
+  m_entityGetter.ClearUnits();
+}
+
+bool NaroCmd::Init(FCmdManager* manager, int id, NaroCmd* defaultCommand) {
+  m_pManager = manager;
+  m_nId = id;
+  if (manager) m_pDatabase = &manager->GetDatabase();
+  const CommandTableEntry* row = FindCommandEntry(id);
+  if (row) m_entityGetter.SetArgCount(row->minimum, row->maximum);
+  m_bRunsAgain = true;
+  // A row that takes no entities leaves the selection where it is.
+  if (defaultCommand && defaultCommand != this && row && row->maximum != 0) {
+    GetEnts& selection = defaultCommand->m_entityGetter;
+    if (selection.GetCount() > 0) {
+      BindGetter(&m_entityGetter);
+      m_entityGetter.ClearUnits();
+      for (int i = 0; i < selection.GetCount(); ++i) m_entityGetter.AddUnit(*selection.GetUnit(i));
+      selection.ClearUnits();
+      m_bRunsAgain = false;
+    }
+  }
+  return true;
+}
+
+bool NaroCmd::PostCmdID(int id) { return m_pManager && m_pManager->PostCmdID(id); }
+
+namespace {
+
+// The drawing's active view, else its view 0; null without either.
+const ViewCanvas* CommandView(const Database* database) {
+  if (!database) return nullptr;
+  if (const ViewCanvas* active = database->GetActiveView()) return active;
+  return database->GetViewAt(0);
+}
+
+}  // namespace
+
+Window* NaroCmd::GetViewWnd() const {
+  const ViewCanvas* view = CommandView(m_pDatabase);
+  return view ? view->m_pWindow : nullptr;
+}
+
+Window* NaroCmd::GetFrameWnd() const {
+  const ViewCanvas* view = CommandView(m_pDatabase);
+  return view ? view->m_pFrameWindow : nullptr;
+}
+
+void NaroCmd::RequestRenderWindow() {
+  if (Window* frame = GetFrameWnd()) SendWindowMessage(frame, kWmRenderRequest, 5, 0);
 }
 
 bool NaroCmd::CreateBarFrame(void* /*bar*/) { return false; }

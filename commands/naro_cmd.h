@@ -19,7 +19,13 @@
 #include "render3d/render_keyframes.h"
 
 class Database;
+class FCmdManager;
 class NaroCmd;
+class Window;
+
+// The render request a command sends to its view's frame (code in wParam,
+// data in lParam).
+constexpr uint32_t kWmRenderRequest = 0x413;
 
 // One picked unit of an input: an entity or a point.
 class ArgUnit {
@@ -118,9 +124,28 @@ class NaroCmd {
   NaroCmd(const NaroCmd&) = delete;
   NaroCmd& operator=(const NaroCmd&) = delete;
 
+  // The command's steps (FCmdManager runs them in order: Begin, Prepare,
+  // NextArg, Execute, AfterExecute, ... End, Terminate). Each answers
+  // non-zero to go on; 0 ends the command cancelled.
   virtual int Begin() { return 1; }
+  virtual int Prepare(int /*repeat*/) { return 1; }
+  // Asks for the next input (PushGetter, result code 1) or lets Execute
+  // follow (result code 0, the default).
   virtual int NextArg(int /*cycle*/, int /*depth*/) { return 1; }
   virtual int Execute() { return 1; }
+  virtual int AfterExecute(int /*repeat*/) { return 1; }
+  virtual int End(int /*cancelled*/) { return 1; }
+  // The last call before the command is deleted; the base closes its bar.
+  virtual void Terminate() {}
+  // The top input's life: begins, ends (complete), is cancelled, stops while
+  // another command starts, restarts when that one ended.
+  virtual int ArgBegin(int /*repeat*/, int /*index*/) { return 1; }
+  virtual int ArgEnd(int /*repeat*/, int /*index*/) { return 1; }
+  virtual int ArgCancel(int /*repeat*/, int /*index*/) { return 1; }
+  virtual int ArgStop(int /*repeat*/, int /*index*/) { return 1; }
+  virtual int ArgRestart(int /*repeat*/, int /*index*/) { return 1; }
+  // Shows (true) or hides the command's bar.
+  virtual void Activate(bool /*show*/) {}
   virtual int BarAction() { return 1; }
   virtual int BarUpdate(int /*refresh*/) { return 1; }
   virtual int OnPick3D(uintptr_t /*pick*/) { return 1; }
@@ -170,6 +195,48 @@ class NaroCmd {
 
   bool m_bPick3D = false;  // Shift+click in the 3D window picks for the command
 
+  // ---- Run by a command manager (commands/cmd_manager.h).
+  // Binds the command to its manager (whose drawing it then works on) and
+  // to its table row; a command made from a row that allows a preselection
+  // takes over the default command's selection. True.
+  bool Init(FCmdManager* manager, int id, NaroCmd* defaultCommand);
+  FCmdManager* GetManager() const { return m_pManager; }
+  int GetCommandId() const { return m_nId; }
+  bool IsSubCommand() const { return m_bSubCommand; }
+  // Posts the step or command id through the manager; false without one.
+  bool PostCmdID(int id);
+  // The window of the drawing's active view (view 0 when none is active)
+  // and the frame it lies in; null when the drawing has none.
+  Window* GetViewWnd() const;
+  Window* GetFrameWnd() const;
+  // Asks the frame of the command's view for its 3D window (render request
+  // 0x413, code 5, no data); a frame that has one does nothing.
+  void RequestRenderWindow();
+  // Step state kept for the manager: how often the command executed, the
+  // result code its last NextArg, BarAction or OptionChanged left (0 none,
+  // 1 an input was pushed, 2 back to an input, 3 back and clear, 4 finish
+  // the inputs) with its input index, and whether it runs again after
+  // executing.
+  int m_nRepeat = 0;
+  int m_nResultCode = 0;
+  int m_nResultIndex = 0;
+  bool m_bRunsAgain = false;
+  int GetStackCount() const { return static_cast<int>(m_stack.size()); }
+
+  // The command's own entity input. Init hands it the selection the
+  // default command held (the command then runs once: m_bRunsAgain is
+  // false); without one m_bRunsAgain is true and the command repeats after
+  // each Execute. A command that always runs once clears m_bRunsAgain in
+  // its Begin.
+  GetEnts& GetEntityGetter() { return m_entityGetter; }
+  const GetEnts& GetEntityGetter() const { return m_entityGetter; }
+  // Binds the entity input to the command and empties it.
+  void ResetEntityGetter();
+  // Result code 2: back to the input at `index` (the top one when negative).
+  int BackToArg(int index);
+  // Takes the top input off the stack (it is not deleted; its units stay).
+  void PopGetter();
+
  private:
   Database* m_pDatabase = nullptr;
   bool m_bSubCommand = false;
@@ -180,6 +247,9 @@ class NaroCmd {
   std::vector<ArgGetter*> m_stack;
   std::vector<ArgGetter*> m_bound;
   NaroCmd* m_pPickTarget = nullptr;
+  FCmdManager* m_pManager = nullptr;
+  int m_nId = 0;
+  GetEnts m_entityGetter;
 };
 
 // Runs one step of a command without windows: NextArg(cycle, 0), then

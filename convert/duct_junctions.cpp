@@ -18,6 +18,7 @@
 #include "parts/connection_lookups.h"
 #include "platform/core_tables.h"
 #include "platform/settings.h"
+#include "solids/fittings/branch_type.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -726,8 +727,9 @@ int MoveNodeWithRoutes(const Point3d& offset, Index* node, const Index* excluded
 }
 
 int ResolveHopperSCurve(Index* node, Index** routes, int mode) {
-  // The branch duct type of the branch settings is settled by the solid
-  // builders' pass; here the record as it stands decides.
+  // The branch settings settle the duct type first; a junction they cannot
+  // classify is judged by its record as it stands.
+  if (node != nullptr && routes != nullptr) (void)SelectBranchDuctType(0, node, *routes);
   DuctRecord d{};
   if (node == nullptr || GetSubrecord(node, kKindDuct, 1, &d) != 0) return 0;
   const int kind = GetDuctType_Kind(d.type);

@@ -177,8 +177,10 @@ NaroCmd* UCmd_F_ReadVAMO_DDE::CreateObject() { return new UCmd_F_ReadVAMO_DDE();
 const char* UCmd_F_ReadVAMO_DDE::GetCommandName() const { return JpEn("図面読込", "Read drawing"); }
 
 int UCmd_F_ReadVAMO_DDE::Begin() {
-  // No entity input is ever asked for; the plain done step follows.
+  // No entity input is ever asked for; the plain done step follows, and
+  // the command ends after its one read.
   m_bRepeat = false;
+  m_bRunsAgain = false;
   return 1;
 }
 
@@ -186,7 +188,9 @@ int UCmd_F_ReadVAMO_DDE::Execute() {
   // The program runs as its own main window: bringing it to the front and
   // redrawing it has no screen to act on.
   PendingReadRequest& request = GetPendingReadRequest();
-  Window* frame = m_pChildFrame;
+  // The frame of the command's view unless the caller named one; a command
+  // run without windows has none and posts nothing.
+  Window* frame = m_pChildFrame ? m_pChildFrame : GetFrameWnd();
   Database* db = GetDatabase();
   m_bConverted = false;
 
@@ -239,6 +243,10 @@ int UCmd_F_ReadVAMO_DDE::Execute() {
     DestroyStartupInfo(&info);
   }
 
+  // The drawing's window shows it in 3D: the frame opens its 3D window,
+  // whose making builds the shading data (a frame that has one already
+  // keeps it; the end of the command bracket brings it up to date).
+  RequestRenderWindow();
   if (request.mode == kReadModeRep && frame)
     PostWindowMessage(frame, kWmCommand, static_cast<uint64_t>(kPartMoveCommandId), 0);
   DisableEntityDataMaps();

@@ -36,9 +36,12 @@ class UCmd_F_ReadVAMO_DDE : public NaroCmd {
   int Execute() override;
   const char* GetCommandName() const override;
 
-  // The document window (child frame) the command's view lies in; the
-  // close request after an unreadable start-up file and the part move after
-  // a replacing read are posted to it. Null (the default): nothing posted.
+  // The document window (child frame) the close request after an
+  // unreadable start-up file and the part move after a replacing read are
+  // posted to. Null (the default): the frame of the command's view
+  // (GetFrameWnd), none for a command run without windows. After the read
+  // (also without a request file) the frame of the command's view is asked
+  // for its 3D window (RequestRenderWindow).
   void SetChildFrame(Window* frame) { m_pChildFrame = frame; }
   Window* GetChildFrame() const { return m_pChildFrame; }
 

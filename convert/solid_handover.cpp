@@ -25,6 +25,7 @@
 #include "platform/messages.h"
 #include "solids/common/finish_chain.h"
 #include "solids/common/fitting_record.h"
+#include "solids/fittings/branch_type.h"
 #include "solids/fittings/hopper.h"
 #include "solids/joints/branch_node.h"
 #include "solids/joints/pipe_joint.h"
@@ -43,6 +44,11 @@ namespace {
 constexpr int32_t kKindHopper = 3;
 // Pen group of the single-line symbols.
 constexpr int32_t kSingleLinePenGroup = 800;
+// Branch fittings on a straight run (duct kind 2) whose sub types are
+// collars of round branches.
+constexpr int32_t kKindBranchTakeoff = 2;
+constexpr int32_t kSubTypeFitInCollar = 517;
+constexpr int32_t kSubTypeInsertCollar = 518;
 
 // The route of the fitting's n-th link of that kind, found in the chain
 // only; null when the link or the route is missing.
@@ -158,8 +164,8 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
 
   // Positions of an earlier build are made again by the builder.
   DeleteSubrecordsOfKind(fitting, kKindLoc2);
-  // The branch type settings (which may change a branch fitting's duct
-  // type) are not read yet: the stored duct type is built as it stands.
+  // The branch settings may settle another duct type for a branch fitting.
+  if (const int st = SelectBranchDuctType(0, fitting, *routes); st != 0) return fail(st);
 
   DuctRecord duct{};
   JktypeRecord jktype{};
@@ -185,7 +191,17 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
   if (const int32_t st = PrepareFittingWorkRecord(fitting, routes, &work); st != 0) return fail(st);
 
   const bool singleLine = IsTansen(jktype.dat[jktype_field::kSingleLineCode]);
-  if (const int32_t st = RunFittingBuilder(fitting, routes, &work, out); st != 0) {
+  // The collars of round branches (branch sub types 517 and 518) are built
+  // here; every other fitting goes by the builder table.
+  const int32_t subType = GetDuctType_SubType(work.ductType);
+  const bool ownBranch = !singleLine && GetDuctType_Kind(work.ductType) == kKindBranchTakeoff;
+  int32_t built = 0;
+  if (ownBranch && (subType == kSubTypeFitInCollar || subType == kSubTypeInsertCollar)) {
+    built = BuildCollars(fitting, &work, out);
+  } else {
+    built = RunFittingBuilder(fitting, routes, &work, out);
+  }
+  if (const int32_t st = built; st != 0) {
     dropDuct = false;
     return fail(st);
   }

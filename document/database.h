@@ -482,6 +482,10 @@ class Database {
                       std::vector<std::string>* sheets) const;
   void SetDrawingInfo(int32_t number, const std::string& path, const std::string& name,
                       const std::vector<std::string>& sheets);
+  // The figure information the 2D application sent last while this
+  // drawing's window was active; the figure-information command shows it.
+  void SetFigInfoText(const std::string& text) { m_strFigInfoText = text; }
+  const std::string& FigInfoText() const { return m_strFigInfoText; }
   // @@entity-links: further link, value and record operations go here.
   // The links in the drawing (document/link_table.cpp; the entity is
   // described in document/link_table.h). Both work on the current store, so
@@ -980,6 +984,8 @@ class Database {
   std::string m_strZumenFileName;
   int32_t m_nZumenId = 0;
   std::vector<std::string> m_astrSheets;
+  // The last figure information of the 2D application (SetFigInfoText).
+  std::string m_strFigInfoText;
 
  private:
   void DeleteKeyframeImageFiles();

@@ -391,6 +391,8 @@ int MakeDuctType(int jointType, int kind, int subType) {
   return code;
 }
 
+int ConvertNewDuctType(int ductType) { return GetDuctType_Kind(ductType) != 0 ? ductType : 0; }
+
 bool IsTansen(int drawingStyle) { return drawingStyle != 0; }
 
 bool IsJointBunkiType_End(int kind) { return kind == 1 || kind == 11; }

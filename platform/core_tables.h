@@ -183,6 +183,10 @@ void SetDuctTypeJointType(int ductType, int jointType);
 // GetDuctType_JointType decode in any process; parts outside those ranges
 // are registered for this process only.
 int MakeDuctType(int jointType, int kind, int subType);
+// A duct type code as the settings give it, made current: a code whose kind
+// decodes (registered, or carried by MakeDuctType's layout) stays as it is;
+// any other code gives 0 (no type).
+int ConvertNewDuctType(int ductType);
 
 // ---- Figure forms.
 

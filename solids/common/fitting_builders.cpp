@@ -8,6 +8,8 @@
 #include "platform/core_tables.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/flange_stop.h"
+#include "solids/fittings/branch_stubs.h"
+#include "solids/fittings/duct_fitting_builders.h"
 #include "solids/fittings/hopper.h"
 #include "solids/fittings/s_duct.h"
 #include "store/dictionary.h"
@@ -33,6 +35,38 @@ const FittingBuilderEntry kBuilders[] = {
     {6, kFittingSolidForm, kAnyDuctSubType, kAnySecondBranch, BuildHopperShortDuctCanvas, nullptr},
     {8, kFittingSolidForm, kAnyDuctSubType, kAnySecondBranch, BuildSDuct, nullptr},
     {9, kFittingSolidForm, kAnyDuctSubType, kAnySecondBranch, BuildBeamWrapDuct, nullptr},
+    {10, kFittingSolidForm, kAnyDuctSubType, 1, BuildSplitElbow, nullptr},
+    {10, kFittingSolidForm, kAnyDuctSubType, kAnySecondBranch, BuildElbow, nullptr},
+    {11, kFittingSolidForm, 2817, kAnySecondBranch, BuildSilencerElbow2817, nullptr},
+    {11, kFittingSolidForm, 2818, kAnySecondBranch, BuildSilencerElbow2818, nullptr},
+    {1, kFittingSolidForm, kAnyDuctSubType, kAnySecondBranch, BuildDuctKind1, nullptr},
+    {2, kFittingSolidForm, 513, kAnySecondBranch, BuildDuctBranchStubs, nullptr},
+    {2, kFittingSolidForm, 514, kAnySecondBranch, BuildDuctKind2Sub514, nullptr},
+    {2, kFittingSolidForm, 515, kAnySecondBranch, BuildDuctKind2Sub515, nullptr},
+    {2, kFittingSolidForm, 516, kAnySecondBranch, BuildDuctKind2Sub516, nullptr},
+    {4, kFittingSolidForm, kAnyDuctSubType, kAnySecondBranch, BuildDamper, nullptr},
+    {7, kFittingSolidForm, kAnyDuctSubType, kAnySecondBranch, BuildCoil, nullptr},
+    {13, kFittingSolidForm, kAnyDuctSubType, kAnySecondBranch, BuildHagoita, nullptr},
+    {14, kFittingSolidForm, kAnyDuctSubType, kAnySecondBranch, nullptr, BuildBoxChamber},
+    {16, kFittingSolidForm, kAnyDuctSubType, kAnySecondBranch, BuildVavCav, nullptr},
+    {17, kFittingSolidForm, kAnyDuctSubType, kAnySecondBranch, BuildDrum, nullptr},
+    {18, kFittingSolidForm, kAnyDuctSubType, kAnySecondBranch, nullptr, BuildBoxChamber},
+    // Single-line symbols.
+    {1, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltElbowBranch, nullptr},
+    {2, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltElbowBranch, nullptr},
+    {10, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltElbowBranch, nullptr},
+    {11, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltSilencerElbow, nullptr},
+    {13, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltHagoita, nullptr},
+    {3, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltDuctOther, nullptr},
+    {4, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltDuctOther, nullptr},
+    {5, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltDuctOther, nullptr},
+    {6, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltDuctOther, nullptr},
+    {7, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltDuctOther, nullptr},
+    {8, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltDuctOther, nullptr},
+    {9, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltDuctOther, nullptr},
+    {12, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltDuctOther, nullptr},
+    {16, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltDuctOther, nullptr},
+    {17, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltDuctOther, nullptr},
 };
 
 bool RowApplies(const FittingBuilderEntry& row, int32_t kind, int32_t form, int32_t subType,

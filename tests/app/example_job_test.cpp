@@ -86,7 +86,7 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
   };
   const Row expected[] = {
       {1, 7, 0, 7, 0},       // dimensions: conversion not built yet
-      {2, 170, 157, 0, 13},  // pipes and ducts: 12 duct fittings and a drain tee sloping two ways get no solid
+      {2, 170, 161, 0, 9},  // pipes and ducts: 8 duct fittings without their parameters and a drain tee sloping two ways get no solid
       {3, 10, 10, 0, 0},     // equipment
       {4, 55, 0, 55, 0},     // architecture: conversion not built yet
       {5, 19, 0, 19, 0},     // electrical: conversion not built yet
@@ -121,11 +121,13 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
   ASSERT_EQ(std::sscanf(out.c_str() + line, "3D表示データ: 要素 %d, 三角形 %d", &shaded, &triangles), 2);
   EXPECT_GT(shaded, 100);
   EXPECT_GT(triangles, 1000);
-  // The deliberate clashes the example holds: the drain crossing the
-  // hot-water return at one height. The duct through the beam and the pipe
-  // through the partition join it once the architecture is converted.
+  // The deliberate clash the example holds: the drain crossing the
+  // hot-water return at one height. The elbow the branch-type rules make of
+  // the S-duct at an angled junction also meets a fan-coil unit, a drain and
+  // a sprinkler pipe. The duct through the beam and the pipe through the
+  // partition join them once the architecture is converted.
   const std::string hits = ReadWholeFile(temp_.File("vamo3d-example/interference.txt"));
-  EXPECT_EQ(std::count(hits.begin(), hits.end(), '\n'), 1) << hits;
+  EXPECT_EQ(std::count(hits.begin(), hits.end(), '\n'), 4) << hits;
   EXPECT_NE(hits.find("ドレン"), std::string::npos) << hits;
   EXPECT_NE(hits.find("温水還"), std::string::npos) << hits;
 

@@ -27,6 +27,7 @@
 #include "document/view_list.h"
 #include "entitygeom/pick_tests.h"
 #include "geometry/kernel.h"
+#include "geometry/section_frame.h"
 #include "geometry/vector.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -87,8 +88,11 @@ bool OutlinePoint(int32_t kind, const void* data, Point3d* at) {
     case kKindSrectangle: {
       const auto& r = *static_cast<const SRectangle*>(data);
       if (r.head.sur & kHiddenWord) return false;
-      const Point3d u = Unit(P(r.x));
-      *at = Plus(Plus(P(r.o), u, r.r[0] / 2), Unit(Cross(u, P(r.z))), r.r[1] / 2);
+      // A corner, laid out as the picker and the 3D view lay the rectangle
+      // out: centred on o, across the normal x, r[0] along the reference z.
+      Point3d corners[4];
+      RectCornersInFrame(P(r.o), P(r.x), P(r.z), r.r[0], r.r[1], corners);
+      *at = corners[0];
       return true;
     }
     case kKindPline: {

@@ -324,6 +324,53 @@ TEST(RequestCommandLineTest, TheTextAfterTheFirstSlashIsTheNotification) {
   }
 }
 
+// `vamo3d /APP_VAMO_3D:3DVIEW TEXT`: the notification and the request text
+// are checked before anything starts up.
+TEST(RequestCommandLineTest, ARequestLineIsCheckedBeforeAnythingStarts) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;  // a part of the error; null: accepted
+  };
+  const std::string tooLong = "3DVIEW,FIGINFO," + std::string(kLinkMaxTextBytes, 'x');
+  const std::vector<Case> cases = {
+      {{"/APP_VAMO_3D:3DVIEW", "3DVIEW,NEW,/h/vamo.ini"}, nullptr},
+      {{"/APP_VAMO_3D:3DVIEW", "3DVIEW,ADD,/h/vamo.ini,CANCEL"}, nullptr},
+      {{"/APP_VAMO_3D:3DVIEW", "3DVIEW,REP,/h/vamo.ini"}, nullptr},
+      {{"/APP_VAMO_3D:3DVIEW", "3DVIEW,FIGINFO,pipe 100A"}, nullptr},
+      {{"/APP_VAMO_3D:3DVIEW", "3DVIEW,FIGINFO,"}, nullptr},
+      {{"/APP_VAMO_3D:3DVIEW"}, "expects the notification and one request text"},
+      {{"/APP_VAMO_3D:3DVIEW", "3DVIEW,NEW,/a", "more"}, "expects the notification"},
+      {{"/APP_VAMO_3D:OTHER", "3DVIEW,NEW,/a"}, "the notification must be /APP_VAMO_3D:3DVIEW"},
+      {{"/app_vamo_3d:3DVIEW", "3DVIEW,NEW,/a"}, "the notification must be"},
+      {{"/APP_VAMO_3D", "3DVIEW,NEW,/a"}, "the notification must be"},
+      {{"/", "3DVIEW,NEW,/a"}, "the notification must be"},
+      // Another start's working folder is not this one.
+      {{"/APP_VAMO_3D:3DVIEW", "3DVIEW,NEW,vamo.ini"}, "must be an absolute path"},
+      {{"/APP_VAMO_3D:3DVIEW", "3DVIEW,ADD,"}, "must be an absolute path"},
+      {{"/APP_VAMO_3D:3DVIEW", "3DVIEW,new,/a"}, "must start with"},
+      {{"/APP_VAMO_3D:3DVIEW", ",CANCEL3DVIEW,NEW,/a"}, "must start with"},
+      {{"/APP_VAMO_3D:3DVIEW", ""}, "must start with"},
+      {{"/APP_VAMO_3D:3DVIEW", tooLong}, "too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args[1].substr(0, 40) : c.args[0]);
+    EXPECT_TRUE(IsCommandLineRequest(c.args));
+    CommandLineRequest request;
+    std::string error;
+    const bool ok = ParseCommandLineRequest(c.args, &request, &error);
+    if (!c.error) {
+      EXPECT_TRUE(ok) << error;
+      EXPECT_EQ(request.notification, "APP_VAMO_3D:3DVIEW");
+      EXPECT_EQ(request.text, c.args[1]);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  EXPECT_FALSE(IsCommandLineRequest({}));
+  EXPECT_FALSE(IsCommandLineRequest({"--info", "/a"}));
+}
+
 // ---- The link's sockets and framing ---------------------------------------------
 
 // Each test runs with a runtime folder of its own.
@@ -481,6 +528,89 @@ TEST_F(LinkSocketTest, ARequestOverThePublishedSocketReachesTheNotification) {
   EXPECT_LT(ListenOnLink(path), 0);
   ASSERT_EQ(::poll(&p, 1, 20000), 1);
   EXPECT_FALSE(ServeRequestConnection(link));
+}
+
+// The windowed program's reader takes a message in pieces as they come.
+TEST(LinkMessageReaderTest, TakesTheFrameInPiecesAndRefusesLongLengths) {
+  auto frame = [](uint32_t targetSize, uint32_t textSize, const std::string& body) {
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 4; ++i) {
+      bytes[i] = static_cast<char>(targetSize >> (8 * i));
+      bytes[4 + i] = static_cast<char>(textSize >> (8 * i));
+    }
+    return bytes + body;
+  };
+  using State = LinkMessageReader::State;
+  const std::string whole = frame(18, 6, "APP_VAMO_3D:3DVIEW3DVIEW") + "after";
+  // Byte by byte, and in one piece with bytes after the message.
+  LinkMessageReader slow;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    const State state = slow.Feed(&whole[i], 1);
+    EXPECT_EQ(state, i + 1 < 8 + 18 + 6 ? State::kMore : State::kComplete) << i;
+  }
+  LinkMessageReader fast;
+  EXPECT_EQ(fast.Feed(whole.data(), whole.size()), State::kComplete);
+  for (const LinkMessageReader* reader : {&slow, &fast}) {
+    EXPECT_EQ(reader->Message().target, "APP_VAMO_3D:3DVIEW");
+    EXPECT_EQ(reader->Message().text, "3DVIEW");
+  }
+  // An empty message is a message.
+  LinkMessageReader empty;
+  const std::string none = frame(0, 0, "");
+  EXPECT_EQ(empty.Feed(none.data(), none.size()), State::kComplete);
+  EXPECT_EQ(empty.Message().target, "");
+  // Lengths above the limits are refused from the header alone.
+  for (const auto& [target, text] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {kLinkMaxTargetBytes + 1, 0}, {0, kLinkMaxTextBytes + 1}, {0xffffffffu, 0xffffffffu}}) {
+    LinkMessageReader reader;
+    const std::string header = frame(target, text, "");
+    EXPECT_EQ(reader.Feed(header.data(), header.size()), State::kTooLong);
+    EXPECT_EQ(reader.Feed("x", 1), State::kTooLong);
+  }
+  // At the limits the body is read whole.
+  LinkMessageReader big;
+  const std::string largest = frame(kLinkMaxTargetBytes, kLinkMaxTextBytes,
+                                    std::string(kLinkMaxTargetBytes, 'T') + std::string(kLinkMaxTextBytes, 'x'));
+  EXPECT_EQ(big.Feed(largest.data(), largest.size() - 1), State::kMore);
+  EXPECT_EQ(big.Feed(&largest.back(), 1), State::kComplete);
+  EXPECT_EQ(big.Message().text.size(), kLinkMaxTextBytes);
+}
+
+// A second start with a request line hands it to the program that listens,
+// exactly as the 2D application's stand-in sends it.
+TEST_F(LinkSocketTest, ACommandLineRequestGoesToTheProgramThatListens) {
+  const CommandLineRequest request{"APP_VAMO_3D:3DVIEW", "3DVIEW,ADD,/h/vamo.ini"};
+  EXPECT_EQ(HandRequestToRunningProgram(request), HandOverResult::kNoProgram);
+
+  ASSERT_TRUE(PrepareLinkFolder(LinkFolder(LinkSide::k3D)));
+  const int fd = ListenOnLink(LinkSocketPath(LinkSide::k3D));
+  ASSERT_GE(fd, 0);
+  for (const std::string answer : {"OK", "NG"}) {
+    SCOPED_TRACE(answer);
+    LinkMessage received;
+    // The hand-over may look first with a connection that says nothing:
+    // served until a message came.
+    std::thread program([&] {
+      for (int i = 0; i < 5; ++i) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20000) != 1) return;
+        const bool served = ServeLinkConnection(
+            fd,
+            [&](const LinkMessage& message) {
+              received = message;
+              return answer;
+            },
+            20000);
+        if (served) return;
+      }
+    });
+    const HandOverResult result = HandRequestToRunningProgram(request);
+    program.join();
+    EXPECT_EQ(result, answer == "OK" ? HandOverResult::kTaken : HandOverResult::kRefused);
+    EXPECT_EQ(received.target, request.notification);
+    EXPECT_EQ(received.text, request.text);
+  }
+  ::close(fd);
 }
 
 TEST_F(LinkSocketTest, TheBasePointRequestGetsThe2DApplicationsAnswer) {

@@ -23,12 +23,13 @@ TEST(WindowProgramTest, WithADisplayTheProgramOpensItsMainWindow) {
   TempFolder temp;
   const std::string home = temp.path();
   // The program starts on its own display; the script waits (at most a
-  // minute) for the frame's title among the display's windows, then ends it.
+  // minute) for the frame's title among the display's windows (bare, or
+  // naming the bundled example once that is open), then ends it.
   const std::string script =
       "xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '"
       "\"$0\" >\"$1/out.txt\" 2>\"$1/err.txt\" & pid=$!; i=0; "
       "while [ $i -lt 240 ]; do "
-      "  if xwininfo -root -tree 2>/dev/null | grep -q \"\\\"Vamo MODUN\\\"\"; then "
+      "  if xwininfo -root -tree 2>/dev/null | grep -q -e \"\\\"Vamo MODUN\\\"\" -e \"office-2f.zmn (3D) \"; then "
       "    echo window; kill $pid; wait $pid; exit 0; fi; "
       "  if ! kill -0 $pid 2>/dev/null; then echo ended; exit 1; fi; "
       "  sleep 0.25; i=$((i+1)); done; "

@@ -2,6 +2,7 @@
 // and orienting the fitting's routes, the route-pattern check per duct
 // kind, the port measurement, the route transform and the builder choice.
 #include "solids/common/fitting_record.h"
+#include "solids/fittings/duct_fitting_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -606,7 +607,10 @@ TEST_F(FittingRecordTest, BuilderChoiceGivesAClearStatusWhereNoBuilderIs) {
     FittingWorkRecord work{};
     work.ductType = TypeOfKind(12);
     ASSERT_NE(FindFittingBuilder(&work, kFittingSolidForm), nullptr);
-    EXPECT_EQ(FindFittingBuilder(&work, kFittingSingleLineForm), nullptr);
+    // Its single-line symbol is drawn by the builder of the in-line fittings.
+    const FittingBuilderEntry* symbol = FindFittingBuilder(&work, kFittingSingleLineForm);
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->build, &BuildAltDuctOther);
     Index* out = nullptr;
     const int32_t status = RunFittingBuilder(stop, &chain_, &work, &out);
     EXPECT_NE(status, 0);

@@ -1,0 +1,441 @@
+// Commands in a drawing's window: the view's first update starts the
+// default command and the read of the 2D application's request through the
+// document's command manager; the steps go round through the view window;
+// the read converts, names the drawing and asks the frame for its 3D
+// window, and the files handed over go once the drawing is kept. Also the
+// document's forwarders and the menu state the manager gives.
+#include "app/document_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_router.h"
+#include "app/naro_doc.h"
+#include "app/naro_view.h"
+#include "app/process_state.h"
+#include "commands/cmd_manager.h"
+#include "commands/naro_cmd.h"
+#include "convert/middle_file.h"
+#include "convert/read_request.h"
+#include "document/database.h"
+#include "platform/mode.h"
+#include "platform/paths.h"
+#include "platform/recording_messages.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "store/store.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+constexpr int kClassLineEntity = 51;
+
+class TitleHost : public DocumentHost {
+ public:
+  void EnableMainWindow(bool) override {}
+  std::string CommandName(int) override { return "New"; }
+  bool RunSaveDialog(const std::string&, const std::string&, std::string*) override { return false; }
+  void AddToRecentFiles(const std::string&) override {}
+  void TitleChanged(CNARODoc& document) override { titles.push_back(SjisToUtf8(document.GetTitle())); }
+  std::vector<std::string> titles;
+};
+
+// The child frame as the commands reach it: what it is sent or posted.
+class StandInFrame : public Window {
+ public:
+  int64_t HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t) override {
+    received.push_back({message, wParam});
+    return 0;
+  }
+  bool Got(uint32_t message, uint64_t wParam) const {
+    for (const auto& [m, w] : received)
+      if (m == message && w == wParam) return true;
+    return false;
+  }
+  std::vector<std::pair<uint32_t, uint64_t>> received;
+};
+
+struct Message {
+  Window* window;
+  uint32_t message;
+  uint64_t wParam;
+  int64_t lParam;
+};
+
+// The window system's queue and the main frame's idle queue: Pump hands
+// the posted messages to their windows, and one idle-queued message
+// whenever the posted ones ran out.
+class MessagePump : public WindowMessageDelivery {
+ public:
+  void Post(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) override {
+    posted.push_back({window, message, wParam, lParam});
+  }
+  void Pump() {
+    for (int guard = 0; guard < 10000; ++guard) {
+      std::deque<Message>* from = !posted.empty() ? &posted : !idle.empty() ? &idle : nullptr;
+      if (!from) return;
+      const Message m = from->front();
+      from->pop_front();
+      if (m.message == kWmCommand && m.window == view) steps.push_back(static_cast<int>(m.wParam));
+      DeliverWindowMessage(m.window, m.message, m.wParam, m.lParam);
+    }
+    ADD_FAILURE() << "the messages never ran out";
+  }
+  std::deque<Message> posted;
+  std::deque<Message> idle;
+  Window* view = nullptr;
+  std::vector<int> steps;  // the command ids the view was posted, in order
+};
+
+class PumpViewHost : public NaroViewHost {
+ public:
+  explicit PumpViewHost(MessagePump& pump) : m_pump(pump) {}
+  Window* ParentFrame() override { return &frame; }
+  Window* MainFrame() override { return &mainFrame; }
+  void QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) override {
+    m_pump.idle.push_back({window, message, wParam, lParam});
+  }
+  void LockMainWindow(bool lock) override { locks.push_back(lock); }
+
+  StandInFrame frame, mainFrame;
+  std::vector<bool> locks;
+
+ private:
+  MessagePump& m_pump;
+};
+
+// A command of the table's row 32400 that waits for a point: every call of
+// the manager is noted, with whether the drawing was current.
+std::vector<std::string> g_probeCalls;
+bool g_probeAlwaysCurrent = true;
+Database* g_probeDrawing = nullptr;
+
+class ProbeCommand : public NaroCmd {
+ public:
+  ProbeCommand() : NaroCmd(false, true) { BindGetter(&m_point); }
+  static NaroCmd* Create() { return new ProbeCommand(); }
+  int Begin() override { return Note("begin"); }
+  int NextArg(int, int) override {
+    if (GetStackCount() == 0) PushGetter(&m_point);
+    return 1;
+  }
+  int Execute() override { return Note("execute"); }
+  int End(int cancelled) override { return Note(cancelled ? "end cancelled" : "end"); }
+  void Activate(bool show) override { Note(show ? "shown" : "hidden"); }
+
+ private:
+  int Note(const char* what) {
+    g_probeCalls.push_back(what);
+    if (GetCurrentDatabase() != g_probeDrawing) g_probeAlwaysCurrent = false;
+    return 1;
+  }
+  GetPnts m_point;
+};
+
+constexpr int kProbeCommandId = 32400;
+
+class DocumentCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    ResetPendingReadRequest();
+    SetMessageBackend(&messages_);
+    SetSettingsHomeForTest(temp_.File("home").c_str());
+    // The shipped template lies in the program folder of an installation.
+    RegCtrl::SetRegString(2, (std::string(VAMO_SOURCE_DIR) + "/data/base/").c_str());
+    SetSoftwareType(5);
+    SetWindowMessageDelivery(&pump_);
+    RegisterCommandClasses();
+    g_probeCalls.clear();
+    g_probeAlwaysCurrent = true;
+    pump_.posted.clear();
+    pump_.idle.clear();
+    pump_.steps.clear();
+    viewHost_.frame.received.clear();
+    viewHost_.locks.clear();
+  }
+  void TearDown() override {
+    view_.reset();
+    documents_.reset();
+    SetWindowMessageDelivery(nullptr);
+    ResetPendingReadRequest();
+    ResetProcessState();
+  }
+
+  // A new drawing from the template with its child-frame view, first
+  // update done and nothing pumped yet.
+  void OpenDrawing() {
+    documents_ = std::make_unique<DrawingDocuments>(documentHost_);
+    document_ = documents_->New();
+    ASSERT_NE(document_, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+    g_probeDrawing = &document_->GetDatabase();
+    target_ = std::make_unique<DocumentCommandTarget>(*document_);
+    view_ = std::make_unique<CNAROView>(*document_, viewHost_, *target_);
+    pump_.view = view_.get();
+    view_->OnInitialUpdate();
+  }
+
+  // The handover of a one-sheet drawing (drawing 7, "plan.dwg") with one
+  // line; the start-up file's path.
+  std::string WriteHandover() {
+    MiddleFileWriter writer;
+    MiddleFileNode& sheet = StartOneSheetMiddleFile(writer);
+    OTEntityProperty figure;
+    figure.kind = 1;
+    figure.elementNumber = 1001;
+    MiddleFileNode& node = sheet.AddFigure(FormatEntityText(figure));
+    OTPrimLineProperty line;
+    line.layer = 3;
+    line.color = 0xFF;
+    line.start = FPoint(0, 0);
+    line.end = FPoint(1000, 0);
+    node.AddPrimitive(FormatPrimitiveText(line));
+    node.AddEnd();
+    OTLayerProperty wall;
+    wall.number = 3;
+    wall.name = Utf8ToSjis("壁");
+    writer.AddIndexEntry(3, FormatLayerText(wall));
+    middle_ = temp_.File("d.mid");
+    EXPECT_TRUE(writer.WriteFile(middle_));
+    const std::string startup = temp_.File("startup.txt");
+    WriteWholeFile(startup, "MiddleFilePath=" + temp_.path() +
+                                "/\nMiddleFileName=d.mid\nZumenID=7\nZumenFilePath=C:\\plans\\\n"
+                                "ZumenFileName=plan.dwg\nSheet1=1F\n");
+    return startup;
+  }
+
+  FCmdManager& Manager() { return document_->GetCmdManager(); }
+
+  int LiveLines() {
+    Database& db = document_->GetDatabase();
+    db.PushCurrent(nullptr);
+    int count = 0;
+    for (Index* e = CurrentStore().StoreHead; e; e = e->next)
+      if (!(e->flags & kFlagsDelBit) && e->classNo == kClassLineEntity) ++count;
+    db.PopCurrent();
+    return count;
+  }
+
+  TempFolder temp_;
+  RecordingMessages messages_;
+  MessagePump pump_;
+  TitleHost documentHost_;
+  PumpViewHost viewHost_{pump_};
+  std::unique_ptr<DrawingDocuments> documents_;
+  CNARODoc* document_ = nullptr;
+  std::unique_ptr<DocumentCommandTarget> target_;
+  std::unique_ptr<CNAROView> view_;
+  std::string middle_;
+};
+
+TEST_F(DocumentCommandsTest, TheFirstViewReadsTheRequestIntoItsDrawingAndShowsItIn3D) {
+  SetPendingReadRequest(WriteHandover(), kReadModeNew, false);
+  OpenDrawing();
+  ASSERT_TRUE(JournalHoldsDrawing(document_->GetDatabase())) << "a new drawing keeps a recovery journal";
+  pump_.Pump();
+
+  EXPECT_TRUE(messages_.FailTextsUtf8().empty()) << ::testing::PrintToString(messages_.FailTextsUtf8());
+  EXPECT_EQ(LiveLines(), 1);
+  // The steps of the read came round through the view window, in order:
+  // the default command first, then the read queued for the idle pass.
+  const std::vector<int> readSteps = {31534, 31103, 31104, 31105, 31106, 31101};
+  auto at = std::search(pump_.steps.begin(), pump_.steps.end(), readSteps.begin(), readSteps.end());
+  EXPECT_NE(at, pump_.steps.end()) << ::testing::PrintToString(pump_.steps);
+  EXPECT_EQ(pump_.steps.front(), static_cast<int>(kCmdDefaultCommand));
+  // Only the execute step disabled the main window.
+  EXPECT_EQ(viewHost_.locks, (std::vector<bool>{true, false}));
+
+  // Drawing information and title from the start-up file.
+  int32_t id = 0;
+  std::string path, name;
+  document_->GetDatabase().GetDrawingInfo(&id, &path, &name, nullptr);
+  EXPECT_EQ(id, 7);
+  EXPECT_EQ(name, "plan.dwg");
+  EXPECT_EQ(SjisToUtf8(document_->GetTitle()), "plan.dwg (3D) ");
+  ASSERT_FALSE(documentHost_.titles.empty());
+  EXPECT_EQ(documentHost_.titles.back(), "plan.dwg (3D) ");
+
+  // The frame was asked for its 3D window; nothing closed it.
+  EXPECT_TRUE(viewHost_.frame.Got(kWmRenderRequest, 5));
+  EXPECT_FALSE(viewHost_.frame.Got(kWmClose, 0));
+  // The default command runs again.
+  ASSERT_NE(Manager().GetDefaultCommand(), nullptr);
+  EXPECT_EQ(Manager().GetMainCommand(), nullptr);
+  EXPECT_TRUE(Manager().IsIdle());
+  // The journal holds the drawing: the handed-over files are gone.
+  EXPECT_FALSE(FileExists(middle_.c_str()));
+  EXPECT_FALSE(HasReadHandover());
+}
+
+TEST_F(DocumentCommandsTest, WithoutAJournalTheHandoverGoesAtTheNextSave) {
+  SetDbNotBackup(1);
+  SetPendingReadRequest(WriteHandover(), kReadModeNew, false);
+  OpenDrawing();
+  ASSERT_FALSE(JournalHoldsDrawing(document_->GetDatabase()));
+  pump_.Pump();
+  ASSERT_EQ(LiveLines(), 1);
+  EXPECT_TRUE(FileExists(middle_.c_str())) << "nothing keeps the drawing yet";
+  EXPECT_TRUE(document_->HoldsReadHandover());
+
+  // A save that fails keeps the files; the first one that succeeds takes
+  // them.
+  EXPECT_FALSE(document_->OnSaveDocument(temp_.File("missing/plan.db").c_str()));
+  EXPECT_TRUE(FileExists(middle_.c_str()));
+  ASSERT_TRUE(document_->OnSaveDocument(temp_.File("plan.db").c_str()));
+  EXPECT_FALSE(FileExists(middle_.c_str()));
+  EXPECT_FALSE(document_->HoldsReadHandover());
+  SetDbNotBackup(0);
+}
+
+TEST_F(DocumentCommandsTest, ADrawingClosedUnsavedLeavesTheHandedOverFiles) {
+  SetDbNotBackup(1);
+  SetPendingReadRequest(WriteHandover(), kReadModeNew, false);
+  OpenDrawing();
+  pump_.Pump();
+  ASSERT_TRUE(document_->HoldsReadHandover());
+  view_->OnDestroy();
+  view_.reset();
+  ASSERT_TRUE(documents_->Close(document_));
+  EXPECT_TRUE(FileExists(middle_.c_str()));
+  EXPECT_FALSE(HasReadHandover());
+  SetDbNotBackup(0);
+}
+
+TEST_F(DocumentCommandsTest, AReadThatFailsConsumesNothing) {
+  struct Case {
+    const char* name;
+    bool startupReadable;  // else the start-up file is missing
+    const char* message;
+    bool closesFrame;
+    bool asks3D;
+  } cases[] = {
+      {"start-up file missing", false, "Vamo3DViewer起動用情報ファイルの読み込みに失敗しました", true, false},
+      {"middle file missing", true, "変換中にエラーが発生しました", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string startup = WriteHandover();
+    if (c.startupReadable) {
+      // The start-up file names a middle file that is not there; the one
+      // written stays untouched.
+      WriteWholeFile(startup, "MiddleFilePath=" + temp_.path() +
+                                  "/\nMiddleFileName=gone.mid\nZumenID=7\nZumenFileName=plan.dwg\nSheet1=1F\n");
+      SetPendingReadRequest(startup, kReadModeNew, false);
+    } else {
+      SetPendingReadRequest(temp_.File("no-startup.txt"), kReadModeNew, false);
+    }
+    OpenDrawing();
+    pump_.Pump();
+
+    const std::vector<std::string> fails = messages_.FailTextsUtf8();
+    EXPECT_NE(std::find(fails.begin(), fails.end(), c.message), fails.end()) << ::testing::PrintToString(fails);
+    EXPECT_EQ(viewHost_.frame.Got(kWmClose, 0), c.closesFrame);
+    EXPECT_EQ(viewHost_.frame.Got(kWmRenderRequest, 5), c.asks3D);
+    EXPECT_EQ(LiveLines(), 0);
+    EXPECT_TRUE(FileExists(middle_.c_str()));
+    EXPECT_FALSE(HasReadHandover());
+    EXPECT_FALSE(document_->HoldsReadHandover());
+    EXPECT_TRUE(Manager().IsIdle());
+    EXPECT_EQ(Manager().GetMainCommand(), nullptr);
+  }
+}
+
+TEST_F(DocumentCommandsTest, AViewWithoutRequestStillAsksForThe3DWindow) {
+  OpenDrawing();
+  pump_.Pump();
+  EXPECT_TRUE(viewHost_.frame.Got(kWmRenderRequest, 5));
+  EXPECT_TRUE(Manager().IsIdle());
+  EXPECT_TRUE(messages_.FailTextsUtf8().empty()) << ::testing::PrintToString(messages_.FailTextsUtf8());
+}
+
+TEST_F(DocumentCommandsTest, TheViewsIdsReachTheManagerWithTheDrawingCurrent) {
+  RegisterCommandClass(kProbeCommandId, &ProbeCommand::Create);
+  OpenDrawing();
+  pump_.Pump();
+  ASSERT_TRUE(Manager().IsIdle());
+  g_probeCalls.clear();
+
+  // Each id goes to the view as the frame routes it; then the queue runs.
+  struct Step {
+    uint32_t id;
+    std::vector<std::string> calls;  // what the command saw
+    bool running;                    // the probe is the main command after
+  } script[] = {
+      {static_cast<uint32_t>(kProbeCommandId), {"begin"}, true},  // command range: starts it
+      {kCmdHideCommandBar, {"hidden"}, true},                     // 30827: the bar
+      {kCmdShowCommandBar, {"shown"}, true},                      // 30826
+      {31351, {}, true},                                          // mask toolbar: nothing to do yet
+      {31205, {"execute"}, true},                                 // bar button: the execute step
+      {31202, {"end cancelled"}, false},                          // bar button: cancel
+      {static_cast<uint32_t>(kProbeCommandId), {"begin"}, true},
+      {31112, {"end cancelled"}, false},  // step range: ends the running command
+      {static_cast<uint32_t>(kProbeCommandId), {"begin"}, true},
+      {static_cast<uint32_t>(kProbeCommandId), {"end cancelled"}, false},  // its own id ends it
+  };
+  for (const Step& s : script) {
+    SCOPED_TRACE(s.id);
+    g_probeCalls.clear();
+    EXPECT_EQ(view_->HandleWindowMessage(kWmCommand, s.id, 0), 1);
+    pump_.Pump();
+    EXPECT_EQ(g_probeCalls, s.calls);
+    const NaroCmd* main = Manager().GetMainCommand();
+    EXPECT_EQ(main != nullptr && main->GetCommandId() == kProbeCommandId, s.running);
+    EXPECT_EQ(Manager().IsIdle(), !s.running);
+  }
+  EXPECT_TRUE(g_probeAlwaysCurrent);
+}
+
+TEST_F(DocumentCommandsTest, MenuStateComesFromTheManager) {
+  RegisterCommandClass(kProbeCommandId, &ProbeCommand::Create);
+  OpenDrawing();
+  pump_.Pump();
+
+  auto state = [this](uint32_t id) {
+    CommandState s;
+    s.enabled = true;
+    EXPECT_TRUE(view_->OnUpdateCommand(id, s));
+    return s;
+  };
+  // Idle: a registered command may start, a row without its class may not
+  // (32386 is left without one), nor an id the table lacks; the cancel
+  // step has nothing to cancel.
+  EXPECT_EQ(state(kProbeCommandId), (CommandState{true, false}));
+  EXPECT_EQ(state(31534), (CommandState{true, false}));
+  EXPECT_EQ(state(32386), (CommandState{false, false}));
+  EXPECT_EQ(state(31512), (CommandState{false, false}));
+  EXPECT_EQ(state(31102), (CommandState{false, false}));
+
+  view_->HandleWindowMessage(kWmCommand, kProbeCommandId, 0);
+  pump_.Pump();
+  EXPECT_EQ(state(kProbeCommandId), (CommandState{true, true})) << "the running command is ticked";
+  EXPECT_EQ(state(31102), (CommandState{true, false}));
+  // A row without its class answers that it cannot be used.
+  view_->HandleWindowMessage(kWmCommand, 32386, 0);
+  pump_.Pump();
+  const std::vector<std::string> fails = messages_.FailTextsUtf8();
+  EXPECT_NE(std::find(fails.begin(), fails.end(), "このコマンド(32386)は、現在使用できません。"), fails.end())
+      << ::testing::PrintToString(fails);
+}
+
+TEST_F(DocumentCommandsTest, ClosingEndsTheRunningCommandThroughTheView) {
+  RegisterCommandClass(kProbeCommandId, &ProbeCommand::Create);
+  OpenDrawing();
+  pump_.Pump();
+  view_->HandleWindowMessage(kWmCommand, kProbeCommandId, 0);
+  pump_.Pump();
+  g_probeCalls.clear();
+  EXPECT_TRUE(document_->SaveModified());
+  EXPECT_EQ(g_probeCalls, (std::vector<std::string>{"end cancelled"}));
+  EXPECT_TRUE(Manager().IsIdle());
+  EXPECT_TRUE(g_probeAlwaysCurrent);
+}
+
+}  // namespace
