@@ -129,7 +129,12 @@ class QtWindowSystem::Messages : public MessageBackend {
   // failure would stop the work that reports it (a read reports many) until
   // someone answers it.
   void Fail(const char* text, int, int) override {
-    if (m_system.m_frame) m_system.m_frame->AppendMessageLine(text ? text : "");
+    if (m_system.m_frame) {
+      m_system.m_frame->AppendMessageLine(text ? text : "");
+      return;
+    }
+    // No message bar yet (start-up): the failure must still be seen.
+    QMessageBox::warning(Parent(), QStringLiteral("Vamo3D"), FromProgramText(text));
   }
 
   void MessageBar(const char* line) override {

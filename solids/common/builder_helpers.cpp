@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "geometry/plane2d.h"
+#include "parts/entity_helpers.h"
 #include "parts/symbol_tables.h"
 #include "parts/table_files.h"
 #include "platform/material_classes.h"
@@ -108,9 +109,9 @@ int SetRouteLineTag(Index* route, int value) {
   return SetSubrecords(route, kKindPline, {&line});
 }
 
-int ComputeBendArc(const Point3d& point1, const Point3d& point2, const Point3d& direction1,
-                   const Point3d& direction2, const Point3d& normal1, const Point3d& normal2, Point3d* centre,
-                   Point3d* startAxis, Point3d* secondAxis, double* sweep) {
+int ComputeBendArc(const Point3d& point1, const Point3d& point2, const Point3d& direction1, const Point3d& direction2,
+                   const Point3d& normal1, const Point3d& normal2, Point3d* centre, Point3d* startAxis,
+                   Point3d* secondAxis, double* sweep) {
   *centre = Point3d{0.0, 0.0, 0.0};
   *startAxis = Point3d{0.0, 0.0, 0.0};
   *secondAxis = Point3d{0.0, 0.0, 0.0};
@@ -124,8 +125,7 @@ int ComputeBendArc(const Point3d& point1, const Point3d& point2, const Point3d& 
   const Point3d d1 = frame.Local(direction1);
   const Point3d d2 = frame.Local(direction2);
   Point3d c;
-  const int status = LineLineIntersect2D(p1, Plus(p1, Scaled(d1, 1000.0)), p2, Plus(p2, Scaled(d2, 1000.0)),
-                                         0.001, &c);
+  const int status = LineLineIntersect2D(p1, Plus(p1, Scaled(d1, 1000.0)), p2, Plus(p2, Scaled(d2, 1000.0)), 0.001, &c);
   if (status != 0) return status;
   c.z = p1.z;
 
@@ -184,5 +184,23 @@ int GetDuctSizeAllowance(double size, double* allowance) {
   double percent = kDefaultSizeAllowance;
   if (GetDefineSymbol("Dksizea", &percent) != 0 || percent == 0.0) percent = kDefaultSizeAllowance;
   *allowance = percent * size / 100.0;
+  return 0;
+}
+
+int32_t AddDuctPortLine(const Point3d& inside, const Point3d& port, double size1, double size2, int32_t layer,
+                        uint64_t* portId, Index** outChain) {
+  constexpr int32_t kPortLineModeNumber = 8;
+  Index* line = nullptr;
+  int32_t status = CreateLineEntity(inside, port, size1, size2, layer, kPortLineModeNumber, &line);
+  if (status != 0) return status;
+  status = AssignEntityNumbers(line);
+  EntityId id = 0;
+  if (status == 0) status = GetEntityId(line, &id);
+  if (status != 0) {
+    FreeEntityChain(line);
+    return status;
+  }
+  *portId = id;
+  LinkEntityChain(outChain, line);
   return 0;
 }

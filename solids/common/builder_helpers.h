@@ -64,9 +64,9 @@ int SetRouteLineTag(Index* route, int value);
 // further towards the sweep, and the sweep in degrees (0..360). The outputs
 // are cleared first; -1 / -2 of LineLineIntersect2D when the lines do not
 // cross.
-int ComputeBendArc(const Point3d& point1, const Point3d& point2, const Point3d& direction1,
-                   const Point3d& direction2, const Point3d& normal1, const Point3d& normal2, Point3d* centre,
-                   Point3d* startAxis, Point3d* secondAxis, double* sweep);
+int ComputeBendArc(const Point3d& point1, const Point3d& point2, const Point3d& direction1, const Point3d& direction2,
+                   const Point3d& normal1, const Point3d& normal2, Point3d* centre, Point3d* startAxis,
+                   Point3d* secondAxis, double* sweep);
 
 // Chooses the signs of two directions so that p0 + s v0 and p1 + s v1 meet
 // (within 0.1 on every axis): as given, v0 negated, or both negated. When
@@ -76,3 +76,10 @@ int MatchOffsetDirections(const Point3d& p0, const Point3d& p1, double distance,
 // The size allowance of symbol figures: the define symbol "Dksizea" (12.5
 // when missing or 0) percent of the size. Always 0.
 int GetDuctSizeAllowance(double size, double* allowance);
+
+// A duct fitting's port line: a line entity (CreateLineEntity, mode
+// number 8) from `inside` to the port face `port` carrying the two sizes,
+// numbered, its id into *portId and put in front of *outChain. The store
+// status on failure (nothing is linked then).
+int32_t AddDuctPortLine(const Point3d& inside, const Point3d& port, double size1, double size2, int32_t layer,
+                        uint64_t* portId, Index** outChain);

@@ -14,6 +14,7 @@
 #include "parts/geometry_helpers.h"
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
+#include "solids/common/builder_helpers.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"
 #include "solids/fittings/branch_takeoffs.h"
@@ -282,19 +283,9 @@ int32_t BuildTakeoffs(int32_t subType, Index* fitting, FittingWorkRecord* work, 
     RouteRecord& branch = work->routes[slot];
     const double portW = round ? branch.size1 : branch.portWidth;
     const double portH = round ? branch.size2 : branch.portHeight;
-    Index* line = nullptr;
-    status = CreateLineEntity(Along(end, branch.direction, -kPortLineLength), end, portW, portH, ctx.layer,
-                              kDuctModeNumber, &line);
+    status = AddDuctPortLine(Along(end, branch.direction, -kPortLineLength), end, portW, portH, ctx.layer,
+                             &branch.portEntityIds[0], outChain);
     if (status != 0) return fail(status);
-    EntityId id = 0;
-    status = AssignEntityNumbers(line);
-    if (status == 0) status = GetEntityId(line, &id);
-    if (status != 0) {
-      FreeEntityChain(line);
-      return fail(status);
-    }
-    branch.portEntityIds[0] = id;
-    LinkEntityChain(outChain, line);
   }
 
   if (work->param[takeoff_param::kCollarLength] > 0.0) {

@@ -18,6 +18,7 @@
 #include "parts/part_frames.h"
 #include "parts/table_files.h"
 #include "solids/common/fitting_geometry.h"
+#include "solids/common/builder_helpers.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"
 #include "solids/fittings/duct_fitting_builders.h"
@@ -536,19 +537,7 @@ int AddStraightBody(const FittingWorkRecord& work, const SplitBranchParts& parts
 // into the route's first port entity and in front of the chain.
 int AddPortLine(const Point3d& from, const Point3d& to, double width, double height, int32_t layer, RouteRecord* route,
                 Index** chain) {
-  Index* line = nullptr;
-  int status = CreateLineEntity(from, to, width, height, layer, kDuctModeNumber, &line);
-  if (status != 0) return status;
-  EntityId id = 0;
-  status = AssignEntityNumbers(line);
-  if (status == 0) status = GetEntityId(line, &id);
-  if (status != 0) {
-    FreeEntityChain(line);
-    return status;
-  }
-  route->portEntityIds[0] = id;
-  LinkEntityChain(chain, line);
-  return 0;
+  return AddDuctPortLine(from, to, width, height, layer, &route->portEntityIds[0], chain);
 }
 
 // Steps 2-8 of the builder, in the local frame.

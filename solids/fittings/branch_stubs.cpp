@@ -12,6 +12,7 @@
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "platform/material_classes.h"
+#include "solids/common/builder_helpers.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"
 #include "solids/fittings/branch_takeoffs.h"
@@ -179,19 +180,9 @@ int32_t BuildDuctBranchStubs(Index* fitting, FittingWorkRecord* work, Index** ou
     if ((status = BuildStub(*work, k, jktype.dat[jktype_field::kMaterial], holder, &q)) != 0) return fail(status);
     // The centre line ends at the branch-end face.
     RouteRecord& branch = work->routes[k];
-    Index* line = nullptr;
-    status = CreateLineEntity(Along(q, branch.direction, -kCentreLineLength), q, branch.portWidth, branch.portHeight,
-                              layer, kStubModeNumber, &line);
+    status = AddDuctPortLine(Along(q, branch.direction, -kCentreLineLength), q, branch.portWidth, branch.portHeight,
+                             layer, &branch.portEntityIds[0], out);
     if (status != 0) return fail(status);
-    EntityId id = 0;
-    status = AssignEntityNumbers(line);
-    if (status == 0) status = GetEntityId(line, &id);
-    if (status != 0) {
-      FreeEntityChain(line);
-      return fail(status);
-    }
-    branch.portEntityIds[0] = id;
-    LinkEntityChain(out, line);
   }
 
   if (work->param[0] > 0.0) {

@@ -13,6 +13,7 @@
 #include "parts/geometry_helpers.h"
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
+#include "solids/common/builder_helpers.h"
 #include "solids/common/fitting_geometry.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"
@@ -32,7 +33,6 @@ using namespace pointops;
 namespace {
 
 constexpr int32_t kElbowModeNumber = 8;
-constexpr int32_t kPortLineModeNumber = 8;
 constexpr double kPortLineLength = 500.0;
 // Ducts of this material are joined without flanges.
 constexpr int32_t kFlangelessMaterial = 103;
@@ -71,25 +71,6 @@ void ReadBendRadius(int32_t kind, Index* entity, double parameter, int side, dou
   }
   *radius = body.r[side];
   if (parameter > 0.0) *copy = body.r[side];
-}
-
-// A port line from 500 inside the fitting to the port face, numbered, its
-// id into *portId, put in front of *outChain.
-int32_t AddPortLine(const Point3d& inside, const Point3d& port, double width, double height, int32_t layer,
-                    uint64_t* portId, Index** outChain) {
-  Index* line = nullptr;
-  int32_t status = CreateLineEntity(inside, port, width, height, layer, kPortLineModeNumber, &line);
-  if (status != 0) return status;
-  status = AssignEntityNumbers(line);
-  EntityId id = 0;
-  if (status == 0) status = GetEntityId(line, &id);
-  if (status != 0) {
-    FreeEntityChain(line);
-    return status;
-  }
-  *portId = id;
-  LinkEntityChain(outChain, line);
-  return 0;
 }
 
 // One end of the elbow: k = 0 the main end, 2 the branch end.
@@ -387,8 +368,8 @@ int32_t BuildElbow(Index* fitting, FittingWorkRecord* work, Index** outChain) {
     const ElbowEnd& e = ends[k];
     const double sign = k == 0 ? 1.0 : -1.0;
     const int slot = k == 0 ? kMainRouteSlot : kBranchRouteSlot;
-    status = AddPortLine(Add(e.leg, Scale(e.direction, sign * kPortLineLength)), e.leg, e.width, e.height, layer,
-                         &work->routes[slot].portEntityIds[0], outChain);
+    status = AddDuctPortLine(Add(e.leg, Scale(e.direction, sign * kPortLineLength)), e.leg, e.width, e.height, layer,
+                             &work->routes[slot].portEntityIds[0], outChain);
     if (status != 0) return Fail(nullptr, outChain, status);
   }
 

@@ -12,6 +12,7 @@
 #include "parts/field_accessors.h"
 #include "parts/geometry_helpers.h"
 #include "platform/core_tables.h"
+#include "solids/common/builder_helpers.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"
 #include "solids/fittings/level_change_marks.h"
@@ -27,13 +28,12 @@ namespace {
 
 constexpr int32_t kSDuctKind = 8;
 constexpr int32_t kDuctBodyModeNumber = 8;
-constexpr int32_t kPortLineModeNumber = 8;
 constexpr double kPortLineLength = 500.0;
 constexpr double kDefaultFlangeWidth = 30.0;
 // Ducts of this material are joined without flanges: their ends get a bare
 // plate and no collar.
 constexpr int32_t kFlangelessMaterial = 103;
-constexpr double kAngleTolerance = 0.1;   // degrees
+constexpr double kAngleTolerance = 0.1;  // degrees
 constexpr double kSizeTolerance = 0.1;
 // Offsets below this length count as none: the other route continues the
 // main one on its line (the feet of the projections carry rounding noise).
@@ -127,8 +127,8 @@ int32_t MarkLastTwoPieces(Index* duct, bool prevFirst, bool prevSecond, bool las
 
 // The flange of one duct end facing into the fitting along `direction`;
 // its inner point (where the body starts) into *inner.
-int32_t AddEndFlange(const Point3d& end, const Point3d& direction, double size1, double size2,
-                     const Point3d& axis, int32_t material, Index* duct, Point3d* inner) {
+int32_t AddEndFlange(const Point3d& end, const Point3d& direction, double size1, double size2, const Point3d& axis,
+                     int32_t material, Index* duct, Point3d* inner) {
   double width = 0.0;
   if (material != kFlangelessMaterial) {
     width = kDefaultFlangeWidth;
@@ -161,20 +161,7 @@ int32_t CreateBody(const Index* fitting, int32_t* layer, int32_t* material, Inde
 // body along `direction`; numbered and put in front of *outChain.
 int32_t AddPortLine(const Point3d& end, const Point3d& direction, double size1, double size2, int32_t layer,
                     uint64_t* portId, Index** outChain) {
-  Index* line = nullptr;
-  int32_t status = CreateLineEntity(Along(end, direction, kPortLineLength), end, size1, size2, layer,
-                                    kPortLineModeNumber, &line);
-  if (status != 0) return status;
-  status = AssignEntityNumbers(line);
-  EntityId id = 0;
-  if (status == 0) status = GetEntityId(line, &id);
-  if (status != 0) {
-    FreeEntityChain(line);
-    return status;
-  }
-  *portId = id;
-  LinkEntityChain(outChain, line);
-  return 0;
+  return AddDuctPortLine(Along(end, direction, kPortLineLength), end, size1, size2, layer, portId, outChain);
 }
 
 // Both kinds keep their level-mark switch in the same place.
@@ -201,8 +188,8 @@ int32_t FinishOffsetFitting(Index* fitting, FittingWorkRecord* work, Index* duct
       FreeEntityChain(ductChain);
       return status;
     }
-    Index* mark = beamWrap ? PlaceBeamWrapLevelChangeMark(returnFlag, duct)
-                           : PlaceSDuctLevelChangeMark(returnFlag, duct);
+    Index* mark =
+        beamWrap ? PlaceBeamWrapLevelChangeMark(returnFlag, duct) : PlaceSDuctLevelChangeMark(returnFlag, duct);
     if (mark != nullptr) {
       ductChain = mark;
       LinkEntityChain(&ductChain, duct);
@@ -233,12 +220,11 @@ int32_t FinishOffsetFitting(Index* fitting, FittingWorkRecord* work, Index* duct
 // The body of an S-duct between the two flange inner points, appended to
 // the duct; sizes[0] / sizes[1] (first and second sizes) may be exchanged
 // for the port lines.
-int32_t AddSDuctBody(FittingWorkRecord* work, const Point3d inner[2], const Point3d& offset, bool straight,
-                     bool sharp, const Point3d& dir, const Point3d& flangeAxis, double first[2], double second[2],
-                     Index* duct) {
+int32_t AddSDuctBody(FittingWorkRecord* work, const Point3d inner[2], const Point3d& offset, bool straight, bool sharp,
+                     const Point3d& dir, const Point3d& flangeAxis, double first[2], double second[2], Index* duct) {
   const RouteRecord& other = work->routes[kBranchRouteSlot];
-  const bool sizesDiffer = std::fabs(first[0] - first[1]) > kSizeTolerance ||
-                           std::fabs(second[0] - second[1]) > kSizeTolerance;
+  const bool sizesDiffer =
+      std::fabs(first[0] - first[1]) > kSizeTolerance || std::fabs(second[0] - second[1]) > kSizeTolerance;
 
   bool box = false;
   Point3d axis = offset;
@@ -286,10 +272,9 @@ int32_t AddSDuctBody(FittingWorkRecord* work, const Point3d inner[2], const Poin
 
 }  // namespace
 
-int32_t BuildOffsetBends(const Point3d& p0, const Point3d& p1, const double firstSizes[2],
-                         const double secondSizes[2], const Point3d& offsetAxis, const Point3d& ductDirection,
-                         double radiusRule, HatchRecord* hatch, Index* duct, double* radius0, double* radius1,
-                         int* boxFlag) {
+int32_t BuildOffsetBends(const Point3d& p0, const Point3d& p1, const double firstSizes[2], const double secondSizes[2],
+                         const Point3d& offsetAxis, const Point3d& ductDirection, double radiusRule, HatchRecord* hatch,
+                         Index* duct, double* radius0, double* radius1, int* boxFlag) {
   const Point3d& e = offsetAxis;
   const Point3d& d = ductDirection;
   const double r = radiusRule;
@@ -407,8 +392,8 @@ int32_t BuildSDuct(Index* fitting, FittingWorkRecord* work, Index** outChain) {
   // The fitting point on the duct axis, and the offset's two ends.
   Point3d f0;
   double distance = 0.0;
-  int32_t status = ProjectPointOnLine3D(mainRoute.line2[0], mainRoute.line2[1], mainRoute.centreLine[0], &f0,
-                                        &distance);
+  int32_t status =
+      ProjectPointOnLine3D(mainRoute.line2[0], mainRoute.line2[1], mainRoute.centreLine[0], &f0, &distance);
   if (status != 0) return status;
   const Point3d dir = mainRoute.direction;
   const double length = work->param[s_duct_param::kLength];

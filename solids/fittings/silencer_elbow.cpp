@@ -14,6 +14,7 @@
 #include "parts/geometry_helpers.h"
 #include "parts/table_files.h"
 #include "platform/material_classes.h"
+#include "solids/common/builder_helpers.h"
 #include "solids/common/fitting_geometry.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"
@@ -31,7 +32,6 @@ using namespace pointops;
 namespace {
 
 constexpr int32_t kDuctModeNumber = 8;
-constexpr int32_t kPortLineModeNumber = 8;
 constexpr int32_t kLabelSheet = 50;
 constexpr int32_t kLabelModeNumber = 8;
 constexpr double kPortLineLength = 500.0;
@@ -89,23 +89,6 @@ std::string Message(int n) {
   std::string text;
   GetCommandMessage(n, &text);
   return text;
-}
-
-int32_t AddPortLine(const Point3d& inside, const Point3d& port, double width, double height, int32_t layer,
-                    uint64_t* portId, Index** outChain) {
-  Index* line = nullptr;
-  int32_t status = CreateLineEntity(inside, port, width, height, layer, kPortLineModeNumber, &line);
-  if (status != 0) return status;
-  status = AssignEntityNumbers(line);
-  EntityId id = 0;
-  if (status == 0) status = GetEntityId(line, &id);
-  if (status != 0) {
-    FreeEntityChain(line);
-    return status;
-  }
-  *portId = id;
-  LinkEntityChain(outChain, line);
-  return 0;
 }
 
 int32_t Fail(Index* duct, Index** outChain, int32_t status) {
@@ -273,8 +256,8 @@ int32_t BuildSilencerElbow(Index* fitting, FittingWorkRecord* work, Index** outC
     const RouteRecord& route = work->routes[slots[i]];
     const double lineWidth = v2817 ? route.size1 : widths[i];
     const double lineHeight = v2817 ? route.size2 : h0;
-    status = AddPortLine(Add(legs[i], Scale(dirs[i], s * kPortLineLength)), legs[i], lineWidth, lineHeight, layer,
-                         &work->routes[slots[i]].portEntityIds[0], outChain);
+    status = AddDuctPortLine(Add(legs[i], Scale(dirs[i], s * kPortLineLength)), legs[i], lineWidth, lineHeight, layer,
+                             &work->routes[slots[i]].portEntityIds[0], outChain);
     if (status != 0) return Fail(nullptr, outChain, status);
   }
 

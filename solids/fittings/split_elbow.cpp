@@ -13,6 +13,7 @@
 #include "parts/table_files.h"
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
+#include "solids/common/builder_helpers.h"
 #include "solids/common/fitting_geometry.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"
@@ -32,7 +33,6 @@ using namespace pointops;
 namespace {
 
 constexpr int32_t kDuctModeNumber = 8;
-constexpr int32_t kPortLineModeNumber = 8;
 constexpr double kPortLineLength = 500.0;
 constexpr double kMaxRadiusLength = 100000.0;
 constexpr int kStraightEdgeMode = 1;
@@ -60,23 +60,6 @@ struct SplitPart {
   Point3d bodyEnd;    // Nk
   Point3d port;       // Pk
 };
-
-int32_t AddPortLine(const Point3d& inside, const Point3d& port, double width, double height, int32_t layer,
-                    uint64_t* portId, Index** outChain) {
-  Index* line = nullptr;
-  int32_t status = CreateLineEntity(inside, port, width, height, layer, kPortLineModeNumber, &line);
-  if (status != 0) return status;
-  status = AssignEntityNumbers(line);
-  EntityId id = 0;
-  if (status == 0) status = GetEntityId(line, &id);
-  if (status != 0) {
-    FreeEntityChain(line);
-    return status;
-  }
-  *portId = id;
-  LinkEntityChain(outChain, line);
-  return 0;
-}
 
 int32_t Fail(Index* duct, Index* marks, Index** outChain, int32_t status) {
   FreeEntityChain(duct);
@@ -318,12 +301,12 @@ int32_t BuildSplitElbow(Index* fitting, FittingWorkRecord* work, Index** outChai
 
   // 11. Part 0's outlet, part 1's outlet, the inlet.
   for (const SplitPart& p : parts) {
-    status = AddPortLine(Sub(p.port, Scale(p.direction, kPortLineLength)), p.port, p.width, p.height, layer,
-                         &work->routes[p.slot].portEntityIds[0], outChain);
+    status = AddDuctPortLine(Sub(p.port, Scale(p.direction, kPortLineLength)), p.port, p.width, p.height, layer,
+                             &work->routes[p.slot].portEntityIds[0], outChain);
     if (status != 0) return Fail(nullptr, nullptr, outChain, status);
   }
-  status = AddPortLine(Add(v, Scale(din, kPortLineLength)), v, win, hin, layer,
-                       &work->routes[kMainRouteSlot].portEntityIds[0], outChain);
+  status = AddDuctPortLine(Add(v, Scale(din, kPortLineLength)), v, win, hin, layer,
+                           &work->routes[kMainRouteSlot].portEntityIds[0], outChain);
   if (status != 0) return Fail(nullptr, nullptr, outChain, status);
 
   // 12.
