@@ -18,6 +18,7 @@
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
+#include "solids/fittings/damper.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -231,15 +232,11 @@ TEST_F(SolidHandoverTest, FailedFittingsLoseTheirDuctRecordAndKeepNothing) {
   EXPECT_EQ(converter_.ConvertFittingSolids(bare, &routes_, nullptr), kFittingBadArgument);
 }
 
-TEST_F(SolidHandoverTest, KindWithoutBuilderKeepsTheFitting) {
-  FittingWorkRecord probe{};
-  probe.ductType = kDamperType;
-  if (FindFittingBuilder(&probe, kFittingSolidForm) != nullptr) {
-    GTEST_SKIP() << "the damper has its builder by now";
-  }
+TEST_F(SolidHandoverTest, AFittingItsBuilderRefusesKeepsItsRecord) {
+  // A damper handed over without its orientation parameter cannot be built.
   Index* fitting = Fitting(kDamperType, 300);
   LinkMain(fitting, Route(fitting));
-  EXPECT_EQ(converter_.ConvertFittingSolids(fitting, &routes_, &out_), kFittingNoBuilder);
+  EXPECT_EQ(converter_.ConvertFittingSolids(fitting, &routes_, &out_), kDamperBadOrientation);
   EXPECT_EQ(out_, nullptr);
   DuctRecord duct{};
   ASSERT_EQ(GetSubrecord(fitting, kKindDuct, 1, &duct), 0);
