@@ -1,17 +1,20 @@
 // Duct fittings become solids end to end: a handover with one rectangular
-// supply duct joined by one fitting of every duct kind the shipped part
-// tables name (end cap, canvas joint, fire and volume dampers, hopper, tee,
-// S-duct, elbow, silencer elbow), written as the 2D application hands it
-// over, is read with the shipped tables. Every fitting gets its duct
-// bodies and the conversion log names none of them; the same fittings
-// drawn single-line get their symbols; and every duct kind of the builder
-// table, given to a fitting of the read whose routes suit it, reaches a
-// builder (kFittingNoBuilder is left for no kind). Failures are told per
-// kind, so that a missing builder is seen at once.
+// supply duct joined by an end cap, canvas joint, fire and volume dampers,
+// hopper, tee, S-duct, elbow and silencer elbow, and beside it one fitting
+// of every other duct kind and sub type the shipped part tables name, each
+// on its own between straight ducts, written as the 2D application hands
+// it over, is read with the shipped tables. Every fitting gets its duct
+// bodies and the conversion log names none of them; the fittings of the
+// supply duct drawn single-line get their symbols; and every duct kind of
+// the builder table, given to a fitting of the read whose routes suit it,
+// reaches a builder (kFittingNoBuilder is left for no kind). Failures are
+// told per kind, so that a missing builder is seen at once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -81,28 +84,37 @@ sheet
 // One duct figure of the handover: element, part code and name, length
 // (0: none), points (a fitting's centre first, then its ports), its
 // connections and its links, and the size values a fitting's parameters
-// take after its length (empty: none); a line on the duct layer stands for
-// its drawing.
+// take after its length (empty: none) and its size class (2 rectangular,
+// 3 round); a line on the duct layer stands for its drawing. A connection
+// written "R:..." is a round one.
 struct Part {
   int element;
   const char* code;
   const char* name;
   double length;
-  const char* points;
+  std::string points;
   std::vector<std::string> connections;
   std::vector<std::string> links;
-  const char* sizeValues = "";
+  std::string sizeValues = "";
+  int sizeClass = 2;
 };
 
 std::string Figure(const Part& p) {
   std::ostringstream s;
   s << "figure\n  kind=8193\n  class=8704\n  category=2\n  element=" << p.element << "\n";
   s << "prim\n  kind=2\n  layer=10\n  lineFont=1\n  start=0,0\n  end=1,0\n";
-  s << "attr\n  kind=8193\n  code=" << p.code << "\n  name=" << p.name << "\n  sizeClass=2\n  specIndex=0\n";
+  s << "attr\n  kind=8193\n  code=" << p.code << "\n  name=" << p.name << "\n  sizeClass=" << p.sizeClass
+    << "\n  specIndex=0\n";
   if (p.length > 0.0) s << "  length=" << p.length << "\n";
-  if (*p.sizeValues != '\0') s << "  sizeValues=" << p.sizeValues << "\n";
+  if (!p.sizeValues.empty()) s << "  sizeValues=" << p.sizeValues << "\n";
   s << "  points=" << p.points << "\n";
-  for (const std::string& c : p.connections) s << "  rectConnection=" << c << "\n";
+  for (const std::string& c : p.connections) {
+    if (c.compare(0, 2, "R:") == 0) {
+      s << "  roundConnection=" << c.substr(2) << "\n";
+    } else {
+      s << "  rectConnection=" << c << "\n";
+    }
+  }
   for (const std::string& l : p.links) s << "  link=" << l << "\n";
   s << "end\n";
   return s.str();
@@ -121,6 +133,139 @@ const Fitting kFittings[] = {
     {104, "DKAKUVD", 4, 1025}, {105, "DKAKUHOP", 3, 0},     {106, "DKAKUTEE", 2, 513},
     {108, "DKAKUSD", 8, 0},    {109, "DKAKUL90", 10, 2561}, {110, "DKAKUSLE", 11, 2817},
 };
+
+// The fittings of the other duct kinds the shipped table names, each on
+// its own with a straight duct at every port, open at its far end, and the
+// parameters the 2D application hands over with it (its length, then its
+// size values): the split branch its bend radius ratio (1) and the length
+// of its straight-on part (400); a take-off or collar its collar length
+// (100), how far its footprint reaches beyond the collar (50) and the
+// length of its extension (100); the short duct and the drum their length
+// (the drum widens the duct, as it must: a drum between two equal sections
+// is refused), the coil and the VAV unit their box (width, depth along the
+// duct, height); the beam wrap its length (1200), middle part (400), bend
+// rule (1) and rise (200); the elbows their bend radius ratio (1), the
+// split elbow the width of its first part (200); the hagoita its plate
+// (600 x 100, neck 200); the box and the chamber their size (1000 x 800 x
+// 500).
+enum class Shape {
+  kInline,       // main and straight-on route in line
+  kWidening,     // the same, the straight-on route larger
+  kElbow,        // main and a branch at a right angle
+  kSplitElbow,   // main and two branches at right angles, to either side
+  kBranch,       // main, straight-on and a branch to one side
+  kRoundBranch,  // the same with a round branch
+};
+struct Alone {
+  Fitting fitting;
+  const char* name;
+  Shape shape;
+  double length;
+  const char* sizeValues;
+};
+// clang-format off
+const Alone kAlone[] = {
+    {{111, "DKAKUYB", 1, 0}, "ズボン分岐", Shape::kBranch, 1, "0,0,0,400"},
+    {{112, "DKAKUTOE", 2, 514}, "取出しカラー", Shape::kBranch, 100, "50,100"},
+    {{113, "DKAKUTO", 2, 515}, "取出しカラー", Shape::kBranch, 100, ""},
+    {{114, "DKAKUTOF", 2, 516}, "取出しカラー", Shape::kBranch, 100, "50"},
+    {{115, "DKAKUCLH", 2, 517}, "はめ込みカラー", Shape::kRoundBranch, 100, ""},
+    {{116, "DKAKUCLS", 2, 518}, "差込みカラー", Shape::kRoundBranch, 100, ""},
+    {{117, "DKAKUSH", 5, 0}, "短管", Shape::kInline, 400, ""},
+    {{118, "DKAKUCOIL", 7, 0}, "ダクトコイル", Shape::kInline, 700, "400,400"},
+    {{119, "DKAKUBW", 9, 0}, "梁よけダクト", Shape::kInline, 1200, "400,1,200"},
+    {{120, "DKAKUL90W", 10, 2561}, "振分けエルボ", Shape::kSplitElbow, 1, "0,200"},
+    {{121, "DKAKUSLE2", 11, 2818}, "消音エルボ", Shape::kElbow, 1, ""},
+    {{122, "DKAKUHGT", 13, 0}, "羽子板", Shape::kElbow, 600, "100,200"},
+    {{123, "DKAKUBOX", 14, 0}, "ダクトボックス", Shape::kInline, 1000, "800,500"},
+    {{124, "DKAKUVAV", 16, 0}, "VAVユニット", Shape::kInline, 700, "600,400"},
+    {{125, "DKAKUDRM", 17, 0}, "ドラム", Shape::kWidening, 400, ""},
+    {{126, "DKAKUCHM", 18, 0}, "チャンバー", Shape::kInline, 1000, "800,500"},
+};
+// clang-format on
+
+std::string Xyz(double x, double y, double z) {
+  std::ostringstream s;
+  s << x << "," << y << "," << z;
+  return s.str();
+}
+
+// The figures of a fitting of kAlone, the n-th, at x = 20000, y = 3000 n,
+// centre height 3000: the fitting (its ports 200 from its centre, an
+// elbow's 400, the duct's width) and its straights (1000 long, elements
+// 300 + 4 n on).
+std::vector<Part> AloneParts(const Alone& a, int n) {
+  const double x = 20000, y = 3000.0 * n, z = 3000;
+  const int element = a.fitting.element;
+  const std::string main = "400,250,0,0,2000";
+  const std::string side = "200,250,0,0,1000";
+  const std::string branch = "200,200,0,0,500";
+  const std::string round = "200,0,0";
+  struct Port {
+    double dx, dy;
+    std::string size;
+    bool round;
+  };
+  std::vector<Port> ports;
+  switch (a.shape) {
+    case Shape::kInline:
+      ports = {{-200, 0, main, false}, {200, 0, main, false}};
+      break;
+    case Shape::kWidening:
+      ports = {{-200, 0, main, false}, {200, 0, "600,300,0,0,2000", false}};
+      break;
+    case Shape::kElbow:
+      ports = {{-400, 0, main, false}, {0, 400, main, false}};
+      break;
+    case Shape::kSplitElbow:
+      ports = {{-400, 0, main, false}, {0, 400, side, false}, {0, -400, side, false}};
+      break;
+    case Shape::kBranch:
+      ports = {{-200, 0, main, false}, {200, 0, main, false}, {0, 300, branch, false}};
+      break;
+    case Shape::kRoundBranch:
+      ports = {{-200, 0, main, false}, {200, 0, main, false}, {0, 300, round, true}};
+      break;
+  }
+  const auto connection = [](int own, int partner, const Port& p) {
+    return std::string(p.round ? "R:" : "") + std::to_string(own) + "," + std::to_string(partner) + "," + p.size;
+  };
+  // The fitting names every port by a rectangular size (a round one by its
+  // diameter square), as the 2D application does.
+  const auto fittingSide = [](int i, int partner, const Port& p) {
+    return std::to_string(i) + "," + std::to_string(partner) + "," + (p.round ? "200,200,0,0,500" : p.size);
+  };
+  Part fitting{element, a.fitting.code, a.name, a.length, Xyz(x, y, z), {fittingSide(0, -1, ports[0])}, {}};
+  fitting.sizeValues = a.sizeValues;
+  std::vector<Part> parts;
+  for (size_t i = 0; i < ports.size(); ++i) {
+    const Port& p = ports[i];
+    const int own = static_cast<int>(i) + 1;
+    const int straight = 300 + 4 * n + own;
+    fitting.points += ";" + Xyz(x + p.dx, y + p.dy, z);
+    fitting.connections.push_back(fittingSide(own, 0, p));
+    fitting.links.push_back(std::to_string(straight) + ",0,0," + std::to_string(own) + ",0");
+    // The straight runs on from the port, 1000 further out.
+    const double l = std::hypot(p.dx, p.dy);
+    const std::string points =
+        Xyz(x + p.dx, y + p.dy, z) + ";" + Xyz(x + p.dx * (1 + 1000 / l), y + p.dy * (1 + 1000 / l), z);
+    const std::string back = std::to_string(element) + "," + std::to_string(own) + ",0,0,0";
+    Part duct{
+        straight, p.round ? "DMARUST" : "DKAKUST", "直管", 1000, points, {connection(0, 1, p), connection(1, 0, p)},
+        {back}};
+    duct.sizeClass = p.round ? 3 : 2;
+    parts.push_back(duct);
+  }
+  parts.insert(parts.begin(), fitting);
+  return parts;
+}
+
+// Every fitting of the read: the chain's and those on their own.
+std::vector<Fitting> AllFittings() {
+  std::vector<Fitting> all(std::begin(kFittings), std::end(kFittings));
+  for (const Alone& a : kAlone) all.push_back(a.fitting);
+  return all;
+}
 
 // The supply duct at centre height 3000, 600 x 300 (4000 m3/h) from the end
 // cap at x = -200 along y = 0 through the canvas joint (x = 1075), the fire
@@ -182,6 +327,11 @@ std::string Description() {
   // clang-format on
   std::string text = kHead;
   for (const Part& p : parts) text += Figure(p);
+  int n = 1;
+  for (const Alone& a : kAlone) {
+    for (const Part& p : AloneParts(a, n)) text += Figure(p);
+    ++n;
+  }
   return text;
 }
 
@@ -381,10 +531,11 @@ class DuctFittingsEndToEndTest : public ::testing::Test {
   std::vector<ReadFitting> fittings_;
 };
 
-// Every fitting of the read is built: it keeps its duct record of the
-// kind its part code names, duct bodies name it, and the conversion log
-// names none of the fittings (a fitting whose builder fails stays 2D and
-// is logged). Each kind that fails is told with what the driver answers
+// Every fitting of the read, one of every duct kind and sub type (the
+// split elbow an elbow with two branches), is built: it keeps its duct
+// record of the kind its part code names, duct bodies name it, and the
+// conversion log names none of the fittings (a fitting whose builder fails
+// stays 2D and is logged). Each kind that fails is told with what the driver answers
 // for it now.
 TEST_F(DuctFittingsEndToEndTest, AReadOfOneFittingOfEachKindBuildsThemAll) {
   ASSERT_EQ(StartUp("NARO", false), 1);
@@ -392,7 +543,7 @@ TEST_F(DuctFittingsEndToEndTest, AReadOfOneFittingOfEachKindBuildsThemAll) {
   ASSERT_NO_FATAL_FAILURE(Load());
 
   std::ostringstream failed;
-  for (const Fitting& expected : kFittings) {
+  for (const Fitting& expected : AllFittings()) {
     const std::string kind = KindName(expected.kind, expected.subType);
     std::vector<std::string> faults;
     const ReadFitting* found = FittingOf(expected.code);

@@ -86,7 +86,12 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
   };
   const Row expected[] = {
       {1, 7, 0, 7, 0},       // dimensions: conversion not built yet
-      {2, 170, 161, 0, 9},  // pipes and ducts: 8 duct fittings without their parameters and a drain tee sloping two ways get no solid
+      // Pipes and ducts: every duct fitting carries the parameters the 2D
+      // application hands over with it (elbows their bend radius, dampers
+      // their orientation, tees their stub length) and gets its solid; one
+      // figure stays 2D: the drain tee, whose runs slope two ways (no
+      // joint table row for that branch shape).
+      {2, 170, 169, 0, 1},
       {3, 10, 10, 0, 0},     // equipment
       {4, 55, 0, 55, 0},     // architecture: conversion not built yet
       {5, 19, 0, 19, 0},     // electrical: conversion not built yet

@@ -139,6 +139,11 @@ parts = {
     115: ("ホッパー", 14), 116: ("Ｓダクト", 14), 117: ("風量調整ダンパー", 15), 118: ("防火ダンパー", 15),
     119: ("消音エルボ", 16), 120: ("キャンバス継手", 17), 121: ("閉止板", 14), 122: ("丸ダクト径違い", 14),
     123: ("丸形風量調整ダンパー", 15),
+    124: ("ズボン分岐", 14), 125: ("取出しカラー(延長付)", 14), 126: ("取出しカラー", 14),
+    127: ("取出しカラー(フランジ付)", 14), 128: ("はめ込みカラー", 14), 129: ("差込みカラー", 14),
+    130: ("短管", 14), 133: ("ダクトコイル", 14), 134: ("梁よけダクト", 14), 135: ("振分けエルボ", 14),
+    136: ("消音エルボ(内貼り)", 16), 137: ("羽子板", 14), 138: ("ダクトボックス", 14), 139: ("VAVユニット", 15),
+    140: ("ドラム", 14), 141: ("チャンバー", 16),
     131: ("ケーブルラック", 31), 132: ("電線管", 32),
     151: ("空調機", 21), 152: ("ファンコイルユニット", 21), 153: ("室外機", 21), 154: ("吹出口", 22),
     155: ("スプリンクラーヘッド", 24), 156: ("照明器具", 33),
@@ -219,6 +224,22 @@ duct_fittings = [
     ("DKAKUSLE", 101, 119, make_duct_type(3, 11, 2817), 70),    # silencer elbow
     ("DKAKUCJ", 101, 120, make_duct_type(2, 6, 0), 70),         # canvas joint
     ("DKAKUEND", 101, 121, make_duct_type(2, 12, 0), 70),       # end cap
+    ("DKAKUYB", 101, 124, make_duct_type(1, 1, 0), 70),         # split branch
+    ("DKAKUTOE", 101, 125, make_duct_type(1, 2, 514), 70),      # take-off with a straight extension
+    ("DKAKUTO", 101, 126, make_duct_type(1, 2, 515), 70),       # take-off
+    ("DKAKUTOF", 101, 127, make_duct_type(1, 2, 516), 70),      # take-off with a flange at its branch end
+    ("DKAKUCLH", 101, 128, make_duct_type(1, 2, 517), 70),      # collars of round branches
+    ("DKAKUCLS", 101, 129, make_duct_type(1, 2, 518), 70),
+    ("DKAKUSH", 101, 130, make_duct_type(2, 5, 0), 70),         # short duct
+    ("DKAKUCOIL", 101, 133, make_duct_type(2, 7, 0), 70),       # duct coil
+    ("DKAKUBW", 101, 134, make_duct_type(2, 9, 0), 70),         # beam wrap
+    ("DKAKUL90W", 101, 135, make_duct_type(3, 10, 2561), 70),   # split elbow (an elbow with two branches)
+    ("DKAKUSLE2", 101, 136, make_duct_type(3, 11, 2818), 70),   # lined silencer elbow
+    ("DKAKUHGT", 101, 137, make_duct_type(3, 13, 0), 70),       # hagoita
+    ("DKAKUBOX", 101, 138, make_duct_type(5, 14, 0), 70),       # box (joint type 5: any routes)
+    ("DKAKUVAV", 101, 139, make_duct_type(2, 16, 0), 70),       # VAV unit
+    ("DKAKUDRM", 101, 140, make_duct_type(2, 17, 0), 70),       # drum
+    ("DKAKUCHM", 101, 141, make_duct_type(5, 18, 0), 70),       # chamber
 ]
 for code, m, pn, dt, sc in duct_fittings:
     rows.append((code, m, pn, dt, sc, 0, "", "ダクト継手"))
@@ -237,7 +258,8 @@ write("VamoHansouBuzai.tb", lines)
 print(len(rows), "parts")
 
 # ---- class bits of the duct part numbers (BuzaiClass.tb)
-rect_parts = [101, 111, 113, 115, 116, 117, 118, 119, 120, 121]
+rect_parts = [101, 111, 113, 115, 116, 117, 118, 119, 120, 121, 124, 125, 126, 127, 128, 129, 130, 133, 134, 135,
+              136, 137, 138, 139, 140, 141]
 round_parts = [25, 112, 114, 122, 123]
 lines = ["' BuzaiClass.tb: the class bits of part numbers (those not listed have none: pipes, joints, valves).",
          "' partNumber,classBits   (0x0F00 rectangular duct parts; bits of 0xF000 round duct parts: 0x8000 rigid,",

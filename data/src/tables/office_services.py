@@ -66,10 +66,11 @@ figures = []   # in writing order
 
 class Part(Fig):
     """A conveyance part: points (point 0 first), one connection entry per port point."""
-    def __init__(self, service, code, name, sclass, points, entries, comment, length=0.0):
+    def __init__(self, service, code, name, sclass, points, entries, comment, length=0.0, size_values=()):
         super().__init__()
         self.service, self.code, self.name, self.sclass = service, code, name, sclass
         self.points, self.entries, self.comment, self.length = points, entries, comment, length
+        self.size_values = size_values
         self.ports = {}
         figures.append(self)
 
@@ -119,6 +120,8 @@ class Part(Fig):
         L.append("  specIndex=%d" % (duct_spec(self.service) if duct else pipe_spec(self.service)))
         if self.length > 0:
             L.append("  length=%s" % fmt(self.length))
+        if self.size_values:
+            L.append("  sizeValues=" + ",".join(fmt(v) for v in self.size_values))
         L.append("  points=" + pts(self.points))
         for own, partner, size in self.entries:
             if self.pair:
@@ -167,11 +170,12 @@ def straight(service, code, name, sclass, a, b, size, pair=False, via=()):
         connect(p.ports[n - 1], b)
     return p
 
-def fitting(service, code, name, sclass, center, ports, pair=False, length=0.0):
-    """A fitting: point 0 its centre, points 1.. its ports [(pos, size)]."""
+def fitting(service, code, name, sclass, center, ports, pair=False, length=0.0, size_values=()):
+    """A fitting: point 0 its centre, points 1.. its ports [(pos, size)]. A duct fitting carries the
+    parameters the 2D application hands over with it: its length (the first), then its size values."""
     points = [center] + [q for q, s in ports]
     entries = [(0, -1, ports[0][1])] + [(i + 1, 0, s) for i, (q, s) in enumerate(ports)]
-    p = Part(service, code, name, sclass, points, entries, "%s %s" % (service, name), length)
+    p = Part(service, code, name, sclass, points, entries, "%s %s" % (service, name), length, size_values)
     p.run, p.pair = False, pair
     p.ports = {i + 1: Port(p, i + 1, q, s) for i, (q, s) in enumerate(ports)}
     return p
@@ -254,21 +258,28 @@ heads = []
 
 # =====================================================================================================
 # Supply air (SA): AHU top outlet -> riser -> south through the partition -> west along y = 3600.
+# The duct fittings carry the parameters the 2D application hands over with them (`length`, then
+# `sizeValues`), without which their solids cannot be built: an elbow or silencer elbow its bend radius as
+# a ratio of its width (1), a damper its length and orientation (1: which cross line of the duct is its
+# width), a tee the length of its branch stub (100), the canvas joint, S-ducts and the hopper their length.
 SA = "SA"
 R84 = (800, 400, 9000)
 R63 = (600, 300, 4000)
 D200 = (200,)
+# The canvas joint names its upper port first: the conversion turns the routes of a vertical run upwards
+# and keeps a fitting's main route (the one at its first port) as it is, so a first port at the foot of
+# the riser would leave the main route running into the joint and the joint would be refused as angled.
 cj = fitting(SA, "DKAKUCJ", "キャンバス継手", 2, (19000, 10250, Z(2075)),
-             [((19000, 10250, Z(2000)), R84), ((19000, 10250, Z(2150)), R84)], length=150)
-connect(cj.port(1), ahu.port(0))
+             [((19000, 10250, Z(2150)), R84), ((19000, 10250, Z(2000)), R84)], length=150)
+connect(cj.port(2), ahu.port(0))
 sle = fitting(SA, "DKAKUSLE", "消音エルボ", 2, (19000, 10250, Z(2950)),
-              [((19000, 10250, Z(2550)), R84), ((19000, 9850, Z(2950)), R84)])
-straight(SA, "DKAKUST", "直管", 2, cj.port(2), sle.port(1), R84)
+              [((19000, 10250, Z(2550)), R84), ((19000, 9850, Z(2950)), R84)], length=1)
+straight(SA, "DKAKUST", "直管", 2, cj.port(1), sle.port(1), R84)
 fd = fitting(SA, "DKAKUFD", "防火ダンパー", 2, (19000, 7200, Z(2950)),
-             [((19000, 7400, Z(2950)), R84), ((19000, 7000, Z(2950)), R84)], length=400)
+             [((19000, 7400, Z(2950)), R84), ((19000, 7000, Z(2950)), R84)], length=400, size_values=(1,))
 straight(SA, "DKAKUST", "直管", 2, sle.port(2), fd.port(1), R84)
 el1 = fitting(SA, "DKAKUL90", "エルボ", 2, (19000, 3600, Z(2950)),
-              [((19000, 4400, Z(2950)), R84), ((18200, 3600, Z(2950)), R84)])
+              [((19000, 4400, Z(2950)), R84), ((18200, 3600, Z(2950)), R84)], length=1)
 straight(SA, "DKAKUST", "直管", 2, fd.port(2), el1.port(1), R84)
 sd1 = fitting(SA, "DKAKUSD", "Sダクト", 2, (17800, 3600, Z(3075)),
               [((18200, 3600, Z(2950)), R84), ((17400, 3600, Z(3200)), R84)], length=800)
@@ -281,19 +292,21 @@ hop = fitting(SA, "DKAKUHOP", "ホッパー", 2, (12500, 3600, Z(3120)),
               [((12800, 3600, Z(3120)), R84), ((12200, 3600, Z(3120)), R63)], length=600)
 connect(sd2.port(2), hop.port(1))
 tee1 = fitting(SA, "DKAKUTEE", "分岐", 2, (9000, 3600, Z(3120)),
-               [((9300, 3600, Z(3120)), R63), ((8700, 3600, Z(3120)), R63), ((9000, 3900, Z(3120)), (200, 200, 500))])
+               [((9300, 3600, Z(3120)), R63), ((8700, 3600, Z(3120)), R63), ((9000, 3900, Z(3120)), (200, 200, 500))],
+               length=100)
 straight(SA, "DKAKUST", "直管", 2, hop.port(2), tee1.port(1), R63)
 tee2 = fitting(SA, "DKAKUTEE", "分岐", 2, (5400, 3600, Z(3120)),
-               [((5700, 3600, Z(3120)), R63), ((5100, 3600, Z(3120)), R63), ((5400, 3900, Z(3120)), (200, 200, 500))])
+               [((5700, 3600, Z(3120)), R63), ((5100, 3600, Z(3120)), R63), ((5400, 3900, Z(3120)), (200, 200, 500))],
+               length=100)
 straight(SA, "DKAKUST", "直管", 2, tee1.port(2), tee2.port(1), R63)
 cap1 = fitting(SA, "DKAKUEND", "閉止板", 2, (1800, 3600, Z(3120)), [((2000, 3600, Z(3120)), R63)])
 straight(SA, "DKAKUST", "直管", 2, tee2.port(2), cap1.port(1), R63)
 # branch 1: round 200 with a volume damper, an elbow down and the diffuser
 vd = fitting(SA, "DMARUVD", "風量調整ダンパー", 3, (9000, 4800, Z(3120)),
-             [((9000, 4600, Z(3120)), D200), ((9000, 5000, Z(3120)), D200)], length=400)
+             [((9000, 4600, Z(3120)), D200), ((9000, 5000, Z(3120)), D200)], length=400, size_values=(1,))
 straight(SA, "DMARUST", "直管", 3, tee1.port(3), vd.port(1), D200)
 rel = fitting(SA, "DMARUL90", "エルボ", 3, (9000, 5400, Z(3120)),
-              [((9000, 5200, Z(3120)), D200), ((9000, 5400, Z(2920)), D200)])
+              [((9000, 5200, Z(3120)), D200), ((9000, 5400, Z(2920)), D200)], length=1)
 straight(SA, "DMARUST", "直管", 3, vd.port(2), rel.port(1), D200)
 straight(SA, "DMARUST", "直管", 3, rel.port(2), diffusers[0].port(0), D200)
 # branch 2: a flexible duct from the tee over the diffuser, then straight down into its neck (a slanting
@@ -309,10 +322,10 @@ R63r = (600, 300, 3500)
 R63v = (300, 600, 3500)
 cap2 = fitting(RA, "DKAKUEND", "閉止板", 2, (3000, 10800, Z(3100)), [((3200, 10800, Z(3100)), R63r)])
 rel1 = fitting(RA, "DKAKUL90", "エルボ", 2, (16000, 10800, Z(3100)),
-               [((15700, 10800, Z(3100)), R63v), ((16000, 10800, Z(2800)), R63v)])
+               [((15700, 10800, Z(3100)), R63v), ((16000, 10800, Z(2800)), R63v)], length=1)
 straight(RA, "DKAKUST", "直管", 2, cap2.port(1), rel1.port(1), R63r)
 rel2 = fitting(RA, "DKAKUL90", "エルボ", 2, (16000, 10800, Z(1000)),
-               [((16000, 10800, Z(1300)), R63v), ((16300, 10800, Z(1000)), R63v)])
+               [((16000, 10800, Z(1300)), R63v), ((16300, 10800, Z(1000)), R63v)], length=1)
 straight(RA, "DKAKUST", "直管", 2, rel1.port(2), rel2.port(1), R63r)
 straight(RA, "DKAKUST", "直管", 2, rel2.port(2), ahu.port(1), R63r)
 
