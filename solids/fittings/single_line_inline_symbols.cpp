@@ -31,6 +31,7 @@ using altdraw::MessageEuc;
 
 constexpr double kPlanTolerance = 0.1;
 constexpr int32_t kClassDisc = 52;
+constexpr int32_t kKindDrum = 17;
 
 constexpr int kMessageCoil = 28;
 constexpr int kMessageCanvas = 30;
@@ -169,6 +170,11 @@ int32_t FilletPath(const AltSymbolMetrics& metrics, const Point3d* points, int n
     Point3d m{}, f{};
     NormalizeVector(Sub(corner, points[k - 1]), &m);
     NormalizeVector(Sub(points[k + 1], corner), &f);
+    // A corner the path runs straight through (a drum, an S-duct whose
+    // ports lie in line, a beam wrap without a dip) has no bend to round:
+    // the two legs are parallel and no arc can join them, so the path just
+    // runs on and its straight stroke reaches past the corner.
+    if (Length(Cross(m, f)) < kAltDirectionTolerance && Dot(m, f) > 0.0) continue;
     const bool fixed = fixedTangent >= 0.0;
     const double p = fixed ? fixedTangent
                            : std::min(GetDistance3D(points[k - 1], corner), GetDistance3D(corner, points[k + 1])) / 2.0;
@@ -401,8 +407,18 @@ int32_t BuildAltSDuctDrum(FittingWorkRecord* work, int32_t layer, int pass, Inde
   AltSymbolMetrics metrics;
   ReadAltSymbolMetrics(pass, &metrics);
   AltSymbolChain symbol(layer, metrics.modeNo);
-  const Inline v = CollectInline(*work, pass);
+  Inline v = CollectInline(*work, pass);
   if (v.count() != 2) return kAltSDuctRoutes;
+  // A drum is drawn around its first port: where along the axis its
+  // second route's centre line ends (a read may leave it anywhere there,
+  // even behind the first port) says nothing about the drum and would turn
+  // the S path back on itself, where no fillet between the two parallel
+  // legs has a centre. Only the second port's offset across the axis is
+  // kept; a drum between two ducts on one axis has none and draws one
+  // straight line.
+  if (GetDuctType_Kind(work->ductType) == kKindDrum) {
+    v.c2 = Sub(v.c2, Scale(v.d, Dot(Sub(v.c2, v.c), v.d)));
+  }
   const double s = metrics.s;
   const bool ticks = work->param[alt_param::kEndTicks] != 0.0;
   int32_t status = 0;

@@ -582,7 +582,9 @@ TEST_F(DuctFittingsEndToEndTest, AReadOfOneFittingOfEachKindBuildsThemAll) {
 // (branch type, routes, checks, the builder of the single-line set,
 // finishing, the `ino` links) with the installation's settings (symbols
 // in the plan view only), and every kind draws its symbol as duct bodies
-// that name it. (The conversion gives every fitting it makes the
+// that name it: those of the chain and those on their own, among them the
+// drum between two sizes, whose larger route the read leaves ending behind
+// the drum's first port. (The conversion gives every fitting it makes the
 // single-line code 0, so a handover cannot carry a single-line fitting: the
 // code is set on copies of the read's.)
 TEST_F(DuctFittingsEndToEndTest, TheSameFittingsDrawnSingleLineGetTheirSymbols) {
@@ -591,7 +593,7 @@ TEST_F(DuctFittingsEndToEndTest, TheSameFittingsDrawnSingleLineGetTheirSymbols) 
   ASSERT_NO_FATAL_FAILURE(Load());
 
   std::ostringstream failed;
-  for (const Fitting& expected : kFittings) {
+  for (const Fitting& expected : AllFittings()) {
     Index* stored = StoredFitting(expected.code);
     const ReadFitting* found = FittingOf(expected.code);
     const std::string kind = KindName(expected.kind, expected.subType);

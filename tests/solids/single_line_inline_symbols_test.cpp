@@ -359,6 +359,79 @@ TEST_F(AltSDuctTest, DrumThroughTheDispatch) {
   EXPECT_EQ(work_.mainEntityId, EntityIdOf(*out_));
 }
 
+// A drum sits in line between a smaller and a larger duct, as a read gives
+// it: the main route ends at its port (-200), the larger route's centre
+// line runs from +1200 along the whole axis back to -1200. Only an offset
+// across the axis counts for a drum, and it has none: its symbol is one
+// thin line of its length (400) centred on the first port, with its ticks,
+// and no fillets (the read's second port lies behind the first, which
+// would turn the S path back on itself). An
+// S-duct whose ports lie in line draws one line too: corners that do not
+// turn get no fillet (two parallel legs meet in no arc centre).
+TEST_F(AltSDuctTest, DrumAndSDuctWithoutAnOffsetAreOneStraightLine) {
+  struct Case {
+    const char* what;
+    int32_t kind;
+    double straightFlag;
+    Point3d secondPort;  // the end of routes[2]'s centre line
+    Point3d start, end;  // of the line
+  };
+  const Case cases[] = {
+      {"drum as read", 17, 0, P(-1200, 0, 0), P(-400, 0, 0), P(0, 0, 0)},
+      {"drum drawn straight", 17, -1, P(-1200, 0, 0), P(-400, 0, 0), P(0, 0, 0)},
+      {"drum with its ports apart", 17, 0, P(200, 0, 0), P(-400, 0, 0), P(0, 0, 0)},
+      {"S-duct with its ports in line", 8, 0, P(200, 0, 0), P(-400, 0, 0), P(400, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    work_ = FittingWorkRecord{};
+    Route(kMainRouteSlot, P(-200, 0, 0), P(1, 0, 0), P(0, -1, 0), P(0, 0, 1), 400, 250);
+    RouteRecord& b = Route(kBranchRouteSlot, c.secondPort, P(1, 0, 0), P(0, -1, 0), P(0, 0, 1), 600, 300);
+    b.centreLine[0] = P(1200, 0, 0);
+    SetType(17001 + c.kind, c.kind, 0);
+    work_.param[alt_param::kLength] = 400;
+    work_.param[alt_param::kSDuctStraight] = c.straightFlag;
+    work_.param[alt_param::kEndTicks] = 1;
+    ASSERT_EQ(BuildAltSDuctDrum(&work_, kLayer, 0, &out_), 0);
+    const Symbol f = ReadSymbol(out_);
+    EXPECT_TRUE(f.arcs.empty());
+    ASSERT_EQ(f.StrokesOf(thin_), 1u);
+    EXPECT_TRUE(f.Has(c.start, c.end, thin_));
+    EXPECT_TRUE(f.Has(Add(c.start, P(0, kT, 0)), Sub(c.start, P(0, kT, 0)), thick_));
+    EXPECT_TRUE(f.Has(Add(c.end, P(0, kT, 0)), Sub(c.end, P(0, kT, 0)), thick_));
+    ASSERT_EQ(f.centreLines.size(), 2u);
+    EXPECT_TRUE(Near(f.centreLines[1].a, P(-200, 0, 0)));
+    EXPECT_TRUE(Near(f.centreLines[1].b, c.start));
+    EXPECT_TRUE(Near(f.centreLines[0].b, c.end));
+    FreeEntityChain(out_);
+    out_ = nullptr;
+  }
+}
+
+// The drum as read through the dispatch with every view on: the model
+// space, the plan and the two side views across the duct draw it, the two
+// views along the duct (passes 4 and 5) see its routes end-on and skip it;
+// no pass fails.
+TEST_F(AltSDuctTest, DrumAsReadIsDrawnInEveryView) {
+  Route(kMainRouteSlot, P(-200, 0, 0), P(1, 0, 0), P(0, -1, 0), P(0, 0, 1), 400, 250);
+  RouteRecord& b = Route(kBranchRouteSlot, P(-1200, 0, 0), P(1, 0, 0), P(0, -1, 0), P(0, 0, 1), 600, 300);
+  b.centreLine[0] = P(1200, 0, 0);
+  SetType(17001, 17, 0);
+  work_.param[alt_param::kLength] = 400;
+  ViewsOn({0, 1, 2, 3, 4, 5});
+  ASSERT_EQ(BuildAltDuctOther(fitting_, &work_, &out_), 0);
+  ASSERT_NE(out_, nullptr);
+  EXPECT_EQ(work_.mainEntityId, EntityIdOf(*out_));
+  const Symbol f = ReadSymbol(out_);
+  EXPECT_TRUE(f.arcs.empty());
+  EXPECT_TRUE(f.Has(P(-400, 0, 0), P(0, 0, 0), thin_));
+  for (int pass = 0; pass < 6; ++pass) {
+    const bool drawn = pass < 4;
+    EXPECT_EQ(work_.routes[kMainRouteSlot].portEntityIds[pass] != 0, drawn) << "pass " << pass;
+    EXPECT_EQ(work_.routes[kBranchRouteSlot].portEntityIds[pass] != 0, drawn) << "pass " << pass;
+  }
+}
+
 // ---- Beam wrap ---------------------------------------------------------------------------------------
 
 TEST_F(AltSymbolTest, BeamWrapInPlanHasTwoBrackets) {
