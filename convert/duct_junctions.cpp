@@ -216,7 +216,7 @@ bool IntersectInPlane(const Point3d& r, const Point3d& s, const Point3d& f, cons
 
 [[nodiscard]] int WriteDuct(Index* node, const DuctRecord& d) { return ReplaceSubrecord(node, kKindDuct, 1, &d); }
 
-// The half-length mark of step 5.3: value 9 set once, then one route end
+// The half-length mark the junction resolution sets: value 9 set once, then one route end
 // moved by half of value 1 along its line.
 void HalfLengthMarkAndMove(Index* node, Index** routes) {
   DuctRecord d{};
@@ -457,7 +457,10 @@ void UpdateFittingAxes(Index* node, Index* route) {
 
 // Moves the route's end at the node by the vector; 1 when the route would
 // turn inside out.
-int ShiftRouteEnd(Index* route, const Index* node, const Point3d& move) {
+// 1 when moving the route's end at the node by `move` would carry it past the
+// far end (the route turned inside out), else 0. With `apply` the allowed move
+// is written.
+int ShiftRouteEnd(Index* route, const Index* node, const Point3d& move, bool apply = true) {
   const int n = JunctionLineIndex(route, 0);
   Point3d a, b;
   if (n == 0 || !ReadPlinePoints(route, n, &a, &b)) return 0;
@@ -467,6 +470,7 @@ int ShiftRouteEnd(Index* route, const Index* node, const Point3d& move) {
   // Old end, far end and new end on one line with the far end between.
   const Point3d toOld = Sub(oldEnd, farEnd), toNew = Sub(newEnd, farEnd);
   if (Len(toNew) > kPointTolerance && Len(toOld) > kPointTolerance && AngleDeg(toOld, toNew) > 179.9) return 1;
+  if (!apply) return 0;
   if (first) {
     a = newEnd;
   } else {
@@ -671,10 +675,15 @@ int ShiftFittingAlongRoutes(double distance, Index* node, Index* routeA, Index* 
     if (!Unit(routeB != nullptr ? Sub(atNode, far) : Sub(far, atNode), &u)) return 0;
   }
   const Point3d move = Scale(u, distance);
+  // Both routes are checked before either is written, so a refused move of
+  // one leaves the other where it was.
   for (Index* route : {routeB, routeA}) {
     if (route == nullptr) continue;
-    const int st = ShiftRouteEnd(route, node, move);
-    if (st != 0) return st;
+    if (const int st = ShiftRouteEnd(route, node, move, false); st != 0) return st;
+  }
+  for (Index* route : {routeB, routeA}) {
+    if (route == nullptr) continue;
+    if (const int st = ShiftRouteEnd(route, node, move); st != 0) return st;
   }
   AddOffsetToEntity(node, 1, &move);
   for (Index* e = extra; e != nullptr; e = e->next) AddOffsetToEntity(e, 1, &move);
@@ -685,9 +694,6 @@ int ShiftHalfLengthFitting(Index* node, Index** routes) {
   DuctRecord d{};
   if (node == nullptr || GetSubrecord(node, kKindDuct, 1, &d) != 0) return 0;
   if (!IsHalfLengthKind(d.type) || d.para[8] != 0.0 || IsSingleLine(node)) return 0;
-  d.para[8] = 1.0;
-  int st = WriteDuct(node, d);
-  if (st != 0) return st;
   std::vector<EntityId> e = BranchRouteIds(node);
   Index* a = nullptr;
   Index* b = nullptr;
@@ -699,9 +705,14 @@ int ShiftHalfLengthFitting(Index* node, Index** routes) {
     b = FindOrFetch(routes, e[0], kRouteClass);
     a = FindOrFetch(routes, e[1], kRouteClass);
   }
-  if (a == nullptr && b == nullptr) return 0;
-  st = ShiftFittingAlongRoutes(d.para[0] / 2.0, node, a, b, nullptr);
-  return st == 1 ? 0 : st;
+  // The shift is marked done only once it is made: a refused or failed shift
+  // leaves the fitting to be shifted again.
+  if (a != nullptr || b != nullptr) {
+    const int st = ShiftFittingAlongRoutes(d.para[0] / 2.0, node, a, b, nullptr);
+    if (st != 0) return st == 1 ? 0 : st;
+  }
+  d.para[8] = 1.0;
+  return WriteDuct(node, d);
 }
 
 int MoveNodeWithRoutes(const Point3d& offset, Index* node, const Index* excluded, Index** routes) {

@@ -127,7 +127,18 @@ std::string PrepareText(const std::string& text) {
       out += c;
     }
   }
-  if (out.size() > kMaxTextBytes) out.resize(kMaxTextBytes);
+  if (out.size() > kMaxTextBytes) {
+    // Cut between characters: walking whole characters from the start finds
+    // whether byte kMaxTextBytes - 1 is a lead byte whose trail would be cut.
+    size_t kept = 0;
+    for (size_t i = 0; i < kMaxTextBytes;) {
+      const size_t step = IsSjisLeadByte(static_cast<unsigned char>(out[i])) ? 2 : 1;
+      if (i + step > kMaxTextBytes) break;
+      i += step;
+      kept = i;
+    }
+    out.resize(kept);
+  }
   return out;
 }
 

@@ -113,7 +113,10 @@ bool ConvertVamoDrawing(const StartupInfo& info, Database* db) {
   converter.ApplySkyColors(info);
   // The converter's list of the system's font names stays empty: the text
   // styles take their fonts by name from the styles themselves.
-  converter.LoadDeleteList(info);
+  if (!converter.LoadDeleteList(info)) {
+    converter.ClearKeyframesAndActivate();
+    return false;
+  }
 
   // The name is a file of the handover folder: a name that climbs out of it
   // or names another folder fails as a middle file that does not open. The

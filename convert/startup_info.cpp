@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "convert/open_vamo2d.h"
 #include "convert/key_value_text.h"
@@ -52,11 +53,12 @@ uint64_t U64At(const unsigned char* p) {
 // The element numbers of a delete-list file: a signed 32-bit payload size,
 // then the payload (4 reserved bytes, an unsigned 32-bit count, the 64-bit
 // numbers). Only the bytes the file really holds are read, and the count is
-// cut to the numbers those bytes hold.
-std::vector<uint64_t> ReadDeleteListFile(const std::string& path) {
+// cut to the numbers those bytes hold. False when the file does not open or
+// a read fails (a short file is no failure).
+bool ReadDeleteListFile(const std::string& path, std::vector<uint64_t>* out) {
   std::vector<uint64_t> numbers;
   FILE* file = OpenFile(path.c_str(), "rb");
-  if (file == nullptr) return numbers;
+  if (file == nullptr) return false;
   unsigned char head[4];
   if (std::fread(head, 1, sizeof head, file) == sizeof head) {
     const int32_t payloadSize = static_cast<int32_t>(U32At(head));
@@ -79,8 +81,11 @@ std::vector<uint64_t> ReadDeleteListFile(const std::string& path) {
       }
     }
   }
+  const bool readFailed = std::ferror(file) != 0;
   std::fclose(file);
-  return numbers;
+  if (readFailed) return false;
+  *out = std::move(numbers);
+  return true;
 }
 
 // Whether the CP932 path ends with a separator (a trail byte 0x5C of a
@@ -206,7 +211,15 @@ bool OpenVamo2D::LoadDeleteList(const StartupInfo& info) {
   m_deleteList.clear();
   if (GetPendingReadRequest().mode != kReadModeRep || info.delList.empty()) return true;
   if (!FileExists(info.delList.c_str())) return true;
-  if (!IsDirectory(info.delList.c_str())) m_deleteList = ReadDeleteListFile(info.delList);
+  // A list that cannot be read would leave the 3D entities it names in the
+  // replaced drawing: the read stops, and the file stays for a retry.
+  if (IsDirectory(info.delList.c_str()) || !ReadDeleteListFile(info.delList, &m_deleteList)) {
+    m_deleteList.clear();
+    const std::string text =
+        std::string(JpEn("削除リストファイルを読み込めません: ", "Cannot read the delete list file: ")) + info.delList;
+    FailMsg(text.c_str(), 0, 0);
+    return false;
+  }
   // The list stays until the drawing of the read is safe: the read hands it
   // over with the middle file (RememberReadHandover), and only a file of the
   // program's own temporary folder is then deleted.

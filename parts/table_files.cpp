@@ -82,6 +82,27 @@ Index* FindSettingsEntity(EntityId* id) {
 // Messages of the command message file that are stored in EUC-JP.
 bool IsEucMessage(int n) { return n == 12 || n == 13 || n == 14 || n == 32 || n == 35 || n == 36; }
 
+// The longest start of `text` of at most `maxBytes` bytes that ends on a
+// character boundary, walking whole characters from the start: EUC-JP
+// characters of one to three bytes, or Shift-JIS ones of one or two.
+size_t CharacterCut(const std::string& text, size_t maxBytes, bool euc) {
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t step = 1;
+    if (euc) {
+      const int kind = EucByteClass(c);
+      step = kind == 3 ? 3 : kind != 0 ? 2 : 1;
+    } else if (IsSjisLeadByte(c)) {
+      step = 2;
+    }
+    if (i + step > maxBytes) break;
+    i += step;
+    kept = i < text.size() ? i : text.size();
+  }
+  return kept;
+}
+
 std::string EucToSjisText(const std::string& euc) {
   std::string out = euc;  // the Shift-JIS form is never longer
   EucToSjisString(euc.c_str(), out.data());
@@ -478,8 +499,11 @@ int GetCommandMessage(int n, std::string* text) {
     int count = 0;
     while (count < n && table.ReadLine(line)) ++count;
     if (count == n) {
-      if (line.size() > 1024) line.resize(1024);
-      result = IsEucMessage(n) ? EucToSjisText(line) : line;
+      // Cut on a character boundary: half a character at the end would turn
+      // into a broken one (or vanish) in the code conversion.
+      const bool euc = IsEucMessage(n);
+      if (line.size() > 1024) line.resize(CharacterCut(line, 1024, euc));
+      result = euc ? EucToSjisText(line) : line;
     }
   }
   if (text != nullptr) *text = result;

@@ -287,6 +287,56 @@ TEST_F(DuctJunctionsTest, ShiftRefusesToTurnRouteInsideOut) {
   ExpectPoint(End(b, 2, true), 30, 0, 0);
 }
 
+TEST_F(DuctJunctionsTest, ShiftRefusedForOneRouteMovesNeither) {
+  Index* n = Node({0, 0, 0});
+  Index* b = Route({0, 0, 0}, {-100, 0, 0});
+  Index* a = Route({0, 0, 0}, {20, 0, 0});
+  Join(n, b, true, true);
+  Join(n, a, false, true);
+  // +30 along +x suits B but carries A's end past its far end at 20.
+  EXPECT_EQ(ShiftFittingAlongRoutes(30, n, a, b, nullptr), 1);
+  ExpectPoint(End(b, 2, true), 0, 0, 0);
+  ExpectPoint(End(a, 2, true), 0, 0, 0);
+  PPoint p{};
+  ASSERT_EQ(GetSubrecord(n, kKindPpoint, 1, &p), 0);
+  ExpectPoint(PointFromArray(p.p), 0, 0, 0);
+  EXPECT_EQ(CountSubrecords(n, kKindPpoint), 1);  // no offset point added
+  // Both allowed: both ends follow.
+  EXPECT_EQ(ShiftFittingAlongRoutes(10, n, a, b, nullptr), 0);
+  ExpectPoint(End(b, 2, true), 10, 0, 0);
+  ExpectPoint(End(a, 2, true), 10, 0, 0);
+}
+
+TEST_F(DuctJunctionsTest, HalfLengthShiftMarkedOnlyWhenMade) {
+  struct Case {
+    double branchEnd;  // x of the branch route's far end
+    double mark;       // value 9 afterwards
+    double mainEnd;    // x of the main route's end at the node afterwards
+  };
+  const Case cases[] = {
+      {20, 0.0, 0},     // A refuses the 30 shift: nothing moved, not marked
+      {500, 1.0, 30},   // shifted by half of value 1, then marked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.branchEnd);
+    Index* n = Node({0, 0, 0});
+    Index* main = Route({0, 0, 0}, {-1000, 0, 0});
+    Index* branch = Route({0, 0, 0}, {c.branchEnd, 0, 0});
+    Join(n, main, true, true);
+    Join(n, branch, false, true);
+    DuctRecord d{};
+    d.type = MakeDuctType(2, 4, 0);  // damper
+    d.para[0] = 60;
+    ASSERT_EQ(AddSubrecords(n, kKindDuct, {&d}), 0);
+    EXPECT_EQ(ShiftHalfLengthFitting(n, &routes_), 0);
+    DuctRecord after{};
+    ASSERT_EQ(GetSubrecord(n, kKindDuct, 1, &after), 0);
+    EXPECT_EQ(after.para[8], c.mark);
+    ExpectPoint(End(main, 2, true), c.mainEnd, 0, 0);
+    ExpectPoint(End(branch, 2, true), c.mainEnd, 0, 0);
+  }
+}
+
 TEST_F(DuctJunctionsTest, OffsetEntityPointAddsOrReplacesTheSecondPoint) {
   Index* n = Node({1, 2, 3});
   ASSERT_EQ(OffsetEntityPoint(n, {10, 0, 0}), 0);

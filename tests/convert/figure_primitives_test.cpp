@@ -559,6 +559,28 @@ TEST_F(FigurePrimitivesTest, TextLinesAreJoinedAndLongTextsCut) {
   ASSERT_NE(cut.head, nullptr);
   EXPECT_EQ(std::strlen(StoredText(cut.head)->text), 1000u);
 
+  // Long Japanese texts are cut between characters: a character across byte
+  // 1000 is left out whole, one ending on it kept ("亜" has a trail byte that
+  // could also be a lead byte).
+  struct Cut {
+    size_t pad;
+    const char* tail;
+    const char* kept;
+  };
+  const Cut cuts[] = {
+      {999, "配管", ""},
+      {998, "配管", "配"},
+      {998, "亜配", "亜"},
+      {997, "亜配", "亜"},
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(testing::Message() << c.pad << " " << c.tail);
+    auto t = Text(std::string(c.pad, 'x') + Jp(c.tail), 40.0, 6.0);
+    ChainOwner owner(Convert(t.get()));
+    ASSERT_NE(owner.head, nullptr);
+    EXPECT_EQ(EucToUtf8(StoredText(owner.head)->text), std::string(c.pad, 'x') + c.kept);
+  }
+
   // Shift-JIS becomes EUC-JP.
   auto japanese = Text(Jp("配管"), 40.0, 6.0);
   ChainOwner euc(Convert(japanese.get()));

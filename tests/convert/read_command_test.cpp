@@ -12,6 +12,7 @@
 #include "convert/read_request.h"
 #include "convert/startup_info.h"
 #include "document/database.h"
+#include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
@@ -247,6 +248,21 @@ TEST_F(ReadCommandTest, FailedConversionStillRecordsTheDrawing) {
   EXPECT_EQ(name, "plan.dwg");
   EXPECT_EQ(sheets, (std::vector<std::string>{"1F", "2F"}));
   EXPECT_EQ(GetEntityDataMapContainer(), nullptr);
+}
+
+TEST_F(ReadCommandTest, UnreadableDeleteListStopsTheReplacingRead) {
+  // The list is a folder: it cannot be read, so the REP read stops before it
+  // opens the middle file and says which file it could not read.
+  const std::string list = temp_.File("del.bin");
+  MakeDirectories(list.c_str());
+  SetPendingReadRequest(WriteStartup("DelList=" + list + "\n"), kReadModeRep, false);
+  EXPECT_EQ(Run(), 1);
+  EXPECT_FALSE(converted_);
+  const std::vector<std::string> texts = messages_->FailTextsUtf8();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find(list), std::string::npos) << texts[0];
+  EXPECT_EQ(texts[1], "変換中にエラーが発生しました");
+  EXPECT_TRUE(IsDirectory(list.c_str()));
 }
 
 TEST_F(ReadCommandTest, MessageWithoutStarGoesOnlyToTheFailureList) {

@@ -11,6 +11,7 @@
 #include "convert/read_request.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "tests/support/temp_folder.h"
 
@@ -263,6 +264,30 @@ TEST_F(StartupInfoTest, DeleteListOutsideTheTemporaryFolderIsReadButKept) {
   converter.m_deleteList = {1};
   EXPECT_TRUE(converter.LoadDeleteList(info));
   EXPECT_TRUE(converter.m_deleteList.empty());
+}
+
+TEST_F(StartupInfoTest, UnreadableDeleteListStopsTheReplacingRead) {
+  RecordingMessages messages;
+  // A folder in place of the list: nothing of it can be read.
+  const std::string path = temp_ + "del.bin";
+  MakeDirectories(path.c_str());
+  StartupInfo info;
+  info.delList = path;
+  OpenVamo2D converter;
+  for (int mode : {kReadModeNew, kReadModeAdd}) {  // no list in these reads
+    SetPendingReadRequest("start.txt", mode, false);
+    EXPECT_TRUE(converter.LoadDeleteList(info));
+  }
+  EXPECT_TRUE(messages.FailTextsUtf8().empty());
+
+  SetPendingReadRequest("start.txt", kReadModeRep, false);
+  converter.m_deleteList = {99};
+  EXPECT_FALSE(converter.LoadDeleteList(info));
+  EXPECT_TRUE(converter.m_deleteList.empty());
+  const std::vector<std::string> texts = messages.FailTextsUtf8();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(path), std::string::npos) << texts[0];
+  EXPECT_TRUE(IsDirectory(path.c_str()));  // kept
 }
 
 }  // namespace

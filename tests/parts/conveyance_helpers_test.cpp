@@ -143,6 +143,51 @@ TEST_F(ConveyanceHelpersTest, StoreAndReadBackTheSettingsChain) {
   EXPECT_EQ(chain, nullptr);
 }
 
+TEST_F(ConveyanceHelpersTest, FailedInoRecordIsReportedAndKeepsTheStoredList) {
+  Index* a = Make(58);
+  Index* b = Make(58);
+  Index* c = Make(58);
+  const std::vector<EntityId> ids = {Id(a), Id(b), Id(c)};
+  StoreAll();
+  auto copies = [&](size_t n) {
+    Index* chain = nullptr;
+    for (size_t k = n; k-- > 0;) {
+      Index* copy = nullptr;
+      EXPECT_EQ(CopyEntityByNumber(ids[k], &copy), 0);
+      LinkEntityChain(&chain, copy);
+    }
+    return chain;
+  };
+  Index* chain = copies(2);
+  ASSERT_EQ(SyncChainWithSettingsLinks(&chain, 1), 0);
+  FreeEntityChain(chain);
+
+  // Each store allocation in turn fails while the three-member list is
+  // stored: a success stores all three, a failure reports its status and
+  // leaves the two stored before.
+  bool failed = false, stored = false;
+  for (int after = 0; after <= 64 && !stored; ++after) {
+    SCOPED_TRACE(after);
+    chain = copies(3);
+    FailStoreAllocationsAfterForTest(after);
+    const DbStatus status = SyncChainWithSettingsLinks(&chain, 1);
+    FailStoreAllocationsAfterForTest(-1);
+    FreeEntityChain(chain);
+    Index* settings = StoredSettings();
+    ASSERT_NE(settings, nullptr);
+    const int32_t count = CountSubrecords(settings, kKindIno);
+    if (status != 0) {
+      failed = true;
+      EXPECT_EQ(count, 2);
+    } else {
+      EXPECT_EQ(count, 3);
+      stored = count == 3;
+    }
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(stored);
+}
+
 TEST_F(ConveyanceHelpersTest, ReadingWithoutSettingsEntityOrStore) {
   Index* chain = nullptr;
   EXPECT_EQ(SyncChainWithSettingsLinks(&chain, 0), kStNewEntityNoStore);  // nothing to make it in

@@ -313,6 +313,35 @@ TEST_F(TableFilesTest, CommandMessages) {
   }
 }
 
+TEST_F(TableFilesTest, LongCommandMessagesAreCutBetweenCharacters) {
+  // Line 1 Shift-JIS, 13 EUC-JP: a two-byte character straddling byte 1024
+  // is left out whole; one that ends on it is kept.
+  struct Case {
+    size_t pad;         // single-byte characters before the Japanese text
+    std::string tail;   // the rest of the line, in the line's code
+    int n;
+    std::string expected;  // Shift-JIS
+  };
+  const std::string sjis = Utf8ToSjis("配管配管");
+  const std::string euc = Utf8ToEuc("配管配管");
+  const Case cases[] = {
+      {1023, sjis, 1, std::string(1023, 'm')},
+      {1022, sjis, 1, std::string(1022, 'm') + Utf8ToSjis("配")},
+      {1021, sjis, 1, std::string(1021, 'm') + Utf8ToSjis("配")},
+      {1023, euc, 13, std::string(1023, 'm')},
+      {1022, euc, 13, std::string(1022, 'm') + Utf8ToSjis("配")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " pad " << c.pad);
+    std::string content;
+    for (int i = 1; i <= 13; ++i) content += (i == c.n ? std::string(c.pad, 'm') + c.tail : "x") + "\n";
+    System("ucommand.nm", content);
+    std::string text;
+    EXPECT_EQ(GetCommandMessage(c.n, &text), 0);
+    EXPECT_EQ(text, c.expected);
+  }
+}
+
 TEST_F(TableFilesTest, MaterialInfo) {
   MaterialInfo info;
   EXPECT_EQ(GetMaterialInfo(3, &info), kMaterialTableNotLoaded);
