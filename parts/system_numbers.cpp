@@ -34,21 +34,39 @@ DbStatus WriteCounter(Index* settings, uint32_t value) {
   return AddSubrecords(settings, kKindUint, {&value});
 }
 
-// Advances the counter of the newest settings entity. False when there is
-// none or it cannot be updated (the caller then makes a fresh one).
-bool AdvanceStoredCounter(int* number) {
+// The first number from `start` on (going round after 50000) that no live
+// entity of the store holds; 0 when every number is held.
+uint32_t FirstFreeSystemNo(uint32_t start) {
+  std::vector<bool> held(kMaxSystemNo + 1, false);
+  for (const Index* e = CurrentStore().StoreHead; e != nullptr; e = e->next) {
+    if ((e->flags & kFlagsDelBit) == 0 && IsValidSystemNo(e->layerHigh)) held[e->layerHigh] = true;
+  }
+  for (uint32_t k = 0; k < kMaxSystemNo; ++k) {
+    const uint32_t candidate = (start - 1 + k) % kMaxSystemNo + 1;
+    if (!held[candidate]) return candidate;
+  }
+  return 0;
+}
+
+enum class CounterResult { kAdvanced, kNone, kExhausted };
+
+// Advances the counter of the newest settings entity past the number it
+// hands out. kNone when there is no counter or it cannot be updated (the
+// caller then makes a fresh one).
+CounterResult AdvanceStoredCounter(int* number) {
   EntityId id = 0;
   Index* cursor = nullptr;
-  if (FindEntityByKind(kSearchFirst, 0, 0, kClassSetData, &id, &cursor) != kDbOk) return false;
+  if (FindEntityByKind(kSearchFirst, 0, 0, kClassSetData, &id, &cursor) != kDbOk) return CounterResult::kNone;
+  const uint32_t n = FirstFreeSystemNo(ReadCounter(cursor));
+  if (n == 0) return CounterResult::kExhausted;
   Index* copy = nullptr;
-  if (CopyEntityByNumber(id, &copy) != kDbOk || copy == nullptr) return false;
-  const uint32_t n = ReadCounter(copy);
+  if (CopyEntityByNumber(id, &copy) != kDbOk || copy == nullptr) return CounterResult::kNone;
   if (WriteCounter(copy, n + 1) != kDbOk || CommitEntity(copy, kCommitAdd) != kDbOk) {
     FreeEntity(copy);
-    return false;
+    return CounterResult::kNone;
   }
   *number = static_cast<int>(n);
-  return true;
+  return CounterResult::kAdvanced;
 }
 
 Index* FindById(Index* chain, EntityId id) {
@@ -111,18 +129,27 @@ DbStatus CreateMissingNode(Index* route, BidxRecord* bidx, int chosenSlot, Index
 DbStatus NewSystemNo(int* number) {
   if (number == nullptr) return kStSystemNoOutOfRange;
   *number = 0;
-  if (AdvanceStoredCounter(number)) return kDbOk;
+  switch (AdvanceStoredCounter(number)) {
+    case CounterResult::kAdvanced:
+      return kDbOk;
+    case CounterResult::kExhausted:
+      return kStSystemNoExhausted;
+    case CounterResult::kNone:
+      break;
+  }
 
+  const uint32_t first = FirstFreeSystemNo(1);
+  if (first == 0) return kStSystemNoExhausted;
   Index* settings = nullptr;
   if (const DbStatus status = CreateEntity(kClassSetData, 1, 0, 0, &settings); status != kDbOk) return status;
-  const uint32_t next = 2;
+  const uint32_t next = first + 1;
   DbStatus status = AddSubrecords(settings, kKindUint, {&next});
   if (status == kDbOk) status = CommitEntity(settings, kCommitAdd);
   if (status != kDbOk) {
     FreeEntity(settings);
     return status;
   }
-  *number = 1;
+  *number = static_cast<int>(first);
   return kDbOk;
 }
 

@@ -16,12 +16,16 @@ struct Index;
 
 // The refusal of a number outside 1..50000 by the setters.
 constexpr DbStatus kStSystemNoOutOfRange = 2;
+// Every number 1..50000 is held by an entity of the drawing.
+constexpr DbStatus kStSystemNoExhausted = 3;
 // The largest system number.
 constexpr uint32_t kMaxSystemNo = 50000;
 
 // Allocates the next number of the drawing (1, 2, ..., 50000, then 1
-// again). *number = 0 on failure. Creates the settings entity when the
-// drawing has none.
+// again), passing over the numbers entities of the drawing hold, so that a
+// counter that went round never joins two systems.
+// kStSystemNoExhausted when every number is held. *number = 0 on failure.
+// Creates the settings entity when the drawing has none.
 DbStatus NewSystemNo(int* number);
 
 // *number = the entity's system number and 0; 1 when the entity is null.

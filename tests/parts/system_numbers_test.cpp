@@ -85,6 +85,30 @@ TEST_F(SystemNumbersTest, AfterTheLastNumberTheSequenceStartsAgain) {
   EXPECT_EQ(StoredCounter(), 2);
 }
 
+TEST_F(SystemNumbersTest, NumbersHeldByEntitiesArePassedOver) {
+  // After the counter went round, 1 and 2 still name systems of the
+  // drawing: the next number is 3.
+  Seed();
+  StoreSettings(50000);
+  Make(kClassRoute)->layerHigh = 1;
+  Make(kClassRoute)->layerHigh = 2;
+  StoreAll();
+  EXPECT_EQ(Next(), 50000);
+  EXPECT_EQ(Next(), 3);
+  EXPECT_EQ(StoredCounter(), 4);
+}
+
+TEST_F(SystemNumbersTest, EveryNumberHeldIsReportedAndHandsOutNone) {
+  Seed();
+  StoreSettings(7);
+  for (uint32_t n = 1; n <= kMaxSystemNo; ++n) Make(kClassRoute)->layerHigh = n;
+  StoreAll();
+  int number = -1;
+  EXPECT_EQ(NewSystemNo(&number), kStSystemNoExhausted);
+  EXPECT_EQ(number, 0);
+  EXPECT_EQ(StoredCounter(), 7);
+}
+
 TEST_F(SystemNumbersTest, NoStoreGivesTheStatusAndNumberZero) {
   int n = -1;
   EXPECT_NE(NewSystemNo(&n), 0);
