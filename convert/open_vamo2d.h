@@ -629,6 +629,10 @@ class OpenVamo2D {
   // User parts (class 1..3 of GetUtmPartClass, or 0 for the special figure
   // kinds) through the conveyance mapping table. 0: nothing made.
   int ConvertUserPart(OTEntityProperty* figure, int userPartClass);
+  // A steel member (one of the five steel section codes) as one solid
+  // entity. 0 when the figure has no conveyance attribute or the entity
+  // cannot be made, else 1. steel_sections.cpp.
+  int ConvertSteelSection(OTEntityProperty* figure);
 
   // ---- Members (the caller sets the tables and the Database).
   int64_t m_middleFile = 0;

@@ -35,6 +35,12 @@ int OpenVamo2D::ConvertUserPart(OTEntityProperty* figure, int /*userPartClass*/)
   return ConvertAs2DFigure(figure);
 }
 
+// Steel members are kept as drawn until their solids are built.
+int OpenVamo2D::ConvertSteelSection(OTEntityProperty* figure) {
+  m_figureNotBuilt = true;
+  return ConvertAs2DFigure(figure);
+}
+
 // Architecture figures are kept as drawn for now.
 int OpenVamo2D::ConvertArchitecture(OTEntityProperty* figure, Index** /*chain*/) {
   m_figureNotBuilt = true;
