@@ -6,6 +6,7 @@
 #include "convert/middle_file.h"
 #include "convert/read_request.h"
 #include "document/database.h"
+#include "parts/update_index_command.h"
 
 void DocumentCommandTarget::DispatchCommand(uint32_t id) { m_document.DispatchCommand(static_cast<int>(id)); }
 
@@ -84,5 +85,6 @@ int WindowedReadCommand::End(int cancelled) {
 
 void RegisterCommandClasses() {
   RegisterCommandClass(kReadDrawingCommandId, &WindowedReadCommand::CreateObject);
+  RegisterCommandClass(kUpdateIndexCommandId, &UCmd_T_UpdateIdxFile::CreateObject);
   InitCommandTables(nullptr);
 }

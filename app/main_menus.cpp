@@ -57,6 +57,12 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
   settings.items.push_back(Separator());
   settings.items.push_back(Item(kCmdRenderProperty, "シェーディングの設定(&S)...", "Shading(&S)..."));
   settings.items.push_back(Item(kCmdRenderLight, "ライトの設定(&L)...", "Light(&L)..."));
+  if (document) {
+    // A command of the drawing's command table: it runs in the active
+    // drawing.
+    settings.items.push_back(Separator());
+    settings.items.push_back(Item(kCmdUpdatePartLibraries, "部材ライブラリの更新(&U)...", "Update Part Libraries(&U)..."));
+  }
   menu.push_back(settings);
 
   if (document) {

@@ -22,6 +22,7 @@ constexpr uint32_t kCmdToolbarCustomise = 31001;
 constexpr uint32_t kCmdMessageBar = 31002;
 constexpr uint32_t kCmdRenderProperty = 31065;
 constexpr uint32_t kCmdRenderLight = 31066;
+constexpr uint32_t kCmdUpdatePartLibraries = 32391;  // a command of the drawing's table
 
 struct MenuItem {
   uint32_t id;       // 0: a separator

@@ -265,6 +265,16 @@ void CNARODoc::InvalidateShadingWindows() { ::InvalidateShadingWindows(m_db); }
 void CNARODoc::CloseShadingWindows() { ::CloseShadingWindows(m_db); }
 void CNARODoc::SetShadingSimpleMode(bool simpleOff) { ::SetShadingSimpleMode(m_db, simpleOff); }
 void CNARODoc::SetShadingSpeed(double value) { ::SetShadingSpeed(m_db, static_cast<float>(value)); }
+// One undo step: the earlier labels go and every route and part is
+// labelled again.
+void CNARODoc::RemakeLabels() {
+  MakeCurrent();
+  if (m_db.BeginCommand("BokiRemake")) {
+    m_db.RunLabelConversion(1);
+    m_db.EndCommand(0);
+  }
+  ReleaseCurrent(false, true);
+}
 int32_t CNARODoc::GetDataMask() { return ModelOf(m_db).dataMask; }
 void CNARODoc::SetDataMask(int32_t mask) { ModelOf(m_db).dataMask = mask; }
 

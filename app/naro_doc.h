@@ -182,7 +182,7 @@ class CNARODoc : public OpenDocument {
   void CloseShadingWindows() override;
   void SetShadingSimpleMode(bool simpleOff) override;
   void SetShadingSpeed(double value) override;
-  void RemakeLabels() override {}
+  void RemakeLabels() override;
   int32_t GetDataMask() override;
   void SetDataMask(int32_t mask) override;
 

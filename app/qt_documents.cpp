@@ -24,6 +24,7 @@
 #include "app/qt_main_frame.h"
 #include "app/qt_startup_host.h"
 #include "app/startup.h"
+#include "app/update_index_dialog.h"
 #include "commands/cmd_manager.h"
 #include "document/convert_dialogs.h"
 #include "document/login_user.h"
@@ -77,7 +78,7 @@ class QtConvertBar : public QDialog, public DbConvertBar {
 class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public LoginUserDialog {
  public:
   Host(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
-      : m_frame(frame), m_app(app), m_startup(startup), m_documents(*this) {}
+      : m_frame(frame), m_app(app), m_startup(startup), m_documents(*this), m_updateIndexDialog(&frame) {}
 
   // DocumentHost
   void EnableMainWindow(bool enable) override { m_frame.setEnabled(enable); }
@@ -228,6 +229,7 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   DrawingDocuments m_documents;
   std::map<CNARODoc*, QPointer<QtChildFrame>> m_frames;
   QWidget* m_compositor = nullptr;
+  QtUpdateIndexDialog m_updateIndexDialog;
 };
 
 QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
@@ -237,7 +239,9 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
   InitCommandTables(&frame.CommandControl());
   SetConvertDialogs(host);
   SetLoginUserDialog(host);
+  SetUpdateIndexDialog(&host->m_updateIndexDialog);
   CommandRouter& commands = frame.Commands();
+  AddUpdateIndexCommand(commands, [host] { return host->m_documents.Active(); });
   const auto hasDocument = [host](CommandState& state) { state.enabled = host->m_documents.Active() != nullptr; };
   commands.Add(kCmdFileNew, [this, host] {
     CNARODoc* document = host->m_documents.New();
@@ -285,6 +289,7 @@ QtDocuments::~QtDocuments() {
   InitCommandTables(nullptr);
   SetConvertDialogs(nullptr);
   SetLoginUserDialog(nullptr);
+  SetUpdateIndexDialog(nullptr);
 }
 
 bool QtDocuments::Open(const std::string& path) {

@@ -181,11 +181,13 @@ std::string JoinNumbers(const double* values, size_t count) {
 std::string EntryHead(int own, int partner) { return std::to_string(own) + "," + std::to_string(partner); }
 
 // Every key the record writes (removed before it writes them again).
-constexpr const char* kKeys[] = {"code", "name", "sizeClass", "specIndex", "flag", "sizeNumber", "length",
-                                 "sizeValues", "shapeValues", "elevationOffset", "elevationFlag", "numberFlag",
-                                 "gasColor", "gasColorFlag", "bendRadii", "defaultRadius", "extraSize", "points",
-                                 "directions", "extraPoints", "rectConnection", "roundConnection",
-                                 "pairConnection", "link"};
+constexpr const char* kKeys[] = {"code",          "name",           "sizeClass",       "specIndex",
+                                 "flag",          "sizeNumber",     "length",          "sizeValues",
+                                 "shapeValues",   "partValues",     "elevationOffset", "elevationFlag",
+                                 "numberFlag",    "gasColor",       "gasColorFlag",    "bendRadii",
+                                 "defaultRadius", "extraSize",      "points",          "directions",
+                                 "extraPoints",   "rectConnection", "roundConnection", "pairConnection",
+                                 "link"};
 
 }  // namespace
 
@@ -202,6 +204,7 @@ bool ReadConveyancePartFields(const OTAttributeProperty& attribute, ConveyancePa
   r.Number("length", &part.length);
   r.Numbers("sizeValues", part.sizeValues, 4);
   r.Numbers("shapeValues", part.shapeValues, 8);
+  r.Numbers("partValues", part.partValues, 16);
   r.Int("elevationOffset", &part.elevationOffset);
   r.Int("elevationFlag", &part.elevationFlag);
   r.Int("numberFlag", &part.numberFlag);
@@ -255,6 +258,9 @@ void AddConveyancePartFields(const ConveyancePartAttribute& part, OTFieldBag* ba
   bag->AddDouble("length", part.length);
   bag->Add("sizeValues", JoinNumbers(part.sizeValues, 4));
   bag->Add("shapeValues", JoinNumbers(part.shapeValues, 8));
+  bool anyPartValue = false;
+  for (double v : part.partValues) anyPartValue = anyPartValue || v != 0.0;
+  if (anyPartValue) bag->Add("partValues", JoinNumbers(part.partValues, 16));
   bag->AddInt("elevationOffset", part.elevationOffset);
   bag->AddInt("elevationFlag", part.elevationFlag);
   bag->AddInt("numberFlag", part.numberFlag);

@@ -16,6 +16,9 @@
 //   length                  number (0)
 //   sizeValues              up to 4 numbers "a,b,c,d" (zeros)
 //   shapeValues             up to 8 numbers (zeros)
+//   partValues              up to 16 numbers (zeros; written only when one
+//                           is not 0): the part values, the steel section
+//                           sizes among them
 //   elevationOffset, elevationFlag, numberFlag   ints (0)
 //   gasColor                RGB, red in the low byte (0); gasColorFlag int (0)
 //   bendRadii               numbers "r1,r2,..." (none); defaultRadius (0)
@@ -101,6 +104,7 @@ struct ConveyancePartAttribute {
   double length = 0.0;
   double sizeValues[4] = {0.0, 0.0, 0.0, 0.0};
   double shapeValues[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  double partValues[16] = {};  // "&1".."&16" of the mapping table
   int elevationOffset = 0;
   int elevationFlag = 0;
   int numberFlag = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/equipment_made_parts.h"
 #include "convert/open_vamo2d.h"
 #include "convert/frame_math.h"
 #include "convert/part_mapping.h"
@@ -176,8 +177,9 @@ int OpenVamo2D::ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupE
   if (groupElement == 0) groupElement = figure->elementNumber;
 
   if (IsCheckSymbolName(attribute->code)) AddCheckMarkerKeyframe(attribute, figure->elementNumber);
-  // Couplers and equipment boxes have no conversion of their own yet: they
-  // take the ordinary way below.
+  // Couplers drawn with their ports are built from them; equipment boxes
+  // have no conversion of their own yet: they take the ordinary way below.
+  if (IsCouplerCode(attribute->code) && ConvertEquipmentWithPorts(this, figure)) return 1;
 
   if (attribute->groupFlag == 1) {
     for (const auto& child : figure->children) {
@@ -207,6 +209,8 @@ int OpenVamo2D::ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupE
     }
     LinkEntityChain(&m_resultChain, chain);
   }
+  // A single equipment with a box extension gets its straight stub.
+  if (attribute->groupFlag == 0 && attribute->boxExtension > 0.0) ConvertEquipmentStub(this, figure);
   return 1;
 }
 

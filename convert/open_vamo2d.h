@@ -457,14 +457,24 @@ class OpenVamo2D {
   int BuildDoubleFittingStructure(Index* part, Index** chain);
   int BuildElbowStructure(Index* part, Index** chain);
   int BuildTwoPortStructure(Index* part, Index** chain);
-  // Duct and route helpers the builders share with the route steps. Until
-  // their own code is written, part_structures.cpp holds least forms of the
-  // first four that leave the entities as they are (OffsetEntityPoint and
-  // SetJointSubKinds, free functions of convert/duct_junctions.h, are
-  // complete).
+  // Duct and route helpers the builders share with the route steps
+  // (duct_helpers.cpp; OffsetEntityPoint and SetJointSubKinds are free
+  // functions of convert/duct_junctions.h).
+  // Rewrites the first `duct` of every entity of the chain from the layout
+  // the 2D application hands over into the one the builders read (values
+  // by duct kind, damper and VAV/CAV letters, the smoke dampers' and beam
+  // wraps' duct types). 0 or a store status.
   int NormaliseDuctRecords(Index* chain);
+  // The first rectangular-duct fitting of the chain of duct kind 1, 10 or
+  // 11 (not single-line) gets its leg values, leg lengths and flange gaps
+  // from its prepared routes. 0 (also when there is none) or the status of
+  // the route collection, check or preparation.
   int FitRectangularElbow(Index* chain);
+  // Rebuilds the route's section lines; a vertical route turns them to
+  // follow the neighbour. 0 or the status of the rebuild.
   int OrientRouteSection(Index* route, const Index* neighbour);
+  // OrientRouteSection on every route of the chain: level routes first,
+  // then the vertical ones after the last level route. 0.
   int OrientRouteSections(Index* chain);
   // Turns a vertical part (first line shorter than 0.1 in plan) about the
   // middle of its line `line` (from 1) so that the line runs along
@@ -497,9 +507,14 @@ class OpenVamo2D {
   // CalcRouteAirflow: convert/route_edits.h.)
   // The three closing messages of the conversion's counters.
   void ShowClosingMessages();
-  // Steps of other topics that route building calls (least forms in
-  // pending_converters.cpp until their own files exist).
+  // Steps of other topics that route building calls.
   void SplitRoutesAtFittings(Index** routes, Index** nodes);
+  // Dissolves the branch joints of refrigerant pipes (nodes with several
+  // `jktable`) into their main route: the joint's two ends join directly,
+  // its side joints become further `jktable` of the main route. Every
+  // joint node leaves *nodes and is freed; one that is not merged while
+  // its main route exists keeps its 2D copy (into the result chain).
+  // duct_helpers.cpp.
   void MergeRefrigerantBranches(Index** routes, Index** nodes);
   // The node after `node` whose first `jktable` mirrors the node's; null.
   Index* FindPartnerByJointTable(Index* node, Index* nodes);
@@ -511,12 +526,17 @@ class OpenVamo2D {
   // Adds to *run the vertical routes connected at `node` and answers the
   // first horizontal route met (null when none).
   Index* GatherVerticalRun(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes, Index** run);
+  // Corrects a damper's side (value 2), a hagoita's sign (value 4) and a
+  // VAV/CAV's sizes (values 1 and 3) from the node's first route.
+  // duct_helpers.cpp. 0 or a store status.
   int AdjustDuctRecordByNeighbour(Index* node, Index* routes);
   int AddPartIndexReferences(Index* node, Index* routes);
   void SetLayerDisplayName(Index* entity);
-  // The section mark of a vertical run ("平" EUC-JP text, sheet factor,
-  // the two matrices, the box of points it may use); null when none.
-  Index* BuildSectionMark(Index* route, const char* textEuc, double factor, const Matrix4d& first,
+  // The section mark of a vertical run (its nodes, searched before the
+  // store; "平" EUC-JP text, sheet factor, the sheet matrix and its
+  // inverse, the box of points it may use); null when none.
+  // section_marks.cpp.
+  Index* BuildSectionMark(Index* route, Index** nodes, const char* textEuc, double factor, const Matrix4d& first,
                           const Matrix4d& second, const Point3d& boxA, const Point3d& boxB);
   // Splits the route at the point: the part between the point and the end
   // node becomes *newRoute, *newNode is made at the point. 5113 when the
@@ -633,6 +653,13 @@ class OpenVamo2D {
   // entity. 0 when the figure has no conveyance attribute or the entity
   // cannot be made, else 1. steel_sections.cpp.
   int ConvertSteelSection(OTEntityProperty* figure);
+  // A part of the conveyance mapping table (mapped_parts.cpp; free helpers
+  // in convert/mapped_parts.h): a steel member, a parametric part, a region
+  // box over the kept drawing or the kept drawing with a part head. 1 with
+  // the numbered, linked chain in *chain (a steel member: its result with
+  // *chain null), 0 when nothing was made. A user part adds its record to
+  // m_partServices.
+  int ConvertMappedPart(OTEntityProperty* figure, Index** chain);
 
   // ---- Members (the caller sets the tables and the Database).
   int64_t m_middleFile = 0;

@@ -47,10 +47,6 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
   return true;
 }
 
-// Rectangular-duct part numbers: the part class (CheckMaterial of the part
-// code, kind 0) has a bit of 0xf00.
-bool IsBuzai_Duct_Kaku(int32_t partNumber) { return (CheckMaterial(partNumber, 0) & 0xf00) != 0; }
-
 // The size label of the part's first connection.
 std::string SizeText(const ConveyancePartAttribute& a, int figureKind, const OTEntityProperty* figure) {
   if (!a.roundConnections.empty()) return FormatString("%dA", static_cast<int>(a.roundConnections[0].diameter));

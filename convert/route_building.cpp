@@ -266,8 +266,8 @@ void OpenVamo2D::BuildRoutes() {
         DeleteSubrecordsOfKind(route, kKindInt);
         const std::string flat = Utf8ToEuc("平");
         const double factor = m_zumen.sheetFactor;
-        Index* mark = BuildSectionMark(route, flat.c_str(), factor, m_conveyanceMatrices[0], m_conveyanceMatrices[1],
-                                       Point3d{1e8, 1e8, 1e8}, Point3d{-1e8, -1e8, -1e8});
+        Index* mark = BuildSectionMark(route, &nodes, flat.c_str(), factor, m_conveyanceMatrices[0],
+                                       m_conveyanceMatrices[1], Point3d{1e8, 1e8, 1e8}, Point3d{-1e8, -1e8, -1e8});
         if (mark != nullptr) {
           Index* tail = GetChainTail(built);
           if (tail != nullptr) {

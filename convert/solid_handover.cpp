@@ -178,9 +178,13 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
   if (namesRoutes && AllRoutesFlexible(fitting, *routes) && !IsDuctBuzaiType_Kind_Box(duct.type)) {
     return fail(kFittingAllRoutesFlexible);
   }
-  // Round-duct parts with a duct type that round ducts do not allow
-  // (kFittingRoundPartNotAllowed) cannot be told apart yet: the family's
-  // round-part and round-group predicates are not in the core tables.
+  // A round-duct part takes only the duct types round ducts allow. The
+  // family's list of them is not shipped: until one is registered no type
+  // is refused.
+  if (IsBuzai_Duct_Maru(jktype.dat[jktype_field::kPartCode]) && HasDuctBuzaiTypeMaruductOkGroup() &&
+      !IsDuctBuzaiType_Kind_MaruductOkBuzaiGroup(duct.type)) {
+    return fail(kFittingRoundPartNotAllowed);
+  }
 
   if (const int st = ShiftHalfLengthFitting(fitting, routes); st != 0) return fail(st);
   // The shift may have rewritten the duct record (value 9); value 1 as
@@ -207,7 +211,7 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
   }
   if (singleLine) {
     // Symbols are drawn as duct bodies, with the symbol pens.
-    ReclassifyChainEntities(*out, kClassDuct);
+    if (const int st = ReclassifyChainEntities(*out, kClassDuct); st != 0) return fail(st);
     SetChainPenGroup(kSingleLinePenGroup, *out);
   } else if (GetDuctType_Kind(work.ductType) == kKindHopper) {
     if (const int st = ShortenHopperRoutes(fitting, duct.para[hopper_param::kLength], work, *routes, *out); st != 0) {

@@ -269,18 +269,6 @@ void GetSortName(UCmd_T_Kanshou* command, const Index* entity, std::string* out)
   if (database->GetSortRecord(element, &record)) *out = record.text1;
 }
 
-bool IsGasLayerGroup(const Database* database, const Index* entity) {
-  if (entity == nullptr) return false;
-  return IsGasLayerGroupOfLayer(database, entity->layer);
-}
-
-bool IsGasLayerGroupOfLayer(const Database* database, int layer) {
-  std::string group;
-  if (!LayerGroupName(database, layer, &group)) return false;
-  const std::string_view gas = JpEn("ガス", "Gas");
-  return group.compare(0, gas.size(), gas) == 0;
-}
-
 // ---- Names by class -----------------------------------------------------------------------------
 
 void NameByLayer(UCmd_T_Kanshou* command, const Index* entity, std::string* out) {

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/gas_layer_group.h"
+
 class Database;
 class UCmd_T_Kanshou;
 struct Index;
@@ -48,12 +50,7 @@ void GetServiceWord(UCmd_T_Kanshou* command, const Index* entity, std::string* o
 // first `ino` (139) is tried.
 void GetSortName(UCmd_T_Kanshou* command, const Index* entity, std::string* out);
 
-// True when the name of the entity's layer group begins with "Gas"
-// (English mode) or "ガス" (Japanese mode); false without a group name, a
-// drawing or an entity. Also used by the 2D conversion.
-bool IsGasLayerGroup(const Database* database, const Index* entity);
-// The same test for a layer number.
-bool IsGasLayerGroupOfLayer(const Database* database, int layer);
+// IsGasLayerGroup and IsGasLayerGroupOfLayer: convert/gas_layer_group.h.
 
 // The list names of single classes (see GetElementName). `out` receives
 // the whole list name.

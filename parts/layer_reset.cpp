@@ -9,6 +9,7 @@
 #include "parts/size_tables.h"
 #include "parts/symbol_tables.h"
 #include "parts/table_files.h"
+#include "parts/update_index_command.h"
 
 void ResetPartsLayer() {
   ResetPartHeadTable();
@@ -19,6 +20,7 @@ void ResetPartsLayer() {
   ResetSymbolTableCaches();
   ResetNotPipeVerTables();
   ResetOlderConveyanceState();
+  ResetUpdateIndexDialog();
   // Then the folders below, whose services the resets above may use.
   ResetCommandsLayer();
 }

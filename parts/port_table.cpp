@@ -86,6 +86,41 @@ const char* NodeText(const SubrecordNode* node) {
   return std::memchr(text, '\0', static_cast<size_t>(node->length)) ? text : "";
 }
 
+// Reads every line of an existing table for a rewrite, which must carry
+// every byte over: a line beyond kMaxTableLine, a NUL byte or more than
+// kMaxTableRows lines cannot be held whole, so the table counts as
+// unreadable then (kPortTableFileError) and nothing is rewritten. A store
+// status when a line cannot be stored.
+int ReadWholeTable(const char* path, Index* entity) {
+  if (IsDirectory(path)) return kPortTableFileError;
+  FILE* file = OpenFile(path, "rb");
+  if (!file) return kPortTableFileError;
+  int status = 0;
+  size_t rows = 0;
+  std::string line;
+  bool any = false;
+  int c = 0;
+  const auto add = [&]() {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    status = ++rows > kMaxTableRows ? kPortTableFileError : AddSubrecords(entity, kKindName, {line.c_str()});
+    line.clear();
+    any = false;
+  };
+  while (status == 0 && (c = std::fgetc(file)) != EOF) {
+    if (c == '\n') {
+      add();
+      continue;
+    }
+    any = true;
+    if (c == '\0' || line.size() >= kMaxTableLine) status = kPortTableFileError;
+    line += static_cast<char>(c);
+  }
+  if (status == 0 && std::ferror(file)) status = kPortTableFileError;
+  if (status == 0 && any) add();
+  std::fclose(file);
+  return status;
+}
+
 }  // namespace
 
 int GetUkutiTablePath(int32_t library, std::string* path) {
@@ -147,9 +182,13 @@ int ReadUkutiTable(int32_t library, const char* partName, KutidtRecord* record, 
   std::string path;
   const bool havePath = GetUkutiTablePath(library, &path) == 0;
   int failure = 0;
-  if (havePath) {
+  if (havePath && mode > 0) {
     const int status = WriteUkutiTable(path.c_str(), input, 0);
     if (status != 0 && status != kPortTableFileError) failure = status;  // a missing table has no rows
+  } else if (havePath && FileExists(path.c_str())) {
+    // A rewrite replaces the table: a table that cannot be read whole is
+    // left as it is rather than replaced by the rows that could be read.
+    failure = ReadWholeTable(path.c_str(), input);
   }
 
   const std::string newRow = mode == 0 ? FormatRow(name, *record) : std::string();
@@ -157,7 +196,11 @@ int ReadUkutiTable(int32_t library, const char* partName, KutidtRecord* record, 
   PortRow row;
   for (const SubrecordNode* node = input->firstSubrecord; node && n != 0 && failure == 0; node = node->next) {
     if (node->kind != static_cast<uint32_t>(kKindName)) continue;
-    if (!ParseRow(NodeText(node), &row)) continue;  // dropped from a rewrite
+    if (!ParseRow(NodeText(node), &row)) {
+      // Not a row of ours: a rewrite carries it over as it stands.
+      if (mode <= 0) failure = AddSubrecords(output, kKindName, {NodeText(node)});
+      continue;
+    }
     const bool same = row.name == name;
     if (mode > 0) {
       if (same) {

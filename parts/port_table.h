@@ -11,9 +11,13 @@
 //
 // Nothing is cached: every call reads the whole table. A rewrite goes to a
 // temporary file beside the table and replaces it in one rename, so a
-// failed write leaves the old table whole. Lines are cut to kMaxTableLine
-// bytes and rows that do not parse are dropped at the next rewrite. UI
-// thread only; the work entities need an open store.
+// failed write leaves the old table whole. A rewrite carries lines that do
+// not parse over as they stand, and is not made at all when the table
+// exists but cannot be read whole (it cannot be opened, or holds a line
+// beyond kMaxTableLine bytes, a NUL byte or too many lines): the table is
+// then left as it is. Finding a part's rows reads what it can, lines cut to
+// kMaxTableLine bytes. UI thread only; the work entities need an open
+// store.
 #include <cstdint>
 #include <string>
 
@@ -35,8 +39,10 @@ int GetUkutiTablePath(int32_t library, std::string* path);
 // name order (after the part's existing rows) and writes the table.
 // k < 0: deletes the first row of the part whose eleven values all equal
 // *record (reals compared exactly) and writes the table (also when nothing
-// was deleted: kPortRowNotDeleted). A store status when a work entity
-// cannot be had; kPortTableFileError when the table cannot be written.
+// was deleted: kPortRowNotDeleted). A missing table counts as empty. A
+// store status when a work entity cannot be had; kPortTableFileError when
+// an existing table cannot be read whole or the table cannot be written
+// (the table is then unchanged).
 int ReadUkutiTable(int32_t library, const char* partName, KutidtRecord* record, int mode);
 
 // mode 0: appends every line of the file at `path` to `entity` as `name`

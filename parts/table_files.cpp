@@ -103,14 +103,14 @@ size_t CharacterCut(const std::string& text, size_t maxBytes, bool euc) {
   return kept;
 }
 
+}  // namespace
+
 std::string EucToSjisText(const std::string& euc) {
   std::string out = euc;  // the Shift-JIS form is never longer
   EucToSjisString(euc.c_str(), out.data());
   out.resize(std::strlen(out.c_str()));
   return out;
 }
-
-}  // namespace
 
 // ---- Folders and lines ---------------------------------------------------------------------------
 

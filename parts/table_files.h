@@ -81,8 +81,9 @@ bool GetTableCsvField(const std::string& line, int n, std::string* field);
 // integer.
 bool GetTableCsvInt(const std::string& line, int n, int* value);
 
-// Shift-JIS to EUC-JP, whole.
+// Shift-JIS to EUC-JP, whole, and back (entity texts are EUC-JP).
 std::string SjisToEucText(const std::string& sjis);
+std::string EucToSjisText(const std::string& euc);
 
 // ---- Core library tables that the readers use ---------------------------------------------------
 //

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "platform/material_classes.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/table_report.h"
@@ -15,6 +16,7 @@ constexpr int kSystemTableFolder = 6;
 // A service of "Youto.tb".
 struct YoutoRow {
   std::string name;
+  std::string shortName;  // optional fourth column; empty: none
   bool duct = false;
 };
 
@@ -23,6 +25,7 @@ struct CoreTables {
   std::map<int, bool> ductServices;     // registered: service number -> duct service
   std::map<int, int> ductKinds;         // duct type code -> fitting kind
   std::map<int, std::string> services;  // registered: service number -> CP932 name (may be empty)
+  std::map<int, std::string> shortNames;  // registered: service number -> CP932 abbreviation (may be empty)
   // The files, read on first use.
   bool kanzaiLoaded = false;
   TableRowCounts kanzaiCounts;
@@ -114,6 +117,7 @@ TableRowResult AddYoutoRow(void* /*context*/, const std::vector<std::string>& f)
   }
   YoutoRow row;
   row.name = CutTableText(f[1]);
+  if (f.size() > 3) row.shortName = CutTableText(f[3]);
   row.duct = duct == 1;
   return Tables().youtoRows.emplace(service, row).second ? TableRowResult::Added : TableRowResult::Repeated;
 }
@@ -246,6 +250,25 @@ bool YoutoTable::GetName(int service, std::string* name) const {
 
 void SetYoutoName(int service, const char* name) { Tables().services[service] = name != nullptr ? name : ""; }
 
+bool YoutoTable::GetShortName(int service, std::string* name) const {
+  if (name == nullptr) return false;
+  const auto& table = Tables().shortNames;
+  const auto it = table.find(service);
+  if (it != table.end()) {
+    if (it->second.empty()) return false;
+    *name = it->second;
+    return true;
+  }
+  const YoutoRow* row = FindYoutoRow(service);
+  if (row == nullptr || row->shortName.empty()) return false;
+  *name = row->shortName;
+  return true;
+}
+
+void SetYoutoShortName(int service, const char* name) {
+  Tables().shortNames[service] = name != nullptr ? name : "";
+}
+
 namespace {
 
 // Ductile-iron joint symbol numbers (IsDakutairuTugiteKigouNumber).
@@ -318,12 +341,18 @@ bool IsKanzai_Duct_Maru(int material, int /*usage*/) {
   return HasKanzaiFlag(material, kKanzaiDuctMaru);
 }
 
+bool IsBuzai_Duct_Kaku(int partNumber) { return (CheckMaterial(partNumber, 0) & kMaterialClassRectDuct) != 0; }
+
+bool IsBuzai_Duct_Maru(int partNumber) { return (CheckMaterial(partNumber, 0) & kMaterialClassRoundDuct) != 0; }
+
 bool IsDuctBuzaiType_Kind_Box(int ductType) {
   const int kind = GetDuctType_Kind(ductType);
   return kind == 14 || kind == 18;
 }
 
 bool IsDuctBuzaiType_Kind_MaruductOkBuzaiGroup(int ductType) { return RoundDuctTypes().count(ductType) != 0; }
+
+bool HasDuctBuzaiTypeMaruductOkGroup() { return !RoundDuctTypes().empty(); }
 
 void SetDuctBuzaiTypeMaruductOk(int ductType, bool holds) {
   if (holds) {

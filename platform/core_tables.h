@@ -91,10 +91,16 @@ class YoutoTable {
   // True with the service's name; false (name untouched) for an unknown
   // number or a null output.
   bool GetName(int service, std::string* name) const;
+  // True with the service's abbreviation (the optional fourth column);
+  // false (name untouched) when it has none, for an unknown number or a
+  // null output.
+  bool GetShortName(int service, std::string* name) const;
 };
 // Registers the name of a service number (CP932; replaces what the file
 // says; an empty name: the service has none).
 void SetYoutoName(int service, const char* name);
+// Registers the abbreviation of a service number, likewise.
+void SetYoutoShortName(int service, const char* name);
 
 // ---- The material file.
 
@@ -161,6 +167,14 @@ inline constexpr unsigned kKanzaiDuctMaru = 0x80000;
 bool IsKanzai_Duct_Kaku(int material, int usage = 0);
 bool IsKanzai_Duct_Maru(int material, int usage = 0);
 
+// ---- Part predicates: the class bits of a part number (CheckMaterial mode
+// 0, platform/material_classes.h).
+
+// Rectangular-duct parts: a bit of 0xF00.
+bool IsBuzai_Duct_Kaku(int partNumber);
+// Round-duct parts, rigid or flexible: a bit of 0xF000.
+bool IsBuzai_Duct_Maru(int partNumber);
+
 // ---- Further duct type decoders.
 
 // Box kinds: fitting kinds 14 (box) and 18 (chamber).
@@ -169,6 +183,9 @@ bool IsDuctBuzaiType_Kind_Box(int ductType);
 // family's own list is not known here).
 bool IsDuctBuzaiType_Kind_MaruductOkBuzaiGroup(int ductType);
 void SetDuctBuzaiTypeMaruductOk(int ductType, bool holds);
+// True once any duct type is registered in that group: without the list
+// nothing can be told about a type, and the conversion refuses none.
+bool HasDuctBuzaiTypeMaruductOkGroup();
 // The sub type / joint type of a duct type code: registered, else carried
 // by a code of MakeDuctType's layout; 0 for any other code. Registering 0
 // removes a registration.

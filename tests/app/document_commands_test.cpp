@@ -15,14 +15,17 @@
 #include <vector>
 
 #include "app/command_router.h"
+#include "app/main_menus.h"
 #include "app/naro_doc.h"
 #include "app/naro_view.h"
 #include "app/process_state.h"
+#include "app/update_index_dialog.h"
 #include "commands/cmd_manager.h"
 #include "commands/naro_cmd.h"
 #include "convert/middle_file.h"
 #include "convert/read_request.h"
 #include "document/database.h"
+#include "parts/update_index_command.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -436,6 +439,37 @@ TEST_F(DocumentCommandsTest, ClosingEndsTheRunningCommandThroughTheView) {
   EXPECT_EQ(g_probeCalls, (std::vector<std::string>{"end cancelled"}));
   EXPECT_TRUE(Manager().IsIdle());
   EXPECT_TRUE(g_probeAlwaysCurrent);
+}
+
+TEST_F(DocumentCommandsTest, ThePartLibraryRebuildRunsFromTheMenuOfADrawing) {
+  const auto inMenu = [](bool document) {
+    for (const MenuPopup& popup : MainFrameMenu(document))
+      for (const MenuItem& item : popup.items)
+        if (item.id == kCmdUpdatePartLibraries) return true;
+    return false;
+  };
+  EXPECT_TRUE(inMenu(true));
+  EXPECT_FALSE(inMenu(false));
+
+  CommandRouter commands;
+  CNARODoc* active = nullptr;
+  AddUpdateIndexCommand(commands, [&active] { return active; });
+  EXPECT_FALSE(commands.Update(kCmdUpdatePartLibraries).enabled) << "no drawing";
+  OpenDrawing();
+  pump_.Pump();
+  active = document_;
+  EXPECT_TRUE(commands.Update(kCmdUpdatePartLibraries).enabled);
+
+  // Chosen, the command starts in the drawing's view and shows its dialog;
+  // cancelled, it ends without a rebuild.
+  pump_.steps.clear();
+  EXPECT_TRUE(commands.OnCommand(kCmdUpdatePartLibraries));
+  pump_.Pump();
+  ASSERT_FALSE(pump_.steps.empty());
+  EXPECT_EQ(pump_.steps.front(), static_cast<int>(kCmdUpdatePartLibraries));
+  EXPECT_EQ(RecordedUpdateIndex().calls, 1);
+  EXPECT_TRUE(Manager().IsIdle());
+  EXPECT_TRUE(messages_.FailTextsUtf8().empty()) << ::testing::PrintToString(messages_.FailTextsUtf8());
 }
 
 }  // namespace

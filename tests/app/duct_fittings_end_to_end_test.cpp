@@ -83,10 +83,10 @@ sheet
 
 // One duct figure of the handover: element, part code and name, length
 // (0: none), points (a fitting's centre first, then its ports), its
-// connections and its links, and the size values a fitting's parameters
-// take after its length (empty: none) and its size class (2 rectangular,
-// 3 round); a line on the duct layer stands for its drawing. A connection
-// written "R:..." is a round one.
+// connections and its links, its size values and shape values (empty:
+// none) and its size class (2 rectangular, 3 round); a line on the duct
+// layer stands for its drawing. A connection written "R:..." is a round
+// one.
 struct Part {
   int element;
   const char* code;
@@ -97,6 +97,7 @@ struct Part {
   std::vector<std::string> links;
   std::string sizeValues = "";
   int sizeClass = 2;
+  std::string shapeValues = "";
 };
 
 std::string Figure(const Part& p) {
@@ -107,6 +108,7 @@ std::string Figure(const Part& p) {
     << "\n  specIndex=0\n";
   if (p.length > 0.0) s << "  length=" << p.length << "\n";
   if (!p.sizeValues.empty()) s << "  sizeValues=" << p.sizeValues << "\n";
+  if (!p.shapeValues.empty()) s << "  shapeValues=" << p.shapeValues << "\n";
   s << "  points=" << p.points << "\n";
   for (const std::string& c : p.connections) {
     if (c.compare(0, 2, "R:") == 0) {
@@ -137,17 +139,19 @@ const Fitting kFittings[] = {
 // The fittings of the other duct kinds the shipped table names, each on
 // its own with a straight duct at every port, open at its far end, and the
 // parameters the 2D application hands over with it (its length, then its
-// size values): the split branch its bend radius ratio (1) and the length
-// of its straight-on part (400); a take-off or collar its collar length
-// (100), how far its footprint reaches beyond the collar (50) and the
-// length of its extension (100); the short duct and the drum their length
-// (the drum widens the duct, as it must: a drum between two equal sections
-// is refused), the coil and the VAV unit their box (width, depth along the
-// duct, height); the beam wrap its length (1200), middle part (400), bend
-// rule (1) and rise (200); the elbows their bend radius ratio (1), the
-// split elbow the width of its first part (200); the hagoita its plate
-// (600 x 100, neck 200); the box and the chamber their size (1000 x 800 x
-// 500).
+// size values, then its shape values), where the conversion reads them: a
+// bend radius ratio r (a radius of r - 0.5 branch widths) as the first
+// size value, which rectangular parts hand over 0.5 short: the split
+// branch and the elbows 1 (the split elbow also for its second part, and
+// the width of its first part, 200); a take-off or collar its collar
+// length (100); the short duct and the drum their length (the drum widens
+// the duct, as it must: a drum between two equal sections is refused), the
+// VAV unit its length; the beam wrap, which the conversion reads as an
+// S-duct, its length (1200) and, as it has no rise, the S-duct's straight
+// rule (-1, handed over 0.5 short); the box and the chamber their
+// size as shape values (length 800, width 1000, height 500). The coil's and
+// the hagoita's values are not read: their builders take what they need
+// from the routes.
 enum class Shape {
   kInline,       // main and straight-on route in line
   kWidening,     // the same, the straight-on route larger
@@ -162,10 +166,11 @@ struct Alone {
   Shape shape;
   double length;
   const char* sizeValues;
+  const char* shapeValues = "";
 };
 // clang-format off
 const Alone kAlone[] = {
-    {{111, "DKAKUYB", 1, 0}, "ズボン分岐", Shape::kBranch, 1, "0,0,0,400"},
+    {{111, "DKAKUYB", 1, 0}, "ズボン分岐", Shape::kBranch, 1, "0.5"},
     {{112, "DKAKUTOE", 2, 514}, "取出しカラー", Shape::kBranch, 100, "50,100"},
     {{113, "DKAKUTO", 2, 515}, "取出しカラー", Shape::kBranch, 100, ""},
     {{114, "DKAKUTOF", 2, 516}, "取出しカラー", Shape::kBranch, 100, "50"},
@@ -173,14 +178,15 @@ const Alone kAlone[] = {
     {{116, "DKAKUCLS", 2, 518}, "差込みカラー", Shape::kRoundBranch, 100, ""},
     {{117, "DKAKUSH", 5, 0}, "短管", Shape::kInline, 400, ""},
     {{118, "DKAKUCOIL", 7, 0}, "ダクトコイル", Shape::kInline, 700, "400,400"},
-    {{119, "DKAKUBW", 9, 0}, "梁よけダクト", Shape::kInline, 1200, "400,1,200"},
-    {{120, "DKAKUL90W", 10, 2561}, "振分けエルボ", Shape::kSplitElbow, 1, "0,200"},
-    {{121, "DKAKUSLE2", 11, 2818}, "消音エルボ", Shape::kElbow, 1, ""},
+    // The read turns the beam wrap into an S-duct.
+    {{119, "DKAKUBW", 8, 0}, "梁よけダクト", Shape::kInline, 1200, "-1.5"},
+    {{120, "DKAKUL90W", 10, 2561}, "振分けエルボ", Shape::kSplitElbow, 1, "0.5,0.5,200"},
+    {{121, "DKAKUSLE2", 11, 2818}, "消音エルボ", Shape::kElbow, 1, "0.5"},
     {{122, "DKAKUHGT", 13, 0}, "羽子板", Shape::kElbow, 600, "100,200"},
-    {{123, "DKAKUBOX", 14, 0}, "ダクトボックス", Shape::kInline, 1000, "800,500"},
+    {{123, "DKAKUBOX", 14, 0}, "ダクトボックス", Shape::kInline, 1000, "", "800,1000,500"},
     {{124, "DKAKUVAV", 16, 0}, "VAVユニット", Shape::kInline, 700, "600,400"},
     {{125, "DKAKUDRM", 17, 0}, "ドラム", Shape::kWidening, 400, ""},
-    {{126, "DKAKUCHM", 18, 0}, "チャンバー", Shape::kInline, 1000, "800,500"},
+    {{126, "DKAKUCHM", 18, 0}, "チャンバー", Shape::kInline, 1000, "", "800,1000,500"},
 };
 // clang-format on
 
@@ -237,6 +243,7 @@ std::vector<Part> AloneParts(const Alone& a, int n) {
   };
   Part fitting{element, a.fitting.code, a.name, a.length, Xyz(x, y, z), {fittingSide(0, -1, ports[0])}, {}};
   fitting.sizeValues = a.sizeValues;
+  fitting.shapeValues = a.shapeValues;
   std::vector<Part> parts;
   for (size_t i = 0; i < ports.size(); ++i) {
     const Port& p = ports[i];
@@ -278,9 +285,9 @@ std::vector<Fitting> AllFittings() {
 // stays open. Fittings are drawn with their ports 200 from their centre
 // (hopper and S-duct: half their length; elbows: the duct's width). They
 // carry the parameters the 2D application hands over with them (their
-// length, then their size values): a damper its length and orientation 1,
-// an elbow its bend radius as a ratio of its width (1), the tee the length
-// of its branch stub.
+// length, then their size values): a damper its length (its orientation,
+// 1, is taken from its route), an elbow its bend radius ratio (1, handed
+// over 0.5 short), the tee the length of its branch stub.
 std::string Description() {
   const auto rect = [](int own, int partner, const char* size) {
     return std::to_string(own) + "," + std::to_string(partner) + "," + size;
@@ -318,10 +325,10 @@ std::string Description() {
        {"206,1,0,1,0", "208,0,0,2,0"}},
       {208, "DKAKUST", "直管", 800, "7800,0,3100;8600,0,3100", duct(on), {"108,2,0,0,0", "109,1,0,1,0"}},
       {109, "DKAKUL90", "エルボ", 1, "9000,0,3100;8600,0,3100;9000,400,3100", inline3(on),
-       {"208,1,0,1,0", "209,0,0,2,0"}},
+       {"208,1,0,1,0", "209,0,0,2,0"}, "0.5"},
       {209, "DKAKUST", "直管", 1000, "9000,400,3100;9000,1400,3100", duct(on), {"109,2,0,0,0", "110,1,0,1,0"}},
       {110, "DKAKUSLE", "消音エルボ", 1, "9000,1800,3100;9000,1400,3100;9400,1800,3100", inline3(on),
-       {"209,1,0,1,0", "210,0,0,2,0"}},
+       {"209,1,0,1,0", "210,0,0,2,0"}, "0.5"},
       {210, "DKAKUST", "直管", 1000, "9400,1800,3100;10400,1800,3100", duct(on), {"110,2,0,0,0"}},
   };
   // clang-format on

@@ -85,7 +85,7 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
     int solidNotBuilt;
   };
   const Row expected[] = {
-      {1, 7, 0, 7, 0},       // dimensions: conversion not built yet
+      {1, 7, 7, 0, 0},       // dimensions
       // Pipes and ducts: every duct fitting carries the parameters the 2D
       // application hands over with it (elbows their bend radius, dampers
       // their orientation, tees their stub length) and gets its solid; one

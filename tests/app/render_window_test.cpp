@@ -34,6 +34,7 @@
 #include "store/primitives.h"
 #include "store/store.h"
 #include "tests/app/program_run.h"
+#include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -386,7 +387,7 @@ TEST_F(RenderWindowTest, TheWindowShowsThePictureDrawnWithoutAWindow) {
   // is kept to the end of the process.)
   const std::string command = "cd '" + home + "' && QT_QPA_PLATFORM=xcb HOME='" + home + "' XDG_RUNTIME_DIR='" + home +
                               "' VAMO3D_TEST_OPEN='" + drawing + "' VAMO3D_TEST_GRAB='" + grab +
-                              "' ASAN_OPTIONS=detect_leaks=0 timeout 300 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
+                              "' ASAN_OPTIONS=detect_leaks=0 timeout 300 " + XvfbRunPrefix() + "'" +
                               VAMO3D_PATH + "' >'" + home + "/out.txt' 2>'" + home + "/err.txt'";
   const int status = std::system(command.c_str());
   ASSERT_EQ(status, 0) << ReadWholeFile(home + "/err.txt");

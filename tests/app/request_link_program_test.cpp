@@ -31,6 +31,7 @@
 #include "platform/window_messages.h"
 #include "tests/app/program_run.h"
 #include "tests/app/qt_application.h"
+#include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -204,7 +205,7 @@ TEST(RequestLinkProgramTest, AStartWithARequestLineAndNoProgramHandlesItItself) 
   std::vector<std::string> env = WindowedRunEnvironment(home);
   env.push_back("VAMO3D_TEST_REQUEST=" + home + "/report.txt");
   const int status = RunShellScript(
-      "timeout 300 xvfb-run -a -s '-screen 0 1280x1024x24' \"$VAMO3D\" /APP_VAMO_3D:3DVIEW "
+      "timeout 300 " + XvfbRunPrefix() + "\"$VAMO3D\" /APP_VAMO_3D:3DVIEW "
       "\"3DVIEW,NEW,$HOME/handover/vamo.ini\" >\"$HOME/out.txt\" 2>\"$HOME/err.txt\"",
       env);
   const std::string details = "program's errors:\n" + ReadWholeFile(home + "/err.txt");
@@ -225,7 +226,7 @@ TEST(RequestLinkProgramTest, AWindowedStartOpensTheBundledExample) {
   // names the example's drawing and no copy is left in the program's
   // temporary folder (under the cache folder here), then ends the program.
   const std::string script =
-      "xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '"
+      XvfbRunPrefix() + "sh -c '"
       "\"$0\" >\"$1/out.txt\" 2>\"$1/err.txt\" & pid=$!; i=0; "
       "while [ $i -lt 480 ]; do "
       "  if xwininfo -root -tree 2>/dev/null | grep -q \"office-2f.zmn (3D) \" && "
@@ -308,7 +309,7 @@ TEST(RequestLinkProgramTest, RequestsOfTheStandInAndOfASecondStartReachTheDrawin
   // the read and the 3D view of the example take a while under the
   // sanitizers (each wait ends after two minutes).
   const std::string script =
-      "xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '"
+      XvfbRunPrefix() + "sh -c '"
       "\"$0\" >\"$1/out.txt\" 2>\"$1/err.txt\" & pid=$!; i=0; "
       "while [ $i -lt 240 ]; do "
       "  if \"$2\" send NEW \"$1/handover/vamo.ini\" >>\"$1/send.txt\" 2>&1; then echo sent; break; fi; "

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/app/program_run.h"
+#include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST(WindowProgramTest, WithADisplayTheProgramOpensItsMainWindow) {
   // minute) for the frame's title among the display's windows (bare, or
   // naming the bundled example once that is open), then ends it.
   const std::string script =
-      "xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '"
+      XvfbRunPrefix() + "sh -c '"
       "\"$0\" >\"$1/out.txt\" 2>\"$1/err.txt\" & pid=$!; i=0; "
       "while [ $i -lt 240 ]; do "
       "  if xwininfo -root -tree 2>/dev/null | grep -q -e \"\\\"Vamo MODUN\\\"\" -e \"office-2f.zmn (3D) \"; then "

@@ -1,8 +1,10 @@
 // Conveyance part conversion: the dispatch of category-2 figures, the
 // work entity of a part split into routes and branch nodes, the failure
 // paths that log, count and keep the figure as 2D, joints sized by their
-// length, refrigerant pipes, conduits on their own layer and attached
-// figures waiting for their owner.
+// length, refrigerant pipes, conduits on their own layer, attached
+// figures waiting for their owner, the mode numbers of ducts and pipes, the
+// log line of a part built at the nearest size and the display names of
+// PLPP parts.
 #include "convert/conveyance_conversion.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "convert/conveyance_attribute.h"
 #include "convert/open_vamo2d.h"
 #include "convert/route_queries.h"
+#include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
 #include "parts/part_head.h"
 #include "parts/table_files.h"
@@ -130,8 +133,8 @@ class ConveyanceConversionTest : public converttest::ConverterFixture {
     VamoYoutoTable::AddUnit({0, 2, 3, 1});
     VamoYoutoTable::AddUnit({0, 2, 4, 999});
     for (const BuzaiChangeUnit& unit :
-         {Unit("PIPE000001", 0), Unit("ZFJTSBMF1L", 2, 0, kJointPart, "9999"), Unit("SLEEVE0001", 1003),
-          Unit("EQPART0001", 1100), Unit("NOBUILD001", 5), Unit("REFPIPE001", 0, kRefrigerantMaterial),
+         {Unit("PIPE000001", 0), Unit("ZFJTSBMF1L", 2, 0, kJointPart, "9999"), Unit("SLEEVE0006", 1006),
+          Unit("EQPART0002", 1102), Unit("NOBUILD001", 5), Unit("REFPIPE001", 0, kRefrigerantMaterial),
           Unit("ELP0000001", 0)}) {
       VamoHansouBuzaiTable::AddUnit(unit);
     }
@@ -225,8 +228,8 @@ TEST_F(ConveyanceConversionTest, FiguresThatCannotBeConvertedAreLoggedCountedAnd
   const Case cases[] = {
       {"no attribute", nullptr, kPlumbingPipe, 0, 1, 0, 1, 0, 0},
       {"code not listed", "UNKNOWN001", kPlumbingPipe, 0, 1, 1, 0, 0, 0},
-      {"sleeve not built", "SLEEVE0001", kPlumbingPipe, 0, 1, 0, 1, 0, 0},
-      {"equipment part not built", "EQPART0001", kPlumbingPipe, 0, 1, 1, 0, 0, 0},
+      {"sleeve the builder refuses", "SLEEVE0006", kPlumbingPipe, 0, 1, 0, 1, 0, 0},
+      {"equipment part of no buildable shape", "EQPART0002", kPlumbingPipe, 0, 1, 1, 0, 0, 0},
       {"no spec entry", "PIPE000001", kPlumbingPipe, kNoSpecIndex, 1, 0, 0, 1, 0},
       {"combination not listed", "PIPE000001", kPlumbingPipe, 1, 1, 0, 1, 0, 0},
       {"shape without structure", "NOBUILD001", kPlumbingPipe, 0, 1, 0, 1, 0, 0},
@@ -280,7 +283,8 @@ TEST_F(ConveyanceConversionTest, MissingAttributeLogsUnknownPartAndRecordsTheShe
 
 TEST_F(ConveyanceConversionTest, UserPartsAndOtherClassesGoToTheirOwnPaths) {
   // A code that is not listed but names a user part is not an unlisted
-  // part: the user part path takes it (today it keeps the drawing).
+  // part: the user part path takes it (without a mapping row it keeps the
+  // drawing with a part head).
   ConveyancePartAttribute user = Pipe("UTMPBEN001");
   auto userFigure = Figure(kFigurePart, 10, kPlumbingPipe, &user);
   EXPECT_EQ(Convert(userFigure.get()), 1);
@@ -295,7 +299,8 @@ TEST_F(ConveyanceConversionTest, UserPartsAndOtherClassesGoToTheirOwnPaths) {
   auto drawing = Figure(8195, 12, kPlumbingPipe, &part);
   EXPECT_EQ(Convert(drawing.get()), 1);
   EXPECT_EQ(converter_.m_convertedParts, nullptr);
-  EXPECT_EQ(Length(converter_.m_resultChain), 3);
+  // Drawing and part head of each of the two parts, and the drawing.
+  EXPECT_EQ(Length(converter_.m_resultChain), 5);
   EXPECT_EQ(Counters(), 0);
 }
 
@@ -496,6 +501,119 @@ TEST_F(ConveyanceConversionTest, SetKsanValueKeepsTheOtherValues) {
   ASSERT_EQ(GetSubrecord(entity, kKindKsan, 1, &ksan), 0);
   EXPECT_DOUBLE_EQ(ksan.dat[3], 9.0);
   FreeEntity(entity);
+}
+
+// The converted entities made from the figure with the element number.
+std::vector<Index*> MadeFrom(Index* chain, uint64_t element) {
+  std::vector<Index*> out;
+  for (Index* e = chain; e != nullptr; e = e->next) {
+    T2dGroupNoRecord group{};
+    if (GetSubrecord(e, kKindT2dgroupno, 1, &group) == 0 && group.t2dgroupno == element) out.push_back(e);
+  }
+  return out;
+}
+
+TEST_F(ConveyanceConversionTest, DuctsAndPipesGetTheirOwnModeNumbers) {
+  const struct {
+    int sizeClass;
+    int modeNo;
+  } cases[] = {{0, 4}, {1, 4}, {2, 3}, {3, 3}};
+  // Ducts take their service from the duct entries of the spec.
+  converter_.m_globals.front()->fields.AddText("ductSpec", "1,3,Air,SA");
+  VamoYoutoTable::AddUnit({1, 2, 3, 1});
+  uint64_t element = 900;
+  for (const auto& c : cases) {
+    ConveyancePartAttribute part = Pipe("PIPE000001");
+    part.sizeClass = c.sizeClass;
+    auto figure = Figure(kFigurePart, ++element, kPlumbingPipe, &part);
+    EXPECT_EQ(Convert(figure.get()), 1);
+    const std::vector<Index*> built = MadeFrom(converter_.m_convertedParts, element);
+    ASSERT_FALSE(built.empty()) << "size class " << c.sizeClass;
+    for (const Index* e : built) {
+      int32_t mode = 0, modeNo = 0;
+      ASSERT_EQ(GetEntityMode(e, &mode, &modeNo), 0);
+      EXPECT_EQ(mode, 1);
+      EXPECT_EQ(modeNo, c.modeNo) << "size class " << c.sizeClass << ", class " << e->classNo;
+    }
+  }
+}
+
+TEST_F(ConveyanceConversionTest, RouteAtTheNearestSizeLogsItsPartOnce) {
+  // A run of three connections (shape code 1) makes two routes; the part
+  // is logged once however many of its routes took the nearest size.
+  VamoHansouBuzaiTable::AddUnit(Unit("RUNPIPE001", 1));
+  const struct {
+    const char* code;
+    const char* sizes;  // the material's size steps: number, size, extra
+    int nearest;
+    int routes;
+  } cases[] = {
+      {"PIPE000001", "1 20 27\n2 25 34\n3 32 42\n", 0, 1},
+      {"PIPE000001", "1 20 27\n3 32 42\n", 1, 1},
+      {"RUNPIPE001", "1 20 27\n3 32 42\n", 1, 2},
+  };
+  uint64_t element = 950;
+  for (const auto& c : cases) {
+    converter_.m_logList.clear();
+    converter_.m_nearestSizePipes = 0;
+    ConveyancePartAttribute part = Pipe(c.code);
+    part.extraSize = 0.0;
+    if (c.routes == 2) {
+      part.points.push_back(FPoint(1000, 1000, 0));
+      part.roundConnections.clear();
+      for (int own : {0, 1, 2}) {
+        ConveyanceRoundConnection connection;
+        connection.own = own;
+        connection.partner = own == 0 ? 1 : own - 1;
+        connection.diameter = 25.0;
+        part.roundConnections.push_back(connection);
+      }
+    }
+    WriteWholeFile(temp_.File("uksiz040.sz"), c.sizes);
+    auto figure = Figure(kFigurePart, ++element, kPlumbingPipe, &part);
+    EXPECT_EQ(Convert(figure.get()), 1);
+    const std::vector<Index*> built = MadeFrom(converter_.m_convertedParts, element);
+    EXPECT_EQ(std::count_if(built.begin(), built.end(), [](const Index* e) { return e->classNo == kClassRoute; }),
+              c.routes)
+        << c.code;
+    EXPECT_EQ(converter_.m_nearestSizePipes, c.nearest) << c.code << " " << c.sizes;
+    ASSERT_EQ(static_cast<int>(converter_.m_logList.size()), c.nearest) << c.code << " " << c.sizes;
+    if (c.nearest > 0) {
+      const std::string& line = converter_.m_logList.front();
+      EXPECT_EQ(line.rfind(std::to_string(element) + ",", 0), 0u) << line;
+    }
+  }
+}
+
+TEST_F(ConveyanceConversionTest, PlppPartsNameEveryEntityByTheirRoundSize) {
+  // A straight part is named after its duct shape by its attributes; a
+  // PLPP part keeps its own name with the size of its first round
+  // connection on every entity built from it.
+  SetEngMode(1);
+  VamoHansouBuzaiTable::AddUnit(Unit("PLPP000001", 0));
+  const struct {
+    const char* code;
+    const char* name;
+  } cases[] = {{"PLPP000001", "Straight 25A"}, {"PIPE000001", "Round Duct 25A"}};
+  uint64_t element = 980;
+  for (const auto& c : cases) {
+    ConveyancePartAttribute part = Pipe(c.code);
+    part.partName = "Straight";
+    for (ConveyanceRoundConnection& connection : part.roundConnections) connection.diameter = 25.7;
+    auto figure = Figure(kFigurePart, ++element, kPlumbingPipe, &part);
+    EXPECT_EQ(Convert(figure.get()), 1);
+    const std::vector<Index*> built = MadeFrom(converter_.m_convertedParts, element);
+    ASSERT_EQ(built.size(), 3u) << c.code;
+    for (const Index* e : built) {
+      std::string name, code;
+      uint32_t packed = 0;
+      ASSERT_TRUE(GetEntityKind(e, kEntityKindConveyance, &name, &code, &packed)) << c.code << ", class " << e->classNo;
+      EXPECT_EQ(name, c.name) << c.code << ", class " << e->classNo;
+      EXPECT_EQ(code, c.code);
+      EXPECT_EQ(EntitySuffixLength(packed), 3);  // "25A"
+    }
+  }
+  SetEngMode(0);
 }
 
 }  // namespace

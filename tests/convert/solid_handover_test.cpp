@@ -232,6 +232,42 @@ TEST_F(SolidHandoverTest, FailedFittingsLoseTheirDuctRecordAndKeepNothing) {
   EXPECT_EQ(converter_.ConvertFittingSolids(bare, &routes_, nullptr), kFittingBadArgument);
 }
 
+// A round-duct part is built only with a duct type round ducts allow; the
+// family's list is not shipped, and without one no type is refused.
+TEST_F(SolidHandoverTest, RoundDuctPartsTakeOnlyTheTypesRoundDuctsAllow) {
+  constexpr int kRoundPart = 502;
+  constexpr int kOtherType = 1013;
+  SetMaterialClass(kRoundPart, 0, 0x8000);
+  struct Case {
+    const char* name;
+    int part;
+    int registered;  // a type of the group; 0: no list
+    int32_t status;
+  } cases[] = {
+      {"type outside the list", kRoundPart, kOtherType, OpenVamo2D::kFittingRoundPartNotAllowed},
+      {"type in the list", kRoundPart, kFlangeStopType, 0},
+      {"no list", kRoundPart, 0, 0},
+      {"rectangular part", kRectPart, kOtherType, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDuctBuzaiTypeMaruductOk(kOtherType, false);
+    SetDuctBuzaiTypeMaruductOk(kFlangeStopType, false);
+    if (c.registered != 0) SetDuctBuzaiTypeMaruductOk(c.registered, true);
+    Index* fitting = Fitting(kFlangeStopType);
+    JktypeRecord jktype{};
+    ASSERT_EQ(GetSubrecord(fitting, kKindJktype, 1, &jktype), 0);
+    jktype.dat[jktype_field::kPartCode] = c.part;
+    ASSERT_EQ(ReplaceSubrecord(fitting, kKindJktype, 1, &jktype), 0);
+    LinkMain(fitting, Route(fitting));
+    EXPECT_EQ(converter_.ConvertFittingSolids(fitting, &routes_, &out_), c.status);
+    EXPECT_EQ(out_ != nullptr, c.status == 0);
+    EXPECT_EQ(CountSubrecords(fitting, kKindDuct), c.status == 0 ? 1 : 0);
+    FreeEntityChain(out_);
+    out_ = nullptr;
+  }
+}
+
 TEST_F(SolidHandoverTest, AFittingItsBuilderRefusesKeepsItsRecord) {
   // A damper handed over without its orientation parameter cannot be built.
   Index* fitting = Fitting(kDamperType, 300);

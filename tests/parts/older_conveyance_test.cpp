@@ -17,6 +17,7 @@
 #include "parts/part_head.h"
 #include "parts/system_numbers.h"
 #include "parts/table_files.h"
+#include "platform/core_tables.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -488,6 +489,29 @@ TEST_F(SystemLayerTest, OneLayerPerUsageJumpsToTheNextTenWhereTheTypeChanges) {
   ASSERT_EQ(SetSystemByLayer1(w, {{10, 1}, {11, 1}, {20, 2}}, kFirstSystemLayer, &overflow), 0);
   EXPECT_EQ(PlacedOf(w), (std::vector<Placed>{{1281, 0}, {1282, 0}, {1291, 0}, {1281, 0}}));
   EXPECT_EQ(overflow, 0);
+  EXPECT_TRUE(Fails().empty());
+}
+
+// The usage units come from the service table: its services in order,
+// duct (air) services of type 2, the others of type 1. Two plumbing
+// services and a duct service take 1281, 1282 and, after the type
+// changes, 1291.
+TEST_F(SystemLayerTest, UnitsOfTheServiceTableGiveTheirLayers) {
+  WriteWholeFile(temp_.path() + "/sys/Youto.tb", "20,SA,1\n10,CW,0\n11,HW,0\n");
+  YoutoTable table;
+  ASSERT_EQ(table.Initialize(0), 1);
+  UsageLayerTable units;
+  GetUsageLayerUnits(table, &units);
+  ASSERT_EQ(units.size(), 3u);
+  EXPECT_EQ(units[0].usage, 10);
+  EXPECT_EQ(units[1].usage, 11);
+  EXPECT_EQ(units[2].usage, 20);
+  EXPECT_EQ(units[0].type, 1);
+  EXPECT_EQ(units[1].type, 1);
+  EXPECT_EQ(units[2].type, 2);
+  Index* w = WorkWith({{1, 20, 5}, {2, 10, 5}, {3, 11, 5}});
+  ASSERT_EQ(SetSystemByLayer1(w, units, kFirstSystemLayer, nullptr), 0);
+  EXPECT_EQ(PlacedOf(w), (std::vector<Placed>{{1291, 0}, {1281, 0}, {1282, 0}}));
   EXPECT_TRUE(Fails().empty());
 }
 

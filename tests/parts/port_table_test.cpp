@@ -129,8 +129,10 @@ TEST_F(PortTableTest, InsertKeepsNameOrder) {
       {"at the front", c, nb + c},
       // Names compare as unsigned bytes: a Shift-JIS name sorts after ASCII.
       {"before a Shift-JIS name", a + kanji, a + nb + kanji},
-      // Rows that do not parse are not carried over; others are rewritten.
-      {"drops damaged rows", "A 1 2 1 2 3 4 5 6 7 8 9\nshort 1 2\n\n" + c, a + nb + c},
+      // Rows are rewritten; lines that do not parse are carried over as
+      // they stand.
+      {"keeps lines that do not parse", "A 1 2 1 2 3 4 5 6 7 8 9\nshort 1 2\n\n" + c,
+       a + "short 1 2\n\n" + nb + c},
   };
   for (const Case& k : cases) {
     WriteTable(k.before);
@@ -224,6 +226,35 @@ TEST_F(PortTableTest, DamagedTableIsBounded) {
   KutidtRecord r{};
   ASSERT_EQ(ReadUkutiTable(3, "A", &r, 1), 0);
   EXPECT_EQ(r.nagasa, 9.0);
+}
+
+TEST_F(PortTableTest, RewriteLeavesATableItCannotReadWhole) {
+  // Each table exists but cannot be carried over byte for byte: inserting
+  // or deleting must fail and leave it as it is, not replace it with the
+  // rows that could be read.
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const std::string a = std::string(kRowA) + "\n";
+  const std::vector<Case> cases = {
+      {"line beyond the limit", a + std::string(kMaxTableLine + 1, 'Z') + "\n" + kRowC + "\n"},
+      {"NUL byte", a + std::string("B 1 2\0tail", 11) + "\n"},
+  };
+  for (const Case& k : cases) {
+    WriteTable(k.content);
+    KutidtRecord r = Record(1, 2, 3, 4, 5);
+    EXPECT_EQ(ReadUkutiTable(3, "B", &r, 0), kPortTableFileError) << k.name;
+    ASSERT_EQ(ReadUkutiTable(3, "A", &r, 1), 0) << k.name;  // finding still reads what it can
+    EXPECT_EQ(ReadUkutiTable(3, "A", &r, -1), kPortTableFileError) << k.name;
+    EXPECT_EQ(ReadTable(), k.content) << k.name;
+  }
+  // A folder where the table should be is no table to replace.
+  std::remove(Table().c_str());
+  MakeDirectories(Table().c_str());
+  KutidtRecord r = Record(1, 2, 3, 4, 5);
+  EXPECT_EQ(ReadUkutiTable(3, "B", &r, 0), kPortTableFileError);
+  EXPECT_TRUE(IsDirectory(Table().c_str()));
 }
 
 TEST_F(PortTableTest, WriteUkutiTableModes) {

@@ -175,6 +175,25 @@ TEST_F(CoreTableFilesTest, LookUpsReadTheServiceFileWithoutInitialize) {
   EXPECT_EQ(name, "EA");
 }
 
+TEST_F(CoreTableFilesTest, ServiceAbbreviationIsAnOptionalFourthColumn) {
+  Write(kYoutoTableFile, "1,Supply,1,SA\n2,Return,1\n3,Chilled,0,\n");
+  YoutoTable table;
+  std::string name = "kept";
+  ASSERT_TRUE(table.GetShortName(1, &name));
+  EXPECT_EQ(name, "SA");
+  name = "kept";
+  for (int service : {2, 3, 4}) EXPECT_FALSE(table.GetShortName(service, &name)) << service;
+  EXPECT_EQ(name, "kept");
+  ASSERT_TRUE(table.GetName(2, &name));  // the row stays a service
+  EXPECT_EQ(name, "Return");
+
+  SetYoutoShortName(2, "RA");
+  SetYoutoShortName(1, "");
+  ASSERT_TRUE(table.GetShortName(2, &name));
+  EXPECT_EQ(name, "RA");
+  EXPECT_FALSE(table.GetShortName(1, &name));
+}
+
 // ---- "BuzaiClass.tb" -----------------------------------------------------------------------------
 
 TEST_F(CoreTableFilesTest, PartClassRowsAndBadRows) {

@@ -49,3 +49,10 @@ std::string IconvConvert(const std::string& in, const char* from, const char* to
   out.resize(out.size() - room);
   return out;
 }
+
+std::string XvfbRunPrefix() {
+  // Displays 200..8190 in steps of 4, by process: two programs meet only
+  // when their ids agree modulo 2000, and then -a still moves on.
+  const int display = 200 + static_cast<int>(getpid() % 2000) * 4;
+  return "xvfb-run -a -n " + std::to_string(display) + " -s '-screen 0 1280x1024x24' ";
+}

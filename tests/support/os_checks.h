@@ -17,3 +17,10 @@ int RunWithFileSizeLimit(long limit, const std::function<int()>& body);
 // `in` converted by iconv from one code to another; a failure is reported
 // to the running test.
 std::string IconvConvert(const std::string& in, const char* from, const char* to);
+
+// The start of a shell command that runs the rest on a virtual X display
+// of its own: "xvfb-run -a -n N -s '-screen 0 1280x1024x24' ". xvfb-run's
+// search for a free display (-a) races when several test programs start
+// one at the same moment, so each process starts its search at a number
+// of its own.
+std::string XvfbRunPrefix();

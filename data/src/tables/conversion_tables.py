@@ -73,6 +73,16 @@ for c in classes:
     lines.append("%d,%s,%d" % c)
 write("Buzai.tb", lines)
 
+# ---- label kinds (Utotalko.tb) "kind mode name", one per part class group of Buzai.tb. Label mode 2 marks the
+# groups whose equipment parts get a label of their name in the 3D model; the other modes label nothing.
+label_kinds = [(1, 1, "配管"), (2, 1, "ダクト"), (3, 2, "機器"), (4, 0, "電気"), (5, 0, "支持・パラメトリック")]
+lines = ["' Utotalko.tb: the label kinds of the part class groups (Buzai.tb).",
+         "' kind mode name   (blank-separated; kind the part class group, mode 2: its equipment parts are labelled;",
+         "' the name has no blanks)"]
+for k in label_kinds:
+    lines.append("%d %d %s" % k)
+write("Utotalko.tb", lines)
+
 # ---- services
 services = [
     (1, "給気", "SA", 1), (2, "還気", "RA", 1), (3, "外気", "OA", 1), (4, "排気", "EA", 1),
@@ -82,9 +92,10 @@ services = [
 ]
 extra_services = [(65, "その他配管", "", 0), (106, "その他ダクト", "", 1)]
 lines = ["' Youto.tb: the services of pipes and ducts.",
-         "' service,name,duct   (duct 1: an air service carried by ducts, 0: carried by pipes)"]
+         "' service,name,duct,abbreviation   (duct 1: an air service carried by ducts, 0: carried by pipes;",
+         "' the abbreviation is what route labels show, none when empty)"]
 for s in services + extra_services:
-    lines.append("%d,%s,%d" % (s[0], s[1], s[3]))
+    lines.append("%d,%s,%d,%s" % (s[0], s[1], s[3], s[2]))
 write("Youto.tb", lines)
 
 # VamoYouto.tb duct,selector,code,service: the spec entry's number of a figure -> service combination.
