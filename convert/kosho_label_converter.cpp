@@ -74,12 +74,6 @@ constexpr double kPlanTolerance = 0.1;
 constexpr double kUpsideDownStart = 90.1;
 constexpr double kUpsideDownEnd = 270.1;
 
-Point3d ToPoint(const double p[3]) { return Point3d{p[0], p[1], p[2]}; }
-void ToArray(const Point3d& p, double out[3]) {
-  out[0] = p.x;
-  out[1] = p.y;
-  out[2] = p.z;
-}
 
 // The route's label line: `pline` 2, else 1.
 DbStatus LabelLine(const Index* route, PLine* line) {
@@ -362,8 +356,8 @@ int KoshoLabelConverter::BuildRouteLabel(Index* route, Index** labels, LabelElem
   flFlag_ = -1;
   PLine line;
   if (const DbStatus st = LabelLine(route, &line); st != 0) return st;
-  const Point3d start = ToPoint(line.s);
-  const Point3d end = ToPoint(line.e);
+  const Point3d start = PointFromArray(line.s);
+  const Point3d end = PointFromArray(line.e);
   const Point3d along{end.x - start.x, end.y - start.y, end.z - start.z};
   if (pointops::Length(along) < minRouteLength_) return 0;
   const Point3d middle{(start.x + end.x) / 2.0, (start.y + end.y) / 2.0, (start.z + end.z) / 2.0};
@@ -463,7 +457,7 @@ int KoshoLabelConverter::CreateLabelText(const char* text, const Point3d& base, 
   *out = nullptr;
   PText record;
   std::memset(&record, 0, sizeof record);
-  ToArray(base, record.p);
+  PointToArray(base, record.p);
   InitLabelStyle(&record);
   const std::string cut = CutSjis(text != nullptr ? text : "", kMaxLabelText);
   // Every Shift-JIS byte becomes at most two EUC-JP bytes.
@@ -538,8 +532,8 @@ int KoshoLabelConverter::PlaceLabelAlongRoute(Index* label, const Index* route) 
   if (const DbStatus st = ReadPlacement(label, route, &in); st != 0) return st;
   PText text = *in.text;
 
-  const Point3d start = ToPoint(in.line.s);
-  const Point3d end = ToPoint(in.line.e);
+  const Point3d start = PointFromArray(in.line.s);
+  const Point3d end = PointFromArray(in.line.e);
   Point3d d;
   NormalizeVector(Point3d{end.x - start.x, end.y - start.y, end.z - start.z}, &d);
   double angle = NormalizeAngleDeg(VectorAngleDeg(d));
@@ -554,13 +548,13 @@ int KoshoLabelConverter::PlaceLabelAlongRoute(Index* label, const Index* route) 
   if (autoReverse_) reversed = flFlag_ == -1 ? IsAboveViewHeight(text.p[2]) : flFlag_ != 0;
   if (reversed) v = Point3d{-v.x, -v.y, -v.z};
 
-  ToArray(d, text.xv);
-  ToArray(v, text.yv);
+  PointToArray(d, text.xv);
+  PointToArray(v, text.yv);
   text.angle_mode = kOrientByAxes;
   text.dec.p = kAlignBottomCentre;
 
   if (!IsTansen(in.jk.dat[jktype_field::kSingleLineCode])) {
-    Point3d base = ToPoint(text.p);
+    Point3d base = PointFromArray(text.p);
     if (IsRectangularDuct(in)) {
       // On top of the duct (under it when reversed).
       Point3d n;
@@ -573,7 +567,7 @@ int KoshoLabelConverter::PlaceLabelAlongRoute(Index* label, const Index* route) 
       const double half = PipeWidth(in) / 2.0;
       base = Point3d{base.x + v.x * half, base.y + v.y * half, base.z + v.z * half};
     }
-    ToArray(base, text.p);
+    PointToArray(base, text.p);
   }
   text.dec.flags = (text.dec.flags & ~kFlagOldPosition) | kFlagAxisLabel;
   return StorePlacement(label, text);
@@ -588,8 +582,8 @@ int KoshoLabelConverter::PlaceLabelOnVerticalRoute(Index* label, const Index* ro
   text.dec.p = kAlignBottomCentre;
   text.dec.flags = (text.dec.flags & ~kFlagOldPosition) | kFlagAxisLabel;
   Point3d y{0.0, 1.0, 0.0};
-  ToArray(Point3d{0.0, 0.0, 1.0}, text.xv);
-  ToArray(y, text.yv);
+  PointToArray(Point3d{0.0, 0.0, 1.0}, text.xv);
+  PointToArray(y, text.yv);
 
   if (!IsTansen(in.jk.dat[jktype_field::kSingleLineCode])) {
     if (IsRectangularDuct(in)) {
@@ -597,7 +591,7 @@ int KoshoLabelConverter::PlaceLabelOnVerticalRoute(Index* label, const Index* ro
       PLine side3;
       PLine side4;
       if (GetSubrecord(route, kKindPline, 3, &side3) == 0 && GetSubrecord(route, kKindPline, 4, &side4) == 0) {
-        double a = NormalizeAngleDeg(PointAngleDeg(ToPoint(side3.s), ToPoint(side3.e)));
+        double a = NormalizeAngleDeg(PointAngleDeg(PointFromArray(side3.s), PointFromArray(side3.e)));
         if (a > 180.0) a -= 180.0;
         const bool guideIsFour = a <= 45.0 || a > 135.0;
         const PLine& guide = guideIsFour ? side4 : side3;
@@ -605,7 +599,7 @@ int KoshoLabelConverter::PlaceLabelOnVerticalRoute(Index* label, const Index* ro
         Point3d dir;
         NormalizeVector(Point3d{guide.e[0] - guide.s[0], guide.e[1] - guide.s[1], guide.e[2] - guide.s[2]}, &dir);
         if (dir.y < 0.0) dir = Point3d{-dir.x, -dir.y, -dir.z};
-        ToArray(dir, text.yv);
+        PointToArray(dir, text.yv);
         const double* basePoint = baseLine.s[0] < baseLine.e[0] ? baseLine.s : baseLine.e;
         std::memcpy(text.p, basePoint, sizeof text.p);
       }

@@ -42,12 +42,6 @@ constexpr uint8_t kOrientByAxes = 2;
 
 constexpr double kPointTolerance = 0.1;
 
-Point3d ToPoint(const double p[3]) { return Point3d{p[0], p[1], p[2]}; }
-void ToArray(const Point3d& p, double out[3]) {
-  out[0] = p.x;
-  out[1] = p.y;
-  out[2] = p.z;
-}
 Point3d Add(const Point3d& a, const Point3d& b, double f = 1.0) {
   return Point3d{a.x + b.x * f, a.y + b.y * f, a.z + b.z * f};
 }
@@ -70,7 +64,7 @@ int FurtherAlong(const Point3d& a, const Point3d& b) {
 // and its normal.
 Point3d SecondAxis(const SCircle& s) {
   Point3d y;
-  PerpendicularToBoth(ToPoint(s.x), ToPoint(s.z), &y);
+  PerpendicularToBoth(PointFromArray(s.x), PointFromArray(s.z), &y);
   return y;
 }
 
@@ -129,15 +123,15 @@ void CollectOutline(const Index* body, BodyOutline* out) {
         out->AddPoints(list);
         break;
       case kKindSfan:
-        out->AddPoint(ToPoint(static_cast<const SFan*>(node->data)->o));
+        out->AddPoint(PointFromArray(static_cast<const SFan*>(node->data)->o));
         break;
       case kKindSellipse:
-        out->AddPoint(ToPoint(static_cast<const SCircle*>(node->data)->o));
+        out->AddPoint(PointFromArray(static_cast<const SCircle*>(node->data)->o));
         break;
       case kKindSline2: {
         const auto* line = static_cast<const SLine2*>(node->data);
-        out->AddPoint(ToPoint(line->s[0].o));
-        out->AddPoint(ToPoint(line->s[1].o));
+        out->AddPoint(PointFromArray(line->s[0].o));
+        out->AddPoint(PointFromArray(line->s[1].o));
         break;
       }
       case kKindScircle2: {
@@ -149,15 +143,15 @@ void CollectOutline(const Index* body, BodyOutline* out) {
       }
       case kKindSarc2: {
         const auto* arc = static_cast<const SArc2*>(node->data);
-        out->AddPoint(ToPoint(arc->s[0].o));
-        out->AddPoint(ToPoint(arc->s[1].o));
+        out->AddPoint(PointFromArray(arc->s[0].o));
+        out->AddPoint(PointFromArray(arc->s[1].o));
         out->centres.push_back(Mid(arc->s[0].o, arc->s[1].o));
         break;
       }
       case kKindSfan2: {
         const auto* fan = static_cast<const SFan2*>(node->data);
-        out->AddPoint(ToPoint(fan->s[0].o));
-        out->AddPoint(ToPoint(fan->s[1].o));
+        out->AddPoint(PointFromArray(fan->s[0].o));
+        out->AddPoint(PointFromArray(fan->s[1].o));
         out->centres.push_back(Mid(fan->s[0].o, fan->s[1].o));
         break;
       }
@@ -167,16 +161,16 @@ void CollectOutline(const Index* body, BodyOutline* out) {
           AddPrismEndPoints(*prism, &list);
           out->AddPoints(list);
         } else {
-          out->AddPoint(ToPoint(prism->s[0].o));
-          out->AddPoint(ToPoint(prism->s[1].o));
+          out->AddPoint(PointFromArray(prism->s[0].o));
+          out->AddPoint(PointFromArray(prism->s[1].o));
         }
         out->centres.push_back(Mid(prism->s[0].o, prism->s[1].o));
         break;
       }
       case kKindSball: {
         const auto* ball = static_cast<const SBall*>(node->data);
-        out->AddPoint(ToPoint(ball->o), std::fabs(ball->r));
-        out->centres.push_back(ToPoint(ball->o));
+        out->AddPoint(PointFromArray(ball->o), std::fabs(ball->r));
+        out->centres.push_back(PointFromArray(ball->o));
         break;
       }
       case kKindSrectcircle: {
@@ -199,8 +193,8 @@ void CollectOutline(const Index* body, BodyOutline* out) {
 // ---- Outline points -----------------------------------------------------------------------------
 
 void AddCirclePoints(const SCircle& circle, std::vector<Point3d>* points) {
-  const Point3d o = ToPoint(circle.o);
-  const Point3d x = ToPoint(circle.x);
+  const Point3d o = PointFromArray(circle.o);
+  const Point3d x = PointFromArray(circle.x);
   const Point3d y = SecondAxis(circle);
   const double r = circle.r[0];
   points->push_back(Add(o, x, r));
@@ -215,12 +209,12 @@ void AddCylinderEndPoints(const SCircle2& cylinder, std::vector<Point3d>* points
 }
 
 void AddFanPoints(const SFan& fan, std::vector<Point3d>* points) {
-  const Point3d o = ToPoint(fan.o);
+  const Point3d o = PointFromArray(fan.o);
   points->push_back(o);
   SCircle frame{};
   std::memcpy(frame.x, fan.x, sizeof frame.x);
   std::memcpy(frame.z, fan.z, sizeof frame.z);
-  const Point3d x = ToPoint(fan.x);
+  const Point3d x = PointFromArray(fan.x);
   const Point3d y = SecondAxis(frame);
   for (const double angle : {fan.s, fan.e}) {
     const double a = DegToRad(angle);
@@ -234,8 +228,8 @@ void AddFanPairPoints(const SFan2& fans, std::vector<Point3d>* points) {
 }
 
 void AddRectanglePoints(const SCircle& rectangle, std::vector<Point3d>* points) {
-  const Point3d o = ToPoint(rectangle.o);
-  const Point3d x = ToPoint(rectangle.x);
+  const Point3d o = PointFromArray(rectangle.o);
+  const Point3d x = PointFromArray(rectangle.x);
   const Point3d y = SecondAxis(rectangle);
   const double hw = rectangle.r[0] / 2.0;
   const double hh = rectangle.r[1] / 2.0;
@@ -264,7 +258,7 @@ bool KoshoLabelConverter::IsLabelledPartKind(const Index* head) const {
 int KoshoLabelConverter::AddLeaderLabel(PText* text, const Point3d& anchor, double length, Index** chain) const {
   const double step = length / std::sqrt(3.0);
   const Point3d base{anchor.x + step, anchor.y + step, anchor.z + step};
-  ToArray(base, text->p);
+  PointToArray(base, text->p);
   text->dec.flags = (text->dec.flags & ~kFrameBits) | kLeaderFrame;
   text->a = 0.0;
   text->angle_mode = 0;
@@ -284,8 +278,8 @@ int KoshoLabelConverter::AddLeaderLabel(PText* text, const Point3d& anchor, doub
     if (const DbStatus st = CreateEntity(kClassLine, labelLayer_, 1, modeNumber_, &leader); st != 0) return st;
     PLine line;
     std::memset(&line, 0, sizeof line);
-    ToArray(anchor, line.s);
-    ToArray(base, line.e);
+    PointToArray(anchor, line.s);
+    PointToArray(base, line.e);
     if (const DbStatus st = AddSubrecords(leader, kKindPline, {&line}); st != 0) {
       FreeEntity(leader);
       return st;
@@ -314,7 +308,7 @@ int KoshoLabelConverter::LabelValveHead(Index* head, Index** chain) const {
   PText record;
   std::memset(&record, 0, sizeof record);
   record.text = text.data();
-  return AddLeaderLabel(&record, ToPoint(point.p), leaderLength_, chain);
+  return AddLeaderLabel(&record, PointFromArray(point.p), leaderLength_, chain);
 }
 
 int KoshoLabelConverter::LabelSleeveHead(Index* head, Index** chain) const {
@@ -330,22 +324,22 @@ int KoshoLabelConverter::LabelSleeveHead(Index* head, Index** chain) const {
     FreeEntityChain(group);
     return st;
   }
-  Point3d anchor = ToPoint(point.p);
+  Point3d anchor = PointFromArray(point.p);
   // The anchor lies on the sleeve's end face further along the axes, at the
   // corner (or the circle point at 45 degrees) further along them.
   if (SCircle2 cylinder; GetSubrecord(body, kKindScircle2, 1, &cylinder) == 0) {
-    const SCircle& end = cylinder.s[FurtherAlong(ToPoint(cylinder.s[0].o), ToPoint(cylinder.s[1].o))];
-    Point3d x = ToPoint(end.x);
-    Point3d z = ToPoint(end.z);
+    const SCircle& end = cylinder.s[FurtherAlong(PointFromArray(cylinder.s[0].o), PointFromArray(cylinder.s[1].o))];
+    Point3d x = PointFromArray(end.x);
+    Point3d z = PointFromArray(end.z);
     Point3d p45;
     Point3d p225;
-    if (ProjectArcToFrame(ToPoint(end.o), end.r[0], &x, &z, DegToRad(45.0), DegToRad(225.0), &p45, &p225) == 0) {
+    if (ProjectArcToFrame(PointFromArray(end.o), end.r[0], &x, &z, DegToRad(45.0), DegToRad(225.0), &p45, &p225) == 0) {
       anchor = FurtherAlong(p45, p225) == 0 ? p45 : p225;
     }
   } else if (SRectangle2 prism; GetSubrecord(body, kKindSrectangle2, 1, &prism) == 0) {
-    const SCircle& end = prism.s[FurtherAlong(ToPoint(prism.s[0].o), ToPoint(prism.s[1].o))];
-    const Point3d o = ToPoint(end.o);
-    const Point3d x = ToPoint(end.x);
+    const SCircle& end = prism.s[FurtherAlong(PointFromArray(prism.s[0].o), PointFromArray(prism.s[1].o))];
+    const Point3d o = PointFromArray(end.o);
+    const Point3d x = PointFromArray(end.x);
     const Point3d y = SecondAxis(end);
     const Point3d c1 = Add(Add(o, x, end.r[0] / 2.0), y, end.r[1] / 2.0);
     const Point3d c2 = Add(Add(o, x, -end.r[0] / 2.0), y, -end.r[1] / 2.0);
@@ -367,7 +361,7 @@ int KoshoLabelConverter::LabelPartHead(Index* head, Index** chain) const {
   if (!found) return kStGetSubrecordMissing;
   PPoint point;
   if (const DbStatus st = GetSubrecord(head, kKindPpoint, 1, &point); st != 0) return st;
-  const Point3d headPoint = ToPoint(point.p);
+  const Point3d headPoint = PointFromArray(point.p);
 
   Index* group = nullptr;
   Index* body = nullptr;
@@ -416,28 +410,28 @@ int KoshoLabelConverter::LabelPartHead(Index* head, Index** chain) const {
       FloorBelow(bottom + (top - bottom) / 2.0, &floor);
       const double cut = floor + viewHeight_;
       PText first = record;
-      ToArray(Point3d{side1.x, side1.y, cut}, first.p);
-      ToArray(facing, first.xv);
-      ToArray(Point3d{0.0, 0.0, 1.0}, first.yv);
+      PointToArray(Point3d{side1.x, side1.y, cut}, first.p);
+      PointToArray(facing, first.xv);
+      PointToArray(Point3d{0.0, 0.0, 1.0}, first.yv);
       PText second = record;
-      ToArray(Point3d{side2.x, side2.y, cut}, second.p);
-      ToArray(Point3d{-facing.x, -facing.y, -facing.z}, second.xv);
-      ToArray(Point3d{0.0, 0.0, 1.0}, second.yv);
+      PointToArray(Point3d{side2.x, side2.y, cut}, second.p);
+      PointToArray(Point3d{-facing.x, -facing.y, -facing.z}, second.xv);
+      PointToArray(Point3d{0.0, 0.0, 1.0}, second.yv);
       texts = {first, second};
     } else {
       r = 1;
     }
   }
   if (r == 0) {
-    ToArray(Point3d{centre.x, centre.y, top + headLift_}, record.p);
-    ToArray(Point3d{1.0, 0.0, 0.0}, record.xv);
-    ToArray(Point3d{0.0, 1.0, 0.0}, record.yv);
+    PointToArray(Point3d{centre.x, centre.y, top + headLift_}, record.p);
+    PointToArray(Point3d{1.0, 0.0, 0.0}, record.xv);
+    PointToArray(Point3d{0.0, 1.0, 0.0}, record.yv);
     texts = {record};
   } else if (r == 1) {
     // Read from below: the y axis turned over.
-    ToArray(Point3d{centre.x, centre.y, bottom - headLift_}, record.p);
-    ToArray(Point3d{1.0, 0.0, 0.0}, record.xv);
-    ToArray(Point3d{0.0, -1.0, 0.0}, record.yv);
+    PointToArray(Point3d{centre.x, centre.y, bottom - headLift_}, record.p);
+    PointToArray(Point3d{1.0, 0.0, 0.0}, record.xv);
+    PointToArray(Point3d{0.0, -1.0, 0.0}, record.yv);
     texts = {record};
   }
 
@@ -509,11 +503,11 @@ int KoshoLabelConverter::FindLabelFace(uint64_t body, Point3d* direction, Point3
       *point = Mid(s0.o, s1.o);
     } else {
       if (s0.r[0] >= s0.r[1]) {
-        *direction = ToPoint(s0.x);
+        *direction = PointFromArray(s0.x);
       } else {
         *direction = SecondAxis(s0);
       }
-      *point = ToPoint(s0.o);
+      *point = PointFromArray(s0.o);
     }
   }
   double longest = -1.0;

@@ -40,12 +40,12 @@
 #include "store/entity_classes.h"
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/handover_read_fixture.h"
 #include "tests/document/read_drawing_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-const std::string kBase = std::string(VAMO_SOURCE_DIR) + "/data/base/";
 
 // The drawing, its spec lists, the duct layer and the sheet, as the
 // bundled example writes them (data/base/examples/office-floor/).
@@ -425,55 +425,15 @@ Built ConvertCopy(const Index* fitting, int ductType, int singleLine) {
   return built;
 }
 
-class DuctFittingsEndToEndTest : public ::testing::Test {
+class DuctFittingsEndToEndTest : public HandoverReadTest {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    setenv("VAMO3D_BASE", kBase.c_str(), 1);
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    messages_ = std::make_unique<RecordingMessages>();
-  }
-  void TearDown() override {
-    if (db_ != nullptr) documenttest::PopDrawing(db_.get());
-    db_.reset();
-    messages_.reset();
-    unsetenv("VAMO3D_BASE");
-    ResetProcessState();
-  }
-
-  // Writes the handover and reads it; keeps what the read printed and the
-  // conversion log it wrote.
-  void Read() {
-    HandoverDescription description;
-    ASSERT_TRUE(description.ReadText(Description(), "fittings.desc", temp_.path())) << description.Error();
-    std::string startup, middle;
-    ASSERT_TRUE(description.WriteFiles(temp_.path(), &startup, &middle)) << description.Error();
-    drawing_ = temp_.File("fittings.vz");
-    char* printed = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&printed, &size);
-    const int result = RunReadDrawing(startup.c_str(), drawing_.c_str(), ReadDrawingOptions{}, out);
-    std::fclose(out);
-    summary_.assign(printed, size);
-    std::free(printed);
-    ASSERT_EQ(result, 0) << summary_;
-    const std::string log = JoinPath(RegCtrl::GetRegString(4), "vamo3D.log");
-    if (FILE* f = std::fopen(log.c_str(), "rb")) {
-      std::fclose(f);
-      std::istringstream lines(SjisToUtf8(ReadWholeFile(log)));
-      for (std::string line; std::getline(lines, line);) log_.push_back(line);
-    }
-  }
+  void Read() { ReadHandover(Description(), "fittings"); }
 
   // Loads the written drawing as the current one and lists its fittings
   // with the duct bodies that name them.
   void Load() {
-    db_ = std::make_unique<Database>();
-    DbFile* in = OpenDbFile(drawing_.c_str(), 'r');
-    ASSERT_NE(in, nullptr);
-    db_->PushCurrent(nullptr);
-    ASSERT_EQ(LoadDbEntities(in), 0u);
-    CloseDbFile(in);
+    LoadDrawing();
+    if (HasFatalFailure()) return;
     std::map<EntityId, size_t> byId;
     for (Index* e = CurrentStore().StoreHead; e != nullptr; e = e->next) {
       if ((e->flags & kFlagsDelBit) != 0 || e->classNo != kClassBranch) continue;
@@ -529,12 +489,6 @@ class DuctFittingsEndToEndTest : public ::testing::Test {
     return lines;
   }
 
-  TempFolder temp_;
-  std::unique_ptr<RecordingMessages> messages_;
-  std::unique_ptr<Database> db_;
-  std::string drawing_;
-  std::string summary_;
-  std::vector<std::string> log_;
   std::vector<ReadFitting> fittings_;
 };
 

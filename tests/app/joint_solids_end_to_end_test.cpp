@@ -35,6 +35,7 @@
 #include "store/search.h"
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/handover_read_fixture.h"
 #include "tests/document/read_drawing_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -42,7 +43,6 @@ namespace {
 
 using namespace pointops;
 
-const std::string kBase = std::string(VAMO_SOURCE_DIR) + "/data/base/";
 
 // How far apart two rings may lie, and how much their radii may differ.
 constexpr double kMeetTolerance = 0.5;
@@ -215,39 +215,17 @@ Ring RingAt(const std::vector<Point3d>& mesh, const Port& port, double reach) {
   return ring;
 }
 
-class JointSolidsEndToEndTest : public ::testing::Test {
+class JointSolidsEndToEndTest : public HandoverReadTest {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    setenv("VAMO3D_BASE", kBase.c_str(), 1);
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    messages_ = std::make_unique<RecordingMessages>();
-  }
   void TearDown() override {
     for (Joint& j : joints_) {
       for (Index* e : j.bodies) FreeEntity(e);
     }
     for (Index* e : pipes_) FreeEntity(e);
-    messages_.reset();
-    unsetenv("VAMO3D_BASE");
-    ResetProcessState();
+    HandoverReadTest::TearDown();
   }
 
-  void Read() {
-    HandoverDescription description;
-    ASSERT_TRUE(description.ReadText(Description(), "joints.desc", temp_.path())) << description.Error();
-    std::string startup, middle;
-    ASSERT_TRUE(description.WriteFiles(temp_.path(), &startup, &middle)) << description.Error();
-    drawing_ = temp_.File("joints.vz");
-    char* printed = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&printed, &size);
-    const int result = RunReadDrawing(startup.c_str(), drawing_.c_str(), ReadDrawingOptions{}, out);
-    std::fclose(out);
-    summary_.assign(printed, size);
-    std::free(printed);
-    ASSERT_EQ(result, 0) << summary_;
-  }
+  void Read() { ReadHandover(Description(), "joints"); }
 
   // The joints of the written drawing with their port lines and bodies,
   // and the bodies of the pipes.
@@ -320,10 +298,6 @@ class JointSolidsEndToEndTest : public ::testing::Test {
     return MeshPoints(ReadWholeFile(wrl));
   }
 
-  TempFolder temp_;
-  std::unique_ptr<RecordingMessages> messages_;
-  std::string drawing_;
-  std::string summary_;
   std::vector<Joint> joints_;
   std::vector<Index*> pipes_;
 };

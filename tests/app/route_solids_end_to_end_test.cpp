@@ -33,12 +33,12 @@
 #include "store/search.h"
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/handover_read_fixture.h"
 #include "tests/document/read_drawing_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-const std::string kBase = std::string(VAMO_SOURCE_DIR) + "/data/base/";
 
 // The route line tag of a route whose line lies hidden in its solids.
 constexpr int kRouteLineHidden = 4;
@@ -202,39 +202,16 @@ std::vector<std::vector<VrmlPoint>> FacesOf(const std::string& text) {
   return faces;
 }
 
-class RouteSolidsEndToEndTest : public ::testing::Test {
+class RouteSolidsEndToEndTest : public HandoverReadTest {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    setenv("VAMO3D_BASE", kBase.c_str(), 1);
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    messages_ = std::make_unique<RecordingMessages>();
-  }
   void TearDown() override {
     for (RouteBodies& r : routes_) {
       for (Index* e : r.bodies) FreeEntity(e);
     }
-    messages_.reset();
-    unsetenv("VAMO3D_BASE");
-    ResetProcessState();
+    HandoverReadTest::TearDown();
   }
 
-  // Writes the handover and reads it into `drawing_`.
-  void Read() {
-    HandoverDescription description;
-    ASSERT_TRUE(description.ReadText(Description(), "routes.desc", temp_.path())) << description.Error();
-    std::string startup, middle;
-    ASSERT_TRUE(description.WriteFiles(temp_.path(), &startup, &middle)) << description.Error();
-    drawing_ = temp_.File("routes.vz");
-    char* printed = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&printed, &size);
-    const int result = RunReadDrawing(startup.c_str(), drawing_.c_str(), ReadDrawingOptions{}, out);
-    std::fclose(out);
-    const std::string text(printed, size);
-    std::free(printed);
-    ASSERT_EQ(result, 0) << text;
-  }
+  void Read() { ReadHandover(Description(), "routes"); }
 
   // The routes of the written drawing, with copies of their bodies.
   void CollectRoutes() {
@@ -300,9 +277,6 @@ class RouteSolidsEndToEndTest : public ::testing::Test {
     return ReadWholeFile(wrl);
   }
 
-  TempFolder temp_;
-  std::unique_ptr<RecordingMessages> messages_;
-  std::string drawing_;
   std::vector<RouteBodies> routes_;
 };
 

@@ -32,11 +32,11 @@
 #include "store/primitives.h"
 #include "store/store.h"
 #include "tests/document/read_drawing_support.h"
+#include "tests/app/handover_read_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-const std::string kBase = std::string(VAMO_SOURCE_DIR) + "/data/base/";
 
 const char kDescription[] = R"(handover 1
 startup vamo.ini
@@ -129,26 +129,12 @@ attr
 end
 )";
 
-class SleevesAndUserPartsEndToEndTest : public ::testing::Test {
+class SleevesAndUserPartsEndToEndTest : public HandoverReadTest {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    setenv("VAMO3D_BASE", kBase.c_str(), 1);
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    messages_ = std::make_unique<RecordingMessages>();
-  }
-  void TearDown() override {
-    if (db_ != nullptr) documenttest::PopDrawing(db_.get());
-    db_.reset();
-    messages_.reset();
-    unsetenv("VAMO3D_BASE");
-    ResetProcessState();
-  }
-
   // The shipped tables with the rows of the three parts added.
   void WriteTables() {
     const std::string tables = temp_.File("table");
-    std::filesystem::copy(kBase + "table", tables);
+    std::filesystem::copy(BaseFolder() + "table", tables);
     const auto append = [&](const char* name, const std::string& rows) {
       const std::string path = tables + "/" + name;
       WriteWholeFile(path, ReadWholeFile(path) + rows);
@@ -160,35 +146,8 @@ class SleevesAndUserPartsEndToEndTest : public ::testing::Test {
     RegCtrl::SetRegString(11, (tables + "/").c_str());
   }
 
-  void Read() {
-    HandoverDescription description;
-    ASSERT_TRUE(description.ReadText(kDescription, "parts.desc", temp_.path())) << description.Error();
-    std::string startup, middle;
-    ASSERT_TRUE(description.WriteFiles(temp_.path(), &startup, &middle)) << description.Error();
-    drawing_ = temp_.File("parts.vz");
-    char* printed = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&printed, &size);
-    const int result = RunReadDrawing(startup.c_str(), drawing_.c_str(), ReadDrawingOptions{}, out);
-    std::fclose(out);
-    summary_.assign(printed, size);
-    std::free(printed);
-    ASSERT_EQ(result, 0) << summary_;
-    const std::string log = JoinPath(RegCtrl::GetRegString(4), "vamo3D.log");
-    if (FILE* f = std::fopen(log.c_str(), "rb")) {
-      std::fclose(f);
-      log_ = SjisToUtf8(ReadWholeFile(log));
-    }
-  }
-
-  void Load() {
-    db_ = std::make_unique<Database>();
-    DbFile* in = OpenDbFile(drawing_.c_str(), 'r');
-    ASSERT_NE(in, nullptr);
-    db_->PushCurrent(nullptr);
-    ASSERT_EQ(LoadDbEntities(in), 0u);
-    CloseDbFile(in);
-  }
+  void Read() { ReadHandover(kDescription, "parts"); }
+  void Load() { LoadDrawing(); }
 
   std::vector<Index*> OfClass(int classNo) const {
     std::vector<Index*> out;
@@ -197,13 +156,6 @@ class SleevesAndUserPartsEndToEndTest : public ::testing::Test {
     }
     return out;
   }
-
-  TempFolder temp_;
-  std::unique_ptr<RecordingMessages> messages_;
-  std::unique_ptr<Database> db_;
-  std::string drawing_;
-  std::string summary_;
-  std::string log_;
 };
 
 TEST_F(SleevesAndUserPartsEndToEndTest, SleeveEquipmentPartAndUserPartAreBuilt) {
@@ -261,8 +213,8 @@ TEST_F(SleevesAndUserPartsEndToEndTest, SleeveEquipmentPartAndUserPartAreBuilt) 
   // reports no conveyance part it could not place or convert.
   EXPECT_EQ(summary_.find("搬送部材"), std::string::npos) << summary_;
   for (const char* element : {"501,", "502,", "503,"}) {
-    EXPECT_EQ(log_.find(std::string("\n") + element), std::string::npos) << log_;
-    EXPECT_NE(log_.rfind(element, 0), 0u) << log_;
+    EXPECT_EQ(LogText().find(std::string("\n") + element), std::string::npos) << LogText();
+    EXPECT_NE(LogText().rfind(element, 0), 0u) << LogText();
   }
 }
 
