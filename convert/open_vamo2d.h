@@ -155,7 +155,8 @@ class OpenVamo2D {
   void CloseMiddleFile();
   void ClearKeyframesAndActivate();
 
-  // ---- Category converters (pending_converters.cpp until they are
+  // ---- Category converters (dimensions.cpp, conveyance_conversion.cpp;
+  // architecture and electrical in pending_converters.cpp until they are
   // written: they keep their figures as 2D).
   int ConvertDimensionCategory(OTEntityProperty* figure, Index** chain);
   int ConvertConveyanceFigure(OTEntityProperty* figure, Index** chain);

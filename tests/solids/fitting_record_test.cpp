@@ -567,9 +567,10 @@ TEST_F(FittingRecordTest, BuilderChoiceGivesAClearStatusWhereNoBuilderIs) {
   const int sub519 = 2519;
   SetDuctTypeKind(sub519, 2);
   SetDuctTypeSubType(sub519, 519);
-  const int sub514 = 2514;
-  SetDuctTypeKind(sub514, 2);
-  SetDuctTypeSubType(sub514, 514);
+  // A sub type of kind 2 that no row of the table names: built as nothing.
+  const int sub520 = 2520;
+  SetDuctTypeKind(sub520, 2);
+  SetDuctTypeSubType(sub520, 520);
   struct Case {
     const char* name;
     int ductType;
@@ -582,19 +583,14 @@ TEST_F(FittingRecordTest, BuilderChoiceGivesAClearStatusWhereNoBuilderIs) {
       {"unknown type", 99999, 0, kFittingNoSolidKind},
       {"unknown type, single-line", 99999, 2, kFittingNoSingleLineKind},
       {"kind 2, sub type 519: no solid", sub519, 0, 0},
-      {"kind 2, sub type 519, single-line", sub519, 1, kFittingNoBuilder},
-      {"kind 2, sub type 514", sub514, 0, kFittingNoBuilder},
+      {"kind 2, sub type 520: no solid", sub520, 0, 0},
       {"kind 11 without a known sub type", TypeOfKind(11), 0, 0},
-      {"damper", TypeOfKind(4), 0, kFittingNoBuilder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Index* fitting = Fitting(4, c.singleLine);
     FittingWorkRecord work{};
     work.ductType = c.ductType;
-    // A kind that has its builder by now is not the subject here.
-    const int form = c.singleLine != 0 ? kFittingSingleLineForm : kFittingSolidForm;
-    if (c.status == kFittingNoBuilder && FindFittingBuilder(&work, form) != nullptr) continue;
     Index* out = reinterpret_cast<Index*>(&work);  // cleared before anything else
     EXPECT_EQ(RunFittingBuilder(fitting, &chain_, &work, &out), c.status);
     EXPECT_EQ(out, nullptr);
