@@ -177,14 +177,16 @@ int OpenVamo2D::ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupE
   if (groupElement == 0) groupElement = figure->elementNumber;
 
   if (IsCheckSymbolName(attribute->code)) AddCheckMarkerKeyframe(attribute, figure->elementNumber);
-  // Couplers drawn with their ports are built from them; equipment boxes
-  // have no conversion of their own yet: they take the ordinary way below.
+  // Couplers drawn with their ports are built from them.
   if (IsCouplerCode(attribute->code) && ConvertEquipmentWithPorts(this, figure)) return 1;
 
   if (attribute->groupFlag == 1) {
     for (const auto& child : figure->children) {
       if (child && child->GetKind() == kEquipmentFigureKind) ConvertEquipmentFigure(child.get(), groupElement);
     }
+    // A group standing for a duct box; one that cannot be built as a box
+    // takes the ordinary way below.
+    if (ConvertEquipmentBox(this, figure)) return 1;
   }
 
   Index* chain = nullptr;
@@ -210,7 +212,7 @@ int OpenVamo2D::ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupE
     LinkEntityChain(&m_resultChain, chain);
   }
   // A single equipment with a box extension gets its straight stub.
-  if (attribute->groupFlag == 0 && attribute->boxExtension > 0.0) ConvertEquipmentStub(this, figure);
+  if (attribute->groupFlag == 0 && attribute->boxExtension > 0.0) ConvertEquipmentBox(this, figure);
   return 1;
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_conversion.h"
 #include "convert/open_vamo2d.h"
+#include "convert/part_codes.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
 #include "geometry/vector.h"
@@ -16,7 +18,10 @@
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "parts/table_files.h"
+#include "platform/core_tables.h"
+#include "platform/figure_props.h"
 #include "platform/mode.h"
+#include "platform/text.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -105,39 +110,35 @@ bool GetEquipmentStubRun(const EquipmentAttribute& attribute, Point3d* start, Po
   return true;
 }
 
-bool ConvertEquipmentStub(OpenVamo2D* converter, OTEntityProperty* figure) {
-  const EquipmentAttribute* attribute = FindEquipment(figure);
-  if (converter == nullptr || attribute == nullptr || attribute->groupFlag == 1) return false;
-  Point3d start;
-  Point3d end;
-  if (!GetEquipmentStubRun(*attribute, &start, &end)) return false;
-  const StubValues stub = ReadStubValues(*attribute);
-  const FPoint& o = attribute->frame[0];
-  const FPoint& x = attribute->frame[1];
-  Point3d a1;
-  Point3d a3;
-  if (!UnitVector({x.x - o.x, x.y - o.y, x.z - o.z}, &a1) ||
-      !UnitVector({end.x - start.x, end.y - start.y, end.z - start.z}, &a3)) {
-    return false;
-  }
+namespace {
 
-  // The box's colour: the equipment's own colour when its first outline is
-  // drawn and it is not filled by its code.
-  int32_t boxColour = -2;
-  if (!attribute->outlines.empty() && attribute->outlines.front().flag != 0 && attribute->fillMode == 0) {
-    boxColour = converter->GetColorIndex(attribute->color, false, true);
+// The box's colour: the equipment's own colour when its first outline is
+// drawn and it is not filled by its code; -2 otherwise.
+int32_t BoxColour(OpenVamo2D* converter, const EquipmentAttribute& attribute) {
+  if (!attribute.outlines.empty() && attribute.outlines.front().flag != 0 && attribute.fillMode == 0) {
+    return converter->GetColorIndex(attribute.color, false, true);
   }
+  return -2;
+}
+
+// The stub solid from `start` to `end` (a surface entity, numbered), its
+// section turned by `across`; layer and colour of the figure's first drawn
+// primitive. Null when the entity cannot be made.
+Index* MakeStubEntity(OpenVamo2D* converter, const OTEntityProperty* figure, const StubValues& stub,
+                      const Point3d& start, const Point3d& end, const Point3d& across, int32_t boxColour) {
+  Point3d a3;
+  if (!UnitVector({end.x - start.x, end.y - start.y, end.z - start.z}, &a3)) return nullptr;
   int layer = 1;
   int colour = 0;
   converter->FindFigureLayerAndColor(figure, &layer, &colour, false);
 
   Index* entity = nullptr;
-  if (CreateEntity(kClassSurface, layer, 1, 1, &entity) != 0 || entity == nullptr) return false;
+  if (CreateEntity(kClassSurface, layer, 1, 1, &entity) != 0 || entity == nullptr) return nullptr;
   bool ok = true;
   if (stub.height != 0.0) {
     SRectangle section{};
     SRectangle2 solid{};
-    ok = MakeRectRecord(start, stub.width, stub.height, a3, a1, &section) == 0;
+    ok = MakeRectRecord(start, stub.width, stub.height, a3, across, &section) == 0;
     if (ok) {
       MakeBoxRecord(section, {end.x - start.x, end.y - start.y, end.z - start.z}, &solid);
       ok = AddSubrecords(entity, kKindSrectangle2, {&solid}) == 0;
@@ -148,7 +149,7 @@ bool ConvertEquipmentStub(OpenVamo2D* converter, OTEntityProperty* figure) {
       const Point3d& c = i == 0 ? start : end;
       SCircle& s = solid.s[i];
       s.o[0] = c.x, s.o[1] = c.y, s.o[2] = c.z;
-      s.x[0] = a1.x, s.x[1] = a1.y, s.x[2] = a1.z;
+      s.x[0] = across.x, s.x[1] = across.y, s.x[2] = across.z;
       s.z[0] = a3.x, s.z[1] = a3.y, s.z[2] = a3.z;
       s.r[0] = s.r[1] = stub.width / 2.0;
     }
@@ -167,11 +168,250 @@ bool ConvertEquipmentStub(OpenVamo2D* converter, OTEntityProperty* figure) {
   if (ok) ok = AssignEntityNumbers(entity) == 0;
   if (!ok) {
     FreeEntity(entity);
+    return nullptr;
+  }
+  return entity;
+}
+
+// Links the stub to the figure's element, gives it the current sheet and
+// puts it in front of the result chain.
+void KeepStub(OpenVamo2D* converter, const OTEntityProperty* figure, Index* stub) {
+  if (converter->m_db != nullptr) converter->m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*stub));
+  converter->SetChainSheetNumber(stub);
+  LinkEntityChain(&converter->m_resultChain, stub);
+}
+
+}  // namespace
+
+bool ConvertEquipmentStub(OpenVamo2D* converter, OTEntityProperty* figure) {
+  const EquipmentAttribute* attribute = FindEquipment(figure);
+  if (converter == nullptr || attribute == nullptr || attribute->groupFlag == 1) return false;
+  Point3d start;
+  Point3d end;
+  if (!GetEquipmentStubRun(*attribute, &start, &end)) return false;
+  const FPoint& o = attribute->frame[0];
+  const FPoint& x = attribute->frame[1];
+  Point3d a1;
+  if (!UnitVector({x.x - o.x, x.y - o.y, x.z - o.z}, &a1)) return false;
+  Index* stub = MakeStubEntity(converter, figure, ReadStubValues(*attribute), start, end, a1,
+                               BoxColour(converter, *attribute));
+  if (stub == nullptr) return false;
+  KeepStub(converter, figure, stub);
+  return true;
+}
+
+namespace {
+
+// Figure kind of an HVAC equipment whose box stands on the HVAC duct layer.
+constexpr int kHvacBoxFigureKind = 8713;
+// Temporary layers of the box until the service layer groups replace them.
+constexpr int kHvacDuctLayer = 4;
+constexpr int kPlumbingDuctLayer = 3;
+// The box is built as the elbow-like fitting of shape code 70 at its
+// connecting port.
+constexpr int kBoxShapeCode = 70;
+// Duct kind of the box record.
+constexpr int kBoxDuctKind = 14;
+constexpr uint64_t kNoElement = ~uint64_t{0};
+
+// The connection the box joins its run by: the first with a connected
+// element; the first of all when none has one or that one has no class.
+const EquipmentConnection* PickBoxConnection(const EquipmentAttribute& attribute) {
+  if (attribute.connections.empty()) return nullptr;
+  for (const EquipmentConnection& c : attribute.connections) {
+    if (c.connectedElement != 0) return c.connectionClass != 0 ? &c : &attribute.connections.front();
+  }
+  return &attribute.connections.front();
+}
+
+// "a,b": two integers; false (outputs untouched) when absent or unreadable.
+bool ReadEdgeSizes(const EquipmentAttribute& attribute, int64_t sizes[2]) {
+  const std::string* value = attribute.fields.Find("edgeSizes");
+  if (value == nullptr) return false;
+  const size_t comma = value->find(',');
+  if (comma == std::string::npos) return false;
+  int64_t a = 0;
+  int64_t b = 0;
+  if (!ParseFieldInt(value->substr(0, comma), &a) || !ParseFieldInt(value->substr(comma + 1), &b)) return false;
+  sizes[0] = a;
+  sizes[1] = b;
+  return true;
+}
+
+struct BoxFrame {
+  Point3d centre;
+  Point3d axes[3];   // unit axes a1 (width), a2 (length), a3 (height)
+  double half[3];    // h1, h2, h3
+};
+
+// The box of the frame; false when the frame has fewer than four points,
+// an axis of no length, or W, L or H is 0.
+bool GetBoxFrame(const EquipmentAttribute& a, BoxFrame* box) {
+  if (a.frame.size() < 4 || a.width == 0.0 || a.length == 0.0 || a.height == 0.0) return false;
+  const FPoint& o = a.frame[0];
+  double units[3];
+  for (int i = 0; i < 3; ++i) {
+    const FPoint& p = a.frame[static_cast<size_t>(i) + 1];
+    const Point3d d{p.x - o.x, p.y - o.y, p.z - o.z};
+    units[i] = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / 128.0;
+    if (!UnitVector(d, &box->axes[i])) return false;
+  }
+  box->half[0] = units[0] * a.width / 2.0;
+  box->half[1] = units[1] * a.length / 2.0;
+  box->half[2] = units[2] * a.height / 2.0;
+  const double offset[3] = {a.boxOffset.x, a.boxOffset.y, a.boxOffset.z};
+  Point3d m{o.x, o.y, o.z};
+  for (int i = 0; i < 3; ++i) m = Along(m, box->axes[i], offset[i] * units[i] + box->half[i]);
+  box->centre = m;
+  return true;
+}
+
+Vec3Record ToRecord(const Point3d& p) { return Vec3Record{{p.x, p.y, p.z}}; }
+
+// The work entity of a duct box: its two ports, part records, colour and,
+// with a box, the three axis lines and the box record. 0 or a status.
+int FillBoxWorkEntity(OpenVamo2D* converter, const OTEntityProperty* figure, const EquipmentAttribute& attribute,
+                      const EquipmentConnection& connection, const BoxFrame* box, Index* work) {
+  const int figureKind = GetConveyanceFigureKind(*figure);
+  const int sizeClass = connection.connectionClass;
+  int shapeCode = 0;
+  int material = 0;
+  int partNumber = 0;
+  const bool duct = sizeClass == 2 || sizeClass == 3;
+  if (sizeClass == 2) {
+    shapeCode = 55, material = 101, partNumber = 101;
+  } else if (sizeClass == 3) {
+    shapeCode = 50, material = 30, partNumber = 25;
+  }
+  if (const DbStatus st = SetKsanValue(work, kBoxShapeCode); st != 0) return static_cast<int>(st);
+  const int layer = figureKind == kHvacBoxFigureKind ? kHvacDuctLayer : kPlumbingDuctLayer;
+  if (const DbStatus st = SetEntityLayer(work, layer); st != 0) return static_cast<int>(st);
+  if (const DbStatus st = SetEntityMode(work, 1, duct ? 3 : 4); st != 0) return static_cast<int>(st);
+
+  // Port 1 in the middle of the run, port 2 at its far end towards the
+  // connected figure; both of the run's size.
+  KazuRecord sizes{};
+  for (double& v : sizes.dat) v = -1.0;
+  if (connection.connectedElement != 0) {
+    sizes.dat[kazu_field::kSize1] = connection.sizes[0];
+    sizes.dat[kazu_field::kSize2] = connection.sizes[1];
+    sizes.dat[3] = connection.sizes[4];
+  } else {
+    int64_t edges[2] = {0, 0};
+    ReadEdgeSizes(attribute, edges);
+    sizes.dat[kazu_field::kSize1] = static_cast<double>(edges[0]) / 3.0;
+    sizes.dat[kazu_field::kSize2] = static_cast<double>(edges[1]) / 3.0;
+  }
+  const FPoint& p = connection.position;
+  const FPoint& q = connection.endPosition;
+  const Point3d ports[2] = {{(p.x + q.x) / 2.0, (p.y + q.y) / 2.0, (p.z + q.z) / 2.0}, {q.x, q.y, q.z}};
+  for (int i = 0; i < 2; ++i) {
+    JktableRecord link{};
+    link.GrpNo_A = figure->elementNumber;
+    link.GrpNo_B = kNoElement;
+    link.CtrNo_A1 = i;
+    link.CtrNo_A2 = -1;
+    if (i == 1) {
+      if (connection.connectedElement != 0) link.GrpNo_B = connection.connectedElement;
+      link.CtrNo_A2 = 0;
+      link.CtrNo_B1 = connection.values[0];
+      link.CtrNo_B2 = connection.values[1];
+      link.Setuzoku = connection.values[2];
+    }
+    const Vec3Record loc = ToRecord(ports[i]);
+    DbStatus st = AddSubrecords(work, kKindKazu, {&sizes});
+    if (st == 0) st = AddSubrecords(work, kKindJktable, {&link});
+    if (st == 0) st = AddSubrecords(work, kKindLoc, {&loc});
+    if (st != 0) return static_cast<int>(st);
+  }
+
+  // Service of the run's spec entry (none found: the default service).
+  int serviceCode = -1;
+  std::string serviceName;
+  std::string symbol;
+  converter->FindSpecEntryByNumber(figureKind, sizeClass, connection.specNumber, &serviceCode, &serviceName,
+                                   &symbol);
+  const int combination = converter->GetServiceCode(figureKind, sizeClass, serviceCode);
+  int symbolNumber = 0;
+  converter->FindPipeServiceSymbol(symbol, &symbolNumber);
+  const int symbolMode = GetPartSymbolMode(figureKind, sizeClass, 1);
+  if (const int st = converter->WritePartAttributes(work, combination, shapeCode, material, partNumber, -1,
+                                                    std::string(), symbolNumber, symbolMode, nullptr, figureKind,
+                                                    nullptr);
+      st != 0) {
+    return st;
+  }
+
+  const int32_t colour = BoxColour(converter, attribute);
+  if (const DbStatus st = AddSubrecords(work, kKindColor, {&colour}); st != 0) return static_cast<int>(st);
+
+  if (box != nullptr) {
+    // The axis lines across the box: length, width, height.
+    for (const int i : {1, 0, 2}) {
+      const Point3d from = Along(box->centre, box->axes[i], -box->half[i]);
+      const Point3d to = Along(box->centre, box->axes[i], box->half[i]);
+      const Loc2Record line{{{from.x, from.y, from.z}, {to.x, to.y, to.z}}};
+      if (const DbStatus st = AddSubrecords(work, kKindLoc2, {&line}); st != 0) return static_cast<int>(st);
+    }
+    DuctRecord record{};
+    record.type = MakeDuctType(5, kBoxDuctKind, 0);
+    record.para[10] = 2.0 * box->half[1];
+    record.para[11] = 2.0 * box->half[0];
+    record.para[12] = 2.0 * box->half[2];
+    if (const DbStatus st = AddSubrecords(work, kKindDuct, {&record}); st != 0) return static_cast<int>(st);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ConvertEquipmentBox(OpenVamo2D* converter, OTEntityProperty* figure) {
+  const EquipmentAttribute* attribute = FindEquipment(figure);
+  if (converter == nullptr || attribute == nullptr) return false;
+  if (attribute->groupFlag != 1) return ConvertEquipmentStub(converter, figure);
+
+  // A box without the run of its connection has no port to stand on.
+  const EquipmentConnection* connection = PickBoxConnection(*attribute);
+  if (connection == nullptr || !connection->hasRun) return false;
+  BoxFrame frame;
+  const bool hasBox = GetBoxFrame(*attribute, &frame);
+
+  Index* work = nullptr;
+  if (NewEntity(&work) != 0 || work == nullptr) return false;
+  Index* built = nullptr;
+  Index* stub = nullptr;
+  int status = FillBoxWorkEntity(converter, figure, *attribute, *connection, hasBox ? &frame : nullptr, work);
+
+  // The stub leaves the box's bottom face along its third axis.
+  const StubValues stubValues = ReadStubValues(*attribute);
+  const double run = attribute->boxExtension + StubPortLength(stubValues.portKind);
+  if (status == 0 && hasBox && run > 0.0 && stubValues.width > 0.0) {
+    const Point3d start = Along(frame.centre, frame.axes[2], -frame.half[2]);
+    const Point3d end = Along(start, frame.axes[2], -run);
+    stub = MakeStubEntity(converter, figure, stubValues, start, end, frame.axes[0], BoxColour(converter, *attribute));
+    if (stub == nullptr) status = 1;
+  }
+  if (status == 0) status = converter->BuildPartStructure(kBoxShapeCode, work, &built);
+  FreeEntity(work);
+  if (status != 0) {
+    // Nothing of a failed box stays: the equipment is converted the
+    // ordinary way instead.
+    FreeEntityChain(built);
+    FreeEntity(stub);
     return false;
   }
-  if (converter->m_db != nullptr) converter->m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*entity));
-  converter->SetChainSheetNumber(entity);
-  LinkEntityChain(&converter->m_resultChain, entity);
+
+  const std::string nameEuc = SjisToEucText(attribute->name);
+  const std::string codeEuc = SjisToEucText(attribute->code);
+  for (Index* e = built; e != nullptr; e = e->next) {
+    if (e->classNo == kClassBranch) {
+      (void)PackEntityKind(e, nameEuc.c_str(), codeEuc.c_str(), kEntityKindConveyance, 0, 0);
+    }
+    if (converter->m_db != nullptr) converter->m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*e));
+  }
+  converter->SetChainSheetNumber(built);
+  LinkEntityChain(&converter->m_convertedParts, built);
+  if (stub != nullptr) KeepStub(converter, figure, stub);
   return true;
 }
 

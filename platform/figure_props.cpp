@@ -731,14 +731,20 @@ void EquipmentAttribute::Scale(double f) {
 }
 void EquipmentAttribute::ScalePoints(double f) {
   for (auto& p : frame) ScalePoint(&p, f);
-  for (auto& c : connections) ScalePoint(&c.position, f);
+  for (auto& c : connections) {
+    ScalePoint(&c.position, f);
+    ScalePoint(&c.endPosition, f);
+  }
   for (auto& o : outlines) {
     for (auto& p : o.points) ScalePoint(&p, f);
   }
 }
 void EquipmentAttribute::Offset(const FPoint& o, double h) {
   for (auto& p : frame) OffsetPoint(&p, o, h);
-  for (auto& c : connections) OffsetPoint(&c.position, o, h);
+  for (auto& c : connections) {
+    OffsetPoint(&c.position, o, h);
+    OffsetPoint(&c.endPosition, o, h);
+  }
   for (auto& ol : outlines) {
     for (auto& p : ol.points) OffsetPoint(&p, o, h);
   }
@@ -785,10 +791,11 @@ bool ParseInt32(const std::string& v, int* out) {
   return ParseIntRange(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), out);
 }
 
-// "x,y,z;class;subClass;first;end;second;element"
+// "x,y,z;class;subClass;first;end;second;element", then optionally
+// ";x2,y2,z2;spec;s1,s2,s3,s4,s5;v1,v2,v3" (all four parts or none).
 bool ParseConnection(const std::string& value, EquipmentConnection* out) {
   const std::vector<std::string> parts = SplitOn(value, ';');
-  if (parts.size() != 7) return false;
+  if (parts.size() != 7 && parts.size() != 11) return false;
   EquipmentConnection c;
   if (!ParseFieldPoint(parts[0], &c.position) || !ParseInt32(parts[1], &c.connectionClass) ||
       !ParseInt32(parts[2], &c.subClass) || !ParseFieldNumber(parts[3], &c.firstValue) ||
@@ -796,13 +803,38 @@ bool ParseConnection(const std::string& value, EquipmentConnection* out) {
       !ParseUInt64(parts[6], &c.connectedElement)) {
     return false;
   }
+  if (parts.size() == 11) {
+    const std::vector<std::string> sizes = SplitOn(parts[9], ',');
+    const std::vector<std::string> values = SplitOn(parts[10], ',');
+    if (!ParseFieldPoint(parts[7], &c.endPosition) || !ParseInt32(parts[8], &c.specNumber) || sizes.size() != 5 ||
+        values.size() != 3) {
+      return false;
+    }
+    for (size_t i = 0; i < 5; ++i) {
+      if (!ParseFieldNumber(sizes[i], &c.sizes[i])) return false;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+      int v = 0;
+      if (!ParseInt32(values[i], &v)) return false;
+      c.values[i] = v;
+    }
+    c.hasRun = true;
+  }
   *out = c;
   return true;
 }
 std::string FormatConnection(const EquipmentConnection& c) {
-  return FormatFieldPoint(c.position) + ";" + std::to_string(c.connectionClass) + ";" + std::to_string(c.subClass) +
-         ";" + FormatFieldNumber(c.firstValue) + ";" + std::to_string(c.endFlag) + ";" +
-         FormatFieldNumber(c.secondValue) + ";" + std::to_string(c.connectedElement);
+  std::string s = FormatFieldPoint(c.position) + ";" + std::to_string(c.connectionClass) + ";" +
+                  std::to_string(c.subClass) + ";" + FormatFieldNumber(c.firstValue) + ";" +
+                  std::to_string(c.endFlag) + ";" + FormatFieldNumber(c.secondValue) + ";" +
+                  std::to_string(c.connectedElement);
+  if (c.hasRun) {
+    s += ";" + FormatFieldPoint(c.endPosition) + ";" + std::to_string(c.specNumber) + ";";
+    for (int i = 0; i < 5; ++i) s += (i ? "," : "") + FormatFieldNumber(c.sizes[i]);
+    s += ";";
+    for (int i = 0; i < 3; ++i) s += (i ? "," : "") + std::to_string(c.values[i]);
+  }
+  return s;
 }
 
 // "flag;x,y,z;x,y,z;..."

@@ -296,7 +296,9 @@ constexpr int kRoundBodyAttributeKind = 16397;
 constexpr int kEquipmentFigureKind = 12289;
 
 // One connection port of an equipment figure. Text: one "connection" field
-// per port, "x,y,z;class;subClass;first;end;second;element".
+// per port, "x,y,z;class;subClass;first;end;second;element", optionally
+// followed by the run of the port ";x2,y2,z2;spec;s1,s2,s3,s4,s5;v1,v2,v3"
+// (written only when hasRun is set, so texts without it stay as they are).
 struct EquipmentConnection {
   FPoint position;           // model point (moves with the figure)
   int connectionClass = 0;   // 0, 2, 3, ... (port kind, see the converter)
@@ -305,6 +307,13 @@ struct EquipmentConnection {
   int endFlag = 0;           // 2: the port is an end
   double secondValue = 0.0;
   uint64_t connectedElement = 0;  // element number of the connected figure; 0 none
+  // The run of the port, which a duct box connects by (false: the text had
+  // none and the fields below are unset).
+  bool hasRun = false;
+  FPoint endPosition;        // far end of the run (moves with the figure)
+  int specNumber = 0;        // number of the spec entry of the conveyance
+  double sizes[5] = {0.0, 0.0, 0.0, 0.0, 0.0};  // size block of the run
+  int32_t values[3] = {0, 0, 0};  // link values of the connection
 };
 
 // One outline polyline of an equipment figure. Text: one "outline" field

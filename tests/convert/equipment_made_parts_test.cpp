@@ -2,12 +2,16 @@
 // the code completed by the far port's size, the frame derived from the
 // ports, the part head's type and the surface that a 1101 part keeps; the
 // straight stub of an equipment with a box extension; a coupler built from
-// the cone of its open port.
+// the cone of its open port; the text of an equipment connection with and
+// without its run; the branch node, ports, box record and stub of a duct
+// box.
 #include "convert/equipment_made_parts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +20,10 @@
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
+#include "parts/part_head.h"
 #include "parts/table_files.h"
+#include "platform/core_tables.h"
+#include "platform/material_classes.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"
@@ -324,6 +331,367 @@ TEST_F(EquipmentMadePartsTest, CouplerWithoutAnOpenPortIsLoggedOrLeftToTheEquipm
   auto bare = Coupler(711, false, false);
   EXPECT_FALSE(ConvertEquipmentWithPorts(&converter_, bare.get()));
   EXPECT_EQ(converter_.m_equipmentFailed, 1);
+}
+
+// ---- The text of an equipment connection.
+
+std::string ConnectionLine(const std::string& text) {
+  const size_t at = text.find("connection=");
+  if (at == std::string::npos) return std::string();
+  return text.substr(at, text.find('\n', at) - at);
+}
+
+TEST(EquipmentConnectionTextTest, RunIsReadWhenGivenAndWrittenOnlyThen) {
+  struct Case {
+    const char* what;
+    const char* connection;  // value of the field
+    bool reads;
+    bool hasRun;
+  };
+  const Case cases[] = {
+      {"older text", "1,2,3;2;0;50;0;40;77", true, false},
+      {"with the run", "1,2,3;2;1;50;2;40;77;4,5,6.5;12;300,200,0,0,25;1,-2,3", true, true},
+      {"run without its values", "1,2,3;2;0;50;0;40;77;4,5,6;12;300,200,0,0,25", false, false},
+      {"four sizes", "1,2,3;2;0;50;0;40;77;4,5,6;12;300,200,0,25;1,2,3", false, false},
+      {"value not an integer", "1,2,3;2;0;50;0;40;77;4,5,6;12;300,200,0,0,25;1,2.5,3", false, false},
+      {"spec not an integer", "1,2,3;2;0;50;0;40;77;4,5,6;x;300,200,0,0,25;1,2,3", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = std::string("kind=12289\nid=0\nconnection=") + c.connection + "\nedgeSizes=600,300\n";
+    std::unique_ptr<OTAttributeProperty> read = otCreateAttributeProperty(text);
+    if (!c.reads) {
+      EXPECT_EQ(read, nullptr);
+      continue;
+    }
+    ASSERT_NE(read, nullptr);
+    const auto* equipment = dynamic_cast<const EquipmentAttribute*>(read.get());
+    ASSERT_NE(equipment, nullptr);
+    ASSERT_EQ(equipment->connections.size(), 1u);
+    const EquipmentConnection& k = equipment->connections[0];
+    EXPECT_EQ(k.hasRun, c.hasRun);
+    EXPECT_EQ(k.connectionClass, 2);
+    EXPECT_EQ(k.connectedElement, 77u);
+    if (c.hasRun) {
+      ExpectPoint(k.endPosition, 4, 5, 6.5);
+      EXPECT_EQ(k.specNumber, 12);
+      EXPECT_EQ(std::vector<double>(k.sizes, k.sizes + 5), (std::vector<double>{300, 200, 0, 0, 25}));
+      EXPECT_EQ(std::vector<int32_t>(k.values, k.values + 3), (std::vector<int32_t>{1, -2, 3}));
+    }
+    // Written back as it was read; the edge sizes pass through.
+    const std::string written = FormatAttributeText(*read);
+    EXPECT_EQ(ConnectionLine(written), std::string("connection=") + c.connection);
+    EXPECT_NE(written.find("\nedgeSizes=600,300\n"), std::string::npos);
+  }
+}
+
+TEST(EquipmentConnectionTextTest, RunEndMovesWithTheFigure) {
+  EquipmentAttribute a;
+  EquipmentConnection c;
+  c.position = FPoint(1, 2, 3);
+  c.hasRun = true;
+  c.endPosition = FPoint(10, 20, 30);
+  a.connections.push_back(c);
+  a.ScalePoints(2.0);
+  a.Offset(FPoint(100, 200, 0), 5.0);
+  ExpectPoint(a.connections[0].position, 102, 204, 11);
+  ExpectPoint(a.connections[0].endPosition, 120, 240, 65);
+}
+
+// ---- Duct boxes.
+
+// Combination 65 (pipes) and 106 (ducts): part 11, material 40.
+const char* const kBoxCombinations =
+    "65 65 11 2 40 5 7 60 70 80 90\n"
+    "106 106 11 2 40 5 7 60 70 80 90\n";
+
+class DuctBoxTest : public EquipmentMadePartsTest {
+ protected:
+  void SetUp() override {
+    EquipmentMadePartsTest::SetUp();
+    RegCtrl::SetRegString(11, (temp_.path() + "/").c_str());
+    WriteWholeFile(temp_.File("ujk01.tb"), kBoxCombinations);
+    for (int material : {30, 40, 101}) {
+      KanzaiUnit unit;
+      unit.number = material;
+      std::memcpy(unit.last, "MATERIAL", 8);
+      SetKanzaiUnit(unit);
+    }
+    for (int part : {11, 25}) SetPartHeadRow(part, "head", 1, 2, 3);
+    SetMaterialClass(101, 0, 0x100);  // the rectangular duct: no part head
+  }
+
+  // A group on a frame of scale 2 at (1000, 2000, 0): W 100, L 300, H 50
+  // at box offset (10, 20, 0), so h1 100, h2 300, h3 50 and the centre
+  // (1120, 2340, 50). Its connection runs from (1100, 2000, 50) to
+  // (1100, 1800, 50) with the size block 300, 200, 0, 0, 25; a round stub
+  // 150 wide for a box extension of 100.
+  static std::unique_ptr<OTEntityProperty> Box(uint64_t element, int connectionClass, uint64_t connected) {
+    auto figure = std::make_unique<OTEntityProperty>();
+    figure->kind = kEquipmentAttributeKind;
+    figure->category = 3;
+    figure->classCode = 8713;
+    figure->elementNumber = element;
+    auto a = std::make_unique<EquipmentAttribute>();
+    a->groupFlag = 1;
+    a->name = "Box";
+    a->code = "A0BOX";
+    a->width = 100;
+    a->length = 300;
+    a->height = 50;
+    a->boxOffset = FPoint(10, 20, 0);
+    a->boxExtension = 100;
+    a->frame = {FPoint(1000, 2000, 0), FPoint(1256, 2000, 0), FPoint(1000, 2256, 0), FPoint(1000, 2000, 256)};
+    EquipmentConnection c;
+    c.position = FPoint(1100, 2000, 50);
+    c.connectionClass = connectionClass;
+    c.connectedElement = connected;
+    c.hasRun = true;
+    c.endPosition = FPoint(1100, 1800, 50);
+    c.specNumber = 3;
+    const double sizes[5] = {300, 200, 0, 0, 25};
+    std::copy(sizes, sizes + 5, c.sizes);
+    c.values[0] = 1, c.values[1] = 2, c.values[2] = 3;
+    a->connections.push_back(c);
+    a->fields.AddDouble("stubWidth", 150);
+    a->fields.AddText("edgeSizes", "600,300");
+    figure->attributes.push_back(std::move(a));
+    return figure;
+  }
+  static EquipmentAttribute& Attribute(OTEntityProperty& figure) {
+    return *static_cast<EquipmentAttribute*>(figure.attributes.front().get());
+  }
+  static std::vector<Index*> Nodes(Index* chain) {
+    std::vector<Index*> nodes;
+    for (Index* e = chain; e != nullptr; e = e->next) {
+      if (e->classNo == kClassBranch) nodes.push_back(e);
+    }
+    return nodes;
+  }
+  static Index* NodeAt(Index* chain, double x, double y, double z) {
+    for (Index* n : Nodes(chain)) {
+      PPoint p{};
+      if (GetSubrecord(n, kKindPpoint, 1, &p) == 0 && std::fabs(p.p[0] - x) < 1e-6 &&
+          std::fabs(p.p[1] - y) < 1e-6 && std::fabs(p.p[2] - z) < 1e-6) {
+        return n;
+      }
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(DuctBoxTest, GroupBecomesABranchNodeWithItsBoxAndStub) {
+  auto figure = Box(900, 2, 4242);
+  ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
+
+  // The box's node in the middle of the run, the end node at its far end.
+  Index* parts = converter_.m_convertedParts;
+  Index* box = NodeAt(parts, 1100, 1900, 50);
+  ASSERT_NE(box, nullptr);
+  Index* end = NodeAt(parts, 1100, 1800, 50);
+  ASSERT_NE(end, nullptr);
+  // The box record: length 2 h2, width 2 h1 and height 2 h3 as its values
+  // 11, 12 and 13, which the fitting's record takes as width, length and
+  // height.
+  DuctRecord duct{};
+  ASSERT_EQ(GetSubrecord(box, kKindDuct, 1, &duct), 0);
+  EXPECT_EQ(duct.type, MakeDuctType(5, 14, 0));
+  EXPECT_NEAR(duct.para[0], 200, kTol);
+  EXPECT_NEAR(duct.para[1], 600, kTol);
+  EXPECT_NEAR(duct.para[2], 100, kTol);
+  // Axis lines through the centre: length, width, height.
+  ASSERT_EQ(CountSubrecords(box, kKindLoc2), 3);
+  const double expected[3][6] = {{1120, 2040, 50, 1120, 2640, 50},
+                                  {1020, 2340, 50, 1220, 2340, 50},
+                                  {1120, 2340, 0, 1120, 2340, 100}};
+  for (int i = 0; i < 3; ++i) {
+    Loc2Record line{};
+    ASSERT_EQ(GetSubrecord(box, kKindLoc2, i + 1, &line), 0);
+    for (int j = 0; j < 6; ++j) EXPECT_NEAR(line.v[j / 3][j % 3], expected[i][j], kTol) << i << "," << j;
+  }
+  // The end node connects to the connected figure with the link values.
+  JktableRecord link{};
+  ASSERT_EQ(GetSubrecord(end, kKindJktable, 1, &link), 0);
+  EXPECT_EQ(link.GrpNo_A, 900u);
+  EXPECT_EQ(link.GrpNo_B, 4242u);
+  EXPECT_EQ(link.CtrNo_B1, 1);
+  EXPECT_EQ(link.CtrNo_B2, 2);
+  EXPECT_EQ(link.Setuzoku, 3);
+
+  // Every entity linked to the element; the nodes named by the equipment;
+  // the HVAC box on the HVAC duct layer.
+  for (Index* e = parts; e != nullptr; e = e->next) {
+    EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*e)), 900u) << e->classNo;
+    int32_t layer = 0;
+    ASSERT_EQ(GetEntityLayer(e, &layer), 0);
+    EXPECT_EQ(layer & 0xFFFF, 4);
+  }
+  for (Index* n : Nodes(parts)) {
+    std::string name;
+    std::string code;
+    ASSERT_TRUE(GetEntityKind(n, 1, &name, &code, nullptr));
+    EXPECT_EQ(name, "Box");
+    EXPECT_EQ(code, "A0BOX");
+  }
+
+  // The stub leaves the bottom face of the box: from (1120, 2340, 0) down
+  // by the box extension.
+  Index* stub = converter_.m_resultChain;
+  ASSERT_NE(stub, nullptr);
+  EXPECT_EQ(stub->next, nullptr);
+  EXPECT_EQ(stub->classNo, kClassSurface);
+  EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*stub)), 900u);
+  SCircle2 solid{};
+  ASSERT_EQ(GetSubrecord(stub, kKindScircle2, 1, &solid), 0);
+  EXPECT_NEAR(solid.s[0].o[0], 1120, kTol);
+  EXPECT_NEAR(solid.s[0].o[1], 2340, kTol);
+  EXPECT_NEAR(solid.s[0].o[2], 0, kTol);
+  EXPECT_NEAR(solid.s[1].o[2], -100, kTol);
+  EXPECT_NEAR(solid.s[0].r[0], 75, kTol);
+}
+
+TEST_F(DuctBoxTest, GroupWithoutAWholeBoxKeepsItsNodeAndPortsOnly) {
+  struct Case {
+    const char* what;
+    void (*change)(EquipmentAttribute*);
+  };
+  const Case cases[] = {
+      {"frame of three points", [](EquipmentAttribute* a) { a->frame.resize(3); }},
+      {"no height", [](EquipmentAttribute* a) { a->height = 0; }},
+  };
+  uint64_t element = 910;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeEntityChain(converter_.m_convertedParts);
+    converter_.m_convertedParts = nullptr;
+    auto figure = Box(++element, 2, 4242);
+    c.change(&Attribute(*figure));
+    ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
+    Index* box = NodeAt(converter_.m_convertedParts, 1100, 1900, 50);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(NodeAt(converter_.m_convertedParts, 1100, 1800, 50), nullptr);
+    EXPECT_EQ(CountSubrecords(box, kKindDuct), 0);
+    EXPECT_EQ(CountSubrecords(box, kKindLoc2), 0);
+    EXPECT_EQ(converter_.m_resultChain, nullptr);  // no stub
+  }
+}
+
+TEST_F(DuctBoxTest, ConnectionClassGivesModeMaterialAndPart) {
+  struct Case {
+    int connectionClass;
+    int modeNumber;
+    int material;
+    int part;
+  };
+  // Ducts take their fixed material and part; a pipe takes the service
+  // combination's (material 40, part 11).
+  const Case cases[] = {{2, 3, 101, 101}, {3, 3, 30, 25}, {5, 4, 40, 11}};
+  uint64_t element = 920;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connectionClass);
+    FreeEntityChain(converter_.m_convertedParts);
+    converter_.m_convertedParts = nullptr;
+    auto figure = Box(++element, c.connectionClass, 4242);
+    figure->classCode = 8960;
+    ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
+    ASSERT_NE(converter_.m_convertedParts, nullptr);
+    for (Index* e = converter_.m_convertedParts; e != nullptr; e = e->next) {
+      int32_t mode = 0;
+      int32_t modeNumber = 0;
+      ASSERT_EQ(GetEntityMode(e, &mode, &modeNumber), 0);
+      EXPECT_EQ(mode, 1);
+      EXPECT_EQ(modeNumber, c.modeNumber);
+      int32_t layer = 0;
+      ASSERT_EQ(GetEntityLayer(e, &layer), 0);
+      EXPECT_EQ(layer & 0xFFFF, 3);  // not the HVAC box: the plumbing duct layer
+      JktypeRecord jk{};
+      ASSERT_EQ(GetSubrecord(e, kKindJktype, 1, &jk), 0);
+      EXPECT_EQ(jk.dat[jktype_field::kMaterial], c.material);
+      EXPECT_EQ(jk.dat[jktype_field::kPartCode], c.part);
+    }
+  }
+}
+
+TEST_F(DuctBoxTest, PortSizesComeFromTheRunOrAThirdOfTheEdgeSizes) {
+  // The route of the run carries the ports' size record.
+  struct Case {
+    const char* what;
+    uint64_t connected;
+    double size1, size2, size4;
+  };
+  const Case cases[] = {
+      {"connected: the run's size block", 4242, 300, 200, 25},
+      {"unconnected: a third of the edge sizes", 0, 200, 100, -1},
+  };
+  uint64_t element = 930;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeEntityChain(converter_.m_convertedParts);
+    converter_.m_convertedParts = nullptr;
+    auto figure = Box(++element, 2, c.connected);
+    ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
+    Index* route = nullptr;
+    for (Index* e = converter_.m_convertedParts; e != nullptr; e = e->next) {
+      if (e->classNo == kClassRoute) route = e;
+    }
+    ASSERT_NE(route, nullptr);
+    KazuRecord sizes{};
+    ASSERT_EQ(GetSubrecord(route, kKindKazu, 1, &sizes), 0);
+    const double expected[] = {c.size1, c.size2, -1, c.size4, -1, -1, -1, -1, -1, -1};
+    for (int i = 0; i < 10; ++i) EXPECT_NEAR(sizes.dat[i], expected[i], kTol) << i;
+  }
+}
+
+TEST_F(DuctBoxTest, BoxJoinsTheFirstConnectedRunWithAClass) {
+  struct Case {
+    const char* what;
+    int secondClass;
+    uint64_t firstConnected, secondConnected;
+    double endY;  // far end of the chosen run
+  };
+  // The first run ends at y 1800, the second at y 1700.
+  const Case cases[] = {
+      {"the second is the first connected", 3, 0, 55, 1700},
+      {"the first connected has no class", 0, 0, 55, 1800},
+      {"none connected", 3, 0, 0, 1800},
+  };
+  uint64_t element = 940;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeEntityChain(converter_.m_convertedParts);
+    converter_.m_convertedParts = nullptr;
+    auto figure = Box(++element, 2, c.firstConnected);
+    EquipmentAttribute& a = Attribute(*figure);
+    EquipmentConnection second = a.connections[0];
+    second.connectionClass = c.secondClass;
+    second.connectedElement = c.secondConnected;
+    second.endPosition = FPoint(1100, 1700, 50);
+    a.connections.push_back(second);
+    ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
+    EXPECT_NE(NodeAt(converter_.m_convertedParts, 1100, c.endY, 50), nullptr);
+  }
+}
+
+TEST_F(DuctBoxTest, BoxThatCannotBeBuiltLeavesNothing) {
+  auto noRun = Box(950, 2, 4242);
+  Attribute(*noRun).connections[0].hasRun = false;
+  auto noConnection = Box(951, 2, 4242);
+  Attribute(*noConnection).connections.clear();
+  auto noCombination = Box(952, 2, 4242);
+  WriteWholeFile(temp_.File("ujk01.tb"), "65 65 11 2 40 5 7 60 70 80 90\n");
+  for (OTEntityProperty* figure : {noRun.get(), noConnection.get(), noCombination.get()}) {
+    EXPECT_FALSE(ConvertEquipmentBox(&converter_, figure)) << figure->elementNumber;
+  }
+  EXPECT_EQ(converter_.m_convertedParts, nullptr);
+  EXPECT_EQ(converter_.m_resultChain, nullptr);
+}
+
+TEST_F(DuctBoxTest, EquipmentEntryBuildsTheBoxOfAGroup) {
+  // The group's box replaces the ordinary conversion of the group figure.
+  auto figure = Box(960, 2, 4242);
+  EXPECT_EQ(converter_.ConvertEquipmentFigure(figure.get(), 0), 1);
+  EXPECT_NE(NodeAt(converter_.m_convertedParts, 1100, 1900, 50), nullptr);
+  EXPECT_EQ(converter_.m_equipmentConverted + converter_.m_equipmentPartial + converter_.m_equipmentFailed, 0);
 }
 
 }  // namespace
