@@ -35,7 +35,7 @@ struct RenderClipPlaneRecord;
 constexpr uint32_t kMsgTabSheet = 0x401;
 constexpr uint32_t kMsgTabSlider = 0x402;
 constexpr uint32_t kMsgPanelSlider = 0x412;
-constexpr uint32_t kMsgRenderRequest = 0x413;
+constexpr uint32_t kMsgRenderRequest = kWmRenderRequest;
 constexpr uint32_t kMsgRenderControl = 0x414;
 constexpr uint32_t kMsgChangeViewButtons = 0x417;
 constexpr uint32_t kMsgIsViewButtonShown = 0x418;

@@ -37,8 +37,7 @@ constexpr int kViewZoomWindow = 1;
 constexpr int kViewFullWindow = 2;
 constexpr int kViewClipWindow = 3;
 
-// Message numbers the view handles besides WM_COMMAND.
-constexpr uint32_t kWmDestroy = 0x0002;
+// Message numbers the view handles besides WM_COMMAND (and kWmDestroy).
 constexpr uint32_t kWmKeyDown = 0x0100;
 constexpr uint32_t kWmKeyUp = 0x0101;
 constexpr uint32_t kWmChar = 0x0102;

@@ -16,16 +16,13 @@
 #include <vector>
 
 #include "geometry/vector.h"
+#include "platform/window_messages.h"
 #include "render3d/render_keyframes.h"
 
 class Database;
 class FCmdManager;
 class NaroCmd;
 class Window;
-
-// The render request a command sends to its view's frame (code in wParam,
-// data in lParam).
-constexpr uint32_t kWmRenderRequest = 0x413;
 
 // One picked unit of an input: an entity or a point.
 class ArgUnit {

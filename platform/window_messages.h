@@ -14,9 +14,13 @@
 // Message numbers as the system defines them: a window is asked to close,
 // a command id (wParam) reaches a window; the program's own messages start
 // at kWmUser.
+constexpr uint32_t kWmDestroy = 0x0002;
 constexpr uint32_t kWmClose = 0x0010;
 constexpr uint32_t kWmCommand = 0x0111;
 constexpr uint32_t kWmUser = 0x0400;
+// The render request a drawing's frame takes from its commands (code in
+// wParam, data in lParam).
+constexpr uint32_t kWmRenderRequest = 0x413;
 
 // A window of the program. Constructing one makes it live for the message
 // functions below; destroying it ends that before its members go.

@@ -68,7 +68,6 @@ struct RenderDrawState {
 
 // Window messages the renderer handles itself (numbers as the system
 // defines them); everything else goes to the window base.
-constexpr uint32_t kWmDestroy = 0x0002;
 constexpr uint32_t kWmSize = 0x0005;
 constexpr uint32_t kWmCommandHelp = 0x0365;
 constexpr uint32_t kWmHelpHitTest = 0x0366;
