@@ -213,6 +213,18 @@ double FPoint::GetAngleXY() const {
   return std::atan2(y, x) * 180.0 / std::numbers::pi;
 }
 
+namespace {
+// Degrees of the direction (a, b) measured from the a axis towards b.
+double PlaneAngle(double a, double b) {
+  if (a == 0.0 && b == 0.0) return 0.0;
+  return std::atan2(b, a) * 180.0 / std::numbers::pi;
+}
+}  // namespace
+
+double FPoint::GetAngleXZ() const { return PlaneAngle(x, z); }
+double FPoint::GetAngleYZ() const { return PlaneAngle(y, z); }
+double FPoint::GetAngleZX() const { return PlaneAngle(z, x); }
+
 double FPoint::Length() const { return std::sqrt(x * x + y * y + z * z); }
 
 FPoint FPoint::ToUnitVector() const {

@@ -35,6 +35,12 @@ struct FPoint {
   FPoint operator*(double f) const { return {x * f, y * f, z * f}; }
   // Polar angle of (x, y) in degrees, -180..180 (atan2); 0 for the origin.
   double GetAngleXY() const;
+  // The same in the other planes, each measured from its first axis towards
+  // its second: XZ atan2(z, x), YZ atan2(z, y), ZX atan2(x, z); 0 when both
+  // components are 0.
+  double GetAngleXZ() const;
+  double GetAngleYZ() const;
+  double GetAngleZX() const;
   // Length of the vector.
   double Length() const;
   // The vector scaled to length 1; the zero vector stays zero.

@@ -1,0 +1,187 @@
+#include "convert_arch_elec/face_builders.h"
+
+#include <cmath>
+
+#include "geometry/vector.h"
+#include "platform/figure_props.h"
+#include "store/dictionary.h"
+#include "store/primitives.h"
+#include "store/store.h"
+
+namespace {
+
+Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
+
+Point3d Transformed(const FPoint& p, const Matrix4d& m) { return TransformedPoint(ToPoint(p), m); }
+
+Point3d AtHeight(const FPoint& p, double z) { return Point3d{p.x, p.y, z}; }
+
+// Appends one closed face of three vertices with the given edge marks.
+DbStatus AddFace(Index* entity, const Point3d& a, const Point3d& b, const Point3d& c, uint16_t ma, uint16_t mb,
+                 uint16_t mc) {
+  SPolylinePoint v[3] = {};
+  const Point3d* pts[3] = {&a, &b, &c};
+  const uint16_t marks[3] = {ma, mb, mc};
+  for (int i = 0; i < 3; ++i) {
+    v[i].typ = 1;
+    v[i].sty = marks[i];
+    v[i].x = pts[i]->x;
+    v[i].y = pts[i]->y;
+    v[i].z = pts[i]->z;
+  }
+  SPolyline face{};
+  face.flg = 1;
+  face.cnt = 3;
+  face.p = v;
+  return AddSubrecords(entity, kKindSpolyline, {&face});
+}
+
+DbStatus AddPlainFace(Index* entity, const Point3d& a, const Point3d& b, const Point3d& c) {
+  return AddFace(entity, a, b, c, kFaceNoEdge, kFaceNoEdge, kFaceNoEdge);
+}
+
+// One upright panel over the edge a-b with its centre at height zc.
+DbStatus AddSidePanel(Index* entity, const FPoint& a, const FPoint& b, double zc, double height) {
+  Point3d centre;
+  MidPoint(ToPoint(a), ToPoint(b), &centre);
+  centre.z = zc;
+  Point3d dir;
+  NormalizeVector(Point3d{a.x - b.x, a.y - b.y, a.z - b.z}, &dir);
+  Point3d normal;
+  UnitCrossProduct(dir, Point3d{0.0, 0.0, -1.0}, &normal);
+  SRectangle panel{};
+  PointToArray(centre, panel.o);
+  PointToArray(dir, panel.x);
+  PointToArray(normal, panel.z);
+  panel.r[0] = std::hypot(a.x - b.x, a.y - b.y);
+  panel.r[1] = height;
+  return AddSubrecords(entity, kKindSrectangle, {&panel});
+}
+
+bool SameEdgePoint(const Point3d& p, const FPoint& q) {
+  return std::fabs(p.x - q.x) <= kLengthTolerance && std::fabs(p.y - q.y) <= kLengthTolerance &&
+         std::fabs(p.z - q.z) <= kLengthTolerance;
+}
+
+bool IsEdgeOf(const Point3d& a, const Point3d& b, const FPointArray& edges) {
+  const size_t n = edges.size();
+  for (size_t j = 0; j < n; ++j) {
+    if (SameEdgePoint(a, edges[j]) && SameEdgePoint(b, edges[(j + 1) % n])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+DbStatus AddTriangleFaceAndCopy(const FPointArray& outline, const Matrix4d& transform, Index* entity) {
+  if (outline.size() < 3) return kDbOk;  // nothing to write
+  DbStatus st = AddPlainFace(entity, ToPoint(outline[0]), ToPoint(outline[1]), ToPoint(outline[2]));
+  if (st != 0) return st;
+  return AddTriangleFace(outline, transform, entity);
+}
+
+DbStatus AddTriangleFacesAtHeights(double height1, double height2, const FPointArray& outline, Index* entity) {
+  if (outline.size() < 3) return kDbOk;  // nothing to write
+  for (double h : {height1, height2}) {
+    DbStatus st = AddPlainFace(entity, AtHeight(outline[0], h), AtHeight(outline[1], h), AtHeight(outline[2], h));
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+DbStatus AddTriangleFace(const FPointArray& outline, const Matrix4d& transform, Index* entity) {
+  if (outline.size() < 3) return kDbOk;  // nothing to write
+  return AddPlainFace(entity, Transformed(outline[0], transform), Transformed(outline[1], transform),
+                      Transformed(outline[2], transform));
+}
+
+DbStatus AddFanFacesAndCopy(const FPoint& apex, const FPointArray& outline, const Matrix4d& transform, Index* entity) {
+  const size_t n = outline.size();
+  for (size_t i = 0; i < n; ++i) {
+    const FPoint& a = outline[i];
+    const FPoint& b = outline[(i + 1) % n];
+    const FPoint top(apex.x, apex.y, a.z);
+    DbStatus st = AddPlainFace(entity, ToPoint(top), ToPoint(a), ToPoint(b));
+    if (st == 0) {
+      st = AddPlainFace(entity, Transformed(top, transform), Transformed(a, transform), Transformed(b, transform));
+    }
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+DbStatus BuildTopBottomFaces(double height1, double height2, const FPoint& apex, const FPointArray& outline,
+                             Index* entity) {
+  const size_t n = outline.size();
+  for (size_t i = 0; i < n; ++i) {
+    const FPoint& a = outline[i];
+    const FPoint& b = outline[(i + 1) % n];
+    for (double h : {height1, height2}) {
+      DbStatus st = AddPlainFace(entity, AtHeight(apex, h), AtHeight(a, h), AtHeight(b, h));
+      if (st != 0) return st;
+    }
+  }
+  return 0;
+}
+
+DbStatus AddFanFacesWithEdges(const FPoint& apex, const FPointArray& outline, const FPointArray& edges,
+                              const Matrix4d& transform, Index* entity) {
+  const size_t n = outline.size();
+  const Point3d top = Transformed(apex, transform);
+  for (size_t i = 0; i < n; ++i) {
+    const Point3d a = Transformed(outline[i], transform);
+    const Point3d b = Transformed(outline[(i + 1) % n], transform);
+    if (PointsDiffer3DFixed(a, b) == 0) continue;  // a repeated point: no face
+    const uint16_t mark = IsEdgeOf(a, b, edges) ? kFaceEdge : kFaceNoEdge;
+    DbStatus st = AddFace(entity, top, a, b, kFaceNoEdge, mark, kFaceNoEdge);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+DbStatus BuildSideFaces(double upper, double lower, const FPointArray& outline, Index* entity) {
+  const size_t n = outline.size();
+  for (size_t i = 0; i < n; ++i) {
+    DbStatus st = AddSidePanel(entity, outline[i], outline[(i + 1) % n], (upper + lower) / 2.0, upper - lower);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+DbStatus BuildExtrusionSideFaces(const FPointArray& outline, const Matrix4d& transform, Index* entity, int seam) {
+  const size_t n = outline.size();
+  if (n == 0) return 0;
+  const double tx = transform.m[3][0];
+  const double ty = transform.m[3][1];
+  const double tz = transform.m[3][2];
+  if (tx == 0.0 && ty == 0.0) {
+    // Upright extrusion: plain panels.
+    const double zc = outline[0].z + tz / 2.0;
+    for (size_t i = 0; i < n; ++i) {
+      DbStatus st = AddSidePanel(entity, outline[i], outline[(i + 1) % n], zc, std::fabs(tz));
+      if (st != 0) return st;
+    }
+    return 0;
+  }
+  // Slanted extrusion: two triangles per edge. With a seam, the vertical
+  // edges are drawn only over the run that the seam marks.
+  uint16_t seamMark = seam < 1 ? kFaceEdge : kFaceNoEdge;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t end = (i + 1) % n;
+    if (seam >= 1) {
+      if (end == static_cast<size_t>(seam) || end == 0) {
+        seamMark = kFaceEdge;
+      } else if (end == static_cast<size_t>(seam) + 1) {
+        seamMark = kFaceNoEdge;
+      }
+    }
+    const Point3d a = ToPoint(outline[i]);
+    const Point3d b = ToPoint(outline[end]);
+    const Point3d ma = Transformed(outline[i], transform);
+    const Point3d mb = Transformed(outline[end], transform);
+    DbStatus st = AddFace(entity, a, b, ma, kFaceEdge, kFaceNoEdge, seamMark);
+    if (st == 0) st = AddFace(entity, mb, ma, b, kFaceEdge, kFaceNoEdge, seamMark);
+    if (st != 0) return st;
+  }
+  return 0;
+}

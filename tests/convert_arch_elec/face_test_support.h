@@ -1,0 +1,154 @@
+#pragma once
+// Reading back the faces and panels that the architecture face builders
+// append, and the geometric checks the tests use as oracles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "geometry/vector.h"
+#include "platform/figure_props.h"
+#include "store/dictionary.h"
+#include "store/primitives.h"
+#include "store/store.h"
+
+namespace facetest {
+
+struct Face {
+  std::vector<Point3d> points;
+  std::vector<uint16_t> marks;
+  std::vector<int16_t> pens;
+  uint32_t closed = 0;
+  bool plainHeader = true;  // every header word 0
+};
+
+inline std::vector<Face> ReadFaces(Index* entity) {
+  std::vector<Face> out;
+  const int32_t count = CountSubrecords(entity, kKindSpolyline);
+  for (int32_t n = 1; n <= count; ++n) {
+    void* data = nullptr;
+    if (GetSubrecordData(entity, kKindSpolyline, n, &data) != 0) break;
+    const auto* poly = static_cast<const SPolyline*>(data);
+    Face face;
+    face.closed = poly->flg;
+    const SolidHeader& h = poly->head;
+    face.plainHeader = h.atr == 0 && h.col == 0 && h.sty == 0 && h.histy == 0 && h.hasty == 0 && h.sur == 0 &&
+                       h.hat == 0 && h.children == nullptr;
+    for (int32_t i = 0; i < poly->cnt; ++i) {
+      face.points.push_back(Point3d{poly->p[i].x, poly->p[i].y, poly->p[i].z});
+      face.marks.push_back(poly->p[i].sty);
+      face.pens.push_back(poly->p[i].typ);
+    }
+    out.push_back(face);
+  }
+  return out;
+}
+
+inline std::vector<SRectangle> ReadPanels(const Index* entity) {
+  std::vector<SRectangle> out;
+  const int32_t count = CountSubrecords(entity, kKindSrectangle);
+  for (int32_t n = 1; n <= count; ++n) {
+    SRectangle r{};
+    if (GetSubrecord(entity, kKindSrectangle, n, &r) != 0) break;
+    out.push_back(r);
+  }
+  return out;
+}
+
+inline double TriangleArea(const Point3d& a, const Point3d& b, const Point3d& c) {
+  const Point3d u{b.x - a.x, b.y - a.y, b.z - a.z};
+  const Point3d v{c.x - a.x, c.y - a.y, c.z - a.z};
+  const Point3d w{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+  return 0.5 * std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+}
+
+// Area of a face of 3 or 4 vertices (a fan from its first vertex).
+inline double FaceArea(const Face& f) {
+  double area = 0.0;
+  for (size_t i = 1; i + 1 < f.points.size(); ++i) area += TriangleArea(f.points[0], f.points[i], f.points[i + 1]);
+  return area;
+}
+
+// Plan area of an outline by the shoelace formula.
+inline double ShoelaceArea(const FPointArray& outline) {
+  double twice = 0.0;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const FPoint& a = outline[i];
+    const FPoint& b = outline[(i + 1) % outline.size()];
+    twice += a.x * b.y - b.x * a.y;
+  }
+  return std::fabs(twice) / 2.0;
+}
+
+// A point rounded to a 1e-6 grid, so that equal vertices of different
+// faces compare equal.
+using Key = std::tuple<long long, long long, long long>;
+inline Key KeyOf(const Point3d& p) {
+  return {std::llround(p.x * 1e6), std::llround(p.y * 1e6), std::llround(p.z * 1e6)};
+}
+
+// The edges (undirected) of all faces with how many faces hold each.
+inline std::map<std::pair<Key, Key>, int> EdgeUse(const std::vector<Face>& faces) {
+  std::map<std::pair<Key, Key>, int> use;
+  for (const Face& f : faces) {
+    for (size_t i = 0; i < f.points.size(); ++i) {
+      Key a = KeyOf(f.points[i]);
+      Key b = KeyOf(f.points[(i + 1) % f.points.size()]);
+      if (b < a) std::swap(a, b);
+      ++use[{a, b}];
+    }
+  }
+  return use;
+}
+
+// Closed surface: every edge is shared by exactly two faces.
+inline void ExpectClosed(const std::vector<Face>& faces) {
+  for (const auto& [edge, count] : EdgeUse(faces)) {
+    EXPECT_EQ(count, 2) << "edge from (" << std::get<0>(edge.first) * 1e-6 << ", " << std::get<1>(edge.first) * 1e-6
+                        << ", " << std::get<2>(edge.first) * 1e-6 << ")";
+  }
+}
+
+// The edges drawn (mark not 33), directed from the marked vertex to the next.
+inline std::set<std::pair<Key, Key>> DrawnEdges(const std::vector<Face>& faces) {
+  std::set<std::pair<Key, Key>> drawn;
+  for (const Face& f : faces) {
+    for (size_t i = 0; i < f.points.size(); ++i) {
+      if (f.marks[i] != 33) drawn.insert({KeyOf(f.points[i]), KeyOf(f.points[(i + 1) % f.points.size()])});
+    }
+  }
+  return drawn;
+}
+
+inline std::set<std::pair<Key, Key>> OutlineEdges(const FPointArray& outline) {
+  std::set<std::pair<Key, Key>> edges;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const FPoint& a = outline[i];
+    const FPoint& b = outline[(i + 1) % outline.size()];
+    edges.insert({KeyOf(Point3d{a.x, a.y, a.z}), KeyOf(Point3d{b.x, b.y, b.z})});
+  }
+  return edges;
+}
+
+inline Matrix4d Translation(double x, double y, double z) {
+  Matrix4d m;
+  MatrixTranslate(Point3d{x, y, z}, 1, &m);
+  return m;
+}
+
+// Owns one entity for a test.
+struct EntityHolder {
+  Index* e = AllocEntity();
+  EntityHolder() = default;
+  EntityHolder(const EntityHolder&) = delete;
+  EntityHolder& operator=(const EntityHolder&) = delete;
+  ~EntityHolder() { FreeEntity(e); }
+};
+
+}  // namespace facetest
