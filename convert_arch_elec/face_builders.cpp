@@ -8,17 +8,8 @@
 #include "store/primitives.h"
 #include "store/store.h"
 
-namespace {
-
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
-
-Point3d Transformed(const FPoint& p, const Matrix4d& m) { return TransformedPoint(ToPoint(p), m); }
-
-Point3d AtHeight(const FPoint& p, double z) { return Point3d{p.x, p.y, z}; }
-
-// Appends one closed face of three vertices with the given edge marks.
-DbStatus AddFace(Index* entity, const Point3d& a, const Point3d& b, const Point3d& c, uint16_t ma, uint16_t mb,
-                 uint16_t mc) {
+DbStatus AddTriangleFaceRecord(Index* entity, const Point3d& a, const Point3d& b, const Point3d& c, uint16_t ma,
+                               uint16_t mb, uint16_t mc) {
   SPolylinePoint v[3] = {};
   const Point3d* pts[3] = {&a, &b, &c};
   const uint16_t marks[3] = {ma, mb, mc};
@@ -36,8 +27,16 @@ DbStatus AddFace(Index* entity, const Point3d& a, const Point3d& b, const Point3
   return AddSubrecords(entity, kKindSpolyline, {&face});
 }
 
+namespace {
+
+Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
+
+Point3d Transformed(const FPoint& p, const Matrix4d& m) { return TransformedPoint(ToPoint(p), m); }
+
+Point3d AtHeight(const FPoint& p, double z) { return Point3d{p.x, p.y, z}; }
+
 DbStatus AddPlainFace(Index* entity, const Point3d& a, const Point3d& b, const Point3d& c) {
-  return AddFace(entity, a, b, c, kFaceNoEdge, kFaceNoEdge, kFaceNoEdge);
+  return AddTriangleFaceRecord(entity, a, b, c, kFaceNoEdge, kFaceNoEdge, kFaceNoEdge);
 }
 
 // One upright panel over the edge a-b with its centre at height zc.
@@ -133,7 +132,7 @@ DbStatus AddFanFacesWithEdges(const FPoint& apex, const FPointArray& outline, co
     const Point3d b = Transformed(outline[(i + 1) % n], transform);
     if (PointsDiffer3DFixed(a, b) == 0) continue;  // a repeated point: no face
     const uint16_t mark = IsEdgeOf(a, b, edges) ? kFaceEdge : kFaceNoEdge;
-    DbStatus st = AddFace(entity, top, a, b, kFaceNoEdge, mark, kFaceNoEdge);
+    DbStatus st = AddTriangleFaceRecord(entity, top, a, b, kFaceNoEdge, mark, kFaceNoEdge);
     if (st != 0) return st;
   }
   return 0;
@@ -179,8 +178,8 @@ DbStatus BuildExtrusionSideFaces(const FPointArray& outline, const Matrix4d& tra
     const Point3d b = ToPoint(outline[end]);
     const Point3d ma = Transformed(outline[i], transform);
     const Point3d mb = Transformed(outline[end], transform);
-    DbStatus st = AddFace(entity, a, b, ma, kFaceEdge, kFaceNoEdge, seamMark);
-    if (st == 0) st = AddFace(entity, mb, ma, b, kFaceEdge, kFaceNoEdge, seamMark);
+    DbStatus st = AddTriangleFaceRecord(entity, a, b, ma, kFaceEdge, kFaceNoEdge, seamMark);
+    if (st == 0) st = AddTriangleFaceRecord(entity, mb, ma, b, kFaceEdge, kFaceNoEdge, seamMark);
     if (st != 0) return st;
   }
   return 0;

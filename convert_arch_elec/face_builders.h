@@ -28,9 +28,15 @@ using FPointArray = std::vector<FPoint>;  // platform/figure_props.h
 
 struct Index;
 struct Matrix4d;
+struct Point3d;
 
 inline constexpr uint16_t kFaceNoEdge = 33;
 inline constexpr uint16_t kFaceEdge = 0;
+
+// Appends one closed face of three vertices, each with its edge mark (the
+// mark of a vertex is that of its edge to the next vertex).
+DbStatus AddTriangleFaceRecord(Index* entity, const Point3d& a, const Point3d& b, const Point3d& c, uint16_t ma,
+                               uint16_t mb, uint16_t mc);
 
 // The triangle of the first three points as given, then the same triangle
 // transformed. No edge lines.

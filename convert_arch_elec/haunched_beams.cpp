@@ -6,6 +6,7 @@
 #include "convert_arch_elec/face_builders.h"
 #include "convert_arch_elec/outline_tests.h"
 #include "geometry/kernel.h"
+#include "geometry/vector.h"
 #include "platform/figure_props.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -26,21 +27,8 @@ FPoint Across(const FPoint& p, double y) { return FPoint(p.x, p.y + y, p.z); }
 // One triangle whose edge from the second vertex to the third is hidden:
 // two of them make a quad with its diagonal not drawn.
 DbStatus AddQuadHalf(Index* entity, const FPoint& a, const FPoint& b, const FPoint& c) {
-  SPolylinePoint v[3] = {};
-  const FPoint* pts[3] = {&a, &b, &c};
-  const uint16_t marks[3] = {kFaceEdge, kFaceNoEdge, kFaceEdge};
-  for (int i = 0; i < 3; ++i) {
-    v[i].typ = 1;
-    v[i].sty = marks[i];
-    v[i].x = pts[i]->x;
-    v[i].y = pts[i]->y;
-    v[i].z = pts[i]->z;
-  }
-  SPolyline face{};
-  face.flg = 1;
-  face.cnt = 3;
-  face.p = v;
-  return AddSubrecords(entity, kKindSpolyline, {&face});
+  return AddTriangleFaceRecord(entity, Point3d{a.x, a.y, a.z}, Point3d{b.x, b.y, b.z}, Point3d{c.x, c.y, c.z},
+                               kFaceEdge, kFaceNoEdge, kFaceEdge);
 }
 
 DbStatus AddSectionFaces(Index* entity, const Section& c) {
