@@ -87,6 +87,23 @@ Inline CollectInline(const FittingWorkRecord& work, int pass) {
   return v;
 }
 
+// What every in-line symbol starts from: the pass's metrics, the symbol
+// chain on the fitting's layer and the fitting's routes.
+struct InlineStart {
+  AltSymbolMetrics metrics;
+  AltSymbolChain symbol;
+  Inline v;
+  InlineStart(const FittingWorkRecord& work, int32_t layer, int pass)
+      : metrics(MetricsOf(pass)), symbol(layer, metrics.modeNo), v(CollectInline(work, pass)) {}
+
+ private:
+  static AltSymbolMetrics MetricsOf(int pass) {
+    AltSymbolMetrics m;
+    ReadAltSymbolMetrics(pass, &m);
+    return m;
+  }
+};
+
 // The centre lines C -> a1 of the first present route and C2 -> a2 of
 // routes[2] when both are present.
 int32_t AddCentreLines(FittingWorkRecord* work, int pass, const Inline& v, const Point3d& a1, const Point3d& a2,
@@ -242,10 +259,8 @@ int32_t BuildAltHopper(FittingWorkRecord* work, int32_t layer, int pass, Index**
 
 int32_t BuildAltDamper(FittingWorkRecord* work, int32_t layer, int pass, Index** outChain) {
   *outChain = nullptr;
-  AltSymbolMetrics metrics;
-  ReadAltSymbolMetrics(pass, &metrics);
-  AltSymbolChain symbol(layer, metrics.modeNo);
-  Inline v = CollectInline(*work, pass);
+  InlineStart begun(*work, layer, pass);
+  auto& [metrics, symbol, v] = begun;
   if (!v.any()) return kAltDamperNoRoute;
   if (!v.hasMain) v.d = Neg(v.d);
   const double s = metrics.s;
@@ -303,10 +318,8 @@ int32_t BuildAltDamper(FittingWorkRecord* work, int32_t layer, int pass, Index**
 
 int32_t BuildAltShortDuct(FittingWorkRecord* work, int32_t layer, int pass, Index** outChain) {
   *outChain = nullptr;
-  AltSymbolMetrics metrics;
-  ReadAltSymbolMetrics(pass, &metrics);
-  AltSymbolChain symbol(layer, metrics.modeNo);
-  Inline v = CollectInline(*work, pass);
+  InlineStart begun(*work, layer, pass);
+  auto& [metrics, symbol, v] = begun;
   if (!v.hasMain) v.d = Neg(v.d);
   const double s = metrics.s;
   const bool ticks = work->param[alt_param::kEndTicks] != 0.0;
@@ -352,10 +365,8 @@ int32_t BuildAltCanvas(FittingWorkRecord* work, int32_t layer, int pass, Index**
 
 int32_t BuildAltCoil(FittingWorkRecord* work, int32_t layer, int pass, Index** outChain) {
   *outChain = nullptr;
-  AltSymbolMetrics metrics;
-  ReadAltSymbolMetrics(pass, &metrics);
-  AltSymbolChain symbol(layer, metrics.modeNo);
-  Inline v = CollectInline(*work, pass);
+  InlineStart begun(*work, layer, pass);
+  auto& [metrics, symbol, v] = begun;
   v.h = v.hasMain ? 1.0 : -1.0;
   const double s = metrics.s;
   const bool ticks = work->param[alt_param::kEndTicks] != 0.0;
@@ -370,10 +381,8 @@ int32_t BuildAltCoil(FittingWorkRecord* work, int32_t layer, int pass, Index** o
 
 int32_t BuildAltVavCav(FittingWorkRecord* work, int32_t layer, int pass, Index** outChain) {
   *outChain = nullptr;
-  AltSymbolMetrics metrics;
-  ReadAltSymbolMetrics(pass, &metrics);
-  AltSymbolChain symbol(layer, metrics.modeNo);
-  Inline v = CollectInline(*work, pass);
+  InlineStart begun(*work, layer, pass);
+  auto& [metrics, symbol, v] = begun;
   v.h = v.hasMain ? 1.0 : -1.0;
   const double s = metrics.s;
   const bool ticks = work->param[alt_param::kEndTicks] != 0.0;
@@ -404,10 +413,8 @@ int32_t BuildAltVavCav(FittingWorkRecord* work, int32_t layer, int pass, Index**
 
 int32_t BuildAltSDuctDrum(FittingWorkRecord* work, int32_t layer, int pass, Index** outChain) {
   *outChain = nullptr;
-  AltSymbolMetrics metrics;
-  ReadAltSymbolMetrics(pass, &metrics);
-  AltSymbolChain symbol(layer, metrics.modeNo);
-  Inline v = CollectInline(*work, pass);
+  InlineStart begun(*work, layer, pass);
+  auto& [metrics, symbol, v] = begun;
   if (v.count() != 2) return kAltSDuctRoutes;
   // A drum is drawn around its first port: where along the axis its
   // second route's centre line ends (a read may leave it anywhere there,

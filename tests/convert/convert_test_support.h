@@ -7,14 +7,43 @@
 
 #include <memory>
 
+#include "convert/conveyance_attribute.h"
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
+#include "platform/figure_props.h"
 #include "platform/recording_messages.h"
 #include "store/store.h"
 #include "tests/document/read_drawing_support.h"
 
 namespace converttest {
+
+// A plumbing pipe figure (class 8193, figure kind 8962) of the element,
+// carrying the conveyance part attribute `part`; with `drawingEnd` its
+// drawing is one line on 2D layer 3 from the origin to that point.
+inline std::unique_ptr<OTEntityProperty> ConveyanceFigure(uint64_t element, const ConveyancePartAttribute& part,
+                                                          const FPoint* drawingEnd) {
+  auto figure = std::make_unique<OTEntityProperty>();
+  figure->kind = 8193;
+  figure->category = 2;
+  figure->classCode = 8962;
+  figure->elementNumber = element;
+  auto attribute = std::make_unique<OTAttributeProperty>(kConveyancePartAttributeKind);
+  AddConveyancePartFields(part, &attribute->fields);
+  figure->attributes.push_back(std::move(attribute));
+  if (drawingEnd != nullptr) {
+    auto child = std::make_unique<OTEntityProperty>();
+    child->kind = 1;
+    auto line = std::make_unique<OTPrimLineProperty>();
+    line->start = FPoint(0, 0);
+    line->end = *drawingEnd;
+    line->layer = 3;
+    line->color = 0xFF;
+    child->primitives.push_back(std::move(line));
+    figure->AddChildEntity(std::move(child));
+  }
+  return figure;
+}
 
 class ConverterFixture : public ::testing::Test {
  protected:

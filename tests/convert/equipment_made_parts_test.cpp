@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr int kFigurePart = 8193;
-constexpr int kPlumbingPipe = 8962;
 constexpr double kTol = 1e-9;
 
 // Ports (0,0,0) and (0,1000,0) of diameter `diameter`, and a direction
@@ -58,26 +56,8 @@ ConveyancePartAttribute EquipmentPart(const std::string& code, double diameter) 
 }
 
 std::unique_ptr<OTEntityProperty> Figure(uint64_t element, const ConveyancePartAttribute& part, bool drawing = true) {
-  auto figure = std::make_unique<OTEntityProperty>();
-  figure->kind = kFigurePart;
-  figure->category = 2;
-  figure->classCode = kPlumbingPipe;
-  figure->elementNumber = element;
-  auto attribute = std::make_unique<OTAttributeProperty>(kConveyancePartAttributeKind);
-  AddConveyancePartFields(part, &attribute->fields);
-  figure->attributes.push_back(std::move(attribute));
-  if (drawing) {
-    auto child = std::make_unique<OTEntityProperty>();
-    child->kind = 1;
-    auto line = std::make_unique<OTPrimLineProperty>();
-    line->start = FPoint(0, 0);
-    line->end = FPoint(0, 1000);
-    line->layer = 3;
-    line->color = 0xFF;
-    child->primitives.push_back(std::move(line));
-    figure->AddChildEntity(std::move(child));
-  }
-  return figure;
+  const FPoint end(0, 1000);
+  return converttest::ConveyanceFigure(element, part, drawing ? &end : nullptr);
 }
 
 void ExpectPoint(const FPoint& p, double x, double y, double z) {

@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr int kFigurePart = 8193;
-constexpr int kPlumbingPipe = 8962;
 constexpr double kTol = 1e-6;
 
 ConveyancePartAttribute Part(const std::string& code, const std::vector<double>& diameters = {}) {
@@ -57,24 +55,8 @@ ConveyancePartAttribute Part(const std::string& code, const std::vector<double>&
 
 // A conveyance figure with the part attribute and a line on 2D layer 3.
 std::unique_ptr<OTEntityProperty> Figure(uint64_t element, const ConveyancePartAttribute& part) {
-  auto figure = std::make_unique<OTEntityProperty>();
-  figure->kind = kFigurePart;
-  figure->category = 2;
-  figure->classCode = kPlumbingPipe;
-  figure->elementNumber = element;
-  auto attribute = std::make_unique<OTAttributeProperty>(kConveyancePartAttributeKind);
-  AddConveyancePartFields(part, &attribute->fields);
-  figure->attributes.push_back(std::move(attribute));
-  auto child = std::make_unique<OTEntityProperty>();
-  child->kind = 1;
-  auto line = std::make_unique<OTPrimLineProperty>();
-  line->start = FPoint(0, 0);
-  line->end = FPoint(1000, 0);
-  line->layer = 3;
-  line->color = 0xFF;
-  child->primitives.push_back(std::move(line));
-  figure->AddChildEntity(std::move(child));
-  return figure;
+  const FPoint end(1000, 0);
+  return converttest::ConveyanceFigure(element, part, &end);
 }
 
 std::vector<int> Classes(const Index* chain) {
