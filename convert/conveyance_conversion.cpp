@@ -440,6 +440,21 @@ DbStatus FinishBuiltChain(OpenVamo2D& conv, const PartContext& ctx, int shapeCod
 
 }  // namespace
 
+void OpenVamo2D::RecordFigureSheet(uint64_t element) {
+  if (m_currentSheet == nullptr || m_db == nullptr) return;
+  const NameTextRecord* sheet = m_db->FindNameText(m_currentSheet->name);
+  if (sheet == nullptr) {
+    NameTextRecord record;
+    record.text1 = m_currentSheet->name;
+    record.text2 = m_currentSheet->floorName;
+    static_assert(sizeof record.value == sizeof m_currentSheet->floorLevel);
+    std::memcpy(&record.value, &m_currentSheet->floorLevel, sizeof record.value);
+    m_db->SetNameText(m_currentSheet->name, record);
+    sheet = m_db->FindNameText(m_currentSheet->name);
+  }
+  m_db->SetEntityGroup(element, sheet);
+}
+
 int OpenVamo2D::ConvertConveyancePart(OTEntityProperty* figure) {
   if (figure == nullptr) return 1;
   m_conduitFigure = 0;
@@ -448,19 +463,7 @@ int OpenVamo2D::ConvertConveyancePart(OTEntityProperty* figure) {
   m_overrideLayer = 0;
   const uint64_t element = figure->elementNumber;
 
-  // The figure's sheet, for the names of interference results and lists.
-  if (m_currentSheet != nullptr && m_db != nullptr) {
-    const NameTextRecord* sheet = m_db->FindNameText(m_currentSheet->name);
-    if (sheet == nullptr) {
-      NameTextRecord record;
-      record.text1 = m_currentSheet->name;
-      record.text2 = m_currentSheet->floorName;
-      std::memcpy(&record.value, &m_currentSheet->floorLevel, sizeof record.value);
-      m_db->SetNameText(m_currentSheet->name, record);
-      sheet = m_db->FindNameText(m_currentSheet->name);
-    }
-    m_db->SetEntityGroup(element, sheet);
-  }
+  RecordFigureSheet(element);
 
   PartContext ctx;
   ctx.figure = figure;

@@ -11,6 +11,7 @@
 #include "convert/middle_file.h"
 #include "convert/open_vamo2d.h"
 #include "convert/read_summary.h"
+#include "convert_arch_elec/opening_editors.h"
 #include "document/database.h"
 #include "entitygeom/entity_transforms.h"
 #include "geometry/jtext.h"
@@ -78,7 +79,7 @@ void AddChildItemsAt(OTEntityProperty* figure, int64_t firstItem, int depth) {
 
 }  // namespace
 
-OpenVamo2D::OpenVamo2D() = default;
+OpenVamo2D::OpenVamo2D() : m_openWall(std::make_unique<OpenWall>()), m_openSlab(std::make_unique<OpenSlab>()) {}
 
 OpenVamo2D::~OpenVamo2D() {
   // A chain that was never handed to the caller is still ours.
@@ -232,8 +233,12 @@ struct FigureCounters {
 
 int OpenVamo2D::ConvertFigure(OTEntityProperty* figure) {
   Index* chain = nullptr;
-  const FigureCounters before{m_unlistedParts, m_noServiceParts,
-                              m_failedParts + m_notConvertedParts + m_equipmentFailed, m_keptAs2D,
+  // Figures that could not be converted (each logged): conveyance parts,
+  // equipment, architecture members and group figures.
+  const auto FailedFigureCount = [this] {
+    return m_failedParts + m_notConvertedParts + m_equipmentFailed + m_archUndefined + m_archUnconvertible;
+  };
+  const FigureCounters before{m_unlistedParts, m_noServiceParts, FailedFigureCount(), m_keptAs2D,
                               m_equipmentPartial};
   m_figureNotBuilt = false;
   const int result = ConvertByCategory(figure, &chain);
@@ -248,7 +253,7 @@ int OpenVamo2D::ConvertFigure(OTEntityProperty* figure) {
       ++counts.kept[KeptReason::kUnlistedCode];
     } else if (m_noServiceParts > before.noService) {
       ++counts.kept[KeptReason::kNoService];
-    } else if (m_failedParts + m_notConvertedParts + m_equipmentFailed > before.failed) {
+    } else if (FailedFigureCount() > before.failed) {
       ++counts.kept[KeptReason::kFailed];
     } else if (m_keptAs2D > before.kept || category == 0) {
       ++counts.kept[KeptReason::kPlainDrawing];

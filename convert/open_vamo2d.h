@@ -45,6 +45,9 @@ struct SheetMapEntry;
 struct ElectricStandardPart;
 struct ConveyancePartValues;  // convert/parametric_parts.h
 struct FittingWorkRecord;     // parts/fitting_work_record.h
+class OpenWall;               // convert_arch_elec/opening_editors.h
+class OpenSlab;
+struct DrawingViewRotation;   // convert_arch_elec/member_frames.h
 
 // One layer the conversion made for a 2D layer.
 struct ConvLayerRecord {
@@ -151,13 +154,17 @@ class OpenVamo2D {
   int FindLayerNumber(const char* kindName, const char* layerName, int number) const;
   std::string GetLayerName(int layer) const;
   void LinkChainEntities(uint64_t elementNumber, Index* first, Index* stop);
+  // Records the current sheet (entered into the drawing's sheet names on
+  // first use) as the sheet of the 2D element, for the names of
+  // interference results and lists; nothing without a current sheet.
+  void RecordFigureSheet(uint64_t element);
   void ExtendDrawingBox(int kind, const void* data);
   void CloseMiddleFile();
   void ClearKeyframesAndActivate();
 
-  // ---- Category converters (dimensions.cpp, conveyance_conversion.cpp;
-  // architecture and electrical in pending_converters.cpp until they are
-  // written: they keep their figures as 2D).
+  // ---- Category converters (dimensions.cpp, conveyance_conversion.cpp,
+  // arch_conversion.cpp; electrical in pending_converters.cpp until it is
+  // written: it keeps its figures as 2D).
   int ConvertDimensionCategory(OTEntityProperty* figure, Index** chain);
   int ConvertConveyanceFigure(OTEntityProperty* figure, Index** chain);
   int ConvertArchitecture(OTEntityProperty* figure, Index** chain);
@@ -196,6 +203,13 @@ class OpenVamo2D {
   bool AddCheckMarkerKeyframe(const EquipmentAttribute* attribute, uint64_t element);
   // The conversion log line of an equipment figure that was not converted.
   std::string MakeEquipmentLogLine(const OTEntityProperty* figure);
+  // @@ops-architecture: arch_conversion.cpp, arch_groups.cpp
+  // Category 4: a single member (kind 16385) always gives 1; a group
+  // figure (kind 16386) 0 when the store refused its face or solid entity.
+  int ConvertArchFigure(OTEntityProperty* figure);
+  int ConvertArchGroup(OTEntityProperty* figure);
+  // The drawing information's view setting, as the member frames take it.
+  DrawingViewRotation GetDrawingViewRotation() const;
   // @@ops-part-mapping: part_mapping.cpp
   // Mapping tables (part_mapping.cpp; the entry and value types are in
   // convert/part_mapping.h). Each answers 1 (true) when found and complete.
@@ -734,6 +748,19 @@ class OpenVamo2D {
     uint64_t element = 0;
   };
   std::vector<CheckMarkerKeyframe> m_checkMarkerKeyframes;
+  // @@members-architecture
+  // Members without a builder and members a builder refused, reported
+  // once at the end of the conversion; the member, fitting (doors and
+  // windows) and core-line styles read by LoadArchSettings; whether the
+  // boolean difference of group figures is at hand; the opening editors.
+  int m_archUndefined = 0;
+  int m_archUnconvertible = 0;
+  int m_archMemberColor = 169;   // "CGFillColorKUTAI"
+  int m_archFittingColor = 170;  // "CGFillColorTATEGU"
+  int m_archCoreLineStyle = 0;   // "Sinsensty"
+  bool m_hasBrepDifference = false;
+  std::unique_ptr<OpenWall> m_openWall;
+  std::unique_ptr<OpenSlab> m_openSlab;
   // @@members-part-mapping
   // Conveyance mapping rows by main part code (whole lines), read on the
   // first look-up of a conversion; fill colours read once per conversion.

@@ -17,6 +17,13 @@
 
 namespace {
 
+// An end rectangle where two sector records meet: hidden, so that the
+// records show as one solid.
+void HideJointEnd(SRectangle* end) {
+  end->head.sur = kArcJointEndFlags;
+  end->head.atr |= 1;
+}
+
 constexpr int32_t kSurfaceClass = 58;
 constexpr int32_t kArchFigureVariant = 86;
 constexpr int32_t kArchModeNumber = 7;
@@ -47,11 +54,11 @@ DbStatus AppendSector(Index* entity, const PArc& first, const PArc& second, doub
   const int status = MakeSectorRecord(first, second, base, static_cast<int>(std::lround(height)), &count, records);
   if (hideAllEnds) {
     for (SRectangle8& record : records) {
-      for (SRectangle& end : record.base.s) end.head.sur = kArcJointEndFlags;
+      for (SRectangle& end : record.base.s) HideJointEnd(&end);
     }
   } else if (status == 0 && count == 2) {
-    records[0].base.s[1].head.sur = kArcJointEndFlags;
-    records[1].base.s[0].head.sur = kArcJointEndFlags;
+    HideJointEnd(&records[0].base.s[1]);
+    HideJointEnd(&records[1].base.s[0]);
   }
   for (int k = 0; k < count && k < 2; ++k) {
     const DbStatus added = AddSubrecords(entity, kKindSrectangle8, {&records[k]});

@@ -9,7 +9,8 @@
 // The member is one surface entity (class 58, variant 86, mode number 7)
 // whose solid is the ring sector between the arcs, written as srectangle8
 // records, two per sector (the sweep split at its middle). End faces where
-// two records meet carry flags word 5 (bit 0: end face not drawn), so the
+// two records meet are hidden (attribute bit 0, the bit the 3D view and the
+// export read, with flags word 5 as the 2D application writes it), so the
 // joined records show as one solid.
 #include <cstdint>
 #include <vector>
@@ -19,7 +20,8 @@ struct Index;
 struct DrawingViewRotation;               // convert_arch_elec/member_frames.h
 using FPointArray = std::vector<FPoint>;  // platform/figure_props.h
 
-// Flags word of an end rectangle that is not drawn (joint of two records).
+// Flags word of an end rectangle that is not drawn (joint of two records);
+// its attribute byte gets bit 0 as well.
 inline constexpr uint32_t kArcJointEndFlags = 5;
 
 // Builds the arc wall in the points' own frame and puts it in front of

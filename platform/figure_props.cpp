@@ -67,6 +67,37 @@ std::vector<std::string> SplitOn(const std::string& s, char sep) {
   }
 }
 
+// "a,b,c": up to `count` numbers, written over the first entries of `out`;
+// an empty text is no number. More than `count`, or one that does not
+// read: false and `out` untouched.
+bool ParseNumberList(const std::string& v, double* out, size_t count) {
+  if (v.empty()) return true;
+  const std::vector<std::string> parts = SplitOn(v, ',');
+  if (parts.size() > count) return false;
+  std::vector<double> values(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (!ParseFieldNumber(parts[i], &values[i])) return false;
+  }
+  for (size_t i = 0; i < values.size(); ++i) out[i] = values[i];
+  return true;
+}
+
+// "3,5": integers in int range; empty: none.
+bool ParseIntList(const std::string& v, std::vector<int>* out) {
+  std::vector<int> values;
+  if (!v.empty()) {
+    for (const std::string& part : SplitOn(v, ',')) {
+      int64_t x = 0;
+      if (!ParseFieldInt(part, &x) || x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max()) {
+        return false;
+      }
+      values.push_back(static_cast<int>(x));
+    }
+  }
+  *out = std::move(values);
+  return true;
+}
+
 // Reads typed fields of a bag into members: an absent key leaves the
 // member's default, a present key whose value does not parse (or lies out
 // of its range) makes the whole text fail.
@@ -106,6 +137,13 @@ class FieldReader {
   }
   bool Text(const char* key, std::string* out) {
     return Read(key, [&](const std::string& v) { return UnescapeFieldText(v, out); });
+  }
+  // "a,b,c": at most `count` numbers; fewer leave the rest as they are.
+  bool Numbers(const char* key, double* out, size_t count) {
+    return Read(key, [&](const std::string& v) { return ParseNumberList(v, out, count); });
+  }
+  bool Ints(const char* key, std::vector<int>* out) {
+    return Read(key, [&](const std::string& v) { return ParseIntList(v, out); });
   }
   // Every field of the key, in order, as one item of the list.
   template <typename Item>
@@ -172,6 +210,16 @@ class FieldWriter {
   void Point(const char* key, const FPoint* v) { Keep(key)->AddPoint(key, *v); }
   void Points(const char* key, const FPointArray* v) { Keep(key)->AddPoints(key, *v); }
   void Text(const char* key, const std::string* v) { Keep(key)->AddText(key, *v); }
+  void Numbers(const char* key, const double* v, size_t count) {
+    std::string s;
+    for (size_t i = 0; i < count; ++i) s += (i ? "," : "") + FormatFieldNumber(v[i]);
+    Keep(key)->Add(key, s);
+  }
+  void Ints(const char* key, const std::vector<int>* v) {
+    std::string s;
+    for (size_t i = 0; i < v->size(); ++i) s += (i ? "," : "") + std::to_string((*v)[i]);
+    Keep(key)->Add(key, s);
+  }
   template <typename Item>
   void List(const char* key, const std::vector<Item>* items, bool (*)(const std::string&, Item*),
             std::string (*format)(const Item&)) {
@@ -791,6 +839,36 @@ void RoundBodyAttribute::Scale(double f) {
   height *= f;
 }
 
+void ArchMemberAttribute::ScalePoints(double f) {
+  for (auto& p : outline) ScalePoint(&p, f);
+  for (auto& p : referencePoints) ScalePoint(&p, f);
+  for (double& v : sectionSizes) v *= f;
+  for (double& v : haunchValues) v *= f;
+  for (double& v : boxSizes) v *= f;
+  roundSize *= f;
+  trapezoidWidth *= f;
+  for (double& v : beamValues) v *= f;
+  for (double& v : arcValues) v *= f;
+  slabThickness *= f;
+  for (double& v : openingSizes) v *= f;
+}
+void ArchMemberAttribute::Offset(const FPoint& o, double h) {
+  for (auto& p : outline) OffsetPoint(&p, o, h);
+  for (auto& p : referencePoints) OffsetPoint(&p, o, h);
+}
+
+void ArchGroupAttribute::ScalePoints(double f) {
+  for (auto& r : records) {
+    r.lineWidth *= f;
+    for (auto& p : r.points) ScalePoint(&p, f);
+  }
+}
+void ArchGroupAttribute::Offset(const FPoint& o, double h) {
+  for (auto& r : records) {
+    for (auto& p : r.points) OffsetPoint(&p, o, h);
+  }
+}
+
 namespace {
 
 bool ParseIntRange(const std::string& v, int64_t lo, int64_t hi, int* out) {
@@ -895,6 +973,36 @@ std::string FormatTriangle(const StandardPartTriangle& t) {
   return s;
 }
 
+// "lineWidth;layer;lineColor;lineFont;fillColor;hasFill;x,y,z;...".
+bool ParseArchRecord(const std::string& value, ArchGroupRecord* out) {
+  const std::vector<std::string> parts = SplitOn(value, ';');
+  if (parts.size() < 6) return false;
+  ArchGroupRecord r;
+  uint64_t layer = 0, lineColor = 0, fillColor = 0;
+  if (!ParseFieldNumber(parts[0], &r.lineWidth) || !ParseUInt64(parts[1], &layer) || layer > 0xFFFFFFFFull ||
+      !ParseUInt64(parts[2], &lineColor) || lineColor > 0xFFFFFFFFull || !ParseIntRange(parts[3], 0, 65535, &r.lineFont) ||
+      !ParseUInt64(parts[4], &fillColor) || fillColor > 0xFFFFFFFFull || !ParseIntRange(parts[5], 0, 255, &r.hasFill)) {
+    return false;
+  }
+  r.layer = static_cast<uint32_t>(layer);
+  r.lineColor = static_cast<uint32_t>(lineColor);
+  r.fillColor = static_cast<uint32_t>(fillColor);
+  for (size_t i = 6; i < parts.size(); ++i) {
+    FPoint p;
+    if (!ParseFieldPoint(parts[i], &p)) return false;
+    r.points.push_back(p);
+  }
+  *out = std::move(r);
+  return true;
+}
+std::string FormatArchRecord(const ArchGroupRecord& r) {
+  std::string s = FormatFieldNumber(r.lineWidth) + ";" + std::to_string(r.layer) + ";" + std::to_string(r.lineColor) +
+                  ";" + std::to_string(r.lineFont) + ";" + std::to_string(r.fillColor) + ";" +
+                  std::to_string(r.hasFill);
+  for (const FPoint& p : r.points) s += ";" + FormatFieldPoints(FPointArray{p});
+  return s;
+}
+
 // The fields of each attribute kind in the order they are written.
 template <typename F>
 void KindFields(F& f, FieldsOf<F, OTEndMarkAttribute> a) {
@@ -950,6 +1058,33 @@ void KindFields(F& f, FieldsOf<F, RoundBodyAttribute> a) {
   f.Double("height", &a->height);
 }
 
+template <typename F>
+void KindFields(F& f, FieldsOf<F, ArchMemberAttribute> a) {
+  f.Points("outline", &a->outline);
+  f.Points("referencePoints", &a->referencePoints);
+  f.Text("memberText", &a->text);
+  f.Numbers("sectionSizes", a->sectionSizes, 4);
+  f.Int("haunchKind", &a->haunchKind, 0, 65535);
+  f.Numbers("haunchValues", a->haunchValues, 7);
+  f.Int("arcMask", &a->arcMask);
+  f.Int("levelFlag", &a->levelFlag, 0, 255);
+  f.Int("fittingKind", &a->fittingKind, 0, 255);
+  f.Int("fittingFlags", &a->fittingFlags, 0, 65535);
+  f.Numbers("boxSizes", a->boxSizes, 3);
+  f.Double("roundSize", &a->roundSize);
+  f.Double("trapezoidWidth", &a->trapezoidWidth);
+  f.Numbers("beamValues", a->beamValues, 2);
+  f.Numbers("arcValues", a->arcValues, 3);
+  f.Double("slabThickness", &a->slabThickness);
+  f.Numbers("openingSizes", a->openingSizes, 3);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, ArchGroupAttribute> a) {
+  f.List("record", &a->records, ParseArchRecord, FormatArchRecord);
+  f.Ints("pieceBreaks", &a->pieceBreaks);
+  f.Text("category", &a->category);
+}
+
 // Writes the kind's fields when the attribute is of type T.
 template <typename T>
 void WriteAttributeKind(FieldWriter& w, const OTAttributeProperty& attribute) {
@@ -977,6 +1112,10 @@ std::unique_ptr<OTAttributeProperty> otCreateAttributeProperty(const std::string
     attr = ReadKind<StandardPartAttribute>(r);
   } else if (kind == kRoundBodyAttributeKind) {
     attr = ReadKind<RoundBodyAttribute>(r);
+  } else if (kind == kArchMemberAttributeKind) {
+    attr = ReadKind<ArchMemberAttribute>(r);
+  } else if (kind == kArchGroupAttributeKind) {
+    attr = ReadKind<ArchGroupAttribute>(r);
   } else if (kind == kConveyancePartKind) {
     attr = std::make_unique<ConveyancePartProperty>();
   } else {
@@ -1005,6 +1144,10 @@ std::string FormatAttributeText(const OTAttributeProperty& attribute) {
     WriteAttributeKind<StandardPartAttribute>(w, attribute);
   } else if (attribute.kind == kRoundBodyAttributeKind) {
     WriteAttributeKind<RoundBodyAttribute>(w, attribute);
+  } else if (attribute.kind == kArchMemberAttributeKind) {
+    WriteAttributeKind<ArchMemberAttribute>(w, attribute);
+  } else if (attribute.kind == kArchGroupAttributeKind) {
+    WriteAttributeKind<ArchGroupAttribute>(w, attribute);
   }
   AppendUnknown(&b, attribute.fields, {"kind", "id"}, w.keys());
   return FormatFieldText(b);

@@ -390,6 +390,70 @@ class RoundBodyAttribute : public OTAttributeProperty {
   double height = 0.0;    // "height"
 };
 
+// Kinds of the architecture attributes (and of their figures, which carry
+// the same number).
+constexpr int kArchMemberAttributeKind = 16385;
+constexpr int kArchGroupAttributeKind = 16386;
+
+// Kind 16385: one architecture member (column, foundation, wall, beam,
+// slab, ceiling, roof, door or window). The member type is the figure's
+// class code. Every length is a drawing length: the points and the sizes
+// scale with the figure (ScalePoints), the points move with it.
+// Number lists are written "a,b,c"; a list may be shorter than its member
+// (the rest stays 0), never longer.
+class ArchMemberAttribute : public OTAttributeProperty {
+ public:
+  ArchMemberAttribute() : OTAttributeProperty(kArchMemberAttributeKind) {}
+  void ScalePoints(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+
+  FPointArray outline;          // "outline": the definition points (their roles by member type)
+  FPointArray referencePoints;  // "referencePoints": 0 the text position; 0 -> 2 the plan direction
+  std::string text;             // "memberText": the source text (Shift-JIS)
+  double sectionSizes[4] = {};  // "sectionSizes": depth, flange width, web and flange thickness
+  int haunchKind = 0;           // "haunchKind" 0..65535 (0 none, 1..8)
+  double haunchValues[7] = {};  // "haunchValues": L1, L2, S1, S2, S3, S4, D
+  int arcMask = 0;              // "arcMask": bit n, corner n is an arc's middle point
+  int levelFlag = 0;            // "levelFlag" 0..255
+  int fittingKind = 0;          // "fittingKind" 0..255
+  int fittingFlags = 0;         // "fittingFlags" 0..65535
+  // Values the conversion log shows.
+  double boxSizes[3] = {};      // "boxSizes"
+  double roundSize = 0.0;       // "roundSize"
+  double trapezoidWidth = 0.0;  // "trapezoidWidth"
+  double beamValues[2] = {};    // "beamValues"
+  double arcValues[3] = {};     // "arcValues"
+  double slabThickness = 0.0;   // "slabThickness"
+  double openingSizes[3] = {};  // "openingSizes"
+};
+
+// One outline record of an architecture group figure. Text: one "record"
+// field per record, "lineWidth;layer;lineColor;lineFont;fillColor;hasFill"
+// followed by ";x,y,z" per point (layer and colours unsigned 32-bit, line
+// font 0..65535, hasFill 0..255).
+struct ArchGroupRecord {
+  double lineWidth = 0.0;  // drawing units
+  uint32_t layer = 0;      // 2D layer number
+  uint32_t lineColor = 0;  // RGB
+  int lineFont = 0;
+  uint32_t fillColor = 0;  // RGB
+  int hasFill = 0;
+  FPointArray points;  // the outline, closed implicitly
+};
+
+// Kind 16386: an architecture object given as outline records on 2D
+// layers, named by a free category text ("Wall", "Slab", "Opening", ...).
+class ArchGroupAttribute : public OTAttributeProperty {
+ public:
+  ArchGroupAttribute() : OTAttributeProperty(kArchGroupAttributeKind) {}
+  void ScalePoints(double factor) override;  // points and line widths
+  void Offset(const FPoint& offset, double height) override;
+
+  std::vector<ArchGroupRecord> records;  // "record" (repeated), in drawing order
+  std::vector<int> pieceBreaks;          // "pieceBreaks": record indices starting an opening piece, "3,5"
+  std::string category;                  // "category" (Shift-JIS)
+};
+
 // Kind 8193: a conveyance part. The converter reads its fields from the
 // bag (convert/conveyance_attribute.h); here only its ports and direction
 // points ("points", "directions") move with the figure. Its "extraPoints"

@@ -323,6 +323,10 @@ int ConvertBrep(Database& db, RenderEntity* entity, const Brep* record) {
   }
 
   const auto& m = record->matSet;
+  // The cut solids of architecture group figures ("$" and the element
+  // number) keep in each vertex the end of its edge, not a normal: their
+  // facets are lit by the face's own normal.
+  const bool faceNormals = record->code[0] == '$';
   const uint32_t colour = SurfaceColour(record->sur, record->col);
   const bool edgesWanted = !(record->sur & kNoEdges);
   const double turn = record->fMirror ? -1.0 : 1.0;
@@ -337,19 +341,34 @@ int ConvertBrep(Database& db, RenderEntity* entity, const Brep* record) {
       for (int c = 0; c < 3; ++c) {
         points[3 * k + c] = v.x * m[0][c] + v.y * m[1][c] + v.z * m[2][c] + m[3][c];
       }
-      // The part keeps each vertex's normal in its three further values.
-      const Point3d n{v.extra[0] * m[0][0] + v.extra[1] * m[1][0] + v.extra[2] * m[2][0],
-                      v.extra[0] * m[0][1] + v.extra[1] * m[1][1] + v.extra[2] * m[2][1],
-                      v.extra[0] * m[0][2] + v.extra[1] * m[1][2] + v.extra[2] * m[2][2]};
-      Point3d unit;
-      NormalizeVector(Point3d{turn * n.x, turn * n.y, turn * n.z}, &unit);
-      normals[3 * k] = unit.x;
-      normals[3 * k + 1] = unit.y;
-      normals[3 * k + 2] = unit.z;
+      if (!faceNormals) {
+        // The part keeps each vertex's normal in its three further values.
+        const Point3d n{v.extra[0] * m[0][0] + v.extra[1] * m[1][0] + v.extra[2] * m[2][0],
+                        v.extra[0] * m[0][1] + v.extra[1] * m[1][1] + v.extra[2] * m[2][1],
+                        v.extra[0] * m[0][2] + v.extra[1] * m[1][2] + v.extra[2] * m[2][2]};
+        Point3d unit;
+        NormalizeVector(Point3d{turn * n.x, turn * n.y, turn * n.z}, &unit);
+        normals[3 * k] = unit.x;
+        normals[3 * k + 1] = unit.y;
+        normals[3 * k + 2] = unit.z;
+      }
       if (edgesWanted && v.flag != 0) {
         edges[2 * edgeCount] = k;
         edges[2 * edgeCount + 1] = (k + 1) % 3;
         ++edgeCount;
+      }
+    }
+    if (faceNormals) {
+      const double a[3] = {points[3] - points[0], points[4] - points[1], points[5] - points[2]};
+      const double b[3] = {points[6] - points[0], points[7] - points[1], points[8] - points[2]};
+      Point3d unit;
+      NormalizeVector(Point3d{turn * (a[1] * b[2] - a[2] * b[1]), turn * (a[2] * b[0] - a[0] * b[2]),
+                              turn * (a[0] * b[1] - a[1] * b[0])},
+                      &unit);
+      for (int k = 0; k < 3; ++k) {
+        normals[3 * k] = unit.x;
+        normals[3 * k + 1] = unit.y;
+        normals[3 * k + 2] = unit.z;
       }
     }
     const int triangle[3] = {0, 2, 1};

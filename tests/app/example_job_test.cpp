@@ -93,7 +93,7 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
       // joint table row for that branch shape).
       {2, 170, 169, 0, 1},
       {3, 10, 10, 0, 0},     // equipment
-      {4, 55, 0, 55, 0},     // architecture: conversion not built yet
+      {4, 55, 48, 0, 0},     // architecture: every member; the grid lines stay drawings
       {5, 19, 0, 19, 0},     // electrical: conversion not built yet
   };
   const ReadSummary& summary = LastReadSummary();
@@ -129,12 +129,17 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
   // The deliberate clash the example holds: the drain crossing the
   // hot-water return at one height. The elbow the branch-type rules make of
   // the S-duct at an angled junction also meets a fan-coil unit, a drain and
-  // a sprinkler pipe. The duct through the beam and the pipe through the
-  // partition join them once the architecture is converted.
+  // a sprinkler pipe. The building adds the runs that pass through it
+  // where no opening is cut yet: the supply duct through beam G1, the
+  // chilled-water pipe, the duct and its fire damper through the
+  // machine-room partition, and the two refrigerant pipes through the
+  // exterior wall.
   const std::string hits = ReadWholeFile(temp_.File("vamo3d-example/interference.txt"));
-  EXPECT_EQ(std::count(hits.begin(), hits.end(), '\n'), 4) << hits;
+  EXPECT_EQ(std::count(hits.begin(), hits.end(), '\n'), 10) << hits;
   EXPECT_NE(hits.find("ドレン"), std::string::npos) << hits;
   EXPECT_NE(hits.find("温水還"), std::string::npos) << hits;
+  EXPECT_NE(hits.find("G1 400x700"), std::string::npos) << hits;
+  EXPECT_NE(hits.find("W2 間仕切"), std::string::npos) << hits;
 
   // The bundled handover is never consumed.
   EXPECT_TRUE(std::filesystem::exists(kBase + "examples/office-floor/handover/office-2f.mid"));

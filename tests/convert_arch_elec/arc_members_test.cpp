@@ -175,6 +175,7 @@ TEST_F(ArcMembersTest, WallSolidIsTheRingSectorBetweenItsArcs) {
         // sweep stay drawn.
         const bool outer = !c.ring && ((k == 0 && end == 0) || (k + 1 == records.size() && end == 1));
         EXPECT_EQ(e.head.sur, outer ? 0u : kArcJointEndFlags) << c.name << " record " << k << " end " << end;
+        EXPECT_EQ(e.head.atr & 1, outer ? 0 : 1) << c.name << " record " << k << " end " << end;
       }
     }
     // The sweep starts at the first arc's start and ends at its end.

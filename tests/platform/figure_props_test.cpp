@@ -834,3 +834,82 @@ TEST_F(FigurePropsTest, EquipmentPointsMoveWithTheFigureAndSizesOnlyByTheirOwnSc
 }
 
 }  // namespace
+
+TEST_F(FigurePropsTest, ArchitectureAttributesParseFormatBackAndScaleWithTheFigure) {
+  auto figure = otCreateEntityProperty("kind=16385\ncategory=4\nclass=8196\nelement=12\n");
+  ASSERT_TRUE(figure);
+  ASSERT_EQ(figure->AddItemProperty("kind=16385\noutline=0,0,3000;0,0,0;100,0\nreferencePoints=0,0;1,0;1,1\n"
+                                    "memberText=H-300\nsectionSizes=300,150,6.5,9\nhaunchKind=5\n"
+                                    "haunchValues=1,2,3,4,5,6,600\narcMask=6\nlevelFlag=1\nfittingKind=2\n"
+                                    "fittingFlags=3\nboxSizes=400,500\ntrapezoidWidth=250\nextra=kept\n",
+                                    6),
+            0);
+  auto* m = dynamic_cast<ArchMemberAttribute*>(figure->FindAttribute(kArchMemberAttributeKind, 0, 1));
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->outline.size(), 3u);
+  EXPECT_EQ(m->outline[0].z, 3000.0);
+  EXPECT_EQ(m->text, "H-300");
+  EXPECT_EQ(m->sectionSizes[2], 6.5);
+  EXPECT_EQ(m->haunchKind, 5);
+  EXPECT_EQ(m->haunchValues[6], 600.0);
+  EXPECT_EQ(m->arcMask, 6);
+  EXPECT_EQ(m->levelFlag, 1);
+  EXPECT_EQ(m->fittingKind, 2);
+  EXPECT_EQ(m->fittingFlags, 3);
+  EXPECT_EQ(m->boxSizes[1], 500.0);
+  EXPECT_EQ(m->boxSizes[2], 0.0);  // a shorter list leaves the rest 0
+
+  auto group = otCreateAttributeProperty(
+      "kind=16386\ncategory=Wall\npieceBreaks=2,4\n"
+      "record=0.5;3;255;2;65280;1;0,0,0;100,0,0;100,0,3000\nrecord=0;7;0;0;0;0\n");
+  auto* g = dynamic_cast<ArchGroupAttribute*>(group.get());
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->category, "Wall");
+  EXPECT_EQ(g->pieceBreaks, (std::vector<int>{2, 4}));
+  ASSERT_EQ(g->records.size(), 2u);
+  EXPECT_EQ(g->records[0].lineWidth, 0.5);
+  EXPECT_EQ(g->records[0].layer, 3u);
+  EXPECT_EQ(g->records[0].lineColor, 255u);
+  EXPECT_EQ(g->records[0].lineFont, 2);
+  EXPECT_EQ(g->records[0].fillColor, 65280u);
+  EXPECT_EQ(g->records[0].hasFill, 1);
+  ASSERT_EQ(g->records[0].points.size(), 3u);
+  EXPECT_EQ(g->records[0].points[2].z, 3000.0);
+  EXPECT_TRUE(g->records[1].points.empty());
+
+  for (const OTAttributeProperty* a : {static_cast<const OTAttributeProperty*>(m), static_cast<const OTAttributeProperty*>(group.get())}) {
+    const std::string text = FormatAttributeText(*a);
+    auto again = otCreateAttributeProperty(text);
+    ASSERT_TRUE(again) << text;
+    EXPECT_EQ(FormatAttributeText(*again), text);
+  }
+
+  // Every length is a drawing length: sizes scale with the points, and
+  // only the points move.
+  figure->Scale(2.0);
+  figure->Offset(FPoint(1000, 2000), 50);
+  EXPECT_EQ(m->outline[2].x, 1200.0);
+  EXPECT_EQ(m->outline[0].z, 6050.0);
+  EXPECT_EQ(m->referencePoints[2].y, 2002.0);
+  EXPECT_EQ(m->sectionSizes[0], 600.0);
+  EXPECT_EQ(m->haunchValues[6], 1200.0);
+  EXPECT_EQ(m->trapezoidWidth, 500.0);
+  g->ScalePoints(2.0);
+  g->Offset(FPoint(10, 20), 5);
+  EXPECT_EQ(g->records[0].lineWidth, 1.0);
+  EXPECT_EQ(g->records[0].points[1].x, 210.0);
+  EXPECT_EQ(g->records[0].points[2].z, 6005.0);
+
+  const char* bad[] = {
+      "kind=16385\nsectionSizes=1,2,3,4,5\n",  // more numbers than sizes
+      "kind=16385\nhaunchValues=1,x\n",
+      "kind=16385\nlevelFlag=256\n",
+      "kind=16385\nhaunchKind=-1\n",
+      "kind=16386\nrecord=0;1;0;0;0\n",          // five header parts
+      "kind=16386\nrecord=0;1;0;65536;0;0\n",    // line font beyond 16 bits
+      "kind=16386\nrecord=0;1;0;0;0;0;1,b\n",    // bad point
+      "kind=16386\nrecord=0;4294967296;0;0;0;0\n",
+      "kind=16386\npieceBreaks=1,,2\n",
+  };
+  for (const char* text : bad) EXPECT_FALSE(otCreateAttributeProperty(text)) << text;
+}

@@ -443,6 +443,31 @@ TEST_F(PlacedPartTest, FacetIsPlacedReversedWithItsFlaggedEdgesAndNormals) {
   }
 }
 
+TEST_F(PlacedPartTest, CutSolidIsLitByItsFaceNormal) {
+  // A cut solid of a group figure keeps each edge's end in the further
+  // values; its light must come from the face, not from those points.
+  Database::PartRecords cut;
+  PartTriangle facet{};
+  const double corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  for (int k = 0; k < 3; ++k) {
+    facet.v[k].x = corners[k][0];
+    facet.v[k].y = corners[k][1];
+    facet.v[k].z = corners[k][2];
+    for (int c = 0; c < 3; ++c) facet.v[k].extra[c] = corners[(k + 1) % 3][c];
+  }
+  cut.records.push_back(facet);
+  db_.m_mapPartText["$77"] = cut;
+  const Brep brep = Placed("$77");
+  RenderEntity out;
+  ASSERT_EQ(ConvertBrep(db_, &out, &brep), 1);
+  const RenderMesh& m = *out.meshes;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(m.vertices[6 * i + 3], 0.0f) << i;
+    EXPECT_FLOAT_EQ(m.vertices[6 * i + 4], 0.0f) << i;
+    EXPECT_FLOAT_EQ(m.vertices[6 * i + 5], -1.0f) << i;  // as the stored normal of FACET
+  }
+}
+
 TEST_F(PlacedPartTest, MirroredPartHasReversedNormals) {
   Brep brep = Placed("FACET");
   brep.fMirror = 1;
