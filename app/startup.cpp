@@ -11,11 +11,13 @@
 #include "canvas2d/text_geometry.h"
 #include "commands/cmd_manager.h"
 #include "convert/kosho_label_converter.h"
+#include "convert_arch_elec/primitive_pair_slot.h"
 #include "convert/older_drawing_services.h"
 #include "document/view_fit.h"
 #include "entitygeom/pick_dispatch.h"
 #include "entitygeom/entity_transforms.h"
 #include "geometry/tessellate.h"
+#include "interference/pair_dispatch.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -184,6 +186,9 @@ bool NaroApp::InitInstance() {
   InstallDimensionControls();
   InstallOlderDrawingServices();
   InstallEntityTransformHooks();
+  // The opening editors match openings to walls and slabs with the
+  // interference check's primitive-pair test.
+  SetPrimitivePairTest(InterferePrimitivePair);
   // The view fit lays texts out as the canvas draws them.
   SetViewFitTextFrame(ComputeTextFrame);
   SetSearchTextFrame(ComputeTextFrame);

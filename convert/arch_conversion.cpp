@@ -286,11 +286,7 @@ int OpenVamo2D::ConvertArchFigure(OTEntityProperty* figure) {
   // Heights are given above the sheet's floor, as for every other figure.
   RaiseChain(members, m_sheetLevel);
 
-  if (AssignEntityNumbers(members) != kDbOk) {
-    FreeEntityChain(members);  // unnumbered entities never enter the drawing
-    return 1;
-  }
-  (void)SetGroupLinks(members);
+  if (!NumberFigureChain(members)) return 1;
 
   // The editors take walls, slabs and openings whether they were built or
   // not: a failed wall keeps its place for the openings that meet it.

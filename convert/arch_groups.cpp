@@ -288,11 +288,7 @@ int OpenVamo2D::ConvertArchGroup(OTEntityProperty* figure) {
   }
 
   if (chain == nullptr) return 1;
-  if (AssignEntityNumbers(chain) != kDbOk) {
-    FreeEntityChain(chain);  // unnumbered entities never enter the drawing
-    return 1;
-  }
-  (void)SetGroupLinks(chain);
+  if (!NumberFigureChain(chain)) return 1;
   if (category.slabLike && !pieceCounts.empty()) m_openSlab->AddSlab(element, 0.0, chain, &pieceCounts);
   if (category.wall && !pieceCounts.empty()) m_openWall->AddWall(element, 0.0, chain, &pieceCounts);
   if (m_db != nullptr) m_db->AddEntityLink(element, EntityIdOf(*chain));

@@ -280,11 +280,7 @@ int OpenVamo2D::ConvertConveyanceFigure(OTEntityProperty* figure, Index** /*chai
 int OpenVamo2D::CollectAttachedFigure(OTEntityProperty* figure) {
   Index* chain = ConvertFigureTree(figure, 0, 0);
   if (chain == nullptr) return 1;
-  if (AssignEntityNumbers(chain) != kDbOk) {
-    FreeEntityChain(chain);  // unnumbered entities never enter the drawing
-    return 1;
-  }
-  SetGroupLinks(chain);
+  if (!NumberFigureChain(chain)) return 1;
   uint64_t owner = 0;
   if (!ReadAttachedOwner(*figure, &owner)) {
     SetChainSheetNumber(chain);

@@ -338,11 +338,7 @@ DbStatus ApplyForm(Index** chain, const MeasureSizeRecord& defaults, double rati
 // it) and filed. 0 when it cannot be numbered (the chain is freed).
 int FileDimensionChain(OpenVamo2D& conv, Index* chain, uint64_t element) {
   if (chain == nullptr) return 1;
-  if (AssignEntityNumbers(chain) != kDbOk) {
-    FreeEntityChain(chain);
-    return 0;
-  }
-  SetGroupLinks(chain);
+  if (!NumberFigureChain(chain)) return 0;
   RaiseChain(chain, conv.m_sheetLevel);
   conv.SetChainSheetNumber(chain);
   if (conv.m_db != nullptr && element != 0) {

@@ -234,9 +234,10 @@ struct FigureCounters {
 int OpenVamo2D::ConvertFigure(OTEntityProperty* figure) {
   Index* chain = nullptr;
   // Figures that could not be converted (each logged): conveyance parts,
-  // equipment, architecture members and group figures.
+  // equipment, architecture members and group figures, electrical figures.
   const auto FailedFigureCount = [this] {
-    return m_failedParts + m_notConvertedParts + m_equipmentFailed + m_archUndefined + m_archUnconvertible;
+    return m_failedParts + m_notConvertedParts + m_equipmentFailed + m_archUndefined + m_archUnconvertible +
+           m_elecUndefinedWays + m_elecUnconvertible;
   };
   const FigureCounters before{m_unlistedParts, m_noServiceParts, FailedFigureCount(), m_keptAs2D,
                               m_equipmentPartial};
@@ -328,11 +329,7 @@ int OpenVamo2D::ConvertAs2DFigure(OTEntityProperty* figure) {
   ++m_keptAs2D;
   Index* chain = ConvertFigureTree(figure, 0, 0);
   if (!chain) return 1;
-  if (AssignEntityNumbers(chain) != kDbOk) {
-    FreeEntityChain(chain);  // unnumbered entities never enter the drawing
-    return 1;
-  }
-  SetGroupLinks(chain);
+  if (!NumberFigureChain(chain)) return 1;
   RaiseChain(chain, m_sheetLevel);
   SetChainSheetNumber(chain);
   LinkEntityChain(&m_resultChain, chain);
@@ -473,4 +470,13 @@ void RaiseChain(Index* chain, double height) {
   Matrix4d move;
   MatrixTranslate(Point3d{0.0, 0.0, height}, 1, &move);
   for (Index* entity = chain; entity; entity = entity->next) TransformEntity(entity, 1, &move);
+}
+
+bool NumberFigureChain(Index* chain) {
+  if (AssignEntityNumbers(chain) != kDbOk) {
+    FreeEntityChain(chain);
+    return false;
+  }
+  (void)SetGroupLinks(chain);
+  return true;
 }

@@ -10,8 +10,9 @@
 // drawing information, sheets, sky colours, key frames, extents, element
 // colours), figure_primitives.cpp (2D primitives and the style mapping),
 // layer_map.cpp (layers and service layer groups), conversion_log.cpp,
-// startup_info.cpp (delete list) and pending_converters.cpp (the category
-// converters that are not written yet keep their figures as 2D).
+// startup_info.cpp (delete list), arch_conversion.cpp, arch_groups.cpp,
+// electric_conversion.cpp and cable_ways.cpp (architecture and electrical
+// figures).
 //
 // This header holds the converter's loop and context: its members and the
 // operations that use the object. Helpers of a topic that need no
@@ -163,8 +164,7 @@ class OpenVamo2D {
   void ClearKeyframesAndActivate();
 
   // ---- Category converters (dimensions.cpp, conveyance_conversion.cpp,
-  // arch_conversion.cpp; electrical in pending_converters.cpp until it is
-  // written: it keeps its figures as 2D).
+  // arch_conversion.cpp, electric_conversion.cpp).
   int ConvertDimensionCategory(OTEntityProperty* figure, Index** chain);
   int ConvertConveyanceFigure(OTEntityProperty* figure, Index** chain);
   int ConvertArchitecture(OTEntityProperty* figure, Index** chain);
@@ -634,6 +634,40 @@ class OpenVamo2D {
   static constexpr int kCollarGeometry = 5131;
   static constexpr int kCollarMaterial = 5132;
   int BuildCollars(Index* fitting, FittingWorkRecord* work, Index** out);
+  // @@ops-electric: electric_conversion.cpp (cable ways: cable_ways.cpp)
+  // Category 5 (the entry ConvertElectric is declared with the category
+  // steps): equipment (kind 20481), cable ways (20482) and figures drawn at
+  // a level (20483) each answer 1; their chains go to the result chain
+  // here. A figure that cannot be built is logged, counted (the counters
+  // below) and kept as drawn with mode number 11.
+  int ConvertElecEquipment(OTEntityProperty* figure);
+  int ConvertElecLevelFigure(OTEntityProperty* figure);
+  // The z of the text's four corners becomes the level; grey 1 paints it
+  // 0x404040.
+  void SetTextItemLevel(OTPrimTextProperty* item, int grey, double level);
+  // The conversion log line of an equipment figure that stays 2D.
+  std::string FormatElecEquipLogLine(const OTEntityProperty* figure);
+  // An equipment without a part list: a part from the part-code table or
+  // a body with its box part head and folded views, placed at P0; else the
+  // figure as drawn (logged, counted, mode number 11). Always 1; the chain
+  // is unnumbered; *first is the body of a box-route component (null on
+  // the table route and for a figure kept 2D).
+  int ConvertElecComponent(OTEntityProperty* figure, int layer, int lineColor, Index** chain, Index** first);
+  // A walk key frame 2000 behind `point`, looking along the horizontal part
+  // of `direction`; nothing for an upright direction.
+  void AddCheckMarkerKeyframe(const std::string& name, const FPoint& point, const FPoint& direction,
+                              uint64_t element);
+  // A cable way: built, labelled, placed, numbered and linked, or logged,
+  // counted (m_elecUndefinedWays / m_elecUnconvertible) and kept as 2D.
+  int ConvertCableWay(OTEntityProperty* figure);
+  // 1 buildable, 0 not convertible, -1 undefined; `local` are the points
+  // less P0.
+  int CheckCableWayAttribute(const FPointArray& local, const CableWayAttribute& way);
+  // 1 when every end section of the chain's sline2/srectangle2 primitives
+  // is square (an empty chain passes), else 0.
+  int CheckCableWaySections(Index* chain);
+  // The conversion log line of a cable way that stays 2D.
+  std::string FormatCableWayLogLine(const OTEntityProperty* figure);
   // @@ops-conveyance: conveyance_conversion.cpp
   // Conveyance parts (category 2; the entry ConvertConveyanceFigure is
   // declared with the category steps): a part figure (class 8193) becomes
@@ -813,6 +847,14 @@ class OpenVamo2D {
   // The layer every entity of the current conveyance figure goes to
   // (conduits and gas parts keep the layer they are drawn on); 0 none.
   int m_overrideLayer = 0;
+  // @@members-electric
+  // Reset and read by LoadElectricColors; the counters are reported by
+  // ReportElectricResult. m_elecUnconvertible also counts failed equipment.
+  int m_elecUndefinedWays = 0;   // cable ways without a builder (sleeves, unknown fittings)
+  int m_elecUnconvertible = 0;   // cable ways and equipment that could not be built
+  int m_elecPartFillColor = 174;  // "CGFillColorElBuhin"
+  int m_elecEquipFillColor = 171;  // "CGFillColorKikiEtc"
+  std::set<int> m_cableWayLayers;  // 3D layers that hold cable ways
   // @@members-duct-shapes-ports (none: shapes and ports keep no converter state)
   // @@members-route-fittings (none: the joining steps keep no converter state)
   // @@members-routes (none: route building uses the conveyance state above)
@@ -832,6 +874,11 @@ class OpenVamo2D {
 // Moves every entity of the chain up by the height (translation (0, 0,
 // height)); height 0 does nothing.
 void RaiseChain(Index* chain, double height);
+
+// Numbers the entities of a figure's new chain and writes their group
+// links. False, with the chain freed, when the numbers cannot be given:
+// unnumbered entities never enter the drawing.
+bool NumberFigureChain(Index* chain);
 
 // A new entity with the style words: a layer outside 1..1536 becomes 1; a
 // colour outside 1..256, a pattern outside 1..32 and a pen outside 1..16

@@ -1,8 +1,7 @@
 #pragma once
 // Edits of routes (class 91) and branch nodes (class 92) that touch only
 // the entities they are given (defined in convert/part_structures.cpp,
-// route_building.cpp, route_fittings.cpp, solid_handover.cpp and
-// pending_converters.cpp).
+// route_building.cpp, route_fittings.cpp and solid_handover.cpp).
 #include <cstdint>
 
 #include "store/status.h"

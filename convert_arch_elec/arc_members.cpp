@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "convert_arch_elec/member_frames.h"
+#include "convert_arch_elec/member_records.h"
 #include "convert_arch_elec/outline_tests.h"
 #include "entitygeom/offset_rotate.h"
 #include "geometry/plane2d.h"
@@ -15,6 +16,8 @@
 #include "store/primitives.h"
 #include "store/store.h"
 
+using namespace archmember;
+
 namespace {
 
 // An end rectangle where two sector records meet: hidden, so that the
@@ -23,12 +26,6 @@ void HideJointEnd(SRectangle* end) {
   end->head.sur = kArcJointEndFlags;
   end->head.atr |= 1;
 }
-
-constexpr int32_t kSurfaceClass = 58;
-constexpr int32_t kArchFigureVariant = 86;
-constexpr int32_t kArchModeNumber = 7;
-
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 
 double PlanDistance(const FPoint& a, const FPoint& b) { return Distance2D(ToPoint(a), ToPoint(b)); }
 

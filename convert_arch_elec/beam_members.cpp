@@ -3,6 +3,7 @@
 
 #include "convert_arch_elec/haunched_beams.h"
 #include "convert_arch_elec/member_builders.h"
+#include "convert_arch_elec/member_records.h"
 #include "convert_arch_elec/outline_tests.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
@@ -15,19 +16,14 @@
 #include "store/primitives.h"
 #include "store/store.h"
 
+using namespace archmember;
 using namespace pointops;
 
 namespace {
 
-constexpr int32_t kSurfaceClass = 58;
-constexpr int32_t kArchFigureVariant = 86;
-constexpr int32_t kArchModeNumber = 7;
-
 // The vertical of the beam frame as the builders use it: pointing down, the
 // way a beam hangs from its top line.
 constexpr Point3d kDown{0.0, 0.0, -1.0};
-
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 
 // A beam steeper than 60 degrees is built level: the turn about Y (degrees)
 // that lays point 1 straight below the frame's origin, 0 for a beam that

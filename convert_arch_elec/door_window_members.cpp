@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "convert_arch_elec/member_builders.h"
+#include "convert_arch_elec/member_records.h"
 #include "convert_arch_elec/outline_tests.h"
 #include "geometry/point_ops.h"
 #include "geometry/vector.h"
@@ -11,17 +12,8 @@
 #include "store/primitives.h"
 #include "store/store.h"
 
+using namespace archmember;
 using namespace pointops;
-
-namespace {
-
-constexpr int32_t kSurfaceClass = 58;
-constexpr int32_t kOpeningFigureVariant = 90;
-constexpr int32_t kArchModeNumber = 7;
-
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
-
-}  // namespace
 
 int BuildDoorWindow(int fittingKind, double margin, double extension, const FPointArray& outline, int32_t layer,
                     Index** chain, int fittingFlags) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "convert_arch_elec/member_records.h"
 #include "geometry/vector.h"
 #include "platform/figure_props.h"
 #include "store/dictionary.h"
@@ -27,9 +28,9 @@ DbStatus AddTriangleFaceRecord(Index* entity, const Point3d& a, const Point3d& b
   return AddSubrecords(entity, kKindSpolyline, {&face});
 }
 
-namespace {
+using namespace archmember;
 
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
+namespace {
 
 Point3d Transformed(const FPoint& p, const Matrix4d& m) { return TransformedPoint(ToPoint(p), m); }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "convert_arch_elec/face_builders.h"
+#include "convert_arch_elec/member_records.h"
 #include "convert_arch_elec/outline_tests.h"
 #include "geometry/kernel.h"
 #include "geometry/point_ops.h"
@@ -16,11 +17,10 @@
 #include "store/primitives.h"
 #include "store/store.h"
 
+using namespace archmember;
+
 namespace {
 
-constexpr int32_t kBeamClass = 58;
-constexpr int32_t kArchFigureVariant = 86;
-constexpr int32_t kBeamModeNo = 7;
 // A beam whose end lies within this of its start's height is level.
 constexpr double kHaunchLevelTolerance = 0.001;
 
@@ -42,8 +42,6 @@ DbStatus AddSectionFaces(Index* entity, const Section& c) {
   if (st != 0) return st;
   return AddQuadHalf(entity, c[2], c[3], c[1]);
 }
-
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 
 double AngleXZ(const Point3d& v) { return FPoint(v.x, v.y, v.z).GetAngleXZ(); }
 
@@ -88,7 +86,7 @@ bool MakeEnd(const Point3d& centre, const Point3d& across, const Point3d& normal
 // `turn` degrees about Y. 1 and *entity, or 0 with the entity freed.
 int StoreBoxes(const std::vector<Box>& boxes, int32_t layer, double turn, Index** entity) {
   Index* beam = nullptr;
-  if (CreateEntityWithVariant(kBeamClass, kArchFigureVariant, kBeamModeNo, layer, &beam) != 0) return 0;
+  if (CreateEntityWithVariant(kSurfaceClass, kArchFigureVariant, kArchModeNumber, layer, &beam) != 0) return 0;
   DbStatus st = 0;
   for (const Box& box : boxes) {
     SRectangle2 record;
@@ -180,7 +178,7 @@ int BuildSlopedHaunchFaces(const FPointArray& points, int segments, double width
   }
 
   Index* beam = nullptr;
-  if (CreateEntityWithVariant(kBeamClass, kArchFigureVariant, kBeamModeNo, layer, &beam) != 0) return 0;
+  if (CreateEntityWithVariant(kSurfaceClass, kArchFigureVariant, kArchModeNumber, layer, &beam) != 0) return 0;
   DbStatus st = AddSectionFaces(beam, sections.front());
   if (st == 0) st = AddSectionFaces(beam, sections.back());
   for (size_t s = 0; st == 0 && s + 1 < sections.size(); ++s) {

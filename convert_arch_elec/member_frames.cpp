@@ -2,13 +2,15 @@
 // member frame and the beam frame.
 #include "convert_arch_elec/member_frames.h"
 
+#include "convert_arch_elec/member_records.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
 #include "platform/figure_props.h"
 
+using namespace archmember;
+
 namespace {
 
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 FPoint ToFPoint(const Point3d& p) { return FPoint(p.x, p.y, p.z); }
 
 FPoint Transformed(const FPoint& p, const Matrix4d& m) { return ToFPoint(TransformedPoint(ToPoint(p), m)); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "convert_arch_elec/member_records.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
 #include "parts/conveyance_helpers.h"
@@ -11,12 +12,12 @@
 #include "store/index.h"
 #include "store/store.h"
 
+using namespace archmember;
+
 namespace {
 
 constexpr double kOnOutline = 0.1;
 constexpr double kFlatTolerance = 0.1;
-
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 
 struct EdgeHit {
   Point3d at;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "convert_arch_elec/face_builders.h"
+#include "convert_arch_elec/member_records.h"
 #include "convert_arch_elec/outline_faces.h"
 #include "convert_arch_elec/outline_tests.h"
 #include "entitygeom/offset_rotate.h"
@@ -19,18 +20,16 @@
 #include "store/primitives.h"
 #include "store/store.h"
 
+using namespace archmember;
+
 namespace {
 
-constexpr int32_t kSurfaceClass = 58;
-constexpr int32_t kArchMemberVariant = 86;
-constexpr int32_t kArchModeNumber = 7;
 // Corners closer than this in x and in y are one corner.
 constexpr double kCornerMergeDistance = 0.1;
 // Thickness vectors within this many degrees of the horizontal extrude the
 // plate along its frame; steeper ones give it its vertical thickness.
 constexpr double kPlainExtrusionAngle = 30.0;
 
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 FPoint ToFPoint(const Point3d& p) { return FPoint(p.x, p.y, p.z); }
 
 bool SameCorner(const FPoint& a, const FPoint& b) {
@@ -245,7 +244,7 @@ int BuildSlab(const FPointArray& outline, int arcMask, double drawingScale, int3
   if (!BuildPlanOutline(frame, arcMask, drawingScale, frame[0].z, &plan)) return 0;
 
   Index* entity = nullptr;
-  if (CreateEntityWithVariant(kSurfaceClass, kArchMemberVariant, kArchModeNumber, layer, &entity) != kDbOk) return 0;
+  if (CreateEntityWithVariant(kSurfaceClass, kArchFigureVariant, kArchModeNumber, layer, &entity) != kDbOk) return 0;
   if (BuildExtrusionSideFaces(plan, extrusion, entity, -1) != kDbOk) return Abandon(entity);
   if (BuildCapFacesByTransform(0, plan, extrusion, entity) != 1) return Abandon(entity);
   return PlaceAndLink(entity, &toWorld, p0, chain);
@@ -279,7 +278,7 @@ int BuildFixturePanel(const FPointArray& outline, int32_t layer, Index** chain, 
   }
 
   Index* entity = nullptr;
-  if (CreateEntityWithVariant(kSurfaceClass, kArchMemberVariant, kArchModeNumber, layer, &entity) != kDbOk) return 0;
+  if (CreateEntityWithVariant(kSurfaceClass, kArchFigureVariant, kArchModeNumber, layer, &entity) != kDbOk) return 0;
   if (AddSubrecords(entity, kKindSrectangle2, {&box}) != kDbOk) return Abandon(entity);
   LinkEntityChain(chain, entity);
   return 1;
@@ -308,7 +307,7 @@ int BuildExtrudedOutline(const FPointArray& outline, int arcMask, double drawing
   for (FPoint& p : plan) p.z = h0;
 
   Index* entity = nullptr;
-  if (CreateEntityWithVariant(kSurfaceClass, kArchMemberVariant, kArchModeNumber, layer, &entity) != kDbOk) return 0;
+  if (CreateEntityWithVariant(kSurfaceClass, kArchFigureVariant, kArchModeNumber, layer, &entity) != kDbOk) return 0;
   // The panels' height is kept positive whichever of the two heights is
   // the upper one.
   if (BuildSideFaces(std::max(h0, h1), std::min(h0, h1), plan, entity) != kDbOk) return Abandon(entity);

@@ -145,6 +145,18 @@ class FieldReader {
   bool Ints(const char* key, std::vector<int>* out) {
     return Read(key, [&](const std::string& v) { return ParseIntList(v, out); });
   }
+  // "a,b,c,d": at most `count` values 0..255; fewer leave the rest as they are.
+  bool Bytes(const char* key, int* out, size_t count) {
+    return Read(key, [&](const std::string& v) {
+      std::vector<int> list;
+      if (!ParseIntList(v, &list) || list.size() > count) return false;
+      for (int x : list) {
+        if (x < 0 || x > 255) return false;
+      }
+      for (size_t i = 0; i < list.size(); ++i) out[i] = list[i];
+      return true;
+    });
+  }
   // Every field of the key, in order, as one item of the list.
   template <typename Item>
   void List(const char* key, std::vector<Item>* out, bool (*parse)(const std::string&, Item*),
@@ -218,6 +230,11 @@ class FieldWriter {
   void Ints(const char* key, const std::vector<int>* v) {
     std::string s;
     for (size_t i = 0; i < v->size(); ++i) s += (i ? "," : "") + std::to_string((*v)[i]);
+    Keep(key)->Add(key, s);
+  }
+  void Bytes(const char* key, const int* v, size_t count) {
+    std::string s;
+    for (size_t i = 0; i < count; ++i) s += (i ? "," : "") + std::to_string(v[i]);
     Keep(key)->Add(key, s);
   }
   template <typename Item>
@@ -871,6 +888,36 @@ void ArchGroupAttribute::Offset(const FPoint& o, double h) {
 
 namespace {
 
+// A whole drawing length scaled with its figure.
+void ScaleLength(int* v, double f) { *v = static_cast<int>(std::lround(*v * f)); }
+
+}  // namespace
+
+void ElecEquipmentAttribute::ScalePoints(double f) {
+  for (auto& p : points) ScalePoint(&p, f);
+  ScaleLength(&width, f);
+  ScaleLength(&depth, f);
+  ScaleLength(&height, f);
+}
+void ElecEquipmentAttribute::Offset(const FPoint& o, double h) {
+  for (auto& p : points) OffsetPoint(&p, o, h);
+}
+
+void CableWayAttribute::ScalePoints(double f) {
+  for (auto& p : points) ScalePoint(&p, f);
+  for (int* v : {&width, &height, &bendRadius, &endLength, &sideWidth, &rungWidth, &rungPitch, &rungHeight}) {
+    ScaleLength(v, f);
+  }
+}
+void CableWayAttribute::Offset(const FPoint& o, double h) {
+  for (auto& p : points) OffsetPoint(&p, o, h);
+}
+
+void ElecLevelAttribute::ScalePoints(double f) { level *= f; }
+void ElecLevelAttribute::Offset(const FPoint& /*o*/, double h) { level += h; }
+
+namespace {
+
 bool ParseIntRange(const std::string& v, int64_t lo, int64_t hi, int* out) {
   int64_t x = 0;
   if (!ParseFieldInt(v, &x) || x < lo || x > hi) return false;
@@ -1085,6 +1132,45 @@ void KindFields(F& f, FieldsOf<F, ArchGroupAttribute> a) {
   f.Text("category", &a->category);
 }
 
+template <typename F>
+void KindFields(F& f, FieldsOf<F, ElecEquipmentAttribute> a) {
+  f.Int("equipmentKind", &a->equipmentKind);
+  f.UInt32("lineColor", &a->lineColor);
+  f.Int("fillColor", &a->fillColor);
+  f.Int("shape", &a->shape);
+  f.Int("width", &a->width);
+  f.Int("depth", &a->depth);
+  f.Int("height", &a->height);
+  f.Points("points", &a->points);
+  f.Text("code", &a->code);
+  f.Text("name", &a->name);
+  f.Text("lookupCode", &a->lookupCode);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, CableWayAttribute> a) {
+  f.Int("wayKind", &a->wayKind);
+  f.UInt32("frameColor", &a->frameColor);
+  f.Int("fitting", &a->fitting);
+  f.Int("width", &a->width);
+  f.Int("height", &a->height);
+  f.Int("bendForm", &a->bendForm);
+  f.Int("bendRadius", &a->bendRadius);
+  f.Int("endLength", &a->endLength);
+  f.Int("sideWidth", &a->sideWidth);
+  f.Int("rungWidth", &a->rungWidth);
+  f.Int("rungPitch", &a->rungPitch);
+  f.Int("rungHeight", &a->rungHeight);
+  f.UInt32("rungColor", &a->rungColor);
+  f.Int("rungCount", &a->rungCount);
+  f.Bytes("paletteFlags", a->paletteFlags, 4);
+  f.Points("points", &a->points);
+}
+template <typename F>
+void KindFields(F& f, FieldsOf<F, ElecLevelAttribute> a) {
+  f.Double("level", &a->level);
+  f.Int("grey", &a->grey, 0, 255);
+}
+
 // Writes the kind's fields when the attribute is of type T.
 template <typename T>
 void WriteAttributeKind(FieldWriter& w, const OTAttributeProperty& attribute) {
@@ -1116,6 +1202,12 @@ std::unique_ptr<OTAttributeProperty> otCreateAttributeProperty(const std::string
     attr = ReadKind<ArchMemberAttribute>(r);
   } else if (kind == kArchGroupAttributeKind) {
     attr = ReadKind<ArchGroupAttribute>(r);
+  } else if (kind == kElecEquipmentAttributeKind) {
+    attr = ReadKind<ElecEquipmentAttribute>(r);
+  } else if (kind == kCableWayAttributeKind) {
+    attr = ReadKind<CableWayAttribute>(r);
+  } else if (kind == kElecLevelAttributeKind) {
+    attr = ReadKind<ElecLevelAttribute>(r);
   } else if (kind == kConveyancePartKind) {
     attr = std::make_unique<ConveyancePartProperty>();
   } else {
@@ -1148,6 +1240,12 @@ std::string FormatAttributeText(const OTAttributeProperty& attribute) {
     WriteAttributeKind<ArchMemberAttribute>(w, attribute);
   } else if (attribute.kind == kArchGroupAttributeKind) {
     WriteAttributeKind<ArchGroupAttribute>(w, attribute);
+  } else if (attribute.kind == kElecEquipmentAttributeKind) {
+    WriteAttributeKind<ElecEquipmentAttribute>(w, attribute);
+  } else if (attribute.kind == kCableWayAttributeKind) {
+    WriteAttributeKind<CableWayAttribute>(w, attribute);
+  } else if (attribute.kind == kElecLevelAttributeKind) {
+    WriteAttributeKind<ElecLevelAttribute>(w, attribute);
   }
   AppendUnknown(&b, attribute.fields, {"kind", "id"}, w.keys());
   return FormatFieldText(b);

@@ -454,6 +454,85 @@ class ArchGroupAttribute : public OTAttributeProperty {
   std::string category;                  // "category" (Shift-JIS)
 };
 
+// Kinds of the electrical attributes (and of their figures, which carry
+// the same number).
+constexpr int kElecEquipmentAttributeKind = 20481;
+constexpr int kCableWayAttributeKind = 20482;
+constexpr int kElecLevelAttributeKind = 20483;
+
+// Kind 20481: one piece of electrical equipment (light, switch, outlet,
+// panel, ...). Every length is a drawing length: the points and the sizes
+// scale with the figure (ScalePoints; sizes rounded to whole units), the
+// points move with it.
+class ElecEquipmentAttribute : public OTAttributeProperty {
+ public:
+  ElecEquipmentAttribute() : OTAttributeProperty(kElecEquipmentAttributeKind) {}
+  void ScalePoints(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+
+  // "equipmentKind": 1 fluorescent light, 2 downlight, 3 switch, 4 outlet,
+  // 5 panel; any other value is a component of another kind.
+  int equipmentKind = 0;
+  uint32_t lineColor = 0;  // "lineColor" RGB
+  int fillColor = -1;      // "fillColor" RGB; -1 none
+  int shape = 0;           // "shape": 1 rectangular, 2 circular
+  int width = 0;           // "width", along the X direction
+  int depth = 0;           // "depth", along the Y direction
+  int height = 0;          // "height", along the up direction
+  // "points": P0 insertion point; P1, P2, P3 on the X, Y and up directions
+  // seen from P0.
+  FPointArray points;
+  std::string code;        // "code" (Shift-JIS)
+  std::string name;        // "name"; may be empty
+  std::string lookupCode;  // "lookupCode": written by the converter (the part list key)
+};
+
+// Kind 20482: a cable way (cable duct, tray, raceway, sleeve or busway),
+// a straight run or a fitting. Lengths as for the equipment attribute.
+class CableWayAttribute : public OTAttributeProperty {
+ public:
+  CableWayAttribute() : OTAttributeProperty(kCableWayAttributeKind) {}
+  void ScalePoints(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+
+  // "wayKind": 1 cable duct, 2 cable tray, 3 raceway, 4 sleeve box, 5 sleeve
+  // iron, 6 round sleeve iron, 7 busway.
+  int wayKind = 0;
+  uint32_t frameColor = 0;  // "frameColor" RGB: bodies and side rails
+  int fitting = 0;          // "fitting" 1..18 (1 straight)
+  int width = 0;            // "width": section width
+  int height = 0;           // "height": section height
+  int bendForm = 0;         // "bendForm": 1 rounded, 2 chamfered, 3 square
+  int bendRadius = 0;       // "bendRadius": inner radius of bends
+  int endLength = 0;        // "endLength": straight ends of fittings; first rung of trays
+  int sideWidth = 0;        // "sideWidth": side rail thickness of a tray
+  int rungWidth = 0;        // "rungWidth"
+  int rungPitch = 0;        // "rungPitch"
+  int rungHeight = 0;       // "rungHeight"
+  uint32_t rungColor = 0;   // "rungColor" RGB
+  int rungCount = 0;        // "rungCount": rungs of a curved tray fitting
+  // "paletteFlags" "a,b,c,d", each 0..255: [0] paint flag and [2] second
+  // flag of the frame colour's palette index, [1] and [3] the same for
+  // the rung colour.
+  int paletteFlags[4] = {0, 0, 0, 0};
+  // "points": P0 start; P1 end or first port; the rest directions and
+  // further ports, by fitting.
+  FPointArray points;
+};
+
+// Kind 20483: an electrical figure drawn at a level; its own texts are
+// raised to the level. The level is a height like the z of a point: it
+// scales and moves with the figure.
+class ElecLevelAttribute : public OTAttributeProperty {
+ public:
+  ElecLevelAttribute() : OTAttributeProperty(kElecLevelAttributeKind) {}
+  void ScalePoints(double factor) override;
+  void Offset(const FPoint& offset, double height) override;
+
+  double level = 0.0;  // "level"
+  int grey = 0;        // "grey" 0..255: 1 draws the texts grey
+};
+
 // Kind 8193: a conveyance part. The converter reads its fields from the
 // bag (convert/conveyance_attribute.h); here only its ports and direction
 // points ("points", "directions") move with the figure. Its "extraPoints"

@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins
   xvfb xauth x11-utils fonts-ipafont-gothic
   libpng-dev libtiff-dev libglm-dev libfreetype-dev libfontconfig-dev
-  libcgal-dev
+  libcgal-dev libgeos-dev
 )
 
 missing=()

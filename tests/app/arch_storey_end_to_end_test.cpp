@@ -25,35 +25,12 @@
 #include "store/store_context.h"
 #include "tests/app/handover_read_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/vrml_file_text.h"
 
 namespace {
 
 std::string StoreyDescription() {
   return ReadWholeFile(std::string(VAMO_SOURCE_DIR) + "/tests/app/arch_storey/storey.desc");
-}
-
-// The points of every IndexedFaceSet of a VRML text, in metres as VRML
-// has them: (x, z, -y) of the drawing.
-std::vector<std::vector<double>> FaceSetPoints(const std::string& text) {
-  std::vector<std::vector<double>> lists;
-  for (size_t at = text.find("IndexedFaceSet"); at != std::string::npos; at = text.find("IndexedFaceSet", at + 1)) {
-    const size_t open = text.find("point [", at);
-    const size_t close = text.find(']', open);
-    if (open == std::string::npos || close == std::string::npos) break;
-    std::string body = text.substr(open + 7, close - open - 7);
-    for (char& ch : body) {
-      if (ch == ',') ch = ' ';
-    }
-    std::vector<double> values;
-    const char* p = body.c_str();
-    char* end = nullptr;
-    for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
-      values.push_back(v);
-      p = end;
-    }
-    lists.push_back(values);
-  }
-  return lists;
 }
 
 class ArchStoreyEndToEndTest : public HandoverReadTest {
@@ -118,7 +95,7 @@ TEST_F(ArchStoreyEndToEndTest, MembersAreBuiltExportedAndCheckedAgainstThePipe) 
   // millimetres; the export writes metres with the axes x, z, -y).
   const std::string wrl = temp_.File("storey.wrl");
   ASSERT_EQ(ExportVrmlFile(drawing_.c_str(), wrl.c_str()), 0);
-  const std::vector<std::vector<double>> faces = FaceSetPoints(ReadWholeFile(wrl));
+  const std::vector<std::vector<double>> faces = vrmltest::PointListsOf(ReadWholeFile(wrl), "IndexedFaceSet");
   ASSERT_FALSE(faces.empty());
   const struct {
     const char* what;

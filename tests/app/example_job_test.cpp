@@ -94,7 +94,7 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
       {2, 170, 169, 0, 1},
       {3, 10, 10, 0, 0},     // equipment
       {4, 55, 48, 0, 0},     // architecture: every member; the grid lines stay drawings
-      {5, 19, 0, 19, 0},     // electrical: conversion not built yet
+      {5, 19, 19, 0, 0},     // electrical: trays, conduits at their level and lights
   };
   const ReadSummary& summary = LastReadSummary();
   for (const Row& row : expected) {

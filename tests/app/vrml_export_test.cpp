@@ -96,27 +96,6 @@ class VrmlExportTest : public ::testing::Test {
   TempFolder folder_;
 };
 
-// The points of every "point [ ... ]" list that follows `node` in the text.
-std::vector<std::vector<double>> PointsOf(const std::string& text, const std::string& node) {
-  std::vector<std::vector<double>> lists;
-  for (size_t at = text.find(node); at != std::string::npos; at = text.find(node, at + 1)) {
-    const size_t open = text.find("point [", at);
-    const size_t close = text.find(']', open);
-    std::string body = text.substr(open + 7, close - open - 7);
-    for (char& ch : body)
-      if (ch == ',') ch = ' ';
-    std::vector<double> values;
-    const char* p = body.c_str();
-    char* endp = nullptr;
-    for (double v = std::strtod(p, &endp); endp != p; v = std::strtod(p, &endp)) {
-      values.push_back(v);
-      p = endp;
-    }
-    lists.push_back(values);
-  }
-  return lists;
-}
-
 TEST_F(VrmlExportTest, ExportsPlainAndPackedDrawings) {
   for (char mode : {'W', 'w'}) {
     const std::string drawing = WriteDrawing(mode == 'w' ? "packed.mdn" : "plain.mdn", mode);
@@ -136,13 +115,13 @@ TEST_F(VrmlExportTest, ExportsPlainAndPackedDrawings) {
     EXPECT_EQ(text.find("an older file"), std::string::npos);
 
     // The line, in metres with the axes (x, z, -y).
-    const auto lines = PointsOf(text, "IndexedLineSet");
+    const auto lines = vrmltest::PointListsOf(text, "IndexedLineSet");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], (std::vector<double>{0, 0, 0, 1, 3, -2}));
 
     // The pipe: its side and two end discs, every rim point 0.05 m from
     // the axis, which runs along VRML's y from 0 to 1.
-    const auto faces = PointsOf(text, "IndexedFaceSet");
+    const auto faces = vrmltest::PointListsOf(text, "IndexedFaceSet");
     ASSERT_EQ(faces.size(), 3u);
     for (const auto& list : faces) {
       ASSERT_EQ(list.size() % 3, 0u);
@@ -184,14 +163,14 @@ TEST_F(VrmlExportTest, OptionsComeFromTheSavedShadingSettings) {
   std::string text = ReadVrml(out);
   EXPECT_NE(text.find("speed           0.5"), std::string::npos);
   EXPECT_EQ(Count(text, "IndexedLineSet"), 1);
-  const size_t fine = PointsOf(text, "IndexedFaceSet").at(0).size();
+  const size_t fine = vrmltest::PointListsOf(text, "IndexedFaceSet").at(0).size();
 
   ASSERT_EQ(StartUp("NARO", false), 1);
   ASSERT_EQ(ExportVrmlFile(drawing.c_str(), out.c_str()), 0);
   text = ReadVrml(out);
   EXPECT_NE(text.find("speed           500.0"), std::string::npos) << text.substr(0, 200);
   EXPECT_EQ(Count(text, "IndexedLineSet"), 0);
-  const auto faces = PointsOf(text, "IndexedFaceSet");
+  const auto faces = vrmltest::PointListsOf(text, "IndexedFaceSet");
   ASSERT_EQ(faces.size(), 3u);
   EXPECT_LT(faces[0].size(), fine);
   for (size_t i = 0; i < faces[0].size(); i += 3) EXPECT_NEAR(std::hypot(faces[0][i], faces[0][i + 2]), 50, 0.01);

@@ -28,27 +28,21 @@
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/convert/arch_test_support.h"
 #include "tests/document/read_drawing_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+using archtest::ColourOf;
+using archtest::Entities;
+using archtest::LayerOf;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kWall = 8197;
 constexpr uint32_t kBeam = 8199;
 constexpr uint32_t kSlab = 8202;
 constexpr uint32_t kDoor = 8204;
-
-// A converter whose middle file holds the layer properties given here.
-class TestConverter : public OpenVamo2D {
- public:
-  void LoadPropertyByKey(uint32_t key, OTLayerProperty* property) override {
-    *property = OTLayerProperty();
-    const auto found = layers.find(key);
-    if (found != layers.end()) *property = found->second;
-  }
-  std::map<uint32_t, OTLayerProperty> layers;
-};
 
 // One 2D item of a member figure: a line, or with `filled` a painted area.
 struct DrawnItem {
@@ -147,27 +141,10 @@ ArchMemberAttribute Slab() {
   return slab;
 }
 
-std::vector<Index*> Entities(Index* chain) {
-  std::vector<Index*> out;
-  for (Index* e = chain; e != nullptr; e = e->next) out.push_back(e);
-  return out;
-}
-
 int32_t ModeNumber(const Index* e) {
   int32_t mode = 0, modeNo = 0;
   EXPECT_EQ(GetEntityMode(e, &mode, &modeNo), 0);
   return modeNo;
-}
-
-int32_t Layer(const Index* e) {
-  int32_t layer = 0;
-  EXPECT_EQ(GetEntityLayer(e, &layer), 0);
-  return layer & 0xffff;
-}
-
-int32_t ColourOf(const Index* e) {
-  int32_t colour = 0;
-  return GetSubrecord(e, kKindColor, 1, &colour) == 0 ? colour : 0;
 }
 
 bool HasColour(const Index* e) {
@@ -191,36 +168,8 @@ void ExpectPoint(const double actual[3], const FPoint& expected, double toleranc
   EXPECT_NEAR(actual[2], expected.z, tolerance);
 }
 
-class ArchConversionTest : public ::testing::Test {
+class ArchConversionTest : public archtest::ArchConverterFixture {
  protected:
-  void SetUp() override {
-    ResetConvertLayer();
-    messages_ = std::make_unique<RecordingMessages>();
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    SetEngMode(1);
-    SetCurrentDatabase(&db_);
-    ASSERT_NO_FATAL_FAILURE(documenttest::StoreSystemEntity());
-    converter_ = std::make_unique<TestConverter>();
-    converter_->m_db = &db_;
-    converter_->LoadArchSettings();
-  }
-  void TearDown() override {
-    FreeEntityChain(converter_->m_resultChain);
-    converter_->m_resultChain = nullptr;
-    converter_.reset();
-    messages_.reset();
-    ResetConvertLayer();
-  }
-
-  // Converts the figure as the category dispatch does.
-  int Convert(OTEntityProperty* figure) {
-    Index* unused = nullptr;
-    const int result = converter_->ConvertArchitecture(figure, &unused);
-    EXPECT_EQ(unused, nullptr);
-    return result;
-  }
-  std::vector<Index*> Result() const { return Entities(converter_->m_resultChain); }
-
   // A drawing layer of the converter's list (as the layer map makes them).
   void AddLayer(int layer, const char* name, const char* kindName) {
     auto record = std::make_unique<ConvLayerRecord>();
@@ -229,11 +178,6 @@ class ArchConversionTest : public ::testing::Test {
     record->kindName = kindName;
     converter_->m_layers.push_back(std::move(record));
   }
-
-  TempFolder temp_;
-  std::unique_ptr<RecordingMessages> messages_;
-  Database db_;
-  std::unique_ptr<TestConverter> converter_;
 };
 
 // ---------------------------------------------------------------------------
@@ -350,9 +294,10 @@ TEST_F(ArchConversionTest, WallsAndDoorsGoToTheWallEditorBuiltOrNot) {
   EXPECT_EQ(converter_->m_archUnconvertible, 1);
   const auto& boards = converter_->m_openWall->Boards();
   ASSERT_EQ(boards.size(), 2u);
-  EXPECT_NEAR(boards.at(1).angle, 30.0, 1e-9);
-  EXPECT_NEAR(boards.at(2).angle, 0.0, 1e-9);
-  EXPECT_EQ(converter_->m_openWall->Openings(), std::set<uint64_t>{3});
+  EXPECT_NEAR(boards.at(1)->angle, 30.0, 1e-9);
+  EXPECT_NEAR(boards.at(2)->angle, 0.0, 1e-9);
+  EXPECT_EQ(converter_->m_openWall->Openings().size(), 1u);
+  EXPECT_EQ(converter_->m_openWall->Openings().count(3), 1u);
   EXPECT_TRUE(converter_->m_openSlab->Boards().empty());
 
   converter_->RemoveOpeningElement(1);
@@ -372,7 +317,7 @@ TEST_F(ArchConversionTest, SlabOnAnOpeningLayerIsAnOpeningOfTheSlabs) {
   } cases[] = {{"Opening", true}, {"Floor Opening 2", true}, {"Floor", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layerName);
-    converter_ = std::make_unique<TestConverter>();
+    converter_ = std::make_unique<converttest::LayerPropertyConverter>();
     converter_->m_db = &db_;
     converter_->LoadArchSettings();
     converter_->m_freeLayers = {10};
@@ -404,7 +349,7 @@ TEST_F(ArchConversionTest, DoorTakesItsOpeningLayerElseTheFixtureLayerElseItsLow
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    converter_ = std::make_unique<TestConverter>();
+    converter_ = std::make_unique<converttest::LayerPropertyConverter>();
     converter_->m_db = &db_;
     converter_->LoadArchSettings();
     converter_->m_freeLayers = {12, 15};
@@ -426,10 +371,10 @@ TEST_F(ArchConversionTest, DoorTakesItsOpeningLayerElseTheFixtureLayerElseItsLow
     const std::vector<Index*> result = Result();
     ASSERT_EQ(result.size(), 4u);
     EXPECT_EQ(result[0]->classNo, 77);
-    EXPECT_EQ(Layer(result[0]), c.expected);
+    EXPECT_EQ(LayerOf(result[0]), c.expected);
     EXPECT_EQ(result[3]->classNo, 58);
     EXPECT_EQ(result[3]->variant, 90);
-    EXPECT_EQ(Layer(result[3]), c.expected);
+    EXPECT_EQ(LayerOf(result[3]), c.expected);
     FreeEntityChain(converter_->m_resultChain);
     converter_->m_resultChain = nullptr;
   }
@@ -480,7 +425,7 @@ TEST_F(ArchConversionTest, MemberWithoutFillTakesTheMemberOrFittingColourFromThe
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.memberSetting >= 0) SetIniInt("CGFillColorKUTAI", c.memberSetting);
-    converter_ = std::make_unique<TestConverter>();
+    converter_ = std::make_unique<converttest::LayerPropertyConverter>();
     converter_->m_db = &db_;
     converter_->LoadArchSettings();
     const ArchMemberAttribute member = c.code == kDoor ? Door() : Wall(FPoint(), 0.0, 4000, 3000, 3000);

@@ -28,26 +28,19 @@
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/convert/arch_test_support.h"
 #include "tests/document/read_drawing_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+using archtest::ColourOf;
+using archtest::LayerOf;
+
 constexpr uint32_t kWallLayer2D = 3;
 constexpr uint32_t kWallLayer2DSecond = 4;
 constexpr uint32_t kOpeningLayer2D = 5;
 constexpr uint32_t kOtherLayer2D = 6;
-
-// A converter whose middle file names the 2D layers.
-class TestConverter : public OpenVamo2D {
- public:
-  void LoadPropertyByKey(uint32_t key, OTLayerProperty* property) override {
-    *property = OTLayerProperty();
-    const auto found = names.find(key);
-    if (found != names.end()) property->name = found->second;
-  }
-  std::map<uint32_t, std::string> names;
-};
 
 ArchGroupRecord Record(uint32_t layer2d, const FPointArray& points) {
   ArchGroupRecord record;
@@ -102,23 +95,6 @@ std::vector<ArchGroupRecord> WallWithDoor() {
   return records;
 }
 
-std::vector<Index*> Entities(Index* chain) {
-  std::vector<Index*> out;
-  for (Index* e = chain; e != nullptr; e = e->next) out.push_back(e);
-  return out;
-}
-
-int32_t LayerOf(const Index* e) {
-  int32_t layer = 0;
-  EXPECT_EQ(GetEntityLayer(e, &layer), 0);
-  return layer & 0xffff;
-}
-
-int32_t ColourOf(const Index* e) {
-  int32_t colour = 0;
-  return GetSubrecord(e, kKindColor, 1, &colour) == 0 ? colour : 0;
-}
-
 std::string NameOf(const Index* e) {
   char* text = nullptr;
   if (GetSubrecord(e, kKindName, 1, &text) != 0) return "<none>";
@@ -151,40 +127,17 @@ double StoredVolume(const Database::PartRecords& shape, bool* closed) {
   return six / 6.0;
 }
 
-class ArchGroupsTest : public ::testing::Test {
+class ArchGroupsTest : public archtest::ArchConverterFixture {
  protected:
-  void SetUp() override {
-    ResetConvertLayer();
-    messages_ = std::make_unique<RecordingMessages>();
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    SetEngMode(1);
-    SetCurrentDatabase(&db_);
-    ASSERT_NO_FATAL_FAILURE(documenttest::StoreSystemEntity());
-    converter_ = std::make_unique<TestConverter>();
-    converter_->m_db = &db_;
+  // The middle file names the 2D layers.
+  void PrepareConverter() override {
     converter_->m_freeLayers = {20, 21, 22, 23};
-    converter_->names = {{kWallLayer2D, "Wall"},
-                         {kWallLayer2DSecond, "Wall 2"},
-                         {kOpeningLayer2D, "Wall Opening"},
-                         {kOtherLayer2D, "Other"}};
-    converter_->LoadArchSettings();
-  }
-  void TearDown() override {
-    FailStoreAllocationsAfterForTest(-1);
-    FreeEntityChain(converter_->m_resultChain);
-    converter_->m_resultChain = nullptr;
-    converter_.reset();
-    messages_.reset();
-    ResetConvertLayer();
+    converter_->layers[kWallLayer2D].name = "Wall";
+    converter_->layers[kWallLayer2DSecond].name = "Wall 2";
+    converter_->layers[kOpeningLayer2D].name = "Wall Opening";
+    converter_->layers[kOtherLayer2D].name = "Other";
   }
 
-  int Convert(OTEntityProperty* figure) {
-    Index* unused = nullptr;
-    const int result = converter_->ConvertArchitecture(figure, &unused);
-    EXPECT_EQ(unused, nullptr);
-    return result;
-  }
-  std::vector<Index*> Result() const { return Entities(converter_->m_resultChain); }
   void ClearResult() {
     FreeEntityChain(converter_->m_resultChain);
     converter_->m_resultChain = nullptr;
@@ -219,11 +172,6 @@ class ArchGroupsTest : public ::testing::Test {
     db_.GetEntityLinks(element, &links);
     EXPECT_EQ(links, std::vector<uint64_t>{EntityIdOf(*result[0])});
   }
-
-  TempFolder temp_;
-  std::unique_ptr<RecordingMessages> messages_;
-  Database db_;
-  std::unique_ptr<TestConverter> converter_;
 };
 
 TEST_F(ArchGroupsTest, WallWithAnOpeningBecomesOneCutSolid) {
@@ -314,8 +262,8 @@ TEST_F(ArchGroupsTest, WithoutTheDifferenceEveryLayerGroupGetsFacesAndTheOpening
   // The piece without faces records no count.
   const auto& boards = converter_->m_openWall->Boards();
   ASSERT_EQ(boards.count(31), 1u);
-  EXPECT_EQ(boards.at(31).angle, 0.0);
-  EXPECT_EQ(boards.at(31).pieceCounts, (std::vector<int>{6, 6}));
+  EXPECT_EQ(boards.at(31)->angle, 0.0);
+  EXPECT_EQ(boards.at(31)->pieceCounts, (std::vector<int>{6, 6}));
   EXPECT_TRUE(converter_->m_openSlab->Boards().empty());
   EXPECT_TRUE(converter_->m_logList.empty());
 }
@@ -337,7 +285,7 @@ TEST_F(ArchGroupsTest, PieceCountsGoToTheEditorOfTheCategory) {
     EXPECT_EQ(converter_->m_openSlab->Boards().count(element), c.slab ? 1u : 0u);
     const auto& boards = c.wall ? converter_->m_openWall->Boards() : converter_->m_openSlab->Boards();
     if (c.wall || c.slab) {
-      EXPECT_EQ(boards.at(element).pieceCounts, std::vector<int>{6});
+      EXPECT_EQ(boards.at(element)->pieceCounts, std::vector<int>{6});
     }
     // A beam has no opening groups: its layer groups are plain faces.
     EXPECT_EQ(Result()[1]->variant, c.wall || c.slab ? 90 : 89);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "convert/conveyance_attribute.h"
@@ -44,6 +45,17 @@ inline std::unique_ptr<OTEntityProperty> ConveyanceFigure(uint64_t element, cons
   }
   return figure;
 }
+
+// A converter whose middle file holds the layer properties given here.
+class LayerPropertyConverter : public OpenVamo2D {
+ public:
+  void LoadPropertyByKey(uint32_t key, OTLayerProperty* property) override {
+    *property = OTLayerProperty();
+    const auto found = layers.find(key);
+    if (found != layers.end()) *property = found->second;
+  }
+  std::map<uint32_t, OTLayerProperty> layers;
+};
 
 class ConverterFixture : public ::testing::Test {
  protected:

@@ -24,21 +24,11 @@
 #include "store/entity_classes.h"
 #include "store/search.h"
 #include "store/store.h"
+#include "tests/convert/convert_test_support.h"
 #include "tests/document/read_drawing_support.h"
 #include "tests/document/view_frame_support.h"
 
 namespace {
-
-// A converter whose middle file holds the layer properties given here.
-class TestConverter : public OpenVamo2D {
- public:
-  void LoadPropertyByKey(uint32_t key, OTLayerProperty* property) override {
-    *property = OTLayerProperty();
-    const auto found = layers.find(key);
-    if (found != layers.end()) *property = found->second;
-  }
-  std::map<uint32_t, OTLayerProperty> layers;
-};
 
 OTLayerProperty Layer(const char* nameUtf8, int kind, uint8_t state1 = 1, uint8_t state2 = 0) {
   OTLayerProperty p;
@@ -61,7 +51,7 @@ class LayerMapTest : public documenttest::ReadDrawingFixture {
     ReadDrawingFixture::SetUp();
     conv_.m_db = &db_;
   }
-  TestConverter conv_;
+  converttest::LayerPropertyConverter conv_;
 };
 
 // ---------------------------------------------------------------------------
@@ -150,7 +140,7 @@ TEST_F(LayerMapTest, AddingReusesAMatchingLayerAboveTheFirstReadLayer) {
   EXPECT_EQ(conv_.MapLayerNumber(6), 20);  // the one below is not looked at
 
   // A new drawing never reuses.
-  TestConverter fresh;
+  converttest::LayerPropertyConverter fresh;
   fresh.m_db = &db_;
   fresh.layers = conv_.layers;
   fresh.m_freeLayers = {20};
@@ -373,7 +363,7 @@ TEST_F(PartServiceGroupsTest, ExhaustedGroupsShareTheLastOneWithoutRecords) {
   EXPECT_EQ(Find(c)->layer, 1536);
 
   // Starting at the last group: no record at all.
-  TestConverter full;
+  converttest::LayerPropertyConverter full;
   full.m_db = &db_;
   full.m_highestServiceGroup = 1536;
   PartServiceRecord record;

@@ -9,8 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "convert_arch_elec/layer_reset.h"
 #include "convert_arch_elec/member_frames.h"
+#include "face_test_support.h"
+#include "geometry/point_ops.h"
 #include "geometry/vector.h"
 #include "platform/figure_props.h"
 #include "store/dictionary.h"
@@ -19,53 +20,15 @@
 
 namespace {
 
+using facetest::ArcPoints;
+using facetest::At;
+using namespace pointops;
+
 constexpr double kPi = 3.14159265358979323846;
 
-class ArcMembersTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetConvertArchElecLayer();
-    // New entities need a store that holds something.
-    Index* seed = AllocEntity();
-    ASSERT_EQ(SetEntityClass(seed, 51), 0);
-    ASSERT_EQ(SetEntityMode(seed, 1, 1), 0);
-    ASSERT_EQ(SetEntityLayer(seed, 1), 0);
-    ASSERT_EQ(AssignEntityNumbers(seed), 0);
-    ASSERT_EQ(AddEntityChain(seed), 0);
-  }
-  void TearDown() override {
-    FreeEntityChain(chain_);
-    ResetConvertArchElecLayer();
-  }
-  Index* chain_ = nullptr;
-};
+class ArcMembersTest : public facetest::MemberStoreTest {};
 
-Point3d P(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
-Point3d Sub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Point3d Cross(const Point3d& a, const Point3d& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double Length(const Point3d& a) { return std::sqrt(Dot(a, a)); }
 double Distance(const Point3d& a, const Point3d& b) { return Length(Sub(a, b)); }
-
-// Centre and arc ends of a member: base z, height h, radii ra and rb, arcs
-// from `from` to `to` degrees (both arcs alike).
-FPointArray ArcPoints(const Point3d& c, double base, double h, double ra, double rb, double from, double to) {
-  auto at = [&](double r, double deg) {
-    const double a = deg * kPi / 180.0;
-    return FPoint(c.x + r * std::cos(a), c.y + r * std::sin(a), base);
-  };
-  FPointArray p(8);
-  p[0] = FPoint(c.x + ra, c.y, base + h);
-  p[1] = FPoint(c.x + ra, c.y, base);
-  p[4] = at(ra, from);
-  p[3] = at(ra, to);
-  p[5] = at(rb, from);
-  p[6] = at(rb, to);
-  p[7] = FPoint(c.x, c.y, base);
-  return p;
-}
 
 std::vector<SRectangle8> ReadRecords(Index* entity) {
   std::vector<SRectangle8> out;
@@ -86,7 +49,7 @@ double RingVolume(const std::vector<SRectangle8>& records, const Point3d& centre
   for (const SRectangle8& r : records) {
     Point3d radial[2];
     for (int k = 0; k < 2; ++k) {
-      const Point3d d = Sub(P(r.base.s[k].o), centre);
+      const Point3d d = Sub(At(r.base.s[k].o), centre);
       const double along = Dot(d, axis);
       radial[k] = {d.x - along * axis.x, d.y - along * axis.y, d.z - along * axis.z};
     }
@@ -103,7 +66,7 @@ void ExpectJoined(const std::vector<SRectangle8>& records, bool ring) {
   const size_t joints = ring ? records.size() : records.size() - 1;
   for (size_t k = 0; k < joints; ++k) {
     const SRectangle8& next = records[(k + 1) % records.size()];
-    EXPECT_LT(Distance(P(records[k].base.s[1].o), P(next.base.s[0].o)), 1e-4) << "joint " << k;
+    EXPECT_LT(Distance(At(records[k].base.s[1].o), At(next.base.s[0].o)), 1e-4) << "joint " << k;
   }
 }
 
@@ -169,7 +132,7 @@ TEST_F(ArcMembersTest, WallSolidIsTheRingSectorBetweenItsArcs) {
       for (int end = 0; end < 2; ++end) {
         const SRectangle& e = records[k].base.s[end];
         // Every end centre sits at mid-height on the mean radius.
-        EXPECT_NEAR(Distance2D(P(e.o), centre), (ra + rb) / 2.0, 1e-4) << c.name;
+        EXPECT_NEAR(Distance2D(At(e.o), centre), (ra + rb) / 2.0, 1e-4) << c.name;
         EXPECT_NEAR(e.o[2], base + h / 2.0, 1e-4) << c.name;
         // Only the faces at a joint are hidden: the two outer ends of a
         // sweep stay drawn.
@@ -184,8 +147,8 @@ TEST_F(ArcMembersTest, WallSolidIsTheRingSectorBetweenItsArcs) {
     const Point3d start{centre.x + (ra + rb) / 2 * std::cos(from), centre.y + (ra + rb) / 2 * std::sin(from),
                         base + h / 2};
     const Point3d end{centre.x + (ra + rb) / 2 * std::cos(to), centre.y + (ra + rb) / 2 * std::sin(to), base + h / 2};
-    EXPECT_LT(Distance(P(records.front().base.s[0].o), start), 1e-4) << c.name;
-    EXPECT_LT(Distance(P(records.back().base.s[1].o), end), 1e-4) << c.name;
+    EXPECT_LT(Distance(At(records.front().base.s[0].o), start), 1e-4) << c.name;
+    EXPECT_LT(Distance(At(records.back().base.s[1].o), end), 1e-4) << c.name;
   }
 }
 
@@ -252,7 +215,7 @@ TEST_F(ArcMembersTest, BeamIsBuiltInItsOwnFrameAndTurnedBack) {
     for (const SRectangle8& r : records) {
       for (const SRectangle& e : r.base.s) {
         // On the mean radius, at mid-height of the tilted ring.
-        const Point3d d = Sub(P(e.o), midHeight);
+        const Point3d d = Sub(At(e.o), midHeight);
         EXPECT_NEAR(Dot(d, axis), 0.0, 1e-4);
         EXPECT_NEAR(Length(d), (ra + rb) / 2.0, 1e-4);
       }
@@ -260,7 +223,7 @@ TEST_F(ArcMembersTest, BeamIsBuiltInItsOwnFrameAndTurnedBack) {
     // The start face hangs below the arc starts (points 4 and 5).
     const Point3d startMid{(beam[4].x + beam[5].x) / 2 - axis.x * h / 2, (beam[4].y + beam[5].y) / 2 - axis.y * h / 2,
                            (beam[4].z + beam[5].z) / 2 - axis.z * h / 2};
-    EXPECT_LT(Distance(P(records.front().base.s[0].o), startMid), 1e-4);
+    EXPECT_LT(Distance(At(records.front().base.s[0].o), startMid), 1e-4);
   }
 }
 

@@ -1,17 +1,20 @@
 #pragma once
-// Reading back the faces and panels that the architecture face builders
-// append, and the geometric checks the tests use as oracles.
+// Reading back the faces, panels and boxes that the architecture builders
+// append, the store the member tests build into, and the geometric checks
+// the tests use as oracles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "convert_arch_elec/layer_reset.h"
 #include "geometry/vector.h"
 #include "platform/figure_props.h"
 #include "store/dictionary.h"
@@ -50,15 +53,97 @@ inline std::vector<Face> ReadFaces(Index* entity) {
   return out;
 }
 
-inline std::vector<SRectangle> ReadPanels(const Index* entity) {
-  std::vector<SRectangle> out;
-  const int32_t count = CountSubrecords(entity, kKindSrectangle);
+// Every record of one kind, in order; stops at the first one the store
+// does not give.
+template <typename Record>
+std::vector<Record> ReadRecordsOf(const Index* entity, int32_t kind) {
+  std::vector<Record> out;
+  const int32_t count = CountSubrecords(entity, kind);
   for (int32_t n = 1; n <= count; ++n) {
-    SRectangle r{};
-    if (GetSubrecord(entity, kKindSrectangle, n, &r) != 0) break;
+    Record r{};
+    if (GetSubrecord(entity, kind, n, &r) != 0) break;
     out.push_back(r);
   }
   return out;
+}
+
+inline std::vector<SRectangle> ReadPanels(const Index* entity) {
+  return ReadRecordsOf<SRectangle>(entity, kKindSrectangle);
+}
+
+inline std::vector<SRectangle2> ReadBoxes(const Index* entity) {
+  return ReadRecordsOf<SRectangle2>(entity, kKindSrectangle2);
+}
+
+// Checks the entity is an architecture member (class 58, mode 1 number 7)
+// of the variant; gives its layer word for the caller's own check.
+inline int32_t ExpectMemberEntity(Index* entity, int variant) {
+  int32_t classNo = 0, mode = 0, modeNo = 0, layer = 0;
+  EXPECT_EQ(GetEntityClass(entity, &classNo), 0);
+  EXPECT_EQ(GetEntityMode(entity, &mode, &modeNo), 0);
+  EXPECT_EQ(GetEntityLayer(entity, &layer), 0);
+  EXPECT_EQ(classNo, 58);
+  EXPECT_EQ(mode, 1);
+  EXPECT_EQ(modeNo, 7);
+  EXPECT_EQ(entity->variant, variant);
+  return layer;
+}
+
+// A fixture whose store holds one entity, so that new entities get
+// numbers; the entities a builder puts into `chain_` are freed afterwards.
+class MemberStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConvertArchElecLayer();
+    Index* seed = AllocEntity();
+    ASSERT_EQ(SetEntityClass(seed, 51), 0);
+    ASSERT_EQ(SetEntityMode(seed, 1, 1), 0);
+    ASSERT_EQ(SetEntityLayer(seed, 1), 0);
+    ASSERT_EQ(AssignEntityNumbers(seed), 0);
+    ASSERT_EQ(AddEntityChain(seed), 0);
+  }
+  void TearDown() override {
+    FreeEntityChain(chain_);
+    ResetConvertArchElecLayer();
+  }
+
+  Index* chain_ = nullptr;
+};
+
+inline Point3d At(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
+inline Point3d ToP(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
+
+inline void ExpectPoint(const Point3d& actual, const Point3d& expected, double tolerance = 1e-6) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// An outline of `count` points, all at the origin but those given.
+inline FPointArray Outline(size_t count, std::initializer_list<std::pair<size_t, FPoint>> points) {
+  FPointArray out(count, FPoint(0, 0, 0));
+  for (const auto& [index, point] : points) out[index] = point;
+  return out;
+}
+
+// The eight points of an arc member (see arc_members.h): centre c, base z,
+// height h, radii ra and rb, arcs from `from` to `to` degrees (both arcs
+// alike).
+inline FPointArray ArcPoints(const Point3d& c, double base, double h, double ra, double rb, double from, double to) {
+  constexpr double kPi = 3.14159265358979323846;
+  auto at = [&](double r, double deg) {
+    const double a = deg * kPi / 180.0;
+    return FPoint(c.x + r * std::cos(a), c.y + r * std::sin(a), base);
+  };
+  FPointArray p(8);
+  p[0] = FPoint(c.x + ra, c.y, base + h);
+  p[1] = FPoint(c.x + ra, c.y, base);
+  p[4] = at(ra, from);
+  p[3] = at(ra, to);
+  p[5] = at(rb, from);
+  p[6] = at(rb, to);
+  p[7] = FPoint(c.x, c.y, base);
+  return p;
 }
 
 inline double TriangleArea(const Point3d& a, const Point3d& b, const Point3d& c) {

@@ -7,7 +7,6 @@
 #include <map>
 #include <queue>
 
-#include "convert_arch_elec/layer_reset.h"
 #include "face_test_support.h"
 #include "geometry/kernel.h"
 #include "geometry/point_ops.h"
@@ -19,20 +18,7 @@ namespace {
 
 using facetest::Face;
 
-class HaunchedBeamTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetConvertArchElecLayer();
-    // New entities are numbered from a store that holds something.
-    Index* seed = AllocEntity();
-    seed->flags = 1u << 30 | 1u << 24;
-    seed->layer = 1;
-    seed->classNo = 51;
-    ASSERT_EQ(AssignEntityNumbers(seed), 0);
-    ASSERT_EQ(AddEntityChain(seed), 0);
-  }
-  void TearDown() override { ResetConvertArchElecLayer(); }
-};
+class HaunchedBeamTest : public facetest::MemberStoreTest {};
 
 // Volume enclosed by a closed triangle mesh (divergence theorem). The faces
 // are first oriented consistently by walking across shared edges, so the
@@ -265,38 +251,23 @@ TEST_F(HaunchedBeamTest, SplitTwoSidedHaunchByTheHaunchLengths) {
 // Box forms.
 
 using namespace pointops;
+using facetest::At;
+using facetest::ExpectPoint;
+using facetest::ReadBoxes;
+using facetest::ToP;
 
-std::vector<SRectangle2> ReadBoxes(const Index* entity) {
-  std::vector<SRectangle2> out;
-  const int32_t count = CountSubrecords(entity, kKindSrectangle2);
-  for (int32_t n = 1; n <= count; ++n) {
-    SRectangle2 box{};
-    if (GetSubrecord(entity, kKindSrectangle2, n, &box) != 0) break;
-    out.push_back(box);
-  }
-  return out;
-}
-
-Point3d At(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
-Point3d ToP(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 Point3d Unit(const Point3d& v) { return Scale(v, 1.0 / Length(v)); }
-
-void ExpectNear(const Point3d& actual, const Point3d& expected, double tolerance = 1e-6) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 // One end of a box as read back: centre, width along the width direction,
 // height, and the end's normal.
 void ExpectEnd(const SRectangle& end, const Point3d& centre, double width, double height, const Point3d& normal,
                const Point3d& across) {
-  ExpectNear(At(end.o), centre);
+  ExpectPoint(At(end.o), centre);
   EXPECT_NEAR(end.r[0], width, 1e-6);
   EXPECT_NEAR(end.r[1], height, 1e-6);
   // Either sense of a normal describes the same plane.
   EXPECT_NEAR(std::fabs(Dot(At(end.z), normal)), 1.0, 1e-9);
-  ExpectNear(At(end.x), across, 1e-9);
+  ExpectPoint(At(end.x), across, 1e-9);
 }
 
 void ExpectPlainBox(const SRectangle2& box) {
@@ -307,14 +278,13 @@ void ExpectPlainBox(const SRectangle2& box) {
   EXPECT_EQ(box.s[1].head.sty, 0);
 }
 
-void ExpectBeamEntity(Index* beam) {
-  int32_t classNo = 0, mode = 0, modeNo = 0;
-  EXPECT_EQ(GetEntityClass(beam, &classNo), 0);
-  EXPECT_EQ(GetEntityMode(beam, &mode, &modeNo), 0);
-  EXPECT_EQ(classNo, 58);
-  EXPECT_EQ(mode, 1);
-  EXPECT_EQ(modeNo, 7);
-  EXPECT_EQ(beam->variant, 86);
+void ExpectBeamEntity(Index* beam) { facetest::ExpectMemberEntity(beam, 86); }
+
+// The boxes of a beam built as one entity alone.
+std::vector<SRectangle2> OneBeamBoxes(Index* beam) {
+  ExpectBeamEntity(beam);
+  EXPECT_EQ(beam->next, nullptr);
+  return ReadBoxes(beam);
 }
 
 // A beam with a horizontal haunch at one end (9 points): the beam points of
@@ -364,10 +334,8 @@ TEST_F(HaunchedBeamTest, HorizontalBoxesTaperForASlopeAndStepForADrop) {
     ASSERT_EQ(BuildHorizontalHaunchBoxes(SlopedBeam(6000, 600, 0), FPoint(0, 1, 0), c.slope, c.segments, 300, k,
                                          lengths, 4, &beam, 1),
               1);
-    ExpectBeamEntity(beam);
-    EXPECT_EQ(beam->next, nullptr);
+    const auto boxes = OneBeamBoxes(beam);
     EXPECT_EQ(CountSubrecords(beam, kKindSpolyline), 0);
-    const auto boxes = ReadBoxes(beam);
     ASSERT_EQ(boxes.size(), static_cast<size_t>(c.segments));
     for (int s = 0; s < c.segments; ++s) {
       SCOPED_TRACE(s);
@@ -613,9 +581,7 @@ TEST_F(HaunchedBeamTest, VerticalHaunchStationsOfALevelBeam) {
     ASSERT_EQ(BuildHaunchedBeamSolid(SlopedBeam(6000, 600, 0), FPoint(0, 1, 0), c.slope, c.segments, 300, 600, lengths,
                                      depths, 5, &beam, 1),
               1);
-    ExpectBeamEntity(beam);
-    EXPECT_EQ(beam->next, nullptr);
-    const auto boxes = ReadBoxes(beam);
+    const auto boxes = OneBeamBoxes(beam);
     ASSERT_EQ(boxes.size(), static_cast<size_t>(c.segments));
     for (int s = 0; s < c.segments; ++s) {
       SCOPED_TRACE(s);
@@ -657,7 +623,7 @@ TEST_F(HaunchedBeamTest, VerticalHaunchOnASlopeKeepsTheTopLineAndVerticalEnds) {
     if (slopeHaunch) {
       // The plain bottom lies 1200 along the bottom line from below P0.
       const Point3d bottom = Add(At(plain.o), Scale(down, b / 2));
-      ExpectNear(bottom, Add(Point3d{0, 0, -b / c}, Scale(axis, 1200)));
+      ExpectPoint(bottom, Add(Point3d{0, 0, -b / c}, Scale(axis, 1200)));
       EXPECT_EQ(std::memcmp(&boxes[0].s[1], &plain, sizeof plain), 0);
     } else {
       // The haunch section reaches d0 below the top line, measured
@@ -665,8 +631,8 @@ TEST_F(HaunchedBeamTest, VerticalHaunchOnASlopeKeepsTheTopLineAndVerticalEnds) {
       const SRectangle& haunch = boxes[0].s[1];
       EXPECT_NEAR(haunch.r[1], d0 * c, 1e-6);
       const Point3d bottom = Add(At(haunch.o), Scale(down, d0 * c / 2));
-      ExpectNear(bottom, Add(Point3d{0, 0, -d0}, Scale(axis, 1200)));
-      ExpectNear(Sub(At(haunch.o), Scale(down, d0 * c / 2)), top);
+      ExpectPoint(bottom, Add(Point3d{0, 0, -d0}, Scale(axis, 1200)));
+      ExpectPoint(Sub(At(haunch.o), Scale(down, d0 * c / 2)), top);
     }
     FreeEntity(beam);
   }

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "convert_arch_elec/layer_reset.h"
+#include "face_test_support.h"
 #include "geometry/vector.h"
 #include "platform/figure_props.h"
 #include "store/dictionary.h"
@@ -19,69 +19,31 @@
 
 namespace {
 
+using facetest::At;
+using facetest::ExpectPoint;
+using facetest::Outline;
+using facetest::ReadBoxes;
+using facetest::ToP;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kLayer = 5;
 
-class MemberBuildersTest : public ::testing::Test {
+class MemberBuildersTest : public facetest::MemberStoreTest {
  protected:
-  void SetUp() override {
-    ResetConvertArchElecLayer();
-    // New entities need a store that holds something.
-    Index* seed = AllocEntity();
-    ASSERT_EQ(SetEntityClass(seed, 51), 0);
-    ASSERT_EQ(SetEntityMode(seed, 1, 1), 0);
-    ASSERT_EQ(SetEntityLayer(seed, 1), 0);
-    ASSERT_EQ(AssignEntityNumbers(seed), 0);
-    ASSERT_EQ(AddEntityChain(seed), 0);
-  }
-  void TearDown() override {
-    FreeEntityChain(chain_);
-    ResetConvertArchElecLayer();
-  }
-
   // The one entity a builder put into the chain, checked for its class,
   // variant, mode number and layer.
   Index* Built(int variant) {
     EXPECT_NE(chain_, nullptr);
     if (chain_ == nullptr) return nullptr;
     EXPECT_EQ(chain_->next, nullptr);
-    int32_t classNo = 0, mode = 0, modeNo = 0, layer = 0;
-    EXPECT_EQ(GetEntityClass(chain_, &classNo), 0);
-    EXPECT_EQ(GetEntityMode(chain_, &mode, &modeNo), 0);
-    EXPECT_EQ(GetEntityLayer(chain_, &layer), 0);
-    EXPECT_EQ(classNo, 58);
-    EXPECT_EQ(mode, 1);
-    EXPECT_EQ(modeNo, 7);
-    EXPECT_EQ(layer & 0xffff, kLayer);
-    EXPECT_EQ(chain_->variant, variant);
+    EXPECT_EQ(facetest::ExpectMemberEntity(chain_, variant) & 0xffff, kLayer);
     return chain_;
   }
-
-  Index* chain_ = nullptr;
 };
 
-Point3d P(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
-Point3d Q(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 Point3d Sub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double Distance(const Point3d& a, const Point3d& b) { return std::sqrt(Dot(Sub(a, b), Sub(a, b))); }
-
-void ExpectPoint(const Point3d& actual, const Point3d& expected, double tolerance = 1e-6) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-std::vector<SRectangle2> ReadBoxes(const Index* entity) {
-  std::vector<SRectangle2> out;
-  const int32_t count = CountSubrecords(entity, kKindSrectangle2);
-  for (int32_t n = 1; n <= count; ++n) {
-    SRectangle2 box{};
-    if (GetSubrecord(entity, kKindSrectangle2, n, &box) != 0) break;
-    out.push_back(box);
-  }
-  return out;
-}
 
 SCircle2 ReadCylinder(const Index* entity) {
   EXPECT_EQ(CountSubrecords(entity, kKindScircle2), 1);
@@ -92,13 +54,6 @@ SCircle2 ReadCylinder(const Index* entity) {
 
 void ExpectJointsOne(const SRectangle2& box) {
   for (int32_t joint : box.l) EXPECT_EQ(joint, 1);
-}
-
-// Points by index; the ones not listed stay at the origin.
-FPointArray Outline(size_t count, std::initializer_list<std::pair<size_t, FPoint>> points) {
-  FPointArray out(count);
-  for (const auto& [index, point] : points) out[index] = point;
-  return out;
 }
 
 // A beam of the beam frame from the origin up `slope` degrees in XZ,
@@ -117,15 +72,20 @@ FPointArray SlopedBeam(double slope, double depth, double widthA, double widthB)
                      {6, end + FPoint(0, widthB / 2, 0)}});
 }
 
+// A 600 x 400 box column, P0 at the origin, P1 3000 below it.
+FPointArray BoxColumn() {
+  return Outline(7, {{1, FPoint(0, 0, -3000)},
+                     {2, FPoint(-300, 0, 0)},
+                     {3, FPoint(-300, -200, 0)},
+                     {4, FPoint(300, -200, 0)},
+                     {5, FPoint(300, 200, 0)},
+                     {6, FPoint(-300, 200, 0)}});
+}
+
 const double kHSizes[4] = {300.0, 150.0, 6.5, 9.0};
 
 TEST_F(MemberBuildersTest, RefusedMembersLeaveNothing) {
-  const FPointArray column = Outline(7, {{1, FPoint(0, 0, -3000)},
-                                         {2, FPoint(-300, 0, 0)},
-                                         {3, FPoint(-300, -200, 0)},
-                                         {4, FPoint(300, -200, 0)},
-                                         {5, FPoint(300, 200, 0)},
-                                         {6, FPoint(-300, 200, 0)}});
+  const FPointArray column = BoxColumn();
   const FPointArray beam = SlopedBeam(0.0, 600.0, 300.0, 300.0);
   FPointArray haunch9(9);
   haunch9[1] = FPoint(0, 0, -600);
@@ -248,21 +208,16 @@ TEST_F(MemberBuildersTest, RefusedMembersLeaveNothing) {
 }
 
 TEST_F(MemberBuildersTest, BoxColumnRunsFromPointOneToPointZero) {
-  const FPointArray column = Outline(7, {{1, FPoint(0, 0, -3000)},
-                                         {2, FPoint(-300, 0, 0)},
-                                         {3, FPoint(-300, -200, 0)},
-                                         {4, FPoint(300, -200, 0)},
-                                         {5, FPoint(300, 200, 0)},
-                                         {6, FPoint(-300, 200, 0)}});
+  const FPointArray column = BoxColumn();
   ASSERT_EQ(BuildBoxColumn(column, kLayer, &chain_), 1);
   const auto boxes = ReadBoxes(Built(86));
   ASSERT_EQ(boxes.size(), 1u);
   const SRectangle2& box = boxes[0];
-  ExpectPoint(P(box.s[0].o), Point3d{0, 0, -3000});
-  ExpectPoint(P(box.s[1].o), Point3d{0, 0, 0});
+  ExpectPoint(At(box.s[0].o), Point3d{0, 0, -3000});
+  ExpectPoint(At(box.s[1].o), Point3d{0, 0, 0});
   for (const SRectangle& end : box.s) {
-    ExpectPoint(P(end.x), Point3d{1, 0, 0});
-    ExpectPoint(P(end.z), Point3d{0, 0, 1});
+    ExpectPoint(At(end.x), Point3d{1, 0, 0});
+    ExpectPoint(At(end.z), Point3d{0, 0, 1});
     EXPECT_DOUBLE_EQ(end.r[0], 600.0);
     EXPECT_DOUBLE_EQ(end.r[1], 400.0);
   }
@@ -276,11 +231,11 @@ TEST_F(MemberBuildersTest, RoundColumnIsACylinderOfThePlanRadius) {
       Outline(3, {{0, FPoint(100, 100, 0)}, {1, FPoint(100, 100, -2800)}, {2, FPoint(250, 300, 40)}});
   ASSERT_EQ(BuildRoundColumn(column, kLayer, &chain_), 1);
   const SCircle2 cylinder = ReadCylinder(Built(86));
-  ExpectPoint(P(cylinder.s[0].o), Q(column[1]));
-  ExpectPoint(P(cylinder.s[1].o), Q(column[0]));
+  ExpectPoint(At(cylinder.s[0].o), ToP(column[1]));
+  ExpectPoint(At(cylinder.s[1].o), ToP(column[0]));
   for (const SCircle& circle : cylinder.s) {
-    ExpectPoint(P(circle.x), Point3d{1, 0, 0});
-    ExpectPoint(P(circle.z), Point3d{0, 0, 1});
+    ExpectPoint(At(circle.x), Point3d{1, 0, 0});
+    ExpectPoint(At(circle.z), Point3d{0, 0, 1});
     EXPECT_DOUBLE_EQ(circle.r[0], 250.0);
     EXPECT_DOUBLE_EQ(circle.r[1], 250.0);
   }
@@ -300,16 +255,16 @@ TEST_F(MemberBuildersTest, TrapezoidalWallEndsTakeTheirOwnHeightAndThickness) {
   const auto boxes = ReadBoxes(Built(86));
   ASSERT_EQ(boxes.size(), 1u);
   const SRectangle2& box = boxes[0];
-  ExpectPoint(P(box.s[0].o), Point3d{0, 0, -1500});
-  ExpectPoint(P(box.s[1].o), Point3d{4000, 0, -1800});
+  ExpectPoint(At(box.s[0].o), Point3d{0, 0, -1500});
+  ExpectPoint(At(box.s[1].o), Point3d{4000, 0, -1800});
   EXPECT_DOUBLE_EQ(box.s[0].r[0], 150.0);
   EXPECT_DOUBLE_EQ(box.s[0].r[1], 3000.0);
   EXPECT_DOUBLE_EQ(box.s[1].r[0], 200.0);
   EXPECT_DOUBLE_EQ(box.s[1].r[1], 2400.0);
   for (const SRectangle& end : box.s) {
-    ExpectPoint(P(end.x), Point3d{0, 1, 0});
+    ExpectPoint(At(end.x), Point3d{0, 1, 0});
     // Upright ends: the normal is level, square to the wall's thickness.
-    ExpectPoint(P(end.z), Point3d{-1, 0, 0});
+    ExpectPoint(At(end.z), Point3d{-1, 0, 0});
     EXPECT_EQ(end.head.histy, 0);
   }
   EXPECT_EQ(box.histy, 0);
@@ -330,12 +285,12 @@ TEST_F(MemberBuildersTest, HSteelColumnIsWebAndTwoFlangesWithTheCoreLineStyle) {
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     const SRectangle2& box = boxes[k];
-    ExpectPoint(P(box.s[0].o), expected[k].centre);
-    ExpectPoint(P(box.s[1].o), Point3d{expected[k].centre.x, expected[k].centre.y, 3000});
+    ExpectPoint(At(box.s[0].o), expected[k].centre);
+    ExpectPoint(At(box.s[1].o), Point3d{expected[k].centre.x, expected[k].centre.y, 3000});
     EXPECT_EQ(box.histy, 6);
     for (const SRectangle& end : box.s) {
-      ExpectPoint(P(end.x), Point3d{1, 0, 0});
-      ExpectPoint(P(end.z), Point3d{0, 0, 1});
+      ExpectPoint(At(end.x), Point3d{1, 0, 0});
+      ExpectPoint(At(end.z), Point3d{0, 0, 1});
       EXPECT_DOUBLE_EQ(end.r[0], expected[k].width);
       EXPECT_DOUBLE_EQ(end.r[1], expected[k].height);
       EXPECT_EQ(end.head.histy, 6);
@@ -365,8 +320,8 @@ TEST_F(MemberBuildersTest, HSectionLeavesOutPlatesOfNoThickness) {
     const auto boxes = ReadBoxes(entity);
     ASSERT_EQ(boxes.size(), c.plates.size());
     for (size_t k = 0; k < boxes.size(); ++k) {
-      ExpectPoint(P(boxes[k].s[0].o), Point3d{0, 0, c.plates[k].first});
-      ExpectPoint(P(boxes[k].s[1].o), Point3d{2000, 0, c.plates[k].first});
+      ExpectPoint(At(boxes[k].s[0].o), Point3d{0, 0, c.plates[k].first});
+      ExpectPoint(At(boxes[k].s[1].o), Point3d{2000, 0, c.plates[k].first});
       EXPECT_DOUBLE_EQ(boxes[k].s[0].r[1], c.plates[k].second);
       EXPECT_EQ(boxes[k].s[1].head.histy, 2);
     }
@@ -387,14 +342,14 @@ TEST_F(MemberBuildersTest, TrapezoidalBeamHangsFromItsLine) {
     ASSERT_EQ(boxes.size(), 1u);
     const double drop = 600.0 / std::cos(slope * kPi / 180.0);
     const SRectangle2& box = boxes[0];
-    ExpectPoint(P(box.s[0].o), Point3d{0, 0, -drop / 2}, 1e-4);
-    ExpectPoint(P(box.s[1].o), Point3d{beam[2].x, 0, beam[2].z - drop / 2}, 1e-4);
+    ExpectPoint(At(box.s[0].o), Point3d{0, 0, -drop / 2}, 1e-4);
+    ExpectPoint(At(box.s[1].o), Point3d{beam[2].x, 0, beam[2].z - drop / 2}, 1e-4);
     EXPECT_NEAR(box.s[0].r[0], 300.0, 1e-9);
     EXPECT_NEAR(box.s[1].r[0], 400.0, 1e-9);
     for (const SRectangle& end : box.s) {
       EXPECT_NEAR(end.r[1], drop, 1e-4);
-      ExpectPoint(P(end.x), Point3d{0, 1, 0});
-      ExpectPoint(P(end.z), Point3d{-1, 0, 0});
+      ExpectPoint(At(end.x), Point3d{0, 1, 0});
+      ExpectPoint(At(end.z), Point3d{-1, 0, 0});
     }
     ExpectJointsOne(box);
     FreeEntityChain(chain);
@@ -412,16 +367,16 @@ TEST_F(MemberBuildersTest, SteepBeamIsBuiltLevelAndTurnedBackOntoItsOutline) {
   ASSERT_EQ(boxes.size(), 1u);
   const SRectangle2& box = boxes[0];
   const Point3d half{beam[1].x / 2, beam[1].y / 2, beam[1].z / 2};
-  ExpectPoint(P(box.s[0].o), half, 1e-3);
-  ExpectPoint(P(box.s[1].o), Point3d{beam[2].x + half.x, beam[2].y + half.y, beam[2].z + half.z}, 1e-3);
+  ExpectPoint(At(box.s[0].o), half, 1e-3);
+  ExpectPoint(At(box.s[1].o), Point3d{beam[2].x + half.x, beam[2].y + half.y, beam[2].z + half.z}, 1e-3);
   const Point3d axis{std::cos(75.0 * kPi / 180.0), 0.0, std::sin(75.0 * kPi / 180.0)};
   for (const SRectangle& end : box.s) {
     EXPECT_NEAR(end.r[1], 600.0, 1e-3);
-    EXPECT_NEAR(std::fabs(Dot(P(end.z), axis)), 1.0, 1e-6);
+    EXPECT_NEAR(std::fabs(Dot(At(end.z), axis)), 1.0, 1e-6);
   }
   EXPECT_NEAR(box.s[0].r[0], 300.0, 1e-9);
   EXPECT_NEAR(box.s[1].r[0], 400.0, 1e-9);
-  for (size_t i = 0; i < beam.size(); ++i) EXPECT_EQ(Distance(Q(beam[i]), Q(before[i])), 0.0);
+  for (size_t i = 0; i < beam.size(); ++i) EXPECT_EQ(Distance(ToP(beam[i]), ToP(before[i])), 0.0);
 }
 
 TEST_F(MemberBuildersTest, HSteelBeamPlatesHangAtTheirVerticalDepths) {
@@ -444,8 +399,8 @@ TEST_F(MemberBuildersTest, HSteelBeamPlatesHangAtTheirVerticalDepths) {
     for (int n = 0; n < 3; ++n) {
       SCOPED_TRACE(n);
       const SRectangle2& box = boxes[n];
-      ExpectPoint(P(box.s[0].o), Point3d{0, 0, -drops[n]}, 1e-4);
-      ExpectPoint(P(box.s[1].o), Point3d{beam[2].x, 0, beam[2].z - drops[n]}, 1e-4);
+      ExpectPoint(At(box.s[0].o), Point3d{0, 0, -drops[n]}, 1e-4);
+      ExpectPoint(At(box.s[1].o), Point3d{beam[2].x, 0, beam[2].z - drops[n]}, 1e-4);
       EXPECT_EQ(box.histy, 4);
       for (const SRectangle& end : box.s) {
         EXPECT_NEAR(end.r[0], widths[n], 1e-9);
@@ -481,12 +436,12 @@ TEST_F(MemberBuildersTest, SteepHSteelBeamKeepsTheCallersOutline) {
   ASSERT_EQ(BuildHSteelBeam(sizes, 0, beam, kLayer, &chain_), 1);
   const auto boxes = ReadBoxes(Built(86));
   ASSERT_EQ(boxes.size(), 3u);
-  for (size_t i = 0; i < beam.size(); ++i) EXPECT_EQ(Distance(Q(beam[i]), Q(before[i])), 0.0);
+  for (size_t i = 0; i < beam.size(); ++i) EXPECT_EQ(Distance(ToP(beam[i]), ToP(before[i])), 0.0);
   // Built level and turned back: the web hangs half the depth along the
   // hang of point 1 from both ends.
   const Point3d half{beam[1].x / 2, beam[1].y / 2, beam[1].z / 2};
-  ExpectPoint(P(boxes[2].s[0].o), half, 1e-3);
-  ExpectPoint(P(boxes[2].s[1].o), Point3d{beam[2].x + half.x, beam[2].y + half.y, beam[2].z + half.z}, 1e-3);
+  ExpectPoint(At(boxes[2].s[0].o), half, 1e-3);
+  ExpectPoint(At(boxes[2].s[1].o), Point3d{beam[2].x + half.x, beam[2].y + half.y, beam[2].z + half.z}, 1e-3);
 }
 
 TEST_F(MemberBuildersTest, VerticalHaunchBeamReachesTheHaunchedSolid) {
@@ -565,13 +520,13 @@ TEST_F(MemberBuildersTest, DoorWindowBodyFillsTheOpeningBeyondBothWallFaces) {
     ASSERT_EQ(boxes.size(), 1u);
     const SRectangle2& box = boxes[0];
     const double zc = (c.zLow + c.zHigh) / 2;
-    ExpectPoint(P(box.s[0].o), Point3d{0, -76, zc});
-    ExpectPoint(P(box.s[1].o), Point3d{0, 76, zc});
+    ExpectPoint(At(box.s[0].o), Point3d{0, -76, zc});
+    ExpectPoint(At(box.s[1].o), Point3d{0, 76, zc});
     for (const SRectangle& end : box.s) {
       EXPECT_DOUBLE_EQ(end.r[0], c.width);
       EXPECT_DOUBLE_EQ(end.r[1], c.zHigh - c.zLow);
-      ExpectPoint(P(end.x), Point3d{1, 0, 0});
-      ExpectPoint(P(end.z), Point3d{0, 1, 0});
+      ExpectPoint(At(end.x), Point3d{1, 0, 0});
+      ExpectPoint(At(end.z), Point3d{0, 1, 0});
     }
     ExpectJointsOne(box);
     FreeEntityChain(chain);
@@ -589,13 +544,13 @@ TEST_F(MemberBuildersTest, RoundOpeningIsACylinderOfHalfTheWidth) {
   const SCircle2 cylinder = ReadCylinder(Built(90));
   EXPECT_EQ(CountSubrecords(chain_, kKindSrectangle2), 0);
   // 600 + 2 x 40 wide; centred between 960 and 1640.
-  ExpectPoint(P(cylinder.s[0].o), Point3d{0, -101, 1300});
-  ExpectPoint(P(cylinder.s[1].o), Point3d{0, 101, 1300});
+  ExpectPoint(At(cylinder.s[0].o), Point3d{0, -101, 1300});
+  ExpectPoint(At(cylinder.s[1].o), Point3d{0, 101, 1300});
   for (const SCircle& circle : cylinder.s) {
     EXPECT_DOUBLE_EQ(circle.r[0], 340.0);
     EXPECT_DOUBLE_EQ(circle.r[1], 340.0);
-    ExpectPoint(P(circle.x), Point3d{1, 0, 0});
-    ExpectPoint(P(circle.z), Point3d{0, 1, 0});
+    ExpectPoint(At(circle.x), Point3d{1, 0, 0});
+    ExpectPoint(At(circle.z), Point3d{0, 1, 0});
   }
   EXPECT_EQ(cylinder.l, 1);
 }

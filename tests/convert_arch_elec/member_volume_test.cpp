@@ -10,11 +10,11 @@
 #include "convert_arch_elec/arc_members.h"
 #include "convert_arch_elec/face_builders.h"
 #include "convert_arch_elec/haunched_beams.h"
-#include "convert_arch_elec/layer_reset.h"
 #include "convert_arch_elec/member_builders.h"
 #include "convert_arch_elec/outline_tests.h"
 #include "convert_arch_elec/slab_members.h"
 #include "document/database.h"
+#include "face_test_support.h"
 #include "geometry/kernel.h"
 #include "mesh_oracle.h"
 #include "parts/geometry_helpers.h"
@@ -25,6 +25,10 @@
 
 namespace {
 
+using facetest::ArcPoints;
+using facetest::Outline;
+using facetest::ShoelaceArea;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kLayer = 3;
 // Volumes agree within half a percent: the curved members are shown as
@@ -34,20 +38,8 @@ constexpr double kVolumeTolerance = 0.005;
 // nothing).
 constexpr uint32_t kSurNoEdgeLines = 1u << 30;
 
-class MemberVolumeTest : public ::testing::Test {
+class MemberVolumeTest : public facetest::MemberStoreTest {
  protected:
-  void SetUp() override {
-    ResetConvertArchElecLayer();
-    // New entities are numbered from a store that holds something.
-    Index* seed = AllocEntity();
-    ASSERT_EQ(SetEntityClass(seed, 51), 0);
-    ASSERT_EQ(SetEntityMode(seed, 1, 1), 0);
-    ASSERT_EQ(SetEntityLayer(seed, 1), 0);
-    ASSERT_EQ(AssignEntityNumbers(seed), 0);
-    ASSERT_EQ(AddEntityChain(seed), 0);
-  }
-  void TearDown() override { ResetConvertArchElecLayer(); }
-
   Database db_;
 };
 
@@ -89,24 +81,6 @@ SCircle2 CylinderRecord(const Point3d& base, const Point3d& axis, const Point3d&
   return c;
 }
 
-// The eight points of an arc member (see arc_members.h): centre c, base z,
-// height h, radii ra and rb, arcs from `from` to `to` degrees.
-FPointArray ArcPoints(const Point3d& c, double base, double h, double ra, double rb, double from, double to) {
-  auto at = [&](double r, double deg) {
-    const double a = deg * kPi / 180.0;
-    return FPoint(c.x + r * std::cos(a), c.y + r * std::sin(a), base);
-  };
-  FPointArray p(8);
-  p[0] = FPoint(c.x + ra, c.y, base + h);
-  p[1] = FPoint(c.x + ra, c.y, base);
-  p[4] = at(ra, from);
-  p[3] = at(ra, to);
-  p[5] = at(rb, from);
-  p[6] = at(rb, to);
-  p[7] = FPoint(c.x, c.y, base);
-  return p;
-}
-
 Index* ArcWall(const FPointArray& points) {
   Index* chain = nullptr;
   return BuildArcWallSolid(points, kLayer, &chain) == 1 ? chain : nullptr;
@@ -133,24 +107,6 @@ Index* Built(const std::function<int(Index**)>& build) {
   if (build(&chain) == 1) return chain;
   FreeEntityChain(chain);
   return nullptr;
-}
-
-// An outline of `count` points, all at the origin but those given.
-FPointArray Outline(size_t count, std::initializer_list<std::pair<size_t, FPoint>> points) {
-  FPointArray out(count, FPoint(0, 0, 0));
-  for (const auto& [i, p] : points) out[i] = p;
-  return out;
-}
-
-// Plan area of a closed outline (shoelace).
-double PlanArea(const FPointArray& corners) {
-  double twice = 0.0;
-  for (size_t i = 0; i < corners.size(); ++i) {
-    const FPoint& a = corners[i];
-    const FPoint& b = corners[(i + 1) % corners.size()];
-    twice += a.x * b.y - b.x * a.y;
-  }
-  return std::fabs(twice) / 2.0;
 }
 
 // A plate outline: P0 the first corner, P1 = P0 + thickness, then the other
@@ -570,30 +526,30 @@ TEST_F(MemberVolumeTest, StraightMembersAndPlatesAreClosedWithTheirAnalyticVolum
        [&] {
          return Built([&](Index** c) { return BuildSlab(PlateOutline(rectangle, down), 0, 0.01, kLayer, c, false); });
        },
-       PlanArea(rectangle) * 200},
+       ShoelaceArea(rectangle) * 200},
       {"slab, L shape",
        [&] { return Built([&](Index** c) { return BuildSlab(PlateOutline(ell, down), 0, 0.01, kLayer, c, false); }); },
-       PlanArea(ell) * 200},
+       ShoelaceArea(ell) * 200},
       {"slab, thickness given upwards",
        [&] {
          return Built([&](Index** c) {
            return BuildSlab(PlateOutline(rectangle, FPoint(0, 0, 200)), 0, 0.01, kLayer, c, false);
          });
        },
-       PlanArea(rectangle) * 200},
+       ShoelaceArea(rectangle) * 200},
       {"sloped roof",
        [&] {
          return Built(
              [&](Index** c) { return BuildSlab(PlateOutline(roof, roofThickness), 0, 0.01, kLayer, c, false); });
        },
-       PlanArea(roof) * roofDrop},
+       ShoelaceArea(roof) * roofDrop},
       // The top averages 500 above the lowest corner.
       {"sloped roof, level underside",
        [&] {
          return Built(
              [&](Index** c) { return BuildSlab(PlateOutline(roof, roofThickness), 0, 0.01, kLayer, c, true); });
        },
-       PlanArea(roof) * (500 + roofDrop)},
+       ShoelaceArea(roof) * (500 + roofDrop)},
       {"slab with an arc edge",
        [&] {
          return Built([&](Index** c) { return BuildSlab(PlateOutline(bulge, down), 8, 0.01, kLayer, c, false); });
@@ -606,7 +562,7 @@ TEST_F(MemberVolumeTest, StraightMembersAndPlatesAreClosedWithTheirAnalyticVolum
          return Built(
              [&](Index** c) { return BuildExtrudedOutline(PlateOutline(u, FPoint(0, 0, 500)), 0, 0.01, kLayer, c); });
        },
-       PlanArea(u) * 500},
+       ShoelaceArea(u) * 500},
       {"extruded outline, upright",
        [&] {
          return Built([&](Index** c) {

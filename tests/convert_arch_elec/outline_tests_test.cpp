@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert_arch_elec/layer_reset.h"
+#include "face_test_support.h"
 #include "geometry/kernel.h"
 #include "platform/figure_props.h"
 #include "store/index.h"
@@ -246,15 +247,7 @@ TEST_F(OutlineTestsTest, MemberEntityTakesModeOneAndItsVariant) {
     Index* e = nullptr;
     ASSERT_EQ(CreateEntityWithVariant(58, variant, 7, 12, &e), 0);
     ASSERT_NE(e, nullptr);
-    int32_t classNo = 0, mode = 0, modeNo = 0, layer = 0;
-    EXPECT_EQ(GetEntityClass(e, &classNo), 0);
-    EXPECT_EQ(GetEntityMode(e, &mode, &modeNo), 0);
-    EXPECT_EQ(GetEntityLayer(e, &layer), 0);
-    EXPECT_EQ(classNo, 58);
-    EXPECT_EQ(mode, 1);
-    EXPECT_EQ(modeNo, 7);
-    EXPECT_EQ(layer & 0xFFFF, 12);
-    EXPECT_EQ(e->variant, variant);
+    EXPECT_EQ(facetest::ExpectMemberEntity(e, variant) & 0xFFFF, 12);
     FreeEntity(e);
   }
   Index* e = nullptr;

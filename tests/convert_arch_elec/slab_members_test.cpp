@@ -10,7 +10,6 @@
 #include <cmath>
 #include <vector>
 
-#include "convert_arch_elec/layer_reset.h"
 #include "document/database.h"
 #include "face_test_support.h"
 #include "geometry/kernel.h"
@@ -22,43 +21,21 @@
 
 namespace {
 
+using facetest::At;
 using facetest::Face;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kLayer = 5;
 constexpr double kScale = 0.01;  // a 1:100 drawing: arcs divided with chord parameter 100
 
-class SlabMembersTest : public ::testing::Test {
+class SlabMembersTest : public facetest::MemberStoreTest {
  protected:
-  void SetUp() override {
-    ResetConvertArchElecLayer();
-    // New entities are numbered from a store that holds something.
-    Index* seed = AllocEntity();
-    ASSERT_EQ(SetEntityClass(seed, 51), 0);
-    ASSERT_EQ(SetEntityMode(seed, 1, 1), 0);
-    ASSERT_EQ(SetEntityLayer(seed, 1), 0);
-    ASSERT_EQ(AssignEntityNumbers(seed), 0);
-    ASSERT_EQ(AddEntityChain(seed), 0);
-  }
-  void TearDown() override {
-    FreeEntityChain(chain_);
-    ResetConvertArchElecLayer();
-  }
-
   // The one member entity the builder put into the empty chain.
   Index* Member() {
     EXPECT_NE(chain_, nullptr);
     if (chain_ == nullptr) return nullptr;
     EXPECT_EQ(chain_->next, nullptr);
-    int32_t classNo = 0, mode = 0, modeNo = 0, layer = 0;
-    EXPECT_EQ(GetEntityClass(chain_, &classNo), 0);
-    EXPECT_EQ(GetEntityMode(chain_, &mode, &modeNo), 0);
-    EXPECT_EQ(GetEntityLayer(chain_, &layer), 0);
-    EXPECT_EQ(classNo, 58);
-    EXPECT_EQ(chain_->variant, 86);
-    EXPECT_EQ(mode, 1);
-    EXPECT_EQ(modeNo, 7);
-    EXPECT_EQ(layer, kLayer);
+    EXPECT_EQ(facetest::ExpectMemberEntity(chain_, 86), kLayer);
     return chain_;
   }
 
@@ -71,16 +48,13 @@ class SlabMembersTest : public ::testing::Test {
   }
 
   Database db_;
-  Index* chain_ = nullptr;
 };
-
-Point3d P(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
 
 // The corners of a side panel: centre +- width/2 along x +- height/2 along
 // normal x x.
 std::vector<Point3d> PanelCorners(const SRectangle& r) {
-  const Point3d x = P(r.x);
-  const Point3d n = P(r.z);
+  const Point3d x = At(r.x);
+  const Point3d n = At(r.z);
   const Point3d y{n.y * x.z - n.z * x.y, n.z * x.x - n.x * x.z, n.x * x.y - n.y * x.x};
   std::vector<Point3d> out;
   for (int sx : {-1, 1}) {

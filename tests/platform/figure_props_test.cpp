@@ -913,3 +913,100 @@ TEST_F(FigurePropsTest, ArchitectureAttributesParseFormatBackAndScaleWithTheFigu
   };
   for (const char* text : bad) EXPECT_FALSE(otCreateAttributeProperty(text)) << text;
 }
+
+// The electrical attributes read the texts of the bundled example (the
+// texts below are its own) and write every field back.
+TEST_F(FigurePropsTest, ElectricalAttributesParseTheExampleTextsFormatBackAndScaleWithTheFigure) {
+  auto figure = otCreateEntityProperty("kind=20482\ncategory=5\nelement=5000001\n");
+  ASSERT_TRUE(figure);
+  ASSERT_EQ(figure->AddItemProperty("kind=20482\nwayKind=2\nframeColor=16711935\nfitting=1\nwidth=300\nheight=100\n"
+                                    "bendForm=1\nbendRadius=300\nendLength=150\nsideWidth=2\nrungWidth=25\n"
+                                    "rungPitch=300\nrungHeight=15\nrungColor=65280\nrungCount=3\n"
+                                    "paletteFlags=1,0,2\n"
+                                    "points=600,6600,3170;13800,6600,3170;600,6750,3170;600,6600,3270\n"
+                                    "name=tray 300W\n",
+                                    6),
+            0);
+  auto* way = dynamic_cast<CableWayAttribute*>(figure->FindAttribute(kCableWayAttributeKind, 0, 1));
+  ASSERT_TRUE(way);
+  EXPECT_EQ(way->wayKind, 2);
+  EXPECT_EQ(way->frameColor, 16711935u);
+  EXPECT_EQ(way->fitting, 1);
+  EXPECT_EQ(way->width, 300);
+  EXPECT_EQ(way->height, 100);
+  EXPECT_EQ(way->bendForm, 1);
+  EXPECT_EQ(way->bendRadius, 300);
+  EXPECT_EQ(way->endLength, 150);
+  EXPECT_EQ(way->sideWidth, 2);
+  EXPECT_EQ(way->rungWidth, 25);
+  EXPECT_EQ(way->rungPitch, 300);
+  EXPECT_EQ(way->rungHeight, 15);
+  EXPECT_EQ(way->rungColor, 65280u);
+  EXPECT_EQ(way->rungCount, 3);
+  EXPECT_EQ(way->paletteFlags[0], 1);
+  EXPECT_EQ(way->paletteFlags[2], 2);
+  EXPECT_EQ(way->paletteFlags[3], 0);  // a shorter list leaves the rest 0
+  ASSERT_EQ(way->points.size(), 4u);
+  EXPECT_EQ(way->points[3].z, 3270.0);
+
+  auto equipment = otCreateAttributeProperty(
+      "kind=20481\nequipmentKind=1\nlineColor=16711935\nfillColor=-1\nshape=1\nwidth=1250\ndepth=300\nheight=100\n"
+      "points=1800,1800,2700;1801,1800,2700;1800,1801,2700;1800,1800,2701\ncode=L1250\nname=FL40W\n");
+  auto* e = dynamic_cast<ElecEquipmentAttribute*>(equipment.get());
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->equipmentKind, 1);
+  EXPECT_EQ(e->lineColor, 16711935u);
+  EXPECT_EQ(e->fillColor, -1);
+  EXPECT_EQ(e->shape, 1);
+  EXPECT_EQ(e->width, 1250);
+  EXPECT_EQ(e->depth, 300);
+  EXPECT_EQ(e->height, 100);
+  ASSERT_EQ(e->points.size(), 4u);
+  EXPECT_EQ(e->points[1].x, 1801.0);
+  EXPECT_EQ(e->code, "L1250");
+  EXPECT_EQ(e->name, "FL40W");
+  EXPECT_TRUE(e->lookupCode.empty());
+  e->lookupCode = "L0250";
+
+  auto level = otCreateAttributeProperty("kind=20483\nlevel=3000\ngrey=1\n");
+  auto* l = dynamic_cast<ElecLevelAttribute*>(level.get());
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->level, 3000.0);
+  EXPECT_EQ(l->grey, 1);
+
+  for (const OTAttributeProperty* a : {static_cast<const OTAttributeProperty*>(way),
+                                       static_cast<const OTAttributeProperty*>(equipment.get()),
+                                       static_cast<const OTAttributeProperty*>(level.get())}) {
+    const std::string text = FormatAttributeText(*a);
+    auto again = otCreateAttributeProperty(text);
+    ASSERT_TRUE(again) << text;
+    EXPECT_EQ(FormatAttributeText(*again), text);
+  }
+  EXPECT_NE(FormatAttributeText(*way).find("name=tray 300W\n"), std::string::npos) << "unknown keys are kept";
+  EXPECT_NE(FormatAttributeText(*equipment).find("lookupCode=L0250\n"), std::string::npos);
+
+  // Every length is a drawing length; the level is a height like a z.
+  figure->Scale(0.5);
+  figure->Offset(FPoint(1000, 2000), 50);
+  EXPECT_EQ(way->points[1].x, 7900.0);
+  EXPECT_EQ(way->points[3].z, 1685.0);
+  EXPECT_EQ(way->width, 150);
+  EXPECT_EQ(way->rungWidth, 13);  // 12.5 rounds to a whole unit
+  EXPECT_EQ(way->rungCount, 3);   // a count, not a length
+  e->ScalePoints(2.0);
+  e->Offset(FPoint(10, 20), 5);
+  EXPECT_EQ(e->points[0].x, 3610.0);
+  EXPECT_EQ(e->points[0].z, 5405.0);
+  EXPECT_EQ(e->depth, 600);
+  l->ScalePoints(2.0);
+  l->Offset(FPoint(10, 20), 5);
+  EXPECT_EQ(l->level, 6005.0);
+}
+
+TEST_F(FigurePropsTest, ElectricalAttributeTextsThatDoNotParseGiveNothing) {
+  for (const char* text : {"kind=20482\npaletteFlags=0,0,0,0,0\n", "kind=20482\npaletteFlags=256\n",
+                           "kind=20482\npaletteFlags=-1\n", "kind=20482\nwidth=3.5\n", "kind=20481\nfillColor=x\n",
+                           "kind=20481\npoints=1,2;x\n", "kind=20483\ngrey=256\n", "kind=20483\nlevel=high\n"}) {
+    EXPECT_FALSE(otCreateAttributeProperty(text)) << text;
+  }
+}
