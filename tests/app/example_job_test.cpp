@@ -88,10 +88,10 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
       {1, 7, 7, 0, 0},       // dimensions
       // Pipes and ducts: every duct fitting carries the parameters the 2D
       // application hands over with it (elbows their bend radius, dampers
-      // their orientation, tees their stub length) and gets its solid; one
-      // figure stays 2D: the drain tee, whose runs slope two ways (no
-      // joint table row for that branch shape).
-      {2, 170, 169, 0, 1},
+      // their orientation, tees their stub length) and gets its solid, and
+      // every pipe joint is built (the drain tee, fed from both sides, has a
+      // straight run).
+      {2, 177, 177, 0, 0},
       {3, 10, 10, 0, 0},     // equipment
       {4, 55, 48, 0, 0},     // architecture: every member; the grid lines stay drawings
       {5, 19, 19, 0, 0},     // electrical: trays, conduits at their level and lights

@@ -260,8 +260,9 @@ heads = []
 # Supply air (SA): AHU top outlet -> riser -> south through the partition -> west along y = 3600.
 # The duct fittings carry the parameters the 2D application hands over with them (`length`, then
 # `sizeValues`), without which their solids cannot be built: an elbow or silencer elbow its bend radius as
-# a ratio of its width (1), a damper its length and orientation (1: which cross line of the duct is its
-# width), a tee the length of its branch stub (100), the canvas joint, S-ducts and the hopper their length.
+# its first size value (the head of the output says how), a damper its length and orientation (1: which
+# cross line of the duct is its width), a tee the length of its branch stub (100), the canvas joint, S-ducts
+# and the hopper their length.
 SA = "SA"
 R84 = (800, 400, 9000)
 R63 = (600, 300, 4000)
@@ -273,13 +274,13 @@ cj = fitting(SA, "DKAKUCJ", "キャンバス継手", 2, (19000, 10250, Z(2075)),
              [((19000, 10250, Z(2150)), R84), ((19000, 10250, Z(2000)), R84)], length=150)
 connect(cj.port(2), ahu.port(0))
 sle = fitting(SA, "DKAKUSLE", "消音エルボ", 2, (19000, 10250, Z(2950)),
-              [((19000, 10250, Z(2550)), R84), ((19000, 9850, Z(2950)), R84)], length=1)
+              [((19000, 10250, Z(2550)), R84), ((19000, 9850, Z(2950)), R84)], length=1, size_values=(0.5,))
 straight(SA, "DKAKUST", "直管", 2, cj.port(1), sle.port(1), R84)
 fd = fitting(SA, "DKAKUFD", "防火ダンパー", 2, (19000, 7200, Z(2950)),
              [((19000, 7400, Z(2950)), R84), ((19000, 7000, Z(2950)), R84)], length=400, size_values=(1,))
 straight(SA, "DKAKUST", "直管", 2, sle.port(2), fd.port(1), R84)
 el1 = fitting(SA, "DKAKUL90", "エルボ", 2, (19000, 3600, Z(2950)),
-              [((19000, 4400, Z(2950)), R84), ((18200, 3600, Z(2950)), R84)], length=1)
+              [((19000, 4400, Z(2950)), R84), ((18200, 3600, Z(2950)), R84)], length=1, size_values=(0.5,))
 straight(SA, "DKAKUST", "直管", 2, fd.port(2), el1.port(1), R84)
 sd1 = fitting(SA, "DKAKUSD", "Sダクト", 2, (17800, 3600, Z(3075)),
               [((18200, 3600, Z(2950)), R84), ((17400, 3600, Z(3200)), R84)], length=800)
@@ -306,7 +307,7 @@ vd = fitting(SA, "DMARUVD", "風量調整ダンパー", 3, (9000, 4800, Z(3120))
              [((9000, 4600, Z(3120)), D200), ((9000, 5000, Z(3120)), D200)], length=400, size_values=(1,))
 straight(SA, "DMARUST", "直管", 3, tee1.port(3), vd.port(1), D200)
 rel = fitting(SA, "DMARUL90", "エルボ", 3, (9000, 5400, Z(3120)),
-              [((9000, 5200, Z(3120)), D200), ((9000, 5400, Z(2920)), D200)], length=1)
+              [((9000, 5200, Z(3120)), D200), ((9000, 5400, Z(2920)), D200)], length=1, size_values=(1,))
 straight(SA, "DMARUST", "直管", 3, vd.port(2), rel.port(1), D200)
 straight(SA, "DMARUST", "直管", 3, rel.port(2), diffusers[0].port(0), D200)
 # branch 2: a flexible duct from the tee over the diffuser, then straight down into its neck (a slanting
@@ -322,10 +323,10 @@ R63r = (600, 300, 3500)
 R63v = (300, 600, 3500)
 cap2 = fitting(RA, "DKAKUEND", "閉止板", 2, (3000, 10800, Z(3100)), [((3200, 10800, Z(3100)), R63r)])
 rel1 = fitting(RA, "DKAKUL90", "エルボ", 2, (16000, 10800, Z(3100)),
-               [((15700, 10800, Z(3100)), R63v), ((16000, 10800, Z(2800)), R63v)], length=1)
+               [((15700, 10800, Z(3100)), R63v), ((16000, 10800, Z(2800)), R63v)], length=1, size_values=(0.5,))
 straight(RA, "DKAKUST", "直管", 2, cap2.port(1), rel1.port(1), R63r)
 rel2 = fitting(RA, "DKAKUL90", "エルボ", 2, (16000, 10800, Z(1000)),
-               [((16000, 10800, Z(1300)), R63v), ((16300, 10800, Z(1000)), R63v)], length=1)
+               [((16000, 10800, Z(1300)), R63v), ((16300, 10800, Z(1000)), R63v)], length=1, size_values=(0.5,))
 straight(RA, "DKAKUST", "直管", 2, rel1.port(2), rel2.port(1), R63r)
 straight(RA, "DKAKUST", "直管", 2, rel2.port(2), ahu.port(1), R63r)
 
@@ -402,14 +403,32 @@ for svc, ym, h, fport in water:
 pipe_path("CR", 2, ahu.port(3), [(20800, 10100, Z(600))], s80, (20800, 10100, Z(0)))
 
 # Condensate drain (DR, PVC VP 50A): both units drain east / west into a tee at (9000, 3900), then north
-# along x = 9000 at about 1/100 to a stack at (9000, 7800). Clash (3): it crosses the hot-water return (HR,
-# y = 6000, z 2600) at (9000, 6000) at z 2600.
+# along x = 9000 at 1/100 to a stack at (9000, 7800). A tee is one rigid part: the pipe straight on from its
+# first port continues that port's line (the conversion takes a port as straight on within 0.1 degree).
+# Flows that meet head on therefore enter it level: each unit's drain falls at 1/100 towards the tee, drops
+# to the tee's height just before it (elbows, the short side with a piece of pipe between them) and runs
+# into it level. The drain stays below the ceiling light it passes at y = 5400 (its body 2650 .. 2750).
+# Clash (3): it crosses the hot-water return (HR, y = 6000, z 2600) at (9000, 6000) at z 2563.
 DRs = (50,)
-t_dr = tee("DR", 41, (9000, 3900, Z(2621)), (4020, 3900, Z(2780)), (10380, 3900, Z(2780)),
-           (9000, 7800, Z(2582)), [DRs, DRs, DRs])
-straight("DR", "PVPST", "直管", 0, fcu[0].port(4), t_dr.port(1), DRs)
-straight("DR", "PVPST", "直管", 0, fcu[1].port(4), t_dr.port(2), DRs)
-pipe_path("DR", 41, t_dr.port(3), [(9000, 7800, Z(2582))], DRs, (9000, 7800, Z(0)))
+DR_TEE = Z(2584)
+t_dr = tee("DR", 41, (9000, 3900, DR_TEE), (8000, 3900, DR_TEE), (10000, 3900, DR_TEE),
+           (9000, 7800, DR_TEE - 39), [DRs, DRs, DRs])
+def drain_drop(outlet, x, into):
+    """From a unit's drain outlet along y = 3900 at 1/100 to x, down to the tee's height, level into `into`."""
+    o = outlet.pos
+    top = (x, o[1], o[2] - abs(x - o[0]) / 100.0)
+    foot = (x, o[1], DR_TEE)
+    e1 = elbow("DR", 41, top, o, foot, DRs)
+    e2 = elbow("DR", 41, foot, top, into.pos, DRs)
+    straight("DR", "PVPST", "直管", 0, outlet, e1.port(1), DRs)
+    if math.dist(e1.port(2).pos, e2.port(1).pos) > 0.5:
+        straight("DR", "PVPST", "直管", 0, e1.port(2), e2.port(1), DRs)
+    else:
+        connect(e1.port(2), e2.port(1))
+    straight("DR", "PVPST", "直管", 0, e2.port(2), into, DRs)
+drain_drop(fcu[0].port(4), 8650, t_dr.port(1))   # falls 46 to 2734, then 150 straight down: elbow on elbow
+drain_drop(fcu[1].port(4), 9300, t_dr.port(2))   # falls 10.5 to 2769.5, then 185.5 down
+pipe_path("DR", 41, t_dr.port(3), [(9000, 7800, DR_TEE - 39)], DRs, (9000, 7800, Z(0)))
 # the AHU drain pan to the floor drain of the machine room
 pipe_path("DR", 41, ahu.port(4), [(17000, 9200, Z(150))], DRs, (17000, 9200, Z(0)))
 
@@ -471,7 +490,11 @@ HEAD = """# The bundled example: the second floor (2F) of a two-storey office bu
 # Deliberate clashes:
 #   (1) the supply main (800 x 400, centre 3200) crosses the beam on X3 (x = 14400, underside 3300);
 #   (2) the chilled-water supply crosses the partition y = 7200 at z 2400 (x = 20700, outside the door);
-#   (3) the condensate drain and the hot-water return cross at (9000, 6000) at z 2600.
+#   (3) the condensate drain (z 2563 there) crosses the hot-water return (z 2600) at (9000, 6000).
+#
+# Duct fittings carry their parameters where the 2D application puts them: a damper, canvas, hopper or
+# S-duct its length, a tee its stub length, an elbow its bend radius as its first size value (r: a radius
+# of (r - 0.5) widths of the branch; rectangular elbows hand r over 0.5 short).
 """
 
 lines = HEAD.split("\n")
