@@ -3,6 +3,9 @@
 #include <cstdint>
 
 #include "convert/duct_junctions.h"
+#include "convert_arch_elec/auto_arch_check.h"
+#include "convert_arch_elec/auto_arch_passes.h"
+#include "convert_arch_elec/auto_arch_system.h"
 #include "document/older_drawing_services.h"
 #include "parts/material_classes.h"
 #include "parts/older_conveyance.h"
@@ -79,22 +82,25 @@ class ConveyanceServices final : public OlderDrawingServices {
     return ::ResolveDuctJunction(node, routes, flags);
   }
 
-  // Stand-ins until the automatic architecture conversion exists: there is
-  // never an automatic architecture, so nothing is converted and the other
-  // four are not reached in a conversion.
   int32_t CheckAutoArchitecture(int32_t kinds[kArchCheckSlots], int32_t counts[kArchCheckSlots]) override {
+    int32_t modeCodes[kArchCheckSlots] = {};
+    int32_t systems[kArchCheckSlots] = {};
+    const int32_t code = ::CheckAutoArchitecture(modeCodes, systems);
     for (int i = 0; i < kArchCheckSlots; ++i) {
-      if (kinds != nullptr) kinds[i] = 0;
-      if (counts != nullptr) counts[i] = 0;
+      if (kinds != nullptr) kinds[i] = modeCodes[i];
+      if (counts != nullptr) counts[i] = systems[i];
     }
-    return -1;
+    return code;
   }
-  int32_t ConvertArchSystem(int32_t, int32_t, int32_t, int32_t, int32_t, const uint16_t[kArchStyleCount]) override {
-    return 0;
+  int32_t ConvertArchSystem(int32_t kind, int32_t sourceLayer, int32_t firstLayer, int32_t hiddenColor,
+                            int32_t hiddenColor2, const uint16_t styles[kArchStyleCount]) override {
+    return ::ConvertArchSystem(kind, sourceLayer, firstLayer, hiddenColor, hiddenColor2, styles);
   }
-  void ConvertArchSystemLayers(int32_t, int32_t, int32_t) override {}
-  void FinishArchConversion(int32_t) override {}
-  void ReleaseArchAttributes() override {}
+  void ConvertArchSystemLayers(int32_t kind, int32_t sourceLayer, int32_t firstLayer) override {
+    ::ConvertArchSystemLayers(kind, sourceLayer, firstLayer);
+  }
+  void FinishArchConversion(int32_t hiddenColor2) override { ::FinishArchConversion(hiddenColor2); }
+  void ReleaseArchAttributes() override { ::ReleaseArchAttributes(); }
 };
 
 }  // namespace

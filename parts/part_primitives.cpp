@@ -452,6 +452,38 @@ int CopyPartTable15(int endIndex, const SRectangle* section, SRectangle2* record
   return 0;
 }
 
+int PartSectionIntersect(SLine2* record, const PLine& line1, const PLine& line2, int32_t kind, int32_t value) {
+  *record = SLine2{};
+  const PLine* lines[2] = {&line1, &line2};
+  Point3d centres[2];
+  for (int i = 0; i < 2; ++i) {
+    MidPoint(Point3d{lines[i]->s[0], lines[i]->s[1], lines[i]->s[2]},
+             Point3d{lines[i]->e[0], lines[i]->e[1], lines[i]->e[2]}, &centres[i]);
+  }
+  // A zero vector normalises to zero: a point line or coincident centres
+  // leave that vector cleared.
+  Point3d axis{};
+  NormalizeVector(Point3d{centres[1].x - centres[0].x, centres[1].y - centres[0].y, centres[1].z - centres[0].z},
+                  &axis);
+  for (int i = 0; i < 2; ++i) {
+    SLine2Section& end = record->s[i];
+    const Point3d start{lines[i]->s[0], lines[i]->s[1], lines[i]->s[2]};
+    const Point3d stop{lines[i]->e[0], lines[i]->e[1], lines[i]->e[2]};
+    Point3d direction{};
+    NormalizeVector(Point3d{stop.x - start.x, stop.y - start.y, stop.z - start.z}, &direction);
+    PointToArray(centres[i], end.o);
+    PointToArray(direction, end.x);
+    PointToArray(axis, end.z);
+    end.w = GetDistance3D(start, stop);
+    end.sty = lines[i]->sty;
+    end.col = lines[i]->col;
+  }
+  record->l[0] = 1;
+  record->l[1] = 1;
+  SetDrawCodes(&record->head.sur, kind, value);
+  return 0;
+}
+
 int BuildSectionSweepLine(SLine2* record, const SweepSectionRecord& a, const SweepSectionRecord& b, int32_t kind,
                           int32_t value) {
   if (record == nullptr) return 0;

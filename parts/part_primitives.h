@@ -134,6 +134,12 @@ struct SweepSectionRecord {
 int BuildSectionSweepLine(SLine2* record, const SweepSectionRecord& a, const SweepSectionRecord& b, int32_t kind,
                           int32_t value);
 
+// The `sline2` between two line records: end k lies on line k (centred on
+// its middle, running along it, its length the width, the line's style),
+// the second vectors run from the first end's centre to the second's; the
+// body draw word gets the codes. Returns 0.
+int PartSectionIntersect(SLine2* record, const PLine& line1, const PLine& line2, int32_t kind, int32_t value);
+
 // ---- Chain helpers and readers ----------------------------------------------------------------------
 
 // Every entity of the chain of class `classNo` gets class `newClass`. 0, or
