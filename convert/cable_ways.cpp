@@ -15,6 +15,7 @@
 #include "convert_arch_elec/tray_rungs.h"
 #include "document/database.h"
 #include "entitygeom/offset_rotate.h"
+#include "geometry/fpoint_points.h"
 #include "geometry/kernel.h"
 #include "geometry/point_ops.h"
 #include "parts/entity_helpers.h"
@@ -106,7 +107,6 @@ CableWayAttribute* FindCableWay(const OTEntityProperty* figure) {
   return dynamic_cast<CableWayAttribute*>(figure->FindAttribute(kCableWayAttributeKind, 0, 1));
 }
 
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 
 bool IsZeroPoint(const FPoint& p) {
   return std::fabs(p.x) <= kLengthTolerance && std::fabs(p.y) <= kLengthTolerance && std::fabs(p.z) <= kLengthTolerance;

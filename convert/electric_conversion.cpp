@@ -15,6 +15,7 @@
 #include "document/database.h"
 #include "entitygeom/entity_transforms.h"
 #include "entitygeom/offset_rotate.h"
+#include "geometry/fpoint_points.h"
 #include "geometry/vector.h"
 #include "parts/entity_helpers.h"
 #include "parts/table_files.h"
@@ -39,7 +40,6 @@ constexpr int kDebugBodyColor = 5;
 constexpr size_t kMaxNameBytes = 50;
 constexpr double kCheckMarkerEyeDistance = 2000.0;
 
-Point3d ToPoint3d(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 
 ElecEquipmentAttribute* FindElecEquipment(const OTEntityProperty* figure) {
   if (figure == nullptr) return nullptr;
@@ -49,7 +49,7 @@ ElecEquipmentAttribute* FindElecEquipment(const OTEntityProperty* figure) {
 // Turns by the frame and moves by P0 every entity from `from` up to, not
 // including, `stop`.
 void PlaceEntities(Index* from, Index* stop, const Matrix4d& toWorld, const FPoint& p0) {
-  const Point3d move = ToPoint3d(p0);
+  const Point3d move = ToPoint(p0);
   for (Index* e = from; e != nullptr && e != stop; e = e->next) {
     TransformEntity(e, 1, &toWorld);
     AddOffsetToEntity(e, 1, &move);

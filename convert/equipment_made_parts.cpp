@@ -13,6 +13,7 @@
 #include "convert/part_codes.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
+#include "geometry/fpoint_points.h"
 #include "geometry/vector.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/entity_helpers.h"
@@ -48,7 +49,6 @@ Point3d Cross(const Point3d& a, const Point3d& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-FPoint ToFPoint(const Point3d& p) { return FPoint(p.x, p.y, p.z); }
 
 // Stub port kinds whose connection adds its length to the box extension.
 constexpr int kStubPortKind76 = 4;

@@ -13,6 +13,7 @@
 #include "convert/frame_math.h"
 #include "convert/standard_parts.h"
 #include "convert_arch_elec/entity_kind.h"
+#include "geometry/fpoint_points.h"
 #include "geometry/vector.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
@@ -114,7 +115,6 @@ std::vector<std::string> SplitCommas(const std::string& line) {
   }
 }
 
-Point3d ToPoint3d(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 
 // The second entity of the chain when it is a 3D part, else null.
 Index* SecondPartEntity(Index* chain) {
@@ -297,10 +297,10 @@ bool OpenVamo2D::ConvertParametricEquipment(EquipmentAttribute* attribute, const
   const double a = angles ? angles[0] : 0.0, b = angles ? angles[1] : 0.0, c = angles ? angles[2] : 0.0;
   // A part left half placed or without its kind is not kept.
   bool placed = RotateEntityChain(part, rotationMode, -a, -b, -c) == kDbOk &&
-                MoveEntityChain(part, ToPoint3d(offset), 0) == kDbOk;
+                MoveEntityChain(part, ToPoint(offset), 0) == kDbOk;
   if (placed) {
     OrientChainToPointList(points, part);
-    if (!points.empty()) placed = MoveEntityChain(part, ToPoint3d(points[0]), 0) == kDbOk;
+    if (!points.empty()) placed = MoveEntityChain(part, ToPoint(points[0]), 0) == kDbOk;
   }
   if (placed && attribute) {
     if (Index* body = SecondPartEntity(part))
@@ -386,11 +386,11 @@ bool OpenVamo2D::ConvertParametricPart(const ConveyancePartValues& part, int lay
   }
   // A part left half placed is not kept.
   bool placed = RotateEntityChain(made, rotationMode, -a, -b, -c) == kDbOk &&
-                MoveEntityChain(made, ToPoint3d(offset), 0) == kDbOk;
+                MoveEntityChain(made, ToPoint(offset), 0) == kDbOk;
   if (placed) OrientChainToPartDirections(part.attribute, made);
   const FPointArray* points = part.attribute ? &part.attribute->points : nullptr;
   const FPoint p0 = points && !points->empty() ? (*points)[0] : FPoint();
-  if (placed && points && !points->empty()) placed = MoveEntityChain(made, ToPoint3d(p0), 0) == kDbOk;
+  if (placed && points && !points->empty()) placed = MoveEntityChain(made, ToPoint(p0), 0) == kDbOk;
   if (!placed) {
     FreeEntityChain(made);
     AddConversionMessage(ConveyanceFailureText());

@@ -18,6 +18,7 @@
 #include "entitygeom/mirror.h"
 #include "entitygeom/offset_rotate.h"
 #include "entitygeom/transform.h"
+#include "geometry/fpoint_points.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
@@ -34,8 +35,6 @@ constexpr double kAxisUnit = 128.0;
 // Views of a kept equipment drawing, by figure group number.
 constexpr int kViewCount = 5;
 
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
-FPoint ToFPoint(const Point3d& p) { return FPoint(p.x, p.y, p.z); }
 
 bool AxesDiffer(const Point3d& a, const Point3d& b) {
   return std::fabs(a.x - b.x) > 0.1 || std::fabs(a.y - b.y) > 0.1 || std::fabs(a.z - b.z) > 0.1;

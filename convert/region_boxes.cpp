@@ -16,6 +16,7 @@
 #include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
 #include "entitygeom/offset_rotate.h"
+#include "geometry/fpoint_points.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "parts/table_files.h"
@@ -70,7 +71,6 @@ void Put(double out[3], double x, double y, double z) {
   out[2] = z;
 }
 
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 
 double Rounded2(double value) {
   double out = value;

@@ -13,6 +13,7 @@
 #include "convert/frame_math.h"
 #include "document/database.h"
 #include "entitygeom/transform.h"
+#include "geometry/fpoint_points.h"
 #include "geometry/vector.h"
 #include "parts/entity_helpers.h"
 #include "parts/part_tables.h"
@@ -37,7 +38,6 @@ const char* StandardPartFailedText() {
 
 std::string ToEuc(const std::string& sjis) { return ::ConvertText(sjis, TextCode::Cp932, TextCode::EucJp); }
 
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 
 // The part head of a standard part at the origin, or null.
 Index* MakePartHead(int32_t partNumber, const std::string& nameSjis, int layer) {

@@ -9,6 +9,7 @@
 #include "convert/conveyance_attribute.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
+#include "geometry/fpoint_points.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/entity_edits.h"
@@ -26,7 +27,6 @@ constexpr int32_t kSteelEdgeFlag = 1;
 
 Point3d Plus(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Point3d Times(const Point3d& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
-Point3d ToPoint(const FPoint& p) { return {p.x, p.y, p.z}; }
 
 void SetFace(const Point3d& centre, const Point3d& u, const Point3d& v, double r0, double r1, SCircle* face) {
   PointToArray(centre, face->o);

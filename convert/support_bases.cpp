@@ -10,6 +10,7 @@
 #include "convert/placement_frames.h"
 #include "document/database.h"
 #include "entitygeom/entity_transforms.h"
+#include "geometry/fpoint_points.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
 #include "parts/conveyance_helpers.h"
@@ -29,7 +30,6 @@ constexpr int32_t kUnbuiltBaseModeNo = 6;
 // base keeps its 2D outline and reports this status.
 constexpr int kSupportBaseSolidUnavailable = 251301;
 
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 
 Point3d Unit(const Point3d& v) {
   Point3d out;

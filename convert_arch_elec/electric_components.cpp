@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "entitygeom/offset_rotate.h"
+#include "geometry/fpoint_points.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "parts/table_files.h"
@@ -21,11 +22,9 @@ constexpr int32_t kBoxHeadType[3] = {430, 54, 0};
 
 enum ElecKind { kFluorescent = 1, kDownlight = 2, kSwitch = 3, kOutlet = 4, kPanel = 5, kOtherComponent = 6 };
 
-Point3d ToPoint3d(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
-FPoint ToFPoint(const Point3d& p) { return FPoint(p.x, p.y, p.z); }
 Point3d Unit(const FPoint& p) {
   Point3d u;
-  NormalizeVector(ToPoint3d(p), &u);
+  NormalizeVector(ToPoint(p), &u);
   return u;
 }
 void Put(double out[3], const Point3d& p) {
@@ -105,7 +104,7 @@ bool MakeElecComponentFrame(const FPointArray& points, FPointArray* local, Matri
   for (size_t i = 1; i < local->size(); ++i) {
     if (IsZero((*local)[i])) return false;
     Point3d q;
-    TransformPoint(ToPoint3d((*local)[i]), toFrame, &q);
+    TransformPoint(ToPoint((*local)[i]), toFrame, &q);
     (*local)[i] = ToFPoint(q);
   }
   return true;
@@ -144,7 +143,7 @@ int CreateElecBoxHead(const FPoint& at, const ElecEquipmentAttribute& equipment,
   head->variant = kVariantBoxHead;
   PPoint point{};
   point.atr = kHeadPointStyle;
-  Put(point.p, ToPoint3d(at));
+  Put(point.p, ToPoint(at));
   bool ok = AddSubrecords(head, kKindPpoint, {&point}) == kDbOk;
   if (ok && !equipment.name.empty()) {
     const std::string euc = SjisToEucText(equipment.name);

@@ -3,6 +3,7 @@
 #include "convert_arch_elec/member_frames.h"
 
 #include "convert_arch_elec/member_records.h"
+#include "geometry/fpoint_points.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
 #include "platform/figure_props.h"
@@ -11,7 +12,6 @@ using namespace archmember;
 
 namespace {
 
-FPoint ToFPoint(const Point3d& p) { return FPoint(p.x, p.y, p.z); }
 
 FPoint Transformed(const FPoint& p, const Matrix4d& m) { return ToFPoint(TransformedPoint(ToPoint(p), m)); }
 

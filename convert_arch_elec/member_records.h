@@ -1,9 +1,11 @@
 #pragma once
 // What the architecture member builders share: the class, variants and
-// mode number their entities take, and a figure point as a kernel point.
+// mode number their entities take (a figure point as a kernel point is
+// ToPoint, geometry/fpoint_points.h).
 
 #include <cstdint>
 
+#include "geometry/fpoint_points.h"
 #include "geometry/vector.h"
 #include "platform/figure_props.h"
 
@@ -14,6 +16,5 @@ inline constexpr int32_t kArchFigureVariant = 86;     // columns, walls, beams, 
 inline constexpr int32_t kOpeningFigureVariant = 90;  // doors and windows
 inline constexpr int32_t kArchModeNumber = 7;
 
-inline Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 
 }  // namespace archmember

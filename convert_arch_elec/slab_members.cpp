@@ -9,6 +9,7 @@
 #include "convert_arch_elec/outline_tests.h"
 #include "entitygeom/offset_rotate.h"
 #include "geometry/circle_plane2d.h"
+#include "geometry/fpoint_points.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/tessellate.h"
@@ -30,7 +31,6 @@ constexpr double kCornerMergeDistance = 0.1;
 // plate along its frame; steeper ones give it its vertical thickness.
 constexpr double kPlainExtrusionAngle = 30.0;
 
-FPoint ToFPoint(const Point3d& p) { return FPoint(p.x, p.y, p.z); }
 
 bool SameCorner(const FPoint& a, const FPoint& b) {
   return std::fabs(a.x - b.x) <= kCornerMergeDistance && std::fabs(a.y - b.y) <= kCornerMergeDistance;

@@ -10,6 +10,7 @@
 
 #include "convert_arch_elec/face_builders.h"
 #include "convert_arch_elec/outline_faces.h"
+#include "geometry/fpoint_points.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
 #include "store/dictionary.h"
@@ -67,7 +68,6 @@ struct Record {
 
 using NodeList = std::vector<Node*>;
 
-Point3d ToPoint(const FPoint& p) { return Point3d{p.x, p.y, p.z}; }
 
 bool SamePoint(const FPoint& a, const FPoint& b) { return PointsDiffer3DFixed(ToPoint(a), ToPoint(b)) == 0; }
 
