@@ -14,6 +14,7 @@
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
 #include "geometry/fpoint_points.h"
+#include "geometry/point_ops.h"
 #include "geometry/vector.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/entity_helpers.h"
@@ -33,6 +34,8 @@
 
 namespace {
 
+using pointops::Cross;
+
 // Shape codes: a part whose code takes its size (1100) and one built as a
 // surface (1101).
 constexpr int kSizedEquipmentPart = 1100;
@@ -43,10 +46,6 @@ bool UnitVector(const Point3d& d, Point3d* out) {
   if (length == 0.0) return false;
   *out = {d.x / length, d.y / length, d.z / length};
   return true;
-}
-
-Point3d Cross(const Point3d& a, const Point3d& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 

@@ -21,6 +21,7 @@
 #include "geometry/fpoint_points.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
+#include "geometry/point_ops.h"
 #include "geometry/vector.h"
 #include "parts/geometry_helpers.h"
 #include "platform/mode.h"
@@ -30,6 +31,8 @@
 
 namespace {
 
+using pointops::Cross;
+
 // An axis 128 units long has scale 1.
 constexpr double kAxisUnit = 128.0;
 // Views of a kept equipment drawing, by figure group number.
@@ -38,10 +41,6 @@ constexpr int kViewCount = 5;
 
 bool AxesDiffer(const Point3d& a, const Point3d& b) {
   return std::fabs(a.x - b.x) > 0.1 || std::fabs(a.y - b.y) > 0.1 || std::fabs(a.z - b.z) > 0.1;
-}
-
-Point3d Cross(const Point3d& a, const Point3d& b) {
-  return Point3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 // The matrix that takes part coordinates onto the frame of the unit

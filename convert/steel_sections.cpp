@@ -10,6 +10,7 @@
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "geometry/fpoint_points.h"
+#include "geometry/point_ops.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/entity_edits.h"
@@ -18,6 +19,9 @@
 
 namespace {
 
+using pointops::Add;
+using pointops::Scale;
+
 // The child figure whose painted polyline gives the member its fill colour.
 constexpr uint32_t kFillColorChildClass = 9229;
 // Draw kind of a member painted with its fill colour.
@@ -25,8 +29,6 @@ constexpr int32_t kFillDrawKind = 1;
 // Edge flag of every edge of a member's solids.
 constexpr int32_t kSteelEdgeFlag = 1;
 
-Point3d Plus(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Times(const Point3d& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
 
 void SetFace(const Point3d& centre, const Point3d& u, const Point3d& v, double r0, double r1, SCircle* face) {
   PointToArray(centre, face->o);
@@ -53,7 +55,7 @@ int AddLayout(const FPointArray& points, const std::vector<LayoutRow>& rows, Ind
   std::vector<const void*> sources(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     const LayoutRow& r = rows[i];
-    const Point3d centre = Plus(origin, Plus(Times(u, r.along), Times(w, r.across)));
+    const Point3d centre = Add(origin, Add(Scale(u, r.along), Scale(w, r.across)));
     MakeSweptRectangle(centre, u, v, e, r.width, r.depth, &records[i]);
     sources[i] = &records[i];
   }
@@ -86,7 +88,7 @@ void MakeSweptRectangle(const Point3d& centre, const Point3d& u, const Point3d& 
   if (out == nullptr) return;
   std::memset(out, 0, sizeof(*out));
   SetFace(centre, u, v, width, depth, &out->s[0]);
-  SetFace(Plus(centre, e), u, v, width, depth, &out->s[1]);
+  SetFace(Add(centre, e), u, v, width, depth, &out->s[1]);
   for (int32_t& flag : out->l) flag = kSteelEdgeFlag;
 }
 

@@ -12,6 +12,7 @@
 #include "entitygeom/entity_transforms.h"
 #include "geometry/fpoint_points.h"
 #include "geometry/plane2d.h"
+#include "geometry/point_ops.h"
 #include "geometry/vector.h"
 #include "parts/conveyance_helpers.h"
 #include "store/dictionary.h"
@@ -21,6 +22,8 @@
 #include "store/store.h"
 
 namespace {
+
+using pointops::Sub;
 
 constexpr double kAxisUnit = 128.0;
 // Mode number of the 2D entities of a base whose solid could not be built.
@@ -37,7 +40,6 @@ Point3d Unit(const Point3d& v) {
   return out;
 }
 
-Point3d Minus(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 Matrix4d FrameToModel(const Point3d& x, const Point3d& z) {
   Matrix4d toFrame;
@@ -80,9 +82,9 @@ void BuildPlacementMatrix(const FPointArray& frame, bool uniformScale, Matrix4d*
   bool isMirrored = false;
   if (whole) {
     const Point3d p0 = ToPoint(frame[0]);
-    Point3d x = Unit(Minus(ToPoint(frame[1]), p0));
-    const Point3d y = Unit(Minus(ToPoint(frame[2]), p0));
-    const Point3d z = Unit(Minus(ToPoint(frame[3]), p0));
+    Point3d x = Unit(Sub(ToPoint(frame[1]), p0));
+    const Point3d y = Unit(Sub(ToPoint(frame[2]), p0));
+    const Point3d z = Unit(Sub(ToPoint(frame[3]), p0));
     // z x x is the Y axis of a right-handed frame.
     Point3d n;
     PerpendicularToBoth(x, z, &n);
@@ -127,8 +129,8 @@ Index* OpenVamo2D::BuildPortCone(const OTPrimitiveProperty* port, int /*index*/,
 
   SCircle2 cone{};
   PutPoint(cone.s[0].o, mid);
-  PutPoint(cone.s[0].x, Unit(Minus(mid, a)));
-  PutPoint(cone.s[0].z, Unit(Minus(mid, c)));
+  PutPoint(cone.s[0].x, Unit(Sub(mid, a)));
+  PutPoint(cone.s[0].z, Unit(Sub(mid, c)));
   cone.s[0].r[0] = r;
   cone.s[0].r[1] = r;
   PutPoint(cone.s[1].o, c);
@@ -154,8 +156,8 @@ Index* OpenVamo2D::BuildPortCone(const OTPrimitiveProperty* port, int /*index*/,
   Matrix4d step;
   MatrixRotateZ(PointAngle2D(c, mid), &step);
   MatrixMultiply(m, step, &m);
-  const Point3d axis = Unit(Minus(origin, ToPoint(frame[1])));
-  const Point3d reference = Unit(Minus(ToPoint(frame[3]), origin));
+  const Point3d axis = Unit(Sub(origin, ToPoint(frame[1])));
+  const Point3d reference = Unit(Sub(ToPoint(frame[3]), origin));
   MatrixMultiply(m, FrameToModel(axis, reference), &m);
   MatrixMultiply(m, *MatrixTranslate(origin, 1, &step), &m);
   TransformEntity(e, 1, &m);

@@ -26,7 +26,6 @@ constexpr double kHaunchLevelTolerance = 0.001;
 
 using Section = std::array<FPoint, 4>;
 
-double Length(const FPoint& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
 
 FPoint Across(const FPoint& p, double y) { return FPoint(p.x, p.y + y, p.z); }
 
@@ -131,8 +130,8 @@ int BuildSlopedHaunchFaces(const FPointArray& points, int segments, double width
   const FPoint& p1 = points[1];
   const FPoint& p2 = points[2];
   const FPoint m = p1 - p0;
-  const double depth = Length(m);
-  const double axisLength = Length(p2 - p0);
+  const double depth = m.Length();
+  const double axisLength = (p2 - p0).Length();
   if (depth == 0.0 || axisLength == 0.0) return 0;
   const FPoint axis = (p2 - p0) * (1.0 / axisLength);
   // The end cuts are vertical: on a sloped beam they are taller than the
@@ -159,7 +158,7 @@ int BuildSlopedHaunchFaces(const FPointArray& points, int segments, double width
 
   // The top of a wide end section is pulled in where the slanted cut
   // shortens the haunch's taper.
-  double shift = Length(p1 - bottom[0]);
+  double shift = (p1 - bottom[0]).Length();
   if (p2.z < 0.0) shift = -shift;
   const double w = width / 2.0;
   const double k0 = haunch[0], k1 = haunch[1], k2 = haunch[2], k3 = haunch[3];

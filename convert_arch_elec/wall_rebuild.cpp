@@ -12,12 +12,15 @@
 #include "convert_arch_elec/opening_editors.h"
 #include "entitygeom/entity_transforms.h"
 #include "geometry/kernel.h"
+#include "geometry/point_ops.h"
 #include "platform/figure_props.h"
 #include "store/dictionary.h"
 #include "store/index.h"
 #include "store/primitives.h"
 
 namespace {
+
+using pointops::Sub;
 
 constexpr double kTol = 0.001;
 // Pieces this thin, narrow or low are not worth a face.
@@ -28,7 +31,6 @@ bool Below(double a, double b) { return a < b - kTol; }  // a below (left of) b
 bool Above(double a, double b) { return a > b + kTol; }  // a above (right of) b
 
 Point3d P(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
-Point3d Minus(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
 double PlanLength(const Point3d& v) { return std::hypot(v.x, v.y); }
 Point3d Unit(const Point3d& v) {
   const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -66,7 +68,7 @@ bool OpenWall::WallData::ComputeFrame() {
     if (node->kind == kKindSrectangle2) {
       const auto* box = static_cast<const SRectangle2*>(node->data);
       o = P(box->s[0].o);
-      UnitCrossProduct(Minus(P(box->s[1].o), P(box->s[0].o)), down, &v);
+      UnitCrossProduct(Sub(P(box->s[1].o), P(box->s[0].o)), down, &v);
       e1 = P(box->s[0].x);
       e2 = P(box->s[1].x);
       l1 = box->s[0].r[0];
@@ -79,7 +81,7 @@ bool OpenWall::WallData::ComputeFrame() {
       if (face->cnt != 4) return false;
       Point3d p[4];
       for (int i = 0; i < 4; ++i) p[i] = Point3d{face->p[i].x, face->p[i].y, face->p[i].z};
-      if (PlanLength(Minus(p[1], p[0])) < PlanLength(Minus(p[3], p[0]))) {
+      if (PlanLength(Sub(p[1], p[0])) < PlanLength(Sub(p[3], p[0]))) {
         const Point3d first = p[0];
         p[0] = p[1];
         p[1] = p[2];
@@ -87,13 +89,13 @@ bool OpenWall::WallData::ComputeFrame() {
         p[3] = first;
       }
       o = p[0];
-      v = Minus(p[1], p[0]);
+      v = Sub(p[1], p[0]);
       if (FPoint(v.x, v.y, v.z).GetAngleXY() >= -kTol) {
-        e1 = Minus(p[1], p[2]);
-        e2 = Minus(p[0], p[3]);
+        e1 = Sub(p[1], p[2]);
+        e2 = Sub(p[0], p[3]);
       } else {
-        e1 = Minus(p[0], p[3]);
-        e2 = Minus(p[2], p[1]);
+        e1 = Sub(p[0], p[3]);
+        e2 = Sub(p[2], p[1]);
       }
       l1 = PlanLength(e1);
       l2 = PlanLength(e2);
