@@ -51,6 +51,12 @@ int PackDbLine(const char* text, LzhufState* state, FILE* code);
 // truncated code; the bytes the decoder reads ahead are not counted until a
 // symbol takes their bits). Nothing is ever made up from missing code.
 int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code);
+// UnpackDbLine without the lines: up to `size` bytes of the text (fewer only
+// at its end), not terminated. Returns the number of bytes, 0 once
+// plainLength bytes have been delivered, -1 for a damaged code (the same
+// rules as UnpackDbLine; the buffer's content is then undefined). Calls of
+// the two may be mixed on one text.
+int UnpackDbBlock(char* buffer, int size, LzhufState* state, FILE* code);
 // The codecState of an unpacker that met a damaged code.
 inline constexpr int32_t kUnpackDamaged = -2;
 

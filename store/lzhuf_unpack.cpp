@@ -101,10 +101,11 @@ int DecodePosition(BitReader& in) {
 
 }  // namespace
 
-int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code) {
-  if (buffer == nullptr || size < 1) return 0;
-  buffer[0] = '\0';
-  if (state == nullptr) return 0;
+namespace {
+
+// Produces up to `limit` bytes into buffer, stopping after a line feed when
+// `toLineFeed`; the count, or -1 for a damaged code.
+int UnpackBytes(char* buffer, int limit, bool toLineFeed, LzhufState* state, FILE* code) {
   state->linePos = 0;
   if (state->codecState == -1) return 0;
   if (state->codecState == kUnpackDamaged) return -1;
@@ -126,7 +127,6 @@ int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code) {
   }
 
   BitReader in{code, state->bitBuffer & 0xFFFF, state->bitCount};
-  const int limit = size - 1;
   int n = 0;
   while (n < limit) {
     uint8_t c;
@@ -144,7 +144,6 @@ int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code) {
       if (TookMissingBits(in.count)) {
         // The code ended before the text: what this call produced is not
         // handed out.
-        buffer[0] = '\0';
         state->codecState = kUnpackDamaged;
         state->linePos = 0;
         return -1;
@@ -165,13 +164,28 @@ int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code) {
     // text still ends at exactly plainLength bytes.
     if (++produced >= state->plainLength) copyLeft = 0;
     buffer[n++] = static_cast<char>(c);
-    if (c == '\n') break;
+    if (toLineFeed && c == '\n') break;
   }
-  // Always terminated, also the last piece of a text that does not end with
-  // a line feed.
-  buffer[n] = '\0';
   state->bitBuffer = in.bits;
   state->bitCount = static_cast<uint8_t>(in.count);
   state->linePos = n;
   return n;
+}
+
+}  // namespace
+
+int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code) {
+  if (buffer == nullptr || size < 1) return 0;
+  buffer[0] = '\0';
+  if (state == nullptr) return 0;
+  const int n = UnpackBytes(buffer, size - 1, true, state, code);
+  // Always terminated, also the last piece of a text that does not end with
+  // a line feed; nothing of a damaged code is handed out.
+  buffer[n < 0 ? 0 : n] = '\0';
+  return n;
+}
+
+int UnpackDbBlock(char* buffer, int size, LzhufState* state, FILE* code) {
+  if (buffer == nullptr || size < 1 || state == nullptr) return 0;
+  return UnpackBytes(buffer, size, false, state, code);
 }
