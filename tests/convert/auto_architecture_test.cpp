@@ -19,6 +19,8 @@
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
+#include "render3d/shading_build.h"
+#include "render3d/shading_model.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"
@@ -264,6 +266,87 @@ TEST_F(OlderDrawingOpenTest, AutoArchitectureIsConvertedWhenTheDrawingOpens) {
   EXPECT_EQ(height, 3000);
   EXPECT_EQ(opened_->GetLayerValue(1025), 1001u);
   opened_->PopCurrent();
+  EXPECT_TRUE(messages_->FailTextsUtf8().empty());
+}
+
+// The wall of an older drawing is a box solid hung on its wall centre line.
+// Opened, the box moves with its system into the block's wall layer and the
+// shading shows it there as the same box.
+TEST_F(OlderDrawingOpenTest, ConvertedWallIsShadedAsItsSolid) {
+  EntityId member = 0;
+  {
+    std::unique_ptr<Database> db;
+    ASSERT_NO_FATAL_FAILURE(documenttest::PushNewDrawing(&db));
+    AddArchLine(83, 25, 0, 3000);
+    // The body: 1000 long on x, 3000 high from the floor, 150 thick.
+    Index* body = MakeEntity(62, 25, 1, 6);
+    SRectangle2 box{};
+    for (int k = 0; k < 2; ++k) {
+      box.s[k].o[0] = 1000.0 * k;
+      box.s[k].o[2] = 1500;
+      box.s[k].x[2] = 1;
+      box.s[k].z[0] = 1;
+      box.s[k].r[0] = 3000;
+      box.s[k].r[1] = 150;
+    }
+    for (int i = 0; i < 4; ++i) box.l[i] = 1;
+    ASSERT_EQ(AddSubrecords(body, kKindSrectangle2, {&box}), 0);
+    ASSERT_EQ(AssignEntityNumbers(body), 0);
+    ASSERT_EQ(SetGroupLinks(body), 0);
+    member = EntityIdOf(*body);
+    ASSERT_EQ(AddEntityChain(body), 0);
+    Index* wall = autoarch::MakeArchLine(84, 25, 0, 3000);
+    KbzinoRecord ref{};
+    ref.type = 0x02;  // an ordinary wall: the block's tenth layer
+    ref.ino = member;
+    ASSERT_EQ(AddSubrecords(wall, kKindKbzino, {&ref}), 0);
+    Commit(wall);
+    AddManagement(25, 0);
+    ASSERT_TRUE(db->SaveDrawingTables());
+    ASSERT_EQ(WriteDrawingFile(*db, (dir_ + "old.db").c_str()), 1);
+    documenttest::PopDrawing(db.get());
+  }
+  SetIniInt("Ignore_Convert", 1);
+  opened_ = std::make_unique<Database>();
+  ASSERT_EQ(opened_->OpenDocumentFile((dir_ + "old.db").c_str()), 1) << opened_->m_nStatus;
+
+  opened_->PushCurrent(nullptr);
+  Index* body = Live(member);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(LayerOf(member), 1034);
+  EXPECT_EQ(CountSubrecords(body, kKindSrectangle2), 1);
+  const uint64_t key = ShadingEntityKey(body);
+  opened_->PopCurrent();
+
+  ASSERT_TRUE(BuildShadingData(*opened_, true, false));
+  ShadingModel& model = ModelOf(*opened_);
+  ASSERT_EQ(model.entities.count(key), 1u);
+  // Vertices are x, y, -z with normals; the box's corners bound them.
+  double low[3] = {1e300, 1e300, 1e300};
+  double high[3] = {-1e300, -1e300, -1e300};
+  int triangles = 0;
+  for (const auto& [bundle, nodes] : model.meshBundles) {
+    for (const auto& node : nodes) {
+      if (node->entityKey != key) continue;
+      EXPECT_EQ(bundle.layer, 1034);
+      triangles += node->mesh->triangleCount;
+      const std::vector<float>& v = node->mesh->vertices;
+      for (size_t i = 0; i + 5 < v.size(); i += 6) {
+        const double p[3] = {v[i], v[i + 1], -v[i + 2]};
+        for (int k = 0; k < 3; ++k) {
+          low[k] = std::min(low[k], p[k]);
+          high[k] = std::max(high[k], p[k]);
+        }
+      }
+    }
+  }
+  EXPECT_GE(triangles, 12);  // six faces of two triangles at least
+  const double expectLow[3] = {0, -75, 0};
+  const double expectHigh[3] = {1000, 75, 3000};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(low[k], expectLow[k], 1e-3) << k;
+    EXPECT_NEAR(high[k], expectHigh[k], 1e-3) << k;
+  }
   EXPECT_TRUE(messages_->FailTextsUtf8().empty());
 }
 
