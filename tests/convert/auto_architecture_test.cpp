@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/settings.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_model.h"
+#include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"
@@ -269,9 +271,38 @@ TEST_F(OlderDrawingOpenTest, AutoArchitectureIsConvertedWhenTheDrawingOpens) {
   EXPECT_TRUE(messages_->FailTextsUtf8().empty());
 }
 
+// The plain current form of a store file in the first generation's form:
+// no header line, "EH" closing each entity's header, values between "DS"
+// and "DE", no entity end line, nothing behind the closing "NE" (the
+// preview image). The drawing has no nested chains.
+std::string InFirstGenerationForm(const std::string& current) {
+  std::istringstream in(current);
+  std::string line;
+  std::string out;
+  std::getline(in, line);  // the header line
+  bool inHeader = false;
+  std::string previous;
+  while (std::getline(in, line)) {
+    if (line == "NE") break;
+    if (line == "ES") inHeader = true;
+    if (inHeader && line == "SS") {
+      out += "EH\n";
+      inHeader = false;
+    }
+    if (line == "SE") out += "DE\n";
+    if (line != "EE") out += line + "\n";
+    if (previous == "SS") out += "DS\n";  // behind the kind's name
+    previous = line;
+  }
+  // An entity without subrecords still closes its header.
+  if (inHeader) out += "EH\n";
+  return out;
+}
+
 // The wall of an older drawing is a box solid hung on its wall centre line.
-// Opened, the box moves with its system into the block's wall layer and the
-// shading shows it there as the same box.
+// Opened, in the current form without a version stamp or in the first
+// generation's form, the box moves with its system into the block's wall
+// layer and the shading shows it there as the same box.
 TEST_F(OlderDrawingOpenTest, ConvertedWallIsShadedAsItsSolid) {
   EntityId member = 0;
   {
@@ -303,51 +334,61 @@ TEST_F(OlderDrawingOpenTest, ConvertedWallIsShadedAsItsSolid) {
     Commit(wall);
     AddManagement(25, 0);
     ASSERT_TRUE(db->SaveDrawingTables());
-    ASSERT_EQ(WriteDrawingFile(*db, (dir_ + "old.db").c_str()), 1);
+    ASSERT_EQ(WriteDrawingFile(*db, (dir_ + "current.db").c_str(), false), 1);
     documenttest::PopDrawing(db.get());
   }
+  WriteWholeFile(dir_ + "first.db", InFirstGenerationForm(ReadWholeFile(dir_ + "current.db")));
+  DbFile* first = OpenDbFile((dir_ + "first.db").c_str(), 'r');
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetDbFileVersion(first), 1);
+  CloseDbFile(first);
   SetIniInt("Ignore_Convert", 1);
-  opened_ = std::make_unique<Database>();
-  ASSERT_EQ(opened_->OpenDocumentFile((dir_ + "old.db").c_str()), 1) << opened_->m_nStatus;
 
-  opened_->PushCurrent(nullptr);
-  Index* body = Live(member);
-  ASSERT_NE(body, nullptr);
-  EXPECT_EQ(LayerOf(member), 1034);
-  EXPECT_EQ(CountSubrecords(body, kKindSrectangle2), 1);
-  const uint64_t key = ShadingEntityKey(body);
-  opened_->PopCurrent();
+  for (const char* name : {"current.db", "first.db"}) {
+    SCOPED_TRACE(name);
+    if (opened_ != nullptr) opened_->ClearDocument();
+    opened_ = std::make_unique<Database>();
+    ASSERT_EQ(opened_->OpenDocumentFile((dir_ + name).c_str()), 1) << opened_->m_nStatus;
 
-  ASSERT_TRUE(BuildShadingData(*opened_, true, false));
-  ShadingModel& model = ModelOf(*opened_);
-  ASSERT_EQ(model.entities.count(key), 1u);
-  // Vertices are x, y, -z with normals; the box's corners bound them.
-  double low[3] = {1e300, 1e300, 1e300};
-  double high[3] = {-1e300, -1e300, -1e300};
-  int triangles = 0;
-  for (const auto& [bundle, nodes] : model.meshBundles) {
-    for (const auto& node : nodes) {
-      if (node->entityKey != key) continue;
-      EXPECT_EQ(bundle.layer, 1034);
-      triangles += node->mesh->triangleCount;
-      const std::vector<float>& v = node->mesh->vertices;
-      for (size_t i = 0; i + 5 < v.size(); i += 6) {
-        const double p[3] = {v[i], v[i + 1], -v[i + 2]};
-        for (int k = 0; k < 3; ++k) {
-          low[k] = std::min(low[k], p[k]);
-          high[k] = std::max(high[k], p[k]);
+    opened_->PushCurrent(nullptr);
+    Index* body = Live(member);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(LayerOf(member), 1034);
+    EXPECT_EQ(CountSubrecords(body, kKindSrectangle2), 1);
+    const uint64_t key = ShadingEntityKey(body);
+    opened_->PopCurrent();
+
+    ASSERT_TRUE(BuildShadingData(*opened_, true, false));
+    ShadingModel& model = ModelOf(*opened_);
+    ASSERT_EQ(model.entities.count(key), 1u);
+    // Vertices are x, y, -z with normals; the box's corners bound them.
+    double low[3] = {1e300, 1e300, 1e300};
+    double high[3] = {-1e300, -1e300, -1e300};
+    int triangles = 0;
+    for (const auto& [bundle, nodes] : model.meshBundles) {
+      for (const auto& node : nodes) {
+        if (node->entityKey != key) continue;
+        EXPECT_EQ(bundle.layer, 1034);
+        triangles += node->mesh->triangleCount;
+        const std::vector<float>& v = node->mesh->vertices;
+        for (size_t i = 0; i + 5 < v.size(); i += 6) {
+          const double p[3] = {v[i], v[i + 1], -v[i + 2]};
+          for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], p[k]);
+            high[k] = std::max(high[k], p[k]);
+          }
         }
       }
     }
+    EXPECT_GE(triangles, 12);  // six faces of two triangles at least
+    const double expectLow[3] = {0, -75, 0};
+    const double expectHigh[3] = {1000, 75, 3000};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(low[k], expectLow[k], 1e-3) << k;
+      EXPECT_NEAR(high[k], expectHigh[k], 1e-3) << k;
+    }
+    EXPECT_TRUE(messages_->FailTextsUtf8().empty());
   }
-  EXPECT_GE(triangles, 12);  // six faces of two triangles at least
-  const double expectLow[3] = {0, -75, 0};
-  const double expectHigh[3] = {1000, 75, 3000};
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_NEAR(low[k], expectLow[k], 1e-3) << k;
-    EXPECT_NEAR(high[k], expectHigh[k], 1e-3) << k;
-  }
-  EXPECT_TRUE(messages_->FailTextsUtf8().empty());
 }
 
 }  // namespace
