@@ -91,6 +91,12 @@ bool AtomicFile::Open(const char* path, bool replaceExisting) {
   return true;
 }
 
+void AtomicFile::StartWriteback() {
+  if (!stream_ || std::fflush(stream_) != 0) return;
+  // Every dirty page of the file so far; the call does not wait for them.
+  ::sync_file_range(::fileno(stream_), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool AtomicFile::Commit() {
   if (!stream_) return Fail(EBADF);
   // Every step is checked: a write that failed earlier (a full disk, a

@@ -28,6 +28,12 @@ class AtomicFile {
   FILE* Stream() const { return stream_; }
   bool IsOpen() const { return stream_ != nullptr; }
 
+  // Hands what was written so far to the stream and asks the system to
+  // start writing it to the disk now, so that the disk works while more is
+  // written and Commit's fsync has less to wait for. A hint: nothing fails
+  // here (a write failure stays on the stream's error flag).
+  void StartWriteback();
+
   // Finishes the file: the stream's error flag, fflush, fsync and fclose
   // must all succeed; then the temporary file takes the target's name
   // (without `replaceExisting` never over a file that exists by then, not

@@ -51,7 +51,7 @@ int32_t DetectDbFileVersion(DbFile* file) {
     std::string text;
     if (!file->reader->ReadLine(text)) return kStDetectDbFileVersionUnknown;
     CopyBounded(line, sizeof line, text);
-  } else if (!std::fgets(line, sizeof line, file->stream)) {
+  } else if (!DropDbReadAhead(file) || !std::fgets(line, sizeof line, file->stream)) {
     return kStDetectDbFileVersionUnknown;
   }
   int32_t version = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -120,22 +121,60 @@ bool IsNonFiniteText(const char* text) {
 }
 
 // The decimal form of a real: sign, digits, point, digits (one digit at
-// least), then "e" or "E", a sign and digits. True when it is the whole text.
-bool IsDecimalRealText(const char* p) {
-  if (*p == '-' || *p == '+') ++p;
-  int digits = 0;
-  for (; IsDigit(*p); ++p) ++digits;
-  if (*p == '.')
-    for (++p; IsDigit(*p); ++p) ++digits;
-  if (digits == 0) return false;
+// least), then "e" or "E", a sign and digits, as the whole text. On the
+// way its significant digits are gathered as an integer while there are at
+// most 19 of them: the value is then digits x 10^scale.
+struct DecimalReal {
+  const char* end = nullptr;  // the text's end; null when it is not the form
+  uint64_t digits = 0;
+  int scale = 0;
+  bool gathered = false;  // all significant digits are in `digits`
+  bool negative = false;
+};
+
+DecimalReal ScanDecimalReal(const char* p) {
+  DecimalReal r;
+  if (*p == '-' || *p == '+') r.negative = *p++ == '-';
+  const char* const digitsStart = p;
+  while (*p == '0') ++p;  // leading zeros are not significant
+  const char* first = p;
+  uint64_t digits = 0;  // wraps beyond 19 digits, when it is not used
+  for (; IsDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  ptrdiff_t significant = p - first;
+  bool any = p != digitsStart;
+  if (*p == '.') {
+    const char* const fractionStart = ++p;
+    if (significant == 0) {
+      while (*p == '0') ++p;
+      r.scale -= static_cast<int>(p - fractionStart);
+    }
+    first = p;
+    for (; IsDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    significant += p - first;
+    r.scale -= static_cast<int>(p - first);
+    any = any || p != fractionStart;
+  }
+  if (!any) return r;
   if (*p == 'e' || *p == 'E') {
     ++p;
-    if (*p == '-' || *p == '+') ++p;
-    if (!IsDigit(*p)) return false;
-    while (IsDigit(*p)) ++p;
+    bool minus = false;
+    if (*p == '-' || *p == '+') minus = *p++ == '-';
+    if (!IsDigit(*p)) return r;
+    int exponent = 0;
+    for (; IsDigit(*p); ++p)
+      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+    r.scale += minus ? -exponent : exponent;
   }
-  return *p == '\0';
+  if (*p != '\0') return r;
+  r.end = p;
+  r.digits = digits;
+  r.gathered = significant <= 19;
+  return r;
 }
+
+// Powers of ten that are exact doubles.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The C locale, so that the point is the decimal point whatever the process
 // locale says.
@@ -149,10 +188,29 @@ constexpr long double kLargestWritten = 1.79769313486232e+308L;
 
 DbStatus ParseRealExact(const char* text, bool clampTiny, double* value) {
   if (!text || !value) return kStReadDbValueNotANumber;
-  if (!IsDecimalRealText(text)) return IsNonFiniteText(text) ? kStReadDbValueNotFinite : kStReadDbValueNotANumber;
-  const locale_t locale = CLocale();
-  double v = locale ? strtod_l(text, nullptr, locale) : std::strtod(text, nullptr);
+  const DecimalReal decimal = ScanDecimalReal(text);
+  if (!decimal.end) return IsNonFiniteText(text) ? kStReadDbValueNotFinite : kStReadDbValueNotANumber;
+  double v = 0.0;
+  if (decimal.gathered && decimal.digits <= (uint64_t{1} << 53) && decimal.scale >= -22 && decimal.scale <= 22) {
+    // Both the digits and the power are exact doubles: one multiplication
+    // or division rounds as strtod rounds the text.
+    const double digits = static_cast<double>(decimal.digits);
+    v = decimal.scale >= 0 ? digits * kExactPowers[decimal.scale] : digits / kExactPowers[-decimal.scale];
+    if (decimal.negative) v = -v;
+  } else if (decimal.gathered && decimal.digits == 0) {
+    v = decimal.negative ? -0.0 : 0.0;
+  } else {
+    // The exact conversion of the C library's strtod, without its locale;
+    // it leaves what lies beyond the finite range (and values that would
+    // come out zero) to strtod, whose answers decide those.
+    const std::from_chars_result parsed = std::from_chars(*text == '+' ? text + 1 : text, decimal.end, v);
+    if (parsed.ec != std::errc{} || parsed.ptr != decimal.end) {
+      const locale_t locale = CLocale();
+      v = locale ? strtod_l(text, nullptr, locale) : std::strtod(text, nullptr);
+    }
+  }
   if (!std::isfinite(v)) {
+    const locale_t locale = CLocale();
     // The writers keep 15 digits, which round the largest double up past
     // it ("1.79769313486232e+308"): that text is the largest double.
     const long double wide = locale ? strtold_l(text, nullptr, locale) : std::strtold(text, nullptr);
@@ -239,14 +297,25 @@ EntityId ParseDbIdText(const char* text) {
   return digits <= 8 ? EntityIdFromShort(static_cast<uint32_t>(value)) : value;
 }
 
+namespace {
+
+// IsDbEndMarker, with the current form's two markers looked at here.
+int32_t EndMarker(const char* line, const DbFile* file) {
+  if (file->version != 2) return IsDbEndMarker(line, file);
+  if (line[0] == 'S' && line[1] == 'E') return 1;
+  return line[0] == 'N' && line[1] == 'S' ? 2 : 0;
+}
+
+}  // namespace
+
 int NextDbValueLine(DbFile* file, char* line) {
   if (!file || !line) return 0;
-  if (IsDbEndMarker(line, file) != 0) return 0;
+  if (EndMarker(line, file) != 0) return 0;
   if (ReadDbLine(line, kDbLineSize, file) != 0) {
     line[0] = '\0';
     return 0;
   }
-  const int32_t marker = IsDbEndMarker(line, file);
+  const int32_t marker = EndMarker(line, file);
   if (marker == 0) return 1;
   if (marker == 2) file->nestedPending = 1;
   return 0;
@@ -407,7 +476,7 @@ DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d)
   if (!file || !line || !d.p || !Fits(code, d.type) || (d.type == Dest::Text && d.size == 0))
     return Report(kStReadDbValueBadDestination, line);
   if (!NextDbValueLine(file, line)) return kDbOk;
-  if (GetDbFileVersion(file) == 1) return ReadOlderValue(line, code, d);
+  if (file->version == 1) return ReadOlderValue(line, code, d);
   const char* rest = line + 1;
   switch (code) {
     case kDbCodeParameter: {
@@ -430,7 +499,7 @@ DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d)
       // The placeholder of a template part file read outside parameter
       // mode has always read as 0.
       double value = 0.0;
-      if (std::strcmp(rest, "$$$") != 0) {
+      if (!(rest[0] == '$' && rest[1] == '$' && rest[2] == '$' && rest[3] == '\0')) {
         if (const DbStatus s = ParseDbRealExact(rest, &value); s != kDbOk) return Refuse(s, line);
       }
       *static_cast<double*>(d.p) = value;

@@ -34,6 +34,6 @@ DbStatus ReadDbSubrecord(DbFile* file, Index* entity) {
     const DbStatus skipped = SkipNestedDbSection(file);
     if (skipped != kDbOk) return skipped;
   }
-  if (IsDbMater() && file->stream) return SBarSetPosProgress(static_cast<int>(std::ftell(file->stream)));
+  if (IsDbMater() && file->stream) return SBarSetPosProgress(static_cast<int>(DbReadPosition(file)));
   return kDbOk;
 }

@@ -1,5 +1,6 @@
 // Opening and closing store files, and the header line.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,22 @@
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
 #include "store/store.h"
+
+bool EnsureDbBlock(DbFile* file) {
+  if (!file->block) {
+    // Eight bytes more, so that the line readers may load whole words up
+    // to the block's end; zeroed, so that they never meet bytes not set.
+    file->block = static_cast<char*>(std::calloc(1, kDbBlockSize + 8));
+    file->blockStart = file->blockEnd = 0;
+  }
+  return file->block != nullptr;
+}
+
+void ReleaseDbBlock(DbFile* file) {
+  std::free(file->block);
+  file->block = nullptr;
+  file->blockStart = file->blockEnd = 0;
+}
 
 namespace {
 
@@ -28,6 +45,7 @@ DbFile* Fail(DbFile* file) {
     std::fclose(file->stream);
   }
   if (PackedDbFileInUse == file) PackedDbFileInUse = nullptr;
+  ReleaseDbBlock(file);
   DbFree(file);
   return nullptr;
 }
@@ -45,6 +63,10 @@ DbFile* OpenForReading(DbFile* file, const char* path, uint8_t archive) {
     return file;
   }
   if (IsRefusedPath(path)) return Fail(file);
+  if (!EnsureDbBlock(file)) {
+    MBErrorO("Db2301", "Calloc Error!");
+    return Fail(file);
+  }
   file->stream = OpenFile(path, "rb");
   if (!file->stream) return Fail(file);
   const int32_t version = DetectDbFileVersion(file);
@@ -75,7 +97,11 @@ DbFile* OpenForWriting(DbFile* file, const char* path, char mode, bool replaceEx
   file->mode = mode;
   file->version = kDbFileVersion;
   if (WriteDbHeaderLine(file->stream) != 0) return Fail(file);
-  if (mode == 'W') return file;
+  if (mode == 'W') {
+    // Without its block a plain writer writes each line to the stream.
+    EnsureDbBlock(file);
+    return file;
+  }
   if (WritePackedContainer(file->stream, &file->lengthOffset) != 0) return Fail(file);
   file->packed = 1;
   PackedDbFileInUse = file;
@@ -85,6 +111,7 @@ DbFile* OpenForWriting(DbFile* file, const char* path, char mode, bool replaceEx
 // Drops what a write handle wrote: its temporary file goes (a caller's
 // stream is only closed).
 void AbandonWrite(DbFile* file) {
+  ReleaseDbBlock(file);
   if (file->output) {
     delete file->output;
   } else if (file->stream) {
@@ -97,6 +124,8 @@ void AbandonWrite(DbFile* file) {
 // Commits the temporary file of a write handle (or closes a caller's
 // stream): 0, or -1 with errno set.
 int FinishWrite(DbFile* file) {
+  FlushDbWrites(file);
+  ReleaseDbBlock(file);
   if (file->output) {
     const bool committed = file->output->Commit();
     const int error = errno;
@@ -177,6 +206,7 @@ int CloseDbFile(DbFile* file) {
   }
   // The reason of a failed commit outlives the release of the handle.
   const int error = errno;
+  ReleaseDbBlock(file);
   DbFree(file);
   errno = error;
   return result;

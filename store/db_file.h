@@ -59,7 +59,27 @@ struct DbFile {
   // subrecord's values and nobody has read that section yet: the subrecord
   // reader skips it, so that its lines never pass for the outer entity's.
   uint8_t nestedPending;
+  // The handle's block of kDbBlockSize bytes. A reader on a stream reads
+  // the file's bytes (a packed file: its text) into it and hands the lines
+  // out of it: bytes blockStart..blockEnd are read ahead and not yet handed
+  // out. A plain writer gathers there the lines written while a store
+  // write is under way (writeDepth > 0, bytes 0..blockEnd), and gives them
+  // to the stream when the outermost one returns: between the calls of the
+  // store, the stream holds everything written. Null for packed writers,
+  // the archive path and handles of InitDbFileOnStream, which use the
+  // stream directly.
+  char* block;
+  uint32_t blockStart;
+  uint32_t blockEnd;
+  uint32_t writeDepth;
+  // Bytes a plain writer gave its AtomicFile since it last asked for the
+  // disk writes to start (a long file is then on the disk, in the main,
+  // by the time its close syncs it).
+  uint32_t unsyncedBytes;
 };
+
+// The size of a handle's block.
+constexpr int kDbBlockSize = 64 * 1024;
 
 // Opens a store file: mode 'r' (read), 'W' (plain write) or 'w' (packed
 // write). Reading detects the generation from the first line and, after a

@@ -8,12 +8,12 @@
 #include "store/store.h"
 #include "store/store_internal.h"
 
-Index* AllocEntity() { return static_cast<Index*>(DbAlloc(sizeof(Index))); }
+Index* AllocEntity() { return static_cast<Index*>(AllocStoreNode(sizeof(Index))); }
 
 namespace {
 
 SubrecordNode* NewNode(uint32_t kind, size_t dataBytes) {
-  auto* node = static_cast<SubrecordNode*>(DbAlloc(sizeof(SubrecordNode) + dataBytes));
+  auto* node = static_cast<SubrecordNode*>(AllocStoreNode(sizeof(SubrecordNode) + dataBytes));
   if (!node) return nullptr;
   node->kind = kind;
   node->data = node + 1;
@@ -69,7 +69,7 @@ SubrecordNode* AllocSubrecord(int32_t kind, int32_t length, const void* source) 
 
   if (Index** slot = ChildChainWord(kind, node->data)) {
     if (ResolveCopiedChain(*slot, slot) != 0) {
-      DbFree(node);  // the failed copy left no chain behind
+      FreeStoreNode(node);  // the failed copy left no chain behind
       return nullptr;
     }
   }
@@ -79,7 +79,7 @@ SubrecordNode* AllocSubrecord(int32_t kind, int32_t length, const void* source) 
 void FreeSubrecord(SubrecordNode* node) {
   if (!node) return;
   if (Index** slot = ChildChainWord(static_cast<int32_t>(node->kind), node->data)) FreeEntityChain(*slot);
-  DbFree(node);
+  FreeStoreNode(node);
 }
 
 void FreeSubrecordList(SubrecordNode* first) {
@@ -95,7 +95,7 @@ int FreeEntity(Index* entity) {
   // A freed entity must not stay findable through the number maps.
   ForgetEntityInNumberMaps(entity);
   FreeSubrecordList(entity->firstSubrecord);
-  DbFree(entity);
+  FreeStoreNode(entity);
   return 0;
 }
 

@@ -8,10 +8,12 @@
 // register loses its first bits and the text could not be unpacked.
 //
 // The store file layer drives it one line at a time. The per-file state lives
-// in the handle (LzhufState, embedded in DbFile); the ring, the Huffman tree
-// and the match-finder trees are process-wide static arrays, so only one
-// packed file, read or written, may be in use at a time in the whole process.
-// Nothing is allocated.
+// in the handle (LzhufState, embedded in DbFile); the ring, the Huffman tree,
+// the match-finder trees and the code and text buffers are process-wide
+// static arrays, so only one packed file, read or written, may be in use at a
+// time in the whole process. Nothing is allocated. The packer writes the code
+// of a call to the stream before it returns; the unpacker reads the code in
+// large blocks and decodes ahead of the text it has handed out.
 #include <cstdint>
 #include <cstdio>
 
@@ -23,8 +25,8 @@ struct LzhufState {
   int32_t lineLength;    // length of the line being packed
   uint32_t plainLength;  // write: plain bytes given so far; read: announced
   uint32_t codeSize;     // bytes of code written by the packer
-  uint8_t bitCount;      // bits pending in bitBuffer
-  uint32_t bitBuffer;    // pending bits, left-aligned in the low 16 bits
+  uint8_t bitCount;      // packer: bits pending in bitBuffer
+  uint32_t bitBuffer;    // packer: pending bits, left-aligned in the low 16 bits
 };
 
 // Packs the bytes text[linePos .. lineLength) of one line into `code`. The
@@ -94,11 +96,6 @@ inline constexpr int kTreeSize = kSymbols * 2 - 1;    // 627 nodes
 inline constexpr int kTreeRoot = kTreeSize - 1;       // 626
 inline constexpr int kRingStart = kRingSize - kLookAhead;  // 4036
 
-// The ring, with the first F-1 bytes mirrored behind it for comparisons and
-// a few spare zero bytes so that comparisons may load whole words.
-inline constexpr int kRingBytes = kRingSize + kLookAhead - 1 + 8;
-extern uint8_t ring[kRingBytes];
-
 // Adaptive Huffman tree: freq[kTreeSize] is a sentinel; son[] holds the
 // first of two sibling nodes (leaves as symbol + kTreeSize); prnt[] the
 // parent of every node and of every leaf symbol + kTreeSize.
@@ -106,12 +103,15 @@ extern uint32_t freq[kTreeSize + 1];
 extern int32_t prnt[kTreeSize + kSymbols];
 extern int32_t son[kTreeSize];
 
-// Ring: bytes 0..4035 spaces, the rest (and the mirror) zero.
-void StartRing();
 // Tree of all symbols with frequency 1.
 void StartTree();
 // Counts one occurrence of symbol c and restores the sibling order.
 void UpdateTree(int c);
+// The same, given the nodes from c's leaf up to the root (count of them), as
+// a coder that has just walked that path knows them. Returns the highest
+// node that got another subtree (kTreeRoot when the tree was built anew), -1
+// when the tree kept its shape.
+int UpdateTreeAlong(int c, const int32_t* path, int count);
 
 // Fixed code of the upper six bits of a position: length (3..8) and code,
 // left-aligned in a byte, for each value 0..63; and, for each byte that

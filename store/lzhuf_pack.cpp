@@ -5,16 +5,24 @@
 // used up, it returns and the next call continues at that point. An empty
 // line is the end of the input.
 //
-// The match finder keeps the binary search trees of the strings in the
-// window (one tree per first byte) as LZHUF does, with one addition for
-// speed: each node keeps the number of bytes its string shares with its
-// parent's, so that a search does not compare again what is already known to
-// be equal. The trees, their shapes and so the matches found are exactly those
-// of LZHUF. They are not split any further (say by a hash of the second and
-// third bytes): among equally long matches a search takes the nearest of
-// those on its path, the path depends on the tree shapes, and a deletion in
-// a split tree moves other nodes up than in the whole one, so the coded
-// positions would differ from LZHUF's, on store text within a few KB.
+// The match finder keeps the binary search trees of LZHUF (one per first
+// byte) node for node, since among equally long matches a search takes the
+// nearest of those on its path, and the path depends on the trees' shapes:
+// every insertion, deletion and replacement is the one LZHUF makes, so the
+// matches and the code are LZHUF's. What is faster is how the places are
+// found and the trees kept:
+// - Each node keeps the bytes its string shares with its parent's, and the
+//   nodes of a tree are threaded in sorted order, each with the bytes it
+//   shares with the next one. A search compares a node from where it parts
+//   from the key or from its parent, whichever comes first; a deletion
+//   derives the new shared lengths from the old ones.
+// - Most strings are placed without a search from the root: the string one
+//   byte after the one placed last lies, in its tree, between the strings
+//   one byte after that one's neighbours (when those share its second byte
+//   too), and usually nothing else lies between them. Its match then needs
+//   only the shared lengths of its neighbours and a climb up its path.
+// - A string equal over all the look-ahead to the one after the last match
+//   of that kind is that match's successor, found without a search.
 
 #include <cstring>
 
@@ -27,27 +35,60 @@ namespace {
 constexpr int N = kRingSize;
 constexpr int F = kLookAhead;
 constexpr int kMask = N - 1;
-constexpr int kNil = N;                 // no node
-constexpr int kRoots = 256;             // one tree per first byte
+constexpr int kNil = N;      // no node
+constexpr int kRoots = 256;  // one tree per first byte
 constexpr int kFirstRoot = N + 1;
 
+// The ring, with the first F-1 bytes mirrored behind it for comparisons and
+// a few spare zero bytes so that comparisons may load whole words.
+uint8_t ring[N + F - 1 + 8];
+
 // Match-finder trees: the nodes are ring indices 0..N-1, kNil stands for no
-// node and the roots follow it. A root has only a right subtree.
-int32_t lson[N + 1];
-int32_t rson[N + 1 + kRoots];
-int32_t dad[N + 1];
+// node and the roots follow it. A root has only a right subtree. A node's
+// two children sit side by side (left, right), so that one load fetches
+// both.
+int16_t kids[2 * (N + 1 + kRoots)];
+int16_t dad[N + 1 + kRoots];
 // Bytes each node's string shares with its parent's (1 below a root: all the
 // strings of a tree share their first byte).
 uint8_t shared[N + 1];
+// The nodes of each tree in sorted order: the next and the previous one
+// (kNil at the ends), and the bytes a node shares with the next one.
+int16_t nextNode[N + 1];
+int16_t prevNode[N + 1];
+uint8_t nextShared[N + 1];
 
-// Loop variables of the encoder, kept between calls.
-int oldest;        // s: the oldest string, overwritten by the next input byte
-int current;       // r: the string being coded
-int lookAhead;     // len: bytes of look-ahead from `current`
-int matchLength;   // result of the last insertion
-int matchPosition;
-int lastMatchLength;  // bytes the last symbol covered
-int bytesTaken;       // bytes of lastMatchLength already replaced by input
+inline int16_t& Left(int node) { return kids[2 * node]; }
+inline int16_t& Right(int node) { return kids[2 * node + 1]; }
+inline bool IsRoot(int node) { return node > N; }
+inline int Least(int a, int b) { return a < b ? a : b; }
+
+struct Match {
+  int length;    // 0 when no match is longer than kThreshold
+  int position;  // bytes between the match and the string, less one
+};
+
+// Encoder state, kept between calls.
+int oldest;     // s: the oldest string, overwritten by the next input byte
+int current;    // r: the string placed last
+int lookAhead;  // len: bytes of look-ahead from `current`
+int needed;     // bytes the symbol coded last still takes from the input
+Match result;   // the match of `current`
+// The neighbours in sorted order of the string placed last (lastPlaced, -1
+// when unknown) and the bytes each shares with it; kNil for none.
+int lastPlaced;
+int pred;
+int predLength;
+int succ;
+int succLength;
+// The node the string placed last replaced (equal over all F bytes), or -1.
+int lastFull;
+
+inline uint64_t LoadBigEndian(const uint8_t* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  return __builtin_bswap64(word);
+}
 
 // Length of the common prefix of the strings at ring indices a and b, known
 // to be at least `from`, at most F.
@@ -70,149 +111,399 @@ inline int CommonLength(int a, int b, int from) {
   return F;
 }
 
-// lcp(a, c) from x = lcp(a, b) and y = lcp(b, c): the smaller of the two
-// when they differ, else at least that much and compared from there.
+// lcp(a, c) from x = lcp(a, b) and y = lcp(b, c) where a lies between b and
+// c in sorted order: the smaller of the two when they differ, else at least
+// that much and compared from there.
 inline int JoinedLength(int x, int y, int a, int c) {
   if (x != y) return x < y ? x : y;
   return CommonLength(a, c, x);
 }
 
-inline bool IsRoot(int node) { return node > N; }
+struct Comparison {
+  int length;    // common prefix, F when equal over the look-ahead
+  bool greater;  // the key is the greater (meaningless when equal)
+};
+
+// The key at r against the string at z, known equal over `from` bytes.
+inline Comparison Compare(int r, int z, int from) {
+  for (int i = from;; i += 8) {
+    const uint64_t x = LoadBigEndian(ring + r + i);
+    const uint64_t y = LoadBigEndian(ring + z + i);
+    if (x != y) {
+      const int length = i + (__builtin_clzll(x ^ y) >> 3);
+      if (length >= F) return {F, false};
+      return {length, x > y};
+    }
+    if (i + 8 >= F) return {F, false};
+  }
+}
 
 void StartMatchFinder() {
-  for (int i = kFirstRoot; i < kFirstRoot + kRoots; ++i) rson[i] = kNil;
+  for (int i = kFirstRoot; i < kFirstRoot + kRoots; ++i) Left(i) = Right(i) = kNil;
   for (int i = 0; i < N; ++i) dad[i] = kNil;
+  lastPlaced = -1;
+  lastFull = -1;
 }
 
-// Puts the string at r into its tree and finds the longest match of more
-// than kThreshold bytes (matchLength 0 when there is none).
-void InsertNode(int r) {
-  const uint8_t* key = ring + r;
-  int p = kFirstRoot + key[0];
-  bool right = true;
-  int known = 1;  // bytes shared with the node p
-  lson[r] = rson[r] = kNil;
-  matchLength = 0;
-  for (;;) {
-    const int child = right ? rson[p] : lson[p];
-    if (child == kNil) {
-      if (right) {
-        rson[p] = r;
-      } else {
-        lson[p] = r;
-      }
-      dad[r] = p;
-      shared[r] = static_cast<uint8_t>(known);
-      return;
-    }
-    p = child;
-    const int s = shared[p];
-    int i;
-    // Where the key and p part from their common parent tells the length
-    // and the direction without a comparison: a node that agrees with the
-    // parent longer than the key does lies on the same side of the key as the
-    // parent; one that departs sooner lies on the other side.
-    if (s > known) {
-      i = known;
-    } else if (s < known) {
-      i = s;
-      right = !right;
-    } else {
-      i = CommonLength(r, p, known);
-      if (i < F) right = key[i] > ring[p + i];
-    }
-    known = i;
-    if (i > kThreshold) {
-      const int distance = ((r - p) & kMask) - 1;
-      if (i > matchLength) {
-        matchPosition = distance;
-        matchLength = i;
-        if (i >= F) break;
-      } else if (i == matchLength && distance < matchPosition) {
-        matchPosition = distance;
-      }
-    }
+// Threads r into the sorted order between a and b (either may be kNil),
+// sharing la bytes with a and lb with b.
+inline void Thread(int r, int a, int la, int b, int lb) {
+  prevNode[r] = static_cast<int16_t>(a);
+  nextNode[r] = static_cast<int16_t>(b);
+  nextShared[r] = static_cast<uint8_t>(lb);
+  if (a != kNil) {
+    nextNode[a] = static_cast<int16_t>(r);
+    nextShared[a] = static_cast<uint8_t>(la);
   }
-  // The string at p equals the key over the whole look-ahead: r takes its
-  // place in the tree and p leaves it.
+  if (b != kNil) prevNode[b] = static_cast<int16_t>(r);
+}
+
+// The string at p equals the one at r over the whole look-ahead: r takes its
+// place in the tree and in the order, and p leaves them.
+void Replace(int p, int r) {
   dad[r] = dad[p];
-  lson[r] = lson[p];
-  rson[r] = rson[p];
+  Left(r) = Left(p);
+  Right(r) = Right(p);
   shared[r] = shared[p];
-  dad[lson[p]] = r;
-  dad[rson[p]] = r;
-  if (rson[dad[p]] == p) {
-    rson[dad[p]] = r;
+  dad[Left(p)] = static_cast<int16_t>(r);
+  dad[Right(p)] = static_cast<int16_t>(r);
+  const int parent = dad[p];
+  if (Right(parent) == p) {
+    Right(parent) = static_cast<int16_t>(r);
   } else {
-    lson[dad[p]] = r;
+    Left(parent) = static_cast<int16_t>(r);
   }
   dad[p] = kNil;
+  const int a = prevNode[p];
+  const int b = nextNode[p];
+  prevNode[r] = static_cast<int16_t>(a);
+  nextNode[r] = static_cast<int16_t>(b);
+  nextShared[r] = nextShared[p];
+  if (a != kNil) nextNode[a] = static_cast<int16_t>(r);
+  if (b != kNil) prevNode[b] = static_cast<int16_t>(r);
 }
 
-// Takes the string at p out of its tree; with two subtrees, the greatest
-// string of the left one takes its place.
+// Puts the string at r into its tree by a search from the root and returns
+// its match, LZHUF's InsertNode: the longest common prefix of more than
+// kThreshold bytes with a string on the path, the nearest of equally long
+// ones; on a match over the whole look-ahead r replaces that string.
+Match Search(int r) {
+  Left(r) = Right(r) = kNil;
+  if (lastFull >= 0) {
+    // After a match over the whole look-ahead, the string after the one
+    // matched is the likeliest to match so too. The tree holds at most one
+    // string equal to the key, and a search for the key ends at it.
+    const int candidate = (lastFull + 1) & kMask;
+    lastFull = -1;
+    if (dad[candidate] != kNil && CommonLength(r, candidate, 0) >= F) {
+      Replace(candidate, r);
+      lastFull = candidate;
+      lastPlaced = -1;
+      return {F, ((r - candidate) & kMask) - 1};
+    }
+  }
+  const uint8_t* key = ring + r;
+  int p = kFirstRoot + key[0];
+  uint32_t children;  // both children of p
+  std::memcpy(&children, &kids[2 * p], 4);
+  unsigned right = 1;  // the side of p the key lies on
+  int known = 1;       // bytes the key shares with p
+  int best = 0;        // (length << 12) | (N - distance - 1) of the match
+  int low = kNil;      // the last node passed that is smaller than the key
+  int lowLength = 0;
+  int high = kNil;
+  int highLength = 0;
+  for (;;) {
+    const int child = static_cast<int16_t>(children >> (16 * right));
+    if (child == kNil) {
+      kids[2 * p + right] = static_cast<int16_t>(r);
+      dad[r] = static_cast<int16_t>(p);
+      shared[r] = static_cast<uint8_t>(known);
+      Thread(r, low, lowLength, high, highLength);
+      break;
+    }
+    p = child;
+    std::memcpy(&children, &kids[2 * p], 4);
+    // Compared from where the key or p parts from p's parent, whichever
+    // comes first: a node that agrees with the parent longer than the key
+    // does differs from the key right where the key departs, one that
+    // departs sooner differs at its own departure.
+    const int s = shared[p];
+    const int from = s < known ? s : known;
+    const uint64_t x = LoadBigEndian(key + from);
+    const uint64_t y = LoadBigEndian(ring + p + from);
+    int i;
+    if (x != y) {
+      i = from + (__builtin_clzll(x ^ y) >> 3);
+      right = x > y;
+    } else {
+      i = CommonLength(r, p, from + 8);
+      right = i < F && key[i] > ring[p + i];
+    }
+    known = i;
+    if (i >= F) {
+      Replace(p, r);
+      lastFull = p;
+      lastPlaced = -1;
+      return {F, ((r - p) & kMask) - 1};
+    }
+    if (right) {
+      low = p;
+      lowLength = i;
+    } else {
+      high = p;
+      highLength = i;
+    }
+    const int score = (i << 12) | ((p - r) & kMask);
+    best = score > best ? score : best;
+  }
+  lastPlaced = r;
+  pred = low;
+  predLength = lowLength;
+  succ = high;
+  succLength = highLength;
+  if ((best >> 12) <= kThreshold) return {0, 0};
+  return {best >> 12, kMask - (best & kMask)};
+}
+
+// Places the string at r, one byte after the string placed last, without a
+// search from the root, where it can: with their first byte gone, that
+// string's neighbours a-1 and b-1, when they share its second byte too,
+// become a and b in the same order (the order is decided within the look-
+// ahead), with the new string between them. Any other string between a and
+// b is one whose predecessor in the ring is not in the old tree; those are
+// few and stepped over in sorted order. False, with nothing changed, when
+// this does not apply or would take long.
+bool PlaceAfterLast(int r) {
+  constexpr int kMostSteps = 8;
+  if (lastPlaced != ((r - 1) & kMask)) return false;
+  int a = kNil;
+  int la = 0;
+  int b = kNil;
+  int lb = 0;
+  if (pred != kNil && predLength >= 2) {
+    a = (pred + 1) & kMask;
+    la = predLength - 1;
+    if (dad[a] == kNil) a = kNil;  // it left the window or was replaced
+  }
+  if (succ != kNil && succLength >= 2) {
+    b = (succ + 1) & kMask;
+    lb = succLength - 1;
+    if (dad[b] == kNil) b = kNil;
+  }
+  if (a == kNil && b == kNil) return false;
+  // Move a and b together until they are neighbours. A string between two
+  // known bounds shares at least as many bytes with the key as the nearer
+  // bound does.
+  int steps = 0;
+  if (a != kNil) {
+    const bool bounded = b != kNil;
+    const int from = bounded ? Least(la, lb) : 1;
+    for (;;) {
+      const int y = nextNode[a];
+      if (y == b || (y == kNil && !bounded)) break;
+      if (y == kNil || ++steps > kMostSteps) return false;
+      const Comparison c = Compare(r, y, from);
+      if (c.length >= F) return false;  // the search replaces y
+      if (!c.greater) {
+        b = y;
+        lb = c.length;
+        break;
+      }
+      a = y;
+      la = c.length;
+    }
+  } else {
+    for (;;) {
+      const int y = prevNode[b];
+      if (y == kNil) break;
+      if (++steps > kMostSteps) return false;
+      const Comparison c = Compare(r, y, 1);
+      if (c.length >= F) return false;
+      if (c.greater) {
+        a = y;
+        la = c.length;
+        break;
+      }
+      b = y;
+      lb = c.length;
+    }
+  }
+  // Neighbours a < b (either may be missing): one of the links between them
+  // is empty, and a search for the key would end there.
+  int parent;
+  unsigned side;
+  int length;
+  if (a != kNil && Right(a) == kNil) {
+    parent = a;
+    side = 1;
+    length = la;
+  } else {
+    parent = b;
+    side = 0;
+    length = lb;
+  }
+  Left(r) = Right(r) = kNil;
+  kids[2 * parent + side] = static_cast<int16_t>(r);
+  dad[r] = static_cast<int16_t>(parent);
+  shared[r] = static_cast<uint8_t>(length);
+  Thread(r, a, la, b, lb);
+  lastPlaced = r;
+  pred = a;
+  predLength = la;
+  succ = b;
+  succLength = lb;
+  lastFull = -1;
+  return true;
+}
+
+// The match of the string at r just placed by PlaceAfterLast. No string
+// shares more bytes with r than one of its neighbours; the strings a search
+// would have passed are r's ancestors, and on either side of r their shared
+// lengths only fall going up, so the climb stops once both sides have
+// fallen below the longest.
+Match PlacedMatch(int r) {
+  const int longest = predLength > succLength ? predLength : succLength;
+  if (longest <= kThreshold) return {0, 0};
+  bool lowDone = pred == kNil || predLength < longest;
+  bool highDone = succ == kNil || succLength < longest;
+  int nearest = N;
+  int x = r;
+  int lx = F;             // bytes the key shares with x
+  bool keyRight = false;  // the key lies right of x
+  while (!(lowDone && highDone)) {
+    const int y = dad[x];
+    if (IsRoot(y)) break;
+    const bool xRight = Right(y) == x;  // x, and so the key, lie right of y
+    // Where x lies between y and the key, the key shares with y the fewer
+    // bytes of the two; where the key lies between, at least that many.
+    const int ly = keyRight == xRight ? Least(lx, shared[x]) : JoinedLength(lx, shared[x], r, y);
+    if (ly == longest) {
+      const int distance = ((r - y) & kMask) - 1;
+      nearest = distance < nearest ? distance : nearest;
+    } else if (xRight) {
+      lowDone = true;
+    } else {
+      highDone = true;
+    }
+    x = y;
+    lx = ly;
+    keyRight = xRight;
+  }
+  return {longest, nearest};
+}
+
+// Takes the string at p out of its tree (LZHUF's DeleteNode); with two
+// subtrees, the greatest string of the left one, p's predecessor, takes its
+// place. The shared lengths of the nodes that get a new parent follow from
+// the old ones: where the old parent lies between a node and its new parent
+// in sorted order, the smaller of the two lengths; else at least that, and
+// compared from there when both are equal.
 void DeleteNode(int p) {
   const int parent = dad[p];
   if (parent == kNil) return;
+  const bool onRight = Right(parent) == p;
+  const int before = prevNode[p];
+  const int after = nextNode[p];
   int q;
-  if (rson[p] == kNil || lson[p] == kNil) {
-    q = rson[p] == kNil ? lson[p] : rson[p];
+  if (Right(p) == kNil || Left(p) == kNil) {
+    const bool fromRight = Right(p) != kNil;
+    q = fromRight ? Right(p) : Left(p);
     if (q != kNil) {
-      shared[q] = static_cast<uint8_t>(
-          IsRoot(parent) ? 1 : JoinedLength(shared[q], shared[p], q, parent));
+      int length;
+      if (IsRoot(parent)) {
+        length = 1;
+      } else if (fromRight == onRight) {
+        length = Least(shared[q], shared[p]);
+      } else {
+        length = JoinedLength(shared[q], shared[p], q, parent);
+      }
+      shared[q] = static_cast<uint8_t>(length);
     }
   } else {
-    q = lson[p];
-    int qp;  // bytes q shares with p
-    if (rson[q] != kNil) {
-      do {
-        q = rson[q];
-      } while (rson[q] != kNil);
+    const int left = Left(p);
+    q = before;
+    const int qp = nextShared[q];  // bytes q shares with p
+    if (q != left) {
+      // q leaves the bottom of left's right spine; its left subtree takes
+      // its place there.
       const int w = dad[q];
-      const int below = lson[q];
-      qp = CommonLength(q, p, 1);
+      const int below = Left(q);
       if (below != kNil) shared[below] = static_cast<uint8_t>(JoinedLength(shared[below], shared[q], below, w));
-      rson[w] = below;
-      dad[below] = w;
-      const int left = lson[p];
-      shared[left] = static_cast<uint8_t>(JoinedLength(shared[left], qp, left, q));
-      lson[q] = left;
-      dad[left] = q;
-    } else {
-      qp = shared[q];
+      Right(w) = static_cast<int16_t>(below);
+      dad[below] = static_cast<int16_t>(w);
+      // left < q < p: left shares with p the fewer bytes of those it shares
+      // with q and q with p.
+      const int sl = shared[left];
+      shared[left] = static_cast<uint8_t>(sl < qp ? sl : CommonLength(left, q, sl));
+      Left(q) = static_cast<int16_t>(left);
+      dad[left] = static_cast<int16_t>(q);
     }
-    const int right = rson[p];
-    shared[right] = static_cast<uint8_t>(JoinedLength(shared[right], qp, right, q));
-    rson[q] = right;
-    dad[right] = q;
-    shared[q] = static_cast<uint8_t>(IsRoot(parent) ? 1 : JoinedLength(qp, shared[p], q, parent));
+    const int right = Right(p);
+    shared[right] = static_cast<uint8_t>(Least(shared[right], qp));
+    Right(q) = static_cast<int16_t>(right);
+    dad[right] = static_cast<int16_t>(q);
+    int length;
+    if (IsRoot(parent)) {
+      length = 1;
+    } else if (!onRight) {
+      length = Least(qp, shared[p]);
+    } else {
+      length = JoinedLength(qp, shared[p], q, parent);
+    }
+    shared[q] = static_cast<uint8_t>(length);
   }
-  dad[q] = parent;
-  if (rson[parent] == p) {
-    rson[parent] = q;
+  dad[q] = static_cast<int16_t>(parent);
+  if (onRight) {
+    Right(parent) = static_cast<int16_t>(q);
   } else {
-    lson[parent] = q;
+    Left(parent) = static_cast<int16_t>(q);
   }
   dad[p] = kNil;
+  if (before != kNil) {
+    nextNode[before] = static_cast<int16_t>(after);
+    nextShared[before] = static_cast<uint8_t>(Least(nextShared[before], nextShared[p]));
+  }
+  if (after != kNil) prevNode[after] = static_cast<int16_t>(before);
 }
 
-// Bits go out most significant first; the state keeps fewer than 8 pending
-// bits, left-aligned in the low 16 bits of bitBuffer.
+// Code goes into a buffer, written to the stream when full and at the end
+// of every call. Bits go out most significant first; between calls the
+// state keeps fewer than 8 pending bits, left-aligned in the low 16 bits of
+// bitBuffer.
+constexpr int kOutSize = 64 * 1024;
+uint8_t out[kOutSize + 8];
+
 struct BitWriter {
-  FILE* out;
-  uint64_t bits;   // `count` pending bits, right-aligned
+  FILE* stream;
+  uint64_t bits;  // `count` pending bits, right-aligned (higher bits stale)
   unsigned count;
+  int used;
   uint32_t written;
 
   void Put(unsigned n, uint64_t code) {
     bits = (bits << n) | code;
     count += n;
+    if (count >= 32) {
+      count -= 32;
+      const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(bits >> count));
+      std::memcpy(out + used, &word, 4);
+      used += 4;
+      if (used >= kOutSize) Flush();
+    }
+  }
+  // The whole pending bytes into the buffer, the buffer to the stream.
+  void Flush() {
     while (count >= 8) {
       count -= 8;
-      putc_unlocked(static_cast<int>((bits >> count) & 0xFF), out);
-      ++written;
+      out[used++] = static_cast<uint8_t>(bits >> count);
     }
     bits &= (uint64_t{1} << count) - 1;
+    if (used > 0) {
+      std::fwrite(out, 1, static_cast<size_t>(used), stream);
+      written += static_cast<uint32_t>(used);
+      used = 0;
+    }
   }
 };
 
@@ -221,16 +512,19 @@ void EncodeSymbol(BitWriter& w, int c) {
   // its pair and stands for a 1 bit. The root's count is at most 0x8000, so
   // a code is at most 21 bits long (a leaf at depth d needs a total count of
   // at least Fibonacci(d + 2)); the code is written whole whatever its length.
+  int32_t path[32];
   uint64_t code = 0;
   unsigned length = 0;
   int k = prnt[c + kTreeSize];
   do {
+    path[length] = k;
     code |= static_cast<uint64_t>(k & 1) << length;
     ++length;
     k = prnt[k];
   } while (k != kTreeRoot);
+  path[length] = kTreeRoot;
   w.Put(length, code);
-  UpdateTree(c);
+  UpdateTreeAlong(c, path, static_cast<int>(length) + 1);
 }
 
 void EncodePosition(BitWriter& w, unsigned position) {
@@ -238,6 +532,20 @@ void EncodePosition(BitWriter& w, unsigned position) {
   const unsigned len = kPositionTables.length[upper];
   const unsigned code = kPositionTables.code[upper] >> (8 - len);
   w.Put(len + 6, (code << 6) | (position & 0x3F));
+}
+
+// Codes the symbol at `current` from its match; `needed` becomes the bytes
+// it covers.
+void EmitSymbol(BitWriter& w) {
+  int length = result.length > lookAhead ? lookAhead : result.length;
+  if (length <= kThreshold) {
+    length = 1;
+    EncodeSymbol(w, ring[current]);
+  } else {
+    EncodeSymbol(w, 255 - kThreshold + length);
+    EncodePosition(w, static_cast<unsigned>(result.position));
+  }
+  needed = length;
 }
 
 }  // namespace
@@ -251,8 +559,7 @@ int PackDbLine(const char* text, LzhufState* state, FILE* code) {
   int pos = state->linePos < 0 ? 0 : state->linePos;
   const int end = ending ? 0 : state->lineLength;
 
-  BitWriter w{code, 0, 0, 0};
-  bool resume = false;  // continue inside the byte loop
+  BitWriter w{code, 0, 0, 0, 0};
 
   switch (state->codecState) {
     case 0:
@@ -265,7 +572,9 @@ int PackDbLine(const char* text, LzhufState* state, FILE* code) {
       state->bitBuffer = 0;
       StartTree();
       StartMatchFinder();
-      StartRing();
+      // The ring: kRingStart spaces, the rest (and the mirror) zero.
+      std::memset(ring, 0, sizeof ring);
+      std::memset(ring, ' ', kRingStart);
       oldest = 0;
       current = kRingStart;
       lookAhead = 0;
@@ -287,12 +596,12 @@ int PackDbLine(const char* text, LzhufState* state, FILE* code) {
         state->codecState = -1;
         return 0;
       }
-      for (int i = 1; i <= F; ++i) InsertNode(current - i);
-      InsertNode(current);
+      for (int i = 1; i <= F; ++i) Search(current - i);
+      result = Search(current);
+      EmitSymbol(w);
       state->codecState = 2;
       break;
     case 2:
-      resume = true;
       w.count = state->bitCount & 7u;
       w.bits = state->bitBuffer >> (16 - w.count);
       break;
@@ -300,53 +609,48 @@ int PackDbLine(const char* text, LzhufState* state, FILE* code) {
       return -1;
   }
 
-  for (;;) {
-    if (!resume) {
-      if (matchLength > lookAhead) matchLength = lookAhead;
-      if (matchLength <= kThreshold) {
-        matchLength = 1;
-        EncodeSymbol(w, ring[current]);
-      } else {
-        EncodeSymbol(w, 255 - kThreshold + matchLength);
-        EncodePosition(w, static_cast<unsigned>(matchPosition));
-      }
-      lastMatchLength = matchLength;
-      bytesTaken = 0;
+  while (pos < end) {
+    // The oldest string leaves, the next input byte enters the ring.
+    const uint8_t c = in[pos++];
+    DeleteNode(oldest);
+    ring[oldest] = c;
+    if (oldest < F - 1) ring[oldest + N] = c;
+    oldest = (oldest + 1) & kMask;
+    current = (current + 1) & kMask;
+    if (--needed > 0) {
+      // Inside the symbol: only the tree needs the string.
+      if (!PlaceAfterLast(current)) Search(current);
+    } else {
+      result = PlaceAfterLast(current) ? PlacedMatch(current) : Search(current);
+      EmitSymbol(w);
     }
-    resume = false;
-    while (bytesTaken < lastMatchLength) {
-      if (pos >= end) {
-        if (ending) break;
-        state->linePos = pos;
-        state->codeSize += w.written;
-        state->bitCount = static_cast<uint8_t>(w.count);
-        state->bitBuffer = static_cast<uint32_t>((w.bits << (16 - w.count)) & 0xFFFF);
-        return 0;
-      }
-      const uint8_t c = in[pos++];
-      DeleteNode(oldest);
-      ring[oldest] = c;
-      if (oldest < F - 1) ring[oldest + N] = c;
-      oldest = (oldest + 1) & kMask;
-      current = (current + 1) & kMask;
-      InsertNode(current);
-      ++bytesTaken;
-    }
-    // The input has ended: the strings leave the window without new ones.
-    while (bytesTaken++ < lastMatchLength) {
-      DeleteNode(oldest);
-      oldest = (oldest + 1) & kMask;
-      current = (current + 1) & kMask;
-      if (--lookAhead) InsertNode(current);
-    }
-    if (lookAhead <= 0) break;
   }
-
-  if (w.count > 0) w.Put(8 - w.count, 0);  // pad the last byte with zero bits
+  if (ending) {
+    // The input has ended: the strings leave the window without new ones.
+    for (;;) {
+      while (needed > 0) {
+        DeleteNode(oldest);
+        oldest = (oldest + 1) & kMask;
+        current = (current + 1) & kMask;
+        if (--lookAhead) result = Search(current);
+        --needed;
+      }
+      if (lookAhead <= 0) break;
+      EmitSymbol(w);
+    }
+    if (w.count % 8 != 0) w.Put(8 - w.count % 8, 0);  // pad the last byte with zero bits
+    w.Flush();
+    state->linePos = pos;
+    state->codeSize += w.written;
+    state->bitCount = 0;
+    state->bitBuffer = 0;
+    state->codecState = -1;
+    return 0;
+  }
+  w.Flush();
   state->linePos = pos;
   state->codeSize += w.written;
-  state->bitCount = 0;
-  state->bitBuffer = 0;
-  state->codecState = -1;
+  state->bitCount = static_cast<uint8_t>(w.count);
+  state->bitBuffer = static_cast<uint32_t>((w.bits << (16 - w.count)) & 0xFFFF);
   return 0;
 }

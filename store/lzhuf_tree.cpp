@@ -1,12 +1,11 @@
 // The parts of the LZHUF codec that the packer and the unpacker share: the
-// ring, the adaptive Huffman tree, the fixed position code and the container.
+// adaptive Huffman tree, the fixed position code and the container.
 #include <cstring>
 
 #include "store/lzhuf.h"
 
 namespace lzhuf_detail {
 
-uint8_t ring[kRingBytes];
 uint32_t freq[kTreeSize + 1];
 int32_t prnt[kTreeSize + kSymbols];
 int32_t son[kTreeSize];
@@ -80,11 +79,6 @@ void RebuildTree() {
 
 extern const PositionCodeTables kPositionTables = kMade;
 
-void StartRing() {
-  std::memset(ring, 0, sizeof ring);
-  std::memset(ring, ' ', kRingStart);
-}
-
 void StartTree() {
   for (int i = 0; i < kSymbols; ++i) {
     freq[i] = 1;
@@ -101,35 +95,64 @@ void StartTree() {
   prnt[kTreeRoot] = 0;
 }
 
+namespace {
+
+// Counts one more for `node`, whose count was equal to or below the next
+// node's; when it now exceeds it, the node swaps places (and subtrees) with
+// the last node of its old count, so that the counts stay in order. Returns
+// where the node's subtree is now.
+inline int CountOneMore(int node) {
+  const uint32_t f = ++freq[node];
+  int l = node + 1;
+  if (f <= freq[l]) return node;
+  while (f > freq[++l]) {
+  }
+  --l;
+  freq[node] = freq[l];
+  freq[l] = f;
+
+  const int i = son[node];
+  prnt[i] = l;
+  if (i < kTreeSize) prnt[i + 1] = l;
+
+  const int j = son[l];
+  son[l] = i;
+  prnt[j] = node;
+  if (j < kTreeSize) prnt[j + 1] = node;
+  son[node] = j;
+  return l;
+}
+
+}  // namespace
+
 void UpdateTree(int c) {
   if (freq[kTreeRoot] == kMaxFreq) RebuildTree();
   int node = prnt[c + kTreeSize];
   do {
-    const uint32_t f = ++freq[node];
-    // When the count now exceeds the next node's, swap this node with the
-    // last node of a smaller count so that the counts stay in order.
-    int l = node + 1;
-    if (f > freq[l]) {
-      while (f > freq[++l]) {
-      }
-      --l;
-      freq[node] = freq[l];
-      freq[l] = f;
-
-      const int i = son[node];
-      prnt[i] = l;
-      if (i < kTreeSize) prnt[i + 1] = l;
-
-      const int j = son[l];
-      son[l] = i;
-      prnt[j] = node;
-      if (j < kTreeSize) prnt[j + 1] = node;
-      son[node] = j;
-
-      node = l;
-    }
-    node = prnt[node];
+    node = prnt[CountOneMore(node)];
   } while (node != 0);
+}
+
+int UpdateTreeAlong(int c, const int32_t* path, int count) {
+  if (freq[kTreeRoot] == kMaxFreq) {
+    UpdateTree(c);
+    return kTreeRoot;
+  }
+  // Until a node moves, the path is the chain of parents, known without
+  // loading them one after the other. A node moves to a higher index, and
+  // the places it moves to only rise going up.
+  for (int k = 0; k < count; ++k) {
+    int moved = CountOneMore(path[k]);
+    if (moved != path[k]) {
+      int highest = moved;
+      for (int node = prnt[moved]; node != 0; node = prnt[moved]) {
+        moved = CountOneMore(node);
+        if (moved != node) highest = moved;
+      }
+      return highest;
+    }
+  }
+  return -1;
 }
 
 }  // namespace lzhuf_detail

@@ -1,39 +1,62 @@
-// The LZHUF unpacker, delivering one line at a time.
+// The LZHUF unpacker.
 //
-// It runs the LZHUF decoder for plainLength bytes and hands each produced
-// byte to the caller's buffer as well; at a line feed or a full buffer it
-// returns, and the next call continues where it stopped, inside a copy if
-// need be. A code that cannot yield plainLength bytes stops it: before the
-// first byte when the length is beyond what a code of its size can hold,
-// else at the first symbol that needs a bit behind the code's last byte.
-#include "store/lzhuf.h"
-
+// It runs the LZHUF decoder for plainLength bytes a block at a time: the code
+// comes from the stream in large reads and its bits from a 64-bit register,
+// and the text goes into a window that keeps the 4 KB before the block (the
+// coder's ring, laid out flat) so that copies need no wrapping. The calls
+// hand the text out of the window, in lines or in blocks.
+//
+// A code that cannot yield plainLength bytes stops it: before the first byte
+// when the length is beyond what a code of its size can hold, else at the
+// first symbol that needs a bit behind the code's last byte. Decoding runs
+// ahead of the calls, so such a symbol is only noted; the call that needs the
+// text from that symbol on fails, as it would have had it decoded the symbol
+// itself, and the calls before it get their text.
 #include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "store/lzhuf.h"
 
 using namespace lzhuf_detail;
 
 namespace {
 
-constexpr int kMask = kRingSize - 1;
+// The window: the 4 KB before the block, the block, and room behind it for
+// the longest copy and for copying whole 8-byte words.
+constexpr int kHistory = kRingSize;
+constexpr int kBlock = 64 * 1024;
+constexpr int kBlockEnd = kHistory + kBlock;  // no symbol starts behind this
+constexpr int kWindowSize = kBlockEnd + kLookAhead + 8;
+uint8_t window[kWindowSize];
+int writeAt;        // window index of the next byte the decoder produces
+int handAt;         // window index of the next byte to hand out
+uint32_t produced;  // bytes produced so far
+bool damageAhead;   // decoding stopped at a symbol made from missing code
 
-// Loop variables of the decoder, kept between calls.
-int writeIndex;       // r: where the next produced byte enters the ring
-uint32_t produced;    // bytes produced so far
-int copyFrom;         // ring index of the next byte of a copy in progress
-int copyLeft;         // bytes of that copy still to produce
-int pastEnd;          // zero bytes read in place of code after its end
+// Code read ahead from the stream.
+constexpr int kCodeBlock = 64 * 1024;
+uint8_t codeBytes[kCodeBlock];
+int codeAt;
+int codeEnd;
+bool codeEnded;  // the stream has no more
 
-// The decoder keeps up to 16 bits pending and fetches a byte once 8 or
-// fewer are left, so near the end of the code it reads bytes past the last
-// one: those read as zero bits and are counted. The packer pads only the
-// last byte, so a whole code never needs one of those bits; a symbol that
+// The bit register: bitCount bits, left-aligned; any bits behind them are
+// those that follow in the code. Behind the code's end it is filled with
+// zero bytes, which are counted (pastEnd): the packer pads only the last
+// byte, so a whole code never needs one of their bits, and a symbol that
 // takes one was decoded from code that is not there.
-bool TookMissingBits(unsigned pending) { return static_cast<unsigned>(pastEnd) * 8u > pending; }
+uint64_t bits;
+int bitCount;
+int pastEnd;
 
 // Every symbol costs at least one bit and yields at most kLookAhead bytes:
-// the most text that `codeBytes` bytes of code can hold.
-uint64_t MostPlainBytes(uint64_t codeBytes) {
-  return codeBytes * 8u * static_cast<uint64_t>(kLookAhead) + kLookAhead;
+// the most text that `codeSize` bytes of code can hold.
+uint64_t MostPlainBytes(uint64_t codeSize) {
+  return codeSize * 8u * static_cast<uint64_t>(kLookAhead) + kLookAhead;
 }
 
 // The bytes from the stream's position to its end; -1 when the stream
@@ -47,127 +70,232 @@ long RemainingBytes(FILE* code) {
   return end - position;
 }
 
-// Bits come in most significant first; a byte is fetched when 8 or fewer
-// bits are pending. Bytes past the end of the code read as zero and are
-// counted.
-struct BitReader {
-  FILE* in;
-  uint32_t bits;  // pending bits, left-aligned in the low 16 bits
-  unsigned count;
-
-  void Fill() {
-    if (count <= 8) {
-      int c = in != nullptr ? getc_unlocked(in) : EOF;
-      if (c == EOF) {
-        c = 0;
-        ++pastEnd;
-      }
-      bits |= static_cast<uint32_t>(c) << (8 - count);
-      count += 8;
+// Fills the register to at least 56 bits: enough for a whole symbol, whose
+// Huffman code has at most 21 bits (a leaf at depth d needs a total count of
+// at least Fibonacci(d + 2), and the root's count stays at most 0x8000) and
+// whose position has at most 14.
+void Refill(FILE* code) {
+  while (bitCount < 56) {
+    if (codeEnd - codeAt >= 8) {
+      uint64_t word;
+      std::memcpy(&word, codeBytes + codeAt, 8);
+      bits |= __builtin_bswap64(word) >> bitCount;
+      codeAt += (63 - bitCount) >> 3;
+      bitCount |= 56;
+      return;
     }
+    if (codeAt == codeEnd && !codeEnded) {
+      const size_t n = code != nullptr ? std::fread(codeBytes, 1, sizeof codeBytes, code) : 0;
+      codeAt = 0;
+      codeEnd = static_cast<int>(n);
+      codeEnded = n == 0;
+      continue;
+    }
+    uint64_t byte = 0;
+    if (codeAt < codeEnd) {
+      byte = codeBytes[codeAt++];
+    } else {
+      ++pastEnd;
+    }
+    bits |= byte << (56 - bitCount);
+    bitCount += 8;
   }
-  unsigned Bit() {
-    Fill();
-    const unsigned b = (bits >> 15) & 1;
-    bits = (bits << 1) & 0xFFFF;
-    --count;
-    return b;
-  }
-  unsigned Byte() {
-    Fill();
-    const unsigned b = bits >> 8;
-    bits = (bits << 8) & 0xFFFF;
-    count -= 8;
-    return b;
-  }
+}
+
+// The first levels of the Huffman tree as a table: for each value of the
+// next kTopBits bits, the nodes a walk down from the root passes (up to
+// kTopBits of them); the walk goes on from the last a bit at a time unless
+// that is a leaf. The table holds while no node it passes before the last
+// gets another subtree: those are nodes near the root, whose counts and so
+// indices are high.
+constexpr int kTopBits = 4;
+struct TopWalk {
+  int32_t nodes[kTopBits];
+  int depth;
+  int last;
 };
+TopWalk topWalks[1 << kTopBits];
+int topLowest;  // the lowest node passed on the way; kTreeSize: no table
 
-int DecodeSymbol(BitReader& in) {
-  int c = son[kTreeRoot];
-  while (c < kTreeSize) c = son[c + static_cast<int>(in.Bit())];
-  c -= kTreeSize;
-  UpdateTree(c);
-  return c;
+void MakeTopWalks() {
+  topLowest = kTreeRoot;
+  for (int value = 0; value < (1 << kTopBits); ++value) {
+    TopWalk& walk = topWalks[value];
+    int c = son[kTreeRoot];
+    int depth = 0;
+    int node;
+    for (;;) {
+      node = c + ((value >> (kTopBits - 1 - depth)) & 1);
+      walk.nodes[depth++] = node;
+      c = son[node];
+      if (c >= kTreeSize || depth == kTopBits) break;
+      if (node < topLowest) topLowest = node;
+    }
+    walk.depth = depth;
+    walk.last = node;
+  }
 }
 
-int DecodePosition(BitReader& in) {
-  // The first byte holds the whole code of the upper six bits and the first
-  // bits of the lower six; the rest of these follows.
-  unsigned i = in.Byte();
-  const unsigned upper = kPositionTables.valueOfByte[i];
-  for (int more = kPositionTables.lengthOfByte[i] - 2; more > 0; --more) i = (i << 1) | in.Bit();
-  return static_cast<int>((upper << 6) | (i & 0x3F));
+void StartUnpacking() {
+  StartTree();
+  topLowest = kTreeSize;
+  // Going back from the first byte, the ring holds kRingStart spaces, then
+  // zero bytes.
+  std::memset(window, 0, kRingSize - kRingStart);
+  std::memset(window + (kRingSize - kRingStart), ' ', kRingStart);
+  writeAt = handAt = kHistory;
+  produced = 0;
+  damageAhead = false;
+  codeAt = codeEnd = 0;
+  codeEnded = false;
+  bits = 0;
+  bitCount = 0;
+  pastEnd = 0;
 }
 
-}  // namespace
+// Decodes symbols into the window until the block is full, the text is
+// whole or a symbol takes missing bits.
+void DecodeBlock(uint32_t plainLength, FILE* code) {
+  int at = writeAt;
+  uint32_t made = produced;
+  // The path from the leaf up to the root, filled from the back.
+  constexpr int kPathSize = 32;
+  int32_t path[kPathSize];
+  while (at < kBlockEnd && made < plainLength) {
+    Refill(code);
+    if (topLowest == kTreeSize) MakeTopWalks();
+    uint64_t b = bits;
+    const TopWalk& top = topWalks[b >> (64 - kTopBits)];
+    path[kPathSize - 1] = kTreeRoot;
+    for (int i = 0; i < kTopBits; ++i) path[kPathSize - 2 - i] = top.nodes[i];
+    int k = kPathSize - 1 - top.depth;
+    b <<= top.depth;
+    int c = son[top.last];
+    while (c < kTreeSize) {
+      const int node = c + static_cast<int>(b >> 63);
+      b <<= 1;
+      path[--k] = node;
+      c = son[node];
+    }
+    bitCount -= kPathSize - 1 - k;
+    const int symbol = c - kTreeSize;
+    if (UpdateTreeAlong(symbol, path + k, kPathSize - k) >= topLowest) topLowest = kTreeSize;
+    if (symbol < 256) {
+      bits = b;
+      if (pastEnd * 8 > bitCount) {
+        damageAhead = true;
+        break;
+      }
+      window[at++] = static_cast<uint8_t>(symbol);
+      ++made;
+      continue;
+    }
+    // The position: its first byte holds the code of the upper six bits and
+    // the first of the lower six; the rest of them follow.
+    const unsigned first = static_cast<unsigned>(b >> 56);
+    const int taken = kPositionTables.lengthOfByte[first] + 6;
+    const int distance = (kPositionTables.valueOfByte[first] << 6) | static_cast<int>((b >> (64 - taken)) & 0x3F);
+    bits = b << taken;
+    bitCount -= taken;
+    if (pastEnd * 8 > bitCount) {
+      damageAhead = true;
+      break;
+    }
+    int length = symbol - 255 + kThreshold;
+    uint8_t* to = window + at;
+    const uint8_t* from = to - distance - 1;
+    if (distance >= 7) {
+      // Every word read lies wholly before the bytes being written.
+      for (int i = 0; i < length; i += 8) std::memcpy(to + i, from + i, 8);
+    } else {
+      for (int i = 0; i < length; ++i) to[i] = from[i];
+    }
+    // A copy may reach past the plain length (the last match of a text is
+    // found in the look-ahead's zero bytes, or the code is damaged): the text
+    // still ends at exactly plainLength bytes.
+    if (static_cast<uint32_t>(length) > plainLength - made) length = static_cast<int>(plainLength - made);
+    at += length;
+    made += static_cast<uint32_t>(length);
+  }
+  writeAt = at;
+  produced = made;
+}
 
-namespace {
+// The index of the first line feed among the first `count` bytes at `from`,
+// -1 when there is none; the bytes up to it are copied to `to` meanwhile,
+// and maybe some of those behind it, of the `count`. Lines are short: they
+// are copied 16 bytes at a time while looking for the line feed in them.
+inline int CopyToLineFeed(uint8_t* to, const uint8_t* from, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  for (; i + 16 <= count; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes);
+    const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds));
+    if (found != 0) return i + __builtin_ctz(static_cast<unsigned>(found));
+  }
+#endif
+  for (; i < count; ++i) {
+    to[i] = from[i];
+    if (from[i] == '\n') return i;
+  }
+  return -1;
+}
 
-// Produces up to `limit` bytes into buffer, stopping after a line feed when
-// `toLineFeed`; the count, or -1 for a damaged code.
-int UnpackBytes(char* buffer, int limit, bool toLineFeed, LzhufState* state, FILE* code) {
+// Hands out up to `limit` bytes, stopping after a line feed when
+// `kToLineFeed`; the count, or -1 for a damaged code.
+template <bool kToLineFeed>
+int UnpackBytes(uint8_t* buffer, int limit, LzhufState* state, FILE* code) {
   state->linePos = 0;
   if (state->codecState == -1) return 0;
   if (state->codecState == kUnpackDamaged) return -1;
   if (state->codecState == 0) {
-    const long codeBytes = RemainingBytes(code);
-    if (codeBytes >= 0 && state->plainLength > MostPlainBytes(static_cast<uint64_t>(codeBytes))) {
+    const long codeSize = RemainingBytes(code);
+    if (codeSize >= 0 && state->plainLength > MostPlainBytes(static_cast<uint64_t>(codeSize))) {
       state->codecState = kUnpackDamaged;
       return -1;
     }
-    StartTree();
-    StartRing();
-    state->bitBuffer = 0;
-    state->bitCount = 0;
-    writeIndex = kRingStart;
-    produced = 0;
-    copyLeft = 0;
-    pastEnd = 0;
+    StartUnpacking();
     state->codecState = 1;
   }
 
-  BitReader in{code, state->bitBuffer & 0xFFFF, state->bitCount};
   int n = 0;
   while (n < limit) {
-    uint8_t c;
-    if (copyLeft > 0) {
-      c = ring[copyFrom];
-      copyFrom = (copyFrom + 1) & kMask;
-      --copyLeft;
-    } else {
+    if (handAt == writeAt) {
       if (produced >= state->plainLength) {
         state->codecState = -1;
         break;
       }
-      const int symbol = DecodeSymbol(in);
-      if (symbol >= 256) copyFrom = (writeIndex - DecodePosition(in) - 1) & kMask;
-      if (TookMissingBits(in.count)) {
-        // The code ended before the text: what this call produced is not
+      if (damageAhead) {
+        // The code ended before the text: what this call took is not
         // handed out.
         state->codecState = kUnpackDamaged;
-        state->linePos = 0;
         return -1;
       }
-      if (symbol < 256) {
-        c = static_cast<uint8_t>(symbol);
-      } else {
-        copyLeft = symbol - 255 + kThreshold;
-        c = ring[copyFrom];
-        copyFrom = (copyFrom + 1) & kMask;
-        --copyLeft;
+      if (writeAt > kBlockEnd - 1024) {
+        // Little room left: the last 4 KB move to the front.
+        std::memmove(window, window + writeAt - kHistory, kHistory);
+        writeAt = handAt = kHistory;
       }
+      DecodeBlock(state->plainLength, code);
+      continue;
     }
-    ring[writeIndex] = c;
-    writeIndex = (writeIndex + 1) & kMask;
-    // A copy may reach past the plain length (the last match of a text is
-    // found in the look-ahead's zero bytes, or the code is damaged): the
-    // text still ends at exactly plainLength bytes.
-    if (++produced >= state->plainLength) copyLeft = 0;
-    buffer[n++] = static_cast<char>(c);
-    if (toLineFeed && c == '\n') break;
+    int take = writeAt - handAt;
+    if (take > limit - n) take = limit - n;
+    const uint8_t* from = window + handAt;
+    if (!kToLineFeed) {
+      std::memcpy(buffer + n, from, static_cast<size_t>(take));
+      n += take;
+      handAt += take;
+      continue;
+    }
+    const int lineEnd = CopyToLineFeed(buffer + n, from, take);
+    if (lineEnd >= 0) take = lineEnd + 1;
+    n += take;
+    handAt += take;
+    if (lineEnd >= 0) break;
   }
-  state->bitBuffer = in.bits;
-  state->bitCount = static_cast<uint8_t>(in.count);
   state->linePos = n;
   return n;
 }
@@ -178,7 +306,18 @@ int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code) {
   if (buffer == nullptr || size < 1) return 0;
   buffer[0] = '\0';
   if (state == nullptr) return 0;
-  const int n = UnpackBytes(buffer, size - 1, true, state, code);
+  if (state->codecState == 1) {
+    // Mostly the line is in the window already.
+    const int count = writeAt - handAt < size - 1 ? writeAt - handAt : size - 1;
+    const int lineEnd = CopyToLineFeed(reinterpret_cast<uint8_t*>(buffer), window + handAt, count);
+    if (lineEnd >= 0) {
+      handAt += lineEnd + 1;
+      buffer[lineEnd + 1] = '\0';
+      state->linePos = lineEnd + 1;
+      return lineEnd + 1;
+    }
+  }
+  const int n = UnpackBytes<true>(reinterpret_cast<uint8_t*>(buffer), size - 1, state, code);
   // Always terminated, also the last piece of a text that does not end with
   // a line feed; nothing of a damaged code is handed out.
   buffer[n < 0 ? 0 : n] = '\0';
@@ -187,5 +326,5 @@ int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code) {
 
 int UnpackDbBlock(char* buffer, int size, LzhufState* state, FILE* code) {
   if (buffer == nullptr || size < 1 || state == nullptr) return 0;
-  return UnpackBytes(buffer, size, false, state, code);
+  return UnpackBytes<false>(reinterpret_cast<uint8_t*>(buffer), size, state, code);
 }

@@ -48,7 +48,7 @@ class ValueWriter {
 // the reading: every later field keeps its value and status() tells.
 class ValueReader {
  public:
-  ValueReader(DbFile* file, int32_t dimensionCode) : file_(file), dim_(dimensionCode) {}
+  ValueReader(DbFile* file, int32_t dimensionCode) : file_(file), dim_(dimensionCode) { line_[0] = '\0'; }
 
   template <class T>
   void X(T& value) {
@@ -105,5 +105,5 @@ class ValueReader {
   DbFile* file_;
   int32_t dim_;
   DbStatus status_ = kDbOk;
-  char line_[kDbLineSize] = {};
+  char line_[kDbLineSize];  // starts empty; only its first bytes count
 };

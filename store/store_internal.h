@@ -6,6 +6,13 @@
 #include "store/index.h"
 #include "store/status.h"
 
+// Entity records and subrecord nodes: zero-filled blocks of the store's
+// node pool (store/node_pool.h), counted by FailStoreAllocationsAfterForTest
+// as DbAlloc counts its allocations. Null when exhausted; null is ignored
+// by the release.
+void* AllocStoreNode(size_t size);
+void FreeStoreNode(void* block);
+
 // The current child copy mode (0, 1 or 2).
 extern int ChildCopyMode;
 

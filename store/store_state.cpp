@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "store/node_pool.h"
 #include "store/store.h"
 #include "store/store_internal.h"
 
@@ -41,6 +42,39 @@ void* DbAlloc(size_t size) {
 int DbFree(void* p) {
   std::free(p);
   return 0;
+}
+
+// Under AddressSanitizer the records and nodes come from the C library: in
+// a pool a use after free would go unseen, and so would a leaked node.
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Never destroyed, like the process's store: entities still held at exit
+// need no freeing.
+NodePool& Pool() {
+  static NodePool* const pool = new NodePool;
+  return *pool;
+}
+
+}  // namespace
+#endif
+
+void* AllocStoreNode(size_t size) {
+  if (g_allocationsLeft == 0) return nullptr;
+  if (g_allocationsLeft > 0) --g_allocationsLeft;
+#if defined(__SANITIZE_ADDRESS__)
+  return std::calloc(1, size ? size : 1);
+#else
+  return Pool().Alloc(size);
+#endif
+}
+
+void FreeStoreNode(void* block) {
+#if defined(__SANITIZE_ADDRESS__)
+  std::free(block);
+#else
+  Pool().Free(block);
+#endif
 }
 
 IndexMap* StoreContext::EntityIndexOrNull() { return this == &ProcessStore() ? nullptr : &EntityIndex; }

@@ -10,8 +10,10 @@ DbStatus TextKindHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
       WriteDbValue(file, kDbCodeT, static_cast<const char*>(data));
       return kDbOk;
     case kSubrecordRead: {
-      char line[kDbLineSize] = "";
-      char text[kDbLineSize] = "";
+      // Only the first bytes count: each buffer starts empty.
+      char line[kDbLineSize];
+      char text[kDbLineSize];
+      line[0] = text[0] = '\0';
       const DbStatus status = ReadDbValue(file, line, kDbCodeT, text, sizeof text);
       if (status != kDbOk) return status;
       return AddSubrecords(static_cast<Index*>(data), kind, {text});

@@ -27,7 +27,8 @@ DbStatus OneValue(int32_t kind, int32_t op, DbFile* file, void* data, int32_t co
     return 0;
   }
   if (op != kSubrecordRead) return 0;
-  char line[kDbLineSize] = "";
+  char line[kDbLineSize];
+  line[0] = '\0';
   T value{};
   if (const DbStatus s = ReadDbValue(file, line, code, &value); s != 0) return s;
   return Append(data, kind, value);

@@ -57,7 +57,8 @@ DbStatus RealArrayHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
     return 0;
   }
   if (op != kSubrecordRead) return 0;
-  char line[kDbLineSize] = "";
+  char line[kDbLineSize];
+  line[0] = '\0';
   double values[sizeof(Mat4Record) / sizeof(double)] = {};  // the largest of these blocks
   if (const DbStatus s = ReadReals(file, line, values, count); s != 0) return s;
   // A grid keeps the absolute values of its second row.

@@ -80,6 +80,12 @@ int WriteDbValue(DbFile* file, int32_t code, const char* text);
 // A text of a fixed field: at most `fieldSize` bytes, up to its NUL.
 int WriteDbValue(DbFile* file, int32_t code, const char* text, size_t fieldSize);
 
+// The number of an R line: the real as "%.15g" writes it in the C locale,
+// terminated; `text` needs kDbRealTextSize bytes (bytes behind the
+// terminator may change). Returns its length.
+constexpr size_t kDbRealTextSize = 48;
+size_t FormatDbReal(double value, char* text);
+
 // ---------------------------------------------------------------------------
 // Reading values. `line` is the handler's buffer of kDbLineSize bytes,
 // empty at the first call of a subrecord; it carries a pending end marker

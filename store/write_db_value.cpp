@@ -1,4 +1,5 @@
 // Writing value lines.
+#include <charconv>
 #include <cstring>
 
 #include "platform/messages.h"
@@ -30,6 +31,46 @@ int WriteValueLine(DbFile* file, const char* line) {
   return 0;
 }
 
+int WriteValueLine(DbFile* file, const char* line, size_t length) {
+  WriteDbText(file, line, length);
+  return 0;
+}
+
+// "R" and the real as "%.15g" writes it.
+int WriteRealLine(DbFile* file, double value) {
+  if (char* to = DbWriteSpace(file, kDbRealTextSize + 2)) {
+    to[0] = 'R';
+    const size_t n = 1 + FormatDbReal(value, to + 1);
+    to[n] = '\n';
+    TakeDbWriteSpace(file, n + 1);
+    return 0;
+  }
+  char line[kDbRealTextSize + 2];
+  line[0] = 'R';
+  size_t n = 1 + FormatDbReal(value, line + 1);
+  line[n++] = '\n';
+  line[n] = '\0';
+  return WriteValueLine(file, line, n);
+}
+
+// A tag and an integer as "%d" (base 10) or "%x" (base 16) writes it.
+template <typename T>
+int WriteIntegerLine(DbFile* file, char tag, T value, int base) {
+  if (char* to = DbWriteSpace(file, 24)) {
+    to[0] = tag;
+    char* end = std::to_chars(to + 1, to + 22, value, base).ptr;
+    *end++ = '\n';
+    TakeDbWriteSpace(file, static_cast<size_t>(end - to));
+    return 0;
+  }
+  char line[24];
+  line[0] = tag;
+  char* end = std::to_chars(line + 1, line + sizeof line - 2, value, base).ptr;
+  *end++ = '\n';
+  *end = '\0';
+  return WriteValueLine(file, line, static_cast<size_t>(end - line));
+}
+
 int WriteTextLine(DbFile* file, const char* text, size_t length) {
   if (std::memchr(text, '\n', length)) {
     MBErrorO(Jp("システムエラー"), Jp("改行コード(\\n)を含んだ文字列を登録しようとしています。"));
@@ -47,7 +88,7 @@ int WriteTextLine(DbFile* file, const char* text, size_t length) {
   std::memcpy(line + 1, text, length);
   line[length + 1] = '\n';
   line[length + 2] = '\0';
-  return WriteValueLine(file, line);
+  return WriteValueLine(file, line, length + 2);
 }
 
 }  // namespace
@@ -58,14 +99,11 @@ int WriteDbValue(DbFile* file, int32_t code, uint64_t value) {
     case kDbCodeParameter:
       return WriteValueLine(file, "R$$$\n");
     case kDbCodeI:
-      FormatBounded(line, sizeof line, "I%d\n", static_cast<int>(static_cast<int32_t>(value)));
-      return WriteValueLine(file, line);
+      return WriteIntegerLine(file, 'I', static_cast<int32_t>(value), 10);
     case kDbCodeR:
-      FormatBounded(line, sizeof line, "R%.15g\n", static_cast<double>(value));
-      return WriteValueLine(file, line);
+      return WriteRealLine(file, static_cast<double>(value));
     case kDbCodeX:
-      FormatBounded(line, sizeof line, "X%x\n", static_cast<unsigned>(static_cast<uint32_t>(value)));
-      return WriteValueLine(file, line);
+      return WriteIntegerLine(file, 'X', static_cast<uint32_t>(value), 16);
     case kDbCodeN:
       FormatEntityNumber(value, line, sizeof line);
       return WriteValueLine(file, line);
@@ -87,9 +125,7 @@ int WriteDbValue(DbFile* file, int32_t code, uint32_t value) {
 int WriteDbValue(DbFile* file, int32_t code, double value) {
   if (code != kDbCodeR && code != kDbCodeParameter) return -1;
   if (code == kDbCodeParameter) return WriteValueLine(file, "R$$$\n");
-  char line[48];
-  FormatBounded(line, sizeof line, "R%.15g\n", value);
-  return WriteValueLine(file, line);
+  return WriteRealLine(file, value);
 }
 
 int WriteDbValue(DbFile* file, int32_t code, const char* text) {

@@ -8,12 +8,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/messages.h"
+#include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "store/layer_reset.h"
 #include "store/store.h"
@@ -365,6 +368,186 @@ TEST_F(storeDbFileLines, StripLineEndCutsAtTheFirstBreak) {
   StripLineEnd(text);
   EXPECT_STREQ(text, "AB");
   StripLineEnd(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The read-ahead: a file on a stream is read in blocks, and what the readers
+// see must be what reading the stream line by line with the C library gave.
+
+class storeDbFileReadAhead : public DbFileFixture {
+ protected:
+  // A text of about three read blocks: lines of many lengths (empty, short,
+  // near and beyond the readers' buffer), CR LF ends, with `zeros` a zero
+  // byte inside some lines, the first block's last byte a line feed, and
+  // no line feed at the end.
+  static std::string Text(bool zeros, bool overlong) {
+    std::string text;
+    const size_t lengths[] = {0, 1, 2, 17, 80, 200, 1000, 1020, 1021, 1022, 5, 333};
+    size_t i = 0;
+    auto add = [&](size_t length) {
+      std::string line(length, static_cast<char>('a' + i % 26));
+      if (length > 3 && i % 7 == 0) line[length - 1] = '\r';
+      if (zeros && length > 4 && i % 5 == 0) line[length / 2] = '\0';
+      text += line + "\n";
+      ++i;
+    };
+    // The first block ends with a line's line feed.
+    while (text.size() + 1100 < static_cast<size_t>(kDbBlockSize)) add(lengths[i % std::size(lengths)]);
+    add(kDbBlockSize - text.size() - 1);
+    while (text.size() < 3u * kDbBlockSize) {
+      if (overlong && text.size() > 2u * kDbBlockSize) {
+        add(1023);
+        add(4000);
+        overlong = false;
+      }
+      add(lengths[i % std::size(lengths)]);
+    }
+    return text + "last";
+  }
+
+  // The pieces and the lines of the text as the C library's line reading
+  // gives them (fgets, and a peek for a piece that filled the buffer).
+  struct Expected {
+    std::vector<std::string> pieces;
+    std::vector<std::string> lines;
+    bool tooLong = false;
+  };
+  Expected FromTheStream(const std::string& text, int size) {
+    const std::string path = Path("oracle.txt");
+    WriteAll(path, text);
+    Expected e;
+    std::vector<char> buffer(static_cast<size_t>(size));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    while (std::fgets(buffer.data(), size, f)) e.pieces.emplace_back(buffer.data(), std::strlen(buffer.data()));
+    std::rewind(f);
+    while (std::fgets(buffer.data(), size, f)) {
+      const size_t length = std::strlen(buffer.data());
+      if (length + 1 >= static_cast<size_t>(size) && buffer[length - 1] != '\n') {
+        const int c = std::getc(f);
+        if (c != EOF) {
+          e.tooLong = true;
+          break;
+        }
+      }
+      buffer[std::strcspn(buffer.data(), "\r\n")] = '\0';
+      e.lines.emplace_back(buffer.data());
+    }
+    std::fclose(f);
+    return e;
+  }
+
+  // The text as a store file, plain or packed.
+  std::string StoreFile(const std::string& text, char mode) {
+    const std::string path = Path(mode == 'w' ? "packed.mdn" : "plain.mdn");
+    if (mode == 'W') {
+      WriteAll(path, Header() + text);
+      return path;
+    }
+    DbFile* out = OpenDbFile(path.c_str(), 'w');
+    EXPECT_NE(out, nullptr);
+    for (size_t at = 0; at < text.size(); at += 1000) EXPECT_EQ(WriteDbLine(text.substr(at, 1000).c_str(), out), 0);
+    EXPECT_EQ(CloseDbFile(out), 0);
+    return path;
+  }
+};
+
+TEST_F(storeDbFileReadAhead, PiecesAndLinesAreThoseOfTheStream) {
+  struct Case {
+    char mode;
+    bool zeros;
+    bool overlong;
+    int size;
+  };
+  const Case cases[] = {{'W', false, false, kDbLineSize},
+                        {'W', true, false, kDbLineSize},
+                        {'W', true, true, kDbLineSize},
+                        {'W', false, false, 64},
+                        {'W', true, true, 2},
+                        {'w', false, false, kDbLineSize},
+                        {'w', false, true, kDbLineSize},
+                        {'w', false, true, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("mode ") + c.mode + " zeros " + std::to_string(c.zeros) + " overlong " +
+                 std::to_string(c.overlong) + " size " + std::to_string(c.size));
+    const std::string text = Text(c.zeros, c.overlong);
+    const Expected expected = FromTheStream(text, c.size);
+    const std::string path = StoreFile(text, c.mode);
+    std::vector<char> buffer(static_cast<size_t>(c.size));
+
+    DbFile* file = OpenDbFile(path.c_str(), 'r');
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> pieces;
+    while (ReadDbRawLine(buffer.data(), c.size, file)) pieces.emplace_back(buffer.data(), std::strlen(buffer.data()));
+    EXPECT_TRUE(pieces == expected.pieces) << pieces.size() << " pieces, " << expected.pieces.size() << " expected";
+    EXPECT_EQ(CloseDbFile(file), 0);
+
+    file = OpenDbFile(path.c_str(), 'r');
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> lines;
+    while (ReadDbLine(buffer.data(), c.size, file) == 0) lines.emplace_back(buffer.data());
+    EXPECT_TRUE(lines == expected.lines) << lines.size() << " lines, " << expected.lines.size() << " expected";
+    EXPECT_EQ(file->lineTooLong != 0, expected.tooLong);
+    EXPECT_EQ(GetDbLineCount(), 1 + static_cast<int>(expected.lines.size()));
+    EXPECT_EQ(CloseDbFile(file), 0);
+  }
+}
+
+// The stream stands behind the bytes read ahead; moving from the current
+// position and detecting the generation again count from the line read.
+TEST_F(storeDbFileReadAhead, SeekAndDetectionCountFromTheLineRead) {
+  const std::string path = Path("seek.mdn");
+  WriteAll(path, Header() + "ES\nN00000001\nEE\nNE\n");
+  DbFile* file = OpenDbFile(path.c_str(), 'r');
+  ASSERT_NE(file, nullptr);
+  char line[kDbLineSize];
+  ASSERT_EQ(ReadDbLine(line, sizeof line, file), 0);
+  EXPECT_EQ(SeekDbFile(file, 10, 1), 0);  // over "N00000001\n"
+  EXPECT_EQ(ReadLines(file), (std::vector<std::string>{"EE", "NE"}));
+  EXPECT_EQ(SeekDbFile(file, -6, 1), 0);
+  EXPECT_EQ(ReadLines(file), (std::vector<std::string>{"EE", "NE"}));
+
+  EXPECT_EQ(SeekDbFile(file, 128, 0), 0);
+  ASSERT_EQ(ReadDbLine(line, sizeof line, file), 0);
+  EXPECT_STREQ(line, "ES");
+  // The next line read for the generation is "N00000001": no generation.
+  EXPECT_EQ(DetectDbFileVersion(file), kStDetectDbFileVersionUnknown);
+  EXPECT_EQ(ReadLines(file), (std::vector<std::string>{"EE", "NE"}));
+  // "ES" names the older form, and the file goes back to its start.
+  EXPECT_EQ(SeekDbFile(file, 128, 0), 0);
+  EXPECT_EQ(DetectDbFileVersion(file), 1);
+  ASSERT_EQ(ReadDbLine(line, sizeof line, file), 0);
+  EXPECT_EQ(std::string(line).substr(0, 18), "CAD database Ver.2");
+  EXPECT_EQ(CloseDbFile(file), 0);
+}
+
+// The progress of a load is the offset of the line after each subrecord's
+// values.
+TEST_F(storeDbFileReadAhead, ProgressIsThePositionOfTheReading) {
+  std::string text;
+  std::vector<int> offsets;
+  for (int i = 0; i < 4000; ++i) {
+    text += "ES\nN" + std::string(7, '0') + std::to_string(i % 10) + "\nCline\nL1\nSS\nCstring\nT" +
+            std::string(static_cast<size_t>(i % 50), 'x') + "\nSE\nEE\n";
+    offsets.push_back(kDbHeaderLineLength + static_cast<int>(text.size()) - 6);
+  }
+  text += "NE\n";
+  const std::string path = Path("progress.mdn");
+  WriteAll(path, Header() + text);
+  RecordingMessages messages;
+  SetDbMater(1);
+  SBarStartProgress(0, static_cast<int>(text.size()), 0);
+  DbFile* file = OpenDbFile(path.c_str(), 'r');
+  ASSERT_NE(file, nullptr);
+  Index* chain = nullptr;
+  EXPECT_EQ(ReadDbEntities(file, &chain), 0);
+  SBarEndProgress();
+  SetDbMater(0);
+  EXPECT_EQ(CloseDbFile(file), 0);
+  FreeEntityChain(chain);
+  std::vector<int> positions;
+  for (const RecordingMessages::Event& e : messages.Events())
+    if (e.type == RecordingMessages::Event::ProgressStep) positions.push_back(e.value);
+  EXPECT_TRUE(positions == offsets) << positions.size() << " steps";
 }
 
 // ---------------------------------------------------------------------------

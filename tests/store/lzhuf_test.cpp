@@ -1,15 +1,18 @@
 // The LZHUF codec of packed store files: the code must be byte for byte that
 // of the LZHUF program of 1988 for the same text, however the text is cut
-// into lines, and the unpacker must give the text back line by line.
+// into lines, and the unpacker must give the text back line by line or in
+// blocks, and no more of it than a damaged code holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/lzhuf_reference.h"
 #include "store/layer_reset.h"
 #include "store/lzhuf.h"
 
@@ -17,269 +20,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// ---------------------------------------------------------------------------
-// Reference: a plain LZHUF encoder written after the published description,
-// run over the whole text at once (binary trees with one root per first
-// byte, every comparison from the second byte). Codes longer than 16 bits
-// are written whole.
-
-class ReferenceEncoder {
- public:
-  Bytes Encode(const std::string& text) {
-    out_.clear();
-    pending_ = 0;
-    pendingBits_ = 0;
-    maxCodeLength_ = 0;
-    if (text.empty()) return out_;
-    StartHuff();
-    for (int i = N + 1; i <= N + 256; ++i) rson_[i] = N;
-    for (int i = 0; i < N; ++i) dad_[i] = N;
-    std::fill(buf_.begin(), buf_.end(), 0);
-    size_t in = 0;
-    auto next = [&]() { return in < text.size() ? static_cast<int>(static_cast<uint8_t>(text[in++])) : -1; };
-
-    int s = 0;
-    int r = N - F;
-    for (int i = s; i < r; ++i) buf_[i] = ' ';
-    int len = 0;
-    int c = 0;
-    for (; len < F && (c = next()) != -1; ++len) buf_[r + len] = static_cast<uint8_t>(c);
-    for (int i = 1; i <= F; ++i) InsertNode(r - i);
-    InsertNode(r);
-    do {
-      if (matchLength_ > len) matchLength_ = len;
-      if (matchLength_ <= 2) {
-        matchLength_ = 1;
-        EncodeChar(buf_[r]);
-      } else {
-        EncodeChar(255 - 2 + matchLength_);
-        EncodePosition(matchPosition_);
-      }
-      const int last = matchLength_;
-      int i = 0;
-      for (; i < last && (c = next()) != -1; ++i) {
-        DeleteNode(s);
-        buf_[s] = static_cast<uint8_t>(c);
-        if (s < F - 1) buf_[s + N] = static_cast<uint8_t>(c);
-        s = (s + 1) & (N - 1);
-        r = (r + 1) & (N - 1);
-        InsertNode(r);
-      }
-      while (i++ < last) {
-        DeleteNode(s);
-        s = (s + 1) & (N - 1);
-        r = (r + 1) & (N - 1);
-        if (--len) InsertNode(r);
-      }
-    } while (len > 0);
-    if (pendingBits_ > 0) PutBits(8 - pendingBits_, 0);
-    return out_;
-  }
-
-  int maxCodeLength() const { return maxCodeLength_; }
-
- private:
-  static constexpr int N = 4096, F = 60, NCHAR = 314, T = 627, R = 626;
-
-  void InsertNode(int r) {
-    int cmp = 1;
-    const uint8_t* key = &buf_[r];
-    int p = N + 1 + key[0];
-    rson_[r] = lson_[r] = N;
-    matchLength_ = 0;
-    for (;;) {
-      if (cmp >= 0) {
-        if (rson_[p] != N) {
-          p = rson_[p];
-        } else {
-          rson_[p] = r;
-          dad_[r] = p;
-          return;
-        }
-      } else {
-        if (lson_[p] != N) {
-          p = lson_[p];
-        } else {
-          lson_[p] = r;
-          dad_[r] = p;
-          return;
-        }
-      }
-      int i = 1;
-      for (; i < F; ++i) {
-        cmp = key[i] - buf_[p + i];
-        if (cmp != 0) break;
-      }
-      if (i > 2) {
-        const int c = ((r - p) & (N - 1)) - 1;
-        if (i > matchLength_) {
-          matchPosition_ = c;
-          matchLength_ = i;
-          if (i >= F) break;
-        }
-        if (i == matchLength_ && c < matchPosition_) matchPosition_ = c;
-      }
-    }
-    dad_[r] = dad_[p];
-    lson_[r] = lson_[p];
-    rson_[r] = rson_[p];
-    dad_[lson_[p]] = r;
-    dad_[rson_[p]] = r;
-    if (rson_[dad_[p]] == p) {
-      rson_[dad_[p]] = r;
-    } else {
-      lson_[dad_[p]] = r;
-    }
-    dad_[p] = N;
-  }
-
-  void DeleteNode(int p) {
-    if (dad_[p] == N) return;
-    int q;
-    if (rson_[p] == N) {
-      q = lson_[p];
-    } else if (lson_[p] == N) {
-      q = rson_[p];
-    } else {
-      q = lson_[p];
-      if (rson_[q] != N) {
-        do {
-          q = rson_[q];
-        } while (rson_[q] != N);
-        rson_[dad_[q]] = lson_[q];
-        dad_[lson_[q]] = dad_[q];
-        lson_[q] = lson_[p];
-        dad_[lson_[p]] = q;
-      }
-      rson_[q] = rson_[p];
-      dad_[rson_[p]] = q;
-    }
-    dad_[q] = dad_[p];
-    if (rson_[dad_[p]] == p) {
-      rson_[dad_[p]] = q;
-    } else {
-      lson_[dad_[p]] = q;
-    }
-    dad_[p] = N;
-  }
-
-  void StartHuff() {
-    for (int i = 0; i < NCHAR; ++i) {
-      freq_[i] = 1;
-      son_[i] = i + T;
-      prnt_[i + T] = i;
-    }
-    for (int i = 0, j = NCHAR; j <= R; i += 2, ++j) {
-      freq_[j] = freq_[i] + freq_[i + 1];
-      son_[j] = i;
-      prnt_[i] = prnt_[i + 1] = j;
-    }
-    freq_[T] = 0xFFFF;
-    prnt_[R] = 0;
-  }
-
-  void Reconst() {
-    int j = 0;
-    for (int i = 0; i < T; ++i) {
-      if (son_[i] >= T) {
-        freq_[j] = (freq_[i] + 1) / 2;
-        son_[j] = son_[i];
-        ++j;
-      }
-    }
-    for (int i = 0, jj = NCHAR; jj < T; i += 2, ++jj) {
-      const unsigned f = freq_[i] + freq_[i + 1];
-      int k = jj - 1;
-      while (f < freq_[k]) --k;
-      ++k;
-      for (int m = jj; m > k; --m) {
-        freq_[m] = freq_[m - 1];
-        son_[m] = son_[m - 1];
-      }
-      freq_[k] = f;
-      son_[k] = i;
-    }
-    for (int i = 0; i < T; ++i) {
-      const int k = son_[i];
-      if (k >= T) {
-        prnt_[k] = i;
-      } else {
-        prnt_[k] = prnt_[k + 1] = i;
-      }
-    }
-  }
-
-  void Update(int c) {
-    if (freq_[R] == 0x8000) Reconst();
-    c = prnt_[c + T];
-    do {
-      const unsigned k = ++freq_[c];
-      int l = c + 1;
-      if (k > freq_[l]) {
-        while (k > freq_[++l]) {
-        }
-        --l;
-        freq_[c] = freq_[l];
-        freq_[l] = k;
-        const int i = son_[c];
-        prnt_[i] = l;
-        if (i < T) prnt_[i + 1] = l;
-        const int j = son_[l];
-        son_[l] = i;
-        prnt_[j] = c;
-        if (j < T) prnt_[j + 1] = c;
-        son_[c] = j;
-        c = l;
-      }
-    } while ((c = prnt_[c]) != 0);
-  }
-
-  void PutBits(int n, uint64_t code) {
-    for (int b = n - 1; b >= 0; --b) {
-      pending_ = (pending_ << 1) | ((code >> b) & 1);
-      if (++pendingBits_ == 8) {
-        out_.push_back(static_cast<uint8_t>(pending_));
-        pending_ = 0;
-        pendingBits_ = 0;
-      }
-    }
-  }
-
-  void EncodeChar(int c) {
-    std::vector<int> bits;  // leaf to root
-    for (int k = prnt_[c + T]; k != R; k = prnt_[k]) bits.push_back(k & 1);
-    maxCodeLength_ = std::max(maxCodeLength_, static_cast<int>(bits.size()));
-    for (size_t i = bits.size(); i-- > 0;) PutBits(1, static_cast<uint64_t>(bits[i]));
-    Update(c);
-  }
-
-  // Upper six bits: codes of 3, 4, 5, 6, 7 and 8 bits for 1, 3, 8, 12, 24
-  // and 16 values, in increasing order: 000; 0010-0100; 01010-10001;
-  // 100100-101111; 1100000-1110111; 11110000-11111111.
-  void EncodePosition(int c) {
-    static const int kFirst[6] = {0x00, 0x02, 0x0A, 0x24, 0x60, 0xF0};
-    static const int kCount[6] = {1, 3, 8, 12, 24, 16};
-    int upper = c >> 6;
-    int g = 0;
-    while (upper >= kCount[g]) upper -= kCount[g++];
-    PutBits(3 + g, static_cast<uint64_t>(kFirst[g] + upper));
-    PutBits(6, static_cast<uint64_t>(c & 0x3F));
-  }
-
-  std::vector<uint8_t> buf_ = std::vector<uint8_t>(N + F - 1);
-  std::vector<int> lson_ = std::vector<int>(N + 1);
-  std::vector<int> rson_ = std::vector<int>(N + 257);
-  std::vector<int> dad_ = std::vector<int>(N + 1);
-  int matchPosition_ = 0;
-  int matchLength_ = 0;
-  std::vector<unsigned> freq_ = std::vector<unsigned>(T + 1);
-  std::vector<int> prnt_ = std::vector<int>(T + NCHAR);
-  std::vector<int> son_ = std::vector<int>(T);
-  Bytes out_;
-  unsigned pending_ = 0;
-  int pendingBits_ = 0;
-  int maxCodeLength_ = 0;
-};
+// The plain LZHUF after the published algorithm that the code must equal,
+// run over whole texts in memory.
+Bytes ReferenceCode(const std::string& text) { return std::make_unique<ReferenceLzhuf>()->Encode(text); }
 
 // ---------------------------------------------------------------------------
 // Driving the codec as the store file layer does.
@@ -454,6 +197,42 @@ std::string DeepTreeText(uint32_t seed) {
   return s;
 }
 
+// Lines that each repeat the one before with a byte or two changed: long
+// matches, matches over the whole look-ahead and many strings that agree
+// far into the look-ahead.
+std::string EditedLinesText(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::string line = "  P 100.000000 2500.000000 0.000000 pipe-12 elbow 90";
+  std::string s;
+  while (s.size() < n) {
+    for (int k = static_cast<int>(rng() % 3); k >= 0; --k) {
+      line[rng() % line.size()] = static_cast<char>('0' + rng() % 10);
+    }
+    if (rng() % 50 == 0) line += static_cast<char>('a' + rng() % 26);
+    s += line;
+    s += '\n';
+  }
+  s.resize(n);
+  return s;
+}
+
+// Numbers of a few digits after a common lead, as the value lines of a
+// store: short matches among many strings that share their first bytes.
+std::string NumberLinesText(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::string s;
+  char line[64];
+  while (s.size() < n) {
+    const unsigned kind = rng() % 4;
+    std::snprintf(line, sizeof line, "%c%u.%u\n", "RIRT"[kind], static_cast<unsigned>(rng() % 100000),
+                  static_cast<unsigned>(rng() % 1000));
+    s += line;
+    if (rng() % 7 == 0) s += "SE\nSS\n";
+  }
+  s.resize(n);
+  return s;
+}
+
 struct ExactCase {
   const char* name;
   std::string text;
@@ -524,7 +303,7 @@ TEST_F(LzhufTest, SmallFileHasContainerLengthSixAndGivesTheLinesBack) {
   ASSERT_EQ(file.size(), 18u + st.codeSize);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 12), "Packed 1.00\n");
   EXPECT_EQ(Bytes(file.begin() + 12, file.begin() + 18), (Bytes{0x1A, 0x04, 0, 0, 0, 6}));
-  EXPECT_EQ(Bytes(file.begin() + 18, file.end()), ReferenceEncoder().Encode("ES\nEE\n"));
+  EXPECT_EQ(Bytes(file.begin() + 18, file.end()), ReferenceCode("ES\nEE\n"));
 
   std::rewind(f);
   long readOffset = 0;
@@ -584,10 +363,10 @@ TEST_F(LzhufTest, ContainerIsOnlyRecognisedByItsMarkAndNeedsTheWholeLength) {
 }
 
 TEST_F(LzhufTest, CodeIsThatOfThePublishedEncoderAndUnpacksBack) {
-  ReferenceEncoder reference;
+  const auto reference = std::make_unique<ReferenceLzhuf>();
   for (const auto& c : ExactCases()) {
     SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.text.size()) + " bytes");
-    const Bytes expected = reference.Encode(c.text);
+    const Bytes expected = reference->Encode(c.text);
     const Bytes code = PackLines(c.text);
     ASSERT_EQ(code, expected);
     ASSERT_EQ(Join(UnpackPieces(code, static_cast<uint32_t>(c.text.size()))), c.text);
@@ -598,7 +377,7 @@ TEST_F(LzhufTest, CodeDoesNotDependOnWhereTheLinesAreCut) {
   // Long enough to pass the first look-ahead and to code matches and
   // literals; cut once at every position, and into pieces of 1 to 7 bytes.
   const std::string text = "   " + StoreLikeText(700, 42) + std::string(90, 'x') + "\n";
-  const Bytes expected = ReferenceEncoder().Encode(text);
+  const Bytes expected = ReferenceCode(text);
   for (size_t cut = 1; cut < text.size(); ++cut) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     ASSERT_EQ(PackPieces(text, {cut}), expected);
@@ -614,10 +393,10 @@ TEST_F(LzhufTest, CodeDoesNotDependOnWhereTheLinesAreCut) {
 TEST_F(LzhufTest, CodesLongerThanSixteenBitsAreWrittenWhole) {
   // The published encoder keeps a code in a 16-bit register and loses the
   // first bits of a longer one; these texts make longer codes.
-  ReferenceEncoder reference;
+  const auto reference = std::make_unique<ReferenceLzhuf>();
   const std::string text = DeepTreeText(5);
-  const Bytes expected = reference.Encode(text);
-  ASSERT_GT(reference.maxCodeLength(), 16);
+  const Bytes expected = reference->Encode(text);
+  ASSERT_GT(reference->maxCodeLength(), 16);
   const Bytes code = PackLines(text);
   ASSERT_EQ(code, expected);
   EXPECT_EQ(Join(UnpackPieces(code, static_cast<uint32_t>(text.size()))), text);
@@ -780,7 +559,7 @@ TEST_F(LzhufTest, NothingIsPackedAfterTheEnd) {
   PackLine(st, f, "", 0);
   EXPECT_EQ(st.codecState, -1);
   EXPECT_EQ(st.codeSize, size);
-  EXPECT_EQ(ReadAll(f), ReferenceEncoder().Encode("ES\n"));
+  EXPECT_EQ(ReadAll(f), ReferenceCode("ES\n"));
   std::fclose(f);
 
   // An input that ends before its first byte has no code at all.
@@ -809,6 +588,179 @@ TEST_F(LzhufTest, AFreshStateStartsAFreshCode) {
   EXPECT_EQ(Join(UnpackPieces(alone, 100)), second.substr(0, 100));
   EXPECT_EQ(Join(UnpackPieces(alone, static_cast<uint32_t>(second.size()))), second);
   EXPECT_EQ(PackLines(second), alone);
+}
+
+// Larger texts of the shapes that take the packer's other ways of placing a
+// string than a search from the root: a line after the near-copy of itself,
+// strings that agree far into the look-ahead, neighbours that share only
+// their first bytes, and the code of one call passing its write buffer.
+TEST_F(LzhufTest, CodeIsThatOfThePublishedEncoderOnLargerTexts) {
+  const auto reference = std::make_unique<ReferenceLzhuf>();
+  const ExactCase cases[] = {
+      {"edited lines", EditedLinesText(200000, 11)},
+      {"number lines", NumberLinesText(200000, 12)},
+      {"store-like", StoreLikeText(150000, 13)},
+      {"three letters", RandomBytes(120000, 14, 3)},
+      {"random bytes", RandomBytes(90000, 15)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes expected = reference->Encode(c.text);
+    ASSERT_EQ(PackLines(c.text), expected);
+    ASSERT_EQ(PackPieces(c.text, {}), expected);  // one call
+    ASSERT_EQ(Join(UnpackPieces(expected, static_cast<uint32_t>(c.text.size()))), c.text);
+  }
+}
+
+// Unpacks with UnpackDbBlock in calls of `size` bytes; every call but the
+// last gives the whole size.
+std::string UnpackBlocks(const Bytes& code, uint32_t plainLength, int size) {
+  std::string text;
+  FILE* f = FileWith(code);
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return text;
+  LzhufState st{};
+  st.plainLength = plainLength;
+  std::vector<char> buffer(static_cast<size_t>(size) + 1, 'X');
+  for (;;) {
+    const int n = UnpackDbBlock(buffer.data(), size, &st, f);
+    EXPECT_EQ(buffer[static_cast<size_t>(size)], 'X');  // never past the buffer
+    if (n <= 0) {
+      EXPECT_EQ(n, 0);
+      break;
+    }
+    if (text.size() + static_cast<size_t>(n) < plainLength) {
+      EXPECT_EQ(n, size);
+    }
+    text.append(buffer.data(), static_cast<size_t>(n));
+  }
+  EXPECT_EQ(st.codecState, -1);
+  EXPECT_EQ(UnpackDbBlock(buffer.data(), size, &st, f), 0);
+  std::fclose(f);
+  return text;
+}
+
+// The text comes out of a window of blocks, its code in blocks from the
+// stream: any size of call, lines longer than a block and calls of both
+// kinds on one text give the same text.
+TEST_F(LzhufTest, BlocksGiveTheTextLinesGive) {
+  std::string longLine = RandomBytes(150000, 21, 26);
+  for (char& c : longLine) c = static_cast<char>(c + 'a');
+  const std::string text = StoreLikeText(200000, 22) + "\n" + longLine + "\n" + StoreLikeText(100000, 23);
+  const uint32_t length = static_cast<uint32_t>(text.size());
+  const Bytes code = PackLines(text);
+  ASSERT_GT(code.size(), 64u * 1024u);
+  for (int size : {1, 7, 1000, 65535, 65536, 70000, static_cast<int>(length) + 1}) {
+    SCOPED_TRACE("blocks of " + std::to_string(size));
+    EXPECT_EQ(UnpackBlocks(code, length, size), text);
+  }
+  for (int size : {1024, 65536, 200000}) {
+    SCOPED_TRACE("lines in " + std::to_string(size));
+    const auto pieces = UnpackPieces(code, length, size);
+    EXPECT_EQ(Join(pieces), text);
+    const bool whole = std::find(pieces.begin(), pieces.end(), longLine + "\n") != pieces.end();
+    EXPECT_EQ(whole, size > static_cast<int>(longLine.size()) + 1);
+  }
+  // Lines and blocks in turn.
+  FILE* f = FileWith(code);
+  ASSERT_NE(f, nullptr);
+  LzhufState st{};
+  st.plainLength = length;
+  std::vector<char> buffer(5001);
+  std::string mixed;
+  for (int call = 0;; ++call) {
+    const int n = call % 3 == 2 ? UnpackDbBlock(buffer.data(), 5000, &st, f)
+                                : UnpackDbLine(buffer.data(), call % 3 == 0 ? 1024 : 5001, &st, f);
+    ASSERT_GE(n, 0);
+    if (n == 0) break;
+    mixed.append(buffer.data(), static_cast<size_t>(n));
+  }
+  std::fclose(f);
+  EXPECT_EQ(mixed, text);
+}
+
+// A code cut short yields exactly the text of the symbols that lie wholly
+// in what is left of it (the published decoder's trace tells where each
+// symbol ends), also where the cut falls at or near the end of a block the
+// unpacker reads: a call that needs no more than that text gets it, the
+// first call that needs more fails, and so do all later ones.
+TEST_F(LzhufTest, CodeCutShortYieldsTheTextOfItsWholeSymbols) {
+  const std::string text = StoreLikeText(700000, 31);
+  const uint32_t length = static_cast<uint32_t>(text.size());
+  const Bytes code = PackLines(text);
+  ASSERT_GT(code.size(), 2u * 65536u);
+  std::vector<ReferenceLzhuf::SymbolEnd> ends;
+  ASSERT_EQ(std::make_unique<ReferenceLzhuf>()->Decode(code, length, &ends), text);
+  // The pieces UnpackDbLine gives with a buffer of 1024 bytes.
+  std::vector<size_t> pieceEnds;
+  for (size_t at = 0; at < text.size();) {
+    const size_t lineFeed = text.find('\n', at);
+    const size_t lineEnd = lineFeed == std::string::npos ? text.size() : lineFeed + 1;
+    at = std::min(lineEnd, at + 1023);
+    pieceEnds.push_back(at);
+  }
+  for (size_t kept : {3000ul, 65535ul, 65536ul, 65537ul, 65543ul, 65544ul, 131071ul, 131072ul, 131080ul,
+                      code.size() - 1}) {
+    SCOPED_TRACE("code cut to " + std::to_string(kept) + " bytes");
+    size_t whole = 0;  // text of the symbols wholly in the kept bytes
+    for (const auto& e : ends) {
+      if (e.codeBits > 8 * kept) break;
+      whole = e.textBytes;
+    }
+    ASSERT_LT(whole, text.size());
+    const Bytes cut(code.begin(), code.begin() + static_cast<long>(kept));
+    for (int size : {4096, 65536}) {
+      SCOPED_TRACE("blocks of " + std::to_string(size));
+      FILE* f = FileWith(cut);
+      ASSERT_NE(f, nullptr);
+      LzhufState st{};
+      st.plainLength = length;
+      std::vector<char> buffer(static_cast<size_t>(size));
+      std::string got;
+      int n;
+      while ((n = UnpackDbBlock(buffer.data(), size, &st, f)) > 0) {
+        EXPECT_EQ(n, size);
+        got.append(buffer.data(), static_cast<size_t>(n));
+      }
+      EXPECT_EQ(n, -1);
+      EXPECT_EQ(st.codecState, kUnpackDamaged);
+      EXPECT_EQ(UnpackDbBlock(buffer.data(), size, &st, f), -1);
+      std::fclose(f);
+      EXPECT_EQ(got.size(), whole / static_cast<size_t>(size) * static_cast<size_t>(size));
+      EXPECT_EQ(got, text.substr(0, got.size()));
+    }
+    {
+      // Up to the end of the whole symbols in blocks, then a byte at a time:
+      // exactly that text comes out.
+      FILE* f = FileWith(cut);
+      ASSERT_NE(f, nullptr);
+      LzhufState st{};
+      st.plainLength = length;
+      char buffer[4096];
+      size_t got = 0;
+      while (got + sizeof buffer <= whole) {
+        ASSERT_EQ(UnpackDbBlock(buffer, sizeof buffer, &st, f), static_cast<int>(sizeof buffer));
+        got += sizeof buffer;
+      }
+      int n;
+      while ((n = UnpackDbBlock(buffer, 1, &st, f)) == 1) {
+        ASSERT_EQ(buffer[0], text[got]);
+        ++got;
+      }
+      EXPECT_EQ(n, -1);
+      EXPECT_EQ(got, whole);
+      std::fclose(f);
+    }
+    size_t linesWhole = 0;
+    for (size_t e : pieceEnds) {
+      if (e > whole) break;
+      linesWhole = e;
+    }
+    const Unpacked out = UnpackUntilDamaged(cut, length, 1024);
+    EXPECT_TRUE(out.damaged);
+    EXPECT_EQ(out.text.size(), linesWhole);
+    EXPECT_EQ(out.text, text.substr(0, out.text.size()));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+// The number of an R line: a real as printf's "%.15g" writes it in the C
+// locale, byte for byte, at a fraction of printf's cost.
+//
+// The 15 significant digits are the real times a power of ten, rounded to
+// an integer. The product is formed as a sum of two doubles (the power,
+// correctly rounded to 64 bits, as two doubles; the product split exactly
+// in Dekker's way), within 1e-4 of the exact one, so its rounding is the
+// exact rounding unless the product lies within 0.001 of a half, where an
+// exact tie or a near tie could go either way: those values, and the reals
+// beyond the powers' range (below 1e-270, above 1e300, subnormals,
+// infinities, NaN), are left to std::to_chars, which with a precision gives
+// exactly printf's "%.*g". So is every real where long double has fewer
+// than 64 bits, which could not give the powers precisely enough.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "store/value_lines.h"
+
+namespace {
+
+constexpr int kDigits = 15;
+
+// The reals formatted here: their decimal exponents x need 10^(14 - x)
+// with both halves normal and no overflow in the splitting.
+constexpr double kSmallest = 1e-270;
+constexpr double kLargest = 1e300;
+constexpr int kFirstPower = -300;
+constexpr int kLastPower = 290;
+constexpr bool kPrecisePowers = std::numeric_limits<long double>::digits >= 64;
+
+// 10^k as high + low, the high part also split in halves of 26 and 27
+// bits, whose products with the halves of a real are exact.
+struct Power {
+  double high;
+  double low;
+  double highUpper;
+  double highLower;
+};
+
+// The parts of a double: upper + lower, each with at most 26 bits.
+void Split(double value, double* upper, double* lower) {
+  const double t = value * 134217729.0;  // 2^27 + 1
+  *upper = t - (t - value);
+  *lower = value - *upper;
+}
+
+const Power* Powers() {
+  static const Power* const table = [] {
+    static Power powers[kLastPower - kFirstPower + 1];
+    for (int k = kFirstPower; k <= kLastPower; ++k) {
+      char text[16] = "1e";
+      const std::to_chars_result r = std::to_chars(text + 2, text + sizeof text - 1, k);
+      *r.ptr = '\0';
+      const long double exact = std::strtold(text, nullptr);
+      Power& p = powers[k - kFirstPower];
+      p.high = static_cast<double>(exact);
+      p.low = static_cast<double>(exact - static_cast<long double>(p.high));
+      Split(p.high, &p.highUpper, &p.highLower);
+    }
+    return powers;
+  }();
+  return table;
+}
+
+constexpr uint64_t kLow = 100000000000000;    // 10^14
+constexpr uint64_t kHigh = 1000000000000000;  // 10^15
+
+// The 15 digits of a real between kSmallest and kLargest rounded as printf
+// rounds them, and the decimal exponent of the rounded value; false when
+// the product is too near a half.
+bool RoundedDigits(double magnitude, uint64_t* digits, int* exponent) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int e2 = static_cast<int>(bits >> 52) - 1023;  // 2^e2 <= magnitude < 2^(e2+1)
+  int x = (e2 * 78913) >> 18;                          // floor(e2 * log10(2)): the decimal exponent or one below it
+  double upper = 0;
+  double lower = 0;
+  Split(magnitude, &upper, &lower);
+  const Power* powers = Powers();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int k = kDigits - 1 - x;
+    if (k < kFirstPower || k > kLastPower) return false;
+    const Power& p = powers[k - kFirstPower];
+    const double high = magnitude * p.high;
+    if (!(high < 4e15)) {
+      ++x;
+      continue;
+    }
+    // The rounding error of `high`, exactly, plus the low part's share.
+    const double error =
+        ((upper * p.highUpper - high) + upper * p.highLower + lower * p.highUpper) + lower * p.highLower;
+    const double low = error + magnitude * p.low;
+    // Adding and taking away 2^52 rounds to the nearest integer.
+    const double rounded = (high + 0x1p52) - 0x1p52;
+    const double fraction = (high - rounded) + low;
+    if (fraction > 0.499 || fraction < -0.499) return false;
+    uint64_t n = static_cast<uint64_t>(static_cast<int64_t>(rounded));
+    if (n < kLow) {
+      --x;
+      continue;
+    }
+    if (n > kHigh) {
+      ++x;
+      continue;
+    }
+    if (n == kHigh) {
+      // Rounded up to the next power of ten.
+      n = kLow;
+      ++x;
+    }
+    *digits = n;
+    *exponent = x;
+    return true;
+  }
+  return false;
+}
+
+// Two-digit groups for the decimal digits.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The 15 digits of n (10^14 <= n < 10^15) into out, as four independent
+// groups of at most four digits.
+void WriteDigits(uint64_t n, char* out) {
+  const uint32_t high = static_cast<uint32_t>(n / 100000000);  // 7 digits
+  const uint32_t low = static_cast<uint32_t>(n % 100000000);   // 8 digits
+  const uint32_t groups[4] = {high / 10000, high % 10000, low / 10000, low % 10000};
+  out[0] = static_cast<char>('0' + groups[0] / 100);
+  std::memcpy(out + 1, kPairs + 2 * (groups[0] % 100), 2);
+  for (int g = 1; g < 4; ++g) {
+    std::memcpy(out + 4 * g - 1, kPairs + 2 * (groups[g] / 100), 2);
+    std::memcpy(out + 4 * g + 1, kPairs + 2 * (groups[g] % 100), 2);
+  }
+}
+
+}  // namespace
+
+size_t FormatDbReal(double value, char* text) {
+  const double magnitude = std::fabs(value);
+  uint64_t n = 0;
+  int x = 0;
+  if (magnitude != 0 &&
+      (!kPrecisePowers || !(magnitude >= kSmallest && magnitude <= kLargest) || !RoundedDigits(magnitude, &n, &x))) {
+    const std::to_chars_result r =
+        std::to_chars(text, text + kDbRealTextSize - 1, value, std::chars_format::general, kDigits);
+    *r.ptr = '\0';
+    return static_cast<size_t>(r.ptr - text);
+  }
+  char* p = text;
+  if (std::signbit(value)) *p++ = '-';
+  if (magnitude == 0) {
+    *p++ = '0';
+    *p = '\0';
+    return static_cast<size_t>(p - text);
+  }
+  // The digits, then '0's, so that every copy below may take 16 bytes: the
+  // bytes behind the number's end are overwritten or left behind its
+  // terminator (kDbRealTextSize leaves room for them).
+  char digits[32];
+  WriteDigits(n, digits);
+  std::memset(digits + kDigits, '0', sizeof digits - kDigits);
+  int count = kDigits;  // without the trailing zeros, as "%g" drops them
+  while (count > 1 && digits[count - 1] == '0') --count;
+  if (x >= -4 && x < kDigits) {
+    if (x >= 0) {
+      // The integer part, then the fraction's digits that are left.
+      std::memcpy(p, digits, 16);
+      p += x + 1;
+      if (count > x + 1) {
+        *p = '.';
+        std::memcpy(p + 1, digits + x + 1, 16);
+        p += count - x;
+      }
+    } else {
+      std::memcpy(p, "0.000000", 8);
+      p += 1 - x;
+      std::memcpy(p, digits, 16);
+      p += count;
+    }
+  } else {
+    *p++ = digits[0];
+    if (count > 1) {
+      *p = '.';
+      std::memcpy(p + 1, digits + 1, 16);
+      p += count;
+    }
+    *p++ = 'e';
+    *p++ = x < 0 ? '-' : '+';
+    const int e = x < 0 ? -x : x;
+    if (e >= 100) *p++ = static_cast<char>('0' + e / 100);
+    std::memcpy(p, kPairs + 2 * (e % 100), 2);
+    p += 2;
+  }
+  *p = '\0';
+  return static_cast<size_t>(p - text);
+}
