@@ -77,10 +77,13 @@ bool RoundedDigits(double magnitude, uint64_t* digits, int* exponent) {
   std::memcpy(&bits, &magnitude, sizeof bits);
   const int e2 = static_cast<int>(bits >> 52) - 1023;  // 2^e2 <= magnitude < 2^(e2+1)
   int x = (e2 * 78913) >> 18;                          // floor(e2 * log10(2)): the decimal exponent or one below it
+  const Power* powers = Powers();
+  // One below when the real reaches the next power: a guess only (the
+  // loop below corrects it), but it spares most reals a second attempt.
+  if (x + 1 >= kFirstPower && x + 1 <= kLastPower && magnitude >= powers[x + 1 - kFirstPower].high) ++x;
   double upper = 0;
   double lower = 0;
   Split(magnitude, &upper, &lower);
-  const Power* powers = Powers();
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int k = kDigits - 1 - x;
     if (k < kFirstPower || k > kLastPower) return false;
@@ -143,6 +146,15 @@ void WriteDigits(uint64_t n, char* out) {
 
 size_t FormatDbReal(double value, char* text) {
   const double magnitude = std::fabs(value);
+  // A whole number of at most 15 digits is its own digits: "%.15g" writes
+  // it without a point or an exponent, and drawings are full of them.
+  if (magnitude >= 1 && magnitude < 1e15 && magnitude == static_cast<double>(static_cast<uint64_t>(magnitude))) {
+    char* p = text;
+    if (value < 0) *p++ = '-';
+    const std::to_chars_result r = std::to_chars(p, text + kDbRealTextSize - 1, static_cast<uint64_t>(magnitude));
+    *r.ptr = '\0';
+    return static_cast<size_t>(r.ptr - text);
+  }
   uint64_t n = 0;
   int x = 0;
   if (magnitude != 0 &&

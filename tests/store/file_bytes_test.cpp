@@ -478,6 +478,8 @@ std::vector<double> AwkwardRealTable() {
                            "1.000000000000005", "1.0000000000000050", "2.675", "0.1", "1e15", "1e16"})
     values.push_back(std::strtod(text, nullptr));
   // Exact ties at the 16th digit, which go to the even digit.
+  for (double v : {999999999999999.0, 999999999999998.0, 1e15 + 1, 1e15 + 2, 9007199254740993.0, 1.0, 2.0, 10.0})
+    values.push_back(v);
   for (double v : {123456789012345.5, 123456789012344.5, 1000000000000005.0, 1000000000000015.0, 9999999999999995.0,
                    4503599627370497.5 / 4, 0.5, 2.5e-10})
     values.push_back(v);
@@ -518,6 +520,9 @@ TEST(storeRealText, RandomRealsAsTheCLibraryWritesThem) {
     ExpectRealLikeTheCLibrary(mm);
     ExpectRealLikeTheCLibrary(mm / 3);
     ExpectRealLikeTheCLibrary(std::sqrt(std::fabs(mm)) * 1e-7);
+    // Whole numbers of every length, about the 15 digits' limit too.
+    ExpectRealLikeTheCLibrary(std::trunc(mm));
+    ExpectRealLikeTheCLibrary(-static_cast<double>(random() >> (random() % 64)));
   }
 }
 
