@@ -563,6 +563,19 @@ TEST(storeRealText, RealsReadAsStrtodReadsThem) {
   }
 }
 
+// An integer, a hex value and a real of every width from one random word.
+struct RandomValueSet {
+  uint64_t bits;
+  int32_t integer;
+  uint32_t hex;
+  double real;
+};
+RandomValueSet RandomValues(uint64_t bits) {
+  RandomValueSet v{bits, static_cast<int32_t>(bits >> (bits % 32)), static_cast<uint32_t>(bits >> (bits % 29)), 0};
+  std::memcpy(&v.real, &bits, sizeof v.real);
+  return v;
+}
+
 // Whole value lines of every number form, against the C library's
 // formats of each.
 TEST(storeRealText, ValueLinesAsTheCLibraryFormatsThem) {
@@ -577,11 +590,7 @@ TEST(storeRealText, ValueLinesAsTheCLibraryFormatsThem) {
   char line[64];
   std::mt19937_64 random(77u);
   for (int i = 0; i < 20000; ++i) {
-    const uint64_t bits = random();
-    const int32_t integer = static_cast<int32_t>(bits >> (bits % 32));
-    const uint32_t hex = static_cast<uint32_t>(bits >> (bits % 29));
-    double real = 0;
-    std::memcpy(&real, &bits, sizeof real);
+    const auto [bits, integer, hex, real] = RandomValues(random());
     EntityId id = bits >> (bits % 64);
     WriteDbValue(&handle, kDbCodeI, integer);
     WriteDbValue(&handle, kDbCodeX, hex);
@@ -608,11 +617,7 @@ TEST(storeRealText, ValueLinesAsTheCLibraryFormatsThem) {
   ASSERT_EQ(SetEntityMode(e, 1, 1), 0);
   ASSERT_EQ(SetEntityClass(e, kClassLine), 0);
   for (int i = 0; i < 20000; ++i) {
-    const uint64_t bits = random();
-    const int32_t integer = static_cast<int32_t>(bits >> (bits % 32));
-    const uint32_t hex = static_cast<uint32_t>(bits >> (bits % 29));
-    double real = 0;
-    std::memcpy(&real, &bits, sizeof real);
+    const auto [bits, integer, hex, real] = RandomValues(random());
     ASSERT_EQ(AddSubrecords(e, kKindColor, {&integer}), 0);
     ASSERT_EQ(AddSubrecords(e, kKindModelno, {&hex}), 0);
     ASSERT_EQ(AddSubrecords(e, kKindReal, {&real}), 0);
