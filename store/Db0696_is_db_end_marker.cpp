@@ -10,9 +10,9 @@ int32_t IsDbEndMarker(const char* line, const DbFile* file) {
   if (version != 1 && version != 2) return kStIsDbEndMarkerBadVersion;
   if (!line) return 0;
   if (version == 2) {
-    if (StartsWith(line, "SE")) return 1;
-    if (StartsWith(line, "NS")) return 2;
-    return 0;
+    // Asked after every value line of a load: two bytes, no string calls.
+    if (line[0] == 'S' && line[1] == 'E') return 1;
+    return line[0] == 'N' && line[1] == 'S' ? 2 : 0;
   }
   return StartsWith(line, "DE") || std::strcmp(line, "END DATA") == 0 ? 1 : 0;
 }

@@ -36,39 +36,40 @@ int WriteValueLine(DbFile* file, const char* line, size_t length) {
   return 0;
 }
 
+// A value line of at most `room` bytes made by `make` (which answers its
+// length, line feed included): in place in the handle's block when a batch
+// gathers the lines, else in a buffer of its own.
+template <size_t room, typename Make>
+int WriteMadeLine(DbFile* file, Make make) {
+  if (char* to = DbWriteSpace(file, room)) {
+    TakeDbWriteSpace(file, make(to));
+    return 0;
+  }
+  char line[room + 1];
+  const size_t n = make(line);
+  line[n] = '\0';
+  return WriteValueLine(file, line, n);
+}
+
 // "R" and the real as "%.15g" writes it.
 int WriteRealLine(DbFile* file, double value) {
-  if (char* to = DbWriteSpace(file, kDbRealTextSize + 2)) {
+  return WriteMadeLine<kDbRealTextSize + 2>(file, [value](char* to) {
     to[0] = 'R';
     const size_t n = 1 + FormatDbReal(value, to + 1);
     to[n] = '\n';
-    TakeDbWriteSpace(file, n + 1);
-    return 0;
-  }
-  char line[kDbRealTextSize + 2];
-  line[0] = 'R';
-  size_t n = 1 + FormatDbReal(value, line + 1);
-  line[n++] = '\n';
-  line[n] = '\0';
-  return WriteValueLine(file, line, n);
+    return n + 1;
+  });
 }
 
 // A tag and an integer as "%d" (base 10) or "%x" (base 16) writes it.
 template <typename T>
 int WriteIntegerLine(DbFile* file, char tag, T value, int base) {
-  if (char* to = DbWriteSpace(file, 24)) {
+  return WriteMadeLine<24>(file, [=](char* to) {
     to[0] = tag;
     char* end = std::to_chars(to + 1, to + 22, value, base).ptr;
     *end++ = '\n';
-    TakeDbWriteSpace(file, static_cast<size_t>(end - to));
-    return 0;
-  }
-  char line[24];
-  line[0] = tag;
-  char* end = std::to_chars(line + 1, line + sizeof line - 2, value, base).ptr;
-  *end++ = '\n';
-  *end = '\0';
-  return WriteValueLine(file, line, static_cast<size_t>(end - line));
+    return static_cast<size_t>(end - to);
+  });
 }
 
 int WriteTextLine(DbFile* file, const char* text, size_t length) {
