@@ -297,14 +297,27 @@ EntityId ParseDbIdText(const char* text) {
   return digits <= 8 ? EntityIdFromShort(static_cast<uint32_t>(value)) : value;
 }
 
+namespace {
+
+// IsDbEndMarker, with the current form's two markers looked at here: it
+// runs after every value line of a load, where the call into the shared
+// test cost a tenth of the load's time.
+int32_t EndMarker(const char* line, const DbFile* file) {
+  if (file->version != 2) return IsDbEndMarker(line, file);
+  if (line[0] == 'S' && line[1] == 'E') return 1;
+  return line[0] == 'N' && line[1] == 'S' ? 2 : 0;
+}
+
+}  // namespace
+
 int NextDbValueLine(DbFile* file, char* line) {
   if (!file || !line) return 0;
-  if (IsDbEndMarker(line, file) != 0) return 0;
+  if (EndMarker(line, file) != 0) return 0;
   if (ReadDbLine(line, kDbLineSize, file) != 0) {
     line[0] = '\0';
     return 0;
   }
-  const int32_t marker = IsDbEndMarker(line, file);
+  const int32_t marker = EndMarker(line, file);
   if (marker == 0) return 1;
   if (marker == 2) file->nestedPending = 1;
   return 0;
