@@ -19,7 +19,16 @@ bool FormatDbClassLine(const Index& e, char* line, size_t size) {
   }
   const char* name = GetTypeClassName(GetEntityTypeIndex(&e));
   if (!name) return false;
-  FormatBounded(line, size, "C%s\n", name);
+  // Every entity has one: put together directly, as printf would.
+  const size_t length = std::strlen(name);
+  if (length + 3 > size) {
+    FormatBounded(line, size, "C%s\n", name);
+    return true;
+  }
+  line[0] = 'C';
+  std::memcpy(line + 1, name, length);
+  line[length + 1] = '\n';
+  line[length + 2] = '\0';
   return true;
 }
 

@@ -39,17 +39,18 @@ void* NodePool::Alloc(size_t size) {
     header = reinterpret_cast<BlockHeader*>(reused) - 1;
   } else {
     const size_t need = sizeof(BlockHeader) + bytes;
-    if (static_cast<size_t>(bumpEnd_ - bump_) < need) {
+    char*& bump = bump_[sizeClass];
+    if (static_cast<size_t>(bumpEnd_[sizeClass] - bump) < need) {
       // A new slab; what was left of the last one is not worth a list.
       auto* slab = static_cast<Slab*>(std::malloc(kSlabBytes));
       if (!slab) return nullptr;
       slab->next = slabs_;
       slabs_ = slab;
-      bump_ = reinterpret_cast<char*>(slab) + sizeof(BlockHeader);  // 16-byte aligned behind the link
-      bumpEnd_ = reinterpret_cast<char*>(slab) + kSlabBytes;
+      bump = reinterpret_cast<char*>(slab) + sizeof(BlockHeader);  // 16-byte aligned behind the link
+      bumpEnd_[sizeClass] = reinterpret_cast<char*>(slab) + kSlabBytes;
     }
-    header = reinterpret_cast<BlockHeader*>(bump_);
-    bump_ += need;
+    header = reinterpret_cast<BlockHeader*>(bump);
+    bump += need;
     header->sizeClass = static_cast<uint32_t>(sizeClass);
   }
   void* block = header + 1;

@@ -44,6 +44,9 @@ class NodePool {
 
   FreeBlock* free_[kClasses] = {};
   Slab* slabs_ = nullptr;
-  char* bump_ = nullptr;  // the unused rest of the newest slab
-  char* bumpEnd_ = nullptr;
+  // The unused rest of each class's newest slab: a class's blocks lie
+  // side by side in the order they were made, so that a walk along a chain
+  // of records, or of one kind of node, reads memory in order.
+  char* bump_[kClasses] = {};
+  char* bumpEnd_[kClasses] = {};
 };

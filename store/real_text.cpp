@@ -122,24 +122,65 @@ bool RoundedDigits(double magnitude, uint64_t* digits, int* exponent) {
   return false;
 }
 
-// Two-digit groups for the decimal digits.
+// The eight decimal digits of n < 10^8 as the bytes of a word, the first
+// digit in the lowest byte (the first in memory), each 0..9: halves, then
+// quarters, then single digits are split in every lane at once.
+uint64_t EightDigits(uint64_t n) {
+  uint64_t v = n / 10000 | (n % 10000) << 32;
+  const uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007F0000007Fu;  // x / 100 for x < 43699
+  v = hundreds | (v - hundreds * 100) << 16;
+  const uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Fu;  // x / 10 for x < 179
+  return tens | (v - tens * 10) << 8;
+}
+
+using Word128 = unsigned __int128;
+
+// The 15 digits of n (10^14 <= n < 10^15) as characters in bytes 0..14 of
+// a 128-bit word, and how many of them are left without trailing zeros.
+// Kept in registers and stored whole: the copies that follow read what
+// was stored in one piece, without waiting on byte-sized stores.
+Word128 DigitWord(uint64_t n, int* count) {
+  const Word128 digits = (static_cast<Word128>(EightDigits(n % 100000000)) << 64 | EightDigits(n / 100000000)) >> 8;
+  const auto high = static_cast<uint64_t>(digits >> 64);
+  const auto low = static_cast<uint64_t>(digits);
+  // The last digit that is not zero is the highest byte that is not.
+  *count = high ? 8 + (63 - __builtin_clzll(high)) / 8 + 1 : (63 - __builtin_clzll(low)) / 8 + 1;
+  return digits | (static_cast<Word128>(0x3030303030303030u) << 64 | 0x3030303030303030u);
+}
+
+void Store16(char* to, Word128 word) {
+  const auto low = static_cast<uint64_t>(word);
+  const auto high = static_cast<uint64_t>(word >> 64);
+  std::memcpy(to, &low, 8);
+  std::memcpy(to + 8, &high, 8);
+}
+
+// Two-digit groups for the exponent.
 constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The 15 digits of n (10^14 <= n < 10^15) into out, as four independent
-// groups of at most four digits.
-void WriteDigits(uint64_t n, char* out) {
-  const uint32_t high = static_cast<uint32_t>(n / 100000000);  // 7 digits
-  const uint32_t low = static_cast<uint32_t>(n % 100000000);   // 8 digits
-  const uint32_t groups[4] = {high / 10000, high % 10000, low / 10000, low % 10000};
-  out[0] = static_cast<char>('0' + groups[0] / 100);
-  std::memcpy(out + 1, kPairs + 2 * (groups[0] % 100), 2);
-  for (int g = 1; g < 4; ++g) {
-    std::memcpy(out + 4 * g - 1, kPairs + 2 * (groups[g] / 100), 2);
-    std::memcpy(out + 4 * g + 1, kPairs + 2 * (groups[g] % 100), 2);
+// N millionths (N < 10^15) as "%g" writes them: the whole part, then the
+// decimals without their trailing zeros.
+size_t WriteMillionths(bool negative, uint64_t n, char* text) {
+  char* p = text;
+  if (negative) *p++ = '-';
+  const uint64_t whole = n / 1000000;
+  uint32_t fraction = static_cast<uint32_t>(n % 1000000);
+  p = std::to_chars(p, text + kDbRealTextSize - 1, whole).ptr;
+  if (fraction != 0) {
+    int count = 6;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --count;
+    }
+    *p = '.';
+    for (int i = count; i > 0; --i, fraction /= 10) p[i] = static_cast<char>('0' + fraction % 10);
+    p += count + 1;
   }
+  *p = '\0';
+  return static_cast<size_t>(p - text);
 }
 
 }  // namespace
@@ -154,6 +195,16 @@ size_t FormatDbReal(double value, char* text) {
     const std::to_chars_result r = std::to_chars(p, text + kDbRealTextSize - 1, static_cast<uint64_t>(magnitude));
     *r.ptr = '\0';
     return static_cast<size_t>(r.ptr - text);
+  }
+  // A real with at most six decimals, from 1e-4 up to 1e9, as drawings'
+  // millimetres mostly are: when its product with 10^6 is a whole number
+  // N, the real lies within N x 2^-53 millionths of N millionths, well
+  // inside half a unit of the 15th digit, so N millionths is what "%.15g"
+  // rounds it to, and in that range "%g" writes it without an exponent.
+  if (magnitude >= 1e-4 && magnitude < 1e9) {
+    const double scaled = magnitude * 1e6;
+    const auto whole = static_cast<uint64_t>(scaled);
+    if (static_cast<double>(whole) == scaled) return WriteMillionths(value < 0, whole, text);
   }
   uint64_t n = 0;
   int x = 0;
@@ -171,35 +222,32 @@ size_t FormatDbReal(double value, char* text) {
     *p = '\0';
     return static_cast<size_t>(p - text);
   }
-  // The digits, then '0's, so that every copy below may take 16 bytes: the
-  // bytes behind the number's end are overwritten or left behind its
-  // terminator (kDbRealTextSize leaves room for them).
-  char digits[32];
-  WriteDigits(n, digits);
-  std::memset(digits + kDigits, '0', sizeof digits - kDigits);
-  int count = kDigits;  // without the trailing zeros, as "%g" drops them
-  while (count > 1 && digits[count - 1] == '0') --count;
+  // Every store below may write 16 bytes: what lies behind the number's
+  // end is overwritten or left behind its terminator (kDbRealTextSize
+  // leaves room for it).
+  int count = 0;  // without the trailing zeros, as "%g" drops them
+  const Word128 digits = DigitWord(n, &count);
   if (x >= -4 && x < kDigits) {
     if (x >= 0) {
       // The integer part, then the fraction's digits that are left.
-      std::memcpy(p, digits, 16);
+      Store16(p, digits);
       p += x + 1;
       if (count > x + 1) {
         *p = '.';
-        std::memcpy(p + 1, digits + x + 1, 16);
+        Store16(p + 1, digits >> (8 * (x + 1)));
         p += count - x;
       }
     } else {
       std::memcpy(p, "0.000000", 8);
       p += 1 - x;
-      std::memcpy(p, digits, 16);
+      Store16(p, digits);
       p += count;
     }
   } else {
-    *p++ = digits[0];
+    *p++ = static_cast<char>(digits);
     if (count > 1) {
       *p = '.';
-      std::memcpy(p + 1, digits + 1, 16);
+      Store16(p + 1, digits >> 8);
       p += count;
     }
     *p++ = 'e';

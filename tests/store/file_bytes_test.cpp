@@ -473,7 +473,9 @@ std::vector<double> AwkwardRealTable() {
     for (double f : {1 - 5e-16, 1 - 5e-15, 1 - 4.9e-15, 1 - 5.1e-15, 1 + 5e-15, 9.5, 0.95, 1.5, 5.0})
       values.push_back(p * f);
   }
-  for (const char* text : {"9.99999999999999950e-5", "9.9999999999999995e-5", "0.000099999999999999995",
+  for (const char* text : {"0.0001", "0.000100000000000001", "0.0000999999999999999", "999999999.999999",
+                           "999999999.9999995", "999999999.999999999", "99999999.9999999", "0.1234565",
+                           "9.99999999999999950e-5", "9.9999999999999995e-5", "0.000099999999999999995",
                            "999999999999999.5", "99999999999999.95", "0.00001", "1e-5", "123456789012345.5",
                            "1.000000000000005", "1.0000000000000050", "2.675", "0.1", "1e15", "1e16"})
     values.push_back(std::strtod(text, nullptr));
@@ -520,6 +522,14 @@ TEST(storeRealText, RandomRealsAsTheCLibraryWritesThem) {
     ExpectRealLikeTheCLibrary(mm);
     ExpectRealLikeTheCLibrary(mm / 3);
     ExpectRealLikeTheCLibrary(std::sqrt(std::fabs(mm)) * 1e-7);
+    // Up to eight decimals of every size about 1e-4 and 1e9, and their
+    // neighbours one unit in the last place away.
+    constexpr double kScales[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const double decimals = static_cast<double>(random() % 2000000000000000) / kScales[random() % 9] /
+                            kScales[random() % 9] * (random() % 2 ? 1 : -1);
+    ExpectRealLikeTheCLibrary(decimals);
+    ExpectRealLikeTheCLibrary(std::nextafter(decimals, 0.0));
+    ExpectRealLikeTheCLibrary(std::nextafter(decimals, 2 * decimals));
     // Whole numbers of every length, about the 15 digits' limit too.
     ExpectRealLikeTheCLibrary(std::trunc(mm));
     ExpectRealLikeTheCLibrary(-static_cast<double>(random() >> (random() % 64)));
