@@ -132,14 +132,56 @@ struct DecimalReal {
   bool negative = false;
 };
 
-DecimalReal ScanDecimalReal(const char* p) {
+// Eight digits (bytes '0'..'9', the first lowest) as their value: pairs,
+// then fours, then the eight, each step in all lanes at once.
+uint64_t EightDigitValue(uint64_t word) {
+  word -= 0x3030303030303030u;
+  word = word * 10 + (word >> 8);
+  return (((word & 0x000000FF000000FFu) * (100 + (uint64_t{1000000} << 32))) +
+          (((word >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t{10000} << 32)))) >>
+         32;
+}
+
+constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// A run of digits from p on, gathered into `digits` (which wraps beyond
+// 19 digits, when it is not used); p ends on the first other byte. Wide,
+// it takes up to eight digits at a time and may read eight bytes wherever
+// the run goes on: only for text that is readable so far behind its end.
+template <bool kWide>
+void GatherDigits(const char*& p, uint64_t& digits) {
+  if constexpr (kWide) {
+    for (;;) {
+      uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      // A byte is a digit when its high half is 3 before and after adding
+      // 6; a carry out of a byte that is not one only spoils those behind it.
+      const uint64_t others = ((word & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u) |
+                              (((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u);
+      const int count = others ? __builtin_ctzll(others) >> 3 : 8;
+      if (count == 0) return;
+      // The digits into the top bytes, zeros (leading zero digits) below.
+      const uint64_t value = EightDigitValue(count == 8 ? word : word << (8 * (8 - count)) | 0x3030303030303030u >> (8 * count));
+      digits = digits * kPowersOfTen[count] + value;
+      p += count;
+      if (count < 8) return;
+    }
+  } else {
+    for (; IsDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  }
+}
+
+// The decimal form up to the byte `end` (a zero byte for a text, a line
+// feed for a line in place).
+template <bool kWide = false>
+DecimalReal ScanDecimalReal(const char* p, char end = '\0') {
   DecimalReal r;
   if (*p == '-' || *p == '+') r.negative = *p++ == '-';
   const char* const digitsStart = p;
   while (*p == '0') ++p;  // leading zeros are not significant
   const char* first = p;
-  uint64_t digits = 0;  // wraps beyond 19 digits, when it is not used
-  for (; IsDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  uint64_t digits = 0;
+  GatherDigits<kWide>(p, digits);
   ptrdiff_t significant = p - first;
   bool any = p != digitsStart;
   if (*p == '.') {
@@ -149,7 +191,7 @@ DecimalReal ScanDecimalReal(const char* p) {
       r.scale -= static_cast<int>(p - fractionStart);
     }
     first = p;
-    for (; IsDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    GatherDigits<kWide>(p, digits);
     significant += p - first;
     r.scale -= static_cast<int>(p - first);
     any = any || p != fractionStart;
@@ -165,7 +207,7 @@ DecimalReal ScanDecimalReal(const char* p) {
       if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
     r.scale += minus ? -exponent : exponent;
   }
-  if (*p != '\0') return r;
+  if (*p != end) return r;
   r.end = p;
   r.digits = digits;
   r.gathered = significant <= 19;
@@ -186,17 +228,24 @@ locale_t CLocale() {
 // DBL_MAX as "%.15g" writes it.
 constexpr long double kLargestWritten = 1.79769313486232e+308L;
 
+// The value of a scanned real when the digits and the power of ten are
+// both exact doubles: one multiplication or division then rounds as strtod
+// rounds the text.
+bool ExactReal(const DecimalReal& decimal, double* value) {
+  if (!decimal.gathered || decimal.digits > (uint64_t{1} << 53) || decimal.scale < -22 || decimal.scale > 22)
+    return false;
+  const double digits = static_cast<double>(decimal.digits);
+  const double v = decimal.scale >= 0 ? digits * kExactPowers[decimal.scale] : digits / kExactPowers[-decimal.scale];
+  *value = decimal.negative ? -v : v;
+  return true;
+}
+
 DbStatus ParseRealExact(const char* text, bool clampTiny, double* value) {
   if (!text || !value) return kStReadDbValueNotANumber;
   const DecimalReal decimal = ScanDecimalReal(text);
   if (!decimal.end) return IsNonFiniteText(text) ? kStReadDbValueNotFinite : kStReadDbValueNotANumber;
   double v = 0.0;
-  if (decimal.gathered && decimal.digits <= (uint64_t{1} << 53) && decimal.scale >= -22 && decimal.scale <= 22) {
-    // Both the digits and the power are exact doubles: one multiplication
-    // or division rounds as strtod rounds the text.
-    const double digits = static_cast<double>(decimal.digits);
-    v = decimal.scale >= 0 ? digits * kExactPowers[decimal.scale] : digits / kExactPowers[-decimal.scale];
-    if (decimal.negative) v = -v;
+  if (ExactReal(decimal, &v)) {
   } else if (decimal.gathered && decimal.digits == 0) {
     v = decimal.negative ? -0.0 : 0.0;
   } else {
@@ -474,9 +523,31 @@ DbStatus ReadOlderValue(char* line, int32_t code, const Destination& d) {
   }
 }
 
+// The common R line of a current file, "R" and a real that converts
+// exactly, parsed where it lies in the handle's block and taken as
+// ReadDbLine and ParseDbRealExact would take it: true then. Any other line
+// is left for them.
+bool TakeRealLineInPlace(DbFile* file, char* line, double* value) {
+  size_t available = 0;
+  const char* text = DbReadAhead(file, &available);
+  if (!text || available < 3 || text[0] != 'R') return false;
+  const DecimalReal decimal = ScanDecimalReal<true>(text + 1, '\n');
+  if (!decimal.end) return false;
+  const size_t length = static_cast<size_t>(decimal.end - text);
+  if (length >= available || length > 64 || !ExactReal(decimal, value)) return false;
+  std::memcpy(line, text, length);
+  line[length] = '\0';
+  TakeDbLineBytes(file, length + 1);
+  return true;
+}
+
 DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d) {
   if (!file || !line || !d.p || !Fits(code, d.type) || (d.type == Dest::Text && d.size == 0))
     return Report(kStReadDbValueBadDestination, line);
+  // Most lines of a drawing are reals.
+  if (code == kDbCodeR && file->version == 2 && EndMarker(line, file) == 0 &&
+      TakeRealLineInPlace(file, line, static_cast<double*>(d.p)))
+    return kDbOk;
   if (!NextDbValueLine(file, line)) return kDbOk;
   if (file->version == 1) return ReadOlderValue(line, code, d);
   const char* rest = line + 1;

@@ -25,6 +25,18 @@ bool DropDbReadAhead(DbFile* file) {
   return true;
 }
 
+const char* DbReadAhead(const DbFile* file, size_t* available) {
+  if (!file || !file->block || file->reader || !file->stream || file->mode != 'r' || file->lineTooLong) return nullptr;
+  *available = file->blockEnd - file->blockStart;
+  return file->block + file->blockStart;
+}
+
+void TakeDbLineBytes(DbFile* file, size_t length) {
+  file->blockStart += static_cast<uint32_t>(length);
+  if (file->packed) file->unpacked += static_cast<uint32_t>(length);
+  ++DbLineCounter;
+}
+
 long DbReadPosition(const DbFile* file) {
   if (!file || !file->stream) return -1;
   const long position = std::ftell(file->stream);

@@ -59,6 +59,15 @@ void ReleaseDbBlock(DbFile* file);
 // code read so far); -1 without a stream.
 bool DropDbReadAhead(DbFile* file);
 long DbReadPosition(const DbFile* file);
+// The bytes a stream reader has read ahead in its block and not handed
+// out, `*available` of them, for a reader that parses a line in place;
+// null when lines do not come out of a block. Behind them the block may be
+// read, eight bytes at a time, up to a zero byte (it ends with eight); a
+// line taken must end before `available`. TakeDbLineBytes hands out the
+// next `length` bytes, a whole line and its line feed, as ReadDbLine
+// would have.
+const char* DbReadAhead(const DbFile* file, size_t* available);
+void TakeDbLineBytes(DbFile* file, size_t length);
 
 // Writing. WriteDbText is WriteDbLine with the text's length known:
 // `length` bytes of `text`, no zero byte among them. While a DbWriteBatch

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/recording_messages.h"
 #include "store/layer_reset.h"
 #include "store/store.h"
+#include "store/value_lines.h"
 
 namespace {
 
@@ -488,6 +490,70 @@ TEST_F(storeDbFileReadAhead, PiecesAndLinesAreThoseOfTheStream) {
     EXPECT_TRUE(lines == expected.lines) << lines.size() << " lines, " << expected.lines.size() << " expected";
     EXPECT_EQ(file->lineTooLong != 0, expected.tooLong);
     EXPECT_EQ(GetDbLineCount(), 1 + static_cast<int>(expected.lines.size()));
+    EXPECT_EQ(CloseDbFile(file), 0);
+  }
+}
+
+// Real lines are parsed where they lie in the block when they can be: the
+// values, statuses, lines and line counts are those of reading each line
+// and parsing its number, across the block boundaries too.
+TEST_F(storeDbFileReadAhead, RealLinesReadAsTheirLinesParse) {
+  std::mt19937_64 random(99u);
+  const char* const odd[] = {"R-0",        "R+5",     "R.5",       "R5.",       "R1e5",   "R1E-5",   "R1e400",
+                             "R-1e-400",   "R$$$",    "R0.000000000000000000000000001", "R00000000000000000000123.5",
+                             "R12345678901234567890", "R9007199254740993", "R1.5\r", "R2\r5",  "R1x",     "R",
+                             "R.",         "R1e",     "R 5",       "R99999999.99999999", "R-12345678.9e-22"};
+  std::string text;
+  std::vector<std::string> lines;
+  while (text.size() < 3u * kDbBlockSize) {
+    char line[64];
+    const uint64_t bits = random();
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    if (bits % 11 == 0) {
+      std::snprintf(line, sizeof line, "%s", odd[bits / 11 % std::size(odd)]);
+    } else if (bits % 3 == 0) {
+      std::snprintf(line, sizeof line, "R%.15g", static_cast<double>(static_cast<int64_t>(bits % 2000000001) - 1000000000) / 1000);
+    } else {
+      std::snprintf(line, sizeof line, "R%.*g", 1 + static_cast<int>(bits % 17), v);
+    }
+    lines.push_back(line);
+    text += std::string(line) + "\n";
+  }
+  text += "R1.25";  // the last line without its line feed
+  lines.push_back("R1.25");
+  for (const char mode : {'W', 'w'}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    const std::string path = StoreFile(text, mode);
+    // The lines as the line reader gives them (one packed file is open at
+    // a time).
+    std::vector<std::string> expectedLines;
+    DbFile* file = OpenDbFile(path.c_str(), 'r');
+    ASSERT_NE(file, nullptr);
+    char line[kDbLineSize] = "";
+    while (ReadDbLine(line, sizeof line, file) == 0) expectedLines.emplace_back(line);
+    EXPECT_EQ(CloseDbFile(file), 0);
+    ASSERT_EQ(expectedLines.size(), lines.size());
+
+    file = OpenDbFile(path.c_str(), 'r');
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->version, 2);
+    line[0] = '\0';
+    for (const std::string& expectedLine : expectedLines) {
+      double value = 7;
+      const int before = GetDbLineCount();
+      const DbStatus status = ReadDbValue(file, line, kDbCodeR, &value);
+      ASSERT_EQ(GetDbLineCount(), before + 1) << expectedLine;
+      double expected = 7;
+      const DbStatus expectedStatus =
+          expectedLine == "R$$$" ? (expected = 0, kDbOk) : ParseDbRealExact(expectedLine.c_str() + 1, &expected);
+      ASSERT_EQ(line, expectedLine);
+      ASSERT_EQ(status, expectedStatus) << line;
+      if (status == kDbOk) {
+        ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << line;
+      }
+    }
+    EXPECT_EQ(ReadDbLine(line, sizeof line, file), -1);
     EXPECT_EQ(CloseDbFile(file), 0);
   }
 }
