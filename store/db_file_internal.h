@@ -77,7 +77,18 @@ void TakeDbLineBytes(DbFile* file, size_t length);
 // stream at once, so WriteDbLine and WriteDbText answer as fputs answers;
 // inside one they answer 1, and a failed write shows on the stream's error
 // flag once the lines were given to it.
-int WriteDbText(DbFile* file, const char* text, size_t length);
+int WriteDbTextElsewhere(DbFile* file, const char* text, size_t length);
+// A save writes a few short lines per subrecord: the common case, a line
+// that fits the block of a plain writer's batch, is done where it is called.
+inline int WriteDbText(DbFile* file, const char* text, size_t length) {
+  if (text && file && file->mode == 'W' && !file->packed && file->block && file->writeDepth != 0 && file->stream &&
+      file->blockEnd + length <= static_cast<size_t>(kDbBlockSize)) {
+    CopyDbBytes(file->block + file->blockEnd, text, length);
+    file->blockEnd += static_cast<uint32_t>(length);
+    return 1;
+  }
+  return WriteDbTextElsewhere(file, text, length);
+}
 void FlushDbWrites(DbFile* file);
 // Inside a batch of a plain writer with a block: the place in the block
 // where a line of at most `room` bytes (room <= kDbBlockSize) may be

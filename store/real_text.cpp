@@ -11,6 +11,7 @@
 // infinities, NaN), are left to std::to_chars, which with a precision gives
 // exactly printf's "%.*g". So is every real where long double has fewer
 // than 64 bits, which could not give the powers precisely enough.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -122,30 +123,108 @@ bool RoundedDigits(double magnitude, uint64_t* digits, int* exponent) {
   return false;
 }
 
-// The eight decimal digits of n < 10^8 as the bytes of a word, the first
-// digit in the lowest byte (the first in memory), each 0..9: halves, then
-// quarters, then single digits are split in every lane at once.
+// The 15 digits of a real from 1e-4 up to 1e15 and its decimal exponent,
+// in integers: the real is m x 2^-s (m of 53 bits, 3 <= s <= 66), so its
+// product with 10^k (k <= 19) is the 128-bit integer m x 10^k shifted s
+// bits down, and the bits shifted out round it exactly, a tie to the even
+// digit as printf rounds.
+constexpr uint64_t kPowersOfTen[] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000,
+                                     100000000000,
+                                     1000000000000,
+                                     10000000000000,
+                                     100000000000000,
+                                     1000000000000000,
+                                     10000000000000000,
+                                     100000000000000000,
+                                     1000000000000000000,
+                                     10000000000000000000u};
+
+// 10^-4 .. 10^15 as reals (x + 5 for 10^(x+1)).
+constexpr double kPowersOfTenAsReals[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
+                                          1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+bool ExactDigits(double magnitude, uint64_t* digits, int* exponent) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+  const int shift = 1075 - static_cast<int>(bits >> 52);
+  // floor(log10(2^e)) for the real's binary exponent e: its decimal
+  // exponent or one below; one up when the real reaches the next power (a
+  // guess for the negative powers, which are not exact: the loop below
+  // corrects it).
+  int x = ((52 - shift) * 78913) >> 18;
+  x += magnitude >= kPowersOfTenAsReals[x + 5];
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto product = static_cast<unsigned __int128>(m) * kPowersOfTen[kDigits - 1 - x];
+    const auto truncated = static_cast<uint64_t>(product >> shift);
+    if (truncated >= kHigh) {
+      ++x;
+      continue;
+    }
+    if (truncated < kLow) {
+      --x;
+      continue;
+    }
+    // Half a unit less one, and one more when the digits are odd, carries
+    // into the digits exactly when they round up (a tie to even).
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    uint64_t n = static_cast<uint64_t>((product + (half - 1) + (truncated & 1)) >> shift);
+    if (n == kHigh) {
+      // Rounded up to the next power of ten.
+      n = kLow;
+      ++x;
+    }
+    *digits = n;
+    *exponent = x;
+    return true;
+  }
+  return false;
+}
+
+using Word128 = unsigned __int128;
+
+// The eight digits of n < 10^8 as characters, the first in the lowest
+// byte (the first in memory): halves, then quarters, then single digits
+// are split in every lane at once.
 uint64_t EightDigits(uint64_t n) {
   uint64_t v = n / 10000 | (n % 10000) << 32;
   const uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007F0000007Fu;  // x / 100 for x < 43699
   v = hundreds | (v - hundreds * 100) << 16;
   const uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Fu;  // x / 10 for x < 179
-  return tens | (v - tens * 10) << 8;
+  return (tens | (v - tens * 10) << 8) | 0x3030303030303030u;
 }
 
-using Word128 = unsigned __int128;
+constexpr Word128 kAllZeroDigits = static_cast<Word128>(0x3030303030303030u) << 64 | 0x3030303030303030u;
 
-// The 15 digits of n (10^14 <= n < 10^15) as characters in bytes 0..14 of
-// a 128-bit word, and how many of them are left without trailing zeros.
-// Kept in registers and stored whole: the copies that follow read what
-// was stored in one piece, without waiting on byte-sized stores.
-Word128 DigitWord(uint64_t n, int* count) {
-  const Word128 digits = (static_cast<Word128>(EightDigits(n % 100000000)) << 64 | EightDigits(n / 100000000)) >> 8;
-  const auto high = static_cast<uint64_t>(digits >> 64);
-  const auto low = static_cast<uint64_t>(digits);
-  // The last digit that is not zero is the highest byte that is not.
-  *count = high ? 8 + (63 - __builtin_clzll(high)) / 8 + 1 : (63 - __builtin_clzll(low)) / 8 + 1;
-  return digits | (static_cast<Word128>(0x3030303030303030u) << 64 | 0x3030303030303030u);
+// The 16 digits of n < 10^16, leading zeros included, as the characters of
+// a 128-bit word, the first in the lowest byte. Kept in registers and
+// stored whole: the copies that follow read what was stored in one piece,
+// without waiting on byte-sized stores.
+Word128 SixteenDigits(uint64_t n) {
+  return static_cast<Word128>(EightDigits(n % 100000000)) << 64 | EightDigits(n / 100000000);
+}
+
+// The byte index of the first and of the last digit that is not '0' in
+// a word of SixteenDigits (which has one).
+int FirstNonZeroDigit(Word128 digits) {
+  const Word128 others = digits ^ kAllZeroDigits;
+  const auto low = static_cast<uint64_t>(others);
+  return low ? __builtin_ctzll(low) / 8 : 8 + __builtin_ctzll(static_cast<uint64_t>(others >> 64)) / 8;
+}
+int LastNonZeroDigit(Word128 digits) {
+  const Word128 others = digits ^ kAllZeroDigits;
+  const auto high = static_cast<uint64_t>(others >> 64);
+  return high ? 15 - __builtin_clzll(high) / 8 : 7 - __builtin_clzll(static_cast<uint64_t>(others)) / 8;
 }
 
 void Store16(char* to, Word128 word) {
@@ -161,23 +240,22 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// N millionths (N < 10^15) as "%g" writes them: the whole part, then the
-// decimals without their trailing zeros.
+// N millionths (0 < N < 10^15) as "%g" writes them: the whole part, then
+// the decimals without their trailing zeros. Every store may write 16
+// bytes (kDbRealTextSize leaves room for them).
 size_t WriteMillionths(bool negative, uint64_t n, char* text) {
   char* p = text;
   if (negative) *p++ = '-';
-  const uint64_t whole = n / 1000000;
-  uint32_t fraction = static_cast<uint32_t>(n % 1000000);
-  p = std::to_chars(p, text + kDbRealTextSize - 1, whole).ptr;
-  if (fraction != 0) {
-    int count = 6;
-    while (fraction % 10 == 0) {
-      fraction /= 10;
-      --count;
-    }
+  // Digits 0..9 are the whole part, 10..15 the millionths.
+  const Word128 digits = SixteenDigits(n);
+  const int first = std::min(FirstNonZeroDigit(digits), 9);
+  Store16(p, digits >> (8 * first));
+  p += 10 - first;
+  const int last = LastNonZeroDigit(digits);
+  if (last >= 10) {
     *p = '.';
-    for (int i = count; i > 0; --i, fraction /= 10) p[i] = static_cast<char>('0' + fraction % 10);
-    p += count + 1;
+    Store16(p + 1, digits >> 80);
+    p += last - 8;
   }
   *p = '\0';
   return static_cast<size_t>(p - text);
@@ -208,7 +286,7 @@ size_t FormatDbReal(double value, char* text) {
   }
   uint64_t n = 0;
   int x = 0;
-  if (magnitude != 0 &&
+  if (!(magnitude >= 1e-4 && magnitude < 1e15 && ExactDigits(magnitude, &n, &x)) && magnitude != 0 &&
       (!kPrecisePowers || !(magnitude >= kSmallest && magnitude <= kLargest) || !RoundedDigits(magnitude, &n, &x))) {
     const std::to_chars_result r =
         std::to_chars(text, text + kDbRealTextSize - 1, value, std::chars_format::general, kDigits);
@@ -225,8 +303,11 @@ size_t FormatDbReal(double value, char* text) {
   // Every store below may write 16 bytes: what lies behind the number's
   // end is overwritten or left behind its terminator (kDbRealTextSize
   // leaves room for it).
-  int count = 0;  // without the trailing zeros, as "%g" drops them
-  const Word128 digits = DigitWord(n, &count);
+  // The 15 digits (n has 15), and how many are left without the trailing
+  // zeros, as "%g" drops them.
+  const Word128 sixteen = SixteenDigits(n);
+  const Word128 digits = sixteen >> 8;
+  const int count = LastNonZeroDigit(sixteen);
   if (x >= -4 && x < kDigits) {
     if (x >= 0) {
       // The integer part, then the fraction's digits that are left.

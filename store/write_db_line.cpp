@@ -21,7 +21,7 @@ int WriteDbLine(const char* text, DbFile* file) {
   return WriteDbText(file, text, std::strlen(text));
 }
 
-int WriteDbText(DbFile* file, const char* text, size_t length) {
+int WriteDbTextElsewhere(DbFile* file, const char* text, size_t length) {
   if (!text || !file || (file->mode != 'W' && file->mode != 'w') || !file->stream) return -1;
   if (!file->packed) {
     if (!file->block || file->writeDepth == 0) {

@@ -45,10 +45,12 @@ int WriteMadeLine(DbFile* file, Make make) {
     TakeDbWriteSpace(file, make(to));
     return 0;
   }
+  // Outside a plain batch: the line goes to the stream (or the packer).
   char line[room + 1];
   const size_t n = make(line);
   line[n] = '\0';
-  return WriteValueLine(file, line, n);
+  WriteDbTextElsewhere(file, line, n);
+  return 0;
 }
 
 // "R" and the real as "%.15g" writes it.
