@@ -149,7 +149,7 @@ constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1
 // it takes up to eight digits at a time and may read eight bytes wherever
 // the run goes on: only for text that is readable so far behind its end.
 template <bool kWide>
-void GatherDigits(const char*& p, uint64_t& digits) {
+[[gnu::always_inline]] inline void GatherDigits(const char*& p, uint64_t& digits) {
   if constexpr (kWide) {
     for (;;) {
       uint64_t word = 0;
