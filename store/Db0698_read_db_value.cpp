@@ -362,7 +362,7 @@ int32_t EndMarker(const char* line, const DbFile* file) {
 int NextDbValueLine(DbFile* file, char* line) {
   if (!file || !line) return 0;
   if (EndMarker(line, file) != 0) return 0;
-  if (ReadDbLine(line, kDbLineSize, file) != 0) {
+  if (ReadDbLineHere(line, kDbLineSize, file) != 0) {
     line[0] = '\0';
     return 0;
   }

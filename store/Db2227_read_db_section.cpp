@@ -8,7 +8,7 @@ DbStatus ReadDbSection(DbFile* file, Index** chain) {
   for (;;) {
     // A section must end with "NE": a file cut short (a crash or a cancel
     // during a save) is reported, not loaded as a smaller drawing.
-    if (ReadDbLine(line, sizeof line, file) != 0) return DbEndOfFileStatus(file, kStReadDbSectionNoEnd);
+    if (ReadDbLineHere(line, sizeof line, file) != 0) return DbEndOfFileStatus(file, kStReadDbSectionNoEnd);
     if (StartsWith(line, "NE")) return kDbOk;
     if (!StartsWith(line, "ES")) continue;
     Index* entity = nullptr;
@@ -22,7 +22,7 @@ DbStatus SkipNestedDbSection(DbFile* file) {
   char line[kDbLineSize];
   int depth = 1;
   while (depth > 0) {
-    if (ReadDbLine(line, sizeof line, file) != 0) return DbEndOfFileStatus(file, kStReadDbEntityEndInBlock);
+    if (ReadDbLineHere(line, sizeof line, file) != 0) return DbEndOfFileStatus(file, kStReadDbEntityEndInBlock);
     if (StartsWith(line, "NS"))
       ++depth;
     else if (StartsWith(line, "NE"))

@@ -45,7 +45,7 @@ DbStatus SkipEntityRest(DbFile* file) {
   char line[kDbLineSize];
   int depth = 0;
   for (;;) {
-    if (ReadDbLine(line, sizeof line, file) != 0) return DbEndOfFileStatus(file, kStReadDbEntityEndInBlock);
+    if (ReadDbLineHere(line, sizeof line, file) != 0) return DbEndOfFileStatus(file, kStReadDbEntityEndInBlock);
     if (StartsWith(line, "NS"))
       ++depth;
     else if (StartsWith(line, "NE") && depth > 0)
@@ -71,7 +71,7 @@ DbStatus ReadDbEntity(DbFile* file, Index** entity) {
   char line[kDbLineSize];
   bool inSubrecords = false;
   for (;;) {
-    if (ReadDbLine(line, sizeof line, file) != 0) {
+    if (ReadDbLineHere(line, sizeof line, file) != 0) {
       FreeEntity(e);
       return DbEndOfFileStatus(file, kStReadDbEntityEndInBlock);
     }

@@ -12,7 +12,7 @@
 
 DbStatus ReadDbSubrecord(DbFile* file, Index* entity) {
   char line[kDbLineSize];
-  if (ReadDbLine(line, sizeof line, file) != 0) return DbEndOfFileStatus(file, kStReadDbSubrecordNoNameLine);
+  if (ReadDbLineHere(line, sizeof line, file) != 0) return DbEndOfFileStatus(file, kStReadDbSubrecordNoNameLine);
   if (line[0] != 'C') return kStReadDbSubrecordNoNameLine;
   const int32_t kind = CachedSubrecordKind(line + 1);
   const SubrecordHandler handler = kind > 0 ? LookupSubrecordHandler(kind) : nullptr;

@@ -121,42 +121,6 @@ int StreamPiece(char* buffer, int size, DbFile* file) {
   return n;
 }
 
-// The offset of the first line feed or carriage return among the n bytes
-// at p, or n. Eight bytes at a time; the block has room behind its end for
-// the last word (DbFile::block).
-size_t FindLineEnd(const char* p, size_t n) {
-  static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighs = 0x8080808080808080u;
-  size_t i = 0;
-  for (; i < n; i += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, p + i, sizeof word);
-    const uint64_t lf = word ^ (kOnes * '\n');
-    const uint64_t cr = word ^ (kOnes * '\r');
-    // The lowest byte found is exact (a borrow only marks bytes above it).
-    const uint64_t found = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
-    if (found) return std::min(n, i + static_cast<size_t>(__builtin_ctzll(found) >> 3));
-  }
-  return n;
-}
-
-// A whole line that lies in the block, ends with a line feed, holds no
-// carriage return and fits the buffer: copied without its line feed, and
-// true. Anything else is left to the general way.
-bool TakeWholeLine(char* buffer, int size, DbFile* file) {
-  if (!file->block) return false;
-  const char* start = file->block + file->blockStart;
-  const size_t scan = std::min<size_t>(file->blockEnd - file->blockStart, static_cast<size_t>(size - 2));
-  const size_t end = FindLineEnd(start, scan);
-  if (end == scan || start[end] != '\n') return false;
-  CopyDbBytes(buffer, start, end);
-  buffer[end] = '\0';
-  file->blockStart += static_cast<uint32_t>(end + 1);
-  if (file->packed) file->unpacked += static_cast<uint32_t>(end + 1);
-  return true;
-}
-
 // Whether the text goes on after the bytes handed out.
 bool MoreText(DbFile* file) {
   if (file->packed) return file->unpacked < file->codec.plainLength;
@@ -192,7 +156,7 @@ int ReadDbLine(char* buffer, int size, DbFile* file) {
     length = std::strlen(buffer);
   } else {
     if (!file->stream || file->mode != 'r') return -1;
-    if (TakeWholeLine(buffer, size, file)) {
+    if (TakeDbWholeLine(buffer, size, file)) {
       ++DbLineCounter;
       return 0;
     }

@@ -1,5 +1,7 @@
 #pragma once
 // Helpers shared by the source files of the store files; not for other parts.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +70,54 @@ long DbReadPosition(const DbFile* file);
 // would have.
 const char* DbReadAhead(const DbFile* file, size_t* available);
 void TakeDbLineBytes(DbFile* file, size_t length);
+
+// The offset of the first line feed or carriage return among the n bytes
+// at p, or n. Eight bytes at a time; the block has room behind its end for
+// the last word (DbFile::block).
+inline size_t FindDbLineEnd(const char* p, size_t n) {
+  static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  size_t i = 0;
+  for (; i < n; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, p + i, sizeof word);
+    const uint64_t lf = word ^ (kOnes * '\n');
+    const uint64_t cr = word ^ (kOnes * '\r');
+    // The lowest byte found is exact (a borrow only marks bytes above it).
+    const uint64_t found = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
+    if (found) return std::min(n, i + static_cast<size_t>(__builtin_ctzll(found) >> 3));
+  }
+  return n;
+}
+
+// A whole line that lies in the block, ends with a line feed, holds no
+// carriage return and fits the buffer: copied without its line feed, and
+// true. Anything else is left to the general way of ReadDbLine.
+inline bool TakeDbWholeLine(char* buffer, int size, DbFile* file) {
+  if (!file->block) return false;
+  const char* start = file->block + file->blockStart;
+  const size_t scan = std::min<size_t>(file->blockEnd - file->blockStart, static_cast<size_t>(size - 2));
+  const size_t end = FindDbLineEnd(start, scan);
+  if (end == scan || start[end] != '\n') return false;
+  CopyDbBytes(buffer, start, end);
+  buffer[end] = '\0';
+  file->blockStart += static_cast<uint32_t>(end + 1);
+  if (file->packed) file->unpacked += static_cast<uint32_t>(end + 1);
+  return true;
+}
+
+// ReadDbLine for the readers of the entity grammar, which read most lines
+// of a load: its common case, a whole line out of a stream reader's block,
+// is done where it is called.
+inline int ReadDbLineHere(char* buffer, int size, DbFile* file) {
+  if (buffer && size >= 2 && file && !file->lineTooLong && !file->reader && file->stream && file->mode == 'r' &&
+      TakeDbWholeLine(buffer, size, file)) {
+    ++DbLineCounter;
+    return 0;
+  }
+  return ReadDbLine(buffer, size, file);
+}
 
 // Writing. WriteDbText is WriteDbLine with the text's length known:
 // `length` bytes of `text`, no zero byte among them. While a DbWriteBatch
