@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/paths.h"
 
@@ -53,7 +57,65 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+// The thread that syncs what StartWriteback handed to the system while the
+// writer goes on. On a virtual disk the sync of a large file costs about
+// as much as writing it; done in pieces beside the writing, it no longer
+// adds to the save. Requests that come while a sync runs are one request.
+struct AtomicFile::Syncer {
+  explicit Syncer(int descriptor) : fd(descriptor), thread([this] { Run(); }) {}
+
+  void Request() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      pending = true;
+    }
+    wake.notify_one();
+  }
+
+  int Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    wake.notify_one();
+    thread.join();
+    return error;
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return pending || stopping; });
+      // What is still pending is left to the commit's own fsync.
+      if (stopping) return;
+      pending = false;
+      lock.unlock();
+      const int failed = ::fdatasync(fd) != 0 ? errno : 0;
+      lock.lock();
+      // A write-back error is reported to one sync only: it must not be
+      // lost before the commit.
+      if (failed != 0 && error == 0) error = failed;
+    }
+  }
+
+  const int fd;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool pending = false;
+  bool stopping = false;
+  int error = 0;
+  std::thread thread;  // last: it starts once the rest is made
+};
+
+AtomicFile::AtomicFile() = default;
 AtomicFile::~AtomicFile() { Abandon(); }
+
+int AtomicFile::StopSyncing() {
+  if (!syncer_) return 0;
+  const int error = syncer_->Stop();
+  syncer_.reset();
+  return error;
+}
 
 bool AtomicFile::Fail(int error) {
   Abandon();
@@ -93,8 +155,17 @@ bool AtomicFile::Open(const char* path, bool replaceExisting) {
 
 void AtomicFile::StartWriteback() {
   if (!stream_ || std::fflush(stream_) != 0) return;
+  const int fd = ::fileno(stream_);
   // Every dirty page of the file so far; the call does not wait for them.
-  ::sync_file_range(::fileno(stream_), 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (!syncer_) {
+    try {
+      syncer_ = std::make_unique<Syncer>(fd);
+    } catch (const std::system_error&) {
+      return;  // no thread to be had: the commit syncs everything
+    }
+  }
+  syncer_->Request();
 }
 
 bool AtomicFile::Commit() {
@@ -103,6 +174,7 @@ bool AtomicFile::Commit() {
   // size limit) left only the error flag behind.
   if (std::ferror(stream_)) return Fail(EIO);
   if (std::fflush(stream_) != 0) return Fail(errno);
+  if (const int synced = StopSyncing(); synced != 0) return Fail(synced);
   if (::fsync(::fileno(stream_)) != 0) return Fail(errno);
   FILE* stream = stream_;
   stream_ = nullptr;
@@ -118,6 +190,7 @@ bool AtomicFile::Commit() {
 
 void AtomicFile::Abandon() {
   const int saved = errno;
+  StopSyncing();  // before the descriptor it syncs is closed
   if (stream_) {
     std::fclose(stream_);
     stream_ = nullptr;

@@ -8,11 +8,12 @@
 // file (or none) or the whole new one, never a part. A handle that is not
 // committed removes its temporary file.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class AtomicFile {
  public:
-  AtomicFile() = default;
+  AtomicFile();
   // Abandons a file that was not committed.
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
@@ -29,9 +30,10 @@ class AtomicFile {
   bool IsOpen() const { return stream_ != nullptr; }
 
   // Hands what was written so far to the stream and asks the system to
-  // start writing it to the disk now, so that the disk works while more is
-  // written and Commit's fsync has less to wait for. A hint: nothing fails
-  // here (a write failure stays on the stream's error flag).
+  // start writing it to the disk now; a thread of the handle then syncs it
+  // (fdatasync) while more is written, so that Commit's fsync has only the
+  // rest to wait for. Nothing fails here: a write failure stays on the
+  // stream's error flag, and a failed sync fails Commit.
   void StartWriteback();
 
   // Finishes the file: the stream's error flag, fflush, fsync and fclose
@@ -56,7 +58,12 @@ class AtomicFile {
 
  private:
   bool Fail(int error);
+  // Ends the syncing thread (after the sync under way): the error of its
+  // syncs, 0 when they succeeded or there was none.
+  int StopSyncing();
 
+  struct Syncer;
+  std::unique_ptr<Syncer> syncer_;
   FILE* stream_ = nullptr;
   std::string target_;
   std::string temp_;

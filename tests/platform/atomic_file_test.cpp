@@ -145,6 +145,66 @@ TEST(AtomicFileTest, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
   EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"full.txt"});
 }
 
+// The writeback started while writing (synced by the handle's thread)
+// ends with the handle however it ends: committed whole, abandoned or
+// destroyed without a trace, and a write failure still fails the commit.
+TEST(AtomicFileTest, WritebackWhileWritingEndsWithTheHandle) {
+  enum class End { Commit, Abandon, Destroy, CommitTwice };
+  for (const End end : {End::Commit, End::Abandon, End::Destroy, End::CommitTwice}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    TempFolder dir;
+    const std::string path = dir.File("big.db");
+    WriteWholeFile(path, "old");
+    std::string expected;
+    {
+      AtomicFile file;
+      ASSERT_TRUE(file.Open(path.c_str(), true));
+      for (int i = 0; i < 8; ++i) {
+        const std::string piece(kBig.size(), static_cast<char>('a' + i));
+        ASSERT_EQ(std::fwrite(piece.data(), 1, piece.size(), file.Stream()), piece.size());
+        expected += piece;
+        file.StartWriteback();
+        if (i % 3 == 0) file.StartWriteback();  // a request while one may be under way
+      }
+      if (end == End::Commit || end == End::CommitTwice) {
+        ASSERT_TRUE(file.Commit());
+        if (end == End::CommitTwice) {
+          // The handle is used again after its thread ended.
+          ASSERT_TRUE(file.Open(path.c_str(), true));
+          std::fputs("second", file.Stream());
+          file.StartWriteback();
+          ASSERT_TRUE(file.Commit());
+          expected = "second";
+        }
+      } else if (end == End::Abandon) {
+        file.Abandon();
+        expected = "old";
+      } else {
+        expected = "old";
+      }
+    }
+    EXPECT_TRUE(ReadWholeFile(path) == expected);
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"big.db"});
+  }
+  // Past the size limit the writes fail while the thread syncs.
+  TempFolder dir;
+  const std::string path = dir.File("full.db");
+  WriteWholeFile(path, "old");
+  const int code = RunWithFileSizeLimit(3 * kBig.size(), [&] {
+    AtomicFile file;
+    if (!file.Open(path.c_str(), true)) return 2;
+    for (int i = 0; i < 8; ++i) {
+      std::fwrite(kBig.data(), 1, kBig.size(), file.Stream());
+      file.StartWriteback();
+    }
+    if (file.Commit()) return 3;
+    return file.Error() == EFBIG || file.Error() == EIO ? 0 : 4;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadWholeFile(path), "old");
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"full.db"});
+}
+
 TEST(AtomicFileTest, WriteFileAtomicallyReplacesWholeOrNotAtAll) {
   TempFolder dir;
   const std::string path = dir.File("settings.txt");
