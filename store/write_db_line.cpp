@@ -50,7 +50,7 @@ void FlushDbWrites(DbFile* file) {
   if (file->stream) PutToStream(file->block, file->blockEnd, file->stream);
   file->unsyncedBytes += file->blockEnd;
   file->blockEnd = 0;
-  constexpr uint32_t kWritebackBytes = 4u << 20;
+  constexpr uint32_t kWritebackBytes = 2u << 20;
   if (file->output && file->unsyncedBytes >= kWritebackBytes) {
     file->output->StartWriteback();
     file->unsyncedBytes = 0;
