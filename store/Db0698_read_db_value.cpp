@@ -161,7 +161,8 @@ template <bool kWide>
       const int count = others ? __builtin_ctzll(others) >> 3 : 8;
       if (count == 0) return;
       // The digits into the top bytes, zeros (leading zero digits) below.
-      const uint64_t value = EightDigitValue(count == 8 ? word : word << (8 * (8 - count)) | 0x3030303030303030u >> (8 * count));
+      const uint64_t value =
+          EightDigitValue(count == 8 ? word : word << (8 * (8 - count)) | 0x3030303030303030u >> (8 * count));
       digits = digits * kPowersOfTen[count] + value;
       p += count;
       if (count < 8) return;

@@ -2,15 +2,18 @@
 // locale, byte for byte, at a fraction of printf's cost.
 //
 // The 15 significant digits are the real times a power of ten, rounded to
-// an integer. The product is formed as a sum of two doubles (the power,
-// correctly rounded to 64 bits, as two doubles; the product split exactly
-// in Dekker's way), within 1e-4 of the exact one, so its rounding is the
-// exact rounding unless the product lies within 0.001 of a half, where an
-// exact tie or a near tie could go either way: those values, and the reals
-// beyond the powers' range (below 1e-270, above 1e300, subnormals,
-// infinities, NaN), are left to std::to_chars, which with a precision gives
-// exactly printf's "%.*g". So is every real where long double has fewer
-// than 64 bits, which could not give the powers precisely enough.
+// an integer. Whole numbers and numbers of at most six decimals, the bulk
+// of a drawing, are their own digits. From 1e-4 up to 1e15 the product is
+// formed exactly in 128-bit integers (ExactDigits). Beyond, it is formed
+// as a sum of two doubles (the power, correctly rounded to 64 bits, as two
+// doubles; the product split exactly in Dekker's way), within 1e-4 of the
+// exact one, so its rounding is the exact rounding unless the product lies
+// within 0.001 of a half, where an exact tie or a near tie could go either
+// way: those values, and the reals beyond the powers' range (below
+// 1e-270, above 1e300, subnormals, infinities, NaN), are left to
+// std::to_chars, which with a precision gives exactly printf's "%.*g". So
+// is every real where long double has fewer than 64 bits, which could not
+// give the powers precisely enough.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -123,11 +126,7 @@ bool RoundedDigits(double magnitude, uint64_t* digits, int* exponent) {
   return false;
 }
 
-// The 15 digits of a real from 1e-4 up to 1e15 and its decimal exponent,
-// in integers: the real is m x 2^-s (m of 53 bits, 3 <= s <= 66), so its
-// product with 10^k (k <= 19) is the 128-bit integer m x 10^k shifted s
-// bits down, and the bits shifted out round it exactly, a tie to the even
-// digit as printf rounds.
+// 10^0 .. 10^19.
 constexpr uint64_t kPowersOfTen[] = {1,
                                      10,
                                      100,
@@ -153,6 +152,11 @@ constexpr uint64_t kPowersOfTen[] = {1,
 constexpr double kPowersOfTenAsReals[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
                                           1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// The 15 digits of a real from 1e-4 up to 1e15 and its decimal exponent,
+// in integers: the real is m x 2^-s (m of 53 bits, 3 <= s <= 66), so its
+// product with 10^k (k <= 19) is the 128-bit integer m x 10^k shifted s
+// bits down, and the bits shifted out round it exactly, a tie to the even
+// digit as printf rounds.
 bool ExactDigits(double magnitude, uint64_t* digits, int* exponent) {
   uint64_t bits = 0;
   std::memcpy(&bits, &magnitude, sizeof bits);
@@ -286,8 +290,10 @@ size_t FormatDbReal(double value, char* text) {
   }
   uint64_t n = 0;
   int x = 0;
-  if (!(magnitude >= 1e-4 && magnitude < 1e15 && ExactDigits(magnitude, &n, &x)) && magnitude != 0 &&
-      (!kPrecisePowers || !(magnitude >= kSmallest && magnitude <= kLargest) || !RoundedDigits(magnitude, &n, &x))) {
+  const bool found =
+      magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e15 && ExactDigits(magnitude, &n, &x)) ||
+      (kPrecisePowers && magnitude >= kSmallest && magnitude <= kLargest && RoundedDigits(magnitude, &n, &x));
+  if (!found) {
     const std::to_chars_result r =
         std::to_chars(text, text + kDbRealTextSize - 1, value, std::chars_format::general, kDigits);
     *r.ptr = '\0';
@@ -300,11 +306,10 @@ size_t FormatDbReal(double value, char* text) {
     *p = '\0';
     return static_cast<size_t>(p - text);
   }
-  // Every store below may write 16 bytes: what lies behind the number's
-  // end is overwritten or left behind its terminator (kDbRealTextSize
-  // leaves room for it).
   // The 15 digits (n has 15), and how many are left without the trailing
-  // zeros, as "%g" drops them.
+  // zeros, as "%g" drops them. Every store below may write 16 bytes: what
+  // lies behind the number's end is overwritten or left behind its
+  // terminator (kDbRealTextSize leaves room for it).
   const Word128 sixteen = SixteenDigits(n);
   const Word128 digits = sixteen >> 8;
   const int count = LastNonZeroDigit(sixteen);

@@ -499,10 +499,10 @@ TEST_F(storeDbFileReadAhead, PiecesAndLinesAreThoseOfTheStream) {
 // and parsing its number, across the block boundaries too.
 TEST_F(storeDbFileReadAhead, RealLinesReadAsTheirLinesParse) {
   std::mt19937_64 random(99u);
-  const char* const odd[] = {"R-0",        "R+5",     "R.5",       "R5.",       "R1e5",   "R1E-5",   "R1e400",
-                             "R-1e-400",   "R$$$",    "R0.000000000000000000000000001", "R00000000000000000000123.5",
-                             "R12345678901234567890", "R9007199254740993", "R1.5\r", "R2\r5",  "R1x",     "R",
-                             "R.",         "R1e",     "R 5",       "R99999999.99999999", "R-12345678.9e-22"};
+  const char* const odd[] = {
+      "R-0", "R+5", "R.5", "R5.", "R1e5", "R1E-5", "R1e400", "R-1e-400", "R$$$", "R0.000000000000000000000000001",
+      "R00000000000000000000123.5", "R12345678901234567890", "R9007199254740993", "R1.5\r", "R2\r5", "R1x", "R", "R.",
+      "R1e", "R 5", "R99999999.99999999", "R-12345678.9e-22"};
   std::string text;
   std::vector<std::string> lines;
   while (text.size() < 3u * kDbBlockSize) {
@@ -513,7 +513,8 @@ TEST_F(storeDbFileReadAhead, RealLinesReadAsTheirLinesParse) {
     if (bits % 11 == 0) {
       std::snprintf(line, sizeof line, "%s", odd[bits / 11 % std::size(odd)]);
     } else if (bits % 3 == 0) {
-      std::snprintf(line, sizeof line, "R%.15g", static_cast<double>(static_cast<int64_t>(bits % 2000000001) - 1000000000) / 1000);
+      const double millimetres = static_cast<double>(static_cast<int64_t>(bits % 2000000001) - 1000000000) / 1000;
+      std::snprintf(line, sizeof line, "R%.15g", millimetres);
     } else {
       std::snprintf(line, sizeof line, "R%.*g", 1 + static_cast<int>(bits % 17), v);
     }
