@@ -247,6 +247,7 @@ DbStatus ParseRealExact(const char* text, bool clampTiny, double* value) {
   if (!decimal.end) return IsNonFiniteText(text) ? kStReadDbValueNotFinite : kStReadDbValueNotANumber;
   double v = 0.0;
   if (ExactReal(decimal, &v)) {
+    // The common case, done.
   } else if (decimal.gathered && decimal.digits == 0) {
     v = decimal.negative ? -0.0 : 0.0;
   } else {
