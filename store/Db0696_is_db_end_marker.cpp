@@ -9,10 +9,6 @@ int32_t IsDbEndMarker(const char* line, const DbFile* file) {
   const int32_t version = GetDbFileVersion(file);
   if (version != 1 && version != 2) return kStIsDbEndMarkerBadVersion;
   if (!line) return 0;
-  if (version == 2) {
-    // Asked after every value line of a load: two bytes, no string calls.
-    if (line[0] == 'S' && line[1] == 'E') return 1;
-    return line[0] == 'N' && line[1] == 'S' ? 2 : 0;
-  }
+  if (version == 2) return CurrentFormEndMarker(line);
   return StartsWith(line, "DE") || std::strcmp(line, "END DATA") == 0 ? 1 : 0;
 }

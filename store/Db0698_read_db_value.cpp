@@ -350,13 +350,11 @@ EntityId ParseDbIdText(const char* text) {
 
 namespace {
 
-// IsDbEndMarker, with the current form's two markers looked at here: it
-// runs after every value line of a load, where the call into the shared
-// test cost a tenth of the load's time.
+// IsDbEndMarker, with the current form's test in line: it runs after every
+// value line of a load, where a call into the shared test cost a tenth of
+// the load's time.
 int32_t EndMarker(const char* line, const DbFile* file) {
-  if (file->version != 2) return IsDbEndMarker(line, file);
-  if (line[0] == 'S' && line[1] == 'E') return 1;
-  return line[0] == 'N' && line[1] == 'S' ? 2 : 0;
+  return file->version == 2 ? CurrentFormEndMarker(line) : IsDbEndMarker(line, file);
 }
 
 }  // namespace

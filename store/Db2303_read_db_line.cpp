@@ -31,12 +31,6 @@ const char* DbReadAhead(const DbFile* file, size_t* available) {
   return file->block + file->blockStart;
 }
 
-void TakeDbLineBytes(DbFile* file, size_t length) {
-  file->blockStart += static_cast<uint32_t>(length);
-  if (file->packed) file->unpacked += static_cast<uint32_t>(length);
-  ++DbLineCounter;
-}
-
 long DbReadPosition(const DbFile* file) {
   if (!file || !file->stream) return -1;
   const long position = std::ftell(file->stream);
@@ -106,8 +100,7 @@ int NextPiece(char* buffer, int size, DbFile* file) {
     }
     std::memcpy(buffer, start, n);
     buffer[n] = '\0';
-    file->blockStart += static_cast<uint32_t>(n);
-    if (file->packed) file->unpacked += static_cast<uint32_t>(n);
+    HandOutDbBytes(file, n);
     return static_cast<int>(n);
   }
 }

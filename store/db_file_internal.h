@@ -27,6 +27,14 @@ inline DbStatus DbEndOfFileStatus(const DbFile* file, DbStatus otherwise) {
   return otherwise;
 }
 
+// The end marker of a current-form value line: 1 for "SE", 2 for "NS",
+// else 0 (IsDbEndMarker). Asked after every value line of a load: two
+// bytes, no string calls, no call at all.
+inline int32_t CurrentFormEndMarker(const char* line) {
+  if (line[0] == 'S' && line[1] == 'E') return 1;
+  return line[0] == 'N' && line[1] == 'S' ? 2 : 0;
+}
+
 // Copies n bytes without touching any byte behind them; a line of up to 32
 // bytes as two overlapping moves instead of a call.
 inline void CopyDbBytes(char* to, const char* from, size_t n) {
@@ -69,7 +77,16 @@ long DbReadPosition(const DbFile* file);
 // next `length` bytes, a whole line and its line feed, as ReadDbLine
 // would have.
 const char* DbReadAhead(const DbFile* file, size_t* available);
-void TakeDbLineBytes(DbFile* file, size_t length);
+// The next `length` bytes of the block handed out (a packed file counts
+// them as text unpacked).
+inline void HandOutDbBytes(DbFile* file, size_t length) {
+  file->blockStart += static_cast<uint32_t>(length);
+  if (file->packed) file->unpacked += static_cast<uint32_t>(length);
+}
+inline void TakeDbLineBytes(DbFile* file, size_t length) {
+  HandOutDbBytes(file, length);
+  ++DbLineCounter;
+}
 
 // The offset of the first line feed or carriage return among the n bytes
 // at p, or n. Eight bytes at a time; the block has room behind its end for
@@ -102,8 +119,7 @@ inline bool TakeDbWholeLine(char* buffer, int size, DbFile* file) {
   if (end == scan || start[end] != '\n') return false;
   CopyDbBytes(buffer, start, end);
   buffer[end] = '\0';
-  file->blockStart += static_cast<uint32_t>(end + 1);
-  if (file->packed) file->unpacked += static_cast<uint32_t>(end + 1);
+  HandOutDbBytes(file, end + 1);
   return true;
 }
 
@@ -127,18 +143,6 @@ inline int ReadDbLineHere(char* buffer, int size, DbFile* file) {
 // stream at once, so WriteDbLine and WriteDbText answer as fputs answers;
 // inside one they answer 1, and a failed write shows on the stream's error
 // flag once the lines were given to it.
-int WriteDbTextElsewhere(DbFile* file, const char* text, size_t length);
-// A save writes a few short lines per subrecord: the common case, a line
-// that fits the block of a plain writer's batch, is done where it is called.
-inline int WriteDbText(DbFile* file, const char* text, size_t length) {
-  if (text && file && file->mode == 'W' && !file->packed && file->block && file->writeDepth != 0 && file->stream &&
-      file->blockEnd + length <= static_cast<size_t>(kDbBlockSize)) {
-    CopyDbBytes(file->block + file->blockEnd, text, length);
-    file->blockEnd += static_cast<uint32_t>(length);
-    return 1;
-  }
-  return WriteDbTextElsewhere(file, text, length);
-}
 void FlushDbWrites(DbFile* file);
 // Inside a batch of a plain writer with a block: the place in the block
 // where a line of at most `room` bytes (room <= kDbBlockSize) may be
@@ -150,6 +154,22 @@ inline char* DbWriteSpace(DbFile* file, size_t room) {
   return file->block + file->blockEnd;
 }
 inline void TakeDbWriteSpace(DbFile* file, size_t length) { file->blockEnd += static_cast<uint32_t>(length); }
+// The lines that do not go to the block: those outside a plain writer's
+// batch, those longer than the block (after what the block holds) and
+// every line of a packed writer.
+int WriteDbTextElsewhere(DbFile* file, const char* text, size_t length);
+// A save writes a few short lines per subrecord: the common case, a line
+// that goes to the block, is done where it is called.
+inline int WriteDbText(DbFile* file, const char* text, size_t length) {
+  if (text && length <= static_cast<size_t>(kDbBlockSize)) {
+    if (char* to = DbWriteSpace(file, length)) {
+      CopyDbBytes(to, text, length);
+      TakeDbWriteSpace(file, length);
+      return 1;
+    }
+  }
+  return WriteDbTextElsewhere(file, text, length);
+}
 class DbWriteBatch {
  public:
   explicit DbWriteBatch(DbFile* file) : file_(file) {

@@ -24,6 +24,7 @@
 // - A string equal over all the look-ahead to the one after the last match
 //   of that kind is that match's successor, found without a search.
 
+#include <algorithm>
 #include <cstring>
 
 #include "store/lzhuf.h"
@@ -61,7 +62,6 @@ uint8_t nextShared[N + 1];
 inline int16_t& Left(int node) { return kids[2 * node]; }
 inline int16_t& Right(int node) { return kids[2 * node + 1]; }
 inline bool IsRoot(int node) { return node > N; }
-inline int Least(int a, int b) { return a < b ? a : b; }
 
 struct Match {
   int length;    // 0 when no match is longer than kThreshold
@@ -298,7 +298,7 @@ bool PlaceAfterLast(int r) {
   int steps = 0;
   if (a != kNil) {
     const bool bounded = b != kNil;
-    const int from = bounded ? Least(la, lb) : 1;
+    const int from = bounded ? std::min<int>(la, lb) : 1;
     for (;;) {
       const int y = nextNode[a];
       if (y == b || (y == kNil && !bounded)) break;
@@ -377,7 +377,7 @@ Match PlacedMatch(int r) {
     const bool xRight = Right(y) == x;  // x, and so the key, lie right of y
     // Where x lies between y and the key, the key shares with y the fewer
     // bytes of the two; where the key lies between, at least that many.
-    const int ly = keyRight == xRight ? Least(lx, shared[x]) : JoinedLength(lx, shared[x], r, y);
+    const int ly = keyRight == xRight ? std::min<int>(lx, shared[x]) : JoinedLength(lx, shared[x], r, y);
     if (ly == longest) {
       const int distance = ((r - y) & kMask) - 1;
       nearest = distance < nearest ? distance : nearest;
@@ -414,7 +414,7 @@ void DeleteNode(int p) {
       if (IsRoot(parent)) {
         length = 1;
       } else if (fromRight == onRight) {
-        length = Least(shared[q], shared[p]);
+        length = std::min<int>(shared[q], shared[p]);
       } else {
         length = JoinedLength(shared[q], shared[p], q, parent);
       }
@@ -440,14 +440,14 @@ void DeleteNode(int p) {
       dad[left] = static_cast<int16_t>(q);
     }
     const int right = Right(p);
-    shared[right] = static_cast<uint8_t>(Least(shared[right], qp));
+    shared[right] = static_cast<uint8_t>(std::min<int>(shared[right], qp));
     Right(q) = static_cast<int16_t>(right);
     dad[right] = static_cast<int16_t>(q);
     int length;
     if (IsRoot(parent)) {
       length = 1;
     } else if (!onRight) {
-      length = Least(qp, shared[p]);
+      length = std::min<int>(qp, shared[p]);
     } else {
       length = JoinedLength(qp, shared[p], q, parent);
     }
@@ -462,7 +462,7 @@ void DeleteNode(int p) {
   dad[p] = kNil;
   if (before != kNil) {
     nextNode[before] = static_cast<int16_t>(after);
-    nextShared[before] = static_cast<uint8_t>(Least(nextShared[before], nextShared[p]));
+    nextShared[before] = static_cast<uint8_t>(std::min<int>(nextShared[before], nextShared[p]));
   }
   if (after != kNil) prevNode[after] = static_cast<int16_t>(before);
 }

@@ -24,17 +24,9 @@ int WriteDbLine(const char* text, DbFile* file) {
 int WriteDbTextElsewhere(DbFile* file, const char* text, size_t length) {
   if (!text || !file || (file->mode != 'W' && file->mode != 'w') || !file->stream) return -1;
   if (!file->packed) {
-    if (!file->block || file->writeDepth == 0) {
-      FlushDbWrites(file);
-      return PutToStream(text, length, file->stream);
-    }
-    if (file->blockEnd + length > static_cast<size_t>(kDbBlockSize)) {
-      FlushDbWrites(file);
-      if (length > static_cast<size_t>(kDbBlockSize)) return PutToStream(text, length, file->stream);
-    }
-    CopyDbBytes(file->block + file->blockEnd, text, length);
-    file->blockEnd += static_cast<uint32_t>(length);
-    return 1;
+    // Behind whatever the block still holds.
+    FlushDbWrites(file);
+    return PutToStream(text, length, file->stream);
   }
   file->codec.linePos = 0;
   file->codec.plainLength += static_cast<uint32_t>(length);

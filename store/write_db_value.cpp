@@ -46,10 +46,8 @@ int WriteMadeLine(DbFile* file, Make make) {
     return 0;
   }
   // Outside a plain batch: the line goes to the stream (or the packer).
-  char line[room + 1];
-  const size_t n = make(line);
-  line[n] = '\0';
-  WriteDbTextElsewhere(file, line, n);
+  char line[room];
+  WriteDbTextElsewhere(file, line, make(line));
   return 0;
 }
 
