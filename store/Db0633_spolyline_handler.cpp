@@ -7,6 +7,7 @@
 #include "store/db_file.h"
 #include "store/primitive_io.h"
 #include "store/primitives.h"
+#include "store/read_failure.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 
@@ -36,6 +37,17 @@ DbStatus WriteSpolyline(DbFile* file, const void* data, int32_t dim) {
   WriteDbValue(file, kDbCodeX, static_cast<uint32_t>(r.head.hasty));
   WriteDbValue(file, kDbCodeX, r.head.hat);
   return r.head.children ? WriteChildChain(file, r.head.children) : kDbOk;
+}
+
+// Whether a subrecord's values have ended before the next value: an end
+// marker is pending or the file has ended (the reader's line is empty).
+bool ValuesEnded(const DbFile* file, const char* line) { return line[0] == '\0' || IsDbEndMarker(line, file) != 0; }
+
+// The next size of the point array: doubled, from a few points up to the
+// count.
+int32_t GrownCapacity(int32_t capacity, int32_t count) {
+  const int32_t grown = capacity < 16 ? 16 : capacity * 2;
+  return grown < count ? grown : count;
 }
 
 // The lines behind the points and the child chain. *chain is null on a
@@ -73,13 +85,34 @@ DbStatus ReadSpolyline(int32_t kind, DbFile* file, Index* entity, int32_t dim) {
     FreeEntityChain(chain);
     return status;
   }
-  // The count comes from the file: bounded before it sizes an allocation.
+  // The count comes from the file: bounded before it sizes anything. The
+  // array grows with the points the block really holds, so that a count
+  // no block backs costs no memory.
   if (r.cnt > kSPolylineMaxPoints) return kStSpolylineHandlerNoMemory;
-  const size_t bytes = static_cast<size_t>(r.cnt) * sizeof(SPolylinePoint);
-  auto* points = static_cast<SPolylinePoint*>(DbAlloc(bytes));
-  if (!points) return kStSpolylineHandlerNoMemory;
-
+  SPolylinePoint* points = nullptr;
+  int32_t capacity = 0;
   for (int32_t i = 0; i < r.cnt && in.status() == kDbOk; ++i) {
+    if (ValuesEnded(file, in.line())) {
+      // The writer writes every point it counts: a block that ends before
+      // them is damaged, and its missing points are not made up as zeros.
+      if (in.line()[0] != '\0')
+        NoteDbReadFailure("ends a spolyline before the points its count announces", in.line());
+      else
+        NoteDbReadFailure("the file ends inside a spolyline, before the points its count announces", nullptr);
+      DbFree(points);
+      return kStSpolylineHandlerNoMemory;
+    }
+    if (i == capacity) {
+      capacity = GrownCapacity(capacity, r.cnt);
+      auto* grown = static_cast<SPolylinePoint*>(DbAlloc(static_cast<size_t>(capacity) * sizeof(SPolylinePoint)));
+      if (!grown) {
+        DbFree(points);
+        return kStSpolylineHandlerNoMemory;
+      }
+      if (points) std::memcpy(grown, points, static_cast<size_t>(i) * sizeof(SPolylinePoint));
+      DbFree(points);
+      points = grown;
+    }
     SPolylinePoint& point = points[i];
     in.I(point.typ);
     in.X(point.sty);

@@ -35,6 +35,10 @@ void ResolveClass(const char* name, Index* e) {
   const int base = CachedTypeByName(stem);
   unsigned long variant = std::strtoul(point + 1, nullptr, 10);
   if (variant > 0xffff) variant = 0xffff;
+  // A number within the table belongs to the row of one class, whose name
+  // did not match: it is no variant of this class, and keeping it would
+  // make the entity that other class when it is written back.
+  if (variant >= 1 && variant <= static_cast<unsigned long>(kEntityVariantCount)) return;
   e->variant = static_cast<uint16_t>(variant);
   e->classNo = base > 0 ? static_cast<uint16_t>(GetClassBaseType(base)) : 0;
 }

@@ -2,6 +2,7 @@
 // subrecord spelled out after "data=" in a fixed order per kind.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "store/dump_form.h"
 #include "store/old_forms.h"
 #include "store/primitives.h"
+#include "store/read_failure.h"
 #include "store/search.h"
 #include "store/store.h"
 #include "store/value_lines.h"
@@ -31,6 +33,24 @@ int HexDigit(char c) {
 uint8_t Atr(unsigned v) { return static_cast<uint8_t>(v & 0xffu); }
 uint16_t Col(unsigned v) { return static_cast<uint16_t>(v & 0xffu); }
 uint16_t Sty(unsigned v) { return static_cast<uint16_t>(v & 0xffffu); }
+
+// The scan takes "nan", "inf" and numbers beyond the range as reals; the
+// current form refuses such values, so a record holding one would make a
+// drawing that could not be read again once saved. It is refused here too.
+bool Finite(double v) { return std::isfinite(v); }
+template <size_t N>
+bool Finite(const double (&v)[N]) {
+  return std::all_of(v, v + N, [](double x) { return std::isfinite(x); });
+}
+template <size_t N, size_t M>
+bool Finite(const double (&v)[N][M]) {
+  return std::all_of(v, v + N, [](const double(&row)[M]) { return Finite(row); });
+}
+bool Finite(const PCircle& c) { return Finite(c.o) && Finite(c.r) && Finite(c.a) && Finite(c.x) && Finite(c.y); }
+template <typename... T>
+bool AllFinite(const T&... values) {
+  return (Finite(values) && ...);
+}
 
 template <typename Record>
 DbStatus Add(Index* entity, int32_t kind, const Record& record) {
@@ -97,6 +117,7 @@ DbStatus AddPoint(Index* entity, const char* data) {
   unsigned atr = 0, col = 0, sty = 0;
   PPoint r{};
   if (std::sscanf(data, "%x %x %x %lf %lf %lf", &atr, &col, &sty, &r.p[0], &r.p[1], &r.p[2]) != 6) return kDbOk;
+  if (!AllFinite(r.p)) return kStReadDbValueNotFinite;
   r.atr = Atr(atr);
   r.col = Col(col);
   r.sty = Sty(sty);
@@ -109,6 +130,7 @@ DbStatus AddLine(Index* entity, const char* data) {
   if (std::sscanf(data, "%x %x %x %x %lf %lf %lf %lf %lf %lf", &atr, &col, &sty, &r.mea, &r.s[0], &r.s[1], &r.s[2],
                   &r.e[0], &r.e[1], &r.e[2]) != 10)
     return kDbOk;
+  if (!AllFinite(r.s, r.e)) return kStReadDbValueNotFinite;
   r.atr = Atr(atr);
   r.col = Col(col);
   r.sty = Sty(sty);
@@ -128,6 +150,7 @@ DbStatus AddCircle(Index* entity, const char* data) {
   PCircle r{};
   int used = -1;
   if (ScanCircle(data + at, &r, &used) != 12) return kDbOk;
+  if (!Finite(r)) return kStReadDbValueNotFinite;
   r.atr = Atr(atr);
   r.col = Col(col);
   r.sty = Sty(sty);
@@ -141,6 +164,7 @@ DbStatus AddArc(Index* entity, int32_t kind, const char* data) {
                   &r.mea, &r.o[0], &r.o[1], &r.o[2], &r.r[0], &r.r[1], &r.s, &r.e, &r.a, &r.x[0], &r.x[1], &r.x[2],
                   &r.y[0], &r.y[1], &r.y[2]) != 18)
     return kDbOk;
+  if (!AllFinite(r.o, r.r, r.s, r.e, r.a, r.x, r.y)) return kStReadDbValueNotFinite;
   r.atr = Atr(atr);
   r.col = Col(col);
   r.sty = Sty(sty);
@@ -158,6 +182,7 @@ DbStatus AddText(Index* entity, const char* data) {
                   &r.ow, &r.oh, &r.lr, &slope, &thick, &textAt) != 18 ||
       textAt < 0)
     return kDbOk;
+  if (!AllFinite(r.p, r.a, r.w, r.h, r.ow, r.oh, r.lr)) return kStReadDbValueNotFinite;
   r.atr = Atr(atr);
   r.col = Col(col);
   r.sty = Sty(sty);
@@ -183,6 +208,7 @@ DbStatus AddPipe(Index* entity, const char* data) {
   at = -1;
   if (std::sscanf(p, "%x %x %x%n", &unused[0], &unused[1], &unused[2], &at) != 3 || at < 0) return kDbOk;
   if (ScanCircle(p + at, &r.end, &used) != 12) return kDbOk;
+  if (!AllFinite(r.sta, r.end)) return kStReadDbValueNotFinite;
   return Add(entity, kKindPpipe, r);
 }
 
@@ -191,6 +217,9 @@ DbStatus AddMeasureSize(Index* entity, const char* data) {
   if (std::sscanf(data, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.arrow_w, &r.arrow_h, &r.dot, &r.round,
                   &r.text_w, &r.text_h, &r.text_ow, &r.text_oh, &r.text_lr, &r.offset_u, &r.offset_d) != 11)
     return kDbOk;
+  if (!AllFinite(r.arrow_w, r.arrow_h, r.dot, r.round, r.text_w, r.text_h, r.text_ow, r.text_oh, r.text_lr,
+                 r.offset_u, r.offset_d))
+    return kStReadDbValueNotFinite;
   return Add(entity, kKindMeasuresize, r);
 }
 
@@ -200,6 +229,7 @@ DbStatus AddMat3(Index* entity, int32_t kind, const char* data) {
   if (std::sscanf(data, "%lf %lf %lf %lf %lf %lf %lf %lf %lf", &m[0][0], &m[0][1], &m[0][2], &m[1][0], &m[1][1],
                   &m[1][2], &m[2][0], &m[2][1], &m[2][2]) != 9)
     return kDbOk;
+  if (!Finite(r.m)) return kStReadDbValueNotFinite;
   return Add(entity, kind, r);
 }
 
@@ -210,6 +240,7 @@ DbStatus AddMat4(Index* entity, const char* data) {
                   &m[0][2], &m[0][3], &m[1][0], &m[1][1], &m[1][2], &m[1][3], &m[2][0], &m[2][1], &m[2][2], &m[2][3],
                   &m[3][0], &m[3][1], &m[3][2], &m[3][3]) != 16)
     return kDbOk;
+  if (!Finite(r.m)) return kStReadDbValueNotFinite;
   return Add(entity, kKindMat4, r);
 }
 
@@ -232,12 +263,14 @@ DbStatus AddRecord(DbFile* file, Index* entity, int32_t kind, int32_t size, cons
     case kKindVec: {
       Vec3Record r{};
       if (std::sscanf(data, "%lf %lf %lf", &r.v[0], &r.v[1], &r.v[2]) != 3) return kDbOk;
+      if (!Finite(r.v)) return kStReadDbValueNotFinite;
       return Add(entity, kind, r);
     }
     case kKindDloc:
     case kKindDvec: {
       Vec2Record r{};
       if (std::sscanf(data, "%lf %lf", &r.v[0], &r.v[1]) != 2) return kDbOk;
+      if (!Finite(r.v)) return kStReadDbValueNotFinite;
       return Add(entity, kind, r);
     }
     case kKindPloc:
@@ -275,6 +308,7 @@ DbStatus AddRecord(DbFile* file, Index* entity, int32_t kind, int32_t size, cons
     case kKindDepth: {
       double value = 0;
       if (std::sscanf(data, "%lf", &value) != 1) return kDbOk;
+      if (!Finite(value)) return kStReadDbValueNotFinite;
       return Add(entity, kind, value);
     }
     case kKindString:
@@ -354,5 +388,6 @@ DbStatus ReadDumpRecord(DbFile* file, const char* line, Index* entity) {
   if (!data) return kDbOk;
   const int32_t kind = name[0] ? CachedSubrecordKind(name) : 0;
   if (kind <= 0) return kDbOk;
-  return AddRecord(file, entity, kind, size, data + 5);
+  const DbStatus status = AddRecord(file, entity, kind, size, data + 5);
+  return status == kStReadDbValueNotFinite ? FailDbValueLine(status, line) : status;
 }

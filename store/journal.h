@@ -55,9 +55,10 @@ int WriteJournalBitmap(DbFile* file, EntityId id, const char* fileName);
 // the child copy mode is 2 while it reads. Generation 2: 0, or the status
 // of the damaged entity block (or overlong line, or picture name that a
 // version could not take for want of memory) that ended the replay;
-// MaxNumberTable is rebuilt either way. Generation 1: -1. Generation 0: 0
-// with nothing done. A later generation: kStReadDbEntitiesLaterVersion with
-// nothing done; a null file: kStReadDbEntitiesNoFile.
+// MaxNumberTable is rebuilt either way. Generations 1 and 0 (no journal
+// form): -1 with nothing done. A later generation:
+// kStReadDbEntitiesLaterVersion with nothing done; a null file:
+// kStReadDbEntitiesNoFile.
 int32_t ReadDbJournal(DbFile* file);
 
 // The replay itself (called by ReadDbJournal, which sets the reading modes).

@@ -92,7 +92,8 @@ bool SetOldFormEntityType(Index* entity, int32_t typeIndex);
 // Reads a dump file to its end. Each entity line makes an entity put in
 // front of *chain; each record line adds a subrecord to the entity read
 // last. 0; kStReadDumpEntitiesFailed when an entity cannot be allocated or
-// a record cannot be added (a record before any entity);
+// a record cannot be added (a record before any entity, a real that is not
+// finite);
 // kStReadDbLineTooLong; kStReadDumpEntitiesOtherForm (store/read_failure.h)
 // for a body of another form: a block line of generation 1 or 2 ("ES",
 // "NE", "START ENTITY" ...) or a header line, or lines without a single
@@ -103,8 +104,11 @@ DbStatus ReadDumpEntities(DbFile* file, Index** chain);
 // data=...") and adds its subrecord to the entity (kind 127 reads its 16
 // further lines from the file). A line that is no record line, names a
 // kind without a dump form or whose values do not all match is skipped
-// (0). Otherwise AddSubrecords' status (its null-entity status without an
-// entity).
+// (0). A record with a real that is not finite ("nan", "inf", "1e999"),
+// which the current form could not read back once written, gives
+// kStReadDbValueNotFinite (remembered and written to stderr as the value
+// reader does, store/read_failure.h). Otherwise AddSubrecords' status (its
+// null-entity status without an entity).
 DbStatus ReadDumpRecord(DbFile* file, const char* line, Index* entity);
 
 // The first position of `key` in `line`; null when either is null or

@@ -140,11 +140,12 @@ DbStatus ReadHistoryJournal(DbFile* file) {
 int32_t ReadDbJournal(DbFile* file) {
   if (!file) return kStReadDbEntitiesNoFile;
   const int32_t version = GetDbFileVersion(file);
-  if (version == 1) return -1;
-  // A journal of a later program: replaying nothing and answering success
-  // would pass an empty drawing off as the recovered one.
+  // A journal of a later program, or a file of an older form (journals are
+  // written in the current form only, so the dump form is none either):
+  // replaying nothing and answering success would pass an empty drawing off
+  // as the recovered one.
   if (version > kDbFileVersion) return kStReadDbEntitiesLaterVersion;
-  if (version != kDbFileVersion) return 0;
+  if (version != kDbFileVersion) return -1;
   RemapEntityId(-1, 0);
   const int previous = SetChildCopyMode(2);
   const DbStatus status = ReadHistoryJournal(file);

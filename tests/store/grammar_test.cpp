@@ -349,6 +349,24 @@ TEST_F(storeGrammarSkip, UnknownClassesWithAndWithoutPoint) {
   EXPECT_EQ(chain_, nullptr);
 }
 
+// Variant numbers within the table each belong to the row of one class: the
+// number behind another class's name names no type. Kept, it would make the
+// entity that other class's variant once written back.
+TEST_F(storeGrammarSkip, VariantNumberOfAnotherClassIsUnknown) {
+  const int row = MakeTypeIndex(GetClassBaseType(10), 1);
+  const std::string variantRow = GetTypeClassName(row);
+  const std::string other = GetTypeClassName(10);
+  ASSERT_NE(GetClassBaseType(row), 10);
+  const std::string text = "ES\nN41000001\nC" + other.substr(0, other.find('.')) + ".1\nL1\nEE\nES\nN41000002\nC" +
+                           variantRow + "\nL1\nEE\nNE\n";
+  ASSERT_EQ(ReadText(text), 0);
+  EXPECT_EQ(UnrecognisedEntityCount, 1);
+  ASSERT_NE(chain_, nullptr);
+  EXPECT_EQ(chain_->next, nullptr);
+  EXPECT_EQ(chain_->no, 2u);
+  EXPECT_EQ(GetEntityTypeIndex(chain_), row);
+}
+
 TEST_F(storeGrammarSkip, UnknownClassIsReportedInDebugMode) {
   RecordingMessages messages;
   SetDebugMode(1);

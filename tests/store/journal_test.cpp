@@ -463,12 +463,20 @@ TEST_F(storeJournalReplay, ADamagedBlockEndsTheReplayAndKeepsWhatCameBefore) {
 }
 
 TEST_F(storeJournalReplay, OnlyCurrentJournalsAreReplayed) {
-  const std::string older = Path("older.tmp");
-  std::ofstream(older, std::ios::binary) << "ES\nN00000001\nCauthor.0\nL1\nEE\n";
-  DbFile* in = OpenDbFile(older.c_str(), 'r');
-  ASSERT_NE(in, nullptr);
-  EXPECT_EQ(ReadDbJournal(in), -1);
-  CloseDbFile(in);
+  // The older forms (generation 1 and the dump form) are no journals: an
+  // empty replay answering success would pass for the recovered drawing.
+  for (const char* text : {"ES\nN00000001\nCauthor.0\nL1\nEE\n",
+                           "entity mode=1 modeno=1 del=0 no=1 layer=1 type=author.0 stat=0\n"}) {
+    SCOPED_TRACE(text);
+    const std::string older = Path("older.tmp");
+    std::ofstream(older, std::ios::binary | std::ios::trunc) << text;
+    DbFile* in = OpenDbFile(older.c_str(), 'r');
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(ReadDbJournal(in), -1);
+    CloseDbFile(in);
+    EXPECT_EQ(CurrentStore().StoreHead, nullptr);
+  }
+  DbFile* in = nullptr;
 
   std::string header = "CAD database Ver.3";
   header.resize(127, ' ');

@@ -641,7 +641,21 @@ INSTANTIATE_TEST_SUITE_P(
                            "\n" + kDumpEntity,
                        kStReadDbLineTooLong, 1},
         DumpBrokenCase{"LayerAttributesCutShort",
-                       std::string(kDumpEntity) + "record size=6200 type=layeratr data=\n0000000g\n", 0, 1}),
+                       std::string(kDumpEntity) + "record size=6200 type=layeratr data=\n0000000g\n", 0, 1},
+        // Reals the current form refuses: a copy written from them could not
+        // be read again.
+        DumpBrokenCase{"NotANumber", std::string(kDumpEntity) + "record size=24 type=loc data=1 nan 3\n",
+                       kStReadDumpEntitiesFailed, 1},
+        DumpBrokenCase{"BeyondTheRange", std::string(kDumpEntity) + "record size=8 type=real data=1e999\n",
+                       kStReadDumpEntitiesFailed, 1},
+        DumpBrokenCase{"InfinityInAPrimitive",
+                       std::string(kDumpEntity) + "record size=72 type=pline data=1 2 3 0 1 2 3 4 5 -inf\n",
+                       kStReadDumpEntitiesFailed, 1},
+        DumpBrokenCase{"InfinityInAPipeEnd",
+                       std::string(kDumpEntity) +
+                           "record size=256 type=ppipe data=1 2 3 0 0 0 1 2 3 4 4 0 1 0 0 0 1 0 9 9 9 1 2 3 4 4 0 1 "
+                           "0 0 0 1 inf\n",
+                       kStReadDumpEntitiesFailed, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An entity of an unknown type drops its records with it: they never land

@@ -18,6 +18,7 @@
 #include "store/dictionary.h"
 #include "store/layer_reset.h"
 #include "store/primitives.h"
+#include "store/read_failure.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 
@@ -885,6 +886,49 @@ TEST_F(PrimitiveFileTest, SpolylineCountBeyondTheBoundFailsWithoutAllocating) {
     EXPECT_EQ(ReadBlocks(), kStSpolylineHandlerNoMemory);
     EXPECT_EQ(CountSubrecords(entity_, kKindSpolyline), 0);
   }
+}
+
+// A count the block does not back with its points is a damaged block: no
+// points are made up as zeros (a short block could otherwise ask for the
+// largest list with a few lines), and the reader says where it stopped.
+TEST_F(PrimitiveFileTest, SpolylineCountBeyondItsPointsIsRefused) {
+  const std::string onePoint = "I1\nX10\nR1\nR2\nR3\n";
+  const struct {
+    const char* name;
+    std::string body;
+    const char* failure;
+  } cases[] = {
+      {"EndsBeforeThePoints", "SS\nCspolyline\nX1\nX2\nX3\nX4\nX1\nI1048576\nSE\n", "\"SE\" ends a spolyline"},
+      {"EndsAfterOnePoint", "SS\nCspolyline\nX1\nX2\nX3\nX4\nX1\nI3\n" + onePoint + "SE\n",
+       "\"SE\" ends a spolyline"},
+      {"FileEndsAfterOnePoint", "SS\nCspolyline\nX1\nX2\nX3\nX4\nX1\nI3\n" + onePoint,
+       "the file ends inside a spolyline"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearEntity();
+    WriteBody(c.body);
+    EXPECT_EQ(ReadBlocks(), kStSpolylineHandlerNoMemory);
+    EXPECT_EQ(CountSubrecords(entity_, kKindSpolyline), 0);
+    EXPECT_NE(DescribeDbReadFailure().find(c.failure), std::string::npos) << DescribeDbReadFailure();
+  }
+}
+
+// A list longer than the first steps of the reader's array keeps every point.
+TEST_F(PrimitiveFileTest, SpolylineLongListReadsWhole) {
+  std::string points;
+  for (int i = 0; i < 40; ++i) points += "I" + std::to_string(i) + "\nX0\nR" + std::to_string(i) + "\nR0\nR1\n";
+  WriteBody(SpolylineBlock("I40", points));
+  ASSERT_EQ(ReadBlocks(), 0);
+  ASSERT_EQ(CountSubrecords(entity_, kKindSpolyline), 1);
+  const SPolyline& r = *static_cast<const SPolyline*>(entity_->firstSubrecord->data);
+  ASSERT_EQ(r.cnt, 40);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(r.p[i].typ, i);
+    EXPECT_EQ(r.p[i].x, i);
+    EXPECT_EQ(r.p[i].z, 1.0);
+  }
+  EXPECT_EQ(r.head.hat, 7u);
 }
 
 TEST_F(PrimitiveFileTest, SpolylinePointArrayAllocationFailure) {
