@@ -8,6 +8,7 @@
 #include "convert/conveyance_attribute.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <string_view>
 
@@ -83,13 +84,22 @@ class FieldReader {
     const std::string* value = bag_.Find(key);
     if (value != nullptr && !UnescapeFieldText(*value, out)) ok_ = false;
   }
-  void Points(const char* key, FPointArray* out) {
+  // `limit`: the largest coordinate a point may have (0: any finite one).
+  void Points(const char* key, FPointArray* out, double limit = 0.0) {
     const std::string* value = bag_.Find(key);
     if (value == nullptr) return;
     FPointArray points;
     if (!ParseFieldPoints(*value, &points) || points.size() > kMaxConveyanceListEntries) {
       ok_ = false;
       return;
+    }
+    if (limit > 0.0) {
+      for (const FPoint& p : points) {
+        if (std::fabs(p.x) > limit || std::fabs(p.y) > limit || std::fabs(p.z) > limit) {
+          ok_ = false;
+          return;
+        }
+      }
     }
     *out = std::move(points);
   }
@@ -142,15 +152,17 @@ class FieldReader {
     }
   }
   // One entry per field of the key: two integers, then up to `reals`
-  // numbers.
+  // numbers, of which the first `sizes` are sizes of the connection (at
+  // most kMaxConveyanceLength either way).
   template <typename Entry, typename Fill>
-  void Entries(const char* key, size_t reals, std::vector<Entry>* out, Fill fill) {
+  void Entries(const char* key, size_t reals, size_t sizes, std::vector<Entry>* out, Fill fill) {
     EachEntry(key, 2 + reals, out, [&](const std::vector<std::string_view>& parts, Entry* entry) {
       if (parts.size() < 2) return false;
       double numbers[8] = {0, 0, 0, 0, 0, 0, 0, 0};
       if (!ReadInt32(parts[0], &entry->own) || !ReadInt32(parts[1], &entry->partner)) ok_ = false;
       for (size_t i = 2; i < parts.size(); ++i) {
         if (!ReadNumber(parts[i], &numbers[i - 2])) ok_ = false;
+        if (i - 2 < sizes && std::fabs(numbers[i - 2]) > kMaxConveyanceLength) ok_ = false;
       }
       fill(entry, numbers);
       return true;
@@ -213,22 +225,22 @@ bool ReadConveyancePartFields(const OTAttributeProperty& attribute, ConveyancePa
   r.NumberList("bendRadii", &part.bendRadii);
   r.Number("defaultRadius", &part.defaultRadius);
   r.Number("extraSize", &part.extraSize);
-  r.Points("points", &part.points);
+  r.Points("points", &part.points, kMaxConveyanceLength);
   r.Points("directions", &part.directions);
   r.Points("extraPoints", &part.extraPoints);
-  r.Entries("rectConnection", 5, &part.rectConnections, [](ConveyanceRectConnection* e, const double* v) {
+  r.Entries("rectConnection", 5, 2, &part.rectConnections, [](ConveyanceRectConnection* e, const double* v) {
     e->width = v[0];
     e->height = v[1];
     e->value3 = v[2];
     e->value4 = v[3];
     e->value5 = v[4];
   });
-  r.Entries("roundConnection", 3, &part.roundConnections, [](ConveyanceRoundConnection* e, const double* v) {
+  r.Entries("roundConnection", 3, 1, &part.roundConnections, [](ConveyanceRoundConnection* e, const double* v) {
     e->diameter = v[0];
     e->value2 = v[1];
     e->value3 = v[2];
   });
-  r.Entries("pairConnection", 4, &part.pairConnections, [](ConveyancePairConnection* e, const double* v) {
+  r.Entries("pairConnection", 4, 2, &part.pairConnections, [](ConveyancePairConnection* e, const double* v) {
     e->size1 = v[0];
     e->size2 = v[1];
     e->value3 = v[2];

@@ -31,7 +31,9 @@
 // own, partner, connection and the link values are 32-bit integers, the
 // link element an unsigned 64-bit number, the rest numbers. A list value
 // may hold fewer numbers than its size (the rest 0) but not more. A value
-// that does not read, or a list longer than kMaxConveyanceListEntries,
+// that does not read, a list longer than kMaxConveyanceListEntries, or a
+// point of `points` with a coordinate or a connection with a size (width,
+// height, diameter, size1, size2) beyond kMaxConveyanceLength either way
 // makes the whole attribute unreadable (the figure counts as having none).
 //
 // Points move with the figure (the figure model's ScalePoints and Offset
@@ -52,6 +54,12 @@ constexpr int kAttachedFigureAttributeKind = 8194;
 constexpr int kNoSpecIndex = 254;
 // Longest list (entries, points, radii) a reader accepts.
 constexpr size_t kMaxConveyanceListEntries = 4096;
+// Largest coordinate of a part's point (drawing units, after the figure
+// was scaled and moved) and largest size of a connection: the routes take
+// a box of this size as holding every point, a run out to a farther point
+// would be laid as millions of pipe pieces (or, farther still, never
+// finish), and size labels show sizes as whole numbers.
+constexpr double kMaxConveyanceLength = 1e8;
 
 // A rectangular connection: own number, partner number, width, height and
 // three further values (the fifth is the air flow).

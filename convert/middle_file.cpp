@@ -92,7 +92,7 @@ class MiddleDocFile {
     indexEnd_ = ReadU32(header + 0x28);
     companionOffset_ = ReadU32(header + 0x2C);
     for (int k = 0; k < 16; ++k) globalStart_[k] = ReadU32(header + 0x40 + 4 * k);
-    return BuildIndex() && ReadCompanion();
+    return IsWhole() && BuildIndex() && ReadCompanion();
   }
 
   int64_t identity() const { return identity_; }
@@ -190,6 +190,28 @@ class MiddleDocFile {
     if (position < 0 || static_cast<int64_t>(size) > length_ - position) return false;
     if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) return false;
     return std::fread(buffer, 1, size, file_) == size;
+  }
+
+  // Whether the file is not cut short (a copy or transfer that stopped): a
+  // cut file would read as a drawing without its last figures or line
+  // fonts, and the read would consume it. Every section the header names
+  // starts within the file, and the line fonts, the last section the walks
+  // reach, hold their data whole. (A cut inside the index or the companion
+  // fails their own reads.)
+  bool IsWhole() {
+    for (const int64_t start : {sheetGroupStart_, indexStart_, indexEnd_, companionOffset_}) {
+      if (start > length_) return false;
+    }
+    for (const int64_t start : globalStart_) {
+      if (start > length_) return false;
+    }
+    RecordHeader header;
+    for (int64_t position = indexEnd_; ReadHeader(position, &header) && header.type == kMiddleLineFont;) {
+      if (static_cast<int64_t>(header.length) > length_ - position - kRecordHeaderSize) return false;
+      if (static_cast<int64_t>(header.total) < kRecordHeaderSize + PadTo8(header.length)) break;
+      position += header.total;
+    }
+    return true;
   }
 
   bool BuildIndex() {

@@ -28,7 +28,9 @@ constexpr int kMiddleItemEnd = 9;
 constexpr int kMiddleCompanion = 10;
 
 // Opens the file (closing any open one): the drawing identity (non-zero) on
-// success, 0 on failure. No file is ever deleted here.
+// success, 0 on failure, also for a file cut short (a section the header
+// names lies past its end, or a line font's text does). No file is ever
+// deleted here.
 int64_t MiddleFileOpen(const std::string& path);
 bool MiddleFileGetDrawingText(int64_t handle, std::string* text);
 int64_t MiddleFileFirstGlobalProperty(int64_t handle, int kind);

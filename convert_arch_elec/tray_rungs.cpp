@@ -32,6 +32,19 @@ constexpr int kBendSquare = 3;
 // the legs' own lengths.
 constexpr double kBendReach = 1000.0;
 
+// What a rung builder stops at when the next rung would pass kMaxTrayRungs
+// (a store status no store call gives).
+constexpr DbStatus kRungLimitReached = -1;
+
+// A rung count worked out from the sizes, as an int: past the rung limit
+// it stays just past it (the builder stops there), below -1 it is -1 (no
+// rungs either way), so that no size of the text leaves the int range.
+int RungCountOf(double n) {
+  if (n > kMaxTrayRungs) return kMaxTrayRungs + 1;
+  if (n < -1.0) return -1;
+  return static_cast<int>(n);
+}
+
 // What every rung builder reads.
 struct RungJob {
   const std::vector<Point3d>& q;
@@ -39,6 +52,8 @@ struct RungJob {
   Point3d up;  // R: the tray's up (across the bend plane of vertical elbows)
   int layer;
   Index* chain = nullptr;
+  int made = 0;             // rungs made so far
+  bool tooMany = false;     // a rung beyond kMaxTrayRungs was asked for
 
   double w() const { return way.width; }
   double s() const { return way.sideWidth; }
@@ -59,6 +74,10 @@ SRectangle2 RungBox(const Point3d& a, const Point3d& b, const Point3d& widthDir,
 
 // The rung entity of the box as it stands, in front of job.chain.
 DbStatus CreateRungEntity(const SRectangle2& box, RungJob& job) {
+  if (job.made >= kMaxTrayRungs) {
+    job.tooMany = true;
+    return kRungLimitReached;
+  }
   Index* e = nullptr;
   DbStatus status = CreateEntity(kClassSurface, job.layer, 1, 1, &e);
   if (status != kDbOk) return status;
@@ -94,6 +113,7 @@ DbStatus CreateRungEntity(const SRectangle2& box, RungJob& job) {
     return status;
   }
   LinkEntityChain(&job.chain, e);
+  ++job.made;
   return kDbOk;
 }
 
@@ -230,7 +250,7 @@ std::vector<double> BranchPositions(const RungJob& job) {
 // Rungs on leg 2 of an elbow: whole part of (w + r) / p - 0.5.
 int ElbowLegRungs(const RungJob& job) {
   if (job.p() < 1.0) return 0;
-  return static_cast<int>(std::floor((job.w() + job.r()) / job.p() - 0.5));
+  return RungCountOf(std::floor((job.w() + job.r()) / job.p() - 0.5));
 }
 
 int StraightRungs(RungJob& job) {
@@ -436,11 +456,19 @@ void ReportNoPitch(const CableWayAttribute& way) {
   MBarAddText("%s", line.c_str());
 }
 
+void ReportTooManyRungs() {
+  const std::string line = std::string(JpEn("ケーブルラックの子桁が", "A cable tray would get more than ")) +
+                           std::to_string(kMaxTrayRungs) +
+                           JpEn("本を超えます。子桁なしで変換します。",
+                                " rungs. The tray is converted without rungs.");
+  MBarAddText("%s", line.c_str());
+}
+
 }  // namespace
 
 int CountBranchRungs(const CableWayAttribute& way) {
   if (way.rungPitch < 1) return 0;
-  return static_cast<int>(std::ceil((way.width + 2.0 * way.bendRadius) / way.rungPitch - 1.0));
+  return RungCountOf(std::ceil((way.width + 2.0 * way.bendRadius) / way.rungPitch - 1.0));
 }
 
 int GetBendCentre(const Point3d& p1, const Point3d& p2, const Point3d& side, const Point3d& up, double distance,
@@ -476,7 +504,8 @@ int GetBendCentre(const Point3d& p1, const Point3d& p2, const Point3d& side, con
 
 int BuildCableTrayRungs(const std::vector<Point3d>& q, const CableWayAttribute& way, int layer, int colour,
                         Index** chain) {
-  if (way.width - 2 * way.sideWidth < 1) return 0;
+  // In doubles: the widths are any 32-bit values of the text.
+  if (static_cast<double>(way.width) - 2.0 * way.sideWidth < 1.0) return 0;
   int (*builder)(RungJob&) = nullptr;
   int upIndex = 3;
   const bool square = way.bendForm == kBendSquare;
@@ -517,14 +546,20 @@ int BuildCableTrayRungs(const std::vector<Point3d>& q, const CableWayAttribute& 
   }
   if (q.size() < static_cast<size_t>(upIndex) + 1) return 0;
   RungJob job{q, way, UnitOrZero(q[upIndex]), layer};
-  if (builder(job) != 1) {
+  const int built = builder(job);
+  if (job.tooMany) {
+    FreeEntityChain(job.chain);
+    ReportTooManyRungs();
+    return kTrayRungsTooMany;
+  }
+  if (built != 1) {
     FreeEntityChain(job.chain);
     return 0;
   }
   const int f = way.fitting;
   if ((f >= 1 && f <= 6) || f == 12) {
     // Down to the bottom of the tray.
-    const Point3d down = Scale(UnitOrZero(q.back()), -(way.height - way.rungHeight) / 2.0);
+    const Point3d down = Scale(UnitOrZero(q.back()), -(static_cast<double>(way.height) - way.rungHeight) / 2.0);
     for (Index* e = job.chain; e != nullptr; e = e->next) AddOffsetToEntity(e, 1, &down);
   }
   if (colour > 0) {

@@ -24,17 +24,25 @@ struct Index;
 // below 1: the rungs would never end; none are made and the message bar
 // says so.
 constexpr int kTrayRungsNoPitch = -1;
+// Result of BuildCableTrayRungs for a fitting that would get more than
+// kMaxTrayRungs rungs (a pitch far below the tray's length, or such a rung
+// count): none are made and the message bar says so. A tray of 10000
+// rungs is kilometres long at any real pitch.
+constexpr int kTrayRungsTooMany = -2;
+constexpr int kMaxTrayRungs = 10000;
 
 // The rungs of the tray: 1 built (the rungs, lowered to the bottom of the
 // tray for fittings 1 to 6 and 12 and coloured when `colour` is above 0,
 // are put in front of *chain), 0 nothing built (no rungs for the fitting, a
 // tray no wider than its two rails, a bend without a centre, a store
-// failure: nothing is left behind), kTrayRungsNoPitch (see above).
+// failure: nothing is left behind), kTrayRungsNoPitch or kTrayRungsTooMany
+// (see above).
 int BuildCableTrayRungs(const std::vector<Point3d>& q, const CableWayAttribute& way, int layer, int colour,
                         Index** chain);
 
 // The number of rungs across a branch mouth: 0 for a pitch below 1, else
-// (width + 2 bend radius) / pitch - 1 rounded up.
+// (width + 2 bend radius) / pitch - 1 rounded up (kMaxTrayRungs + 1 when
+// that is more, -1 when it is less than -1).
 int CountBranchRungs(const CableWayAttribute& way);
 
 // The centre of the bend between the legs of ports p1 and p2 (their inner

@@ -167,6 +167,14 @@ TEST(ConveyanceAttributeText, ValuesThatDoNotReadMakeTheAttributeMissing) {
       "link=-1,2,3,4,5",
       "gasColor=-1",
       "points=1,2;x",
+      // A part out where no drawing reaches: its run would be laid as
+      // pipe pieces without end.
+      "points=11470,3600,6800;11422,1e15,6800",
+      "points=0,0,-1.5e300",
+      // Sizes that no label or solid can take.
+      "roundConnection=0,-1,1e300,0,0",
+      "rectConnection=0,1,400,-3e9,0,0,0",
+      "pairConnection=0,1,2e8,10",
   };
   for (const char* line : bad) {
     SCOPED_TRACE(line);
@@ -177,6 +185,20 @@ TEST(ConveyanceAttributeText, ValuesThatDoNotReadMakeTheAttributeMissing) {
     EXPECT_FALSE(ReadConveyancePartAttribute(*figure, &part));
     EXPECT_EQ(part.partCode, "untouched");
   }
+}
+
+TEST(ConveyanceAttributeText, PointsAndSizesUpToTheLengthLimitRead) {
+  auto figure = std::make_unique<OTEntityProperty>();
+  ASSERT_EQ(figure->AddItemProperty(
+                "kind=8193\npoints=1e8,-1e8,0;0,0,1e8\nroundConnection=0,-1,1e8,3e9,0\n", 6),
+            0);
+  ConveyancePartAttribute part;
+  ASSERT_TRUE(ReadConveyancePartAttribute(*figure, &part));
+  ASSERT_EQ(part.points.size(), 2u);
+  EXPECT_EQ(part.points[0].y, -kMaxConveyanceLength);
+  EXPECT_EQ(part.points[1].z, kMaxConveyanceLength);
+  ASSERT_EQ(part.roundConnections.size(), 1u);
+  EXPECT_EQ(part.roundConnections[0].diameter, kMaxConveyanceLength);
 }
 
 TEST(ConveyanceAttributeText, ListsAreBounded) {

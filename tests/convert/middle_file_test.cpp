@@ -421,4 +421,35 @@ TEST_F(MiddleFileTest, BrokenHeadersAndIndexesFailTheOpen) {
   EXPECT_FALSE(MiddleFileGetTextByKey(1, 1u, &text));
 }
 
+TEST_F(MiddleFileTest, FilesCutShortFailTheOpen) {
+  // Without index entries nothing else notices a cut: the figures or line
+  // fonts past it would be lost, and the read would consume the file.
+  MiddleFileWriter w;
+  MiddleFileNode& sheet = w.AddSheetGroup("g").AddSheet("s");
+  MiddleFileNode& first = sheet.AddFigure("first");
+  first.AddPrimitive("p1");
+  MiddleFileNode& second = sheet.AddFigure("second");
+  second.AddPrimitive("p2");
+  w.AddLineFont("font one");
+  MiddleFileNode& lastFont = w.AddLineFont("the last font");
+  const std::string whole = w.Build();
+  ASSERT_NE(MiddleFileOpen(WriteBytes(whole)), 0);
+
+  struct Case {
+    const char* where;
+    size_t length;
+  };
+  const Case cases[] = {
+      {"in the second figure", static_cast<size_t>(second.position) + 30},
+      {"at the second figure", static_cast<size_t>(second.position)},
+      {"in the last line font's text", static_cast<size_t>(lastFont.position) + 24 + 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const std::string path = WriteBytes(whole.substr(0, c.length), "cut.bin");
+    EXPECT_EQ(MiddleFileOpen(path), 0);
+    EXPECT_TRUE(FileExists(path.c_str()));
+  }
+}
+
 }  // namespace

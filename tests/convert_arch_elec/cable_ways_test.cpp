@@ -291,6 +291,52 @@ TEST_F(CableWayBuilderTest, RungPitchBelowOneIsRefusedWithAMessage) {
   SetEngMode(0);
 }
 
+TEST_F(CableWayBuilderTest, RungsPastTheLimitAreRefusedWithAMessage) {
+  // A handed-over pitch or rung count can ask for billions of rungs (or
+  // for more than an int counts): the tray goes on without rungs.
+  SetEngMode(1);
+  RecordingMessages messages;
+  struct Case {
+    int fitting;
+    int pitch, count, width, bendRadius;
+    std::vector<Point3d> q;
+  };
+  const Case cases[] = {
+      {1, 1, 0, 300, 300, StraightPoints(1e7)},
+      {3, 300, 2147483647, 300, 300, {{0, 0, 0}, {1000, 0, 0}, {0, 1000, 0}, {0, 0, 100}}},
+      {4, 1, 0, 2147483647, 2147483647, TeePoints()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fitting);
+    CableWayAttribute way = Tray(c.fitting);
+    way.rungPitch = c.pitch;
+    way.rungCount = c.count;
+    way.width = c.width;
+    way.bendRadius = c.bendRadius;
+    messages.Clear();
+    EXPECT_EQ(BuildCableTrayRungs(c.q, way, kLayer, 0, &chain_), kTrayRungsTooMany);
+    EXPECT_EQ(chain_, nullptr);
+    EXPECT_EQ(messages.MessageBarUtf8(),
+              std::vector<std::string>{
+                  "A cable tray would get more than 10000 rungs. The tray is converted without rungs."});
+  }
+  SetEngMode(0);
+}
+
+TEST_F(CableWayBuilderTest, SizesAtTheEndsOfTheIntRangeDoNotOverflow) {
+  CableWayAttribute way = Tray(1);
+  way.sideWidth = 2147483647;  // rails wider than any tray
+  EXPECT_EQ(BuildCableTrayRungs(StraightPoints(3000), way, kLayer, 0, &chain_), 0);
+  EXPECT_EQ(chain_, nullptr);
+  way = Tray(1);
+  way.height = 2147483647;
+  way.rungHeight = -2147483647 - 1;
+  ASSERT_EQ(BuildCableTrayRungs(StraightPoints(3000), way, kLayer, 0, &chain_), 1);
+  SLine2 band{};
+  ASSERT_EQ(GetSubrecord(chain_, kKindSline2, 1, &band), kDbOk);
+  EXPECT_DOUBLE_EQ(band.s[0].o[2], -(2147483647.0 + 2147483648.0) / 2.0);
+}
+
 TEST_F(CableWayBuilderTest, TrayNoWiderThanItsRailsHasRailsButNoRungs) {
   CableWayAttribute way = Tray(1);
   way.width = 4;
