@@ -20,11 +20,21 @@ Vec Scale(const Vec& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 Vec Cross(const Vec& a, const Vec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double Length(const Vec& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 
-// Appends one triangle with its face normal; false when it has no area.
-bool AddTriangle(const Vec& a, const Vec& b, const Vec& c, std::vector<PartTriangle>* out) {
+// What adding a shape came to: its triangles; none for a shape without
+// extent; none for a shape whose corners or face normals overflow a double
+// (finite numbers can, and the archive would get NaN normals).
+enum class Made { kMade, kNoExtent, kTooLarge };
+
+bool Finite(const Vec& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Appends one triangle with its face normal.
+Made AddTriangle(const Vec& a, const Vec& b, const Vec& c, std::vector<PartTriangle>* out) {
+  if (!Finite(a) || !Finite(b) || !Finite(c)) return Made::kTooLarge;
   const Vec n = Cross(Sub(b, a), Sub(c, a));
+  if (!Finite(n)) return Made::kTooLarge;
   const double length = Length(n);
-  if (!(length > 1e-12)) return false;
+  if (!std::isfinite(length)) return Made::kTooLarge;
+  if (!(length > 1e-12)) return Made::kNoExtent;
   const Vec unit = Scale(n, 1.0 / length);
   PartTriangle t{};
   const Vec* corners[3] = {&a, &b, &c};
@@ -37,31 +47,36 @@ bool AddTriangle(const Vec& a, const Vec& b, const Vec& c, std::vector<PartTrian
     t.v[i].extra[2] = unit.z;
   }
   out->push_back(t);
-  return true;
+  return Made::kMade;
 }
 
-bool AddQuad(const Vec& a, const Vec& b, const Vec& c, const Vec& d, std::vector<PartTriangle>* out) {
-  return AddTriangle(a, b, c, out) && AddTriangle(a, c, d, out);
+Made AddQuad(const Vec& a, const Vec& b, const Vec& c, const Vec& d, std::vector<PartTriangle>* out) {
+  const Made first = AddTriangle(a, b, c, out);
+  return first != Made::kMade ? first : AddTriangle(a, c, d, out);
 }
 
-bool AddBox(const double v[6], std::vector<PartTriangle>* out) {
+Made AddBox(const double v[6], std::vector<PartTriangle>* out) {
   const double x0 = std::fmin(v[0], v[3]), x1 = std::fmax(v[0], v[3]);
   const double y0 = std::fmin(v[1], v[4]), y1 = std::fmax(v[1], v[4]);
   const double z0 = std::fmin(v[2], v[5]), z1 = std::fmax(v[2], v[5]);
   const Vec p[8] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
                     {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-  return AddQuad(p[0], p[3], p[2], p[1], out) && AddQuad(p[4], p[5], p[6], p[7], out) &&
-         AddQuad(p[0], p[1], p[5], p[4], out) && AddQuad(p[1], p[2], p[6], p[5], out) &&
-         AddQuad(p[2], p[3], p[7], p[6], out) && AddQuad(p[3], p[0], p[4], p[7], out);
+  const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  for (const auto& f : faces) {
+    const Made made = AddQuad(p[f[0]], p[f[1]], p[f[2]], p[f[3]], out);
+    if (made != Made::kMade) return made;
+  }
+  return Made::kMade;
 }
 
-bool AddCylinder(const double v[7], int sides, std::vector<PartTriangle>* out) {
+Made AddCylinder(const double v[7], int sides, std::vector<PartTriangle>* out) {
   const Vec a{v[0], v[1], v[2]};
   const Vec b{v[3], v[4], v[5]};
   const double r = v[6];
   const Vec axis = Sub(b, a);
   const double length = Length(axis);
-  if (!(length > 1e-9) || !(r > 0.0)) return false;
+  if (!Finite(axis) || !std::isfinite(length)) return Made::kTooLarge;
+  if (!(length > 1e-9) || !(r > 0.0)) return Made::kNoExtent;
   const Vec w = Scale(axis, 1.0 / length);
   // A side direction not parallel to the axis: the world axis least along it.
   const Vec helper = std::fabs(w.z) < 0.9 ? Vec{0.0, 0.0, 1.0} : Vec{1.0, 0.0, 0.0};
@@ -76,11 +91,12 @@ bool AddCylinder(const double v[7], int sides, std::vector<PartTriangle>* out) {
   for (int i = 0; i < sides; ++i) {
     const Vec& p = ring[static_cast<size_t>(i)];
     const Vec& q = ring[static_cast<size_t>((i + 1) % sides)];
-    if (!AddQuad(Add(a, p), Add(a, q), Add(b, q), Add(b, p), out)) return false;
-    if (!AddTriangle(a, Add(a, q), Add(a, p), out)) return false;
-    if (!AddTriangle(b, Add(b, p), Add(b, q), out)) return false;
+    Made made = AddQuad(Add(a, p), Add(a, q), Add(b, q), Add(b, p), out);
+    if (made == Made::kMade) made = AddTriangle(a, Add(a, q), Add(a, p), out);
+    if (made == Made::kMade) made = AddTriangle(b, Add(b, p), Add(b, q), out);
+    if (made != Made::kMade) return made;
   }
-  return true;
+  return Made::kMade;
 }
 
 bool ParseNumber(const std::string& word, double* value) {
@@ -145,7 +161,7 @@ bool ParsePartLibrarySource(const std::string& text, const std::string& fileName
       if (!ParseNumber(words[i + 1], &v[i])) return fail("'" + words[i + 1] + "' is not a number");
     std::vector<PartTriangle>& shape = library->parts.back().second;
     const size_t before = shape.size();
-    bool made = false;
+    Made made = Made::kNoExtent;
     if (keyword == "box") {
       made = AddBox(v, &shape);
     } else if (keyword == "cylinder") {
@@ -156,9 +172,9 @@ bool ParsePartLibrarySource(const std::string& text, const std::string& fileName
     } else {
       made = AddTriangle({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}, &shape);
     }
-    if (!made) {
+    if (made != Made::kMade) {
       shape.resize(before);
-      return fail(keyword + " has no extent");
+      return fail(keyword + (made == Made::kTooLarge ? " is too large" : " has no extent"));
     }
     triangles += shape.size() - before;
     if (triangles > kMaxPartLibraryTriangles) return fail("too many triangles");

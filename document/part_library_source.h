@@ -36,7 +36,8 @@ struct PartLibrarySource {
 
 // Adds the parts of one source text to `library`. False with a message
 // "FILE:LINE: what" on the first error (a part name used twice, a shape
-// before the first part, a bad number or count, a degenerate shape).
+// before the first part, a bad number or count, a degenerate shape, a shape
+// whose corners or face normals pass the range of a double).
 bool ParsePartLibrarySource(const std::string& text, const std::string& fileName, PartLibrarySource* library,
                             std::string* error);
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 
 #include "document/label_conversion.h"
@@ -22,6 +23,7 @@
 #include "platform/line_file.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -107,6 +109,19 @@ std::string UserPartFilePath(const std::string& name) {
   if (nativePath.compare(0, nativeFolder.size(), nativeFolder) != 0 ||
       nativePath.find('/', nativeFolder.size()) != std::string::npos)
     return "";
+  // Each name needs a file of its own, or a save would write one part's
+  // shape over another's. Bytes CP932 lacks all become U+FFFD (a lead byte
+  // at the end takes the '.' of ".brt"), and the user-defined characters
+  // that stand for escaped bytes become raw bytes, which can spell another
+  // name's characters. A name whose file name converts exactly and holds
+  // no such byte is its own (the two codes CP932 has for some characters
+  // name one file, as they do where the drawings come from); else the file
+  // name must read back as this very name.
+  const std::string fileName = "B" + name + ".brt";
+  const std::string_view nativeName = std::string_view(nativePath).substr(nativeFolder.size());
+  bool exact = false;
+  const bool plain = SjisToUtf8(fileName, &exact) == nativeName && exact;
+  if (!plain && ProgramPathFromArgument(nativeName) != fileName) return "";
   return path;
 }
 

@@ -22,7 +22,9 @@
 // length and offset read is bounded by the file's length before anything
 // is allocated or read: a damaged file is a part that is not found. A part
 // name that could lead out of the user part folder (a path separator or
-// "..") names no user part file: it is neither read nor written.
+// ".."), or that could share its file with another name (bytes CP932
+// lacks; user-defined characters standing for raw bytes that spell other
+// characters), names no user part file: it is neither read nor written.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,6 +55,7 @@ std::string SerializePartRecords(const PartRecords& shape);
 // The archive of `number` (registry folder 10 + "B<number>.brt") and the
 // user part file of a name (registry folder 7 + "MyBuzai\B<name>.brt"), as
 // program paths. The second is empty for a name that could lead out of the
-// folder (a path separator, "..").
+// folder (a path separator, "..") or that would share its file with another
+// name.
 std::string PartArchivePath(int number);
 std::string UserPartFilePath(const std::string& name);

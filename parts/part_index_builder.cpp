@@ -122,6 +122,9 @@ int ReadNumberedPartList(int32_t library, Index* builder, int count) {
     long position = 0;
     std::string line;
     bool any = false;
+    // Whether the line's name has ended (a comma was met): nothing more of
+    // the line is kept, however long it runs.
+    bool named = false;
     int status = 0;
     int c = 0;
     const auto record = [&]() {
@@ -131,6 +134,7 @@ int ReadNumberedPartList(int32_t library, Index* builder, int count) {
         status = SetPartPlateEntry(builder, name.c_str(), static_cast<int32_t>(begin), plate);
       line.clear();
       any = false;
+      named = false;
     };
     while (status == 0 && (c = std::fgetc(file)) != EOF) {
       ++position;
@@ -141,7 +145,8 @@ int ReadNumberedPartList(int32_t library, Index* builder, int count) {
       }
       any = true;
       // The name ends at the first comma; a NUL ends what a text can hold.
-      if (c != '\0' && line.find(',') == std::string::npos) line += static_cast<char>(c);
+      if (c != '\0' && !named) line += static_cast<char>(c);
+      if (c == ',') named = true;
     }
     if (status == 0 && any) record();
     std::fclose(file);

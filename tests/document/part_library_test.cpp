@@ -88,6 +88,12 @@ TEST_F(PartLibraryTest, SourceErrorsNameTheirLine) {
       {"part %A\ntriangle 0 0 0 1 1 1 2 2 2\n", "s.txt:2: triangle has no extent"},
       {"part %A\nsphere 1\n", "s.txt:2: unknown statement 'sphere'"},
       {"part %A\nbox 0 0 0 1 1 inf\n", "s.txt:2: 'inf' is not a number"},
+      // Finite numbers whose face normals overflow would put NaN normals in
+      // the archive.
+      {"part %A\nbox 0 0 0 1e300 1e300 1e300\n", "s.txt:2: box is too large"},
+      {"part %A\ntriangle 0 0 0 1e200 0 0 0 1e200 0\n", "s.txt:2: triangle is too large"},
+      {"part %A\ntriangle -1e308 0 0 1e308 0 0 0 1 0\n", "s.txt:2: triangle is too large"},
+      {"part %A\ncylinder 0 0 0 0 0 1 1e300 8\n", "s.txt:2: cylinder is too large"},
   };
   for (const Case& c : cases) {
     PartLibrarySource library;

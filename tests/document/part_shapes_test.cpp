@@ -189,6 +189,38 @@ TEST_F(PartShapesTest, NamesThatCouldLeaveTheUserFolderAreRefused) {
   EXPECT_EQ(shape.records.size(), 2u);
 }
 
+TEST_F(PartShapesTest, NamesThatWouldShareAFileAreRefused) {
+  // Bytes CP932 lacks all become U+FFFD in the file name, and a lead byte
+  // at the end takes the '.' of ".brt" as its trail. The user-defined
+  // characters F1 67, F0 C2, F0 C3 stand for the raw bytes E3 81 82, which
+  // spell "あ" (82 A0) in the file name.
+  WriteWholeFile(UserFile("A\xEF\xBF\xBD"), SerializePartRecords(Shape(1)));
+  WriteWholeFile(UserFile("あ"), SerializePartRecords(Shape(2)));
+  for (const char* name : {"A\x80", "A\xA0", "A\xFD", "A\x81", "\xF1\x67\xF0\xC2\xF0\xC3"}) {
+    EXPECT_EQ(UserPartFilePath(name), "") << name;
+    PartRecords shape;
+    EXPECT_FALSE(Database::ReadUserPartFile(name, &shape)) << name;
+  }
+  // Names whose file is their own: a user-defined character kept as such,
+  // one standing for a lone raw byte, and "あ" itself.
+  for (const char* name : {"A\xF0\x40", "A\xF0\xC1", "\x82\xA0"})
+    EXPECT_EQ(UserPartFilePath(name), user_.path() + "/MyBuzai\\B" + name + ".brt") << name;
+  PartRecords shape;
+  ASSERT_TRUE(Database::ReadUserPartFile("\x82\xA0", &shape));
+  EXPECT_TRUE(SameBytes(shape, Shape(2)));
+
+  // Two such parts in one drawing: neither overwrites the other's file.
+  Database db;
+  db.m_mapPartText["A\x80"] = Shape(3);
+  db.m_mapPartText["A\xA0"] = Shape(4);
+  db.m_mapPartText["\xF1\x67\xF0\xC2\xF0\xC3"] = Shape(5);
+  db.m_mapPartText["Z"] = Shape(6);
+  EXPECT_FALSE(db.WriteUserPartTexts());
+  EXPECT_EQ(ReadWholeFile(UserFile("A\xEF\xBF\xBD")), SerializePartRecords(Shape(1)));
+  EXPECT_EQ(ReadWholeFile(UserFile("あ")), SerializePartRecords(Shape(2)));
+  EXPECT_EQ(UserFolderEntries(), (std::vector<std::string>{"BA\xEF\xBF\xBD.brt", "BZ.brt", "Bあ.brt"}));
+}
+
 TEST_F(PartShapesTest, ShippedPartsComeFromTheNumberedArchive) {
   const std::string a = SerializePartRecords(Shape(1, 1));
   const std::string b = SerializePartRecords(Shape(2, 7));
