@@ -40,11 +40,13 @@ bool Invisible(const void* data) { return (*static_cast<const uint8_t*>(data) & 
 // (radians; an end below the start runs one turn later), in the plane whose
 // angle-0 direction is x_axis and whose normal is `normal`, one point per
 // step of at most 8 degrees, both ends included. The count, or -1 for a
-// null axis or a radius not above 0.
+// null axis, a radius not above 0 or an angle that is not a number (an
+// infinite stored angle reduces to one): such a ring has no step count.
 int TessellateTorusRing(const Point3d& centre, double start, double end, double r, const Point3d& x_axis,
                         const Point3d& normal, Point3d* out) {
   Point3d x, n;
   if (NormalizeVector(x_axis, &x) != 0 || NormalizeVector(normal, &n) != 0 || !(r > 0.0)) return -1;
+  if (!std::isfinite(start) || !std::isfinite(end)) return -1;
   Point3d y;
   UnitCrossProduct(n, x, &y);
   if (end < start) end += k2Pi;

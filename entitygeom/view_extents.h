@@ -84,7 +84,8 @@ int GetVisibleExtentsInView(const Point3d& axis, const Point3d& reference, const
 //                    without vertices has none)
 //   pcircle, parc    the tessellated circle / arc in the plane of its two
 //                    axes (the angles reduced to one turn; an end below the
-//                    start runs one turn later)
+//                    start runs one turn later; an infinite or NaN angle
+//                    gives no arc points)
 //   ptext            its insertion point
 //   scircle, sarc    the same in the section plane; sfan adds its centre
 //   srectangle       its four corners; spolygon its vertices (at most 360

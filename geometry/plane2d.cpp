@@ -39,6 +39,16 @@ double NormalizeBy(double a, double turn) {
     // A tiny negative remainder rounds to a whole turn: that angle is 0.
     if (r >= turn) r = 0.0;
   }
+  // Once a double no longer holds the angle to within a turn (near 1e18
+  // radians and beyond), k * turn is rounded by more than a turn and the
+  // remainder lands anywhere, even far outside [0, turn) or at infinity:
+  // take the exact remainder then. The angles of real drawings never get
+  // here, so their results stay as they were.
+  if (!(r >= 0.0 && r < turn) && std::isfinite(a)) {
+    r = std::fmod(a, turn);
+    if (r < 0.0) r += turn;
+    if (r >= turn) r = 0.0;
+  }
   return r;
 }
 

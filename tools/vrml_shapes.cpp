@@ -14,12 +14,14 @@
 #include "canvas2d/text_geometry.h"
 #include "document/database.h"
 #include "entitygeom/primitive_style.h"
+#include "entitygeom/transform.h"
 #include "geometry/connection_mesh.h"
 #include "geometry/connection_path.h"
 #include "geometry/kernel.h"
 #include "geometry/meshes.h"
 #include "geometry/section_frame.h"
 #include "geometry/tessellate.h"
+#include "render3d/shading_model.h"
 #include "store/index.h"
 #include "store/primitives.h"
 #include "store/value_records.h"
@@ -50,6 +52,46 @@ int ArcPoints(const Point3d& centre, double start, double end, double radius, co
               const Point3d& normal, double chord, Point3d* out) {
   return TessellateBentBody(centre, start, end, radius, xdir, normal, 0.0, chord, UnitMatrix,
                             UnitMatrix, out);
+}
+
+// A NaN is out of range.
+bool InRange(double v) { return std::fabs(v) < kRenderFloatLimit; }
+
+// Looks at every point, direction and length a matrix move would map.
+class RangeFieldCheck : public SubrecordFieldVisitor {
+ public:
+  bool inRange = true;
+  void Point(double p[3]) override { Take(p, 3); }
+  void PlanePoint(double p[2]) override { Take(p, 2); }
+  void Direction(double d[3]) override { Take(d, 3); }
+  void Length(double* value) override { Take(value, 1); }
+  void Rise(double* value) override { Take(value, 1); }
+  void Text(void*) override {}
+
+ private:
+  void Take(const double* v, int n) {
+    for (int i = 0; i < n; ++i) inRange = inRange && InRange(v[i]);
+  }
+};
+
+// False when a coordinate, direction or length of the primitive (or the
+// placement of a part) is NaN or beyond the range the 3D view can show
+// (kRenderFloatLimit, infinity included): such a primitive cannot be placed,
+// its shapes would overflow into "nan" and "inf" in the file, which no
+// viewer reads, and the 3D view leaves it out as well.
+bool HasGeometryInRange(const SubrecordNode* node) {
+  if (node->kind == static_cast<uint32_t>(kKindBrep)) {
+    for (const auto& row : static_cast<const Brep*>(node->data)->matSet) {
+      for (double v : row) {
+        if (!InRange(v)) return false;
+      }
+    }
+    return true;
+  }
+  RangeFieldCheck check;
+  // The walk only reads the fields.
+  VisitSubrecordFields(const_cast<SubrecordNode*>(node), 1, check);
+  return check.inRange;
 }
 
 // The face colour number of a colour word (bits 5-20).
@@ -268,6 +310,7 @@ int OpenVRML::WriteEntity(const Index* entity) {
     if (flags & 1) continue;
     const size_t size = BlockSize(kind);
     if (size == 0 || node->length < 0 || static_cast<size_t>(node->length) < size) continue;
+    if (!HasGeometryInRange(node)) continue;
     const void* data = node->data;
     double c[3] = {rgb[0], rgb[1], rgb[2]};
     switch (kind) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "entitygeom/layer_reset.h"
@@ -273,6 +274,46 @@ TEST(RecordExtents, FlatShapesAndPointKinds) {
   EXPECT_EQ(GetRecordExtents(kKindPline, nullptr, &min, &max), 0);
   ExpectPoint(min, {9, 9, 9});
   ExpectPoint(max, {9, 9, 9});
+}
+
+// An arc whose stored angle is infinite or NaN has no step count: it gives
+// no box (a fan keeps its centre) instead of a box of NaN corners that would
+// spoil the view's fit.
+TEST(RecordExtents, ArcsWithAnAngleThatIsNoNumberGiveNoArcPoints) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct { double start, end; } angles[] = {{nan, 90}, {0, nan}, {inf, 90}, {0, -inf}};
+  for (const auto& a : angles) {
+    SCOPED_TRACE(testing::Message() << a.start << " to " << a.end);
+    Point3d min{9, 9, 9}, max{9, 9, 9};
+    PArc arc{};
+    arc.r[0] = 10;
+    Set3(arc.x, 1, 0, 0);
+    Set3(arc.y, 0, 1, 0);
+    arc.s = a.start;
+    arc.e = a.end;
+    EXPECT_EQ(GetRecordExtents(kKindParc, &arc, &min, &max), 0);
+    SArc sarc{};
+    sarc.r[0] = 10;
+    Set3(sarc.x, 1, 0, 0);
+    Set3(sarc.z, 0, 0, 1);
+    sarc.s = a.start;
+    sarc.e = a.end;
+    EXPECT_EQ(GetRecordExtents(kKindSarc, &sarc, &min, &max), 0);
+    ExpectPoint(min, {9, 9, 9});
+    ExpectPoint(max, {9, 9, 9});
+
+    SFan fan{};
+    Set3(fan.o, 1, 2, 3);
+    Set3(fan.x, 1, 0, 0);
+    Set3(fan.z, 0, 0, 1);
+    fan.r[0] = 4;
+    fan.s = a.start;
+    fan.e = a.end;
+    const Box f = RecordBox(kKindSfan, &fan);
+    ExpectPoint(f.min, {1, 2, 3});
+    ExpectPoint(f.max, {1, 2, 3});
+  }
 }
 
 // A bend of 135 degrees: end A at the origin running +X, end B at (0, 100, 0)

@@ -68,6 +68,17 @@ TEST(Plane2dAngles, NormalizeBeyondTheRangeOfAnIntStaysInOneTurn) {
   EXPECT_NEAR(expected, NormalizeAngleRad(-1e10), 1e-5);
   expected = std::fmod(1e10, 6.283185308);
   EXPECT_NEAR(expected, NormalizeAngleRad(1e10), 1e-5);
+
+  // Far beyond what a double holds to within a turn (a stored angle of any
+  // size reads back): still in [0, turn), never far outside it.
+  for (double a : {4e18, -4e18, 3e22, 1.7e308, -1.7e308}) {
+    const double r = NormalizeAngleRad(a);
+    EXPECT_GE(r, 0.0) << a;
+    EXPECT_LT(r, 6.283185308) << a;
+    const double d = NormalizeAngleDeg(a);
+    EXPECT_GE(d, 0.0) << a;
+    EXPECT_LT(d, 360.0) << a;
+  }
 }
 
 TEST(Plane2dAngles, ConversionsUseTheKernelPi) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,25 @@ TEST_F(VrmlBrepTest, PartWithAShapeFileIsWrittenAsItsPlacedTriangles) {
     }
   }
   EXPECT_TRUE(messages_.FailTextsUtf8().empty());
+}
+
+// A placement that is infinite or NaN cannot place the part: it is left
+// out rather than written as "nan" points.
+TEST_F(VrmlBrepTest, PartWithAPlacementThatIsNoNumberIsLeftOut) {
+  partshape::WriteUserPart(parts_.path(), "CUBE", partshape::UnitCube());
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(bad);
+    db_->FreeEntities();
+    AddPlacedPart(1, "CUBE");
+    Index* e = nullptr;
+    ASSERT_EQ(FindEntityByNumber(MakeEntityId(1, 1, 1), &e), 0u);
+    void* data = nullptr;
+    ASSERT_EQ(GetSubrecordData(e, kKindBrep, 1, &data), 0u);
+    static_cast<Brep*>(data)->matSet[3][1] = bad;
+    const std::string text = Export();
+    EXPECT_EQ(CountOf(text, "IndexedFaceSet"), 0u);
+    EXPECT_EQ(CountOf(text, "nan"), 0u);
+  }
 }
 
 TEST_F(VrmlBrepTest, PartWithoutAShapeIsLeftOut) {

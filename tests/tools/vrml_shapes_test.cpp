@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -194,6 +195,60 @@ TEST_F(VrmlShapesTest, KindsWithoutShapesAndHiddenPrimitivesWriteNothing) {
   int32_t colour = 5;
   Add(e.get(), kKindColor, colour);
   EXPECT_EQ(WriteOne(e.get()), "");
+}
+
+// A primitive with a coordinate, direction or length that is NaN, infinite
+// or beyond the 3D view's float range cannot be placed: it is left out (as
+// the 3D view leaves it out) and the rest of the entity is written as
+// without it, with no "nan" or "inf" in the file.
+TEST_F(VrmlShapesTest, PrimitivesWithAValueOutOfRangeAreLeftOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const PLine good = Line(0, 0, 0, 1000, 0, 0);
+  const struct {
+    const char* what;
+    std::function<void(Index*)> add;
+  } cases[] = {
+      {"line end", [&](Index* e) { Add(e, kKindPline, Line(0, 0, 0, nan, 0, 0)); }},
+      {"line start", [&](Index* e) { Add(e, kKindPline, Line(-inf, 0, 0, 0, 0, 0)); }},
+      {"ball centre",
+       [&](Index* e) {
+         SBall ball{};
+         Set3(ball.o, 0, nan, 0);
+         ball.r = 10;
+         Add(e, kKindSball, ball);
+       }},
+      {"ball radius",
+       [&](Index* e) {
+         SBall ball{};
+         ball.r = inf;
+         Add(e, kKindSball, ball);
+       }},
+      {"disc normal",
+       [&](Index* e) {
+         SCircle disc = Disc(50);
+         disc.z[2] = nan;
+         Add(e, kKindScircle, disc);
+       }},
+      // Finite, but beyond what the 3D view can show: its shapes would
+      // overflow.
+      {"line beyond the view's range", [&](Index* e) { Add(e, kKindPline, Line(0, 0, 0, 1e300, 0, 0)); }},
+      {"disc radius beyond the view's range", [&](Index* e) { Add(e, kKindScircle, Disc(1e300)); }},
+  };
+  EntityPtr plain = NewEntity();
+  Add(plain.get(), kKindPline, good);
+  const std::string expected = WriteOne(plain.get());
+  ASSERT_NE(expected, "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EntityPtr e = NewEntity();
+    Add(e.get(), kKindPline, good);
+    c.add(e.get());
+    const std::string text = WriteOne(e.get());
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+    EXPECT_EQ(text.find("inf "), std::string::npos);
+  }
 }
 
 TEST_F(VrmlShapesTest, EntityColourFromLayerOwnColourOrTemporaryColour) {
