@@ -286,19 +286,19 @@ TEST(RecordExtents, ArcsWithAnAngleThatIsNoNumberGiveNoArcPoints) {
   for (const auto& a : angles) {
     SCOPED_TRACE(testing::Message() << a.start << " to " << a.end);
     Point3d min{9, 9, 9}, max{9, 9, 9};
-    PArc arc{};
-    arc.r[0] = 10;
-    Set3(arc.x, 1, 0, 0);
+    // The plane arc and the section arc share these fields.
+    const auto withAngles = [&a](auto arc) {
+      arc.r[0] = 10;
+      Set3(arc.x, 1, 0, 0);
+      arc.s = a.start;
+      arc.e = a.end;
+      return arc;
+    };
+    PArc arc = withAngles(PArc{});
     Set3(arc.y, 0, 1, 0);
-    arc.s = a.start;
-    arc.e = a.end;
     EXPECT_EQ(GetRecordExtents(kKindParc, &arc, &min, &max), 0);
-    SArc sarc{};
-    sarc.r[0] = 10;
-    Set3(sarc.x, 1, 0, 0);
+    SArc sarc = withAngles(SArc{});
     Set3(sarc.z, 0, 0, 1);
-    sarc.s = a.start;
-    sarc.e = a.end;
     EXPECT_EQ(GetRecordExtents(kKindSarc, &sarc, &min, &max), 0);
     ExpectPoint(min, {9, 9, 9});
     ExpectPoint(max, {9, 9, 9});
