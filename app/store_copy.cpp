@@ -57,14 +57,19 @@ int CopyStoreFile(const char* from, const char* to, const StoreCopyOptions& opti
   // A drawing file brings its appendix (OLE items, property texts,
   // thumbnail screen, bitmap images) along; a bare store file stays bare.
   bool container = false;
+  bool oleItemsWhole = true;
   if (loaded == 0 && !options.journal) {
     drawing.m_strFolder = PathFolder(from);
     drawing.m_strFileName = PathFileName(from);
-    container = ReadDrawingAppendix(drawing, from);
+    container = ReadDrawingAppendix(drawing, from, &oleItemsWhole);
   }
   int result = 0;
   if (loaded != 0) {
     result = ReportReadFailure(Caption(), from, loaded);
+  } else if (!oleItemsWhole) {
+    // A copy without the items past the damage would pass for the whole
+    // drawing: nothing is written (the read's box said which part is damaged).
+    result = Fail(JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."), from, 0);
   } else {
     if (options.purge) PurgeHistory();
     if (options.renumber) {

@@ -383,10 +383,12 @@ int32_t WriteWholeDrawing(const char* path, const std::string& bytes, bool repla
 
 // ---- Reading the appendix.
 
-void ReadOleItems(Database& drawing, const char* path, const DrawingTrailer& trailer) {
-  if (trailer.oleItemsPos == 0 || trailer.oleItemCount == 0) return;
+// False when the items the trailer announces could not all be read (the
+// items before the damage are kept).
+bool ReadOleItems(Database& drawing, const char* path, const DrawingTrailer& trailer) {
+  if (trailer.oleItemsPos == 0 || trailer.oleItemCount == 0) return true;
   InFile in(path);
-  if (!in.ok() || !InsideFile(trailer.oleItemsPos, 0, in.length())) return;
+  if (!in.ok() || !InsideFile(trailer.oleItemsPos, 0, in.length())) return false;
   int64_t pos = trailer.oleItemsPos;
   for (int32_t i = 0; i < trailer.oleItemCount; ++i) {
     const std::string head = in.Read(pos, kOleItemHead);
@@ -395,7 +397,7 @@ void ReadOleItems(Database& drawing, const char* path, const DrawingTrailer& tra
     if (size < 0 || !InsideFile(pos + static_cast<int64_t>(kOleItemHead), size, in.length())) {
       MBErrorO(Jp("図面"), JpEn("図面のOLE項目を最後まで読めませんでした。",
                                 "The OLE items of the drawing could not be read to their end."));
-      return;
+      return false;
     }
     const uint64_t id = GetLe(h, 8);
     pos += static_cast<int64_t>(kOleItemHead);
@@ -407,6 +409,7 @@ void ReadOleItems(Database& drawing, const char* path, const DrawingTrailer& tra
     item->m_data = std::move(data);
     drawing.AddOleItem(item);
   }
+  return true;
 }
 
 void ReadPropertyText(Database& drawing, const char* path, const DrawingTrailer& trailer) {
@@ -696,13 +699,15 @@ int ReadDrawingFile(Database& drawing) {
   return 1;
 }
 
-bool ReadDrawingAppendix(Database& drawing, const char* path) {
+bool ReadDrawingAppendix(Database& drawing, const char* path, bool* oleItemsWhole) {
+  if (oleItemsWhole) *oleItemsWhole = true;
   if (!path) return false;
   ResolveBitmapPaths(path);
   DrawingTrailer trailer;
   if (!ReadDrawingTrailer(path, &trailer)) return false;
   drawing.m_nTrailerWord = trailer.thumbnailScreen;
-  ReadOleItems(drawing, path, trailer);
+  const bool whole = ReadOleItems(drawing, path, trailer);
+  if (oleItemsWhole) *oleItemsWhole = whole;
   ReadPropertyText(drawing, path, trailer);
   return true;
 }

@@ -87,8 +87,10 @@ int ReadDrawingFile(Database& drawing);
 // What ReadDrawingFile does after the store text was read from `path`:
 // bitmap names resolved as there; when it has a trailer, the thumbnail
 // screen, the OLE items and the property texts taken from it.
-// False when the file has no trailer.
-bool ReadDrawingAppendix(Database& drawing, const char* path);
+// False when the file has no trailer. *oleItemsWhole (when given) is false
+// when the OLE items the trailer announces could not all be read: those
+// before the damage are taken, and an error box says so.
+bool ReadDrawingAppendix(Database& drawing, const char* path, bool* oleItemsWhole = nullptr);
 
 // The trailer of a drawing file; false when the file has none (a bare store
 // file, a file shorter than the header line, an unreadable pointer).

@@ -150,6 +150,35 @@ TEST_F(DrawingFileCopyTest, CopyKeepsTheAppendixInEitherForm) {
   EXPECT_EQ(GetCurrentDatabase(), nullptr);
 }
 
+// A drawing whose OLE item runs past the end of the file: opening it keeps
+// what could be read, but a copy would pass the rest off as the whole
+// drawing, so none is written and the copy fails.
+TEST_F(DrawingFileCopyTest, CopyOfADrawingWithDamagedOleItemsFails) {
+  const std::string from = WriteDrawing("plan.mdn", true);
+  DrawingTrailer trailer;
+  ASSERT_TRUE(ReadDrawingTrailer(from.c_str(), &trailer));
+  ASSERT_GT(trailer.oleItemsPos, 0);
+  std::string bytes = ReadWholeFile(from);
+  // The item's size (behind its 8-byte id) now reaches far past the end.
+  const size_t sizeAt = static_cast<size_t>(trailer.oleItemsPos) + 8;
+  ASSERT_LE(sizeAt + 4, bytes.size());
+  bytes.replace(sizeAt, 4, "\xff\xff\xff\x00", 4);
+  WriteWholeFile(from, bytes);
+
+  const Appendix opened = ReadBack(from);
+  EXPECT_EQ(opened.result, 1);
+  EXPECT_TRUE(opened.items.empty());
+  messages_.Clear();
+
+  const std::string to = folder_.File("copy.mdn");
+  EXPECT_EQ(CopyStoreFile(from.c_str(), to.c_str(), StoreCopyOptions{}), 1);
+  EXPECT_FALSE(FileExists(to.c_str()));
+  // The read's box names the damaged items, the copy's names the file.
+  ASSERT_EQ(messages_.Boxes().size(), 2u);
+  EXPECT_NE(messages_.Boxes().back().text.find(from), std::string::npos);
+  EXPECT_EQ(GetCurrentDatabase(), nullptr);
+}
+
 TEST_F(DrawingFileCopyTest, CopyOfABareStoreFileStaysBare) {
   const std::string from = WriteDrawing("bare.mdn", false);
   const std::string to = folder_.File("copy.mdn");
