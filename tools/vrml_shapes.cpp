@@ -54,9 +54,6 @@ int ArcPoints(const Point3d& centre, double start, double end, double radius, co
                             UnitMatrix, out);
 }
 
-// A NaN is out of range.
-bool InRange(double v) { return std::fabs(v) < kRenderFloatLimit; }
-
 // Looks at every point, direction and length a matrix move would map.
 class RangeFieldCheck : public SubrecordFieldVisitor {
  public:
@@ -70,7 +67,7 @@ class RangeFieldCheck : public SubrecordFieldVisitor {
 
  private:
   void Take(const double* v, int n) {
-    for (int i = 0; i < n; ++i) inRange = inRange && InRange(v[i]);
+    for (int i = 0; i < n; ++i) inRange = inRange && IsFloatRangeValue(v[i]);
   }
 };
 
@@ -83,7 +80,7 @@ bool HasGeometryInRange(const SubrecordNode* node) {
   if (node->kind == static_cast<uint32_t>(kKindBrep)) {
     for (const auto& row : static_cast<const Brep*>(node->data)->matSet) {
       for (double v : row) {
-        if (!InRange(v)) return false;
+        if (!IsFloatRangeValue(v)) return false;
       }
     }
     return true;
