@@ -50,7 +50,7 @@ inline MiddleFileNode& StartOneSheetMiddleFile(MiddleFileWriter& writer) {
   group.name = "G";
   OTSheetProperty sheet;
   sheet.name = "1F";
-  sheet.floorName = "1F";
+  sheet.floorName = sheet.name;
   sheet.scale = 1.0;
   return writer.AddSheetGroup(FormatSheetGroupText(group)).AddSheet(FormatSheetText(sheet));
 }

@@ -124,7 +124,7 @@ TEST_F(RouteSectionsTest, RiserFollowsTheLevelRouteOfItsChain) {
     EXPECT_EQ(converter_.OrientRouteSections(chain_), 0);
     ASSERT_EQ(CountSubrecords(level, kKindPline), 4);
     ASSERT_EQ(CountSubrecords(riser, kKindPline), 4);
-    Point3d a, b;
+    Point3d a{}, b{};
     Line(level, 3, &a, &b);
     EXPECT_NEAR(std::fabs(a.x - b.x), 400.0, 1e-9) << "the level route's width runs across it, along x";
     Line(riser, 3, &a, &b);

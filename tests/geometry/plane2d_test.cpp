@@ -210,7 +210,7 @@ TEST(Plane2dLines, FootOfThePerpendicular) {
   // A sloped line against the projection onto its direction.
   const Point3d p0 = {-3, 2, 0}, d = Dir(37), q = {4, 9, 0};
   const double t = (q.x - p0.x) * d.x + (q.y - p0.y) * d.y;
-  Point3d foot;
+  Point3d foot = {99, 99, 0};  // the foot's z is left as it was
   EXPECT_EQ(3, IntersectLines2D(p0, Along(p0, d, 5), q, &foot));
   ExpectPointNear(Along(p0, d, t), foot);
 }

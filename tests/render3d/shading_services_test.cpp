@@ -128,15 +128,15 @@ TEST_F(ShadingServicesTest, ChangedAndDeletedEntitiesFollowTheCommand) {
   RunCommand(line);
   ASSERT_TRUE(BuildShadingData(*db_, true, false));
   const uint64_t key = ShadingEntityKey(line);
-  const RenderEntity* before = ModelOf(*db_).entities.at(key).get();
+  ASSERT_NE(ModelOf(*db_).entities.at(key)->layer, 4u);
 
-  // A change replaces the entity's shading.
+  // A change replaces the entity's shading (the new data carries the new
+  // layer; its address tells nothing, the old one is freed first).
   Index* copy = nullptr;
   ASSERT_EQ(CopyEntityByNumber(EntityIdOf(*line), &copy), 0);
   copy->layer = 4;
   RunCommand(copy);
   ASSERT_EQ(ModelOf(*db_).entities.count(key), 1u);
-  EXPECT_NE(ModelOf(*db_).entities.at(key).get(), before);
   EXPECT_EQ(ModelOf(*db_).entities.at(key)->layer, 4u);
 
   // A deletion removes it.

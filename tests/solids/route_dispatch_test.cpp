@@ -57,7 +57,7 @@ class RouteDispatchTest : public DrawingFixture {
     KanzaiUnit unit;
     unit.number = number;
     unit.name1 = "pipe";
-    unit.text3 = table;
+    unit.text3 = std::string(table);
     SetKanzaiUnit(unit);
   }
 

@@ -298,7 +298,10 @@ TEST_F(RouteGatheringTest, PartsOnTheRouteAreCopiedFresh) {
   // An older copy of the valve was read already, and one of the head built.
   CopyInto(&parts_, valve);
   CopyInto(&out_, valveHead);
-  Index* const oldValve = parts_;
+  // The older copy carries a mark of its own: once it is freed, its memory
+  // may well hold the fresh copy, so only the mark tells the two apart.
+  const EntityId olderMark = 0x4000000000888888ull;
+  ASSERT_EQ(AddSubrecords(parts_, kKindBziidx, {&olderMark}), 0);
 
   Index* working = nullptr;
   ASSERT_EQ(CopyEntityByNumber(Id(route), &working), 0);
@@ -310,7 +313,7 @@ TEST_F(RouteGatheringTest, PartsOnTheRouteAreCopiedFresh) {
   std::multiset<EntityId> ids;
   Index* markCopy = nullptr;
   for (Index* e = parts_; e != nullptr; e = e->next) {
-    EXPECT_NE(e, oldValve);
+    EXPECT_EQ(CountSubrecords(e, kKindBziidx), 0) << "the older copy of the valve was replaced";
     ids.insert(Id(e));
     if (Id(e) == Id(mark)) markCopy = e;
   }
