@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test.
+# UndefinedBehaviorSanitizer and runs every test; then builds the program
+# and the tests as released (optimised, without the sanitizers, whose
+# allocator hides the store's own node pool) and runs the tests there too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Sanitize
 cmake --build build/sanitize -j "$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd build/sanitize
+(
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  cd build/sanitize
+  ctest --output-on-failure --timeout 600 -j "$jobs"
+)
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAMO_BUILD_TESTS=ON
+cmake --build build/release -j "$jobs"
+cd build/release
 ctest --output-on-failure --timeout 600 -j "$jobs"
