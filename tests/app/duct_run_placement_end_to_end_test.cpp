@@ -1,5 +1,5 @@
 // Duct fittings and duct pieces land where the drawing puts them: a
-// handover of two duct runs, written as the 2D application hands it over
+// handover of three duct runs, written as the 2D application hands it over
 // (a fitting's centre first, then its ports; the straights end at the
 // ports), is read with the shipped tables, and the bodies of the drawing
 // are measured. Every fitting's body spans its figure from port to port at
@@ -101,13 +101,17 @@ std::string Text(const Figure& f) {
 // S-duct that rises again (5000-5800) drawn port to port with the hopper
 // (5800-6400) to 400 x 250, and a straight to x = 7400, open at both ends.
 // The round run along y = 3000, 200 across at 3000: a straight, the volume
-// damper (1000-1400) and a straight to x = 2400.
+// damper (1000-1400) and a straight to x = 2400. The run along y = 6000,
+// 400 x 250 at 3000: straights between a short duct (1000-1400), a VAV unit
+// (2000-2700, its width and height as its size values) and a volume damper
+// (3000-3400), to x = 4000.
 std::string Description() {
   const auto rect = [](int own, int partner, const char* size) {
     return std::to_string(own) + "," + std::to_string(partner) + "," + size;
   };
   const char* big = "600,300,0,0,4000";
   const char* small = "400,250,0,0,3000";
+  const char* unit = "400,250,0,0,2000";
   const auto duct = [&](const char* size) { return std::vector<std::string>{rect(0, 1, size), rect(1, 0, size)}; };
   const auto inline3 = [&](const char* size) {
     return std::vector<std::string>{rect(0, -1, size), rect(1, 0, size), rect(2, 0, size)};
@@ -135,6 +139,16 @@ std::string Description() {
       {106, "DMARUVD", "風量調整ダンパー", 400, "1200,3000,3000;1000,3000,3000;1400,3000,3000", round3,
        {"301,1,0,1,0", "302,0,0,2,0"}, "1", 3},
       {302, "DMARUST", "直管", 1000, "1400,3000,3000;2400,3000,3000", round2, {"106,2,0,0,0"}, "", 3},
+      {401, "DKAKUST", "直管", 1000, "0,6000,3000;1000,6000,3000", duct(unit), {"107,1,0,1,0"}},
+      {107, "DKAKUSH", "短管", 400, "1200,6000,3000;1000,6000,3000;1400,6000,3000", inline3(unit),
+       {"401,1,0,1,0", "402,0,0,2,0"}},
+      {402, "DKAKUST", "直管", 600, "1400,6000,3000;2000,6000,3000", duct(unit), {"107,2,0,0,0", "108,1,0,1,0"}},
+      {108, "DKAKUVAV", "VAVユニット", 700, "2350,6000,3000;2000,6000,3000;2700,6000,3000", inline3(unit),
+       {"402,1,0,1,0", "403,0,0,2,0"}, "600,400"},
+      {403, "DKAKUST", "直管", 300, "2700,6000,3000;3000,6000,3000", duct(unit), {"108,2,0,0,0", "109,1,0,1,0"}},
+      {109, "DKAKUVD", "風量調整ダンパー", 400, "3200,6000,3000;3000,6000,3000;3400,6000,3000", inline3(unit),
+       {"403,1,0,1,0", "404,0,0,2,0"}, "1"},
+      {404, "DKAKUST", "直管", 600, "3400,6000,3000;4000,6000,3000", duct(unit), {"109,2,0,0,0"}},
   };
   // clang-format on
   std::string text = kHead;
@@ -290,6 +304,15 @@ TEST_F(DuctRunPlacementEndToEndTest, FittingsAndPiecesLieOnTheirFiguresAtTheirHe
       {"DMARUVD", 1000, 1400, 3000, 3000},
       {"", 1400, 2400, 3000, 3000},
   }, "round run");
+  ExpectRun(BodiesAlong(6000), {
+      {"", 0, 1000, 3000, 3000},
+      {"DKAKUSH", 1000, 1400, 3000, 3000},
+      {"", 1400, 2000, 3000, 3000},
+      {"DKAKUVAV", 2000, 2700, 3000, 3000},
+      {"", 2700, 3000, 3000, 3000},
+      {"DKAKUVD", 3000, 3400, 3000, 3000},
+      {"", 3400, 4000, 3000, 3000},
+  }, "run of in-line units");
   // clang-format on
 }
 
