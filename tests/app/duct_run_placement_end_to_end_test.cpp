@@ -164,8 +164,8 @@ std::string Description() {
 struct Body {
   EntityId id = 0;
   std::string code;
-  double y = 0.0;       // of its first section
-  bool level = true;    // every section at the same y
+  double y = 0.0;     // of its first section
+  bool level = true;  // every section at the same y
   double x0 = 1e300, x1 = -1e300;
   double z0 = 0.0, z1 = 0.0;  // height at x0 and at x1
   double zLow = 1e300, zHigh = -1e300;
@@ -256,8 +256,8 @@ void ExpectRun(const std::vector<Body>& bodies, const std::vector<Span>& spans, 
   SCOPED_TRACE(run + ", bodies along it:" + all.str());
   size_t i = 0;
   for (const Span& s : spans) {
-    const std::string what = std::string(*s.code ? s.code : "straight") + " " + std::to_string(s.x0) + ".." +
-                             std::to_string(s.x1);
+    const std::string what =
+        std::string(*s.code ? s.code : "straight") + " " + std::to_string(s.x0) + ".." + std::to_string(s.x1);
     double reached = s.x0;
     bool any = false;
     while (i < bodies.size() && bodies[i].x0 < s.x1 - kTolerance) {
