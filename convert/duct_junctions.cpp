@@ -64,12 +64,12 @@ bool IsFixedPartKind(int type) {
       return false;
   }
 }
-// In-line units drawn centred on their point that take half their length
-// from each route: dampers, coils and VAV/CAV units.
-bool IsHalfLengthKind(int type) {
-  const int k = GetDuctType_Kind(type);
-  return k == kKindDamper || k == kKindCoil || k == kKindVavCav;
-}
+// In-line units whose point may lie at one end, half their length (value
+// 1) from their centre: dampers (a read hands them over centred, value 9
+// already set). Not coils and VAV/CAV units: their builders centre their
+// box on the point, and their value 1 is no length (a VAV/CAV unit's is its
+// width).
+bool IsHalfLengthKind(int type) { return GetDuctType_Kind(type) == kKindDamper; }
 // A part whose `jktype` marks a single-line figure.
 bool IsSingleLine(const Index* e) {
   JktypeRecord jk{};

@@ -45,6 +45,8 @@ constexpr double kOppositeAngle = 179.9;
 constexpr int32_t kDropNodeClass = 50;
 constexpr int32_t kDropRouteClass = 51;
 constexpr int32_t kEmptyBranchSubType = 516;
+// The beam wrap, which the structure builders rewrite as an S-duct.
+constexpr int kDuctKindBeamWrapPart = 9;
 
 uint64_t IdOf(const Index* e) { return e != nullptr ? (EntityIdOf(*e) & ~kIdDelBit) : 0; }
 uint64_t Bare(uint64_t id) { return id & ~kIdDelBit; }
@@ -84,6 +86,17 @@ int32_t MaterialOf(const Index* route) {
 
 bool Has(const Index* e, int32_t kind) { return e != nullptr && CountSubrecords(e, kind) > 0; }
 bool IsFittingNode(const Index* e) { return Has(e, kKindDuct) || Has(e, kKindJoint); }
+
+// The route runs from k to an offset fitting (an S-duct, or a beam wrap
+// before it is read as one): such a fitting's own routes lean from its
+// centre, between its two levels, to its ports.
+bool LeadsToOffsetFitting(const Index* route, const Index* k, Index* nodes) {
+  const Index* far = FindEntityInChain(nodes, GetLinkedEntity(route, k));
+  DuctRecord duct{};
+  if (far == nullptr || GetSubrecord(far, kKindDuct, 1, &duct) != 0) return false;
+  const int kind = GetDuctType_Kind(duct.type);
+  return kind == kDuctKindSDuct || kind == kDuctKindBeamWrapPart;
+}
 
 // Copies every subrecord of the kind from one entity to the end of the
 // other. 0, or the status of the copy that failed (those before it stay).
@@ -542,10 +555,17 @@ int OpenVamo2D::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Index*
   }
   PLine line{};
   if (st == 0 && hasPoint && GetSubrecord(w, kKindPline, 1, &line) == 0) {
+    // w's nearer end goes to the foot of m's point on w's own line, so w
+    // keeps its direction and height where m stands beside it (the centre
+    // of an S-duct lies between the levels of its two routes).
     const Point3d a = PointFromArray(line.s), b = PointFromArray(line.e), q = PointFromArray(mPoint.p);
     const Point3d foot = Foot(a, b, q);
-    PointToArray(q, Len(Sub(foot, a)) <= Len(Sub(foot, b)) ? line.s : line.e);
+    PointToArray(foot, Len(Sub(foot, a)) <= Len(Sub(foot, b)) ? line.s : line.e);
     st = ReplaceSubrecord(w, kKindPline, 1, &line);
+    // The duct's axis and cross lines follow the moved end: the junctions
+    // and the fitting builders place m on w's axis, which must reach m,
+    // not stop where w's figure was drawn.
+    if (st == 0) st = CheckRouteBendAngle(w);
   }
   if (st == 0 && giveIndex) st = AddSubrecords(m, kKindBuzaiindex, {&newIndex});
   if (st == 0) {
@@ -632,6 +652,9 @@ int OpenVamo2D::JoinFittingPair(Index* a, Index* b, Index** routes, Index** node
   if (pn && qn) return 0;
   Index* t = qn ? p : q;
   Index* u = t == p ? q : p;
+  // Two fittings drawn port to port: the route kept between them is the
+  // one that lies along the duct, not an offset fitting's leaning one.
+  if (!pn && !qn && LeadsToOffsetFitting(u, k, *nodes) && !LeadsToOffsetFitting(t, k, *nodes)) std::swap(t, u);
 
   // 5. A joint is absorbed only towards the route it came with.
   if (Has(k, kKindJoint)) {
@@ -673,6 +696,9 @@ int OpenVamo2D::JoinFittingPair(Index* a, Index* b, Index** routes, Index** node
       if (Has(t, kKindKsizehi)) {
         if (const DbStatus put = PutFirst(u, kKindKsizehi, &ts); put != kDbOk) return static_cast<int>(put);
       }
+      // t's section may lean with t (the stub of an S-duct runs between two
+      // levels): square it to u.
+      if (const int st = CheckRouteBendAngle(u); st != 0) return st;
     }
   } else if (ts.ksize[0] != us.ksize[0]) {
     return 0;

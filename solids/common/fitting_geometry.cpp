@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
@@ -499,6 +500,51 @@ int ReorientRouteCrossLines(Index* route) {
   status = ReplaceSubrecord(route, kKindPline, 3, &lines[2]);
   if (status == 0) status = ReplaceSubrecord(route, kKindPline, 4, &lines[3]);
   if (status == 0) status = ReplaceSubrecord(route, kKindPline, 2, &lines[1]);
+  return status;
+}
+
+int CheckRouteBendAngle(Index* route) {
+  int cls = 0;
+  if (MaterialClass(route, &cls) != 0 || !IsDuctMaterialClass(cls)) return 0;
+  PLine lines[4]{};
+  for (int i = 0; i < 4; ++i) {
+    if (GetSubrecord(route, kKindPline, i + 1, &lines[i]) != 0) return 0;
+  }
+  const Point3d s0 = StartOf(lines[0]), e0 = EndOf(lines[0]);
+  const Point3d u0 = LineDirection(lines[0]);
+  if (GetDistance3D(s0, e0) < 0.1) return 0;
+  const auto dot = [](const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  // The part of v square to the unit vectors given; false when too little
+  // of it is left to give a direction.
+  const auto square = [&](Point3d v, std::initializer_list<Point3d> to, Point3d* out) {
+    for (const Point3d& t : to) v = Minus(v, Scaled(t, dot(v, t)));
+    const double l = std::sqrt(dot(v, v));
+    if (l < 1e-6) return false;
+    *out = Scaled(v, 1.0 / l);
+    return true;
+  };
+
+  // The axis offset: from the first line to the midpoint of the axis.
+  Point3d m1;
+  MidPoint(StartOf(lines[1]), EndOf(lines[1]), &m1);
+  const Point3d offset = Minus(m1, Plus(s0, Scaled(u0, dot(Minus(m1, s0), u0))));
+  SetLinePoints(&lines[1], Plus(s0, offset), Plus(e0, offset));
+
+  Point3d m0;
+  MidPoint(s0, e0, &m0);
+  Point3d w, h;
+  const bool hasWidth = square(LineDirection(lines[2]), {u0}, &w);
+  if (hasWidth) {
+    const PLine line = CentredLine(m0, w, GetDistance3D(StartOf(lines[2]), EndOf(lines[2])));
+    SetLinePoints(&lines[2], StartOf(line), EndOf(line));
+  }
+  if (hasWidth ? square(LineDirection(lines[3]), {u0, w}, &h) : square(LineDirection(lines[3]), {u0}, &h)) {
+    const PLine line = CentredLine(m0, h, GetDistance3D(StartOf(lines[3]), EndOf(lines[3])));
+    SetLinePoints(&lines[3], StartOf(line), EndOf(line));
+  }
+  int status = ReplaceSubrecord(route, kKindPline, 2, &lines[1]);
+  if (status == 0) status = ReplaceSubrecord(route, kKindPline, 3, &lines[2]);
+  if (status == 0) status = ReplaceSubrecord(route, kKindPline, 4, &lines[3]);
   return status;
 }
 

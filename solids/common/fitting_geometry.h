@@ -84,6 +84,16 @@ int AlignVerticalRouteCrossLines(Index* route, const Index* connected);
 // store failures.
 int ReorientRouteCrossLines(Index* route);
 
+// Keeps the axis and cross lines of a duct route on its first line after
+// an end of that line moved along it (or the cross lines were taken from a
+// neighbouring route): the axis runs the whole first line at the offset it
+// had from it, and the cross lines, their lengths kept, are turned square
+// to the first line (the height line also square to the width line) and
+// centred on its midpoint. A cross line along the first line is left as it
+// is. 0 for other materials, for a first line without length and for a
+// route without its four lines (nothing changes); store failures.
+int CheckRouteBendAngle(Index* route);
+
 // Toggles, sets or clears (kJointFlag*) the bits (1..15; only bits 0-3
 // count) shifted left by 8 in the flag word of the entity's `joint` (33)
 // subrecord. 0 and nothing changes without a bit in 0..3, without a

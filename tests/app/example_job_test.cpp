@@ -127,15 +127,13 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
   EXPECT_GT(shaded, 100);
   EXPECT_GT(triangles, 1000);
   // The deliberate clash the example holds: the drain crossing the
-  // hot-water return at one height. The elbow the branch-type rules make of
-  // the S-duct at an angled junction also meets a fan-coil unit, a drain and
-  // a sprinkler pipe. The building adds the runs that pass through it
-  // where no opening is cut yet: the supply duct through beam G1, the
-  // chilled-water pipe, the duct and its fire damper through the
-  // machine-room partition, and the two refrigerant pipes through the
-  // exterior wall.
+  // hot-water return at one height. The building adds the runs that pass
+  // through it where no opening is cut yet: the supply duct through beam
+  // G1, the chilled-water pipe and the fire damper (its body, blades and
+  // handle: it stands in the machine-room partition as drawn) through that
+  // partition, and the two refrigerant pipes through the exterior wall.
   const std::string hits = ReadWholeFile(temp_.File("vamo3d-example/interference.txt"));
-  EXPECT_EQ(std::count(hits.begin(), hits.end(), '\n'), 10) << hits;
+  EXPECT_EQ(std::count(hits.begin(), hits.end(), '\n'), 8) << hits;
   EXPECT_NE(hits.find("ドレン"), std::string::npos) << hits;
   EXPECT_NE(hits.find("温水還"), std::string::npos) << hits;
   EXPECT_NE(hits.find("G1 400x700"), std::string::npos) << hits;

@@ -10,6 +10,7 @@
 #include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "parts/conveyance_helpers.h"
+#include "platform/core_tables.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
@@ -180,6 +181,44 @@ TEST_F(RouteFittingsTest, TwoDuctFittingsAreNotJoined) {
   EXPECT_EQ(converter_.JoinFittingPair(a, b, &routes_, &nodes_), 0);
   EXPECT_EQ(a->classNo, 92);
   EXPECT_EQ(b->classNo, 92);
+}
+
+// An S-duct drawn port to port with a hopper: their two end nodes meet at
+// (1000, 0, 0), the S-duct's own route leans from its centre (600, 0, 40),
+// between its two levels, to that port, the hopper's runs level to its
+// centre at x = 1300. Joined, the node between them goes; the route kept is
+// the hopper's, which now starts at the foot of the S-duct's centre on its
+// line, at its own height; the S-duct's leaning route is dropped.
+TEST_F(RouteFittingsTest, FittingsDrawnPortToPortKeepTheRouteAlongTheDuct) {
+  Index* sduct = Node(600, 0, 40);
+  Index* hopper = Node(1300, 0, 0);
+  DuctRecord d{};
+  d.type = MakeDuctType(2, 8, 0);
+  ASSERT_EQ(AddSubrecords(sduct, kKindDuct, {&d}), kDbOk);
+  d.type = MakeDuctType(2, 3, 0);
+  ASSERT_EQ(AddSubrecords(hopper, kKindDuct, {&d}), kDbOk);
+  Index* a = Node(1000, 0, 0);
+  Index* b = Node(1000, 0, 0);
+  Index* leaning = Route({600, 0, 40}, {1000, 0, 0}, sduct, a);
+  Index* level = Route({1000, 0, 0}, {1300, 0, 0}, b, hopper);
+
+  ASSERT_EQ(converter_.JoinFittingPair(a, b, &routes_, &nodes_), 0);
+  EXPECT_EQ(a->classNo, 50);
+  EXPECT_EQ(b->classNo, 50);
+  EXPECT_EQ(leaning->classNo, 51);
+  ASSERT_EQ(level->classNo, 91);
+  PLine line{};
+  ASSERT_EQ(GetSubrecord(level, kKindPline, 1, &line), kDbOk);
+  EXPECT_NEAR(line.s[0], 600, 1e-9);
+  EXPECT_NEAR(line.s[2], 0, 1e-9);
+  EXPECT_NEAR(line.e[0], 1300, 1e-9);
+  BidxRecord idx{};
+  ASSERT_EQ(GetSubrecord(level, kKindBidx, 1, &idx), kDbOk);
+  EXPECT_EQ(idx.ino[2] & ~kIdDelBit, Id(sduct));
+  EXPECT_EQ(idx.ino[3] & ~kIdDelBit, Id(hopper));
+  MkanRecord m{};
+  ASSERT_EQ(GetSubrecord(sduct, kKindMkan, 1, &m), kDbOk);
+  EXPECT_EQ(m.kanidx & ~kIdDelBit, Id(level));
 }
 
 TEST_F(RouteFittingsTest, DirectionRunsFromTheRouteEndToItsStart) {

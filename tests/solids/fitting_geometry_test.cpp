@@ -322,6 +322,59 @@ TEST_F(FittingGeometryTest, ReorientNeedsAllLinesAndADuct) {
   ExpectLine(duct, 2, P(0, 0, 100), P(1000, 0, 100));
 }
 
+// ---- CheckRouteBendAngle -----------------------------------------------------------------------------------
+
+// A duct whose first line was lengthened at both ends and which took the
+// section of a neighbour that leans 80 in 800 (an S-duct's own route): the
+// axis runs the whole new line 100 above it, as before, and the section
+// stands square to the line at its new midpoint, its sizes kept.
+TEST_F(FittingGeometryTest, BendCheckSquaresTheSectionOnAMovedLine) {
+  Index* route = Route(kRectDuct, 400, 200, P(0, 0, 0), P(1000, 0, 0));
+  ASSERT_EQ(BuildRouteOutline(route, nullptr, nullptr), 0);
+  PLine first = Line(route, 1);
+  PointToArray(P(-200, 0, 0), first.s);
+  PointToArray(P(1400, 0, 0), first.e);
+  ASSERT_EQ(ReplaceSubrecord(route, kKindPline, 1, &first), 0);
+  const double c = 800.0 / std::hypot(800.0, 80.0), t = 80.0 / std::hypot(800.0, 80.0);
+  PLine height = Line(route, 4);
+  const Point3d mid = Mid(height);
+  PointToArray(P(mid.x - 100 * t, 0, mid.z + 100 * c), height.s);
+  PointToArray(P(mid.x + 100 * t, 0, mid.z - 100 * c), height.e);
+  ASSERT_EQ(ReplaceSubrecord(route, kKindPline, 4, &height), 0);
+
+  ASSERT_EQ(CheckRouteBendAngle(route), 0);
+  ExpectLine(route, 1, P(-200, 0, 0), P(1400, 0, 0));
+  ExpectLine(route, 2, P(-200, 0, 100), P(1400, 0, 100));
+  const PLine width = Line(route, 3);
+  ExpectPoint(Mid(width), P(600, 0, 0), "width centre");
+  EXPECT_NEAR(std::fabs(Unit(width).y), 1.0, 1e-9);
+  EXPECT_NEAR(Length(width), 400, 1e-9);
+  const PLine squared = Line(route, 4);
+  ExpectPoint(Mid(squared), P(600, 0, 0), "height centre");
+  EXPECT_NEAR(Unit(squared).z, 1.0, 1e-9) << "the height line keeps its sense";
+  EXPECT_NEAR(Length(squared), 200, 1e-9);
+}
+
+// Routes the check leaves alone: a pipe, a duct without its four lines and
+// a duct whose first line has no length.
+TEST_F(FittingGeometryTest, BendCheckLeavesOtherRoutesAlone) {
+  Index* pipe = Route(kPipe, 50, 50, P(0, 0, 0), P(1000, 0, 0));
+  AddLine(pipe, P(0, 0, 30), P(900, 0, 30));
+  EXPECT_EQ(CheckRouteBendAngle(pipe), 0);
+  ExpectLine(pipe, 2, P(0, 0, 30), P(900, 0, 30));
+  Index* partial = Route(kRectDuct, 400, 200, P(0, 0, 0), P(1000, 0, 0));
+  AddLine(partial, P(0, 0, 100), P(900, 0, 100));
+  EXPECT_EQ(CheckRouteBendAngle(partial), 0);
+  ExpectLine(partial, 2, P(0, 0, 100), P(900, 0, 100));
+  Index* point = Route(kRectDuct, 400, 200, P(0, 0, 0), P(1000, 0, 0));
+  ASSERT_EQ(BuildRouteOutline(point, nullptr, nullptr), 0);
+  PLine first = Line(point, 1);
+  PointToArray(P(0, 0, 0), first.e);
+  ASSERT_EQ(ReplaceSubrecord(point, kKindPline, 1, &first), 0);
+  EXPECT_EQ(CheckRouteBendAngle(point), 0);
+  ExpectLine(point, 2, P(0, 0, 100), P(1000, 0, 100));
+}
+
 // ---- GetRouteEnds ---------------------------------------------------------------------------------------
 
 TEST_F(FittingGeometryTest, RouteEndsAsSeenFromTheFitting) {

@@ -84,6 +84,8 @@ class Part(Fig):
         # the route in plan: lines from point 0 to the ports (fittings) or along the points (runs); ducts
         # get their two sides and a dash-dot centre line, a vertical piece its outline
         segs = list(zip(self.points[:-1], self.points[1:])) if self.run else [(self.points[0], p) for p in self.points[1:]]
+        if getattr(self, "drawn", None):
+            segs = self.drawn
         prims = []
         def line(a, b, font=1):
             prims.append(("2", "start=%s" % pt(a[:2]), "end=%s" % pt(b[:2]), font))
@@ -170,13 +172,15 @@ def straight(service, code, name, sclass, a, b, size, pair=False, via=()):
         connect(p.ports[n - 1], b)
     return p
 
-def fitting(service, code, name, sclass, center, ports, pair=False, length=0.0, size_values=()):
+def fitting(service, code, name, sclass, center, ports, pair=False, length=0.0, size_values=(), drawn=None):
     """A fitting: point 0 its centre, points 1.. its ports [(pos, size)]. A duct fitting carries the
-    parameters the 2D application hands over with it: its length (the first), then its size values."""
+    parameters the 2D application hands over with it: its length (the first), then its size values.
+    `drawn` gives the plan segments of its symbol when they are not those from its centre to its ports."""
     points = [center] + [q for q, s in ports]
     entries = [(0, -1, ports[0][1])] + [(i + 1, 0, s) for i, (q, s) in enumerate(ports)]
     p = Part(service, code, name, sclass, points, entries, "%s %s" % (service, name), length, size_values)
     p.run, p.pair = False, pair
+    p.drawn = drawn
     p.ports = {i + 1: Port(p, i + 1, q, s) for i, (q, s) in enumerate(ports)}
     return p
 
@@ -300,7 +304,10 @@ tee2 = fitting(SA, "DKAKUTEE", "分岐", 2, (5400, 3600, Z(3120)),
                [((5700, 3600, Z(3120)), R63), ((5100, 3600, Z(3120)), R63), ((5400, 3900, Z(3120)), (200, 200, 500))],
                length=100)
 straight(SA, "DKAKUST", "直管", 2, tee1.port(2), tee2.port(1), R63)
-cap1 = fitting(SA, "DKAKUEND", "閉止板", 2, (1800, 3600, Z(3120)), [((2000, 3600, Z(3120)), R63)])
+# An end cap (a flange stop) has no length: its point is the end of the duct it closes, where its plate
+# stands; its symbol is drawn beyond that end.
+cap1 = fitting(SA, "DKAKUEND", "閉止板", 2, (2000, 3600, Z(3120)), [((2000, 3600, Z(3120)), R63)],
+               drawn=[((1800, 3600), (2000, 3600))])
 straight(SA, "DKAKUST", "直管", 2, tee2.port(2), cap1.port(1), R63)
 # branch 1: round 200 with a volume damper, an elbow down and the diffuser
 vd = fitting(SA, "DMARUVD", "風量調整ダンパー", 3, (9000, 4800, Z(3120)),
@@ -321,7 +328,8 @@ R63r = (600, 300, 3500)
 # An elbow that bends up or down gives its width in the plane of its bend:
 # the vertical elbows of the 600 x 300 run (600 wide in plan) say 300 x 600.
 R63v = (300, 600, 3500)
-cap2 = fitting(RA, "DKAKUEND", "閉止板", 2, (3000, 10800, Z(3100)), [((3200, 10800, Z(3100)), R63r)])
+cap2 = fitting(RA, "DKAKUEND", "閉止板", 2, (3200, 10800, Z(3100)), [((3200, 10800, Z(3100)), R63r)],
+               drawn=[((3000, 10800), (3200, 10800))])
 rel1 = fitting(RA, "DKAKUL90", "エルボ", 2, (16000, 10800, Z(3100)),
                [((15700, 10800, Z(3100)), R63v), ((16000, 10800, Z(2800)), R63v)], length=1, size_values=(0.5,))
 straight(RA, "DKAKUST", "直管", 2, cap2.port(1), rel1.port(1), R63r)
