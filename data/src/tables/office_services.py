@@ -277,8 +277,12 @@ D200 = (200,)
 cj = fitting(SA, "DKAKUCJ", "キャンバス継手", 2, (19000, 10250, Z(2075)),
              [((19000, 10250, Z(2150)), R84), ((19000, 10250, Z(2000)), R84)], length=150)
 connect(cj.port(2), ahu.port(0))
+# The silencer elbow bends down, so it gives its width in the plane of its bend, as the vertical elbows of
+# the return air do: 400 x 800. Its legs are as long as its bend and lining make them (radius
+# (0.5 + 0.5) x 400 and the 100 lining): its ports are drawn where its body ends.
+R84v = (400, 800, 9000)
 sle = fitting(SA, "DKAKUSLE", "消音エルボ", 2, (19000, 10250, Z(2950)),
-              [((19000, 10250, Z(2550)), R84), ((19000, 9850, Z(2950)), R84)], length=1, size_values=(0.5,))
+              [((19000, 10250, Z(2450)), R84v), ((19000, 9750, Z(2950)), R84v)], length=1, size_values=(0.5,))
 straight(SA, "DKAKUST", "直管", 2, cj.port(1), sle.port(1), R84)
 fd = fitting(SA, "DKAKUFD", "防火ダンパー", 2, (19000, 7200, Z(2950)),
              [((19000, 7400, Z(2950)), R84), ((19000, 7000, Z(2950)), R84)], length=400, size_values=(1,))
@@ -499,6 +503,16 @@ HEAD = """# The bundled example: the second floor (2F) of a two-storey office bu
 #   (1) the supply main (800 x 400, centre 3200) crosses the beam on X3 (x = 14400, underside 3300);
 #   (2) the chilled-water supply crosses the partition y = 7200 at z 2400 (x = 20700, outside the door);
 #   (3) the condensate drain (z 2563 there) crosses the hot-water return (z 2600) at (9000, 6000).
+#
+# The interference check of the converted floor finds exactly these pairs of figures (2D element numbers;
+# architecture.desc holds the 4000000 range), each for the reason given; a test compares its list with them.
+# Runs that pass through a wall where the building has no opening for them are real passages: the drawing
+# leaves the sleeve or the fire-stopping to the site.
+# hit: 50016 4000033 designed clash (1): the 800 x 400 supply main against beam G1 on X3
+# hit: 50051 4000048 designed clash (2): the chilled-water supply through partition W2
+# hit: 50139 50119 designed clash (3): the condensate drain against the hot-water return
+# hit: 50010 4000048 real passage: the supply main's fire damper stands in partition W2, blades and handle in it
+# hit: 50150 4000043 real passage: the refrigerant pair through exterior wall W1 on Y3 to the outdoor unit
 #
 # Duct fittings carry their parameters where the 2D application puts them: a damper, canvas, hopper or
 # S-duct its length, a tee its stub length, an elbow its bend radius as its first size value (r: a radius
