@@ -139,6 +139,7 @@ bool Flat(const std::vector<const Polygon*>& faces) {
 struct Row {
   int count = 0;
   int pass = 0;
+  int measured = 0;  // of those passing, how many matched a volume known beforehand
   std::map<std::string, int> failures;
 };
 
@@ -285,6 +286,7 @@ TEST_F(ClosedSolidsTest, EveryClosedSolidOfTheExampleFacesOutAndHoldsItsVolume) 
     }
     if (fault.empty()) {
       ++row.pass;
+      if (expected > 0.0) ++row.measured;
       return;
     }
     ++row.failures[fault];
@@ -327,10 +329,13 @@ TEST_F(ClosedSolidsTest, EveryClosedSolidOfTheExampleFacesOutAndHoldsItsVolume) 
       }
       if (kind == kKindSrectangle2) {
         const auto* box = static_cast<const SRectangle2*>(p.node->data);
-        const std::string what = architecture  ? "boxes: architecture members and openings"
-                                 : equipment   ? "boxes: equipment"
-                                 : pipe        ? "boxes: pipe parts"
-                                               : "boxes: ducts and duct fittings";
+        // Class 58 holds the building (variant 86 members, 90 doors and
+        // windows) and the cable ways (variant 85).
+        const std::string what = architecture && e.entity->variant == 85 ? "boxes: cable tray rails and rungs"
+                                  : architecture ? "boxes: columns, beams, uncut walls, doors, windows"
+                                  : equipment    ? "boxes: equipment and lights"
+                                  : pipe         ? "boxes: pipe parts"
+                                                 : "boxes: ducts and duct fittings";
         record(what, name, c, BoxVolume(*box), nullptr);
       } else if (kind == kKindScircle2) {
         const auto* tube = static_cast<const SCircle2*>(p.node->data);
@@ -370,16 +375,17 @@ TEST_F(ClosedSolidsTest, EveryClosedSolidOfTheExampleFacesOutAndHoldsItsVolume) 
            nullptr);
   }
 
-  std::printf("%-58s %6s %6s  %s\n", "closed solids of the example, by kind", "count", "pass", "failures");
+  std::printf("%-52s %6s %6s %8s  %s\n", "closed solids of the example, by kind", "count", "pass", "volume", "failures");
   for (const auto& [kind, row] : table) {
     std::string failures;
     for (const auto& [reason, n] : row.failures) failures += (failures.empty() ? "" : "; ") + reason + ": " + std::to_string(n);
-    std::printf("%-58s %6d %6d  %s\n", kind.c_str(), row.count, row.pass, failures.c_str());
+    std::printf("%-52s %6d %6d %8d  %s\n", kind.c_str(), row.count, row.pass, row.measured, failures.c_str());
   }
   // The kinds the example holds are all seen.
-  for (const char* kind : {"faces: slab", "faces: walls cut by openings", "boxes: architecture members and openings",
-                           "boxes: equipment", "boxes: ducts and duct fittings", "cylinders: pipes, bends and joints",
-                           "cylinders: round ducts and fittings"}) {
+  for (const char* kind :
+       {"faces: slab", "faces: walls cut by openings", "boxes: columns, beams, uncut walls, doors, windows",
+        "boxes: cable tray rails and rungs", "boxes: equipment and lights", "boxes: ducts and duct fittings",
+        "cylinders: pipes, bends and joints", "cylinders: round ducts and fittings"}) {
     EXPECT_EQ(table.count(kind), 1u) << kind;
   }
   EXPECT_EQ(table["faces: slab"].pass, 1);
