@@ -183,6 +183,27 @@ TEST_F(FaceBuildersTest, FanWithEdgesDrawsOnlyOutlineEdgesMatchingTheEdgeOutline
   }
 }
 
+// Panels face out of the member whichever way its outline runs, upright
+// between two heights or along an upright extrusion.
+TEST_F(FaceBuildersTest, SidePanelsFaceOutOfTheOutlineEitherWay) {
+  const FPointArray anticlockwise = {{0, 0, 0}, {3000, 0, 0}, {3000, 4000, 0}, {0, 4000, 0}};
+  const FPointArray clockwise(anticlockwise.rbegin(), anticlockwise.rend());
+  const double cx = 1500, cy = 2000;  // the middle of the outline
+  for (const FPointArray* outline : {&anticlockwise, &clockwise}) {
+    for (bool extruded : {false, true}) {
+      SCOPED_TRACE(std::string(outline == &clockwise ? "clockwise" : "counter-clockwise") +
+                   (extruded ? ", extruded" : ", between heights"));
+      EntityHolder h;
+      ASSERT_EQ(extruded ? BuildExtrusionSideFaces(*outline, Translation(0, 0, -300), h.e, -1)
+                         : BuildSideFaces(3000, 200, *outline, h.e),
+                0);
+      const std::vector<SRectangle> panels = ReadPanels(h.e);
+      ASSERT_EQ(panels.size(), 4u);
+      for (const SRectangle& r : panels) EXPECT_GT(r.z[0] * (r.o[0] - cx) + r.z[1] * (r.o[1] - cy), 0);
+    }
+  }
+}
+
 TEST_F(FaceBuildersTest, SidePanelsStandUprightAlongEveryEdge) {
   // Counter-clockwise in plan, so the normals point outwards.
   const FPointArray outline = {{0, 0, 500}, {3000, 0, 500}, {3000, 4000, 500}};
