@@ -137,8 +137,8 @@ DbStatus AddTriangleFaceAndCopy(const FPointArray& outline, const Matrix4d& tran
 DbStatus AddTriangleFacesAtHeights(double height1, double height2, const FPointArray& outline, Index* entity) {
   if (outline.size() < 3) return kDbOk;  // nothing to write
   for (const auto& [h, other] : {std::pair{height1, height2}, std::pair{height2, height1}}) {
-    DbStatus st = AddPlainFaceFacing(entity, AtHeight(outline[0], h), AtHeight(outline[1], h),
-                                     AtHeight(outline[2], h), Vertical(h, other));
+    DbStatus st = AddPlainFaceFacing(entity, AtHeight(outline[0], h), AtHeight(outline[1], h), AtHeight(outline[2], h),
+                                     Vertical(h, other));
     if (st != 0) return st;
   }
   return 0;

@@ -42,8 +42,8 @@ DbStatus AddQuadHalf(Index* entity, const FPoint& a, const FPoint& b, const FPoi
 DbStatus AddQuadHalfFacing(Index* entity, const FPoint& a, const FPoint& b, const FPoint& c, const FPoint& outward) {
   const FPoint u = b - a;
   const FPoint v = c - a;
-  const double along = (u.y * v.z - u.z * v.y) * outward.x + (u.z * v.x - u.x * v.z) * outward.y +
-                       (u.x * v.y - u.y * v.x) * outward.z;
+  const double along =
+      (u.y * v.z - u.z * v.y) * outward.x + (u.z * v.x - u.x * v.z) * outward.y + (u.x * v.y - u.y * v.x) * outward.z;
   return along >= 0.0 ? AddQuadHalf(entity, a, b, c) : AddQuadHalf(entity, a, c, b);
 }
 

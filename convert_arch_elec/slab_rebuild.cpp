@@ -181,8 +181,7 @@ bool OpenSlab::RebuildSlab(SlabData& slab, const std::set<uint64_t>& openings) {
   // without faces of its own gets rectangular ones below, not both.
   for (size_t k = 0; k < boxes.size(); ++k) {
     if (IsFaceShape(boxes[k].shape) && InsideBox(boxes[k], box)) {
-      AddOutlineSideFaces(entity, Running(regions.holeOutlines[k], box.far < box.near), slab.colour,
-                          kFirstEdgeHidden);
+      AddOutlineSideFaces(entity, Running(regions.holeOutlines[k], box.far < box.near), slab.colour, kFirstEdgeHidden);
     }
   }
 

@@ -102,13 +102,13 @@ inline std::vector<FaceSet> ReadFaceSets(const std::string& text, size_t* broken
 // What the check finds in a set of faces meant to bound solids.
 struct SolidCheck {
   size_t faces = 0;
-  size_t edges = 0;           // distinct edges after welding and splitting at T-junctions
-  size_t openEdges = 0;       // used by one face only: a hole in the surface
-  size_t turnedEdges = 0;     // used twice the same way: a face turned the wrong way
-  size_t overusedEdges = 0;   // used by more than two faces
-  double volume = 0.0;        // signed: positive when the faces face out
+  size_t edges = 0;          // distinct edges after welding and splitting at T-junctions
+  size_t openEdges = 0;      // used by one face only: a hole in the surface
+  size_t turnedEdges = 0;    // used twice the same way: a face turned the wrong way
+  size_t overusedEdges = 0;  // used by more than two faces
+  double volume = 0.0;       // signed: positive when the faces face out
   double area = 0.0;
-  Vec lo, hi;                 // bounding box of the corners
+  Vec lo, hi;  // bounding box of the corners
 
   bool Closed() const { return faces > 0 && openEdges == 0 && turnedEdges == 0 && overusedEdges == 0; }
 };

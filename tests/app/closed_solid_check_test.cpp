@@ -14,8 +14,7 @@ using closedsolid::FaceSet;
 using closedsolid::Polygon;
 
 // The eight corners of the unit cube, corner i at (i & 1, i >> 1 & 1, i >> 2 & 1).
-const char* kCorners =
-    "point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0, 0 0 1, 1 0 1, 0 1 1, 1 1 1 ]";
+const char* kCorners = "point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0, 0 0 1, 1 0 1, 0 1 1, 1 1 1 ]";
 
 // One IndexedFaceSet of the cube's corners with the given faces.
 std::string FaceSetText(const std::string& faces) {

@@ -78,14 +78,12 @@ Vec Unit(const Vec& v) {
   const double l = Length(v);
   return l > 0.0 ? Vec{v.x / l, v.y / l, v.z / l} : v;
 }
-bool Parallel(const Vec& a, const Vec& b) {
-  return Length(closedsolid::Cross(Unit(a), Unit(b))) < 1e-6;
-}
+bool Parallel(const Vec& a, const Vec& b) { return Length(closedsolid::Cross(Unit(a), Unit(b))) < 1e-6; }
 
 // Two sections facing along one straight axis, the second straight ahead
 // of the first: a prism, frustum or prismatoid whose volume is known.
-bool StraightBetween(const double o0[3], const double z0[3], const double x0[3], const double o1[3],
-                     const double z1[3], const double x1[3]) {
+bool StraightBetween(const double o0[3], const double z0[3], const double x0[3], const double o1[3], const double z1[3],
+                     const double x1[3]) {
   const Vec run = closedsolid::Sub(V(o1), V(o0));
   return Length(run) > 0.0 && Parallel(V(z0), V(z1)) && Parallel(V(x0), V(x1)) && Parallel(run, V(z0));
 }
@@ -292,9 +290,9 @@ TEST_F(ClosedSolidsTest, EveryClosedSolidOfTheExampleFacesOutAndHoldsItsVolume) 
     ++row.failures[fault];
     const bool byDesign = openReason != nullptr && fault == openReason;
     if (!byDesign) {
-      faults[{kind, fault}].push_back(name + " (" + std::to_string(c.faces) + " faces, " +
-                                      std::to_string(c.openEdges) + " open, " + std::to_string(c.turnedEdges) +
-                                      " turned, " + std::to_string(c.overusedEdges) + " overused edges, volume " +
+      faults[{kind, fault}].push_back(name + " (" + std::to_string(c.faces) + " faces, " + std::to_string(c.openEdges) +
+                                      " open, " + std::to_string(c.turnedEdges) + " turned, " +
+                                      std::to_string(c.overusedEdges) + " overused edges, volume " +
                                       std::to_string(c.volume) + " m3, expected " + std::to_string(expected) + ")");
     }
   };
@@ -332,10 +330,10 @@ TEST_F(ClosedSolidsTest, EveryClosedSolidOfTheExampleFacesOutAndHoldsItsVolume) 
         // Class 58 holds the building (variant 86 members, 90 doors and
         // windows) and the cable ways (variant 85).
         const std::string what = architecture && e.entity->variant == 85 ? "boxes: cable tray rails and rungs"
-                                  : architecture ? "boxes: columns, beams, uncut walls, doors, windows"
-                                  : equipment    ? "boxes: equipment and lights"
-                                  : pipe         ? "boxes: pipe parts"
-                                                 : "boxes: ducts and duct fittings";
+                                 : architecture ? "boxes: columns, beams, uncut walls, doors, windows"
+                                 : equipment    ? "boxes: equipment and lights"
+                                 : pipe         ? "boxes: pipe parts"
+                                                : "boxes: ducts and duct fittings";
         record(what, name, c, BoxVolume(*box), nullptr);
       } else if (kind == kKindScircle2) {
         const auto* tube = static_cast<const SCircle2*>(p.node->data);
@@ -371,14 +369,18 @@ TEST_F(ClosedSolidsTest, EveryClosedSolidOfTheExampleFacesOutAndHoldsItsVolume) 
       ++cut;
     }
     const bool slab = size.y < std::min(size.x, size.z);
-    record(slab ? "faces: slab" : cut > 0 ? "faces: walls cut by openings" : "faces: other members", name, c, expected,
-           nullptr);
+    record(slab      ? "faces: slab"
+           : cut > 0 ? "faces: walls cut by openings"
+                     : "faces: other members",
+           name, c, expected, nullptr);
   }
 
-  std::printf("%-52s %6s %6s %8s  %s\n", "closed solids of the example, by kind", "count", "pass", "volume", "failures");
+  std::printf("%-52s %6s %6s %8s  %s\n", "closed solids of the example, by kind", "count", "pass", "volume",
+              "failures");
   for (const auto& [kind, row] : table) {
     std::string failures;
-    for (const auto& [reason, n] : row.failures) failures += (failures.empty() ? "" : "; ") + reason + ": " + std::to_string(n);
+    for (const auto& [reason, n] : row.failures)
+      failures += (failures.empty() ? "" : "; ") + reason + ": " + std::to_string(n);
     std::printf("%-52s %6d %6d %8d  %s\n", kind.c_str(), row.count, row.pass, row.measured, failures.c_str());
   }
   // The kinds the example holds are all seen.
@@ -406,8 +408,7 @@ TEST_F(ClosedSolidsTest, EveryClosedSolidOfTheExampleFacesOutAndHoldsItsVolume) 
     const auto listed = known.find(what);
     std::string all;
     for (const std::string& n : names) all += "\n  " + n;
-    EXPECT_TRUE(listed != known.end() && listed->second == names.size())
-        << what.first << ": " << what.second << all;
+    EXPECT_TRUE(listed != known.end() && listed->second == names.size()) << what.first << ": " << what.second << all;
   }
   for (const auto& [what, count] : known) {
     EXPECT_EQ(faults.count(what), 1u) << what.first << ": " << what.second << " is mended: take it off the list";

@@ -61,7 +61,7 @@ TEST_F(FaceBuildersTest, SingleTrianglesAreWrittenAsGivenTransformedOrAtHeights)
     std::string name;
     std::function<DbStatus(Index*)> build;
     std::vector<std::vector<double>> zOffsetsOrHeights;  // per face: {dx, dy, dz} or {z}
-    std::vector<bool> turned;                           // per face: corners in the other order
+    std::vector<bool> turned;                            // per face: corners in the other order
   };
   const std::vector<Case> cases = {
       {"transformed", [&](Index* e) { return AddTriangleFace(kTriangle, move, e); }, {{100, 200, 300}}, {false}},
