@@ -1,6 +1,7 @@
 #include "convert_arch_elec/face_builders.h"
 
 #include <cmath>
+#include <utility>
 
 #include "convert_arch_elec/member_records.h"
 #include "geometry/vector.h"
@@ -40,6 +41,54 @@ DbStatus AddPlainFace(Index* entity, const Point3d& a, const Point3d& b, const P
   return AddTriangleFaceRecord(entity, a, b, c, kFaceNoEdge, kFaceNoEdge, kFaceNoEdge);
 }
 
+Point3d Minus(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// True when the corners a, b, c turn counter-clockwise seen from the side
+// `outward` points to, i.e. the triangle faces that way.
+bool Faces(const Point3d& a, const Point3d& b, const Point3d& c, const Point3d& outward) {
+  const Point3d u = Minus(b, a);
+  const Point3d v = Minus(c, a);
+  const Point3d n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+  return DotProduct(n, outward) >= 0.0;
+}
+
+// The triangle with its edge marks, its corners taken the other way round
+// when they would face away from `outward`: a closed member faces out of
+// its solid on every side, whichever way its outline runs.
+DbStatus AddFaceFacing(Index* entity, const Point3d& a, const Point3d& b, const Point3d& c, uint16_t ma, uint16_t mb,
+                       uint16_t mc, const Point3d& outward) {
+  if (Faces(a, b, c, outward)) return AddTriangleFaceRecord(entity, a, b, c, ma, mb, mc);
+  return AddTriangleFaceRecord(entity, a, c, b, mc, mb, ma);
+}
+
+DbStatus AddPlainFaceFacing(Index* entity, const Point3d& a, const Point3d& b, const Point3d& c,
+                            const Point3d& outward) {
+  return AddFaceFacing(entity, a, b, c, kFaceNoEdge, kFaceNoEdge, kFaceNoEdge, outward);
+}
+
+// Up for the face at the greater of two heights, down for the other.
+Point3d Vertical(double height, double other) { return Point3d{0.0, 0.0, height >= other ? 1.0 : -1.0}; }
+
+// Twice the signed plan area of an outline: positive when it runs
+// counter-clockwise seen from above.
+double TwicePlanArea(const FPointArray& outline) {
+  double sum = 0.0;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const FPoint& a = outline[i];
+    const FPoint& b = outline[(i + 1) % outline.size()];
+    sum += a.x * b.y - b.x * a.y;
+  }
+  return sum;
+}
+
+// Out of the member through the side over the edge a-b, in plan: right of
+// the edge for an outline running counter-clockwise, else left of it.
+Point3d SideOutward(const FPoint& a, const FPoint& b, bool counterClockwise) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  return counterClockwise ? Point3d{dy, -dx, 0.0} : Point3d{-dy, dx, 0.0};
+}
+
 // One upright panel over the edge a-b with its centre at height zc.
 DbStatus AddSidePanel(Index* entity, const FPoint& a, const FPoint& b, double zc, double height) {
   Point3d centre;
@@ -75,15 +124,21 @@ bool IsEdgeOf(const Point3d& a, const Point3d& b, const FPointArray& edges) {
 
 DbStatus AddTriangleFaceAndCopy(const FPointArray& outline, const Matrix4d& transform, Index* entity) {
   if (outline.size() < 3) return kDbOk;  // nothing to write
-  DbStatus st = AddPlainFace(entity, ToPoint(outline[0]), ToPoint(outline[1]), ToPoint(outline[2]));
+  // The copy lies where the transform carries the member: it faces that
+  // way, the triangle as given the other way.
+  const Point3d a = ToPoint(outline[0]);
+  const Point3d ma = Transformed(outline[0], transform);
+  const Point3d along = Minus(ma, a);
+  DbStatus st = AddPlainFaceFacing(entity, a, ToPoint(outline[1]), ToPoint(outline[2]), Minus(Point3d{}, along));
   if (st != 0) return st;
-  return AddTriangleFace(outline, transform, entity);
+  return AddPlainFaceFacing(entity, ma, Transformed(outline[1], transform), Transformed(outline[2], transform), along);
 }
 
 DbStatus AddTriangleFacesAtHeights(double height1, double height2, const FPointArray& outline, Index* entity) {
   if (outline.size() < 3) return kDbOk;  // nothing to write
-  for (double h : {height1, height2}) {
-    DbStatus st = AddPlainFace(entity, AtHeight(outline[0], h), AtHeight(outline[1], h), AtHeight(outline[2], h));
+  for (const auto& [h, other] : {std::pair{height1, height2}, std::pair{height2, height1}}) {
+    DbStatus st = AddPlainFaceFacing(entity, AtHeight(outline[0], h), AtHeight(outline[1], h), AtHeight(outline[2], h),
+                                     Vertical(h, other));
     if (st != 0) return st;
   }
   return 0;
@@ -101,10 +156,11 @@ DbStatus AddFanFacesAndCopy(const FPoint& apex, const FPointArray& outline, cons
     const FPoint& a = outline[i];
     const FPoint& b = outline[(i + 1) % n];
     const FPoint top(apex.x, apex.y, a.z);
-    DbStatus st = AddPlainFace(entity, ToPoint(top), ToPoint(a), ToPoint(b));
-    if (st == 0) {
-      st = AddPlainFace(entity, Transformed(top, transform), Transformed(a, transform), Transformed(b, transform));
-    }
+    // Each cap faces away from the other one.
+    const Point3d mt = Transformed(top, transform);
+    const Point3d along = Minus(mt, ToPoint(top));
+    DbStatus st = AddPlainFaceFacing(entity, ToPoint(top), ToPoint(a), ToPoint(b), Minus(Point3d{}, along));
+    if (st == 0) st = AddPlainFaceFacing(entity, mt, Transformed(a, transform), Transformed(b, transform), along);
     if (st != 0) return st;
   }
   return 0;
@@ -116,8 +172,8 @@ DbStatus BuildTopBottomFaces(double height1, double height2, const FPoint& apex,
   for (size_t i = 0; i < n; ++i) {
     const FPoint& a = outline[i];
     const FPoint& b = outline[(i + 1) % n];
-    for (double h : {height1, height2}) {
-      DbStatus st = AddPlainFace(entity, AtHeight(apex, h), AtHeight(a, h), AtHeight(b, h));
+    for (const auto& [h, other] : {std::pair{height1, height2}, std::pair{height2, height1}}) {
+      DbStatus st = AddPlainFaceFacing(entity, AtHeight(apex, h), AtHeight(a, h), AtHeight(b, h), Vertical(h, other));
       if (st != 0) return st;
     }
   }
@@ -141,8 +197,14 @@ DbStatus AddFanFacesWithEdges(const FPoint& apex, const FPointArray& outline, co
 
 DbStatus BuildSideFaces(double upper, double lower, const FPointArray& outline, Index* entity) {
   const size_t n = outline.size();
+  // A panel faces right of its edge: out of an outline running
+  // counter-clockwise; one running the other way takes its edges backwards.
+  const bool counterClockwise = TwicePlanArea(outline) >= 0.0;
   for (size_t i = 0; i < n; ++i) {
-    DbStatus st = AddSidePanel(entity, outline[i], outline[(i + 1) % n], (upper + lower) / 2.0, upper - lower);
+    const FPoint& a = outline[i];
+    const FPoint& b = outline[(i + 1) % n];
+    DbStatus st = counterClockwise ? AddSidePanel(entity, a, b, (upper + lower) / 2.0, upper - lower)
+                                   : AddSidePanel(entity, b, a, (upper + lower) / 2.0, upper - lower);
     if (st != 0) return st;
   }
   return 0;
@@ -154,11 +216,16 @@ DbStatus BuildExtrusionSideFaces(const FPointArray& outline, const Matrix4d& tra
   const double tx = transform.m[3][0];
   const double ty = transform.m[3][1];
   const double tz = transform.m[3][2];
+  const bool counterClockwise = TwicePlanArea(outline) >= 0.0;
   if (tx == 0.0 && ty == 0.0) {
-    // Upright extrusion: plain panels.
+    // Upright extrusion: plain panels, each facing right of its edge (see
+    // BuildSideFaces).
     const double zc = outline[0].z + tz / 2.0;
     for (size_t i = 0; i < n; ++i) {
-      DbStatus st = AddSidePanel(entity, outline[i], outline[(i + 1) % n], zc, std::fabs(tz));
+      const FPoint& a = outline[i];
+      const FPoint& b = outline[(i + 1) % n];
+      DbStatus st = counterClockwise ? AddSidePanel(entity, a, b, zc, std::fabs(tz))
+                                     : AddSidePanel(entity, b, a, zc, std::fabs(tz));
       if (st != 0) return st;
     }
     return 0;
@@ -179,8 +246,9 @@ DbStatus BuildExtrusionSideFaces(const FPointArray& outline, const Matrix4d& tra
     const Point3d b = ToPoint(outline[end]);
     const Point3d ma = Transformed(outline[i], transform);
     const Point3d mb = Transformed(outline[end], transform);
-    DbStatus st = AddTriangleFaceRecord(entity, a, b, ma, kFaceEdge, kFaceNoEdge, seamMark);
-    if (st == 0) st = AddTriangleFaceRecord(entity, mb, ma, b, kFaceEdge, kFaceNoEdge, seamMark);
+    const Point3d out = SideOutward(outline[i], outline[end], counterClockwise);
+    DbStatus st = AddFaceFacing(entity, a, b, ma, kFaceEdge, kFaceNoEdge, seamMark, out);
+    if (st == 0) st = AddFaceFacing(entity, mb, ma, b, kFaceEdge, kFaceNoEdge, seamMark, out);
     if (st != 0) return st;
   }
   return 0;

@@ -36,11 +36,24 @@ DbStatus AddQuadHalf(Index* entity, const FPoint& a, const FPoint& b, const FPoi
                                kFaceEdge, kFaceNoEdge, kFaceEdge);
 }
 
-DbStatus AddSectionFaces(Index* entity, const Section& c) {
-  const DbStatus st = AddQuadHalf(entity, c[0], c[1], c[3]);
-  if (st != 0) return st;
-  return AddQuadHalf(entity, c[2], c[3], c[1]);
+// The quad half facing `outward`: its corners b and c exchanged when they
+// would turn the other way (its first and last edges are both drawn, so
+// the marks stay with their edges).
+DbStatus AddQuadHalfFacing(Index* entity, const FPoint& a, const FPoint& b, const FPoint& c, const FPoint& outward) {
+  const FPoint u = b - a;
+  const FPoint v = c - a;
+  const double along =
+      (u.y * v.z - u.z * v.y) * outward.x + (u.z * v.x - u.x * v.z) * outward.y + (u.x * v.y - u.y * v.x) * outward.z;
+  return along >= 0.0 ? AddQuadHalf(entity, a, b, c) : AddQuadHalf(entity, a, c, b);
 }
+
+DbStatus AddSectionFaces(Index* entity, const Section& c, const FPoint& outward) {
+  const DbStatus st = AddQuadHalfFacing(entity, c[0], c[1], c[3], outward);
+  if (st != 0) return st;
+  return AddQuadHalfFacing(entity, c[2], c[3], c[1], outward);
+}
+
+FPoint Middle(const Section& c) { return (c[0] + c[1] + c[2] + c[3]) * 0.25; }
 
 double AngleXZ(const Point3d& v) { return FPoint(v.x, v.y, v.z).GetAngleXZ(); }
 
@@ -178,15 +191,21 @@ int BuildSlopedHaunchFaces(const FPointArray& points, int segments, double width
 
   Index* beam = nullptr;
   if (CreateEntityWithVariant(kSurfaceClass, kArchFigureVariant, kArchModeNumber, layer, &beam) != 0) return 0;
-  DbStatus st = AddSectionFaces(beam, sections.front());
-  if (st == 0) st = AddSectionFaces(beam, sections.back());
+  // The beam is a closed solid: every face faces out of it, the end
+  // sections along the beam away from each other, each side away from the
+  // middle of its segment.
+  const FPoint run = Middle(sections.back()) - Middle(sections.front());
+  DbStatus st = AddSectionFaces(beam, sections.front(), run * -1.0);
+  if (st == 0) st = AddSectionFaces(beam, sections.back(), run);
   for (size_t s = 0; st == 0 && s + 1 < sections.size(); ++s) {
     const Section& c = sections[s];
     const Section& n = sections[s + 1];
+    const FPoint middle = (Middle(c) + Middle(n)) * 0.5;
     for (int k = 0; st == 0 && k < 4; ++k) {
       const int k1n = (k + 1) % 4;
-      st = AddQuadHalf(beam, c[k], n[k], c[k1n]);
-      if (st == 0) st = AddQuadHalf(beam, n[k1n], c[k1n], n[k]);
+      const FPoint out = (c[k] + c[k1n] + n[k] + n[k1n]) * 0.25 - middle;
+      st = AddQuadHalfFacing(beam, c[k], n[k], c[k1n], out);
+      if (st == 0) st = AddQuadHalfFacing(beam, n[k1n], c[k1n], n[k], out);
     }
   }
   if (st != 0) {

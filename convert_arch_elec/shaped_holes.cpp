@@ -166,7 +166,9 @@ bool OpenWall::FillHoleBox(Index* entity, const OpeningBox& box, int colour, con
     if (Equal(p.x, q.x) && (Equal(p.x, box.left) || Equal(p.x, box.right))) continue;
     if (Equal(p.y, q.y) && (Equal(p.y, box.top) || Equal(p.y, box.bottom))) continue;
     const double nearPts[9] = {corner.x, corner.y, wb.near, p.x, p.y, wb.near, q.x, q.y, wb.near};
-    const double farPts[9] = {corner.x, corner.y, wb.far, p.x, p.y, wb.far, q.x, q.y, wb.far};
+    // The near triangle turns clockwise seen from the far side, so faces the
+    // near side; the far one, taken the other way round, faces the far side.
+    const double farPts[9] = {corner.x, corner.y, wb.far, q.x, q.y, wb.far, p.x, p.y, wb.far};
     AddFace(entity, &face, nearPts, 0);
     AddFace(entity, &face, farPts, 0);
   }

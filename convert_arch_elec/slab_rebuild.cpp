@@ -52,6 +52,22 @@ bool InsideBox(const OpeningBox& inner, const OpeningBox& outer) {
          inner.right <= outer.right;
 }
 
+// The outline running clockwise (seen from the far side) when `clockwise`,
+// else counter-clockwise. A side face over the edge from point i to point
+// i + 1 faces left of that edge: out of the slab along its outline when
+// the outline runs clockwise, out of the slab into a hole when the hole's
+// outline runs the other way.
+FPointArray Running(const FPointArray& outline, bool clockwise) {
+  double twiceArea = 0.0;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const FPoint& a = outline[i];
+    const FPoint& b = outline[(i + 1) % outline.size()];
+    twiceArea += a.x * b.y - b.x * a.y;
+  }
+  if ((twiceArea < 0.0) == clockwise) return outline;
+  return FPointArray(outline.rbegin(), outline.rend());
+}
+
 void PutBackInFront(Index* entity, const std::vector<SubrecordNode*>& kept) {
   // From the last, so that the faces come back in their old order.
   for (size_t k = kept.size(); k > 0; --k) {
@@ -160,12 +176,12 @@ bool OpenSlab::RebuildSlab(SlabData& slab, const std::set<uint64_t>& openings) {
   }
   for (SubrecordNode* node : kept) FreeSubrecord(node);
 
-  AddOutlineSideFaces(entity, outline, slab.colour, 0);
+  AddOutlineSideFaces(entity, Running(outline, box.far >= box.near), slab.colour, 0);
   // A hole traced from its faces gets side faces along its outline; one
   // without faces of its own gets rectangular ones below, not both.
   for (size_t k = 0; k < boxes.size(); ++k) {
     if (IsFaceShape(boxes[k].shape) && InsideBox(boxes[k], box)) {
-      AddOutlineSideFaces(entity, regions.holeOutlines[k], slab.colour, kFirstEdgeHidden);
+      AddOutlineSideFaces(entity, Running(regions.holeOutlines[k], box.far < box.near), slab.colour, kFirstEdgeHidden);
     }
   }
 

@@ -358,13 +358,23 @@ void PutInFront(Index* entity, SubrecordNode* node) {
 }
 
 // A copy of the face at height z with every edge hidden and the colour
-// number in bits 5-20 of its fill word.
-SubrecordNode* CapFaceCopy(const SPolyline& face, double z, int colour) {
+// number in bits 5-20 of its fill word. The copy faces up (its corners
+// turn counter-clockwise seen from above) when `facingUp`, else down: the
+// upper and lower caps of the slab both face out of it, whichever way the
+// region runs.
+SubrecordNode* CapFaceCopy(const SPolyline& face, double z, int colour, bool facingUp) {
   if (face.cnt <= 0 || face.cnt > 4) return nullptr;
+  double twiceArea = 0.0;
+  for (int32_t i = 0; i < face.cnt; ++i) {
+    const SPolylinePoint& a = face.p[i];
+    const SPolylinePoint& b = face.p[(i + 1) % face.cnt];
+    twiceArea += a.x * b.y - b.x * a.y;
+  }
+  const bool turn = (twiceArea > 0.0) != facingUp;
   SPolylinePoint vertices[4] = {};
   SPolyline copy = face;
   for (int32_t i = 0; i < face.cnt; ++i) {
-    vertices[i] = face.p[i];
+    vertices[i] = face.p[turn ? face.cnt - 1 - i : i];
     vertices[i].sty = kFaceNoEdge;
     vertices[i].z = z;
   }
@@ -444,7 +454,7 @@ bool AddSlabCapFaces(const std::vector<FPointArray>& regions, Index* entity, int
       for (SubrecordNode* node = scratch->firstSubrecord; node != nullptr && ok; node = node->next) {
         if (node->kind != kKindSpolyline) continue;
         const auto* face = static_cast<const SPolyline*>(node->data);
-        SubrecordNode* copy = CapFaceCopy(*face, pass == 0 ? near : far, colour);
+        SubrecordNode* copy = CapFaceCopy(*face, pass == 0 ? near : far, colour, pass == 0 ? near > far : far >= near);
         if (copy == nullptr) {
           ok = false;
         } else {

@@ -54,6 +54,7 @@ bool SplitSlabRegions(const FPointArray& slabOutline, double slabLeft, double sl
 // front of the entity's subrecords: the triangles of the region's outline
 // faces with the colour number in bits 5-20 of the fill word (other bits as
 // built) and every edge hidden; first all near faces, then all far faces of
-// a region. False at the first region whose faces cannot be built (faces of
-// the regions before stay).
+// a region. Each face faces away from the other height, out of the slab.
+// False at the first region whose faces cannot be built (faces of the
+// regions before stay).
 bool AddSlabCapFaces(const std::vector<FPointArray>& regions, Index* entity, int colour, double near, double far);

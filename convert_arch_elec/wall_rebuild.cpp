@@ -284,9 +284,12 @@ bool OpenWall::RebuildWall(WallData& wall, const std::set<uint64_t>& openings) {
     AddFace(entity, &face, pts, mask);
   };
 
+  // The wall is a closed solid: the near pieces face towards the near side
+  // and the far pieces, their corners taken the other way round, towards
+  // the far side.
   for (const OpeningBox& p : pieces) {
     quad({nx(p.left), p.top, N}, {nx(p.right), p.top, N}, {nx(p.right), p.bottom, N}, {nx(p.left), p.bottom, N}, 0);
-    quad({fx(p.left), p.top, F}, {fx(p.right), p.top, F}, {fx(p.right), p.bottom, F}, {fx(p.left), p.bottom, F}, 0);
+    quad({fx(p.left), p.top, F}, {fx(p.left), p.bottom, F}, {fx(p.right), p.bottom, F}, {fx(p.right), p.top, F}, 0);
   }
   face.head.sur &= ~kOpeningFaceNoEdges;
 

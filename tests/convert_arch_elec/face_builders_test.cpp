@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,19 +52,31 @@ class FaceBuildersTest : public ::testing::Test {
   Index* e() { return holder_.e; }
 };
 
+// The caps of a member face out of it, away from each other: the triangle
+// as given faces up (its corners turn counter-clockwise seen from above), so
+// the lower cap takes its corners the other way round.
 TEST_F(FaceBuildersTest, SingleTrianglesAreWrittenAsGivenTransformedOrAtHeights) {
   const Matrix4d move = Translation(100, 200, 300);
   struct Case {
     std::string name;
     std::function<DbStatus(Index*)> build;
     std::vector<std::vector<double>> zOffsetsOrHeights;  // per face: {dx, dy, dz} or {z}
+    std::vector<bool> turned;                            // per face: corners in the other order
   };
   const std::vector<Case> cases = {
-      {"transformed", [&](Index* e) { return AddTriangleFace(kTriangle, move, e); }, {{100, 200, 300}}},
+      {"transformed", [&](Index* e) { return AddTriangleFace(kTriangle, move, e); }, {{100, 200, 300}}, {false}},
       {"as given then transformed",
        [&](Index* e) { return AddTriangleFaceAndCopy(kTriangle, move, e); },
-       {{0, 0, 0}, {100, 200, 300}}},
-      {"at two heights", [&](Index* e) { return AddTriangleFacesAtHeights(-50, 2500, kTriangle, e); }, {{-50}, {2500}}},
+       {{0, 0, 0}, {100, 200, 300}},
+       {true, false}},
+      {"at two heights",
+       [&](Index* e) { return AddTriangleFacesAtHeights(-50, 2500, kTriangle, e); },
+       {{-50}, {2500}},
+       {true, false}},
+      {"at two heights, the upper first",
+       [&](Index* e) { return AddTriangleFacesAtHeights(2500, -50, kTriangle, e); },
+       {{2500}, {-50}},
+       {false, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,12 +87,13 @@ TEST_F(FaceBuildersTest, SingleTrianglesAreWrittenAsGivenTransformedOrAtHeights)
     ASSERT_EQ(faces.size(), c.zOffsetsOrHeights.size());
     for (size_t f = 0; f < faces.size(); ++f) {
       const std::vector<double>& v = c.zOffsetsOrHeights[f];
-      for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(faces[f].marks[i], kFaceNoEdge);
+      for (int k = 0; k < 3; ++k) {
+        const int i = c.turned[f] ? (3 - k) % 3 : k;
+        EXPECT_EQ(faces[f].marks[k], kFaceNoEdge);
         if (v.size() == 1) {
-          ExpectPoint(faces[f].points[i], kTriangle[i].x, kTriangle[i].y, v[0]);
+          ExpectPoint(faces[f].points[k], kTriangle[i].x, kTriangle[i].y, v[0]);
         } else {
-          ExpectPoint(faces[f].points[i], kTriangle[i].x + v[0], kTriangle[i].y + v[1], kTriangle[i].z + v[2]);
+          ExpectPoint(faces[f].points[k], kTriangle[i].x + v[0], kTriangle[i].y + v[1], kTriangle[i].z + v[2]);
         }
       }
     }
@@ -96,15 +110,18 @@ TEST_F(FaceBuildersTest, FanAndCopyPutsTheApexAtEachEdgesHeightAndCopiesEveryTri
   const std::vector<Face> faces = ReadFaces(e());
   ExpectWellFormed(faces);
   ASSERT_EQ(faces.size(), 8u);
+  // The outline runs counter-clockwise: the copy 3000 above keeps its
+  // triangles' order and faces up, the fan as given faces down.
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const Face& plain = faces[2 * i];
     const Face& copy = faces[2 * i + 1];
     ExpectPoint(plain.points[0], 500, 500, sloped[i].z);
-    ExpectPoint(plain.points[1], sloped[i].x, sloped[i].y, sloped[i].z);
-    ExpectPoint(plain.points[2], sloped[(i + 1) % 4].x, sloped[(i + 1) % 4].y, sloped[(i + 1) % 4].z);
+    ExpectPoint(plain.points[2], sloped[i].x, sloped[i].y, sloped[i].z);
+    ExpectPoint(plain.points[1], sloped[(i + 1) % 4].x, sloped[(i + 1) % 4].y, sloped[(i + 1) % 4].z);
     for (int k = 0; k < 3; ++k) {
-      ExpectPoint(copy.points[k], plain.points[k].x, plain.points[k].y, plain.points[k].z + 3000);
+      const int j = k == 0 ? 0 : 3 - k;
+      ExpectPoint(copy.points[k], plain.points[j].x, plain.points[j].y, plain.points[j].z + 3000);
       EXPECT_EQ(plain.marks[k], kFaceNoEdge);
       EXPECT_EQ(copy.marks[k], kFaceNoEdge);
     }
@@ -162,6 +179,27 @@ TEST_F(FaceBuildersTest, FanWithEdgesDrawsOnlyOutlineEdgesMatchingTheEdgeOutline
     if (c.drawn != 0) {
       FPointArray expected = c.transform.m[3][2] != 0.0 ? moved : kSquare;
       EXPECT_EQ(drawn, facetest::OutlineEdges(expected));
+    }
+  }
+}
+
+// Panels face out of the member whichever way its outline runs, upright
+// between two heights or along an upright extrusion.
+TEST_F(FaceBuildersTest, SidePanelsFaceOutOfTheOutlineEitherWay) {
+  const FPointArray anticlockwise = {{0, 0, 0}, {3000, 0, 0}, {3000, 4000, 0}, {0, 4000, 0}};
+  const FPointArray clockwise(anticlockwise.rbegin(), anticlockwise.rend());
+  const double cx = 1500, cy = 2000;  // the middle of the outline
+  for (const FPointArray* outline : {&anticlockwise, &clockwise}) {
+    for (bool extruded : {false, true}) {
+      SCOPED_TRACE(std::string(outline == &clockwise ? "clockwise" : "counter-clockwise") +
+                   (extruded ? ", extruded" : ", between heights"));
+      EntityHolder h;
+      ASSERT_EQ(extruded ? BuildExtrusionSideFaces(*outline, Translation(0, 0, -300), h.e, -1)
+                         : BuildSideFaces(3000, 200, *outline, h.e),
+                0);
+      const std::vector<SRectangle> panels = ReadPanels(h.e);
+      ASSERT_EQ(panels.size(), 4u);
+      for (const SRectangle& r : panels) EXPECT_GT(r.z[0] * (r.o[0] - cx) + r.z[1] * (r.o[1] - cy), 0);
     }
   }
 }
@@ -261,14 +299,49 @@ TEST_F(FaceBuildersTest, SeamIndexLimitsWhichVerticalEdgesAreDrawn) {
   }
 }
 
+// The prism closes and faces out of itself: every edge is used once each
+// way and the faces enclose the prism's volume (plan area times height)
+// with a positive sign, whichever way the outline runs and whichever way
+// the member is extruded.
 TEST_F(FaceBuildersTest, SlantedSidesAndTransformedCapsCloseThePrism) {
-  const FPointArray outline = {{0, 0, 0}, {2000, 0, 0}, {2500, 1500, 0}, {500, 1200, 0}};
-  const Matrix4d shift = Translation(400, -300, 2500);
-  ASSERT_EQ(BuildCapFacesByTransform(0, outline, shift, e()), 1);
-  ASSERT_EQ(BuildExtrusionSideFaces(outline, shift, e(), -1), 0);
-  const std::vector<Face> faces = ReadFaces(e());
-  ExpectWellFormed(faces);
-  facetest::ExpectClosed(faces);
+  const FPointArray anticlockwise = {{0, 0, 0}, {2000, 0, 0}, {2500, 1500, 0}, {500, 1200, 0}};
+  const FPointArray clockwise(anticlockwise.rbegin(), anticlockwise.rend());
+  // Plan area of the outline (shoelace).
+  const double area = 0.5 * (2000 * 1500 + 2500 * 1200 - 500 * 1500);
+  const struct {
+    const char* what;
+    const FPointArray& outline;
+    double dz;
+  } cases[] = {
+      {"counter-clockwise, up", anticlockwise, 2500},
+      {"counter-clockwise, down", anticlockwise, -2500},
+      {"clockwise, up", clockwise, 2500},
+      {"clockwise, down", clockwise, -2500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EntityHolder holder;
+    const Matrix4d shift = Translation(400, -300, c.dz);
+    ASSERT_EQ(BuildCapFacesByTransform(0, c.outline, shift, holder.e), 1);
+    ASSERT_EQ(BuildExtrusionSideFaces(c.outline, shift, holder.e, -1), 0);
+    const std::vector<Face> faces = ReadFaces(holder.e);
+    ExpectWellFormed(faces);
+    facetest::ExpectClosed(faces);
+    std::map<std::pair<facetest::Key, facetest::Key>, int> directed;
+    double volume = 0.0;
+    for (const Face& f : faces) {
+      for (size_t i = 0; i < 3; ++i) ++directed[{facetest::KeyOf(f.points[i]), facetest::KeyOf(f.points[(i + 1) % 3])}];
+      const Point3d& a = f.points[0];
+      const Point3d& b = f.points[1];
+      const Point3d& d = f.points[2];
+      volume += (a.x * (b.y * d.z - b.z * d.y) - a.y * (b.x * d.z - b.z * d.x) + a.z * (b.x * d.y - b.y * d.x)) / 6.0;
+    }
+    for (const auto& [edge, count] : directed) {
+      EXPECT_EQ(count, 1);
+      EXPECT_EQ(directed.count({edge.second, edge.first}), 1u);
+    }
+    EXPECT_NEAR(volume, area * 2500, 1e-6 * area * 2500);
+  }
 }
 
 TEST_F(FaceBuildersTest, AFailingAppendIsReturnedAndNothingIsWritten) {

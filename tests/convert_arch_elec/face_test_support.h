@@ -160,6 +160,24 @@ inline double FaceArea(const Face& f) {
   return area;
 }
 
+// The signed volume the faces enclose (divergence theorem: the tetrahedra
+// each face spans with the first face's first corner): the solid's volume
+// when the faces close it and all face out of it, less when some face in.
+inline double SignedVolume(const std::vector<Face>& faces) {
+  if (faces.empty() || faces.front().points.empty()) return 0.0;
+  const Point3d o = faces.front().points.front();
+  double six = 0.0;
+  for (const Face& f : faces) {
+    for (size_t i = 1; i + 1 < f.points.size(); ++i) {
+      const Point3d a{f.points[0].x - o.x, f.points[0].y - o.y, f.points[0].z - o.z};
+      const Point3d b{f.points[i].x - o.x, f.points[i].y - o.y, f.points[i].z - o.z};
+      const Point3d c{f.points[i + 1].x - o.x, f.points[i + 1].y - o.y, f.points[i + 1].z - o.z};
+      six += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+    }
+  }
+  return six / 6.0;
+}
+
 // Plan area of an outline by the shoelace formula.
 inline double ShoelaceArea(const FPointArray& outline) {
   double twice = 0.0;

@@ -130,6 +130,16 @@ void ExpectSolid(Database& db, const VolumeCase& c) {
   const meshoracle::SolidCheck check = meshoracle::CheckSolid(db, chain);
   EXPECT_TRUE(check.closed) << meshoracle::Describe(check);
   EXPECT_NEAR(check.volume, c.volume, c.volume * kVolumeTolerance) << meshoracle::Describe(check);
+  // The oracle winds the triangles alike itself; a member made of faces
+  // alone must also face out as written: its faces enclose its volume with
+  // a positive sign.
+  bool facesOnly = true;
+  for (const SubrecordNode* node = chain->firstSubrecord; node != nullptr; node = node->next) {
+    if (node->kind >= kKindScircle && node->kind != kKindSpolyline && node->kind < kKindDispName) facesOnly = false;
+  }
+  if (facesOnly) {
+    EXPECT_NEAR(facetest::SignedVolume(facetest::ReadFaces(chain)), c.volume, c.volume * kVolumeTolerance);
+  }
   FreeEntityChain(chain);
 }
 

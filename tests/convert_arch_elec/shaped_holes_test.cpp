@@ -36,6 +36,8 @@ class ShapedHoleTest : public OpeningFixture {
     const meshoracle::SolidCheck check = meshoracle::CheckSolid(db_, wall);
     EXPECT_TRUE(check.closed) << meshoracle::Describe(check);
     EXPECT_NEAR(check.volume, volume, tolerance) << meshoracle::Describe(check);
+    // Every face faces out of the wall, the hole's fills on the far side too.
+    EXPECT_NEAR(facetest::SignedVolume(facetest::ReadFaces(wall)), volume, tolerance);
   }
   // A group figure's wall box with its own opening, a prism through the
   // wall over the outline (x, z), handed to the editor as one piece.

@@ -172,6 +172,9 @@ TEST_F(SlabRebuildTest, HolesAreCutThroughTheSlab) {
     const meshoracle::SolidCheck check = meshoracle::CheckSolid(db_, slab);
     EXPECT_TRUE(check.closed) << meshoracle::Describe(check);
     EXPECT_NEAR(check.volume, net * 200.0, net * 200.0 * 1e-4) << meshoracle::Describe(check);
+    // Every face faces out of the slab: the faces as written enclose its
+    // volume with a positive sign.
+    EXPECT_NEAR(facetest::SignedVolume(facetest::ReadFaces(slab)), net * 200.0, net * 200.0 * 1e-4);
 
     FreeEntityChain(chain_);
     chain_ = nullptr;

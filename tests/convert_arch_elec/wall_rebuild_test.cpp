@@ -105,6 +105,9 @@ class WallRebuildTest : public OpeningFixture {
     const meshoracle::SolidCheck check = meshoracle::CheckSolid(db_, wall);
     EXPECT_TRUE(check.closed) << meshoracle::Describe(check);
     EXPECT_NEAR(check.volume, volume, volume * 1e-6) << meshoracle::Describe(check);
+    // Every face faces out of the wall: the faces as written enclose its
+    // volume with a positive sign.
+    EXPECT_NEAR(facetest::SignedVolume(facetest::ReadFaces(wall)), volume, volume * 1e-6);
   }
 
   std::unique_ptr<OpenWall> editor_ = std::make_unique<OpenWall>();
