@@ -474,6 +474,28 @@ straight("SP", "PSGPWST", "直管", 0, el_sp.port(2), red_sp2.port(1), (40,))
 heads += sprinkler_line(2700, red_sp2.port(2))
 
 # =====================================================================================================
+# Domestic water (W, SGP white) in the machine room, low over the floor, clear of the AHU (from x = 16500),
+# the return duct's drop (x = 16000, y = 10800), the sprinkler riser (y = 9000) and the refrigerant pair
+# (y = 12600 at 2800): a 40A riser from the floor at (15000, 12000) through a wafer check valve, which the
+# conversion holds between two companion flanges (connection joints of uacheck.tb), up to an elbow at 1200,
+# east to a cross at x = 15600 with a 25A branch line north and south, and on to a cap; the branch lines end
+# in caps too.
+SERVICE["W"] = (20, rgb(0, 128, 255), 8962)
+W40, W25 = (40,), (25,)
+WZ = Z(1200)
+cv = fitting("W", "JSGPWCV", "逆止弁", 0, (15000, 12000, Z(500)),
+             [((15000, 12000, Z(350)), W40), ((15000, 12000, Z(650)), W40)], length=300)
+straight("W", "PSGPWST", "直管", 0, (15000, 12000, Z(0)), cv.port(1), W40)
+crs = fitting("W", "JSGPWCRS", "クロス", 0, (15600, 12000, WZ),
+              [((15540, 12000, WZ), W40), ((15660, 12000, WZ), W40), ((15600, 12060, WZ), W25),
+               ((15600, 11940, WZ), W25)])
+pipe_path("W", 1, cv.port(2), [(15000, 12000, WZ)], W40, crs.port(1))
+for port, end, size in ((2, (16200, 12000, WZ), W40), (3, (15600, 12500, WZ), W25), (4, (15600, 11500, WZ), W25)):
+    inward = along(end, crs.port(port).pos, 60)
+    wcap = fitting("W", "JSGPWCAP", "キャップ", 0, end, [(inward, size)])
+    straight("W", "PSGPWST", "直管", 0, crs.port(port), wcap.port(1), size)
+
+# =====================================================================================================
 # Output
 HEAD = """# The bundled example: the second floor (2F) of a two-storey office building, 21.6 m x 14.4 m, as the 2D
 # application hands it over (docs/handover-format.md describes the format).
