@@ -5,8 +5,9 @@
 // branch-kind rows name size files that exist; the sockets that start the
 // pieces of a cut pipe run fill their end length; a plain corner bends; the
 // symbol parts of single-line joints are found for every symbol a row
-// names and reach as far as their port lines; the connection joints of
-// "uacheck.tb" are the flanges of the wafer check valves.
+// names, reach as far as their port lines and draw a single-line tee; the
+// connection joints of "uacheck.tb" are the flanges of the wafer check
+// valves.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -467,4 +468,81 @@ TEST_F(ShippedJointTablesTest, WaferCheckValvesGetTheirMaterialsFlanges) {
     std::snprintf(file, sizeof file, "j%03dflng.sz", static_cast<int>(series));
     EXPECT_TRUE(std::filesystem::is_regular_file(kBase + "table/" + file)) << file;
   }
+}
+
+// A tee of white steel pipe drawn single-line, built with the shipped
+// tables: its symbol (the screwed tee, 1003) is the shipped part placed at
+// the joint in the model view, its legs running out along the three ports
+// as far as the port lines, which are twice the symbol's scale.
+TEST_F(ShippedJointTablesTest, ASingleLineTeeIsDrawnFromItsShippedSymbol) {
+  Make(kClassLine);
+  StoreAll();
+  SetIniDouble("Tansencal0", 1);
+  const Point3d at{1000, 2000, 3000};
+  Index* joint = Make(kClassBranch);
+  PPoint point{};
+  PointToArray(at, point.p);
+  ASSERT_EQ(AddSubrecords(joint, kKindPpoint, {&point}), 0);
+  JktypeRecord jktype{};
+  jktype.dat[jktype_field::kPartCode] = 13;
+  jktype.dat[jktype_field::kSymbolMode] = 1;
+  jktype.dat[jktype_field::kSingleLineCode] = 1;
+  jktype.dat[jktype_field::kMaterial] = 1;
+  ASSERT_EQ(AddSubrecords(joint, kKindJktype, {&jktype}), 0);
+
+  // The record as the joint tables leave it for a 50A tee (kind 6).
+  JointWorkRecord w{};
+  for (int i = 0; i < 4; ++i) w.jointType[i] = jktype.dat[i];
+  w.jointPartNumber = 10103;
+  w.branchKind = 6;
+  ASSERT_EQ(LookupUbenRow(6, 103, w.fileWord, &w.jointPartNumber), 0);
+  const Point3d outer[3] = {{500, 2000, 3000}, {1500, 2000, 3000}, {1000, 2500, 3000}};
+  for (int k = 0; k < 3; ++k) {
+    JointPort& port = w.ports[k];
+    port.routeId = 100 + k;
+    port.size1 = 50;
+    port.size2 = 60.5;
+    port.routeType[3] = 1;
+    PointToArray(k == 0 ? at : outer[k], port.end1);
+    PointToArray(k == 0 ? outer[k] : at, port.end2);
+  }
+  ASSERT_EQ(ReadJointSizes(&w), 0);
+  EXPECT_EQ(w.symbolNumber, 1003);
+
+  Index* out = nullptr;
+  ASSERT_EQ(BuildJointSymbolFigure(joint, &w, &out), 0);
+  int32_t head = 0;
+  double mark = 0.0;
+  ASSERT_EQ(GetSymbolModeNumber(1003, &head, &mark), 0);
+  const double q = SymbolFigureScale() * mark * 0.25;
+  ASSERT_GT(q, 0.0);
+  int symbolLines = 0, legs = 0, portLines = 0;
+  for (Index* e = out; e != nullptr; e = e->next) {
+    if (e->classNo != kClassLine) continue;
+    PLine line{};
+    ASSERT_EQ(GetSubrecord(e, kKindPline, 1, &line), 0);
+    const Point3d a{line.s[0], line.s[1], line.s[2]}, b{line.e[0], line.e[1], line.e[2]};
+    if (CountSubrecords(e, kKindJsize) > 0) {
+      ++portLines;
+      EXPECT_NEAR(Distance(a, b), 2 * q, 1e-6) << "a port line";
+      continue;
+    }
+    ++symbolLines;
+    EXPECT_NEAR(a.z, at.z, 1e-6);
+    EXPECT_NEAR(b.z, at.z, 1e-6);
+    if (Distance(a, at) > 1e-6) continue;
+    // A leg: from the joint point to one port's port line end.
+    ++legs;
+    bool alongAPort = false;
+    for (const Point3d& o : outer) {
+      Point3d d = Sub(o, at);
+      d = Scale(d, 2 * q / std::sqrt(Dot(d, d)));
+      alongAPort = alongAPort || Distance(b, Point3d{at.x + d.x, at.y + d.y, at.z + d.z}) < 1e-6;
+    }
+    EXPECT_TRUE(alongAPort) << b.x << "," << b.y << "," << b.z;
+  }
+  EXPECT_EQ(symbolLines, 6) << "three legs and the screwed mark of each port";
+  EXPECT_EQ(legs, 3);
+  EXPECT_EQ(portLines, 3);
+  FreeEntityChain(out);
 }
