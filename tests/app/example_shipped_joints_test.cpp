@@ -3,7 +3,8 @@
 // gets its plate body, reaching along its run and both branches; the wafer
 // check valve of its riser gets a companion flange set on each side by
 // "uacheck.tb" (a connection joint), whose bodies and port lines stand
-// beyond the valve's port lines on the riser.
+// beyond the valve's port lines on the riser; the support stand under the
+// line, a user part, is built through the conveyance mapping table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,6 +176,40 @@ TEST_F(ExampleShippedJointsTest, TheCrossAndTheCheckValvesFlangesAreBuilt) {
   for (double z : {from[0], to[2]}) {
     const double face[3] = {15000, 12000, z};
     EXPECT_TRUE(PipeEndsAt(face, valveId)) << z;
+  }
+}
+
+// The support stand under the water line is a user part of the 2D
+// application ("UTMSTAND01") that the conveyance mapping table makes the
+// parametric support base: 300 x 200 on the floor at (15900, 12000), 1150
+// high, just under the 40A pipe (its underside 1200 - 24.3), and the
+// figure counts as converted.
+TEST_F(ExampleShippedJointsTest, TheSupportStandIsTheMappedParametricBase) {
+  ASSERT_NO_FATAL_FAILURE(ReadExample());
+  constexpr double kFloor = 4000.0;
+  Box stand;
+  int boxes = 0;
+  for (Index* part : EntitiesOfClass(kClassPart)) {
+    for (SubrecordNode* n = part->firstSubrecord; n; n = n->next) {
+      if (n->kind != static_cast<uint32_t>(kKindSrectangle2) || !n->data) continue;
+      const SRectangle2* r = static_cast<const SRectangle2*>(n->data);
+      if (std::fabs(r->s[0].o[0] - 15900) > 200 || std::fabs(r->s[0].o[1] - 12000) > 200) continue;
+      ++boxes;
+      for (const SRectangle& section : r->s) {
+        EXPECT_NEAR(section.x[0], 1.0, 1e-9) << "square to the axes";
+        EXPECT_NEAR(section.z[2], 1.0, 1e-9);
+        const double lo[3] = {section.o[0] - section.r[0] / 2, section.o[1] - section.r[1] / 2, section.o[2]};
+        const double hi[3] = {section.o[0] + section.r[0] / 2, section.o[1] + section.r[1] / 2, section.o[2]};
+        stand.Add(lo);
+        stand.Add(hi);
+      }
+    }
+  }
+  EXPECT_EQ(boxes, 5) << "the top and four legs";
+  const double lo[3] = {15750, 11900, kFloor}, hi[3] = {16050, 12100, kFloor + 1150};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(stand.lo[i], lo[i], 1e-6) << i;
+    EXPECT_NEAR(stand.hi[i], hi[i], 1e-6) << i;
   }
 }
 

@@ -347,6 +347,12 @@ category("ConvKiroCategoryA2.tb", [("AHU", 3, 21, 1), ("FCU", 3, 21, 2), ("ODU",
 category("ConvKiroCategoryS1.tb", [("SPH", 3, 24, 1), ("FHC", 3, 24, 2)])
 category("ConvKiroCategoryS2.tb", [("SPH", 3, 24, 1), ("FHC", 3, 24, 2)])
 
+# ---- user parts of the 2D application built as parametric parts (rows of KiroBuzaiMappingP.tb)
+def mapped_parts_rows():
+    # UTMSTAND01: a pipe support stand drawn as a user part, the parametric support base (1, PSUPPORT: width A
+    # along x, depth B, height C, leg size D) of the part's first four part values, standing on its point.
+    return ["UTMSTAND01,-1,架台,0,0,0,0,0,0,0,0,&1,&2,&3,&4"]
+
 # ---- conveyance parts drawn as equipment (KiroBuzaiMappingP.tb): read only for parts of shape codes
 # 1100 / 1101, which the shipped part set does not use; the header says what a row holds.
 write("KiroBuzaiMappingP.tb", [
@@ -356,5 +362,6 @@ write("KiroBuzaiMappingP.tb", [
     "' partNumber > 0 the part head of a library part named partName, < 0 a parametric part (negated), 0 a box;",
     "' the offsets and A..Z are expressions that may use the part's values: \\1..\\8 its parameters, &1..&16 its",
     "' values, #n pipe sizes, $nW / $nH duct sizes, $nG / $nL refrigerant sizes.",
-    "' The shipped conveyance parts have no such shape code, so the table has no rows yet.",
-])
+    "' Conveyance figures whose code VamoHansouBuzai.tb does not list (user parts \"UTM...\", hangers, bolts)",
+    "' are looked up here too.",
+] + mapped_parts_rows())

@@ -495,6 +495,33 @@ for port, end, size in ((2, (16200, 12000, WZ), W40), (3, (15600, 12500, WZ), W2
     wcap = fitting("W", "JSGPWCAP", "キャップ", 0, end, [(inward, size)])
     straight("W", "PSGPWST", "直管", 0, crs.port(port), wcap.port(1), size)
 
+# A support stand under the run east of the cross, drawn as a user part of the 2D application ("UTMSTAND01"):
+# the conversion builds it through the conveyance mapping table (KiroBuzaiMappingP.tb) as the parametric support
+# base, 300 x 200, 1150 high (its top 25 below the pipe), legs of 40, from its part values.
+class UserPart(Fig):
+    def __init__(self, service, code, name, at, part_values, size, comment):
+        super().__init__()
+        self.service, self.code, self.name, self.at = service, code, name, at
+        self.part_values, self.size, self.comment = part_values, size, comment
+        figures.append(self)
+
+    def text(self):
+        layer, colour, kind = SERVICE[self.service]
+        x, y, z = self.at
+        a, b = self.part_values[0] / 2.0, self.part_values[1] / 2.0
+        outline = [(x - a, y - b), (x + a, y - b), (x + a, y + b), (x - a, y + b)]
+        return ["# " + self.comment, "figure", "  kind=8193", "  class=%d" % kind, "  category=2",
+                "  element=%d" % self.element,
+                "prim", "  kind=3", "  color=%d" % colour, "  layer=%d" % layer, "  lineFont=1",
+                "  points=" + ";".join(pt(p) for p in outline), "  close=0",
+                "attr", "  kind=8193", "  code=" + self.code, "  name=" + self.name,
+                "  specIndex=%d" % pipe_spec(self.service),
+                "  partValues=" + ",".join(fmt(v) for v in self.part_values),
+                "  points=" + pt(self.at), "  directions=%s;%s" % (pt(self.at), pt((x + 1, y, z))),
+                "  roundConnection=0,-1,%s" % fmt(self.size[0]), "end"]
+
+UserPart("W", "UTMSTAND01", "架台", (15900, 12000, Z(0)), (300, 200, 1150, 40), W40, "W support stand")
+
 # =====================================================================================================
 # Output
 HEAD = """# The bundled example: the second floor (2F) of a two-storey office building, 21.6 m x 14.4 m, as the 2D
