@@ -536,6 +536,10 @@ HEAD = """# The bundled example: the second floor (2F) of a two-storey office bu
 #
 # Element numbers: services 50001 and up (architecture and electrical use their own ranges).
 #
+# The domestic water line in the machine room (W, elements 50188 .. 50200) shows joints only the shipped
+# tables make: a cross (50190), a wafer check valve (50188) that the conversion holds between two companion
+# flanges (connection joints), and a support stand drawn as a user part (50200, the conveyance mapping table).
+#
 # Deliberate clashes:
 #   (1) the supply main (800 x 400, centre 3200) crosses the beam on X3 (x = 14400, underside 3300);
 #   (2) the chilled-water supply crosses the partition y = 7200 at z 2400 (x = 20700, outside the door);
