@@ -90,8 +90,9 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
       // application hands over with it (elbows their bend radius, dampers
       // their orientation, tees their stub length) and gets its solid, and
       // every pipe joint is built (the drain tee, fed from both sides, has a
-      // straight run).
-      {2, 177, 177, 0, 0},
+      // straight run; the cross of the domestic water line has its body, and
+      // its support stand, a user part, is made through the mapping table).
+      {2, 190, 190, 0, 0},
       {3, 10, 10, 0, 0},     // equipment
       {4, 55, 48, 0, 0},     // architecture: every member; the grid lines stay drawings
       {5, 19, 19, 0, 0},     // electrical: trays, conduits at their level and lights

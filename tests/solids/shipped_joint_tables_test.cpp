@@ -3,7 +3,11 @@
 // size row's body reaches exactly its port-line lengths with the pipe's
 // outer diameter, in the part frame the figure orientation places; the
 // branch-kind rows name size files that exist; the sockets that start the
-// pieces of a cut pipe run fill their end length; a plain corner bends.
+// pieces of a cut pipe run fill their end length; a plain corner bends; the
+// symbol parts of single-line joints are found for every symbol a row
+// names, reach as far as their port lines and draw a single-line tee; the
+// connection joints of "uacheck.tb" are the flanges of the wafer check
+// valves.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +27,10 @@
 #include "parts/user_part_library.h"
 #include "platform/core_tables.h"
 #include "platform/settings.h"
+#include "solids/common/builder_helpers.h"
+#include "solids/joints/branch_node.h"
 #include "solids/joints/joint_tables.h"
+#include "solids/joints/pipe_joint.h"
 #include "solids/joints/symbol_figure.h"
 #include "solids/layer_reset.h"
 #include "store/dictionary.h"
@@ -45,6 +53,15 @@ const Point3d kRunOut{0, 1, 0};
 const Point3d kBranchOut{-1, 0, 0};
 // A lateral's branch: at 45 degrees to the flow, on the side of a tee's.
 const Point3d kLateralOut{-std::sqrt(0.5), std::sqrt(0.5), 0};
+// A cross's second branch (port 3), opposite the first.
+const Point3d kSecondBranchOut{1, 0, 0};
+
+// The connection code of the ports of the wafer check valves of the steel
+// pipes (materials 1, 2, 3): no route relates to it, so "uacheck.tb" sets
+// their companion flanges; every other body port carries 6.
+int PortCode(int series, const char* word) {
+  return std::strcmp(word, "chkv") == 0 && series >= 1 && series <= 3 ? 200 + series : 6;
+}
 
 Point3d Scale(const Point3d& v, double s) { return Point3d{v.x * s, v.y * s, v.z * s}; }
 Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -94,6 +111,28 @@ double OuterDiameter(int material, double size) {
   return outer;
 }
 
+// The symbols the size rows of the shipped size files name.
+std::set<int> RowSymbols() {
+  std::set<int> symbols;
+  for (const auto& file : std::filesystem::directory_iterator(kBase + "table/")) {
+    int series = 0;
+    char word[16] = {};
+    if (std::sscanf(file.path().filename().string().c_str(), "j%3d%15[a-z0-9].sz", &series, word) != 2) continue;
+    std::ifstream in(file.path());
+    std::string line;
+    std::getline(in, line);  // the row mode
+    while (std::getline(in, line)) {
+      double v[15];
+      int code[4], symbol = 0;
+      if (std::sscanf(line.c_str(), "%lf%lf%lf%d%lf%lf%lf%d%lf%lf%lf%d%lf%lf%lf%d%d", &v[0], &v[1], &v[2], &code[0],
+                      &v[3], &v[4], &v[5], &code[1], &v[6], &v[7], &v[8], &code[2], &v[9], &v[10], &v[11], &code[3],
+                      &symbol) == 17)
+        symbols.insert(symbol);
+    }
+  }
+  return symbols;
+}
+
 class ShippedJointTablesTest : public drawingtest::DrawingFixture {
  protected:
   void SetUp() override {
@@ -131,12 +170,14 @@ TEST_F(ShippedJointTablesTest, EveryBodyReachesItsPortLinesWithThePipesDiameter)
     int mode = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "%d", &mode), 1) << "the row mode first";
     const bool lateral = std::strcmp(word, "tee45") == 0;
-    const bool tee = lateral || std::strcmp(word, "tee") == 0;
-    // Tees place their variant-1 figure and match sizes loosely (a tee
-    // entered from its branch exchanges its ports); in-line joints place
-    // variant 2 and caps variant 3, both on exact sizes.
+    const bool cross = std::strcmp(word, "cross") == 0;
+    const bool tee = lateral || cross || std::strcmp(word, "tee") == 0;
+    // Tees and crosses place their variant-1 figure and match sizes loosely
+    // (a tee entered from its branch exchanges its ports); in-line joints
+    // place variant 2 and caps variant 3, both on exact sizes.
     EXPECT_EQ(mode, tee ? 1 : std::strcmp(word, "cap") == 0 ? -3 : -2);
-    const Point3d out[3] = {kPort0Out, tee ? kRunOut : Point3d{}, lateral ? kLateralOut : tee ? kBranchOut : kRunOut};
+    const Point3d out[4] = {kPort0Out, tee ? kRunOut : Point3d{}, lateral ? kLateralOut : tee ? kBranchOut : kRunOut,
+                            cross ? kSecondBranchOut : Point3d{}};
     while (std::getline(in, line)) {
       double s[4], a[4], b[4];
       int code[4], symbol = 0, mask = 0, index[11];
@@ -150,15 +191,15 @@ TEST_F(ShippedJointTablesTest, EveryBodyReachesItsPortLinesWithThePipesDiameter)
       ASSERT_EQ(fields, 30) << line;
       ++rows;
       SCOPED_TRACE(line);
-      EXPECT_EQ(symbol, -1);
+      EXPECT_GT(symbol, 1000) << "the symbol of a single-line joint";
       const std::vector<Circle> body = PlateBody(index[9], index[10]);
       ASSERT_FALSE(body.empty());
       // Each port the row gives a length reaches that length from the
       // joint point along its direction, with the outer diameter of its
       // size, and the body goes no further that way.
-      for (int g = 0; g < 3; ++g) {
+      for (int g = 0; g < 4; ++g) {
         if (a[g] <= 0.0) continue;
-        EXPECT_EQ(code[g], 6) << "a body joint's port line";
+        EXPECT_EQ(code[g], PortCode(series, word)) << "a body joint's port line";
         EXPECT_EQ(b[g], 0.0);
         const Point3d face = Scale(out[g], a[g]);
         const double radius = OuterDiameter(series, s[g]) / 2.0;
@@ -171,9 +212,9 @@ TEST_F(ShippedJointTablesTest, EveryBodyReachesItsPortLinesWithThePipesDiameter)
       }
     }
   }
-  // Ten shapes of eight materials, less the flanges, unions and valves of
-  // the plastic pipes.
-  EXPECT_EQ(files, 68);
+  // Eleven shapes of eight materials, less the flanges, unions and valves
+  // of the plastic pipes.
+  EXPECT_EQ(files, 76);
   EXPECT_GT(rows, 1000);
 }
 
@@ -188,6 +229,7 @@ TEST_F(ShippedJointTablesTest, BranchKindRowsNameTheirBodies) {
       {6, 103, "tee", 10103}, {9, 103, "tee", 10103},   {5, 103, "tee45", 10103}, {6, 4103, "tee", 14103},
       {4, 104, "red", 10104}, {4, 1105, "sock", 11105}, {4, 111, "gatev", 10111}, {4, 5112, "ballv", 15112},
       {1, 206, "cap", 10206}, {11, 206, "cap", 10206},  {6, 10803, "reibai", 13}, {9, 10803, "reibai", 13},
+      {8, 109, "cross", 10109}, {8, 4209, "cross", 14209},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " joint " << c.joint);
@@ -319,3 +361,188 @@ TEST_F(ShippedJointTablesTest, TheBodyFrameFollowsThePorts) {
 }
 
 }  // namespace
+
+// A joint drawn single-line is drawn from the symbol part "D<symbol>" of the
+// part head the mark table gives its symbol: every symbol a size row names
+// has its part in library 3, made of lines and circles in the part's plane,
+// and the part reaches along its ports exactly as far as its port lines
+// (twice its scale times the factor of "kigosin.tb").
+TEST_F(ShippedJointTablesTest, EveryRowSymbolHasItsSymbolPart) {
+  // The project's work number, which picks the symbols' part head, lives
+  // in the drawing's settings entity: a drawing must be there.
+  Make(kClassLine);
+  StoreAll();
+  const std::set<int> symbols = RowSymbols();
+  // Tees, crosses, reducers, sockets, caps and unions of three kinds of
+  // jointing, flanges and three valves.
+  EXPECT_EQ(symbols.size(), 19u);
+  for (int symbol : symbols) {
+    SCOPED_TRACE(symbol);
+    int32_t head = 0;
+    double size = 0.0;
+    ASSERT_EQ(GetSymbolModeNumber(symbol, &head, &size), 0);
+    EXPECT_GT(size, 0.0);
+    int32_t library = 0;
+    ASSERT_EQ(GetPartHead(head, nullptr, &library, nullptr, nullptr), 0);
+    EXPECT_EQ(library, 3);
+    std::string key = "D" + std::to_string(symbol);
+    Index* part = nullptr;
+    ASSERT_EQ(CreatePartByHead(head, &key, 0, &part), 0);
+    ASSERT_NE(part, nullptr);
+    Index* copy = nullptr;
+    const int copied = CopyAs3DPart(0, part, 1, 26, &copy);
+    FreeEntityChain(part);
+    ASSERT_EQ(copied, 0);
+    ASSERT_NE(copy, nullptr);
+    double reach = 0.0;
+    for (Index* e = copy; e != nullptr; e = e->next) {
+      EXPECT_EQ(CountSubrecords(e, kKindStyle), 1) << "drawn solid";
+      PLine line{};
+      PCircle circle{};
+      if (GetSubrecord(e, kKindPline, 1, &line) == 0) {
+        EXPECT_EQ(e->classNo, kClassLine);
+        EXPECT_EQ(line.s[2], 0.0);
+        EXPECT_EQ(line.e[2], 0.0);
+        for (double c : {line.s[0], line.s[1], line.e[0], line.e[1]}) reach = std::max(reach, std::fabs(c));
+      } else {
+        ASSERT_EQ(GetSubrecord(e, kKindPcircle, 1, &circle), 0);
+        EXPECT_EQ(circle.o[2], 0.0);
+        EXPECT_GT(circle.r[0], 0.0);
+        reach = std::max({reach, std::fabs(circle.o[0]) + circle.r[0], std::fabs(circle.o[1]) + circle.r[0]});
+      }
+    }
+    FreeEntityChain(copy);
+    double factors[4] = {};
+    ASSERT_EQ(ReadSymbolPortScales(symbol, factors), 0);
+    for (double f : factors) EXPECT_EQ(f, factors[0]) << "the same on every port";
+    EXPECT_NEAR(reach, 2.0 * factors[0], 1e-9);
+  }
+}
+
+// Thinned out single-line joints ("Tansendel" 1) keep the symbols of the
+// valves and flanges only, each drawn as itself.
+TEST_F(ShippedJointTablesTest, ThinnedOutJointsKeepValvesAndFlanges) {
+  for (int32_t kept : {1201, 1301, 1303, 1304}) {
+    int32_t symbol = kept;
+    EXPECT_EQ(MapSingleLineSymbol(&symbol), 0) << kept;
+    EXPECT_EQ(symbol, kept);
+  }
+  for (int32_t dropped : {1003, 1008, 1104, 1406}) {
+    int32_t symbol = dropped;
+    EXPECT_EQ(MapSingleLineSymbol(&symbol), 1) << dropped;
+    EXPECT_EQ(symbol, dropped);
+  }
+}
+
+// The connection joints: a port of a wafer check valve of a steel pipe
+// relates to no route (the shipped materials give their routes a ktype of
+// zeros), and "uacheck.tb" sets the material's flange there, at every size;
+// a body joint's ordinary port has no row.
+TEST_F(ShippedJointTablesTest, WaferCheckValvesGetTheirMaterialsFlanges) {
+  struct Case {
+    int32_t code;
+    double size;
+    int32_t part;  // 0: no row
+  } cases[] = {{201, 40, 10107}, {201, 300, 10107}, {202, 15, 10207}, {203, 80, 10307}, {6, 40, 0}, {211, 40, 0}};
+  const int32_t ktype[20] = {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    TableFile table;
+    ASSERT_TRUE(table.Open(kFolderSystemTables, "uacheck.tb"));
+    int32_t part = 0;
+    std::string word;
+    int direction = 0;
+    const int found = FindUacheckRow(&table, c.code, ktype, c.size, &part, &word, &direction);
+    if (c.part == 0) {
+      EXPECT_EQ(found, kUacheckNoRow);
+      continue;
+    }
+    ASSERT_EQ(found, 0);
+    EXPECT_EQ(part, c.part);
+    EXPECT_EQ(word, "flng");
+    EXPECT_EQ(direction, 1);
+    int32_t series = 0;
+    ASSERT_EQ(GetPartHead(part, nullptr, nullptr, nullptr, &series), 0);
+    EXPECT_EQ(series, c.code - 200) << "the valve's material";
+    char file[32];
+    std::snprintf(file, sizeof file, "j%03dflng.sz", static_cast<int>(series));
+    EXPECT_TRUE(std::filesystem::is_regular_file(kBase + "table/" + file)) << file;
+  }
+}
+
+// A tee of white steel pipe drawn single-line, built with the shipped
+// tables: its symbol (the screwed tee, 1003) is the shipped part placed at
+// the joint in the model view, its legs running out along the three ports
+// as far as the port lines, which are twice the symbol's scale.
+TEST_F(ShippedJointTablesTest, ASingleLineTeeIsDrawnFromItsShippedSymbol) {
+  Make(kClassLine);
+  StoreAll();
+  SetIniDouble("Tansencal0", 1);
+  const Point3d at{1000, 2000, 3000};
+  Index* joint = Make(kClassBranch);
+  PPoint point{};
+  PointToArray(at, point.p);
+  ASSERT_EQ(AddSubrecords(joint, kKindPpoint, {&point}), 0);
+  JktypeRecord jktype{};
+  jktype.dat[jktype_field::kPartCode] = 13;
+  jktype.dat[jktype_field::kSymbolMode] = 1;
+  jktype.dat[jktype_field::kSingleLineCode] = 1;
+  jktype.dat[jktype_field::kMaterial] = 1;
+  ASSERT_EQ(AddSubrecords(joint, kKindJktype, {&jktype}), 0);
+
+  // The record as the joint tables leave it for a 50A tee (kind 6).
+  JointWorkRecord w{};
+  for (int i = 0; i < 4; ++i) w.jointType[i] = jktype.dat[i];
+  w.jointPartNumber = 10103;
+  w.branchKind = 6;
+  ASSERT_EQ(LookupUbenRow(6, 103, w.fileWord, &w.jointPartNumber), 0);
+  const Point3d outer[3] = {{500, 2000, 3000}, {1500, 2000, 3000}, {1000, 2500, 3000}};
+  for (int k = 0; k < 3; ++k) {
+    JointPort& port = w.ports[k];
+    port.routeId = 100 + k;
+    port.size1 = 50;
+    port.size2 = 60.5;
+    port.routeType[3] = 1;
+    PointToArray(k == 0 ? at : outer[k], port.end1);
+    PointToArray(k == 0 ? outer[k] : at, port.end2);
+  }
+  ASSERT_EQ(ReadJointSizes(&w), 0);
+  EXPECT_EQ(w.symbolNumber, 1003);
+
+  Index* out = nullptr;
+  ASSERT_EQ(BuildJointSymbolFigure(joint, &w, &out), 0);
+  int32_t head = 0;
+  double mark = 0.0;
+  ASSERT_EQ(GetSymbolModeNumber(1003, &head, &mark), 0);
+  const double q = SymbolFigureScale() * mark * 0.25;
+  ASSERT_GT(q, 0.0);
+  int symbolLines = 0, legs = 0, portLines = 0;
+  for (Index* e = out; e != nullptr; e = e->next) {
+    if (e->classNo != kClassLine) continue;
+    PLine line{};
+    ASSERT_EQ(GetSubrecord(e, kKindPline, 1, &line), 0);
+    const Point3d a{line.s[0], line.s[1], line.s[2]}, b{line.e[0], line.e[1], line.e[2]};
+    if (CountSubrecords(e, kKindJsize) > 0) {
+      ++portLines;
+      EXPECT_NEAR(Distance(a, b), 2 * q, 1e-6) << "a port line";
+      continue;
+    }
+    ++symbolLines;
+    EXPECT_NEAR(a.z, at.z, 1e-6);
+    EXPECT_NEAR(b.z, at.z, 1e-6);
+    if (Distance(a, at) > 1e-6) continue;
+    // A leg: from the joint point to one port's port line end.
+    ++legs;
+    bool alongAPort = false;
+    for (const Point3d& o : outer) {
+      Point3d d = Sub(o, at);
+      d = Scale(d, 2 * q / std::sqrt(Dot(d, d)));
+      alongAPort = alongAPort || Distance(b, Point3d{at.x + d.x, at.y + d.y, at.z + d.z}) < 1e-6;
+    }
+    EXPECT_TRUE(alongAPort) << b.x << "," << b.y << "," << b.z;
+  }
+  EXPECT_EQ(symbolLines, 6) << "three legs and the screwed mark of each port";
+  EXPECT_EQ(legs, 3);
+  EXPECT_EQ(portLines, 3);
+  FreeEntityChain(out);
+}

@@ -163,6 +163,9 @@ parts = {
 # pipe run (part head 15, joint_tables.py)
 libraries = {151: 1, 152: 1, 153: 1, 154: 1, 155: 1, 156: 1, 15: 2}
 joint_parts = [11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23]
+# the cross (a four-way joint of the run and two opposite branches), after the valves
+parts[19] = ("クロス", 2)
+joint_parts.append(19)
 lines = ["' Tugite.tb: the joints and valves of pipes (their part numbers); the order of the rows is their order.",
          "' code,name"]
 for n in joint_parts:
@@ -184,6 +187,10 @@ jkinds = [("L90", 11, 1, "bendo"), ("L45", 12, 2, "bendo"), ("TEE", 13, 3, "tee"
           ("SOC", 15, 5, "sock"), ("CAP", 16, 6, "cap"), ("FLG", 17, 7, "flng"), ("UNI", 18, 8, "unin"),
           ("GV", 21, 11, "gatev"), ("BV", 22, 12, "ballv"), ("CV", 23, 13, "chkv")]
 
+# ---- crosses: a four-way joint of the run and two opposite branches (part 19, joint kind index 9); its body
+# is a plate part of library 2 like the tee's (joint_tables.py, the word "cross" of branch kind 8)
+jkinds.append(("CRS", 19, 9, "cross"))
+
 # ---- part heads (Ubzihed.tb)
 lines = ["' Ubzihed.tb: part heads. Rows: number name library class third (whitespace-separated;",
          "' the name has no blanks and is EUC-JP; library the part library number, 0 none; class the part class",
@@ -201,6 +208,14 @@ for m, label in pipe_mats:
             continue
         name, cls = parts[pn]
         lines.append("%d %s %d %d %d" % (10000 + joint_table(m, k), name, JOINT_BODY_LIBRARY, cls, m))
+# The symbol parts of joints drawn single-line ("D<symbol>", symbol_parts.py) are found under the part head
+# that the mark table gives a symbol: 100 or 101 (by the symbol's group, Mark.tb) plus twice the project's
+# work number (1..4), so 102..109, all in library 3.
+SYMBOL_LIBRARY = 3
+lines.append("' 102 .. 109: the symbol parts of single-line joints (library %d, Ubda%03d.idx)." %
+             (SYMBOL_LIBRARY, SYMBOL_LIBRARY))
+for n in range(102, 110):
+    lines.append("%d %s %d %d %d" % (n, "図面記号", SYMBOL_LIBRARY, 2, 0))
 write("Ubzihed.tb", lines, enc="euc_jp")
 
 # ---- conveyance parts (VamoHansouBuzai.tb)
@@ -212,6 +227,11 @@ for m, label in pipe_mats:
         if m in (41, 42, 51) and suf in ("FLG", "UNI", "GV", "CV"):
             continue
         rows.append(("J%s%s" % (tag[m], suf), m, pn, joint_table(m, k), 10, 0, txt, "管継手" if pn < 21 else "弁類"))
+# The wafer check valves of the steel pipes stand between companion flanges that the conversion sets as
+# connection joints (uacheck.tb, joint_tables.py): shape code 21, a pipe joint whose node names no part for
+# its routes, so that their ends are checked against the table.
+WAFER_VALVES = {"JSGPWCV", "JSGPBCV", "JSTPGCV"}
+rows = [r[:4] + (21,) + r[5:] if r[0] in WAFER_VALVES else r for r in rows]
 # refrigerant pair
 rows.append(("PCURST", 108, 2, 0, 4, 0, "0", "冷媒配管"))
 for suf, pn, k, txt in jkinds[:5]:
@@ -261,8 +281,9 @@ lines = ["' VamoHansouBuzai.tb: conveyance parts by part code.",
          "' code,material,partNumber,jointTable,shapeCode,attributeFlag,partText,secondText",
          "' material: Kanzai.tb; partNumber: Ubzihed.tb (joints and valves also Tugite.tb); jointTable: the joint",
          "' size-table number of pipe joints, the duct type of duct fittings; shapeCode: how the structure is built",
-         "' (1 pipe run, 4 refrigerant pair run, 10 pipe joint, 50 round duct, 51 flexible duct, 55 rectangular duct,",
-         "' 70 duct fitting); partText: the joint's size-code text; secondText: the part's kind in the log."]
+         "' (1 pipe run, 4 refrigerant pair run, 10 pipe joint, 21 pipe joint whose ends may take connection joints,",
+         "' 50 round duct, 51 flexible duct, 55 rectangular duct, 70 duct fitting); partText: the joint's size-code",
+         "' text; secondText: the part's kind in the log."]
 for r in rows:
     lines.append("%s,%d,%d,%d,%d,%d,%s,%s" % r)
 write("VamoHansouBuzai.tb", lines)
@@ -326,6 +347,12 @@ category("ConvKiroCategoryA2.tb", [("AHU", 3, 21, 1), ("FCU", 3, 21, 2), ("ODU",
 category("ConvKiroCategoryS1.tb", [("SPH", 3, 24, 1), ("FHC", 3, 24, 2)])
 category("ConvKiroCategoryS2.tb", [("SPH", 3, 24, 1), ("FHC", 3, 24, 2)])
 
+# ---- user parts of the 2D application built as parametric parts (rows of KiroBuzaiMappingP.tb)
+def mapped_parts_rows():
+    # UTMSTAND01: a pipe support stand drawn as a user part, the parametric support base (1, PSUPPORT: width A
+    # along x, depth B, height C, leg size D) of the part's first four part values, standing on its point.
+    return ["UTMSTAND01,-1,架台,0,0,0,0,0,0,0,0,&1,&2,&3,&4"]
+
 # ---- conveyance parts drawn as equipment (KiroBuzaiMappingP.tb): read only for parts of shape codes
 # 1100 / 1101, which the shipped part set does not use; the header says what a row holds.
 write("KiroBuzaiMappingP.tb", [
@@ -335,5 +362,6 @@ write("KiroBuzaiMappingP.tb", [
     "' partNumber > 0 the part head of a library part named partName, < 0 a parametric part (negated), 0 a box;",
     "' the offsets and A..Z are expressions that may use the part's values: \\1..\\8 its parameters, &1..&16 its",
     "' values, #n pipe sizes, $nW / $nH duct sizes, $nG / $nL refrigerant sizes.",
-    "' The shipped conveyance parts have no such shape code, so the table has no rows yet.",
-])
+    "' Conveyance figures whose code VamoHansouBuzai.tb does not list (user parts \"UTM...\", hangers, bolts)",
+    "' are looked up here too.",
+] + mapped_parts_rows())

@@ -49,7 +49,7 @@ def rows_of(path):
 joints = []  # (code, material, part, joint table)
 for line in rows_of(T + 'VamoHansouBuzai.tb'):
     f = line.split(',')
-    if len(f) >= 6 and f[4].strip() == '10':
+    if len(f) >= 6 and f[4].strip() in ('10', '21'):
         joints.append((f[0].strip(), int(f[1]), int(f[2]), int(f[3])))
 
 
@@ -83,6 +83,7 @@ LIBRARY = 2
 PLATE_TEE = 1
 PLATE_INLINE = 2
 PLATE_LATERAL = 3
+PLATE_CROSS = 4
 PORT_CODE = 6  # the port-line code of a body joint: no clearance table, the pipe ends at the port face
 
 
@@ -118,7 +119,10 @@ def cylinder_values(a, ra, b, rb):
 w(P + 'T%03d%04d.tnp' % (LIBRARY, PLATE_TEE), template([((1, 0, 0), RUN), ((0, 0, 1), BRANCH)]))
 w(P + 'T%03d%04d.tnp' % (LIBRARY, PLATE_INLINE), template([((1, 0, 0), RUN)]))
 w(P + 'T%03d%04d.tnp' % (LIBRARY, PLATE_LATERAL), template([((1, 0, 0), RUN), ((0, 0, 1), LATERAL)]))
-par = {PLATE_TEE: [], PLATE_INLINE: [], PLATE_LATERAL: []}
+# A cross: the run and a branch on each side, port 2 along -X and port 3 along +X.
+BRANCH2 = (1.0, 0.0, 0.0)
+w(P + 'T%03d%04d.tnp' % (LIBRARY, PLATE_CROSS), template([((1, 0, 0), RUN), ((0, 0, 1), BRANCH), ((0, 0, 1), BRANCH2)]))
+par = {PLATE_TEE: [], PLATE_INLINE: [], PLATE_LATERAL: [], PLATE_CROSS: []}
 
 
 def add_par(plate, name, values):
@@ -130,7 +134,40 @@ def add_par(plate, name, values):
 
 # ---- joint size files
 WORDS = {13: 'tee', 14: 'red', 15: 'sock', 16: 'cap', 17: 'flng', 18: 'unin', 21: 'gatev', 22: 'ballv',
-         23: 'chkv'}
+         23: 'chkv', 19: 'cross'}
+
+# ---- symbols and connection codes of the size rows
+# A joint drawn single-line is drawn from the symbol parts "D<symbol>" (symbol_parts.py) of the symbol its size
+# row names: the drawing marks of Mark.tb by the jointing of the material (screwed 1001.., welded 1101..,
+# socket, pressed, brazed or glued 1401..), flanges 1201, valves 1301.. (-1: the row names no symbol).
+MARKS = {
+    'screwed': {'tee': 1003, 'tee45': 1003, 'red': 1004, 'sock': 1005, 'cap': 1006, 'unin': 1007, 'cross': 1008},
+    'welded': {'tee': 1103, 'tee45': 1103, 'red': 1104, 'cap': 1105, 'cross': 1106},
+    'socket': {'tee': 1403, 'tee45': 1403, 'red': 1404, 'sock': 1405, 'cap': 1406, 'cross': 1407},
+}
+# the sockets and unions the welded and socket groups have no mark of their own for
+MARKS['welded'].update(sock=1005, unin=1007)
+MARKS['socket'].update(unin=1007)
+JOINTING = {1: 'screwed', 2: 'screwed', 3: 'welded', 11: 'socket', 21: 'socket', 41: 'socket', 42: 'socket',
+            51: 'socket'}
+VALVE_MARKS = {'flng': 1201, 'gatev': 1301, 'ballv': 1304, 'chkv': 1303}
+
+
+def symbol_of(word, material):
+    if word in VALVE_MARKS:
+        return VALVE_MARKS[word]
+    return MARKS[JOINTING[material]].get(word, -1)
+
+
+# The check valves of the steel pipes are wafer valves held between flanges: their ports carry the connection
+# code 200 + material, which no pipe relates to (a route's ktype holds no -code), so "uacheck.tb" sets the
+# material's flange (its companion flange) between the valve and each pipe. Every other port carries PORT_CODE,
+# for which the table has no row.
+FLANGED_VALVE_MATERIALS = (1, 2, 3)
+
+
+def code_of(word, material):
+    return 200 + material if word == 'chkv' and material in FLANGED_VALVE_MATERIALS else PORT_CODE
 SIZE_HEAD = [
     "' %s: joint sizes of %s (size series %d, the material's pipes). The first line is the row mode: the",
     "' figure variant, negative for exact size matching. Rows: four port groups (size, port-line length, fourth",
@@ -140,11 +177,11 @@ SIZE_HEAD = [
 ]
 
 
-def size_row(groups, name, offset, plate):
+def size_row(groups, name, offset, plate, symbol=-1, code=PORT_CODE):
     f = []
     for s, a in groups:
-        f += [g(s), g(a), '0', str(PORT_CODE if a > 0 else 0)]
-    return ' '.join(f + ['-1', '0', name, ' '.join(['-1'] * 9), str(offset), str(plate)])
+        f += [g(s), g(a), '0', str(code if a > 0 else 0)]
+    return ' '.join(f + [str(symbol), '0', name, ' '.join(['-1'] * 9), str(offset), str(plate)])
 
 
 def size_name(s0, s2=None):
@@ -185,8 +222,27 @@ for code, material, part, table in joints:
                     values = (cylinder_values(scaled(PORT0, a), d0 / 2, scaled(RUN, a), d0 / 2) +
                               cylinder_values((0, 0, 0), d2 / 2, scaled(branch, a2), d2 / 2))
                     offset = add_par(plate, '%s-%s' % (code, size_name(s0, s2)), values)
-                    rows.append(size_row([(s0, a), (s0, a), (s2, a2), (0, 0)], size_name(s0, s2), offset, plate))
+                    rows.append(size_row([(s0, a), (s0, a), (s2, a2), (0, 0)], size_name(s0, s2), offset, plate,
+                                         symbol_of(word, material), code_of(word, material)))
             add(word, 1, plate, rows)
+        continue
+
+    if part == 19:
+        # A cross of variant 1 like the tee: the run is port 0 and port 1, the branches ports 2 (along -X) and 3
+        # (along +X), both of the branch size; for each run size the branch sizes ascend.
+        rows = []
+        for s0, d0 in sizes:
+            a, a2 = length(s0), length(s0, 1)
+            if a <= 0 or a2 <= 0:
+                continue
+            for s2, d2 in sizes:
+                values = (cylinder_values(scaled(PORT0, a), d0 / 2, scaled(RUN, a), d0 / 2) +
+                          cylinder_values((0, 0, 0), d2 / 2, scaled(BRANCH, a2), d2 / 2) +
+                          cylinder_values((0, 0, 0), d2 / 2, scaled(BRANCH2, a2), d2 / 2))
+                offset = add_par(PLATE_CROSS, '%s-%s' % (code, size_name(s0, s2)), values)
+                rows.append(size_row([(s0, a), (s0, a), (s2, a2), (s2, a2)], size_name(s0, s2), offset, PLATE_CROSS,
+                                     symbol_of('cross', material), code_of('cross', material)))
+        add('cross', 1, PLATE_CROSS, rows)
         continue
 
     # In-line joints (variant 2, exact sizes): port 0 and port 2 on one line; port 1 is the joint's own
@@ -199,7 +255,8 @@ for code, material, part, table in joints:
                 continue
             values = cylinder_values(scaled(PORT0, a0), od[s0] / 2, scaled(RUN, a2), od[s2] / 2)
             offset = add_par(PLATE_INLINE, '%s-%s' % (code, size_name(s0, s2)), values)
-            rows.append(size_row([(s0, a0), (0, 0), (s2, a2), (0, 0)], size_name(s0, s2), offset, PLATE_INLINE))
+            rows.append(size_row([(s0, a0), (0, 0), (s2, a2), (0, 0)], size_name(s0, s2), offset, PLATE_INLINE,
+                                 symbol_of(word, material), code_of(word, material)))
         add(word, mode, PLATE_INLINE, rows)
 
     same = [(s, s) for s, _ in sizes]
@@ -251,6 +308,7 @@ for plate, lines in par.items():
 
 # ---- branch-kind tables: rows "joint number, word, part head"
 KIND_TITLES = {1: 'an end (port 0 only)', 2: 'a 45-degree corner', 3: 'a 90-degree corner',
+               8: 'a cross (the run and two opposite branches at 90 degrees)',
                4: 'a straight joint (ports 0 and 2 in line)', 6: 'a tee (run and a branch at 90 degrees)',
                5: 'a tee with a 45-degree branch', 9: 'a tee entered from its branch',
                11: 'an end (port 2 only)', 12: 'a corner at another angle', 14: 'a branch at another angle',
@@ -273,6 +331,8 @@ for code, material, part, table in joints:
     elif part == 16:
         for kind in (1, 11):
             uben[kind].append('%d cap %d' % (table, 10000 + table))
+    elif part == 19:
+        uben[8].append('%d cross %d' % (table, 10000 + table))
     elif part in WORDS:
         uben[4].append('%d %s %d' % (table, WORDS[part], 10000 + table))
 for kind, lines in uben.items():
@@ -296,4 +356,21 @@ w(T + 'utypchg.tb', [
     '11 ' + words(bend_at_corners),
     '12 ' + words(bend_at_corners),
 ])
+# ---- connection joints: uacheck.tb (the companion flanges of the wafer check valves, code_of above)
+# Rows "code A, code B, joint part number, word, condition type, threshold": a row applies to a port line of
+# code a and a route whose ktype holds -B when A = -a (or holds -A when B = -a, the joint then turned round),
+# and when the route's size s meets the condition (type 1 threshold >= s, 2 threshold <= s, 3 threshold < s,
+# 4 threshold > s; threshold 0 always). The shipped materials give their routes a ktype of zeros, so B = 0
+# reaches every route.
+uacheck = [
+    "' uacheck.tb: connection joints set between a joint's port and a route that does not relate to it.",
+    "' Rows: code A, code B, joint part number (Ubzihed.tb), word (the joint size file j<series><word>.sz),",
+    "' condition type (0 none, 1 threshold >= size, 2 threshold <= size, 3 threshold < size, 4 threshold > size),",
+    "' threshold (0: every size). -(200 + material): the ports of the wafer check valves of that material; the",
+    "' joint is the material's flange.",
+]
+for code, material, part, table in joints:
+    if part == 17 and material in FLANGED_VALVE_MATERIALS:
+        uacheck.append('%d 0 %d flng 0 0' % (-(200 + material), 10000 + table))
+w(T + 'uacheck.tb', uacheck)
 print(len(size_files), 'joint size files,', sum(len(v) for v in par.values()), 'plate lines')

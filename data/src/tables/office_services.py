@@ -486,6 +486,55 @@ straight("SP", "PSGPWST", "直管", 0, el_sp.port(2), red_sp2.port(1), (40,))
 heads += sprinkler_line(2700, red_sp2.port(2))
 
 # =====================================================================================================
+# Domestic water (W, SGP white) in the machine room, low over the floor, clear of the AHU (from x = 16500),
+# the return duct's drop (x = 16000, y = 10800), the sprinkler riser (y = 9000) and the refrigerant pair
+# (y = 12600 at 2800): a 40A riser from the floor at (15000, 12000) through a wafer check valve, which the
+# conversion holds between two companion flanges (connection joints of uacheck.tb), up to an elbow at 1200,
+# east to a cross at x = 15600 with a 25A branch line north and south, and on to a cap; the branch lines end
+# in caps too.
+SERVICE["W"] = (20, rgb(0, 128, 255), 8962)
+W40, W25 = (40,), (25,)
+WZ = Z(1200)
+cv = fitting("W", "JSGPWCV", "逆止弁", 0, (15000, 12000, Z(500)),
+             [((15000, 12000, Z(350)), W40), ((15000, 12000, Z(650)), W40)], length=300)
+straight("W", "PSGPWST", "直管", 0, (15000, 12000, Z(0)), cv.port(1), W40)
+crs = fitting("W", "JSGPWCRS", "クロス", 0, (15600, 12000, WZ),
+              [((15540, 12000, WZ), W40), ((15660, 12000, WZ), W40), ((15600, 12060, WZ), W25),
+               ((15600, 11940, WZ), W25)])
+pipe_path("W", 1, cv.port(2), [(15000, 12000, WZ)], W40, crs.port(1))
+for port, end, size in ((2, (16200, 12000, WZ), W40), (3, (15600, 12500, WZ), W25), (4, (15600, 11500, WZ), W25)):
+    inward = along(end, crs.port(port).pos, 60)
+    wcap = fitting("W", "JSGPWCAP", "キャップ", 0, end, [(inward, size)])
+    straight("W", "PSGPWST", "直管", 0, crs.port(port), wcap.port(1), size)
+
+# A support stand under the run east of the cross, drawn as a user part of the 2D application ("UTMSTAND01"):
+# the conversion builds it through the conveyance mapping table (KiroBuzaiMappingP.tb) as the parametric support
+# base, 300 x 200, 1150 high (its top 25 below the pipe), legs of 40, from its part values.
+class UserPart(Fig):
+    def __init__(self, service, code, name, at, part_values, size, comment):
+        super().__init__()
+        self.service, self.code, self.name, self.at = service, code, name, at
+        self.part_values, self.size, self.comment = part_values, size, comment
+        figures.append(self)
+
+    def text(self):
+        layer, colour, kind = SERVICE[self.service]
+        x, y, z = self.at
+        a, b = self.part_values[0] / 2.0, self.part_values[1] / 2.0
+        outline = [(x - a, y - b), (x + a, y - b), (x + a, y + b), (x - a, y + b)]
+        return ["# " + self.comment, "figure", "  kind=8193", "  class=%d" % kind, "  category=2",
+                "  element=%d" % self.element,
+                "prim", "  kind=3", "  color=%d" % colour, "  layer=%d" % layer, "  lineFont=1",
+                "  points=" + ";".join(pt(p) for p in outline), "  close=0",
+                "attr", "  kind=8193", "  code=" + self.code, "  name=" + self.name,
+                "  specIndex=%d" % pipe_spec(self.service),
+                "  partValues=" + ",".join(fmt(v) for v in self.part_values),
+                "  points=" + pt(self.at), "  directions=%s;%s" % (pt(self.at), pt((x + 1, y, z))),
+                "  roundConnection=0,-1,%s" % fmt(self.size[0]), "end"]
+
+UserPart("W", "UTMSTAND01", "架台", (15900, 12000, Z(0)), (300, 200, 1150, 40), W40, "W support stand")
+
+# =====================================================================================================
 # Output
 HEAD = """# The bundled example: the second floor (2F) of a two-storey office building, 21.6 m x 14.4 m, as the 2D
 # application hands it over (docs/handover-format.md describes the format).
@@ -498,6 +547,10 @@ HEAD = """# The bundled example: the second floor (2F) of a two-storey office bu
 # raised to the floor level by the conversion.
 #
 # Element numbers: services 50001 and up (architecture and electrical use their own ranges).
+#
+# The domestic water line in the machine room (W, elements 50188 .. 50200) shows joints only the shipped
+# tables make: a cross (50190), a wafer check valve (50188) that the conversion holds between two companion
+# flanges (connection joints), and a support stand drawn as a user part (50200, the conveyance mapping table).
 #
 # Deliberate clashes:
 #   (1) the supply main (800 x 400, centre 3200) crosses the beam on X3 (x = 14400, underside 3300);

@@ -93,7 +93,7 @@ for m, n, s in [(1,'Equipment',0),(2,'Fittings',0)]:
 # their material's pipes, so their size rows compare with the route sizes as they are.
 for line in open(T + 'VamoHansouBuzai.tb', 'rb').read().decode('cp932').splitlines():
     f = line.split(',')
-    if line.startswith("'") or len(f) < 6 or f[4].strip() != '10': continue
+    if line.startswith("'") or len(f) < 6 or f[4].strip() not in ('10', '21'): continue
     material, part, table = int(f[1]), int(f[2]), int(f[3])
     if material == 108 or part in (11, 12): continue
     lines.append('%d %s %d' % (10000 + table, f[0].strip(), 0))
@@ -148,7 +148,7 @@ joints = []
 for line in hansou:
     if line.startswith("'") or not line.strip(): continue
     f = line.split(',')
-    if len(f) >= 6 and f[4].strip() == '10':
+    if len(f) >= 6 and f[4].strip() in ('10', '21'):
         joints.append((f[0].strip(), int(f[1]), int(f[2]), int(f[3])))
 el90 = {15:27,20:32,25:38,32:46,40:48,50:57,65:69,80:78,100:152,125:190,150:229,200:305,250:381,300:457}
 el45 = {15:21,20:25,25:29,32:34,40:37,50:42,65:49,80:54,100:64,125:79,150:95,200:127,250:159,300:190}
@@ -166,7 +166,7 @@ sizes = {1: [(n, od) for n, od, _ in sgp], 2: [(n, od) for n, od, _ in sgp], 3: 
          42: [(n, od) for n, od, _ in vu], 51: [(n, od) for n, od, _ in pe], 108: [(od, od) for od, _ in ref]}
 connection = {1: 1, 2: 1, 3: 2, 11: 4, 21: 4, 41: 4, 42: 4, 51: 4, 108: 4}
 kinds = {11: 'elbow 90', 12: 'elbow 45', 13: 'tee', 14: 'reducer', 15: 'socket', 16: 'cap', 17: 'flange', 18: 'union',
-         21: 'gate valve', 22: 'ball valve', 23: 'check valve'}
+         21: 'gate valve', 22: 'ball valve', 23: 'check valve', 19: 'cross'}
 def joint_row(part, n, od):
     # s1 run length (centre to end), s2 second length (branch, valve height), s3 bend radius, s4 body outer
     # diameter, s5 engagement length
@@ -175,6 +175,7 @@ def joint_row(part, n, od):
     if part == 11: return [nearest(el90, n), nearest(el90, n), r, od, eng]
     if part == 12: return [nearest(el45, n), nearest(el45, n), r, od, eng]
     if part == 13: return [nearest(teel, n), nearest(teel, n), 0, od, eng]
+    if part == 19: return [nearest(teel, n), nearest(teel, n), 0, od, eng]  # a cross: a tee's lengths each way
     if part == 14: return [nearest(redl, n), 0, 0, od, eng]
     if part == 15: return [nearest(sock, n), 0, 0, od * 1.15, eng]
     if part == 16: return [nearest(capl, n), 0, 0, od * 1.15, eng]
@@ -253,10 +254,10 @@ mark = ["' Mark.tb: drawing marks, comma rows. Field 1 the row type: 1 section (
         "' A joint mark (1000..1699, 4100..4499) takes the size group it is listed under in the section 図面記号.",
         '1,図面記号',
         '2,ねじ込み継手']
-for i, nm in enumerate(['エルボ', '45°エルボ', 'チーズ', 'レジューサ', 'ソケット', 'キャップ', 'ユニオン']):
+for i, nm in enumerate(['エルボ', '45°エルボ', 'チーズ', 'レジューサ', 'ソケット', 'キャップ', 'ユニオン', 'クロス']):
     mark.append('3,%s,%d' % (nm, 1001 + i))
 mark.append('2,溶接継手')
-for i, nm in enumerate(['エルボ', '45°エルボ', 'チーズ', 'レジューサ', 'キャップ']):
+for i, nm in enumerate(['エルボ', '45°エルボ', 'チーズ', 'レジューサ', 'キャップ', 'クロス']):
     mark.append('3,%s,%d' % (nm, 1101 + i))
 mark.append('2,フランジ')
 mark += ['3,フランジ,1201', '3,ブラインドフランジ,1202']
@@ -264,7 +265,7 @@ mark.append('2,弁類')
 for i, nm in enumerate(['仕切弁', '玉形弁', '逆止弁', 'ボール弁', 'バタフライ弁', 'ストレーナ', '減圧弁', '電動弁']):
     mark.append('3,%s,%d' % (nm, 1301 + i))
 mark.append('2,差込み継手')
-for i, nm in enumerate(['エルボ', '45°エルボ', 'チーズ', 'レジューサ', 'ソケット', 'キャップ']):
+for i, nm in enumerate(['エルボ', '45°エルボ', 'チーズ', 'レジューサ', 'ソケット', 'キャップ', 'クロス']):
     mark.append('3,%s,%d' % (nm, 1401 + i))
 mark.append('2,ダクト継手')
 for i, nm in enumerate(['エルボ', 'T分岐', 'ホッパー', '風量調整ダンパー', '防火ダンパー', '消音エルボ', 'たわみ継手']):
@@ -395,6 +396,7 @@ for code, material, part, table in joints:
         if part == 11: ports = [(-L, 0, 180), (0, L2, 90)]
         if part == 12: ports = [(-L, 0, 180), (L2 * 0.7071, L2 * 0.7071, 45)]
         if part == 13: ports = [(-L, 0, 180), (L, 0, 0), (0, L2, 90)]
+        if part == 19: ports = [(-L, 0, 180), (L, 0, 0), (0, L2, 90), (0, -L2, 270)]
         if part == 14: ports = [(-L / 2, 0, 180), (L / 2, 0, 0)]
         if part == 16: ports = [(-L, 0, 180)]
         if part in (21, 22, 23): ports = [(-L / 2, 0, 180), (L / 2, 0, 0)]
