@@ -24,76 +24,12 @@
 #include "store/search.h"
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/duct_handover_support.h"
 #include "tests/app/handover_read_fixture.h"
 
 namespace {
 
-const char kHead[] = R"(handover 1
-startup vamo.ini
-  ZumenFileName=runs.zmn
-  ZumenID=1
-  Action=NEW
-  Sheet1=1F
-middle runs.mid id=1
-drawing
-  unit=1
-  scale=1
-global 1
-  kind=1
-  specKind=8193
-  ductSpec=1,1,給気,SA
-global 1
-  kind=1
-  specKind=8194
-  ductSpec=1,1,給気,SA
-layer 10
-  number=10
-  name=空調ダクト
-  kind=4
-group
-  name=G
-  read=1
-sheet
-  name=1F
-  floorName=1F
-  floorLevel=0
-  read=1
-)";
-
-// One duct figure: element, part code and name, length (0: none), points,
-// connections ("R:" a round one), links, size values and size class.
-struct Figure {
-  int element;
-  const char* code;
-  const char* name;
-  double length;
-  std::string points;
-  std::vector<std::string> connections;
-  std::vector<std::string> links;
-  std::string sizeValues = "";
-  int sizeClass = 2;
-};
-
-std::string Text(const Figure& f) {
-  std::ostringstream s;
-  s << "figure\n  kind=8193\n  class=8704\n  category=2\n  element=" << f.element << "\n";
-  s << "prim\n  kind=2\n  layer=10\n  lineFont=1\n  start=0,0\n  end=1,0\n";
-  s << "attr\n  kind=8193\n  code=" << f.code << "\n  name=" << f.name << "\n  sizeClass=" << f.sizeClass
-    << "\n  specIndex=0\n";
-  if (f.length > 0.0) s << "  length=" << f.length << "\n";
-  if (!f.sizeValues.empty()) s << "  sizeValues=" << f.sizeValues << "\n";
-  s << "  points=" << f.points << "\n";
-  for (const std::string& c : f.connections) {
-    if (c.compare(0, 2, "R:") == 0) {
-      s << "  roundConnection=" << c.substr(2) << "\n";
-    } else {
-      s << "  rectConnection=" << c << "\n";
-    }
-  }
-  for (const std::string& l : f.links) s << "  link=" << l << "\n";
-  s << "end\n";
-  return s.str();
-}
+using Figure = DuctPart;
 
 // The run along y = 0, 600 x 300 at height 3000 from x = 0: a straight, the
 // fire damper (1000-1400), a straight, the canvas joint (2000-2150), a
@@ -151,8 +87,8 @@ std::string Description() {
       {404, "DKAKUST", "直管", 600, "3400,6000,3000;4000,6000,3000", duct(unit), {"109,2,0,0,0"}},
   };
   // clang-format on
-  std::string text = kHead;
-  for (const Figure& f : figures) text += Text(f);
+  std::string text = DuctHandoverHead("runs");
+  for (const Figure& f : figures) text += DuctFigure(f);
   return text;
 }
 
