@@ -274,8 +274,11 @@ int OpenVamo2D::CreateConnectionEntity(Index* part, int connection, int selector
         }
       }
     }
-    // The airflow of a route without one is sized by the solid builders'
-    // pass from the route's size and the airflow settings.
+    // A duct route the figure gave no airflow gets the design airflow of
+    // its size, which the branch fittings are chosen by. A size that
+    // cannot be sized (none, or not positive) leaves the route without
+    // one: the route itself is sound, so its build goes on.
+    if (st == 0 && !hasAirflow) (void)CalcRouteAirflow(e);
     if (st == 0) st = AddSubrecords(e, kKindKazu, {&k});
     if (st != 0) return fail(st);
   }

@@ -22,7 +22,9 @@ void CopyRouteAttributes(const Index* source, Index* target);
 // is nothing to copy), or the store status of the write that failed (the
 // joint type may then be copied without the size).
 [[nodiscard]] DbStatus CopyJointTypeAndSize(const Index* source, Index* target);
-// The airflow record of a route whose material changed.
+// The design airflow record of a duct route from its size (nothing for
+// other routes): routes made from a figure without an airflow, and routes
+// whose material changed.
 int CalcRouteAirflow(Index* route);
 // Deletes the node's first `mkan` when it names the route, and its first
 // `ekan` that names it.

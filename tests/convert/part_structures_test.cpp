@@ -1,13 +1,17 @@
 // Structure builders: the network of nodes and routes of one part entity.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "convert/open_vamo2d.h"
 #include "convert/route_queries.h"
 #include "parts/conveyance_helpers.h"
+#include "parts/duct_flow.h"
 #include "platform/core_tables.h"
+#include "platform/material_classes.h"
+#include "platform/settings.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"
@@ -175,6 +179,57 @@ TEST_F(PartStructuresTest, RouteWithTableSizeOtherThanFigureSizeIsCounted) {
   s.ksize[0] = 100.0;
   ASSERT_EQ(ReplaceSubrecord(route, kKindKsizehi, 1, &s), 0);
   EXPECT_FALSE(HasExactRouteSize(route));
+}
+
+// A duct route carries its design airflow from the start: the one the
+// figure gives, else the one of its size (here by the design velocity of
+// 10 m/s: 10 pi (de / 1000)^2 900 m3/h for the equivalent diameter de of
+// 100 x 100, 109.3 mm), so that its branches can be chosen by airflow. A
+// pipe route gets none.
+TEST_F(PartStructuresTest, DuctRoutesCarryTheirAirflow) {
+  SetIniDouble("DCkijun", 1);
+  SetIniDouble("DCfuusoku", 10);
+  double de = 0.0;
+  ASSERT_EQ(CalcEquivalentDiameter(100, 100, &de), 0);
+  const double sized = std::trunc(10 * 3.141592654 * (de / 1000) * (de / 1000) * 900);
+  struct Case {
+    const char* what;
+    int materialClass;
+    double figureAirflow;  // 0: the figure gives none
+    bool wantRecord;
+    double wantAirflow;
+  };
+  const Case cases[] = {
+      {"duct without an airflow: sized", 0x100, 0, true, sized},
+      {"duct with the figure's airflow: kept", 0x100, 1500, true, 1500},
+      {"pipe: none", 0x1, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeEntityChain(part_);
+    FreeEntityChain(chain_);
+    part_ = chain_ = nullptr;
+    MakePart({{0, 0, 0}, {1000, 0, 0}}, {2, 1});
+    SetMaterialClass(7, 3, c.materialClass);
+    if (c.figureAirflow > 0) {
+      for (int i = 1; i <= 2; ++i) {
+        KazuRecord k{};
+        ASSERT_EQ(GetSubrecord(part_, kKindKazu, i, &k), 0);
+        k.dat[kazu_field::kWaterFlow] = -1;
+        k.dat[kazu_field::kAirflow] = c.figureAirflow;
+        ASSERT_EQ(ReplaceSubrecord(part_, kKindKazu, i, &k), 0);
+      }
+    }
+    ASSERT_EQ(converter_.BuildPartStructure(0, part_, &chain_), 0);
+    const std::vector<Index*> routes = OfClass(91);
+    ASSERT_EQ(routes.size(), 1u);
+    DfuuryouRecord airflow{};
+    ASSERT_EQ(GetSubrecord(routes[0], kKindDfuuryou, 1, &airflow) == 0, c.wantRecord);
+    if (c.wantRecord) {
+      EXPECT_EQ(airflow.fuuryou, c.wantAirflow);
+      EXPECT_GT(airflow.fuusoku, 0.0) << "the velocity of that airflow";
+    }
+  }
 }
 
 TEST_F(PartStructuresTest, StarBuildsOneRoutePerFurtherConnection) {
