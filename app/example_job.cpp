@@ -105,6 +105,10 @@ void PrintFigureSummary(FILE* out) {
       line += FormatString(", %s (%s) %d", SjisToUtf8(JpEn("2D のまま", "kept in 2D")).c_str(),
                            SjisToUtf8(KeptReasonText(reason)).c_str(), n);
     }
+    for (const auto& [reason, n] : counts.withoutBody) {
+      line += FormatString(", %s (%s) %d", SjisToUtf8(JpEn("立体なし", "without a body")).c_str(),
+                           SjisToUtf8(KeptReasonText(reason)).c_str(), n);
+    }
     std::fprintf(out, "%s\n", line.c_str());
   }
 }

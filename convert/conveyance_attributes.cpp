@@ -458,6 +458,8 @@ void OpenVamo2D::ResetConveyanceState() {
   m_noServiceParts = 0;
   m_nearestSizePipes = 0;
   m_notConvertedParts = 0;
+  m_failedRouteSolids = 0;
+  m_failedRouteElements.clear();
   MatrixIdentity(&m_conveyanceMatrices[0]);
   MatrixIdentity(&m_conveyanceMatrices[1]);
 }

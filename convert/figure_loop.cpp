@@ -207,6 +207,14 @@ Index* OpenVamo2D::ConvertFigures() {
     conveyance.converted -= kept;
     if (kept > 0) conveyance.kept[KeptReason::kSolidNotBuilt] += kept;
   }
+  // A figure with a route left without its solid shows nothing of that
+  // route: it counts as made without a body, not as converted.
+  if (!m_failedRouteElements.empty()) {
+    ReadCategoryCounts& conveyance = MutableLastReadSummary().categories[2];
+    const int unbuilt = std::min(static_cast<int>(m_failedRouteElements.size()), conveyance.converted);
+    conveyance.converted -= unbuilt;
+    if (unbuilt > 0) conveyance.withoutBody[KeptReason::kRouteSolidNotBuilt] += unbuilt;
+  }
 
   ReportEquipmentResults();
   FinishArchitecture();

@@ -594,9 +594,15 @@ class OpenVamo2D {
   // and the route's entity kind. *progressPos advances by progressStep per
   // route (SBarSetPosProgress); ESC sets m_cancelled and stops. 0 when
   // every route got its solids, kRouteSolidNotBuilt when routes were left
-  // as they are (their entities stay in *routes).
+  // as they are (their entities stay in *routes); each such route is
+  // counted, logged with the builder's status and its element noted
+  // (NoteRouteSolidFailure).
   int ConvertRouteSolids(Index** routes, Index** fittings, Index** discard, Index** out, int* progressPos,
                          int progressStep);
+  // Counts a route left without its solid: m_failedRouteSolids, its
+  // element in m_failedRouteElements and a log line naming the element and
+  // the builder's status.
+  void NoteRouteSolidFailure(const Index* route, int status);
   // (StampRouteSolids, which marks the entities a route builder added:
   // convert/route_edits.h.)
   // @@ops-route-fittings: route_fittings.cpp, collars.cpp
@@ -838,6 +844,10 @@ class OpenVamo2D {
   int m_noServiceParts = 0;     // no spec entry
   int m_nearestSizePipes = 0;   // given the nearest available size
   int m_notConvertedParts = 0;  // user parts that failed (nothing kept)
+  // Routes the run builders left without their solid (each logged), and
+  // the 2D elements they came from (0: a route linked to none).
+  int m_failedRouteSolids = 0;
+  std::set<uint64_t> m_failedRouteElements;
   Matrix4d m_conveyanceMatrices[2] = {{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
                                       {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
   // Flows of rectangular connections are divided by it (1: the drawing's

@@ -14,6 +14,7 @@ enum class KeptReason {
   kNoService,        // no service (spec entry) to give it
   kFailed,           // it could not be converted (see the conversion log)
   kSolidNotBuilt,    // a fitting whose solid could not be built: its 2D copy stays
+  kRouteSolidNotBuilt,  // a route whose solid could not be built (see the conversion log)
 };
 
 struct ReadCategoryCounts {
@@ -21,6 +22,9 @@ struct ReadCategoryCounts {
   int converted = 0;  // became 3D (routes, nodes, bodies, boxes)
   int partial = 0;    // of those, equipment with pieces missing
   std::map<KeptReason, int> kept;
+  // Figures that became 3D entities without a body to show (not counted
+  // as converted): a route whose solid could not be built.
+  std::map<KeptReason, int> withoutBody;
 };
 
 struct ReadSummary {

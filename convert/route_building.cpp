@@ -254,7 +254,9 @@ void OpenVamo2D::BuildRoutes() {
       d += u;
       if ((cancel = SetPosition(d))) break;
       const int r = StepFor(total - 50 - d, workRoutes);
-      ConvertRouteSolids(&routes, &nodes, &unconnected, &built, &d, r);
+      // A route left without its solid keeps its entity and was counted
+      // and logged (NoteRouteSolidFailure); the rest of the read goes on.
+      (void)ConvertRouteSolids(&routes, &nodes, &unconnected, &built, &d, r);
       if ((cancel = m_cancelled)) break;
 
       // 11. Display names; section marks of vertical runs.
@@ -325,9 +327,12 @@ void OpenVamo2D::ShowClosingMessages() {
                           "branches. These figures will be shown in 2D."),
                      failed);
   }
-  if (m_notConvertedParts > 0) {
+  // Routes left without their solid are parts that could not be converted
+  // too: their figures show nothing in 3D.
+  const int notConverted = m_notConvertedParts + m_failedRouteSolids;
+  if (notConverted > 0) {
     ShowCountMessage(JpEn("変換できない部材が、%d個ありました", "There are %d figures which could not be converted."),
-                     m_notConvertedParts);
+                     notConverted);
   }
   if (m_nearestSizePipes > 0) {
     ShowCountMessage(JpEn("対応サイズがないため、%d本の配管が近いサイズで読み込まれています",

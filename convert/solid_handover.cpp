@@ -17,12 +17,15 @@
 #include "solids/routes/flexible_run.h"
 #include "convert/route_edits.h"
 #include "convert_arch_elec/entity_kind.h"
+#include "document/database.h"
 #include "parts/connection_lookups.h"
 #include "parts/entity_helpers.h"
 #include "parts/field_accessors.h"
 #include "parts/material_classes.h"
 #include "platform/core_tables.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "solids/common/finish_chain.h"
 #include "solids/common/fitting_record.h"
 #include "solids/fittings/branch_type.h"
@@ -256,6 +259,15 @@ bool StampRouteSolids(const Index* route, const Index* sheetSource, Index* first
   return stamped;
 }
 
+void OpenVamo2D::NoteRouteSolidFailure(const Index* route, int status) {
+  ++m_failedRouteSolids;
+  const uint64_t id = route != nullptr ? (EntityIdOf(*route) & ~kIdDelBit) : 0;
+  const uint64_t element = m_db != nullptr && id != 0 ? m_db->FindEntityLink(id) : 0;
+  m_failedRouteElements.insert(element);
+  m_logList.push_back(FormatString("%llu,,%s,%d", static_cast<unsigned long long>(element),
+                                   JpEn("立体を作れない経路", "Route without its solid"), status));
+}
+
 int OpenVamo2D::ConvertRouteSolids(Index** routes, Index** fittings, Index** discard, Index** out,
                                    int* progressPos, int progressStep) {
   if (routes == nullptr || out == nullptr) return 0;
@@ -283,9 +295,14 @@ int OpenVamo2D::ConvertRouteSolids(Index** routes, Index** fittings, Index** dis
     // walk goes on.
     // A later route of a flexible chain is built with the chain's first one.
     const int32_t status = ConvertRouteSolid(route, *fittings, out);
-    if (status != 0 && status != kFlexContinuesRoute) leftWithoutSolids = true;
-    // A solid without the route's kind counts as one not built.
-    if (!StampRouteSolids(route, *fittings, *out, before)) leftWithoutSolids = true;
+    if (status != 0 && status != kFlexContinuesRoute) {
+      leftWithoutSolids = true;
+      NoteRouteSolidFailure(route, status);
+    } else if (!StampRouteSolids(route, *fittings, *out, before)) {
+      // A solid without the route's kind counts as one not built.
+      leftWithoutSolids = true;
+      NoteRouteSolidFailure(route, kRouteSolidNotBuilt);
+    }
 
     if (progressPos != nullptr) {
       *progressPos += progressStep;

@@ -40,11 +40,15 @@ TEST_F(RouteBuildingTest, ClosingMessagesInOrderOnlyForPositiveCounts) {
   converter_.m_failedFittings = 2;
   converter_.m_noServiceParts = 1;
   converter_.m_nearestSizePipes = 3;
+  // Routes left without their solid are parts that could not be converted.
+  converter_.m_notConvertedParts = 1;
+  converter_.m_failedRouteSolids = 2;
   converter_.BuildRoutes();
   const auto texts = messages_->FailTextsUtf8();
-  ASSERT_EQ(texts.size(), 2u);
+  ASSERT_EQ(texts.size(), 3u);
   EXPECT_NE(texts[0].find("4個の部材が変換できませんでした"), std::string::npos) << texts[0];
-  EXPECT_EQ(texts[1], "対応サイズがないため、3本の配管が近いサイズで読み込まれています");
+  EXPECT_EQ(texts[1], "変換できない部材が、3個ありました");
+  EXPECT_EQ(texts[2], "対応サイズがないため、3本の配管が近いサイズで読み込まれています");
 }
 
 TEST_F(RouteBuildingTest, WithoutPartsAttachedFiguresStillJoinTheResult) {

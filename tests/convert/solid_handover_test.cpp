@@ -5,6 +5,8 @@
 // with its progress, ESC and the stamps on the routes' solids.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -290,6 +292,8 @@ TEST_F(SolidHandoverTest, RoutesWithoutTheirBuilderStayAsTheyAreWithProgress) {
   Index* line = Make(kClassLine);  // not a route: not counted
   LinkEntityChain(&routes_, line);
   Index* b = Route(fitting, kUnlistedMaterial);
+  // Route a came from the 2D element 5001; b is linked to none.
+  db_.AddEntityLink(5001, EntityIdOf(*a));
   Index* fittings = nullptr;
   Index* discard = nullptr;
   int position = 10;
@@ -299,6 +303,15 @@ TEST_F(SolidHandoverTest, RoutesWithoutTheirBuilderStayAsTheyAreWithProgress) {
             OpenVamo2D::kRouteSolidNotBuilt);
   SBarEndProgress();
   EXPECT_EQ(position, 20);
+  // Each route left without its solid is counted, its element noted and
+  // a log line names the element and the builder's status.
+  EXPECT_EQ(converter_.m_failedRouteSolids, 2);
+  EXPECT_EQ(converter_.m_failedRouteElements, (std::set<uint64_t>{0, 5001}));
+  ASSERT_EQ(converter_.m_logList.size(), 2u);
+  EXPECT_EQ(converter_.m_logList[0].rfind("5001,,", 0), 0u) << converter_.m_logList[0];
+  const std::string& logLine = converter_.m_logList[0];
+  EXPECT_NE(std::atoi(logLine.c_str() + logLine.rfind(',') + 1), 0) << "the builder's status: " << logLine;
+  EXPECT_EQ(converter_.m_logList[1].rfind("0,,", 0), 0u) << converter_.m_logList[1];
   EXPECT_FALSE(converter_.m_cancelled);
   EXPECT_EQ(out_, nullptr);
   EXPECT_EQ(discard, nullptr);
