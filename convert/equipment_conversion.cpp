@@ -21,6 +21,7 @@
 #include "convert/standard_parts.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
+#include "entitygeom/entity_transforms.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
 #include "parts/entity_helpers.h"
@@ -84,6 +85,22 @@ bool SetFirstEntityName(Index* chain, const EquipmentAttribute& attribute) {
 // False when it could not be stored.
 bool SetFigureGroup(Index* entity, int32_t group) {
   return entity == nullptr || SetSubrecords(entity, kKindFiggroupno, {&group}) == kDbOk;
+}
+
+// A kept equipment drawing lies in the drawing plane (height 0) as the 2D
+// application drew it. The view placement moves the views it places (figure
+// groups 0..4) onto the box; whatever it leaves (no figure group, or
+// kUnplacedFigureGroup: the plain drawing and the outlines) is raised to
+// the sheet's level, as every figure kept as drawn is.
+void RaiseUnplacedToSheet(Index* chain, double level) {
+  if (level == 0.0) return;
+  Matrix4d move;
+  MatrixTranslate(Point3d{0.0, 0.0, level}, 1, &move);
+  for (Index* e = chain; e != nullptr; e = e->next) {
+    int32_t group = kUnplacedFigureGroup;
+    if (GetSubrecord(e, kKindFiggroupno, 1, &group) == 0 && group >= 0 && group <= 4) continue;
+    TransformEntity(e, 1, &move);
+  }
 }
 
 // Rebuilds the placement of a library part whose rotation and offset come
@@ -253,7 +270,10 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
                                                       EquipmentDisplayName(*attribute), &chain);
     if (result >= 1) {
       partial = true;
-      if (chain == nullptr) chain = ConvertFigureTree(figure, 0, 0);
+      if (chain == nullptr) {
+        chain = ConvertFigureTree(figure, 0, 0);
+        RaiseChain(chain, m_sheetLevel);
+      }
     }
     // A part without the equipment's name counts as made in part.
     if (!SetFirstEntityName(chain, *attribute)) partial = true;
@@ -264,7 +284,10 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
                                                         entry.angles, entry.offsets, entry.variant, &chain);
       if (result == 1) {
         partial = true;
-        if (chain == nullptr) chain = ConvertFigureTree(figure, 0, 0);
+        if (chain == nullptr) {
+          chain = ConvertFigureTree(figure, 0, 0);
+          RaiseChain(chain, m_sheetLevel);
+        }
       } else if (result == 0 && chain != nullptr) {
         Index* second = chain->next;
         Brep brep{};
@@ -290,6 +313,7 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
       if (chain == nullptr) {
         // The 2D drawing stands in for the part that could not be made.
         chain = ConvertFigureTree(figure, 0, 0);
+        RaiseChain(chain, m_sheetLevel);
         partial = chain != nullptr;
       }
     }
@@ -333,9 +357,13 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
     if (chain != nullptr) {
       if (roundBody != nullptr) {
         if (!SetFigureGroup(chain, kUnplacedFigureGroup)) ++missing;
+        RaiseUnplacedToSheet(chain, m_sheetLevel);
       } else if (attribute->height > 0.0) {
         if (BuildEquipmentBox(attribute, chain, false, true, false) == 0) ++missing;
+        RaiseUnplacedToSheet(chain, m_sheetLevel);
       } else {
+        // Lifted onto the box top from the frame's own height: nothing
+        // stays in the drawing plane.
         LiftFigureOntoBox(attribute, chain);
       }
     }

@@ -288,6 +288,62 @@ TEST_F(EquipmentConversionTest, OutlinesWithoutTheirFigureGroupCountAsMadeInPart
   }
 }
 
+// The kept drawing lies in the drawing plane; on a sheet at floor level
+// 4000 (an equipment standing on that floor: frame origin at z 4000) the
+// view the placement lays onto the box (figure group 0: on top, 0.5 above
+// it) comes from the frame, and what it leaves (a plain outline, an
+// outline record) is raised to the floor. A box without height lifts the
+// whole drawing onto itself from the frame's height, once.
+TEST_F(EquipmentConversionTest, KeptDrawingLiesAtTheFloorOrOnTheBox) {
+  struct Case {
+    double height;
+    double plainZ;     // the line without a figure group
+    double placedZ;    // the line of figure group 0
+    double outlineZ;   // the outline record
+  };
+  const Case cases[] = {{300, 4000, 4300.5, 4000}, {0, 4000, 4000, 4000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    FreeEntityChain(converter_.m_resultChain);
+    converter_.m_resultChain = nullptr;
+    converter_.m_sheetLevel = 4000.0;
+    auto figure = Figure(kEquipmentFigureKind, 660);
+    auto plain = LineChild(661);
+    auto placed = LineChild(662, 0x00FF00);
+    placed->primitives[0]->groupNumber = 0;
+    figure->children.push_back(std::move(plain));
+    figure->children.push_back(std::move(placed));
+    auto a = Equipment(FPoint(1000, 2000, 4000), 600, 400, c.height);
+    EquipmentOutline outline;
+    outline.flag = 1;
+    outline.points = {FPoint(1000, 2000, 0), FPoint(1600, 2000, 0)};
+    a->outlines.push_back(outline);
+    figure->attributes.push_back(std::move(a));
+    ASSERT_EQ(converter_.ConvertEquipmentCategory(figure.get()), 1);
+
+    int lines = 0;
+    for (Index* e : OfClass(converter_.m_resultChain, kClassLine)) {
+      PLine line{};
+      ASSERT_EQ(GetSubrecord(e, kKindPline, 1, &line), 0);
+      int32_t group = -1;
+      const bool grouped = GetSubrecord(e, kKindFiggroupno, 1, &group) == 0 && group == 0;
+      const double want = grouped ? c.placedZ : c.plainZ;
+      EXPECT_NEAR(line.s[2], want, 1e-6) << (grouped ? "placed view" : "plain drawing");
+      EXPECT_NEAR(line.e[2], want, 1e-6);
+      ++lines;
+    }
+    EXPECT_EQ(lines, 2);
+    const std::vector<Index*> outlines = OfClass(converter_.m_resultChain, kClassSurface);
+    ASSERT_EQ(outlines.size(), 1u);
+    void* data = nullptr;
+    ASSERT_EQ(GetSubrecordData(outlines[0], kKindSpolyline, 1, &data), 0);
+    const auto* polyline = static_cast<const SPolyline*>(data);
+    ASSERT_EQ(polyline->cnt, 2);
+    EXPECT_NEAR(polyline->p[0].z, c.outlineZ, 1e-6);
+    EXPECT_NEAR(polyline->p[1].z, c.outlineZ, 1e-6);
+  }
+}
+
 TEST_F(EquipmentConversionTest, RoundBodyKeepsNoDrawingAndGetsACylinder) {
   auto figure = Figure(kEquipmentFigureKind, 700);
   figure->children.push_back(LineChild(701));
