@@ -44,7 +44,13 @@ constexpr int kRegCanvasRatio = 3001;
 // The program runs under the 2D application, as its 3D viewer.
 constexpr int kDefaultSoftwareType = 5;
 
-// Define symbols an installation sets. The solid builders make a view of a
+// The transparency of translucent layers an installation starts with
+// (0..255: the transparency is value / 255).
+constexpr int kInstallationAlpha = 128;
+// The palette number of doors and windows (cyan).
+constexpr int kInstallationFixtureColour = 4;
+
+// Define symbols and settings an installation sets. The solid builders make a view of a
 // pipe, joint or single-line figure only when its switch is 1, and a
 // missing switch reads 0: the 3D model (view 0) is on, the five drawn views
 // stay off. Duct flanges take their widths (mm) from the angle flanges of
@@ -63,6 +69,35 @@ void SetInstallationDefaults() {
     double value = 0.0;
     if (!GetIniDouble(entry.key, value)) SetIniDouble(entry.key, entry.value);
   }
+  // Route labels read as the drawings of the trade do: the service, the
+  // size in the notation of the material (nominal size "50A", rectangular
+  // ducts "800×400", round ducts "φ200", refrigerant pairs
+  // "φ9.52/φ15.88") and the height of the axis above the floor ("FL+2750").
+  // Without them a label shows the service alone. A user's own format,
+  // an empty one included, is kept.
+  static const struct {
+    const char* key;
+    const char* value;  // UTF-8
+  } kLabelFormats[] = {
+      {"ApKoshoPipeFmt", "%サイズ(㎜)%A"},   {"ApKoshoPipeFmtH", "FL%高さ(1)%"},
+      {"ApKoshoKakuFmt", "%サイズ1%×%サイズ2%"}, {"ApKoshoKakuFmtH", "FL%高さ(1)%"},
+      {"ApKoshoMaruFmt", "φ%サイズ1%"},     {"ApKoshoMaruFmtH", "FL%高さ(1)%"},
+      {"ApKoshoReibaiFmt", "φ%サイズ1%/φ%サイズ2%"}, {"ApKoshoReibaiFmtH", "FL%高さ(1)%"},
+  };
+  for (const auto& entry : kLabelFormats) {
+    std::string value;
+    if (!GetIniString(entry.key, value)) SetIniString(entry.key, Jp(entry.value));
+  }
+  // Translucent layers (the architecture and the accessory drawings a read
+  // lays around the services) are drawn half transparent: at the fixed
+  // default of 255 they would not be drawn at all.
+  int alpha = 0;
+  if (!GetIniInt("RenderAlpha", alpha)) SetIniInt("RenderAlpha", kInstallationAlpha);
+  // Doors and windows drawn without a fill of their own take the fixture
+  // colour: cyan, the colour of glazing in the drawings of the trade, so
+  // that they stand out of the grey walls they are set in.
+  int fixtureColour = 0;
+  if (!GetIniInt("CGFillColorTATEGU", fixtureColour)) SetIniInt("CGFillColorTATEGU", kInstallationFixtureColour);
 }
 
 // "Compiled at YYYY/MM/DD" from the modification time of the running

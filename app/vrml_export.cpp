@@ -48,8 +48,9 @@ int ExportVrmlFile(const char* drawingPath, const char* out) {
     result = ReportReadFailure(Caption(), drawingPath, loaded);
   } else {
     drawing.LoadDrawingTables();
-    // The display flags a drawing has before any are stored with it.
-    ResetShadingMasks(drawing);
+    // The display flags stored with the drawing (the defaults when it
+    // stores none), as the drawing opened in a window has them.
+    LoadKeyframes(drawing);
     drawing.m_strExternalFile = out;
     UCmd_F_WriteVRML command(&drawing);
     if (!command.Begin(true)) {

@@ -310,13 +310,13 @@ void Database::RunLabelConversion(uint8_t mode) {
   GetDefInt("CGConfirmLay", layer);
   const int converted = InstalledLabelConverter ? InstalledLabelConverter(this, mode, layer, kLabelModeNumber) : 0;
   if (converted == 0) return;
-  // New labels: when the last byte of the 3D view's eight view words is
-  // set, it is cleared and the next command end rebuilds the shading data.
-  int32_t params[kShadingViewParamCount] = {};
-  GetShadingViewParams(*this, params);
-  const uint32_t last = static_cast<uint32_t>(params[kShadingViewParamCount - 1]);
-  if ((last >> 24) == 0) return;
-  params[kShadingViewParamCount - 1] = static_cast<int32_t>(last & 0x00FFFFFFu);
-  SetShadingViewParams(*this, params);
+  // New labels are shown: the display flag of their mode number (the last
+  // of the first 32, which the default flags hide) is cleared when set, and
+  // the next command end rebuilds the shading data.
+  uint8_t flags[kShadingModeFlagCount] = {};
+  GetShadingModelMask(this, flags);
+  if (flags[kLabelModeNumber] == 0) return;
+  flags[kLabelModeNumber] = 0;
+  SetShadingModelMask(this, flags);
   m_nShadingRequest = -1;
 }

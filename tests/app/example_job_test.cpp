@@ -111,6 +111,8 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
     // Nothing stays 2D for want of a table.
     EXPECT_EQ(counts.kept.count(KeptReason::kUnlistedCode), 0u);
     EXPECT_EQ(counts.kept.count(KeptReason::kNoService), 0u);
+    // Every route got its solid.
+    EXPECT_TRUE(counts.withoutBody.empty());
   }
   EXPECT_TRUE(MissingTables().empty());
   EXPECT_EQ(summary.cancelledOrFailed, 0);

@@ -6,11 +6,22 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/naro_doc.h"
+#include "app/vrml_export.h"
 #include "convert/kosho_label_converter.h"
 #include "document/database.h"
+#include "document/shading.h"
 #include "platform/text.h"
+#include "render3d/shading_build.h"
+#include "render3d/shading_model.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -69,11 +80,11 @@ TEST_F(ExampleLabelsTest, LongRoutesAreLabelledAndLinked) {
   CountLongRoutes(&level, &sloping);
   ASSERT_GT(level, 0);
   const LabelCounts labels = CountLabels(*db_);
-  // With the shipped settings (no size or height formats for these
-  // materials) every level route shows its service abbreviation, and a
-  // sloping one, whose label would be its size alone, gets none.
+  // With the shipped label formats every long route gets its label: a
+  // level one its service, size and height, a sloping one its service
+  // and size.
   EXPECT_GT(sloping, 0);
-  EXPECT_EQ(labels.texts, level);
+  EXPECT_EQ(labels.texts, level + sloping);
   EXPECT_EQ(labels.linked, labels.texts) << "each label linked to its route's element";
   // The example holds no valve or sleeve heads of their own kind and no
   // equipment of a labelled part class group: no part labels, no leaders.
@@ -82,12 +93,70 @@ TEST_F(ExampleLabelsTest, LongRoutesAreLabelledAndLinked) {
   // The drawing loaded from its file is new to the step, but its routes
   // carry the labels saved with it: a step finds nothing new, and a remake
   // replaces those labels rather than adding a second set.
+  const int all = level + sloping;
   db_->RunLabelConversion(0);
-  EXPECT_EQ(CountLabels(*db_).texts, level);
+  EXPECT_EQ(CountLabels(*db_).texts, all);
   db_->RunLabelConversion(1);
-  EXPECT_EQ(CountLabels(*db_).texts, level);
+  EXPECT_EQ(CountLabels(*db_).texts, all);
   db_->RunLabelConversion(0);
-  EXPECT_EQ(CountLabels(*db_).texts, level);
+  EXPECT_EQ(CountLabels(*db_).texts, all);
+}
+
+// The texts of the labels (UTF-8), with their entities.
+std::vector<std::pair<std::string, Index*>> LabelTexts() {
+  std::vector<std::pair<std::string, Index*>> texts;
+  EntityId id = 0;
+  Index* cursor = nullptr;
+  for (DbStatus st = FindEntity(kSearchFirst, 0, kClassText, kLabelLayer, &id, &cursor); st == 0 && cursor;
+       st = FindEntity(kSearchNext, 0, kClassText, kLabelLayer, &id, &cursor)) {
+    if (GetIdModeNo(id) != kLabelModeNumber) continue;
+    void* data = nullptr;
+    if (GetSubrecordData(cursor, kKindPtext, 1, &data) != 0 || data == nullptr) continue;
+    const auto* text = static_cast<const PText*>(data);
+    texts.emplace_back(EucToUtf8(text->text != nullptr ? text->text : ""), cursor);
+  }
+  return texts;
+}
+
+// What a drawing of this kind shows: the floor, the service, the size in
+// the notation of its material and the height above the floor on a level
+// route ("(2F)CS 50A FL+2400", "(2F)SA 800×400 FL+2950", refrigerant
+// pairs "φ6.35/φ15.88"); the service and the size on a sloping one
+// ("DR 50A"). The labels are shown: the 3D view of the drawing as a
+// window opens it holds every one, and the VRML export writes them.
+TEST_F(ExampleLabelsTest, LabelsShowServiceSizeAndLevelAndReachTheViewAndTheExport) {
+  ASSERT_NO_FATAL_FAILURE(ReadExample());
+  const auto texts = LabelTexts();
+  ASSERT_FALSE(texts.empty());
+  const std::regex levelLabel(R"(\(2F\)[A-Z]+ (\d+A|\d+×\d+|φ\d+|φ[\d.]+/φ[\d.]+) FL[+-]\d+)");
+  const std::regex slopingLabel(R"([A-Z]+ (\d+A|\d+×\d+|φ\d+|φ[\d.]+/φ[\d.]+))");
+  std::set<std::string> seen;
+  for (const auto& [text, entity] : texts) {
+    EXPECT_TRUE(std::regex_match(text, levelLabel) || std::regex_match(text, slopingLabel)) << text;
+    seen.insert(text);
+  }
+  for (const char* expected : {"(2F)SA 800×400 FL+2950", "(2F)CS 50A FL+2400", "(2F)R φ6.35/φ15.88 FL+2800",
+                               "DR 50A"}) {
+    EXPECT_EQ(seen.count(expected), 1u) << expected;
+  }
+
+  // The 3D view: the stored display flags show the labels' mode number,
+  // and a view that shows texts (the data display of its window) holds
+  // every label.
+  LoadKeyframes(*db_);
+  ModelOf(*db_).dataMask = 0;
+  ASSERT_TRUE(BuildShadingData(*db_, true, false));
+  const ShadingModel& model = ModelOf(*db_);
+  for (const auto& [text, entity] : texts) EXPECT_EQ(model.entities.count(ShadingEntityKey(entity)), 1u) << text;
+
+  // The VRML export of the drawing file.
+  const std::string vrml = temp_.File("office-2f.wrl");
+  ASSERT_EQ(ExportVrmlFile(temp_.File("office-2f.vz").c_str(), vrml.c_str()), 0);
+  std::ifstream in(vrml, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& [text, entity] : texts) {
+    EXPECT_NE(written.find("string [ \"" + text + "\" ]"), std::string::npos) << text;
+  }
 }
 
 class LabelHost : public DocumentHost {

@@ -164,28 +164,33 @@ int RecordingConverter(Database* db, int mode, int layer, int modeNumber) {
   return ConversionAnswer;
 }
 
+// New labels are shown: the display flag of their mode number 31 (the
+// last of the first 32, hidden by the default flags) is cleared.
 TEST_F(ShadingCallsTest, LabelConversionRunsTheInstalledConverterAndAsksForARebuild) {
-  constexpr int32_t kLast = kShadingViewParamCount - 1;
+  constexpr int kLabels = 31;
   struct Case {
     const char* what;
     bool installed;
     int answer;
-    uint32_t lastWord;
-    uint32_t wantLastWord;
+    uint8_t labelFlag;
+    uint8_t wantLabelFlag;
     int32_t wantRequest;
   } cases[] = {
-      {"no converter: no labels", false, 1, 0x12345678u, 0x12345678u, 0},
-      {"no labels made", true, 0, 0x12345678u, 0x12345678u, 0},
-      {"labels, high byte clear", true, 1, 0x00345678u, 0x00345678u, 0},
-      {"labels, high byte set", true, 1, 0x12345678u, 0x00345678u, -1},
+      {"no converter: no labels", false, 1, 0x11, 0x11, 0},
+      {"no labels made", true, 0, 0x11, 0x11, 0},
+      {"labels, already shown", true, 1, 0, 0, 0},
+      {"labels, hidden", true, 1, 0x11, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LastConversion = {};
     ConversionAnswer = c.answer;
     SetLabelConverter(c.installed ? RecordingConverter : nullptr);
-    int32_t params[kShadingViewParamCount] = {1, 2, 3, 4, 5, 6, 7, static_cast<int32_t>(c.lastWord)};
-    SetShadingViewParams(db_, params);
+    ResetShadingMasks(db_);
+    uint8_t flags[kShadingModeFlagCount] = {};
+    GetShadingModelMask(&db_, flags);
+    flags[kLabels] = c.labelFlag;
+    SetShadingModelMask(&db_, flags);
     db_.m_nShadingRequest = 0;
 
     db_.RunLabelConversion(1);
@@ -197,10 +202,11 @@ TEST_F(ShadingCallsTest, LabelConversionRunsTheInstalledConverterAndAsksForARebu
       EXPECT_EQ(LastConversion.layer, 102);  // no "CGConfirmLay" setting
       EXPECT_EQ(LastConversion.modeNumber, 31);
     }
-    int32_t after[kShadingViewParamCount] = {};
-    GetShadingViewParams(db_, after);
-    EXPECT_EQ(static_cast<uint32_t>(after[kLast]), c.wantLastWord);
-    EXPECT_EQ(after[0], 1);
+    uint8_t after[kShadingModeFlagCount] = {};
+    GetShadingModelMask(&db_, after);
+    EXPECT_EQ(after[kLabels], c.wantLabelFlag);
+    EXPECT_EQ(after[kLabels - 1], 0x11) << "the other flags stay";
+    EXPECT_EQ(after[1], 0);
     EXPECT_EQ(db_.m_nShadingRequest, c.wantRequest);
   }
 }

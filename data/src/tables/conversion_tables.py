@@ -22,17 +22,17 @@ def make_duct_type(joint, kind, sub):
 # number, name1 (name), name2 (code name), value1 (standard length mm), value2 (second length mm),
 # text3 (size table), value3 (sleeve kind), text4, flags, classBits
 materials = [
-    (1, "配管用炭素鋼鋼管(白)", "SGP", 5500, 0, "upipelen001.tb", 0, "ねじ接合", "", "0"),
-    (2, "配管用炭素鋼鋼管(黒)", "SGP", 5500, 0, "upipelen002.tb", 0, "ねじ接合", "", "0"),
-    (3, "圧力配管用炭素鋼鋼管 Sch40", "STPG", 5500, 0, "upipelen003.tb", 0, "溶接接合", "", "0"),
-    (11, "ステンレス鋼鋼管 SUS304", "SU", 4000, 0, "upipelen011.tb", 0, "メカニカル接合", "", "0"),
-    (21, "銅管 Mタイプ", "CUP", 4000, 0, "upipelen021.tb", 0, "はんだ接合", "", "0"),
-    (41, "硬質ポリ塩化ビニル管 VP", "VP", 4000, 0, "upipelen041.tb", 0, "接着接合", "haikan-enkan|haikan-porikan", "0"),
-    (42, "硬質ポリ塩化ビニル管 VU", "VU", 4000, 0, "upipelen042.tb", 0, "接着接合", "haikan-enkan|haikan-porikan", "0"),
-    (51, "ガス用ポリエチレン管", "PE", 5000, 0, "upipelen051.tb", 0, "融着接合", "haikan-porikan", "0"),
+    (1, "配管用炭素鋼鋼管(白)", "SGP", 5500, 0, "upipelen001.tb", 0, "ねじ接合", "", "0x0001"),
+    (2, "配管用炭素鋼鋼管(黒)", "SGP", 5500, 0, "upipelen002.tb", 0, "ねじ接合", "", "0x0001"),
+    (3, "圧力配管用炭素鋼鋼管 Sch40", "STPG", 5500, 0, "upipelen003.tb", 0, "溶接接合", "", "0x0001"),
+    (11, "ステンレス鋼鋼管 SUS304", "SU", 4000, 0, "upipelen011.tb", 0, "メカニカル接合", "", "0x0001"),
+    (21, "銅管 Mタイプ", "CUP", 4000, 0, "upipelen021.tb", 0, "はんだ接合", "", "0x0001"),
+    (41, "硬質ポリ塩化ビニル管 VP", "VP", 4000, 0, "upipelen041.tb", 0, "接着接合", "haikan-enkan|haikan-porikan", "0x0001"),
+    (42, "硬質ポリ塩化ビニル管 VU", "VU", 4000, 0, "upipelen042.tb", 0, "接着接合", "haikan-enkan|haikan-porikan", "0x0001"),
+    (51, "ガス用ポリエチレン管", "PE", 5000, 0, "upipelen051.tb", 0, "融着接合", "haikan-porikan", "0x0001"),
     # The conversion builds every refrigerant pipe as material 108, whatever its part says. The pair is laid
     # whole from fitting to fitting as two touching tubes (coiled pipe, no standard length): no pipe size table.
-    (108, "冷媒用銅管(液管・ガス管)", "CU", 4000, 0, "non", 0, "ろう付け・フレア接合", "reibaikan", "0"),
+    (108, "冷媒用銅管(液管・ガス管)", "CU", 4000, 0, "non", 0, "ろう付け・フレア接合", "reibaikan", "0x0008"),
     # Ducts: 101 and 106 get flanges at their plain ends, 103 is the rectangular duct without separate flanges
     # (its own piece length 1740), 30 the round duct of the parts the conversion makes itself.
     (30, "亜鉛鉄板丸ダクト", "MD", 1820, 0, "non", 0, "差込接合", "duct-maru|duct-maru-enkei", "0x8000"),
@@ -50,7 +50,8 @@ lines = ["' Kanzai.tb: the materials of pipes and ducts.",
          "' to fitting); value3 the sleeve kind; text4 the jointing method; flags the predicates it answers",
          "' ('|'-separated); classBits hex",
          "' (0x0F00 rectangular duct; round ducts have bits of 0xF000: 0x8000 a rigid round duct, 0x4000 a flexible",
-         "' one, which the fitting and run builders tell apart; 0 pipes).",
+         "' one, which the fitting and run builders tell apart; pipes have bits of 0x00FF: 0x0008 the refrigerant",
+         "' pair, 0x0001 every other pipe, which labels show with the pipe formats).",
          "' The program relies on some numbers: 101 (rectangular) and 106 (round) are the ducts whose plain ends",
          "' get flanges, 103 the rectangular duct without separate flanges, 30 the round duct of the parts the",
          "' conversion makes itself, 108 the refrigerant pair (every refrigerant pipe is built with it)."]
