@@ -79,10 +79,14 @@ void SetInstallationDefaults() {
     const char* key;
     const char* value;  // UTF-8
   } kLabelFormats[] = {
-      {"ApKoshoPipeFmt", "%サイズ(㎜)%A"},   {"ApKoshoPipeFmtH", "FL%高さ(1)%"},
-      {"ApKoshoKakuFmt", "%サイズ1%×%サイズ2%"}, {"ApKoshoKakuFmtH", "FL%高さ(1)%"},
-      {"ApKoshoMaruFmt", "φ%サイズ1%"},     {"ApKoshoMaruFmtH", "FL%高さ(1)%"},
-      {"ApKoshoReibaiFmt", "φ%サイズ1%/φ%サイズ2%"}, {"ApKoshoReibaiFmtH", "FL%高さ(1)%"},
+      {"ApKoshoPipeFmt", "%サイズ(㎜)%A"},
+      {"ApKoshoPipeFmtH", "FL%高さ(1)%"},
+      {"ApKoshoKakuFmt", "%サイズ1%×%サイズ2%"},
+      {"ApKoshoKakuFmtH", "FL%高さ(1)%"},
+      {"ApKoshoMaruFmt", "φ%サイズ1%"},
+      {"ApKoshoMaruFmtH", "FL%高さ(1)%"},
+      {"ApKoshoReibaiFmt", "φ%サイズ1%/φ%サイズ2%"},
+      {"ApKoshoReibaiFmtH", "FL%高さ(1)%"},
   };
   for (const auto& entry : kLabelFormats) {
     std::string value;

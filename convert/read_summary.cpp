@@ -30,7 +30,8 @@ const char* KeptReasonText(KeptReason reason) {
     case KeptReason::kNoService: return JpEn("用途がない", "no service");
     case KeptReason::kFailed: return JpEn("変換できない", "could not be converted");
     case KeptReason::kSolidNotBuilt: return JpEn("継手の立体を作れない", "fitting solid not built");
-    case KeptReason::kRouteSolidNotBuilt: return JpEn("経路の立体を作れない", "route solid not built");
+    case KeptReason::kRouteSolidNotBuilt:
+      return JpEn("経路の立体を作れない", "route solid not built");
   }
   return "";
 }

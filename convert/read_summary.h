@@ -14,7 +14,8 @@ enum class KeptReason {
   kNoService,        // no service (spec entry) to give it
   kFailed,           // it could not be converted (see the conversion log)
   kSolidNotBuilt,    // a fitting whose solid could not be built: its 2D copy stays
-  kRouteSolidNotBuilt,  // a route whose solid could not be built (see the conversion log)
+  // a route whose solid could not be built (see the conversion log)
+  kRouteSolidNotBuilt,
 };
 
 struct ReadCategoryCounts {

@@ -135,8 +135,8 @@ TEST_F(ExampleLabelsTest, LabelsShowServiceSizeAndLevelAndReachTheViewAndTheExpo
     EXPECT_TRUE(std::regex_match(text, levelLabel) || std::regex_match(text, slopingLabel)) << text;
     seen.insert(text);
   }
-  for (const char* expected : {"(2F)SA 800×400 FL+2950", "(2F)CS 50A FL+2400", "(2F)R φ6.35/φ15.88 FL+2800",
-                               "DR 50A"}) {
+  for (const char* expected :
+       {"(2F)SA 800×400 FL+2950", "(2F)CS 50A FL+2400", "(2F)R φ6.35/φ15.88 FL+2800", "DR 50A"}) {
     EXPECT_EQ(seen.count(expected), 1u) << expected;
   }
 

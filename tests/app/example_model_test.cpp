@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/vrml_export.h"
 #include "document/database.h"
 #include "document/shading.h"
 #include "platform/color_palette.h"
@@ -22,7 +23,6 @@
 #include "store/primitives.h"
 #include "store/search.h"
 #include "store/store.h"
-#include "app/vrml_export.h"
 #include "tests/app/example_drawing_fixture.h"
 
 namespace {

@@ -297,9 +297,9 @@ TEST_F(EquipmentConversionTest, OutlinesWithoutTheirFigureGroupCountAsMadeInPart
 TEST_F(EquipmentConversionTest, KeptDrawingLiesAtTheFloorOrOnTheBox) {
   struct Case {
     double height;
-    double plainZ;     // the line without a figure group
-    double placedZ;    // the line of figure group 0
-    double outlineZ;   // the outline record
+    double plainZ;    // the line without a figure group
+    double placedZ;   // the line of figure group 0
+    double outlineZ;  // the outline record
   };
   const Case cases[] = {{300, 4000, 4300.5, 4000}, {0, 4000, 4000, 4000}};
   for (const Case& c : cases) {

@@ -91,10 +91,10 @@ TEST_F(ShippedTablesTest, MaterialsTheProgramReliesOnHaveTheirClasses) {
     bool flexible;
     bool refrigerant;
   } cases[] = {
-      {101, 0x0F00, true, false, false, false},  {103, 0x0F00, true, false, false, false},
-      {106, 0x8000, false, true, false, false},  {30, 0x8000, false, true, false, false},
-      {221, 0x4000, false, true, true, false},   {108, 0x0008, false, false, false, true},
-      {1, 0x0001, false, false, false, false},   {41, 0x0001, false, false, false, false},
+      {101, 0x0F00, true, false, false, false}, {103, 0x0F00, true, false, false, false},
+      {106, 0x8000, false, true, false, false}, {30, 0x8000, false, true, false, false},
+      {221, 0x4000, false, true, true, false},  {108, 0x0008, false, false, false, true},
+      {1, 0x0001, false, false, false, false},  {41, 0x0001, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.material);
