@@ -4,7 +4,6 @@
 #include <string>
 
 #include "document/database.h"
-#include "document/shading.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -37,9 +36,6 @@ int WriteDrawingToNewFile(Database& drawing, const char* path, bool packed, cons
   // A table left out of the store would be missing from the written file.
   if (!drawing.SaveDrawingTables())
     return ReportFileFailure(caption, unwritable, path, 0);
-  // So would the display flags the drawing was given (the layers' shading
-  // flags of a read, the labels shown) and its key frames.
-  SaveKeyframes(drawing);
   DbFile* file = OpenNewDbFile(path, packed ? 'w' : 'W');
   if (!file)
     return ReportFileFailure(caption, unwritable, path, 0);

@@ -11,6 +11,7 @@
 #include "convert/read_request.h"
 #include "document/database.h"
 #include "document/drawing_version.h"
+#include "document/shading.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -72,6 +73,7 @@ std::set<EntityId> LiveEntities() {
 bool StartNewDrawing(Database& drawing) {
   if (!StampDrawingVersion()) return false;
   drawing.LoadDrawingTables();
+  LoadKeyframes(drawing);  // the display flags of a drawing that stores none
   return true;
 }
 
@@ -136,7 +138,10 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
       return refused ? 1
                      : Fail(JpEn("新しい図面を作れません。", "A new drawing cannot be made."), options.into.c_str(), 0);
     }
-    if (!empty) drawing.LoadDrawingTables();
+    if (!empty) {
+      drawing.LoadDrawingTables();
+      LoadKeyframes(drawing);  // its stored display flags, as an open takes them
+    }
   } else {
     drawing.PushCurrent(nullptr);
     if (!StartNewDrawing(drawing)) {
@@ -176,6 +181,9 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
 
   int result = 0;
   if (done && converted) {
+    // The display flags the read gave the drawing (the shading flags of its
+    // new layers, the labels shown) go with it, as a save stores them.
+    SaveKeyframes(drawing);
     result = WriteDrawingToNewFile(drawing, outPath, options.packed, Caption());
     if (result == 0)
       std::fprintf(out, "%s: %d entities made, %d deleted\n", DisplayPath(outPath).c_str(), made, deleted);
