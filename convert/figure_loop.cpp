@@ -207,14 +207,7 @@ Index* OpenVamo2D::ConvertFigures() {
     conveyance.converted -= kept;
     if (kept > 0) conveyance.kept[KeptReason::kSolidNotBuilt] += kept;
   }
-  // A figure with a route left without its solid shows nothing of that
-  // route: it counts as made without a body, not as converted.
-  if (!m_failedRouteElements.empty()) {
-    ReadCategoryCounts& conveyance = MutableLastReadSummary().categories[2];
-    const int unbuilt = std::min(static_cast<int>(m_failedRouteElements.size()), conveyance.converted);
-    conveyance.converted -= unbuilt;
-    if (unbuilt > 0) conveyance.withoutBody[KeptReason::kRouteSolidNotBuilt] += unbuilt;
-  }
+  CountRoutesWithoutSolidInSummary();
 
   ReportEquipmentResults();
   FinishArchitecture();
@@ -228,6 +221,16 @@ Index* OpenVamo2D::ConvertFigures() {
     return nullptr;
   }
   return chain;
+}
+
+void OpenVamo2D::CountRoutesWithoutSolidInSummary() {
+  // A figure with a route left without its solid shows nothing of that
+  // route: it counts as made without a body, not as converted.
+  if (m_failedRouteElements.empty()) return;
+  ReadCategoryCounts& conveyance = MutableLastReadSummary().categories[2];
+  const int unbuilt = std::min(static_cast<int>(m_failedRouteElements.size()), conveyance.converted);
+  conveyance.converted -= unbuilt;
+  if (unbuilt > 0) conveyance.withoutBody[KeptReason::kRouteSolidNotBuilt] += unbuilt;
 }
 
 namespace {

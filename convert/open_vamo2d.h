@@ -175,6 +175,10 @@ class OpenVamo2D {
   void ResetConveyanceConverter();
   void FreeConveyanceWork();
   void BuildRoutes();
+  // After BuildRoutes: the figures whose routes were left without their
+  // solid (m_failedRouteElements) count in the read summary as made
+  // without a body, no longer as converted.
+  void CountRoutesWithoutSolidInSummary();
   void ReportEquipmentResults();
   void FinishArchitecture();
   void ReportElectricResult();

@@ -17,6 +17,7 @@
 
 #include "convert/conveyance_attribute.h"
 #include "convert/open_vamo2d.h"
+#include "convert/read_summary.h"
 #include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
@@ -44,6 +45,7 @@ constexpr int kClassRoute = 91;
 constexpr int kClassNode = 92;
 constexpr int kMaterial = 40;
 constexpr int kRefrigerantMaterial = 50;
+constexpr int kUnlistedMaterial = 299;  // not in the material table
 constexpr int kJointPart = 11;  // also the part of combination 1
 
 // Combination 1: service 65, part 11, second value 2, material 40.
@@ -212,6 +214,40 @@ TEST_F(ConveyanceConversionTest, StraightPipeBecomesRouteBetweenTwoNodes) {
   ASSERT_EQ(db_.m_mapPartLinks.count(500), 1u);
   EXPECT_EQ(db_.m_mapPartLinks[500].count(777), 1u);
   EXPECT_EQ(converter_.m_partCopies, nullptr);  // no fitting
+}
+
+// A pipe route whose material the material table does not list: no run
+// builder can build its solid. The read says so
+// as for every other failure: a log line naming the element and the
+// builder's status, the closing message of parts not converted, and in
+// the read summary the figure counts as made without a body, not as
+// converted.
+TEST_F(ConveyanceConversionTest, RouteWhoseSolidFailsIsCountedLoggedAndSummarised) {
+  ResetReadSummary();
+  ConveyancePartAttribute part = Pipe("PIPE000001");
+  auto figure = Figure(kFigurePart, 500, kPlumbingPipe, &part);
+  ASSERT_EQ(converter_.ConvertFigure(figure.get()), 1);
+  ASSERT_EQ(LastReadSummary().categories.at(2).converted, 1);
+  const std::vector<Index*> routes = OfClass(converter_.m_convertedParts, kClassRoute);
+  ASSERT_EQ(routes.size(), 1u);
+  JktypeRecord jk{};
+  ASSERT_EQ(GetSubrecord(routes[0], kKindJktype, 1, &jk), 0);
+  jk.dat[jktype_field::kMaterial] = kUnlistedMaterial;
+  ASSERT_EQ(ReplaceSubrecord(routes[0], kKindJktype, 1, &jk), 0);
+
+  converter_.BuildRoutes();
+  converter_.CountRoutesWithoutSolidInSummary();
+  EXPECT_EQ(converter_.m_failedRouteSolids, 1);
+  ASSERT_EQ(converter_.m_logList.size(), 1u);
+  EXPECT_EQ(converter_.m_logList[0].rfind("500,,", 0), 0u) << converter_.m_logList[0];
+  const auto texts = messages_->FailTextsUtf8();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "変換できない部材が、1個ありました"), texts.end());
+  const ReadCategoryCounts& pipes = LastReadSummary().categories.at(2);
+  EXPECT_EQ(pipes.figures, 1);
+  EXPECT_EQ(pipes.converted, 0);
+  ASSERT_EQ(pipes.withoutBody.count(KeptReason::kRouteSolidNotBuilt), 1u);
+  EXPECT_EQ(pipes.withoutBody.at(KeptReason::kRouteSolidNotBuilt), 1);
+  EXPECT_TRUE(pipes.kept.empty());
 }
 
 // Figures that are not converted: one log line (except where the path
