@@ -28,6 +28,12 @@ constexpr uint32_t kInsulationShellBit = 0x1000000u;
 constexpr int32_t kEdgePlainBox = 1;
 constexpr int32_t kEdgeArcBend = 4;
 constexpr int32_t kEdgeOffsetBox = 5;
+// The offset bends draw their inner sides (0 and 1) straight, where no bend
+// can join their corners; their outer sides keep the arc.
+constexpr int kOuterSide = 2;
+
+bool IsArcBend(const SRectangle2& piece) { return piece.l[0] == kEdgeArcBend || piece.l[kOuterSide] == kEdgeArcBend; }
+
 // Points closer than this are one point.
 constexpr double kPointTolerance = 0.1;
 // The arrow barb of both symbols leaves at 150 degrees.
@@ -230,8 +236,7 @@ int MeasureBeamWrapLevelChange(Index* duct, LevelChangeMeasurement* out) {
   const Point3d m1 = PointFromArray(middle.s[1].o);
   for (int32_t n = 1; n <= count; ++n) {
     SRectangle2 piece{};
-    if (GetSubrecord(duct, kKindSrectangle2, n, &piece) != 0 || !IsBodyPiece(piece) || piece.l[0] != kEdgeArcBend)
-      continue;
+    if (GetSubrecord(duct, kKindSrectangle2, n, &piece) != 0 || !IsBodyPiece(piece) || !IsArcBend(piece)) continue;
     const Point3d s0 = PointFromArray(piece.s[0].o);
     const Point3d s1 = PointFromArray(piece.s[1].o);
     bool apart = true;

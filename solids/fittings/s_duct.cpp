@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/kernel.h"
+#include "geometry/section_frame.h"
 #include "geometry/space3d.h"
 #include "geometry/vector.h"
 #include "parts/conveyance_helpers.h"
@@ -114,6 +115,55 @@ int32_t MarkPieceEnds(Index* duct, int32_t n, bool first, bool second) {
     MarkSolidSectionEnds(kKindSrectangle, &piece.s[1]);
   }
   return ReplaceSubrecord(duct, kKindSrectangle2, n, &piece);
+}
+
+// Edge modes of a side edge that bends (corner, bend of the kernel's radius,
+// bend of the edge value), and of a straight one.
+constexpr int kEdgeCorner = 2;
+constexpr int kEdgeGivenBend = 4;
+constexpr int kEdgeStraight = 1;
+// Lines of a side edge meeting closer than this to an end count as meeting
+// at it.
+constexpr double kMeetingTolerance = 0.001;
+
+// Writes straight the side edges of the n-th body piece that no bend can
+// take. A side edge is drawn as a bend (or corner) between the lines along
+// which it leaves its first corner and reaches its second; when those lines
+// meet behind the first corner or beyond the second, the bend runs back out
+// of the body in a loop and folds its faces over. The two bends of an
+// offset always have such edges on the inner side of each bend: the middle
+// section faces along the chord, so the lines of the duct's axis meet at
+// the end faces and those of the inner corners beyond them. A straight edge
+// joins the same corners and keeps the body closed and facing out.
+int32_t StraightenFoldingEdges(Index* duct, int32_t n) {
+  SRectangle2 piece{};
+  int32_t status = GetSubrecord(duct, kKindSrectangle2, n, &piece);
+  if (status != 0) return status;
+  Point3d corners[2][4];
+  for (int k = 0; k < 2; ++k) {
+    const SRectangle& end = piece.s[k];
+    RectCornersInFrame(PointFromArray(end.o), PointFromArray(end.x), PointFromArray(end.z), end.r[0], end.r[1],
+                       corners[k]);
+  }
+  const Point3d d0 = PointFromArray(piece.s[0].z);
+  const Point3d d1 = PointFromArray(piece.s[1].z);
+  // The nearest points of the lines c0 + u d0 and c1 + s d1.
+  const double a = DotProduct(d0, d0), b = DotProduct(d0, d1), c = DotProduct(d1, d1);
+  const double denominator = a * c - b * b;
+  if (!(std::fabs(denominator) > 1e-12)) return 0;  // parallel: nothing bends
+  bool changed = false;
+  for (int i = 0; i < 4; ++i) {
+    if (piece.l[i] < kEdgeCorner || piece.l[i] > kEdgeGivenBend) continue;
+    const Point3d w = Minus(corners[0][i], corners[1][i]);
+    const double e = DotProduct(d0, w), f = DotProduct(d1, w);
+    const double u = (b * f - c * e) / denominator;
+    const double t = (a * f - b * e) / denominator;
+    if (u >= -kMeetingTolerance && t <= kMeetingTolerance) continue;
+    piece.l[i] = kEdgeStraight;
+    piece.r[i] = 0.0;
+    changed = true;
+  }
+  return changed ? ReplaceSubrecord(duct, kKindSrectangle2, n, &piece) : 0;
 }
 
 // The two pieces that BuildOffsetBends just appended meet at the middle
@@ -378,7 +428,11 @@ int32_t BuildOffsetBends(const Point3d& p0, const Point3d& p1, const double firs
   const double second[2] = {meanSecond, secondSizes[1]};
   const Point3d axes[2] = {Scaled(v, -1.0), Scaled(e, -1.0)};
   const Point3d dirs[2] = {n2, d};
-  return AddBendBoxSolid(centres, first, second, axes, dirs, radius[1], *hatch, duct);
+  status = AddBendBoxSolid(centres, first, second, axes, dirs, radius[1], *hatch, duct);
+  const int32_t count = CountSubrecords(duct, kKindSrectangle2);
+  if (status == 0) status = StraightenFoldingEdges(duct, count - 1);
+  if (status == 0) status = StraightenFoldingEdges(duct, count);
+  return status;
 }
 
 int32_t BuildSDuct(Index* fitting, FittingWorkRecord* work, Index** outChain) {

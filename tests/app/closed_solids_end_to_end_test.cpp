@@ -393,17 +393,10 @@ TEST_F(ClosedSolidsTest, EveryClosedSolidOfTheExampleFacesOutAndHoldsItsVolume) 
   EXPECT_EQ(table["faces: slab"].pass, 1);
   EXPECT_EQ(table["faces: walls cut by openings"].pass, 7);
 
-  // Faults still open, each with its cause, found in the supply main between
-  // x = 9.6 m and 13.3 m whose fittings are still built in the wrong place
-  // and shape: the body standing where the hopper should be is a bend box
-  // of a bend radius below zero (-652 mm), so its sides fold over and face
-  // in; the S-duct's collar at x = 17.6 m has a section whose width axis is
-  // not square to its normal, a sheared box short of its own volume. When
-  // the supply main is built right these go: take them off the list.
-  const std::map<std::pair<std::string, std::string>, size_t> known = {
-      {{"boxes: ducts and duct fittings", "faces turned inwards"}, 1},
-      {{"boxes: ducts and duct fittings", "volume differs from its own"}, 1},
-  };
+  // Faults still open, each with its cause; none is left. A fault found
+  // later goes here with its cause until it is mended, and comes off the
+  // list when it is.
+  const std::map<std::pair<std::string, std::string>, size_t> known = {};
   for (const auto& [what, names] : faults) {
     const auto listed = known.find(what);
     std::string all;

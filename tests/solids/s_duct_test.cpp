@@ -2,16 +2,21 @@
 // of two opposite bends between parallel ducts, the radius rules, the box
 // that stands in when the offset cannot be bent, where the fitting sits
 // along the main route, the port lines and the entity chain handed back,
-// the level-change mark, and the refusals. One S-duct is also built
+// the level-change mark, and the refusals; every body piece, drawn from
+// its records, closes up and faces out. One S-duct is also built
 // through the work record preparation and the builder dispatch.
 #include "solids/fittings/s_duct.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "geometry/connection_path.h"
+#include "geometry/section_frame.h"
 #include "parts/entity_helpers.h"
 #include "platform/core_tables.h"
 #include "platform/material_classes.h"
@@ -62,6 +67,102 @@ SRectangle Plate(const Index* duct, int n) {
   SRectangle plate{};
   EXPECT_EQ(GetSubrecord(duct, kKindSrectangle, n, &plate), 0);
   return plate;
+}
+
+// What the surface of a body says: how many of its edges are not used
+// exactly once each way (a hole, a face turned over, a fold), and the
+// volume it encloses, positive when its faces face out.
+struct Closure {
+  int badEdges = 0;
+  double volume = 0.0;
+};
+
+// Faces as corner lists, counter-clockwise seen from the side they face;
+// corners closer than 0.01 are one point.
+Closure CheckClosure(const std::vector<std::vector<Point3d>>& faces) {
+  std::vector<Point3d> points;
+  const auto weld = [&points](const Point3d& p) {
+    for (size_t n = 0; n < points.size(); ++n) {
+      if (Len(Sub(points[n], p)) <= 0.01) return static_cast<int>(n);
+    }
+    points.push_back(p);
+    return static_cast<int>(points.size() - 1);
+  };
+  Closure out;
+  std::map<std::pair<int, int>, int> uses;
+  const Point3d origin = faces.front().front();
+  for (const std::vector<Point3d>& face : faces) {
+    std::vector<int> loop;
+    for (const Point3d& p : face) {
+      const int id = weld(p);
+      if (loop.empty() || loop.back() != id) loop.push_back(id);
+    }
+    while (loop.size() > 1 && loop.front() == loop.back()) loop.pop_back();
+    for (size_t k = 0; k < loop.size(); ++k) ++uses[{loop[k], loop[(k + 1) % loop.size()]}];
+    for (size_t k = 1; k + 1 < face.size(); ++k) {
+      const Point3d p = Sub(face[0], origin), q = Sub(face[k], origin), r = Sub(face[k + 1], origin);
+      out.volume += Dot(p, P(q.y * r.z - q.z * r.y, q.z * r.x - q.x * r.z, q.x * r.y - q.y * r.x)) / 6.0;
+    }
+  }
+  for (const auto& [edge, n] : uses) {
+    const auto back = uses.find({edge.second, edge.first});
+    if (n != 1 || back == uses.end() || back->second != 1) ++out.badEdges;
+  }
+  return out;
+}
+
+// The surface of one body piece as it is drawn: its two end rectangles,
+// and each side between the paths of its two corners (the connection path
+// of the side's edge mode and value, at a chord of 10), cut into triangles
+// by the share of each path's length walked. Faces turn counter-clockwise
+// seen from outside when the piece does not fold.
+Closure Surface(const SRectangle2& piece) {
+  Point3d corners[2][4];
+  for (int k = 0; k < 2; ++k) {
+    const SRectangle& end = piece.s[k];
+    RectCornersInFrame(PointFromArray(end.o), PointFromArray(end.x), PointFromArray(end.z), end.r[0], end.r[1],
+                       corners[k]);
+  }
+  std::vector<Point3d> paths[4];
+  for (int i = 0; i < 4; ++i) {
+    Point3d points[kConnectionPathMaxPoints];
+    const int n = ConnectionPathPoints(corners[0][i], PointFromArray(piece.s[0].z), PointFromArray(piece.s[0].o),
+                                       corners[1][i], PointFromArray(piece.s[1].z), PointFromArray(piece.s[1].o),
+                                       piece.r[i], piece.l[i], 10.0, UnitMatrix, UnitMatrix, points, nullptr);
+    paths[i].assign(points, points + std::max(n, 0));
+  }
+  // Whether the corners turn counter-clockwise about the direction of travel.
+  const Point3d d = PointFromArray(piece.s[0].z);
+  const Point3d a = Sub(corners[0][1], corners[0][0]), b = Sub(corners[0][2], corners[0][1]);
+  const bool ccw = Dot(P(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x), d) > 0.0;
+
+  std::vector<std::vector<Point3d>> faces;
+  for (int k = 0; k < 2; ++k) {
+    std::vector<Point3d> end(corners[k], corners[k] + 4);
+    // The first end faces back along the body, the second on along it.
+    if ((k == 0) == ccw) std::reverse(end.begin(), end.end());
+    faces.push_back(end);
+  }
+  const auto shares = [](const std::vector<Point3d>& path) {
+    std::vector<double> walked(path.size(), 0.0);
+    for (size_t n = 1; n < path.size(); ++n) walked[n] = walked[n - 1] + Len(Sub(path[n], path[n - 1]));
+    for (double& w : walked) w = walked.back() > 0.0 ? w / walked.back() : 0.0;
+    return walked;
+  };
+  for (int i = 0; i < 4; ++i) {
+    const std::vector<Point3d>& pa = paths[i];
+    const std::vector<Point3d>& pb = paths[(i + 1) % 4];
+    const std::vector<double> sa = shares(pa), sb = shares(pb);
+    size_t j = 0, m = 0;
+    while (j + 1 < pa.size() || m + 1 < pb.size()) {
+      const bool alongA = m + 1 >= pb.size() || (j + 1 < pa.size() && sa[j + 1] <= sb[m + 1]);
+      std::vector<Point3d> t = {pa[j], pb[m], alongA ? pa[j + 1] : pb[m + 1]};
+      if (!ccw) std::swap(t[1], t[2]);
+      faces.push_back(t);
+      (alongA ? j : m) += 1;
+    }
+  }
+  return CheckClosure(faces);
 }
 
 int32_t ClassOf(const Index* e) {
@@ -217,8 +318,17 @@ TEST_F(SDuctTest, VerticalOffsetTakesTwoBendsOfTheLargestRadiusThatFits) {
   ExpectAt(b2.s[0].o, m, "bend 2 start");
   ExpectAt(b2.s[1].o, p1, "bend 2 end");
   for (const SRectangle2* b : {&b1, &b2}) {
-    EXPECT_EQ(b->l[0], 4);  // arc edges
-    EXPECT_NEAR(b->r[0], t - 100.0, 1e-6);
+    // Arc edges on the outer side of each bend, of the radius plus the
+    // smaller width; the inner edges, whose lines meet beyond the bend's
+    // ends, run straight.
+    for (int side : {0, 1}) {
+      EXPECT_EQ(b->l[side], 1);
+      EXPECT_EQ(b->r[side], 0.0);
+    }
+    for (int side : {2, 3}) {
+      EXPECT_EQ(b->l[side], 4);
+      EXPECT_NEAR(b->r[side], t - 100.0 + 200.0, 1e-6);
+    }
     EXPECT_EQ(b->s[0].r[0], 200);
     EXPECT_EQ(b->s[1].r[1], 400);
   }
@@ -245,12 +355,12 @@ TEST_F(SDuctTest, RadiusRules) {
     double rule;
     int32_t status;
     double radius;  // of both bends
-    int32_t edge;   // side 0 edge mode of the bends
+    int32_t edge;   // edge mode of the outer sides (2, 3) of the bends
   };
   const Case cases[] = {
       {1.5, 0, 400, 4},                         // (1.5 - 0.5) times the width
       {60, 0, 60, 4},                           // the radius itself
-      {-1, 0, 0, 2},                            // sharp: square inner corners
+      {-1, 0, 0, 2},                            // sharp: square corners
       {20, kOffsetBadRadiusRule, 0, 0},         // between the two ranges
       {0.4, kOffsetBadRadiusRule, 0, 0},
       {1000, kOffsetBendTooLarge, 0, 0},        // 1000 + 200 > t
@@ -272,9 +382,57 @@ TEST_F(SDuctTest, RadiusRules) {
     const std::vector<SRectangle2> pieces = Pieces(Duct());
     ASSERT_EQ(pieces.size(), 4u);
     for (int n : {2, 3}) {
-      EXPECT_EQ(pieces[n].l[0], c.edge);
+      EXPECT_EQ(pieces[n].l[0], 1);  // inner sides straight
+      EXPECT_EQ(pieces[n].l[2], c.edge);
+      if (c.edge == 4) {
+        EXPECT_DOUBLE_EQ(pieces[n].r[2], 400 + c.radius);
+      }
       EXPECT_EQ(pieces[n].s[0].r[0], 400);  // widths along the offset
     }
+    FreeEntityChain(out_);
+    out_ = nullptr;
+  }
+}
+
+TEST_F(SDuctTest, EveryBodyPieceIsClosedAndFacesOut) {
+  // Small drops like those of a supply main running under a beam, and the
+  // other bend forms. Every piece drawn from its records must close up
+  // (every edge used twice, once each way) with a positive volume; the two
+  // bends together hold about the duct's section times the chord between
+  // the flanges.
+  struct Case {
+    const char* what;
+    Point3d shift;
+    double length;
+    double rule;
+  };
+  const Case cases[] = {
+      {"80 down over 800, no radius handed over", P(0, 0, -80), 800, 0.5},
+      {"250 down over 800, no radius handed over", P(0, 0, -250), 800, 0.5},
+      {"300 up, the largest radius", P(0, 0, 300), 1000, 0},
+      {"600 aside, radius 400", P(0, 600, 0), 1000, 1.5},
+      {"250 down, sharp bends", P(0, 0, -250), 800, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    work_ = FittingWorkRecord{};
+    work_.ductType = kSDuctType;
+    SetRoutes(c.shift);
+    work_.param[0] = c.length;
+    work_.param[1] = c.rule;
+    ASSERT_EQ(BuildSDuct(fitting_, &work_, &out_), 0);
+    const std::vector<SRectangle2> pieces = Pieces(Duct());
+    ASSERT_EQ(pieces.size(), 4u);  // two collars, two bends
+    double bends = 0.0;
+    for (size_t n = 0; n < pieces.size(); ++n) {
+      SCOPED_TRACE(n);
+      const Closure check = Surface(pieces[n]);
+      EXPECT_EQ(check.badEdges, 0);
+      EXPECT_GT(check.volume, 0.0);
+      if (n >= 2) bends += check.volume;
+    }
+    const double chord = Len(Sub(P(c.length - kFlange, c.shift.y, c.shift.z), P(kFlange, 0, 0)));
+    EXPECT_NEAR(bends / (400.0 * 200.0 * chord), 1.0, 0.05);
     FreeEntityChain(out_);
     out_ = nullptr;
   }
@@ -522,7 +680,11 @@ TEST_F(SDuctTest, BeamWrapGoesUnderTheBeamAndBack) {
     ExpectAt(piece.s[1].o, expected[n].to, "end");
     EXPECT_EQ(IsJointFace(piece.s[0]), expected[n].joint0);
     EXPECT_EQ(IsJointFace(piece.s[1]), expected[n].joint1);
-    EXPECT_EQ(piece.l[0], n < 4 ? 4 : 1);
+    EXPECT_EQ(piece.l[0], 1);  // the middle part, and the inner sides of the bends
+    EXPECT_EQ(piece.l[2], n < 4 ? 4 : 1);
+    const Closure check = Surface(piece);
+    EXPECT_EQ(check.badEdges, 0);
+    EXPECT_GT(check.volume, 0.0);
   }
 
   // The mark behind the duct: the dip symbol and "DN 300", not numbered
