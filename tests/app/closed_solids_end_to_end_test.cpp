@@ -36,6 +36,7 @@
 #include "store/primitives.h"
 #include "store/store.h"
 #include "tests/app/closed_solid_check.h"
+#include "tests/app/example_job_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/open_vrml.h"
 
@@ -46,7 +47,6 @@ using closedsolid::Polygon;
 using closedsolid::SolidCheck;
 using closedsolid::Vec;
 
-const std::string kBase = std::string(VAMO_SOURCE_DIR) + "/data/base/";
 
 // The export writes metres with four decimals: a corner may lie half a
 // unit of the last digit off. Corners this close are one point.
@@ -141,25 +141,8 @@ struct Row {
   std::map<std::string, int> failures;
 };
 
-class ClosedSolidsTest : public ::testing::Test {
+class ClosedSolidsTest : public ExampleJobFixture {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    setenv("VAMO3D_BASE", kBase.c_str(), 1);
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    messages_ = std::make_unique<RecordingMessages>();
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    previous_ = here;
-    ASSERT_EQ(chdir(temp_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(previous_.c_str()), 0);
-    messages_.reset();
-    unsetenv("VAMO3D_BASE");
-    ResetProcessState();
-  }
-
   // The face sets the export writes for `entity` alone, or for one of its
   // subrecords alone when `only` is given, with the export's settings.
   std::vector<FaceSet> WrittenAlone(const Index* entity, SubrecordNode* only) {
@@ -186,10 +169,6 @@ class ClosedSolidsTest : public ::testing::Test {
     if (only != nullptr) only->next = after;
     return closedsolid::ReadFaceSets(ReadWholeFile(path));
   }
-
-  TempFolder temp_;
-  std::string previous_;
-  std::unique_ptr<RecordingMessages> messages_;
 };
 
 TEST_F(ClosedSolidsTest, EveryClosedSolidOfTheExampleFacesOutAndHoldsItsVolume) {

@@ -26,48 +26,13 @@
 #include "render3d/shading_model.h"
 #include "store/db_file.h"
 #include "store/store.h"
+#include "tests/app/example_job_fixture.h"
 #include "tests/app/program_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-const std::string kBase = std::string(VAMO_SOURCE_DIR) + "/data/base/";
-
-class ExampleJobTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetProcessState();
-    setenv("VAMO3D_BASE", kBase.c_str(), 1);
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    messages_ = std::make_unique<RecordingMessages>();
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    previous_ = here;
-    ASSERT_EQ(chdir(temp_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(previous_.c_str()), 0);
-    messages_.reset();
-    unsetenv("VAMO3D_BASE");
-    ResetProcessState();
-  }
-
-  // Runs the job; its standard output.
-  std::string Run(int* result) {
-    char* data = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&data, &size);
-    *result = RunExampleJob(out);
-    std::fclose(out);
-    std::string text(data, size);
-    std::free(data);
-    return text;
-  }
-
-  TempFolder temp_;
-  std::string previous_;
-  std::unique_ptr<RecordingMessages> messages_;
-};
+using ExampleJobTest = ExampleJobFixture;
 
 // How much of the example converts, by category. A later conversion that
 // is completed raises its row: the counts are exact so that a loss shows.
@@ -143,7 +108,7 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
   EXPECT_NE(hits.find("W2 間仕切"), std::string::npos) << hits;
 
   // The bundled handover is never consumed.
-  EXPECT_TRUE(std::filesystem::exists(kBase + "examples/office-floor/handover/office-2f.mid"));
+  EXPECT_TRUE(std::filesystem::exists(Base() + "examples/office-floor/handover/office-2f.mid"));
 
   // A second run never writes over the first: it takes a new folder.
   const auto firstTime = std::filesystem::last_write_time(temp_.File("vamo3d-example/office-2f.db"));
