@@ -26,6 +26,7 @@
 #include "store/store.h"
 #include "store/store_context.h"
 #include "tests/app/example_drawing_fixture.h"
+#include "tests/app/model_queries.h"
 
 namespace {
 
@@ -34,23 +35,6 @@ using ElementPair = std::pair<uint64_t, uint64_t>;
 ElementPair Ordered(uint64_t a, uint64_t b) { return a < b ? ElementPair{a, b} : ElementPair{b, a}; }
 
 
-// A box; empty while lo > hi.
-struct Box {
-  double lo[3] = {1e300, 1e300, 1e300};
-  double hi[3] = {-1e300, -1e300, -1e300};
-  bool Empty() const { return lo[0] > hi[0]; }
-  void Add(const double* p, int dims) {
-    for (int k = 0; k < dims; ++k) {
-      lo[k] = std::min(lo[k], p[k]);
-      hi[k] = std::max(hi[k], p[k]);
-    }
-  }
-  void Add(const Box& b) {
-    if (b.Empty()) return;
-    Add(b.lo, 3);
-    Add(b.hi, 3);
-  }
-};
 
 // What the description says of one figure: the plan box of its drawing
 // (child figures included), the points of its conveyance attribute (x, y,

@@ -24,6 +24,7 @@
 #include "store/search.h"
 #include "store/store.h"
 #include "tests/app/example_drawing_fixture.h"
+#include "tests/app/model_queries.h"
 
 namespace {
 
@@ -33,17 +34,6 @@ constexpr uint16_t kVariantMember = 86;
 constexpr uint16_t kVariantOpening = 90;
 constexpr int kAnyDuctClass = 0xff00;
 
-// Every visible model entity of the class (0: any), in store order.
-std::vector<Index*> Entities(int classNo) {
-  std::vector<Index*> found;
-  EntityId id = 0;
-  Index* cursor = nullptr;
-  for (DbStatus st = FindEntity(kSearchFirst, 0, classNo, 0, &id, &cursor); st == 0 && cursor;
-       st = FindEntity(kSearchNext, 0, classNo, 0, &id, &cursor)) {
-    found.push_back(cursor);
-  }
-  return found;
-}
 
 int32_t ColourOf(const Index* e) {
   int32_t colour = 0;
@@ -59,7 +49,7 @@ class ExampleModelTest : public ExampleDrawingTest {};
 TEST_F(ExampleModelTest, EquipmentDrawingsLieAtTheirFloor) {
   ASSERT_NO_FATAL_FAILURE(ReadExample());
   std::set<uint64_t> equipment;
-  for (Index* head : Entities(kClassPartHead)) {
+  for (Index* head : EntitiesOfClass(kClassPartHead)) {
     if (head->variant != kVariantEquipmentHead) continue;
     const uint64_t element = db_->FindEntityLink(EntityIdOf(*head));
     if (element != 0) equipment.insert(element);
@@ -67,7 +57,7 @@ TEST_F(ExampleModelTest, EquipmentDrawingsLieAtTheirFloor) {
   ASSERT_GE(equipment.size(), 10u);
 
   std::set<uint64_t> drawn;
-  for (Index* e : Entities(kClassSurface)) {
+  for (Index* e : EntitiesOfClass(kClassSurface)) {
     const uint64_t element = db_->FindEntityLink(EntityIdOf(*e));
     if (equipment.count(element) == 0) continue;
     int32_t group = -1;
@@ -94,7 +84,7 @@ TEST_F(ExampleModelTest, WindowsAndDoorsStandOutOfTheirWalls) {
   ASSERT_NO_FATAL_FAILURE(ReadExample());
   std::set<uint32_t> wallColours;
   std::vector<Index*> openings;
-  for (Index* e : Entities(kClassSurface)) {
+  for (Index* e : EntitiesOfClass(kClassSurface)) {
     if (e->variant == kVariantMember) wallColours.insert(ColorPalette::GetRenderColor(ColourOf(e)) & 0xFFFFFFu);
     if (e->variant == kVariantOpening) openings.push_back(e);
   }
@@ -122,7 +112,7 @@ TEST_F(ExampleModelTest, WindowsAndDoorsStandOutOfTheirWalls) {
 TEST_F(ExampleModelTest, EveryDuctRouteCarriesItsAirflow) {
   ASSERT_NO_FATAL_FAILURE(ReadExample());
   int ducts = 0;
-  for (Index* route : Entities(kClassRoute)) {
+  for (Index* route : EntitiesOfClass(kClassRoute)) {
     JktypeRecord jk{};
     if (GetSubrecord(route, kKindJktype, 1, &jk) != 0) continue;
     if ((CheckMaterial(jk.dat[jktype_field::kMaterial], 3) & kAnyDuctClass) == 0) continue;

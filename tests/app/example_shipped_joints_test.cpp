@@ -21,6 +21,7 @@
 #include "store/search.h"
 #include "store/store.h"
 #include "tests/app/example_drawing_fixture.h"
+#include "tests/app/model_queries.h"
 
 namespace {
 
@@ -30,29 +31,6 @@ constexpr int32_t kWhiteSteel = 1;
 // The companion flange of the white steel pipe (its part head, Ubzihed.tb).
 constexpr int32_t kWhiteSteelFlangeHead = 10107;
 
-struct Box {
-  double lo[3] = {1e300, 1e300, 1e300};
-  double hi[3] = {-1e300, -1e300, -1e300};
-  void Add(const double p[3]) {
-    for (int i = 0; i < 3; ++i) {
-      lo[i] = std::min(lo[i], p[i]);
-      hi[i] = std::max(hi[i], p[i]);
-    }
-  }
-  bool Empty() const { return lo[0] > hi[0]; }
-};
-
-// The entities of a class in the current drawing.
-std::vector<Index*> EntitiesOfClass(int32_t classNo) {
-  std::vector<Index*> out;
-  EntityId id = 0;
-  Index* cursor = nullptr;
-  for (DbStatus st = FindEntity(kSearchFirst, 0, classNo, 0, &id, &cursor); st == 0 && cursor;
-       st = FindEntity(kSearchNext, 0, classNo, 0, &id, &cursor)) {
-    if (cursor->classNo == classNo) out.push_back(cursor);
-  }
-  return out;
-}
 
 // Branch nodes whose part is `part` of material `material`.
 std::vector<Index*> NodesOfPart(int32_t part, int32_t material) {
