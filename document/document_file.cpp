@@ -382,6 +382,8 @@ int Database::OpenDocumentSteps(const char* path) {
   (void)SaveScreens();
   SaveKeyframes(*this);
   DetectAxes();
+  // Which entities came from which 2D element, as the last save kept it.
+  LoadEntityLinks();
 
   if (restore) {
     // A restored drawing differs from every file: it counts as modified.
@@ -446,6 +448,10 @@ bool SaveTablesForWrite(Database& db) {
   saved = db.SaveMeasureSize() != 0 && saved;
   saved = db.SaveScreens() != 0 && saved;
   SaveKeyframes(db);
+  // The links of the 2D elements go with every save, so that a later read
+  // of the same 2D drawing replaces their entities instead of adding them
+  // again; before the highest numbers, since a new link table takes one.
+  saved = db.SaveEntityLinks() != 0 && saved;
   saved = db.SaveMaxNumbers() != 0 && saved;
   if (!saved) {
     db.m_nStatus = kDocWriteError;
