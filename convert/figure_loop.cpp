@@ -343,6 +343,10 @@ int OpenVamo2D::ConvertAs2DFigure(OTEntityProperty* figure) {
   if (!NumberFigureChain(chain)) return 1;
   RaiseChain(chain, m_sheetLevel);
   SetChainSheetNumber(chain);
+  // A figure kept as drawn is still its element's: an ADD read of the same
+  // 2D drawing replaces it instead of drawing it a second time.
+  if (m_db)
+    for (const Index* e = chain; e; e = e->next) m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*e));
   LinkEntityChain(&m_resultChain, chain);
   return 1;
 }

@@ -168,9 +168,18 @@ int FollowBranchLinks(Index* route, Index** parts, Index** out) {
   EntityId routeId = 0;
   if (route == nullptr || parts == nullptr || out == nullptr || GetEntityId(route, &routeId) != 0) return 0;
   EntityId partId = 0;
-  while (GetSubrecord(route, kKindBziidx, 1, &partId) == 0) {
+  int32_t at = 1;
+  while (GetSubrecord(route, kKindBziidx, at, &partId) == 0) {
     Index* copy = nullptr;
-    if (partId != 0 && CopyEntityGroup(partId, &copy) == 0 && copy != nullptr) {
+    const bool stored = partId != 0 && CopyEntityGroup(partId, &copy) == 0 && copy != nullptr;
+    if (!stored && partId != 0 && FindEntityInChain(*out, partId) != nullptr) {
+      // A piece this pass built already (the run of an earlier route went
+      // on along this one): its name is the only thing that ties it to the
+      // route, so that a later read of the route's element deletes it.
+      ++at;
+      continue;
+    }
+    if (stored) {
       // The fresh copy replaces whatever older copy of a member was read.
       for (Index* e = copy; e != nullptr; e = e->next) {
         EntityId id = 0;
@@ -188,7 +197,7 @@ int FollowBranchLinks(Index* route, Index** parts, Index** out) {
       }
       if (copy != nullptr) LinkEntityChain(parts, copy);
     }
-    if (DeleteSubrecord(route, kKindBziidx, 1) != 0) break;
+    if (DeleteSubrecord(route, kKindBziidx, at) != 0) break;
   }
   return 0;
 }

@@ -39,5 +39,7 @@ int CollectFlexRouteLinks(Index** routes, Index** spare, Index** nodes);
 // chain, is freed), links the group's section symbols (class 80; the
 // first of them names the route in its `ino`) and then the rest into the
 // part chain, and deletes that `bziidx`. A group that cannot be copied is
-// skipped. The stored route is not changed. Always 0.
+// skipped, and its `bziidx` kept when it names an entity of the output
+// chain (a piece built already in this pass). The stored route is not
+// changed. Always 0.
 int FollowBranchLinks(Index* route, Index** parts, Index** out);

@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "app/process_state.h"
 #include "app/read_drawing.h"
+#include "commands/naro_cmd.h"
 #include "convert/middle_file_writer.h"
+#include "convert/read_command.h"
 #include "convert/read_request.h"
 #include "document/database.h"
+#include "document/drawing_file.h"
+#include "document/drawing_version.h"
 #include "platform/figure_props.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -21,6 +27,7 @@
 #include "store/entity_classes.h"
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/example_drawing_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -93,6 +100,7 @@ class ReadIntoLinksTest : public ::testing::Test {
     int boxes = 0;
     int heads = 0;
     int lines = 0;
+    int all = 0;  // every live entity but the commands of the history
   };
   static Counts CountsOf(const std::string& path) {
     Counts counts;
@@ -109,6 +117,7 @@ class ReadIntoLinksTest : public ::testing::Test {
       counts.boxes += e->classNo == kClassPart;
       counts.heads += e->classNo == kClassPartHead;
       counts.lines += e->classNo == kClassLineEntity;
+      counts.all += e->classNo != kClassCommand;
     }
     drawing.FreeEntities();
     drawing.PopCurrent();
@@ -154,6 +163,77 @@ TEST_F(ReadIntoLinksTest, ReadingTheSameHandoverAgainReplacesItsEquipment) {
   }
 }
 
+// The window's way: a drawing opened as a document takes a read of the 2D
+// drawing, and is saved by the document (under a new name, or in place
+// after it was opened again). Its links go with it, so that the same 2D
+// drawing read into the saved drawing again (by the command line or by
+// the document that opens it) replaces what it made the first time.
+TEST_F(ReadIntoLinksTest, ADrawingSavedByItsDocumentKeepsItsLinks) {
+  // A drawing file with the system entity and its tables only.
+  const std::string start = temp_.File("start.db");
+  {
+    Database drawing;
+    drawing.PushCurrent(nullptr);
+    ASSERT_TRUE(StampDrawingVersion());
+    drawing.LoadDrawingTables();
+    ASSERT_TRUE(drawing.SaveDrawingTables());
+    ASSERT_EQ(WriteDrawingFile(drawing, start.c_str()), 1);
+    drawing.FreeEntities();
+    drawing.PopCurrent();
+  }
+  const auto readIntoDocument = [&](Database& doc, int mode) {
+    doc.PushCurrent(nullptr);
+    SetPendingReadRequest(WriteHandover(), mode, false);
+    UCmd_F_ReadVAMO_DDE command;
+    command.SetDatabase(&doc);
+    command.Begin();
+    EXPECT_NE(RunCommandStep(&command, 0), 0);
+    EXPECT_TRUE(command.Converted());
+    doc.PopCurrent();
+  };
+  const auto close = [](Database& doc) {
+    doc.PushCurrent(nullptr);
+    doc.CloseJournal(1);
+    doc.ClearDocument();
+    doc.PopCurrent();
+  };
+
+  const std::string savedAs = temp_.File("saved-as.db");
+  {
+    Database doc;
+    ASSERT_EQ(doc.OpenDocumentFile(start.c_str()), 1);
+    readIntoDocument(doc, kReadModeAdd);
+    ASSERT_EQ(doc.SaveDocumentFile(savedAs.c_str()), 1);
+    close(doc);
+  }
+  const Counts once = CountsOf(savedAs);
+  ASSERT_EQ(once.boxes, 1);
+  ASSERT_EQ(once.heads, 1);
+
+  // Opened again, read into once more and saved in place.
+  {
+    Database doc;
+    ASSERT_EQ(doc.OpenDocumentFile(savedAs.c_str()), 1);
+    readIntoDocument(doc, kReadModeAdd);
+    ASSERT_EQ(doc.SaveDocumentFile(nullptr), 1);
+    close(doc);
+  }
+  const Counts inPlace = CountsOf(savedAs);
+  EXPECT_EQ(inPlace.all, once.all);
+  EXPECT_EQ(inPlace.boxes, once.boxes);
+  EXPECT_EQ(inPlace.heads, once.heads);
+  EXPECT_EQ(inPlace.lines, once.lines);
+
+  // And by the command line into the file the document saved.
+  const std::string again = temp_.File("again.db");
+  ASSERT_EQ(Entry(WriteHandover(), again, kReadModeAdd, savedAs), 0) << printed_;
+  EXPECT_EQ(printed_.find(" 0 deleted"), std::string::npos) << printed_;
+  const Counts byLine = CountsOf(again);
+  EXPECT_EQ(byLine.all, once.all);
+  EXPECT_EQ(byLine.boxes, once.boxes);
+  EXPECT_EQ(byLine.heads, once.heads);
+}
+
 // A stored drawing without entities (not even the system entity) takes an
 // ADD or a REP read like a new drawing.
 TEST_F(ReadIntoLinksTest, AddOrReplaceIntoADrawingWithoutEntitiesConverts) {
@@ -180,6 +260,60 @@ TEST_F(ReadIntoLinksTest, AddOrReplaceIntoADrawingWithoutEntitiesConverts) {
     EXPECT_EQ(counts.boxes, 1);
     EXPECT_EQ(counts.heads, 1);
   }
+}
+
+// The bundled example read once, then the same handover added to the
+// result twice: the second ADD of an unchanged 2D drawing changes nothing,
+// the figures kept as drawn (the grid lines with their marks) and the duct
+// pieces of a run that goes on along the next route included.
+class ReadExampleAgainTest : public ExampleDrawingTest {
+ protected:
+  // Adds a fresh copy of the handover to `into`, written to `out`.
+  void AddHandover(const std::string& into, const std::string& out, const std::string& folder) {
+    const std::string handover = temp_.File(folder);
+    std::filesystem::create_directories(handover);
+    for (const char* name : {"vamo.ini", "office-2f.mid"})
+      std::filesystem::copy_file(Handover() + name, handover + "/" + name);
+    FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    ReadDrawingOptions options;
+    options.mode = kReadModeAdd;
+    options.into = into;
+    const int read = RunReadDrawing((handover + "/vamo.ini").c_str(), out.c_str(), options, sink);
+    std::fclose(sink);
+    ASSERT_EQ(read, 0);
+  }
+
+  // The live entities of a drawing file by class (the history's commands
+  // left out).
+  static std::map<int, int> ClassCounts(const std::string& path) {
+    std::map<int, int> counts;
+    Database drawing;
+    drawing.PushCurrent(nullptr);
+    DbFile* in = OpenDbFile(path.c_str(), 'r');
+    EXPECT_NE(in, nullptr);
+    if (in) {
+      EXPECT_EQ(LoadDbEntities(in), 0u);
+      CloseDbFile(in);
+    }
+    for (const Index* e = CurrentStore().StoreHead; e; e = e->next)
+      if (!(e->flags & kFlagsDelBit) && e->classNo != kClassCommand) ++counts[e->classNo];
+    drawing.FreeEntities();
+    drawing.PopCurrent();
+    return counts;
+  }
+};
+
+TEST_F(ReadExampleAgainTest, AddingTheSameHandoverAgainChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(ReadExample());
+  const std::string first = temp_.File("office-2f.vz");
+  const std::string second = temp_.File("second.db");
+  const std::string third = temp_.File("third.db");
+  ASSERT_NO_FATAL_FAILURE(AddHandover(first, second, "again1"));
+  ASSERT_NO_FATAL_FAILURE(AddHandover(second, third, "again2"));
+  const std::map<int, int> once = ClassCounts(first);
+  EXPECT_EQ(ClassCounts(second), once);
+  EXPECT_EQ(ClassCounts(third), once);
 }
 
 }  // namespace
