@@ -4,10 +4,10 @@
 #include <string>
 
 #include "document/database.h"
+#include "document/drawing_file.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "store/db_file.h"
 #include "store/read_failure.h"
 
 int ReportFileFailure(const char* caption, const char* what, const char* path, int32_t status) {
@@ -30,24 +30,20 @@ int ReportReadFailure(const char* caption, const char* path, int32_t status) {
 int WriteDrawingToNewFile(Database& drawing, const char* path, bool packed, const char* caption) {
   const char* exists = JpEn("書き出し先のファイルが既にあります。", "The file to write exists already.");
   const char* unwritable = JpEn("ファイルを書き出せませんでした。", "The file could not be written.");
-  // Said before anything is written; the close below is what guarantees
+  // Said before anything is written; the write below is what guarantees
   // that no file appearing meanwhile is replaced.
   if (FileExists(path)) return ReportFileFailure(caption, exists, path, 0);
   // A table left out of the store would be missing from the written file.
   if (!drawing.SaveDrawingTables())
     return ReportFileFailure(caption, unwritable, path, 0);
-  DbFile* file = OpenNewDbFile(path, packed ? 'w' : 'W');
-  if (!file)
-    return ReportFileFailure(caption, unwritable, path, 0);
-  const DbStatus status = WriteDbSection(file);
-  if (status != 0) {
-    AbandonDbFile(file);
-    return ReportFileFailure(caption, unwritable, path, status);
-  }
-  if (CloseDbFile(file) != 0) {
+  // The drawing file a save writes: the store text with its appendix, so
+  // that a drawing made by a job opens like one saved in the window.
+  drawing.m_nStoreStatus = 0;
+  if (WriteDrawingFile(drawing, path, packed, /*replaceExisting=*/false) != 1) {
     // The temporary file is gone; whatever holds the name is not ours.
-    if (errno == EEXIST) return ReportFileFailure(caption, exists, path, 0);
-    return ReportFileFailure(caption, unwritable, path, 0);
+    if (drawing.m_nStatus == kDrawingStatusCloseError && errno == EEXIST)
+      return ReportFileFailure(caption, exists, path, 0);
+    return ReportFileFailure(caption, unwritable, path, drawing.m_nStoreStatus);
   }
   return 0;
 }

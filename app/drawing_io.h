@@ -14,8 +14,9 @@ int ReportFileFailure(const char* caption, const char* what, const char* path, i
 // when it names one) and the status. Always 1.
 int ReportReadFailure(const char* caption, const char* path, int32_t status);
 
-// Writes the current drawing (its tables first) to `path`, packed or
-// plain, never over an existing file; a failed write, or tables that could
-// not be put into the store, leave no file. 0, or 1 after an error box with
-// the caption.
+// Writes the current drawing (its tables first) to `path` as a drawing
+// file (the store text, packed or plain, with the appendix of OLE items,
+// thumbnail and property text), never over an existing file; a failed
+// write, or tables that could not be put into the store, leave no file.
+// 0, or 1 after an error box with the caption.
 int WriteDrawingToNewFile(Database& drawing, const char* path, bool packed, const char* caption);

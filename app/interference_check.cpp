@@ -10,6 +10,7 @@
 #include "app/drawing_io.h"
 #include "commands/naro_cmd.h"
 #include "document/database.h"
+#include "document/drawing_file.h"
 #include "document/shading.h"
 #include "interference/kanshou_command.h"
 #include "interference/result_record.h"
@@ -84,11 +85,15 @@ class LoadedDrawing {
       m_nResult = ReportReadFailure(Caption(), path, loaded);
       return;
     }
+    // The appendix of a drawing file (OLE items, property texts, bitmap
+    // images) goes with the copy the check may write.
+    (void)ReadDrawingAppendix(m_drawing, path, &m_bAppendixWhole);
     m_drawing.LoadDrawingTables();
     m_nResult = 0;
   }
   ~LoadedDrawing() {
     if (!m_bPushed) return;
+    DeleteDrawingOleItems(m_drawing);
     m_drawing.FreeEntities();
     m_drawing.PopCurrent();
   }
@@ -96,11 +101,14 @@ class LoadedDrawing {
   LoadedDrawing& operator=(const LoadedDrawing&) = delete;
 
   bool Ok() const { return m_nResult == 0; }
+  // False when OLE items the file announces could not all be read.
+  bool AppendixWhole() const { return m_bAppendixWhole; }
   Database& Drawing() { return m_drawing; }
 
  private:
   Database m_drawing;
   bool m_bPushed = false;
+  bool m_bAppendixWhole = true;
   int m_nResult = 1;
 };
 
@@ -324,8 +332,12 @@ int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out,
   // hits it listed are a part, and no copy of a part-checked drawing is
   // written.
   if (checked != 0) return 1;
-  if (copy) return WriteDrawingToNewFile(loaded.Drawing(), copy, true, Caption());
-  return 0;
+  if (!copy) return 0;
+  // A copy without the OLE items past the damage would pass for the whole
+  // drawing (the read's box said which part is damaged).
+  if (!loaded.AppendixWhole())
+    return Fail(JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."), drawingPath, 0);
+  return WriteDrawingToNewFile(loaded.Drawing(), copy, true, Caption());
 }
 
 int RunClearanceCheck(const char* drawingPath, const char* elementA, const char* elementB,

@@ -10,6 +10,7 @@
 #include "convert/read_command.h"
 #include "convert/read_request.h"
 #include "document/database.h"
+#include "document/drawing_file.h"
 #include "document/drawing_version.h"
 #include "document/shading.h"
 #include "platform/messages.h"
@@ -80,6 +81,7 @@ bool StartNewDrawing(Database& drawing) {
 // Puts the drawing away after the job: its journal is of no further use
 // (the result went whole to OUT, or nowhere), its protect file goes.
 void CloseDrawing(Database& drawing) {
+  DeleteDrawingOleItems(drawing);
   drawing.CloseJournal(1);
   drawing.ClearDocument();
   drawing.PopCurrent();
@@ -128,6 +130,17 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
     if (loaded != 0) {
       CloseDrawing(drawing);
       return ReportReadFailure(Caption(), options.into.c_str(), loaded);
+    }
+    // A drawing file brings its appendix (OLE items, property texts, the
+    // thumbnail's screen, its bitmap images) along to OUT. A drawing whose
+    // OLE items are damaged is not read into: OUT would pass for the whole
+    // drawing without them (the read's box said which part is damaged).
+    bool oleItemsWhole = true;
+    (void)ReadDrawingAppendix(drawing, options.into.c_str(), &oleItemsWhole);
+    if (!oleItemsWhole) {
+      CloseDrawing(drawing);
+      return Fail(JpEn("ファイルを最後まで読めませんでした。", "The file could not be read to its end."),
+                  options.into.c_str(), 0);
     }
     // A drawing without entities reads like a new one; a drawing of an
     // older version is brought up to date first, as an open does.

@@ -14,6 +14,7 @@
 
 #include "app/process_state.h"
 #include "document/database.h"
+#include "document/drawing_file.h"
 #include "interference/kanshou_bar.h"
 #include "interference/result_record.h"
 #include "platform/mode.h"
@@ -110,6 +111,11 @@ TEST_F(InterferenceCheckTest, PrintsTheHitAndWritesTheRecordAndItsBall) {
     double x = 0, y = 0, z = 0;
     ASSERT_EQ(std::sscanf(fields[5].c_str(), "%lf,%lf,%lf", &x, &y, &z), 3) << fields[5];
     EXPECT_NEAR(z, 300, 50.1);
+
+    // The copy is a drawing file, as a save writes one.
+    DrawingTrailer trailer;
+    EXPECT_TRUE(ReadDrawingTrailer(copy.c_str(), &trailer));
+    EXPECT_GT(trailer.storeTextEnd, 128);
 
     // The copy holds the record and the ball of hit 1.
     Database db;

@@ -234,6 +234,46 @@ TEST_F(ReadIntoLinksTest, ADrawingSavedByItsDocumentKeepsItsLinks) {
   EXPECT_EQ(byLine.heads, once.heads);
 }
 
+// What a read writes is a drawing file, as a save writes one; read into a
+// drawing file, the drawing's appendix (here its property texts) goes
+// along.
+TEST_F(ReadIntoLinksTest, TheReadWritesADrawingFileWithTheAppendixOfItsDrawing) {
+  const std::string fresh = temp_.File("fresh.db");
+  ASSERT_EQ(Entry(WriteHandover(), fresh, kReadModeNew, ""), 0) << printed_;
+  DrawingTrailer trailer;
+  EXPECT_TRUE(ReadDrawingTrailer(fresh.c_str(), &trailer));
+  EXPECT_GT(trailer.storeTextEnd, 128);
+
+  const std::string named = temp_.File("named.db");
+  {
+    Database drawing;
+    drawing.PushCurrent(nullptr);
+    DbFile* in = OpenDbFile(fresh.c_str(), 'r');
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(LoadDbEntities(in), 0u);
+    CloseDbFile(in);
+    drawing.m_strPropertyName = "Office";
+    drawing.m_strComment = "2F";
+    ASSERT_EQ(WriteDrawingFile(drawing, named.c_str()), 1);
+    drawing.FreeEntities();
+    drawing.PopCurrent();
+  }
+  const std::string out = temp_.File("added.db");
+  ASSERT_EQ(Entry(WriteHandover(), out, kReadModeAdd, named), 0) << printed_;
+  Database drawing;
+  drawing.PushCurrent(nullptr);
+  DbFile* in = OpenDbFile(out.c_str(), 'r');
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(LoadDbEntities(in), 0u);
+  CloseDbFile(in);
+  EXPECT_TRUE(ReadDrawingAppendix(drawing, out.c_str()));
+  EXPECT_EQ(drawing.m_strPropertyName, "Office");
+  EXPECT_EQ(drawing.m_strComment, "2F");
+  DeleteDrawingOleItems(drawing);
+  drawing.FreeEntities();
+  drawing.PopCurrent();
+}
+
 // A stored drawing without entities (not even the system entity) takes an
 // ADD or a REP read like a new drawing.
 TEST_F(ReadIntoLinksTest, AddOrReplaceIntoADrawingWithoutEntitiesConverts) {
