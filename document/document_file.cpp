@@ -777,6 +777,8 @@ void Database::ClearDocument() {
     FreeEntities();
     FreeViewRecords();
   }
+  // The items name entities that are gone now.
+  FreeOleItems();
   // Nothing may compare equal to an entity that is gone.
   m_pSavedHead = nullptr;
   m_pJournalHead = nullptr;

@@ -755,6 +755,5 @@ int64_t GetStoreTextLength(const char* path) {
 }
 
 void DeleteDrawingOleItems(Database& drawing) {
-  for (FOleClientItem* item : drawing.m_arrOleItems) delete item;
-  drawing.m_arrOleItems.clear();
+  drawing.FreeOleItems();
 }

@@ -646,6 +646,39 @@ TEST_F(DocumentFileTest, ClearingKeepsTheJournalOfAChangedDrawingOnly) {
   }
 }
 
+TEST_F(DocumentFileTest, TheOleItemsOfAnOpenGoWithTheDrawing) {
+  // A drawing whose file carries two OLE items, each with its entity.
+  {
+    std::unique_ptr<Database> db;
+    ASSERT_NO_FATAL_FAILURE(documenttest::PushNewDrawing(&db));
+    ASSERT_TRUE(StampDrawingVersion());
+    for (int i = 0; i < 2; ++i) {
+      auto* item = new StoredOleItem;
+      item->m_nEntityId = EntityIdOf(*CommitNew(i, kClassOle));
+      item->m_data = "item " + std::to_string(i);
+      db->AddOleItem(item);
+    }
+    ASSERT_TRUE(db->SaveDrawingTables());
+    ASSERT_EQ(WriteDrawingFile(*db, (dir_ + "ole.db").c_str()), 1);
+    documenttest::PopDrawing(db.get());
+  }
+  // Closed as the document closes it, and destroyed without a close: the
+  // leak check of the sanitized tests sees either item left behind.
+  for (bool clear : {true, false}) {
+    SCOPED_TRACE(clear);
+    Database* db = Open(dir_ + "ole.db");
+    ASSERT_EQ(db->m_arrOleItems.size(), 2u);
+    if (clear) {
+      db->ClearDocument();
+      EXPECT_TRUE(db->m_arrOleItems.empty());
+    } else {
+      db->CloseJournal(1);
+      db->DeleteProtectFile();
+    }
+    drawings_.clear();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // History: purge and renumber.
 
