@@ -441,12 +441,18 @@ namespace {
 // The tables into their entities right before a write: false when one
 // could not be written (the drawing would lose it).
 bool SaveTablesForWrite(Database& db) {
+  // The table entities a save adds or replaces (an older drawing lacks
+  // some) are no change of the user's: a drawing unchanged since its
+  // journal base stays so, and its journal goes at the close as that of
+  // any drawing that was only opened and saved.
+  const bool unchangedSinceJournal = db.IsChangedSinceJournal() == 0;
   bool saved = db.SaveMasks() != 0;
   saved = db.SaveLayerTables() != 0 && saved;
   saved = db.SaveMeasureSize() != 0 && saved;
   saved = db.SaveScreens() != 0 && saved;
   SaveKeyframes(db);
   saved = db.SaveMaxNumbers() != 0 && saved;
+  if (unchangedSinceJournal) db.m_pJournalHead = db.m_store.StoreHead;
   if (!saved) {
     db.m_nStatus = kDocWriteError;
     db.m_nStoreStatus = 0;
