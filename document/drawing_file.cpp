@@ -754,6 +754,4 @@ int64_t GetStoreTextLength(const char* path) {
   return in.length();
 }
 
-void DeleteDrawingOleItems(Database& drawing) {
-  drawing.FreeOleItems();
-}
+void DeleteDrawingOleItems(Database& drawing) { drawing.FreeOleItems(); }

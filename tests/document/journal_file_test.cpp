@@ -613,10 +613,11 @@ TEST_F(JournalFileTest, AUserWhoMayNotWriteTheProtectFileIsToldWhoHasTheDrawing)
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(report,
-            "1 2 0\n"
-            "この図面は既にID:HOSTのマシンで開かれているか、\n前回異常終了しています。\n"
-            "読み取り専用モードで開きます。\n\n異常終了している場合は、\nHOSTのマシンでこの図面を開いてみて下さい。\n|");
+  EXPECT_EQ(
+      report,
+      "1 2 0\n"
+      "この図面は既にID:HOSTのマシンで開かれているか、\n前回異常終了しています。\n"
+      "読み取り専用モードで開きます。\n\n異常終了している場合は、\nHOSTのマシンでこの図面を開いてみて下さい。\n|");
   // The owner's protect file is untouched, and its close removes it.
   EXPECT_EQ(ProtectText(), text);
   db_.DeleteProtectFile();
