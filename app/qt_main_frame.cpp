@@ -329,5 +329,6 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (m_closing) m_closing();
   QMainWindow::closeEvent(event);
 }

@@ -6,6 +6,7 @@
 // messages reach it through platform/window_messages.h. What it does with a
 // command is the router's; the idle work is MainFrameIdleQueue's.
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +68,11 @@ class MainFrame : public QMainWindow, public Window {
 
   int64_t HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
+  // Runs when a close of the frame is accepted, while the frame and its
+  // bars still stand as the user left them (what is kept for the next
+  // start is read there, not after the window went).
+  void SetClosingHandler(std::function<void()> handler) { m_closing = std::move(handler); }
+
  protected:
   // Refused or retried while a drawing is being drawn (app/main_frame_close.h).
   void closeEvent(QCloseEvent* event) override;
@@ -94,4 +100,5 @@ class MainFrame : public QMainWindow, public Window {
   // Every action of the menus and bars by command id: one action per id,
   // shared by the menu item and the button.
   std::map<uint32_t, QAction*> m_actions;
+  std::function<void()> m_closing;
 };

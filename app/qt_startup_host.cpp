@@ -37,6 +37,11 @@ void QtStartupHost::SetWorkingFolder(const std::string& folder) {
 
 bool QtStartupHost::CreateMainFrame(int) {
   m_frame = std::make_unique<MainFrame>();
+  m_placeKeptAtClose = false;
+  m_frame->SetClosingHandler([this] {
+    SaveMessageBarPlace();
+    m_placeKeptAtClose = true;
+  });
   m_windows.SetMainFrame(m_frame.get());
   return true;
 }
@@ -163,8 +168,13 @@ void QtStartupHost::SaveMessageBarPlace() {
     place.dockX = frame.width();
     place.dockY = frame.height();
   }
-  place.shown = bar->isVisible() ? 1 : 0;
+  // The bar's own state: hidden by the user, not only by a hidden frame.
+  place.shown = bar->isVisibleTo(m_frame.get()) ? 1 : 0;
   SaveMessageBarPlacement(place);
+}
+
+void QtStartupHost::KeepMessageBarPlaceAtExit() {
+  if (!m_placeKeptAtClose) SaveMessageBarPlace();
 }
 
 void QtStartupHost::LoadViewSettings() {

@@ -21,8 +21,12 @@ class QtStartupHost : public StartupHost, public FrameBarHost {
   MainFrame* Frame() const { return m_frame.get(); }
   // Hands the frame back to nothing: it is destroyed (before the exit).
   void DestroyFrame();
-  // Keeps where the message bar is now for the next start (Smp2).
+  // Keeps where the message bar is now for the next start (Smp2). The
+  // frame does so itself when its close is accepted, while it still stands.
   void SaveMessageBarPlace();
+  // At the exit: keeps the message bar's place unless the frame's close
+  // kept it already (a closed frame no longer shows its bars).
+  void KeepMessageBarPlaceAtExit();
   // What opens a drawing as a new document (recent files, dropped files);
   // without it nothing can be opened.
   void SetDocumentOpener(std::function<bool(const std::string&)> opener) { m_opener = std::move(opener); }
@@ -55,4 +59,5 @@ class QtStartupHost : public StartupHost, public FrameBarHost {
   QtWindowSystem& m_windows;
   std::unique_ptr<MainFrame> m_frame;
   std::function<bool(const std::string&)> m_opener;
+  bool m_placeKeptAtClose = false;
 };

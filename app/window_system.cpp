@@ -210,7 +210,7 @@ int RunWithWindows(int argc, char** argv, bool english, const CommandLineRequest
   // are removed as at a close.
   host.SetDocumentOpener(nullptr);
   documents.CloseAll();
-  host.SaveMessageBarPlace();
+  host.KeepMessageBarPlaceAtExit();
   SaveRenderSettings();
   host.DestroyFrame();
   app.ExitInstance();

@@ -42,10 +42,11 @@ Database::Database() : m_astrLayerName(kLayerTableSize), m_astrGroupLayerName(kG
 }
 
 Database::~Database() {
-  // The layouts, the extra-screen chain, the OLE items and the raster state
-  // are freed by their owners' release, which the tables, views and raster
-  // add here as they come; nothing fills those members before that.
+  // The layouts, the extra-screen chain and the raster state are freed by
+  // their owners' release, which the tables, views and raster add here as
+  // they come; nothing fills those members before that.
   ReleaseFileState();
+  FreeOleItems();
   FreeRasterState();  // document/raster_underlay.cpp
   // The view records: the current drawing's list is the process-wide one.
   FreeExtraScreens();

@@ -169,11 +169,14 @@ class Database {
   // the highest kept.
   void RebuildExtraScreens();
 
-  // ---- OLE items of the drawing (document/ole_items.h). The items belong
-  // to the drawing's document, which frees them; ReconcileOleItems deletes
-  // the ones it drops.
+  // ---- OLE items of the drawing (document/ole_items.h). The drawing owns
+  // its items (made with new): they go when the drawing is cleared
+  // (ClearDocument) or destroyed; ReconcileOleItems deletes the ones it
+  // drops.
   // Appends the item and marks it listed.
   void AddOleItem(FOleClientItem* item);
+  // Deletes every item and empties the list.
+  void FreeOleItems();
   // The index of the first item with the id, -1 when none.
   int FindOleItem(uint64_t id) const;
   FOleClientItem* GetOleItem(int index) const;  // null outside the array

@@ -443,6 +443,11 @@ namespace {
 // The tables into their entities right before a write: false when one
 // could not be written (the drawing would lose it).
 bool SaveTablesForWrite(Database& db) {
+  // The table entities a save adds or replaces (an older drawing lacks
+  // some) are no change of the user's: a drawing unchanged since its
+  // journal base stays so, and its journal goes at the close as that of
+  // any drawing that was only opened and saved.
+  const bool unchangedSinceJournal = db.IsChangedSinceJournal() == 0;
   bool saved = db.SaveMasks() != 0;
   saved = db.SaveLayerTables() != 0 && saved;
   saved = db.SaveMeasureSize() != 0 && saved;
@@ -453,6 +458,7 @@ bool SaveTablesForWrite(Database& db) {
   // again; before the highest numbers, since a new link table takes one.
   saved = db.SaveEntityLinks() != 0 && saved;
   saved = db.SaveMaxNumbers() != 0 && saved;
+  if (unchangedSinceJournal) db.m_pJournalHead = db.m_store.StoreHead;
   if (!saved) {
     db.m_nStatus = kDocWriteError;
     db.m_nStoreStatus = 0;
@@ -783,6 +789,8 @@ void Database::ClearDocument() {
     FreeEntities();
     FreeViewRecords();
   }
+  // The items name entities that are gone now.
+  FreeOleItems();
   // Nothing may compare equal to an entity that is gone.
   m_pSavedHead = nullptr;
   m_pJournalHead = nullptr;

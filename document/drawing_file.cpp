@@ -754,7 +754,4 @@ int64_t GetStoreTextLength(const char* path) {
   return in.length();
 }
 
-void DeleteDrawingOleItems(Database& drawing) {
-  for (FOleClientItem* item : drawing.m_arrOleItems) delete item;
-  drawing.m_arrOleItems.clear();
-}
+void DeleteDrawingOleItems(Database& drawing) { drawing.FreeOleItems(); }

@@ -100,7 +100,7 @@ bool ReadDrawingTrailer(const char* path, DrawingTrailer* trailer);
 // file cannot be opened.
 int64_t GetStoreTextLength(const char* path);
 
-// The OLE items a read appended to the drawing are owned by its document;
-// without one, whoever read the drawing deletes them with this (the list is
-// emptied).
+// The OLE items a read appended to the drawing are owned by the drawing,
+// which frees them when it is cleared or destroyed; this frees them sooner
+// (the list is emptied).
 void DeleteDrawingOleItems(Database& drawing);

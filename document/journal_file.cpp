@@ -107,7 +107,7 @@ void GetProtectFilePathFor(const std::string& path, std::string* out) {
   *out = path.substr(0, path.size() - 2) + "$" + path.substr(path.size() - 2);
 }
 
-FILE* OpenLockedFile(const std::string& path, LockedOpen mode) {
+FILE* OpenLockedFile(const std::string& path, LockedOpen mode, unsigned permissions) {
   int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
   const char* streamMode = "r+";
   switch (mode) {
@@ -128,13 +128,17 @@ FILE* OpenLockedFile(const std::string& path, LockedOpen mode) {
       break;
     case LockedOpen::kReadWriteOld:
       break;
+    case LockedOpen::kReadOld:
+      flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
+      streamMode = "r";
+      break;
   }
-  const int fd = ::open(NativePath(path).c_str(), flags, 0600);
+  const int fd = ::open(NativePath(path).c_str(), flags, static_cast<mode_t>(permissions));
   if (fd < 0) return nullptr;
   // An open-file-description lock belongs to this open, not to the
   // process: a second open, here or in another process, is refused.
   struct flock lock = {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = mode == LockedOpen::kReadOld ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
   if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
     const int error = errno == EACCES ? EAGAIN : errno;
@@ -518,7 +522,15 @@ int Database::ProtectOnOpen() {
     m_nOrigin = 2;
     return 1;
   };
-  FILE* stream = OpenLockedFile(protect, LockedOpen::kReadWrite);
+  FILE* stream = OpenLockedFile(protect, LockedOpen::kReadWrite, kProtectFileMode);
+  bool writable = stream != nullptr;
+  // A protect file that may not be written (another user's, in a shared
+  // folder) still says who has the drawing open.
+  if (!stream && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    const int error = errno;
+    stream = OpenLockedFile(protect, LockedOpen::kReadOld);
+    if (!stream) errno = error;
+  }
   if (!stream) {
     return readOnly(
         std::string(JpEn("保護ファイルの作成ができませんでした。\n（", "The protect file could not be made.\n(")) +
@@ -526,6 +538,12 @@ int Database::ProtectOnOpen() {
   }
   const std::vector<std::string> lines = ReadLines(stream);
   const bool empty = lines.size() == 1 && lines[0].empty();
+  if (empty && !writable) {
+    std::fclose(stream);
+    return readOnly(
+        std::string(JpEn("保護ファイルの作成ができませんでした。\n（", "The protect file could not be made.\n(")) +
+        FileErrorText(EACCES) + JpEn("）\n読み取り専用モードで開きます。\n", ")\nThe drawing opens read-only.\n"));
+  }
   if (empty) {
     const bool written = RewriteStream(stream, ProtectText(host, m_strJournalPath));
     const int error = errno;
@@ -586,7 +604,7 @@ int Database::ProtectOnOpen() {
     CloseJournal(1);  // the journal just made for this open
     m_nOrigin = 4;
     m_strJournalPath = journal;
-  } else if (FILE* again = OpenLockedFile(protect, LockedOpen::kReadWrite)) {
+  } else if (FILE* again = OpenLockedFile(protect, LockedOpen::kReadWrite, kProtectFileMode)) {
     const bool written = RewriteStream(again, ProtectText(host, m_strJournalPath));
     std::fclose(again);
     if (!written)
@@ -611,7 +629,7 @@ int Database::ProtectSaveTarget(const char* path) {
   const char* save = JpEn("保存", "Save");
   std::string protect;
   GetProtectFilePathFor(path ? path : "", &protect);
-  FILE* stream = OpenLockedFile(protect, LockedOpen::kReadWrite);
+  FILE* stream = OpenLockedFile(protect, LockedOpen::kReadWrite, kProtectFileMode);
   bool written = false;
   int error = errno;
   if (stream) {

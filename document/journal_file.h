@@ -54,10 +54,20 @@ enum class LockedOpen {
   kAppend,        // existing file, written at its end ("a+")
   kReadWrite,     // create or open, kept as it is ("r+")
   kReadWriteOld,  // existing file only, kept as it is ("r+")
+  kReadOld,       // existing file only, read ("r") under a shared lock
 };
-// Opens a program path and takes the exclusive lock. Null with errno set
-// when it cannot be opened or another open holds the lock (EAGAIN). Links
-// are not followed. Closing the stream releases the lock.
-FILE* OpenLockedFile(const std::string& path, LockedOpen mode);
+// The permissions a journal is made with: it lies in the user's private
+// temporary folder and is nobody else's business.
+constexpr unsigned kJournalFileMode = 0600;
+// The permissions a protect file is made with (less the umask): it lies
+// beside the drawing, often in a shared folder, and tells the other users
+// which computer has the drawing open, so they must be able to read it.
+constexpr unsigned kProtectFileMode = 0644;
+// Opens a program path and takes the exclusive lock (kReadOld: a shared
+// one, which an exclusive lock of another open still excludes). Null with
+// errno set when it cannot be opened or another open holds the lock
+// (EAGAIN). Links are not followed. A file made here gets `permissions`
+// less the umask. Closing the stream releases the lock.
+FILE* OpenLockedFile(const std::string& path, LockedOpen mode, unsigned permissions = kJournalFileMode);
 // A short text for an errno of the file functions (CP932).
 std::string FileErrorText(int error);

@@ -36,6 +36,11 @@ void Database::AddOleItem(FOleClientItem* item) {
   item->m_bListed = 1;
 }
 
+void Database::FreeOleItems() {
+  for (FOleClientItem* item : m_arrOleItems) delete item;
+  m_arrOleItems.clear();
+}
+
 int Database::FindOleItem(uint64_t id) const {
   for (size_t i = 0; i < m_arrOleItems.size(); ++i) {
     if (m_arrOleItems[i] && m_arrOleItems[i]->m_nEntityId == id) return static_cast<int>(i);

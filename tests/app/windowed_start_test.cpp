@@ -92,6 +92,44 @@ TEST_F(WindowedStartTest, StartMakesTheMainWindowAndExitKeepsTheMessageBarsPlace
   again.ExitInstance();
 }
 
+TEST_F(WindowedStartTest, ClosingTheMainWindowKeepsTheMessageBarAsTheUserLeftIt) {
+  // The user closes the main window (its close box: a close event), the
+  // program ends as the windowed run ends, and the next start shows the
+  // message bar as it was before the close.
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    {
+      NaroApp app(*host_, "NARO", false);
+      ASSERT_TRUE(app.InitInstance());
+      MainFrame* frame = host_->Frame();
+      ASSERT_NE(frame, nullptr);
+      QApplication::processEvents();
+      frame->MessageBar()->setVisible(shown);
+      ASSERT_TRUE(frame->close());
+      QApplication::processEvents();
+      EXPECT_FALSE(frame->isVisible());
+      host_->KeepMessageBarPlaceAtExit();
+      host_->DestroyFrame();
+      app.ExitInstance();
+    }
+    NaroApp again(*host_, "NARO", false);
+    ASSERT_TRUE(again.InitInstance());
+    MainFrame* frame = host_->Frame();
+    ASSERT_NE(frame, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->MessageBar()->isVisible(), shown);
+    EXPECT_EQ(frame->dockWidgetArea(frame->MessageBar()), Qt::BottomDockWidgetArea);
+    // Ended without a close (the session goes): the bar is kept as shown.
+    frame->MessageBar()->setVisible(true);
+    host_->KeepMessageBarPlaceAtExit();
+    int kept = 0;
+    GetSmp2Int("MsgBarShow", kept);
+    EXPECT_EQ(kept, 1);
+    host_->DestroyFrame();
+    again.ExitInstance();
+  }
+}
+
 TEST_F(WindowedStartTest, AFailedStartLeavesNoWindowAndExitsCleanly) {
   // Without its home folder the program cannot start: no window is made,
   // and the exit (even twice) touches nothing half made.

@@ -646,6 +646,95 @@ TEST_F(DocumentFileTest, ClearingKeepsTheJournalOfAChangedDrawingOnly) {
   }
 }
 
+TEST_F(DocumentFileTest, AnUnchangedDrawingSavedAndClosedLeavesNoJournal) {
+  // Drawings of older versions lack the entity that keeps the highest
+  // numbers of a mode; the first save adds it. The save's own table
+  // entities are no change of the user's: the journal goes at the close.
+  const std::pair<uint32_t, int32_t> none{0, 0};
+  const std::pair<uint32_t, int32_t> older{0x6020000u, 1};
+  const std::pair<uint32_t, int32_t>* stamps[] = {&none, &older, nullptr};
+  for (const auto* stamp : stamps) {
+    SCOPED_TRACE(stamp ? stamp->first : GetAppVersionEX());
+    {
+      std::unique_ptr<Database> db;
+      ASSERT_NO_FATAL_FAILURE(documenttest::PushNewDrawing(&db));
+      Index* system = db->m_store.StoreHead;
+      while (system && system->classNo != kClassSystem) system = system->next;
+      ASSERT_NE(system, nullptr);
+      if (!stamp) {
+        ASSERT_TRUE(StampDrawingVersion());
+      } else if (stamp->first != 0) {
+        const int32_t version = static_cast<int32_t>(stamp->first);
+        ASSERT_EQ(SetSubrecords(system, kKindVersion, {&version, &stamp->second}), 0);
+      }
+      CommitNew(10.0, kClassLine);  // mode 1, mode number 1
+      ASSERT_TRUE(db->SaveDrawingTables());
+      for (Index* e = db->m_store.StoreHead; e; e = e->next) {
+        if (e->classNo != kClassSystem || (e->flags >> 24) != 65) continue;
+        ASSERT_EQ(RemoveEntity(&db->m_store.StoreHead, e), 0);
+        break;
+      }
+      ASSERT_EQ(WriteDrawingFile(*db, (dir_ + "older.db").c_str()), 1);
+      documenttest::PopDrawing(db.get());
+    }
+    for (bool newName : {false, true}) {
+      SCOPED_TRACE(newName);
+      Database* db = Open(dir_ + "older.db");
+      const std::string path = dir_ + (newName ? "copy.db" : "older.db");
+      ASSERT_EQ(db->SaveDocumentFile(newName ? path.c_str() : nullptr), 1) << db->m_nStatus;
+      EXPECT_EQ(db->IsDocumentModified(), 0);
+      const std::string journal = db->m_strJournalPath;
+      Close(db);
+      EXPECT_FALSE(FileExists(journal.c_str()));
+      for (const std::string& name : FolderNames(temp_)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+      if (newName) {
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+      }
+    }
+    // A change still keeps the journal after a save, as the user's record.
+    Database* changed = Open(dir_ + "older.db");
+    ASSERT_NO_FATAL_FAILURE(Change(changed, 1.0));
+    ASSERT_EQ(changed->SaveDocumentFile(nullptr), 1);
+    const std::string kept = temp_ + PathFileName(changed->m_strJournalPath).substr(2);
+    Close(changed);
+    EXPECT_TRUE(FileExists(kept.c_str()));
+    ASSERT_EQ(std::remove(kept.c_str()), 0);
+  }
+}
+
+TEST_F(DocumentFileTest, TheOleItemsOfAnOpenGoWithTheDrawing) {
+  // A drawing whose file carries two OLE items, each with its entity.
+  {
+    std::unique_ptr<Database> db;
+    ASSERT_NO_FATAL_FAILURE(documenttest::PushNewDrawing(&db));
+    ASSERT_TRUE(StampDrawingVersion());
+    for (int i = 0; i < 2; ++i) {
+      auto* item = new StoredOleItem;
+      item->m_nEntityId = EntityIdOf(*CommitNew(i, kClassOle));
+      item->m_data = "item " + std::to_string(i);
+      db->AddOleItem(item);
+    }
+    ASSERT_TRUE(db->SaveDrawingTables());
+    ASSERT_EQ(WriteDrawingFile(*db, (dir_ + "ole.db").c_str()), 1);
+    documenttest::PopDrawing(db.get());
+  }
+  // Closed as the document closes it, and destroyed without a close: the
+  // leak check of the sanitized tests sees either item left behind.
+  for (bool clear : {true, false}) {
+    SCOPED_TRACE(clear);
+    Database* db = Open(dir_ + "ole.db");
+    ASSERT_EQ(db->m_arrOleItems.size(), 2u);
+    if (clear) {
+      db->ClearDocument();
+      EXPECT_TRUE(db->m_arrOleItems.empty());
+    } else {
+      db->CloseJournal(1);
+      db->DeleteProtectFile();
+    }
+    drawings_.clear();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // History: purge and renumber.
 
@@ -811,7 +900,12 @@ TEST_F(DocumentFileTest, OlderAndUnreadableDrawingsAreCheckedWhenTheyOpen) {
   EXPECT_EQ(DefaultConvertDialogs().dialogCalls, 1);
   EXPECT_EQ(DefaultConvertDialogs().checks, (std::array<bool, 3>{true, true, true}));
   ASSERT_EQ(old->SaveDocumentFile(nullptr), 1) << old->m_nStatus;
+  const std::string journal = old->m_strJournalPath;
+  ASSERT_FALSE(journal.empty());
   Close(old);
+  // Saved and closed, it leaves no journal, as any saved drawing.
+  EXPECT_FALSE(FileExists(journal.c_str()));
+  for (const std::string& name : FolderNames(temp_)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
   Open(dir_ + "old.db");
   EXPECT_EQ(DefaultConvertDialogs().dialogCalls, 1);
 }

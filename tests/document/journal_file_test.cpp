@@ -557,6 +557,73 @@ TEST_F(JournalFileTest, AJournalInUseByAnotherProcessOpensReadOnly) {
   EXPECT_EQ(db_.m_bOwnsProtectFile, 0);
 }
 
+TEST_F(JournalFileTest, TheProtectFileIsReadableByOthersAndTheJournalIsNot) {
+  // The protect file tells other users who has the drawing open; the
+  // journal in the private temporary folder stays the user's own.
+  for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    const mode_t old = umask(mask);
+    Database db;
+    Name(&db, "plan.db");
+    const bool made = db.CreateJournal() == 1 && db.ProtectOnOpen() == 1;
+    umask(old);
+    ASSERT_TRUE(made);
+    struct stat protect = {}, journal = {};
+    ASSERT_EQ(stat(Protect().c_str(), &protect), 0);
+    ASSERT_EQ(stat(db.m_strJournalPath.c_str(), &journal), 0);
+    EXPECT_EQ(protect.st_mode & 0777, 0644 & ~mask);
+    EXPECT_EQ(journal.st_mode & 0777, 0600u);
+    db.DeleteProtectFile();
+    db.CloseJournal(1);
+  }
+}
+
+TEST_F(JournalFileTest, AUserWhoMayNotWriteTheProtectFileIsToldWhoHasTheDrawing) {
+  ASSERT_EQ(db_.CreateJournal(), 1);
+  ASSERT_EQ(db_.ProtectOnOpen(), 1);
+  const std::string text = ProtectText();
+  // Another user of the shared folder (root plays one by taking another
+  // id; anyone else finds the file without write permission).
+  ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(Protect().c_str(), 0444), 0);
+  }
+  int toParent[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(toParent[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    SetHostNameForTest("OTHERPC");
+    messages_->Clear();
+    messages_->ScriptAnswers({kIdOk});
+    db_.m_bOwnsProtectFile = 0;
+    const int opened = db_.ProtectOnOpen();
+    std::string report = std::to_string(opened) + " " + std::to_string(db_.m_nOrigin) + " " +
+                         std::to_string(db_.m_bOwnsProtectFile) + "\n";
+    for (const std::string& box : Boxes()) report += box + "|";
+    (void)!write(toParent[1], report.data(), report.size());
+    _exit(0);
+  }
+  close(toParent[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = read(toParent[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+  close(toParent[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(
+      report,
+      "1 2 0\n"
+      "この図面は既にID:HOSTのマシンで開かれているか、\n前回異常終了しています。\n"
+      "読み取り専用モードで開きます。\n\n異常終了している場合は、\nHOSTのマシンでこの図面を開いてみて下さい。\n|");
+  // The owner's protect file is untouched, and its close removes it.
+  EXPECT_EQ(ProtectText(), text);
+  db_.DeleteProtectFile();
+  EXPECT_FALSE(FileExists(Protect().c_str()));
+}
+
 TEST_F(JournalFileTest, AProtectFileThatCannotBeOpenedGivesReadOnlyOrNoSave) {
   // Another open holds the protect file at this moment.
   FILE* held = OpenLockedFile(Protect(), LockedOpen::kReadWrite);
