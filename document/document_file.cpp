@@ -27,6 +27,7 @@
 #include "document/login_user.h"
 #include "document/shading.h"
 #include "geometry/jtext.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
@@ -126,14 +127,11 @@ void ResetDocumentFileState() {
 
 namespace {
 
-// A program path resolved as the system's full-path look-up resolves it:
-// absolute (a relative path is taken from the working folder), "." and
-// ".." taken out by the text, '/' separators. Links are kept as named. The
-// file need not exist, but its folder must. `name` is empty when the path
-// ends in a separator, "." or "..".
-bool ResolveProgramPath(const char* path, std::string* folder, std::string* name) {
-  if (!path || !*path) return false;
-  std::string native = NativePath(path);
+// A file system path taken apart as the system's full-path look-up takes
+// it: absolute (a relative path is taken from the working folder), "."
+// and ".." taken out by the text. `name` is empty when the path ends in a
+// separator, "." or "..".
+bool SplitNativePath(std::string native, std::string* nativeFolder, std::string* nativeName) {
   if (native.empty()) return false;
   if (native[0] != '/') {
     std::vector<char> cwd(PATH_MAX + 1);
@@ -155,13 +153,31 @@ bool ResolveProgramPath(const char* path, std::string* folder, std::string* name
     }
     start = end + 1;
   }
-  std::string nativeFolder = "/";
-  std::string nativeName;
+  nativeFolder->assign("/");
+  nativeName->clear();
   if (!endsInFolder && !parts.empty()) {
-    nativeName = parts.back();
+    *nativeName = parts.back();
     parts.pop_back();
   }
-  for (const std::string& part : parts) nativeFolder += part + "/";
+  for (const std::string& part : parts) *nativeFolder += part + "/";
+  return true;
+}
+
+// A program path resolved as the full-path look-up resolves it
+// (SplitNativePath), then, when it names a symbolic link, the file the
+// link leads to: a drawing opened or saved through a link is that file,
+// so that its saves, its protect file and its images go where the file
+// is, and the link stays. Links in the folders are kept as named. The
+// file need not exist, but its folder must.
+bool ResolveProgramPath(const char* path, std::string* folder, std::string* name) {
+  if (!path || !*path) return false;
+  std::string nativeFolder, nativeName;
+  if (!SplitNativePath(NativePath(path), &nativeFolder, &nativeName)) return false;
+  if (!nativeName.empty()) {
+    const std::string named = nativeFolder + nativeName;
+    const std::string followed = FollowFileLinks(named);
+    if (followed != named && !SplitNativePath(followed, &nativeFolder, &nativeName)) return false;
+  }
   struct stat st;
   if (::stat(nativeFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   *folder = ProgramPathFromArgument(nativeFolder);
@@ -354,6 +370,9 @@ int Database::OpenDocumentSteps(const char* path) {
   if (!SetDocumentPath(path) || !CheckOpenFileAccess()) return 0;
   (void)CreateJournal();
   if (!ProtectOnOpen()) return 0;
+  // What a killed save of this drawing left beside it goes (only files of
+  // runs that ended, never a user's).
+  if (m_nOrigin != 1 && m_nOrigin != 3) (void)RemoveDeadTemporaries(NativePath(m_strFolder), NativePath(m_strFileName));
 
   const bool restore = m_nOrigin == 3 || m_nOrigin == 4;
   if (restore) {

@@ -31,9 +31,21 @@ std::string ProgramPathFromArgument(std::string_view native);
 std::string DisplayPath(std::string_view programPath);
 // Whether both paths name one existing file (same device and inode).
 bool IsSameFile(const char* a, const char* b);
+// A file system path (UTF-8, '/') with the symbolic links at its last
+// component followed to the name they lead to, which need not exist (a
+// link whose target is relative is read from the link's folder). A path
+// whose last component is no link comes back as it is; so does one whose
+// links go round (more than 40 of them).
+std::string FollowFileLinks(const std::string& nativePath);
 
 // fopen with a program path.
 FILE* OpenFile(const char* path, const char* mode);
+// Opens a file named from outside (a request, a file's contents) for
+// reading ("rb"), only when it is a regular file: the open itself never
+// waits (O_NONBLOCK), so a FIFO without a writer or a device cannot stop
+// the program, and anything but a regular file is refused with EINVAL.
+// Null, with errno set, when it is refused or does not open.
+FILE* OpenRegularFileForReading(const char* path);
 
 bool FileExists(const char* path);       // a file or a folder
 bool IsDirectory(const char* path);

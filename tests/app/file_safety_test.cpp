@@ -82,7 +82,8 @@ class Program {
 
   // Starts the program with `args`, input from /dev/null, output into two
   // files of the home folder. `fileSizeLimit` (bytes) caps every file the
-  // child writes, SIGXFSZ ignored, so that a write beyond it fails.
+  // child writes; SIGXFSZ keeps its default action (the program must not
+  // be killed by it: a write beyond the limit has to fail).
   pid_t Start(const std::vector<std::string>& args, std::optional<rlim_t> fileSizeLimit = std::nullopt) {
     std::vector<char*> argv = {const_cast<char*>(VAMO3D_PATH)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -103,7 +104,7 @@ class Program {
       if (fileSizeLimit) {
         struct rlimit limit = {*fileSizeLimit, *fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
-        signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
+        signal(SIGXFSZ, SIG_DFL);  // not inherited ignored from the test
       }
       execve(VAMO3D_PATH, argv.data(), envp.data());
       _exit(127);
@@ -395,7 +396,8 @@ TEST_P(KillTest, TargetIsAbsentOldOrWholeAndARerunSucceeds) {
     }
   }
 
-  // Whatever the killed runs left behind does not keep the job from running.
+  // Whatever the killed runs left behind does not keep the job from running,
+  // and the run removes it: the folder holds the output alone.
   prepare();
   const Outcome rerun = program_.Run(args);
   EXPECT_EQ(rerun.exitCode, 0) << Describe(args, rerun);
@@ -404,6 +406,7 @@ TEST_P(KillTest, TargetIsAbsentOldOrWholeAndARerunSucceeds) {
   } else {
     EXPECT_EQ(ReadWholeFile(target), reference);
   }
+  EXPECT_EQ(FolderEntries(Path("out")), std::set<std::string>{fs::path(target).filename().string()});
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, KillTest,
