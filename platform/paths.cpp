@@ -345,8 +345,7 @@ size_t FileNameStart(std::string_view path) {
 bool ReadFileBytes(const std::string& path, std::string* bytes, size_t limit, bool* tooLarge) {
   if (tooLarge != nullptr) *tooLarge = false;
   bytes->clear();
-  if (IsDirectory(path.c_str())) return false;
-  FILE* file = OpenFile(path.c_str(), "rb");
+  FILE* file = OpenRegularFileForReading(path.c_str());
   if (file == nullptr) return false;
   char buffer[65536];
   bool ok = true;
