@@ -168,11 +168,14 @@ bool SplitNativePath(std::string native, std::string* nativeFolder, std::string*
 // link leads to: a drawing opened or saved through a link is that file,
 // so that its saves, its protect file and its images go where the file
 // is, and the link stays. Links in the folders are kept as named. The
-// file need not exist, but its folder must.
-bool ResolveProgramPath(const char* path, std::string* folder, std::string* name) {
+// file need not exist, but its folder must. `named`, when given, gets the
+// name as the path gives it (the link's own name), which says what kind
+// of file the user asked for.
+bool ResolveProgramPath(const char* path, std::string* folder, std::string* name, std::string* named = nullptr) {
   if (!path || !*path) return false;
   std::string nativeFolder, nativeName;
   if (!SplitNativePath(NativePath(path), &nativeFolder, &nativeName)) return false;
+  if (named) *named = ProgramPathFromArgument(nativeName);
   if (!nativeName.empty()) {
     const std::string named = nativeFolder + nativeName;
     const std::string followed = FollowFileLinks(named);
@@ -288,8 +291,8 @@ int Database::SetDocumentPath(const char* path) {
     m_nStatus = kDocNoPath;
     return 0;
   }
-  std::string folder, name;
-  if (!ResolveProgramPath(path, &folder, &name)) {
+  std::string folder, name, named;
+  if (!ResolveProgramPath(path, &folder, &name, &named)) {
     m_nStatus = kDocNotFound;
     return 0;
   }
@@ -299,12 +302,14 @@ int Database::SetDocumentPath(const char* path) {
   }
   m_strFileName = name;
   m_strFolder = folder;
-  const std::string lower = AsciiLower(name);
+  // The kind is the one the path names (a link "plan.db" is a drawing
+  // whatever its file is called).
+  const std::string lower = AsciiLower(named);
   if (lower.size() >= 4) {
     if (EndsWith(lower, ".db")) return 1;
     if (EndsWith(lower, ".frm")) {
       m_nOrigin = 1;
-      const int kind = FrameKindOfTemplate(name);
+      const int kind = FrameKindOfTemplate(named);
       m_nNewNumber = kind != 0 ? kind : ++NewDrawingCounter;
       return 1;
     }
@@ -551,8 +556,8 @@ int Database::WriteToOwnFile() {
 }
 
 int Database::SplitSavePath(const char* path, std::string* name, std::string* folder) {
-  std::string resolvedFolder, resolvedName;
-  if (!ResolveProgramPath(path, &resolvedFolder, &resolvedName)) {
+  std::string resolvedFolder, resolvedName, named;
+  if (!ResolveProgramPath(path, &resolvedFolder, &resolvedName, &named)) {
     m_nStatus = kDocBadSavePath;
     return 0;
   }
@@ -560,7 +565,7 @@ int Database::SplitSavePath(const char* path, std::string* name, std::string* fo
     m_nStatus = kDocPathTooLong;
     return 0;
   }
-  const std::string lower = AsciiLower(resolvedName);
+  const std::string lower = AsciiLower(named);
   if (lower.size() <= 3 || !EndsWith(lower, ".db")) {
     m_nStatus = kDocBadExtension;
     return 0;

@@ -579,6 +579,19 @@ TEST_F(DocumentFileTest, SavesThroughALinkGoToTheFileItLeadsTo) {
   ASSERT_EQ(symlink("shared/X.db", (dir_ + "X.db").c_str()), 0);
   ASSERT_EQ(symlink("X.db", (dir_ + "again.db").c_str()), 0);
   ASSERT_EQ(symlink((dir_ + "shared/Z.db").c_str(), (dir_ + "Y.db").c_str()), 0);
+  // The kind of file is the one the path names: a link "W.db" to a file of
+  // another name opens as a drawing.
+  ASSERT_EQ(symlink("shared/X.db", (dir_ + "W.db").c_str()), 0);
+  ASSERT_EQ(rename((dir_ + "shared/X.db").c_str(), (dir_ + "shared/X.old").c_str()), 0);
+  ASSERT_EQ(symlink("X.old", (dir_ + "shared/X.db").c_str()), 0);
+  {
+    Database* w = Open(dir_ + "W.db");
+    EXPECT_EQ(w->m_strFileName, "X.old");
+    EXPECT_EQ(w->m_nOrigin, 0);
+    Close(w);
+  }
+  ASSERT_EQ(unlink((dir_ + "shared/X.db").c_str()), 0);
+  ASSERT_EQ(rename((dir_ + "shared/X.old").c_str(), (dir_ + "shared/X.db").c_str()), 0);
   const auto isLinkTo = [](const std::string& link, const std::string& to) {
     char buffer[PATH_MAX];
     const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
@@ -613,7 +626,7 @@ TEST_F(DocumentFileTest, SavesThroughALinkGoToTheFileItLeadsTo) {
   EXPECT_NE(ReadWholeFile(dir_ + "shared/Z.db"), other);
   EXPECT_TRUE(isLinkTo(dir_ + "Y.db", dir_ + "shared/Z.db"));
   EXPECT_EQ(modeOf(dir_ + "shared/Z.db"), 0604);
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
   Close(db);
   // Nothing but the drawings (and no temporary file) beside them.
   std::set<std::string> names;
