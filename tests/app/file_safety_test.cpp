@@ -646,6 +646,40 @@ TEST_F(FileSafetyTest, AnExportOverItsOwnDrawingIsRefused) {
 // ---------------------------------------------------------------------------
 // The middle file of a read.
 
+// A start-up file or a middle file that is a FIFO (no writer) is refused
+// at once with a message; the read neither waits nor touches it. A run
+// that still goes on after the wait below is killed and fails the test.
+TEST_F(FileSafetyTest, AFifoHandedOverIsRefusedAtOnce) {
+  const std::string fifo = Path("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string startupNamingFifo = WriteStartup(Path("startup.txt"), temp_.path(), "pipe");
+  for (const std::string& startup : {fifo, startupNamingFifo}) {
+    SCOPED_TRACE(startup);
+    const std::vector<std::string> args = {"--read", startup, Path("out.vm3")};
+    const pid_t pid = program_.Start(args);
+    bool ended = false;
+    for (int waited = 0; waited < 2000 && !ended; ++waited) {
+      int status = 0;
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (ended) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+      } else {
+        usleep(10000);
+      }
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      program_.Wait(pid);
+      ADD_FAILURE() << "the read waits on the FIFO";
+      continue;
+    }
+    EXPECT_NE(ReadWholeFile(Path("child.out")) + ReadWholeFile(Path("child.err")), "") << "no message";
+    EXPECT_FALSE(Exists(Path("out.vm3")));
+    struct stat st {};
+    EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  }
+}
+
 TEST_F(FileSafetyTest, OnlyASuccessfulReadConsumesTheMiddleFile) {
   const struct {
     const char* name;
