@@ -37,7 +37,7 @@ constexpr size_t kStartupLineLimit = 64 * 1024;
 // be opened, whatever it held, unless a line is longer than
 // kStartupLineLimit (false, `info` left at its defaults). Only a regular
 // file is read: a FIFO or a device is refused at once (false). Sets the
-// settings key "VamoVersion" to empty before the first line. An empty or relative MiddleFilePath is taken in the
-// folder of the start-up file (an absolute one, "/..." or "C:\...", stays
-// as it is).
+// settings key "VamoVersion" to empty before the first line. An empty or
+// relative MiddleFilePath is taken in the folder of the start-up file (an
+// absolute one, "/..." or "C:\...", stays as it is).
 bool ReadStartupInfoFile(StartupInfo* info, const std::string& path);

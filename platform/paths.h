@@ -75,7 +75,8 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // The path with a separator at its end.
 std::string WithTrailingSeparator(std::string_view folder);
 // The whole file (a program path) into `bytes`, at most `limit` bytes:
-// false when it cannot be opened or read, is a folder, or is larger (then
+// false when it cannot be opened or read, is no regular file (a folder, a
+// FIFO, a device: refused at once), or is larger (then
 // `tooLarge`, when given, is set).
 bool ReadFileBytes(const std::string& path, std::string* bytes, size_t limit = SIZE_MAX, bool* tooLarge = nullptr);
 // The folder part of a program path with its separator ("" for a bare
