@@ -1,4 +1,5 @@
 // Vamo3D: the 3D companion of the 2D building-services CAD application.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -396,6 +397,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 #endif
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit fails with EFBIG and takes the
+  // writer's ordinary failure path (a message, nothing left behind) instead
+  // of killing the program silently halfway through a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     PrintUsage();
     return 0;

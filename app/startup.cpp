@@ -18,6 +18,7 @@
 #include "entitygeom/entity_transforms.h"
 #include "geometry/tessellate.h"
 #include "interference/pair_dispatch.h"
+#include "platform/atomic_file.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -241,6 +242,9 @@ bool NaroApp::InitInstance() {
   RegCtrl::SetRootKey(root.c_str());
 
   if (!FolderCheck()) return false;
+  // What killed runs left in the temporary folder (thumbnails of the 3D
+  // view, unfinished outputs) goes; the files of running ones stay.
+  (void)RemoveDeadTemporaries(NativePath(RegCtrl::GetTempDirectory()), "");
 
   SetUserOptionFlag(RegCtrl::GetRegInt(kRegUserOptionFlag));
   SetDebugOptionFlag(RegCtrl::GetRegInt(kRegDebugOptionFlag));

@@ -79,7 +79,8 @@ class MiddleDocFile {
 
   bool Open(const std::string& path) {
     path_ = path;
-    file_ = OpenFile(path.c_str(), "rb");
+    // A FIFO or a device must not stop the program: regular files only.
+    file_ = OpenRegularFileForReading(path.c_str());
     if (file_ == nullptr) return false;
     if (fseeko(file_, 0, SEEK_END) != 0) return false;
     length_ = ftello(file_);

@@ -57,7 +57,7 @@ uint64_t U64At(const unsigned char* p) {
 // a read fails (a short file is no failure).
 bool ReadDeleteListFile(const std::string& path, std::vector<uint64_t>* out) {
   std::vector<uint64_t> numbers;
-  FILE* file = OpenFile(path.c_str(), "rb");
+  FILE* file = OpenRegularFileForReading(path.c_str());
   if (file == nullptr) return false;
   unsigned char head[4];
   if (std::fread(head, 1, sizeof head, file) == sizeof head) {
@@ -140,6 +140,7 @@ bool ReadStartupInfoFile(StartupInfo* info, const std::string& path) {
   InitStartupInfo(info);
   L4X_File file;
   if (file.ReadOpen(path.c_str()) == 0) return false;
+  file.SetLineLimit(kStartupLineLimit);
   SetSmpString("VamoVersion", "");
   std::string line;
   std::string key;
@@ -179,6 +180,12 @@ bool ReadStartupInfoFile(StartupInfo* info, const std::string& path) {
     } else if (key == "ErrorMsg") {
       info->errorMsg = value;
     }
+  }
+  // A line past the bound is no start-up file the 2D application wrote:
+  // nothing of it is used.
+  if (file.LineTooLong()) {
+    InitStartupInfo(info);
+    return false;
   }
   info->middleFilePath = ResolveMiddleFolder(info->middleFilePath, path);
   return true;

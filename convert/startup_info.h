@@ -3,6 +3,7 @@
 // ("key=value" lines: where the middle file lies, which drawing and sheets
 // are handed over, sky and ground colours, the visible area of the 2D view,
 // the delete list of a REP request and a message to show).
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,15 @@ struct StartupInfo {
 void InitStartupInfo(StartupInfo* info);
 void DestroyStartupInfo(StartupInfo* info);
 
+// The most bytes a line of a start-up file may hold (its line end not
+// counted): far above any path or message the 2D application writes.
+constexpr size_t kStartupLineLimit = 64 * 1024;
+
 // Reads the file into `info` (after the defaults). True when the file could
-// be opened, whatever it held. Sets the settings key "VamoVersion" to empty
-// before the first line. An empty or relative MiddleFilePath is taken in the
-// folder of the start-up file (an absolute one, "/..." or "C:\...", stays
-// as it is).
+// be opened, whatever it held, unless a line is longer than
+// kStartupLineLimit (false, `info` left at its defaults). Only a regular
+// file is read: a FIFO or a device is refused at once (false). Sets the
+// settings key "VamoVersion" to empty before the first line. An empty or
+// relative MiddleFilePath is taken in the folder of the start-up file (an
+// absolute one, "/..." or "C:\...", stays as it is).
 bool ReadStartupInfoFile(StartupInfo* info, const std::string& path);

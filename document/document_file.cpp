@@ -27,6 +27,7 @@
 #include "document/login_user.h"
 #include "document/shading.h"
 #include "geometry/jtext.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
@@ -126,14 +127,11 @@ void ResetDocumentFileState() {
 
 namespace {
 
-// A program path resolved as the system's full-path look-up resolves it:
-// absolute (a relative path is taken from the working folder), "." and
-// ".." taken out by the text, '/' separators. Links are kept as named. The
-// file need not exist, but its folder must. `name` is empty when the path
-// ends in a separator, "." or "..".
-bool ResolveProgramPath(const char* path, std::string* folder, std::string* name) {
-  if (!path || !*path) return false;
-  std::string native = NativePath(path);
+// A file system path taken apart as the system's full-path look-up takes
+// it: absolute (a relative path is taken from the working folder), "."
+// and ".." taken out by the text. `name` is empty when the path ends in a
+// separator, "." or "..".
+bool SplitNativePath(std::string native, std::string* nativeFolder, std::string* nativeName) {
   if (native.empty()) return false;
   if (native[0] != '/') {
     std::vector<char> cwd(PATH_MAX + 1);
@@ -155,13 +153,34 @@ bool ResolveProgramPath(const char* path, std::string* folder, std::string* name
     }
     start = end + 1;
   }
-  std::string nativeFolder = "/";
-  std::string nativeName;
+  nativeFolder->assign("/");
+  nativeName->clear();
   if (!endsInFolder && !parts.empty()) {
-    nativeName = parts.back();
+    *nativeName = parts.back();
     parts.pop_back();
   }
-  for (const std::string& part : parts) nativeFolder += part + "/";
+  for (const std::string& part : parts) *nativeFolder += part + "/";
+  return true;
+}
+
+// A program path resolved as the full-path look-up resolves it
+// (SplitNativePath), then, when it names a symbolic link, the file the
+// link leads to: a drawing opened or saved through a link is that file,
+// so that its saves, its protect file and its images go where the file
+// is, and the link stays. Links in the folders are kept as named. The
+// file need not exist, but its folder must. `named`, when given, gets the
+// name as the path gives it (the link's own name), which says what kind
+// of file the user asked for.
+bool ResolveProgramPath(const char* path, std::string* folder, std::string* name, std::string* named = nullptr) {
+  if (!path || !*path) return false;
+  std::string nativeFolder, nativeName;
+  if (!SplitNativePath(NativePath(path), &nativeFolder, &nativeName)) return false;
+  if (named) *named = ProgramPathFromArgument(nativeName);
+  if (!nativeName.empty()) {
+    const std::string named = nativeFolder + nativeName;
+    const std::string followed = FollowFileLinks(named);
+    if (followed != named && !SplitNativePath(followed, &nativeFolder, &nativeName)) return false;
+  }
   struct stat st;
   if (::stat(nativeFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   *folder = ProgramPathFromArgument(nativeFolder);
@@ -272,8 +291,8 @@ int Database::SetDocumentPath(const char* path) {
     m_nStatus = kDocNoPath;
     return 0;
   }
-  std::string folder, name;
-  if (!ResolveProgramPath(path, &folder, &name)) {
+  std::string folder, name, named;
+  if (!ResolveProgramPath(path, &folder, &name, &named)) {
     m_nStatus = kDocNotFound;
     return 0;
   }
@@ -283,12 +302,14 @@ int Database::SetDocumentPath(const char* path) {
   }
   m_strFileName = name;
   m_strFolder = folder;
-  const std::string lower = AsciiLower(name);
+  // The kind is the one the path names (a link "plan.db" is a drawing
+  // whatever its file is called).
+  const std::string lower = AsciiLower(named);
   if (lower.size() >= 4) {
     if (EndsWith(lower, ".db")) return 1;
     if (EndsWith(lower, ".frm")) {
       m_nOrigin = 1;
-      const int kind = FrameKindOfTemplate(name);
+      const int kind = FrameKindOfTemplate(named);
       m_nNewNumber = kind != 0 ? kind : ++NewDrawingCounter;
       return 1;
     }
@@ -354,6 +375,9 @@ int Database::OpenDocumentSteps(const char* path) {
   if (!SetDocumentPath(path) || !CheckOpenFileAccess()) return 0;
   (void)CreateJournal();
   if (!ProtectOnOpen()) return 0;
+  // What a killed save of this drawing left beside it goes (only files of
+  // runs that ended, never a user's).
+  if (m_nOrigin != 1 && m_nOrigin != 3) (void)RemoveDeadTemporaries(NativePath(m_strFolder), NativePath(m_strFileName));
 
   const bool restore = m_nOrigin == 3 || m_nOrigin == 4;
   if (restore) {
@@ -544,8 +568,8 @@ int Database::WriteToOwnFile() {
 }
 
 int Database::SplitSavePath(const char* path, std::string* name, std::string* folder) {
-  std::string resolvedFolder, resolvedName;
-  if (!ResolveProgramPath(path, &resolvedFolder, &resolvedName)) {
+  std::string resolvedFolder, resolvedName, named;
+  if (!ResolveProgramPath(path, &resolvedFolder, &resolvedName, &named)) {
     m_nStatus = kDocBadSavePath;
     return 0;
   }
@@ -553,7 +577,7 @@ int Database::SplitSavePath(const char* path, std::string* name, std::string* fo
     m_nStatus = kDocPathTooLong;
     return 0;
   }
-  const std::string lower = AsciiLower(resolvedName);
+  const std::string lower = AsciiLower(named);
   if (lower.size() <= 3 || !EndsWith(lower, ".db")) {
     m_nStatus = kDocBadExtension;
     return 0;

@@ -352,8 +352,9 @@ std::string AppendDrawingAppendix(const Database& drawing, std::string text) {
 // 0 and the bytes, or a status code.
 int32_t WriteStoreText(Database& drawing, const char* path, bool packed, std::string* text) {
   static unsigned counter = 0;
-  const std::string staging =
-      std::string(path) + FormatString(".%ld-%u.text", static_cast<long>(::getpid()), ++counter);
+  // Tagged with the process like every temporary file beside a target,
+  // so that what a killed save left can be told from a user's file.
+  const std::string staging = std::string(path) + TemporaryNameTag() + FormatString("%u.text", ++counter);
   DbFile* file = OpenNewDbFile(staging.c_str(), packed ? 'w' : 'W');
   if (!file) return kDrawingStatusNoWrite;
   const DbStatus status = WriteDbSection(file);

@@ -19,11 +19,18 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file "<target>.XXXXXX" beside `path` (a program
+  // Creates the temporary file "<target>.vamo-<pid>-XXXXXX" (the tag of
+  // TemporaryNameTag) beside `path` (a program
   // path: CP932, '\' or '/'), mode 0666 less the umask. `replaceExisting`
   // decides what Commit may do to a file of the target's name: replace it,
-  // or never touch it (the commit then fails). Abandons a file still open
-  // first. False, with Error() set, when the file cannot be created.
+  // or never touch it (the commit then fails). A replacing write follows
+  // a symbolic link at the target's name: the temporary file goes beside
+  // the file the link leads to, which Commit replaces, and the link stays;
+  // the replaced file's permissions (and its owner and group, as far as
+  // the process may set them) pass to the new one. Abandons a file still
+  // open first. False, with Error() set, when the file cannot be created.
+  // The temporary file holds a lock while it is open, and what a dead run
+  // left beside the target is removed first (RemoveDeadTemporaries).
   bool Open(const char* path, bool replaceExisting);
   // The stream to write to; null when nothing is open.
   FILE* Stream() const { return stream_; }
@@ -70,3 +77,18 @@ class AtomicFile {
   bool replace_ = false;
   int error_ = 0;
 };
+
+// The tag that the program's temporary files carry right behind the name
+// they belong to: ".vamo-<pid>-" with this process's id. A killed run
+// leaves files named so; the pid tells whose they were.
+std::string TemporaryNameTag();
+
+// Removes the temporary files a dead run of the program left in a folder
+// (a file system path): regular files of this user, not linked elsewhere,
+// whose name is `stem` followed by the tag of a process that no longer
+// runs here and that no process holds locked (a run on another computer
+// sharing the folder holds its file locked while it writes). With an
+// empty stem (the program's own temporary folder) the tag may follow any
+// name. Every other file stays, whatever its name. Returns the number of
+// files removed.
+int RemoveDeadTemporaries(const std::string& nativeFolder, const std::string& stem);

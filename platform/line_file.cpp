@@ -8,26 +8,39 @@
 
 int L4X_File::ReadOpen(const char* path) {
   Close();
-  file_ = OpenFile(path, "rb");
+  lineTooLong_ = false;
+  file_ = OpenRegularFileForReading(path);
   return file_ ? 1 : 0;
 }
 
 int L4X_File::ReadLine(std::string& line) {
   line.clear();
-  if (!file_) return 0;
+  if (!file_ || lineTooLong_) return 0;
   int c;
   bool any = false;
   while ((c = std::fgetc(file_)) != EOF) {
     any = true;
     if (c == '\n') break;
+    // One byte more than the limit is allowed for a CR before the LF.
+    if (line.size() > lineLimit_) {
+      lineTooLong_ = true;
+      line.clear();
+      return 0;
+    }
     line += static_cast<char>(c);
   }
   if (!any) return 0;
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > lineLimit_) {
+    lineTooLong_ = true;
+    line.clear();
+    return 0;
+  }
   return 1;
 }
 
 void L4X_File::SeekToBegin() {
+  lineTooLong_ = false;
   if (file_) std::rewind(file_);
 }
 

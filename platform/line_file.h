@@ -14,10 +14,17 @@ class L4X_File {
   L4X_File(const L4X_File&) = delete;
   L4X_File& operator=(const L4X_File&) = delete;
 
-  // Non-zero when the file is open.
+  // Non-zero when the file is open. Only a regular file opens (see
+  // OpenRegularFileForReading): a FIFO or a device is refused at once.
   int ReadOpen(const char* path);
-  // Non-zero when a line was read, 0 at the end of the file.
+  // Non-zero when a line was read, 0 at the end of the file and when a
+  // line is longer than the limit (LineTooLong then tells, and the reading
+  // stops there: what follows is not read).
   int ReadLine(std::string& line);
+  // The most bytes a line may hold (its line end not counted); lines of a
+  // text file never come near the default.
+  void SetLineLimit(size_t bytes) { lineLimit_ = bytes; }
+  bool LineTooLong() const { return lineTooLong_; }
   void SeekToBegin();
   // origin 0 start, 1 current, 2 end; 0 on success.
   int Seek(long long offset, int origin);
@@ -25,7 +32,11 @@ class L4X_File {
   bool IsOpen() const { return file_ != nullptr; }
 
  private:
+  static constexpr size_t kDefaultLineLimit = 1 << 20;
+
   FILE* file_ = nullptr;
+  size_t lineLimit_ = kDefaultLineLimit;
+  bool lineTooLong_ = false;
 };
 
 // The archive of the core library. Extraction prepares a file before it is

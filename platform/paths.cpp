@@ -172,6 +172,24 @@ std::string ProgramPathFromArgument(std::string_view native) {
 
 std::string DisplayPath(std::string_view programPath) { return NativePath(programPath); }
 
+std::string FollowFileLinks(const std::string& nativePath) {
+  std::string path = nativePath;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return nativePath;
+    std::string next(target, static_cast<size_t>(n));
+    if (next[0] != '/') {
+      const size_t cut = path.find_last_of('/');
+      if (cut != std::string::npos) next = path.substr(0, cut + 1) + next;
+    }
+    path = next;
+  }
+  return nativePath;
+}
+
 bool IsSameFile(const char* a, const char* b) {
   struct stat sa;
   struct stat sb;
@@ -182,6 +200,33 @@ bool IsSameFile(const char* a, const char* b) {
 FILE* OpenFile(const char* path, const char* mode) {
   if (!path || !*path) return nullptr;
   return std::fopen(NativePath(path).c_str(), mode);
+}
+
+FILE* OpenRegularFileForReading(const char* path) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = EINVAL;
+  } else {
+    // Reads of a regular file wait as reads always do.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error == 0) {
+    if (FILE* file = ::fdopen(fd, "rb")) return file;
+    error = errno;
+  }
+  ::close(fd);
+  errno = error;
+  return nullptr;
 }
 
 bool FileExists(const char* path) {
@@ -300,8 +345,7 @@ size_t FileNameStart(std::string_view path) {
 bool ReadFileBytes(const std::string& path, std::string* bytes, size_t limit, bool* tooLarge) {
   if (tooLarge != nullptr) *tooLarge = false;
   bytes->clear();
-  if (IsDirectory(path.c_str())) return false;
-  FILE* file = OpenFile(path.c_str(), "rb");
+  FILE* file = OpenRegularFileForReading(path.c_str());
   if (file == nullptr) return false;
   char buffer[65536];
   bool ok = true;

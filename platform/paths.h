@@ -31,9 +31,21 @@ std::string ProgramPathFromArgument(std::string_view native);
 std::string DisplayPath(std::string_view programPath);
 // Whether both paths name one existing file (same device and inode).
 bool IsSameFile(const char* a, const char* b);
+// A file system path (UTF-8, '/') with the symbolic links at its last
+// component followed to the name they lead to, which need not exist (a
+// link whose target is relative is read from the link's folder). A path
+// whose last component is no link comes back as it is; so does one whose
+// links go round (more than 40 of them).
+std::string FollowFileLinks(const std::string& nativePath);
 
 // fopen with a program path.
 FILE* OpenFile(const char* path, const char* mode);
+// Opens a file named from outside (a request, a file's contents) for
+// reading ("rb"), only when it is a regular file: the open itself never
+// waits (O_NONBLOCK), so a FIFO without a writer or a device cannot stop
+// the program, and anything but a regular file is refused with EINVAL.
+// Null, with errno set, when it is refused or does not open.
+FILE* OpenRegularFileForReading(const char* path);
 
 bool FileExists(const char* path);       // a file or a folder
 bool IsDirectory(const char* path);
@@ -63,7 +75,8 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // The path with a separator at its end.
 std::string WithTrailingSeparator(std::string_view folder);
 // The whole file (a program path) into `bytes`, at most `limit` bytes:
-// false when it cannot be opened or read, is a folder, or is larger (then
+// false when it cannot be opened or read, is no regular file (a folder, a
+// FIFO, a device: refused at once), or is larger (then
 // `tooLarge`, when given, is set).
 bool ReadFileBytes(const std::string& path, std::string* bytes, size_t limit = SIZE_MAX, bool* tooLarge = nullptr);
 // The folder part of a program path with its separator ("" for a bare

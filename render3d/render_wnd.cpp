@@ -17,6 +17,7 @@
 #include "document/shading.h"
 #include "platform/clock.h"
 #include "platform/mode.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -88,7 +89,9 @@ int DeadZone(int d) { return d > kDeadZone ? d - kDeadZone : d < -kDeadZone ? d 
 // A new, empty thumbnail file in the program's temporary folder (empty
 // when none could be made).
 std::string NewThumbnailPath() {
-  std::string pattern = JoinPath(RegCtrl::GetTempDirectory(), "keyframeXXXXXX.bmp");
+  // Tagged with the process, so that the start-up clean-up knows a
+  // killed run's file from a running one's.
+  std::string pattern = JoinPath(RegCtrl::GetTempDirectory(), "keyframe" + TemporaryNameTag() + "XXXXXX.bmp");
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const int fd = mkstemps(buffer.data(), 4);

@@ -82,7 +82,8 @@ class Program {
 
   // Starts the program with `args`, input from /dev/null, output into two
   // files of the home folder. `fileSizeLimit` (bytes) caps every file the
-  // child writes, SIGXFSZ ignored, so that a write beyond it fails.
+  // child writes; SIGXFSZ keeps its default action (the program must not
+  // be killed by it: a write beyond the limit has to fail).
   pid_t Start(const std::vector<std::string>& args, std::optional<rlim_t> fileSizeLimit = std::nullopt) {
     std::vector<char*> argv = {const_cast<char*>(VAMO3D_PATH)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -103,7 +104,7 @@ class Program {
       if (fileSizeLimit) {
         struct rlimit limit = {*fileSizeLimit, *fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
-        signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
+        signal(SIGXFSZ, SIG_DFL);  // not inherited ignored from the test
       }
       execve(VAMO3D_PATH, argv.data(), envp.data());
       _exit(127);
@@ -395,7 +396,8 @@ TEST_P(KillTest, TargetIsAbsentOldOrWholeAndARerunSucceeds) {
     }
   }
 
-  // Whatever the killed runs left behind does not keep the job from running.
+  // Whatever the killed runs left behind does not keep the job from running,
+  // and the run removes it: the folder holds the output alone.
   prepare();
   const Outcome rerun = program_.Run(args);
   EXPECT_EQ(rerun.exitCode, 0) << Describe(args, rerun);
@@ -404,6 +406,7 @@ TEST_P(KillTest, TargetIsAbsentOldOrWholeAndARerunSucceeds) {
   } else {
     EXPECT_EQ(ReadWholeFile(target), reference);
   }
+  EXPECT_EQ(FolderEntries(Path("out")), std::set<std::string>{fs::path(target).filename().string()});
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, KillTest,
@@ -642,6 +645,40 @@ TEST_F(FileSafetyTest, AnExportOverItsOwnDrawingIsRefused) {
 
 // ---------------------------------------------------------------------------
 // The middle file of a read.
+
+// A start-up file or a middle file that is a FIFO (no writer) is refused
+// at once with a message; the read neither waits nor touches it. A run
+// that still goes on after the wait below is killed and fails the test.
+TEST_F(FileSafetyTest, AFifoHandedOverIsRefusedAtOnce) {
+  const std::string fifo = Path("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string startupNamingFifo = WriteStartup(Path("startup.txt"), temp_.path(), "pipe");
+  for (const std::string& startup : {fifo, startupNamingFifo}) {
+    SCOPED_TRACE(startup);
+    const std::vector<std::string> args = {"--read", startup, Path("out.vm3")};
+    const pid_t pid = program_.Start(args);
+    bool ended = false;
+    for (int waited = 0; waited < 2000 && !ended; ++waited) {
+      int status = 0;
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (ended) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+      } else {
+        usleep(10000);
+      }
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      program_.Wait(pid);
+      ADD_FAILURE() << "the read waits on the FIFO";
+      continue;
+    }
+    EXPECT_NE(ReadWholeFile(Path("child.out")) + ReadWholeFile(Path("child.err")), "") << "no message";
+    EXPECT_FALSE(Exists(Path("out.vm3")));
+    struct stat st {};
+    EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  }
+}
 
 TEST_F(FileSafetyTest, OnlyASuccessfulReadConsumesTheMiddleFile) {
   const struct {

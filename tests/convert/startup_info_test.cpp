@@ -1,12 +1,16 @@
 #include "convert/startup_info.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "convert/key_value_text.h"
 #include "convert/layer_reset.h"
+#include "convert/middle_file.h"
 #include "convert/open_vamo2d.h"
 #include "convert/read_request.h"
 #include "platform/messages.h"
@@ -195,6 +199,59 @@ TEST_F(StartupInfoTest, MissingFileIsReportedAndEmptiesTheVersionOnlyWhenOpened)
   EXPECT_EQ(version, "");
   EXPECT_EQ(info.zumenId, 0);
   EXPECT_EQ(info.ground, -1);
+}
+
+// Files named from outside are read only when they are regular files: a
+// FIFO without a writer, a device or a folder is refused at once (the
+// reads run in a child that an alarm ends, so a refusal that waits fails
+// instead of hanging the test).
+TEST_F(StartupInfoTest, OnlyARegularFileIsReadAndRefusalsDoNotWait) {
+  const std::string fifo = home_.File("request.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), home_.path()}) {
+    SCOPED_TRACE(path);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(5);
+      StartupInfo info;
+      int refused = 0;
+      if (!ReadStartupInfoFile(&info, path)) refused |= 1;
+      if (MiddleFileOpen(path) == 0) refused |= 2;
+      _exit(refused);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the read waited (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+                                   << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+  }
+}
+
+// A line longer than the bound is an error: nothing of the file is used.
+TEST_F(StartupInfoTest, ALineLongerThanTheBoundFailsTheRead) {
+  const struct {
+    const char* name;
+    size_t valueBytes;  // of the ErrorMsg line, whose key takes 9 bytes
+    const char* end;
+    bool read;
+  } cases[] = {
+      {"at the bound", kStartupLineLimit - 9, "\n", true},
+      {"at the bound with CR LF", kStartupLineLimit - 9, "\r\n", true},
+      {"at the bound, last line", kStartupLineLimit - 9, "", true},
+      {"one byte over", kStartupLineLimit - 8, "\n", false},
+      {"one byte over, last line", kStartupLineLimit - 8, "", false},
+      {"far over", 16 * kStartupLineLimit, "\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = home_.File("vamo.ini");
+    WriteWholeFile(path, "ZumenID=5\nErrorMsg=" + std::string(c.valueBytes, 'x') + c.end);
+    StartupInfo info;
+    EXPECT_EQ(ReadStartupInfoFile(&info, path), c.read);
+    EXPECT_EQ(info.zumenId, c.read ? 5 : 0);
+    EXPECT_EQ(info.errorMsg.size(), c.read ? c.valueBytes : 0u);
+  }
 }
 
 // Delete-list files.

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <climits>
+#include <filesystem>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -563,6 +564,96 @@ TEST_F(DocumentFileTest, TheOwnFileNamedAnotherWayIsSavedInPlace) {
   EXPECT_EQ(db->m_strFileName, "Y.db");
   EXPECT_FALSE(FileExists((dir_ + "real/X.$db").c_str()));
   EXPECT_TRUE(FileExists((dir_ + "real/Y.$db").c_str()));
+}
+
+// A drawing opened or saved through a symbolic link is the file the link
+// leads to: the save changes that file, keeps its permissions and leaves
+// the link a link; the protect file lies beside the real file.
+TEST_F(DocumentFileTest, SavesThroughALinkGoToTheFileItLeadsTo) {
+  ASSERT_EQ(mkdir((dir_ + "shared").c_str(), 0700), 0);
+  ASSERT_NO_FATAL_FAILURE(WriteDrawing("shared/X.db"));
+  ASSERT_NO_FATAL_FAILURE(WriteDrawing("shared/Z.db"));
+  ASSERT_EQ(chmod((dir_ + "shared/X.db").c_str(), 0640), 0);
+  ASSERT_EQ(chmod((dir_ + "shared/Z.db").c_str(), 0604), 0);
+  // A relative link, and a link to that link.
+  ASSERT_EQ(symlink("shared/X.db", (dir_ + "X.db").c_str()), 0);
+  ASSERT_EQ(symlink("X.db", (dir_ + "again.db").c_str()), 0);
+  ASSERT_EQ(symlink((dir_ + "shared/Z.db").c_str(), (dir_ + "Y.db").c_str()), 0);
+  // The kind of file is the one the path names: a link "W.db" to a file of
+  // another name opens as a drawing.
+  ASSERT_EQ(symlink("shared/X.db", (dir_ + "W.db").c_str()), 0);
+  ASSERT_EQ(rename((dir_ + "shared/X.db").c_str(), (dir_ + "shared/X.old").c_str()), 0);
+  ASSERT_EQ(symlink("X.old", (dir_ + "shared/X.db").c_str()), 0);
+  {
+    Database* w = Open(dir_ + "W.db");
+    EXPECT_EQ(w->m_strFileName, "X.old");
+    EXPECT_EQ(w->m_nOrigin, 0);
+    Close(w);
+  }
+  ASSERT_EQ(unlink((dir_ + "shared/X.db").c_str()), 0);
+  ASSERT_EQ(rename((dir_ + "shared/X.old").c_str(), (dir_ + "shared/X.db").c_str()), 0);
+  const auto isLinkTo = [](const std::string& link, const std::string& to) {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
+    return n > 0 && std::string(buffer, static_cast<size_t>(n)) == to;
+  };
+  const auto modeOf = [](const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+
+  Database* db = Open(dir_ + "again.db");
+  EXPECT_EQ(db->m_strFolder, dir_ + "shared/");
+  EXPECT_EQ(db->m_strFileName, "X.db");
+  EXPECT_TRUE(FileExists((dir_ + "shared/X.$db").c_str()));
+  EXPECT_FALSE(FileExists((dir_ + "X.$db").c_str()));
+  EXPECT_FALSE(FileExists((dir_ + "again.$db").c_str()));
+
+  const std::string before = ReadWholeFile(dir_ + "shared/X.db");
+  ASSERT_NO_FATAL_FAILURE(Change(db, 1.0));
+  ASSERT_EQ(db->SaveDocumentFile(nullptr), 1) << db->m_nStatus;
+  EXPECT_NE(ReadWholeFile(dir_ + "shared/X.db"), before);
+  EXPECT_TRUE(isLinkTo(dir_ + "X.db", "shared/X.db"));
+  EXPECT_TRUE(isLinkTo(dir_ + "again.db", "X.db"));
+  EXPECT_EQ(modeOf(dir_ + "shared/X.db"), 0640);
+
+  // Save As through a link to another drawing writes that drawing.
+  const std::string other = ReadWholeFile(dir_ + "shared/Z.db");
+  ASSERT_NO_FATAL_FAILURE(Change(db, 2.0));
+  ASSERT_EQ(db->SaveDocumentFile((dir_ + "Y.db").c_str()), 1) << db->m_nStatus;
+  EXPECT_EQ(db->m_strFolder, dir_ + "shared/");
+  EXPECT_EQ(db->m_strFileName, "Z.db");
+  EXPECT_NE(ReadWholeFile(dir_ + "shared/Z.db"), other);
+  EXPECT_TRUE(isLinkTo(dir_ + "Y.db", dir_ + "shared/Z.db"));
+  EXPECT_EQ(modeOf(dir_ + "shared/Z.db"), 0604);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  Close(db);
+  // Nothing but the drawings (and no temporary file) beside them.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "shared"))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"X.db", "Z.db"}));
+}
+
+// What a killed save left beside the drawing goes when the drawing opens;
+// a user's file of a like name stays.
+TEST_F(DocumentFileTest, OpeningADrawingRemovesWhatAKilledSaveLeft) {
+  ASSERT_NO_FATAL_FAILURE(WriteDrawing("X.db"));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string dead = ".vamo-" + std::to_string(child) + "-";
+  for (const std::string& name : {"X.db" + dead + "Ab12Cd", "X.db" + dead + "1.text",
+                                  "X.db" + dead + "1.text" + dead + "Qr5sT6", std::string("X.db.backup")})
+    WriteWholeFile(dir_ + name, "left");
+  Database* db = Open(dir_ + "X.db");
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"X.db", "X.$db", "X.db.backup"}));
+  Close(db);
 }
 
 TEST_F(DocumentFileTest, SavingUnderTheNameOfAnotherOpenDrawingIsRefused) {

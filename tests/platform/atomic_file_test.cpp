@@ -1,5 +1,6 @@
 // Files written whole or not at all (AtomicFile and the writers over it),
 // and command-line names that keep their bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <signal.h>
@@ -84,6 +85,149 @@ TEST(AtomicFileTest, AnExistingTargetIsReplacedOnlyWhenAllowed) {
     EXPECT_EQ(ReadWholeFile(path), c.after);
     EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"t.vm3"});
   }
+}
+
+// A replacing write follows links at the target's name (relative, to
+// another folder, chained, dangling) and keeps the replaced file's mode;
+// a write that must make a new file never goes through a link.
+TEST(AtomicFileTest, AReplacingWriteGoesThroughLinksAndKeepsTheMode) {
+  struct Case {
+    const char* name;
+    const char* link;     // written as the link's text; "" for no link
+    const char* chained;  // a second link to the first; "" for none
+    bool targetExists;
+  } cases[] = {
+      {"relative", "real/t.db", "", true},
+      {"chained", "real/t.db", "again.db", true},
+      {"absolute", nullptr, "", true},
+      {"dangling", "real/t.db", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    std::filesystem::create_directory(dir.File("real"));
+    const std::string real = dir.File("real/t.db");
+    if (c.targetExists) {
+      WriteWholeFile(real, "old");
+      ASSERT_EQ(::chmod(real.c_str(), 0604), 0);
+    }
+    const std::string linkText = c.link ? c.link : real;
+    ASSERT_EQ(::symlink(linkText.c_str(), dir.File("t.db").c_str()), 0);
+    std::string named = dir.File("t.db");
+    if (*c.chained) {
+      ASSERT_EQ(::symlink("t.db", dir.File(c.chained).c_str()), 0);
+      named = dir.File(c.chained);
+    }
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(named.c_str(), true));
+    std::fputs("new", file.Stream());
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ReadWholeFile(real), "new");
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.File("t.db").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    if (c.targetExists) {
+      EXPECT_EQ(st.st_mode & 07777, 0604u);
+    }
+    EXPECT_EQ(FolderNames(dir.File("real")), std::vector<std::string>{"t.db"});
+
+    // A new file is never made through a link: the link counts as a file.
+    AtomicFile fresh;
+    ASSERT_TRUE(fresh.Open(named.c_str(), false));
+    std::fputs("other", fresh.Stream());
+    EXPECT_FALSE(fresh.Commit());
+    EXPECT_EQ(fresh.Error(), EEXIST);
+    EXPECT_EQ(ReadWholeFile(real), "new");
+  }
+}
+
+// The id of a process that has ended (its child, waited for).
+pid_t DeadPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+// What a killed run left is removed, and only that: a name of the stem
+// followed by the tag of a dead process, a regular file of this user that
+// nobody holds. A user's file of a like name, the files of a running
+// process, a link, a file with a second name and a locked one stay.
+TEST(AtomicFileTest, OnlyTheTemporaryFilesOfDeadRunsAreRemoved) {
+  TempFolder dir;
+  const std::string dead = ".vamo-" + std::to_string(DeadPid()) + "-";
+  const std::string own = TemporaryNameTag();
+  const std::vector<std::string> removed = {"plan.db" + dead + "Ab12Cd", "plan.db" + dead + "1.text",
+                                            "plan.db" + dead + "1.text" + dead + "Zz9yX8"};
+  const std::vector<std::string> kept = {"plan.db",
+                                         "plan.db.backup",
+                                         "plan.db.1234.text",
+                                         "plan.db" + own + "Ab12Cd",
+                                         "plan.db" + dead,
+                                         "plan.db.vamo--Ab12Cd",
+                                         "plan.db.vamo-12x-Ab12Cd",
+                                         "other.db" + dead + "Ab12Cd",
+                                         "plan.db" + dead + "linked",
+                                         "plan.db" + dead + "locked"};
+  for (const std::string& name : removed) WriteWholeFile(dir.File(name), "x");
+  for (const std::string& name : kept) WriteWholeFile(dir.File(name), "x");
+  ASSERT_EQ(link(dir.File("plan.db" + dead + "linked").c_str(), dir.File("second").c_str()), 0);
+  ASSERT_EQ(symlink(dir.File("plan.db").c_str(), dir.File("plan.db" + dead + "symlink").c_str()), 0);
+  const int held = open(dir.File("plan.db" + dead + "locked").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+
+  EXPECT_EQ(RemoveDeadTemporaries(dir.path(), "plan.db"), static_cast<int>(removed.size()));
+  close(held);
+  std::vector<std::string> expected = kept;
+  expected.push_back("second");
+  expected.push_back("plan.db" + dead + "symlink");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderNames(dir.path()), expected);
+
+  // The program's own temporary folder: the tag may follow any name.
+  TempFolder temp;
+  WriteWholeFile(temp.File("keyframe" + dead + "Ab12Cd.bmp"), "x");
+  WriteWholeFile(temp.File("keyframe" + own + "Ab12Cd.bmp"), "x");
+  WriteWholeFile(temp.File("keyframeAb12Cd.bmp"), "x");
+  WriteWholeFile(temp.File(dead + "Ab12Cd"), "x");
+  EXPECT_EQ(RemoveDeadTemporaries(temp.path(), ""), 1);
+  EXPECT_EQ(FolderNames(temp.path()),
+            (std::vector<std::string>{dead + "Ab12Cd", "keyframe" + own + "Ab12Cd.bmp", "keyframeAb12Cd.bmp"}));
+}
+
+// A writer killed halfway leaves its temporary file; the next write of
+// the same target removes it.
+TEST(AtomicFileTest, TheNextWriteRemovesWhatAKilledWriterLeft) {
+  TempFolder dir;
+  const std::string path = dir.File("plan.db");
+  WriteWholeFile(path, "old");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AtomicFile file;
+    if (file.Open(path.c_str(), true)) {
+      std::fputs("half", file.Stream());
+      std::fflush(file.Stream());
+    }
+    raise(SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(FolderNames(dir.path()).size(), 2u);
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), true));
+  std::fputs("new", file.Stream());
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"plan.db"});
 }
 
 TEST(AtomicFileTest, ATargetThatAppearsMeanwhileIsKept) {

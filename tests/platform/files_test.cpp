@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <filesystem>
@@ -103,6 +108,55 @@ TEST(LineFileTest, ReadsLinesWithoutTheirEnds) {
   file.Close();
   EXPECT_EQ(file.ReadLine(line), 0);
   EXPECT_EQ(file.ReadOpen(dir.File("absent").c_str()), 0);
+}
+
+// Readers of files named from outside refuse a FIFO without a writer, a
+// device and a folder at once (in a child that an alarm ends, so a read
+// that waits fails the test instead of hanging it); a line file's line has
+// a bound.
+TEST(LineFileTest, OnlyRegularFilesOpenAndALineHasABound) {
+  TempFolder dir;
+  const std::string fifo = dir.File("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), dir.path()}) {
+    SCOPED_TRACE(path);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(5);
+      int refused = 0;
+      L4X_File file;
+      if (file.ReadOpen(path.c_str()) == 0) refused |= 1;
+      std::string bytes;
+      if (!ReadFileBytes(path, &bytes)) refused |= 2;
+      errno = 0;
+      if (OpenRegularFileForReading(path.c_str()) == nullptr && errno != 0) refused |= 4;
+      _exit(refused);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "a read waited";
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+  }
+
+  const std::string path = dir.File("long.txt");
+  WriteWholeFile(path, "short\n" + std::string(10, 'x') + "\nafter\n");
+  L4X_File file;
+  ASSERT_NE(file.ReadOpen(path.c_str()), 0);
+  file.SetLineLimit(9);
+  std::string line;
+  ASSERT_NE(file.ReadLine(line), 0);
+  EXPECT_EQ(line, "short");
+  EXPECT_FALSE(file.LineTooLong());
+  EXPECT_EQ(file.ReadLine(line), 0);
+  EXPECT_TRUE(file.LineTooLong());
+  EXPECT_EQ(file.ReadLine(line), 0);  // the reading stopped there
+  file.SetLineLimit(10);
+  file.SeekToBegin();
+  std::vector<std::string> lines;
+  while (file.ReadLine(line)) lines.push_back(line);
+  EXPECT_FALSE(file.LineTooLong());
+  EXPECT_EQ(lines.size(), 3u);
 }
 
 }  // namespace
