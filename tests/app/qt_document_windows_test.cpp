@@ -14,11 +14,11 @@
 #include <string>
 
 #include "app/document_commands.h"
+#include "app/main_menus.h"
 #include "app/naro_doc.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_documents.h"
 #include "app/qt_main_frame.h"
-#include "app/main_menus.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"

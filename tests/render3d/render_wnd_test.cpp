@@ -236,8 +236,8 @@ TEST_F(RenderWndTest, RegistersWithTheDrawingAndForwardsItsRequests) {
 TEST_F(RenderWndTest, EachViewTakesTheLayerFlagsOfItsOwnDrawing) {
   wnd_.reset();  // the drawing has no window now
   Database other;
-  db_->m_shading.layerFlags[1030] = 4;    // translucent here
-  other.m_shading.layerFlags[1030] = 2;   // hidden there
+  db_->m_shading.layerFlags[1030] = 4;   // translucent here
+  other.m_shading.layerFlags[1030] = 2;  // hidden there
   other.m_shading.layerFlags[1031] = 0;
   db_->m_shading.layerFlags[1031] = 2;
   RenderProperty firstView, otherView;
