@@ -735,7 +735,7 @@ int64_t CNAROFrame::OnRenderRequest(uint64_t code, int64_t data) {
       if (m_renderWnd) m_renderWnd->SetGuideText(pointer ? static_cast<const char*>(pointer) : "");
       return 0;
     case 11:
-      if (pointer) std::memcpy(RenderProperty::s_abLayerFlags, pointer, sizeof RenderProperty::s_abLayerFlags);
+      if (pointer) std::memcpy(m_property->layerFlags, pointer, sizeof m_property->layerFlags);
       return 0;
     case 12:
       if (m_renderWnd && pointer) m_renderWnd->CreateEntityBuffers(*static_cast<RenderEntity*>(pointer));
@@ -890,7 +890,7 @@ void CNAROFrame::ShadingMenu(int x, int y) {
 
 void CNAROFrame::LayerList() {
   if (!m_host.RunLayerList()) return;
-  SetLayerShadingFlags(&m_document.GetDatabase(), RenderProperty::s_abLayerFlags);
+  SetLayerShadingFlags(&m_document.GetDatabase(), m_property->layerFlags);
   m_document.SetModifiedFlag(true);
 }
 

@@ -15,6 +15,7 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
   MenuPopup file{JpEn("ファイル(&F)", "File(&F)"), {}};
   file.items.push_back(Item(kCmdFileOpen, "開く(&O)...", "Open(&O)..."));
   if (document) {
+    file.items.push_back(Item(57603, "上書き保存(&S)", "Save(&S)"));
     file.items.push_back(Item(30909, "ファイルに保存(&W)...", "Save as(&W)..."));
     // The same text in both languages.
     file.items.push_back({30923, Jp("名前を付けて保存(&A)...")});

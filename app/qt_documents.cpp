@@ -216,9 +216,21 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
     m_documents.CloseAll();
   }
 
+  // The drawing the user works in: that of the MDI area's current window
+  // (also while the main window itself is not active), else, when no
+  // window was ever activated or the drawings have no windows, the drawing
+  // opened last. The file commands act on it.
+  CNARODoc* ActiveDocument() const {
+    if (auto* current = dynamic_cast<QtChildFrame*>(m_frame.MdiArea()->currentSubWindow())) {
+      for (const auto& [document, window] : m_frames)
+        if (window == current) return document;
+    }
+    return m_documents.Active();
+  }
+
   // The main window shows the active drawing.
   void ShowActive() {
-    CNARODoc* active = m_documents.Active();
+    CNARODoc* active = ActiveDocument();
     m_frame.setWindowTitle(active ? FromProgramText("Vamo3D - " + active->GetTitle()) : QString("Vamo3D"));
     m_frame.SetMenuForDocument(active != nullptr);
   }
@@ -230,6 +242,7 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   std::map<CNARODoc*, QPointer<QtChildFrame>> m_frames;
   QWidget* m_compositor = nullptr;
   QtUpdateIndexDialog m_updateIndexDialog;
+  QMetaObject::Connection m_activation;
 };
 
 QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
@@ -241,8 +254,11 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
   SetLoginUserDialog(host);
   SetUpdateIndexDialog(&host->m_updateIndexDialog);
   CommandRouter& commands = frame.Commands();
-  AddUpdateIndexCommand(commands, [host] { return host->m_documents.Active(); });
-  const auto hasDocument = [host](CommandState& state) { state.enabled = host->m_documents.Active() != nullptr; };
+  AddUpdateIndexCommand(commands, [host] { return host->ActiveDocument(); });
+  const auto hasDocument = [host](CommandState& state) { state.enabled = host->ActiveDocument() != nullptr; };
+  // The title follows the window the user activates.
+  host->m_activation =
+      QObject::connect(frame.MdiArea(), &QMdiArea::subWindowActivated, frame.MdiArea(), [host] { host->ShowActive(); });
   commands.Add(kCmdFileNew, [this, host] {
     CNARODoc* document = host->m_documents.New();
     host->ShowActive();
@@ -264,27 +280,28 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
   commands.Add(
       kCmdFileClose,
       [host] {
-        if (CNARODoc* active = host->m_documents.Active()) host->CloseDocument(active);
+        if (CNARODoc* active = host->ActiveDocument()) host->CloseDocument(active);
         host->ShowActive();
       },
       hasDocument);
   commands.Add(
       kCmdFileSave,
       [host] {
-        if (CNARODoc* active = host->m_documents.Active()) active->OnFileSave();
+        if (CNARODoc* active = host->ActiveDocument()) active->OnFileSave();
       },
       hasDocument);
   for (uint32_t id : {static_cast<uint32_t>(kCmdFileSaveAs), static_cast<uint32_t>(kCmdDocumentSaveAs)}) {
     commands.Add(
         id,
         [host] {
-          if (CNARODoc* active = host->m_documents.Active()) active->OnFileSaveAs();
+          if (CNARODoc* active = host->ActiveDocument()) active->OnFileSaveAs();
         },
         hasDocument);
   }
 }
 
 QtDocuments::~QtDocuments() {
+  QObject::disconnect(m_host->m_activation);
   CloseAll();
   InitCommandTables(nullptr);
   SetConvertDialogs(nullptr);
@@ -314,6 +331,8 @@ void QtDocuments::ShowDrawingWindows(bool show) {
   m_host->m_compositor = compositor;
   QCoreApplication::processEvents();
 }
+
+CNARODoc* QtDocuments::ActiveDocument() const { return m_host->ActiveDocument(); }
 
 QtChildFrame* QtDocuments::FrameOf(CNARODoc* document) const {
   auto found = m_host->m_frames.find(document);

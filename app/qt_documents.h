@@ -6,9 +6,10 @@
 // window of the conversion of an older drawing). An opened drawing gets a
 // child window when the windows are shown: a new drawing under the 2D
 // application (software type 5) gets its 3D view when the view's read
-// command asks for it, any other at once. The document opened last is the active one and the
-// main window's title shows it; a child window's title follows its
-// drawing's.
+// command asks for it, any other at once. The active drawing is that of
+// the MDI area's current window (the drawing opened last while none has a
+// window); the file commands act on it and the main window's title shows
+// it; a child window's title follows its drawing's.
 #include <memory>
 #include <string>
 
@@ -38,6 +39,8 @@ class QtDocuments {
   // child window with the 3D view; without, it has none (tests of the
   // documents alone).
   void ShowDrawingWindows(bool show);
+  // The drawing the file commands act on, null when none is open.
+  CNARODoc* ActiveDocument() const;
   // The drawing's child window, null when it has none.
   QtChildFrame* FrameOf(CNARODoc* document) const;
 

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDockWidget>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -149,7 +150,7 @@ MainFrame::MainFrame() {
     QStyle::StandardPixmap icon;
   } kButtons[] = {{57600, QStyle::SP_FileIcon},  // new drawing
                   {kCmdFileOpen, QStyle::SP_DialogOpenButton},
-                  {30909, QStyle::SP_DialogSaveButton},
+                  {57603, QStyle::SP_DialogSaveButton},  // save in place
                   {0, QStyle::SP_CustomBase},
                   {kCmdRenderProperty, QStyle::SP_DesktopIcon},
                   {kCmdRenderLight, QStyle::SP_DialogYesButton},
@@ -162,12 +163,19 @@ MainFrame::MainFrame() {
       continue;
     }
     QAction* action = ActionFor(button.id);
-    // The new-drawing button has no menu item: its action is made here.
+    // The new-drawing button has no menu item, and Save's item is only in
+    // the menu with a drawing: their actions are made here.
     if (!action && button.id == 57600) action = Action(button.id, FromProgramText(JpEn("新規作成", "New")));
+    if (!action && button.id == 57603) action = Action(button.id, FromProgramText(JpEn("上書き保存(&S)", "Save(&S)")));
     if (!action) continue;
     action->setIcon(style->standardIcon(button.icon));
     m_toolBar->addAction(action);
   }
+  // The keys of the file commands: Ctrl+O opens, Ctrl+S saves the active
+  // drawing (their actions sit on the tool bar, so the keys work whichever
+  // menu is shown).
+  ActionFor(kCmdFileOpen)->setShortcut(QKeySequence::Open);
+  ActionFor(57603)->setShortcut(QKeySequence::Save);
   UpdateCommandStates();
 }
 

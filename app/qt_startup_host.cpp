@@ -4,7 +4,6 @@
 
 #include <QDockWidget>
 #include <QGuiApplication>
-#include <QKeySequence>
 #include <QScreen>
 #include <QtGlobal>
 #include <cstdio>
@@ -109,11 +108,9 @@ void QtStartupHost::RemoveCaption() {
   m_frame->setWindowFlag(Qt::WindowTitleHint, false);
 }
 
-void QtStartupHost::LoadAccelerators(int) {
-  // The keys of the drawing's menu: Ctrl+S saves to a file, Pause stops
-  // the drawing.
-  if (QAction* save = m_frame->ActionFor(30909)) save->setShortcut(QKeySequence::Save);
-}
+// The frame binds the keys of its commands when it is made (Ctrl+O open,
+// Ctrl+S save).
+void QtStartupHost::LoadAccelerators(int) {}
 
 bool QtStartupHost::ShiftHeld() { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; }
 

@@ -23,6 +23,8 @@ namespace {
 constexpr int kEntities = 100000;
 constexpr int kColumns = 400;  // boxes in a row along x
 constexpr int kColours = 8;
+// A view that shows every layer opaque.
+constexpr uint8_t kAllLayersShown[1550] = {};
 
 void Need(bool ok) {
   if (!ok) std::abort();
@@ -86,7 +88,7 @@ void BM_PickManagers(benchmark::State& state) {
     const float origin[3] = {-5.0f, static_cast<float>(row) + 0.4f, 0.3f};
     const float direction[3] = {1.0f, 0.0f, 0.0f};
     RenderPickResult result;
-    hits += PickShadingManagers(scene.model, origin, direction, planes, 0, &result) ? 1 : 0;
+    hits += PickShadingManagers(scene.model, kAllLayersShown, origin, direction, planes, 0, &result) ? 1 : 0;
     benchmark::DoNotOptimize(result);
     row = (row + 37) % rows;
   }

@@ -38,6 +38,7 @@
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/history.h"
+#include "store/read_failure.h"
 #include "store/renumber.h"
 #include "store/store.h"
 
@@ -590,6 +591,25 @@ int Database::SplitSavePath(const char* path, std::string* name, std::string* fo
 // ---------------------------------------------------------------------------
 // Messages, names, title.
 
+namespace {
+
+// A read that stopped at a line it refused: the box names the file, the
+// line and why, as the command-line jobs do. False when the reader
+// remembered no such line (the status alone is all there is to show).
+bool ShowReadFailure(const Database& db, const char* caption) {
+  const std::string why = DescribeDbReadFailure();
+  if (why.empty()) return false;
+  std::string text = JpEn("図面の読込みでエラーが発生しました。", "Reading the drawing failed.");
+  const std::string path = db.m_strFolder + db.m_strFileName;
+  if (!path.empty()) text += "\n" + path;
+  text += "\n" + why;
+  text += FormatString("\n(0x%08x)", static_cast<unsigned>(db.m_nStoreStatus));
+  MBErrorO(caption, text.c_str());
+  return true;
+}
+
+}  // namespace
+
 void Database::ShowDocumentError(const char* caption) {
   const char* text = nullptr;
   switch (m_nStatus) {
@@ -632,6 +652,8 @@ void Database::ShowDocumentError(const char* caption) {
                   "The drawing cannot be saved to this file. It may be in use or read-only.");
       break;
     case kDocReadError:
+      if (ShowReadFailure(*this, caption)) return;
+      [[fallthrough]];
     case kDocWriteError:
     case kDocRestoreError: {
       const char* format = m_nStatus == kDocReadError ? JpEn("図面の読込みでエラーが発生しました。(stat=%d, 0x%08x)",

@@ -371,7 +371,9 @@ int Database::CloseJournal(int deleteFile) {
     return 0;
   }
   if (deleteFile) {
-    RemoveTempFile(m_strJournalPath.c_str());
+    // A journal that is gone is named no more: a later clean-up would
+    // otherwise fail to delete it again and say so.
+    if (RemoveTempFile(m_strJournalPath.c_str())) m_strJournalPath.clear();
     return 1;
   }
   // A kept journal loses the "$~" that marks one in use; it stays under

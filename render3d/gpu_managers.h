@@ -118,14 +118,16 @@ struct RenderPickResult {
 };
 
 // The nearest front-facing triangle of the visible pieces of the mesh
-// managers whose sheet is shown and whose layer is selectable
-// (RenderProperty::IsSelectRenderLayer(layer, selectionMode)). A manager's
+// managers whose sheet is shown and whose layer is selectable under the
+// view's layer flags (RenderProperty::IsSelectLayerIn(layerFlags, layer,
+// selectionMode); 1550 bytes). A manager's
 // best hit is dropped when it is not strictly on the kept side of every
 // plane (a, b, c, d: a*x + b*y + c*z + d > 0); among equal distances the
 // manager later in the set wins. False when nothing was hit (*result is then
 // untouched).
-bool PickShadingManagers(const ShadingModel& model, const float origin[3], const float direction[3],
-                         const std::vector<std::array<float, 4>>& planes, int selectionMode, RenderPickResult* result);
+bool PickShadingManagers(const ShadingModel& model, const uint8_t layerFlags[1550], const float origin[3],
+                         const float direction[3], const std::vector<std::array<float, 4>>& planes, int selectionMode,
+                         RenderPickResult* result);
 
 // index 0: minimum = maximum = point; otherwise widens the box to hold it.
 void ExtendBox(int64_t index, float minimum[3], float maximum[3], const float point[3]);

@@ -58,8 +58,9 @@ void PutColorVertex(float* v, float x, float y, float z, const Rgba& colour) {
 // The opacity of translucent layers; 0 when the translucent passes are off.
 float TranslucentAlpha() { return (255 - RenderProperty::s_nAlpha) / 255.0f; }
 
-bool ShownGroup(int32_t sheet, int32_t layer, int translucent) {
-  return RenderProperty::IsShowRenderSheet(sheet) && RenderProperty::IsShowRenderLayer(layer, translucent);
+// The view's own layer flags decide, those of its drawing.
+bool ShownGroup(const RenderProperty& view, int32_t sheet, int32_t layer, int translucent) {
+  return RenderProperty::IsShowRenderSheet(sheet) && view.ShowsLayer(layer, translucent);
 }
 
 }  // namespace
@@ -178,7 +179,7 @@ void CRenderWndD3D::DrawMeshPass(GpuContext* context, RenderDrawState& state, in
   if ((translucent == 0 && phase == 0) || (translucent != 0 && phase == 1)) {
     for (const auto& [manager, ranges] : managers.meshRanges) {
       const RenderMesh3* group = manager->mesh.get();
-      if (!group || !ShownGroup(group->sheet, group->layer, translucent)) continue;
+      if (!group || !ShownGroup(*m_property, group->sheet, group->layer, translucent)) continue;
       for (const DrawMeshMang& range : ranges) DrawMeshRange(context, state, *group, range, 0);
     }
   }
@@ -188,7 +189,7 @@ void CRenderWndD3D::DrawMeshPass(GpuContext* context, RenderDrawState& state, in
     for (const auto& [manager, ranges] : managers.meshRanges) {
       if (m_simplifiedNow) break;
       const RenderMesh3* group = manager->mesh.get();
-      if (!group || !ShownGroup(group->sheet, group->layer, translucent)) continue;
+      if (!group || !ShownGroup(*m_property, group->sheet, group->layer, translucent)) continue;
       for (const DrawMeshMang& range : ranges) DrawEdgeRange(context, state, *group, range, 0);
     }
   }
@@ -224,7 +225,7 @@ void CRenderWndD3D::DrawLinePass(GpuContext* context, RenderDrawState& state, in
 
   for (const auto& [key, entity] : model->entities) {
     if (m_simplifiedNow) break;
-    if (!entity || !ShownGroup(entity->sheet, static_cast<int32_t>(entity->layer), translucent)) continue;
+    if (!entity || !ShownGroup(*m_property, entity->sheet, static_cast<int32_t>(entity->layer), translucent)) continue;
     DrawEntity(context, state, texts, *entity, 0);
   }
 
@@ -232,7 +233,7 @@ void CRenderWndD3D::DrawLinePass(GpuContext* context, RenderDrawState& state, in
     SetWorldMatrix(context, nullptr);
     for (const auto& [manager, ranges] : ManagersOf(*model).lineRanges) {
       const RenderLine3* group = manager->line.get();
-      if (!group || !ShownGroup(group->sheet, group->layer, translucent)) continue;
+      if (!group || !ShownGroup(*m_property, group->sheet, group->layer, translucent)) continue;
       for (const DrawLineMang& range : ranges) DrawLineRange(context, state, *group, range, 0);
     }
   }

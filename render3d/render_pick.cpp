@@ -57,8 +57,9 @@ bool Kept(const std::vector<std::array<float, 4>>& planes, const Vec3& p) {
 
 }  // namespace
 
-bool PickShadingManagers(const ShadingModel& model, const float origin[3], const float direction[3],
-                         const std::vector<std::array<float, 4>>& planes, int selectionMode, RenderPickResult* result) {
+bool PickShadingManagers(const ShadingModel& model, const uint8_t layerFlags[1550], const float origin[3],
+                         const float direction[3], const std::vector<std::array<float, 4>>& planes, int selectionMode,
+                         RenderPickResult* result) {
   if (!model.managers) return false;
   const Vec3 o{origin[0], origin[1], origin[2]};
   const Vec3 d{direction[0], direction[1], direction[2]};
@@ -69,7 +70,7 @@ bool PickShadingManagers(const ShadingModel& model, const float origin[3], const
     const RenderMesh3* group = g.mesh.get();
     if (!group || group->triangleCount == 0) continue;
     if (!RenderProperty::IsShowRenderSheet(group->sheet)) continue;
-    if (!RenderProperty::IsSelectRenderLayer(group->layer, selectionMode)) continue;
+    if (!RenderProperty::IsSelectLayerIn(layerFlags, group->layer, selectionMode)) continue;
     const size_t triangleLimit = group->cpuIndices.size() / 3;
     const size_t vertexLimit = group->cpuVertices.size() / 6;
 
@@ -203,13 +204,13 @@ void ShadingAreaMinMax(Database& db, bool report, float minimum[3], float maximu
 
 bool CRenderWndD3D::Pick(const float origin[3], const float direction[3], uint64_t* entity, float hit[3], float far[3],
                          float normal[3], int selectionMode) {
-  if (!m_document) return false;
+  if (!m_document || !m_property) return false;
   const ShadingModel* model = FindModel(*m_document);
   if (!model) return false;
   static const std::vector<std::array<float, 4>> kNoPlanes;
   RenderPickResult found;
-  if (!PickShadingManagers(*model, origin, direction, m_clipMask != 0 ? ClipPlaneList() : kNoPlanes, selectionMode,
-                           &found))
+  if (!PickShadingManagers(*model, m_property->layerFlags, origin, direction,
+                           m_clipMask != 0 ? ClipPlaneList() : kNoPlanes, selectionMode, &found))
     return false;
   *entity = found.entity;
   for (int i = 0; i < 3; ++i) {

@@ -64,8 +64,12 @@ RenderProperty::RenderProperty() : m_view(std::make_unique<RenderViewProperty>()
 RenderProperty::~RenderProperty() = default;
 
 bool RenderProperty::IsSelectRenderLayer(int32_t layer, int32_t selectionMode) {
-  if (IsShowRenderLayer(layer, 0)) return true;
-  return selectionMode != 0 && IsShowRenderLayer(layer, 1);
+  return IsSelectLayerIn(s_abLayerFlags, layer, selectionMode);
+}
+
+bool RenderProperty::IsSelectLayerIn(const uint8_t flags[1550], int32_t layer, int32_t selectionMode) {
+  if (IsShowLayerIn(flags, layer, 0)) return true;
+  return selectionMode != 0 && IsShowLayerIn(flags, layer, 1);
 }
 
 double RenderProperty::RenderScale() { return s_dScale > 0.0 ? s_dScale : 50.0; }
@@ -76,7 +80,11 @@ bool RenderProperty::IsShowRenderSheet(int32_t sheet) {
 }
 
 bool RenderProperty::IsShowRenderLayer(int32_t layer, int32_t translucent) {
-  const int flags = layer >= 1 && layer < 1550 ? s_abLayerFlags[layer] : 0;
+  return IsShowLayerIn(s_abLayerFlags, layer, translucent);
+}
+
+bool RenderProperty::IsShowLayerIn(const uint8_t layerFlags[1550], int32_t layer, int32_t translucent) {
+  const int flags = layer >= 1 && layer < 1550 ? layerFlags[layer] : 0;
   if (flags & kLayerHidden) return false;
   const bool isTranslucent = (flags & kLayerTranslucent) != 0;
   return translucent != 0 ? isTranslucent : !isTranslucent;

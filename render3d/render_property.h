@@ -51,9 +51,11 @@ class RenderProperty {
   // The render scale: s_dScale, or 50 when that is not above 0.
   static double RenderScale();
 
-  // Display filters of the 3D view. Layer flags per layer 1..1549, as the
-  // drawing's shading flags: 2 hidden, 4 translucent (all 0 by default:
-  // every layer shown opaque). Every sheet is shown by default.
+  // Display filters of the jobs without windows (the interference check
+  // fills them from the drawing it checks); each 3D view has its own layer
+  // flags (layerFlags below), taken from its drawing. Layer flags per layer
+  // 1..1549, as the drawing's shading flags: 2 hidden, 4 translucent (all 0
+  // by default: every layer shown opaque). Every sheet is shown by default.
   static uint8_t s_abLayerFlags[1550];
   // Mode-number flags per mode number 0..63, as the drawing's shading
   // flags: 1 hidden (all 0 by default: every mode number shown).
@@ -73,6 +75,9 @@ class RenderProperty {
   // mode 0 only shown opaque layers, any other mode every shown layer
   // (opaque or translucent).
   static bool IsSelectRenderLayer(int32_t layer, int32_t selectionMode);
+  // The same two questions over the given layer flags (1550 bytes).
+  static bool IsShowLayerIn(const uint8_t flags[1550], int32_t layer, int32_t translucent);
+  static bool IsSelectLayerIn(const uint8_t flags[1550], int32_t layer, int32_t selectionMode);
 
   // ---- One 3D view's own values (one object per child frame) ----
   RenderProperty();
@@ -99,6 +104,15 @@ class RenderProperty {
   // A copy of the drawing's data mask (its low 4 bits hide texts and 2D
   // figures).
   int32_t dataMask = 0;
+  // This view's layer flags (bits as s_abLayerFlags): the first 3D window
+  // of the view takes its drawing's (and sets layerFlagsLoaded), so that
+  // every view shows the layers of its own drawing.
+  uint8_t layerFlags[1550] = {};
+  uint8_t layerFlagsLoaded = 0;
+  bool ShowsLayer(int32_t layer, int32_t translucent) const { return IsShowLayerIn(layerFlags, layer, translucent); }
+  bool SelectsLayer(int32_t layer, int32_t selectionMode) const {
+    return IsSelectLayerIn(layerFlags, layer, selectionMode);
+  }
   // The render control bar's view words.
   int32_t viewParams[32] = {};
   // 0, 1 or 2, read by the renderer.

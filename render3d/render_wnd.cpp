@@ -263,9 +263,12 @@ StatusChoice ChooseStatus(int mode, bool timerDriven, int type, bool shift, bool
 CRenderWnd::CRenderWnd(Database* document, RenderProperty* property)
     : m_document(document), m_property(property), m_shadingLink(std::make_unique<ShadingLink>(*this)) {
   if (m_document) {
-    // The layer flags are process-wide: the first window of a drawing
-    // takes the drawing's.
-    if (!FirstShadingWindow(*m_document)) GetLayerShadingFlags(m_document, RenderProperty::s_abLayerFlags);
+    // The view shows its drawing's layers: its first window takes the
+    // drawing's flags; a window made again for the view keeps the view's.
+    if (m_property && !m_property->layerFlagsLoaded) {
+      GetLayerShadingFlags(m_document, m_property->layerFlags);
+      m_property->layerFlagsLoaded = 1;
+    }
     AddShadingWindow(*m_document, m_shadingLink.get());
     int32_t number = 0;
     m_document->GetDrawingInfo(&number, nullptr, nullptr, nullptr);
@@ -732,11 +735,11 @@ void CRenderWnd::UpdateStatusText() {
 }
 
 void CRenderWnd::GetLayerFlags(uint8_t flags[1550]) const {
-  std::memcpy(flags, RenderProperty::s_abLayerFlags, sizeof RenderProperty::s_abLayerFlags);
+  if (m_property) std::memcpy(flags, m_property->layerFlags, sizeof m_property->layerFlags);
 }
 
 void CRenderWnd::SetLayerFlags(const uint8_t flags[1550]) {
-  std::memcpy(RenderProperty::s_abLayerFlags, flags, sizeof RenderProperty::s_abLayerFlags);
+  if (m_property) std::memcpy(m_property->layerFlags, flags, sizeof m_property->layerFlags);
 }
 
 void CRenderWnd::SetViewParams(const int32_t params[32]) {

@@ -422,7 +422,7 @@ TEST_F(ChildFrameTest, RequestsReachTheWindowAndThePropertyWithIt) {
   std::vector<uint8_t> flags(1550, 0);
   flags[7] = 2;
   Send(kMsgRenderRequest, 11, flags.data());
-  EXPECT_EQ(RenderProperty::s_abLayerFlags[7], 2);
+  EXPECT_EQ(frame_->GetRenderProperty().layerFlags[7], 2);
   int32_t params[32] = {};
   params[31] = 42;
   Send(kMsgRenderRequest, 17, params);

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,12 +27,16 @@
 #include "convert/middle_file.h"
 #include "convert/read_request.h"
 #include "document/database.h"
+#include "document/shading.h"
 #include "parts/update_index_command.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "render3d/shading.h"
+#include "render3d/shading_build.h"
+#include "render3d/shading_model.h"
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/temp_folder.h"
@@ -164,6 +170,7 @@ class DocumentCommandsTest : public ::testing::Test {
     viewHost_.locks.clear();
   }
   void TearDown() override {
+    unsetenv("VAMO3D_BASE");
     view_.reset();
     documents_.reset();
     SetWindowMessageDelivery(nullptr);
@@ -274,6 +281,54 @@ TEST_F(DocumentCommandsTest, TheFirstViewReadsTheRequestIntoItsDrawingAndShowsIt
   // The journal holds the drawing: the handed-over files are gone.
   EXPECT_FALSE(FileExists(middle_.c_str()));
   EXPECT_FALSE(HasReadHandover());
+}
+
+// The entities the first 3D view of the drawing shows: the keys of its
+// shading data once the view's build ran.
+std::set<uint64_t> FirstViewEntities(CNARODoc& document) {
+  EXPECT_TRUE(document.BuildShading(false));
+  std::set<uint64_t> keys;
+  if (const ShadingModel* model = FindModel(document.GetDatabase()))
+    for (const auto& entry : model->entities) keys.insert(entry.first);
+  return keys;
+}
+
+// The bundled example read in the window, saved, and opened again: the
+// first 3D view of either shows the same entities under the same layer and
+// mode-number flags.
+TEST_F(DocumentCommandsTest, TheFirstViewOfAReadAndOfItsReopenedFileShowTheSameEntities) {
+  const std::string handover = temp_.File("handover");
+  std::filesystem::create_directories(handover);
+  for (const char* name : {"vamo.ini", "office-2f.mid"})
+    std::filesystem::copy_file(std::string(VAMO_SOURCE_DIR) + "/data/base/examples/office-floor/handover/" + name,
+                               handover + "/" + name);
+  // As the program starts: the drawings keep their display flags through
+  // the renderer; the conversion's tables are those shipped in the source
+  // tree.
+  InstallShadingRenderer();
+  setenv("VAMO3D_BASE", (std::string(VAMO_SOURCE_DIR) + "/data/base/").c_str(), 1);
+  SetPendingReadRequest(handover + "/vamo.ini", kReadModeNew, false);
+  OpenDrawing();
+  pump_.Pump();
+  ASSERT_TRUE(messages_.BoxTextsUtf8().empty()) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  const std::set<uint64_t> read = FirstViewEntities(*document_);
+  ASSERT_GT(read.size(), 100u);
+  const std::string saved = temp_.File("office-2f.db");
+  ASSERT_TRUE(document_->OnSaveDocument(saved.c_str()));
+
+  CNARODoc* reopened = documents_->Open(saved.c_str());
+  ASSERT_NE(reopened, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  const std::set<uint64_t> opened = FirstViewEntities(*reopened);
+  EXPECT_EQ(opened.size(), read.size());
+  EXPECT_TRUE(opened == read);
+  uint8_t readLayers[kShadingLayerFlagCount], openedLayers[kShadingLayerFlagCount];
+  GetLayerShadingFlags(&document_->GetDatabase(), readLayers);
+  GetLayerShadingFlags(&reopened->GetDatabase(), openedLayers);
+  EXPECT_TRUE(std::equal(std::begin(readLayers), std::end(readLayers), std::begin(openedLayers)));
+  uint8_t readModes[kShadingModeFlagCount], openedModes[kShadingModeFlagCount];
+  GetShadingModelMask(&document_->GetDatabase(), readModes);
+  GetShadingModelMask(&reopened->GetDatabase(), openedModes);
+  EXPECT_TRUE(std::equal(std::begin(readModes), std::end(readModes), std::begin(openedModes)));
 }
 
 TEST_F(DocumentCommandsTest, WithoutAJournalTheHandoverGoesAtTheNextSave) {

@@ -111,6 +111,30 @@ TEST_F(NaroDocTest, AFailedOpenShowsWhyAndKeepsNoDocument) {
   EXPECT_EQ(host_.enables, (std::vector<bool>{false, true}));  // the main window comes back
 }
 
+// A drawing file damaged in its body: one box, naming the file, the line
+// the reader refused and why (as the command-line jobs name them), and
+// nothing said about the journal the open began and took away again.
+TEST_F(NaroDocTest, ADamagedDrawingShowsTheLineItStoppedAtInOneBox) {
+  std::string bytes = ReadWholeFile(std::string(VAMO_SOURCE_DIR) + "/data/base/naro.frm");
+  // The first real value, changed without moving the appendix behind.
+  const size_t at = bytes.find("\nR3\n");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 2] = 'x';
+  const size_t line = static_cast<size_t>(std::count(bytes.begin(), bytes.begin() + static_cast<long>(at), '\n')) + 2;
+  const std::string damaged = folder_.File("damaged.db");
+  WriteWholeFile(damaged, bytes);
+
+  DrawingDocuments documents(host_);
+  EXPECT_EQ(documents.Open(damaged.c_str()), nullptr);
+  EXPECT_TRUE(documents.Documents().empty());
+  const std::vector<RecordingMessages::Event> boxes = messages_.Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  EXPECT_EQ(SjisToUtf8(boxes[0].caption), "開く");
+  const std::string text = SjisToUtf8(boxes[0].text);
+  EXPECT_NE(text.find(damaged), std::string::npos) << text;
+  EXPECT_NE(text.find("line " + std::to_string(line) + ": \"Rx\" is not a number"), std::string::npos) << text;
+}
+
 TEST_F(NaroDocTest, CloseIsRefusedWhileACommandRunsOnTheDrawing) {
   DrawingDocuments documents(host_);
   CNARODoc* drawing = documents.New();

@@ -1,12 +1,20 @@
 // A drawing's child window in the main window: a new drawing under the 2D
-// application waits for its read before it gets its 3D view, and the
-// window's title follows the drawing's.
+// application waits for its read before it gets its 3D view, the window's
+// title follows the drawing's, and the file commands act on the drawing of
+// the active window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QString>
+#include <QTest>
 #include <string>
 
 #include "app/document_commands.h"
+#include "app/main_menus.h"
 #include "app/naro_doc.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_documents.h"
@@ -52,6 +60,52 @@ TEST_F(QtDocumentWindowsTest, ANewDrawingWaitsForItsReadAndItsWindowFollowsTheTi
   drawing->RefreshTitle(false);
   EXPECT_EQ(window->windowTitle(), QString("plan.dwg (3D) "));
   EXPECT_EQ(frame_->windowTitle(), QString("Vamo3D - plan.dwg (3D) "));
+  documents.CloseAll();
+}
+
+// The file's inode: a save writes a new file and renames it over the old.
+ino_t Inode(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST_F(QtDocumentWindowsTest, CtrlSSavesTheDrawingOfTheActiveWindowInPlace) {
+  QtDocuments documents(*frame_, nullptr, nullptr);
+  documents.ShowDrawingWindows(true);
+  frame_->show();
+  const std::string first = folder_.File("first.db");
+  const std::string second = folder_.File("second.db");
+  CNARODoc* drawings[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(frame_->Commands().OnCommand(kCmdFileNew));
+    drawings[i] = documents.Documents().Active();
+    ASSERT_NE(drawings[i], nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+    ASSERT_TRUE(drawings[i]->OnSaveDocument((i == 0 ? first : second).c_str()));
+  }
+  // The drawing opened last is not the one the user works in.
+  frame_->MdiArea()->setActiveSubWindow(documents.FrameOf(drawings[0]));
+  frame_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+  EXPECT_EQ(documents.ActiveDocument(), drawings[0]);
+  EXPECT_TRUE(frame_->windowTitle().startsWith("Vamo3D - first.db")) << frame_->windowTitle().toStdString();
+
+  // Save is an item of the File menu; Ctrl+S and Ctrl+O are its keys and
+  // Open's.
+  bool inMenu = false;
+  for (QAction* menu : frame_->menuBar()->actions())
+    if (menu->menu() && menu->menu()->actions().contains(frame_->ActionFor(kCmdFileSave))) inMenu = true;
+  EXPECT_TRUE(inMenu);
+  ASSERT_NE(frame_->ActionFor(kCmdFileOpen), nullptr);
+  EXPECT_EQ(frame_->ActionFor(kCmdFileOpen)->shortcut(), QKeySequence(QKeySequence::Open));
+
+  const ino_t firstBefore = Inode(first);
+  const ino_t secondBefore = Inode(second);
+  ASSERT_NE(firstBefore, 0u);
+  frame_->UpdateCommandStates();
+  QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_NE(Inode(first), firstBefore);    // written again, in place
+  EXPECT_EQ(Inode(second), secondBefore);  // untouched
+  EXPECT_TRUE(messages_.BoxTextsUtf8().empty()) << ::testing::PrintToString(messages_.BoxTextsUtf8());
   documents.CloseAll();
 }
 

@@ -199,8 +199,8 @@ class RenderFrameTest : public ::testing::Test {
     ASSERT_TRUE(window_->Create(1, 0, 0, 200, 100, nullptr));
     window_->SetReady(true);
     // After the window took the drawing's flags: layer 2 is translucent.
-    RenderProperty::s_abLayerFlags[kOpaqueLayer] = 0;
-    RenderProperty::s_abLayerFlags[kTranslucentLayer] = 4;
+    property_.layerFlags[kOpaqueLayer] = 0;
+    property_.layerFlags[kTranslucentLayer] = 4;
     RenderProperty::s_nAlpha = 128;
     RenderProperty::s_nDrawEdgeLine = 2;
     property_.transparencyMode = 1;
@@ -539,7 +539,7 @@ TEST_F(RenderFrameTest, ClipPlanesSpareTheTemporaryFigures) {
 
 TEST_F(RenderFrameTest, HiddenSheetsAndLayersAreNotDrawn) {
   BuildModel();
-  RenderProperty::s_abLayerFlags[kTranslucentLayer] = 2;  // hidden
+  property_.layerFlags[kTranslucentLayer] = 2;  // hidden
   RenderProperty::SetShowRenderSheet(0, false);
   const std::vector<std::string> labels = Labels(Frame());
   EXPECT_EQ(labels, (std::vector<std::string>{"background", "background", "transparentFace", "toolEntity"}));

@@ -91,13 +91,14 @@ class RenderPickTest : public ::testing::Test {
   void Build() { RebuildShadingManagers(device_.get(), device_->ImmediateContext(), Model()); }
   bool Pick(RenderPickResult* out, const std::vector<std::array<float, 4>>& planes = {},
             std::array<float, 3> origin = kOrigin, std::array<float, 3> direction = kAlongX) {
-    return PickShadingManagers(Model(), origin.data(), direction.data(), planes, 0, out);
+    return PickShadingManagers(Model(), layerFlags_, origin.data(), direction.data(), planes, 0, out);
   }
 
   RecordingGpuFactory factory_;
   std::unique_ptr<GpuDevice> device_;
   std::unique_ptr<RecordingMessages> messages_;
   std::unique_ptr<Database> db_;
+  uint8_t layerFlags_[1550] = {};  // the view's: every layer shown opaque
 };
 
 void ExpectPoint(const float actual[3], std::array<float, 3> expected) {
@@ -176,7 +177,7 @@ TEST_F(RenderPickTest, HiddenLayersAndSheetsAreNotPicked) {
   AddBox(1, 3, 2, 3, 5);
   AddBox(2, 3, 5, 6, 6);
   Build();
-  RenderProperty::s_abLayerFlags[5] |= 2;  // the layer's hidden bit
+  layerFlags_[5] |= 2;  // the layer's hidden bit
   RenderPickResult r;
   ASSERT_TRUE(Pick(&r));
   EXPECT_EQ(r.entity, 2u);

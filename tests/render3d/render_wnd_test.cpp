@@ -231,17 +231,40 @@ TEST_F(RenderWndTest, RegistersWithTheDrawingAndForwardsItsRequests) {
   EXPECT_EQ(FirstShadingWindow(*db_), nullptr);
 }
 
-TEST_F(RenderWndTest, TheFirstWindowOfADrawingTakesItsLayerFlags) {
+// Two drawings with different layer visibility: each view shows its own
+// drawing's layers, whatever window of another drawing is made meanwhile.
+TEST_F(RenderWndTest, EachViewTakesTheLayerFlagsOfItsOwnDrawing) {
   wnd_.reset();  // the drawing has no window now
-  db_->m_shading.layerFlags[1030] = 4;
-  RenderProperty::s_abLayerFlags[1030] = 0;
-  auto first = std::make_unique<TestWnd>(db_.get(), property_.get());
-  EXPECT_EQ(RenderProperty::s_abLayerFlags[1030], 4);
+  Database other;
+  db_->m_shading.layerFlags[1030] = 4;   // translucent here
+  other.m_shading.layerFlags[1030] = 2;  // hidden there
+  other.m_shading.layerFlags[1031] = 0;
+  db_->m_shading.layerFlags[1031] = 2;
+  RenderProperty firstView, otherView;
+  auto first = std::make_unique<TestWnd>(db_.get(), &firstView);
+  auto second = std::make_unique<TestWnd>(&other, &otherView);
+  EXPECT_EQ(firstView.layerFlags[1030], 4);
+  EXPECT_EQ(firstView.layerFlags[1031], 2);
+  EXPECT_EQ(otherView.layerFlags[1030], 2);
+  EXPECT_EQ(otherView.layerFlags[1031], 0);
+  EXPECT_TRUE(firstView.ShowsLayer(1030, 1));
+  EXPECT_FALSE(firstView.ShowsLayer(1031, 0));
+  EXPECT_FALSE(otherView.ShowsLayer(1030, 0));
+  EXPECT_FALSE(otherView.ShowsLayer(1030, 1));
+  EXPECT_TRUE(otherView.ShowsLayer(1031, 0));
 
-  // A second window leaves the flags as the user set them.
-  RenderProperty::s_abLayerFlags[1030] = 2;
-  auto second = std::make_unique<TestWnd>(db_.get(), property_.get());
-  EXPECT_EQ(RenderProperty::s_abLayerFlags[1030], 2);
+  // A window made again for a view keeps the flags the user set for it.
+  uint8_t flags[1550] = {};
+  flags[1030] = 0;
+  first->SetLayerFlags(flags);
+  first.reset();
+  first = std::make_unique<TestWnd>(db_.get(), &firstView);
+  uint8_t now[1550] = {};
+  first->GetLayerFlags(now);
+  EXPECT_EQ(now[1030], 0);
+  EXPECT_EQ(otherView.layerFlags[1030], 2);
+  second.reset();
+  first.reset();
 }
 
 // ---- The mode machine -------------------------------------------------------------
