@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -70,6 +71,10 @@ ino_t Inode(const std::string& path) {
 }
 
 TEST_F(QtDocumentWindowsTest, CtrlSSavesTheDrawingOfTheActiveWindowInPlace) {
+  // Windows become active only when shown, and shown drawing windows draw
+  // through OpenGL, which Qt's offscreen platform (the tests' platform
+  // without a display) cannot: the test needs a display (xvfb-run).
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "needs a display";
   QtDocuments documents(*frame_, nullptr, nullptr);
   documents.ShowDrawingWindows(true);
   frame_->show();
