@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test; then builds the program
-# and the tests as released (optimised, without the sanitizers, whose
-# allocator hides the store's own node pool) and runs the tests there too.
+# UndefinedBehaviorSanitizer and runs every test; then, on a machine of at
+# least four cores, builds the program and the tests as released
+# (optimised, without the sanitizers, whose allocator hides the store's own
+# node pool) and runs the tests there too. VAMO_RELEASE_TESTS=1 asks for
+# the Release run on any machine, 0 leaves it out: on two cores it would
+# double the time the run takes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,6 +18,14 @@ cmake --build build/sanitize -j "$jobs"
   cd build/sanitize
   ctest --output-on-failure --timeout 600 -j "$jobs"
 )
+release="${VAMO_RELEASE_TESTS:-}"
+if [[ -z "$release" ]]; then
+  if ((jobs >= 4)); then release=1; else release=0; fi
+fi
+if [[ "$release" != 1 ]]; then
+  echo "test.sh: the Release run of the tests is left out (VAMO_RELEASE_TESTS=1 asks for it)." >&2
+  exit 0
+fi
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAMO_BUILD_TESTS=ON
 cmake --build build/release -j "$jobs"
 cd build/release

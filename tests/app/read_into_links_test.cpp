@@ -34,6 +34,25 @@ namespace {
 
 constexpr int kClassLineEntity = 51;
 
+// Loads a drawing file into a drawing of its own and hands every live
+// entity but the history's commands to `visit`.
+template <typename Visit>
+void ForEachLiveEntity(const std::string& path, Visit visit) {
+  Database drawing;
+  drawing.PushCurrent(nullptr);
+  DbFile* in = OpenDbFile(path.c_str(), 'r');
+  EXPECT_NE(in, nullptr);
+  if (in) {
+    EXPECT_EQ(LoadDbEntities(in), 0u);
+    CloseDbFile(in);
+  }
+  for (const Index* e = CurrentStore().StoreHead; e; e = e->next) {
+    if (!(e->flags & kFlagsDelBit) && e->classNo != kClassCommand) visit(*e);
+  }
+  drawing.FreeEntities();
+  drawing.PopCurrent();
+}
+
 class ReadIntoLinksTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,23 +123,12 @@ class ReadIntoLinksTest : public ::testing::Test {
   };
   static Counts CountsOf(const std::string& path) {
     Counts counts;
-    Database drawing;
-    drawing.PushCurrent(nullptr);
-    DbFile* in = OpenDbFile(path.c_str(), 'r');
-    EXPECT_NE(in, nullptr);
-    if (in) {
-      EXPECT_EQ(LoadDbEntities(in), 0u);
-      CloseDbFile(in);
-    }
-    for (const Index* e = CurrentStore().StoreHead; e; e = e->next) {
-      if (e->flags & kFlagsDelBit) continue;
-      counts.boxes += e->classNo == kClassPart;
-      counts.heads += e->classNo == kClassPartHead;
-      counts.lines += e->classNo == kClassLineEntity;
-      counts.all += e->classNo != kClassCommand;
-    }
-    drawing.FreeEntities();
-    drawing.PopCurrent();
+    ForEachLiveEntity(path, [&counts](const Index& e) {
+      counts.boxes += e.classNo == kClassPart;
+      counts.heads += e.classNo == kClassPartHead;
+      counts.lines += e.classNo == kClassLineEntity;
+      ++counts.all;
+    });
     return counts;
   }
 
@@ -328,18 +336,7 @@ class ReadExampleAgainTest : public ExampleDrawingTest {
   // left out).
   static std::map<int, int> ClassCounts(const std::string& path) {
     std::map<int, int> counts;
-    Database drawing;
-    drawing.PushCurrent(nullptr);
-    DbFile* in = OpenDbFile(path.c_str(), 'r');
-    EXPECT_NE(in, nullptr);
-    if (in) {
-      EXPECT_EQ(LoadDbEntities(in), 0u);
-      CloseDbFile(in);
-    }
-    for (const Index* e = CurrentStore().StoreHead; e; e = e->next)
-      if (!(e->flags & kFlagsDelBit) && e->classNo != kClassCommand) ++counts[e->classNo];
-    drawing.FreeEntities();
-    drawing.PopCurrent();
+    ForEachLiveEntity(path, [&counts](const Index& e) { ++counts[e.classNo]; });
     return counts;
   }
 };
