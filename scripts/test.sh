@@ -10,6 +10,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
+release="${VAMO_RELEASE_TESTS:-}"
+if [[ -z "$release" ]]; then
+  if ((jobs >= 4)); then release=1; else release=0; fi
+fi
+if [[ "$release" != 1 ]]; then
+  echo "test.sh: the Release run of the tests is left out (VAMO_RELEASE_TESTS=1 asks for it)." >&2
+fi
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Sanitize
 cmake --build build/sanitize -j "$jobs"
 (
@@ -18,14 +25,7 @@ cmake --build build/sanitize -j "$jobs"
   cd build/sanitize
   ctest --output-on-failure --timeout 600 -j "$jobs"
 )
-release="${VAMO_RELEASE_TESTS:-}"
-if [[ -z "$release" ]]; then
-  if ((jobs >= 4)); then release=1; else release=0; fi
-fi
-if [[ "$release" != 1 ]]; then
-  echo "test.sh: the Release run of the tests is left out (VAMO_RELEASE_TESTS=1 asks for it)." >&2
-  exit 0
-fi
+if [[ "$release" != 1 ]]; then exit 0; fi
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAMO_BUILD_TESTS=ON
 cmake --build build/release -j "$jobs"
 cd build/release
