@@ -26,6 +26,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/app/duct_handover_support.h"
 #include "tests/app/handover_read_fixture.h"
+#include "tests/app/model_queries.h"
 
 namespace {
 
@@ -144,24 +145,7 @@ class DuctRunPlacementEndToEndTest : public HandoverReadTest {
       if ((e->flags & kFlagsDelBit) != 0 || e->classNo != kClassDuct) continue;
       Body b;
       b.id = EntityIdOf(*e);
-      for (int n = 1; n <= CountSubrecords(e, kKindSrectangle2); ++n) {
-        SRectangle2 r{};
-        if (GetSubrecord(e, kKindSrectangle2, n, &r) != 0) continue;
-        AddSection(&b, r.s[0].o);
-        AddSection(&b, r.s[1].o);
-      }
-      for (int n = 1; n <= CountSubrecords(e, kKindScircle2); ++n) {
-        SCircle2 c{};
-        if (GetSubrecord(e, kKindScircle2, n, &c) != 0) continue;
-        AddSection(&b, c.s[0].o);
-        AddSection(&b, c.s[1].o);
-      }
-      for (int n = 1; n <= CountSubrecords(e, kKindSrectcircle); ++n) {
-        SRectCircle t{};
-        if (GetSubrecord(e, kKindSrectcircle, n, &t) != 0) continue;
-        AddSection(&b, t.r.o);
-        AddSection(&b, t.c.o);
-      }
+      for (const auto& centre : SectionCentres(e)) AddSection(&b, centre.data());
       if (b.x0 > b.x1 || !b.level || std::fabs(b.y - y) > 1.0) continue;
       EntityId owner = 0;
       if (GetSubrecord(e, kKindIno, 1, &owner) == 0) {

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
-#include <array>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -127,32 +127,6 @@ Box ShadedBox(Database& db, const Index* entity) {
   Box box;
   for (const auto& p : ShadedVertices(db, entity)) box.Add(p.data(), 3);
   return box;
-}
-
-// The centres of the end sections of an entity's swept solids (boxes,
-// cylinders, transitions): where its body runs.
-std::vector<std::array<double, 3>> SectionCentres(const Index* e) {
-  std::vector<std::array<double, 3>> centres;
-  const auto add = [&](const double* o) { centres.push_back({o[0], o[1], o[2]}); };
-  for (int n = 1; n <= CountSubrecords(e, kKindSrectangle2); ++n) {
-    SRectangle2 r{};
-    if (GetSubrecord(e, kKindSrectangle2, n, &r) != 0) continue;
-    add(r.s[0].o);
-    add(r.s[1].o);
-  }
-  for (int n = 1; n <= CountSubrecords(e, kKindScircle2); ++n) {
-    SCircle2 c{};
-    if (GetSubrecord(e, kKindScircle2, n, &c) != 0) continue;
-    add(c.s[0].o);
-    add(c.s[1].o);
-  }
-  for (int n = 1; n <= CountSubrecords(e, kKindSrectcircle); ++n) {
-    SRectCircle t{};
-    if (GetSubrecord(e, kKindSrectcircle, n, &t) != 0) continue;
-    add(t.r.o);
-    add(t.c.o);
-  }
-  return centres;
 }
 
 // Whether a section centre lies off the line through `a` along `d` by more

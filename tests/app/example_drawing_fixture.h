@@ -23,7 +23,11 @@
 
 class ExampleDrawingTest : public ::testing::Test {
  protected:
-  static std::string Base() { return std::string(VAMO_SOURCE_DIR) + "/data/base/"; }
+  static std::string Base() {
+    std::string base = VAMO_SOURCE_DIR;
+    base += "/data/base/";
+    return base;
+  }
   static std::string Handover() { return Base() + "examples/office-floor/handover/"; }
 
   void SetUp() override {

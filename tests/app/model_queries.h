@@ -1,10 +1,14 @@
 #pragma once
 // Small queries on the current drawing for the end-to-end tests: the
-// visible model entities of a class, and a box of points.
+// visible model entities of a class, the section centres of a body, and a
+// box of points.
 #include <algorithm>
+#include <array>
 #include <vector>
 
+#include "store/dictionary.h"
 #include "store/index.h"
+#include "store/primitives.h"
 #include "store/search.h"
 #include "store/store.h"
 
@@ -39,3 +43,29 @@ struct Box {
     Add(b.hi);
   }
 };
+
+// The centres of the end sections of an entity's swept solids (boxes,
+// cylinders, transitions): where its body runs.
+inline std::vector<std::array<double, 3>> SectionCentres(const Index* e) {
+  std::vector<std::array<double, 3>> centres;
+  const auto add = [&](const double* o) { centres.push_back({o[0], o[1], o[2]}); };
+  for (int n = 1; n <= CountSubrecords(e, kKindSrectangle2); ++n) {
+    SRectangle2 r{};
+    if (GetSubrecord(e, kKindSrectangle2, n, &r) != 0) continue;
+    add(r.s[0].o);
+    add(r.s[1].o);
+  }
+  for (int n = 1; n <= CountSubrecords(e, kKindScircle2); ++n) {
+    SCircle2 c{};
+    if (GetSubrecord(e, kKindScircle2, n, &c) != 0) continue;
+    add(c.s[0].o);
+    add(c.s[1].o);
+  }
+  for (int n = 1; n <= CountSubrecords(e, kKindSrectcircle); ++n) {
+    SRectCircle t{};
+    if (GetSubrecord(e, kKindSrectcircle, n, &t) != 0) continue;
+    add(t.r.o);
+    add(t.c.o);
+  }
+  return centres;
+}
