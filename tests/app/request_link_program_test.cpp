@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -354,6 +355,70 @@ TEST(RequestLinkProgramTest, RequestsOfTheStandInAndOfASecondStartReachTheDrawin
   EXPECT_EQ(report,
             "1\ttitle=office-2f.zmn (3D) \tdocuments=1\tqueued=0\tdrawing=1||office-2f.zmn\tfiginfo=\n"
             "2\ttitle=office-2f.zmn (3D) \tdocuments=1\tqueued=1\tdrawing=1||office-2f.zmn\tfiginfo=pipe 100A\n")
+      << details;
+}
+
+// A request that names a FIFO instead of a start-up file does not hold
+// the program: the stand-in's ADD is answered at once, the program takes
+// nothing from the FIFO (no writer ever opens it), and the figure
+// information and the ADD of the real drawing that follow are served.
+TEST(RequestLinkProgramTest, ARequestNamingAFifoIsAnsweredAndTheNextOnesServed) {
+  if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run missing";
+  const std::string program = VAMO3D_PATH;
+  const std::string standin = PathFolder(program) + "/vamo2d-standin";
+  ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
+  TempFolder temp;
+  const std::string home = temp.path();
+  const std::string copy =
+      "cp -r '" + std::string(VAMO_SOURCE_DIR) + "/data/base/examples/office-floor/handover' '" + home + "/handover'";
+  ASSERT_EQ(std::system(copy.c_str()), 0);
+  ASSERT_EQ(::mkfifo((home + "/fifo.ini").c_str(), 0600), 0);
+
+  // Each send of the stand-in after the first is given five seconds: a
+  // program blocked on the FIFO would never answer. (No tighter bound: the
+  // sanitized program on a busy machine may be drawing the 3D view.)
+  const std::string script =
+      XvfbRunPrefix() + "sh -c '"
+      "\"$0\" >\"$1/out.txt\" 2>\"$1/err.txt\" & pid=$!; i=0; "
+      "while [ $i -lt 240 ]; do "
+      "  if \"$2\" send NEW \"$1/handover/vamo.ini\" >>\"$1/send.txt\" 2>&1; then echo sent; break; fi; "
+      "  if ! kill -0 $pid 2>/dev/null; then echo ended early; exit 1; fi; "
+      "  sleep 0.25; i=$((i+1)); done; "
+      "j=0; while [ ! -s \"$1/report.txt\" ]; do "
+      "  if ! kill -0 $pid 2>/dev/null; then wait $pid; echo \"ended early $?\"; exit 1; fi; "
+      "  if [ $j -ge 480 ]; then kill $pid; echo no first report; exit 1; fi; "
+      "  sleep 0.25; j=$((j+1)); done; "
+      "timeout 5 \"$2\" send ADD \"$1/fifo.ini\" >>\"$1/fifo.txt\" 2>&1; echo \"fifo $?\"; "
+      "j=0; while [ \"$(wc -l <\"$1/report.txt\")\" -lt 2 ]; do "
+      "  if ! kill -0 $pid 2>/dev/null; then wait $pid; echo \"ended early $?\"; exit 1; fi; "
+      "  if [ $j -ge 480 ]; then kill $pid; echo no second report; exit 1; fi; "
+      "  sleep 0.25; j=$((j+1)); done; "
+      "timeout 5 \"$2\" send FIGINFO \"pipe 100A\" >>\"$1/send.txt\" 2>&1; echo \"figinfo $?\"; "
+      "timeout 5 \"$2\" send ADD \"$1/handover/vamo.ini\" >>\"$1/send.txt\" 2>&1; echo \"add $?\"; "
+      "j=0; while [ $j -lt 480 ]; do "
+      "  if ! kill -0 $pid 2>/dev/null; then wait $pid; echo \"ended $?\"; exit 0; fi; "
+      "  sleep 0.25; j=$((j+1)); done; "
+      "kill $pid; echo no last report; exit 1' \"$VAMO3D\" \"$HOME\" \"$STANDIN\" >\"$HOME/result.txt\" 2>&1";
+  std::vector<std::string> env = WindowedRunEnvironment(home);
+  env.push_back("STANDIN=" + standin);
+  env.push_back("VAMO3D_TEST_REQUEST=" + home + "/report.txt");
+  env.push_back("VAMO3D_TEST_REQUESTS=3");
+  const int status = RunShellScript(script, env);
+  ASSERT_NE(status, -1);
+  const std::string result = ReadWholeFile(home + "/result.txt");
+  const std::string report = ReadWholeFile(home + "/report.txt");
+  const std::string fifo = ReadWholeFile(home + "/fifo.txt");
+  const std::string details = result + "\nFIFO request:\n" + fifo + "\nreport:\n" + report +
+                              "\nprogram's errors:\n" + ReadWholeFile(home + "/err.txt");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << details;
+  EXPECT_EQ(result, "sent\nfifo 0\nfiginfo 0\nadd 0\nended 0\n") << details;
+  EXPECT_TRUE(fifo == "OK\n" || fifo == "NG\n") << details;
+  // The FIFO's request settled without a read; the figure information and
+  // the real drawing's ADD reached the drawing after it.
+  EXPECT_EQ(report,
+            "1\ttitle=office-2f.zmn (3D) \tdocuments=1\tqueued=0\tdrawing=1||office-2f.zmn\tfiginfo=\n"
+            "2\ttitle=office-2f.zmn (3D) \tdocuments=1\tqueued=0\tdrawing=1||office-2f.zmn\tfiginfo=\n"
+            "3\ttitle=office-2f.zmn (3D) \tdocuments=1\tqueued=1\tdrawing=1||office-2f.zmn\tfiginfo=pipe 100A\n")
       << details;
 }
 #endif
