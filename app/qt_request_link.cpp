@@ -144,13 +144,11 @@ class QtRequestLink::Impl : public RequestLinkHost {
     return m_link.OnCopyData(notification.c_str(), notification.size() + 1);
   }
 
-  // The drawing window the user works in: the MDI area's current one (also
-  // while the main window itself is not active), else, when no window was
-  // ever activated (no window manager), that of the drawing opened last.
+  // The drawing window the user works in: that of the drawing the file
+  // commands act on.
   QtChildFrame* CurrentFrame() const {
-    if (auto* current = dynamic_cast<QtChildFrame*>(m_frame.MdiArea()->currentSubWindow())) return current;
-    CNARODoc* last = m_documents.Documents().Active();
-    return last ? m_documents.FrameOf(last) : nullptr;
+    CNARODoc* active = m_documents.ActiveDocument();
+    return active ? m_documents.FrameOf(active) : nullptr;
   }
 
   // RequestLinkHost
