@@ -91,13 +91,9 @@ struct BitWriter {
   }
 };
 
-}  // namespace
-
-namespace lzhuf_detail {
-
 // Everything the packer of one text keeps between calls but the counters of
 // its LzhufState. Every member starts zero.
-struct Packer {
+struct PackerCore {
   // The ring, with the first F-1 bytes mirrored behind it for comparisons
   // and a few spare zero bytes so that comparisons may load whole words.
   uint8_t ring[N + F - 1 + 8] = {};
@@ -157,6 +153,14 @@ struct Packer {
   int Pack(const char* text, bool ending, LzhufState* state, FILE* code);
 };
 
+}  // namespace
+
+namespace lzhuf_detail {
+
+// The working state as LzhufState knows it. Its parts are defined in this
+// file only, where calls into them may be inlined.
+struct Packer : PackerCore {};
+
 void PackerDeleter::operator()(Packer* packer) const noexcept { delete packer; }
 
 }  // namespace lzhuf_detail
@@ -180,7 +184,7 @@ void EncodePosition(BitWriter& w, unsigned position) {
 
 // Length of the common prefix of the strings at ring indices a and b, known
 // to be at least `from`, at most F.
-inline int Packer::CommonLength(int a, int b, int from) const {
+inline int PackerCore::CommonLength(int a, int b, int from) const {
   const uint8_t* x = ring + a;
   const uint8_t* y = ring + b;
   int i = from;
@@ -202,13 +206,13 @@ inline int Packer::CommonLength(int a, int b, int from) const {
 // lcp(a, c) from x = lcp(a, b) and y = lcp(b, c) where a lies between b and
 // c in sorted order: the smaller of the two when they differ, else at least
 // that much and compared from there.
-inline int Packer::JoinedLength(int x, int y, int a, int c) const {
+inline int PackerCore::JoinedLength(int x, int y, int a, int c) const {
   if (x != y) return x < y ? x : y;
   return CommonLength(a, c, x);
 }
 
 // The key at r against the string at z, known equal over `from` bytes.
-inline Comparison Packer::Compare(int r, int z, int from) const {
+inline Comparison PackerCore::Compare(int r, int z, int from) const {
   for (int i = from;; i += 8) {
     const uint64_t x = LoadBigEndian(ring + r + i);
     const uint64_t y = LoadBigEndian(ring + z + i);
@@ -221,7 +225,7 @@ inline Comparison Packer::Compare(int r, int z, int from) const {
   }
 }
 
-void Packer::StartMatchFinder() {
+void PackerCore::StartMatchFinder() {
   for (int i = kFirstRoot; i < kFirstRoot + kRoots; ++i) Left(i) = Right(i) = kNil;
   for (int i = 0; i < N; ++i) dad[i] = kNil;
   lastPlaced = -1;
@@ -230,7 +234,7 @@ void Packer::StartMatchFinder() {
 
 // Threads r into the sorted order between a and b (either may be kNil),
 // sharing la bytes with a and lb with b.
-inline void Packer::Thread(int r, int a, int la, int b, int lb) {
+inline void PackerCore::Thread(int r, int a, int la, int b, int lb) {
   prevNode[r] = static_cast<int16_t>(a);
   nextNode[r] = static_cast<int16_t>(b);
   nextShared[r] = static_cast<uint8_t>(lb);
@@ -243,7 +247,7 @@ inline void Packer::Thread(int r, int a, int la, int b, int lb) {
 
 // The string at p equals the one at r over the whole look-ahead: r takes its
 // place in the tree and in the order, and p leaves them.
-void Packer::Replace(int p, int r) {
+void PackerCore::Replace(int p, int r) {
   dad[r] = dad[p];
   Left(r) = Left(p);
   Right(r) = Right(p);
@@ -270,7 +274,7 @@ void Packer::Replace(int p, int r) {
 // its match, LZHUF's InsertNode: the longest common prefix of more than
 // kThreshold bytes with a string on the path, the nearest of equally long
 // ones; on a match over the whole look-ahead r replaces that string.
-Match Packer::Search(int r) {
+Match PackerCore::Search(int r) {
   Left(r) = Right(r) = kNil;
   if (lastFull >= 0) {
     // After a match over the whole look-ahead, the string after the one
@@ -357,7 +361,7 @@ Match Packer::Search(int r) {
 // b is one whose predecessor in the ring is not in the old tree; those are
 // few and stepped over in sorted order. False, with nothing changed, when
 // this does not apply or would take long.
-bool Packer::PlaceAfterLast(int r) {
+bool PackerCore::PlaceAfterLast(int r) {
   constexpr int kMostSteps = 8;
   if (lastPlaced != ((r - 1) & kMask)) return false;
   int a = kNil;
@@ -445,7 +449,7 @@ bool Packer::PlaceAfterLast(int r) {
 // would have passed are r's ancestors, and on either side of r their shared
 // lengths only fall going up, so the climb stops once both sides have
 // fallen below the longest.
-Match Packer::PlacedMatch(int r) {
+Match PackerCore::PlacedMatch(int r) {
   const int longest = predLength > succLength ? predLength : succLength;
   if (longest <= kThreshold) return {0, 0};
   bool lowDone = pred == kNil || predLength < longest;
@@ -482,7 +486,7 @@ Match Packer::PlacedMatch(int r) {
 // the old ones: where the old parent lies between a node and its new parent
 // in sorted order, the smaller of the two lengths; else at least that, and
 // compared from there when both are equal.
-void Packer::DeleteNode(int p) {
+void PackerCore::DeleteNode(int p) {
   const int parent = dad[p];
   if (parent == kNil) return;
   const bool onRight = Right(parent) == p;
@@ -550,7 +554,7 @@ void Packer::DeleteNode(int p) {
   if (after != kNil) prevNode[after] = static_cast<int16_t>(before);
 }
 
-void Packer::EncodeSymbol(BitWriter& w, int c) {
+void PackerCore::EncodeSymbol(BitWriter& w, int c) {
   // From the leaf up to the root: a node at an odd index is the second of
   // its pair and stands for a 1 bit. The root's count is at most 0x8000, so
   // a code is at most 21 bits long (a leaf at depth d needs a total count of
@@ -572,7 +576,7 @@ void Packer::EncodeSymbol(BitWriter& w, int c) {
 
 // Codes the symbol at `current` from its match; `needed` becomes the bytes
 // it covers.
-void Packer::EmitSymbol(BitWriter& w) {
+void PackerCore::EmitSymbol(BitWriter& w) {
   int length = result.length > lookAhead ? lookAhead : result.length;
   if (length <= kThreshold) {
     length = 1;
@@ -585,7 +589,7 @@ void Packer::EmitSymbol(BitWriter& w) {
 }
 
 // PackDbLine once the text has begun (or begins now) and the packer is made.
-int Packer::Pack(const char* text, bool ending, LzhufState* state, FILE* code) {
+int PackerCore::Pack(const char* text, bool ending, LzhufState* state, FILE* code) {
   const uint8_t* in = reinterpret_cast<const uint8_t*>(text);
   int pos = state->linePos < 0 ? 0 : state->linePos;
   const int end = ending ? 0 : state->lineLength;

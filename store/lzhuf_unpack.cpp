@@ -49,13 +49,9 @@ struct TopWalk {
   int last;
 };
 
-}  // namespace
-
-namespace lzhuf_detail {
-
 // Everything the unpacker of one text keeps between calls but the counters
 // of its LzhufState. Every member starts zero.
-struct Unpacker {
+struct UnpackerCore {
   uint8_t window[kWindowSize] = {};
   int writeAt = 0;        // window index of the next byte the decoder produces
   int handAt = 0;         // window index of the next byte to hand out
@@ -88,6 +84,14 @@ struct Unpacker {
   int HandOut(uint8_t* buffer, int limit, LzhufState* state, FILE* code);
   int LineInWindow(char* buffer, int size, LzhufState* state);
 };
+
+}  // namespace
+
+namespace lzhuf_detail {
+
+// The working state as LzhufState knows it. Its parts are defined in this
+// file only, where calls into them may be inlined.
+struct Unpacker : UnpackerCore {};
 
 void UnpackerDeleter::operator()(Unpacker* unpacker) const noexcept { delete unpacker; }
 
@@ -140,7 +144,7 @@ inline int CopyToLineFeed(uint8_t* to, const uint8_t* from, int count) {
 // Huffman code has at most 21 bits (a leaf at depth d needs a total count of
 // at least Fibonacci(d + 2), and the root's count stays at most 0x8000) and
 // whose position has at most 14.
-void Unpacker::Refill(FILE* code) {
+void UnpackerCore::Refill(FILE* code) {
   while (bitCount < 56) {
     if (codeEnd - codeAt >= 8) {
       uint64_t word;
@@ -168,7 +172,7 @@ void Unpacker::Refill(FILE* code) {
   }
 }
 
-void Unpacker::MakeTopWalks() {
+void UnpackerCore::MakeTopWalks() {
   topLowest = kTreeRoot;
   for (int value = 0; value < (1 << kTopBits); ++value) {
     TopWalk& walk = topWalks[value];
@@ -187,7 +191,7 @@ void Unpacker::MakeTopWalks() {
   }
 }
 
-void Unpacker::StartUnpacking() {
+void UnpackerCore::StartUnpacking() {
   tree.Start();
   topLowest = kTreeSize;
   // Going back from the first byte, the ring holds kRingStart spaces, then
@@ -206,7 +210,7 @@ void Unpacker::StartUnpacking() {
 
 // Decodes symbols into the window until the block is full, the text is
 // whole or a symbol takes missing bits.
-void Unpacker::DecodeBlock(uint32_t plainLength, FILE* code) {
+void UnpackerCore::DecodeBlock(uint32_t plainLength, FILE* code) {
   int at = writeAt;
   uint32_t made = produced;
   // The path from the leaf up to the root, filled from the back.
@@ -275,7 +279,7 @@ void Unpacker::DecodeBlock(uint32_t plainLength, FILE* code) {
 // Hands out up to `limit` bytes of a text begun, stopping after a line
 // feed when `kToLineFeed`; the count, or -1 for a damaged code.
 template <bool kToLineFeed>
-int Unpacker::HandOut(uint8_t* buffer, int limit, LzhufState* state, FILE* code) {
+int UnpackerCore::HandOut(uint8_t* buffer, int limit, LzhufState* state, FILE* code) {
   int n = 0;
   while (n < limit) {
     if (handAt == writeAt) {
@@ -318,7 +322,7 @@ int Unpacker::HandOut(uint8_t* buffer, int limit, LzhufState* state, FILE* code)
 
 // A line that lies whole in the window, mostly the case: its length, 0 when
 // there is none.
-int Unpacker::LineInWindow(char* buffer, int size, LzhufState* state) {
+int UnpackerCore::LineInWindow(char* buffer, int size, LzhufState* state) {
   const int count = writeAt - handAt < size - 1 ? writeAt - handAt : size - 1;
   const int lineEnd = CopyToLineFeed(reinterpret_cast<uint8_t*>(buffer), window + handAt, count);
   if (lineEnd < 0) return 0;
