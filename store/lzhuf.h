@@ -42,13 +42,14 @@ struct LzhufState {
   uint32_t codeSize;     // bytes of code written by the packer
   uint8_t bitCount;      // packer: bits pending in bitBuffer
   uint32_t bitBuffer;    // packer: pending bits, left-aligned in the low 16 bits
-  // The working state of the text's packer or unpacker (about 120 KB and
-  // 140 KB), kept between calls; null until it is made.
+  // The working state of the text's packer or unpacker (about 130 KB and
+  // 145 KB), kept between calls; null until it is made. A state is moved,
+  // never copied.
   std::unique_ptr<lzhuf_detail::Packer, lzhuf_detail::PackerDeleter> packer;
   std::unique_ptr<lzhuf_detail::Unpacker, lzhuf_detail::UnpackerDeleter> unpacker;
 };
 
-// Make the working state of the packer or the unpacker of a text ahead of
+// Makes the working state of the packer or the unpacker of a text ahead of
 // its first call, so that its caller learns of a failed allocation at once
 // (the first call makes it otherwise, and fails with -1 when it cannot).
 // True when the state has it; false when the allocation fails.
