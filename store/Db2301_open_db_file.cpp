@@ -30,6 +30,22 @@ void ReleaseDbBlock(DbFile* file) {
 
 namespace {
 
+// A handle in the store's memory, value-initialised: no stream, no codec.
+DbFile* NewDbFile() {
+  void* memory = DbAlloc(sizeof(DbFile));
+  if (!memory) {
+    MBErrorO("Db2301", "Calloc Error!");
+    return nullptr;
+  }
+  return new (memory) DbFile{};
+}
+
+// Frees a handle of NewDbFile, with the working state of its codec.
+void FreeDbFile(DbFile* file) {
+  file->~DbFile();
+  DbFree(file);
+}
+
 // A path beginning with one of these is never opened: they are no file
 // name's first character, and some of them are shell or device syntax.
 bool IsRefusedPath(const char* path) { return path[0] == '\0' || std::strchr(",;*?\"<>|", path[0]) != nullptr; }
@@ -44,9 +60,8 @@ DbFile* Fail(DbFile* file) {
   } else if (file->stream) {
     std::fclose(file->stream);
   }
-  if (PackedDbFileInUse == file) PackedDbFileInUse = nullptr;
   ReleaseDbBlock(file);
-  DbFree(file);
+  FreeDbFile(file);
   return nullptr;
 }
 
@@ -76,9 +91,11 @@ DbFile* OpenForReading(DbFile* file, const char* path, uint8_t archive) {
   const int packed = ReadPackedContainer(file->stream, &file->lengthOffset, &plainLength);
   if (packed < 0) return Fail(file);
   if (packed == 1) {
-    // The unpacker keeps its tables in process-wide storage.
-    if (PackedDbFileInUse) return Fail(file);
-    PackedDbFileInUse = file;
+    // The unpacker's working state is the file's own, made once here.
+    if (!PrepareLzhufUnpacker(&file->codec)) {
+      MBErrorO("Db2301", "Calloc Error!");
+      return Fail(file);
+    }
     file->packed = 1;
     file->codec.plainLength = plainLength;
   }
@@ -90,7 +107,11 @@ DbFile* OpenForReading(DbFile* file, const char* path, uint8_t archive) {
 // drawing under the name, nor destroys the file that was there.
 DbFile* OpenForWriting(DbFile* file, const char* path, char mode, bool replaceExisting) {
   if (IsRefusedPath(path)) return Fail(file);
-  if (mode == 'w' && PackedDbFileInUse) return Fail(file);
+  // The packer's working state is the file's own, made once here.
+  if (mode == 'w' && !PrepareLzhufPacker(&file->codec)) {
+    MBErrorO("Db2301", "Calloc Error!");
+    return Fail(file);
+  }
   file->output = new (std::nothrow) AtomicFile;
   if (!file->output || !file->output->Open(path, replaceExisting)) return Fail(file);
   file->stream = file->output->Stream();
@@ -104,7 +125,6 @@ DbFile* OpenForWriting(DbFile* file, const char* path, char mode, bool replaceEx
   }
   if (WritePackedContainer(file->stream, &file->lengthOffset) != 0) return Fail(file);
   file->packed = 1;
-  PackedDbFileInUse = file;
   return file;
 }
 
@@ -141,11 +161,8 @@ int FinishWrite(DbFile* file) {
 }  // namespace
 
 DbFile* OpenDbFile(const char* path, char mode, uint8_t archive) {
-  DbFile* file = static_cast<DbFile*>(DbAlloc(sizeof(DbFile)));
-  if (!file) {
-    MBErrorO("Db2301", "Calloc Error!");
-    return nullptr;
-  }
+  DbFile* file = NewDbFile();
+  if (!file) return nullptr;
   if (!path) return Fail(file);
   if (mode == 'r') return OpenForReading(file, path, archive);
   if (mode == 'W' || mode == 'w') return OpenForWriting(file, path, mode, /*replaceExisting=*/true);
@@ -156,18 +173,14 @@ DbFile* OpenDbArchive(const char* path, char mode) { return OpenDbFile(path, mod
 
 DbFile* OpenNewDbFile(const char* path, char mode) {
   if (mode != 'W' && mode != 'w') return nullptr;
-  DbFile* file = static_cast<DbFile*>(DbAlloc(sizeof(DbFile)));
-  if (!file) {
-    MBErrorO("Db2301", "Calloc Error!");
-    return nullptr;
-  }
+  DbFile* file = NewDbFile();
+  if (!file) return nullptr;
   if (!path) return Fail(file);
   return OpenForWriting(file, path, mode, /*replaceExisting=*/false);
 }
 
 int CloseDbFile(DbFile* file) {
   if (!file) return -1;
-  if (PackedDbFileInUse == file) PackedDbFileInUse = nullptr;
   int result = 0;
   switch (file->mode) {
     case 'W':
@@ -207,7 +220,7 @@ int CloseDbFile(DbFile* file) {
   // The reason of a failed commit outlives the release of the handle.
   const int error = errno;
   ReleaseDbBlock(file);
-  DbFree(file);
+  FreeDbFile(file);
   errno = error;
   return result;
 }
@@ -215,9 +228,8 @@ int CloseDbFile(DbFile* file) {
 void AbandonDbFile(DbFile* file) {
   if (!file) return;
   if (file->mode == 'W' || file->mode == 'w') {
-    if (PackedDbFileInUse == file) PackedDbFileInUse = nullptr;
     AbandonWrite(file);
-    DbFree(file);
+    FreeDbFile(file);
     return;
   }
   CloseDbFile(file);
@@ -238,7 +250,7 @@ int WriteDbHeaderLine(FILE* stream) {
 
 void InitDbFileOnStream(DbFile* file, FILE* stream) {
   if (!file) return;
-  std::memset(static_cast<void*>(file), 0, sizeof *file);
+  *file = DbFile{};
   file->stream = stream;
   file->mode = 'W';
   file->packed = 0;

@@ -15,8 +15,9 @@
 //
 // Lines end with a single line feed (readers also cut at a carriage return)
 // and are at most 1023 bytes long: every reader reads with a 1024-byte
-// buffer. Everything runs on the UI thread; the line counter, the codec
-// tables and the grammar's counters are process-wide.
+// buffer. Everything runs on the UI thread; the line counter and the
+// grammar's counters are process-wide, the codec's state is each file's own
+// (any number of packed files may be open at a time).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +40,8 @@ constexpr int32_t kDbFileVersion = 2;  // the generation written here
 
 // The handle of an open store file. Allocated by OpenDbFile and freed by
 // CloseDbFile, or filled by InitDbFileOnStream in storage the caller owns.
+// It may be value-initialised (`= {}`) and moved, not copied: the codec
+// state owns the working state of a packed file's codec.
 struct DbFile {
   FILE* stream;       // a plain or packed file; null when `reader` is used
   L4X_File* reader;   // the line reader of a file opened through the archive path
@@ -46,7 +49,8 @@ struct DbFile {
   uint8_t packed;     // 1: the text after the header passes through the codec
   int32_t version;    // generation: 0 dump form, 1 older form, 2 current form
   long lengthOffset;  // file offset of the plain length of a packed file
-  LzhufState codec;   // packer / unpacker state (plainLength, linePos ...)
+  LzhufState codec;   // packer / unpacker state (plainLength, linePos ...,
+                      // and the codec's working state of a packed file)
   // The temporary file behind `stream` of a write handle opened by
   // OpenDbFile or OpenNewDbFile; null for readers and InitDbFileOnStream.
   AtomicFile* output;
@@ -90,8 +94,9 @@ constexpr int kDbBlockSize = 64 * 1024;
 // the header line (and the packed container) are written at once.
 // Null when the path begins with one of , ; * ? " < > | (not for the
 // archive path), when the file cannot be opened or created, its first line
-// names no generation, a write fails, or another packed file is open (the
-// codec's tables are process-wide). Only an allocation failure shows a box.
+// names no generation or a write fails. Only an allocation failure shows a
+// box. A packed file's handle owns the working state of its packer or
+// unpacker (made here, freed with the handle).
 DbFile* OpenDbFile(const char* path, char mode, uint8_t archive = 0);
 // OpenDbFile with the archive flag set.
 DbFile* OpenDbArchive(const char* path, char mode);

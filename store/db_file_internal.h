@@ -11,8 +11,6 @@
 
 // Lines read since the last generation detection.
 extern int32_t DbLineCounter;
-// The one packed file open at a time (the codec's tables are process-wide).
-extern DbFile* PackedDbFileInUse;
 
 inline bool StartsWith(const char* line, const char* prefix) {
   return std::strncmp(line, prefix, std::strlen(prefix)) == 0;

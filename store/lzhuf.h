@@ -7,15 +7,30 @@
 // the counts grow steep) is written whole, where that program's 16-bit code
 // register loses its first bits and the text could not be unpacked.
 //
-// The store file layer drives it one line at a time. The per-file state lives
-// in the handle (LzhufState, embedded in DbFile); the ring, the Huffman tree,
-// the match-finder trees and the code and text buffers are process-wide
-// static arrays, so only one packed file, read or written, may be in use at a
-// time in the whole process. Nothing is allocated. The packer writes the code
-// of a call to the stream before it returns; the unpacker reads the code in
-// large blocks and decodes ahead of the text it has handed out.
+// The store file layer drives it one line at a time. Everything a text's
+// packer or unpacker keeps between calls is in that text's state (LzhufState,
+// embedded in the handle of the open file, DbFile): the counters in the state
+// itself, the ring or text window, the Huffman tree, the match-finder trees
+// and the code buffer in a working state it owns, made once per text (by
+// PrepareLzhufPacker / PrepareLzhufUnpacker, or else by the first call) and
+// freed with the state. Any number of packed texts may thus be read and
+// written at the same time, each through its own state. The packer writes the
+// code of a call to the stream before it returns; the unpacker reads the code
+// in large blocks and decodes ahead of the text it has handed out.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+
+namespace lzhuf_detail {
+struct Packer;
+struct Unpacker;
+struct PackerDeleter {
+  void operator()(Packer* packer) const noexcept;
+};
+struct UnpackerDeleter {
+  void operator()(Unpacker* unpacker) const noexcept;
+};
+}  // namespace lzhuf_detail
 
 struct LzhufState {
   int32_t codecState;    // 0 not started, 1 and 2 in progress, -1 finished,
@@ -27,15 +42,27 @@ struct LzhufState {
   uint32_t codeSize;     // bytes of code written by the packer
   uint8_t bitCount;      // packer: bits pending in bitBuffer
   uint32_t bitBuffer;    // packer: pending bits, left-aligned in the low 16 bits
+  // The working state of the text's packer or unpacker (about 130 KB and
+  // 145 KB), kept between calls; null until it is made. A state is moved,
+  // never copied.
+  std::unique_ptr<lzhuf_detail::Packer, lzhuf_detail::PackerDeleter> packer;
+  std::unique_ptr<lzhuf_detail::Unpacker, lzhuf_detail::UnpackerDeleter> unpacker;
 };
+
+// Makes the working state of the packer or the unpacker of a text ahead of
+// its first call, so that its caller learns of a failed allocation at once
+// (the first call makes it otherwise, and fails with -1 when it cannot).
+// True when the state has it; false when the allocation fails.
+bool PrepareLzhufPacker(LzhufState* state);
+bool PrepareLzhufUnpacker(LzhufState* state);
 
 // Packs the bytes text[linePos .. lineLength) of one line into `code`. The
 // caller sets linePos to 0, lineLength to the line's length and adds that
 // length to plainLength before each call. A line with lineLength 0 ends the
 // input: the rest of the code and the padded last byte are written and
 // codecState becomes -1; later lines are ignored. Returns 0 (-1 for a null
-// state or stream, or a null text with bytes to take). Write errors show on
-// the stream.
+// state or stream, a null text with bytes to take, or a working state that
+// cannot be made). Write errors show on the stream.
 int PackDbLine(const char* text, LzhufState* state, FILE* code);
 
 // Unpacks the next line of a packed text whose plainLength the caller has set
@@ -51,7 +78,9 @@ int PackDbLine(const char* text, LzhufState* state, FILE* code);
 // (every symbol costs at least one bit and yields at most kLookAhead bytes),
 // later at the first symbol that needs a bit behind the code's last byte (a
 // truncated code; the bytes the decoder reads ahead are not counted until a
-// symbol takes their bits). Nothing is ever made up from missing code.
+// symbol takes their bits). Nothing is ever made up from missing code. A
+// first call whose working state cannot be made gives -1 too and leaves
+// codecState 0.
 int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code);
 // UnpackDbLine without the lines: up to `size` bytes of the text (fewer only
 // at its end), not terminated. Returns the number of bytes, 0 once
@@ -98,20 +127,27 @@ inline constexpr int kRingStart = kRingSize - kLookAhead;  // 4036
 
 // Adaptive Huffman tree: freq[kTreeSize] is a sentinel; son[] holds the
 // first of two sibling nodes (leaves as symbol + kTreeSize); prnt[] the
-// parent of every node and of every leaf symbol + kTreeSize.
-extern uint32_t freq[kTreeSize + 1];
-extern int32_t prnt[kTreeSize + kSymbols];
-extern int32_t son[kTreeSize];
+// parent of every node and of every leaf symbol + kTreeSize. A part of the
+// packer's and of the unpacker's working state.
+struct HuffmanTree {
+  uint32_t freq[kTreeSize + 1];
+  int32_t prnt[kTreeSize + kSymbols];
+  int32_t son[kTreeSize];
 
-// Tree of all symbols with frequency 1.
-void StartTree();
-// Counts one occurrence of symbol c and restores the sibling order.
-void UpdateTree(int c);
-// The same, given the nodes from c's leaf up to the root (count of them), as
-// a coder that has just walked that path knows them. Returns the highest
-// node that got another subtree (kTreeRoot when the tree was built anew), -1
-// when the tree kept its shape.
-int UpdateTreeAlong(int c, const int32_t* path, int count);
+  // Tree of all symbols with frequency 1.
+  void Start();
+  // Counts one occurrence of symbol c and restores the sibling order.
+  void Update(int c);
+  // The same, given the nodes from c's leaf up to the root (count of them),
+  // as a coder that has just walked that path knows them. Returns the
+  // highest node that got another subtree (kTreeRoot when the tree was built
+  // anew), -1 when the tree kept its shape.
+  int UpdateAlong(int c, const int32_t* path, int count);
+
+ private:
+  void Rebuild();
+  int CountOneMore(int node);
+};
 
 // Fixed code of the upper six bits of a position: length (3..8) and code,
 // left-aligned in a byte, for each value 0..63; and, for each byte that

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "store/lzhuf.h"
 
@@ -40,49 +41,131 @@ constexpr int kNil = N;      // no node
 constexpr int kRoots = 256;  // one tree per first byte
 constexpr int kFirstRoot = N + 1;
 
-// The ring, with the first F-1 bytes mirrored behind it for comparisons and
-// a few spare zero bytes so that comparisons may load whole words.
-uint8_t ring[N + F - 1 + 8];
-
-// Match-finder trees: the nodes are ring indices 0..N-1, kNil stands for no
-// node and the roots follow it. A root has only a right subtree. A node's
-// two children sit side by side (left, right), so that one load fetches
-// both.
-int16_t kids[2 * (N + 1 + kRoots)];
-int16_t dad[N + 1 + kRoots];
-// Bytes each node's string shares with its parent's (1 below a root: all the
-// strings of a tree share their first byte).
-uint8_t shared[N + 1];
-// The nodes of each tree in sorted order: the next and the previous one
-// (kNil at the ends), and the bytes a node shares with the next one.
-int16_t nextNode[N + 1];
-int16_t prevNode[N + 1];
-uint8_t nextShared[N + 1];
-
-inline int16_t& Left(int node) { return kids[2 * node]; }
-inline int16_t& Right(int node) { return kids[2 * node + 1]; }
-inline bool IsRoot(int node) { return node > N; }
-
 struct Match {
   int length;    // 0 when no match is longer than kThreshold
   int position;  // bytes between the match and the string, less one
 };
 
-// Encoder state, kept between calls.
-int oldest;     // s: the oldest string, overwritten by the next input byte
-int current;    // r: the string placed last
-int lookAhead;  // len: bytes of look-ahead from `current`
-int needed;     // bytes the symbol coded last still takes from the input
-Match result;   // the match of `current`
-// The neighbours in sorted order of the string placed last (lastPlaced, -1
-// when unknown) and the bytes each shares with it; kNil for none.
-int lastPlaced;
-int pred;
-int predLength;
-int succ;
-int succLength;
-// The node the string placed last replaced (equal over all F bytes), or -1.
-int lastFull;
+struct Comparison {
+  int length;    // common prefix, F when equal over the look-ahead
+  bool greater;  // the key is the greater (meaningless when equal)
+};
+
+// Code goes into a buffer, written to the stream when full and at the end
+// of every call. Bits go out most significant first; between calls the
+// state keeps fewer than 8 pending bits, left-aligned in the low 16 bits of
+// bitBuffer.
+constexpr int kOutSize = 64 * 1024;
+
+struct BitWriter {
+  uint8_t* out;  // the packer's buffer of kOutSize + 8 bytes
+  FILE* stream;
+  uint64_t bits;  // `count` pending bits, right-aligned (higher bits stale)
+  unsigned count;
+  int used;
+  uint32_t written;
+
+  void Put(unsigned n, uint64_t code) {
+    bits = (bits << n) | code;
+    count += n;
+    if (count >= 32) {
+      count -= 32;
+      const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(bits >> count));
+      std::memcpy(out + used, &word, 4);
+      used += 4;
+      if (used >= kOutSize) Flush();
+    }
+  }
+  // The whole pending bytes into the buffer, the buffer to the stream.
+  void Flush() {
+    while (count >= 8) {
+      count -= 8;
+      out[used++] = static_cast<uint8_t>(bits >> count);
+    }
+    bits &= (uint64_t{1} << count) - 1;
+    if (used > 0) {
+      std::fwrite(out, 1, static_cast<size_t>(used), stream);
+      written += static_cast<uint32_t>(used);
+      used = 0;
+    }
+  }
+};
+
+// Everything the packer of one text keeps between calls but the counters of
+// its LzhufState. Every member starts zero.
+struct PackerCore {
+  // The ring, with the first F-1 bytes mirrored behind it for comparisons
+  // and a few spare zero bytes so that comparisons may load whole words.
+  uint8_t ring[N + F - 1 + 8] = {};
+
+  // Match-finder trees: the nodes are ring indices 0..N-1, kNil stands for
+  // no node and the roots follow it. A root has only a right subtree. A
+  // node's two children sit side by side (left, right), so that one load
+  // fetches both.
+  int16_t kids[2 * (N + 1 + kRoots)] = {};
+  int16_t dad[N + 1 + kRoots] = {};
+  // Bytes each node's string shares with its parent's (1 below a root: all
+  // the strings of a tree share their first byte).
+  uint8_t shared[N + 1] = {};
+  // The nodes of each tree in sorted order: the next and the previous one
+  // (kNil at the ends), and the bytes a node shares with the next one.
+  int16_t nextNode[N + 1] = {};
+  int16_t prevNode[N + 1] = {};
+  uint8_t nextShared[N + 1] = {};
+
+  HuffmanTree tree = {};
+
+  // Encoder state, kept between calls.
+  int oldest = 0;     // s: the oldest string, overwritten by the next input byte
+  int current = 0;    // r: the string placed last
+  int lookAhead = 0;  // len: bytes of look-ahead from `current`
+  int needed = 0;     // bytes the symbol coded last still takes from the input
+  Match result = {};  // the match of `current`
+  // The neighbours in sorted order of the string placed last (lastPlaced,
+  // -1 when unknown) and the bytes each shares with it; kNil for none.
+  int lastPlaced = 0;
+  int pred = 0;
+  int predLength = 0;
+  int succ = 0;
+  int succLength = 0;
+  // The node the string placed last replaced (equal over all F bytes), or -1.
+  int lastFull = 0;
+
+  // The code buffer (BitWriter).
+  uint8_t out[kOutSize + 8] = {};
+
+  int16_t& Left(int node) { return kids[2 * node]; }
+  int16_t& Right(int node) { return kids[2 * node + 1]; }
+  static bool IsRoot(int node) { return node > N; }
+
+  int CommonLength(int a, int b, int from) const;
+  int JoinedLength(int x, int y, int a, int c) const;
+  Comparison Compare(int r, int z, int from) const;
+  void StartMatchFinder();
+  void Thread(int r, int a, int la, int b, int lb);
+  void Replace(int p, int r);
+  Match Search(int r);
+  bool PlaceAfterLast(int r);
+  Match PlacedMatch(int r);
+  void DeleteNode(int p);
+  void EncodeSymbol(BitWriter& w, int c);
+  void EmitSymbol(BitWriter& w);
+  int Pack(const char* text, bool ending, LzhufState* state, FILE* code);
+};
+
+}  // namespace
+
+namespace lzhuf_detail {
+
+// The working state as LzhufState knows it. Its parts are defined in this
+// file only, where calls into them may be inlined.
+struct Packer : PackerCore {};
+
+void PackerDeleter::operator()(Packer* packer) const noexcept { delete packer; }
+
+}  // namespace lzhuf_detail
+
+namespace {
 
 inline uint64_t LoadBigEndian(const uint8_t* at) {
   uint64_t word;
@@ -90,9 +173,18 @@ inline uint64_t LoadBigEndian(const uint8_t* at) {
   return __builtin_bswap64(word);
 }
 
+void EncodePosition(BitWriter& w, unsigned position) {
+  const unsigned upper = position >> 6;
+  const unsigned len = kPositionTables.length[upper];
+  const unsigned code = kPositionTables.code[upper] >> (8 - len);
+  w.Put(len + 6, (code << 6) | (position & 0x3F));
+}
+
+}  // namespace
+
 // Length of the common prefix of the strings at ring indices a and b, known
 // to be at least `from`, at most F.
-inline int CommonLength(int a, int b, int from) {
+inline int PackerCore::CommonLength(int a, int b, int from) const {
   const uint8_t* x = ring + a;
   const uint8_t* y = ring + b;
   int i = from;
@@ -114,18 +206,13 @@ inline int CommonLength(int a, int b, int from) {
 // lcp(a, c) from x = lcp(a, b) and y = lcp(b, c) where a lies between b and
 // c in sorted order: the smaller of the two when they differ, else at least
 // that much and compared from there.
-inline int JoinedLength(int x, int y, int a, int c) {
+inline int PackerCore::JoinedLength(int x, int y, int a, int c) const {
   if (x != y) return x < y ? x : y;
   return CommonLength(a, c, x);
 }
 
-struct Comparison {
-  int length;    // common prefix, F when equal over the look-ahead
-  bool greater;  // the key is the greater (meaningless when equal)
-};
-
 // The key at r against the string at z, known equal over `from` bytes.
-inline Comparison Compare(int r, int z, int from) {
+inline Comparison PackerCore::Compare(int r, int z, int from) const {
   for (int i = from;; i += 8) {
     const uint64_t x = LoadBigEndian(ring + r + i);
     const uint64_t y = LoadBigEndian(ring + z + i);
@@ -138,7 +225,7 @@ inline Comparison Compare(int r, int z, int from) {
   }
 }
 
-void StartMatchFinder() {
+void PackerCore::StartMatchFinder() {
   for (int i = kFirstRoot; i < kFirstRoot + kRoots; ++i) Left(i) = Right(i) = kNil;
   for (int i = 0; i < N; ++i) dad[i] = kNil;
   lastPlaced = -1;
@@ -147,7 +234,7 @@ void StartMatchFinder() {
 
 // Threads r into the sorted order between a and b (either may be kNil),
 // sharing la bytes with a and lb with b.
-inline void Thread(int r, int a, int la, int b, int lb) {
+inline void PackerCore::Thread(int r, int a, int la, int b, int lb) {
   prevNode[r] = static_cast<int16_t>(a);
   nextNode[r] = static_cast<int16_t>(b);
   nextShared[r] = static_cast<uint8_t>(lb);
@@ -160,7 +247,7 @@ inline void Thread(int r, int a, int la, int b, int lb) {
 
 // The string at p equals the one at r over the whole look-ahead: r takes its
 // place in the tree and in the order, and p leaves them.
-void Replace(int p, int r) {
+void PackerCore::Replace(int p, int r) {
   dad[r] = dad[p];
   Left(r) = Left(p);
   Right(r) = Right(p);
@@ -187,7 +274,7 @@ void Replace(int p, int r) {
 // its match, LZHUF's InsertNode: the longest common prefix of more than
 // kThreshold bytes with a string on the path, the nearest of equally long
 // ones; on a match over the whole look-ahead r replaces that string.
-Match Search(int r) {
+Match PackerCore::Search(int r) {
   Left(r) = Right(r) = kNil;
   if (lastFull >= 0) {
     // After a match over the whole look-ahead, the string after the one
@@ -274,7 +361,7 @@ Match Search(int r) {
 // b is one whose predecessor in the ring is not in the old tree; those are
 // few and stepped over in sorted order. False, with nothing changed, when
 // this does not apply or would take long.
-bool PlaceAfterLast(int r) {
+bool PackerCore::PlaceAfterLast(int r) {
   constexpr int kMostSteps = 8;
   if (lastPlaced != ((r - 1) & kMask)) return false;
   int a = kNil;
@@ -362,7 +449,7 @@ bool PlaceAfterLast(int r) {
 // would have passed are r's ancestors, and on either side of r their shared
 // lengths only fall going up, so the climb stops once both sides have
 // fallen below the longest.
-Match PlacedMatch(int r) {
+Match PackerCore::PlacedMatch(int r) {
   const int longest = predLength > succLength ? predLength : succLength;
   if (longest <= kThreshold) return {0, 0};
   bool lowDone = pred == kNil || predLength < longest;
@@ -399,7 +486,7 @@ Match PlacedMatch(int r) {
 // the old ones: where the old parent lies between a node and its new parent
 // in sorted order, the smaller of the two lengths; else at least that, and
 // compared from there when both are equal.
-void DeleteNode(int p) {
+void PackerCore::DeleteNode(int p) {
   const int parent = dad[p];
   if (parent == kNil) return;
   const bool onRight = Right(parent) == p;
@@ -467,47 +554,7 @@ void DeleteNode(int p) {
   if (after != kNil) prevNode[after] = static_cast<int16_t>(before);
 }
 
-// Code goes into a buffer, written to the stream when full and at the end
-// of every call. Bits go out most significant first; between calls the
-// state keeps fewer than 8 pending bits, left-aligned in the low 16 bits of
-// bitBuffer.
-constexpr int kOutSize = 64 * 1024;
-uint8_t out[kOutSize + 8];
-
-struct BitWriter {
-  FILE* stream;
-  uint64_t bits;  // `count` pending bits, right-aligned (higher bits stale)
-  unsigned count;
-  int used;
-  uint32_t written;
-
-  void Put(unsigned n, uint64_t code) {
-    bits = (bits << n) | code;
-    count += n;
-    if (count >= 32) {
-      count -= 32;
-      const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(bits >> count));
-      std::memcpy(out + used, &word, 4);
-      used += 4;
-      if (used >= kOutSize) Flush();
-    }
-  }
-  // The whole pending bytes into the buffer, the buffer to the stream.
-  void Flush() {
-    while (count >= 8) {
-      count -= 8;
-      out[used++] = static_cast<uint8_t>(bits >> count);
-    }
-    bits &= (uint64_t{1} << count) - 1;
-    if (used > 0) {
-      std::fwrite(out, 1, static_cast<size_t>(used), stream);
-      written += static_cast<uint32_t>(used);
-      used = 0;
-    }
-  }
-};
-
-void EncodeSymbol(BitWriter& w, int c) {
+void PackerCore::EncodeSymbol(BitWriter& w, int c) {
   // From the leaf up to the root: a node at an odd index is the second of
   // its pair and stands for a 1 bit. The root's count is at most 0x8000, so
   // a code is at most 21 bits long (a leaf at depth d needs a total count of
@@ -515,28 +562,21 @@ void EncodeSymbol(BitWriter& w, int c) {
   int32_t path[32];
   uint64_t code = 0;
   unsigned length = 0;
-  int k = prnt[c + kTreeSize];
+  int k = tree.prnt[c + kTreeSize];
   do {
     path[length] = k;
     code |= static_cast<uint64_t>(k & 1) << length;
     ++length;
-    k = prnt[k];
+    k = tree.prnt[k];
   } while (k != kTreeRoot);
   path[length] = kTreeRoot;
   w.Put(length, code);
-  UpdateTreeAlong(c, path, static_cast<int>(length) + 1);
-}
-
-void EncodePosition(BitWriter& w, unsigned position) {
-  const unsigned upper = position >> 6;
-  const unsigned len = kPositionTables.length[upper];
-  const unsigned code = kPositionTables.code[upper] >> (8 - len);
-  w.Put(len + 6, (code << 6) | (position & 0x3F));
+  tree.UpdateAlong(c, path, static_cast<int>(length) + 1);
 }
 
 // Codes the symbol at `current` from its match; `needed` becomes the bytes
 // it covers.
-void EmitSymbol(BitWriter& w) {
+void PackerCore::EmitSymbol(BitWriter& w) {
   int length = result.length > lookAhead ? lookAhead : result.length;
   if (length <= kThreshold) {
     length = 1;
@@ -548,29 +588,20 @@ void EmitSymbol(BitWriter& w) {
   needed = length;
 }
 
-}  // namespace
-
-int PackDbLine(const char* text, LzhufState* state, FILE* code) {
-  if (state == nullptr || code == nullptr) return -1;
-  if (state->codecState == -1) return 0;
-  const bool ending = state->lineLength <= 0;
-  if (!ending && text == nullptr) return -1;
+// PackDbLine once the text has begun (or begins now) and the packer is made.
+int PackerCore::Pack(const char* text, bool ending, LzhufState* state, FILE* code) {
   const uint8_t* in = reinterpret_cast<const uint8_t*>(text);
   int pos = state->linePos < 0 ? 0 : state->linePos;
   const int end = ending ? 0 : state->lineLength;
 
-  BitWriter w{code, 0, 0, 0, 0};
+  BitWriter w{out, code, 0, 0, 0, 0};
 
   switch (state->codecState) {
     case 0:
-      if (ending) {  // nothing was ever given: no code at all
-        state->codecState = -1;
-        return 0;
-      }
       state->codeSize = 0;
       state->bitCount = 0;
       state->bitBuffer = 0;
-      StartTree();
+      tree.Start();
       StartMatchFinder();
       // The ring: kRingStart spaces, the rest (and the mirror) zero.
       std::memset(ring, 0, sizeof ring);
@@ -653,4 +684,23 @@ int PackDbLine(const char* text, LzhufState* state, FILE* code) {
   state->bitCount = static_cast<uint8_t>(w.count);
   state->bitBuffer = static_cast<uint32_t>((w.bits << (16 - w.count)) & 0xFFFF);
   return 0;
+}
+
+bool PrepareLzhufPacker(LzhufState* state) {
+  if (state == nullptr) return false;
+  if (!state->packer) state->packer.reset(new (std::nothrow) Packer);
+  return state->packer != nullptr;
+}
+
+int PackDbLine(const char* text, LzhufState* state, FILE* code) {
+  if (state == nullptr || code == nullptr) return -1;
+  if (state->codecState == -1) return 0;
+  const bool ending = state->lineLength <= 0;
+  if (!ending && text == nullptr) return -1;
+  if (state->codecState == 0 && ending) {  // nothing was ever given: no code at all
+    state->codecState = -1;
+    return 0;
+  }
+  if (state->codecState == 0 ? !PrepareLzhufPacker(state) : !state->packer) return -1;
+  return state->packer->Pack(text, ending, state, code);
 }

@@ -6,10 +6,6 @@
 
 namespace lzhuf_detail {
 
-uint32_t freq[kTreeSize + 1];
-int32_t prnt[kTreeSize + kSymbols];
-int32_t son[kTreeSize];
-
 namespace {
 
 constexpr uint32_t kMaxFreq = 0x8000;  // the root's count that forces a rebuild
@@ -45,8 +41,10 @@ static_assert(kMade.code[24] == 0xC0 && kMade.code[47] == 0xEE && kMade.length[4
 static_assert(kMade.code[48] == 0xF0 && kMade.code[63] == 0xFF && kMade.length[63] == 8);
 static_assert(kMade.valueOfByte[0xFF] == 63 && kMade.lengthOfByte[0x1F] == 3);
 
+}  // namespace
+
 // Halves every leaf count (rounding up) and builds the tree anew.
-void RebuildTree() {
+void HuffmanTree::Rebuild() {
   int j = 0;
   for (int i = 0; i < kTreeSize; ++i) {
     if (son[i] >= kTreeSize) {
@@ -75,11 +73,9 @@ void RebuildTree() {
   }
 }
 
-}  // namespace
-
 extern const PositionCodeTables kPositionTables = kMade;
 
-void StartTree() {
+void HuffmanTree::Start() {
   for (int i = 0; i < kSymbols; ++i) {
     freq[i] = 1;
     son[i] = i + kTreeSize;
@@ -95,13 +91,11 @@ void StartTree() {
   prnt[kTreeRoot] = 0;
 }
 
-namespace {
-
 // Counts one more for `node`, whose count was equal to or below the next
 // node's; when it now exceeds it, the node swaps places (and subtrees) with
 // the last node of its old count, so that the counts stay in order. Returns
 // where the node's subtree is now.
-inline int CountOneMore(int node) {
+inline int HuffmanTree::CountOneMore(int node) {
   const uint32_t f = ++freq[node];
   int l = node + 1;
   if (f <= freq[l]) return node;
@@ -123,19 +117,17 @@ inline int CountOneMore(int node) {
   return l;
 }
 
-}  // namespace
-
-void UpdateTree(int c) {
-  if (freq[kTreeRoot] == kMaxFreq) RebuildTree();
+void HuffmanTree::Update(int c) {
+  if (freq[kTreeRoot] == kMaxFreq) Rebuild();
   int node = prnt[c + kTreeSize];
   do {
     node = prnt[CountOneMore(node)];
   } while (node != 0);
 }
 
-int UpdateTreeAlong(int c, const int32_t* path, int count) {
+int HuffmanTree::UpdateAlong(int c, const int32_t* path, int count) {
   if (freq[kTreeRoot] == kMaxFreq) {
-    UpdateTree(c);
+    Update(c);
     return kTreeRoot;
   }
   // Until a node moves, the path is the chain of parents, known without

@@ -14,6 +14,7 @@
 // itself, and the calls before it get their text.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,27 +32,72 @@ constexpr int kHistory = kRingSize;
 constexpr int kBlock = 64 * 1024;
 constexpr int kBlockEnd = kHistory + kBlock;  // no symbol starts behind this
 constexpr int kWindowSize = kBlockEnd + kLookAhead + 8;
-uint8_t window[kWindowSize];
-int writeAt;        // window index of the next byte the decoder produces
-int handAt;         // window index of the next byte to hand out
-uint32_t produced;  // bytes produced so far
-bool damageAhead;   // decoding stopped at a symbol made from missing code
 
 // Code read ahead from the stream.
 constexpr int kCodeBlock = 64 * 1024;
-uint8_t codeBytes[kCodeBlock];
-int codeAt;
-int codeEnd;
-bool codeEnded;  // the stream has no more
 
-// The bit register: bitCount bits, left-aligned; any bits behind them are
-// those that follow in the code. Behind the code's end it is filled with
-// zero bytes, which are counted (pastEnd): the packer pads only the last
-// byte, so a whole code never needs one of their bits, and a symbol that
-// takes one was decoded from code that is not there.
-uint64_t bits;
-int bitCount;
-int pastEnd;
+// The first levels of the Huffman tree as a table: for each value of the
+// next kTopBits bits, the nodes a walk down from the root passes (up to
+// kTopBits of them); the walk goes on from the last a bit at a time unless
+// that is a leaf. The table holds while no node it passes before the last
+// gets another subtree: those are nodes near the root, whose counts and so
+// indices are high.
+constexpr int kTopBits = 4;
+struct TopWalk {
+  int32_t nodes[kTopBits];
+  int depth;
+  int last;
+};
+
+// Everything the unpacker of one text keeps between calls but the counters
+// of its LzhufState. Every member starts zero.
+struct UnpackerCore {
+  uint8_t window[kWindowSize] = {};
+  int writeAt = 0;        // window index of the next byte the decoder produces
+  int handAt = 0;         // window index of the next byte to hand out
+  uint32_t produced = 0;  // bytes produced so far
+  bool damageAhead = false;  // decoding stopped at a symbol made from missing code
+
+  uint8_t codeBytes[kCodeBlock] = {};
+  int codeAt = 0;
+  int codeEnd = 0;
+  bool codeEnded = false;  // the stream has no more
+
+  // The bit register: bitCount bits, left-aligned; any bits behind them are
+  // those that follow in the code. Behind the code's end it is filled with
+  // zero bytes, which are counted (pastEnd): the packer pads only the last
+  // byte, so a whole code never needs one of their bits, and a symbol that
+  // takes one was decoded from code that is not there.
+  uint64_t bits = 0;
+  int bitCount = 0;
+  int pastEnd = 0;
+
+  HuffmanTree tree = {};
+  TopWalk topWalks[1 << kTopBits] = {};
+  int topLowest = 0;  // the lowest node passed on the way; kTreeSize: no table
+
+  void Refill(FILE* code);
+  void MakeTopWalks();
+  void StartUnpacking();
+  void DecodeBlock(uint32_t plainLength, FILE* code);
+  template <bool kToLineFeed>
+  int HandOut(uint8_t* buffer, int limit, LzhufState* state, FILE* code);
+  int LineInWindow(char* buffer, int size, LzhufState* state);
+};
+
+}  // namespace
+
+namespace lzhuf_detail {
+
+// The working state as LzhufState knows it. Its parts are defined in this
+// file only, where calls into them may be inlined.
+struct Unpacker : UnpackerCore {};
+
+void UnpackerDeleter::operator()(Unpacker* unpacker) const noexcept { delete unpacker; }
+
+}  // namespace lzhuf_detail
+
+namespace {
 
 // Every symbol costs at least one bit and yields at most kLookAhead bytes:
 // the most text that `codeSize` bytes of code can hold.
@@ -70,11 +116,35 @@ long RemainingBytes(FILE* code) {
   return end - position;
 }
 
+// The index of the first line feed among the first `count` bytes at `from`,
+// -1 when there is none; the bytes up to it are copied to `to` meanwhile,
+// and maybe some of those behind it, of the `count`. Lines are short: they
+// are copied 16 bytes at a time while looking for the line feed in them.
+inline int CopyToLineFeed(uint8_t* to, const uint8_t* from, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  for (; i + 16 <= count; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes);
+    const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds));
+    if (found != 0) return i + __builtin_ctz(static_cast<unsigned>(found));
+  }
+#endif
+  for (; i < count; ++i) {
+    to[i] = from[i];
+    if (from[i] == '\n') return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
 // Fills the register to at least 56 bits: enough for a whole symbol, whose
 // Huffman code has at most 21 bits (a leaf at depth d needs a total count of
 // at least Fibonacci(d + 2), and the root's count stays at most 0x8000) and
 // whose position has at most 14.
-void Refill(FILE* code) {
+void UnpackerCore::Refill(FILE* code) {
   while (bitCount < 56) {
     if (codeEnd - codeAt >= 8) {
       uint64_t word;
@@ -102,32 +172,17 @@ void Refill(FILE* code) {
   }
 }
 
-// The first levels of the Huffman tree as a table: for each value of the
-// next kTopBits bits, the nodes a walk down from the root passes (up to
-// kTopBits of them); the walk goes on from the last a bit at a time unless
-// that is a leaf. The table holds while no node it passes before the last
-// gets another subtree: those are nodes near the root, whose counts and so
-// indices are high.
-constexpr int kTopBits = 4;
-struct TopWalk {
-  int32_t nodes[kTopBits];
-  int depth;
-  int last;
-};
-TopWalk topWalks[1 << kTopBits];
-int topLowest;  // the lowest node passed on the way; kTreeSize: no table
-
-void MakeTopWalks() {
+void UnpackerCore::MakeTopWalks() {
   topLowest = kTreeRoot;
   for (int value = 0; value < (1 << kTopBits); ++value) {
     TopWalk& walk = topWalks[value];
-    int c = son[kTreeRoot];
+    int c = tree.son[kTreeRoot];
     int depth = 0;
     int node;
     for (;;) {
       node = c + ((value >> (kTopBits - 1 - depth)) & 1);
       walk.nodes[depth++] = node;
-      c = son[node];
+      c = tree.son[node];
       if (c >= kTreeSize || depth == kTopBits) break;
       if (node < topLowest) topLowest = node;
     }
@@ -136,8 +191,8 @@ void MakeTopWalks() {
   }
 }
 
-void StartUnpacking() {
-  StartTree();
+void UnpackerCore::StartUnpacking() {
+  tree.Start();
   topLowest = kTreeSize;
   // Going back from the first byte, the ring holds kRingStart spaces, then
   // zero bytes.
@@ -155,7 +210,7 @@ void StartUnpacking() {
 
 // Decodes symbols into the window until the block is full, the text is
 // whole or a symbol takes missing bits.
-void DecodeBlock(uint32_t plainLength, FILE* code) {
+void UnpackerCore::DecodeBlock(uint32_t plainLength, FILE* code) {
   int at = writeAt;
   uint32_t made = produced;
   // The path from the leaf up to the root, filled from the back.
@@ -170,16 +225,16 @@ void DecodeBlock(uint32_t plainLength, FILE* code) {
     for (int i = 0; i < kTopBits; ++i) path[kPathSize - 2 - i] = top.nodes[i];
     int k = kPathSize - 1 - top.depth;
     b <<= top.depth;
-    int c = son[top.last];
+    int c = tree.son[top.last];
     while (c < kTreeSize) {
       const int node = c + static_cast<int>(b >> 63);
       b <<= 1;
       path[--k] = node;
-      c = son[node];
+      c = tree.son[node];
     }
     bitCount -= kPathSize - 1 - k;
     const int symbol = c - kTreeSize;
-    if (UpdateTreeAlong(symbol, path + k, kPathSize - k) >= topLowest) topLowest = kTreeSize;
+    if (tree.UpdateAlong(symbol, path + k, kPathSize - k) >= topLowest) topLowest = kTreeSize;
     if (symbol < 256) {
       bits = b;
       if (pastEnd * 8 > bitCount) {
@@ -221,45 +276,10 @@ void DecodeBlock(uint32_t plainLength, FILE* code) {
   produced = made;
 }
 
-// The index of the first line feed among the first `count` bytes at `from`,
-// -1 when there is none; the bytes up to it are copied to `to` meanwhile,
-// and maybe some of those behind it, of the `count`. Lines are short: they
-// are copied 16 bytes at a time while looking for the line feed in them.
-inline int CopyToLineFeed(uint8_t* to, const uint8_t* from, int count) {
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128i lineFeeds = _mm_set1_epi8('\n');
-  for (; i + 16 <= count; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes);
-    const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds));
-    if (found != 0) return i + __builtin_ctz(static_cast<unsigned>(found));
-  }
-#endif
-  for (; i < count; ++i) {
-    to[i] = from[i];
-    if (from[i] == '\n') return i;
-  }
-  return -1;
-}
-
-// Hands out up to `limit` bytes, stopping after a line feed when
-// `kToLineFeed`; the count, or -1 for a damaged code.
+// Hands out up to `limit` bytes of a text begun, stopping after a line
+// feed when `kToLineFeed`; the count, or -1 for a damaged code.
 template <bool kToLineFeed>
-int UnpackBytes(uint8_t* buffer, int limit, LzhufState* state, FILE* code) {
-  state->linePos = 0;
-  if (state->codecState == -1) return 0;
-  if (state->codecState == kUnpackDamaged) return -1;
-  if (state->codecState == 0) {
-    const long codeSize = RemainingBytes(code);
-    if (codeSize >= 0 && state->plainLength > MostPlainBytes(static_cast<uint64_t>(codeSize))) {
-      state->codecState = kUnpackDamaged;
-      return -1;
-    }
-    StartUnpacking();
-    state->codecState = 1;
-  }
-
+int UnpackerCore::HandOut(uint8_t* buffer, int limit, LzhufState* state, FILE* code) {
   int n = 0;
   while (n < limit) {
     if (handAt == writeAt) {
@@ -300,22 +320,58 @@ int UnpackBytes(uint8_t* buffer, int limit, LzhufState* state, FILE* code) {
   return n;
 }
 
+// A line that lies whole in the window, mostly the case: its length, 0 when
+// there is none.
+int UnpackerCore::LineInWindow(char* buffer, int size, LzhufState* state) {
+  const int count = writeAt - handAt < size - 1 ? writeAt - handAt : size - 1;
+  const int lineEnd = CopyToLineFeed(reinterpret_cast<uint8_t*>(buffer), window + handAt, count);
+  if (lineEnd < 0) return 0;
+  handAt += lineEnd + 1;
+  buffer[lineEnd + 1] = '\0';
+  state->linePos = lineEnd + 1;
+  return lineEnd + 1;
+}
+
+bool PrepareLzhufUnpacker(LzhufState* state) {
+  if (state == nullptr) return false;
+  if (!state->unpacker) state->unpacker.reset(new (std::nothrow) Unpacker);
+  return state->unpacker != nullptr;
+}
+
+namespace {
+
+// UnpackDbLine (kToLineFeed) and UnpackDbBlock: starts the text at the first
+// call, then hands out its bytes.
+template <bool kToLineFeed>
+int UnpackBytes(uint8_t* buffer, int limit, LzhufState* state, FILE* code) {
+  state->linePos = 0;
+  if (state->codecState == -1) return 0;
+  if (state->codecState == kUnpackDamaged) return -1;
+  if (state->codecState == 0) {
+    const long codeSize = RemainingBytes(code);
+    if (codeSize >= 0 && state->plainLength > MostPlainBytes(static_cast<uint64_t>(codeSize))) {
+      state->codecState = kUnpackDamaged;
+      return -1;
+    }
+    if (!PrepareLzhufUnpacker(state)) return -1;
+    state->unpacker->StartUnpacking();
+    state->codecState = 1;
+  } else if (!state->unpacker) {
+    return -1;  // the state of a packer
+  }
+  return state->unpacker->HandOut<kToLineFeed>(buffer, limit, state, code);
+}
+
 }  // namespace
 
 int UnpackDbLine(char* buffer, int size, LzhufState* state, FILE* code) {
   if (buffer == nullptr || size < 1) return 0;
   buffer[0] = '\0';
   if (state == nullptr) return 0;
-  if (state->codecState == 1) {
+  if (state->codecState == 1 && state->unpacker) {
     // Mostly the line is in the window already.
-    const int count = writeAt - handAt < size - 1 ? writeAt - handAt : size - 1;
-    const int lineEnd = CopyToLineFeed(reinterpret_cast<uint8_t*>(buffer), window + handAt, count);
-    if (lineEnd >= 0) {
-      handAt += lineEnd + 1;
-      buffer[lineEnd + 1] = '\0';
-      state->linePos = lineEnd + 1;
-      return lineEnd + 1;
-    }
+    const int n = state->unpacker->LineInWindow(buffer, size, state);
+    if (n > 0) return n;
   }
   const int n = UnpackBytes<true>(reinterpret_cast<uint8_t*>(buffer), size - 1, state, code);
   // Always terminated, also the last piece of a text that does not end with

@@ -6,7 +6,6 @@
 #include "store/value_lines.h"
 
 int32_t DbLineCounter = 0;
-DbFile* PackedDbFileInUse = nullptr;
 int32_t UnrecognisedEntityCount = 0;
 int32_t UnrecognisedSubrecordCount = 0;
 
@@ -28,7 +27,6 @@ void ResetValueLineState() {
 
 void ResetDbFileState() {
   DbLineCounter = 0;
-  PackedDbFileInUse = nullptr;
   UnrecognisedEntityCount = 0;
   UnrecognisedSubrecordCount = 0;
   ClearDbReadFailure();

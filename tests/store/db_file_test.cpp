@@ -11,11 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/support/lzhuf_reference.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
@@ -253,27 +256,157 @@ TEST_F(storeDbFileLines, PackedFileWithoutTextCannotBeClosedCleanly) {
   EXPECT_EQ(CloseDbFile(file), -1);
 }
 
-TEST_F(storeDbFileLines, OnePackedFileAtATime) {
-  DbFile* first = OpenDbFile(Path("a.mdn").c_str(), 'w');
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(OpenDbFile(Path("b.mdn").c_str(), 'w'), nullptr);
-  // A plain file may be open beside it.
+// Packed files each keep their own codec state: two written at the same
+// time, line by line in turn, and read back the same way, give the files and
+// the texts that each gives alone, with the code of the published LZHUF.
+class storeDbFilePackedTogether : public DbFileFixture {
+ protected:
+  // Store-like lines, different for each seed, long enough that the code of
+  // each file passes the packer's and the unpacker's 64 KB buffers.
+  static std::vector<std::string> Lines(uint32_t seed, size_t count) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> lines;
+    char line[160];
+    for (size_t i = 0; i < count; ++i) {
+      switch (rng() % 5) {
+        case 0:
+          std::snprintf(line, sizeof line, "ES");
+          break;
+        case 1:
+          std::snprintf(line, sizeof line, "N%08x", static_cast<unsigned>(rng()));
+          break;
+        case 2:
+          std::snprintf(line, sizeof line, "R%.15g", static_cast<double>(rng()) / 997.0);
+          break;
+        case 3:
+          std::snprintf(line, sizeof line, "Clayer%u:%u", static_cast<unsigned>(rng() % 64), seed);
+          break;
+        default:
+          std::snprintf(line, sizeof line, "I%u", static_cast<unsigned>(rng() % 100000));
+          break;
+      }
+      lines.emplace_back(line);
+    }
+    return lines;
+  }
+  static std::string Text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  }
+  // The bytes of a packed store file of the text: the header line, the
+  // container with the text's length, the reference code.
+  static std::string PackedFile(const std::string& text) {
+    const std::vector<uint8_t> code = std::make_unique<ReferenceLzhuf>()->Encode(text);
+    const uint32_t n = static_cast<uint32_t>(text.size());
+    const char length[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                            static_cast<char>(n)};
+    return Header() + "Packed 1.00\n\x1a\x04" + std::string(length, 4) + std::string(code.begin(), code.end());
+  }
+};
+
+TEST_F(storeDbFilePackedTogether, TwoWrittenAndReadLineByLineInTurn) {
+  // Texts of different lengths: the longer goes on alone at the end.
+  const std::vector<std::string> lines[2] = {Lines(1, 40000), Lines(2, 30000)};
+  const std::string paths[2] = {Path("a.mdn"), Path("b.mdn")};
+  DbFile* out[2] = {OpenDbFile(paths[0].c_str(), 'w'), OpenDbFile(paths[1].c_str(), 'w')};
+  ASSERT_NE(out[0], nullptr);
+  ASSERT_NE(out[1], nullptr);
+  for (size_t i = 0; i < lines[0].size(); ++i) {
+    for (int f = 0; f < 2; ++f) {
+      if (i < lines[f].size()) {
+        ASSERT_EQ(WriteDbLine((lines[f][i] + "\n").c_str(), out[f]), 0) << f << " " << i;
+      }
+    }
+  }
+  // A plain file may be open beside them.
   DbFile* plain = OpenDbFile(Path("c.mdn").c_str(), 'W');
   ASSERT_NE(plain, nullptr);
+  EXPECT_GE(WriteDbLine("NE\n", plain), 0);
   EXPECT_EQ(CloseDbFile(plain), 0);
-  WriteDbLine("NE\n", first);
-  EXPECT_EQ(CloseDbFile(first), 0);
+  EXPECT_EQ(CloseDbFile(out[1]), 0);
+  EXPECT_EQ(CloseDbFile(out[0]), 0);
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE(f);
+    const std::string bytes = ReadAll(paths[f]);
+    ASSERT_GT(bytes.size(), 128u + 18u + 2u * 65536u);
+    EXPECT_TRUE(bytes == PackedFile(Text(lines[f])));
+  }
 
-  DbFile* reading = OpenDbFile(Path("a.mdn").c_str(), 'r');
-  ASSERT_NE(reading, nullptr);
-  EXPECT_EQ(OpenDbFile(Path("a.mdn").c_str(), 'r'), nullptr);
-  EXPECT_EQ(OpenDbFile(Path("d.mdn").c_str(), 'w'), nullptr);
-  EXPECT_EQ(ReadLines(reading), std::vector<std::string>{"NE"});
-  EXPECT_EQ(CloseDbFile(reading), 0);
-  DbFile* again = OpenDbFile(Path("d.mdn").c_str(), 'w');
+  // Both read at once, a line of each in turn, each to its end.
+  DbFile* in[2] = {OpenDbFile(paths[0].c_str(), 'r'), OpenDbFile(paths[1].c_str(), 'r')};
+  ASSERT_NE(in[0], nullptr);
+  ASSERT_NE(in[1], nullptr);
+  // The same file twice is two texts too.
+  DbFile* again = OpenDbFile(paths[1].c_str(), 'r');
   ASSERT_NE(again, nullptr);
-  WriteDbLine("NE\n", again);
+  char line[kDbLineSize];
+  for (size_t i = 0; i <= lines[0].size(); ++i) {
+    for (int f = 0; f < 2; ++f) {
+      if (i < lines[f].size()) {
+        ASSERT_EQ(ReadDbLine(line, sizeof line, in[f]), 0) << f << " " << i;
+        ASSERT_EQ(line, lines[f][i]) << f << " " << i;
+      } else {
+        EXPECT_EQ(ReadDbLine(line, sizeof line, in[f]), -1) << f << " " << i;
+      }
+    }
+    if (i % 7 == 0 && i / 7 < lines[1].size()) {
+      ASSERT_EQ(ReadDbLine(line, sizeof line, again), 0);
+      ASSERT_EQ(line, lines[1][i / 7]);
+    }
+  }
+  EXPECT_EQ(CloseDbFile(in[0]), 0);
   EXPECT_EQ(CloseDbFile(again), 0);
+  EXPECT_EQ(CloseDbFile(in[1]), 0);
+}
+
+TEST_F(storeDbFilePackedTogether, OneReadWhileAnotherIsWritten) {
+  const std::vector<std::string> read = Lines(3, 30000);
+  const std::vector<std::string> written = Lines(4, 30000);
+  const std::string source = Path("source.mdn");
+  {
+    DbFile* out = OpenDbFile(source.c_str(), 'w');
+    ASSERT_NE(out, nullptr);
+    for (const std::string& l : read) ASSERT_EQ(WriteDbLine((l + "\n").c_str(), out), 0);
+    ASSERT_EQ(CloseDbFile(out), 0);
+  }
+  const std::string target = Path("target.mdn");
+  DbFile* in = OpenDbFile(source.c_str(), 'r');
+  ASSERT_NE(in, nullptr);
+  DbFile* out = OpenDbFile(target.c_str(), 'w');
+  ASSERT_NE(out, nullptr);
+  char line[kDbLineSize];
+  for (size_t i = 0; i < read.size(); ++i) {
+    ASSERT_EQ(ReadDbLine(line, sizeof line, in), 0) << i;
+    ASSERT_EQ(line, read[i]) << i;
+    ASSERT_EQ(WriteDbLine((written[i] + "\n").c_str(), out), 0) << i;
+  }
+  EXPECT_EQ(ReadDbLine(line, sizeof line, in), -1);
+  // The reader closed while the writer goes on.
+  EXPECT_EQ(CloseDbFile(in), 0);
+  ASSERT_EQ(WriteDbLine("NE\n", out), 0);
+  EXPECT_EQ(CloseDbFile(out), 0);
+  EXPECT_TRUE(ReadAll(source) == PackedFile(Text(read)));
+  EXPECT_TRUE(ReadAll(target) == PackedFile(Text(written) + "NE\n"));
+
+  // A writer abandoned beside a reader leaves the reader whole.
+  in = OpenDbFile(target.c_str(), 'r');
+  ASSERT_NE(in, nullptr);
+  out = OpenDbFile(Path("dropped.mdn").c_str(), 'w');
+  ASSERT_NE(out, nullptr);
+  std::vector<std::string> got;
+  while (ReadDbLine(line, sizeof line, in) == 0) {
+    got.emplace_back(line);
+    if (out == nullptr) continue;
+    ASSERT_EQ(WriteDbLine((read[got.size()] + "\n").c_str(), out), 0);
+    if (got.size() == written.size() / 2) AbandonDbFile(std::exchange(out, nullptr));
+  }
+  EXPECT_EQ(out, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(Path("dropped.mdn")));
+  std::vector<std::string> expected = written;
+  expected.emplace_back("NE");
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(CloseDbFile(in), 0);
 }
 
 TEST_F(storeDbFileLines, PackedContainerCutShortDoesNotOpen) {

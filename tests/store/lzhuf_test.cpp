@@ -574,8 +574,8 @@ TEST_F(LzhufTest, NothingIsPackedAfterTheEnd) {
 }
 
 TEST_F(LzhufTest, AFreshStateStartsAFreshCode) {
-  // Process-wide tables left by an earlier file, finished or abandoned,
-  // change nothing in the next one.
+  // An earlier text, finished or abandoned, changes nothing in the next
+  // one.
   const std::string first = StoreLikeText(9000, 3);
   const std::string second = StoreLikeText(9000, 4);
   const Bytes alone = PackLines(second);
