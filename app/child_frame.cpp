@@ -12,6 +12,7 @@
 #include "app/command_router.h"
 #include "app/naro_doc.h"
 #include "document/file_types.h"
+#include "document/render_keyframes.h"
 #include "document/shading.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
@@ -19,7 +20,7 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "render3d/datum_axes.h"
-#include "render3d/render_keyframes.h"
+#include "render3d/keyframe_camera.h"
 #include "render3d/render_property.h"
 #include "render3d/render_wnd.h"
 #include "render3d/shading_build.h"
@@ -966,7 +967,7 @@ int64_t CNAROFrame::OnKeyframeRequest(uint64_t code, void* data) {
     case 7:
       if (!data) return 0;
       m_renderWnd->StopAnimation();
-      static_cast<const RenderKeyframeData*>(data)->ApplyTo(m_property->View());
+      ApplyKeyframe(*static_cast<const RenderKeyframeData*>(data), m_property->View());
       m_renderWnd->PostRedraw();
       return 0;
     case 14:
@@ -987,7 +988,7 @@ int64_t CNAROFrame::OnKeyframeControl(uint64_t code, int64_t data) {
   const Database* db = &m_document.GetDatabase();
   switch (code) {
     case 13:
-      if (m_renderWnd) m_renderWnd->InsertKeyframe(RenderKeyframeData::FromCamera(m_property->View()), false);
+      if (m_renderWnd) m_renderWnd->InsertKeyframe(KeyframeFromCamera(m_property->View()), false);
       return 0;
     case 12: {
       // The thumbnails that still exist.

@@ -15,10 +15,10 @@ function(vamo_project_flags target)
 endfunction()
 
 # The library of a subsystem folder: the .cpp files of its folder and of
-# the library sub-folders named after `below` (other sub-folders hold
-# programs); a file named main.cpp is a program. It links `below`, the
-# folder just under it in the layer order (empty for the lowest).
-function(vamo_subsystem name below)
+# the library sub-folders named after `name` (other sub-folders hold
+# programs); a file named main.cpp is a program. vamo_link_row links it
+# with the libraries of its row.
+function(vamo_subsystem name)
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/*.cpp)
   foreach(part IN LISTS ARGN)
     file(GLOB part_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/${part}/*.cpp)
@@ -27,9 +27,30 @@ function(vamo_subsystem name below)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   add_library(vamo_${name} STATIC ${srcs})
   vamo_project_flags(vamo_${name})
-  if(below)
-    target_link_libraries(vamo_${name} PUBLIC vamo_${below})
-  endif()
+endfunction()
+
+# Links the library of folder `name` with the libraries of the folders
+# `uses` (its row of the folder table): PUBLIC where a header of the folder
+# includes a header of the other, so that the other's usage requirements
+# reach whoever includes it; else PRIVATE (a static library still passes
+# the link on).
+function(vamo_link_row name uses)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/*.h)
+  set(header_includes)
+  foreach(header IN LISTS headers)
+    file(STRINGS ${header} lines REGEX "^#include \"[a-z_0-9]+/")
+    list(APPEND header_includes ${lines})
+  endforeach()
+  foreach(use IN LISTS uses)
+    set(scope PRIVATE)
+    foreach(line IN LISTS header_includes)
+      if(line MATCHES "^#include \"${use}/")
+        set(scope PUBLIC)
+        break()
+      endif()
+    endforeach()
+    target_link_libraries(vamo_${name} ${scope} vamo_${use})
+  endforeach()
 endfunction()
 
 # A program from one file or from every .cpp file of a folder, linking the

@@ -1,9 +1,9 @@
 #include "commands/layer_reset.h"
 
 #include "commands/cmd_manager.h"
-#include "render3d/layer_reset.h"
+#include "document/layer_reset.h"
 
 void ResetCommandsLayer() {
   ResetCommandTables();
-  ResetRender3dLayer();
+  ResetDocumentLayer();
 }

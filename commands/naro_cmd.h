@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "document/render_keyframes.h"
 #include "geometry/vector.h"
 #include "platform/window_messages.h"
-#include "render3d/render_keyframes.h"
 
 class Database;
 class FCmdManager;

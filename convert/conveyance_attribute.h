@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 
 constexpr int kConveyancePartAttributeKind = 8193;
 // The attribute of an attached figure: "owner" = the element number of the

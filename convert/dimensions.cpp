@@ -13,7 +13,7 @@
 #include "document/table_entities.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/search.h"

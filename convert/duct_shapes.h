@@ -5,9 +5,9 @@
 // free functions of convert/subrecord_points.h and convert/duct_records.h.
 //
 // The family's duct type code is opaque here: the look-ups of
-// platform/core_tables.h answer from registered codes, and MakeDuctType
+// handover/core_tables.h answer from registered codes, and MakeDuctType
 // there builds and registers one. UI thread only.
-#include "platform/core_tables.h"
+#include "handover/core_tables.h"
 
 // Joint type, fitting kind (1..18) and sub type of the duct types the
 // special duct shapes write.

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "canvas2d/text_geometry.h"
 #include "convert/middle_file.h"
 #include "convert/new_entities.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "entitygeom/primitive_extents.h"
-#include "geometry/jtext.h"
+#include "entitygeom/text_geometry.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
+#include "handover/pen_tables.h"
 #include "platform/color_palette.h"
-#include "platform/pen_tables.h"
+#include "platform/jtext.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"

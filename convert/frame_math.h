@@ -8,7 +8,7 @@
 struct FPoint;
 struct Index;
 struct Matrix4d;
-using FPointArray = std::vector<FPoint>;  // platform/figure_props.h
+using FPointArray = std::vector<FPoint>;  // handover/figure_props.h
 
 // Axis lengths / 128; 0 (outputs untouched) with fewer than 4 points.
 int GetFrameScale(const FPointArray& frame, double* sx, double* sy, double* sz);

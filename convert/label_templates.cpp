@@ -12,13 +12,14 @@
 #include <string>
 #include <string_view>
 
-#include "canvas2d/text_geometry.h"
 #include "convert_arch_elec/entity_kind.h"
+#include "entitygeom/text_geometry.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/route_links.h"
 #include "parts/size_tables.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
+#include "platform/jtext.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/settings.h"

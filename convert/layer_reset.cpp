@@ -5,6 +5,7 @@
 #include "convert/part_mapping.h"
 #include "convert/read_request.h"
 #include "convert_arch_elec/layer_reset.h"
+#include "render3d/layer_reset.h"
 
 void ResetConvertLayer() {
   ResetMiddleFileReader();
@@ -13,4 +14,6 @@ void ResetConvertLayer() {
   ResetReadSummary();
   // Then the folders below, whose services the resets above may use.
   ResetConvertArchElecLayer();
+  // The render settings some converters still read from render3d/.
+  ResetRender3dLayer();
 }

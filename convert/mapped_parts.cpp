@@ -20,6 +20,7 @@
 #include "document/database.h"
 #include "parts/entity_helpers.h"
 #include "parts/table_files.h"
+#include "platform/jtext.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "store/dictionary.h"

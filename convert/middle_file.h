@@ -3,7 +3,7 @@
 // drawing (a header, the drawing information, global properties, sheet
 // groups with sheets, figures with their items, a keyed index, line fonts
 // and an optional companion file). The reader only finds records and hands
-// out their data texts; the figure model (platform/figure_props.h) parses
+// out their data texts; the figure model (handover/figure_props.h) parses
 // them.
 //
 // One middle file is open at a time (a process-wide reader). A position is

@@ -7,11 +7,11 @@
 #include "convert_arch_elec/auto_arch_passes.h"
 #include "convert_arch_elec/auto_arch_system.h"
 #include "document/older_drawing_services.h"
+#include "handover/core_tables.h"
 #include "parts/material_classes.h"
 #include "parts/older_conveyance.h"
 #include "parts/system_numbers.h"
 #include "parts/usage_tables.h"
-#include "platform/core_tables.h"
 #include "solids/common/fitting_geometry.h"
 #include "solids/routes/route_airflow.h"
 

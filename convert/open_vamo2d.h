@@ -34,8 +34,8 @@
 
 #include "document/shading.h"
 #include "geometry/vector.h"
+#include "handover/figure_props.h"
 #include "parts/system_map.h"
-#include "platform/figure_props.h"
 #include "store/index.h"
 
 class Database;

@@ -20,7 +20,7 @@
 
 #include "convert/part_mapping.h"
 #include "convert/placement_frames.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 
 inline constexpr int kParametricLetterCount = 26;
 // The expression file of the parametric folder.

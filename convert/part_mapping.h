@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 
 inline constexpr int kMappingParameterCount = 26;
 // The fewest columns of a usable mapping row (code .. variant index).

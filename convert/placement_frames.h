@@ -13,7 +13,7 @@
 #include <string>
 
 #include "convert/conveyance_attribute.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 
 struct Index;
 

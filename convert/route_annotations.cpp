@@ -9,12 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "canvas2d/text_geometry.h"
-#include "geometry/jtext.h"
+#include "entitygeom/text_geometry.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
+#include "platform/jtext.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"

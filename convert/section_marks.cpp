@@ -7,6 +7,8 @@
 #include <initializer_list>
 
 #include "convert/open_vamo2d.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
@@ -14,8 +16,6 @@
 #include "parts/part_primitives.h"
 #include "parts/route_links.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"

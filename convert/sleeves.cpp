@@ -13,6 +13,7 @@
 #include "geometry/vector.h"
 #include "parts/sleeve_labels.h"
 #include "parts/table_files.h"
+#include "platform/jtext.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "store/dictionary.h"

@@ -14,6 +14,7 @@
 
 #include "convert/duct_junctions.h"
 #include "convert/open_vamo2d.h"
+#include "handover/core_tables.h"
 #include "solids/routes/flexible_run.h"
 #include "convert/route_edits.h"
 #include "convert_arch_elec/entity_kind.h"
@@ -22,7 +23,6 @@
 #include "parts/entity_helpers.h"
 #include "parts/field_accessors.h"
 #include "parts/material_classes.h"
-#include "platform/core_tables.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 
 class Database;
 struct Index;

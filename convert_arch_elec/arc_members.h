@@ -18,7 +18,7 @@
 struct FPoint;
 struct Index;
 struct DrawingViewRotation;               // convert_arch_elec/member_frames.h
-using FPointArray = std::vector<FPoint>;  // platform/figure_props.h
+using FPointArray = std::vector<FPoint>;  // handover/figure_props.h
 
 // Flags word of an end rectangle that is not drawn (joint of two records);
 // its attribute byte gets bit 0 as well.

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "parts/conveyance_helpers.h"
-#include "parts/table_files.h"
+#include "platform/jtext.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/text.h"

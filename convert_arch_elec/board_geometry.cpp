@@ -10,7 +10,7 @@
 
 #include "entitygeom/primitive_extents.h"
 #include "geometry/section_frame.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/dictionary.h"
 #include "store/index.h"
 #include "store/list_node.h"

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "entitygeom/offset_rotate.h"
-#include "geometry/fpoint_points.h"
+#include "handover/fpoint_points.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/geometry_helpers.h"
-#include "parts/table_files.h"
+#include "platform/jtext.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"

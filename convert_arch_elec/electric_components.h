@@ -6,7 +6,7 @@
 #include <string>
 
 #include "geometry/vector.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 
 struct Index;
 

@@ -24,7 +24,7 @@
 #include "store/status.h"
 
 struct FPoint;
-using FPointArray = std::vector<FPoint>;  // platform/figure_props.h
+using FPointArray = std::vector<FPoint>;  // handover/figure_props.h
 
 struct Index;
 struct Matrix4d;

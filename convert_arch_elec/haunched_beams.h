@@ -18,7 +18,7 @@
 #include <vector>
 
 struct FPoint;
-using FPointArray = std::vector<FPoint>;  // platform/figure_props.h
+using FPointArray = std::vector<FPoint>;  // handover/figure_props.h
 
 struct Index;
 

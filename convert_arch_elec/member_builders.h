@@ -25,7 +25,7 @@ struct FPoint;
 struct Index;
 struct Point3d;
 struct SRectangle2;
-using FPointArray = std::vector<FPoint>;  // platform/figure_props.h
+using FPointArray = std::vector<FPoint>;  // handover/figure_props.h
 
 // Rectangular and free-shape columns, foundations: a box from the end
 // rectangle at P1 (width |P3 P4| along unit(P0 - P2), depth |P3 P6|, normal

@@ -3,10 +3,10 @@
 #include "convert_arch_elec/member_frames.h"
 
 #include "convert_arch_elec/member_records.h"
-#include "geometry/fpoint_points.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
+#include "handover/fpoint_points.h"
 
 using namespace archmember;
 

@@ -20,7 +20,7 @@
 
 struct FPoint;
 struct Matrix4d;
-using FPointArray = std::vector<FPoint>;  // platform/figure_props.h
+using FPointArray = std::vector<FPoint>;  // handover/figure_props.h
 
 // The view setting of the drawing information: the view rotation kind and
 // its angle in degrees.

@@ -1,13 +1,13 @@
 #pragma once
 // What the architecture member builders share: the class, variants and
 // mode number their entities take (a figure point as a kernel point is
-// ToPoint, geometry/fpoint_points.h).
+// ToPoint, handover/fpoint_points.h).
 
 #include <cstdint>
 
-#include "geometry/fpoint_points.h"
 #include "geometry/vector.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
+#include "handover/fpoint_points.h"
 
 namespace archmember {
 

@@ -36,7 +36,7 @@
 #include "geometry/vector.h"
 
 struct FPoint;
-using FPointArray = std::vector<FPoint>;  // platform/figure_props.h
+using FPointArray = std::vector<FPoint>;  // handover/figure_props.h
 struct Index;
 struct SubrecordNode;
 struct SPolyline;

@@ -7,7 +7,7 @@
 #include "convert_arch_elec/face_builders.h"
 #include "convert_arch_elec/outline_tests.h"
 #include "geometry/vector.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 struct FPoint;
-using FPointArray = std::vector<FPoint>;  // platform/figure_props.h
+using FPointArray = std::vector<FPoint>;  // handover/figure_props.h
 
 struct Index;
 struct Matrix4d;

@@ -7,8 +7,8 @@
 #include "convert_arch_elec/member_records.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
+#include "handover/figure_props.h"
 #include "parts/conveyance_helpers.h"
-#include "platform/figure_props.h"
 #include "store/index.h"
 #include "store/store.h"
 

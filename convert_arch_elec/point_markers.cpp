@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "handover/figure_props.h"
 #include "parts/conveyance_helpers.h"
-#include "platform/figure_props.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"

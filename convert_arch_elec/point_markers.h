@@ -20,7 +20,7 @@
 
 struct FPoint;
 struct Index;
-using FPointArray = std::vector<FPoint>;  // platform/figure_props.h
+using FPointArray = std::vector<FPoint>;  // handover/figure_props.h
 
 void CreatePointMarkerEntities(const FPointArray& points, int layer, Index** chain);
 void CreatePointMarkerEntitiesFromPoints(const std::vector<Point3d>& points, int layer, Index** chain);

@@ -13,7 +13,7 @@
 #include "geometry/meshes.h"
 #include "geometry/section_frame.h"
 #include "geometry/tessellate.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/dictionary.h"
 #include "store/index.h"
 #include "store/primitives.h"

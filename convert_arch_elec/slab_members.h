@@ -28,7 +28,7 @@
 struct FPoint;
 struct Index;
 struct Matrix4d;
-using FPointArray = std::vector<FPoint>;  // platform/figure_props.h
+using FPointArray = std::vector<FPoint>;  // handover/figure_props.h
 
 // A plate of any outline with arc edges. The thickness runs down from the
 // corners: P1 - P0 when P1 is not above P0; when P1 is above, P0 - P1, and

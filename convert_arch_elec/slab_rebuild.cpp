@@ -14,7 +14,7 @@
 #include "entitygeom/entity_transforms.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/dictionary.h"
 #include "store/index.h"
 #include "store/primitives.h"

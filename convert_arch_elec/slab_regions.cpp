@@ -10,9 +10,9 @@
 
 #include "convert_arch_elec/face_builders.h"
 #include "convert_arch_elec/outline_faces.h"
-#include "geometry/fpoint_points.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
+#include "handover/fpoint_points.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"

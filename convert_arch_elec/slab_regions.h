@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 
 struct Index;
 

@@ -20,7 +20,7 @@
 #include "document/drawing_file.h"
 #include "document/older_drawing_services.h"
 #include "document/view_list.h"
-#include "platform/core_tables.h"
+#include "handover/core_tables.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/settings.h"

@@ -21,8 +21,8 @@
 
 #include "document/database.h"
 #include "document/document_file.h"
-#include "geometry/jtext.h"
 #include "platform/clock.h"
+#include "platform/jtext.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"

@@ -11,6 +11,7 @@
 #include "document/screen_tables.h"
 #include "document/view_fit.h"
 #include "entitygeom/layer_reset.h"
+#include "handover/layer_reset.h"
 
 void ResetDocumentLayer() {
   ResetDatabaseState();
@@ -24,5 +25,6 @@ void ResetDocumentLayer() {
   ResetApertureSearchState();
   ResetPickSearchState();
   // Then the folders below, whose services the resets above may use.
+  ResetHandoverLayer();
   ResetEntitygeomLayer();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "handover/core_tables.h"
 #include "interference/connected_runs.h"
 #include "interference/element_test.h"
 #include "interference/grouping_filter.h"
@@ -16,7 +17,6 @@
 #include "interference/refer_list.h"
 #include "interference/result_record.h"
 #include "parts/conveyance_helpers.h"
-#include "platform/core_tables.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "store/dictionary.h"

@@ -7,11 +7,11 @@
 
 #include "entitygeom/primitive_extents.h"
 #include "geometry/space3d.h"
+#include "handover/material_classes.h"
 #include "interference/cylinder_box.h"
 #include "interference/pair_dispatch.h"
 #include "interference/sleeve_tests.h"
 #include "interference/volume_overlap.h"
-#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/index.h"

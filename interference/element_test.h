@@ -27,14 +27,14 @@
 // UI thread only, not re-entrant: the primitive tests share the kernel's
 // static work data. Nothing keeps state between calls, except the material
 // class table that sizes duct elements (CheckMaterial,
-// platform/material_classes.h, included here for the element test's users).
+// handover/material_classes.h, included here for the element test's users).
 #include <cstdint>
 #include <string>
 
 #include "convert_arch_elec/entity_kind.h"
 #include "geometry/vector.h"
+#include "handover/material_classes.h"
 #include "interference/results.h"
-#include "platform/material_classes.h"
 #include "store/entity_classes.h"
 
 struct Index;

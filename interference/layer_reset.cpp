@@ -1,5 +1,6 @@
 #include "interference/layer_reset.h"
 
+#include "canvas2d/layer_reset.h"
 #include "convert/layer_reset.h"
 #include "interference/facet_kernel.h"
 #include "interference/kanshou_command.h"
@@ -11,4 +12,5 @@ void ResetInterferenceLayer() {
   SetPairSearch(PairSearch::kBroadPhase);
   // Then the folders below, whose services the resets above may use.
   ResetConvertLayer();
+  ResetCanvas2dLayer();
 }

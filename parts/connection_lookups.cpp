@@ -6,10 +6,10 @@
 
 #include "commands/naro_cmd.h"
 #include "geometry/space3d.h"
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "parts/part_head.h"
-#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "geometry/kernel.h"
+#include "handover/material_classes.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 
 namespace {
 

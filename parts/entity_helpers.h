@@ -80,4 +80,4 @@ int SetChainPenGroup(int32_t partKind, Index* chain);
 int MapPenGroup(int32_t partKind, int32_t* style);
 
 // The material class check of a material number (`CheckMaterial`) is
-// declared in platform/material_classes.h with its registered table.
+// declared in handover/material_classes.h with its registered table.

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/connection_lookups.h"
 #include "parts/field_accessors.h"
 #include "parts/fitting_work_record.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"

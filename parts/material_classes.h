@@ -8,7 +8,7 @@
 // a material code in kind 3, a part code in kind 0): any bit of 0xff00 is a
 // duct material, 0xf00 a rectangular and 0xf000 a round duct. The finer
 // classes (flexible, lead, poly, refrigerant pipe, special round duct) are
-// the IsKanzai_* predicates of platform/core_tables.h. The usage (service)
+// the IsKanzai_* predicates of handover/core_tables.h. The usage (service)
 // argument is passed along; the family's tables here answer the same for
 // every usage. UI thread only.
 #include <cstdint>

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "document/view_list.h"
+#include "handover/core_tables.h"
 #include "parts/part_head.h"
 #include "parts/size_tables.h"
 #include "parts/system_numbers.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "store/dictionary.h"

@@ -1,5 +1,6 @@
 // The part head tables and the column fit of their names.
 #include "parts/part_head.h"
+#include "platform/jtext.h"
 
 #include <cstdio>
 #include <map>

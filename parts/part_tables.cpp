@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "parts/table_files.h"
+#include "platform/jtext.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "store/dictionary.h"

@@ -7,11 +7,11 @@
 
 #include "geometry/clip.h"
 #include "geometry/kernel.h"
+#include "handover/core_tables.h"
 #include "parts/connection_lookups.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "parts/part_frames.h"
-#include "platform/core_tables.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"

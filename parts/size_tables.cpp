@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
+#include "handover/material_classes.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 
 namespace {
 

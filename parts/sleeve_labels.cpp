@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "handover/figure_props.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
-#include "parts/table_files.h"
-#include "platform/figure_props.h"
+#include "platform/jtext.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"

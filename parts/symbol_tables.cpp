@@ -9,9 +9,9 @@
 #include <string>
 #include <tuple>
 
+#include "handover/core_tables.h"
 #include "parts/entity_helpers.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <map>
 
-#include "geometry/jtext.h"
+#include "handover/core_tables.h"
 #include "parts/conveyance_helpers.h"
-#include "platform/core_tables.h"
+#include "platform/jtext.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/table_report.h"
@@ -105,13 +105,6 @@ size_t CharacterCut(const std::string& text, size_t maxBytes, bool euc) {
 
 }  // namespace
 
-std::string EucToSjisText(const std::string& euc) {
-  std::string out = euc;  // the Shift-JIS form is never longer
-  EucToSjisString(euc.c_str(), out.data());
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-
 // ---- Folders and lines ---------------------------------------------------------------------------
 
 std::string GetTableFolder(int folder) {
@@ -193,13 +186,6 @@ bool GetTableCsvInt(const std::string& line, int n, int* value) {
   if (*end != '\0') return false;
   if (value != nullptr) *value = static_cast<int>(v);
   return true;
-}
-
-std::string SjisToEucText(const std::string& sjis) {
-  std::string out(2 * sjis.size() + 1, '\0');
-  SjisToEucString(sjis.c_str(), out.data());
-  out.resize(std::strlen(out.c_str()));
-  return out;
 }
 
 // ---- Core library tables --------------------------------------------------------------------------

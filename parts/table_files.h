@@ -81,10 +81,6 @@ bool GetTableCsvField(const std::string& line, int n, std::string* field);
 // integer.
 bool GetTableCsvInt(const std::string& line, int n, int* value);
 
-// Shift-JIS to EUC-JP, whole, and back (entity texts are EUC-JP).
-std::string SjisToEucText(const std::string& sjis);
-std::string EucToSjisText(const std::string& euc);
-
 // ---- Core library tables that the readers use ---------------------------------------------------
 //
 // The family's own files for the material and part class tables have
@@ -92,7 +88,7 @@ std::string EucToSjisText(const std::string& euc);
 // again after the reset), behind the units that users (and tests) register:
 // a registered unit counts for its number whatever the file says, and the
 // first row of a number counts. The materials come from "Kanzai.tb"
-// (platform/core_tables.h: its rows, flags and class bits); the part
+// (handover/core_tables.h: its rows, flags and class bits); the part
 // classes from "Buzai.tb" (system table folder 6): comma rows
 // number,name,group (the rules of platform/table_report.h; a file that
 // cannot be read is reported there). The service-combination table is read

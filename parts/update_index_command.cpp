@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "parts/part_index_builder.h"
-#include "parts/table_files.h"
 #include "parts/user_part_library.h"
 #include "platform/atomic_file.h"
+#include "platform/jtext.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"

@@ -5,9 +5,9 @@
 #include <map>
 #include <tuple>
 
+#include "handover/material_classes.h"
 #include "parts/field_accessors.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/index.h"

@@ -2,13 +2,8 @@
 
 #include "platform/clock.h"
 #include "platform/color_palette.h"
-#include "platform/conveyance_tables.h"
-#include "platform/core_tables.h"
-#include "platform/figure_props.h"
-#include "platform/material_classes.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
-#include "platform/pen_tables.h"
 #include "platform/raster_library.h"
 #include "platform/settings.h"
 #include "platform/shared_process_data.h"
@@ -25,11 +20,6 @@ void ResetPlatformLayer() {
   SetHostNameForTest(nullptr);
   ResetWindowMessages();
   ResetSharedProcessData();
-  ResetMaterialClasses();
-  ResetCoreTables();
-  ResetFigureModel();
-  ResetPenTables();
-  ResetConveyanceTables();
   ResetColorPalette();
   ResetTableReport();
   ResetRasterLibrary();

@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "canvas2d/text_geometry.h"
 #include "document/database.h"
+#include "entitygeom/text_geometry.h"
 #include "platform/settings.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_converters.h"

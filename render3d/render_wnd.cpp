@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/render_keyframes.h"
 #include "document/shading.h"
 #include "platform/clock.h"
 #include "platform/mode.h"
@@ -21,7 +22,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
-#include "render3d/render_keyframes.h"
+#include "render3d/keyframe_camera.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_model.h"
@@ -362,7 +363,7 @@ bool CRenderWnd::HandleKey(int virtualKey, int64_t lParam) {
     case kVkSpace:
       // One key frame per press: auto-repeats of a held key are ignored.
       if (!(lParam & kKeyWasDown) && m_property) {
-        InsertKeyframe(RenderKeyframeData::FromCamera(m_property->View()), lParam == 0);
+        InsertKeyframe(KeyframeFromCamera(m_property->View()), lParam == 0);
       }
       return false;
     case kVkPrior:
@@ -372,7 +373,7 @@ bool CRenderWnd::HandleKey(int virtualKey, int64_t lParam) {
     case kVkHome: {
       RenderKeyframeData home;
       GetStoredKeyframe(m_document, 0, &home);
-      if (m_property) home.ApplyTo(m_property->View());
+      if (m_property) ApplyKeyframe(home, m_property->View());
       PostRedraw();
       return true;
     }
@@ -809,6 +810,6 @@ void CRenderWnd::CenterOnPointer(RenderPoint point) {
   GetClickedVector(point, origin, direction);
   RenderKeyframeData keyframe;
   keyframe.Set({origin[0], origin[1], -static_cast<double>(origin[2])}, {direction[0], direction[1], -direction[2]});
-  keyframe.ApplyTo(m_property->View());
+  ApplyKeyframe(keyframe, m_property->View());
   PostRedraw();
 }

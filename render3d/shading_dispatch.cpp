@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <new>
 
-#include "canvas2d/text_geometry.h"
 #include "document/database.h"
 #include "document/dimension_control.h"
+#include "entitygeom/text_geometry.h"
 #include "geometry/kernel.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"

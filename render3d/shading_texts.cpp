@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "canvas2d/text_geometry.h"
-#include "geometry/jtext.h"
+#include "entitygeom/text_geometry.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/point_ops.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
+#include "platform/jtext.h"
 #include "platform/settings.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_converters.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "geometry/jtext.h"
+#include "platform/jtext.h"
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
 #include "store/read_failure.h"

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "geometry/jtext.h"
+#include "platform/jtext.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <strings.h>
 
-#include "geometry/jtext.h"
+#include "platform/jtext.h"
 #include "platform/paths.h"
 #include "store/dictionary.h"
 #include "store/history.h"

@@ -1,10 +1,10 @@
 // Generation-1 store files: the block lines and the entity header.
 #include <cstring>
 
-#include "geometry/jtext.h"
 #include "store/class_table.h"
 #include "store/db_file.h"
 #include "store/db_file_internal.h"
+#include "store/hex_fields.h"
 #include "store/index.h"
 #include "store/old_forms.h"
 #include "store/read_failure.h"

@@ -4,9 +4,9 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "geometry/jtext.h"
 #include "platform/paths.h"
 #include "store/db_file.h"
+#include "store/hex_fields.h"
 #include "store/line_style_code.h"
 #include "store/store.h"
 #include "store/value_lines.h"

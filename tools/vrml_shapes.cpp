@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "canvas2d/text_geometry.h"
 #include "document/database.h"
 #include "entitygeom/primitive_style.h"
+#include "entitygeom/text_geometry.h"
 #include "entitygeom/transform.h"
 #include "geometry/connection_mesh.h"
 #include "geometry/connection_path.h"

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "canvas2d/text_geometry.h"
-#include "geometry/jtext.h"
+#include "entitygeom/text_geometry.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
+#include "platform/jtext.h"
 #include "platform/text.h"
 #include "store/primitives.h"
 #include "store/value_records.h"

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "geometry/plane2d.h"
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
 #include "parts/symbol_tables.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"

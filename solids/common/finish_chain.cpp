@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/connection_lookups.h"
 #include "parts/entity_helpers.h"
 #include "parts/field_accessors.h"
@@ -12,8 +14,6 @@
 #include "parts/size_tables.h"
 #include "parts/system_numbers.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
 #include "store/dictionary.h"

@@ -5,7 +5,7 @@
 // the second branch route add one row per choice, the most specific first.
 #include <cstddef>
 
-#include "platform/core_tables.h"
+#include "handover/core_tables.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/flange_stop.h"
 #include "solids/fittings/branch_stubs.h"

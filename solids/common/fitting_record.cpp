@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "handover/core_tables.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/field_accessors.h"
 #include "parts/geometry_helpers.h"
 #include "parts/part_frames.h"
-#include "platform/core_tables.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"

@@ -7,11 +7,11 @@
 
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
+#include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/duct_flow.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
-#include "platform/material_classes.h"
 #include "solids/common/builder_helpers.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"

@@ -8,9 +8,9 @@
 #include <initializer_list>
 
 #include "geometry/vector.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/part_frames.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"

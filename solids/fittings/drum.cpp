@@ -6,8 +6,8 @@
 
 #include "geometry/kernel.h"
 #include "geometry/space3d.h"
+#include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"
-#include "platform/material_classes.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"
 #include "solids/fittings/duct_fitting_builders.h"

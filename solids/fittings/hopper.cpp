@@ -1,8 +1,8 @@
 // Hopper (kind 3), short duct (kind 5) and canvas (kind 6): the slope pass
 // with its length adjustment, flanges, collars and body, level marks, port
 // lines and the size label.
-#include "platform/material_classes.h"
 #include "solids/fittings/hopper.h"
+#include "handover/material_classes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +16,13 @@
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
 #include "geometry/vector.h"
+#include "handover/core_tables.h"
 #include "parts/duct_flow.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "parts/part_frames.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
+#include "platform/jtext.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"
 #include "solids/fittings/bend_level_mark.h"

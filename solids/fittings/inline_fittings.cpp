@@ -6,6 +6,7 @@
 #include "parts/duct_flow.h"
 #include "parts/entity_helpers.h"
 #include "parts/table_files.h"
+#include "platform/jtext.h"
 #include "store/dictionary.h"
 #include "store/search.h"
 #include "store/store.h"

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "canvas2d/text_geometry.h"
-#include "geometry/jtext.h"
+#include "entitygeom/text_geometry.h"
 #include "geometry/plane2d.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/entity_helpers.h"
 #include "parts/table_files.h"
+#include "platform/jtext.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "solids/fittings/bend_level_mark.h"

@@ -9,11 +9,12 @@
 
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
+#include "handover/core_tables.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "parts/part_frames.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
+#include "platform/jtext.h"
 #include "platform/text.h"
 #include "solids/common/builder_helpers.h"
 #include "solids/common/fitting_record.h"

@@ -6,8 +6,8 @@
 
 #include "geometry/point_ops.h"
 #include "geometry/vector.h"
+#include "handover/core_tables.h"
 #include "parts/part_frames.h"
-#include "platform/core_tables.h"
 #include "solids/common/fitting_record.h"
 #include "solids/fittings/single_line_draw.h"
 #include "solids/fittings/single_line_symbols.h"

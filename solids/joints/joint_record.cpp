@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "geometry/vector.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "parts/material_classes.h"
 #include "parts/part_frames.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "geometry/vector.h"
+#include "handover/core_tables.h"
 #include "parts/connection_lookups.h"
 #include "parts/geometry_helpers.h"
 #include "parts/material_classes.h"
@@ -22,7 +23,6 @@
 #include "parts/size_tables.h"
 #include "parts/symbol_tables.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
 #include "platform/text.h"
 
 static_assert(kTypeChangeListEmpty == kTypeChangeTableEmpty, "one status for an empty type-change list");

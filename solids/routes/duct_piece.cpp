@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "geometry/vector.h"
+#include "handover/material_classes.h"
 #include "parts/duct_flow.h"
 #include "parts/entity_helpers.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 #include "solids/common/builder_helpers.h"
 #include "solids/common/solid_primitives.h"
 #include "store/dictionary.h"

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "handover/material_classes.h"
 #include "parts/duct_flow.h"
 #include "parts/geometry_helpers.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/store.h"

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "geometry/vector.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/geometry_helpers.h"
 #include "parts/material_classes.h"
 #include "parts/part_frames.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "solids/joints/branch_node.h"
 #include "solids/joints/joint_record.h"
 #include "solids/routes/route_split.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "handover/material_classes.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 #include "solids/routes/duct_run.h"
 #include "solids/routes/flexible_run.h"
 #include "solids/routes/pipe_run.h"

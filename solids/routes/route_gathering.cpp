@@ -2,10 +2,10 @@
 
 #include <unordered_set>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
 #include "parts/field_accessors.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "solids/common/builder_helpers.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <vector>
 
-#include "geometry/jtext.h"
 #include "geometry/space3d.h"
 #include "geometry/vector.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/connection_lookups.h"
 #include "parts/material_classes.h"
 #include "parts/part_primitives.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
+#include "platform/jtext.h"
 #include "solids/common/fitting_geometry.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"

@@ -7,6 +7,7 @@
 
 #include "geometry/point_ops.h"
 #include "geometry/segments.h"
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
 #include "parts/part_frames.h"
@@ -15,7 +16,6 @@
 #include "parts/symbol_tables.h"
 #include "parts/table_files.h"
 #include "parts/user_part_library.h"
-#include "platform/material_classes.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "solids/common/builder_helpers.h"

@@ -10,7 +10,7 @@
 
 #include "app/store_info.h"
 #include "convert/middle_file_writer.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/db_file.h"
 #include "store/store.h"
 

@@ -29,7 +29,7 @@
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
-#include "platform/core_tables.h"
+#include "handover/core_tables.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"

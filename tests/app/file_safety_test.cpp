@@ -32,7 +32,7 @@
 #include "app/process_state.h"
 #include "convert/middle_file_writer.h"
 #include "document/database.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "store/db_file.h"

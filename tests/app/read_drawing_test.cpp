@@ -19,7 +19,7 @@
 #include "convert/read_command.h"
 #include "convert/read_request.h"
 #include "document/database.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"

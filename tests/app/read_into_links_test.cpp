@@ -19,7 +19,7 @@
 #include "document/database.h"
 #include "document/drawing_file.h"
 #include "document/drawing_version.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"

@@ -11,8 +11,8 @@
 
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
+#include "handover/figure_props.h"
 #include "parts/system_numbers.h"
-#include "platform/figure_props.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "store/dictionary.h"

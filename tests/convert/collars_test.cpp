@@ -11,9 +11,9 @@
 
 #include "convert/open_vamo2d.h"
 #include "convert/collar_geometry.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "solids/common/fitting_record.h"

@@ -12,7 +12,7 @@
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "platform/recording_messages.h"
 #include "store/store.h"
 #include "tests/document/read_drawing_support.h"

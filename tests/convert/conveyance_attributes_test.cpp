@@ -12,7 +12,7 @@
 #include "convert/open_vamo2d.h"
 #include "convert/part_codes.h"
 #include "convert/route_queries.h"
-#include "platform/conveyance_tables.h"
+#include "handover/conveyance_tables.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/settings.h"

@@ -19,7 +19,7 @@
 #include "convert/read_summary.h"
 #include "document/database.h"
 #include "document/table_entities.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"

@@ -7,9 +7,9 @@
 
 #include "convert/open_vamo2d.h"
 #include "convert/pline_points.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"

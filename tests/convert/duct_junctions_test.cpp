@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "convert/duct_shapes.h"
+#include "handover/core_tables.h"
 #include "parts/conveyance_helpers.h"
-#include "platform/core_tables.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"

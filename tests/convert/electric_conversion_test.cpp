@@ -13,7 +13,7 @@
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "geometry/vector.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"

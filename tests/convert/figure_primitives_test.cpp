@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "canvas2d/text_geometry.h"
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
+#include "entitygeom/text_geometry.h"
+#include "handover/figure_props.h"
+#include "handover/pen_tables.h"
 #include "platform/color_palette.h"
-#include "platform/figure_props.h"
-#include "platform/pen_tables.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"

@@ -10,7 +10,7 @@
 #include "convert/layer_reset.h"
 #include "convert/middle_file.h"
 #include "convert/startup_info.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "tests/support/temp_folder.h"

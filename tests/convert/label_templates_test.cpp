@@ -14,9 +14,9 @@
 
 #include "convert/layer_reset.h"
 #include "convert_arch_elec/entity_kind.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "canvas2d/win_canvas.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "document/shading.h"
+#include "document/view_canvas.h"
 #include "document/view_fit.h"
 #include "document/view_list.h"
+#include "handover/core_tables.h"
 #include "parts/system_numbers.h"
-#include "platform/core_tables.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
@@ -219,7 +219,7 @@ TEST_F(LayerMapTest, ShadingFlagsOfNewLayers) {
 }
 
 TEST_F(LayerMapTest, WritesLayersAndServiceGroupsOnceAndTellsTheViews) {
-  WinCanvasR view;
+  ViewCanvas view;
   db_.m_arrViews.push_back(&view);
   AddRecord(conv_, 10, "壁", "建築", 1, 0);
   AddRecord(conv_, 11, "b", "基本", 0, 1);

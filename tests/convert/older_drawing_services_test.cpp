@@ -10,8 +10,8 @@
 
 #include "document/older_drawing_services.h"
 #include "document/view_list.h"
+#include "handover/core_tables.h"
 #include "parts/older_conveyance.h"
-#include "platform/core_tables.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_geometry.h"

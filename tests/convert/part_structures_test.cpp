@@ -7,10 +7,10 @@
 
 #include "convert/open_vamo2d.h"
 #include "convert/route_queries.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/duct_flow.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"

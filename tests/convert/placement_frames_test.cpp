@@ -12,7 +12,7 @@
 #include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
 #include "document/database.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/primitives.h"

@@ -14,7 +14,7 @@
 #include "convert/placement_frames.h"
 #include "convert/region_boxes.h"
 #include "document/database.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "store/dictionary.h"

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"
-#include "platform/material_classes.h"
 #include "solids/common/fitting_geometry.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"

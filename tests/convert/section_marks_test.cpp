@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "convert/open_vamo2d.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "store/dictionary.h"

@@ -13,7 +13,7 @@
 #include "convert/open_vamo2d.h"
 #include "convert/standard_parts.h"
 #include "document/database.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "store/dictionary.h"

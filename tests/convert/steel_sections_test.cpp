@@ -15,7 +15,7 @@
 #include "convert/conveyance_attribute.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "render3d/shading_dispatch.h"
 #include "render3d/shading_model.h"
 #include "store/dictionary.h"

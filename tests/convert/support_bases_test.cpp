@@ -11,7 +11,7 @@
 #include "convert/placement_frames.h"
 #include "document/database.h"
 #include "geometry/vector.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/primitives.h"

@@ -13,7 +13,7 @@
 #include "face_test_support.h"
 #include "geometry/point_ops.h"
 #include "geometry/vector.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"

@@ -12,7 +12,7 @@
 
 #include "document/database.h"
 #include "geometry/vector.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"

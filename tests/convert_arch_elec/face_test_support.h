@@ -16,7 +16,7 @@
 
 #include "convert_arch_elec/layer_reset.h"
 #include "geometry/vector.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"

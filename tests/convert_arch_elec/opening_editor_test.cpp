@@ -8,8 +8,8 @@
 #include "convert_arch_elec/opening_editors.h"
 #include "document/database.h"
 #include "geometry/vector.h"
+#include "handover/figure_props.h"
 #include "opening_test_support.h"
-#include "platform/figure_props.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 

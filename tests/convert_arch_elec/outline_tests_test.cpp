@@ -13,7 +13,7 @@
 #include "convert_arch_elec/layer_reset.h"
 #include "face_test_support.h"
 #include "geometry/kernel.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/index.h"
 #include "store/store.h"
 

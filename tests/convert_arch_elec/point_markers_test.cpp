@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "convert_arch_elec/layer_reset.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/primitives.h"

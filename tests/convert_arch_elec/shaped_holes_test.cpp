@@ -8,9 +8,9 @@
 
 #include "convert_arch_elec/opening_editors.h"
 #include "document/database.h"
+#include "handover/figure_props.h"
 #include "mesh_oracle.h"
 #include "opening_test_support.h"
-#include "platform/figure_props.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "convert_arch_elec/layer_reset.h"
 #include "face_test_support.h"
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "document/database.h"
+#include "handover/core_tables.h"
 #include "interference/element_test.h"
 #include "interference/kanshou_command.h"
 #include "interference/layer_reset.h"
 #include "interference/refer_list.h"
 #include "parts/conveyance_helpers.h"
-#include "platform/core_tables.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"

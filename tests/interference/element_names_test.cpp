@@ -13,9 +13,9 @@
 #include <string>
 
 #include "convert_arch_elec/entity_kind.h"
+#include "handover/core_tables.h"
 #include "interference/element_test.h"
 #include "parts/part_head.h"
-#include "platform/core_tables.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "store/domain_records.h"

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "commands/naro_cmd.h"
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
-#include "platform/material_classes.h"
 #include "tests/parts/drawing_network_support.h"
 
 namespace {

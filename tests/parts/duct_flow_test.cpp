@@ -6,9 +6,9 @@
 
 #include <cmath>
 
+#include "handover/material_classes.h"
 #include "parts/layer_reset.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 
 namespace {

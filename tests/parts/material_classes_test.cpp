@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
 #include "parts/fitting_work_record.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "store/entity_classes.h"
 #include "tests/parts/drawing_network_support.h"
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "document/view_list.h"
+#include "handover/core_tables.h"
 #include "parts/part_head.h"
 #include "parts/system_numbers.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/fitting_work_record.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "store/primitives.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/part_tables.h"
 #include "parts/port_table.h"
 #include "parts/size_tables.h"
 #include "parts/symbol_tables.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "store/db_file.h"

@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
+#include "handover/material_classes.h"
 #include "parts/layer_reset.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "tests/support/temp_folder.h"

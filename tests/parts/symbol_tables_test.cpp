@@ -10,8 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "handover/core_tables.h"
 #include "parts/layer_reset.h"
-#include "platform/core_tables.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"

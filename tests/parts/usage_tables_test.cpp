@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "handover/material_classes.h"
 #include "parts/field_accessors.h"
 #include "parts/layer_reset.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/render_keyframes.h"
 #include "platform/clock.h"
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
 #include "render3d/layer_reset.h"
-#include "render3d/render_keyframes.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_model.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/jtext.h"
 #include "platform/text.h"
 #include "store/primitives.h"
 #include "store/search.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "geometry/vector.h"
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "geometry/kernel.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
 #include "solids/fittings/branch_stubs.h"

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
+#include "handover/material_classes.h"
 #include "parts/symbol_tables.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "store/entity_classes.h"
 #include "tests/parts/drawing_network_support.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "solids/common/solid_primitives.h"

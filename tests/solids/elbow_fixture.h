@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "geometry/vector.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
 #include "store/dictionary.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
 #include "parts/system_numbers.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/material_classes.h"
+#include "handover/material_classes.h"
 #include "store/entity_classes.h"
 #include "tests/parts/drawing_network_support.h"
 

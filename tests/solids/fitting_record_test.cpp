@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "tests/parts/drawing_network_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "parts/entity_helpers.h"
-#include "parts/table_files.h"
+#include "platform/jtext.h"
 #include "platform/text.h"
 #include "solids/fittings/duct_fitting_builders.h"
 #include "solids/fittings/elbow.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"

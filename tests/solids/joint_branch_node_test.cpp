@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "handover/material_classes.h"
 #include "parts/material_classes.h"
 #include "parts/system_numbers.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "solids/common/builder_helpers.h"
 #include "solids/layer_reset.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/material_classes.h"
 #include "parts/part_frames.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "solids/layer_reset.h"
 #include "store/entity_classes.h"

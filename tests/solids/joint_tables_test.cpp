@@ -16,10 +16,10 @@
 #include <optional>
 #include <string>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/connection_lookups.h"
 #include "parts/material_classes.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/material_classes.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "solids/joints/joint_record.h"
 #include "store/dictionary.h"

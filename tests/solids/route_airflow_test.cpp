@@ -8,8 +8,8 @@
 
 #include <cmath>
 
+#include "handover/material_classes.h"
 #include "parts/duct_flow.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "solids/layer_reset.h"
 #include "store/entity_classes.h"

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/material_classes.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "solids/layer_reset.h"
 #include "store/entity_classes.h"

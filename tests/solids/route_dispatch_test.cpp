@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "handover/material_classes.h"
 #include "parts/table_files.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "solids/layer_reset.h"
 #include "store/dictionary.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "solids/layer_reset.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"

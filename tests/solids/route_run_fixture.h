@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
 #include "parts/system_numbers.h"
-#include "platform/material_classes.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "solids/layer_reset.h"

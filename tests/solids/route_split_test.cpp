@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "handover/material_classes.h"
 #include "parts/material_classes.h"
-#include "platform/material_classes.h"
 #include "solids/layer_reset.h"
 #include "store/entity_classes.h"
 #include "tests/parts/drawing_network_support.h"

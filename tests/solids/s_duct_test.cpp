@@ -17,9 +17,9 @@
 
 #include "geometry/connection_path.h"
 #include "geometry/section_frame.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
 #include "solids/common/solid_primitives.h"

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "geometry/vector.h"
+#include "handover/core_tables.h"
 #include "parts/material_classes.h"
 #include "parts/part_head.h"
 #include "parts/size_tables.h"
 #include "parts/table_files.h"
 #include "parts/user_part_library.h"
-#include "platform/core_tables.h"
 #include "platform/settings.h"
 #include "solids/common/builder_helpers.h"
 #include "solids/joints/branch_node.h"

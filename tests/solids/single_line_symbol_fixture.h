@@ -15,10 +15,10 @@
 
 #include "geometry/plane2d.h"
 #include "geometry/point_ops.h"
+#include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/entity_helpers.h"
 #include "parts/table_files.h"
-#include "platform/core_tables.h"
-#include "platform/material_classes.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"

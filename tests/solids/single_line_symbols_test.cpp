@@ -9,6 +9,7 @@
 #include <string>
 
 #include "geometry/kernel.h"
+#include "platform/jtext.h"
 #include "solids/fittings/duct_fitting_builders.h"
 #include "solids/fittings/s_duct.h"
 #include "solids/fittings/single_line_draw.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/jtext.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "solids/common/fitting_record.h"

@@ -1,12 +1,12 @@
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <utility>
 
-#include "platform/layer_reset.h"
-#include "platform/pen_tables.h"
+#include "handover/layer_reset.h"
+#include "handover/pen_tables.h"
 #include "platform/text.h"
 
 namespace {
@@ -14,11 +14,11 @@ namespace {
 class FigurePropsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPlatformLayer();
+    ResetHandoverLayer();
     ResetFigureModel();
   }
   void TearDown() override {
-    ResetPlatformLayer();
+    ResetHandoverLayer();
     ResetFigureModel();
   }
 };

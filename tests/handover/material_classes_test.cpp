@@ -1,10 +1,10 @@
 // The material class check: answers from the registered table, keyed by
 // code and mode, empty at start and after either reset.
-#include "platform/material_classes.h"
+#include "handover/material_classes.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/layer_reset.h"
+#include "handover/layer_reset.h"
 
 namespace {
 
@@ -14,11 +14,11 @@ constexpr int kRectMaterial = 302;
 class MaterialClassesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPlatformLayer();
+    ResetHandoverLayer();
     SetMaterialClass(kRoundMaterial, 3, 0xF000);
     SetMaterialClass(kRectMaterial, 3, 0x0F00);
   }
-  void TearDown() override { ResetPlatformLayer(); }
+  void TearDown() override { ResetHandoverLayer(); }
 };
 
 TEST_F(MaterialClassesTest, AnswersByCodeAndMode) {
@@ -50,7 +50,7 @@ TEST_F(MaterialClassesTest, ResetsEmptyTheTable) {
   ResetMaterialClasses();
   EXPECT_EQ(CheckMaterial(kRoundMaterial, 3), 0);
   SetMaterialClass(kRectMaterial, 3, 0x0F00);
-  ResetPlatformLayer();
+  ResetHandoverLayer();
   EXPECT_EQ(CheckMaterial(kRectMaterial, 3), 0);
 }
 

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/core_tables.h"
-#include "platform/layer_reset.h"
-#include "platform/material_classes.h"
+#include "handover/core_tables.h"
+#include "handover/layer_reset.h"
+#include "handover/material_classes.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/table_report.h"
 #include "platform/text.h"
-#include "tests/platform/system_table_folder.h"
+#include "tests/handover/handover_table_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class CoreTableFilesTest : public SystemTableFolderTest {};
+class CoreTableFilesTest : public HandoverTableFolderTest {};
 
 // ---- "Kanzai.tb" ---------------------------------------------------------------------------------
 
@@ -236,7 +236,7 @@ TEST_F(CoreTableFilesTest, MissingFilesAreReportedOnceEach) {
   for (const auto& box : rec.Boxes()) EXPECT_EQ(box.kind, BoxKind::Warning);
   EXPECT_FALSE(LoadKanzaiTable().opened);
   // After the process reset they are looked for, and reported, again.
-  ResetPlatformLayer();
+  ResetHandoverLayer();
   SetSettingsHomeForTest(temp_.path().c_str());
   RegCtrl::SetRegString(6, folder_.c_str());
   RecordingMessages again;

@@ -1,12 +1,12 @@
 // The classification tables of conveyance parts, services, symbols and
 // joints: their table files, the first-unit rule, bounds and the reset.
-#include "platform/conveyance_tables.h"
+#include "handover/conveyance_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/layer_reset.h"
+#include "handover/layer_reset.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -17,7 +17,7 @@ namespace {
 class ConveyanceTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPlatformLayer();
+    ResetHandoverLayer();
     ResetConveyanceTables();
     SetSettingsHomeForTest(temp_.path().c_str());
     RegCtrl::SetRegString(6, (temp_.path() + "/sys/").c_str());
@@ -25,7 +25,7 @@ class ConveyanceTablesTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetConveyanceTables();
-    ResetPlatformLayer();
+    ResetHandoverLayer();
   }
   void Write(const char* name, const std::string& content) {
     WriteWholeFile(temp_.path() + "/sys/" + name, content);

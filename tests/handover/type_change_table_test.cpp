@@ -7,19 +7,19 @@
 
 #include <string>
 
-#include "platform/core_tables.h"
-#include "platform/layer_reset.h"
+#include "handover/core_tables.h"
+#include "handover/layer_reset.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/table_report.h"
 #include "platform/text.h"
-#include "tests/platform/system_table_folder.h"
+#include "tests/handover/handover_table_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class TypeChangeTableTest : public SystemTableFolderTest {
+class TypeChangeTableTest : public HandoverTableFolderTest {
  protected:
   void Write(const std::string& content) { SystemTableFolderTest::Write(kTypeChangeTableFile, content); }
 

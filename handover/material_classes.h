@@ -7,12 +7,12 @@
 // check answers first from what its users (and tests) registered, then
 // from the table files, read once per process on the first look-up (and
 // again after the reset): the classes of materials from the classBits
-// column of "Kanzai.tb" (platform/core_tables.h), those of part codes from
+// column of "Kanzai.tb" (handover/core_tables.h), those of part codes from
 // "BuzaiClass.tb" (system table folder 6): comma rows partCode,classBits
 // (an integer, then "0x" and up to eight hex digits or a decimal integer;
 // the rules of platform/table_report.h; the first row of a code counts). A
 // code that neither names has no bits (0). The finer material predicates
-// are the IsKanzai_* of platform/core_tables.h. UI thread only.
+// are the IsKanzai_* of handover/core_tables.h. UI thread only.
 #include <cstddef>
 
 struct TableRowCounts;

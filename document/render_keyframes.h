@@ -10,7 +10,6 @@
 #include "geometry/vector.h"
 
 class Database;
-class RenderViewProperty;
 
 // A key frame of the 3D view's camera: the eye and the unit direction it
 // looks along, with the name and number of a saved view. The eye is kept as
@@ -34,11 +33,6 @@ struct RenderKeyframeData {
   // elevation positive looks up.
   float Direction() const;
   float Elevation() const;
-  // The key frame of a camera (eye, direction and elevation; the rest
-  // default).
-  static RenderKeyframeData FromCamera(const RenderViewProperty& camera);
-  // Puts the eye, direction and elevation into the camera.
-  void ApplyTo(RenderViewProperty& camera) const;
 
   // The drawing's stored form: position = the eye as kept here, angles[0]
   // the elevation and angles[1] the direction.

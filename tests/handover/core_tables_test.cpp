@@ -1,12 +1,12 @@
 // The registered material, duct-type and service tables: empty at start,
 // answering what was registered, emptied by the reset.
-#include "platform/core_tables.h"
+#include "handover/core_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/layer_reset.h"
+#include "handover/layer_reset.h"
 #include "platform/text.h"
 
 namespace {
@@ -14,12 +14,12 @@ namespace {
 class CoreTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPlatformLayer();
+    ResetHandoverLayer();
     ResetCoreTables();
   }
   void TearDown() override {
     ResetCoreTables();
-    ResetPlatformLayer();
+    ResetHandoverLayer();
   }
 };
 

@@ -1,12 +1,12 @@
-#include "canvas2d/text_geometry.h"
+#include "entitygeom/text_geometry.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "geometry/jtext.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
 #include "platform/add_comma.h"
+#include "platform/jtext.h"
 #include "platform/paths.h"
 #include "store/primitives.h"
 #include "store/store.h"

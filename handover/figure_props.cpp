@@ -1,4 +1,4 @@
-#include "platform/figure_props.h"
+#include "handover/figure_props.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/pen_tables.h"
+#include "handover/pen_tables.h"
 #include "platform/text.h"
 
 namespace {

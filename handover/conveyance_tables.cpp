@@ -5,7 +5,7 @@
 // lines and texts are bounded, rows that do not read are skipped, and the
 // number of rows kept is limited, so that a damaged file costs no more than
 // its size.
-#include "platform/conveyance_tables.h"
+#include "handover/conveyance_tables.h"
 
 #include <map>
 #include <tuple>

@@ -1,11 +1,10 @@
-#include "render3d/render_keyframes.h"
+#include "document/render_keyframes.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "document/database.h"
 #include "platform/paths.h"
-#include "render3d/render_property.h"
 
 void RenderKeyframeData::Set(const Point3d& eye, const Point3d& unitDirection) {
   position = {eye.x, eye.y, -eye.z};
@@ -21,22 +20,6 @@ float RenderKeyframeData::Elevation() const {
   const double length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
   if (length <= 0) return 0.0f;
   return static_cast<float>(std::asin(std::clamp(direction.z / length, -1.0, 1.0)));
-}
-
-RenderKeyframeData RenderKeyframeData::FromCamera(const RenderViewProperty& camera) {
-  RenderKeyframeData keyframe;
-  keyframe.position = {camera.eye[0], camera.eye[1], camera.eye[2]};
-  const double c = std::cos(camera.elevation);
-  keyframe.direction = {std::sin(camera.direction) * c, std::cos(camera.direction) * c, std::sin(camera.elevation)};
-  return keyframe;
-}
-
-void RenderKeyframeData::ApplyTo(RenderViewProperty& camera) const {
-  camera.eye[0] = static_cast<float>(position.x);
-  camera.eye[1] = static_cast<float>(position.y);
-  camera.eye[2] = static_cast<float>(position.z);
-  camera.direction = Direction();
-  camera.elevation = Elevation();
 }
 
 RenderKeyframeData RenderKeyframeData::FromStored(const RenderKeyframe& stored) {

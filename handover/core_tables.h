@@ -25,7 +25,7 @@
 // duct-maru-enkei, duct-flex-group, haikan-enkan, haikan-porikan,
 // duct-maru-sp, duct-maru-flex, duct-maru-teijyaku-flex, duct-kaku,
 // duct-maru (empty: none); classBits the material class of CheckMaterial
-// mode 3, platform/material_classes.h, hex "0x0F00" or decimal). A row
+// mode 3, handover/material_classes.h, hex "0x0F00" or decimal). A row
 // with fewer fields, a number that does not read or an unknown flag name
 // is bad and skipped.
 // "Youto.tb" (folder 6), the services: service,name,duct (the name
@@ -168,7 +168,7 @@ bool IsKanzai_Duct_Kaku(int material, int usage = 0);
 bool IsKanzai_Duct_Maru(int material, int usage = 0);
 
 // ---- Part predicates: the class bits of a part number (CheckMaterial mode
-// 0, platform/material_classes.h).
+// 0, handover/material_classes.h).
 
 // Rectangular-duct parts: a bit of 0xF00.
 bool IsBuzai_Duct_Kaku(int partNumber);

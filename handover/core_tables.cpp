@@ -1,10 +1,10 @@
-#include "platform/core_tables.h"
+#include "handover/core_tables.h"
 
 #include <cstdio>
 #include <map>
 #include <set>
 
-#include "platform/material_classes.h"
+#include "handover/material_classes.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/table_report.h"

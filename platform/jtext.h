@@ -1,12 +1,12 @@
 #pragma once
-// Japanese text codes of entity subrecords and the hexadecimal readers of the
-// store file.
+// Japanese text codes of entity subrecords.
 //
 // Texts inside entity subrecords are EUC-JP, the rest of the program works in
 // Shift_JIS. These converters translate between the two by the standard
 // row/cell arithmetic of JIS X 0208, byte by byte, without tables and without
 // validating the bytes. All texts are zero-terminated byte strings.
 #include <cstdint>
+#include <string>
 
 // Kind of an EUC-JP byte: 1 single shift 2 (0x8E, a half-width katakana
 // follows), 3 single shift 3 (0x8F, two JIS X 0212 bytes follow), 2 the first
@@ -35,13 +35,6 @@ int EucToSjisString(const char* src, char* dst);
 // dropped; 0xFF becomes a space.
 int SjisToEucString(const char* src, char* dst);
 
-// Hexadecimal value of a text: every 0-9, a-f, A-F is a digit, every other
-// character is skipped wherever it stands ("0x1A" is 26, "12 34" is 0x1234).
-// Only the low 32 bits are kept. Always 0; a text without digits gives 0.
-int ParseHex32(const char* text, int32_t* out);
-
-// Hexadecimal entity id. A value below 2^32 is the short written form (number
-// in bits 0-22, mode, mode number and deleted flag in bits 23-31) and is
-// widened to the 64-bit id (those flags move to bits 55-63); a longer value
-// is the id itself. Always 0.
-int ParseHexId64(const char* text, uint64_t* out);
+// Shift-JIS to EUC-JP, whole, and back (entity texts are EUC-JP).
+std::string SjisToEucText(const std::string& sjis);
+std::string EucToSjisText(const std::string& euc);

@@ -1,4 +1,4 @@
-#include "platform/pen_tables.h"
+#include "handover/pen_tables.h"
 
 #include <cmath>
 #include <cstdio>

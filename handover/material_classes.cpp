@@ -1,9 +1,9 @@
-#include "platform/material_classes.h"
+#include "handover/material_classes.h"
 
 #include <map>
 #include <utility>
 
-#include "platform/core_tables.h"
+#include "handover/core_tables.h"
 #include "platform/table_report.h"
 
 namespace {

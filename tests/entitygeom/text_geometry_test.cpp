@@ -1,4 +1,4 @@
-#include "canvas2d/text_geometry.h"
+#include "entitygeom/text_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "canvas2d/layer_reset.h"
+#include "entitygeom/layer_reset.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
 #include "platform/add_comma.h"
@@ -408,8 +408,8 @@ TEST(TextGeometryTerminatorTest, OrientationAndFlagSide) {
 
 class TextGeometryNumberNameTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetCanvas2dLayer(); }
-  void TearDown() override { ResetCanvas2dLayer(); }
+  void SetUp() override { ResetEntitygeomLayer(); }
+  void TearDown() override { ResetEntitygeomLayer(); }
 };
 
 TEST_F(TextGeometryNumberNameTest, FindsTheTextOfAnId) {

@@ -1,23 +1,23 @@
-#include "platform/pen_tables.h"
+#include "handover/pen_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "handover/layer_reset.h"
 #include "platform/color_palette.h"
-#include "platform/layer_reset.h"
 
 namespace {
 
 class PenTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPlatformLayer();
+    ResetHandoverLayer();
     ResetPenTables();
   }
   void TearDown() override {
-    ResetPlatformLayer();
+    ResetHandoverLayer();
     ResetPenTables();
   }
 };
