@@ -79,7 +79,17 @@ void AddChildItemsAt(OTEntityProperty* figure, int64_t firstItem, int depth) {
 
 }  // namespace
 
-OpenVamo2D::OpenVamo2D() : m_openWall(std::make_unique<OpenWall>()), m_openSlab(std::make_unique<OpenSlab>()) {}
+ConversionContext::ConversionContext()
+    : m_openWall(std::make_unique<OpenWall>()), m_openSlab(std::make_unique<OpenSlab>()) {}
+
+ConversionContext::~ConversionContext() = default;
+
+OpenVamo2D::OpenVamo2D()
+    : m_layerConverter({m_db, m_readMode, m_figureFlag1, m_figureFlag2, m_conduitFigure, m_gasPipeFigure,
+                        m_gasEquipmentFigure, m_layerCache, m_conduitLayerCache, m_layerMarks, m_recordedLayers,
+                        m_freeLayers, m_layers, m_firstUnwrittenLayer, m_serviceGroups, m_firstUnwrittenServiceGroup,
+                        m_highestServiceGroup, m_partServices, m_systemMap,
+                        [this](uint32_t key, OTLayerProperty* property) { LoadPropertyByKey(key, property); }}) {}
 
 OpenVamo2D::~OpenVamo2D() {
   // A chain that was never handed to the caller is still ours.

@@ -157,7 +157,7 @@ TEST_F(PlacementFramesTest, PartDirectionsFromTwoToFourPoints) {
     ExpectNear(z, c.z);
     EXPECT_EQ(mirrored, c.mirrored);
   }
-  EXPECT_TRUE(converter_.m_conversionMessages.empty());
+  EXPECT_TRUE(converter_.Context().m_conversionMessages.empty());
 }
 
 TEST_F(PlacementFramesTest, OneDirectionPointGivesTheUnitFrameAndAMessage) {
@@ -169,7 +169,7 @@ TEST_F(PlacementFramesTest, OneDirectionPointGivesTheUnitFrameAndAMessage) {
   ExpectNear(x, FPoint(1, 0, 0));
   ExpectNear(z, FPoint(0, 0, 1));
   EXPECT_EQ(mirrored, 0);
-  EXPECT_EQ(converter_.m_conversionMessages.size(), 1u);
+  EXPECT_EQ(converter_.Context().m_conversionMessages.size(), 1u);
 }
 
 TEST_F(PlacementFramesTest, PartOnLeftHandedDirectionsIsMirrored) {
