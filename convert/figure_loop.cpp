@@ -89,7 +89,10 @@ OpenVamo2D::OpenVamo2D()
                         m_gasEquipmentFigure, m_layerCache, m_conduitLayerCache, m_layerMarks, m_recordedLayers,
                         m_freeLayers, m_layers, m_firstUnwrittenLayer, m_serviceGroups, m_firstUnwrittenServiceGroup,
                         m_highestServiceGroup, m_partServices, m_systemMap,
-                        [this](uint32_t key, OTLayerProperty* property) { LoadPropertyByKey(key, property); }}) {}
+                        [this](uint32_t key, OTLayerProperty* property) { LoadPropertyByKey(key, property); }}),
+      m_architecture({m_db, *this, m_resultChain, m_logList, m_zumen, m_sheetLevel, m_sheetPenFactor, m_archUndefined,
+                      m_archUnconvertible, m_archMemberColor, m_archFittingColor, m_archCoreLineStyle,
+                      m_hasBrepDifference, m_openWall, m_openSlab}) {}
 
 OpenVamo2D::~OpenVamo2D() {
   // A chain that was never handed to the caller is still ours.

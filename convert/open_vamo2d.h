@@ -10,9 +10,11 @@
 // drawing information, sheets, sky colours, key frames, extents, element
 // colours), figure_primitives.cpp (2D primitives and the style mapping),
 // conversion_log.cpp,
-// startup_info.cpp (delete list), arch_conversion.cpp, arch_groups.cpp,
-// electric_conversion.cpp and cable_ways.cpp (architecture and electrical
-// figures).
+// startup_info.cpp (delete list), electric_conversion.cpp and
+// cable_ways.cpp (electrical figures). The topic converters
+// (convert/layer_converter.h, architecture_converter.h) each work over
+// their own part of the conversion context; the converter forwards to
+// them.
 //
 // This header holds the converter's loop and context: its members and the
 // operations that use the object. Helpers of a topic that need no
@@ -27,15 +29,16 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/architecture_converter.h"
 #include "convert/conversion_context.h"
+#include "convert/figure_services.h"
 
 struct StartupInfo;
 struct ElectricStandardPart;
 struct ConveyancePartValues;  // convert/parametric_parts.h
 struct FittingWorkRecord;     // parts/fitting_work_record.h
-struct DrawingViewRotation;   // convert_arch_elec/member_frames.h
 
-class OpenVamo2D : private ConversionContext {
+class OpenVamo2D : private ConversionContext, public FigureServices {
  public:
   OpenVamo2D();
   virtual ~OpenVamo2D();
@@ -63,11 +66,11 @@ class OpenVamo2D : private ConversionContext {
   Index* ConvertFigures();
   int ConvertFigure(OTEntityProperty* figure);
   int ConvertByCategory(OTEntityProperty* figure, Index** chain);
-  int ConvertAs2DFigure(OTEntityProperty* figure);
+  int ConvertAs2DFigure(OTEntityProperty* figure) override;
   void AddChildItems(OTEntityProperty* figure, int64_t firstItem);
   bool HasContent(const OTEntityProperty* figure) const;
   void WriteFloorData();
-  void SetChainSheetNumber(Index* chain);
+  void SetChainSheetNumber(Index* chain) override;
   // Sets the end-mark fields of the entity's measuresize from the attribute
   // and answers the mark type; `reference` may be null. When the sizes
   // cannot be stored the mark type is left as it was (no mark).
@@ -82,7 +85,7 @@ class OpenVamo2D : private ConversionContext {
   void ApplyElementColors();
 
   // ---- Layers and services (convert/layer_converter.h).
-  int MapLayerNumber(int layer2d) { return m_layerConverter.MapLayerNumber(layer2d); }
+  int MapLayerNumber(int layer2d) override { return m_layerConverter.MapLayerNumber(layer2d); }
   void AssignPartServiceGroups() { m_layerConverter.AssignPartServiceGroups(); }
   void WriteLayerTables() { m_layerConverter.WriteLayerTables(); }
   bool HasLayerMark(int layer) const { return m_layerConverter.HasLayerMark(layer); }
@@ -94,7 +97,7 @@ class OpenVamo2D : private ConversionContext {
   void WriteConversionLog();
 
   // ---- 2D primitives and style (figure_primitives.cpp).
-  Index* ConvertFigureTree(OTEntityProperty* figure, int layer, int elevationStep);
+  Index* ConvertFigureTree(OTEntityProperty* figure, int layer, int elevationStep) override;
   Index* ConvertFigurePrimitives(OTEntityProperty* figure, int layer, int elevationStep);
   Index* ConvertPrimitive(OTPrimitiveProperty* primitive, int layer, int suppressOutline);
   Index* ConvertPoint(OTPrimPointProperty* primitive, int layer);
@@ -108,28 +111,30 @@ class OpenVamo2D : private ConversionContext {
   Index* BuildTextFrame(OTTextFrameAttribute* attribute, const FPoint corners[4], int layer);
   Index* CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer, bool renderColor);
   Index* CreateAttributeEntity(int classNo, const OTTextFrameAttribute* attribute, int layer);
-  int GetColorIndex(uint32_t rgb, bool render, bool display);
-  int GetPenIndex(double width);
-  int GetLineTypeNumber(int lineFont) const;
-  int FindLayerNumber(const char* kindName, const char* layerName, int number) const;
-  std::string GetLayerName(int layer) const;
-  void LinkChainEntities(uint64_t elementNumber, Index* first, Index* stop);
+  int GetColorIndex(uint32_t rgb, bool render, bool display) override;
+  int GetPenIndex(double width) override;
+  int GetLineTypeNumber(int lineFont) const override;
+  int FindLayerNumber(const char* kindName, const char* layerName, int number) const override;
+  std::string GetLayerName(int layer) const override;
+  void LinkChainEntities(uint64_t elementNumber, Index* first, Index* stop) override;
   // Records the current sheet (entered into the drawing's sheet names on
   // first use) as the sheet of the 2D element, for the names of
   // interference results and lists; nothing without a current sheet.
-  void RecordFigureSheet(uint64_t element);
+  void RecordFigureSheet(uint64_t element) override;
   void ExtendDrawingBox(int kind, const void* data);
   void CloseMiddleFile();
   void ClearKeyframesAndActivate();
 
   // ---- Category converters (dimensions.cpp, conveyance_conversion.cpp,
-  // arch_conversion.cpp, electric_conversion.cpp).
+  // architecture_converter.cpp, electric_conversion.cpp).
   int ConvertDimensionCategory(OTEntityProperty* figure, Index** chain);
   int ConvertConveyanceFigure(OTEntityProperty* figure, Index** chain);
-  int ConvertArchitecture(OTEntityProperty* figure, Index** chain);
+  int ConvertArchitecture(OTEntityProperty* figure, Index** /*chain*/) {
+    return m_architecture.ConvertArchitecture(figure);
+  }
   int ConvertElectric(OTEntityProperty* figure, Index** chain);
   void PrepareEquipmentConversion();
-  void LoadArchSettings();
+  void LoadArchSettings() { m_architecture.LoadArchSettings(); }
   void LoadElectricColors();
   void ResetConveyanceConverter();
   void FreeConveyanceWork();
@@ -139,13 +144,11 @@ class OpenVamo2D : private ConversionContext {
   // without a body, no longer as converted.
   void CountRoutesWithoutSolidInSummary();
   void ReportEquipmentResults();
-  void FinishArchitecture();
+  void FinishArchitecture() { m_architecture.FinishArchitecture(); }
   void ReportElectricResult();
-  void UnloadSolidLibrary();
-  // Removes the boards of an element from the opening editors (ADD mode).
-  void RemoveOpeningElement(uint64_t elementNumber);
-  // True when the drawing's view rotation asks for a frame.
-  bool ApplyViewRotation();
+  void UnloadSolidLibrary() { m_architecture.UnloadSolidLibrary(); }
+  void RemoveOpeningElement(uint64_t elementNumber) { m_architecture.RemoveOpeningElement(elementNumber); }
+  bool ApplyViewRotation() { return m_architecture.ApplyViewRotation(); }
 
   // ---- Equipment (one block per file; each owner declares here).
   // @@ops-equipment: equipment_conversion.cpp
@@ -166,13 +169,9 @@ class OpenVamo2D : private ConversionContext {
   bool AddCheckMarkerKeyframe(const EquipmentAttribute* attribute, uint64_t element);
   // The conversion log line of an equipment figure that was not converted.
   std::string MakeEquipmentLogLine(const OTEntityProperty* figure);
-  // @@ops-architecture: arch_conversion.cpp, arch_groups.cpp
-  // Category 4: a single member (kind 16385) always gives 1; a group
-  // figure (kind 16386) 0 when the store refused its face or solid entity.
-  int ConvertArchFigure(OTEntityProperty* figure);
-  int ConvertArchGroup(OTEntityProperty* figure);
-  // The drawing information's view setting, as the member frames take it.
-  DrawingViewRotation GetDrawingViewRotation() const;
+  // ---- Architecture (convert/architecture_converter.h).
+  int ConvertArchFigure(OTEntityProperty* figure) { return m_architecture.ConvertArchFigure(figure); }
+  int ConvertArchGroup(OTEntityProperty* figure) { return m_architecture.ConvertArchGroup(figure); }
   // @@ops-part-mapping: part_mapping.cpp
   // Mapping tables (part_mapping.cpp; the entry and value types are in
   // convert/part_mapping.h). Each answers 1 (true) when found and complete.
@@ -683,6 +682,7 @@ class OpenVamo2D : private ConversionContext {
  private:
   // The topic converters, each over its part of the context.
   LayerConverter m_layerConverter;
+  ArchitectureConverter m_architecture;
 
 };
 
@@ -698,7 +698,7 @@ bool NumberFigureChain(Index* chain);
 // A new entity with the style words: a layer outside 1..1536 becomes 1; a
 // colour outside 1..256, a pattern outside 1..32 and a pen outside 1..16
 // are absent. Null on failure (the half-made entity freed).
-Index* CreateEntityWithStyle(OpenVamo2D* converter, int classNo, int layer, int color, int pattern, int pen);
+Index* CreateEntityWithStyle(int classNo, int layer, int color, int pattern, int pen);
 
 // Puts a deep copy of the entity in front of the chain; nothing when the
 // copy cannot be made.

@@ -187,7 +187,7 @@ TEST_F(FigurePrimitivesTest, CreateEntityWithStyleRangesTheStyleValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ChainOwner made(CreateEntityWithStyle(&converter_, kClassLine, c.layer, c.color, c.pattern, c.pen));
+    ChainOwner made(CreateEntityWithStyle(kClassLine, c.layer, c.color, c.pattern, c.pen));
     ASSERT_NE(made.head, nullptr);
     int32_t layer = 0;
     GetEntityLayer(made.head, &layer);
@@ -199,7 +199,7 @@ TEST_F(FigurePrimitivesTest, CreateEntityWithStyleRangesTheStyleValues) {
 
 TEST_F(FigurePrimitivesTest, NothingIsMadeWithoutAnOpenStore) {
   ResetConvertLayer();
-  EXPECT_EQ(CreateEntityWithStyle(&converter_, kClassLine, 1, 1, 1, 1), nullptr);
+  EXPECT_EQ(CreateEntityWithStyle(kClassLine, 1, 1, 1, 1), nullptr);
   auto line = Line(FPoint(0, 0), FPoint(1, 0));
   EXPECT_EQ(Convert(line.get()), nullptr);
 }
@@ -860,7 +860,7 @@ TEST_F(FigurePrimitivesTest, LinkChainEntitiesLinksPartsUpToTheStop) {
   std::vector<Index*> made;
   Index* chain = nullptr;
   for (int classNo : {kClassSurface, kClassLine, kClassPipe, kClassPartHead, kClassDuct}) {
-    Index* e = CreateEntityWithStyle(&converter_, classNo, 1, 0, 0, 0);
+    Index* e = CreateEntityWithStyle(classNo, 1, 0, 0, 0);
     ASSERT_NE(e, nullptr);
     e->no = static_cast<uint32_t>(100 + made.size());
     made.push_back(e);

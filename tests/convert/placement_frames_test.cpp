@@ -37,7 +37,7 @@ class PlacementFramesTest : public converttest::ConverterFixture {
 
   // Puts a model line entity in front of the chain; figure group -1: none.
   Index* AddLine(FPoint s, FPoint e, int group = -1) {
-    Index* entity = CreateEntityWithStyle(&converter_, kClassLine, 1, 0, 0, 0);
+    Index* entity = CreateEntityWithStyle(kClassLine, 1, 0, 0, 0);
     EXPECT_NE(entity, nullptr);
     PLine line{};
     line.s[0] = s.x, line.s[1] = s.y, line.s[2] = s.z;
