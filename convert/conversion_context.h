@@ -30,6 +30,16 @@ class OpenWall;  // convert_arch_elec/opening_editors.h
 class OpenSlab;
 class Window;
 
+// A walk key frame in front of a check marker (eye, unit viewing
+// direction, the marker's name, flag byte 1, its element number).
+struct CheckMarkerKeyframe {
+  FPoint eye;
+  FPoint direction;
+  std::string name;  // Shift-JIS
+  uint8_t flag = 1;
+  uint64_t element = 0;
+};
+
 struct ConversionContext {
   ConversionContext();
   ~ConversionContext();
@@ -95,15 +105,7 @@ struct ConversionContext {
   std::map<double, int> m_penCache;
   // The equipment results of one read are m_equipmentConverted,
   // m_equipmentPartial and m_equipmentFailed (with the messages below).
-  // Walk key frames in front of the check markers (eye, unit viewing
-  // direction, the marker's name, flag byte 1, its element number).
-  struct CheckMarkerKeyframe {
-    FPoint eye;
-    FPoint direction;
-    std::string name;  // Shift-JIS
-    uint8_t flag = 1;
-    uint64_t element = 0;
-  };
+  // Walk key frames in front of the check markers.
   std::vector<CheckMarkerKeyframe> m_checkMarkerKeyframes;
   // Members without a builder and members a builder refused, reported
   // once at the end of the conversion; the member, fitting (doors and

@@ -92,7 +92,10 @@ OpenVamo2D::OpenVamo2D()
                         [this](uint32_t key, OTLayerProperty* property) { LoadPropertyByKey(key, property); }}),
       m_architecture({m_db, *this, m_resultChain, m_logList, m_zumen, m_sheetLevel, m_sheetPenFactor, m_archUndefined,
                       m_archUnconvertible, m_archMemberColor, m_archFittingColor, m_archCoreLineStyle,
-                      m_hasBrepDifference, m_openWall, m_openSlab}) {}
+                      m_hasBrepDifference, m_openWall, m_openSlab}),
+      m_electric({m_db, *this, *this, m_resultChain, m_logList, m_sheetLevel, m_systemMap, m_checkMarkerKeyframes,
+                  m_elecUndefinedWays, m_elecUnconvertible, m_elecPartFillColor, m_elecEquipFillColor,
+                  m_cableWayLayers}) {}
 
 OpenVamo2D::~OpenVamo2D() {
   // A chain that was never handed to the caller is still ours.

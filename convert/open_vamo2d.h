@@ -10,9 +10,9 @@
 // drawing information, sheets, sky colours, key frames, extents, element
 // colours), figure_primitives.cpp (2D primitives and the style mapping),
 // conversion_log.cpp,
-// startup_info.cpp (delete list), electric_conversion.cpp and
-// cable_ways.cpp (electrical figures). The topic converters
-// (convert/layer_converter.h, architecture_converter.h) each work over
+// startup_info.cpp (delete list). The topic converters
+// (convert/layer_converter.h, architecture_converter.h,
+// electric_converter.h) each work over
 // their own part of the conversion context; the converter forwards to
 // them.
 //
@@ -31,6 +31,7 @@
 
 #include "convert/architecture_converter.h"
 #include "convert/conversion_context.h"
+#include "convert/electric_converter.h"
 #include "convert/figure_services.h"
 
 struct StartupInfo;
@@ -38,7 +39,7 @@ struct ElectricStandardPart;
 struct ConveyancePartValues;  // convert/parametric_parts.h
 struct FittingWorkRecord;     // parts/fitting_work_record.h
 
-class OpenVamo2D : private ConversionContext, public FigureServices {
+class OpenVamo2D : private ConversionContext, public FigureServices, public ElectricPartServices {
  public:
   OpenVamo2D();
   virtual ~OpenVamo2D();
@@ -126,16 +127,16 @@ class OpenVamo2D : private ConversionContext, public FigureServices {
   void ClearKeyframesAndActivate();
 
   // ---- Category converters (dimensions.cpp, conveyance_conversion.cpp,
-  // architecture_converter.cpp, electric_conversion.cpp).
+  // architecture_converter.cpp, electric_converter.cpp).
   int ConvertDimensionCategory(OTEntityProperty* figure, Index** chain);
   int ConvertConveyanceFigure(OTEntityProperty* figure, Index** chain);
   int ConvertArchitecture(OTEntityProperty* figure, Index** /*chain*/) {
     return m_architecture.ConvertArchitecture(figure);
   }
-  int ConvertElectric(OTEntityProperty* figure, Index** chain);
+  int ConvertElectric(OTEntityProperty* figure, Index** /*chain*/) { return m_electric.ConvertElectric(figure); }
   void PrepareEquipmentConversion();
   void LoadArchSettings() { m_architecture.LoadArchSettings(); }
-  void LoadElectricColors();
+  void LoadElectricColors() { m_electric.LoadElectricColors(); }
   void ResetConveyanceConverter();
   void FreeConveyanceWork();
   void BuildRoutes();
@@ -145,7 +146,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices {
   void CountRoutesWithoutSolidInSummary();
   void ReportEquipmentResults();
   void FinishArchitecture() { m_architecture.FinishArchitecture(); }
-  void ReportElectricResult();
+  void ReportElectricResult() { m_electric.ReportElectricResult(); }
   void UnloadSolidLibrary() { m_architecture.UnloadSolidLibrary(); }
   void RemoveOpeningElement(uint64_t elementNumber) { m_architecture.RemoveOpeningElement(elementNumber); }
   bool ApplyViewRotation() { return m_architecture.ApplyViewRotation(); }
@@ -181,7 +182,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices {
   // The part-code conversion row of an equipment code (not the normalised
   // code), offsets and parameters as texts; an empty code adds a message.
   int FindEquipmentMapping(const std::string& code, struct PartMappingEntry* entry);
-  int FindBuzaiConvUnit(const std::string& code, struct PartMappingEntry* entry);
+  int FindBuzaiConvUnit(const std::string& code, struct PartMappingEntry* entry) override;
   bool ExpandMappingExpressions(const struct MappingFigureValues& part, const std::string offsets[3],
                                 const std::string parameters[26], FPoint* offset, double values[26]);
   int ResolveParameterLetters(const std::string parameters[26], double values[26]);
@@ -198,7 +199,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices {
                                      const std::string& headName, Index** chain);
   // The same for an electrical equipment figure.
   int ConvertStandardEquipment(const ElectricStandardPart* part, const void* records, int layer, int color,
-                               const std::string& headName, Index** chain);
+                               const std::string& headName, Index** chain) override;
   // A library part by part number and variant, placed by the mapping
   // entry's rotation (mode, angles in degrees) and offset texts.
   int ConvertMappedStandardEquipment(EquipmentAttribute* attribute, int layer, int color, int partNumber,
@@ -221,7 +222,8 @@ class OpenVamo2D : private ConversionContext, public FigureServices {
   bool ConvertParametricEquipment(EquipmentAttribute* attribute, const std::string& code, const FPoint& size,
                                   const FPointArray& points, int layer, int color, int parametric,
                                   const std::string& partName, int rotationMode, const double angles[3],
-                                  const std::string offsets[3], const std::string parameters[26], Index** chain);
+                                  const std::string offsets[3], const std::string parameters[26],
+                                  Index** chain) override;
   // The part of template `parametric` with its part head first; null when
   // the number names no line, the template cannot be read or the part head
   // cannot be stored whole.
@@ -273,7 +275,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices {
   // when the mark of the main view (a second `figgroupno`) could not be
   // stored on some entity (the views are laid all the same).
   [[nodiscard]] int BuildEquipmentBox(const class EquipmentAttribute* attribute, Index* chain, bool markView0, bool applyScale,
-                        bool keepMainView);
+                        bool keepMainView) override;
   // Concrete bases, mounts and maintenance spaces drawn as flat outlines.
   int ConvertSupportBase(OTEntityProperty* figure);
   // The cone that marks an open connection port of an equipment drawn with
@@ -602,40 +604,13 @@ class OpenVamo2D : private ConversionContext, public FigureServices {
   static constexpr int kCollarGeometry = 5131;
   static constexpr int kCollarMaterial = 5132;
   int BuildCollars(Index* fitting, FittingWorkRecord* work, Index** out);
-  // @@ops-electric: electric_conversion.cpp (cable ways: cable_ways.cpp)
-  // Category 5 (the entry ConvertElectric is declared with the category
-  // steps): equipment (kind 20481), cable ways (20482) and figures drawn at
-  // a level (20483) each answer 1; their chains go to the result chain
-  // here. A figure that cannot be built is logged, counted (the counters
-  // below) and kept as drawn with mode number 11.
-  int ConvertElecEquipment(OTEntityProperty* figure);
-  int ConvertElecLevelFigure(OTEntityProperty* figure);
-  // The z of the text's four corners becomes the level; grey 1 paints it
-  // 0x404040.
-  void SetTextItemLevel(OTPrimTextProperty* item, int grey, double level);
-  // The conversion log line of an equipment figure that stays 2D.
-  std::string FormatElecEquipLogLine(const OTEntityProperty* figure);
-  // An equipment without a part list: a part from the part-code table or
-  // a body with its box part head and folded views, placed at P0; else the
-  // figure as drawn (logged, counted, mode number 11). Always 1; the chain
-  // is unnumbered; *first is the body of a box-route component (null on
-  // the table route and for a figure kept 2D).
-  int ConvertElecComponent(OTEntityProperty* figure, int layer, int lineColor, Index** chain, Index** first);
-  // A walk key frame 2000 behind `point`, looking along the horizontal part
-  // of `direction`; nothing for an upright direction.
-  void AddCheckMarkerKeyframe(const std::string& name, const FPoint& point, const FPoint& direction,
-                              uint64_t element);
-  // A cable way: built, labelled, placed, numbered and linked, or logged,
-  // counted (m_elecUndefinedWays / m_elecUnconvertible) and kept as 2D.
-  int ConvertCableWay(OTEntityProperty* figure);
-  // 1 buildable, 0 not convertible, -1 undefined; `local` are the points
-  // less P0.
-  int CheckCableWayAttribute(const FPointArray& local, const CableWayAttribute& way);
-  // 1 when every end section of the chain's sline2/srectangle2 primitives
-  // is square (an empty chain passes), else 0.
-  int CheckCableWaySections(Index* chain);
-  // The conversion log line of a cable way that stays 2D.
-  std::string FormatCableWayLogLine(const OTEntityProperty* figure);
+  // ---- Electrical figures (convert/electric_converter.h).
+  std::string FormatElecEquipLogLine(const OTEntityProperty* figure) {
+    return m_electric.FormatElecEquipLogLine(figure);
+  }
+  int ConvertCableWay(OTEntityProperty* figure) { return m_electric.ConvertCableWay(figure); }
+  int CheckCableWaySections(Index* chain) { return m_electric.CheckCableWaySections(chain); }
+  std::string FormatCableWayLogLine(const OTEntityProperty* figure) { return m_electric.FormatCableWayLogLine(figure); }
   // @@ops-conveyance: conveyance_conversion.cpp
   // Conveyance parts (category 2; the entry ConvertConveyanceFigure is
   // declared with the category steps): a part figure (class 8193) becomes
@@ -655,7 +630,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices {
   // the figure's own primitives; a polyline with a fill index >= 0 (the
   // border of a painted area) is not drawn. The layer is MapLayerNumber of
   // the item's 2D layer. Nothing (outputs untouched) when none is found.
-  void FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer);
+  void FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer) override;
   // Converters of the conveyance parts that other paths build (each false
   // or 0 when nothing was built; the caller then logs, counts and keeps the
   // figure as 2D). Sleeves: shape codes 1000..1099.
@@ -683,6 +658,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices {
   // The topic converters, each over its part of the context.
   LayerConverter m_layerConverter;
   ArchitectureConverter m_architecture;
+  ElectricConverter m_electric;
 
 };
 
