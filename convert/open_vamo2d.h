@@ -151,8 +151,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   void RemoveOpeningElement(uint64_t elementNumber) { m_architecture.RemoveOpeningElement(elementNumber); }
   bool ApplyViewRotation() { return m_architecture.ApplyViewRotation(); }
 
-  // ---- Equipment (one block per file; each owner declares here).
-  // @@ops-equipment: equipment_conversion.cpp
+  // ---- Equipment (equipment_conversion.cpp).
   // Category 3: an equipment figure (class 12289) is converted, any other
   // figure of the category is kept as 2D. The callee's result.
   int ConvertEquipmentCategory(OTEntityProperty* figure);
@@ -173,7 +172,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // ---- Architecture (convert/architecture_converter.h).
   int ConvertArchFigure(OTEntityProperty* figure) { return m_architecture.ConvertArchFigure(figure); }
   int ConvertArchGroup(OTEntityProperty* figure) { return m_architecture.ConvertArchGroup(figure); }
-  // @@ops-part-mapping: part_mapping.cpp
+  // ---- Part mapping: part_mapping.cpp
   // Mapping tables (part_mapping.cpp; the entry and value types are in
   // convert/part_mapping.h). Each answers 1 (true) when found and complete.
   // The conveyance row of the part's main code with every expression
@@ -188,7 +187,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   int ResolveParameterLetters(const std::string parameters[26], double values[26]);
   // The three numbers of the category tables for an equipment code.
   int ReadCategoryEntry(const std::string& classification, const std::string& code, int values[3]);
-  // @@ops-standard-parts: standard_parts.cpp
+  // ---- Standard parts: standard_parts.cpp
   // Standard parts (standard_parts.cpp; free helpers and the electrical
   // placement in convert/standard_parts.h). Results: 0 part and part head
   // made, 1 part made without part head, -1 no part. `headName` is
@@ -210,7 +209,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // The colour rule of equipment chains: draw codes from the outline colour,
   // else the fill colour of the code in the primitives' style words.
   void ApplyEquipmentColor(const EquipmentAttribute* attribute, Index* chain);
-  // @@ops-parametric-parts: parametric_parts.cpp
+  // ---- Parametric parts: parametric_parts.cpp
   // Parametric parts: a template of the parametric folder whose values come
   // from 26 parameters A..Z (parametric_parts.cpp; the conveyance part's
   // values are described in convert/parametric_parts.h). Names are
@@ -233,7 +232,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
                              const std::string& partName, int rotationMode, const double angles[3],
                              const FPoint& offset, const double values[26], Index** chain);
   void DumpConveyanceAttribute(const ConveyancePartValues& part);
-  // @@ops-messages-boxes: conversion_messages.cpp, region_boxes.cpp
+  // ---- Conversion messages and region boxes: conversion_messages.cpp, region_boxes.cpp
   // Conversion messages: each distinct text once with its count, shown
   // together after the figure loop (conversion_messages.cpp).
   void AddConversionMessage(const std::string& text);
@@ -254,7 +253,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // `values`: the 26 parameters A..Z of the mapping entry.
   Index* BuildMappedPartHead(const struct ConveyancePartAttribute* attribute, const double values[26], int layer,
                              int color);
-  // @@ops-placement: placement_frames.cpp, support_bases.cpp
+  // ---- Placement: placement_frames.cpp, support_bases.cpp
   // Frames are p0 (origin) and the ends p1, p2, p3 of the X, Y and Z axes;
   // an axis 128 units long has scale 1. Part directions and the minimal
   // conveyance part attribute: convert/placement_frames.h; the frame
@@ -283,7 +282,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // opening, then the tip); null when it is not, when it carries a
   // connection number ("connection" >= 0) or the entity cannot be made.
   Index* BuildPortCone(const OTPrimitiveProperty* port, int index, const EquipmentAttribute* equipment);
-  // @@ops-conveyance-attributes: conveyance_attributes.cpp
+  // ---- Conveyance attributes: conveyance_attributes.cpp
   // Look-ups on a conveyance figure's part attribute (kind 8193, the record
   // of convert/conveyance_attribute.h) and the classification tables of
   // platform/conveyance_tables.h. Figure kinds are 0x1000 x category + n.
@@ -344,7 +343,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   void FreeConveyanceLists();
   // (ResetConveyanceConverter and FreeConveyanceWork, called by the figure
   // loop, run the two above.)
-  // @@ops-duct-shapes-ports: duct_shapes.cpp, port_records.cpp
+  // ---- Duct shapes and ports: duct_shapes.cpp, port_records.cpp
   // Special duct shapes (duct_shapes.cpp) and the point and record
   // routines that they and the structure builders share.
   // `codes` holds the first two shape codes of the figure (one per entity
@@ -368,7 +367,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // of shape code k expect. 0, 1 (the shape does not fit the part) or a
   // store status; the entity is left partly filled on failure.
   int BuildPartPorts(Index* entity, const OTEntityProperty* figure, int k);
-  // @@ops-part-attributes: part_attributes.cpp, service_groups.cpp
+  // ---- Part attributes and service groups: part_attributes.cpp, service_groups.cpp
   // Part records of a work entity (part_attributes.cpp; SetRouteSizeRecord
   // in convert/part_attributes.h): display name with size label, `jktype`,
   // `ktype`, `zflag`, a `joint` (pipe fittings) or `duct` record (duct
@@ -399,13 +398,13 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // service code (GetViewScaleEntry) are the given ones; false (out
   // untouched) when there is none.
   bool FindServiceLayerGroup(int* group, const std::string& name, int color, int serviceCode);
-  // @@ops-annotations: route_annotations.cpp
+  // ---- Annotations: route_annotations.cpp
   // Annotation texts of routes and branch nodes are stateless free
   // functions (the solid builders call them too): BuildConfirmText,
   // BuildCalcResultText and the per-type text builders in
   // convert/route_annotations.h. The structure builders call
   // BuildConfirmText (route, 1, identity, identity, 0, 0, 0, &bits).
-  // @@ops-structure: part_structures.cpp (duct junctions: free functions
+  // ---- Part structures: part_structures.cpp (duct junctions: free functions
   // of convert/duct_junctions.h)
   // The network of one part entity: branch nodes (class 92) at its
   // connections and routes (class 91) between them. `part` is the work
@@ -460,7 +459,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // `direction` (longer than 0.1); anything else is left as it is. 0.
   // duct_helpers.cpp.
   int AlignLineToDirection(Index* entity, int line, const Point3d& direction);
-  // @@ops-routes: route_building.cpp (pipe connections between new and
+  // ---- Route building: route_building.cpp (pipe connections between new and
   // stored routes: parts/pipe_connections.h)
   // Route building after the figure loop (BuildRoutes, declared with the
   // category steps): sorts the converted parts into routes and branch
@@ -521,7 +520,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // node becomes *newRoute, *newNode is made at the point. 5113 when the
   // node is no end of the route.
   int SplitRouteAtBranch(Index* route, Index* endNode, const Point3d& point, Index** newRoute, Index** newNode);
-  // @@ops-solid-handover: solid_handover.cpp
+  // ---- Solid hand-over: solid_handover.cpp
   // Hand-over of fittings and routes to the solid builders, called by
   // BuildRoutes: every fitting (class 92) goes to ConvertFittingSolids (the
   // pipe-joint builder takes it when that fails), then ConvertRouteSolids
@@ -569,7 +568,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   void NoteRouteSolidFailure(const Index* route, int status);
   // (StampRouteSolids, which marks the entities a route builder added:
   // convert/route_edits.h.)
-  // @@ops-route-fittings: route_fittings.cpp, collars.cpp
+  // ---- Route fittings: route_fittings.cpp, collars.cpp
   // Joining the networks of separate figures (SplitRoutesAtFittings,
   // FindPartnerByJointTable, JoinFittingPair, RelinkRouteEnd,
   // GatherVerticalRun, AddPartIndexReferences and SetLayerDisplayName are
@@ -611,7 +610,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   int ConvertCableWay(OTEntityProperty* figure) { return m_electric.ConvertCableWay(figure); }
   int CheckCableWaySections(Index* chain) { return m_electric.CheckCableWaySections(chain); }
   std::string FormatCableWayLogLine(const OTEntityProperty* figure) { return m_electric.FormatCableWayLogLine(figure); }
-  // @@ops-conveyance: conveyance_conversion.cpp
+  // ---- Conveyance parts: conveyance_conversion.cpp
   // Conveyance parts (category 2; the entry ConvertConveyanceFigure is
   // declared with the category steps): a part figure (class 8193) becomes
   // a work entity that the structure builders split into routes and branch
