@@ -368,16 +368,16 @@ DbStatus FinishBuiltChain(OpenVamo2D& conv, const PartContext& ctx, int shapeCod
   };
 
   for (Index* e = built; e != nullptr; e = e->next) {
-    if (conv.m_overrideLayer != 0) {
-      if (const DbStatus st = SetEntityLayer(e, conv.m_overrideLayer); st != 0) return fail(st);
+    if (conv.Context().m_overrideLayer != 0) {
+      if (const DbStatus st = SetEntityLayer(e, conv.Context().m_overrideLayer); st != 0) return fail(st);
     }
     if (CountSubrecords(e, kKindJoint) > 0 || CountSubrecords(e, kKindDuct) > 0) {
       // A fitting: its solid may fail later, and then its figure is shown
       // as drawn.
-      const int previous = conv.m_figureFlag1;
-      conv.m_figureFlag1 = 1;
+      const int previous = conv.Context().m_figureFlag1;
+      conv.Context().m_figureFlag1 = 1;
       Index* copy = conv.ConvertFigureTree(figure, 0, 0);
-      conv.m_figureFlag1 = previous;
+      conv.Context().m_figureFlag1 = previous;
       if (copy != nullptr) {
         if (const DbStatus st = AssignEntityNumbers(copy); st != 0) {
           FreeEntityChain(copy);
@@ -408,30 +408,30 @@ DbStatus FinishBuiltChain(OpenVamo2D& conv, const PartContext& ctx, int shapeCod
   }
 
   // Nothing fails from here on.
-  if (conv.m_nearestSizePipes > nearestBefore) {
+  if (conv.Context().m_nearestSizePipes > nearestBefore) {
     for (const Index* e = built; e != nullptr; e = e->next) {
       if (e->classNo != kClassRoute) continue;
-      conv.m_logList.push_back(ctx.logLine);
+      conv.Context().m_logList.push_back(ctx.logLine);
       break;
     }
   }
-  if (DropsAttachedFigures(shapeCode)) conv.m_droppedAttachedOwners.insert(element);
-  if (conv.m_db != nullptr) {
+  if (DropsAttachedFigures(shapeCode)) conv.Context().m_droppedAttachedOwners.insert(element);
+  if (conv.Context().m_db != nullptr) {
     for (const Index* e = built; e != nullptr; e = e->next) {
       const EntityId id = EntityIdOf(*e);
-      conv.m_db->AddEntityLink(element, id);
-      if (conv.m_overrideLayer != 0) conv.m_db->MarkNumber(id);
+      conv.Context().m_db->AddEntityLink(element, id);
+      if (conv.Context().m_overrideLayer != 0) conv.Context().m_db->MarkNumber(id);
     }
-    for (const EntityId id : copyIds) conv.m_db->AddEntityLink(element, id);
+    for (const EntityId id : copyIds) conv.Context().m_db->AddEntityLink(element, id);
     if (!ctx.part.links.empty()) {
       std::vector<uint64_t> linked;
       for (const ConveyanceLinkEntry& link : ctx.part.links) linked.push_back(link.element);
-      conv.m_db->SetPartLinks(element, linked);
+      conv.Context().m_db->SetPartLinks(element, linked);
     }
   }
-  if (copies != nullptr) LinkEntityChain(&conv.m_partCopies, copies);
+  if (copies != nullptr) LinkEntityChain(&conv.Context().m_partCopies, copies);
   conv.SetChainSheetNumber(built);
-  LinkEntityChain(&conv.m_convertedParts, built);
+  LinkEntityChain(&conv.Context().m_convertedParts, built);
   return 0;
 }
 

@@ -339,12 +339,12 @@ DbStatus ApplyForm(Index** chain, const MeasureSizeRecord& defaults, double rati
 int FileDimensionChain(OpenVamo2D& conv, Index* chain, uint64_t element) {
   if (chain == nullptr) return 1;
   if (!NumberFigureChain(chain)) return 0;
-  RaiseChain(chain, conv.m_sheetLevel);
+  RaiseChain(chain, conv.Context().m_sheetLevel);
   conv.SetChainSheetNumber(chain);
-  if (conv.m_db != nullptr && element != 0) {
-    for (Index* e = chain; e != nullptr; e = e->next) conv.m_db->AddEntityLink(element, EntityIdOf(*e));
+  if (conv.Context().m_db != nullptr && element != 0) {
+    for (Index* e = chain; e != nullptr; e = e->next) conv.Context().m_db->AddEntityLink(element, EntityIdOf(*e));
   }
-  LinkEntityChain(&conv.m_resultChain, chain);
+  LinkEntityChain(&conv.Context().m_resultChain, chain);
   return 1;
 }
 
@@ -352,7 +352,7 @@ int ConvertSingleDimension(OpenVamo2D& conv, OTEntityProperty* figure, double ra
                            double factor) {
   Index* chain = conv.ConvertFigureTree(figure, 0, 0);
   if (chain == nullptr) return 1;
-  if (ApplyForm(&chain, DrawingMeasureSize(conv.m_db), ratio, form, factor) != kDbOk) {
+  if (ApplyForm(&chain, DrawingMeasureSize(conv.Context().m_db), ratio, form, factor) != kDbOk) {
     FreeEntityChain(chain);
     return 0;
   }
@@ -362,7 +362,7 @@ int ConvertSingleDimension(OpenVamo2D& conv, OTEntityProperty* figure, double ra
 // Chained dimensions: each part is made on its own, fitted between its
 // extension lines, and gives up an extension line the part before it has.
 int ConvertDimensionGroup(OpenVamo2D& conv, OTEntityProperty* figure, double ratio) {
-  const MeasureSizeRecord defaults = DrawingMeasureSize(conv.m_db);
+  const MeasureSizeRecord defaults = DrawingMeasureSize(conv.Context().m_db);
   Index* group = nullptr;
   Index* previous = nullptr;
   for (const auto& child : figure->children) {

@@ -175,9 +175,9 @@ Index* MakeStubEntity(OpenVamo2D* converter, const OTEntityProperty* figure, con
 // Links the stub to the figure's element, gives it the current sheet and
 // puts it in front of the result chain.
 void KeepStub(OpenVamo2D* converter, const OTEntityProperty* figure, Index* stub) {
-  if (converter->m_db != nullptr) converter->m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*stub));
+  if (converter->Context().m_db != nullptr) converter->Context().m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*stub));
   converter->SetChainSheetNumber(stub);
-  LinkEntityChain(&converter->m_resultChain, stub);
+  LinkEntityChain(&converter->Context().m_resultChain, stub);
 }
 
 }  // namespace
@@ -406,10 +406,10 @@ bool ConvertEquipmentBox(OpenVamo2D* converter, OTEntityProperty* figure) {
     if (e->classNo == kClassBranch) {
       (void)PackEntityKind(e, nameEuc.c_str(), codeEuc.c_str(), kEntityKindConveyance, 0, 0);
     }
-    if (converter->m_db != nullptr) converter->m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*e));
+    if (converter->Context().m_db != nullptr) converter->Context().m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*e));
   }
   converter->SetChainSheetNumber(built);
-  LinkEntityChain(&converter->m_convertedParts, built);
+  LinkEntityChain(&converter->Context().m_convertedParts, built);
   if (stub != nullptr) KeepStub(converter, figure, stub);
   return true;
 }
@@ -515,8 +515,8 @@ bool ConvertEquipmentWithPorts(OpenVamo2D* converter, OTEntityProperty* figure) 
 
   Index* chain = converter->BuildPortCone(&first, 0, attribute);
   if (chain == nullptr) {
-    converter->m_logList.push_back(converter->MakeEquipmentLogLine(figure));
-    ++converter->m_equipmentFailed;
+    converter->Context().m_logList.push_back(converter->MakeEquipmentLogLine(figure));
+    ++converter->Context().m_equipmentFailed;
     return true;
   }
   int missing = 0;
@@ -531,28 +531,28 @@ bool ConvertEquipmentWithPorts(OpenVamo2D* converter, OTEntityProperty* figure) 
   }
   if (AssignEntityNumbers(chain) != 0) {
     FreeEntityChain(chain);  // unnumbered entities never enter the drawing
-    converter->m_logList.push_back(converter->MakeEquipmentLogLine(figure));
-    ++converter->m_equipmentFailed;
+    converter->Context().m_logList.push_back(converter->MakeEquipmentLogLine(figure));
+    ++converter->Context().m_equipmentFailed;
     return true;
   }
   SetGroupLinks(chain);
   if (partial) {
-    ++converter->m_equipmentPartial;
+    ++converter->Context().m_equipmentPartial;
   } else {
-    ++converter->m_equipmentConverted;
+    ++converter->Context().m_equipmentConverted;
   }
   const std::string nameEuc = SjisToEucText(attribute->name);
   const std::string codeEuc = SjisToEucText(attribute->code);
   for (Index* e = chain; e != nullptr; e = e->next) {
     if (e->classNo == kClassSurface) (void)PackEntityKind(e, nameEuc.c_str(), codeEuc.c_str(), 2, 0, 0);
   }
-  if (Database* db = converter->m_db) {
+  if (Database* db = converter->Context().m_db) {
     for (const Index* e = chain; e != nullptr; e = e->next) db->AddEntityLink(figure->elementNumber, EntityIdOf(*e));
     for (const EquipmentConnection& c : attribute->connections) {
       if (c.connectedElement != 0) db->m_mapPartLinks[figure->elementNumber].insert(c.connectedElement);
     }
   }
   converter->SetChainSheetNumber(chain);
-  LinkEntityChain(&converter->m_resultChain, chain);
+  LinkEntityChain(&converter->Context().m_resultChain, chain);
   return true;
 }

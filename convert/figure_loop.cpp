@@ -79,7 +79,23 @@ void AddChildItemsAt(OTEntityProperty* figure, int64_t firstItem, int depth) {
 
 }  // namespace
 
-OpenVamo2D::OpenVamo2D() : m_openWall(std::make_unique<OpenWall>()), m_openSlab(std::make_unique<OpenSlab>()) {}
+ConversionContext::ConversionContext()
+    : m_openWall(std::make_unique<OpenWall>()), m_openSlab(std::make_unique<OpenSlab>()) {}
+
+ConversionContext::~ConversionContext() = default;
+
+OpenVamo2D::OpenVamo2D()
+    : m_layerConverter({m_db, m_readMode, m_figureFlag1, m_figureFlag2, m_conduitFigure, m_gasPipeFigure,
+                        m_gasEquipmentFigure, m_layerCache, m_conduitLayerCache, m_layerMarks, m_recordedLayers,
+                        m_freeLayers, m_layers, m_firstUnwrittenLayer, m_serviceGroups, m_firstUnwrittenServiceGroup,
+                        m_highestServiceGroup, m_partServices, m_systemMap,
+                        [this](uint32_t key, OTLayerProperty* property) { LoadPropertyByKey(key, property); }}),
+      m_architecture({m_db, *this, m_resultChain, m_logList, m_zumen, m_sheetLevel, m_sheetPenFactor, m_archUndefined,
+                      m_archUnconvertible, m_archMemberColor, m_archFittingColor, m_archCoreLineStyle,
+                      m_hasBrepDifference, m_openWall, m_openSlab}),
+      m_electric({m_db, *this, *this, m_resultChain, m_logList, m_sheetLevel, m_systemMap, m_checkMarkerKeyframes,
+                  m_elecUndefinedWays, m_elecUnconvertible, m_elecPartFillColor, m_elecEquipFillColor,
+                  m_cableWayLayers}) {}
 
 OpenVamo2D::~OpenVamo2D() {
   // A chain that was never handed to the caller is still ours.

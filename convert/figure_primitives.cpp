@@ -602,7 +602,7 @@ Index* OpenVamo2D::CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty*
   const int color = GetColorIndex(primitive->color, renderColor, false);
   const int pattern = GetLineTypeNumber(primitive->lineFont);
   const int pen = GetPenIndex(m_sheetPenFactor * primitive->penWidth);
-  return CreateEntityWithStyle(this, classNo, layer, color, pattern, pen);
+  return CreateEntityWithStyle(classNo, layer, color, pattern, pen);
 }
 
 Index* OpenVamo2D::CreateAttributeEntity(int classNo, const OTTextFrameAttribute* attribute, int layer) {
@@ -611,10 +611,10 @@ Index* OpenVamo2D::CreateAttributeEntity(int classNo, const OTTextFrameAttribute
   const int color = GetColorIndex(attribute->color, false, false);
   const int pattern = GetLineTypeNumber(attribute->lineFont);
   const int pen = GetPenIndex(m_sheetPenFactor * attribute->penWidth);
-  return CreateEntityWithStyle(this, classNo, layer, color, pattern, pen);
+  return CreateEntityWithStyle(classNo, layer, color, pattern, pen);
 }
 
-Index* CreateEntityWithStyle(OpenVamo2D* /*converter*/, int classNo, int layer, int color, int pattern, int pen) {
+Index* CreateEntityWithStyle(int classNo, int layer, int color, int pattern, int pen) {
   if (layer < 1 || layer > 1536) layer = 1;
   if (color < 1 || color > 256) color = 0;
   if (pattern < 1 || pattern > kLinePatternCount) pattern = 0;

@@ -9,10 +9,12 @@
 // figure_loop.cpp (the loop, categories, end marks), scene_setup.cpp (the
 // drawing information, sheets, sky colours, key frames, extents, element
 // colours), figure_primitives.cpp (2D primitives and the style mapping),
-// layer_map.cpp (layers and service layer groups), conversion_log.cpp,
-// startup_info.cpp (delete list), arch_conversion.cpp, arch_groups.cpp,
-// electric_conversion.cpp and cable_ways.cpp (architecture and electrical
-// figures).
+// conversion_log.cpp,
+// startup_info.cpp (delete list). The topic converters
+// (convert/layer_converter.h, architecture_converter.h,
+// electric_converter.h) each work over
+// their own part of the conversion context; the converter forwards to
+// them.
 //
 // This header holds the converter's loop and context: its members and the
 // operations that use the object. Helpers of a topic that need no
@@ -25,68 +27,30 @@
 //
 // UI thread only.
 #include <cstdint>
-#include <deque>
-#include <map>
-#include <memory>
-#include <set>
 #include <string>
-#include <vector>
 
-#include "document/shading.h"
-#include "geometry/vector.h"
-#include "handover/figure_props.h"
-#include "parts/system_map.h"
-#include "store/index.h"
+#include "convert/architecture_converter.h"
+#include "convert/conversion_context.h"
+#include "convert/electric_converter.h"
+#include "convert/figure_services.h"
 
-class Database;
-class LinePattern;
-class PenWidth;
 struct StartupInfo;
-struct SheetMapEntry;
 struct ElectricStandardPart;
 struct ConveyancePartValues;  // convert/parametric_parts.h
 struct FittingWorkRecord;     // parts/fitting_work_record.h
-class OpenWall;               // convert_arch_elec/opening_editors.h
-class OpenSlab;
-struct DrawingViewRotation;   // convert_arch_elec/member_frames.h
 
-// One layer the conversion made for a 2D layer.
-struct ConvLayerRecord {
-  int layer = 0;  // 3D layer number
-  int flag1 = 0;
-  int flag2 = 0;
-  std::string name;      // Shift-JIS
-  std::string kindName;  // Shift-JIS
-};
-
-// One service layer group of the converted parts.
-struct ServiceLayerGroupRecord {
-  int group = 0;  // 1281..1536
-  int flag1 = 0;
-  int flag2 = 0;
-  int color = -1;
-  int flag3 = 0;
-  int flag4 = 0;
-  int serviceCode = 0;
-  std::string name;
-  std::string familyName;
-  std::string extraText;
-};
-
-// One service of the converted equipment parts.
-struct PartServiceRecord {
-  int serviceCode = 0;
-  std::string name;  // may be empty
-  int family = 0;    // 1..4
-  std::set<uint64_t> entities;  // entity numbers
-};
-
-class OpenVamo2D {
+class OpenVamo2D : private ConversionContext, public FigureServices, public ElectricPartServices {
  public:
   OpenVamo2D();
   virtual ~OpenVamo2D();
   OpenVamo2D(const OpenVamo2D&) = delete;
   OpenVamo2D& operator=(const OpenVamo2D&) = delete;
+
+  // The conversion's state (convert/conversion_context.h): the read command
+  // sets the tables, the drawing and the read mode through it before
+  // ConvertFigures, and reads the middle file and the sheet factors after.
+  ConversionContext& Context() { return *this; }
+  const ConversionContext& Context() const { return *this; }
 
   // Reads the data stored under the key in the middle file (empty when it
   // has none) and lets the property object parse it.
@@ -103,11 +67,11 @@ class OpenVamo2D {
   Index* ConvertFigures();
   int ConvertFigure(OTEntityProperty* figure);
   int ConvertByCategory(OTEntityProperty* figure, Index** chain);
-  int ConvertAs2DFigure(OTEntityProperty* figure);
+  int ConvertAs2DFigure(OTEntityProperty* figure) override;
   void AddChildItems(OTEntityProperty* figure, int64_t firstItem);
   bool HasContent(const OTEntityProperty* figure) const;
   void WriteFloorData();
-  void SetChainSheetNumber(Index* chain);
+  void SetChainSheetNumber(Index* chain) override;
   // Sets the end-mark fields of the entity's measuresize from the attribute
   // and answers the mark type; `reference` may be null. When the sizes
   // cannot be stored the mark type is left as it was (no mark).
@@ -121,21 +85,20 @@ class OpenVamo2D {
   void StoreExtents();
   void ApplyElementColors();
 
-  // ---- Layers and services (layer_map.cpp).
-  int MapLayerNumber(int layer2d);
-  void AssignPartServiceGroups();
-  void WriteLayerTables();
-  bool HasLayerMark(int layer) const;
-  bool HasRecordedLayer(int layer) const;
-  void RefitViews();
-  // Enters the layer into the layer mark map with its flag cleared.
-  void ClearLayerEntryFlag(int layer);
+  // ---- Layers and services (convert/layer_converter.h).
+  int MapLayerNumber(int layer2d) override { return m_layerConverter.MapLayerNumber(layer2d); }
+  void AssignPartServiceGroups() { m_layerConverter.AssignPartServiceGroups(); }
+  void WriteLayerTables() { m_layerConverter.WriteLayerTables(); }
+  bool HasLayerMark(int layer) const { return m_layerConverter.HasLayerMark(layer); }
+  bool HasRecordedLayer(int layer) const { return m_layerConverter.HasRecordedLayer(layer); }
+  void RefitViews() { m_layerConverter.RefitViews(); }
+  void ClearLayerEntryFlag(int layer) { m_layerConverter.ClearLayerEntryFlag(layer); }
 
   // ---- Conversion log (conversion_log.cpp).
   void WriteConversionLog();
 
   // ---- 2D primitives and style (figure_primitives.cpp).
-  Index* ConvertFigureTree(OTEntityProperty* figure, int layer, int elevationStep);
+  Index* ConvertFigureTree(OTEntityProperty* figure, int layer, int elevationStep) override;
   Index* ConvertFigurePrimitives(OTEntityProperty* figure, int layer, int elevationStep);
   Index* ConvertPrimitive(OTPrimitiveProperty* primitive, int layer, int suppressOutline);
   Index* ConvertPoint(OTPrimPointProperty* primitive, int layer);
@@ -149,29 +112,31 @@ class OpenVamo2D {
   Index* BuildTextFrame(OTTextFrameAttribute* attribute, const FPoint corners[4], int layer);
   Index* CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer, bool renderColor);
   Index* CreateAttributeEntity(int classNo, const OTTextFrameAttribute* attribute, int layer);
-  int GetColorIndex(uint32_t rgb, bool render, bool display);
-  int GetPenIndex(double width);
-  int GetLineTypeNumber(int lineFont) const;
-  int FindLayerNumber(const char* kindName, const char* layerName, int number) const;
-  std::string GetLayerName(int layer) const;
-  void LinkChainEntities(uint64_t elementNumber, Index* first, Index* stop);
+  int GetColorIndex(uint32_t rgb, bool render, bool display) override;
+  int GetPenIndex(double width) override;
+  int GetLineTypeNumber(int lineFont) const override;
+  int FindLayerNumber(const char* kindName, const char* layerName, int number) const override;
+  std::string GetLayerName(int layer) const override;
+  void LinkChainEntities(uint64_t elementNumber, Index* first, Index* stop) override;
   // Records the current sheet (entered into the drawing's sheet names on
   // first use) as the sheet of the 2D element, for the names of
   // interference results and lists; nothing without a current sheet.
-  void RecordFigureSheet(uint64_t element);
+  void RecordFigureSheet(uint64_t element) override;
   void ExtendDrawingBox(int kind, const void* data);
   void CloseMiddleFile();
   void ClearKeyframesAndActivate();
 
   // ---- Category converters (dimensions.cpp, conveyance_conversion.cpp,
-  // arch_conversion.cpp, electric_conversion.cpp).
+  // architecture_converter.cpp, electric_converter.cpp).
   int ConvertDimensionCategory(OTEntityProperty* figure, Index** chain);
   int ConvertConveyanceFigure(OTEntityProperty* figure, Index** chain);
-  int ConvertArchitecture(OTEntityProperty* figure, Index** chain);
-  int ConvertElectric(OTEntityProperty* figure, Index** chain);
+  int ConvertArchitecture(OTEntityProperty* figure, Index** /*chain*/) {
+    return m_architecture.ConvertArchitecture(figure);
+  }
+  int ConvertElectric(OTEntityProperty* figure, Index** /*chain*/) { return m_electric.ConvertElectric(figure); }
   void PrepareEquipmentConversion();
-  void LoadArchSettings();
-  void LoadElectricColors();
+  void LoadArchSettings() { m_architecture.LoadArchSettings(); }
+  void LoadElectricColors() { m_electric.LoadElectricColors(); }
   void ResetConveyanceConverter();
   void FreeConveyanceWork();
   void BuildRoutes();
@@ -180,16 +145,13 @@ class OpenVamo2D {
   // without a body, no longer as converted.
   void CountRoutesWithoutSolidInSummary();
   void ReportEquipmentResults();
-  void FinishArchitecture();
-  void ReportElectricResult();
-  void UnloadSolidLibrary();
-  // Removes the boards of an element from the opening editors (ADD mode).
-  void RemoveOpeningElement(uint64_t elementNumber);
-  // True when the drawing's view rotation asks for a frame.
-  bool ApplyViewRotation();
+  void FinishArchitecture() { m_architecture.FinishArchitecture(); }
+  void ReportElectricResult() { m_electric.ReportElectricResult(); }
+  void UnloadSolidLibrary() { m_architecture.UnloadSolidLibrary(); }
+  void RemoveOpeningElement(uint64_t elementNumber) { m_architecture.RemoveOpeningElement(elementNumber); }
+  bool ApplyViewRotation() { return m_architecture.ApplyViewRotation(); }
 
-  // ---- Equipment (one block per file; each owner declares here).
-  // @@ops-equipment: equipment_conversion.cpp
+  // ---- Equipment (equipment_conversion.cpp).
   // Category 3: an equipment figure (class 12289) is converted, any other
   // figure of the category is kept as 2D. The callee's result.
   int ConvertEquipmentCategory(OTEntityProperty* figure);
@@ -207,14 +169,10 @@ class OpenVamo2D {
   bool AddCheckMarkerKeyframe(const EquipmentAttribute* attribute, uint64_t element);
   // The conversion log line of an equipment figure that was not converted.
   std::string MakeEquipmentLogLine(const OTEntityProperty* figure);
-  // @@ops-architecture: arch_conversion.cpp, arch_groups.cpp
-  // Category 4: a single member (kind 16385) always gives 1; a group
-  // figure (kind 16386) 0 when the store refused its face or solid entity.
-  int ConvertArchFigure(OTEntityProperty* figure);
-  int ConvertArchGroup(OTEntityProperty* figure);
-  // The drawing information's view setting, as the member frames take it.
-  DrawingViewRotation GetDrawingViewRotation() const;
-  // @@ops-part-mapping: part_mapping.cpp
+  // ---- Architecture (convert/architecture_converter.h).
+  int ConvertArchFigure(OTEntityProperty* figure) { return m_architecture.ConvertArchFigure(figure); }
+  int ConvertArchGroup(OTEntityProperty* figure) { return m_architecture.ConvertArchGroup(figure); }
+  // ---- Part mapping: part_mapping.cpp
   // Mapping tables (part_mapping.cpp; the entry and value types are in
   // convert/part_mapping.h). Each answers 1 (true) when found and complete.
   // The conveyance row of the part's main code with every expression
@@ -223,13 +181,13 @@ class OpenVamo2D {
   // The part-code conversion row of an equipment code (not the normalised
   // code), offsets and parameters as texts; an empty code adds a message.
   int FindEquipmentMapping(const std::string& code, struct PartMappingEntry* entry);
-  int FindBuzaiConvUnit(const std::string& code, struct PartMappingEntry* entry);
+  int FindBuzaiConvUnit(const std::string& code, struct PartMappingEntry* entry) override;
   bool ExpandMappingExpressions(const struct MappingFigureValues& part, const std::string offsets[3],
                                 const std::string parameters[26], FPoint* offset, double values[26]);
   int ResolveParameterLetters(const std::string parameters[26], double values[26]);
   // The three numbers of the category tables for an equipment code.
   int ReadCategoryEntry(const std::string& classification, const std::string& code, int values[3]);
-  // @@ops-standard-parts: standard_parts.cpp
+  // ---- Standard parts: standard_parts.cpp
   // Standard parts (standard_parts.cpp; free helpers and the electrical
   // placement in convert/standard_parts.h). Results: 0 part and part head
   // made, 1 part made without part head, -1 no part. `headName` is
@@ -240,7 +198,7 @@ class OpenVamo2D {
                                      const std::string& headName, Index** chain);
   // The same for an electrical equipment figure.
   int ConvertStandardEquipment(const ElectricStandardPart* part, const void* records, int layer, int color,
-                               const std::string& headName, Index** chain);
+                               const std::string& headName, Index** chain) override;
   // A library part by part number and variant, placed by the mapping
   // entry's rotation (mode, angles in degrees) and offset texts.
   int ConvertMappedStandardEquipment(EquipmentAttribute* attribute, int layer, int color, int partNumber,
@@ -251,7 +209,7 @@ class OpenVamo2D {
   // The colour rule of equipment chains: draw codes from the outline colour,
   // else the fill colour of the code in the primitives' style words.
   void ApplyEquipmentColor(const EquipmentAttribute* attribute, Index* chain);
-  // @@ops-parametric-parts: parametric_parts.cpp
+  // ---- Parametric parts: parametric_parts.cpp
   // Parametric parts: a template of the parametric folder whose values come
   // from 26 parameters A..Z (parametric_parts.cpp; the conveyance part's
   // values are described in convert/parametric_parts.h). Names are
@@ -263,7 +221,8 @@ class OpenVamo2D {
   bool ConvertParametricEquipment(EquipmentAttribute* attribute, const std::string& code, const FPoint& size,
                                   const FPointArray& points, int layer, int color, int parametric,
                                   const std::string& partName, int rotationMode, const double angles[3],
-                                  const std::string offsets[3], const std::string parameters[26], Index** chain);
+                                  const std::string offsets[3], const std::string parameters[26],
+                                  Index** chain) override;
   // The part of template `parametric` with its part head first; null when
   // the number names no line, the template cannot be read or the part head
   // cannot be stored whole.
@@ -273,7 +232,7 @@ class OpenVamo2D {
                              const std::string& partName, int rotationMode, const double angles[3],
                              const FPoint& offset, const double values[26], Index** chain);
   void DumpConveyanceAttribute(const ConveyancePartValues& part);
-  // @@ops-messages-boxes: conversion_messages.cpp, region_boxes.cpp
+  // ---- Conversion messages and region boxes: conversion_messages.cpp, region_boxes.cpp
   // Conversion messages: each distinct text once with its count, shown
   // together after the figure loop (conversion_messages.cpp).
   void AddConversionMessage(const std::string& text);
@@ -294,7 +253,7 @@ class OpenVamo2D {
   // `values`: the 26 parameters A..Z of the mapping entry.
   Index* BuildMappedPartHead(const struct ConveyancePartAttribute* attribute, const double values[26], int layer,
                              int color);
-  // @@ops-placement: placement_frames.cpp, support_bases.cpp
+  // ---- Placement: placement_frames.cpp, support_bases.cpp
   // Frames are p0 (origin) and the ends p1, p2, p3 of the X, Y and Z axes;
   // an axis 128 units long has scale 1. Part directions and the minimal
   // conveyance part attribute: convert/placement_frames.h; the frame
@@ -315,7 +274,7 @@ class OpenVamo2D {
   // when the mark of the main view (a second `figgroupno`) could not be
   // stored on some entity (the views are laid all the same).
   [[nodiscard]] int BuildEquipmentBox(const class EquipmentAttribute* attribute, Index* chain, bool markView0, bool applyScale,
-                        bool keepMainView);
+                        bool keepMainView) override;
   // Concrete bases, mounts and maintenance spaces drawn as flat outlines.
   int ConvertSupportBase(OTEntityProperty* figure);
   // The cone that marks an open connection port of an equipment drawn with
@@ -323,10 +282,10 @@ class OpenVamo2D {
   // opening, then the tip); null when it is not, when it carries a
   // connection number ("connection" >= 0) or the entity cannot be made.
   Index* BuildPortCone(const OTPrimitiveProperty* port, int index, const EquipmentAttribute* equipment);
-  // @@ops-conveyance-attributes: conveyance_attributes.cpp
+  // ---- Conveyance attributes: conveyance_attributes.cpp
   // Look-ups on a conveyance figure's part attribute (kind 8193, the record
   // of convert/conveyance_attribute.h) and the classification tables of
-  // platform/conveyance_tables.h. Figure kinds are 0x1000 x category + n.
+  // handover/conveyance_tables.h. Figure kinds are 0x1000 x category + n.
   // Part code -> the table unit's values; every numeric output -1 (texts
   // untouched) when the code is not listed. Always 0.
   int FindConveyancePart(const std::string& partCode, int* shapeCode, int* attributeFlag, int* material,
@@ -384,7 +343,7 @@ class OpenVamo2D {
   void FreeConveyanceLists();
   // (ResetConveyanceConverter and FreeConveyanceWork, called by the figure
   // loop, run the two above.)
-  // @@ops-duct-shapes-ports: duct_shapes.cpp, port_records.cpp
+  // ---- Duct shapes and ports: duct_shapes.cpp, port_records.cpp
   // Special duct shapes (duct_shapes.cpp) and the point and record
   // routines that they and the structure builders share.
   // `codes` holds the first two shape codes of the figure (one per entity
@@ -408,7 +367,7 @@ class OpenVamo2D {
   // of shape code k expect. 0, 1 (the shape does not fit the part) or a
   // store status; the entity is left partly filled on failure.
   int BuildPartPorts(Index* entity, const OTEntityProperty* figure, int k);
-  // @@ops-part-attributes: part_attributes.cpp, service_groups.cpp
+  // ---- Part attributes and service groups: part_attributes.cpp, service_groups.cpp
   // Part records of a work entity (part_attributes.cpp; SetRouteSizeRecord
   // in convert/part_attributes.h): display name with size label, `jktype`,
   // `ktype`, `zflag`, a `joint` (pipe fittings) or `duct` record (duct
@@ -439,13 +398,13 @@ class OpenVamo2D {
   // service code (GetViewScaleEntry) are the given ones; false (out
   // untouched) when there is none.
   bool FindServiceLayerGroup(int* group, const std::string& name, int color, int serviceCode);
-  // @@ops-annotations: route_annotations.cpp
+  // ---- Annotations: route_annotations.cpp
   // Annotation texts of routes and branch nodes are stateless free
   // functions (the solid builders call them too): BuildConfirmText,
   // BuildCalcResultText and the per-type text builders in
   // convert/route_annotations.h. The structure builders call
   // BuildConfirmText (route, 1, identity, identity, 0, 0, 0, &bits).
-  // @@ops-structure: part_structures.cpp (duct junctions: free functions
+  // ---- Part structures: part_structures.cpp (duct junctions: free functions
   // of convert/duct_junctions.h)
   // The network of one part entity: branch nodes (class 92) at its
   // connections and routes (class 91) between them. `part` is the work
@@ -500,7 +459,7 @@ class OpenVamo2D {
   // `direction` (longer than 0.1); anything else is left as it is. 0.
   // duct_helpers.cpp.
   int AlignLineToDirection(Index* entity, int line, const Point3d& direction);
-  // @@ops-routes: route_building.cpp (pipe connections between new and
+  // ---- Route building: route_building.cpp (pipe connections between new and
   // stored routes: parts/pipe_connections.h)
   // Route building after the figure loop (BuildRoutes, declared with the
   // category steps): sorts the converted parts into routes and branch
@@ -561,7 +520,7 @@ class OpenVamo2D {
   // node becomes *newRoute, *newNode is made at the point. 5113 when the
   // node is no end of the route.
   int SplitRouteAtBranch(Index* route, Index* endNode, const Point3d& point, Index** newRoute, Index** newNode);
-  // @@ops-solid-handover: solid_handover.cpp
+  // ---- Solid hand-over: solid_handover.cpp
   // Hand-over of fittings and routes to the solid builders, called by
   // BuildRoutes: every fitting (class 92) goes to ConvertFittingSolids (the
   // pipe-joint builder takes it when that fails), then ConvertRouteSolids
@@ -609,7 +568,7 @@ class OpenVamo2D {
   void NoteRouteSolidFailure(const Index* route, int status);
   // (StampRouteSolids, which marks the entities a route builder added:
   // convert/route_edits.h.)
-  // @@ops-route-fittings: route_fittings.cpp, collars.cpp
+  // ---- Route fittings: route_fittings.cpp, collars.cpp
   // Joining the networks of separate figures (SplitRoutesAtFittings,
   // FindPartnerByJointTable, JoinFittingPair, RelinkRouteEnd,
   // GatherVerticalRun, AddPartIndexReferences and SetLayerDisplayName are
@@ -644,41 +603,14 @@ class OpenVamo2D {
   static constexpr int kCollarGeometry = 5131;
   static constexpr int kCollarMaterial = 5132;
   int BuildCollars(Index* fitting, FittingWorkRecord* work, Index** out);
-  // @@ops-electric: electric_conversion.cpp (cable ways: cable_ways.cpp)
-  // Category 5 (the entry ConvertElectric is declared with the category
-  // steps): equipment (kind 20481), cable ways (20482) and figures drawn at
-  // a level (20483) each answer 1; their chains go to the result chain
-  // here. A figure that cannot be built is logged, counted (the counters
-  // below) and kept as drawn with mode number 11.
-  int ConvertElecEquipment(OTEntityProperty* figure);
-  int ConvertElecLevelFigure(OTEntityProperty* figure);
-  // The z of the text's four corners becomes the level; grey 1 paints it
-  // 0x404040.
-  void SetTextItemLevel(OTPrimTextProperty* item, int grey, double level);
-  // The conversion log line of an equipment figure that stays 2D.
-  std::string FormatElecEquipLogLine(const OTEntityProperty* figure);
-  // An equipment without a part list: a part from the part-code table or
-  // a body with its box part head and folded views, placed at P0; else the
-  // figure as drawn (logged, counted, mode number 11). Always 1; the chain
-  // is unnumbered; *first is the body of a box-route component (null on
-  // the table route and for a figure kept 2D).
-  int ConvertElecComponent(OTEntityProperty* figure, int layer, int lineColor, Index** chain, Index** first);
-  // A walk key frame 2000 behind `point`, looking along the horizontal part
-  // of `direction`; nothing for an upright direction.
-  void AddCheckMarkerKeyframe(const std::string& name, const FPoint& point, const FPoint& direction,
-                              uint64_t element);
-  // A cable way: built, labelled, placed, numbered and linked, or logged,
-  // counted (m_elecUndefinedWays / m_elecUnconvertible) and kept as 2D.
-  int ConvertCableWay(OTEntityProperty* figure);
-  // 1 buildable, 0 not convertible, -1 undefined; `local` are the points
-  // less P0.
-  int CheckCableWayAttribute(const FPointArray& local, const CableWayAttribute& way);
-  // 1 when every end section of the chain's sline2/srectangle2 primitives
-  // is square (an empty chain passes), else 0.
-  int CheckCableWaySections(Index* chain);
-  // The conversion log line of a cable way that stays 2D.
-  std::string FormatCableWayLogLine(const OTEntityProperty* figure);
-  // @@ops-conveyance: conveyance_conversion.cpp
+  // ---- Electrical figures (convert/electric_converter.h).
+  std::string FormatElecEquipLogLine(const OTEntityProperty* figure) {
+    return m_electric.FormatElecEquipLogLine(figure);
+  }
+  int ConvertCableWay(OTEntityProperty* figure) { return m_electric.ConvertCableWay(figure); }
+  int CheckCableWaySections(Index* chain) { return m_electric.CheckCableWaySections(chain); }
+  std::string FormatCableWayLogLine(const OTEntityProperty* figure) { return m_electric.FormatCableWayLogLine(figure); }
+  // ---- Conveyance parts: conveyance_conversion.cpp
   // Conveyance parts (category 2; the entry ConvertConveyanceFigure is
   // declared with the category steps): a part figure (class 8193) becomes
   // a work entity that the structure builders split into routes and branch
@@ -697,7 +629,7 @@ class OpenVamo2D {
   // the figure's own primitives; a polyline with a fill index >= 0 (the
   // border of a painted area) is not drawn. The layer is MapLayerNumber of
   // the item's 2D layer. Nothing (outputs untouched) when none is found.
-  void FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer);
+  void FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer) override;
   // Converters of the conveyance parts that other paths build (each false
   // or 0 when nothing was built; the caller then logs, counts and keeps the
   // figure as 2D). Sleeves: shape codes 1000..1099.
@@ -720,169 +652,13 @@ class OpenVamo2D {
   // m_partServices.
   int ConvertMappedPart(OTEntityProperty* figure, Index** chain);
 
-  // ---- Members (the caller sets the tables and the Database).
-  int64_t m_middleFile = 0;
-  std::map<int, int> m_layerCache;         // ordinary figures
-  std::map<int, int> m_conduitLayerCache;  // conduit and gas figures
-  std::map<int, bool> m_layerMarks;
-  std::set<int> m_recordedLayers;
-  // Entities per system number (the system numbering fills it).
-  SystemEntityMap m_systemMap;
-  // Per-figure flags of the conveyance converter: two general flags,
-  // conduit, gas pipe, gas equipment; the first three are cleared before
-  // every figure.
-  int m_figureFlag1 = 0;
-  int m_figureFlag2 = 0;
-  int m_conduitFigure = 0;
-  int m_gasPipeFigure = 0;
-  int m_gasEquipmentFigure = 0;
-  bool m_cancelled = false;
-  bool m_scaleFigures = false;
-  bool m_offsetFigures = false;
-  const LinePattern* m_linePatterns = nullptr;
-  const PenWidth* m_penWidths = nullptr;
-  Database* m_db = nullptr;
-  Index* m_resultChain = nullptr;
-  // Figures kept as 2D by ConvertAs2DFigure, and whether the figure being
-  // converted reached a conversion that is not built yet (both feed the
-  // read summary, convert/read_summary.h).
-  int m_keptAs2D = 0;
-  bool m_figureNotBuilt = false;
-  const SheetMapEntry* m_currentSheet = nullptr;
-  FPoint m_drawingOffset;
-  double m_drawingOffsetHeight = 0.0;
-  double m_sheetLevel = 0.0;
-  double m_sheetPenFactor = 1.0;
-  RenderKeyframeArray m_keyframes;
-  double m_extentMin[3] = {1.7976931348623157e308, 1.7976931348623157e308, 1.7976931348623157e308};
-  double m_extentMax[3] = {-1.7976931348623157e308, -1.7976931348623157e308, -1.7976931348623157e308};
-  double m_drawingBox[6] = {1.7976931348623157e308, 1.7976931348623157e308, 1.7976931348623157e308,
-                            -1.7976931348623157e308, -1.7976931348623157e308, -1.7976931348623157e308};
-  std::string m_middleFilePath;
-  OTZumenProperty m_zumen;
-  std::vector<std::unique_ptr<OTGlobalProperty>> m_globals;
-  std::deque<int> m_freeLayers;
-  std::vector<std::unique_ptr<ConvLayerRecord>> m_layers;
-  size_t m_firstUnwrittenLayer = 0;
-  bool m_hasSymbolLayer = false;
-  std::vector<ServiceLayerGroupRecord> m_serviceGroups;
-  size_t m_firstUnwrittenServiceGroup = 0;
-  int m_highestServiceGroup = 1280;
-  std::vector<PartServiceRecord> m_partServices;
-  std::vector<std::string> m_logList;
-  int m_logCounters[5] = {0, 0, 0, 0, 0};
-  std::vector<std::string> m_fontNames;
-  std::vector<uint64_t> m_deleteList;
-  // Style caches of one conversion.
-  std::map<uint32_t, int> m_renderColorCache;
-  std::map<uint32_t, int> m_displayColorCacheFlagged;
-  std::map<uint32_t, int> m_displayColorCache;
-  std::map<double, int> m_penCache;
-  // @@members: further converter state goes here (one line per owner block).
-  // @@members-equipment
-  // The equipment results of one read are m_equipmentConverted,
-  // m_equipmentPartial and m_equipmentFailed (with the messages below).
-  // Walk key frames in front of the check markers (eye, unit viewing
-  // direction, the marker's name, flag byte 1, its element number).
-  struct CheckMarkerKeyframe {
-    FPoint eye;
-    FPoint direction;
-    std::string name;  // Shift-JIS
-    uint8_t flag = 1;
-    uint64_t element = 0;
-  };
-  std::vector<CheckMarkerKeyframe> m_checkMarkerKeyframes;
-  // @@members-architecture
-  // Members without a builder and members a builder refused, reported
-  // once at the end of the conversion; the member, fitting (doors and
-  // windows) and core-line styles read by LoadArchSettings; whether the
-  // boolean difference of group figures is at hand; the opening editors.
-  int m_archUndefined = 0;
-  int m_archUnconvertible = 0;
-  int m_archMemberColor = 169;   // "CGFillColorKUTAI"
-  int m_archFittingColor = 170;  // "CGFillColorTATEGU"
-  int m_archCoreLineStyle = 0;   // "Sinsensty"
-  bool m_hasBrepDifference = false;
-  std::unique_ptr<OpenWall> m_openWall;
-  std::unique_ptr<OpenSlab> m_openSlab;
-  // @@members-part-mapping
-  // Conveyance mapping rows by main part code (whole lines), read on the
-  // first look-up of a conversion; fill colours read once per conversion.
-  std::map<std::string, std::string> m_conveyanceMappingLines;
-  int m_fillColorCeramic = 172;
-  int m_fillColorNozzle = 173;
-  int m_fillColorOther = 171;
-  // @@members-standard-parts
-  // Render palette colour of electrical parts whose colour is -1 (0 none).
-  int m_electricDefaultColor = 0;
-  // @@members-parametric-parts
-  // The expression lines of the parametric templates, read on first use in
-  // a conversion (empty again after an unreadable file).
-  std::vector<std::string> m_parametricLines;
-  // @@members-messages-boxes
-  std::vector<std::string> m_conversionMessages;     // distinct, in order first added
-  std::vector<unsigned> m_conversionMessageCounts;   // parallel to the texts
-  int m_equipmentConverted = 0;  // equipment figures converted completely
-  int m_equipmentPartial = 0;    // converted with missing pieces
-  int m_equipmentFailed = 0;     // not converted
-  // @@members-conveyance-attributes
-  // State of the conveyance conversion, reset by ResetConveyanceState:
-  // the converted parts (routes and branch nodes for BuildRoutes), the 2D
-  // copies of fittings, the attached figures by owner element number
-  // (chains and the sheet level of the first one), the owners whose
-  // attached figures are dropped, part heads waiting for their part (not
-  // owned), the six counters of the closing messages and the two
-  // transformation matrices of the section marks.
-  struct AttachedFigureEntry {
-    std::vector<Index*> chains;  // owned
-    double sheetLevel = 0.0;
-  };
-  Index* m_convertedParts = nullptr;
-  Index* m_partCopies = nullptr;
-  std::map<uint64_t, AttachedFigureEntry> m_attachedFigures;
-  std::set<uint64_t> m_droppedAttachedOwners;
-  std::vector<Index*> m_pendingPartHeads;
-  int m_unlistedParts = 0;      // not in the conveyance-part table, kept 2D
-  int m_failedFittings = 0;     // a fitting's solid could not be built
-  int m_failedParts = 0;        // no attribute, failed build or store failure
-  int m_noServiceParts = 0;     // no spec entry
-  int m_nearestSizePipes = 0;   // given the nearest available size
-  int m_notConvertedParts = 0;  // user parts that failed (nothing kept)
-  // Routes the run builders left without their solid (each logged), and
-  // the 2D elements they came from (0: a route linked to none).
-  int m_failedRouteSolids = 0;
-  std::set<uint64_t> m_failedRouteElements;
-  Matrix4d m_conveyanceMatrices[2] = {{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
-                                      {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
-  // Flows of rectangular connections are divided by it (1: the drawing's
-  // flows are the program's unit).
-  double m_flowUnitFactor = 1.0;
-  // @@members-conveyance
-  // The layer every entity of the current conveyance figure goes to
-  // (conduits and gas parts keep the layer they are drawn on); 0 none.
-  int m_overrideLayer = 0;
-  // @@members-electric
-  // Reset and read by LoadElectricColors; the counters are reported by
-  // ReportElectricResult. m_elecUnconvertible also counts failed equipment.
-  int m_elecUndefinedWays = 0;   // cable ways without a builder (sleeves, unknown fittings)
-  int m_elecUnconvertible = 0;   // cable ways and equipment that could not be built
-  int m_elecPartFillColor = 174;  // "CGFillColorElBuhin"
-  int m_elecEquipFillColor = 171;  // "CGFillColorKikiEtc"
-  std::set<int> m_cableWayLayers;  // 3D layers that hold cable ways
-  // @@members-duct-shapes-ports (none: shapes and ports keep no converter state)
-  // @@members-route-fittings (none: the joining steps keep no converter state)
-  // @@members-routes (none: route building uses the conveyance state above)
-  // @@members-annotations (none: the annotations keep no converter state)
-  // @@members-structure (none: the nearest-size count is m_nearestSizePipes)
-  // @@members-part-attributes (none: the groups go to m_serviceGroups)
-  // @@members-placement
-  bool m_hasSupportBases = false;    // a base or mount was converted
-  std::map<int, int> m_baseLayers;   // layers of bases and mounts -> flag
-  // The figure loop and the scene: the read mode (0 NEW, 1 ADD, 2 REP; set
-  // by the read command before ConvertFigures) and the main window that
-  // the redraw command goes to after new sky colours (null: none).
-  int m_readMode = 0;
-  class Window* m_mainWindow = nullptr;
+
+ private:
+  // The topic converters, each over its part of the context.
+  LayerConverter m_layerConverter;
+  ArchitectureConverter m_architecture;
+  ElectricConverter m_electric;
+
 };
 
 // Moves every entity of the chain up by the height (translation (0, 0,
@@ -897,7 +673,7 @@ bool NumberFigureChain(Index* chain);
 // A new entity with the style words: a layer outside 1..1536 becomes 1; a
 // colour outside 1..256, a pattern outside 1..32 and a pen outside 1..16
 // are absent. Null on failure (the half-made entity freed).
-Index* CreateEntityWithStyle(OpenVamo2D* converter, int classNo, int layer, int color, int pattern, int pen);
+Index* CreateEntityWithStyle(int classNo, int layer, int color, int pattern, int pen);
 
 // Puts a deep copy of the entity in front of the chain; nothing when the
 // copy cannot be made.

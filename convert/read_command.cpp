@@ -43,7 +43,7 @@ void FillFreeLayers(Database* db, OpenVamo2D* converter) {
   db->m_nReadFileLayer = first;
   for (int layer = first; layer <= kLastFreeLayer; ++layer)
     if (model[static_cast<size_t>(layer)] == 0 && paper[static_cast<size_t>(layer)] == 0)
-      converter->m_freeLayers.push_back(layer);
+      converter->Context().m_freeLayers.push_back(layer);
 }
 
 }  // namespace
@@ -106,10 +106,10 @@ bool ConvertVamoDrawing(const StartupInfo& info, Database* db) {
   if (!db) return false;
 
   OpenVamo2D converter;
-  converter.m_linePatterns = &ApplicationLinePattern();
-  converter.m_penWidths = &ApplicationPenWidth();
-  converter.m_db = db;
-  converter.m_readMode = GetPendingReadRequest().mode;
+  converter.Context().m_linePatterns = &ApplicationLinePattern();
+  converter.Context().m_penWidths = &ApplicationPenWidth();
+  converter.Context().m_db = db;
+  converter.Context().m_readMode = GetPendingReadRequest().mode;
   converter.ApplySkyColors(info);
   // The converter's list of the system's font names stays empty: the text
   // styles take their fonts by name from the styles themselves.
@@ -151,7 +151,7 @@ bool ConvertVamoDrawing(const StartupInfo& info, Database* db) {
   converter.WriteLayerTables();
   // The files handed over are consumed by whoever makes the drawing safe
   // (ConsumeReadHandover): a delete list only goes with a replacing read.
-  RememberReadHandover(converter.m_middleFile,
+  RememberReadHandover(converter.Context().m_middleFile,
                        GetPendingReadRequest().mode == kReadModeRep ? info.delList : std::string());
   converter.CloseMiddleFile();
   converter.ClearKeyframesAndActivate();
@@ -160,7 +160,7 @@ bool ConvertVamoDrawing(const StartupInfo& info, Database* db) {
   // first.
   float lowerLeft[2];
   float upperRight[2];
-  ComputeShadingArea(info, converter.m_zumen.scaleFactor, lowerLeft, upperRight);
+  ComputeShadingArea(info, converter.Context().m_zumen.scaleFactor, lowerLeft, upperRight);
   SetShadingClientRects(*db, lowerLeft, upperRight);
 
   converter.StoreExtents();

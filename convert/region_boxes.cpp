@@ -201,7 +201,7 @@ Index* OpenVamo2D::BuildEquipmentRegionBox(const EquipmentAttribute* attribute, 
   }
 
   const bool debug = IsDebugMode() != 0;
-  Index* box = CreateEntityWithStyle(this, kClassRegionBox, layer, debug ? kDebugBoxColor : color,
+  Index* box = CreateEntityWithStyle(kClassRegionBox, layer, debug ? kDebugBoxColor : color,
                                      debug ? kDebugBoxPattern : 0, 0);
   if (box != nullptr) {
     if (roundBody != nullptr) {
@@ -229,7 +229,7 @@ Index* OpenVamo2D::BuildEquipmentRegionBox(const EquipmentAttribute* attribute, 
 
 Index* OpenVamo2D::BuildEquipmentPartHead(const EquipmentAttribute* attribute, int layer, int color) {
   if (attribute == nullptr) return nullptr;
-  Index* head = CreateEntityWithStyle(this, kClassPartHead, layer, color, 0, 0);
+  Index* head = CreateEntityWithStyle(kClassPartHead, layer, color, 0, 0);
   head = AddPoint(head, FirstPoint(attribute->frame), kPartHeadPointKind);
 
   const std::string unknown = JpEn("不明な器具", "Unknown Equipment");
@@ -255,7 +255,7 @@ Index* OpenVamo2D::BuildEquipmentPorts(const EquipmentAttribute* attribute, int 
   const bool debug = IsDebugMode() != 0;
   Index* chain = nullptr;
   for (const EquipmentConnection& connection : attribute->connections) {
-    Index* port = CreateEntityWithStyle(this, kClassPort, layer, debug ? kDebugPortColor : 0, 0, 0);
+    Index* port = CreateEntityWithStyle(kClassPort, layer, debug ? kDebugPortColor : 0, 0, 0);
     port = AddPoint(port, connection.position, 0);
     KutidtRecord record{};
     record.kuti = GetPortKindCode(connection.connectionClass, connection.subClass, connection.endFlag);
@@ -313,7 +313,7 @@ Index* OpenVamo2D::BuildPartRegionBox(const ConveyancePartAttribute* attribute, 
   const double w = size.x, d = size.y, h = size.z;
 
   const bool debug = IsDebugMode() != 0;
-  Index* box = CreateEntityWithStyle(this, kClassRegionBox, layer, debug ? kDebugBoxColor : color,
+  Index* box = CreateEntityWithStyle(kClassRegionBox, layer, debug ? kDebugBoxColor : color,
                                      debug ? kDebugBoxPattern : 0, 0);
   if (box != nullptr) {
     if (attribute->partCode == kRoundHorizontalCode) {
@@ -342,7 +342,7 @@ Index* OpenVamo2D::BuildPartRegionBox(const ConveyancePartAttribute* attribute, 
 Index* OpenVamo2D::BuildMappedPartHead(const ConveyancePartAttribute* attribute, const double values[26], int layer,
                                        int color) {
   if (attribute == nullptr) return nullptr;
-  Index* head = CreateEntityWithStyle(this, kClassPartHead, layer, color, 0, 0);
+  Index* head = CreateEntityWithStyle(kClassPartHead, layer, color, 0, 0);
   head = AddPoint(head, FirstPoint(attribute->points), kPartHeadPointKind);
 
   // The unknown-part name has no English form.

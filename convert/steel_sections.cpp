@@ -170,7 +170,7 @@ int OpenVamo2D::ConvertSteelSection(OTEntityProperty* figure) {
     if (layerFound && colorFound) break;
   }
 
-  Index* entity = CreateEntityWithStyle(this, kClassPart, layer, color, 0, 0);
+  Index* entity = CreateEntityWithStyle(kClassPart, layer, color, 0, 0);
   if (entity == nullptr) return 0;
   entity->variant = static_cast<uint16_t>(kSteelSectionVariant);
   // A member whose points do not fit its section stays an entity without

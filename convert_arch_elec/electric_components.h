@@ -2,7 +2,7 @@
 // The pieces of an electrical equipment component that need no converter:
 // the part-list key of an equipment code, the local frame of its points,
 // its solid body (box or cylinder) and its box part head. The converter
-// (convert/electric_conversion.cpp) routes, styles and places them.
+// (convert/electric_converter.cpp) routes, styles and places them.
 #include <string>
 
 #include "geometry/vector.h"

@@ -176,7 +176,7 @@ class ArchConversionTest : public archtest::ArchConverterFixture {
     record->layer = layer;
     record->name = name;
     record->kindName = kindName;
-    converter_->m_layers.push_back(std::move(record));
+    converter_->Context().m_layers.push_back(std::move(record));
   }
 };
 
@@ -189,10 +189,10 @@ TEST_F(ArchConversionTest, FigureWithoutAttributeOrWithout2DYieldsNothing) {
   EXPECT_EQ(Convert(bare.get()), 1);
   auto undrawn = MemberFigure(kWall, 12, &wall, {});
   EXPECT_EQ(Convert(undrawn.get()), 1);
-  EXPECT_EQ(converter_->m_resultChain, nullptr);
-  EXPECT_TRUE(converter_->m_logList.empty());
-  EXPECT_EQ(converter_->m_archUndefined + converter_->m_archUnconvertible, 0);
-  EXPECT_TRUE(converter_->m_openWall->Boards().empty());
+  EXPECT_EQ(converter_->Context().m_resultChain, nullptr);
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
+  EXPECT_EQ(converter_->Context().m_archUndefined + converter_->Context().m_archUnconvertible, 0);
+  EXPECT_TRUE(converter_->Context().m_openWall->Boards().empty());
 }
 
 TEST_F(ArchConversionTest, UnknownMemberTypeKeepsItsDrawingWithTheSourceText) {
@@ -205,9 +205,9 @@ TEST_F(ArchConversionTest, UnknownMemberTypeKeepsItsDrawingWithTheSourceText) {
   EXPECT_EQ(result[0]->variant, 87);
   EXPECT_EQ(result[1]->classNo, 51);
   EXPECT_EQ(ModeNumber(result[1]), 1);  // drawn, not hidden behind a member
-  EXPECT_EQ(converter_->m_logList, std::vector<std::string>{"12,,Architecture,8208"});
-  EXPECT_EQ(converter_->m_archUndefined, 1);
-  EXPECT_EQ(converter_->m_archUnconvertible, 0);
+  EXPECT_EQ(converter_->Context().m_logList, std::vector<std::string>{"12,,Architecture,8208"});
+  EXPECT_EQ(converter_->Context().m_archUndefined, 1);
+  EXPECT_EQ(converter_->Context().m_archUnconvertible, 0);
   // The figure is linked to its entities through the first one.
   std::vector<uint64_t> links;
   db_.GetEntityLinks(12, &links);
@@ -241,12 +241,12 @@ TEST_F(ArchConversionTest, RefusedMembersCountAsUndefinedOrUnconvertible) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     converter_->LoadArchSettings();
-    converter_->m_logList.clear();
+    converter_->Context().m_logList.clear();
     auto figure = MemberFigure(c.code, 40, &c.member);
     EXPECT_EQ(Convert(figure.get()), 1);
-    EXPECT_EQ(converter_->m_archUndefined, c.undefined ? 1 : 0);
-    EXPECT_EQ(converter_->m_archUnconvertible, c.undefined ? 0 : 1);
-    EXPECT_EQ(converter_->m_logList.size(), 1u);
+    EXPECT_EQ(converter_->Context().m_archUndefined, c.undefined ? 1 : 0);
+    EXPECT_EQ(converter_->Context().m_archUnconvertible, c.undefined ? 0 : 1);
+    EXPECT_EQ(converter_->Context().m_logList.size(), 1u);
     // Source text and the line: no member entity.
     const std::vector<Index*> result = Result();
     ASSERT_GE(result.size(), 2u);
@@ -270,8 +270,8 @@ TEST_F(ArchConversionTest, BuiltWallFollowsItsSourceTextAndHidden2DInTheChain) {
   EXPECT_EQ(result[3]->classNo, 58);
   EXPECT_EQ(result[3]->variant, 86);
   EXPECT_EQ(ModeNumber(result[3]), 7);
-  EXPECT_TRUE(converter_->m_logList.empty());
-  EXPECT_EQ(converter_->m_archUndefined + converter_->m_archUnconvertible, 0);
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
+  EXPECT_EQ(converter_->Context().m_archUndefined + converter_->Context().m_archUnconvertible, 0);
   // Every entity is numbered; the figure links to the chain's head.
   for (Index* e : result) EXPECT_NE(EntityIdOf(*e), 0u);
   std::vector<uint64_t> links;
@@ -291,19 +291,19 @@ TEST_F(ArchConversionTest, WallsAndDoorsGoToTheWallEditorBuiltOrNot) {
   auto refused = MemberFigure(kWall, 2, &failed);
   auto opening = MemberFigure(kDoor, 3, &door);
   for (OTEntityProperty* f : {built.get(), refused.get(), opening.get()}) EXPECT_EQ(Convert(f), 1);
-  EXPECT_EQ(converter_->m_archUnconvertible, 1);
-  const auto& boards = converter_->m_openWall->Boards();
+  EXPECT_EQ(converter_->Context().m_archUnconvertible, 1);
+  const auto& boards = converter_->Context().m_openWall->Boards();
   ASSERT_EQ(boards.size(), 2u);
   EXPECT_NEAR(boards.at(1)->angle, 30.0, 1e-9);
   EXPECT_NEAR(boards.at(2)->angle, 0.0, 1e-9);
-  EXPECT_EQ(converter_->m_openWall->Openings().size(), 1u);
-  EXPECT_EQ(converter_->m_openWall->Openings().count(3), 1u);
-  EXPECT_TRUE(converter_->m_openSlab->Boards().empty());
+  EXPECT_EQ(converter_->Context().m_openWall->Openings().size(), 1u);
+  EXPECT_EQ(converter_->Context().m_openWall->Openings().count(3), 1u);
+  EXPECT_TRUE(converter_->Context().m_openSlab->Boards().empty());
 
   converter_->RemoveOpeningElement(1);
   converter_->RemoveOpeningElement(3);
-  EXPECT_EQ(converter_->m_openWall->Boards().count(1), 0u);
-  EXPECT_TRUE(converter_->m_openWall->Openings().empty());
+  EXPECT_EQ(converter_->Context().m_openWall->Boards().count(1), 0u);
+  EXPECT_TRUE(converter_->Context().m_openWall->Openings().empty());
 }
 
 TEST_F(ArchConversionTest, SlabOnAnOpeningLayerIsAnOpeningOfTheSlabs) {
@@ -318,17 +318,17 @@ TEST_F(ArchConversionTest, SlabOnAnOpeningLayerIsAnOpeningOfTheSlabs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layerName);
     converter_ = std::make_unique<converttest::LayerPropertyConverter>();
-    converter_->m_db = &db_;
+    converter_->Context().m_db = &db_;
     converter_->LoadArchSettings();
-    converter_->m_freeLayers = {10};
+    converter_->Context().m_freeLayers = {10};
     property.name = c.layerName;
     converter_->layers[3] = property;
     auto figure = MemberFigure(kSlab, 5, &slab);
     EXPECT_EQ(Convert(figure.get()), 1);
-    EXPECT_EQ(converter_->m_openSlab->Openings().count(5), c.opening ? 1u : 0u);
-    EXPECT_EQ(converter_->m_openSlab->Boards().count(5), c.opening ? 0u : 1u);
-    FreeEntityChain(converter_->m_resultChain);
-    converter_->m_resultChain = nullptr;
+    EXPECT_EQ(converter_->Context().m_openSlab->Openings().count(5), c.opening ? 1u : 0u);
+    EXPECT_EQ(converter_->Context().m_openSlab->Boards().count(5), c.opening ? 0u : 1u);
+    FreeEntityChain(converter_->Context().m_resultChain);
+    converter_->Context().m_resultChain = nullptr;
   }
 }
 
@@ -350,9 +350,9 @@ TEST_F(ArchConversionTest, DoorTakesItsOpeningLayerElseTheFixtureLayerElseItsLow
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     converter_ = std::make_unique<converttest::LayerPropertyConverter>();
-    converter_->m_db = &db_;
+    converter_->Context().m_db = &db_;
     converter_->LoadArchSettings();
-    converter_->m_freeLayers = {12, 15};
+    converter_->Context().m_freeLayers = {12, 15};
     OTLayerProperty drawn;
     drawn.kind = 1;
     drawn.name = "Frame";
@@ -375,8 +375,8 @@ TEST_F(ArchConversionTest, DoorTakesItsOpeningLayerElseTheFixtureLayerElseItsLow
     EXPECT_EQ(result[3]->classNo, 58);
     EXPECT_EQ(result[3]->variant, 90);
     EXPECT_EQ(LayerOf(result[3]), c.expected);
-    FreeEntityChain(converter_->m_resultChain);
-    converter_->m_resultChain = nullptr;
+    FreeEntityChain(converter_->Context().m_resultChain);
+    converter_->Context().m_resultChain = nullptr;
   }
 }
 
@@ -426,7 +426,7 @@ TEST_F(ArchConversionTest, MemberWithoutFillTakesTheMemberOrFittingColourFromThe
     SCOPED_TRACE(c.name);
     if (c.memberSetting >= 0) SetIniInt("CGFillColorKUTAI", c.memberSetting);
     converter_ = std::make_unique<converttest::LayerPropertyConverter>();
-    converter_->m_db = &db_;
+    converter_->Context().m_db = &db_;
     converter_->LoadArchSettings();
     const ArchMemberAttribute member = c.code == kDoor ? Door() : Wall(FPoint(), 0.0, 4000, 3000, 3000);
     auto figure = MemberFigure(c.code, 9, &member);
@@ -441,8 +441,8 @@ TEST_F(ArchConversionTest, MemberWithoutFillTakesTheMemberOrFittingColourFromThe
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ((boxes[0].sur[0] >> 21) & 7u, 0u);
     EXPECT_EQ((boxes[0].sur[0] >> 5) & 0xFFFFu, static_cast<uint32_t>(c.expected));
-    FreeEntityChain(converter_->m_resultChain);
-    converter_->m_resultChain = nullptr;
+    FreeEntityChain(converter_->Context().m_resultChain);
+    converter_->Context().m_resultChain = nullptr;
   }
 }
 
@@ -452,17 +452,17 @@ TEST_F(ArchConversionTest, MemberWithoutFillTakesTheMemberOrFittingColourFromThe
 TEST_F(ArchConversionTest, SettingsAreReadAndTheCountersZeroed) {
   SetIniInt("CGFillColorTATEGU", 44);
   SetIniDouble("Sinsensty", 6.8);
-  converter_->m_archUndefined = 3;
-  converter_->m_archUnconvertible = 4;
+  converter_->Context().m_archUndefined = 3;
+  converter_->Context().m_archUnconvertible = 4;
   converter_->LoadArchSettings();
-  EXPECT_EQ(converter_->m_archMemberColor, 169);
-  EXPECT_EQ(converter_->m_archFittingColor, 44);
-  EXPECT_EQ(converter_->m_archCoreLineStyle, 6);
-  EXPECT_EQ(converter_->m_archUndefined, 0);
-  EXPECT_EQ(converter_->m_archUnconvertible, 0);
-  EXPECT_TRUE(converter_->m_hasBrepDifference);
+  EXPECT_EQ(converter_->Context().m_archMemberColor, 169);
+  EXPECT_EQ(converter_->Context().m_archFittingColor, 44);
+  EXPECT_EQ(converter_->Context().m_archCoreLineStyle, 6);
+  EXPECT_EQ(converter_->Context().m_archUndefined, 0);
+  EXPECT_EQ(converter_->Context().m_archUnconvertible, 0);
+  EXPECT_TRUE(converter_->Context().m_hasBrepDifference);
   converter_->UnloadSolidLibrary();
-  EXPECT_FALSE(converter_->m_hasBrepDifference);
+  EXPECT_FALSE(converter_->Context().m_hasBrepDifference);
 }
 
 TEST_F(ArchConversionTest, FinishReportsEachKindOfRefusalOnceWithItsCount) {
@@ -492,9 +492,9 @@ TEST_F(ArchConversionTest, FinishReportsEachKindOfRefusalOnceWithItsCount) {
     SCOPED_TRACE(c.name);
     SetEngMode(c.english ? 1 : 0);
     messages_->Clear();
-    converter_->m_archUndefined = c.undefined;
-    converter_->m_archUnconvertible = c.unconvertible;
-    converter_->m_hasBrepDifference = true;
+    converter_->Context().m_archUndefined = c.undefined;
+    converter_->Context().m_archUnconvertible = c.unconvertible;
+    converter_->Context().m_hasBrepDifference = true;
     converter_->FinishArchitecture();
     EXPECT_EQ(messages_->FailTextsUtf8(), c.expected);
     for (const auto& event : messages_->Events()) {
@@ -502,7 +502,7 @@ TEST_F(ArchConversionTest, FinishReportsEachKindOfRefusalOnceWithItsCount) {
         EXPECT_EQ(event.value, 20);
       }
     }
-    EXPECT_FALSE(converter_->m_hasBrepDifference);
+    EXPECT_FALSE(converter_->Context().m_hasBrepDifference);
   }
 }
 
@@ -536,12 +536,12 @@ TEST_F(ArchConversionTest, ReadSummaryCountsBuiltMembersAsConvertedAndRefusedOne
 
 TEST_F(ArchConversionTest, RotatedDrawingViewFramesBothEditors) {
   EXPECT_FALSE(converter_->ApplyViewRotation());
-  EXPECT_FALSE(converter_->m_openWall->HasDrawingFrame());
-  converter_->m_zumen.viewRotationKind = 1;
-  converter_->m_zumen.viewRotationAngle = 60.0;
+  EXPECT_FALSE(converter_->Context().m_openWall->HasDrawingFrame());
+  converter_->Context().m_zumen.viewRotationKind = 1;
+  converter_->Context().m_zumen.viewRotationAngle = 60.0;
   EXPECT_TRUE(converter_->ApplyViewRotation());
-  EXPECT_TRUE(converter_->m_openWall->HasDrawingFrame());
-  EXPECT_TRUE(converter_->m_openSlab->HasDrawingFrame());
+  EXPECT_TRUE(converter_->Context().m_openWall->HasDrawingFrame());
+  EXPECT_TRUE(converter_->Context().m_openSlab->HasDrawingFrame());
 }
 
 // ---------------------------------------------------------------------------
@@ -570,7 +570,7 @@ TEST_F(ArchConversionTest, WallBuiltInItsMemberFrameEndsWhereTheOutlineLies) {
 
 TEST_F(ArchConversionTest, MemberAndItsDrawingStandOnTheSheetsFloor) {
   // Heights are given above the floor of the sheet, which lies at 4000.
-  converter_->m_sheetLevel = 4000.0;
+  converter_->Context().m_sheetLevel = 4000.0;
   const ArchMemberAttribute wall = Wall(FPoint(0, 0, 0), 0.0, 4000, 3000, 3000);
   auto figure = MemberFigure(kWall, 4, &wall);
   EXPECT_EQ(Convert(figure.get()), 1);
@@ -604,7 +604,7 @@ TEST_F(ArchConversionTest, SteepBeamBuiltInItsBeamFrameEndsWhereTheOutlineLies) 
   beam.referencePoints = ReferenceAlong(p0, 40.0);
   auto figure = MemberFigure(kBeam, 6, &beam);
   EXPECT_EQ(Convert(figure.get()), 1);
-  EXPECT_TRUE(converter_->m_logList.empty());
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
   const std::vector<Index*> result = Result();
   ASSERT_EQ(result.size(), 3u);
   const std::vector<SRectangle2> boxes = Boxes(result[2]);

@@ -131,7 +131,7 @@ class ArchGroupsTest : public archtest::ArchConverterFixture {
  protected:
   // The middle file names the 2D layers.
   void PrepareConverter() override {
-    converter_->m_freeLayers = {20, 21, 22, 23};
+    converter_->Context().m_freeLayers = {20, 21, 22, 23};
     converter_->layers[kWallLayer2D].name = "Wall";
     converter_->layers[kWallLayer2DSecond].name = "Wall 2";
     converter_->layers[kOpeningLayer2D].name = "Wall Opening";
@@ -139,8 +139,8 @@ class ArchGroupsTest : public archtest::ArchConverterFixture {
   }
 
   void ClearResult() {
-    FreeEntityChain(converter_->m_resultChain);
-    converter_->m_resultChain = nullptr;
+    FreeEntityChain(converter_->Context().m_resultChain);
+    converter_->Context().m_resultChain = nullptr;
   }
   int32_t DrawingLayer(uint32_t layer2d) { return converter_->MapLayerNumber(static_cast<int>(layer2d)); }
 
@@ -183,8 +183,8 @@ TEST_F(ArchGroupsTest, WallWithAnOpeningBecomesOneCutSolid) {
   EXPECT_EQ(ColourOf(solid), 169);
   EXPECT_EQ(NameOf(Result()[0]), "Wall（KIRO・Vamo）");
   // Its holes are cut already: nothing goes to the opening editor.
-  EXPECT_TRUE(converter_->m_openWall->Boards().empty());
-  EXPECT_TRUE(converter_->m_logList.empty());
+  EXPECT_TRUE(converter_->Context().m_openWall->Boards().empty());
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
 }
 
 TEST_F(ArchGroupsTest, TheSecondSolidGroupsPointsFollowThoseOfTheFirst) {
@@ -260,12 +260,12 @@ TEST_F(ArchGroupsTest, WithoutTheDifferenceEveryLayerGroupGetsFacesAndTheOpening
   for (const Index* e : {opening, wall}) EXPECT_EQ(ColourOf(e), 169);
 
   // The piece without faces records no count.
-  const auto& boards = converter_->m_openWall->Boards();
+  const auto& boards = converter_->Context().m_openWall->Boards();
   ASSERT_EQ(boards.count(31), 1u);
   EXPECT_EQ(boards.at(31)->angle, 0.0);
   EXPECT_EQ(boards.at(31)->pieceCounts, (std::vector<int>{6, 6}));
-  EXPECT_TRUE(converter_->m_openSlab->Boards().empty());
-  EXPECT_TRUE(converter_->m_logList.empty());
+  EXPECT_TRUE(converter_->Context().m_openSlab->Boards().empty());
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
 }
 
 TEST_F(ArchGroupsTest, PieceCountsGoToTheEditorOfTheCategory) {
@@ -281,9 +281,9 @@ TEST_F(ArchGroupsTest, PieceCountsGoToTheEditorOfTheCategory) {
     converter_->LoadArchSettings();
     auto figure = GroupFigure(++element, c.category, WallWithDoor());
     EXPECT_EQ(Convert(figure.get()), 1);
-    EXPECT_EQ(converter_->m_openWall->Boards().count(element), c.wall ? 1u : 0u);
-    EXPECT_EQ(converter_->m_openSlab->Boards().count(element), c.slab ? 1u : 0u);
-    const auto& boards = c.wall ? converter_->m_openWall->Boards() : converter_->m_openSlab->Boards();
+    EXPECT_EQ(converter_->Context().m_openWall->Boards().count(element), c.wall ? 1u : 0u);
+    EXPECT_EQ(converter_->Context().m_openSlab->Boards().count(element), c.slab ? 1u : 0u);
+    const auto& boards = c.wall ? converter_->Context().m_openWall->Boards() : converter_->Context().m_openSlab->Boards();
     if (c.wall || c.slab) {
       EXPECT_EQ(boards.at(element)->pieceCounts, std::vector<int>{6});
     }
@@ -369,16 +369,16 @@ TEST_F(ArchGroupsTest, DoorsTakeTheFittingColourAndAFillItsNearestPaintColour) {
 }
 
 TEST_F(ArchGroupsTest, GroupWithoutFacesIsLoggedCountedAndDrawnAsLines) {
-  converter_->m_sheetLevel = 500.0;
+  converter_->Context().m_sheetLevel = 500.0;
   // A faced slab group and a group of points on one line (no face).
   const FPointArray slab = {{0, 0, 0}, {1000, 0, 0}, {1000, 800, 0}, {0, 800, 0}};
   const FPointArray straight = {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}, {300, 0, 0}, {400, 0, 0}};
   auto figure = GroupFigure(61, "Slab", {Record(kWallLayer2D, slab), Record(kOtherLayer2D, straight)});
   EXPECT_EQ(Convert(figure.get()), 1);
 
-  EXPECT_EQ(converter_->m_logList, std::vector<std::string>{"61,,Architecture,Slab"});
-  EXPECT_EQ(converter_->m_archUndefined, 1);
-  EXPECT_EQ(converter_->m_archUnconvertible, 0);
+  EXPECT_EQ(converter_->Context().m_logList, std::vector<std::string>{"61,,Architecture,Slab"});
+  EXPECT_EQ(converter_->Context().m_archUndefined, 1);
+  EXPECT_EQ(converter_->Context().m_archUnconvertible, 0);
   const std::vector<Index*> result = Result();
   // Source text, the lines of every record of the figure (4 + 5 edges),
   // the faceless entity, the slab's faces.
@@ -430,7 +430,7 @@ TEST_F(ArchGroupsTest, StoreFailuresEndTheFigureWithNothingLeft) {
       FailStoreAllocationsAfterForTest(-1);
       if (result == 0) {
         refused = true;
-        EXPECT_EQ(converter_->m_resultChain, nullptr);
+        EXPECT_EQ(converter_->Context().m_resultChain, nullptr);
         continue;
       }
       EXPECT_EQ(result, 1);
@@ -450,8 +450,8 @@ TEST_F(ArchGroupsTest, FigureWithoutRecordsYieldsNothing) {
   figure->category = 4;
   figure->elementNumber = 82;
   EXPECT_EQ(Convert(figure.get()), 1);
-  EXPECT_EQ(converter_->m_resultChain, nullptr);
-  EXPECT_TRUE(converter_->m_logList.empty());
+  EXPECT_EQ(converter_->Context().m_resultChain, nullptr);
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
 }
 
 }  // namespace

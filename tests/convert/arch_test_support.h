@@ -53,14 +53,14 @@ class ArchConverterFixture : public ::testing::Test {
     SetCurrentDatabase(&db_);
     ASSERT_NO_FATAL_FAILURE(documenttest::StoreSystemEntity());
     converter_ = std::make_unique<converttest::LayerPropertyConverter>();
-    converter_->m_db = &db_;
+    converter_->Context().m_db = &db_;
     PrepareConverter();
     converter_->LoadArchSettings();
   }
   void TearDown() override {
     FailStoreAllocationsAfterForTest(-1);
-    FreeEntityChain(converter_->m_resultChain);
-    converter_->m_resultChain = nullptr;
+    FreeEntityChain(converter_->Context().m_resultChain);
+    converter_->Context().m_resultChain = nullptr;
     converter_.reset();
     messages_.reset();
     ResetConvertLayer();
@@ -76,7 +76,7 @@ class ArchConverterFixture : public ::testing::Test {
     EXPECT_EQ(unused, nullptr);
     return result;
   }
-  std::vector<Index*> Result() const { return Entities(converter_->m_resultChain); }
+  std::vector<Index*> Result() const { return Entities(converter_->Context().m_resultChain); }
 
   TempFolder temp_;
   std::unique_ptr<RecordingMessages> messages_;

@@ -135,8 +135,8 @@ TEST_F(CableWayConversionTest, StraightCableDuctIsOneLabelledBodyAtItsPlace) {
   EXPECT_DOUBLE_EQ(box.s[0].o[1], kStart.y);
   EXPECT_DOUBLE_EQ(box.s[0].o[2], kStart.z);
   EXPECT_DOUBLE_EQ(box.s[1].o[0], kStart.x + 3000);
-  EXPECT_TRUE(converter_->m_logList.empty());
-  EXPECT_EQ(converter_->m_elecUnconvertible + converter_->m_elecUndefinedWays, 0);
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
+  EXPECT_EQ(converter_->Context().m_elecUnconvertible + converter_->Context().m_elecUndefinedWays, 0);
   ExpectFinished(points, 41);
 }
 
@@ -157,7 +157,7 @@ TEST_F(CableWayConversionTest, StraightTrayOfTheExampleHasRailsAndRungs) {
                               FPoint(600, 6600, 3270)};
   auto figure = WayFigure(43, 2, 1, 300, 100, points);
   EXPECT_EQ(Convert(figure.get()), 1);
-  EXPECT_TRUE(converter_->m_logList.empty());
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
   const std::vector<Index*> result = Result();
   ASSERT_EQ(result.size(), 1u + 2u + 44u);
   EXPECT_EQ(NameOf(result[0]).rfind("Cable Tray", 0), 0u);
@@ -187,15 +187,15 @@ TEST_F(CableWayConversionTest, RefusedCableWaysStayAsDrawnLoggedAndCounted) {
   };
   uint64_t element = 100;
   for (const Case& c : cases) {
-    FreeEntityChain(converter_->m_resultChain);
-    converter_->m_resultChain = nullptr;
-    converter_->m_logList.clear();
-    converter_->m_elecUnconvertible = converter_->m_elecUndefinedWays = 0;
+    FreeEntityChain(converter_->Context().m_resultChain);
+    converter_->Context().m_resultChain = nullptr;
+    converter_->Context().m_logList.clear();
+    converter_->Context().m_elecUnconvertible = converter_->Context().m_elecUndefinedWays = 0;
     auto figure = WayFigure(++element, c.kind, c.fitting, c.width, 100, c.points);
     EXPECT_EQ(Convert(figure.get()), 1);
-    EXPECT_EQ(converter_->m_logList, std::vector<std::string>{std::to_string(element) + c.logTail});
-    EXPECT_EQ(converter_->m_elecUndefinedWays, c.undefined ? 1 : 0) << c.logTail;
-    EXPECT_EQ(converter_->m_elecUnconvertible, c.undefined ? 0 : 1) << c.logTail;
+    EXPECT_EQ(converter_->Context().m_logList, std::vector<std::string>{std::to_string(element) + c.logTail});
+    EXPECT_EQ(converter_->Context().m_elecUndefinedWays, c.undefined ? 1 : 0) << c.logTail;
+    EXPECT_EQ(converter_->Context().m_elecUnconvertible, c.undefined ? 0 : 1) << c.logTail;
     const std::vector<Index*> result = Result();
     ASSERT_EQ(result.size(), 1u) << c.logTail;
     EXPECT_EQ(result[0]->classNo, 51);  // the line as drawn
@@ -208,11 +208,11 @@ TEST_F(CableWayConversionTest, DuctTeeNeedsFivePoints) {
   FPointArray tee = {kStart, kStart + FPoint(-800, 0, 0), kStart + FPoint(0, 800, 0), kStart + FPoint(800, 0, 0)};
   auto four = WayFigure(51, 1, 4, 300, 100, tee);
   EXPECT_EQ(Convert(four.get()), 1);
-  EXPECT_EQ(converter_->m_elecUnconvertible, 1);
+  EXPECT_EQ(converter_->Context().m_elecUnconvertible, 1);
   tee.push_back(kStart + FPoint(0, 0, 100));
   auto five = WayFigure(52, 1, 4, 300, 100, tee);
   EXPECT_EQ(Convert(five.get()), 1);
-  EXPECT_EQ(converter_->m_elecUnconvertible, 1);
+  EXPECT_EQ(converter_->Context().m_elecUnconvertible, 1);
   EXPECT_EQ(Result()[0]->classNo, kClassPartHead);
 }
 
@@ -221,8 +221,8 @@ TEST_F(CableWayConversionTest, FigureWithoutAttributeOrPointsYieldsNothing) {
   EXPECT_EQ(Convert(bare.get()), 1);
   bare->attributes.clear();
   EXPECT_EQ(Convert(bare.get()), 1);
-  EXPECT_EQ(converter_->m_resultChain, nullptr);
-  EXPECT_TRUE(converter_->m_logList.empty());
+  EXPECT_EQ(converter_->Context().m_resultChain, nullptr);
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
 }
 
 TEST_F(CableWayConversionTest, LogLineWithoutAttribute) {
@@ -259,14 +259,14 @@ TEST_F(CableWayConversionTest, VerticalTrayElbowIsBuiltInItsFrameAndTurnedBack) 
     FPoint reference;
   };
   for (const Case c : {Case{FPoint(0, 0, 500), FPoint(0, 0, 1)}, Case{FPoint(0, 500, 0), FPoint(0, 1, 0)}}) {
-    FreeEntityChain(converter_->m_resultChain);
-    converter_->m_resultChain = nullptr;
+    FreeEntityChain(converter_->Context().m_resultChain);
+    converter_->Context().m_resultChain = nullptr;
     const FPoint across = c.second.z != 0 ? FPoint(0, 150, 0) : FPoint(0, 0, 150);
     const FPointArray points = {kStart, kStart + FPoint(500, 0, 0), kStart + c.second, kStart + across,
                                 kStart + c.reference};
     auto figure = WayFigure(71, 2, 7, 300, 100, points);
     EXPECT_EQ(Convert(figure.get()), 1);
-    EXPECT_TRUE(converter_->m_logList.empty());
+    EXPECT_TRUE(converter_->Context().m_logList.empty());
     // Each rail ends at the ports, 149 either side of the tray's centre.
     const std::vector<Point3d> ends = RailEnds(Result());
     const FPoint side = across * (149.0 / 150.0);

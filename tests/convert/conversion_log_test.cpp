@@ -51,9 +51,9 @@ class ConversionLogTest : public ::testing::Test {
 };
 
 TEST_F(ConversionLogTest, NormalModeWritesHeaderAndEntriesWithoutTotals) {
-  converter_.m_logList = {Utf8ToSjis("12,給水,鋼管,エルボ,50A"), "13,,,,"};
-  converter_.m_logCounters[0] = 3;
-  converter_.m_logCounters[4] = 1;
+  converter_.Context().m_logList = {Utf8ToSjis("12,給水,鋼管,エルボ,50A"), "13,,,,"};
+  converter_.Context().m_logCounters[0] = 3;
+  converter_.Context().m_logCounters[4] = 1;
   converter_.WriteConversionLog();
   const std::vector<std::string> expected = {
       "グループ番号,用途名称,管材・継手・弁類名称,部材名称,サイズ", "12,給水,鋼管,エルボ,50A", "13,,,,"};
@@ -63,7 +63,7 @@ TEST_F(ConversionLogTest, NormalModeWritesHeaderAndEntriesWithoutTotals) {
 
 TEST_F(ConversionLogTest, EnglishHeader) {
   SetEngMode(1);
-  converter_.m_logList = {"1,a"};
+  converter_.Context().m_logList = {"1,a"};
   converter_.WriteConversionLog();
   const std::vector<std::string> expected = {
       "Group No.,Service Name,Pipe Material/Fitting/Valve Name,Parts Name,Size", "1,a"};
@@ -73,10 +73,10 @@ TEST_F(ConversionLogTest, EnglishHeader) {
 TEST_F(ConversionLogTest, DebugModeCountsPerErrorNumberAndAddsTotals) {
   SetDebugMode(1);
   // Second fields 3, 3, 7, 1, 9, a service name, 3.8 (read as 3), -1.
-  converter_.m_logList = {"P,3,10", "P,3,11", "P,7,12", "P,1,13", "P,9,14", Utf8ToSjis("P,給水,15"), "P,3.8,16",
+  converter_.Context().m_logList = {"P,3,10", "P,3,11", "P,7,12", "P,1,13", "P,9,14", Utf8ToSjis("P,給水,15"), "P,3.8,16",
                           "P,-1,17"};
-  converter_.m_logCounters[1] = 0;
-  converter_.m_logCounters[4] = 4;
+  converter_.Context().m_logCounters[1] = 0;
+  converter_.Context().m_logCounters[4] = 4;
   converter_.WriteConversionLog();
   const std::vector<std::string> expected = {
       "No.,部材,エラー番号,グループ番号,用途名称,管材・継手・弁類名称,部材名称,部品コード,サイズ",
@@ -96,8 +96,8 @@ TEST_F(ConversionLogTest, DebugModeCountsPerErrorNumberAndAddsTotals) {
 TEST_F(ConversionLogTest, DebugModeTotalsInCounterOrderInEnglish) {
   SetDebugMode(1);
   SetEngMode(1);
-  converter_.m_logList = {"P"};  // no second field: counts under 0
-  for (int i = 0; i < 5; ++i) converter_.m_logCounters[i] = i + 1;
+  converter_.Context().m_logList = {"P"};  // no second field: counts under 0
+  for (int i = 0; i < 5; ++i) converter_.Context().m_logCounters[i] = i + 1;
   converter_.WriteConversionLog();
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 7u);
@@ -114,7 +114,7 @@ TEST_F(ConversionLogTest, DebugModeTotalsInCounterOrderInEnglish) {
 }
 
 TEST_F(ConversionLogTest, EmptyListWritesNothingAndKeepsAnOldLog) {
-  converter_.m_logCounters[0] = 5;
+  converter_.Context().m_logCounters[0] = 5;
   converter_.WriteConversionLog();
   EXPECT_FALSE(FileExists(LogPath().c_str()));
 
@@ -127,7 +127,7 @@ TEST_F(ConversionLogTest, EmptyListWritesNothingAndKeepsAnOldLog) {
 TEST_F(ConversionLogTest, ReplacesAnOldLog) {
   MakeDirectories(outFolder_.c_str());
   WriteWholeFile(LogPath(), "old line that is longer than the new log\n");
-  converter_.m_logList = {"1"};
+  converter_.Context().m_logList = {"1"};
   converter_.WriteConversionLog();
   EXPECT_EQ(LogLines().back(), "1");
   EXPECT_EQ(LogLines().size(), 2u);
@@ -137,7 +137,7 @@ TEST_F(ConversionLogTest, UnwritableFolderIsReportedInABox) {
   // A file where the output folder should be: nothing can be created.
   WriteWholeFile(temp_.File("blocked"), "");
   RegCtrl::SetRegString(4, (temp_.File("blocked") + "/").c_str());
-  converter_.m_logList = {"1"};
+  converter_.Context().m_logList = {"1"};
   converter_.WriteConversionLog();
   ASSERT_EQ(messages_->Boxes().size(), 1u);
   EXPECT_EQ(messages_->Boxes()[0].kind, BoxKind::Error);

@@ -42,9 +42,9 @@ class ConversionMessagesTest : public ::testing::Test {
   }
 
   void SetCounters(int converted, int partial, int failed) {
-    converter_.m_equipmentConverted = converted;
-    converter_.m_equipmentPartial = partial;
-    converter_.m_equipmentFailed = failed;
+    converter_.Context().m_equipmentConverted = converted;
+    converter_.Context().m_equipmentPartial = partial;
+    converter_.Context().m_equipmentFailed = failed;
   }
 
   std::unique_ptr<RecordingMessages> recorder_;
@@ -81,9 +81,9 @@ TEST_F(ConversionMessagesTest, ReportEmptiesTheListButKeepsTheCounters) {
   converter_.AddConversionMessage("once");
   SetCounters(1, 0, 1);
   converter_.ReportEquipmentResults();
-  EXPECT_TRUE(converter_.m_conversionMessages.empty());
-  EXPECT_TRUE(converter_.m_conversionMessageCounts.empty());
-  EXPECT_EQ(converter_.m_equipmentFailed, 1);
+  EXPECT_TRUE(converter_.Context().m_conversionMessages.empty());
+  EXPECT_TRUE(converter_.Context().m_conversionMessageCounts.empty());
+  EXPECT_EQ(converter_.Context().m_equipmentFailed, 1);
 
   recorder_->Clear();
   converter_.AddConversionMessage("once");

@@ -64,11 +64,11 @@ class ConverterFixture : public ::testing::Test {
     messages_ = std::make_unique<RecordingMessages>();
     SetCurrentDatabase(&db_);
     ASSERT_NO_FATAL_FAILURE(documenttest::StoreSystemEntity());
-    converter_.m_db = &db_;
+    converter_.Context().m_db = &db_;
   }
   void TearDown() override {
-    FreeEntityChain(converter_.m_resultChain);
-    converter_.m_resultChain = nullptr;
+    FreeEntityChain(converter_.Context().m_resultChain);
+    converter_.Context().m_resultChain = nullptr;
     messages_.reset();
     ResetConvertLayer();
   }

@@ -227,7 +227,7 @@ class ConveyanceAttributesTest : public converttest::ConverterFixture {
     auto global = std::make_unique<OTGlobalProperty>();
     global->kind = 3;
     ASSERT_TRUE(ParseFieldText("specKind=" + std::to_string(specKind) + "\n" + lines, &global->fields));
-    converter_.m_globals.push_back(std::move(global));
+    converter_.Context().m_globals.push_back(std::move(global));
   }
 };
 
@@ -384,7 +384,7 @@ TEST_F(ConveyanceAttributesTest, PortRecordOfADuctTakesTheRectangularList) {
   part.roundConnections = {{0, 1, 150, 0, 5}};
   part.links = {{0x123456789ull, 31, 32, 1, 36}};
   auto figure = PartFigure(8704, &part);
-  converter_.m_flowUnitFactor = 60.0;
+  converter_.Context().m_flowUnitFactor = 60.0;
 
   PortResult p0 = ReadPort(converter_, figure.get(), 0);
   EXPECT_EQ(p0.sizes[0], 400.0);
@@ -405,7 +405,7 @@ TEST_F(ConveyanceAttributesTest, PortRecordOfADuctTakesTheRectangularList) {
   EXPECT_EQ(p1.link.values[2], 36);
 
   // A flow unit factor that is not positive leaves the flow as it is.
-  converter_.m_flowUnitFactor = 0.0;
+  converter_.Context().m_flowUnitFactor = 0.0;
   EXPECT_EQ(ReadPort(converter_, figure.get(), 0).sizes[3], 3600.0);
 }
 
@@ -607,27 +607,27 @@ TEST_F(ConveyanceAttributesTest, LineStyleOfTheInnermostFirstChild) {
 }
 
 TEST_F(ConveyanceAttributesTest, ResetFreesTheListsAndZeroesTheCounters) {
-  converter_.m_convertedParts = MakeEntity();
-  converter_.m_partCopies = MakeEntity();
-  converter_.m_attachedFigures[5].chains.push_back(MakeEntity());
-  converter_.m_attachedFigures[5].chains.push_back(MakeEntity());
-  converter_.m_droppedAttachedOwners.insert(5);
-  converter_.m_failedParts = 3;
-  converter_.m_nearestSizePipes = 2;
-  converter_.m_conveyanceMatrices[1].m[3][0] = 50.0;
+  converter_.Context().m_convertedParts = MakeEntity();
+  converter_.Context().m_partCopies = MakeEntity();
+  converter_.Context().m_attachedFigures[5].chains.push_back(MakeEntity());
+  converter_.Context().m_attachedFigures[5].chains.push_back(MakeEntity());
+  converter_.Context().m_droppedAttachedOwners.insert(5);
+  converter_.Context().m_failedParts = 3;
+  converter_.Context().m_nearestSizePipes = 2;
+  converter_.Context().m_conveyanceMatrices[1].m[3][0] = 50.0;
   converter_.ResetConveyanceState();  // leaks would fail the sanitizer run
-  EXPECT_EQ(converter_.m_convertedParts, nullptr);
-  EXPECT_EQ(converter_.m_partCopies, nullptr);
-  EXPECT_TRUE(converter_.m_attachedFigures.empty());
-  EXPECT_TRUE(converter_.m_droppedAttachedOwners.empty());
-  EXPECT_EQ(converter_.m_failedParts, 0);
-  EXPECT_EQ(converter_.m_nearestSizePipes, 0);
-  EXPECT_EQ(converter_.m_conveyanceMatrices[1].m[3][0], 0.0);
-  EXPECT_EQ(converter_.m_conveyanceMatrices[1].m[3][3], 1.0);
+  EXPECT_EQ(converter_.Context().m_convertedParts, nullptr);
+  EXPECT_EQ(converter_.Context().m_partCopies, nullptr);
+  EXPECT_TRUE(converter_.Context().m_attachedFigures.empty());
+  EXPECT_TRUE(converter_.Context().m_droppedAttachedOwners.empty());
+  EXPECT_EQ(converter_.Context().m_failedParts, 0);
+  EXPECT_EQ(converter_.Context().m_nearestSizePipes, 0);
+  EXPECT_EQ(converter_.Context().m_conveyanceMatrices[1].m[3][0], 0.0);
+  EXPECT_EQ(converter_.Context().m_conveyanceMatrices[1].m[3][3], 1.0);
 
-  converter_.m_partCopies = MakeEntity();
+  converter_.Context().m_partCopies = MakeEntity();
   converter_.FreeConveyanceWork();
-  EXPECT_EQ(converter_.m_partCopies, nullptr);
+  EXPECT_EQ(converter_.Context().m_partCopies, nullptr);
 }
 
 TEST_F(ConveyanceAttributesTest, TablesAreReadOnceOnTheFirstConversion) {

@@ -131,7 +131,7 @@ class ConveyanceConversionTest : public converttest::ConverterFixture {
     spec->fields.AddInt("specKind", 8194);
     spec->fields.AddText("pipeSpec", "1,3,Water,CW");
     spec->fields.AddText("pipeSpec", "1,4,Other,OT");
-    converter_.m_globals.push_back(std::move(spec));
+    converter_.Context().m_globals.push_back(std::move(spec));
     VamoYoutoTable::AddUnit({0, 2, 3, 1});
     VamoYoutoTable::AddUnit({0, 2, 4, 999});
     for (const BuzaiChangeUnit& unit :
@@ -164,8 +164,8 @@ class ConveyanceConversionTest : public converttest::ConverterFixture {
     return n;
   }
   int Counters() const {
-    return converter_.m_unlistedParts + converter_.m_failedParts + converter_.m_noServiceParts +
-           converter_.m_notConvertedParts;
+    return converter_.Context().m_unlistedParts + converter_.Context().m_failedParts + converter_.Context().m_noServiceParts +
+           converter_.Context().m_notConvertedParts;
   }
 
   TempFolder temp_;
@@ -180,14 +180,14 @@ TEST_F(ConveyanceConversionTest, StraightPipeBecomesRouteBetweenTwoNodes) {
   auto figure = Figure(kFigurePart, 500, kPlumbingPipe, &part);
   EXPECT_EQ(Convert(figure.get()), 1);
 
-  EXPECT_EQ(converter_.m_resultChain, nullptr);  // nothing kept as 2D
+  EXPECT_EQ(converter_.Context().m_resultChain, nullptr);  // nothing kept as 2D
   EXPECT_EQ(Counters(), 0);
-  EXPECT_TRUE(converter_.m_logList.empty());
-  const std::vector<Index*> routes = OfClass(converter_.m_convertedParts, kClassRoute);
-  const std::vector<Index*> nodes = OfClass(converter_.m_convertedParts, kClassNode);
+  EXPECT_TRUE(converter_.Context().m_logList.empty());
+  const std::vector<Index*> routes = OfClass(converter_.Context().m_convertedParts, kClassRoute);
+  const std::vector<Index*> nodes = OfClass(converter_.Context().m_convertedParts, kClassNode);
   ASSERT_EQ(routes.size(), 1u);
   ASSERT_EQ(nodes.size(), 2u);
-  EXPECT_EQ(Length(converter_.m_convertedParts), 3);
+  EXPECT_EQ(Length(converter_.Context().m_convertedParts), 3);
 
   // The route runs between the two ports of the figure.
   PLine line{};
@@ -201,7 +201,7 @@ TEST_F(ConveyanceConversionTest, StraightPipeBecomesRouteBetweenTwoNodes) {
   std::vector<uint64_t> linked;
   db_.GetEntityLinks(500, &linked);
   EXPECT_EQ(linked.size(), 3u);
-  for (Index* e = converter_.m_convertedParts; e != nullptr; e = e->next) {
+  for (Index* e = converter_.Context().m_convertedParts; e != nullptr; e = e->next) {
     T2dGroupNoRecord group{};
     ASSERT_EQ(GetSubrecord(e, kKindT2dgroupno, 1, &group), 0);
     EXPECT_EQ(group.t2dgroupno, 500u);
@@ -210,10 +210,10 @@ TEST_F(ConveyanceConversionTest, StraightPipeBecomesRouteBetweenTwoNodes) {
     EXPECT_FALSE(db_.HasMarkedNumber(EntityIdOf(*e)));
   }
   // A straight part drops its attached drawings; its links are kept.
-  EXPECT_EQ(converter_.m_droppedAttachedOwners.count(500), 1u);
+  EXPECT_EQ(converter_.Context().m_droppedAttachedOwners.count(500), 1u);
   ASSERT_EQ(db_.m_mapPartLinks.count(500), 1u);
   EXPECT_EQ(db_.m_mapPartLinks[500].count(777), 1u);
-  EXPECT_EQ(converter_.m_partCopies, nullptr);  // no fitting
+  EXPECT_EQ(converter_.Context().m_partCopies, nullptr);  // no fitting
 }
 
 // A pipe route whose material the material table does not list: no run
@@ -228,7 +228,7 @@ TEST_F(ConveyanceConversionTest, RouteWhoseSolidFailsIsCountedLoggedAndSummarise
   auto figure = Figure(kFigurePart, 500, kPlumbingPipe, &part);
   ASSERT_EQ(converter_.ConvertFigure(figure.get()), 1);
   ASSERT_EQ(LastReadSummary().categories.at(2).converted, 1);
-  const std::vector<Index*> routes = OfClass(converter_.m_convertedParts, kClassRoute);
+  const std::vector<Index*> routes = OfClass(converter_.Context().m_convertedParts, kClassRoute);
   ASSERT_EQ(routes.size(), 1u);
   JktypeRecord jk{};
   ASSERT_EQ(GetSubrecord(routes[0], kKindJktype, 1, &jk), 0);
@@ -237,9 +237,9 @@ TEST_F(ConveyanceConversionTest, RouteWhoseSolidFailsIsCountedLoggedAndSummarise
 
   converter_.BuildRoutes();
   converter_.CountRoutesWithoutSolidInSummary();
-  EXPECT_EQ(converter_.m_failedRouteSolids, 1);
-  ASSERT_EQ(converter_.m_logList.size(), 1u);
-  EXPECT_EQ(converter_.m_logList[0].rfind("500,,", 0), 0u) << converter_.m_logList[0];
+  EXPECT_EQ(converter_.Context().m_failedRouteSolids, 1);
+  ASSERT_EQ(converter_.Context().m_logList.size(), 1u);
+  EXPECT_EQ(converter_.Context().m_logList[0].rfind("500,,", 0), 0u) << converter_.Context().m_logList[0];
   const auto texts = messages_->FailTextsUtf8();
   EXPECT_NE(std::find(texts.begin(), texts.end(), "変換できない部材が、1個ありました"), texts.end());
   const ReadCategoryCounts& pipes = LastReadSummary().categories.at(2);
@@ -274,25 +274,25 @@ TEST_F(ConveyanceConversionTest, FiguresThatCannotBeConvertedAreLoggedCountedAnd
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     converter_.ResetConveyanceState();
-    converter_.m_logList.clear();
-    FreeEntityChain(converter_.m_resultChain);
-    converter_.m_resultChain = nullptr;
+    converter_.Context().m_logList.clear();
+    FreeEntityChain(converter_.Context().m_resultChain);
+    converter_.Context().m_resultChain = nullptr;
 
     ConveyancePartAttribute part = Pipe(c.code != nullptr ? c.code : "");
     part.specIndex = c.specIndex;
     auto figure = Figure(kFigurePart, ++element, c.figureKind, c.code != nullptr ? &part : nullptr);
     EXPECT_EQ(Convert(figure.get()), 1);
-    EXPECT_EQ(static_cast<int>(converter_.m_logList.size()), c.logLines);
-    EXPECT_EQ(converter_.m_unlistedParts, c.unlisted);
-    EXPECT_EQ(converter_.m_failedParts, c.failed);
-    EXPECT_EQ(converter_.m_noServiceParts, c.noService);
-    EXPECT_EQ(converter_.m_notConvertedParts, c.notConverted);
-    EXPECT_EQ(converter_.m_convertedParts, nullptr);
-    ASSERT_NE(converter_.m_resultChain, nullptr);
-    EXPECT_EQ(Length(converter_.m_resultChain), 1);
-    EXPECT_EQ(converter_.m_resultChain->classNo, kClassLine);
-    if (!converter_.m_logList.empty()) {
-      EXPECT_EQ(converter_.m_logList.front().rfind(std::to_string(element), 0), 0u) << converter_.m_logList.front();
+    EXPECT_EQ(static_cast<int>(converter_.Context().m_logList.size()), c.logLines);
+    EXPECT_EQ(converter_.Context().m_unlistedParts, c.unlisted);
+    EXPECT_EQ(converter_.Context().m_failedParts, c.failed);
+    EXPECT_EQ(converter_.Context().m_noServiceParts, c.noService);
+    EXPECT_EQ(converter_.Context().m_notConvertedParts, c.notConverted);
+    EXPECT_EQ(converter_.Context().m_convertedParts, nullptr);
+    ASSERT_NE(converter_.Context().m_resultChain, nullptr);
+    EXPECT_EQ(Length(converter_.Context().m_resultChain), 1);
+    EXPECT_EQ(converter_.Context().m_resultChain->classNo, kClassLine);
+    if (!converter_.Context().m_logList.empty()) {
+      EXPECT_EQ(converter_.Context().m_logList.front().rfind(std::to_string(element), 0), 0u) << converter_.Context().m_logList.front();
     }
   }
 }
@@ -303,18 +303,18 @@ TEST_F(ConveyanceConversionTest, MissingAttributeLogsUnknownPartAndRecordsTheShe
   sheet.name = "1F";
   sheet.floorName = "F1";
   sheet.sheetNumber = 4;
-  converter_.m_currentSheet = &sheet;
+  converter_.Context().m_currentSheet = &sheet;
   auto figure = Figure(kFigurePart, 4242, kPlumbingPipe, nullptr);
   EXPECT_EQ(Convert(figure.get()), 1);
-  ASSERT_EQ(converter_.m_logList.size(), 1u);
-  EXPECT_EQ(converter_.m_logList[0], "4242,Unknown(Parts)");
-  ASSERT_NE(converter_.m_resultChain, nullptr);
-  EXPECT_EQ(converter_.m_resultChain->spare, 4);
+  ASSERT_EQ(converter_.Context().m_logList.size(), 1u);
+  EXPECT_EQ(converter_.Context().m_logList[0], "4242,Unknown(Parts)");
+  ASSERT_NE(converter_.Context().m_resultChain, nullptr);
+  EXPECT_EQ(converter_.Context().m_resultChain->spare, 4);
   NameTextRecord record;
   ASSERT_TRUE(db_.GetSortRecord(4242, &record));
   EXPECT_EQ(record.text1, "1F");
   EXPECT_EQ(record.text2, "F1");
-  converter_.m_currentSheet = nullptr;
+  converter_.Context().m_currentSheet = nullptr;
 }
 
 TEST_F(ConveyanceConversionTest, UserPartsAndOtherClassesGoToTheirOwnPaths) {
@@ -328,15 +328,15 @@ TEST_F(ConveyanceConversionTest, UserPartsAndOtherClassesGoToTheirOwnPaths) {
   auto specialFigure = Figure(kFigurePart, 11, 8709, &special);
   EXPECT_EQ(Convert(specialFigure.get()), 1);
   EXPECT_EQ(Counters(), 0);
-  EXPECT_TRUE(converter_.m_logList.empty());
+  EXPECT_TRUE(converter_.Context().m_logList.empty());
 
   // Any other class of the category is drawing only.
   ConveyancePartAttribute part = Pipe("PIPE000001");
   auto drawing = Figure(8195, 12, kPlumbingPipe, &part);
   EXPECT_EQ(Convert(drawing.get()), 1);
-  EXPECT_EQ(converter_.m_convertedParts, nullptr);
+  EXPECT_EQ(converter_.Context().m_convertedParts, nullptr);
   // Drawing and part head of each of the two parts, and the drawing.
-  EXPECT_EQ(Length(converter_.m_resultChain), 5);
+  EXPECT_EQ(Length(converter_.Context().m_resultChain), 5);
   EXPECT_EQ(Counters(), 0);
 }
 
@@ -346,18 +346,18 @@ TEST_F(ConveyanceConversionTest, SupportBaseWhoseSolidFailsIsKeptOnce) {
                  FPoint(0, 100, 0)};
   auto figure = Figure(kFigurePart, 20, kPlumbingPipe, &base);
   EXPECT_EQ(Convert(figure.get()), 1);
-  EXPECT_EQ(converter_.m_failedParts, 1);
-  EXPECT_EQ(converter_.m_logList.size(), 1u);
+  EXPECT_EQ(converter_.Context().m_failedParts, 1);
+  EXPECT_EQ(converter_.Context().m_logList.size(), 1u);
   // The base keeps its outline itself; it is not converted as 2D again.
-  EXPECT_EQ(Length(converter_.m_resultChain), 1);
+  EXPECT_EQ(Length(converter_.Context().m_resultChain), 1);
 
   // An outline that is not flat is no base: nothing made, nothing counted.
   ConveyancePartAttribute bent = base;
   bent.points[4].z = 50.0;
   auto bentFigure = Figure(kFigurePart, 21, kPlumbingPipe, &bent);
   EXPECT_EQ(Convert(bentFigure.get()), 1);
-  EXPECT_EQ(converter_.m_failedParts, 1);
-  EXPECT_EQ(Length(converter_.m_resultChain), 1);
+  EXPECT_EQ(converter_.Context().m_failedParts, 1);
+  EXPECT_EQ(Length(converter_.Context().m_resultChain), 1);
 }
 
 TEST_F(ConveyanceConversionTest, PartCodeSuffixFollowsTheFigureKind) {
@@ -399,9 +399,9 @@ TEST_F(ConveyanceConversionTest, JointSoldByLengthTakesItsSizeFromTheLength) {
     auto figure = Figure(kFigurePart, ++element, kPlumbingPipe, &part);
     EXPECT_EQ(Convert(figure.get()), 1);
     EXPECT_EQ(Counters(), 0);
-    const std::vector<Index*> nodes = OfClass(converter_.m_convertedParts, kClassNode);
+    const std::vector<Index*> nodes = OfClass(converter_.Context().m_convertedParts, kClassNode);
     ASSERT_EQ(nodes.size(), 2u);
-    EXPECT_EQ(Length(converter_.m_partCopies), 2);  // one copy per fitting
+    EXPECT_EQ(Length(converter_.Context().m_partCopies), 2);  // one copy per fitting
     for (Index* node : nodes) {
       JointRecord joint{};
       ASSERT_EQ(GetSubrecord(node, kKindJoint, 1, &joint), 0);
@@ -413,7 +413,7 @@ TEST_F(ConveyanceConversionTest, JointSoldByLengthTakesItsSizeFromTheLength) {
       EntityId copy = 0;
       ASSERT_EQ(GetSubrecord(node, kKindIno, 1, &copy), 0);
       bool found = false;
-      for (const Index* e = converter_.m_partCopies; e != nullptr; e = e->next) found |= EntityIdOf(*e) == copy;
+      for (const Index* e = converter_.Context().m_partCopies; e != nullptr; e = e->next) found |= EntityIdOf(*e) == copy;
       EXPECT_TRUE(found);
       EXPECT_EQ(db_.FindEntityLink(copy), element);
       char* text = nullptr;
@@ -425,12 +425,12 @@ TEST_F(ConveyanceConversionTest, JointSoldByLengthTakesItsSizeFromTheLength) {
 }
 
 TEST_F(ConveyanceConversionTest, RefrigerantPipeIsBuiltAtItsFixedPortSize) {
-  converter_.m_zumen.unitFactor = 1.0;
-  converter_.m_zumen.scaleFactor = 0.01;  // sheet scale 100
+  converter_.Context().m_zumen.unitFactor = 1.0;
+  converter_.Context().m_zumen.scaleFactor = 0.01;  // sheet scale 100
   ConveyancePartAttribute part = Pipe("REFPIPE001");
   auto figure = Figure(kFigurePart, 70, kPlumbingPipe, &part);
   EXPECT_EQ(Convert(figure.get()), 1);
-  const std::vector<Index*> routes = OfClass(converter_.m_convertedParts, kClassRoute);
+  const std::vector<Index*> routes = OfClass(converter_.Context().m_convertedParts, kClassRoute);
   ASSERT_EQ(routes.size(), 1u);
   JktypeRecord jktype{};
   ASSERT_EQ(GetSubrecord(routes[0], kKindJktype, 1, &jktype), 0);
@@ -442,19 +442,19 @@ TEST_F(ConveyanceConversionTest, RefrigerantPipeIsBuiltAtItsFixedPortSize) {
 }
 
 TEST_F(ConveyanceConversionTest, ConduitStaysOnTheLayerItIsDrawnOn) {
-  converter_.m_freeLayers = {300, 301};
+  converter_.Context().m_freeLayers = {300, 301};
   ConveyancePartAttribute part = Pipe("ELP0000001");
   auto figure = Figure(kFigurePart, 80, kPlumbingPipe, &part, 7);
   EXPECT_EQ(Convert(figure.get()), 1);
-  ASSERT_NE(converter_.m_convertedParts, nullptr);
-  for (Index* e = converter_.m_convertedParts; e != nullptr; e = e->next) {
+  ASSERT_NE(converter_.Context().m_convertedParts, nullptr);
+  for (Index* e = converter_.Context().m_convertedParts; e != nullptr; e = e->next) {
     EXPECT_EQ(e->layer, 300);
     EXPECT_TRUE(db_.HasMarkedNumber(EntityIdOf(*e)));
   }
 }
 
 TEST_F(ConveyanceConversionTest, FirstDrawnLayerSkipsPaintedAreas) {
-  converter_.m_freeLayers = {400, 401, 402};
+  converter_.Context().m_freeLayers = {400, 401, 402};
   auto figure = std::make_unique<OTEntityProperty>();
   auto child = std::make_unique<OTEntityProperty>();
   auto painted = std::make_unique<OTPrimPolylineProperty>();
@@ -485,7 +485,7 @@ TEST_F(ConveyanceConversionTest, FirstDrawnLayerSkipsPaintedAreas) {
 }
 
 TEST_F(ConveyanceConversionTest, AttachedFiguresWaitForTheirOwner) {
-  converter_.m_sheetLevel = 3000.0;
+  converter_.Context().m_sheetLevel = 3000.0;
   auto attached = [](uint64_t element, const char* owner) {
     auto figure = Figure(kFigureAttached, element, kPlumbingPipe, nullptr);
     if (owner != nullptr) {
@@ -497,29 +497,29 @@ TEST_F(ConveyanceConversionTest, AttachedFiguresWaitForTheirOwner) {
   };
   auto first = attached(1, "18446744073709551615");
   EXPECT_EQ(Convert(first.get()), 1);
-  converter_.m_sheetLevel = 0.0;
+  converter_.Context().m_sheetLevel = 0.0;
   auto second = attached(2, "18446744073709551615");
   EXPECT_EQ(Convert(second.get()), 1);
-  ASSERT_EQ(converter_.m_attachedFigures.size(), 1u);
-  const auto& entry = converter_.m_attachedFigures.begin()->second;
-  EXPECT_EQ(converter_.m_attachedFigures.begin()->first, 18446744073709551615u);
+  ASSERT_EQ(converter_.Context().m_attachedFigures.size(), 1u);
+  const auto& entry = converter_.Context().m_attachedFigures.begin()->second;
+  EXPECT_EQ(converter_.Context().m_attachedFigures.begin()->first, 18446744073709551615u);
   EXPECT_EQ(entry.chains.size(), 2u);
   EXPECT_DOUBLE_EQ(entry.sheetLevel, 3000.0);  // the first one's
   for (Index* chain : entry.chains) EXPECT_NE(EntityIdOf(*chain), 0u);
-  EXPECT_EQ(converter_.m_resultChain, nullptr);
+  EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
 
   // Without an owner (or one that does not read) the drawing is kept as it
   // is, not raised to the sheet level.
-  converter_.m_sheetLevel = 500.0;
+  converter_.Context().m_sheetLevel = 500.0;
   for (const char* owner : {static_cast<const char*>(nullptr), "12x"}) {
     auto loose = attached(3, owner);
     EXPECT_EQ(Convert(loose.get()), 1);
   }
-  ASSERT_EQ(Length(converter_.m_resultChain), 2);
+  ASSERT_EQ(Length(converter_.Context().m_resultChain), 2);
   PLine line{};
-  ASSERT_EQ(GetSubrecord(converter_.m_resultChain, kKindPline, 1, &line), 0);
+  ASSERT_EQ(GetSubrecord(converter_.Context().m_resultChain, kKindPline, 1, &line), 0);
   EXPECT_DOUBLE_EQ(line.s[2], 0.0);
-  EXPECT_EQ(converter_.m_attachedFigures.size(), 1u);
+  EXPECT_EQ(converter_.Context().m_attachedFigures.size(), 1u);
 }
 
 TEST_F(ConveyanceConversionTest, SetKsanValueKeepsTheOtherValues) {
@@ -555,7 +555,7 @@ TEST_F(ConveyanceConversionTest, DuctsAndPipesGetTheirOwnModeNumbers) {
     int modeNo;
   } cases[] = {{0, 4}, {1, 4}, {2, 3}, {3, 3}};
   // Ducts take their service from the duct entries of the spec.
-  converter_.m_globals.front()->fields.AddText("ductSpec", "1,3,Air,SA");
+  converter_.Context().m_globals.front()->fields.AddText("ductSpec", "1,3,Air,SA");
   VamoYoutoTable::AddUnit({1, 2, 3, 1});
   uint64_t element = 900;
   for (const auto& c : cases) {
@@ -563,7 +563,7 @@ TEST_F(ConveyanceConversionTest, DuctsAndPipesGetTheirOwnModeNumbers) {
     part.sizeClass = c.sizeClass;
     auto figure = Figure(kFigurePart, ++element, kPlumbingPipe, &part);
     EXPECT_EQ(Convert(figure.get()), 1);
-    const std::vector<Index*> built = MadeFrom(converter_.m_convertedParts, element);
+    const std::vector<Index*> built = MadeFrom(converter_.Context().m_convertedParts, element);
     ASSERT_FALSE(built.empty()) << "size class " << c.sizeClass;
     for (const Index* e : built) {
       int32_t mode = 0, modeNo = 0;
@@ -590,8 +590,8 @@ TEST_F(ConveyanceConversionTest, RouteAtTheNearestSizeLogsItsPartOnce) {
   };
   uint64_t element = 950;
   for (const auto& c : cases) {
-    converter_.m_logList.clear();
-    converter_.m_nearestSizePipes = 0;
+    converter_.Context().m_logList.clear();
+    converter_.Context().m_nearestSizePipes = 0;
     ConveyancePartAttribute part = Pipe(c.code);
     part.extraSize = 0.0;
     if (c.routes == 2) {
@@ -608,14 +608,14 @@ TEST_F(ConveyanceConversionTest, RouteAtTheNearestSizeLogsItsPartOnce) {
     WriteWholeFile(temp_.File("uksiz040.sz"), c.sizes);
     auto figure = Figure(kFigurePart, ++element, kPlumbingPipe, &part);
     EXPECT_EQ(Convert(figure.get()), 1);
-    const std::vector<Index*> built = MadeFrom(converter_.m_convertedParts, element);
+    const std::vector<Index*> built = MadeFrom(converter_.Context().m_convertedParts, element);
     EXPECT_EQ(std::count_if(built.begin(), built.end(), [](const Index* e) { return e->classNo == kClassRoute; }),
               c.routes)
         << c.code;
-    EXPECT_EQ(converter_.m_nearestSizePipes, c.nearest) << c.code << " " << c.sizes;
-    ASSERT_EQ(static_cast<int>(converter_.m_logList.size()), c.nearest) << c.code << " " << c.sizes;
+    EXPECT_EQ(converter_.Context().m_nearestSizePipes, c.nearest) << c.code << " " << c.sizes;
+    ASSERT_EQ(static_cast<int>(converter_.Context().m_logList.size()), c.nearest) << c.code << " " << c.sizes;
     if (c.nearest > 0) {
-      const std::string& line = converter_.m_logList.front();
+      const std::string& line = converter_.Context().m_logList.front();
       EXPECT_EQ(line.rfind(std::to_string(element) + ",", 0), 0u) << line;
     }
   }
@@ -638,7 +638,7 @@ TEST_F(ConveyanceConversionTest, PlppPartsNameEveryEntityByTheirRoundSize) {
     for (ConveyanceRoundConnection& connection : part.roundConnections) connection.diameter = 25.7;
     auto figure = Figure(kFigurePart, ++element, kPlumbingPipe, &part);
     EXPECT_EQ(Convert(figure.get()), 1);
-    const std::vector<Index*> built = MadeFrom(converter_.m_convertedParts, element);
+    const std::vector<Index*> built = MadeFrom(converter_.Context().m_convertedParts, element);
     ASSERT_EQ(built.size(), 3u) << c.code;
     for (const Index* e : built) {
       std::string name, code;

@@ -441,17 +441,17 @@ TEST_F(DimensionTest, TheFigureClassAndItsFlagsPickTheFormAndTheValueFactor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + " " + c.flags);
-    FreeEntityChain(converter_.m_resultChain);
-    converter_.m_resultChain = nullptr;
+    FreeEntityChain(converter_.Context().m_resultChain);
+    converter_.Context().m_resultChain = nullptr;
     auto figure = Dimension(c.kind, c.flags);
     ASSERT_NE(figure, nullptr);
     Index* local = nullptr;
     EXPECT_EQ(converter_.ConvertDimensionCategory(figure.get(), &local), 1);
     EXPECT_EQ(local, nullptr) << "the chain is filed by the converter";
-    const std::vector<Index*> main = OfVariant(converter_.m_resultChain, kVariantDimensionLine);
+    const std::vector<Index*> main = OfVariant(converter_.Context().m_resultChain, kVariantDimensionLine);
     ASSERT_EQ(main.size(), 1u);
-    EXPECT_EQ(OfVariant(converter_.m_resultChain, kVariantExtensionLine).size(), 2u);
-    EXPECT_EQ(Entities(converter_.m_resultChain).size(), 3u) << "the value text is gone in both forms";
+    EXPECT_EQ(OfVariant(converter_.Context().m_resultChain, kVariantExtensionLine).size(), 2u);
+    EXPECT_EQ(Entities(converter_.Context().m_resultChain).size(), 3u) << "the value text is gone in both forms";
     const PLine line = LineOf(main[0]);
     if (c.valueForm) {
       EXPECT_NE(line.mea & kValueMarkBit, 0u);
@@ -469,23 +469,23 @@ TEST_F(DimensionTest, TheFigureClassAndItsFlagsPickTheFormAndTheValueFactor) {
 TEST_F(DimensionTest, ClassKeptAsDrawnStaysTwoDimensional) {
   auto figure = Dimension(4114, "dimensionFlag=1\n");
   EXPECT_EQ(converter_.ConvertDimensionCategory(figure.get(), nullptr), 1);
-  EXPECT_EQ(converter_.m_keptAs2D, 1);
+  EXPECT_EQ(converter_.Context().m_keptAs2D, 1);
   std::vector<int> classes;
-  for (Index* e : Entities(converter_.m_resultChain)) classes.push_back(e->classNo);
+  for (Index* e : Entities(converter_.Context().m_resultChain)) classes.push_back(e->classNo);
   EXPECT_EQ(classes, (std::vector<int>{56, 51, 51, 51}));
 }
 
 TEST_F(DimensionTest, TheFiledChainIsNumberedLinkedToItsElementAndLiftedToTheSheet) {
-  converter_.m_zumen.scaleFactor = 0.5;
-  converter_.m_zumen.sheetFactor = 50.0;  // sheet scale 100
+  converter_.Context().m_zumen.scaleFactor = 0.5;
+  converter_.Context().m_zumen.sheetFactor = 50.0;  // sheet scale 100
   for (const double level : {0.0, 250.0}) {
     SCOPED_TRACE(level);
-    FreeEntityChain(converter_.m_resultChain);
-    converter_.m_resultChain = nullptr;
-    converter_.m_sheetLevel = level;
+    FreeEntityChain(converter_.Context().m_resultChain);
+    converter_.Context().m_resultChain = nullptr;
+    converter_.Context().m_sheetLevel = level;
     auto figure = Dimension(4116, "", 4242);
     ASSERT_EQ(converter_.ConvertDimensionCategory(figure.get(), nullptr), 1);
-    const std::vector<Index*> all = Entities(converter_.m_resultChain);
+    const std::vector<Index*> all = Entities(converter_.Context().m_resultChain);
     ASSERT_EQ(all.size(), 3u);
     for (Index* e : all) {
       EXPECT_NE(GetEntityNumber(*e), 0u);
@@ -495,7 +495,7 @@ TEST_F(DimensionTest, TheFiledChainIsNumberedLinkedToItsElementAndLiftedToTheShe
       EXPECT_EQ(line.e[2], level);
     }
     // The overshoot of 20 at the sheet's scale.
-    for (Index* e : OfVariant(converter_.m_resultChain, kVariantExtensionLine)) {
+    for (Index* e : OfVariant(converter_.Context().m_resultChain, kVariantExtensionLine)) {
       EXPECT_DOUBLE_EQ(MeasureOf(e).offset_u, 2000.0);
     }
   }
@@ -518,7 +518,7 @@ TEST_F(DimensionTest, ChainedDimensionsAreFittedAndKeepASharedExtensionLineOnce)
   group->AddChildEntity(part(collapsed));
 
   ASSERT_EQ(converter_.ConvertDimensionCategory(group.get(), nullptr), 1);
-  Index* result = converter_.m_resultChain;
+  Index* result = converter_.Context().m_resultChain;
   const std::vector<Index*> mains = OfVariant(result, kVariantDimensionLine);
   ASSERT_EQ(mains.size(), 3u) << "the figure of another class is no part";
   // Each part is put in front of the ones before it: the last part first.
@@ -544,15 +544,15 @@ TEST_F(DimensionTest, AStoreFailureFailsTheFigureAndFilesNothing) {
   int failures = 0;
   for (int allowed = 0; allowed < 80; ++allowed) {
     SCOPED_TRACE(allowed);
-    FreeEntityChain(converter_.m_resultChain);
-    converter_.m_resultChain = nullptr;
+    FreeEntityChain(converter_.Context().m_resultChain);
+    converter_.Context().m_resultChain = nullptr;
     auto figure = Dimension(4116, "");
     FailStoreAllocationsAfterForTest(allowed);
     const int result = converter_.ConvertDimensionCategory(figure.get(), nullptr);
     FailStoreAllocationsAfterForTest(-1);
     if (result == 0) {
       ++failures;
-      EXPECT_EQ(converter_.m_resultChain, nullptr);
+      EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
     }
   }
   EXPECT_GT(failures, 0);

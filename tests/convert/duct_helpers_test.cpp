@@ -127,8 +127,8 @@ class DuctHelpersTest : public converttest::ConverterFixture {
   void TearDown() override {
     FreeEntityChain(routes_);
     FreeEntityChain(nodes_);
-    FreeEntityChain(converter_.m_partCopies);
-    converter_.m_partCopies = nullptr;
+    FreeEntityChain(converter_.Context().m_partCopies);
+    converter_.Context().m_partCopies = nullptr;
     ConverterFixture::TearDown();
   }
 
@@ -418,7 +418,7 @@ class RefrigerantJointTest : public DuctHelpersTest {
     ASSERT_EQ(CreateEntity(51, 5, 1, 8, &copy), 0);
     ASSERT_EQ(AssignEntityNumbers(copy), kDbOk);
     copy_ = copy;
-    LinkEntityChain(&converter_.m_partCopies, copy);
+    LinkEntityChain(&converter_.Context().m_partCopies, copy);
     const uint64_t id = Id(copy);
     ASSERT_EQ(AddSubrecords(joint_, kKindIno, {&id}), kDbOk);
   }
@@ -446,7 +446,7 @@ class RefrigerantJointTest : public DuctHelpersTest {
     Link(joint_, s.joint, 10, element, static_cast<int>(element / 10));
     return s;
   }
-  bool InResult(const Index* e) const { return InChain(converter_.m_resultChain, e); }
+  bool InResult(const Index* e) const { return InChain(converter_.Context().m_resultChain, e); }
 
   Index* joint_ = nullptr;
   Index* a_ = nullptr;
@@ -480,7 +480,7 @@ TEST_F(RefrigerantJointTest, AJointOfTwoRecordsJoinsItsEnds) {
   EXPECT_NEAR(s.x, 0, 1e-9) << "the main route's end moves with B";
   EXPECT_EQ(CountSubrecords(main_, kKindName), 0);
   EXPECT_FALSE(InResult(copy_));
-  EXPECT_TRUE(InChain(converter_.m_partCopies, copy_));
+  EXPECT_TRUE(InChain(converter_.Context().m_partCopies, copy_));
 }
 
 // Two side branches whose routes meet the main route at one point become
@@ -491,10 +491,10 @@ TEST_F(RefrigerantJointTest, SideBranchesMergeOnlyWhereTheyMeetAtOnePoint) {
     SCOPED_TRACE(apart);
     FreeEntityChain(routes_);
     FreeEntityChain(nodes_);
-    FreeEntityChain(converter_.m_resultChain);
-    routes_ = nodes_ = converter_.m_resultChain = nullptr;
-    FreeEntityChain(converter_.m_partCopies);
-    converter_.m_partCopies = nullptr;
+    FreeEntityChain(converter_.Context().m_resultChain);
+    routes_ = nodes_ = converter_.Context().m_resultChain = nullptr;
+    FreeEntityChain(converter_.Context().m_partCopies);
+    converter_.Context().m_partCopies = nullptr;
     Build(kRefrigerant, true, apart);
     const bool merge = apart == 0.0;
     converter_.MergeRefrigerantBranches(&routes_, &nodes_);
@@ -517,7 +517,7 @@ TEST_F(RefrigerantJointTest, AJointOfAnotherPipeLeavesOnlyItsCopy) {
   converter_.MergeRefrigerantBranches(&routes_, &nodes_);
   EXPECT_FALSE(InChain(nodes_, joint_));
   EXPECT_TRUE(InResult(copy_));
-  EXPECT_FALSE(InChain(converter_.m_partCopies, copy_));
+  EXPECT_FALSE(InChain(converter_.Context().m_partCopies, copy_));
   JktableRecord ra{};
   ASSERT_EQ(GetSubrecord(a_, kKindJktable, 1, &ra), 0);
   EXPECT_EQ(ra.GrpNo_B, 10u) << "A still meets the joint";

@@ -118,9 +118,9 @@ class ElectricConversionTest : public archtest::ArchConverterFixture {
 TEST_F(ElectricConversionTest, OtherKindsStayAsDrawnAndFiguresWithoutAttributeYieldNothing) {
   auto other = Figure(20490, 1);
   AddLine(other.get(), FPoint(0, 0), FPoint(100, 0));
-  const int keptBefore = converter_->m_keptAs2D;
+  const int keptBefore = converter_->Context().m_keptAs2D;
   EXPECT_EQ(ConvertElectric(other.get()), 1);
-  EXPECT_EQ(converter_->m_keptAs2D, keptBefore + 1);
+  EXPECT_EQ(converter_->Context().m_keptAs2D, keptBefore + 1);
   ASSERT_EQ(Result().size(), 1u);
 
   for (const int kind : {kEquipmentFigure, kLevelFigure}) {
@@ -131,22 +131,22 @@ TEST_F(ElectricConversionTest, OtherKindsStayAsDrawnAndFiguresWithoutAttributeYi
   auto pointless = EquipmentFigure(3, 4, 1, 70, 40, 80, FPoint(), "C1", 0);
   EXPECT_EQ(ConvertElectric(pointless.get()), 1);
   EXPECT_EQ(Result().size(), 1u) << "nothing more";
-  EXPECT_TRUE(converter_->m_logList.empty());
-  EXPECT_EQ(converter_->m_elecUnconvertible + converter_->m_elecUndefinedWays, 0);
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
+  EXPECT_EQ(converter_->Context().m_elecUnconvertible + converter_->Context().m_elecUndefinedWays, 0);
 }
 
 TEST_F(ElectricConversionTest, ColoursComeFromTheSettingsAndTheCountersStartAtZero) {
-  EXPECT_EQ(converter_->m_elecPartFillColor, 174);
-  EXPECT_EQ(converter_->m_elecEquipFillColor, 171);
-  converter_->m_elecUndefinedWays = 3;
-  converter_->m_elecUnconvertible = 4;
+  EXPECT_EQ(converter_->Context().m_elecPartFillColor, 174);
+  EXPECT_EQ(converter_->Context().m_elecEquipFillColor, 171);
+  converter_->Context().m_elecUndefinedWays = 3;
+  converter_->Context().m_elecUnconvertible = 4;
   SetIniInt("CGFillColorElBuhin", 40);
   SetIniInt("CGFillColorKikiEtc", 41);
   converter_->LoadElectricColors();
-  EXPECT_EQ(converter_->m_elecPartFillColor, 40);
-  EXPECT_EQ(converter_->m_elecEquipFillColor, 41);
-  EXPECT_EQ(converter_->m_elecUndefinedWays, 0);
-  EXPECT_EQ(converter_->m_elecUnconvertible, 0);
+  EXPECT_EQ(converter_->Context().m_elecPartFillColor, 40);
+  EXPECT_EQ(converter_->Context().m_elecEquipFillColor, 41);
+  EXPECT_EQ(converter_->Context().m_elecUndefinedWays, 0);
+  EXPECT_EQ(converter_->Context().m_elecUnconvertible, 0);
 }
 
 TEST_F(ElectricConversionTest, ReportShowsEachCountAboveZeroOnceInTheLanguageOfTheUserInterface) {
@@ -174,11 +174,11 @@ TEST_F(ElectricConversionTest, ReportShowsEachCountAboveZeroOnceInTheLanguageOfT
   for (const auto& c : cases) {
     messages_ = std::make_unique<RecordingMessages>();
     SetEngMode(c.english ? 1 : 0);
-    converter_->m_elecUndefinedWays = c.undefined;
-    converter_->m_elecUnconvertible = c.unconvertible;
+    converter_->Context().m_elecUndefinedWays = c.undefined;
+    converter_->Context().m_elecUnconvertible = c.unconvertible;
     converter_->ReportElectricResult();
     EXPECT_EQ(messages_->FailTextsUtf8(), c.texts);
-    EXPECT_EQ(converter_->m_elecUndefinedWays, c.undefined) << "the report does not reset the counters";
+    EXPECT_EQ(converter_->Context().m_elecUndefinedWays, c.undefined) << "the report does not reset the counters";
   }
 }
 
@@ -195,7 +195,7 @@ TEST_F(ElectricConversionTest, TwoUndefinedCableWaysGiveOneMessageAtTheEnd) {
     sleeve->attributes.push_back(std::move(way));
     EXPECT_EQ(ConvertElectric(sleeve.get()), 1);
   }
-  EXPECT_EQ(converter_->m_elecUndefinedWays, 2);
+  EXPECT_EQ(converter_->Context().m_elecUndefinedWays, 2);
   converter_->ReportElectricResult();
   EXPECT_EQ(messages_->FailTextsUtf8(),
             std::vector<std::string>{
@@ -219,15 +219,15 @@ TEST_F(ElectricConversionTest, LevelFigureRaisesOnlyItsOwnTextsAndGreysThem) {
     level->grey = grey;
     figure->attributes.push_back(std::move(level));
 
-    FreeEntityChain(converter_->m_resultChain);
-    converter_->m_resultChain = nullptr;
+    FreeEntityChain(converter_->Context().m_resultChain);
+    converter_->Context().m_resultChain = nullptr;
     EXPECT_EQ(ConvertElectric(figure.get()), 1);
     for (const FPoint& p : own->corners) EXPECT_EQ(p.z, 2500.0);
     for (const FPoint& p : childText->corners) EXPECT_EQ(p.z, 10.0);
     EXPECT_EQ(own->color, grey == 1 ? 0x404040u : 0xFF00FFu);
     EXPECT_EQ(childText->color, 0xFF00FFu);
     ASSERT_FALSE(Result().empty());
-    EXPECT_NE(db_.FindEntityLink(EntityIdOf(*converter_->m_resultChain)), 0u) << "linked to its element";
+    EXPECT_NE(db_.FindEntityLink(EntityIdOf(*converter_->Context().m_resultChain)), 0u) << "linked to its element";
   }
 }
 
@@ -237,8 +237,8 @@ TEST_F(ElectricConversionTest, LevelFigureRaisesOnlyItsOwnTextsAndGreysThem) {
 TEST_F(ElectricConversionTest, EquipmentWithTooFewPointsIsLoggedCountedAndKeptAsDrawn) {
   auto figure = EquipmentFigure(5001, 4, 1, 70, 40, 80, FPoint(100, 100, 300), "C1", 3);
   EXPECT_EQ(ConvertElectric(figure.get()), 1);
-  EXPECT_EQ(converter_->m_logList, std::vector<std::string>{"5001,,Electrical Component,Outlet-EQ"});
-  EXPECT_EQ(converter_->m_elecUnconvertible, 1);
+  EXPECT_EQ(converter_->Context().m_logList, std::vector<std::string>{"5001,,Electrical Component,Outlet-EQ"});
+  EXPECT_EQ(converter_->Context().m_elecUnconvertible, 1);
   const std::vector<Index*> result = Result();
   ASSERT_EQ(result.size(), 1u);
   EXPECT_EQ(ClassOf(result[0]), kClassLine);
@@ -276,7 +276,7 @@ TEST_F(ElectricConversionTest, CircularDownlightWithAnOpeningGetsACylinderOfTheO
   opening->height = 100;
   figure->attributes.push_back(std::move(opening));
   EXPECT_EQ(ConvertElectric(figure.get()), 1);
-  EXPECT_TRUE(converter_->m_logList.empty());
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
 
   const std::vector<Index*> result = Result();
   ASSERT_EQ(result.size(), 2u) << "head and body, the drawing dropped";
@@ -306,7 +306,7 @@ TEST_F(ElectricConversionTest, RectangularLightIsABoxCentredOnItsInsertionPointW
   const FPoint p0(0, 0, 2700);
   auto figure = EquipmentFigure(32, 1, 1, 1250, 300, 100, p0, "L1250");
   EXPECT_EQ(ConvertElectric(figure.get()), 1);
-  EXPECT_TRUE(converter_->m_logList.empty());
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
   const std::vector<Index*> result = Result();
   ASSERT_GE(result.size(), 3u) << "head, body, then the folded drawing";
   EXPECT_EQ(ClassOf(result[0]), kClassPartHead);
@@ -323,8 +323,8 @@ TEST_F(ElectricConversionTest, RectangularLightIsABoxCentredOnItsInsertionPointW
 TEST_F(ElectricConversionTest, ComponentOfAnUnknownShapeKeepsItsHeadAndViewsWithoutABody) {
   auto figure = EquipmentFigure(33, 4, 3, 70, 40, 80, FPoint(500, 500, 1200), "C3");
   EXPECT_EQ(ConvertElectric(figure.get()), 1);
-  EXPECT_TRUE(converter_->m_logList.empty());
-  EXPECT_EQ(converter_->m_elecUnconvertible, 0);
+  EXPECT_TRUE(converter_->Context().m_logList.empty());
+  EXPECT_EQ(converter_->Context().m_elecUnconvertible, 0);
   const std::vector<Index*> result = Result();
   ASSERT_EQ(result.size(), 2u);
   EXPECT_EQ(ClassOf(result[0]), kClassPartHead);

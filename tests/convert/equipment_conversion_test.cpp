@@ -164,8 +164,8 @@ TEST_F(EquipmentConversionTest, CheckMarkerKeyframeLooksAlongTheFrameFromBehind)
   // X axis rising and along -Y: only its plan direction counts.
   a->frame[1] = a->frame[0] + FPoint(0, -128, 50);
   ASSERT_TRUE(converter_.AddCheckMarkerKeyframe(a.get(), 77));
-  ASSERT_EQ(converter_.m_checkMarkerKeyframes.size(), 1u);
-  const auto& k = converter_.m_checkMarkerKeyframes[0];
+  ASSERT_EQ(converter_.Context().m_checkMarkerKeyframes.size(), 1u);
+  const auto& k = converter_.Context().m_checkMarkerKeyframes[0];
   EXPECT_DOUBLE_EQ(k.eye.x, 1000.0);
   EXPECT_DOUBLE_EQ(k.eye.y, 3500.0);
   EXPECT_DOUBLE_EQ(k.eye.z, 210.0);
@@ -177,7 +177,7 @@ TEST_F(EquipmentConversionTest, CheckMarkerKeyframeLooksAlongTheFrameFromBehind)
 
   a->frame.resize(3);
   EXPECT_FALSE(converter_.AddCheckMarkerKeyframe(a.get(), 78));
-  EXPECT_EQ(converter_.m_checkMarkerKeyframes.size(), 1u);
+  EXPECT_EQ(converter_.Context().m_checkMarkerKeyframes.size(), 1u);
 }
 
 // ---- Figures.
@@ -186,17 +186,17 @@ TEST_F(EquipmentConversionTest, FigureWithoutAttributeFailsAndOtherClassesStay2D
   auto bare = Figure(kEquipmentFigureKind, 11);
   bare->children.push_back(LineChild(12));
   EXPECT_EQ(converter_.ConvertEquipmentCategory(bare.get()), 0);
-  EXPECT_EQ(converter_.m_equipmentFailed, 1);
-  ASSERT_EQ(converter_.m_logList.size(), 1u);
-  EXPECT_EQ(converter_.m_resultChain, nullptr);
+  EXPECT_EQ(converter_.Context().m_equipmentFailed, 1);
+  ASSERT_EQ(converter_.Context().m_logList.size(), 1u);
+  EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
 
   auto other = Figure(1, 13);
   other->children.push_back(LineChild(14));
   EXPECT_EQ(converter_.ConvertEquipmentCategory(other.get()), 1);
-  EXPECT_NE(converter_.m_resultChain, nullptr);
-  EXPECT_TRUE(OfClass(converter_.m_resultChain, kClassRegionBox).empty());
-  EXPECT_EQ(converter_.m_equipmentFailed, 1);
-  EXPECT_EQ(converter_.m_equipmentConverted, 0);
+  EXPECT_NE(converter_.Context().m_resultChain, nullptr);
+  EXPECT_TRUE(OfClass(converter_.Context().m_resultChain, kClassRegionBox).empty());
+  EXPECT_EQ(converter_.Context().m_equipmentFailed, 1);
+  EXPECT_EQ(converter_.Context().m_equipmentConverted, 0);
 }
 
 TEST_F(EquipmentConversionTest, RegionBoxHasTheSizeAtTheFrameWithHeadPortsAndDrawing) {
@@ -213,10 +213,10 @@ TEST_F(EquipmentConversionTest, RegionBoxHasTheSizeAtTheFrameWithHeadPortsAndDra
 
   EXPECT_EQ(converter_.ConvertEquipmentCategory(figure.get()), 1);
   EXPECT_EQ(attribute->normalizedCode, "A0W11");
-  EXPECT_EQ(converter_.m_equipmentConverted, 1);
-  EXPECT_EQ(converter_.m_equipmentPartial, 0);
-  EXPECT_EQ(converter_.m_equipmentFailed, 0);
-  Index* chain = converter_.m_resultChain;
+  EXPECT_EQ(converter_.Context().m_equipmentConverted, 1);
+  EXPECT_EQ(converter_.Context().m_equipmentPartial, 0);
+  EXPECT_EQ(converter_.Context().m_equipmentFailed, 0);
+  Index* chain = converter_.Context().m_resultChain;
   ASSERT_NE(chain, nullptr);
   // Ports first, then the part head and the box, then the drawing.
   EXPECT_EQ(chain->classNo, kClassPort);
@@ -252,9 +252,9 @@ TEST_F(EquipmentConversionTest, SizelessEquipmentGetsNoBoxAndIsStillConverted) {
   figure->children.push_back(LineChild(601));
   figure->attributes.push_back(Equipment(FPoint(0, 0, 0), 0, 0, 0));
   EXPECT_EQ(converter_.ConvertEquipmentCategory(figure.get()), 1);
-  EXPECT_TRUE(OfClass(converter_.m_resultChain, kClassRegionBox).empty());
-  EXPECT_EQ(OfClass(converter_.m_resultChain, kClassPartHead).size(), 1u);
-  EXPECT_EQ(converter_.m_equipmentConverted, 1);
+  EXPECT_TRUE(OfClass(converter_.Context().m_resultChain, kClassRegionBox).empty());
+  EXPECT_EQ(OfClass(converter_.Context().m_resultChain, kClassPartHead).size(), 1u);
+  EXPECT_EQ(converter_.Context().m_equipmentConverted, 1);
   EXPECT_EQ(db_.FindEntityData(600), nullptr);
 }
 
@@ -265,9 +265,9 @@ TEST_F(EquipmentConversionTest, OutlinesWithoutTheirFigureGroupCountAsMadeInPart
   for (int after = 0;; ++after) {
     SCOPED_TRACE(after);
     ASSERT_LT(after, 100);
-    FreeEntityChain(converter_.m_resultChain);
-    converter_.m_resultChain = nullptr;
-    converter_.m_equipmentConverted = converter_.m_equipmentPartial = converter_.m_equipmentFailed = 0;
+    FreeEntityChain(converter_.Context().m_resultChain);
+    converter_.Context().m_resultChain = nullptr;
+    converter_.Context().m_equipmentConverted = converter_.Context().m_equipmentPartial = converter_.Context().m_equipmentFailed = 0;
     auto figure = Figure(kEquipmentFigureKind, 650);
     auto a = Equipment(FPoint(0, 0, 0), 0, 0, 0);
     EquipmentOutline outline;
@@ -278,8 +278,8 @@ TEST_F(EquipmentConversionTest, OutlinesWithoutTheirFigureGroupCountAsMadeInPart
     FailStoreAllocationsAfterForTest(after);
     converter_.ConvertEquipmentCategory(figure.get());
     FailStoreAllocationsAfterForTest(-1);
-    if (converter_.m_equipmentConverted != 1) continue;
-    const std::vector<Index*> outlines = OfClass(converter_.m_resultChain, kClassSurface);
+    if (converter_.Context().m_equipmentConverted != 1) continue;
+    const std::vector<Index*> outlines = OfClass(converter_.Context().m_resultChain, kClassSurface);
     ASSERT_EQ(outlines.size(), 1u);
     uint32_t group = 0;
     ASSERT_EQ(GetSubrecord(outlines[0], kKindFiggroupno, 1, &group), 0);
@@ -304,9 +304,9 @@ TEST_F(EquipmentConversionTest, KeptDrawingLiesAtTheFloorOrOnTheBox) {
   const Case cases[] = {{300, 4000, 4300.5, 4000}, {0, 4000, 4000, 4000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
-    FreeEntityChain(converter_.m_resultChain);
-    converter_.m_resultChain = nullptr;
-    converter_.m_sheetLevel = 4000.0;
+    FreeEntityChain(converter_.Context().m_resultChain);
+    converter_.Context().m_resultChain = nullptr;
+    converter_.Context().m_sheetLevel = 4000.0;
     auto figure = Figure(kEquipmentFigureKind, 660);
     auto plain = LineChild(661);
     auto placed = LineChild(662, 0x00FF00);
@@ -322,7 +322,7 @@ TEST_F(EquipmentConversionTest, KeptDrawingLiesAtTheFloorOrOnTheBox) {
     ASSERT_EQ(converter_.ConvertEquipmentCategory(figure.get()), 1);
 
     int lines = 0;
-    for (Index* e : OfClass(converter_.m_resultChain, kClassLine)) {
+    for (Index* e : OfClass(converter_.Context().m_resultChain, kClassLine)) {
       PLine line{};
       ASSERT_EQ(GetSubrecord(e, kKindPline, 1, &line), 0);
       int32_t group = -1;
@@ -333,7 +333,7 @@ TEST_F(EquipmentConversionTest, KeptDrawingLiesAtTheFloorOrOnTheBox) {
       ++lines;
     }
     EXPECT_EQ(lines, 2);
-    const std::vector<Index*> outlines = OfClass(converter_.m_resultChain, kClassSurface);
+    const std::vector<Index*> outlines = OfClass(converter_.Context().m_resultChain, kClassSurface);
     ASSERT_EQ(outlines.size(), 1u);
     void* data = nullptr;
     ASSERT_EQ(GetSubrecordData(outlines[0], kKindSpolyline, 1, &data), 0);
@@ -353,7 +353,7 @@ TEST_F(EquipmentConversionTest, RoundBodyKeepsNoDrawingAndGetsACylinder) {
   round->height = 900;
   figure->attributes.push_back(std::move(round));
   EXPECT_EQ(converter_.ConvertEquipmentCategory(figure.get()), 1);
-  Index* chain = converter_.m_resultChain;
+  Index* chain = converter_.Context().m_resultChain;
   // Part head and cylinder only: the 2D line is gone.
   EXPECT_EQ(ChainLength(chain), 2u);
   const std::vector<Index*> boxes = OfClass(chain, kClassRegionBox);
@@ -361,7 +361,7 @@ TEST_F(EquipmentConversionTest, RoundBodyKeepsNoDrawingAndGetsACylinder) {
   SCircle2 cylinder{};
   ASSERT_EQ(GetSubrecord(boxes[0], kKindScircle2, 1, &cylinder), 0);
   EXPECT_NEAR(cylinder.s[1].o[2] - cylinder.s[0].o[2], 900.0, 1e-6);
-  EXPECT_EQ(converter_.m_equipmentConverted, 1);
+  EXPECT_EQ(converter_.Context().m_equipmentConverted, 1);
 }
 
 TEST_F(EquipmentConversionTest, GroupConvertsItsChildEquipmentUnderTheGroupElement) {
@@ -376,10 +376,10 @@ TEST_F(EquipmentConversionTest, GroupConvertsItsChildEquipmentUnderTheGroupEleme
 
   EXPECT_EQ(converter_.ConvertEquipmentCategory(group.get()), 1);
   // The child and the group itself each count.
-  EXPECT_EQ(converter_.m_equipmentConverted + converter_.m_equipmentPartial, 2);
-  const std::vector<Index*> boxes = OfClass(converter_.m_resultChain, kClassRegionBox);
+  EXPECT_EQ(converter_.Context().m_equipmentConverted + converter_.Context().m_equipmentPartial, 2);
+  const std::vector<Index*> boxes = OfClass(converter_.Context().m_resultChain, kClassRegionBox);
   ASSERT_FALSE(boxes.empty());
-  for (Index* e = converter_.m_resultChain; e != nullptr; e = e->next) {
+  for (Index* e = converter_.Context().m_resultChain; e != nullptr; e = e->next) {
     EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*e)), 800u);
   }
 }
@@ -402,7 +402,7 @@ TEST_F(EquipmentConversionTest, StandardPartOfTheDrawingIsStoredUnderTheNormalis
   EXPECT_EQ(records->records[0].v[1].x, 100.0);
   EXPECT_FALSE(db_.FindPartText("A3W11", &records));
   // Whatever the part became, the figure is counted once.
-  EXPECT_EQ(converter_.m_equipmentConverted + converter_.m_equipmentPartial + converter_.m_equipmentFailed, 1);
+  EXPECT_EQ(converter_.Context().m_equipmentConverted + converter_.Context().m_equipmentPartial + converter_.Context().m_equipmentFailed, 1);
 }
 
 }  // namespace

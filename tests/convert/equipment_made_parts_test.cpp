@@ -102,7 +102,7 @@ TEST_F(EquipmentMadePartsTest, SizedPartIsLookedUpWithItsSizeAndTypedByItsTableR
   // the part number; a joint table below 0 keeps the row's value.
   Index* head = nullptr;
   int count = 0;
-  for (Index* e = converter_.m_resultChain; e != nullptr; e = e->next, ++count) {
+  for (Index* e = converter_.Context().m_resultChain; e != nullptr; e = e->next, ++count) {
     if (e->classNo == kClassPartHead) head = e;
   }
   EXPECT_EQ(count, 2);
@@ -120,7 +120,7 @@ TEST_F(EquipmentMadePartsTest, SurfacePartKeepsOnlyItsBodyAsASurface) {
   Mapping("EQSURF0001,0,Surface,0,0,0,0,0,0,0,0,500,300,200\n");
   auto figure = Figure(200, EquipmentPart("EQSURF0001", 80));
   ASSERT_TRUE(converter_.ConvertEquipmentPart(figure.get(), 1101, -1, -1, -1));
-  Index* surface = converter_.m_resultChain;
+  Index* surface = converter_.Context().m_resultChain;
   ASSERT_NE(surface, nullptr);
   EXPECT_EQ(surface->next, nullptr);
   EXPECT_EQ(surface->classNo, kClassSurface);
@@ -161,7 +161,7 @@ TEST_F(EquipmentMadePartsTest, PartsThatCannotBeBuiltAreRefused) {
     SCOPED_TRACE(c.what);
     auto figure = Figure(++element, c.part, c.drawing);
     EXPECT_FALSE(converter_.ConvertEquipmentPart(figure.get(), c.shape, 1, 2, 3));
-    EXPECT_EQ(converter_.m_resultChain, nullptr);
+    EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
   }
 }
 
@@ -199,11 +199,11 @@ TEST_F(EquipmentMadePartsTest, StubRunsFromTheFrameByItsPortKind) {
   uint64_t element = 500;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FreeEntityChain(converter_.m_resultChain);
-    converter_.m_resultChain = nullptr;
+    FreeEntityChain(converter_.Context().m_resultChain);
+    converter_.Context().m_resultChain = nullptr;
     auto figure = Equipment(++element, c.w, c.portKind, 150, c.height);
     ASSERT_TRUE(ConvertEquipmentStub(&converter_, figure.get()));
-    Index* stub = converter_.m_resultChain;
+    Index* stub = converter_.Context().m_resultChain;
     ASSERT_NE(stub, nullptr);
     EXPECT_EQ(stub->next, nullptr);
     EXPECT_EQ(stub->classNo, kClassSurface);
@@ -235,7 +235,7 @@ TEST_F(EquipmentMadePartsTest, EquipmentWithoutAStubGetsNone) {
   for (OTEntityProperty* figure : {noRun.get(), noWidth.get(), group.get(), shortFrame.get()}) {
     EXPECT_FALSE(ConvertEquipmentStub(&converter_, figure)) << figure->elementNumber;
   }
-  EXPECT_EQ(converter_.m_resultChain, nullptr);
+  EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
 }
 
 // A refrigerant coupler: a 100 cube on a frame of scale 1 with one
@@ -277,13 +277,13 @@ std::unique_ptr<OTEntityProperty> Coupler(uint64_t element, bool child, bool con
 TEST_F(EquipmentMadePartsTest, CouplerIsBuiltFromTheConeOfItsOpenPort) {
   auto figure = Coupler(700, true, false);
   EXPECT_EQ(converter_.ConvertEquipmentFigure(figure.get(), 0), 1);
-  EXPECT_EQ(converter_.m_equipmentConverted, 1);
-  EXPECT_EQ(converter_.m_equipmentPartial + converter_.m_equipmentFailed, 0);
+  EXPECT_EQ(converter_.Context().m_equipmentConverted, 1);
+  EXPECT_EQ(converter_.Context().m_equipmentPartial + converter_.Context().m_equipmentFailed, 0);
   // Ports, part head, region box, outlines, then the cone; each numbered
   // and linked to the element, the surfaces named by the equipment.
   std::vector<int> classes;
   Index* last = nullptr;
-  for (Index* e = converter_.m_resultChain; e != nullptr; e = e->next) {
+  for (Index* e = converter_.Context().m_resultChain; e != nullptr; e = e->next) {
     classes.push_back(e->classNo);
     last = e;
     EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*e)), 700u) << e->classNo;
@@ -305,12 +305,12 @@ TEST_F(EquipmentMadePartsTest, CouplerWithoutAnOpenPortIsLoggedOrLeftToTheEquipm
   // take it.
   auto connected = Coupler(710, true, true);
   EXPECT_TRUE(ConvertEquipmentWithPorts(&converter_, connected.get()));
-  EXPECT_EQ(converter_.m_equipmentFailed, 1);
-  EXPECT_EQ(converter_.m_logList.size(), 1u);
-  EXPECT_EQ(converter_.m_resultChain, nullptr);
+  EXPECT_EQ(converter_.Context().m_equipmentFailed, 1);
+  EXPECT_EQ(converter_.Context().m_logList.size(), 1u);
+  EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
   auto bare = Coupler(711, false, false);
   EXPECT_FALSE(ConvertEquipmentWithPorts(&converter_, bare.get()));
-  EXPECT_EQ(converter_.m_equipmentFailed, 1);
+  EXPECT_EQ(converter_.Context().m_equipmentFailed, 1);
 }
 
 // ---- The text of an equipment connection.
@@ -465,7 +465,7 @@ TEST_F(DuctBoxTest, GroupBecomesABranchNodeWithItsBoxAndStub) {
   ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
 
   // The box's node in the middle of the run, the end node at its far end.
-  Index* parts = converter_.m_convertedParts;
+  Index* parts = converter_.Context().m_convertedParts;
   Index* box = NodeAt(parts, 1100, 1900, 50);
   ASSERT_NE(box, nullptr);
   Index* end = NodeAt(parts, 1100, 1800, 50);
@@ -516,7 +516,7 @@ TEST_F(DuctBoxTest, GroupBecomesABranchNodeWithItsBoxAndStub) {
 
   // The stub leaves the bottom face of the box: from (1120, 2340, 0) down
   // by the box extension.
-  Index* stub = converter_.m_resultChain;
+  Index* stub = converter_.Context().m_resultChain;
   ASSERT_NE(stub, nullptr);
   EXPECT_EQ(stub->next, nullptr);
   EXPECT_EQ(stub->classNo, kClassSurface);
@@ -542,17 +542,17 @@ TEST_F(DuctBoxTest, GroupWithoutAWholeBoxKeepsItsNodeAndPortsOnly) {
   uint64_t element = 910;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FreeEntityChain(converter_.m_convertedParts);
-    converter_.m_convertedParts = nullptr;
+    FreeEntityChain(converter_.Context().m_convertedParts);
+    converter_.Context().m_convertedParts = nullptr;
     auto figure = Box(++element, 2, 4242);
     c.change(&Attribute(*figure));
     ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
-    Index* box = NodeAt(converter_.m_convertedParts, 1100, 1900, 50);
+    Index* box = NodeAt(converter_.Context().m_convertedParts, 1100, 1900, 50);
     ASSERT_NE(box, nullptr);
-    EXPECT_NE(NodeAt(converter_.m_convertedParts, 1100, 1800, 50), nullptr);
+    EXPECT_NE(NodeAt(converter_.Context().m_convertedParts, 1100, 1800, 50), nullptr);
     EXPECT_EQ(CountSubrecords(box, kKindDuct), 0);
     EXPECT_EQ(CountSubrecords(box, kKindLoc2), 0);
-    EXPECT_EQ(converter_.m_resultChain, nullptr);  // no stub
+    EXPECT_EQ(converter_.Context().m_resultChain, nullptr);  // no stub
   }
 }
 
@@ -569,13 +569,13 @@ TEST_F(DuctBoxTest, ConnectionClassGivesModeMaterialAndPart) {
   uint64_t element = 920;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connectionClass);
-    FreeEntityChain(converter_.m_convertedParts);
-    converter_.m_convertedParts = nullptr;
+    FreeEntityChain(converter_.Context().m_convertedParts);
+    converter_.Context().m_convertedParts = nullptr;
     auto figure = Box(++element, c.connectionClass, 4242);
     figure->classCode = 8960;
     ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
-    ASSERT_NE(converter_.m_convertedParts, nullptr);
-    for (Index* e = converter_.m_convertedParts; e != nullptr; e = e->next) {
+    ASSERT_NE(converter_.Context().m_convertedParts, nullptr);
+    for (Index* e = converter_.Context().m_convertedParts; e != nullptr; e = e->next) {
       int32_t mode = 0;
       int32_t modeNumber = 0;
       ASSERT_EQ(GetEntityMode(e, &mode, &modeNumber), 0);
@@ -606,12 +606,12 @@ TEST_F(DuctBoxTest, PortSizesComeFromTheRunOrAThirdOfTheEdgeSizes) {
   uint64_t element = 930;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FreeEntityChain(converter_.m_convertedParts);
-    converter_.m_convertedParts = nullptr;
+    FreeEntityChain(converter_.Context().m_convertedParts);
+    converter_.Context().m_convertedParts = nullptr;
     auto figure = Box(++element, 2, c.connected);
     ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
     Index* route = nullptr;
-    for (Index* e = converter_.m_convertedParts; e != nullptr; e = e->next) {
+    for (Index* e = converter_.Context().m_convertedParts; e != nullptr; e = e->next) {
       if (e->classNo == kClassRoute) route = e;
     }
     ASSERT_NE(route, nullptr);
@@ -638,8 +638,8 @@ TEST_F(DuctBoxTest, BoxJoinsTheFirstConnectedRunWithAClass) {
   uint64_t element = 940;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FreeEntityChain(converter_.m_convertedParts);
-    converter_.m_convertedParts = nullptr;
+    FreeEntityChain(converter_.Context().m_convertedParts);
+    converter_.Context().m_convertedParts = nullptr;
     auto figure = Box(++element, 2, c.firstConnected);
     EquipmentAttribute& a = Attribute(*figure);
     EquipmentConnection second = a.connections[0];
@@ -648,7 +648,7 @@ TEST_F(DuctBoxTest, BoxJoinsTheFirstConnectedRunWithAClass) {
     second.endPosition = FPoint(1100, 1700, 50);
     a.connections.push_back(second);
     ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
-    EXPECT_NE(NodeAt(converter_.m_convertedParts, 1100, c.endY, 50), nullptr);
+    EXPECT_NE(NodeAt(converter_.Context().m_convertedParts, 1100, c.endY, 50), nullptr);
   }
 }
 
@@ -662,16 +662,16 @@ TEST_F(DuctBoxTest, BoxThatCannotBeBuiltLeavesNothing) {
   for (OTEntityProperty* figure : {noRun.get(), noConnection.get(), noCombination.get()}) {
     EXPECT_FALSE(ConvertEquipmentBox(&converter_, figure)) << figure->elementNumber;
   }
-  EXPECT_EQ(converter_.m_convertedParts, nullptr);
-  EXPECT_EQ(converter_.m_resultChain, nullptr);
+  EXPECT_EQ(converter_.Context().m_convertedParts, nullptr);
+  EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
 }
 
 TEST_F(DuctBoxTest, EquipmentEntryBuildsTheBoxOfAGroup) {
   // The group's box replaces the ordinary conversion of the group figure.
   auto figure = Box(960, 2, 4242);
   EXPECT_EQ(converter_.ConvertEquipmentFigure(figure.get(), 0), 1);
-  EXPECT_NE(NodeAt(converter_.m_convertedParts, 1100, 1900, 50), nullptr);
-  EXPECT_EQ(converter_.m_equipmentConverted + converter_.m_equipmentPartial + converter_.m_equipmentFailed, 0);
+  EXPECT_NE(NodeAt(converter_.Context().m_convertedParts, 1100, 1900, 50), nullptr);
+  EXPECT_EQ(converter_.Context().m_equipmentConverted + converter_.Context().m_equipmentPartial + converter_.Context().m_equipmentFailed, 0);
 }
 
 }  // namespace

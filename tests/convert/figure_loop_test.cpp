@@ -79,7 +79,7 @@ TEST_F(FigureLoopTest, ChainSheetNumberComesFromTheCurrentSheetOnly) {
 
   db_.SetNameMapText("A", SheetMapEntry{"A", "1F", 0.0, 0});
   db_.SetNameMapText("B", SheetMapEntry{"B", "2F", 3000.0, 0});
-  converter_.m_currentSheet = db_.FindNameMapText("B");
+  converter_.Context().m_currentSheet = db_.FindNameMapText("B");
   const int layer = chain->layer;
   converter_.SetChainSheetNumber(chain);
   EXPECT_EQ(chain->spare, 1);
@@ -108,8 +108,8 @@ TEST_F(FigureLoopTest, EndMarkCodesSetTypeAndFields) {
   };
   for (const EndMarkCase& k : cases) {
     SCOPED_TRACE(k.code);
-    converter_.m_zumen.scaleFactor = 0.5;
-    converter_.m_zumen.sheetFactor = 2.0;
+    converter_.Context().m_zumen.scaleFactor = 0.5;
+    converter_.Context().m_zumen.sheetFactor = 2.0;
     OTEndMarkAttribute mark;
     mark.code = k.code;
     mark.size = 2.0;
@@ -228,7 +228,7 @@ TEST_F(FigureLoopTest, FigureWithoutContentMakesNothingAndSucceeds) {
   Index* chain = nullptr;
   EXPECT_NE(converter_.ConvertByCategory(&figure, &chain), 0);
   EXPECT_EQ(chain, nullptr);
-  EXPECT_EQ(converter_.m_resultChain, nullptr);
+  EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
   EXPECT_TRUE(db_.GetEntityValueMap().empty());
 }
 
@@ -318,7 +318,7 @@ TEST_F(FigureLoopFileTest, ConvertsTheReadSheetsAndNumbersThem) {
   Open();
   Index* chain = converter_.ConvertFigures();
   ASSERT_NE(chain, nullptr);
-  EXPECT_EQ(converter_.m_resultChain, nullptr) << "the chain passed to the caller";
+  EXPECT_EQ(converter_.Context().m_resultChain, nullptr) << "the chain passed to the caller";
   std::vector<int> sheets;
   for (Index* e = chain; e; e = e->next) {
     EXPECT_NE(GetEntityNumber(*e), 0u);
@@ -329,9 +329,9 @@ TEST_F(FigureLoopFileTest, ConvertsTheReadSheetsAndNumbersThem) {
   EXPECT_NE(std::find(sheets.begin(), sheets.end(), 1), sheets.end());
   ASSERT_NE(db_.FindNameMapText("S2"), nullptr);
   EXPECT_EQ(db_.FindNameMapText("S2")->sheetNumber, 1);
-  EXPECT_FALSE(converter_.m_cancelled);
+  EXPECT_FALSE(converter_.Context().m_cancelled);
   FreeEntityChain(chain);
-  MiddleFileClose(converter_.m_middleFile);
+  MiddleFileClose(converter_.Context().m_middleFile);
 }
 
 TEST_F(FigureLoopFileTest, EscapeCancelsWithTheMessageAndNoChain) {
@@ -339,24 +339,24 @@ TEST_F(FigureLoopFileTest, EscapeCancelsWithTheMessageAndNoChain) {
   Open();
   messages_->EscAtProgressStep(1);
   EXPECT_EQ(converter_.ConvertFigures(), nullptr);
-  EXPECT_TRUE(converter_.m_cancelled);
-  EXPECT_EQ(converter_.m_resultChain, nullptr);
+  EXPECT_TRUE(converter_.Context().m_cancelled);
+  EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
   EXPECT_EQ(messages_->FailTextsUtf8(), (std::vector<std::string>{"処理が中止されました"}));
-  MiddleFileClose(converter_.m_middleFile);
+  MiddleFileClose(converter_.Context().m_middleFile);
 }
 
 TEST_F(FigureLoopFileTest, ScaleFlagNeedsMoreThanTheTolerance) {
   for (double scale : {1.0005, 1.002}) {
     SCOPED_TRACE(scale);
     OpenVamo2D converter;
-    converter.m_db = &db_;
+    converter.Context().m_db = &db_;
     WriteDrawing(scale, {{"S1", 11}});
     ASSERT_TRUE(converter.OpenMiddleFile(path_, true));
     ASSERT_TRUE(converter.ReadDrawingInfo());
     Index* chain = converter.ConvertFigures();
-    EXPECT_EQ(converter.m_scaleFigures, scale > 1.001);
+    EXPECT_EQ(converter.Context().m_scaleFigures, scale > 1.001);
     FreeEntityChain(chain);
-    MiddleFileClose(converter.m_middleFile);
+    MiddleFileClose(converter.Context().m_middleFile);
   }
 }
 

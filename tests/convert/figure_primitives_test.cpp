@@ -129,7 +129,7 @@ class FigurePrimitivesTest : public converttest::ConverterFixture {
     OTLineFont font;
     font.number = 4;
     font.pattern = 5;
-    converter_.m_zumen.lineFonts.push_back(font);
+    converter_.Context().m_zumen.lineFonts.push_back(font);
   }
   void TearDown() override {
     ConverterFixture::TearDown();
@@ -187,7 +187,7 @@ TEST_F(FigurePrimitivesTest, CreateEntityWithStyleRangesTheStyleValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ChainOwner made(CreateEntityWithStyle(&converter_, kClassLine, c.layer, c.color, c.pattern, c.pen));
+    ChainOwner made(CreateEntityWithStyle(kClassLine, c.layer, c.color, c.pattern, c.pen));
     ASSERT_NE(made.head, nullptr);
     int32_t layer = 0;
     GetEntityLayer(made.head, &layer);
@@ -199,7 +199,7 @@ TEST_F(FigurePrimitivesTest, CreateEntityWithStyleRangesTheStyleValues) {
 
 TEST_F(FigurePrimitivesTest, NothingIsMadeWithoutAnOpenStore) {
   ResetConvertLayer();
-  EXPECT_EQ(CreateEntityWithStyle(&converter_, kClassLine, 1, 1, 1, 1), nullptr);
+  EXPECT_EQ(CreateEntityWithStyle(kClassLine, 1, 1, 1, 1), nullptr);
   auto line = Line(FPoint(0, 0), FPoint(1, 0));
   EXPECT_EQ(Convert(line.get()), nullptr);
 }
@@ -226,13 +226,13 @@ TEST_F(FigurePrimitivesTest, PenIndexUsesTheTableAndIsCached) {
   EXPECT_EQ(converter_.GetPenIndex(std::nan("")), 1);  // no nearest pen: the first
   PenWidth mine;
   mine.SetPrintWidth(2, 0.5);
-  converter_.m_penWidths = &mine;
+  converter_.Context().m_penWidths = &mine;
   EXPECT_EQ(converter_.GetPenIndex(0.25), 5);  // cached
   EXPECT_EQ(converter_.GetPenIndex(0.5), 2);   // lower of the two 0.5 mm pens
 }
 
 TEST_F(FigurePrimitivesTest, PenWidthIsScaledByTheSheetPenFactor) {
-  converter_.m_sheetPenFactor = 2.0;  // 0.25 -> 0.5 mm, pen 9
+  converter_.Context().m_sheetPenFactor = 2.0;  // 0.25 -> 0.5 mm, pen 9
   auto line = Line(FPoint(0, 0), FPoint(1, 0));
   ChainOwner made(Convert(line.get()));
   ASSERT_NE(made.head, nullptr);
@@ -266,14 +266,14 @@ TEST_F(FigurePrimitivesTest, SymbolGroupPrimitivesGoToTheSymbolLayer) {
   EXPECT_EQ(CountSubrecords(c.head, kKindFiggroupno), 0);
   EXPECT_EQ(IntSubrecord(d.head, kKindFiggroupno), 17);
 
-  ASSERT_EQ(converter_.m_layers.size(), 1u);  // made once
-  const ConvLayerRecord& symbol = *converter_.m_layers[0];
+  ASSERT_EQ(converter_.Context().m_layers.size(), 1u);  // made once
+  const ConvLayerRecord& symbol = *converter_.Context().m_layers[0];
   EXPECT_EQ(symbol.layer, 1024);
   EXPECT_EQ(symbol.flag1, 1);
   EXPECT_EQ(symbol.flag2, 1);
   EXPECT_EQ(symbol.name, Jp("シンボル図形"));
   EXPECT_EQ(symbol.kindName, Jp("電気"));
-  EXPECT_TRUE(converter_.m_hasSymbolLayer);
+  EXPECT_TRUE(converter_.Context().m_hasSymbolLayer);
   EXPECT_EQ(converter_.GetLayerName(1024), Jp("シンボル図形"));
 }
 
@@ -594,7 +594,7 @@ TEST_F(FigurePrimitivesTest, TextLinesAreJoinedAndLongTextsCut) {
 TEST_F(FigurePrimitivesTest, FontNamesComeFromTheInstalledFonts) {
   const std::string gothic = Jp("ＭＳ ゴシック");
   const std::string pGothic = Jp("ＭＳ Ｐゴシック");
-  converter_.m_fontNames = {"Arial", gothic, "Cour", "Arial"};
+  converter_.Context().m_fontNames = {"Arial", gothic, "Cour", "Arial"};
   struct Case {
     const char* name;
     std::string requested;
@@ -632,7 +632,7 @@ TEST_F(FigurePrimitivesTest, FigureTreeLeadsWithItsOwnEntities) {
     child->primitives.push_back(Line(FPoint(0, 0), FPoint(x, 0)));
     figure.AddChildEntity(std::move(child));
   }
-  converter_.m_sheetLevel = 250.0;
+  converter_.Context().m_sheetLevel = 250.0;
   ChainOwner made(converter_.ConvertFigureTree(&figure, kLayer, 1));
   std::vector<double> ends;
   for (Index* e = made.head; e != nullptr; e = e->next) {
@@ -725,7 +725,7 @@ TEST_F(FigurePrimitivesTest, TheFirstTextFrameFramesEveryText) {
   unused->shape = 1;
   unused->size1 = 30;
   figure.attributes.push_back(std::move(unused));
-  converter_.m_zumen.sheetFactor = 2.0;
+  converter_.Context().m_zumen.sheetFactor = 2.0;
 
   ChainOwner made(converter_.ConvertFigurePrimitives(&figure, kLayer, 0));
   std::vector<std::pair<FPoint, FPoint>> lines;
@@ -795,7 +795,7 @@ TEST_F(FigurePrimitivesTest, TextFrameShapes) {
     }
   }
   // The frame does not widen the drawing box.
-  EXPECT_GT(converter_.m_drawingBox[0], converter_.m_drawingBox[3]);
+  EXPECT_GT(converter_.Context().m_drawingBox[0], converter_.Context().m_drawingBox[3]);
 }
 
 TEST_F(FigurePrimitivesTest, VerticalTextsAreFramedFromTheirSecondCorner) {
@@ -824,10 +824,10 @@ TEST_F(FigurePrimitivesTest, FindLayerNumberMatchesByNameAndNumber) {
     r->layer = layer;
     r->name = name;
     r->kindName = kind;
-    converter_.m_layers.push_back(std::move(r));
+    converter_.Context().m_layers.push_back(std::move(r));
   };
   add(4, "Pipe-main", "Base");
-  converter_.m_layers.push_back(nullptr);
+  converter_.Context().m_layers.push_back(nullptr);
   add(5, "Pipe-main-2", "Base");
   add(6, "Pipe", "Electric");
   struct Case {
@@ -860,7 +860,7 @@ TEST_F(FigurePrimitivesTest, LinkChainEntitiesLinksPartsUpToTheStop) {
   std::vector<Index*> made;
   Index* chain = nullptr;
   for (int classNo : {kClassSurface, kClassLine, kClassPipe, kClassPartHead, kClassDuct}) {
-    Index* e = CreateEntityWithStyle(&converter_, classNo, 1, 0, 0, 0);
+    Index* e = CreateEntityWithStyle(classNo, 1, 0, 0, 0);
     ASSERT_NE(e, nullptr);
     e->no = static_cast<uint32_t>(100 + made.size());
     made.push_back(e);
@@ -877,7 +877,7 @@ TEST_F(FigurePrimitivesTest, LinkChainEntitiesLinksPartsUpToTheStop) {
 }
 
 TEST_F(FigurePrimitivesTest, DrawingBoxGrowsWithEveryPrimitive) {
-  double* box = converter_.m_drawingBox;
+  double* box = converter_.Context().m_drawingBox;
   auto line = Line(FPoint(-5, 2, 1), FPoint(5, 3, 1));
   ChainOwner a(Convert(line.get()));
   EXPECT_DOUBLE_EQ(box[0], -5);
@@ -946,10 +946,10 @@ TEST_F(FigurePrimitivesTest, UtilitiesWithoutAMiddleFile) {
   EXPECT_EQ(layer.name, "");
   converter_.LoadPropertyByKey(12, nullptr);
   converter_.CloseMiddleFile();
-  EXPECT_EQ(converter_.m_middleFile, 0);
-  converter_.m_keyframes.resize(3);
+  EXPECT_EQ(converter_.Context().m_middleFile, 0);
+  converter_.Context().m_keyframes.resize(3);
   converter_.ClearKeyframesAndActivate();
-  EXPECT_TRUE(converter_.m_keyframes.empty());
+  EXPECT_TRUE(converter_.Context().m_keyframes.empty());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class LayerMapTest : public documenttest::ReadDrawingFixture {
  protected:
   void SetUp() override {
     ReadDrawingFixture::SetUp();
-    conv_.m_db = &db_;
+    conv_.Context().m_db = &db_;
   }
   converttest::LayerPropertyConverter conv_;
 };
@@ -58,23 +58,23 @@ class LayerMapTest : public documenttest::ReadDrawingFixture {
 // MapLayerNumber.
 
 TEST_F(LayerMapTest, EachNew2DLayerTakesTheNextFreeLayerOnce) {
-  conv_.m_freeLayers = {10, 11};
+  conv_.Context().m_freeLayers = {10, 11};
   conv_.layers[5] = Layer("壁", 1, 2, 0);
   EXPECT_EQ(conv_.MapLayerNumber(5), 10);
   EXPECT_EQ(conv_.MapLayerNumber(5), 10);  // cached: no second record
   EXPECT_EQ(conv_.MapLayerNumber(6), 11);  // no property: named by number
   EXPECT_EQ(conv_.MapLayerNumber(7), 1);   // free layers used up
   EXPECT_EQ(conv_.MapLayerNumber(7), 1);
-  EXPECT_TRUE(conv_.m_freeLayers.empty());
+  EXPECT_TRUE(conv_.Context().m_freeLayers.empty());
 
-  ASSERT_EQ(conv_.m_layers.size(), 2u);
-  const ConvLayerRecord& wall = *conv_.m_layers[0];
+  ASSERT_EQ(conv_.Context().m_layers.size(), 2u);
+  const ConvLayerRecord& wall = *conv_.Context().m_layers[0];
   EXPECT_EQ(wall.layer, 10);
   EXPECT_EQ(SjisToUtf8(wall.name), "壁");
   EXPECT_EQ(SjisToUtf8(wall.kindName), "建築");
   EXPECT_EQ(wall.flag1, 1);
   EXPECT_EQ(wall.flag2, 1);  // first state byte above 1
-  const ConvLayerRecord& unnamed = *conv_.m_layers[1];
+  const ConvLayerRecord& unnamed = *conv_.Context().m_layers[1];
   EXPECT_EQ(unnamed.name, "6");
   EXPECT_EQ(SjisToUtf8(unnamed.kindName), "基本");
   EXPECT_EQ(unnamed.flag1, 0);
@@ -94,33 +94,33 @@ TEST_F(LayerMapTest, KindNamesFollowFigureFlagsThenLayerKind) {
   };
   int layer2d = 100;
   for (const Case& c : cases) {
-    conv_.m_freeLayers = {50};
-    conv_.m_conduitFigure = c.conduit;
-    conv_.m_gasPipeFigure = c.gasPipe;
+    conv_.Context().m_freeLayers = {50};
+    conv_.Context().m_conduitFigure = c.conduit;
+    conv_.Context().m_gasPipeFigure = c.gasPipe;
     conv_.layers[static_cast<uint32_t>(layer2d)] = Layer("x", c.kind);
     conv_.MapLayerNumber(layer2d++);
-    ASSERT_FALSE(conv_.m_layers.empty());
-    EXPECT_EQ(SjisToUtf8(conv_.m_layers.back()->kindName), c.expected) << "kind " << c.kind;
+    ASSERT_FALSE(conv_.Context().m_layers.empty());
+    EXPECT_EQ(SjisToUtf8(conv_.Context().m_layers.back()->kindName), c.expected) << "kind " << c.kind;
   }
   SetEngMode(1);
-  conv_.m_freeLayers = {50};
-  conv_.m_conduitFigure = 0;
-  conv_.m_gasPipeFigure = 0;
+  conv_.Context().m_freeLayers = {50};
+  conv_.Context().m_conduitFigure = 0;
+  conv_.Context().m_gasPipeFigure = 0;
   conv_.layers[999] = Layer("x", 4);
   conv_.MapLayerNumber(999);
-  EXPECT_EQ(conv_.m_layers.back()->kindName, "Accessory figure for HVAC");
+  EXPECT_EQ(conv_.Context().m_layers.back()->kindName, "Accessory figure for HVAC");
 }
 
 TEST_F(LayerMapTest, ConduitFiguresHaveLayersOfTheirOwn) {
-  conv_.m_freeLayers = {10, 11};
+  conv_.Context().m_freeLayers = {10, 11};
   conv_.layers[5] = Layer("配線", 3);
   EXPECT_EQ(conv_.MapLayerNumber(5), 10);
-  conv_.m_conduitFigure = 1;
+  conv_.Context().m_conduitFigure = 1;
   EXPECT_EQ(conv_.MapLayerNumber(5), 11);
   EXPECT_EQ(conv_.MapLayerNumber(5), 11);
-  conv_.m_conduitFigure = 0;
+  conv_.Context().m_conduitFigure = 0;
   EXPECT_EQ(conv_.MapLayerNumber(5), 10);
-  EXPECT_EQ(SjisToUtf8(conv_.m_layers[1]->kindName), "電気パイプ");
+  EXPECT_EQ(SjisToUtf8(conv_.Context().m_layers[1]->kindName), "電気パイプ");
 }
 
 TEST_F(LayerMapTest, AddingReusesAMatchingLayerAboveTheFirstReadLayer) {
@@ -132,41 +132,41 @@ TEST_F(LayerMapTest, AddingReusesAMatchingLayerAboveTheFirstReadLayer) {
   conv_.layers[5] = Layer("壁", 1);
   conv_.layers[6] = Layer("床", 1);
 
-  conv_.m_readMode = 1;
-  conv_.m_freeLayers = {20, 21};
+  conv_.Context().m_readMode = 1;
+  conv_.Context().m_freeLayers = {20, 21};
   EXPECT_EQ(conv_.MapLayerNumber(5), 12);
-  EXPECT_EQ(conv_.m_freeLayers.size(), 2u);
-  EXPECT_TRUE(conv_.m_layers.empty());
+  EXPECT_EQ(conv_.Context().m_freeLayers.size(), 2u);
+  EXPECT_TRUE(conv_.Context().m_layers.empty());
   EXPECT_EQ(conv_.MapLayerNumber(6), 20);  // the one below is not looked at
 
   // A new drawing never reuses.
   converttest::LayerPropertyConverter fresh;
-  fresh.m_db = &db_;
+  fresh.Context().m_db = &db_;
   fresh.layers = conv_.layers;
-  fresh.m_freeLayers = {20};
+  fresh.Context().m_freeLayers = {20};
   EXPECT_EQ(fresh.MapLayerNumber(5), 20);
 }
 
 TEST_F(LayerMapTest, OrdinaryFiguresClearTheirLayersMark) {
-  conv_.m_freeLayers = {10};
+  conv_.Context().m_freeLayers = {10};
   conv_.layers[5] = Layer("a", 4);
   EXPECT_EQ(conv_.MapLayerNumber(5), 10);
-  ASSERT_EQ(conv_.m_layerMarks.count(10), 1u);
+  ASSERT_EQ(conv_.Context().m_layerMarks.count(10), 1u);
   EXPECT_FALSE(conv_.HasLayerMark(10));
 
-  conv_.m_layerMarks[10] = true;  // claimed by a converted part
-  conv_.m_figureFlag1 = 1;
+  conv_.Context().m_layerMarks[10] = true;  // claimed by a converted part
+  conv_.Context().m_figureFlag1 = 1;
   conv_.MapLayerNumber(5);
   EXPECT_TRUE(conv_.HasLayerMark(10));
-  conv_.m_figureFlag1 = 0;
+  conv_.Context().m_figureFlag1 = 0;
   conv_.MapLayerNumber(5);
   EXPECT_FALSE(conv_.HasLayerMark(10));
 
   EXPECT_FALSE(conv_.HasLayerMark(77));
   conv_.ClearLayerEntryFlag(77);
-  EXPECT_EQ(conv_.m_layerMarks.count(77), 1u);
+  EXPECT_EQ(conv_.Context().m_layerMarks.count(77), 1u);
   EXPECT_FALSE(conv_.HasRecordedLayer(77));
-  conv_.m_recordedLayers.insert(77);
+  conv_.Context().m_recordedLayers.insert(77);
   EXPECT_TRUE(conv_.HasRecordedLayer(77));
 }
 
@@ -181,7 +181,7 @@ void AddRecord(OpenVamo2D& conv, int layer, const char* nameUtf8, const char* ki
   record->flag2 = flag2;
   record->name = Utf8ToSjis(nameUtf8);
   record->kindName = Utf8ToSjis(kindUtf8);
-  conv.m_layers.push_back(std::move(record));
+  conv.Context().m_layers.push_back(std::move(record));
 }
 
 TEST_F(LayerMapTest, ShadingFlagsOfNewLayers) {
@@ -208,8 +208,8 @@ TEST_F(LayerMapTest, ShadingFlagsOfNewLayers) {
   };
   for (const Case& c : cases) {
     AddRecord(conv_, c.layer, c.name, c.kind);
-    if (c.marked) conv_.m_layerMarks[c.layer] = true;
-    if (c.recorded) conv_.m_recordedLayers.insert(c.layer);
+    if (c.marked) conv_.Context().m_layerMarks[c.layer] = true;
+    if (c.recorded) conv_.Context().m_recordedLayers.insert(c.layer);
   }
   conv_.WriteLayerTables();
   std::array<uint8_t, kShadingLayerFlagCount> flags{};
@@ -229,7 +229,7 @@ TEST_F(LayerMapTest, WritesLayersAndServiceGroupsOnceAndTellsTheViews) {
   group.color = 5;
   group.serviceCode = 10;
   group.name = Utf8ToSjis("給水");
-  conv_.m_serviceGroups.push_back(group);
+  conv_.Context().m_serviceGroups.push_back(group);
   conv_.WriteLayerTables();
 
   EXPECT_EQ(SjisToUtf8(db_.GetLayerName(10)), "壁");
@@ -304,19 +304,19 @@ class PartServiceGroupsTest : public LayerMapTest {
     record.name = Utf8ToSjis(nameUtf8);
     record.family = family;
     record.entities.insert(ids.begin(), ids.end());
-    conv_.m_partServices.push_back(record);
-    return conv_.m_partServices.back();
+    conv_.Context().m_partServices.push_back(record);
+    return conv_.Context().m_partServices.back();
   }
   std::vector<std::string> GroupNames() const {
     std::vector<std::string> names;
-    for (const auto& g : conv_.m_serviceGroups) names.push_back(SjisToUtf8(g.name));
+    for (const auto& g : conv_.Context().m_serviceGroups) names.push_back(SjisToUtf8(g.name));
     return names;
   }
 };
 
 TEST_F(PartServiceGroupsTest, ServicesGetNamedGroupsAfterTheRouteGroups) {
   SetYoutoName(10, Utf8ToSjis("給水").c_str());
-  conv_.m_highestServiceGroup = 1283;
+  conv_.Context().m_highestServiceGroup = 1283;
   AddService(10, "", 1);
   AddService(10, "", 2);
   AddService(10, "", 2);
@@ -326,14 +326,14 @@ TEST_F(PartServiceGroupsTest, ServicesGetNamedGroupsAfterTheRouteGroups) {
   conv_.AssignPartServiceGroups();
 
   EXPECT_EQ(GroupNames(), (std::vector<std::string>{"給水", "給水1", "給水2", "用途なし77", "排水"}));
-  ASSERT_EQ(conv_.m_serviceGroups.size(), 5u);
-  const ServiceLayerGroupRecord& first = conv_.m_serviceGroups[0];
+  ASSERT_EQ(conv_.Context().m_serviceGroups.size(), 5u);
+  const ServiceLayerGroupRecord& first = conv_.Context().m_serviceGroups[0];
   EXPECT_EQ(first.group, 1284);
   EXPECT_EQ(SjisToUtf8(first.familyName), "衛生配管");
   EXPECT_EQ(first.flag1 + first.flag2 + first.flag3 + first.flag4, 4);
   EXPECT_EQ(first.color, -1);
-  EXPECT_EQ(conv_.m_serviceGroups[4].group, 1288);
-  EXPECT_EQ(SjisToUtf8(conv_.m_serviceGroups[4].familyName), "衛生ダクト");
+  EXPECT_EQ(conv_.Context().m_serviceGroups[4].group, 1288);
+  EXPECT_EQ(SjisToUtf8(conv_.Context().m_serviceGroups[4].familyName), "衛生ダクト");
   EXPECT_EQ(db_.GetViewScaleEntry(1284), 10);
   EXPECT_EQ(db_.GetViewScaleEntry(1287), 77);
   EXPECT_EQ(db_.GetViewScaleEntry(1289), -1);
@@ -344,11 +344,11 @@ TEST_F(PartServiceGroupsTest, AnUnknownServiceIsNamedInJapaneseEvenInEnglishMode
   AddService(77, "", 0);
   conv_.AssignPartServiceGroups();
   EXPECT_EQ(GroupNames(), std::vector<std::string>{"用途なし77"});
-  EXPECT_EQ(conv_.m_serviceGroups[0].familyName, "");
+  EXPECT_EQ(conv_.Context().m_serviceGroups[0].familyName, "");
 }
 
 TEST_F(PartServiceGroupsTest, ExhaustedGroupsShareTheLastOneWithoutRecords) {
-  conv_.m_highestServiceGroup = 1534;
+  conv_.Context().m_highestServiceGroup = 1534;
   const EntityId a = StoreEntity(kClassPart);
   const EntityId b = StoreEntity(kClassPart);
   const EntityId c = StoreEntity(kClassPart);
@@ -356,22 +356,22 @@ TEST_F(PartServiceGroupsTest, ExhaustedGroupsShareTheLastOneWithoutRecords) {
   AddService(2, "b", 1, {b});
   AddService(3, "c", 1, {c});
   conv_.AssignPartServiceGroups();
-  ASSERT_EQ(conv_.m_serviceGroups.size(), 1u);
-  EXPECT_EQ(conv_.m_serviceGroups[0].group, 1535);
+  ASSERT_EQ(conv_.Context().m_serviceGroups.size(), 1u);
+  EXPECT_EQ(conv_.Context().m_serviceGroups[0].group, 1535);
   EXPECT_EQ(Find(a)->layer, 1535);
   EXPECT_EQ(Find(b)->layer, 1536);
   EXPECT_EQ(Find(c)->layer, 1536);
 
   // Starting at the last group: no record at all.
   converttest::LayerPropertyConverter full;
-  full.m_db = &db_;
-  full.m_highestServiceGroup = 1536;
+  full.Context().m_db = &db_;
+  full.Context().m_highestServiceGroup = 1536;
   PartServiceRecord record;
   record.serviceCode = 4;
   record.entities = {a};
-  full.m_partServices.push_back(record);
+  full.Context().m_partServices.push_back(record);
   full.AssignPartServiceGroups();
-  EXPECT_TRUE(full.m_serviceGroups.empty());
+  EXPECT_TRUE(full.Context().m_serviceGroups.empty());
   EXPECT_EQ(Find(a)->layer, 1536);
 }
 
@@ -386,7 +386,7 @@ TEST_F(PartServiceGroupsTest, LinkedSystemsMergeIntoTheFirstNumberedOne) {
   db_.AddEntityLink(100, part);
   db_.AddEntityLink(100, numbered);
   db_.AddEntityLink(100, other);
-  conv_.m_systemMap[7] = {Find(other), Find(otherMate)};
+  conv_.Context().m_systemMap[7] = {Find(other), Find(otherMate)};
   AddService(10, "給水", 1, {part, headed[0]});
   conv_.AssignPartServiceGroups();
 
@@ -395,7 +395,7 @@ TEST_F(PartServiceGroupsTest, LinkedSystemsMergeIntoTheFirstNumberedOne) {
   EXPECT_EQ(number, 5);
   GetSystemNo(Find(otherMate), &number);
   EXPECT_EQ(number, 5);
-  EXPECT_EQ(conv_.m_systemMap.count(7), 0u);
+  EXPECT_EQ(conv_.Context().m_systemMap.count(7), 0u);
   EXPECT_EQ(Find(part)->layer, 1281);
 
   // Without links a new number is drawn; the part behind a head follows it.

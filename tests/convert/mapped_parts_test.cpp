@@ -79,7 +79,7 @@ class MappedPartsTest : public converttest::ConverterFixture {
     spec->kind = 1;
     spec->fields.AddInt("specKind", 8194);
     spec->fields.AddText("pipeSpec", "1,3,Water,CW");
-    converter_.m_globals.push_back(std::move(spec));
+    converter_.Context().m_globals.push_back(std::move(spec));
   }
   void TearDown() override {
     FreeEntityChain(chain_);
@@ -214,7 +214,7 @@ TEST_F(MappedPartsTest, UnlistedCodeKeepsTheDrawingWithAnUnknownPartHead) {
     SCOPED_TRACE(c.what);
     if (c.table) Mapping("OTHER00001,0,Box,0,0,0,0,0,0,0,0,1,1,1\n");
     OpenVamo2D converter;
-    converter.m_db = &db_;
+    converter.Context().m_db = &db_;
     auto figure = Figure(++element, Part("UTMNONE001"));
     Index* chain = nullptr;
     ASSERT_EQ(converter.ConvertMappedPart(figure.get(), &chain), 1);
@@ -224,7 +224,7 @@ TEST_F(MappedPartsTest, UnlistedCodeKeepsTheDrawingWithAnUnknownPartHead) {
     EXPECT_EQ(type.dat[0], 0);
     EXPECT_EQ(type.dat[1], 99);
     EXPECT_EQ(type.dat[2], 0);
-    EXPECT_EQ(converter.m_conversionMessages.size(), c.messages);
+    EXPECT_EQ(converter.Context().m_conversionMessages.size(), c.messages);
     FreeEntityChain(chain);
   }
 }
@@ -238,8 +238,8 @@ TEST_F(MappedPartsTest, SteelMemberGoesToTheSteelSolidsWithoutOutChain) {
   EXPECT_EQ(chain_, nullptr);
   // Whatever the steel converter made went to the result chain itself; no
   // region box or part head of the mapping row was made.
-  for (const Index* e = converter_.m_resultChain; e != nullptr; e = e->next) EXPECT_NE(e->classNo, kClassPartHead);
-  EXPECT_TRUE(converter_.m_partServices.empty());
+  for (const Index* e = converter_.Context().m_resultChain; e != nullptr; e = e->next) EXPECT_NE(e->classNo, kClassPartHead);
+  EXPECT_TRUE(converter_.Context().m_partServices.empty());
 }
 
 TEST_F(MappedPartsTest, UserPartCarriesClassKindLinksAndServiceRecord) {
@@ -252,8 +252,8 @@ TEST_F(MappedPartsTest, UserPartCarriesClassKindLinksAndServiceRecord) {
   ASSERT_EQ(converter_.ConvertUserPart(figure.get(), 1), 1);
   // Not in the (missing) table: part head, then the kept line, which as the
   // second entity carries the user part's data.
-  ASSERT_EQ(Classes(converter_.m_resultChain), (std::vector<int>{kClassPartHead, 51}));
-  const Index* second = converter_.m_resultChain->next;
+  ASSERT_EQ(Classes(converter_.Context().m_resultChain), (std::vector<int>{kClassPartHead, 51}));
+  const Index* second = converter_.Context().m_resultChain->next;
   int32_t userClass = 0;
   ASSERT_EQ(GetSubrecord(second, kKindInt186, 1, &userClass), 0);
   EXPECT_EQ(userClass, 1);
@@ -268,9 +268,9 @@ TEST_F(MappedPartsTest, UserPartCarriesClassKindLinksAndServiceRecord) {
 
   ASSERT_EQ(db_.m_mapPartLinks.count(801), 1u);
   EXPECT_EQ(db_.m_mapPartLinks[801].count(9001), 1u);
-  ASSERT_EQ(converter_.m_partServices.size(), 1u);
-  EXPECT_EQ(converter_.m_partServices[0].name, "Water");
-  EXPECT_EQ(converter_.m_partServices[0].family, 1);
+  ASSERT_EQ(converter_.Context().m_partServices.size(), 1u);
+  EXPECT_EQ(converter_.Context().m_partServices[0].name, "Water");
+  EXPECT_EQ(converter_.Context().m_partServices[0].family, 1);
 }
 
 TEST_F(MappedPartsTest, ParametricUserPartHasItsEndsCorrected) {
@@ -294,21 +294,21 @@ TEST_F(MappedPartsTest, ParametricUserPartHasItsEndsCorrected) {
   uint64_t element = 900;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.reach));
-    FreeEntityChain(converter_.m_resultChain);
-    converter_.m_resultChain = nullptr;
+    FreeEntityChain(converter_.Context().m_resultChain);
+    converter_.Context().m_resultChain = nullptr;
     ConveyancePartAttribute part = Part(c.code);
     part.points = {FPoint(0, 0, 0), FPoint(0, 0, 100.5), FPoint(5, 5, 5)};
     part.extraPoints = {FPoint(0, 0, 0), FPoint(c.reach, c.reach, 100 + c.reach), FPoint(0.5, 0.5, 0.5)};
     auto figure = Figure(++element, part);
     ASSERT_EQ(converter_.ConvertUserPart(figure.get(), GetUtmPartClass(c.code)), 1);
-    Index* second = converter_.m_resultChain->next;
+    Index* second = converter_.Context().m_resultChain->next;
     ASSERT_NE(second, nullptr);
     SCircle2 cylinder{};
     ASSERT_EQ(GetSubrecord(second, kKindScircle2, 1, &cylinder), 0);
     EXPECT_NEAR(cylinder.s[1].o[2], c.topMoved ? 100.5 : 100.0, kTol);
     EXPECT_NEAR(cylinder.s[0].o[0], c.bottomMoved ? 5.0 : 0.0, kTol);
-    ASSERT_FALSE(converter_.m_partServices.empty());
-    EXPECT_EQ(converter_.m_partServices.back().entities.count(EntityIdOf(*converter_.m_resultChain)), 1u);
+    ASSERT_FALSE(converter_.Context().m_partServices.empty());
+    EXPECT_EQ(converter_.Context().m_partServices.back().entities.count(EntityIdOf(*converter_.Context().m_resultChain)), 1u);
   }
 }
 

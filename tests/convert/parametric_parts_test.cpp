@@ -313,7 +313,7 @@ TEST_F(ParametricPartsTest, EquipmentFailures) {
                       "Failed to convert to parametric equipment figure. Parametric values are invalid."));
   auto messages = [&]() {
     std::vector<std::string> out;
-    for (const std::string& m : converter_.m_conversionMessages) out.push_back(SjisToUtf8(m));
+    for (const std::string& m : converter_.Context().m_conversionMessages) out.push_back(SjisToUtf8(m));
     return out;
   };
   Index* chain = reinterpret_cast<Index*>(1);
@@ -404,14 +404,14 @@ TEST_F(ParametricPartsTest, PartIsWholeOrNotMadeWhenMemoryRunsOut) {
   for (int after = 0;; ++after) {
     SCOPED_TRACE(after);
     ASSERT_LT(after, 200);
-    converter_.m_conversionMessages.clear();
+    converter_.Context().m_conversionMessages.clear();
     Index* chain = nullptr;
     FailStoreAllocationsAfterForTest(after);
     const bool made = converter_.ConvertParametricPart(part, 1, 3, 1, "P", 0, angles, FPoint(0, 0, 0), v, &chain);
     FailStoreAllocationsAfterForTest(-1);
     if (!made) {
       EXPECT_EQ(chain, nullptr);
-      EXPECT_EQ(converter_.m_conversionMessages.size(), 1u);
+      EXPECT_EQ(converter_.Context().m_conversionMessages.size(), 1u);
       continue;
     }
     ASSERT_NE(chain, nullptr);

@@ -362,8 +362,8 @@ TEST_F(PartAttributesTest, BendRadiiFitTheSegments) {
 }
 
 TEST_F(PartAttributesTest, BendRadiiOfZcu1PartsFollowTheSheetScale) {
-  converter_.m_zumen.unitFactor = 1.0;
-  converter_.m_zumen.scaleFactor = 0.5;  // S = 2
+  converter_.Context().m_zumen.unitFactor = 1.0;
+  converter_.Context().m_zumen.scaleFactor = 0.5;  // S = 2
   ConveyancePartAttribute attribute;
   attribute.partCode = "zcu1abc";
   attribute.points = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};

@@ -36,7 +36,7 @@ class PartMappingTest : public ::testing::Test {
   // The collected conversion messages in UTF-8.
   std::vector<std::string> Messages() const {
     std::vector<std::string> out;
-    for (const std::string& m : conv_.m_conversionMessages) out.push_back(SjisToUtf8(m));
+    for (const std::string& m : conv_.Context().m_conversionMessages) out.push_back(SjisToUtf8(m));
     return out;
   }
 
@@ -240,7 +240,7 @@ TEST_F(PartMappingTest, MissingConveyanceTableIsReportedAtEachLookupAndRetried) 
   EXPECT_EQ(conv_.ReadMappingEntry(part, &e), 0);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], "マッピング用定義ファイル(table/KiroBuzaiMappingP.tb)を開くことができませんでした");
-  EXPECT_EQ(conv_.m_conversionMessageCounts[0], 2u);
+  EXPECT_EQ(conv_.Context().m_conversionMessageCounts[0], 2u);
   System("KiroBuzaiMappingP.tb", "X,1,Part,0,0,0,0,0,0,0,0\n");
   EXPECT_EQ(conv_.ReadMappingEntry(part, &e), 1);
 }
@@ -263,14 +263,14 @@ TEST_F(PartMappingTest, PreparationResetsCountersAndLoadsTheEquipmentTableOnce) 
   System("KiroBuzaiMappingA.tb", "A1XYZ,-4,Unit,0,0,0,0,0,0,0,0\nS0123,13,Replaced,0,0,0,0,0,0,0,0\n");
   System("KiroBuzaiMappingE.tb", "E1SHORT,1\n");
   SetIniInt("CGFillColorNozzle", 50);
-  conv_.m_equipmentConverted = 3;
-  conv_.m_equipmentPartial = 2;
-  conv_.m_equipmentFailed = 1;
+  conv_.Context().m_equipmentConverted = 3;
+  conv_.Context().m_equipmentPartial = 2;
+  conv_.Context().m_equipmentFailed = 1;
   conv_.PrepareEquipmentConversion();
-  EXPECT_EQ(conv_.m_equipmentConverted + conv_.m_equipmentPartial + conv_.m_equipmentFailed, 0);
-  EXPECT_EQ(conv_.m_fillColorCeramic, 172);
-  EXPECT_EQ(conv_.m_fillColorNozzle, 50);
-  EXPECT_EQ(conv_.m_fillColorOther, 171);
+  EXPECT_EQ(conv_.Context().m_equipmentConverted + conv_.Context().m_equipmentPartial + conv_.Context().m_equipmentFailed, 0);
+  EXPECT_EQ(conv_.Context().m_fillColorCeramic, 172);
+  EXPECT_EQ(conv_.Context().m_fillColorNozzle, 50);
+  EXPECT_EQ(conv_.Context().m_fillColorOther, 171);
 
   PartMappingEntry e;
   ASSERT_EQ(conv_.FindEquipmentMapping("S0123", &e), 1);

@@ -129,7 +129,7 @@ TEST_F(PartStructuresTest, InlinePartBecomesRouteBetweenTwoNodes) {
   ASSERT_EQ(GetSubrecord(routes[0], kKindName, 1, &name), 0);
   EXPECT_STREQ(name, "KAN");
   DbFree(name);
-  EXPECT_EQ(converter_.m_nearestSizePipes, 0);
+  EXPECT_EQ(converter_.Context().m_nearestSizePipes, 0);
 }
 
 TEST_F(PartStructuresTest, InlineCodesChooseFittingNodes) {
@@ -172,7 +172,7 @@ TEST_F(PartStructuresTest, RouteWithTableSizeOtherThanFigureSizeIsCounted) {
   ASSERT_EQ(ReplaceSubrecord(part_, kKindKazu, 1, &k), 0);
   ASSERT_EQ(converter_.BuildPartStructure(0, part_, &chain_), 0);
   // ksizehi takes the first kazu value, so the size is exact here.
-  EXPECT_EQ(converter_.m_nearestSizePipes, 0);
+  EXPECT_EQ(converter_.Context().m_nearestSizePipes, 0);
   Index* route = OfClass(91)[0];
   KsizehiRecord s{};
   ASSERT_EQ(GetSubrecord(route, kKindKsizehi, 1, &s), 0);

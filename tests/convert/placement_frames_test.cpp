@@ -37,7 +37,7 @@ class PlacementFramesTest : public converttest::ConverterFixture {
 
   // Puts a model line entity in front of the chain; figure group -1: none.
   Index* AddLine(FPoint s, FPoint e, int group = -1) {
-    Index* entity = CreateEntityWithStyle(&converter_, kClassLine, 1, 0, 0, 0);
+    Index* entity = CreateEntityWithStyle(kClassLine, 1, 0, 0, 0);
     EXPECT_NE(entity, nullptr);
     PLine line{};
     line.s[0] = s.x, line.s[1] = s.y, line.s[2] = s.z;
@@ -157,7 +157,7 @@ TEST_F(PlacementFramesTest, PartDirectionsFromTwoToFourPoints) {
     ExpectNear(z, c.z);
     EXPECT_EQ(mirrored, c.mirrored);
   }
-  EXPECT_TRUE(converter_.m_conversionMessages.empty());
+  EXPECT_TRUE(converter_.Context().m_conversionMessages.empty());
 }
 
 TEST_F(PlacementFramesTest, OneDirectionPointGivesTheUnitFrameAndAMessage) {
@@ -169,7 +169,7 @@ TEST_F(PlacementFramesTest, OneDirectionPointGivesTheUnitFrameAndAMessage) {
   ExpectNear(x, FPoint(1, 0, 0));
   ExpectNear(z, FPoint(0, 0, 1));
   EXPECT_EQ(mirrored, 0);
-  EXPECT_EQ(converter_.m_conversionMessages.size(), 1u);
+  EXPECT_EQ(converter_.Context().m_conversionMessages.size(), 1u);
 }
 
 TEST_F(PlacementFramesTest, PartOnLeftHandedDirectionsIsMirrored) {

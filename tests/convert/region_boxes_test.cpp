@@ -560,9 +560,9 @@ TEST_F(RegionBoxesTest, FailedBoxAddsItsMessage) {
   part.points = {FPoint()};
   EXPECT_EQ(converter_.BuildPartRegionBox(&part, FPoint(), FPoint(1, 1, 1), kLayer, 0), nullptr);
   FailStoreAllocationsAfterForTest(-1);
-  ASSERT_EQ(converter_.m_conversionMessages.size(), 2u);
-  EXPECT_EQ(converter_.m_conversionMessages[0], "Failed to convert equipment into existing-region-box figures.");
-  EXPECT_EQ(converter_.m_conversionMessages[1], "Failed to create existing-region-box figures for duct/pipe parts.");
+  ASSERT_EQ(converter_.Context().m_conversionMessages.size(), 2u);
+  EXPECT_EQ(converter_.Context().m_conversionMessages[0], "Failed to convert equipment into existing-region-box figures.");
+  EXPECT_EQ(converter_.Context().m_conversionMessages[1], "Failed to create existing-region-box figures for duct/pipe parts.");
 }
 
 }  // namespace

@@ -36,13 +36,13 @@ class RouteBuildingTest : public converttest::ConverterFixture {
 };
 
 TEST_F(RouteBuildingTest, ClosingMessagesInOrderOnlyForPositiveCounts) {
-  converter_.m_unlistedParts = 1;
-  converter_.m_failedFittings = 2;
-  converter_.m_noServiceParts = 1;
-  converter_.m_nearestSizePipes = 3;
+  converter_.Context().m_unlistedParts = 1;
+  converter_.Context().m_failedFittings = 2;
+  converter_.Context().m_noServiceParts = 1;
+  converter_.Context().m_nearestSizePipes = 3;
   // Routes left without their solid are parts that could not be converted.
-  converter_.m_notConvertedParts = 1;
-  converter_.m_failedRouteSolids = 2;
+  converter_.Context().m_notConvertedParts = 1;
+  converter_.Context().m_failedRouteSolids = 2;
   converter_.BuildRoutes();
   const auto texts = messages_->FailTextsUtf8();
   ASSERT_EQ(texts.size(), 3u);
@@ -54,16 +54,16 @@ TEST_F(RouteBuildingTest, ClosingMessagesInOrderOnlyForPositiveCounts) {
 TEST_F(RouteBuildingTest, WithoutPartsAttachedFiguresStillJoinTheResult) {
   Index* kept = Entity(51);
   Index* dropped = Entity(51);
-  converter_.m_attachedFigures[10].chains.push_back(kept);
-  converter_.m_attachedFigures[10].sheetLevel = 0.0;
-  converter_.m_attachedFigures[20].chains.push_back(dropped);
-  converter_.m_droppedAttachedOwners.insert(20);
-  converter_.m_convertedParts = Entity(75);  // neither route nor node: freed
+  converter_.Context().m_attachedFigures[10].chains.push_back(kept);
+  converter_.Context().m_attachedFigures[10].sheetLevel = 0.0;
+  converter_.Context().m_attachedFigures[20].chains.push_back(dropped);
+  converter_.Context().m_droppedAttachedOwners.insert(20);
+  converter_.Context().m_convertedParts = Entity(75);  // neither route nor node: freed
   converter_.BuildRoutes();
-  EXPECT_EQ(converter_.m_resultChain, kept);
+  EXPECT_EQ(converter_.Context().m_resultChain, kept);
   EXPECT_EQ(kept->next, nullptr);
-  EXPECT_TRUE(converter_.m_attachedFigures.empty());
-  EXPECT_EQ(converter_.m_convertedParts, nullptr);
+  EXPECT_TRUE(converter_.Context().m_attachedFigures.empty());
+  EXPECT_EQ(converter_.Context().m_convertedParts, nullptr);
   EXPECT_TRUE(messages_->FailTextsUtf8().empty());
 }
 
@@ -76,13 +76,13 @@ TEST_F(RouteBuildingTest, RoutesAndNodesReachTheResultChain) {
   MkanRecord m{};
   m.kanidx = EntityIdOf(*route);
   ASSERT_EQ(AddSubrecords(node, kKindMkan, {&m}), 0);
-  LinkEntityChain(&converter_.m_convertedParts, route);
-  LinkEntityChain(&converter_.m_convertedParts, node);
+  LinkEntityChain(&converter_.Context().m_convertedParts, route);
+  LinkEntityChain(&converter_.Context().m_convertedParts, node);
   converter_.BuildRoutes();
-  EXPECT_FALSE(converter_.m_cancelled);
-  EXPECT_EQ(CountClass(converter_.m_resultChain, 91), 1);
-  EXPECT_EQ(CountClass(converter_.m_resultChain, 92), 1);
-  EXPECT_EQ(converter_.m_highestServiceGroup >= 1280, true);
+  EXPECT_FALSE(converter_.Context().m_cancelled);
+  EXPECT_EQ(CountClass(converter_.Context().m_resultChain, 91), 1);
+  EXPECT_EQ(CountClass(converter_.Context().m_resultChain, 92), 1);
+  EXPECT_EQ(converter_.Context().m_highestServiceGroup >= 1280, true);
 }
 
 TEST_F(RouteBuildingTest, FieldCopies) {

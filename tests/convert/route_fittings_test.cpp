@@ -257,12 +257,12 @@ TEST_F(RouteFittingsTest, DisplayNameTakesTheLayerNameExceptOnGasLayers) {
                         {1, "Accessory figure for HVAC", true}};
   for (const Case& c : cases) {
     SetEngMode(c.english);
-    converter_.m_layers.clear();
+    converter_.Context().m_layers.clear();
     auto rec = std::make_unique<ConvLayerRecord>();
     rec->layer = 5;
     rec->name = Utf8ToSjis("L1");
     rec->kindName = Utf8ToSjis(c.kindUtf8);
-    converter_.m_layers.push_back(std::move(rec));
+    converter_.Context().m_layers.push_back(std::move(rec));
     Index* e = Node(0, 0, 0);
     ASSERT_EQ(SetEntityKind(e, "VALVE", "V1", 1), 0);
     converter_.SetLayerDisplayName(e);

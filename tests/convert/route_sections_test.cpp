@@ -229,7 +229,7 @@ TEST_F(RouteSectionsTest, AdjacentPartsJoinWhileTheWorkChainMapsAreOn) {
   // Converted parts in the order a read leaves them: nodes and routes of
   // each part, the first part last.
   for (const Part& p : parts) {
-    for (Index* e : {p.route, p.far, p.near}) LinkEntityChain(&converter_.m_convertedParts, e);
+    for (Index* e : {p.route, p.far, p.near}) LinkEntityChain(&converter_.Context().m_convertedParts, e);
   }
   converter_.BuildRoutes();
   SetEntityDataMapsEnabled(wasOn);
@@ -237,7 +237,7 @@ TEST_F(RouteSectionsTest, AdjacentPartsJoinWhileTheWorkChainMapsAreOn) {
   int routes = 0;
   int nodes = 0;
   double length = 0.0;
-  for (Index* e = converter_.m_resultChain; e != nullptr; e = e->next) {
+  for (Index* e = converter_.Context().m_resultChain; e != nullptr; e = e->next) {
     if (e->classNo == 92) ++nodes;
     if (e->classNo != 91) continue;
     ++routes;

@@ -96,25 +96,25 @@ TEST_F(SceneSetupTest, OnlyListedSheetsAreMarkedAlsoUnderTwoGroups) {
       sheet->readFlag = 1;
       group->sheets.push_back(std::move(sheet));
     }
-    converter_.m_zumen.groups.push_back(std::move(group));
+    converter_.Context().m_zumen.groups.push_back(std::move(group));
   }
   StartupInfo info;
   info.sheets = {"Plan", "plan"};
   EXPECT_TRUE(IsSheetListed(info, "Plan"));
   EXPECT_FALSE(IsSheetListed(info, "PLAN"));
   converter_.MarkReadSheets(info);
-  for (const auto& group : converter_.m_zumen.groups) {
+  for (const auto& group : converter_.Context().m_zumen.groups) {
     EXPECT_EQ(group->sheets[0]->readFlag, 1);
     EXPECT_EQ(group->sheets[1]->readFlag, 0);
   }
   info.sheets.clear();
   converter_.MarkReadSheets(info);
-  EXPECT_EQ(converter_.m_zumen.groups[1]->sheets[0]->readFlag, 0) << "no Sheet values: nothing is read";
+  EXPECT_EQ(converter_.Context().m_zumen.groups[1]->sheets[0]->readFlag, 0) << "no Sheet values: nothing is read";
 }
 
 TEST_F(SceneSetupTest, SkyColoursChangeThePaletteAndAskForARedrawOnlyWhenNew) {
   int window = 0;
-  converter_.m_mainWindow = reinterpret_cast<Window*>(&window);
+  converter_.Context().m_mainWindow = reinterpret_cast<Window*>(&window);
   StartupInfo same;
   same.earth = static_cast<int>(ColorPalette::GetRenderColor(kColorGround));
   converter_.ApplySkyColors(same);
@@ -132,7 +132,7 @@ TEST_F(SceneSetupTest, SkyColoursChangeThePaletteAndAskForARedrawOnlyWhenNew) {
 
 TEST_F(SceneSetupTest, KeyframesAreAppendedAndExtentsNarrowed) {
   db_.m_shading.keyframes.push_back({"old"});
-  converter_.m_keyframes = {{"a"}, {"b"}};
+  converter_.Context().m_keyframes = {{"a"}, {"b"}};
   EXPECT_EQ(converter_.CopyKeyframes(), 1);
   ASSERT_EQ(db_.m_shading.keyframes.size(), 3u);
   EXPECT_EQ(db_.m_shading.keyframes[2].imageFile, "b");
@@ -143,8 +143,8 @@ TEST_F(SceneSetupTest, KeyframesAreAppendedAndExtentsNarrowed) {
 
   const double low[3] = {-1.5, 2.0, 0.0}, high[3] = {10.25, 20.0, 1e300};
   for (int i = 0; i < 3; ++i) {
-    converter_.m_extentMin[i] = low[i];
-    converter_.m_extentMax[i] = high[i];
+    converter_.Context().m_extentMin[i] = low[i];
+    converter_.Context().m_extentMax[i] = high[i];
   }
   converter_.StoreExtents();
   EXPECT_EQ(db_.m_shading.modelBox[0], -1.5f);

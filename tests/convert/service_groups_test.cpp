@@ -126,7 +126,7 @@ class ServiceGroupsTest : public converttest::ConverterFixture {
   }
   std::vector<std::string> GroupNames() const {
     std::vector<std::string> names;
-    for (const ServiceLayerGroupRecord& record : converter_.m_serviceGroups) names.push_back(record.name);
+    for (const ServiceLayerGroupRecord& record : converter_.Context().m_serviceGroups) names.push_back(record.name);
     return names;
   }
 
@@ -152,12 +152,12 @@ TEST_F(ServiceGroupsTest, NewDrawingGivesEachServiceAGroupAndEachSystemANumber) 
   EXPECT_NE(water1->layerHigh, water2->layerHigh);
   EXPECT_NE(air->layerHigh, water1->layerHigh);
   for (const Index* n = nodes_; n; n = n->next) EXPECT_NE(n->layerHigh, 0u);
-  EXPECT_EQ(converter_.m_systemMap.size(), 3u);
+  EXPECT_EQ(converter_.Context().m_systemMap.size(), 3u);
   // Routes of a plain pipe material are pipe routes.
   EXPECT_EQ(water1->variant, 1);
 
-  ASSERT_EQ(converter_.m_serviceGroups.size(), 2u);
-  const ServiceLayerGroupRecord& first = converter_.m_serviceGroups[0];
+  ASSERT_EQ(converter_.Context().m_serviceGroups.size(), 2u);
+  const ServiceLayerGroupRecord& first = converter_.Context().m_serviceGroups[0];
   EXPECT_EQ(first.group, 1281);
   EXPECT_EQ(first.name, "Water");
   EXPECT_EQ(first.color, 7);
@@ -165,7 +165,7 @@ TEST_F(ServiceGroupsTest, NewDrawingGivesEachServiceAGroupAndEachSystemANumber) 
   EXPECT_EQ(first.familyName, "Plumbing pipe");
   EXPECT_EQ(first.flag1 + first.flag2 + first.flag3 + first.flag4, 4);
   EXPECT_EQ(first.extraText, "");
-  const ServiceLayerGroupRecord& second = converter_.m_serviceGroups[1];
+  const ServiceLayerGroupRecord& second = converter_.Context().m_serviceGroups[1];
   EXPECT_EQ(second.group, 1282);
   EXPECT_EQ(second.name, "Air");
   EXPECT_EQ(second.color, 9);
@@ -182,10 +182,10 @@ TEST_F(ServiceGroupsTest, NamesOfUnnamedServices) {
   System(65, "Hot", 1, 400);  // EUC-JP names of the entities stay readable
   EXPECT_EQ(converter_.AssignServiceLayerGroups(&routes_, &nodes_), 1285);
   EXPECT_EQ(GroupNames(), (std::vector<std::string>{"Hot", "Steam", "Steam1", "Steam2", "Service type none77"}));
-  EXPECT_EQ(converter_.m_serviceGroups[4].color, -1);  // not in the combination table
+  EXPECT_EQ(converter_.Context().m_serviceGroups[4].color, -1);  // not in the combination table
 
   // Japanese mode, and a Japanese service name.
-  converter_.m_serviceGroups.clear();
+  converter_.Context().m_serviceGroups.clear();
   FreeEntityChain(routes_);
   FreeEntityChain(nodes_);
   routes_ = nodes_ = nullptr;
@@ -202,9 +202,9 @@ TEST_F(ServiceGroupsTest, ServicesBeyondTheLastGroupShareIt) {
     System(1000 + i, "", 1, i * 10.0);
   }
   EXPECT_EQ(converter_.AssignServiceLayerGroups(&routes_, &nodes_), 1536);
-  ASSERT_EQ(converter_.m_serviceGroups.size(), 256u);
-  EXPECT_EQ(converter_.m_serviceGroups.front().group, 1281);
-  EXPECT_EQ(converter_.m_serviceGroups.back().group, 1536);
+  ASSERT_EQ(converter_.Context().m_serviceGroups.size(), 256u);
+  EXPECT_EQ(converter_.Context().m_serviceGroups.front().group, 1281);
+  EXPECT_EQ(converter_.Context().m_serviceGroups.back().group, 1536);
   for (const Index* r = routes_; r; r = r->next) {
     if (GetSubrec11Field6(r) == 1256) {
       EXPECT_EQ(r->layer, 1536);
@@ -220,14 +220,14 @@ TEST_F(ServiceGroupsTest, AddingFindsTheGroupsOfAnEarlierRead) {
     db_.SetLayerColor(1281 + i, 7);
     db_.SetViewScaleEntry(1281 + i, 64 + i);
   }
-  converter_.m_readMode = 1;
+  converter_.Context().m_readMode = 1;
   Index* water = System(65, "", 1, 0);
   Index* air = System(66, "", 4, 100);
   EXPECT_EQ(converter_.AssignServiceLayerGroups(&routes_, &nodes_), 1284);
   EXPECT_EQ(LayerOf(water), 1282);
   EXPECT_EQ(LayerOf(air), 1284);
-  ASSERT_EQ(converter_.m_serviceGroups.size(), 1u);
-  EXPECT_EQ(converter_.m_serviceGroups[0].name, "Air");
+  ASSERT_EQ(converter_.Context().m_serviceGroups.size(), 1u);
+  EXPECT_EQ(converter_.Context().m_serviceGroups[0].name, "Air");
 
   // A group made without colour is found again too (the table keeps 1).
   int group = 0;
@@ -250,7 +250,7 @@ TEST_F(ServiceGroupsTest, NewReadMakesNewGroupsEvenWhenOneMatches) {
 }
 
 TEST_F(ServiceGroupsTest, ReplacedDrawingKeepsTheSystemNumberOfTheElement) {
-  converter_.m_readMode = 2;
+  converter_.Context().m_readMode = 2;
   Index* route = System(65, "", 1, 0);
   const uint64_t element = 555;
   ASSERT_EQ(AddSubrecords(route, kKindT2dgroupno, {&element}), 0);
@@ -275,7 +275,7 @@ TEST_F(ServiceGroupsTest, OverrideLayersAndBrokenSystemsGetNoGroup) {
   AppendTo(&routes_, broken);
 
   EXPECT_EQ(converter_.AssignServiceLayerGroups(&routes_, &nodes_), 1280);
-  EXPECT_TRUE(converter_.m_serviceGroups.empty());
+  EXPECT_TRUE(converter_.Context().m_serviceGroups.empty());
   EXPECT_EQ(LayerOf(conduit), 7);
   EXPECT_NE(conduit->layerHigh, 0u);  // numbered all the same
   EXPECT_EQ(broken->layer, 2);

@@ -82,7 +82,7 @@ class SleevesTest : public converttest::ConverterFixture {
     SetSettingsHomeForTest(temp_.path().c_str());
     RegCtrl::SetRegString(kFolderSystemTables, (temp_.path() + "/").c_str());
     SetEngMode(1);
-    converter_.m_zumen.sheetFactor = 100.0;
+    converter_.Context().m_zumen.sheetFactor = 100.0;
   }
   void TearDown() override {
     SetEngMode(0);
@@ -127,12 +127,12 @@ TEST_F(SleevesTest, SleeveIsBuiltByTypeAndSize) {
   uint64_t element = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FreeEntityChain(converter_.m_resultChain);
-    converter_.m_resultChain = nullptr;
+    FreeEntityChain(converter_.Context().m_resultChain);
+    converter_.Context().m_resultChain = nullptr;
     const ConveyancePartAttribute part = Sleeve(c.code, c.rect, c.diameter);
     auto figure = Figure(++element, &part);
     ASSERT_TRUE(converter_.ConvertSleeve(figure.get(), c.shape));
-    Index* label = converter_.m_resultChain;
+    Index* label = converter_.Context().m_resultChain;
     ASSERT_NE(label, nullptr);
     ASSERT_NE(label->next, nullptr);
     Index* body = label->next;
@@ -159,7 +159,7 @@ TEST_F(SleevesTest, PipeSleeveTakesTheSizeOfItsStepTable) {
   auto figure = Figure(300, &part);
   ASSERT_TRUE(converter_.ConvertSleeve(figure.get(), 1000));
   void* text = nullptr;
-  ASSERT_EQ(GetSubrecordData(converter_.m_resultChain, kKindName, 1, &text), 0);
+  ASSERT_EQ(GetSubrecordData(converter_.Context().m_resultChain, kKindName, 1, &text), 0);
   EXPECT_EQ(EucToUtf8(static_cast<const char*>(text)), "50dia.x150L");
 }
 
@@ -190,7 +190,7 @@ TEST_F(SleevesTest, SleevesThatCannotBeBuiltLeaveNothing) {
     SCOPED_TRACE(c.what);
     auto figure = Figure(++element, c.part);
     EXPECT_FALSE(converter_.ConvertSleeve(figure.get(), c.shape));
-    EXPECT_EQ(converter_.m_resultChain, nullptr);
+    EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
   }
 }
 

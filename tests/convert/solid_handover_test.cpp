@@ -305,14 +305,14 @@ TEST_F(SolidHandoverTest, RoutesWithoutTheirBuilderStayAsTheyAreWithProgress) {
   EXPECT_EQ(position, 20);
   // Each route left without its solid is counted, its element noted and
   // a log line names the element and the builder's status.
-  EXPECT_EQ(converter_.m_failedRouteSolids, 2);
-  EXPECT_EQ(converter_.m_failedRouteElements, (std::set<uint64_t>{0, 5001}));
-  ASSERT_EQ(converter_.m_logList.size(), 2u);
-  EXPECT_EQ(converter_.m_logList[0].rfind("5001,,", 0), 0u) << converter_.m_logList[0];
-  const std::string& logLine = converter_.m_logList[0];
+  EXPECT_EQ(converter_.Context().m_failedRouteSolids, 2);
+  EXPECT_EQ(converter_.Context().m_failedRouteElements, (std::set<uint64_t>{0, 5001}));
+  ASSERT_EQ(converter_.Context().m_logList.size(), 2u);
+  EXPECT_EQ(converter_.Context().m_logList[0].rfind("5001,,", 0), 0u) << converter_.Context().m_logList[0];
+  const std::string& logLine = converter_.Context().m_logList[0];
   EXPECT_NE(std::atoi(logLine.c_str() + logLine.rfind(',') + 1), 0) << "the builder's status: " << logLine;
-  EXPECT_EQ(converter_.m_logList[1].rfind("0,,", 0), 0u) << converter_.m_logList[1];
-  EXPECT_FALSE(converter_.m_cancelled);
+  EXPECT_EQ(converter_.Context().m_logList[1].rfind("0,,", 0), 0u) << converter_.Context().m_logList[1];
+  EXPECT_FALSE(converter_.Context().m_cancelled);
   EXPECT_EQ(out_, nullptr);
   EXPECT_EQ(discard, nullptr);
   // Every entity kept, in order.
@@ -328,7 +328,7 @@ TEST_F(SolidHandoverTest, RoutesWithoutTheirBuilderStayAsTheyAreWithProgress) {
   position = 0;
   converter_.ConvertRouteSolids(&routes_, &fittings, &discard, &out_, &position, 5);
   SBarEndProgress();
-  EXPECT_TRUE(converter_.m_cancelled);
+  EXPECT_TRUE(converter_.Context().m_cancelled);
   EXPECT_EQ(position, 5);
 
   // No routes: nothing left without solids.

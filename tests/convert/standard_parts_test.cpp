@@ -168,7 +168,7 @@ TEST_F(StandardPartsTest, OverlongPartNameIsRefused) {
   Index* chain = reinterpret_cast<Index*>(&a);  // must be cleared
   EXPECT_EQ(converter_.ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &chain), -1);
   EXPECT_EQ(chain, nullptr);
-  EXPECT_TRUE(converter_.m_conversionMessages.empty());
+  EXPECT_TRUE(converter_.Context().m_conversionMessages.empty());
 
   a.normalizedCode = std::string(54, 'S');
   ChainOwner fits;
@@ -188,9 +188,9 @@ struct ColorCase {
 };
 
 TEST_F(StandardPartsTest, EquipmentColourRule) {
-  converter_.m_fillColorCeramic = 172;
-  converter_.m_fillColorNozzle = 173;
-  converter_.m_fillColorOther = 171;
+  converter_.Context().m_fillColorCeramic = 172;
+  converter_.Context().m_fillColorNozzle = 173;
+  converter_.Context().m_fillColorOther = 171;
   const ColorCase cases[] = {
       {"drawn outline, no fill mode: outline colour", "S0100%X", 1, 0, 3, -1},
       {"drawn outline with fill mode: colour of the code", "S0100%X", 1, 1, 0, 172},
@@ -282,8 +282,8 @@ TEST_F(StandardPartsTest, MissingLibraryPartGivesTheMessageAndNoChain) {
   EXPECT_EQ(converter_.ConvertMappedStandardEquipment(&a, kLayer, 0, 987654, "NOPART", 0, angles, offsets, 0, &chain),
             -1);
   EXPECT_EQ(chain, nullptr);
-  ASSERT_EQ(converter_.m_conversionMessages.size(), 1u);
-  EXPECT_EQ(converter_.m_conversionMessages[0], "Failed to convert to standard equipment figure.");
+  ASSERT_EQ(converter_.Context().m_conversionMessages.size(), 1u);
+  EXPECT_EQ(converter_.Context().m_conversionMessages[0], "Failed to convert to standard equipment figure.");
 }
 
 TEST_F(StandardPartsTest, SetPartTextKeepsTheTrianglesUnderTheName) {

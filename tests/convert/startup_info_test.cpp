@@ -293,13 +293,13 @@ TEST_F(StartupInfoTest, DeleteListIsReadInReplaceModeOnlyAndKept) {
     WriteWholeFile(path, c.bytes);
     SetPendingReadRequest("start.txt", c.mode, false);
     OpenVamo2D converter;
-    converter.m_deleteList = {99};
-    converter.m_keyframes.resize(2);
+    converter.Context().m_deleteList = {99};
+    converter.Context().m_keyframes.resize(2);
     StartupInfo info;
     info.delList = path;
     EXPECT_TRUE(converter.LoadDeleteList(info));
-    EXPECT_EQ(converter.m_deleteList, c.expected);
-    EXPECT_TRUE(converter.m_keyframes.empty());
+    EXPECT_EQ(converter.Context().m_deleteList, c.expected);
+    EXPECT_TRUE(converter.Context().m_keyframes.empty());
     EXPECT_TRUE(FileExists(path.c_str()));
     RemoveFile(path.c_str());
   }
@@ -313,14 +313,14 @@ TEST_F(StartupInfoTest, DeleteListOutsideTheTemporaryFolderIsReadButKept) {
   StartupInfo info;
   info.delList = path;
   EXPECT_TRUE(converter.LoadDeleteList(info));
-  EXPECT_EQ(converter.m_deleteList, (std::vector<uint64_t>{42}));
+  EXPECT_EQ(converter.Context().m_deleteList, (std::vector<uint64_t>{42}));
   EXPECT_TRUE(FileExists(path.c_str()));
 
   // A missing file: nothing happens.
   info.delList = temp_ + "absent.bin";
-  converter.m_deleteList = {1};
+  converter.Context().m_deleteList = {1};
   EXPECT_TRUE(converter.LoadDeleteList(info));
-  EXPECT_TRUE(converter.m_deleteList.empty());
+  EXPECT_TRUE(converter.Context().m_deleteList.empty());
 }
 
 TEST_F(StartupInfoTest, UnreadableDeleteListStopsTheReplacingRead) {
@@ -338,9 +338,9 @@ TEST_F(StartupInfoTest, UnreadableDeleteListStopsTheReplacingRead) {
   EXPECT_TRUE(messages.FailTextsUtf8().empty());
 
   SetPendingReadRequest("start.txt", kReadModeRep, false);
-  converter.m_deleteList = {99};
+  converter.Context().m_deleteList = {99};
   EXPECT_FALSE(converter.LoadDeleteList(info));
-  EXPECT_TRUE(converter.m_deleteList.empty());
+  EXPECT_TRUE(converter.Context().m_deleteList.empty());
   const std::vector<std::string> texts = messages.FailTextsUtf8();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_NE(texts[0].find(path), std::string::npos) << texts[0];

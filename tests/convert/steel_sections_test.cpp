@@ -252,7 +252,7 @@ TEST_F(SteelSectionTest, ConverterMakesOneNumberedLinkedPartEntity) {
   const ConveyancePartAttribute part = HMember(kThreePoints);
   auto figure = SteelFigure(&part, true);
   ASSERT_EQ(converter_.ConvertSteelSection(figure.get()), 1);
-  Index* e = converter_.m_resultChain;
+  Index* e = converter_.Context().m_resultChain;
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->next, nullptr);
   EXPECT_EQ(e->classNo, kClassPart);
@@ -324,13 +324,13 @@ TEST_F(SteelSectionTest, ConverterKeepsAMemberWithoutASolidAndRefusesAFigureWith
   const ConveyancePartAttribute twoPoints = HMember({FPoint(0, 0, 0), FPoint(1000, 0, 0)});
   auto figure = SteelFigure(&twoPoints, false);
   ASSERT_EQ(converter_.ConvertSteelSection(figure.get()), 1);
-  ASSERT_NE(converter_.m_resultChain, nullptr);
-  EXPECT_EQ(CountSubrecords(converter_.m_resultChain, kKindSrectangle2), 0);
+  ASSERT_NE(converter_.Context().m_resultChain, nullptr);
+  EXPECT_EQ(CountSubrecords(converter_.Context().m_resultChain, kKindSrectangle2), 0);
 
-  Index* before = converter_.m_resultChain;
+  Index* before = converter_.Context().m_resultChain;
   auto bare = SteelFigure(nullptr, false);
   EXPECT_EQ(converter_.ConvertSteelSection(bare.get()), 0);
-  EXPECT_EQ(converter_.m_resultChain, before);
+  EXPECT_EQ(converter_.Context().m_resultChain, before);
   EXPECT_EQ(converter_.ConvertSteelSection(nullptr), 0);
 }
 

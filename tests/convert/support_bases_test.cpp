@@ -157,8 +157,8 @@ TEST_F(SupportBasesTest, OutlineThatIsNotFlatBuildsNothing) {
   auto figure = BaseFigure("DSNTBASEO0", {FPoint(0, 0, 0), FPoint(0, 0, 0), FPoint(0, 0, 0), FPoint(100, 0, 0),
                                           FPoint(100, 100, 5), FPoint(0, 100, 0)});
   EXPECT_EQ(converter_.ConvertSupportBase(figure.get()), 0);
-  EXPECT_EQ(converter_.m_resultChain, nullptr);
-  EXPECT_FALSE(converter_.m_hasSupportBases);
+  EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
+  EXPECT_FALSE(converter_.Context().m_hasSupportBases);
 }
 
 TEST_F(SupportBasesTest, OnlyBasesAndMountsAreRecorded) {
@@ -166,18 +166,18 @@ TEST_F(SupportBasesTest, OnlyBasesAndMountsAreRecorded) {
                             FPoint(100, 100, 0), FPoint(0, 100, 0)};
   auto space = BaseFigure("DSNTMSPACE", flat);
   converter_.ConvertSupportBase(space.get());
-  EXPECT_FALSE(converter_.m_hasSupportBases);
-  EXPECT_TRUE(converter_.m_baseLayers.empty());
-  ASSERT_NE(converter_.m_resultChain, nullptr);
+  EXPECT_FALSE(converter_.Context().m_hasSupportBases);
+  EXPECT_TRUE(converter_.Context().m_baseLayers.empty());
+  ASSERT_NE(converter_.Context().m_resultChain, nullptr);
   // Without a solid the outline stays, in its own mode number.
   EntityId id = 0;
-  ASSERT_EQ(GetEntityId(converter_.m_resultChain, &id), 0);
+  ASSERT_EQ(GetEntityId(converter_.Context().m_resultChain, &id), 0);
   EXPECT_EQ(GetIdModeNo(id), 6);
 
   auto base = BaseFigure("DSNTBASEO0", flat);
   converter_.ConvertSupportBase(base.get());
-  EXPECT_TRUE(converter_.m_hasSupportBases);
-  EXPECT_EQ(converter_.m_baseLayers.size(), 1u);
+  EXPECT_TRUE(converter_.Context().m_hasSupportBases);
+  EXPECT_EQ(converter_.Context().m_baseLayers.size(), 1u);
 }
 
 }  // namespace

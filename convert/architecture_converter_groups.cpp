@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/architecture_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/arch_log.h"
 #include "convert_arch_elec/brep_difference.h"
@@ -134,22 +136,22 @@ void PaintChain(Index* chain, int32_t colour) {
 
 }  // namespace
 
-int OpenVamo2D::ConvertArchGroup(OTEntityProperty* figure) {
+int ArchitectureConverter::ConvertArchGroup(OTEntityProperty* figure) {
   if (figure == nullptr) return 1;
   const auto* attribute = dynamic_cast<const ArchGroupAttribute*>(figure->FindAttribute(kArchGroupAttributeKind, 0, 1));
   if (attribute == nullptr || attribute->records.empty()) return 1;
   const std::vector<ArchGroupRecord>& records = attribute->records;
   const uint64_t element = figure->elementNumber;
 
-  RecordFigureSheet(element);
+  m_figures.RecordFigureSheet(element);
 
   const GroupCategory category = ReadCategory(attribute->category);
   std::map<uint32_t, LayerGroup> byLayer;  // ascending 2D layer number
   for (size_t i = 0; i < records.size(); ++i) byLayer[records[i].layer].records.push_back(i);
   std::vector<LayerGroup> groups;
   for (auto& [layer2d, group] : byLayer) {
-    group.layer = MapLayerNumber(static_cast<int>(layer2d));
-    group.opening = GetLayerName(group.layer).find(JpEn("開口部", "Opening")) != std::string::npos;
+    group.layer = m_figures.MapLayerNumber(static_cast<int>(layer2d));
+    group.opening = m_figures.GetLayerName(group.layer).find(JpEn("開口部", "Opening")) != std::string::npos;
     groups.push_back(std::move(group));
   }
 
@@ -254,9 +256,9 @@ int OpenVamo2D::ConvertArchGroup(OTEntityProperty* figure) {
         // The whole figure as lines on this group's layer, in the style of
         // its first record, ahead of the group's (faceless) entity.
         const ArchGroupRecord& style = records.front();
-        const int lineColour = GetColorIndex(style.lineColor, true, false);
-        const int pattern = GetLineTypeNumber(style.lineFont);
-        const int pen = GetPenIndex(style.lineWidth * m_sheetPenFactor);
+        const int lineColour = m_figures.GetColorIndex(style.lineColor, true, false);
+        const int pattern = m_figures.GetLineTypeNumber(style.lineFont);
+        const int pen = m_figures.GetPenIndex(style.lineWidth * m_sheetPenFactor);
         for (const ArchGroupRecord& record : records) {
           const FPointArray& ring = record.points;
           for (size_t i = 0; i < ring.size(); ++i) {
@@ -270,7 +272,7 @@ int OpenVamo2D::ConvertArchGroup(OTEntityProperty* figure) {
             line.e[0] = b.x;
             line.e[1] = b.y;
             line.e[2] = m_sheetLevel;
-            Index* drawn = CreateEntityWithStyle(this, kClassLine, group.layer, lineColour, pattern, pen);
+            Index* drawn = CreateEntityWithStyle(kClassLine, group.layer, lineColour, pattern, pen);
             if (drawn == nullptr) continue;
             if (AddSubrecords(drawn, kKindPline, {&line}) != kDbOk) {
               FreeEntityChain(drawn);
@@ -292,7 +294,7 @@ int OpenVamo2D::ConvertArchGroup(OTEntityProperty* figure) {
   if (category.slabLike && !pieceCounts.empty()) m_openSlab->AddSlab(element, 0.0, chain, &pieceCounts);
   if (category.wall && !pieceCounts.empty()) m_openWall->AddWall(element, 0.0, chain, &pieceCounts);
   if (m_db != nullptr) m_db->AddEntityLink(element, EntityIdOf(*chain));
-  SetChainSheetNumber(chain);
+  m_figures.SetChainSheetNumber(chain);
   LinkEntityChain(&m_resultChain, chain);
   return 1;
 }

@@ -1,5 +1,5 @@
 // Architecture figures (category 4): single members built by the member
-// builders of convert_arch_elec/, group figures by arch_groups.cpp, and the
+// builders of convert_arch_elec/, group figures by architecture_converter_groups.cpp, and the
 // end of the architecture work of a conversion (openings, reports).
 //
 // A single member always keeps its 2D entities: built, they are hidden
@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/architecture_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/arc_members.h"
 #include "convert_arch_elec/arch_log.h"
@@ -138,11 +140,11 @@ int BuildTrapezoidalBeamByHaunch(const ArchMemberAttribute& a, const FPointArray
 
 }  // namespace
 
-DrawingViewRotation OpenVamo2D::GetDrawingViewRotation() const {
+DrawingViewRotation ArchitectureConverter::GetDrawingViewRotation() const {
   return DrawingViewRotation{m_zumen.viewRotationKind, m_zumen.viewRotationAngle};
 }
 
-int OpenVamo2D::ConvertArchitecture(OTEntityProperty* figure, Index** /*chain*/) {
+int ArchitectureConverter::ConvertArchitecture(OTEntityProperty* figure) {
   if (figure == nullptr) return 1;
   switch (figure->GetKind()) {
     case kArchMemberAttributeKind:
@@ -150,21 +152,21 @@ int OpenVamo2D::ConvertArchitecture(OTEntityProperty* figure, Index** /*chain*/)
     case kArchGroupAttributeKind:
       return ConvertArchGroup(figure);
     default:
-      return ConvertAs2DFigure(figure);
+      return m_figures.ConvertAs2DFigure(figure);
   }
 }
 
-int OpenVamo2D::ConvertArchFigure(OTEntityProperty* figure) {
+int ArchitectureConverter::ConvertArchFigure(OTEntityProperty* figure) {
   const auto* attribute =
       dynamic_cast<const ArchMemberAttribute*>(figure->FindAttribute(kArchMemberAttributeKind, 0, 1));
   if (attribute == nullptr) return 1;
-  Index* chain2D = ConvertFigureTree(figure, 0, 0);
+  Index* chain2D = m_figures.ConvertFigureTree(figure, 0, 0);
   if (chain2D == nullptr) return 1;
 
   const uint64_t element = figure->elementNumber;
   const uint32_t code = figure->classCode;
 
-  RecordFigureSheet(element);
+  m_figures.RecordFigureSheet(element);
 
   // The 2D appearance carries over to the member.
   const int32_t lineColour = GetChainLineColor(chain2D);
@@ -233,8 +235,8 @@ int OpenVamo2D::ConvertArchFigure(OTEntityProperty* figure) {
         case kWindow: {
           // A door or window goes to its own opening layer, else to the
           // fixture layer, else to the lowest layer it is drawn on.
-          const int opening = FindLayerNumber(ArchitectureKindName(), OpeningLayerName(), layer);
-          const int fixture = FindLayerNumber(ArchitectureKindName(), FixtureLayerName(), 0);
+          const int opening = m_figures.FindLayerNumber(ArchitectureKindName(), OpeningLayerName(), layer);
+          const int fixture = m_figures.FindLayerNumber(ArchitectureKindName(), FixtureLayerName(), 0);
           if (!(layer == opening && opening >= 1)) layer = fixture >= 1 ? fixture : LowestLayer(chain2D);
           result = outline.size() < 7 ? kMemberNotBuilt
                                       : BuildDoorWindow(attribute->fittingKind, kFittingMargin, kOpeningExtension,
@@ -295,7 +297,7 @@ int OpenVamo2D::ConvertArchFigure(OTEntityProperty* figure) {
   } else if (IsOpeningCode(code)) {
     m_openWall->AddOpening(element, members);
   } else if (IsPlateCode(code)) {
-    if (FindLayerNumber(ArchitectureKindName(), OpeningLayerName(), layer) >= 1) {
+    if (m_figures.FindLayerNumber(ArchitectureKindName(), OpeningLayerName(), layer) >= 1) {
       m_openSlab->AddOpening(element, members);
     } else {
       m_openSlab->AddSlab(element, angle, members, nullptr);
@@ -303,12 +305,12 @@ int OpenVamo2D::ConvertArchFigure(OTEntityProperty* figure) {
   }
 
   if (m_db != nullptr) m_db->AddEntityLink(element, EntityIdOf(*members));
-  SetChainSheetNumber(members);
+  m_figures.SetChainSheetNumber(members);
   LinkEntityChain(&m_resultChain, members);
   return 1;
 }
 
-void OpenVamo2D::FinishArchitecture() {
+void ArchitectureConverter::FinishArchitecture() {
   m_openWall->UpdateOpenings(&m_resultChain);
   m_openSlab->UpdateOpenings(&m_resultChain);
 
@@ -330,7 +332,7 @@ void OpenVamo2D::FinishArchitecture() {
   UnloadSolidLibrary();
 }
 
-void OpenVamo2D::LoadArchSettings() {
+void ArchitectureConverter::LoadArchSettings() {
   int memberColour = 169;
   GetIniInt("CGFillColorKUTAI", memberColour);
   int fittingColour = 170;
@@ -348,14 +350,14 @@ void OpenVamo2D::LoadArchSettings() {
   m_hasBrepDifference = IsBrepDifferenceAvailable();
 }
 
-void OpenVamo2D::UnloadSolidLibrary() { m_hasBrepDifference = false; }
+void ArchitectureConverter::UnloadSolidLibrary() { m_hasBrepDifference = false; }
 
-void OpenVamo2D::RemoveOpeningElement(uint64_t elementNumber) {
+void ArchitectureConverter::RemoveOpeningElement(uint64_t elementNumber) {
   m_openWall->RemoveElement(elementNumber);
   m_openSlab->RemoveElement(elementNumber);
 }
 
-bool OpenVamo2D::ApplyViewRotation() {
+bool ArchitectureConverter::ApplyViewRotation() {
   FPointArray none;
   Matrix4d forward = UnitMatrix;
   Matrix4d backward = UnitMatrix;

@@ -1,4 +1,4 @@
-// Electrical figures (category 5): equipment, cable ways (cable_ways.cpp)
+// Electrical figures (category 5): equipment, cable ways (electric_converter_cable_ways.cpp)
 // and figures drawn at a level; the fill colours and counters of one
 // conversion and their closing report.
 #include <cinttypes>
@@ -6,6 +6,8 @@
 #include <string>
 
 #include "convert/equipment_conversion.h"
+#include "convert/electric_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_mapping.h"
 #include "convert/region_boxes.h"
@@ -75,7 +77,7 @@ const char* EquipmentKindText(int kind) {
 
 }  // namespace
 
-int OpenVamo2D::ConvertElectric(OTEntityProperty* figure, Index** /*chain*/) {
+int ElectricConverter::ConvertElectric(OTEntityProperty* figure) {
   if (figure == nullptr) return 1;
   switch (figure->GetKind()) {
     case kElectricEquipmentFigure:
@@ -85,11 +87,11 @@ int OpenVamo2D::ConvertElectric(OTEntityProperty* figure, Index** /*chain*/) {
     case kElectricLevelFigure:
       return ConvertElecLevelFigure(figure);
     default:
-      return ConvertAs2DFigure(figure);
+      return m_figures.ConvertAs2DFigure(figure);
   }
 }
 
-void OpenVamo2D::LoadElectricColors() {
+void ElectricConverter::LoadElectricColors() {
   m_elecUndefinedWays = 0;
   m_elecUnconvertible = 0;
   m_cableWayLayers.clear();
@@ -99,7 +101,7 @@ void OpenVamo2D::LoadElectricColors() {
   GetIniInt("CGFillColorKikiEtc", m_elecEquipFillColor);
 }
 
-void OpenVamo2D::ReportElectricResult() {
+void ElectricConverter::ReportElectricResult() {
   // The count goes between the two halves of each sentence.
   const char* shownIn2D = JpEn("２Ｄ図形として読み込みます。", "The figures will be shown in 2D.");
   if (m_elecUndefinedWays > 0) {
@@ -118,15 +120,15 @@ void OpenVamo2D::ReportElectricResult() {
   }
 }
 
-int OpenVamo2D::ConvertElecEquipment(OTEntityProperty* figure) {
+int ElectricConverter::ConvertElecEquipment(OTEntityProperty* figure) {
   ElecEquipmentAttribute* attribute = FindElecEquipment(figure);
   if (attribute == nullptr || attribute->points.empty()) return 1;
   const uint64_t element = figure->elementNumber;
 
-  const int lineColor = GetColorIndex(attribute->lineColor, false, false);
+  const int lineColor = m_figures.GetColorIndex(attribute->lineColor, false, false);
   bool found = false;
   int layer = 0;
-  FindChildLayerKind(figure, &found, &layer);
+  m_parts.FindChildLayerKind(figure, &found, &layer);
 
   attribute->lookupCode = ElecLookupCode(attribute->code);
   const Database::PartRecords* records = nullptr;
@@ -149,8 +151,8 @@ int OpenVamo2D::ConvertElecEquipment(OTEntityProperty* figure) {
     part.frame = attribute->points;
     part.normalizedCode = attribute->lookupCode;
     part.color = attribute->fillColor;
-    const int result = ConvertStandardEquipment(&part, records, layer, lineColor, std::string(), &chain);
-    if (result >= 1 && chain == nullptr) chain = ConvertFigureTree(figure, 0, 0);
+    const int result = m_parts.ConvertStandardEquipment(&part, records, layer, lineColor, std::string(), &chain);
+    if (result >= 1 && chain == nullptr) chain = m_figures.ConvertFigureTree(figure, 0, 0);
     if (chain != nullptr) {
       const std::string& name = !attribute->name.empty()   ? attribute->name
                                 : !attribute->code.empty() ? attribute->code
@@ -167,19 +169,19 @@ int OpenVamo2D::ConvertElecEquipment(OTEntityProperty* figure) {
   RaiseChain(chain, m_sheetLevel);
 
   if (!NumberFigureChain(chain)) return 1;
-  LinkChainEntities(element, chain, nullptr);
+  m_figures.LinkChainEntities(element, chain, nullptr);
   if (m_db != nullptr) {
     if (first != nullptr) {
       m_db->SetEntityData(element, reinterpret_cast<void*>(static_cast<uintptr_t>(EntityIdOf(*first))));
     }
     m_db->AddEntityLink(element, EntityIdOf(*chain));
   }
-  SetChainSheetNumber(chain);
+  m_figures.SetChainSheetNumber(chain);
   LinkEntityChain(&m_resultChain, chain);
   return 1;
 }
 
-int OpenVamo2D::ConvertElecComponent(OTEntityProperty* figure, int layer, int lineColor, Index** chain, Index** first) {
+int ElectricConverter::ConvertElecComponent(OTEntityProperty* figure, int layer, int lineColor, Index** chain, Index** first) {
   *first = nullptr;
   const ElecEquipmentAttribute* attribute = FindElecEquipment(figure);
   if (attribute == nullptr) return 1;
@@ -187,7 +189,7 @@ int OpenVamo2D::ConvertElecComponent(OTEntityProperty* figure, int layer, int li
   const bool debug = IsDebugMode() != 0;
 
   const int fillColor =
-      e.fillColor == -1 ? m_elecPartFillColor : GetColorIndex(static_cast<uint32_t>(e.fillColor), true, false);
+      e.fillColor == -1 ? m_elecPartFillColor : m_figures.GetColorIndex(static_cast<uint32_t>(e.fillColor), true, false);
   FPointArray local;
   Matrix4d toWorld;
   bool valid = MakeElecComponentFrame(e.points, &local, &toWorld);
@@ -199,8 +201,8 @@ int OpenVamo2D::ConvertElecComponent(OTEntityProperty* figure, int layer, int li
     bool boxRoute = e.equipmentKind == kDownlight && e.shape == 1 && e.depth != e.width && !checkMarker;
     if (!boxRoute) {
       PartMappingEntry entry;
-      const bool built = FindBuzaiConvUnit(e.code, &entry) && entry.partNumber < 0 &&
-                         ConvertParametricEquipment(nullptr, e.code, FPoint(e.depth, e.width, e.height), local, layer,
+      const bool built = m_parts.FindBuzaiConvUnit(e.code, &entry) && entry.partNumber < 0 &&
+                         m_parts.ConvertParametricEquipment(nullptr, e.code, FPoint(e.depth, e.width, e.height), local, layer,
                                                     lineColor, -entry.partNumber, entry.name, entry.rotationMode,
                                                     entry.angles, entry.offsets, entry.parameters, chain);
       if (built) {
@@ -223,7 +225,7 @@ int OpenVamo2D::ConvertElecComponent(OTEntityProperty* figure, int layer, int li
     if (boxRoute) {
       const auto* opening =
           dynamic_cast<const RoundBodyAttribute*>(figure->FindAttribute(kRoundBodyAttributeKind, 0, 1));
-      Index* views = ConvertFigureTree(figure, layer, 0);
+      Index* views = m_figures.ConvertFigureTree(figure, layer, 0);
       if (views != nullptr && opening != nullptr) {
         // A body of the opening's size stands for the drawing.
         FreeEntityChain(views);
@@ -237,7 +239,7 @@ int OpenVamo2D::ConvertElecComponent(OTEntityProperty* figure, int layer, int li
         box.height = e.height;
         box.frame = e.points;
         box.boxOffset = FPoint(-e.width / 2.0, -e.depth / 2.0, e.equipmentKind == kDownlight ? 0.0 : -e.height / 2.0);
-        (void)BuildEquipmentBox(&box, views, false, false, true);
+        (void)m_parts.BuildEquipmentBox(&box, views, false, false, true);
         LinkEntityChain(chain, views);
       }
       (void)BuildElecComponentBody(local, e, layer, 0, chain, opening);
@@ -255,7 +257,7 @@ int OpenVamo2D::ConvertElecComponent(OTEntityProperty* figure, int layer, int li
     FreeEntityChain(*chain);
     FreeEntityChain(debugChain);
     *first = nullptr;
-    *chain = ConvertFigureTree(figure, 0, 0);
+    *chain = m_figures.ConvertFigureTree(figure, 0, 0);
     for (Index* x = *chain; x != nullptr; x = x->next) (void)SetEntityMode(x, 1, kKeptElectric2DModeNo);
     return 1;
   }
@@ -279,7 +281,7 @@ int OpenVamo2D::ConvertElecComponent(OTEntityProperty* figure, int layer, int li
   return 1;
 }
 
-void OpenVamo2D::AddCheckMarkerKeyframe(const std::string& name, const FPoint& point, const FPoint& direction,
+void ElectricConverter::AddCheckMarkerKeyframe(const std::string& name, const FPoint& point, const FPoint& direction,
                                         uint64_t element) {
   FPoint d = direction;
   d.z = 0.0;
@@ -294,7 +296,7 @@ void OpenVamo2D::AddCheckMarkerKeyframe(const std::string& name, const FPoint& p
   m_checkMarkerKeyframes.push_back(keyframe);
 }
 
-int OpenVamo2D::ConvertElecLevelFigure(OTEntityProperty* figure) {
+int ElectricConverter::ConvertElecLevelFigure(OTEntityProperty* figure) {
   const auto* attribute = dynamic_cast<const ElecLevelAttribute*>(figure->FindAttribute(kElecLevelAttributeKind, 0, 1));
   if (attribute == nullptr) return 1;
   // Only the figure's own texts: those of its child figures keep their place.
@@ -303,23 +305,23 @@ int OpenVamo2D::ConvertElecLevelFigure(OTEntityProperty* figure) {
       SetTextItemLevel(text, attribute->grey, attribute->level);
     }
   }
-  Index* chain = ConvertFigureTree(figure, 0, 0);
+  Index* chain = m_figures.ConvertFigureTree(figure, 0, 0);
   if (chain == nullptr) return 1;
   RaiseChain(chain, m_sheetLevel);
   if (!NumberFigureChain(chain)) return 1;
   if (m_db != nullptr) m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*chain));
-  SetChainSheetNumber(chain);
+  m_figures.SetChainSheetNumber(chain);
   LinkEntityChain(&m_resultChain, chain);
   return 1;
 }
 
-void OpenVamo2D::SetTextItemLevel(OTPrimTextProperty* item, int grey, double level) {
+void ElectricConverter::SetTextItemLevel(OTPrimTextProperty* item, int grey, double level) {
   if (item == nullptr) return;
   for (FPoint& p : item->corners) p.z = level;
   if (grey == 1) item->color = kGreyText;
 }
 
-std::string OpenVamo2D::FormatElecEquipLogLine(const OTEntityProperty* figure) {
+std::string ElectricConverter::FormatElecEquipLogLine(const OTEntityProperty* figure) {
   const int64_t element = figure != nullptr ? static_cast<int64_t>(figure->elementNumber) : 0;
   const std::string number = FormatString("%" PRId64, element);
   const ElecEquipmentAttribute* attribute = FindElecEquipment(figure);

@@ -1,9 +1,4 @@
-// Layers and service layer groups of a conversion. The 3D drawing gets one
-// layer per 2D layer actually used, taken from the free layers the read
-// command collected, and one layer group (1281..1536) per service of the
-// converted parts. The figure loop asks for layers as it goes; after the
-// commit the services get their groups and everything new is written into
-// the drawing's layer table.
+// Layers and service layer groups of a conversion (convert/layer_converter.h).
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -13,8 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "convert/open_vamo2d.h"
+#include "convert/layer_converter.h"
 #include "convert/service_layer_group.h"
+#include "handover/figure_props.h"
 #include "document/database.h"
 #include "document/view_list.h"
 #include "handover/core_tables.h"
@@ -85,7 +81,7 @@ bool ContainsSjis(const std::string& text, const char* needle) {
 // The shading flag of a new layer: hidden for openings and layer 1024,
 // translucent for accessory, architecture and electric layers that no
 // converted part claimed, shown otherwise.
-uint8_t ShadingFlagOfLayer(const OpenVamo2D& converter, const ConvLayerRecord& record, const std::string& kind) {
+uint8_t ShadingFlagOfLayer(const LayerConverter& converter, const ConvLayerRecord& record, const std::string& kind) {
   if (record.layer == kAlwaysHiddenLayer) return kShadingHidden;
   const bool architecture = kind == KindArchitecture();
   if (architecture && ContainsSjis(record.name, JpEn("開口部", "Opening"))) return kShadingHidden;
@@ -181,16 +177,16 @@ int SystemNoForPart(Database* db, SystemEntityMap* systems, uint64_t entityId) {
 // ---------------------------------------------------------------------------
 // Layers of the figure loop.
 
-void OpenVamo2D::ClearLayerEntryFlag(int layer) { m_layerMarks[layer] = false; }
+void LayerConverter::ClearLayerEntryFlag(int layer) { m_layerMarks[layer] = false; }
 
-bool OpenVamo2D::HasLayerMark(int layer) const {
+bool LayerConverter::HasLayerMark(int layer) const {
   const auto found = m_layerMarks.find(layer);
   return found != m_layerMarks.end() && found->second;
 }
 
-bool OpenVamo2D::HasRecordedLayer(int layer) const { return m_recordedLayers.count(layer) != 0; }
+bool LayerConverter::HasRecordedLayer(int layer) const { return m_recordedLayers.count(layer) != 0; }
 
-int OpenVamo2D::MapLayerNumber(int layer2d) {
+int LayerConverter::MapLayerNumber(int layer2d) {
   const bool gas = IsVamoGas();
   const bool ownLayers = gas ? (m_conduitFigure || m_gasPipeFigure || m_gasEquipmentFigure) : m_conduitFigure != 0;
   std::map<int, int>& cache = ownLayers ? m_conduitLayerCache : m_layerCache;
@@ -206,7 +202,7 @@ int OpenVamo2D::MapLayerNumber(int layer2d) {
   if (!m_freeLayers.empty()) {
     const int candidate = m_freeLayers.front();
     OTLayerProperty property;
-    LoadPropertyByKey(static_cast<uint32_t>(layer2d), &property);
+    m_loadLayerProperty(static_cast<uint32_t>(layer2d), &property);
     const std::string name = property.name.empty() ? FormatString("%d", layer2d) : property.name;
     const int flag1 = property.state1 != 0 || property.state2 != 0;
     const int flag2 = property.state1 > 1 || property.state2 != 0;
@@ -255,7 +251,7 @@ int OpenVamo2D::MapLayerNumber(int layer2d) {
 // ---------------------------------------------------------------------------
 // Service groups of the converted equipment parts.
 
-void OpenVamo2D::AssignPartServiceGroups() {
+void LayerConverter::AssignPartServiceGroups() {
   YoutoTable services;
   services.Initialize(0);
   // The colours of the services come from the service-combination table of
@@ -329,7 +325,7 @@ void OpenVamo2D::AssignPartServiceGroups() {
 // ---------------------------------------------------------------------------
 // Writing the layer table.
 
-void OpenVamo2D::WriteLayerTables() {
+void LayerConverter::WriteLayerTables() {
   if (!m_db) return;
   std::map<int, uint8_t> noted;
 
@@ -382,7 +378,7 @@ void OpenVamo2D::WriteLayerTables() {
   RefitViews();
 }
 
-void OpenVamo2D::RefitViews() {
+void LayerConverter::RefitViews() {
   if (!m_db) return;
   // The read has just made or changed the view frames: take a fresh
   // snapshot of them, then refit each frame as a new version of itself.

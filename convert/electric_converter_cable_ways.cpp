@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/electric_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/cable_duct_bodies.h"
 #include "convert_arch_elec/point_markers.h"
@@ -178,7 +180,7 @@ bool SectionsSquare(const Index* entity) {
 
 }  // namespace
 
-int OpenVamo2D::CheckCableWayAttribute(const FPointArray& local, const CableWayAttribute& way) {
+int ElectricConverter::CheckCableWayAttribute(const FPointArray& local, const CableWayAttribute& way) {
   const int fitting = way.fitting;
   bool defined = false;
   switch (way.wayKind) {
@@ -205,14 +207,14 @@ int OpenVamo2D::CheckCableWayAttribute(const FPointArray& local, const CableWayA
   return 1;
 }
 
-int OpenVamo2D::CheckCableWaySections(Index* chain) {
+int ElectricConverter::CheckCableWaySections(Index* chain) {
   for (const Index* e = chain; e != nullptr; e = e->next) {
     if (!SectionsSquare(e)) return 0;
   }
   return 1;
 }
 
-std::string OpenVamo2D::FormatCableWayLogLine(const OTEntityProperty* figure) {
+std::string ElectricConverter::FormatCableWayLogLine(const OTEntityProperty* figure) {
   const uint64_t element = figure != nullptr ? figure->elementNumber : 0;
   std::string line = std::to_string(element);
   const CableWayAttribute* way = FindCableWay(figure);
@@ -224,17 +226,17 @@ std::string OpenVamo2D::FormatCableWayLogLine(const OTEntityProperty* figure) {
   return line;
 }
 
-int OpenVamo2D::ConvertCableWay(OTEntityProperty* figure) {
+int ElectricConverter::ConvertCableWay(OTEntityProperty* figure) {
   CableWayAttribute* way = FindCableWay(figure);
   if (way == nullptr || way->points.empty()) return 1;
   const uint64_t element = figure->elementNumber;
-  RecordFigureSheet(element);
+  m_figures.RecordFigureSheet(element);
 
-  const int frameColour = GetColorIndex(way->frameColor, way->paletteFlags[0] != 0, way->paletteFlags[2] != 0);
-  const int rungColour = GetColorIndex(way->rungColor, way->paletteFlags[1] != 0, way->paletteFlags[3] != 0);
+  const int frameColour = m_figures.GetColorIndex(way->frameColor, way->paletteFlags[0] != 0, way->paletteFlags[2] != 0);
+  const int rungColour = m_figures.GetColorIndex(way->rungColor, way->paletteFlags[1] != 0, way->paletteFlags[3] != 0);
   bool found = false;
   int layer = 0;
-  FindChildLayerKind(figure, &found, &layer);
+  m_parts.FindChildLayerKind(figure, &found, &layer);
   m_cableWayLayers.insert(layer);
 
   const FPointArray& points = way->points;
@@ -292,7 +294,7 @@ int OpenVamo2D::ConvertCableWay(OTEntityProperty* figure) {
       ++m_elecUndefinedWays;
     }
     FreeEntityChain(chain);
-    chain = ConvertFigureTree(figure, 0, 0);
+    chain = m_figures.ConvertFigureTree(figure, 0, 0);
     for (Index* e = chain; e != nullptr; e = e->next) (void)SetEntityMode(e, 1, kElectric2DModeNo);
     if (chain == nullptr) return 1;
   }
@@ -314,7 +316,7 @@ int OpenVamo2D::ConvertCableWay(OTEntityProperty* figure) {
     defining[3 * k + 2] = p.z;
   }
   (void)AddSubrecords(chain, kKindMat3, {defining});
-  SetChainSheetNumber(chain);
+  m_figures.SetChainSheetNumber(chain);
   LinkEntityChain(&m_resultChain, chain);
   return 1;
 }
