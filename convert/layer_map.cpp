@@ -16,6 +16,7 @@
 #include "convert/open_vamo2d.h"
 #include "convert/service_layer_group.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/view_list.h"
 #include "parts/system_numbers.h"
 #include "platform/core_tables.h"
@@ -219,7 +220,7 @@ int OpenVamo2D::MapLayerNumber(int layer2d) {
     // and kind is taken again.
     int existing = 0;
     if (m_db && (m_readMode == 1 || m_readMode == 2)) {
-      for (int layer = std::max(m_db->m_nReadFileLayer, 1); layer < candidate && layer < kLayerTableSize; ++layer) {
+      for (int layer = std::max(m_db->Tables().ReadFileLayer(), 1); layer < candidate && layer < kLayerTableSize; ++layer) {
         std::string style;
         if (!m_db->GetLayerGroupName(static_cast<int>(m_db->GetLayerGroupIndex(layer)), &style)) continue;
         if (style == kindName && m_db->GetLayerName(layer) == name) {

@@ -13,6 +13,7 @@
 #include "convert/middle_file_writer.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "platform/color_palette.h"
 #include "platform/figure_props.h"
 #include "platform/recording_messages.h"
@@ -172,7 +173,7 @@ TEST_F(FigureLoopTest, EndMarkSideFollowsDirectionOrReferencePoint) {
 TEST_F(FigureLoopTest, EndMarkWithoutMeasureSizeStartsFromTheDrawingDefault) {
   MeasureSizeRecord defaults = {};
   defaults.extra5 = 12.5;
-  db_.SetMeasureSize(&defaults);
+  db_.Tables().SetMeasureSize(&defaults);
   OTEndMarkAttribute mark;
   mark.code = 8;
   mark.size = 4.0;
