@@ -6,6 +6,7 @@
 #include "convert/middle_file.h"
 #include "convert/read_request.h"
 #include "document/database.h"
+#include "document/file_state.h"
 #include "parts/update_index_command.h"
 
 void DocumentCommandTarget::DispatchCommand(uint32_t id) { m_document.DispatchCommand(static_cast<int>(id)); }
@@ -37,7 +38,7 @@ void DocumentCommandTarget::OnUpdate(ViewCommandRange range, uint32_t id, Comman
   }
 }
 
-bool JournalHoldsDrawing(const Database& db) { return db.m_bJournal == 1 && db.m_journalFile.stream != nullptr; }
+bool JournalHoldsDrawing(const Database& db) { return db.File().Journaling() == 1 && db.File().JournalFile().stream != nullptr; }
 
 NaroCmd* WindowedReadCommand::CreateObject() { return new WindowedReadCommand(); }
 
@@ -63,14 +64,14 @@ int WindowedReadCommand::AfterExecute(int repeat) {
     // one, holds the read's entities by now.
     if (db && JournalHoldsDrawing(*db)) {
       ConsumeReadHandover();
-    } else if (db && db->m_pDocument) {
-      db->m_pDocument->HoldReadHandover();
+    } else if (db && db->Document()) {
+      db->Document()->HoldReadHandover();
     } else {
       ForgetReadHandover();
     }
   }
   // The title comes from the drawing information the read stored.
-  if (db && db->m_pDocument) db->m_pDocument->RefreshTitle(false);
+  if (db && db->Document()) db->Document()->RefreshTitle(false);
   return UCmd_F_ReadVAMO_DDE::AfterExecute(repeat);
 }
 

@@ -5,6 +5,7 @@
 
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/file_state.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -38,12 +39,12 @@ int WriteDrawingToNewFile(Database& drawing, const char* path, bool packed, cons
     return ReportFileFailure(caption, unwritable, path, 0);
   // The drawing file a save writes: the store text with its appendix, so
   // that a drawing made by a job opens like one saved in the window.
-  drawing.m_nStoreStatus = 0;
+  drawing.File().StoreStatus() = 0;
   if (WriteDrawingFile(drawing, path, packed, /*replaceExisting=*/false) != 1) {
     // The temporary file is gone; whatever holds the name is not ours.
-    if (drawing.m_nStatus == kDrawingStatusCloseError && errno == EEXIST)
+    if (drawing.File().Status() == kDrawingStatusCloseError && errno == EEXIST)
       return ReportFileFailure(caption, exists, path, 0);
-    return ReportFileFailure(caption, unwritable, path, drawing.m_nStoreStatus);
+    return ReportFileFailure(caption, unwritable, path, drawing.File().StoreStatus());
   }
   return 0;
 }

@@ -4,7 +4,9 @@
 
 #include "app/command_router.h"
 #include "convert/middle_file.h"
+#include "document/file_state.h"
 #include "document/view_canvas.h"
+#include "document/view_registry.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -34,7 +36,7 @@ std::string CommandLineDocumentHost::CommandName(int id) {
 
 CNARODoc::CNARODoc(DocumentHost& host) : m_host(host) {
   AddToDocumentList(this);
-  m_db.m_pDocument = this;
+  m_db.Document() = this;
   // The data mask (RenderProperty::s_nDataMask with bits 0-3 set) comes
   // with the drawing's shading model on its first use: made here, before
   // the drawing is read, the model would miss the drawing's dimension
@@ -64,7 +66,7 @@ bool CNARODoc::MakeCurrent() {
   ViewCanvas* first = m_db.GetViewAt(0);
   m_db.PushCurrent(first);
   // The drawing works on the screen its first view shows.
-  if (first) m_db.m_nScreen = first->m_nScreen;
+  if (first) m_db.Views().Screen() = first->m_nScreen;
   return true;
 }
 
@@ -98,7 +100,7 @@ void CNARODoc::MessageBarLine(const std::string& operation) {
 }
 
 void CNARODoc::SetPathName(bool addToRecent) {
-  const int origin = m_db.m_nOrigin;
+  const int origin = m_db.File().Origin();
   m_pathName.clear();
   if (origin == 0 || origin == 2) m_db.GetDocumentPathName(&m_pathName);
   if (!m_pathName.empty() && addToRecent) m_host.AddToRecentFiles(m_pathName);
@@ -128,7 +130,7 @@ bool CNARODoc::OnOpenDocument(const char* path) {
     SetPathName(true);
   } else {
     m_db.ShowDocumentError(caption);
-    if (m_db.m_nStatus == 8 || m_db.m_nStatus == 22) SetPathName(true);
+    if (m_db.File().Status() == 8 || m_db.File().Status() == 22) SetPathName(true);
   }
   m_host.EnableMainWindow(true);
   return ok;
@@ -157,7 +159,7 @@ bool CNARODoc::OnSaveDocument(const char* path) {
 }
 
 bool CNARODoc::OnFileSave() {
-  if (HasOwnFile(m_db.m_nOrigin)) return OnSaveDocument(nullptr);
+  if (HasOwnFile(m_db.File().Origin())) return OnSaveDocument(nullptr);
   return SaveAsWithDialog();
 }
 
@@ -166,7 +168,7 @@ bool CNARODoc::SaveAsWithDialog() {
   Smp2Ctrl::Store().GetString("OpenFileFolder", folder);
   if (folder.empty()) folder = RegCtrl::GetRegString(4);
   std::string file;
-  if (m_db.m_nOrigin != 1) m_db.GetDocumentPathName(&file);
+  if (m_db.File().Origin() != 1) m_db.GetDocumentPathName(&file);
   std::string path;
   if (!m_host.RunSaveDialog(folder, file, &path)) return false;
   Smp2Ctrl::Store().SetString("OpenFileFolder", PathFolder(path).c_str());

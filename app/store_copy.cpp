@@ -7,6 +7,7 @@
 #include "app/drawing_io.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/file_state.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -59,8 +60,8 @@ int CopyStoreFile(const char* from, const char* to, const StoreCopyOptions& opti
   bool container = false;
   bool oleItemsWhole = true;
   if (loaded == 0 && !options.journal) {
-    drawing.m_strFolder = PathFolder(from);
-    drawing.m_strFileName = PathFileName(from);
+    drawing.File().Folder() = PathFolder(from);
+    drawing.File().FileName() = PathFileName(from);
     container = ReadDrawingAppendix(drawing, from, &oleItemsWhole);
   }
   int result = 0;
@@ -87,7 +88,7 @@ int CopyStoreFile(const char* from, const char* to, const StoreCopyOptions& opti
         exists = errno == EEXIST;
         result = exists ? Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), to, 0)
                         : Fail(JpEn("ファイルを書き出せませんでした。", "The file could not be written."), to,
-                               drawing.m_nStoreStatus);
+                               drawing.File().StoreStatus());
       }
     } else if (!WriteStore(to, options.packed, &written, &exists)) {
       result = exists ? Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), to, 0)

@@ -4,6 +4,7 @@
 
 #include "app/drawing_io.h"
 #include "document/database.h"
+#include "document/file_state.h"
 #include "document/file_types.h"
 #include "document/shading.h"
 #include "platform/messages.h"
@@ -51,7 +52,7 @@ int ExportVrmlFile(const char* drawingPath, const char* out) {
     // The display flags stored with the drawing (the defaults when it
     // stores none), as the drawing opened in a window has them.
     LoadKeyframes(drawing);
-    drawing.m_strExternalFile = out;
+    drawing.File().ExternalFile() = out;
     UCmd_F_WriteVRML command(&drawing);
     if (!command.Begin(true)) {
       result = Fail(JpEn("VRMLの書き出しを開始できません。", "The VRML export cannot start."), out, 0);

@@ -115,7 +115,7 @@ bool StoreFacets(Database* db, const std::string& name, const std::vector<BrepFa
       }
       shape.records.push_back(triangle);
     }
-    db->m_mapPartText[name].records.swap(shape.records);
+    db->PartTexts()[name].records.swap(shape.records);
     return true;
   } catch (const std::bad_alloc&) {
     return false;

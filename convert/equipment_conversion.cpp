@@ -21,6 +21,7 @@
 #include "convert/standard_parts.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
+#include "document/entity_links.h"
 #include "entitygeom/entity_transforms.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
@@ -70,7 +71,7 @@ EquipmentAttribute* FindEquipmentAttribute(const OTEntityProperty* figure) {
 void AddNumberLinks(Database* db, uint64_t element, const std::vector<EquipmentConnection>& connections) {
   if (db == nullptr || element == 0) return;
   for (const EquipmentConnection& c : connections) {
-    if (c.connectedElement != 0) db->m_mapPartLinks[element].insert(c.connectedElement);
+    if (c.connectedElement != 0) db->Links().PartLinks()[element].insert(c.connectedElement);
   }
 }
 

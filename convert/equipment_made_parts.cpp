@@ -13,11 +13,12 @@
 #include "convert/part_codes.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
+#include "document/entity_links.h"
+#include "handover/fpoint_points.h"
 #include "geometry/point_ops.h"
 #include "geometry/vector.h"
 #include "handover/core_tables.h"
 #include "handover/figure_props.h"
-#include "handover/fpoint_points.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
@@ -549,7 +550,7 @@ bool ConvertEquipmentWithPorts(OpenVamo2D* converter, OTEntityProperty* figure) 
   if (Database* db = converter->Context().m_db) {
     for (const Index* e = chain; e != nullptr; e = e->next) db->AddEntityLink(figure->elementNumber, EntityIdOf(*e));
     for (const EquipmentConnection& c : attribute->connections) {
-      if (c.connectedElement != 0) db->m_mapPartLinks[figure->elementNumber].insert(c.connectedElement);
+      if (c.connectedElement != 0) db->Links().PartLinks()[figure->elementNumber].insert(c.connectedElement);
     }
   }
   converter->SetChainSheetNumber(chain);

@@ -12,6 +12,7 @@
 #include "convert/service_layer_group.h"
 #include "handover/figure_props.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/view_list.h"
 #include "handover/core_tables.h"
 #include "parts/system_numbers.h"
@@ -215,7 +216,7 @@ int LayerConverter::MapLayerNumber(int layer2d) {
     // and kind is taken again.
     int existing = 0;
     if (m_db && (m_readMode == 1 || m_readMode == 2)) {
-      for (int layer = std::max(m_db->m_nReadFileLayer, 1); layer < candidate && layer < kLayerTableSize; ++layer) {
+      for (int layer = std::max(m_db->Tables().ReadFileLayer(), 1); layer < candidate && layer < kLayerTableSize; ++layer) {
         std::string style;
         if (!m_db->GetLayerGroupName(static_cast<int>(m_db->GetLayerGroupIndex(layer)), &style)) continue;
         if (style == kindName && m_db->GetLayerName(layer) == name) {

@@ -18,6 +18,7 @@
 #include "convert/part_mapping.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
+#include "document/entity_links.h"
 #include "parts/entity_helpers.h"
 #include "parts/table_files.h"
 #include "platform/jtext.h"
@@ -306,7 +307,7 @@ int OpenVamo2D::ConvertUserPart(OTEntityProperty* figure, int userPartClass) {
   if (!ReadConveyancePartAttribute(*figure, &part)) return 1;
   if (m_db != nullptr) {
     for (const ConveyanceLinkEntry& link : part.links) {
-      if (link.element != 0) m_db->m_mapPartLinks[figure->elementNumber].insert(link.element);
+      if (link.element != 0) m_db->Links().PartLinks()[figure->elementNumber].insert(link.element);
     }
   }
   if (second == nullptr) return 1;

@@ -9,6 +9,7 @@
 #include "convert/startup_info.h"
 #include "document/database.h"
 #include "handover/pen_tables.h"
+#include "document/drawing_tables.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
@@ -40,7 +41,7 @@ void FillFreeLayers(Database* db, OpenVamo2D* converter) {
   int first = 1;
   GetDefInt("ReadFileLay", first);
   if (first < 1) first = 1;
-  db->m_nReadFileLayer = first;
+  db->Tables().ReadFileLayer() = first;
   for (int layer = first; layer <= kLastFreeLayer; ++layer)
     if (model[static_cast<size_t>(layer)] == 0 && paper[static_cast<size_t>(layer)] == 0)
       converter->Context().m_freeLayers.push_back(layer);

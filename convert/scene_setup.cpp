@@ -190,7 +190,7 @@ bool IsSheetListed(const StartupInfo& info, const std::string& sheetName) {
 
 int OpenVamo2D::CopyKeyframes() {
   if (m_db) {
-    RenderKeyframeArray& target = m_db->m_shading.keyframes;
+    RenderKeyframeArray& target = m_db->Shading().keyframes;
     target.insert(target.end(), m_keyframes.begin(), m_keyframes.end());
   }
   return 1;

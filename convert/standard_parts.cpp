@@ -159,7 +159,7 @@ bool SetPartText(Database* db, const std::string& name, const StandardPartAttrib
         to.flag = static_cast<uint8_t>(from.flag);
       }
     }
-    db->m_mapPartText[name].records.swap(records.records);
+    db->PartTexts()[name].records.swap(records.records);
     return true;
   } catch (const std::bad_alloc&) {
     return false;

@@ -6,6 +6,7 @@
 #include "document/database.h"
 #include "document/view_fit.h"
 #include "document/view_list.h"
+#include "document/view_registry.h"
 #include "entitygeom/pick_dispatch.h"
 #include "entitygeom/view_extents.h"
 #include "store/class_table.h"
@@ -107,7 +108,7 @@ DbStatus FindEntityInAperture(int continueSearch, double x, double y, double hal
   if (continueSearch == 0) {
     ApertureSearchCursor = CurrentStore().StoreHead;
     ApertureSearchView = nullptr;
-    if (Database* db = GetCurrentDatabase()) ApertureSearchView = db->FindScreenAt(CurrentScreenNumber, x, y);
+    if (Database* db = GetCurrentDatabase()) ApertureSearchView = db->Views().FindScreenAt(CurrentScreenNumber, x, y);
   }
   for (Index* e = ApertureSearchCursor; e; e = e->next) {
     if ((e->flags & kFlagsDelBit) != 0 || GetIdNumber(EntityIdOf(*e)) == 0) continue;

@@ -6,7 +6,7 @@
 // the history, so undoing a step walks back over the entities of one
 // command down to and including its command entity (store/history.h). The
 // end commits the tables the command changed, journals its entities and
-// redraws exactly what changed. The counters m_nUndoSteps and m_nRedoSteps
+// redraws exactly what changed. The counters History().UndoCount() and History().RedoCount()
 // always equal the command entities behind and in front of the chain head.
 #include <unistd.h>
 
@@ -15,9 +15,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document/command_history.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
+#include "document/file_state.h"
 #include "document/shading.h"
 #include "document/view_canvas.h"
+#include "document/view_registry.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "store/class_table.h"
@@ -122,15 +126,15 @@ DbStatus RedoPair(int cont, int32_t n, Index** hidden, Index** shown) { return R
 // ---------------------------------------------------------------------------
 // The bracket.
 
-int Database::BeginCommand(const char* name) {
-  m_nRedrawRequest = 0;
-  m_nShadingRequest = 0;
+int CommandHistory::BeginCommand(const char* name) {
+  RedrawRequest() = 0;
+  ShadingRequest() = 0;
   // Paths of this program are built from the numbered folders; the process's
   // current folder is left alone, so that relative paths given on the
   // command line keep their meaning.
   DropRedoTail();
-  m_pCommandStart = CurrentStore().StoreHead;
-  m_pCommandEntity = nullptr;
+  CommandStart() = CurrentStore().StoreHead;
+  CommandEntity() = nullptr;
   if (WritesCommandEntity(name)) {
     Index* entity = nullptr;
     if (NewEntity(&entity) != kDbOk || !entity) return 0;
@@ -139,22 +143,22 @@ int Database::BeginCommand(const char* name) {
       FreeEntity(entity);
       return 0;
     }
-    m_pCommandStart = entity;
-    m_pCommandEntity = entity;
+    CommandStart() = entity;
+    CommandEntity() = entity;
   }
-  if (UntouchedNewDrawing == this) UntouchedNewDrawing = nullptr;
+  if (UntouchedNewDrawing == &m_db) UntouchedNewDrawing = nullptr;
   return 1;
 }
 
-Index* Database::CollectChanges(int* full, std::vector<uint64_t>* viewIds) {
+Index* CommandHistory::CollectChanges(int* full, std::vector<uint64_t>* viewIds) {
   int fullRedraw = 0;
   std::vector<uint64_t> ids;
-  Index* start = m_pCommandStart;
+  Index* start = CommandStart();
   // Only a command entity written by this bracket counts as the step's
   // boundary: a chain head that happens to be an older one does not.
-  const bool hasCommandEntity = start && start == m_pCommandEntity && IsCommandEntity(start);
-  m_pCommandStart = nullptr;
-  m_pCommandEntity = nullptr;
+  const bool hasCommandEntity = start && start == CommandEntity() && IsCommandEntity(start);
+  CommandStart() = nullptr;
+  CommandEntity() = nullptr;
   if (full) *full = 0;
   if (viewIds) viewIds->clear();
   if (!start || !CurrentStore().StoreHead) return nullptr;
@@ -174,12 +178,12 @@ Index* Database::CollectChanges(int* full, std::vector<uint64_t>* viewIds) {
 
   Index* first = start;
   if (hasCommandEntity) {
-    ++m_nUndoSteps;
+    ++UndoCount();
   } else {
     first = start->prev;
   }
   for (Index* e = first; e; e = e == CurrentStore().StoreHead ? nullptr : e->prev) {
-    WriteJournalChange(e);
+    m_db.File().WriteJournalChange(e);
     if (e->classNo == kClassViewFrame) {
       AddDistinct(&ids, LiveId(*e));
     } else if (e->classNo == kClassClipFrame) {
@@ -190,56 +194,56 @@ Index* Database::CollectChanges(int* full, std::vector<uint64_t>* viewIds) {
       if (group != kSystemGroup && group != kNoUseGroup) fullRedraw = 1;
     }
   }
-  FlushJournal();
+  m_db.File().FlushJournal();
   if (full) *full = fullRedraw;
   if (viewIds) *viewIds = std::move(ids);
   return start;
 }
 
-void Database::EndCommand(int followLinks) {
+void CommandHistory::EndCommand(int followLinks) {
   if (followLinks) FollowDimensionLinks();
   // A table that cannot be committed keeps its changed flag: the next
   // command's end commits it again and saving the drawing writes it.
-  if (m_bMasksChanged) (void)CommitMasks();
-  if (m_bLayersChanged) (void)CommitLayerTables();
+  if (m_db.Tables().MasksChanged()) (void)m_db.Tables().CommitMasks();
+  if (m_db.Tables().LayersChanged()) (void)m_db.Tables().CommitLayerTables();
 
   int full = 0;
   std::vector<uint64_t> viewIds;
   Index* start = CollectChanges(&full, &viewIds);
   Index* firstChange = start ? start->prev : nullptr;
   if (firstChange) {
-    NameUnnamedLayers(firstChange);
-    if (m_bLayersChanged) (void)CommitLayerTables();  // flag stays on failure, as above
+    m_db.Tables().NameUnnamedLayers(firstChange);
+    if (m_db.Tables().LayersChanged()) (void)m_db.Tables().CommitLayerTables();  // flag stays on failure, as above
   }
 
   // The shading windows belong to the document's 3D view.
-  if (m_pDocument) {
-    if (m_nShadingRequest == -1) {
-      PostShadingCommand(*this);
+  if (m_db.Document()) {
+    if (ShadingRequest() == -1) {
+      PostShadingCommand(m_db);
     } else {
-      bool invalidate = m_nRedrawRequest == -1;
-      if (firstChange && RebuildShadingChain(*this, firstChange, 0) > 0) invalidate = true;
-      if (invalidate) InvalidateShadingWindows(*this);
+      bool invalidate = RedrawRequest() == -1;
+      if (firstChange && RebuildShadingChain(m_db, firstChange, 0) > 0) invalidate = true;
+      if (invalidate) InvalidateShadingWindows(m_db);
     }
   }
 
-  if (m_nRedrawRequest == -1) {
-    FreeViewRecords();
-    BuildViewRecords();
-    RedrawAllViews();
+  if (RedrawRequest() == -1) {
+    m_db.Views().FreeViewRecords();
+    m_db.Views().BuildViewRecords();
+    m_db.Views().RedrawAllViews();
   } else if (start) {
     if (viewIds.empty()) {
-      DrawHistoryInViews(start);
+      m_db.Views().DrawHistoryInViews(start);
     } else {
-      FreeViewRecords();
-      BuildViewRecords();
+      m_db.Views().FreeViewRecords();
+      m_db.Views().BuildViewRecords();
       if (full) {
-        RedrawAllViews();
+        m_db.Views().RedrawAllViews();
       } else {
         for (int screen = 1; screen <= kSheetCount; ++screen) {
           const bool shown = std::any_of(viewIds.begin(), viewIds.end(),
                                          [screen](uint64_t id) { return GetIdModeNo(id) == screen; });
-          if (shown) RedrawViewsOfScreen(screen);
+          if (shown) m_db.Views().RedrawViewsOfScreen(screen);
         }
       }
     }
@@ -286,23 +290,23 @@ int RunHistorySteps(Database& db, StepFunction step, int k, int* full, std::vect
   if (done == 0) return 0;
 
   if (fullRedraw) {
-    db.FreeViewRecords();
-    db.BuildViewRecords();
+    db.Views().FreeViewRecords();
+    db.Views().BuildViewRecords();
   }
-  if (reloads.layers) db.LoadLayerTables();
-  if (reloads.masks) db.LoadMasks();
+  if (reloads.layers) db.Tables().LoadLayerTables();
+  if (reloads.masks) db.Tables().LoadMasks();
   if (reloads.screens) {
-    db.LoadScreens();
+    db.Tables().LoadScreens();
     // A view whose screen lost its tab moves to the first tab's screen.
-    const int firstScreen = TabToScreen(db.m_screens, 0);
-    for (ViewCanvas* view : db.m_arrViews) {
+    const int firstScreen = TabToScreen(db.Tables().Screens(), 0);
+    for (ViewCanvas* view : db.Views().Canvases()) {
       if (!view || view->m_nScreen < 1 || view->m_nScreen > kSheetCount) continue;
-      if (ScreenToTab(db.m_screens, view->m_nScreen) >= 0 || firstScreen < 1) continue;
+      if (ScreenToTab(db.Tables().Screens(), view->m_nScreen) >= 0 || firstScreen < 1) continue;
       view->m_nScreen = firstScreen;
       // The canvas takes the screen's paper and redraws itself once it can.
     }
   }
-  if (reloads.measure) db.LoadMeasureSize();
+  if (reloads.measure) db.Tables().LoadMeasureSize();
   return done;
 }
 
@@ -319,41 +323,41 @@ void MoveThroughHistory(Database& db, int n, int32_t& ahead, int32_t& behind, Hi
   int full = 0;
   std::vector<Index*> hidden;
   std::vector<Index*> shown;
-  if ((db.*walk)(k, &full, &hidden, &shown) != k) db.CountHistorySteps();
-  db.RefreshRasterScale();
+  if ((db.*walk)(k, &full, &hidden, &shown) != k) db.History().CountHistorySteps();
+  db.File().RefreshRasterScale();
   if (full)
-    db.RedrawAllViews();
+    db.Views().RedrawAllViews();
   else
-    db.RedrawChangedEntities(hidden, shown);
-  if (db.m_pDocument && (RebuildEntitiesShading(db, hidden, shown) > 0 || full)) InvalidateShadingWindows(db);
+    db.Views().RedrawChangedEntities(hidden, shown);
+  if (db.Document() && (RebuildEntitiesShading(db, hidden, shown) > 0 || full)) InvalidateShadingWindows(db);
 }
 
 }  // namespace
 
-int Database::UndoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown) {
-  const int done = RunHistorySteps(*this, UndoPair, k, full, hidden, shown);
-  if (done > 0) WriteJournalUndo(done);
+int CommandHistory::UndoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown) {
+  const int done = RunHistorySteps(m_db, UndoPair, k, full, hidden, shown);
+  if (done > 0) m_db.File().WriteJournalUndo(done);
   return done;
 }
 
-int Database::RedoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown) {
-  const int done = RunHistorySteps(*this, RedoPair, k, full, hidden, shown);
-  if (done > 0) WriteJournalRedo(done);
+int CommandHistory::RedoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown) {
+  const int done = RunHistorySteps(m_db, RedoPair, k, full, hidden, shown);
+  if (done > 0) m_db.File().WriteJournalRedo(done);
   return done;
 }
 
-void Database::Undo(int n) { MoveThroughHistory(*this, n, m_nUndoSteps, m_nRedoSteps, &Database::UndoSteps); }
+void CommandHistory::Undo(int n) { MoveThroughHistory(m_db, n, UndoCount(), RedoCount(), &Database::UndoSteps); }
 
-void Database::Redo(int n) { MoveThroughHistory(*this, n, m_nRedoSteps, m_nUndoSteps, &Database::RedoSteps); }
+void CommandHistory::Redo(int n) { MoveThroughHistory(m_db, n, RedoCount(), UndoCount(), &Database::RedoSteps); }
 
-void Database::CountHistorySteps() {
-  m_nUndoSteps = 0;
-  m_nRedoSteps = 0;
+void CommandHistory::CountHistorySteps() {
+  UndoCount() = 0;
+  RedoCount() = 0;
   if (!CurrentStore().StoreHead) return;
   for (const Index* e = CurrentStore().StoreHead->prev; e; e = e->prev)
-    if (IsCommandEntity(e)) ++m_nRedoSteps;
+    if (IsCommandEntity(e)) ++RedoCount();
   for (const Index* e = CurrentStore().StoreHead; e; e = e->next)
-    if (IsCommandEntity(e)) ++m_nUndoSteps;
+    if (IsCommandEntity(e)) ++UndoCount();
 }
 
 namespace {
@@ -382,20 +386,20 @@ int Database::GetRedoCommandNames(int count, std::vector<std::string>* names) {
   return CollectCommandNames(CurrentStore().StoreHead ? CurrentStore().StoreHead->prev : nullptr, false, count, names);
 }
 
-void Database::DropRedoTail() {
+void CommandHistory::DropRedoTail() {
   if (CurrentStore().StoreHead && CurrentStore().StoreHead->prev) {
     // The heads remembered at the last save and journal base must not name
     // an undone version that is freed here: a later entity could take its
     // place in memory and a changed drawing would seem unchanged.
     for (const Index* e = CurrentStore().StoreHead->prev; e; e = e->prev) {
-      if (e == m_pSavedHead) m_pSavedHead = nullptr;
-      if (e == m_pJournalHead) m_pJournalHead = nullptr;
+      if (e == m_db.File().SavedHead()) m_db.File().SavedHead() = nullptr;
+      if (e == m_db.File().JournalHead()) m_db.File().JournalHead() = nullptr;
     }
     DeleteUndoneBitmapFiles();
     CutRedoTail();
     RebuildMaxNumberTable();
   }
-  m_nRedoSteps = 0;
+  RedoCount() = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -403,29 +407,29 @@ void Database::DropRedoTail() {
 
 namespace {
 
-bool JournalOpen(const Database& db) { return db.m_bJournal == 1 && db.m_journalFile.stream; }
+bool JournalOpen(const Database& db) { return db.File().Journaling() == 1 && db.File().JournalFile().stream; }
 
 int WriteJournalLines(Database& db, const char* line, int n) {
   if (!JournalOpen(db)) return 1;
-  for (int i = 0; i < n; ++i) WriteDbLine(line, &db.m_journalFile);
-  return db.FlushJournal();
+  for (int i = 0; i < n; ++i) WriteDbLine(line, &db.File().JournalFile());
+  return db.File().FlushJournal();
 }
 
 }  // namespace
 
-int Database::WriteJournalChange(Index* entity) {
-  if (!JournalOpen(*this) || !entity || entity->classNo == kClassOle) return 1;
-  WriteJournalEntity(&m_journalFile, entity);
+int DocumentFileState::WriteJournalChange(Index* entity) {
+  if (!JournalOpen(m_db) || !entity || entity->classNo == kClassOle) return 1;
+  WriteJournalEntity(&JournalFile(), entity);
   return 1;
 }
 
-int Database::WriteJournalUndo(int n) { return WriteJournalLines(*this, "UNDO\n", n); }
+int DocumentFileState::WriteJournalUndo(int n) { return WriteJournalLines(m_db, "UNDO\n", n); }
 
-int Database::WriteJournalRedo(int n) { return WriteJournalLines(*this, "REDO\n", n); }
+int DocumentFileState::WriteJournalRedo(int n) { return WriteJournalLines(m_db, "REDO\n", n); }
 
-int Database::FlushJournal() {
-  if (!JournalOpen(*this)) return 1;
-  FILE* stream = m_journalFile.stream;
+int DocumentFileState::FlushJournal() {
+  if (!JournalOpen(m_db)) return 1;
+  FILE* stream = JournalFile().stream;
   // Committed to the disk, not only handed to the system: the journal is
   // what survives a crash of the machine too.
   // (A stream without a file, or a file that cannot be synced, such as a
@@ -437,10 +441,24 @@ int Database::FlushJournal() {
   MBErrorO(JpEn("仮登録", "Recovery journal"),
            JpEn("仮登録の書込みに失敗しました。\n仮登録を中止します。",
                 "The recovery journal could not be written.\nJournaling stops."));
-  m_bJournal = 0;  // the stream stays open
+  Journaling() = 0;  // the stream stays open
   return 0;
 }
 
 // The linked-dimension follow-up lives in document/dimension_links.cpp, the
 // raster refresh in document/raster_underlay.cpp.
 
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+int Database::BeginCommand(const char* name) { return History().BeginCommand(name); }
+
+void Database::EndCommand(int followLinks) { History().EndCommand(followLinks); }
+
+int Database::UndoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown) { return History().UndoSteps(k, full, hidden, shown); }
+
+int Database::RedoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown) { return History().RedoSteps(k, full, hidden, shown); }
+
+void Database::Undo(int n) { History().Undo(n); }
+
+void Database::Redo(int n) { History().Redo(n); }

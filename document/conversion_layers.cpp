@@ -3,7 +3,10 @@
 // the layer shading flags to the views and the set of entities linked with
 // an entity (the view fit is document/view_fit.cpp).
 #include "document/database.h"
+#include "document/drawing_tables.h"
+#include "document/entity_links.h"
 #include "document/shading.h"
+#include "document/view_registry.h"
 #include "platform/window_messages.h"
 
 namespace {
@@ -14,16 +17,16 @@ constexpr uint64_t kLayerFlagsCode = 11;
 
 }  // namespace
 
-void Database::SetViewScaleEntry(int group, int serviceCode) { m_mapGroupService[group] = serviceCode; }
+void DrawingTables::SetViewScaleEntry(int group, int serviceCode) { GroupServices()[group] = serviceCode; }
 
-int Database::GetViewScaleEntry(int group) const {
-  const auto found = m_mapGroupService.find(group);
-  return found == m_mapGroupService.end() ? -1 : found->second;
+int DrawingTables::GetViewScaleEntry(int group) const {
+  const auto found = GroupServices().find(group);
+  return found == GroupServices().end() ? -1 : found->second;
 }
 
-void Database::SendToViews(const uint8_t flags[kLayerTableSize]) {
+void ViewRegistry::SendToViews(const uint8_t flags[kLayerTableSize]) {
   if (!flags) return;
-  for (ViewCanvas* view : m_arrViews) {
+  for (ViewCanvas* view : Canvases()) {
     if (!view) continue;
     // The canvas names its frame in the record until frames exist; it is
     // never used as a window.
@@ -33,13 +36,30 @@ void Database::SendToViews(const uint8_t flags[kLayerTableSize]) {
   // What each frame's 3D window would take over: without such windows the
   // drawing's own flags are the ones its shading reads.
   static_assert(kLayerTableSize == kShadingLayerFlagCount);
-  SetLayerShadingFlags(this, flags);
+  SetLayerShadingFlags(&m_db, flags);
 }
 
-void Database::FindLinkSet(uint64_t entityId, std::vector<uint64_t>* ids) const {
+void EntityLinks::FindLinkSet(uint64_t entityId, std::vector<uint64_t>* ids) const {
   if (!ids) return;
   ids->clear();
   const uint64_t element = FindEntityLink(entityId);
   if (element == 0) return;
   GetEntityLinks(element, ids);
 }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the converters call.
+
+void Database::SetViewScaleEntry(int group, int serviceCode) { Tables().SetViewScaleEntry(group, serviceCode); }
+
+int Database::GetViewScaleEntry(int group) const { return Tables().GetViewScaleEntry(group); }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+void Database::SendToViews(const uint8_t flags[kLayerTableSize]) { Views().SendToViews(flags); }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+void Database::FindLinkSet(uint64_t entityId, std::vector<uint64_t>* ids) const { Links().FindLinkSet(entityId, ids); }

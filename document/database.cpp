@@ -4,9 +4,16 @@
 #include <cstring>
 #include <iterator>
 
+#include "document/command_history.h"
+#include "document/drawing_tables.h"
+#include "document/entity_links.h"
+#include "document/file_state.h"
+#include "document/handover_data.h"
 #include "document/part_shapes.h"
+#include "document/shading.h"
 #include "document/view_canvas.h"
 #include "document/view_list.h"
+#include "document/view_registry.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -28,13 +35,20 @@ static_assert(kModelDrawMaskHalf == kModelMaskSize && kModelDrawMaskHalf == kDra
 static_assert(kLayerMaskTableSize == kLayerTableSize && kLayerDefaultStyleSize == kLayerTableSize);
 static_assert(sizeof(MeasureSizeRecord) == 184);
 
-Database::Database() : m_astrLayerName(kLayerTableSize), m_astrGroupLayerName(kGroupLayerCount) {
+Database::Database()
+    : m_tables(std::make_unique<DrawingTables>(*this)),
+      m_history(std::make_unique<CommandHistory>(*this)),
+      m_links(std::make_unique<EntityLinks>(*this)),
+      m_file(std::make_unique<DocumentFileState>(*this)),
+      m_views(std::make_unique<ViewRegistry>(*this)),
+      m_shading(std::make_unique<ShadingData>()),
+      m_handover(std::make_unique<HandoverData>()) {
   // Every member starts empty (see the declarations): no entities, zero
   // masks and numbers, screen 1, extra screens from 64 on. Every layer
   // starts with colour 1, pen width 1 and line pattern 1, as a drawing
   // whose layer tables were never stored reads them.
-  std::fill(std::begin(m_store.LayerDefaultStyle), std::end(m_store.LayerDefaultStyle), kDefaultLayerStyle);
-  InitFileState();
+  std::fill(std::begin(Store().LayerDefaultStyle), std::end(Store().LayerDefaultStyle), kDefaultLayerStyle);
+  File().InitFileState();
   AllDatabases.push_back(this);
   ResetShadingExtents(*this, 0);
   // The placed parts' faces come from the current drawing's part store.
@@ -45,19 +59,19 @@ Database::~Database() {
   // The layouts, the extra-screen chain and the raster state are freed by
   // their owners' release, which the tables, views and raster add here as
   // they come; nothing fills those members before that.
-  ReleaseFileState();
-  FreeOleItems();
-  FreeRasterState();  // document/raster_underlay.cpp
+  File().ReleaseFileState();
+  Views().FreeOleItems();
+  File().FreeRasterState();  // document/raster_underlay.cpp
   // The view records: the current drawing's list is the process-wide one.
-  FreeExtraScreens();
+  Views().FreeExtraScreens();
   if (CurrentDatabase == this) {
     FreeViewList();
   } else {
     // After the last pop the process-wide head still shows this list.
-    if (ViewListHead == m_pViewListHead) ViewListHead = nullptr;
-    FreeViewRecordChain(m_pViewListHead);
+    if (ViewListHead == Views().SavedListHead()) ViewListHead = nullptr;
+    FreeViewRecordChain(Views().SavedListHead());
   }
-  m_pViewListHead = nullptr;
+  Views().SavedListHead() = nullptr;
 
   ClearShadingData(*this, 0);
   ClearTransparentShading(*this, 0);
@@ -74,15 +88,15 @@ Database::~Database() {
   DatabaseStack.erase(std::remove(DatabaseStack.begin(), DatabaseStack.end(), this), DatabaseStack.end());
 }
 
-int Database::GetLayerColor(int layer) const {
+int DrawingTables::GetLayerColor(int layer) const {
   const int slot = layer >= 1 && layer < kLayerTableSize ? layer : 1;
-  return static_cast<int>(m_store.LayerDefaultStyle[slot] >> 16);
+  return static_cast<int>(m_db.Store().LayerDefaultStyle[slot] >> 16);
 }
 
 void Database::DeleteKeyframeImageFiles() {
   // The image names come from the drawing file: only working files of this
   // program, inside its own temporary folder, are ever deleted.
-  for (const RenderKeyframe& keyframe : m_shading.keyframes2) {
+  for (const RenderKeyframe& keyframe : Shading().keyframes2) {
     if (!keyframe.imageFile.empty()) RemoveTempFile(keyframe.imageFile.c_str());
   }
 }
@@ -92,8 +106,8 @@ void Database::PushCurrent(ViewCanvas* viewCanvas) {
     CurrentDatabase->SaveStoreState();
     DatabaseStack.push_back(CurrentDatabase);
   }
-  m_arrViewStack.push_back(m_pCurrentView);
-  m_pCurrentView = viewCanvas;
+  Views().CanvasStack().push_back(Views().CurrentView());
+  Views().CurrentView() = viewCanvas;
   CurrentDatabase = this;
   LoadStoreState();
 }
@@ -102,11 +116,11 @@ void Database::PopCurrent() {
   // Only the current drawing owns the globals: swapping them into another
   // drawing would overwrite its saved chain with the current one's.
   if (CurrentDatabase == this) SaveStoreState();
-  if (!m_arrViewStack.empty()) {
-    m_pCurrentView = m_arrViewStack.back();
-    m_arrViewStack.pop_back();
+  if (!Views().CanvasStack().empty()) {
+    Views().CurrentView() = Views().CanvasStack().back();
+    Views().CanvasStack().pop_back();
   } else {
-    m_pCurrentView = nullptr;
+    Views().CurrentView() = nullptr;
   }
   if (DatabaseStack.empty()) {
     CurrentDatabase = nullptr;
@@ -131,19 +145,19 @@ int Database::ConfirmCanClose() const {
   return 0;
 }
 
-void Database::SaveStoreState() { m_pViewListHead = ViewListHead; }
+void Database::SaveStoreState() { Views().SavedListHead() = ViewListHead; }
 
 void Database::LoadStoreState() {
-  SetCurrentStore(&m_store);
-  ViewListHead = m_pViewListHead;
-  std::memcpy(&MeasureSizeBlock, &m_measureSize, sizeof MeasureSizeBlock);
-  if (m_pCurrentView) {
-    m_nScreen = m_pCurrentView->m_nScreen;
-    CurrentScreenNumber = m_nScreen;
+  SetCurrentStore(&Store());
+  ViewListHead = Views().SavedListHead();
+  std::memcpy(&MeasureSizeBlock, &Tables().Measure(), sizeof MeasureSizeBlock);
+  if (Views().CurrentView()) {
+    Views().Screen() = Views().CurrentView()->m_nScreen;
+    CurrentScreenNumber = Views().Screen();
   }
 }
 
-void Database::FreeEntities() { m_store.FreeEntities(); }
+void Database::FreeEntities() { Store().FreeEntities(); }
 
 unsigned Database::CountSubrecordsDeep(const Index* entity) {
   if (!entity) return 0;
@@ -166,7 +180,7 @@ int GetDatabaseCount() { return static_cast<int>(AllDatabases.size()); }
 
 void SetCurrentDatabase(Database* db) {
   CurrentDatabase = db;
-  SetCurrentStore(db ? &db->m_store : nullptr);
+  SetCurrentStore(db ? &db->Store() : nullptr);
 }
 
 void ResetDatabaseState() {
@@ -183,3 +197,14 @@ void ResetDatabaseState() {
   std::memset(&MeasureSizeBlock, 0, sizeof MeasureSizeBlock);
   CurrentScreenNumber = 0;
 }
+
+ViewCanvas* Database::GetActiveView() const { return Views().CurrentView(); }
+
+void Database::SetFigInfoText(const std::string& text) { Handover().FigInfo() = text; }
+
+const std::string& Database::FigInfoText() const { return Handover().FigInfo(); }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+int Database::GetLayerColor(int layer) const { return Tables().GetLayerColor(layer); }

@@ -1,6 +1,6 @@
 // Linked dimensions at command end (document/dimension_control.h).
 //
-// A command's entities are those newer than m_pCommandStart, up to the chain
+// A command's entities are those newer than History().CommandStart(), up to the chain
 // head. The follow-up reads the links of the versions the command replaced
 // (the before map: extension line -> measured point) and of the versions it
 // left (the after map), repairs the back-references, and hands over the
@@ -17,6 +17,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "document/command_history.h"
 #include "document/database.h"
 #include "document/dimension_control.h"
 #include "geometry/vector.h"
@@ -230,8 +231,8 @@ void SetDimensionControlFactory(DimensionControlFactory factory) { InstalledFact
 
 DimensionControlFactory GetDimensionControlFactory() { return InstalledFactory; }
 
-void Database::FollowDimensionLinks() {
-  Index* start = m_pCommandStart;
+void CommandHistory::FollowDimensionLinks() {
+  Index* start = CommandStart();
   if (!start || start == CurrentStore().StoreHead) return;
   LinkFollowUp(start).Run();
 }

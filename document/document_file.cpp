@@ -3,7 +3,7 @@
 // in place and under another name, the user name recorded in the drawing,
 // the window title, renumbering and purging the history.
 //
-// How a drawing is open (m_nOrigin): 0 from a drawing file, 1 new from a
+// How a drawing is open (File().Origin()): 0 from a drawing file, 1 new from a
 // template, 2 read-only, 3 restored from a journal opened by name, 4
 // restored from the journal offered when the drawing was opened. Only
 // origin 0 and 4 drawings save in place; the others take a new name.
@@ -21,14 +21,20 @@
 #include <string>
 #include <vector>
 
+#include "document/command_history.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/drawing_tables.h"
+#include "document/entity_links.h"
+#include "document/file_state.h"
+#include "document/handover_data.h"
 #include "document/journal_file.h"
 #include "document/login_user.h"
 #include "document/shading.h"
+#include "document/view_registry.h"
+#include "platform/jtext.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
-#include "platform/jtext.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -271,89 +277,89 @@ std::string TempBitmapName(Index* e, const std::string& tempFolder) {
 // ---------------------------------------------------------------------------
 // File state and the path of an open.
 
-void Database::InitFileState() {
-  m_strFileName.clear();
-  m_strFolder.clear();
-  m_bJournal = 0;
-  m_nOrigin = 0;
-  m_pSavedHead = nullptr;
-  m_pJournalHead = nullptr;
-  m_nStatus = 0;
-  m_nStoreStatus = 0;
-  m_nNewNumber = 0;
+void DocumentFileState::InitFileState() {
+  FileName().clear();
+  Folder().clear();
+  Journaling() = 0;
+  Origin() = 0;
+  SavedHead() = nullptr;
+  JournalHead() = nullptr;
+  Status() = 0;
+  StoreStatus() = 0;
+  NewNumber() = 0;
 }
 
-void Database::ReleaseFileState() {
-  if (UntouchedNewDrawing == this) UntouchedNewDrawing = nullptr;
+void DocumentFileState::ReleaseFileState() {
+  if (UntouchedNewDrawing == &m_db) UntouchedNewDrawing = nullptr;
 }
 
-int Database::SetDocumentPath(const char* path) {
+int DocumentFileState::SetDocumentPath(const char* path) {
   if (!path || !*path) {
-    m_nStatus = kDocNoPath;
+    Status() = kDocNoPath;
     return 0;
   }
   std::string folder, name, named;
   if (!ResolveProgramPath(path, &folder, &name, &named)) {
-    m_nStatus = kDocNotFound;
+    Status() = kDocNotFound;
     return 0;
   }
   if (folder.size() + name.size() > kMaxPath) {
-    m_nStatus = kDocPathTooLong;
+    Status() = kDocPathTooLong;
     return 0;
   }
-  m_strFileName = name;
-  m_strFolder = folder;
+  FileName() = name;
+  Folder() = folder;
   // The kind is the one the path names (a link "plan.db" is a drawing
   // whatever its file is called).
   const std::string lower = AsciiLower(named);
   if (lower.size() >= 4) {
     if (EndsWith(lower, ".db")) return 1;
     if (EndsWith(lower, ".frm")) {
-      m_nOrigin = 1;
+      Origin() = 1;
       const int kind = FrameKindOfTemplate(named);
-      m_nNewNumber = kind != 0 ? kind : ++NewDrawingCounter;
+      NewNumber() = kind != 0 ? kind : ++NewDrawingCounter;
       return 1;
     }
     if (EndsWith(lower, ".tmp")) {
-      m_strJournalPath = folder + name;
-      m_strFileName.clear();
-      m_strFolder.clear();
-      m_nOrigin = 3;
+      JournalPath() = folder + name;
+      FileName().clear();
+      Folder().clear();
+      Origin() = 3;
       return 1;
     }
   }
-  m_nStatus = kDocNotDrawing;
-  m_strFileName.clear();
-  m_strFolder.clear();
-  m_strJournalPath.clear();
-  m_nOrigin = 2;
-  m_bJournal = 0;
+  Status() = kDocNotDrawing;
+  FileName().clear();
+  Folder().clear();
+  JournalPath().clear();
+  Origin() = 2;
+  Journaling() = 0;
   return 0;
 }
 
-int Database::CheckOpenFileAccess() {
-  const std::string path = m_nOrigin == 3 ? m_strJournalPath : m_strFolder + m_strFileName;
+int DocumentFileState::CheckOpenFileAccess() {
+  const std::string path = Origin() == 3 ? JournalPath() : Folder() + FileName();
   struct stat st;
   if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0) {
-    m_nStatus = kDocNotFound;
+    Status() = kDocNotFound;
     return 0;
   }
   if (S_ISDIR(st.st_mode)) {
-    m_nStatus = kDocIsFolder;
+    Status() = kDocIsFolder;
     return 0;
   }
   if (!IsReadOnlyFile(path, st)) return 1;
-  if (m_nOrigin == 0) {
+  if (Origin() == 0) {
     if (MBWarningOC(JpEn("開く", "Open"),
                     JpEn("このファイルは、読み取り専用です。\n読み取り専用モードで開きます。",
                          "This file is read-only.\nIt opens read-only."),
                     1) == kIdCancel) {
-      m_nStatus = kDocCancelled;
+      Status() = kDocCancelled;
       return 0;
     }
-    m_nOrigin = 2;
-  } else if (m_nOrigin == 3) {
-    m_nStatus = kDocReadOnlyJournal;
+    Origin() = 2;
+  } else if (Origin() == 3) {
+    Status() = kDocReadOnlyJournal;
     return 0;
   }
   return 1;
@@ -362,90 +368,90 @@ int Database::CheckOpenFileAccess() {
 // ---------------------------------------------------------------------------
 // Opening.
 
-int Database::OpenDocumentFile(const char* path) {
+int DocumentFileState::OpenDocumentFile(const char* path) {
   if (OpenDocumentSteps(path)) return 1;
   // The journal this open began holds nothing worth keeping; a restored
   // journal (origins 3 and 4) is the user's and stays.
-  if (m_nOrigin != 3 && m_nOrigin != 4) (void)CloseJournal(1);
+  if (Origin() != 3 && Origin() != 4) (void)CloseJournal(1);
   return 0;
 }
 
-int Database::OpenDocumentSteps(const char* path) {
-  CurrentDrawing current(this);
-  m_bJournal = IsDbNotBackup() ? 0 : 1;
+int DocumentFileState::OpenDocumentSteps(const char* path) {
+  CurrentDrawing current(&m_db);
+  Journaling() = IsDbNotBackup() ? 0 : 1;
   if (!SetDocumentPath(path) || !CheckOpenFileAccess()) return 0;
   (void)CreateJournal();
   if (!ProtectOnOpen()) return 0;
   // What a killed save of this drawing left beside it goes (only files of
   // runs that ended, never a user's).
-  if (m_nOrigin != 1 && m_nOrigin != 3) (void)RemoveDeadTemporaries(NativePath(m_strFolder), NativePath(m_strFileName));
+  if (Origin() != 1 && Origin() != 3) (void)RemoveDeadTemporaries(NativePath(Folder()), NativePath(FileName()));
 
-  const bool restore = m_nOrigin == 3 || m_nOrigin == 4;
+  const bool restore = Origin() == 3 || Origin() == 4;
   if (restore) {
     if (!RestoreFromJournal()) return 0;
     (void)ReopenRestoredJournal();
-    CountHistorySteps();
-  } else if (!ReadDrawingFile(*this)) {
+    m_db.History().CountHistorySteps();
+  } else if (!ReadDrawingFile(m_db)) {
     return 0;
   }
 
   // The tables of the drawing: loaded, older drawings converted, then
   // written back normalised so that every table entity exists.
-  BuildViewRecords();
-  LoadMasks();
-  LoadLayerTables();
-  LoadMeasureSize();
-  LoadScreens();
-  LoadKeyframes(*this);
+  m_db.Views().BuildViewRecords();
+  m_db.Tables().LoadMasks();
+  m_db.Tables().LoadLayerTables();
+  m_db.Tables().LoadMeasureSize();
+  m_db.Tables().LoadScreens();
+  LoadKeyframes(m_db);
   if (!restore && !CheckDrawingVersion()) return 0;
-  NameUnnamedLayers(nullptr);
+  m_db.Tables().NameUnnamedLayers(nullptr);
   // A table that cannot be written now is written again by the next save,
   // which fails when it still cannot be.
-  (void)SaveMasks();
-  (void)SaveLayerTables();
-  (void)SaveMeasureSize();
-  (void)SaveScreens();
-  SaveKeyframes(*this);
-  DetectAxes();
+  (void)m_db.Tables().SaveMasks();
+  (void)m_db.Tables().SaveLayerTables();
+  (void)m_db.Tables().SaveMeasureSize();
+  (void)m_db.Tables().SaveScreens();
+  SaveKeyframes(m_db);
+  m_db.Tables().DetectAxes();
   // Which entities came from which 2D element, as the last save kept it.
-  LoadEntityLinks();
+  m_db.Links().LoadEntityLinks();
 
   if (restore) {
     // A restored drawing differs from every file: it counts as modified.
-    m_pSavedHead = nullptr;
-    m_pJournalHead = nullptr;
+    SavedHead() = nullptr;
+    JournalHead() = nullptr;
   } else {
-    if (m_nOrigin != 1 && IsAppTypeSchool() && !IsAppTypeDebug() && !AskLoginUser()) {
-      m_nStatus = kDocNoUserName;
+    if (Origin() != 1 && IsAppTypeSchool() && !IsAppTypeDebug() && !AskLoginUser()) {
+      Status() = kDocNoUserName;
       return 0;
     }
     (void)WriteJournalBase();
-    m_pSavedHead = m_store.StoreHead;
-    m_pJournalHead = m_store.StoreHead;
+    SavedHead() = m_db.Store().StoreHead;
+    JournalHead() = m_db.Store().StoreHead;
   }
 
-  if ((m_nOrigin == 0 || m_nOrigin == 2) && IsAppTypeRaster()) (void)LoadRasterUnderlay();
+  if ((Origin() == 0 || Origin() == 2) && IsAppTypeRaster()) (void)LoadRasterUnderlay();
   std::string title;
   UpdateDocumentTitle(&title);
 
   // The first new drawing goes again when the user opens a drawing before
   // doing anything with it.
-  if (m_nOrigin == 1 && m_nNewNumber == 1) {
-    UntouchedNewDrawing = this;
+  if (Origin() == 1 && NewNumber() == 1) {
+    UntouchedNewDrawing = &m_db;
     return 1;
   }
-  if (m_nOrigin == 1 && (m_nNewNumber > 0 || m_nNewNumber == -3 || m_nNewNumber == -4)) {
+  if (Origin() == 1 && (NewNumber() > 0 || NewNumber() == -3 || NewNumber() == -4)) {
     UntouchedNewDrawing = nullptr;
     return 1;
   }
-  if (Database* untouched = UntouchedNewDrawing; untouched && untouched != this && !untouched->IsDocumentModified()) {
+  if (Database* untouched = UntouchedNewDrawing; untouched && untouched != &m_db && !untouched->File().IsDocumentModified()) {
     if (Window* window = untouched->GetViewWindow(0)) PostWindowMessage(window, kWmCommand, kIdFileClose, 0);
   }
   UntouchedNewDrawing = nullptr;
   return 1;
 }
 
-int Database::NewFromTemplate() {
+int DocumentFileState::NewFromTemplate() {
   const std::string standard = RegCtrl::GetRegString(2) + "naro.frm";
   const std::string user = IsCustomFrm() ? RegCtrl::GetRegString(2001) : std::string();
   if (user.empty()) return OpenDocumentFile(standard.c_str());
@@ -472,21 +478,21 @@ bool SaveTablesForWrite(Database& db) {
   // some) are no change of the user's: a drawing unchanged since its
   // journal base stays so, and its journal goes at the close as that of
   // any drawing that was only opened and saved.
-  const bool unchangedSinceJournal = db.IsChangedSinceJournal() == 0;
-  bool saved = db.SaveMasks() != 0;
-  saved = db.SaveLayerTables() != 0 && saved;
-  saved = db.SaveMeasureSize() != 0 && saved;
-  saved = db.SaveScreens() != 0 && saved;
+  const bool unchangedSinceJournal = db.File().IsChangedSinceJournal() == 0;
+  bool saved = db.Tables().SaveMasks() != 0;
+  saved = db.Tables().SaveLayerTables() != 0 && saved;
+  saved = db.Tables().SaveMeasureSize() != 0 && saved;
+  saved = db.Tables().SaveScreens() != 0 && saved;
   SaveKeyframes(db);
   // The links of the 2D elements go with every save, so that a later read
   // of the same 2D drawing replaces their entities instead of adding them
   // again; before the highest numbers, since a new link table takes one.
-  saved = db.SaveEntityLinks() != 0 && saved;
-  saved = db.SaveMaxNumbers() != 0 && saved;
-  if (unchangedSinceJournal) db.m_pJournalHead = db.m_store.StoreHead;
+  saved = db.Links().SaveEntityLinks() != 0 && saved;
+  saved = db.Tables().SaveMaxNumbers() != 0 && saved;
+  if (unchangedSinceJournal) db.File().JournalHead() = db.Store().StoreHead;
   if (!saved) {
-    db.m_nStatus = kDocWriteError;
-    db.m_nStoreStatus = 0;
+    db.File().Status() = kDocWriteError;
+    db.File().StoreStatus() = 0;
   }
   return saved;
 }
@@ -507,80 +513,80 @@ void AdviseRenumbering(const StoreContext& store) {
 
 }  // namespace
 
-int Database::SaveDocumentFile(const char* path) {
+int DocumentFileState::SaveDocumentFile(const char* path) {
   if (!path) return SaveInPlace();
   std::string name, folder;
   if (!SplitSavePath(path, &name, &folder)) return 0;
   // The resolved paths are compared, not the texts: the drawing's own
   // file named another way must neither meet its own protect file nor get
   // a second copy.
-  if (!m_strFileName.empty() && IsSameDrawingFile(folder, name, m_strFolder, m_strFileName)) return SaveInPlace();
+  if (!FileName().empty() && IsSameDrawingFile(folder, name, Folder(), FileName())) return SaveInPlace();
 
-  CurrentDrawing current(this);
+  CurrentDrawing current(&m_db);
   const std::string target = folder + name;
   if (!ProtectSaveTarget(target.c_str())) return 0;
-  if (!SaveTablesForWrite(*this) || !WriteDrawingFile(*this, target.c_str())) {
+  if (!SaveTablesForWrite(m_db) || !WriteDrawingFile(m_db, target.c_str())) {
     DeleteTargetProtectFile(target.c_str());
     return 0;
   }
-  (void)WriteUserPartTexts();
+  (void)m_db.WriteUserPartTexts();
   if (IsAppTypeRaster()) (void)SaveRasterAs(target.c_str());
   DeleteProtectFile();
-  m_strFolder = folder;
-  m_strFileName = name;
-  m_pSavedHead = m_store.StoreHead;
-  m_nOrigin = 0;
+  Folder() = folder;
+  FileName() = name;
+  SavedHead() = m_db.Store().StoreHead;
+  Origin() = 0;
   // The protect file the target got above is the drawing's own now: it is
   // replaced by one that names the journal under its new name.
-  m_bOwnsProtectFile = 1;
+  OwnsProtectFile() = 1;
   DeleteProtectFile();
   (void)RenameJournal();
   (void)ProtectOnOpen();
   std::string title;
   UpdateDocumentTitle(&title);
   // The OLE items hold no server here, so there are no host names to give.
-  AdviseRenumbering(m_store);
+  AdviseRenumbering(m_db.Store());
   return 1;
 }
 
-int Database::SaveInPlace() {
+int DocumentFileState::SaveInPlace() {
   if (!CanSaveInPlace()) return 0;
-  CurrentDrawing current(this);
-  if (!SaveTablesForWrite(*this) || !WriteToOwnFile()) return 0;
-  (void)WriteUserPartTexts();
+  CurrentDrawing current(&m_db);
+  if (!SaveTablesForWrite(m_db) || !WriteToOwnFile()) return 0;
+  (void)m_db.WriteUserPartTexts();
   if (IsAppTypeRaster()) (void)SaveRasterInPlace();
-  m_nOrigin = 0;
-  m_pSavedHead = m_store.StoreHead;
-  AdviseRenumbering(m_store);
+  Origin() = 0;
+  SavedHead() = m_db.Store().StoreHead;
+  AdviseRenumbering(m_db.Store());
   return 1;
 }
 
-int Database::CanSaveInPlace() {
-  if (m_nOrigin == 1 || m_nOrigin == 2 || m_nOrigin == 3) {
-    m_nStatus = kDocNoSaveInPlace;
+int DocumentFileState::CanSaveInPlace() {
+  if (Origin() == 1 || Origin() == 2 || Origin() == 3) {
+    Status() = kDocNoSaveInPlace;
     return 0;
   }
   return 1;
 }
 
-int Database::WriteToOwnFile() {
-  const std::string path = m_strFolder + m_strFileName;
-  return WriteDrawingFile(*this, path.c_str());
+int DocumentFileState::WriteToOwnFile() {
+  const std::string path = Folder() + FileName();
+  return WriteDrawingFile(m_db, path.c_str());
 }
 
-int Database::SplitSavePath(const char* path, std::string* name, std::string* folder) {
+int DocumentFileState::SplitSavePath(const char* path, std::string* name, std::string* folder) {
   std::string resolvedFolder, resolvedName, named;
   if (!ResolveProgramPath(path, &resolvedFolder, &resolvedName, &named)) {
-    m_nStatus = kDocBadSavePath;
+    Status() = kDocBadSavePath;
     return 0;
   }
   if (resolvedFolder.size() + resolvedName.size() > kMaxPath) {
-    m_nStatus = kDocPathTooLong;
+    Status() = kDocPathTooLong;
     return 0;
   }
   const std::string lower = AsciiLower(named);
   if (lower.size() <= 3 || !EndsWith(lower, ".db")) {
-    m_nStatus = kDocBadExtension;
+    Status() = kDocBadExtension;
     return 0;
   }
   if (name) *name = resolvedName;
@@ -600,19 +606,19 @@ bool ShowReadFailure(const Database& db, const char* caption) {
   const std::string why = DescribeDbReadFailure();
   if (why.empty()) return false;
   std::string text = JpEn("図面の読込みでエラーが発生しました。", "Reading the drawing failed.");
-  const std::string path = db.m_strFolder + db.m_strFileName;
+  const std::string path = db.File().Folder() + db.File().FileName();
   if (!path.empty()) text += "\n" + path;
   text += "\n" + why;
-  text += FormatString("\n(0x%08x)", static_cast<unsigned>(db.m_nStoreStatus));
+  text += FormatString("\n(0x%08x)", static_cast<unsigned>(db.File().StoreStatus()));
   MBErrorO(caption, text.c_str());
   return true;
 }
 
 }  // namespace
 
-void Database::ShowDocumentError(const char* caption) {
+void DocumentFileState::ShowDocumentError(const char* caption) {
   const char* text = nullptr;
-  switch (m_nStatus) {
+  switch (Status()) {
     case kDocNoPath:
       text = JpEn("ファイル名が指定されていません。", "No file name was given.");
       break;
@@ -652,13 +658,13 @@ void Database::ShowDocumentError(const char* caption) {
                   "The drawing cannot be saved to this file. It may be in use or read-only.");
       break;
     case kDocReadError:
-      if (ShowReadFailure(*this, caption)) return;
+      if (ShowReadFailure(m_db, caption)) return;
       [[fallthrough]];
     case kDocWriteError:
     case kDocRestoreError: {
-      const char* format = m_nStatus == kDocReadError ? JpEn("図面の読込みでエラーが発生しました。(stat=%d, 0x%08x)",
+      const char* format = Status() == kDocReadError ? JpEn("図面の読込みでエラーが発生しました。(stat=%d, 0x%08x)",
                                                              "Reading the drawing failed. (stat=%d, 0x%08x)")
-                           : m_nStatus == kDocWriteError
+                           : Status() == kDocWriteError
                                ? JpEn("図面の保存でエラーが発生しました。(stat=%d, 0x%08x)",
                                       "Saving the drawing failed. (stat=%d, 0x%08x)")
                                : JpEn("仮登録の復元に失敗しました。(stat=%d, 0x%08x)",
@@ -667,7 +673,7 @@ void Database::ShowDocumentError(const char* caption) {
       // The format is one of the fixed texts above.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-      FormatBounded(buffer, sizeof buffer, format, m_nStoreStatus, static_cast<unsigned>(m_nStoreStatus));
+      FormatBounded(buffer, sizeof buffer, format, StoreStatus(), static_cast<unsigned>(StoreStatus()));
 #pragma GCC diagnostic pop
       MBErrorO(caption, buffer);
       return;
@@ -710,9 +716,9 @@ void Database::ShowDocumentError(const char* caption) {
   MBErrorO(caption, text);
 }
 
-void Database::GetDocumentFileName(std::string* out) const { *out = m_strFileName; }
+void DocumentFileState::GetDocumentFileName(std::string* out) const { *out = FileName(); }
 
-void Database::GetDocumentPathName(std::string* out) const { *out = m_strFolder + m_strFileName; }
+void DocumentFileState::GetDocumentPathName(std::string* out) const { *out = Folder() + FileName(); }
 
 namespace {
 
@@ -738,66 +744,66 @@ int TitleNumber(const std::string& title, const std::string& name) {
 
 }  // namespace
 
-void Database::UpdateDocumentTitle(std::string* out) {
+void DocumentFileState::UpdateDocumentTitle(std::string* out) {
   std::string title;
-  switch (m_nOrigin) {
+  switch (Origin()) {
     case 1:
-      if (const char* frame = FrameKindTitle(m_nNewNumber)) {
+      if (const char* frame = FrameKindTitle(NewNumber())) {
         title = frame;
       } else if (GetSoftwareType() != 5) {
-        title = FormatString("%s%d", Jp("新規図面"), m_nNewNumber);
-      } else if (m_strZumenFileName.empty()) {
-        title = FormatString("%s(%d)", Jp("３Ｄ図面"), m_nNewNumber);
+        title = FormatString("%s%d", Jp("新規図面"), NewNumber());
+      } else if (m_db.Handover().ZumenFileName().empty()) {
+        title = FormatString("%s(%d)", Jp("３Ｄ図面"), NewNumber());
       } else {
         // Several 3D drawings of one 2D drawing are numbered above the
         // highest number the open ones carry.
         int number = 1;
         for (const Database* other : AllDatabases) {
-          if (other == this) continue;
-          const int claimed = TitleNumber(other->m_strTitle, m_strZumenFileName);
+          if (other == &m_db) continue;
+          const int claimed = TitleNumber(other->File().Title(), m_db.Handover().ZumenFileName());
           if (claimed >= number) number = claimed + 1;
         }
-        title = number > 1 ? FormatString("%s(%d) (3D) ", m_strZumenFileName.c_str(), number)
-                           : m_strZumenFileName + " (3D) ";
+        title = number > 1 ? FormatString("%s(%d) (3D) ", m_db.Handover().ZumenFileName().c_str(), number)
+                           : m_db.Handover().ZumenFileName() + " (3D) ";
       }
       break;
     case 2:
-      title = m_strFileName + Jp("（読み取り専用）");
+      title = FileName() + Jp("（読み取り専用）");
       break;
     case 3:
-      title = Jp("復元図面[") + PathFileName(m_strRestoredJournal) + "]";
+      title = Jp("復元図面[") + PathFileName(RestoredJournal()) + "]";
       break;
     case 4:
-      title = m_strFileName + Jp("（復元図面[") + PathFileName(m_strRestoredJournal) + Jp("]）");
+      title = FileName() + Jp("（復元図面[") + PathFileName(RestoredJournal()) + Jp("]）");
       break;
     default:
-      title = m_strFileName;
+      title = FileName();
       break;
   }
-  m_strTitle = title;
+  Title() = title;
   if (out) *out = std::move(title);
 }
 
-int Database::IsGaijiFrame() const { return m_nOrigin == 1 && m_nNewNumber == -1 ? 1 : 0; }
-int Database::IsSymbolFrame() const { return m_nOrigin == 1 && m_nNewNumber == -2 ? 1 : 0; }
-int Database::IsPipeUnitFrame() const { return m_nOrigin == 1 && m_nNewNumber == -3 ? 1 : 0; }
-int Database::IsSingleItemFrame() const { return m_nOrigin == 1 && m_nNewNumber == -4 ? 1 : 0; }
-int Database::IsDailyReportFrame() const { return m_nOrigin == 1 && m_nNewNumber == -5 ? 1 : 0; }
+int DocumentFileState::IsGaijiFrame() const { return Origin() == 1 && NewNumber() == -1 ? 1 : 0; }
+int DocumentFileState::IsSymbolFrame() const { return Origin() == 1 && NewNumber() == -2 ? 1 : 0; }
+int DocumentFileState::IsPipeUnitFrame() const { return Origin() == 1 && NewNumber() == -3 ? 1 : 0; }
+int DocumentFileState::IsSingleItemFrame() const { return Origin() == 1 && NewNumber() == -4 ? 1 : 0; }
+int DocumentFileState::IsDailyReportFrame() const { return Origin() == 1 && NewNumber() == -5 ? 1 : 0; }
 
-int Database::IsDocumentModified() const {
+int DocumentFileState::IsDocumentModified() const {
   if (IsGaijiFrame() || IsSymbolFrame()) return 0;
-  return m_store.StoreHead != m_pSavedHead ? 1 : 0;
+  return m_db.Store().StoreHead != SavedHead() ? 1 : 0;
 }
 
-void Database::ClearSavedEntityTop() { m_pSavedHead = nullptr; }
+void DocumentFileState::ClearSavedEntityTop() { SavedHead() = nullptr; }
 
 // ---------------------------------------------------------------------------
 // The user name.
 
-int Database::AskLoginUser() {
+int DocumentFileState::AskLoginUser() {
   // Prefilled with the name of the last author of the drawing.
   std::string name;
-  for (Index* e = m_store.StoreHead; e; e = e->next) {
+  for (Index* e = m_db.Store().StoreHead; e; e = e->next) {
     if (e->classNo != kClassAuthor || (e->flags & kFlagsDelBit)) continue;
     void* data = nullptr;
     if (GetSubrecordData(e, kKindString, 1, &data) == kDbOk && data) name = SjisText(static_cast<const char*>(data));
@@ -807,7 +813,7 @@ int Database::AskLoginUser() {
   // business.
   if (!GetLoginUserDialog().Run(&name)) return 0;
 
-  CurrentDrawing current(this);
+  CurrentDrawing current(&m_db);
   Index* user = nullptr;
   if (NewEntity(&user) != kDbOk || !user) return 0;
   const std::string euc = EucText(name);
@@ -825,90 +831,115 @@ int Database::AskLoginUser() {
 // ---------------------------------------------------------------------------
 // Clearing, renumbering, purging.
 
-void Database::ClearDocument() {
-  CurrentDrawing current(this);
+void DocumentFileState::ClearDocument() {
+  CurrentDrawing current(&m_db);
   (void)CloseJournal(0);
   (void)DeleteJournalFile();
   DeleteProtectFile();
   DeleteBitmapTemps();
-  if (m_store.ChainFront()) {
-    FreeEntities();
-    FreeViewRecords();
+  if (m_db.Store().ChainFront()) {
+    m_db.FreeEntities();
+    m_db.Views().FreeViewRecords();
   }
   // The items name entities that are gone now.
-  FreeOleItems();
+  m_db.Views().FreeOleItems();
   // Nothing may compare equal to an entity that is gone.
-  m_pSavedHead = nullptr;
-  m_pJournalHead = nullptr;
+  SavedHead() = nullptr;
+  JournalHead() = nullptr;
 }
 
-int Database::RenumberDrawing() {
-  CurrentDrawing current(this);
+int CommandHistory::RenumberDrawing() {
+  CurrentDrawing current(&m_db);
   // No hidden version may keep a number that a renumbered entity takes:
   // the redo tail and the history go first.
   DropRedoTail();
   DiscardHistory();
   if (!RenumberStore()) return 0;
-  ReconcileOleItems(0, nullptr);
-  FreeViewRecords();
-  BuildViewRecords();
-  (void)SaveMasks();
-  (void)SaveLayerTables();
-  (void)SaveMeasureSize();
-  (void)SaveScreens();
-  SaveKeyframes(*this);
-  (void)TruncateJournal();
-  (void)WriteJournalBase();
+  m_db.ReconcileOleItems(0, nullptr);
+  m_db.Views().FreeViewRecords();
+  m_db.Views().BuildViewRecords();
+  (void)m_db.Tables().SaveMasks();
+  (void)m_db.Tables().SaveLayerTables();
+  (void)m_db.Tables().SaveMeasureSize();
+  (void)m_db.Tables().SaveScreens();
+  SaveKeyframes(m_db);
+  (void)m_db.File().TruncateJournal();
+  (void)m_db.File().WriteJournalBase();
   // The numbers differ from the file's now.
-  ClearSavedEntityTop();
+  m_db.File().ClearSavedEntityTop();
   std::string title;
-  UpdateDocumentTitle(&title);
+  m_db.File().UpdateDocumentTitle(&title);
   return 1;
 }
 
-int Database::RenumberStore() {
-  CurrentDrawing current(this);
-  std::memset(m_store.MaxNumberTable, 0, sizeof m_store.MaxNumberTable);
-  if (RenumberEntitiesKeepingLinks(m_store.StoreHead, 1) != 0) return 0;
+int CommandHistory::RenumberStore() {
+  CurrentDrawing current(&m_db);
+  std::memset(m_db.Store().MaxNumberTable, 0, sizeof m_db.Store().MaxNumberTable);
+  if (m_db.Links().RenumberEntitiesKeepingLinks(m_db.Store().StoreHead, 1) != 0) return 0;
   IndexMapRemoveAll();
-  IndexMapAdds(m_store.StoreHead);
+  IndexMapAdds(m_db.Store().StoreHead);
   return 1;
 }
 
-int Database::PurgeHistory() {
-  CurrentDrawing current(this);
-  if (IsDocumentModified()) ClearSavedEntityTop();
+int CommandHistory::PurgeHistory() {
+  CurrentDrawing current(&m_db);
+  if (m_db.File().IsDocumentModified()) m_db.File().ClearSavedEntityTop();
   DropRedoTail();
   DiscardHistory();
-  ReconcileOleItems(0, nullptr);
-  (void)TruncateJournal();
-  (void)WriteJournalBase();
+  m_db.ReconcileOleItems(0, nullptr);
+  (void)m_db.File().TruncateJournal();
+  (void)m_db.File().WriteJournalBase();
   return 1;
 }
 
-void Database::DiscardHistory() {
-  CurrentDrawing current(this);
+void CommandHistory::DiscardHistory() {
+  CurrentDrawing current(&m_db);
   const std::string tempFolder = RegCtrl::GetTempDirectory();
   // The working copies of the bitmap versions that go, and whether the
   // heads remembered at the last save and journal base go with them.
   std::vector<std::string> noted;
   bool savedHeadGoes = false;
   bool journalHeadGoes = false;
-  for (Index* e = m_store.StoreHead; e; e = e->next) {
+  for (Index* e = m_db.Store().StoreHead; e; e = e->next) {
     if (!(e->flags & kFlagsDelBit) && e->classNo != kCommandBoundaryClass) continue;
-    savedHeadGoes = savedHeadGoes || e == m_pSavedHead;
-    journalHeadGoes = journalHeadGoes || e == m_pJournalHead;
+    savedHeadGoes = savedHeadGoes || e == m_db.File().SavedHead();
+    journalHeadGoes = journalHeadGoes || e == m_db.File().JournalHead();
     std::string name = TempBitmapName(e, tempFolder);
     if (!name.empty() && std::find(noted.begin(), noted.end(), name) == noted.end()) noted.push_back(std::move(name));
   }
   ::PurgeHistory();
-  if (savedHeadGoes) m_pSavedHead = nullptr;
-  if (journalHeadGoes) m_pJournalHead = nullptr;
-  for (Index* e = m_store.StoreHead; e && !noted.empty(); e = e->next) {
+  if (savedHeadGoes) m_db.File().SavedHead() = nullptr;
+  if (journalHeadGoes) m_db.File().JournalHead() = nullptr;
+  for (Index* e = m_db.Store().StoreHead; e && !noted.empty(); e = e->next) {
     const std::string name = TempBitmapName(e, tempFolder);
     if (!name.empty()) noted.erase(std::remove(noted.begin(), noted.end(), name), noted.end());
   }
   // Only files inside the program's own temporary folder are deleted.
   for (const std::string& name : noted) RemoveTempFile(name.c_str());
-  m_nUndoSteps = 0;
+  UndoCount() = 0;
 }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+int Database::OpenDocumentFile(const char* path) { return File().OpenDocumentFile(path); }
+
+int Database::NewFromTemplate() { return File().NewFromTemplate(); }
+
+int Database::SaveDocumentFile(const char* path) { return File().SaveDocumentFile(path); }
+
+void Database::ShowDocumentError(const char* caption) { File().ShowDocumentError(caption); }
+
+void Database::GetDocumentPathName(std::string* out) const { File().GetDocumentPathName(out); }
+
+void Database::UpdateDocumentTitle(std::string* out) { File().UpdateDocumentTitle(out); }
+
+int Database::IsPipeUnitFrame() const { return File().IsPipeUnitFrame(); }
+
+int Database::IsSingleItemFrame() const { return File().IsSingleItemFrame(); }
+
+int Database::IsDocumentModified() const { return File().IsDocumentModified(); }
+
+void Database::ClearSavedEntityTop() { File().ClearSavedEntityTop(); }
+
+void Database::ClearDocument() { File().ClearDocument(); }

@@ -1,12 +1,12 @@
 #pragma once
 // What opening and saving a drawing shares with its callers: the status
-// codes of Database::m_nStatus, the frame templates and the numbering of
+// codes of Database::File().Status(), the frame templates and the numbering of
 // new drawings (the operations are members of Database, document/
 // database.h, "The drawing's file").
 #include <cstdint>
 #include <string_view>
 
-// Status codes of an open or a save (Database::m_nStatus).
+// Status codes of an open or a save (Database::File().Status()).
 enum DocumentStatus : int32_t {
   kDocNoPath = 1,              // no path given
   kDocBadSavePath = 2,         // the save path does not resolve

@@ -17,7 +17,10 @@
 
 #include "document/bitmap_names.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
+#include "document/file_state.h"
 #include "document/journal_file.h"
+#include "document/view_registry.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -265,7 +268,7 @@ bool CopyBitmapFile(const std::string& source, const std::string& target, const 
 std::string FreeStagingBase(const Database& drawing, size_t images, size_t copies) {
   constexpr int kMaxBumps = 999;
   const std::string folder = RegCtrl::GetTempDirectory();
-  std::string name = drawing.MakeJournalName();
+  std::string name = drawing.File().MakeJournalName();
   for (int bump = 0; bump <= kMaxBumps; ++bump) {
     const std::string base = folder + name.substr(0, name.size() - 4);
     bool free = true;
@@ -287,7 +290,7 @@ size_t IndexOf(const std::vector<T>& list, const T& value) {
 std::string OleItemBlock(const Database& drawing, int32_t* count) {
   std::string block;
   *count = 0;
-  for (FOleClientItem* item : drawing.m_arrOleItems) {
+  for (FOleClientItem* item : drawing.Views().OleItems()) {
     if (!item || !FindEntityInChain(CurrentStore().StoreHead, item->m_nEntityId)) continue;
     const auto* stored = dynamic_cast<const StoredOleItem*>(item);
     const std::string empty;
@@ -302,10 +305,10 @@ std::string OleItemBlock(const Database& drawing, int32_t* count) {
 }
 
 std::string PropertyTextBlock(const Database& drawing) {
-  if (drawing.m_strPropertyName.empty() && drawing.m_strComment.empty()) return std::string();
-  std::string block = kPropertyName + drawing.m_strPropertyName;
+  if (drawing.Tables().PropertyName().empty() && drawing.Tables().Comment().empty()) return std::string();
+  std::string block = kPropertyName + drawing.Tables().PropertyName();
   block.push_back('\0');
-  block += kPropertyComment + drawing.m_strComment;
+  block += kPropertyComment + drawing.Tables().Comment();
   block.push_back('\0');
   return block;
 }
@@ -314,7 +317,7 @@ std::string PropertyTextBlock(const Database& drawing) {
 // header line.
 std::string AppendDrawingAppendix(const Database& drawing, std::string text) {
   DrawingTrailer trailer;
-  trailer.thumbnailScreen = drawing.m_nTrailerWord;
+  trailer.thumbnailScreen = drawing.Tables().TrailerWord();
   trailer.storeTextEnd = static_cast<int64_t>(text.size());
 
   trailer.oleItemsPos = static_cast<int64_t>(text.size());
@@ -360,7 +363,7 @@ int32_t WriteStoreText(Database& drawing, const char* path, bool packed, std::st
   const DbStatus status = WriteDbSection(file);
   if (status != 0) {
     AbandonDbFile(file);
-    drawing.m_nStoreStatus = static_cast<int32_t>(status);
+    drawing.File().StoreStatus() = static_cast<int32_t>(status);
     return status == kStWriteDbSectionWriteError ? kDrawingStatusWriteError : kDrawingStatusStoreError;
   }
   if (CloseDbFile(file) != 0) return kDrawingStatusCloseError;
@@ -408,14 +411,14 @@ bool ReadOleItems(Database& drawing, const char* path, const DrawingTrailer& tra
     auto* item = new StoredOleItem;
     item->m_nEntityId = id;
     item->m_data = std::move(data);
-    drawing.AddOleItem(item);
+    drawing.Views().AddOleItem(item);
   }
   return true;
 }
 
 void ReadPropertyText(Database& drawing, const char* path, const DrawingTrailer& trailer) {
-  drawing.m_strPropertyName.clear();
-  drawing.m_strComment.clear();
+  drawing.Tables().PropertyName().clear();
+  drawing.Tables().Comment().clear();
   if (trailer.propertyTextPos == 0 || trailer.propertyTextSize == 0) return;
   InFile in(path);
   if (!in.ok() || !InsideFile(trailer.propertyTextPos, trailer.propertyTextSize, in.length())) return;
@@ -426,9 +429,9 @@ void ReadPropertyText(Database& drawing, const char* path, const DrawingTrailer&
     if (end == std::string::npos) break;  // an item without its zero byte
     const std::string item = block.substr(at, end - at);
     if (item.rfind(kPropertyName, 0) == 0)
-      drawing.m_strPropertyName = item.substr(sizeof kPropertyName - 1);
+      drawing.Tables().PropertyName() = item.substr(sizeof kPropertyName - 1);
     else if (item.rfind(kPropertyComment, 0) == 0)
-      drawing.m_strComment = item.substr(sizeof kPropertyComment - 1);
+      drawing.Tables().Comment() = item.substr(sizeof kPropertyComment - 1);
     at = end + 1;
   }
 }
@@ -482,19 +485,19 @@ int Clamp(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, INT_MAX
 
 // ---- Bitmap images around a save.
 
-void Database::StageBitmapFiles(std::vector<std::string>* names, std::vector<Index*>* entities) {
+void DocumentFileState::StageBitmapFiles(std::vector<std::string>* names, std::vector<Index*>* entities) {
   names->clear();
   entities->clear();
-  m_arrBitmapSources.clear();
-  m_arrBitmapOldNames.clear();
-  m_arrBitmapTempCopies.clear();
+  BitmapSources().clear();
+  BitmapOldNames().clear();
+  BitmapTempCopies().clear();
 
   // The images of the live entities, and those only undo can bring back,
   // each once, in order of first appearance from the newest entity (the
   // undone versions in front of the head first).
   std::vector<std::string> live;
   std::vector<std::string> undoOnly;
-  for (Index* e = m_store.ChainFront(); e; e = e->next) {
+  for (Index* e = m_db.Store().ChainFront(); e; e = e->next) {
     const char* name = BitmapName(e);
     if (!name) continue;
     std::vector<std::string>& list = IsLive(e) ? live : undoOnly;
@@ -509,11 +512,11 @@ void Database::StageBitmapFiles(std::vector<std::string>* names, std::vector<Ind
 
   // The temporary folder is only looked at (and made) when an image may be
   // read at all.
-  const std::string drawingPath = m_strFolder + m_strFileName;
+  const std::string drawingPath = Folder() + FileName();
   const auto readable = [&](const std::string& name) { return IsBitmapSourcePath(name.c_str(), drawingPath.c_str()); };
   const bool anyReadable =
       std::any_of(live.begin(), live.end(), readable) || std::any_of(toCopy.begin(), toCopy.end(), readable);
-  const std::string base = anyReadable ? FreeStagingBase(*this, live.size(), toCopy.size()) : std::string();
+  const std::string base = anyReadable ? FreeStagingBase(m_db, live.size(), toCopy.size()) : std::string();
   for (size_t i = 0; i < live.size(); ++i) {
     const std::string staged = base + ImageNumberName(i);
     const bool copied = !base.empty() && CopyBitmapFile(live[i], staged, drawingPath);
@@ -524,11 +527,11 @@ void Database::StageBitmapFiles(std::vector<std::string>* names, std::vector<Ind
     const std::string copy = base + TempCopyName(j);
     if (base.empty() || !CopyBitmapFile(toCopy[j], copy, drawingPath)) continue;  // keeps its name
     copies[j] = copy;
-    m_arrBitmapTempCopies.push_back(copy);
+    BitmapTempCopies().push_back(copy);
   }
-  m_arrBitmapSources = live;
+  BitmapSources() = live;
 
-  for (Index* e = m_store.ChainFront(); e; e = e->next) {
+  for (Index* e = m_db.Store().ChainFront(); e; e = e->next) {
     const char* name = BitmapName(e);
     if (!name) continue;
     const std::string source = EucToSjis(name);
@@ -542,12 +545,12 @@ void Database::StageBitmapFiles(std::vector<std::string>* names, std::vector<Ind
     } else {
       continue;
     }
-    m_arrBitmapOldNames.emplace_back(e, name);
+    BitmapOldNames().emplace_back(e, name);
     (void)SetSubrecords(e, kKindFilename, {renamed.c_str()});
   }
 }
 
-void Database::PlaceBitmapFiles(const char* path, const std::vector<std::string>& names,
+void DocumentFileState::PlaceBitmapFiles(const char* path, const std::vector<std::string>& names,
                                 const std::vector<Index*>& entities) {
   const std::string drawing = path ? path : "";
   std::vector<bool> placed(names.size(), false);
@@ -563,7 +566,7 @@ void Database::PlaceBitmapFiles(const char* path, const std::vector<std::string>
       placed[k] = CopyBitmapFile(staged, target, drawing);
       RemoveTempFile(staged.c_str());
       if (placed[k]) continue;
-    } else if (k < m_arrBitmapSources.size() && IsSameFile(m_arrBitmapSources[k].c_str(), target.c_str())) {
+    } else if (k < BitmapSources().size() && IsSameFile(BitmapSources()[k].c_str(), target.c_str())) {
       continue;  // the image is its own target: in place already
     }
     FailMsg((Jp("ビットマップ(") + target + Jp(")の保存ができません。")).c_str(), 30, 0);
@@ -582,28 +585,28 @@ void Database::PlaceBitmapFiles(const char* path, const std::vector<std::string>
   }
 
   // No entity names a working copy whose image was placed any more.
-  for (size_t k = 0; k < m_arrBitmapSources.size() && k < placed.size(); ++k)
-    if (placed[k] && IsBitmapTempCopy(m_arrBitmapSources[k])) RemoveTempFile(m_arrBitmapSources[k].c_str());
+  for (size_t k = 0; k < BitmapSources().size() && k < placed.size(); ++k)
+    if (placed[k] && IsBitmapTempCopy(BitmapSources()[k])) RemoveTempFile(BitmapSources()[k].c_str());
 
-  m_arrBitmapSources.clear();
-  m_arrBitmapOldNames.clear();
-  m_arrBitmapTempCopies.clear();
+  BitmapSources().clear();
+  BitmapOldNames().clear();
+  BitmapTempCopies().clear();
 }
 
-void Database::UnstageBitmapFiles(const std::vector<std::string>& names) {
-  for (const auto& [e, name] : m_arrBitmapOldNames) (void)SetSubrecords(e, kKindFilename, {name.c_str()});
+void DocumentFileState::UnstageBitmapFiles(const std::vector<std::string>& names) {
+  for (const auto& [e, name] : BitmapOldNames()) (void)SetSubrecords(e, kKindFilename, {name.c_str()});
   for (const std::string& staged : names)
     if (!staged.empty() && staged[0] != '*') RemoveTempFile(staged.c_str());
-  for (const std::string& copy : m_arrBitmapTempCopies) RemoveTempFile(copy.c_str());
-  m_arrBitmapSources.clear();
-  m_arrBitmapOldNames.clear();
-  m_arrBitmapTempCopies.clear();
+  for (const std::string& copy : BitmapTempCopies()) RemoveTempFile(copy.c_str());
+  BitmapSources().clear();
+  BitmapOldNames().clear();
+  BitmapTempCopies().clear();
 }
 
-void Database::DeleteBitmapTemps() {
-  if (m_nOrigin != 1 || IsDocumentModified()) return;
+void DocumentFileState::DeleteBitmapTemps() {
+  if (Origin() != 1 || IsDocumentModified()) return;
   std::set<std::string> seen;
-  for (Index* e = m_store.ChainFront(); e; e = e->next) {
+  for (Index* e = m_db.Store().ChainFront(); e; e = e->next) {
     const char* name = BitmapName(e);
     if (!name) continue;
     const std::string file = EucToSjis(name);
@@ -615,7 +618,7 @@ void Database::DeleteBitmapTemps() {
 
 int WriteDrawingFile(Database& drawing, const char* path, bool packed, bool replaceExisting) {
   if (!path) {
-    drawing.m_nStatus = kDrawingStatusNoWrite;
+    drawing.File().Status() = kDrawingStatusNoWrite;
     return 0;
   }
   int64_t total = 0;
@@ -630,7 +633,7 @@ int WriteDrawingFile(Database& drawing, const char* path, bool packed, bool repl
   Index* author = StampAuthor();
   std::vector<std::string> stagedNames;
   std::vector<Index*> stagedEntities;
-  drawing.StageBitmapFiles(&stagedNames, &stagedEntities);
+  drawing.File().StageBitmapFiles(&stagedNames, &stagedEntities);
   std::string bytes;
   int32_t status = WriteStoreText(drawing, path, packed, &bytes);
 
@@ -643,22 +646,22 @@ int WriteDrawingFile(Database& drawing, const char* path, bool packed, bool repl
   if (status == 0) status = WriteWholeDrawing(path, AppendDrawingAppendix(drawing, std::move(bytes)), replaceExisting);
   if (status != 0) {
     const int error = errno;
-    drawing.UnstageBitmapFiles(stagedNames);
-    drawing.m_nStatus = status;
+    drawing.File().UnstageBitmapFiles(stagedNames);
+    drawing.File().Status() = status;
     errno = error;
     return 0;
   }
-  drawing.PlaceBitmapFiles(path, stagedNames, stagedEntities);
+  drawing.File().PlaceBitmapFiles(path, stagedNames, stagedEntities);
   if (UntouchedNewDrawing == &drawing) UntouchedNewDrawing = nullptr;
   return 1;
 }
 
 int ReadDrawingFile(Database& drawing) {
-  const std::string path = drawing.m_strFolder + drawing.m_strFileName;
+  const std::string path = drawing.File().Folder() + drawing.File().FileName();
   const int64_t total = GetStoreTextLength(path.c_str());
   DbFile* file = OpenDbFile(path.c_str(), 'r');
   if (!file) {
-    drawing.m_nStatus = kDrawingStatusNoRead;
+    drawing.File().Status() = kDrawingStatusNoRead;
     return 0;
   }
   SBarSetText(Jp("図面データを読込中（ESC:中止）"));
@@ -678,12 +681,12 @@ int ReadDrawingFile(Database& drawing) {
   if (status != 0) {
     // The progress bar's cancel answer is not a store status.
     const bool cancelled = (static_cast<uint32_t>(status) >> 28) != 0xD;
-    drawing.m_nStatus = cancelled ? kDrawingStatusCancelled : kDrawingStatusReadError;
-    if (!cancelled) drawing.m_nStoreStatus = static_cast<int32_t>(status);
+    drawing.File().Status() = cancelled ? kDrawingStatusCancelled : kDrawingStatusReadError;
+    if (!cancelled) drawing.File().StoreStatus() = static_cast<int32_t>(status);
     return 0;
   }
   if (!CurrentStore().StoreHead) {
-    drawing.m_nStatus = kDrawingStatusEmpty;
+    drawing.File().Status() = kDrawingStatusEmpty;
     return 0;
   }
   if (UnrecognisedEntityCount != 0 || UnrecognisedSubrecordCount != 0) {
@@ -706,7 +709,7 @@ bool ReadDrawingAppendix(Database& drawing, const char* path, bool* oleItemsWhol
   ResolveBitmapPaths(path);
   DrawingTrailer trailer;
   if (!ReadDrawingTrailer(path, &trailer)) return false;
-  drawing.m_nTrailerWord = trailer.thumbnailScreen;
+  drawing.Tables().TrailerWord() = trailer.thumbnailScreen;
   const bool whole = ReadOleItems(drawing, path, trailer);
   if (oleItemsWhole) *oleItemsWhole = whole;
   ReadPropertyText(drawing, path, trailer);
@@ -755,4 +758,4 @@ int64_t GetStoreTextLength(const char* path) {
   return in.length();
 }
 
-void DeleteDrawingOleItems(Database& drawing) { drawing.FreeOleItems(); }
+void DeleteDrawingOleItems(Database& drawing) { drawing.Views().FreeOleItems(); }

@@ -52,12 +52,12 @@ class StoredOleItem : public FOleClientItem {
   std::string m_data;
 };
 
-// Status codes left in Database::m_nStatus by the reader and the writer.
+// Status codes left in the drawing's file status (File().Status()) by the reader and the writer.
 constexpr int32_t kDrawingStatusCancelled = 8;    // ESC during the read
 constexpr int32_t kDrawingStatusNoRead = 11;      // not opened for reading
 constexpr int32_t kDrawingStatusNoWrite = 12;     // not opened for writing
-constexpr int32_t kDrawingStatusReadError = 13;   // the store text did not read (m_nStoreStatus)
-constexpr int32_t kDrawingStatusStoreError = 14;  // the store refused to write (m_nStoreStatus)
+constexpr int32_t kDrawingStatusReadError = 13;   // the store text did not read (File().StoreStatus())
+constexpr int32_t kDrawingStatusStoreError = 14;  // the store refused to write (File().StoreStatus())
 constexpr int32_t kDrawingStatusWriteError = 15;  // a write of the file failed
 constexpr int32_t kDrawingStatusCloseError = 16;  // the file could not be finished or put in place
 constexpr int32_t kDrawingStatusEmpty = 20;       // the file holds no entity
@@ -70,17 +70,17 @@ constexpr int32_t kDrawingStatusEmpty = 20;       // the file holds no entity
 // entities name them there afterwards; every image is copied aside before
 // the first one is written, and images only undo can bring back get
 // working copies in the temporary folder (Database::StageBitmapFiles,
-// PlaceBitmapFiles). 1 written; 0 failed with m_nStatus 12, 14, 15 or 16
+// PlaceBitmapFiles). 1 written; 0 failed with File().Status() 12, 14, 15 or 16
 // (the old file is untouched, the drawing as it was).
 // Without `replaceExisting` a file of the name is never replaced, not even
 // one that appears while the file is written: 16 with errno EEXIST.
 int WriteDrawingFile(Database& drawing, const char* path, bool packed = true, bool replaceExisting = true);
 
-// Reads m_strFolder + m_strFileName into the current store, which must be
+// Reads File().Folder() + File().FileName() into the current store, which must be
 // empty; then the bitmap names are resolved (stored numbers beside the
 // file, working copies in the temporary folder alone) and the OLE items,
 // the property texts and the thumbnail screen are taken from the appendix
-// when the file has one. 1 read; 0 failed with m_nStatus 8, 11, 13 or 20
+// when the file has one. 1 read; 0 failed with File().Status() 8, 11, 13 or 20
 // (the store keeps what was read; clearing it is the caller's).
 int ReadDrawingFile(Database& drawing);
 

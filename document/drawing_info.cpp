@@ -3,30 +3,38 @@
 // of a repeated request, the title shows its name and the hand-backs send it
 // back to the 2D application.
 #include "document/database.h"
+#include "document/handover_data.h"
 
-void Database::InitDrawingInfo() { ClearDrawingInfo(); }
+void HandoverData::InitDrawingInfo() { ClearDrawingInfo(); }
 
-void Database::ClearDrawingInfo() {
+void HandoverData::ClearDrawingInfo() {
   // The external file belongs to the running import or export command and
   // stays.
-  m_nZumenId = 0;
-  m_strZumenFilePath.clear();
-  m_strZumenFileName.clear();
-  m_astrSheets.clear();
+  ZumenId() = 0;
+  ZumenFilePath().clear();
+  ZumenFileName().clear();
+  SheetNames().clear();
 }
 
-void Database::SetDrawingInfo(int32_t number, const std::string& path, const std::string& name,
+void HandoverData::SetDrawingInfo(int32_t number, const std::string& path, const std::string& name,
                               const std::vector<std::string>& sheets) {
-  m_nZumenId = number;
-  m_strZumenFilePath = path;
-  m_strZumenFileName = name;
-  m_astrSheets = sheets;
+  ZumenId() = number;
+  ZumenFilePath() = path;
+  ZumenFileName() = name;
+  SheetNames() = sheets;
 }
 
-void Database::GetDrawingInfo(int32_t* number, std::string* path, std::string* name,
+void HandoverData::GetDrawingInfo(int32_t* number, std::string* path, std::string* name,
                               std::vector<std::string>* sheets) const {
-  if (number) *number = m_nZumenId;
-  if (path) *path = m_strZumenFilePath;
-  if (name) *name = m_strZumenFileName;
-  if (sheets) *sheets = m_astrSheets;
+  if (number) *number = ZumenId();
+  if (path) *path = ZumenFilePath();
+  if (name) *name = ZumenFileName();
+  if (sheets) *sheets = SheetNames();
 }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the converters call.
+
+void Database::SetDrawingInfo(int32_t number, const std::string& path, const std::string& name, const std::vector<std::string>& sheets) { Handover().SetDrawingInfo(number, path, name, sheets); }
+
+void Database::GetDrawingInfo(int32_t* number, std::string* path, std::string* name, std::vector<std::string>* sheets) const { Handover().GetDrawingInfo(number, path, name, sheets); }

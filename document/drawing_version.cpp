@@ -6,6 +6,7 @@
 // and it has no history yet. That is why the steps change entities where
 // they lie instead of committing new versions, except where a whole entity
 // is replaced (the replacement then supersedes it as a commit would).
+#include "document/drawing_tables.h"
 #include "document/drawing_version.h"
 
 #include <cstdio>
@@ -18,9 +19,11 @@
 #include "document/convert_dialogs.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/file_state.h"
 #include "document/older_drawing_services.h"
 #include "document/view_list.h"
 #include "handover/core_tables.h"
+#include "document/view_registry.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
@@ -468,7 +471,7 @@ DbStatus CloneEntitiesOfClass(int32_t classNo, Index** out) {
 // ---------------------------------------------------------------------------
 // Database members.
 
-void Database::InitConversion() { m_pConvertBar = nullptr; }
+void DocumentFileState::InitConversion() { ConvertBar() = nullptr; }
 
 bool StampDrawingVersion() {
   Index* system = FindEntityByClass(CurrentStore().StoreHead, 0, 0, kClassSystem);
@@ -488,7 +491,7 @@ bool StampDrawingVersion() {
   return SetSubrecords(system, kKindVersion, {&stamp, &flag}) == kDbOk;
 }
 
-int Database::CheckDrawingVersion() {
+int DocumentFileState::CheckDrawingVersion() {
   Index** head = &CurrentStore().StoreHead;
   uint32_t version = 0;
   int32_t flag = 0;
@@ -509,7 +512,7 @@ int Database::CheckDrawingVersion() {
   int result = 1;
   const uint32_t running = GetAppVersionEX();
   if (flag > 1) {
-    m_nStatus = kDrawingStatusUnknownVersion;
+    Status() = kDrawingStatusUnknownVersion;
     char text[64];
     std::snprintf(text, sizeof text, "Version%u.%u.%u.%u", version >> 24, (version >> 16) & 0xFF,
                   (version >> 8) & 0xFF, version & 0xFF);
@@ -534,8 +537,8 @@ int Database::CheckDrawingVersion() {
     }
     if (version < kVersionTypeMasks) {
       CopyTypeMasks();
-      FreeViewRecords();
-      BuildViewRecords();
+      m_db.Views().FreeViewRecords();
+      m_db.Views().BuildViewRecords();
     }
     if (version < kVersionAutoData) RepairAutomaticData(version);
     if (version < kVersionSectionMarks) GetOlderDrawingServices()->ConvertKind80Numbers(ViewListHead, *head);
@@ -548,7 +551,7 @@ int Database::CheckDrawingVersion() {
   return result;
 }
 
-int Database::ConvertOldDrawing() {
+int DocumentFileState::ConvertOldDrawing() {
   ConvertDialogs* dialogs = GetConvertDialogs();
   const bool mainEnabled = dialogs->IsMainWindowEnabled();
   const int ignore = GetIniIntOr("Ignore_Convert", 0);
@@ -557,7 +560,7 @@ int Database::ConvertOldDrawing() {
     int layerOption = GetIniIntOr("ConvertAPLay", 1);
     if (!dialogs->RunConvertDialog(&checked, &layerOption)) {
       dialogs->EnableMainWindow(mainEnabled);
-      m_nStatus = kDrawingStatusCancelled;
+      Status() = kDrawingStatusCancelled;
       return 0;
     }
     SetIniInt("Ignore_Convert", checked);
@@ -566,11 +569,11 @@ int Database::ConvertOldDrawing() {
   dialogs->EnableMainWindow(mainEnabled);
   DbConvertBar* bar = dialogs->CreateConvertBar();
   if (!bar) {
-    m_nStatus = kDrawingStatusConvertError;
+    Status() = kDrawingStatusConvertError;
     return 0;
   }
   bar->SetMaxima(kBarMax, kBarMax, kBarMax);
-  m_pConvertBar = bar;
+  ConvertBar() = bar;
   SBarSetMBar(1);
 
   int result = 0;
@@ -588,16 +591,16 @@ int Database::ConvertOldDrawing() {
       }
     }
   }
-  if (!result) m_nStatus = kDrawingStatusConvertError;
+  if (!result) Status() = kDrawingStatusConvertError;
 
   dialogs->DestroyConvertBar(bar);
-  m_pConvertBar = nullptr;
+  ConvertBar() = nullptr;
   dialogs->EnableMainWindow(mainEnabled);
   SBarSetMBar(0);
   return result;
 }
 
-int Database::ConvertDrawingBasics() {
+int DocumentFileState::ConvertDrawingBasics() {
   Index* head = CurrentStore().StoreHead;
   for (ViewRecord* view = ViewListHead; view; view = view->next) {
     std::memset(view->entityMask, 0, sizeof view->entityMask);
@@ -652,20 +655,20 @@ int Database::ConvertDrawingBasics() {
     }
     ++i;
     const int position = static_cast<int>(static_cast<uint64_t>(kBarMax) * i / count);
-    if (m_pConvertBar && position != lastPosition) m_pConvertBar->SetPosition(0, position);
+    if (ConvertBar() && position != lastPosition) ConvertBar()->SetPosition(0, position);
     lastPosition = position;
   }
   return 1;
 }
 
-int Database::ConvertAutoArchitecture() {
+int DocumentFileState::ConvertAutoArchitecture() {
   OlderDrawingServices* services = GetOlderDrawingServices();
   ChildCopyModeScope copyMode(1);
   const int hidden = GetIniIntOr("ArchHiddenColor", 10);
   const int hidden2 = GetIniIntOr("AcpltHiddenColor", 3);
   const int finalHidden = GetIniIntOr("AcpltHiddenColor", 3);
   auto bar = [this](int position) {
-    if (m_pConvertBar) m_pConvertBar->SetPosition(1, position);
+    if (ConvertBar()) ConvertBar()->SetPosition(1, position);
   };
 
   bar(50);
@@ -727,10 +730,10 @@ int Database::ConvertAutoArchitecture() {
   return 1;
 }
 
-void Database::SetupArchSystemLayers(int32_t kind, int32_t system) {
+void DocumentFileState::SetupArchSystemLayers(int32_t kind, int32_t system) {
   const int32_t base = kArchFirstLayer + kArchLayersPerSystem * system;
   const uint32_t code = static_cast<uint32_t>(kArchFirstCode + system);
-  SetCodeName(code, (std::string(Jp("系統")) + std::to_string(system + 1)).c_str());
+  m_db.Tables().SetCodeName(code, (std::string(Jp("系統")) + std::to_string(system + 1)).c_str());
 
   const bool isAcplt = kind == 2 || kind == 18 || kind == 274;
   if (kind == 1 || isAcplt) {
@@ -743,10 +746,10 @@ void Database::SetupArchSystemLayers(int32_t kind, int32_t system) {
       GetIniString(Key2("ArchTypeName", n).c_str(), name);
       int color = acpltColor;
       if (kind == 1) color = colorFlag ? GetIniIntOr(Key2("ArchTypeColor", n).c_str(), 1) : rootColor;
-      SetLayerValue(layer, code);
+      m_db.SetLayerValue(layer, code);
       if (!name.empty()) {
-        SetLayerName(layer, name.c_str());
-        SetLayerColor(layer, color);
+        m_db.SetLayerName(layer, name.c_str());
+        m_db.Tables().SetLayerColor(layer, color);
       }
     }
   }
@@ -754,20 +757,20 @@ void Database::SetupArchSystemLayers(int32_t kind, int32_t system) {
     const int layer = base + n - 1;
     const int fallbackPen = n <= 2 ? 3 : 2;
     const int fallbackLine = n <= 2 ? 3 : 1;
-    SetLayerPenWidth(layer, GetIniIntOr(Key2("ArchTypePen", n).c_str(), fallbackPen));
-    SetLayerPattern(layer, GetIniIntOr(Key2("ArchTypeLin", n).c_str(), fallbackLine));
+    m_db.Tables().SetLayerPenWidth(layer, GetIniIntOr(Key2("ArchTypePen", n).c_str(), fallbackPen));
+    m_db.Tables().SetLayerPattern(layer, GetIniIntOr(Key2("ArchTypeLin", n).c_str(), fallbackLine));
   }
-  CopyLayerTablesToGlobals();
+  m_db.Tables().CopyLayerTablesToGlobals();
 }
 
-void Database::CopyViewLayerMaskByte(int32_t sourceLayer, int32_t targetLayer) {
+void DocumentFileState::CopyViewLayerMaskByte(int32_t sourceLayer, int32_t targetLayer) {
   if (sourceLayer < 0 || sourceLayer >= kViewLayerMaskSize || targetLayer < 0 || targetLayer >= kViewLayerMaskSize)
     return;
   for (ViewRecord* view = ViewListHead; view; view = view->next)
     view->layerMask[targetLayer] = view->layerMask[sourceLayer];
 }
 
-void Database::StoreViewLayerMasks() {
+void DocumentFileState::StoreViewLayerMasks() {
   Index* head = CurrentStore().StoreHead;
   for (ViewRecord* view = ViewListHead; view; view = view->next) {
     Index* frame = FindEntityInChain(head, view->key);
@@ -775,12 +778,12 @@ void Database::StoreViewLayerMasks() {
   }
 }
 
-int Database::ConvertPlumbingHvac() {
+int DocumentFileState::ConvertPlumbingHvac() {
   OlderDrawingServices* services = GetOlderDrawingServices();
   const int option = GetIniIntOr("ConvertAPLay", 1);
   ChildCopyModeScope copyMode(1);
   auto step = [this](int position, const char* utf8Line) {
-    if (m_pConvertBar) m_pConvertBar->SetPosition(2, position);
+    if (ConvertBar()) ConvertBar()->SetPosition(2, position);
     if (IsAppTypeDebug()) {
       MBarAddText("%s", Jp(utf8Line));
       MBarSetTime(1);
@@ -917,12 +920,12 @@ int Database::ConvertPlumbingHvac() {
       } else {
         text = std::string(Jp("用途なし")) + std::to_string(usage);
       }
-      SetLayerName(newLayer, text.c_str());
-      SetLayerColor(newLayer, GetLayerColor(sourceLayer));
-      SetGroupLayer(newLayer, static_cast<uint32_t>(usage), nullptr);
+      m_db.SetLayerName(newLayer, text.c_str());
+      m_db.Tables().SetLayerColor(newLayer, m_db.Tables().GetLayerColor(sourceLayer));
+      m_db.SetGroupLayer(newLayer, static_cast<uint32_t>(usage), nullptr);
       if (option != 0) CopyViewLayerMaskByte(sourceLayer, newLayer);
     }
-    CopyLayerTablesToGlobals();
+    m_db.Tables().CopyLayerTablesToGlobals();
   }
   step(850, "レイヤー設定\r\n");
 
@@ -970,10 +973,15 @@ int Database::ConvertPlumbingHvac() {
   }
 
   if (work) (void)CommitEntity(work, kCommitFree);
-  if (m_pConvertBar) m_pConvertBar->SetPosition(2, kBarMax);
+  if (ConvertBar()) ConvertBar()->SetPosition(2, kBarMax);
   if (IsAppTypeDebug()) {
     MBarAddText("%s", Jp("登録\r\n"));
     MBarAddText("%s", Jp("終了\r\n"));
   }
   return a == 0 ? 1 : 0;
 }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+int Database::CheckDrawingVersion() { return File().CheckDrawingVersion(); }

@@ -26,7 +26,7 @@ constexpr uint32_t kVersionSectionMarks = 0x7000000;  // below: section marks co
 // Only major and minor decide whether a drawing is newer than the program.
 constexpr uint32_t kVersionMajorMinorMask = 0xFFFF0000u;
 
-// Open statuses (Database::m_nStatus) the check sets; 8 (cancelled) is
+// Open statuses (File().Status() of the drawing) the check sets; 8 (cancelled) is
 // kDrawingStatusCancelled of document/drawing_file.h.
 constexpr int32_t kDrawingStatusUnknownVersion = 17;  // the format flag is above 1
 constexpr int32_t kDrawingStatusConvertError = 18;    // a conversion phase or its window failed

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "document/database.h"
+#include "document/entity_links.h"
+#include "document/handover_data.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -23,15 +25,15 @@ void AppendLinks(const std::map<uint64_t, std::set<uint64_t>>& links, uint64_t e
 
 // The entities of the members of the entity's element group (or part-link
 // set); 1 when anything was appended.
-int AppendMemberEntities(const Database& db, const std::map<uint64_t, std::set<uint64_t>>& groups,
+int AppendMemberEntities(const EntityLinks& links, const std::map<uint64_t, std::set<uint64_t>>& groups,
                          uint64_t entityId, std::vector<uint64_t>* ids) {
   if (!ids) return 0;
-  const uint64_t element = db.FindEntityLink(entityId);
+  const uint64_t element = links.FindEntityLink(entityId);
   if (element == 0) return 0;  // an entity without an element has no group
   const auto group = groups.find(element);
   if (group == groups.end()) return 0;
   const size_t before = ids->size();
-  for (uint64_t member : group->second) AppendLinks(db.m_mapElementToEntities, member, ids);
+  for (uint64_t member : group->second) AppendLinks(links.ElementToEntities(), member, ids);
   return ids->size() > before ? 1 : 0;
 }
 
@@ -106,43 +108,43 @@ void DeleteReferencedParts(Index* head) {
 // ---------------------------------------------------------------------------
 // Links.
 
-void Database::AddEntityLink(uint64_t elementKey, uint64_t entityId) {
-  m_mapElementToEntities[elementKey].insert(entityId);
+void EntityLinks::AddEntityLink(uint64_t elementKey, uint64_t entityId) {
+  ElementToEntities()[elementKey].insert(entityId);
   // An entity linked again belongs to the new element here, but stays in
   // the old element's set.
-  m_mapEntityToElement[entityId] = elementKey;
+  EntityToElement()[entityId] = elementKey;
 }
 
-uint64_t Database::FindEntityLink(uint64_t entityId) const {
-  const auto found = m_mapEntityToElement.find(entityId);
-  return found == m_mapEntityToElement.end() ? 0 : found->second;
+uint64_t EntityLinks::FindEntityLink(uint64_t entityId) const {
+  const auto found = EntityToElement().find(entityId);
+  return found == EntityToElement().end() ? 0 : found->second;
 }
 
-void Database::GetEntityLinks(uint64_t elementKey, std::vector<uint64_t>* ids) const {
+void EntityLinks::GetEntityLinks(uint64_t elementKey, std::vector<uint64_t>* ids) const {
   if (!ids) return;
   ids->clear();
-  AppendLinks(m_mapElementToEntities, elementKey, ids);
+  AppendLinks(ElementToEntities(), elementKey, ids);
 }
 
-void Database::RemoveEntityLink(uint64_t elementKey, uint64_t entityId) {
-  m_mapEntityToElement.erase(entityId);
-  const auto found = m_mapElementToEntities.find(elementKey);
-  if (found != m_mapElementToEntities.end()) {
+void EntityLinks::RemoveEntityLink(uint64_t elementKey, uint64_t entityId) {
+  EntityToElement().erase(entityId);
+  const auto found = ElementToEntities().find(elementKey);
+  if (found != ElementToEntities().end()) {
     found->second.erase(entityId);
-    if (found->second.empty()) m_mapElementToEntities.erase(found);
+    if (found->second.empty()) ElementToEntities().erase(found);
   }
-  m_setCheckedNumbers.erase(entityId);
+  CheckedNumbers().erase(entityId);
 }
 
-int Database::GetLinkedEntities(uint64_t entityId, std::vector<uint64_t>* ids) const {
-  return AppendMemberEntities(*this, m_mapGroupLinks, entityId, ids);
+int EntityLinks::GetLinkedEntities(uint64_t entityId, std::vector<uint64_t>* ids) const {
+  return AppendMemberEntities(*this, GroupLinks(), entityId, ids);
 }
 
-int Database::GetPartLinkedEntities(uint64_t entityId, std::vector<uint64_t>* ids) const {
-  return AppendMemberEntities(*this, m_mapPartLinks, entityId, ids);
+int EntityLinks::GetPartLinkedEntities(uint64_t entityId, std::vector<uint64_t>* ids) const {
+  return AppendMemberEntities(*this, PartLinks(), entityId, ids);
 }
 
-int Database::DeleteLinkedEntities(uint64_t elementKey) {
+int EntityLinks::DeleteLinkedEntities(uint64_t elementKey) {
   if (elementKey == 0) return 0;
   // The work-chain maps would track the copies made here; they are off
   // while the element's entities go.
@@ -172,56 +174,56 @@ int Database::DeleteLinkedEntities(uint64_t elementKey) {
 // ---------------------------------------------------------------------------
 // Element groups and part links.
 
-void Database::SetGroupMembers(uint64_t elementKey, const std::vector<uint64_t>& memberKeys) {
-  m_mapGroupLinks[elementKey] = NonZeroKeys(memberKeys);
+void EntityLinks::SetGroupMembers(uint64_t elementKey, const std::vector<uint64_t>& memberKeys) {
+  GroupLinks()[elementKey] = NonZeroKeys(memberKeys);
 }
 
-void Database::AddToGroups(uint64_t elementKey, const std::vector<uint64_t>& groupKeys) {
+void EntityLinks::AddToGroups(uint64_t elementKey, const std::vector<uint64_t>& groupKeys) {
   for (uint64_t key : groupKeys) {
-    const auto group = m_mapGroupLinks.find(key);
-    if (group != m_mapGroupLinks.end()) group->second.insert(elementKey);
+    const auto group = GroupLinks().find(key);
+    if (group != GroupLinks().end()) group->second.insert(elementKey);
   }
 }
 
-void Database::RemoveGroupLinks(uint64_t elementKey) {
+void EntityLinks::RemoveGroupLinks(uint64_t elementKey) {
   // A group goes as a whole; its members keep their other memberships.
-  if (m_mapGroupLinks.erase(elementKey) != 0) return;
-  for (auto& group : m_mapGroupLinks) group.second.erase(elementKey);
+  if (GroupLinks().erase(elementKey) != 0) return;
+  for (auto& group : GroupLinks()) group.second.erase(elementKey);
 }
 
-void Database::SetPartLinks(uint64_t key, const std::vector<uint64_t>& linkedKeys) {
-  m_mapPartLinks[key] = NonZeroKeys(linkedKeys);
+void EntityLinks::SetPartLinks(uint64_t key, const std::vector<uint64_t>& linkedKeys) {
+  PartLinks()[key] = NonZeroKeys(linkedKeys);
 }
 
 // ---------------------------------------------------------------------------
 // Values and pointers.
 
-void Database::SetNumberValue(uint64_t key, int32_t value) { m_mapNumberValue[key] = value; }
+void EntityLinks::SetNumberValue(uint64_t key, int32_t value) { NumberValues()[key] = value; }
 
-void Database::SetEntityValue(uint64_t key, int32_t value) { m_mapEntityValue[key] = value; }
+void EntityLinks::SetEntityValue(uint64_t key, int32_t value) { EntityValues()[key] = value; }
 
-void Database::ClearEntityValues() { m_mapEntityValue.clear(); }
+void EntityLinks::ClearEntityValues() { EntityValues().clear(); }
 
-const std::map<uint64_t, int32_t>& Database::GetEntityValueMap() const { return m_mapEntityValue; }
+const std::map<uint64_t, int32_t>& EntityLinks::GetEntityValueMap() const { return EntityValues(); }
 
-void Database::SetNumberData(uint64_t key, int32_t value) {
-  if (value != 0) m_mapNumberData[key] = value;
+void EntityLinks::SetNumberData(uint64_t key, int32_t value) {
+  if (value != 0) NumberData()[key] = value;
 }
 
-bool Database::GetNumberData(uint64_t key, int32_t* value) const {
-  const auto found = m_mapNumberData.find(key);
-  if (found == m_mapNumberData.end()) return false;
+bool EntityLinks::GetNumberData(uint64_t key, int32_t* value) const {
+  const auto found = NumberData().find(key);
+  if (found == NumberData().end()) return false;
   if (value) *value = found->second;
   return true;
 }
 
-void Database::SetEntityGroup(uint64_t elementKey, const NameTextRecord* record) {
-  m_mapEntityGroup[elementKey] = record;
+void EntityLinks::SetEntityGroup(uint64_t elementKey, const NameTextRecord* record) {
+  EntityGroups()[elementKey] = record;
 }
 
-bool Database::GetSortRecord(uint64_t elementKey, NameTextRecord* record) const {
-  const auto found = m_mapEntityGroup.find(elementKey);
-  if (found == m_mapEntityGroup.end() || !found->second) return false;
+bool EntityLinks::GetSortRecord(uint64_t elementKey, NameTextRecord* record) const {
+  const auto found = EntityGroups().find(elementKey);
+  if (found == EntityGroups().end() || !found->second) return false;
   if (record) {
     const NameTextRecord& stored = *found->second;
     record->text1 = stored.text1;
@@ -232,50 +234,102 @@ bool Database::GetSortRecord(uint64_t elementKey, NameTextRecord* record) const 
   return true;
 }
 
-void Database::SetEntityData(uint64_t key, void* data) { m_mapEntityData[key] = data; }
+void EntityLinks::SetEntityData(uint64_t key, void* data) { EntityData()[key] = data; }
 
-void* Database::FindEntityData(uint64_t key) const {
-  const auto found = m_mapEntityData.find(key);
-  return found == m_mapEntityData.end() ? nullptr : found->second;
+void* EntityLinks::FindEntityData(uint64_t key) const {
+  const auto found = EntityData().find(key);
+  return found == EntityData().end() ? nullptr : found->second;
 }
 
-void Database::RemoveEntityData(uint64_t key) { m_mapEntityData.erase(key); }
+void EntityLinks::RemoveEntityData(uint64_t key) { EntityData().erase(key); }
 
 // ---------------------------------------------------------------------------
 // Number sets.
 
-void Database::AddCheckedNumber(uint64_t id) { m_setCheckedNumbers.insert(id); }
+void EntityLinks::AddCheckedNumber(uint64_t id) { CheckedNumbers().insert(id); }
 
-bool Database::HasCheckedNumber(uint64_t id) const { return m_setCheckedNumbers.count(id) != 0; }
+bool EntityLinks::HasCheckedNumber(uint64_t id) const { return CheckedNumbers().count(id) != 0; }
 
-void Database::AddPendingNumber(uint64_t id) { m_setPendingNumbers.insert(id); }
+void EntityLinks::AddPendingNumber(uint64_t id) { PendingNumbers().insert(id); }
 
-void Database::DeletePendingGroups() {
-  for (uint64_t id : m_setPendingNumbers) DeleteGroupOf(id);
-  m_setPendingNumbers.clear();
+void EntityLinks::DeletePendingGroups() {
+  for (uint64_t id : PendingNumbers()) DeleteGroupOf(id);
+  PendingNumbers().clear();
 }
 
-void Database::MarkNumber(uint64_t id) { m_setMarkedNumbers.insert(id); }
+void EntityLinks::MarkNumber(uint64_t id) { MarkedNumbers().insert(id); }
 
-bool Database::HasMarkedNumber(uint64_t id) const { return m_setMarkedNumbers.count(id) != 0; }
+bool EntityLinks::HasMarkedNumber(uint64_t id) const { return MarkedNumbers().count(id) != 0; }
 
 // ---------------------------------------------------------------------------
 // Named texts.
 
-void Database::SetNameText(const std::string& name, const NameTextRecord& record) {
-  if (m_mapNameText.count(name) != 0) return;  // the first record stays
+void HandoverData::SetNameText(const std::string& name, const NameTextRecord& record) {
+  if (NameTexts().count(name) != 0) return;  // the first record stays
   NameTextRecord copy = record;
-  copy.number = static_cast<int16_t>(m_mapNameText.size());
-  m_mapNameText.emplace(name, std::move(copy));
+  copy.number = static_cast<int16_t>(NameTexts().size());
+  NameTexts().emplace(name, std::move(copy));
 }
 
-const NameTextRecord* Database::FindNameText(const std::string& name) const {
-  const auto found = m_mapNameText.find(name);
-  return found == m_mapNameText.end() ? nullptr : &found->second;
+const NameTextRecord* HandoverData::FindNameText(const std::string& name) const {
+  const auto found = NameTexts().find(name);
+  return found == NameTexts().end() ? nullptr : &found->second;
 }
 
-void Database::CopyNameTexts(std::vector<NameTextRecord>* list) const {
+void HandoverData::CopyNameTexts(std::vector<NameTextRecord>* list) const {
   if (!list) return;
   list->clear();
-  for (const auto& entry : m_mapNameText) list->push_back(entry.second);
+  for (const auto& entry : NameTexts()) list->push_back(entry.second);
 }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the converters call.
+
+void Database::AddEntityLink(uint64_t elementKey, uint64_t entityId) { Links().AddEntityLink(elementKey, entityId); }
+
+uint64_t Database::FindEntityLink(uint64_t entityId) const { return Links().FindEntityLink(entityId); }
+
+void Database::GetEntityLinks(uint64_t elementKey, std::vector<uint64_t>* ids) const { Links().GetEntityLinks(elementKey, ids); }
+
+void Database::RemoveEntityLink(uint64_t elementKey, uint64_t entityId) { Links().RemoveEntityLink(elementKey, entityId); }
+
+int Database::GetLinkedEntities(uint64_t entityId, std::vector<uint64_t>* ids) const { return Links().GetLinkedEntities(entityId, ids); }
+
+void Database::SetPartLinks(uint64_t key, const std::vector<uint64_t>& linkedKeys) { Links().SetPartLinks(key, linkedKeys); }
+
+void Database::SetEntityValue(uint64_t key, int32_t value) { Links().SetEntityValue(key, value); }
+
+void Database::ClearEntityValues() { Links().ClearEntityValues(); }
+
+const std::map<uint64_t, int32_t>& Database::GetEntityValueMap() const { return Links().GetEntityValueMap(); }
+
+bool Database::GetNumberData(uint64_t key, int32_t* value) const { return Links().GetNumberData(key, value); }
+
+void Database::SetEntityGroup(uint64_t elementKey, const NameTextRecord* record) { Links().SetEntityGroup(elementKey, record); }
+
+bool Database::GetSortRecord(uint64_t elementKey, NameTextRecord* record) const { return Links().GetSortRecord(elementKey, record); }
+
+void Database::SetEntityData(uint64_t key, void* data) { Links().SetEntityData(key, data); }
+
+void* Database::FindEntityData(uint64_t key) const { return Links().FindEntityData(key); }
+
+void Database::AddCheckedNumber(uint64_t id) { Links().AddCheckedNumber(id); }
+
+bool Database::HasCheckedNumber(uint64_t id) const { return Links().HasCheckedNumber(id); }
+
+void Database::AddPendingNumber(uint64_t id) { Links().AddPendingNumber(id); }
+
+void Database::MarkNumber(uint64_t id) { Links().MarkNumber(id); }
+
+bool Database::HasMarkedNumber(uint64_t id) const { return Links().HasMarkedNumber(id); }
+
+void Database::SetNameText(const std::string& name, const NameTextRecord& record) { Handover().SetNameText(name, record); }
+
+const NameTextRecord* Database::FindNameText(const std::string& name) const { return Handover().FindNameText(name); }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+int Database::DeleteLinkedEntities(uint64_t elementKey) { return Links().DeleteLinkedEntities(elementKey); }
+
+void Database::DeletePendingGroups() { Links().DeletePendingGroups(); }

@@ -1,6 +1,7 @@
 #include "document/file_types.h"
 
 #include "document/database.h"
+#include "document/file_state.h"
 
 namespace {
 
@@ -38,5 +39,5 @@ int GetFileTypeFromPath(std::string_view path) {
 }
 
 int GetFileTypeFromExtension(const Database* db) {
-  return db ? GetFileTypeFromPath(db->m_strExternalFile) : kFileTypeNone;
+  return db ? GetFileTypeFromPath(db->File().ExternalFile()) : kFileTypeNone;
 }

@@ -21,6 +21,6 @@ constexpr int kFileTypeDwf = 17;
 // included ("C:\v1.2\plan" gives "2\plan": 0).
 int GetFileTypeFromPath(std::string_view path);
 
-// The type of the drawing's external file (Database::m_strExternalFile); 0
+// The type of the drawing's external file (Database::File().ExternalFile()); 0
 // for a null drawing.
 int GetFileTypeFromExtension(const Database* db);

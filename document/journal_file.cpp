@@ -21,8 +21,9 @@
 
 #include "document/database.h"
 #include "document/document_file.h"
-#include "platform/clock.h"
+#include "document/file_state.h"
 #include "platform/jtext.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -253,32 +254,33 @@ FILE* OpenNewJournal(std::string name, std::string* path) {
 // ---------------------------------------------------------------------------
 // The journal.
 
-Database::JournalRelease::~JournalRelease() {
-  if (owner->m_journalFile.stream) std::fclose(owner->m_journalFile.stream);
-  owner->m_journalFile = {};
+DocumentFileState::~DocumentFileState() {
+  // A journal still open when the drawing goes is closed (the lock goes
+  // with it; the file stays, as after a crash).
+  if (m_journalFile.stream) std::fclose(m_journalFile.stream);
 }
 
-void Database::InitJournalState() {
-  m_strJournalPath.clear();
-  m_journalFile = {};
-  m_bOwnsProtectFile = 0;
+void DocumentFileState::InitJournalState() {
+  JournalPath().clear();
+  JournalFile() = {};
+  OwnsProtectFile() = 0;
 }
 
-std::string Database::MakeJournalName() const {
+std::string DocumentFileState::MakeJournalName() const {
   std::string prefix;
-  if (m_nOrigin == 0 || m_nOrigin == 2 || m_nOrigin == 4) {
-    if (m_strFileName.size() >= 2) prefix = m_strFileName.substr(0, m_strFileName.size() - 2);
-  } else if (m_nOrigin == 1) {
-    const char* title = FrameKindTitle(m_nNewNumber);
-    prefix = title ? std::string(title) + "." : FormatString("%s%d.", Jp("新規図面"), m_nNewNumber);
+  if (Origin() == 0 || Origin() == 2 || Origin() == 4) {
+    if (FileName().size() >= 2) prefix = FileName().substr(0, FileName().size() - 2);
+  } else if (Origin() == 1) {
+    const char* title = FrameKindTitle(NewNumber());
+    prefix = title ? std::string(title) + "." : FormatString("%s%d.", Jp("新規図面"), NewNumber());
   }
   return FormatJournalName(prefix, GetLocalTimeNow());
 }
 
-int Database::CreateJournal() {
-  if (m_nOrigin == 3 || m_nOrigin == 4) return 1;
-  if (m_bJournal == 0) {
-    m_strJournalPath = kNoJournal;
+int DocumentFileState::CreateJournal() {
+  if (Origin() == 3 || Origin() == 4) return 1;
+  if (Journaling() == 0) {
+    JournalPath() = kNoJournal;
     return 1;
   }
   std::string path;
@@ -286,25 +288,25 @@ int Database::CreateJournal() {
   if (!stream) {
     MBWarningO(Caption(), JpEn("仮登録ファイルが作成できませんでした。\n仮登録なしで図面を開きます。",
                                "The recovery journal could not be created.\nThe drawing opens without one."));
-    m_bJournal = 0;
-    m_strJournalPath = kNoJournal;
+    Journaling() = 0;
+    JournalPath() = kNoJournal;
     return 1;
   }
-  InitDbFileOnStream(&m_journalFile, stream);
-  m_strJournalPath = path;
+  InitDbFileOnStream(&JournalFile(), stream);
+  JournalPath() = path;
   return 1;
 }
 
-int Database::WriteJournalBase() {
-  if (m_bJournal == 0 || !m_journalFile.stream) return 1;
+int DocumentFileState::WriteJournalBase() {
+  if (Journaling() == 0 || !JournalFile().stream) return 1;
   unsigned total = 0;
-  for (const Index* e = m_store.StoreHead; e; e = e->next) total += CountSubrecordsDeep(e);
+  for (const Index* e = m_db.Store().StoreHead; e; e = e->next) total += m_db.CountSubrecordsDeep(e);
   SBarSetText(JpEn("仮登録ﾌｧｲﾙを作成中（ESC:中止）", "Writing the recovery journal (ESC: stop)"));
   SBarStartProgress(0, static_cast<int>(total), 1);
   SetDbMater(1);
-  FILE* stream = m_journalFile.stream;
+  FILE* stream = JournalFile().stream;
   const bool headerFailed = WriteDbHeaderLine(stream) != 0;
-  const int cancelled = headerFailed ? 0 : WriteJournalChain(&m_journalFile, m_store.StoreHead);
+  const int cancelled = headerFailed ? 0 : WriteJournalChain(&JournalFile(), m_db.Store().StoreHead);
   SBarSetText("");
   SetDbMater(0);
   SBarEndProgress();
@@ -319,34 +321,34 @@ int Database::WriteJournalBase() {
                    "The recovery journal failed (this drawing has none)."),
               20, errno);
     CloseJournal(1);
-    m_strJournalPath = kNoJournal;
-    m_bJournal = 0;
+    JournalPath() = kNoJournal;
+    Journaling() = 0;
     // The protect file must not name a journal that is gone: the next
     // open would take it for one held by a running program.
-    if (m_bOwnsProtectFile) {
+    if (OwnsProtectFile()) {
       DeleteProtectFile();
       ProtectOnOpen();
     }
     return 0;
   }
-  m_pJournalHead = m_store.StoreHead;
+  JournalHead() = m_db.Store().StoreHead;
   return FlushJournal();
 }
 
-int Database::WriteJournalBitmap(uint64_t entityId, const char* path) {
-  if (m_bJournal == 0 || !m_journalFile.stream || !path) return 1;
+int DocumentFileState::WriteJournalBitmap(uint64_t entityId, const char* path) {
+  if (Journaling() == 0 || !JournalFile().stream || !path) return 1;
   std::string euc(2 * std::strlen(path) + 1, '\0');
   SjisToEucString(path, euc.data());
   euc.resize(std::strlen(euc.c_str()));
-  ::WriteJournalBitmap(&m_journalFile, entityId, euc.c_str());
+  ::WriteJournalBitmap(&JournalFile(), entityId, euc.c_str());
   return FlushJournal();
 }
 
-int Database::TruncateJournal() {
-  if (!m_journalFile.stream) return 1;
+int DocumentFileState::TruncateJournal() {
+  if (!JournalFile().stream) return 1;
   // Emptied in place: the lock stays, so no other program can take the
   // journal between a close and a reopen.
-  FILE* stream = m_journalFile.stream;
+  FILE* stream = JournalFile().stream;
   const bool ok = std::fflush(stream) == 0 && ::ftruncate(::fileno(stream), 0) == 0;
   if (ok) {
     std::rewind(stream);
@@ -356,16 +358,16 @@ int Database::TruncateJournal() {
   MBErrorO(Caption(), JpEn("仮登録ファイルを空にできません。\n仮登録を中止します。",
                            "The recovery journal cannot be emptied.\nJournaling stops."));
   std::fclose(stream);
-  m_journalFile = {};
-  m_bJournal = 0;
-  m_strJournalPath = kNoJournal;
+  JournalFile() = {};
+  Journaling() = 0;
+  JournalPath() = kNoJournal;
   return 0;
 }
 
-int Database::CloseJournal(int deleteFile) {
-  if (!m_journalFile.stream) return 1;
-  const int closed = std::fclose(m_journalFile.stream);
-  m_journalFile = {};
+int DocumentFileState::CloseJournal(int deleteFile) {
+  if (!JournalFile().stream) return 1;
+  const int closed = std::fclose(JournalFile().stream);
+  JournalFile() = {};
   if (closed != 0) {
     MBErrorO(Caption(), JpEn("仮登録ファイルが閉じられません。", "The recovery journal cannot be closed."));
     return 0;
@@ -373,41 +375,41 @@ int Database::CloseJournal(int deleteFile) {
   if (deleteFile) {
     // A journal that is gone is named no more: a later clean-up would
     // otherwise fail to delete it again and say so.
-    if (RemoveTempFile(m_strJournalPath.c_str())) m_strJournalPath.clear();
+    if (RemoveTempFile(JournalPath().c_str())) JournalPath().clear();
     return 1;
   }
   // A kept journal loses the "$~" that marks one in use; it stays under
   // its old name when the new one is taken.
-  const std::string folder = PathFolder(m_strJournalPath);
-  const std::string name = PathFileName(m_strJournalPath);
+  const std::string folder = PathFolder(JournalPath());
+  const std::string name = PathFileName(JournalPath());
   if (name.size() > 2 && name.compare(0, 2, "$~") == 0) {
     const std::string kept = folder + name.substr(2);
-    if (MoveNoReplace(m_strJournalPath, kept)) m_strJournalPath = kept;
+    if (MoveNoReplace(JournalPath(), kept)) JournalPath() = kept;
   }
   return 1;
 }
 
-int Database::DeleteJournalFile() {
-  if (m_strJournalPath.empty() || m_strJournalPath == kNoJournal) return 1;
-  if (IsChangedSinceJournal() || m_nOrigin == 3 || m_nOrigin == 4) return 1;
-  if (!RemoveTempFile(m_strJournalPath.c_str())) {
+int DocumentFileState::DeleteJournalFile() {
+  if (JournalPath().empty() || JournalPath() == kNoJournal) return 1;
+  if (IsChangedSinceJournal() || Origin() == 3 || Origin() == 4) return 1;
+  if (!RemoveTempFile(JournalPath().c_str())) {
     MBErrorO(
         Caption(),
         (std::string(JpEn("仮登録ファイルが削除できませんでした。\n", "The recovery journal could not be deleted.\n")) +
-         m_strJournalPath)
+         JournalPath())
             .c_str());
     return 0;
   }
-  m_strJournalPath.clear();
+  JournalPath().clear();
   return 1;
 }
 
-int Database::IsChangedSinceJournal() const { return m_store.StoreHead != m_pJournalHead ? 1 : 0; }
+int DocumentFileState::IsChangedSinceJournal() const { return m_db.Store().StoreHead != JournalHead() ? 1 : 0; }
 
-int Database::RenameJournal() {
-  if (m_bJournal == 0 || !m_journalFile.stream) return 1;
+int DocumentFileState::RenameJournal() {
+  if (Journaling() == 0 || !JournalFile().stream) return 1;
   CloseJournal(0);
-  const std::string old = m_strJournalPath;
+  const std::string old = JournalPath();
   const std::string folder = RegCtrl::GetTempDirectory();
   std::string name = MakeJournalName();
   bool moved = false;
@@ -418,10 +420,10 @@ int Database::RenameJournal() {
   }
   FILE* stream = nullptr;
   if (moved) {
-    m_strJournalPath = folder + name;
-    stream = OpenLockedFile(m_strJournalPath, LockedOpen::kAppend);
+    JournalPath() = folder + name;
+    stream = OpenLockedFile(JournalPath(), LockedOpen::kAppend);
     if (stream) {
-      InitDbFileOnStream(&m_journalFile, stream);
+      InitDbFileOnStream(&JournalFile(), stream);
       return 1;
     }
   } else {
@@ -431,23 +433,23 @@ int Database::RenameJournal() {
     std::string path;
     stream = OpenNewJournal(MakeJournalName(), &path);
     if (stream) {
-      InitDbFileOnStream(&m_journalFile, stream);
-      m_strJournalPath = path;
+      InitDbFileOnStream(&JournalFile(), stream);
+      JournalPath() = path;
       WriteJournalBase();  // reports its own failure
       return 1;
     }
   }
   MBWarningO(Caption(), JpEn("仮登録ファイル名の変更ができません。\n以後、仮登録は行われません。",
                              "The recovery journal cannot be renamed.\nJournaling stops."));
-  m_bJournal = 0;
-  m_strJournalPath = kNoJournal;
+  Journaling() = 0;
+  JournalPath() = kNoJournal;
   return 1;
 }
 
-int Database::RestoreFromJournal() {
-  DbFile* file = OpenDbFile(m_strJournalPath.c_str(), 'r');
+int DocumentFileState::RestoreFromJournal() {
+  DbFile* file = OpenDbFile(JournalPath().c_str(), 'r');
   if (!file) {
-    m_nStatus = 25;
+    Status() = 25;
     return 0;
   }
   SBarSetText(JpEn("仮登録ﾌｧｲﾙを読込中（ESC:中止）", "Reading the recovery journal (ESC: stop)"));
@@ -463,16 +465,16 @@ int Database::RestoreFromJournal() {
   SetDbMater(1);
   bool ok = false;
   if (GetDbFileVersion(file) < 1) {
-    m_nStatus = 24;
+    Status() = 24;
   } else {
     const int32_t status = ReadDbJournal(file);
     if (status == 1) {
-      m_nStatus = 22;  // the progress display's ESC answer ends the replay
+      Status() = 22;  // the progress display's ESC answer ends the replay
     } else if (status != 0) {
-      m_nStatus = 23;
-      m_nStoreStatus = status;
-    } else if (!m_store.StoreHead) {
-      m_nStatus = 20;
+      Status() = 23;
+      StoreStatus() = status;
+    } else if (!m_db.Store().StoreHead) {
+      Status() = 20;
     } else {
       ok = true;
     }
@@ -482,34 +484,34 @@ int Database::RestoreFromJournal() {
   if (progress) SBarEndProgress();
   CloseDbFile(file);
   if (!ok) return 0;
-  m_strRestoredJournal = m_strJournalPath;
+  RestoredJournal() = JournalPath();
   return 1;
 }
 
-int Database::ReopenRestoredJournal() {
-  if (m_bJournal == 1) {
-    if (FILE* stream = OpenLockedFile(m_strJournalPath, LockedOpen::kAppend)) {
-      InitDbFileOnStream(&m_journalFile, stream);
+int DocumentFileState::ReopenRestoredJournal() {
+  if (Journaling() == 1) {
+    if (FILE* stream = OpenLockedFile(JournalPath(), LockedOpen::kAppend)) {
+      InitDbFileOnStream(&JournalFile(), stream);
       return 1;
     }
     MBWarningO(Caption(), JpEn("復元した仮登録ファイルに、仮登録することができません。\n仮登録なしで図面を開きます。",
                                "The restored recovery journal cannot be continued.\nThe drawing opens without one."));
-    m_bJournal = 0;
+    Journaling() = 0;
   }
-  m_strJournalPath = kNoJournal;
+  JournalPath() = kNoJournal;
   return 1;
 }
 
 // ---------------------------------------------------------------------------
 // The protect file.
 
-void Database::GetProtectFilePath(std::string* out) const { GetProtectFilePathFor(m_strFolder + m_strFileName, out); }
+void DocumentFileState::GetProtectFilePath(std::string* out) const { GetProtectFilePathFor(Folder() + FileName(), out); }
 
-int Database::ProtectOnOpen() {
-  if (m_nOrigin != 0) return 1;
+int DocumentFileState::ProtectOnOpen() {
+  if (Origin() != 0) return 1;
   const std::string host = ComputerName();
   if (host.empty()) {
-    m_nStatus = 10;
+    Status() = 10;
     return 0;
   }
   std::string protect;
@@ -518,10 +520,10 @@ int Database::ProtectOnOpen() {
   // Asks whether to open read-only: OK gives origin 2, Cancel status 8.
   auto readOnly = [&](const std::string& text) {
     if (MBWarningOC(open, text.c_str(), 1) == kIdCancel) {
-      m_nStatus = 8;
+      Status() = 8;
       return 0;
     }
-    m_nOrigin = 2;
+    Origin() = 2;
     return 1;
   };
   FILE* stream = OpenLockedFile(protect, LockedOpen::kReadWrite, kProtectFileMode);
@@ -547,14 +549,14 @@ int Database::ProtectOnOpen() {
         FileErrorText(EACCES) + JpEn("）\n読み取り専用モードで開きます。\n", ")\nThe drawing opens read-only.\n"));
   }
   if (empty) {
-    const bool written = RewriteStream(stream, ProtectText(host, m_strJournalPath));
+    const bool written = RewriteStream(stream, ProtectText(host, JournalPath()));
     const int error = errno;
     std::fclose(stream);
     if (!written)
       return readOnly(
           std::string(JpEn("保護ファイルの作成ができませんでした。\n（", "The protect file could not be made.\n(")) +
           FileErrorText(error) + JpEn("）\n読み取り専用モードで開きます。\n", ")\nThe drawing opens read-only.\n"));
-    m_bOwnsProtectFile = 1;
+    OwnsProtectFile() = 1;
     return 1;
   }
   std::fclose(stream);
@@ -604,10 +606,10 @@ int Database::ProtectOnOpen() {
           "needed.");
   if (MBInformationYN(JpEn("復元", "Restore"), question.c_str(), 1) == kIdYes) {
     CloseJournal(1);  // the journal just made for this open
-    m_nOrigin = 4;
-    m_strJournalPath = journal;
+    Origin() = 4;
+    JournalPath() = journal;
   } else if (FILE* again = OpenLockedFile(protect, LockedOpen::kReadWrite, kProtectFileMode)) {
-    const bool written = RewriteStream(again, ProtectText(host, m_strJournalPath));
+    const bool written = RewriteStream(again, ProtectText(host, JournalPath()));
     std::fclose(again);
     if (!written)
       return readOnly(
@@ -618,14 +620,14 @@ int Database::ProtectOnOpen() {
         std::string(JpEn("保護ファイルの作成ができませんでした。\n（", "The protect file could not be made.\n(")) +
         FileErrorText(errno) + JpEn("）\n読み取り専用モードで開きます。\n", ")\nThe drawing opens read-only.\n"));
   }
-  m_bOwnsProtectFile = 1;
+  OwnsProtectFile() = 1;
   return 1;
 }
 
-int Database::ProtectSaveTarget(const char* path) {
+int DocumentFileState::ProtectSaveTarget(const char* path) {
   const std::string host = ComputerName();
   if (host.empty()) {
-    m_nStatus = 10;
+    Status() = 10;
     return 0;
   }
   const char* save = JpEn("保存", "Save");
@@ -642,10 +644,10 @@ int Database::ProtectSaveTarget(const char* path) {
                           "このファイルへの保存はできません。",
                           "The file is open, or the program ended abnormally with it open.\n"
                           "It cannot be saved to."));
-      m_nStatus = 0;
+      Status() = 0;
       return 0;
     }
-    written = RewriteStream(stream, ProtectText(host, m_strJournalPath));
+    written = RewriteStream(stream, ProtectText(host, JournalPath()));
     error = errno;
     std::fclose(stream);
   }
@@ -654,7 +656,7 @@ int Database::ProtectSaveTarget(const char* path) {
            (std::string(JpEn("保護ファイルの作成ができませんでした。\n（", "The protect file could not be made.\n(")) +
             FileErrorText(error) + JpEn("）\nこのファイルへの保存はできません。", ")\nIt cannot be saved to."))
                .c_str());
-  m_nStatus = 0;
+  Status() = 0;
   return 0;
 }
 
@@ -671,16 +673,21 @@ void RemoveProtectFile(const std::string& protect) {
 
 }  // namespace
 
-void Database::DeleteTargetProtectFile(const char* path) {
+void DocumentFileState::DeleteTargetProtectFile(const char* path) {
   std::string protect;
   GetProtectFilePathFor(path ? path : "", &protect);
   if (!protect.empty()) RemoveProtectFile(protect);
 }
 
-void Database::DeleteProtectFile() {
-  if (m_bOwnsProtectFile != 1) return;
+void DocumentFileState::DeleteProtectFile() {
+  if (OwnsProtectFile() != 1) return;
   std::string protect;
   GetProtectFilePath(&protect);
   RemoveProtectFile(protect);
-  m_bOwnsProtectFile = 0;
+  OwnsProtectFile() = 0;
 }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+int Database::CloseJournal(int deleteFile) { return File().CloseJournal(deleteFile); }

@@ -23,7 +23,7 @@
 
 struct LocalTime;
 
-// What m_strJournalPath holds when the drawing has no journal.
+// What File().JournalPath() holds when the drawing has no journal.
 inline constexpr char kNoJournal[] = "NONBACKUP";
 
 // The journal file name for a prefix at a local time.

@@ -7,8 +7,10 @@
 #include <iterator>
 
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/screen_tables.h"
 #include "document/table_entities.h"
+#include "document/view_registry.h"
 #include "platform/color_palette.h"
 #include "store/display_masks.h"
 
@@ -32,233 +34,235 @@ constexpr uint8_t kMaskBit2 = 0x02;
 // ---------------------------------------------------------------------------
 // Layer table.
 
-uint32_t Database::GetLayerGroupIndex(int layer) const { return m_anLayerGroupIndex[LayerSlot(layer)]; }
+uint32_t DrawingTables::GetLayerGroupIndex(int layer) const { return LayerGroupIndex()[LayerSlot(layer)]; }
 
-const std::string& Database::GetLayerName(int layer) const { return m_astrLayerName[LayerSlot(layer)]; }
+const std::string& DrawingTables::GetLayerName(int layer) const { return LayerNames()[LayerSlot(layer)]; }
 
-int Database::GetLayerPattern(int layer) const { return static_cast<int>(m_store.LayerDefaultStyle[LayerSlot(layer)] & kPatternMask); }
+int DrawingTables::GetLayerPattern(int layer) const { return static_cast<int>(m_db.Store().LayerDefaultStyle[LayerSlot(layer)] & kPatternMask); }
 
-int Database::GetLayerPenWidth(int layer) const {
-  return static_cast<int>((m_store.LayerDefaultStyle[LayerSlot(layer)] & kPenWidthMask) >> 8);
+int DrawingTables::GetLayerPenWidth(int layer) const {
+  return static_cast<int>((m_db.Store().LayerDefaultStyle[LayerSlot(layer)] & kPenWidthMask) >> 8);
 }
 
-uint32_t Database::GetLayerColorRef(int layer) const { return ColorPalette::GetRenderColor(GetLayerColor(layer)); }
+uint32_t DrawingTables::GetLayerColorRef(int layer) const { return ColorPalette::GetRenderColor(GetLayerColor(layer)); }
 
-void Database::SetLayerColor(int layer, int color) {
+void DrawingTables::SetLayerColor(int layer, int color) {
   if (!IsTableLayer(layer)) return;
   const uint32_t value = color >= 1 && color <= 256 ? static_cast<uint32_t>(color) : 1u;
-  uint32_t& word = m_store.LayerDefaultStyle[layer];
+  uint32_t& word = m_db.Store().LayerDefaultStyle[layer];
   word = (word & ~kColorMask) | value << 16;
-  m_bLayersChanged = 1;
+  LayersChanged() = 1;
 }
 
-void Database::SetLayerPattern(int layer, int pattern) {
+void DrawingTables::SetLayerPattern(int layer, int pattern) {
   if (!IsTableLayer(layer)) return;
   const uint32_t value = pattern >= 1 && pattern <= 32 ? static_cast<uint32_t>(pattern) : 1u;
-  uint32_t& word = m_store.LayerDefaultStyle[layer];
+  uint32_t& word = m_db.Store().LayerDefaultStyle[layer];
   word = (word & ~kPatternMask) | value;
-  m_bLayersChanged = 1;
+  LayersChanged() = 1;
 }
 
-void Database::SetLayerPenWidth(int layer, int width) {
+void DrawingTables::SetLayerPenWidth(int layer, int width) {
   if (!IsTableLayer(layer)) return;
   const uint32_t value = width >= 1 && width <= 16 ? static_cast<uint32_t>(width) : 1u;
-  uint32_t& word = m_store.LayerDefaultStyle[layer];
+  uint32_t& word = m_db.Store().LayerDefaultStyle[layer];
   word = (word & ~kPenWidthMask) | value << 8;
-  m_bLayersChanged = 1;
+  LayersChanged() = 1;
 }
 
-uint32_t Database::GetLayerValue(int layer) const { return m_anLayerValue[LayerSlot(layer)]; }
+uint32_t DrawingTables::GetLayerValue(int layer) const { return LayerValues()[LayerSlot(layer)]; }
 
-void Database::SetLayerValue(int layer, uint32_t value) {
+void DrawingTables::SetLayerValue(int layer, uint32_t value) {
   if (!IsTableLayer(layer)) return;
-  m_anLayerValue[layer] = value;
-  m_bLayersChanged = 1;
+  LayerValues()[layer] = value;
+  LayersChanged() = 1;
 }
 
-void Database::SetLayerGroupIndex(int layer, int index) {
+void DrawingTables::SetLayerGroupIndex(int layer, int index) {
   if (!IsTableLayer(layer) || index < 0 || index >= GetLayerGroupCount()) return;
-  m_anLayerGroupIndex[layer] = static_cast<uint32_t>(index);
-  m_bLayersChanged = 1;
+  LayerGroupIndex()[layer] = static_cast<uint32_t>(index);
+  LayersChanged() = 1;
 }
 
-void Database::SetLayerGroupByName(int layer, const char* name, int start) {
+void DrawingTables::SetLayerGroupByName(int layer, const char* name, int start) {
   if (!IsTableLayer(layer)) return;
   int index = FindLayerGroup(name, start);
   if (index < 0) index = AddLayerGroup(name);
-  m_anLayerGroupIndex[layer] = static_cast<uint32_t>(index);
-  m_bLayersChanged = 1;
+  LayerGroupIndex()[layer] = static_cast<uint32_t>(index);
+  LayersChanged() = 1;
 }
 
-void Database::GetLayerGroupTable(uint32_t out[kLayerTableSize]) const {
-  std::memcpy(out, m_anLayerGroupIndex, sizeof m_anLayerGroupIndex);
+void DrawingTables::GetLayerGroupTable(uint32_t out[kLayerTableSize]) const {
+  std::memcpy(out, LayerGroupIndex(), sizeof LayerGroupIndex());
 }
 
-void Database::SetLayerName(int layer, const char* name) {
+void DrawingTables::SetLayerName(int layer, const char* name) {
   if (!IsTableLayer(layer)) return;
-  m_astrLayerName[static_cast<size_t>(layer)] = name ? name : "";
-  m_bLayersChanged = 1;
+  LayerNames()[static_cast<size_t>(layer)] = name ? name : "";
+  LayersChanged() = 1;
 }
 
-void Database::CopyLayerNames(std::string out[kLayerTableSize]) const {
-  std::copy(m_astrLayerName.begin(), m_astrLayerName.end(), out);
+void DrawingTables::CopyLayerNames(std::string out[kLayerTableSize]) const {
+  std::copy(LayerNames().begin(), LayerNames().end(), out);
 }
 
-void Database::CopyLayerTablesToGlobals() {
+void DrawingTables::CopyLayerTablesToGlobals() {
   // Nothing to copy: the store reads the current drawing's own tables.
 }
 
 // ---------------------------------------------------------------------------
 // Layer groups.
 
-int Database::AddLayerGroup(const char* name) {
-  m_astrGroupNames.emplace_back(name ? name : "");
+int DrawingTables::AddLayerGroup(const char* name) {
+  GroupNames().emplace_back(name ? name : "");
   // Both arrays grow together; a value array that fell behind (a damaged
   // drawing) is filled up first so the new group gets its own value.
-  m_anGroupFlags.resize(m_astrGroupNames.size() - 1, 0);
-  m_anGroupFlags.push_back(0);
-  m_bLayersChanged = 1;
-  return static_cast<int>(m_astrGroupNames.size()) - 1;
+  GroupFlags().resize(GroupNames().size() - 1, 0);
+  GroupFlags().push_back(0);
+  LayersChanged() = 1;
+  return static_cast<int>(GroupNames().size()) - 1;
 }
 
-int Database::FindLayerGroup(const char* name, int start) const {
+int DrawingTables::FindLayerGroup(const char* name, int start) const {
   if (!name) return -1;
-  for (size_t i = static_cast<size_t>(std::max(start, 0)); i < m_astrGroupNames.size(); ++i) {
-    if (m_astrGroupNames[i] == name) return static_cast<int>(i);
+  for (size_t i = static_cast<size_t>(std::max(start, 0)); i < GroupNames().size(); ++i) {
+    if (GroupNames()[i] == name) return static_cast<int>(i);
   }
   return -1;
 }
 
-int Database::GetLayerGroupCount() const { return static_cast<int>(m_astrGroupNames.size()); }
+int DrawingTables::GetLayerGroupCount() const { return static_cast<int>(GroupNames().size()); }
 
-int Database::GetLayerGroupName(int index, std::string* out) const {
+int DrawingTables::GetLayerGroupName(int index, std::string* out) const {
   if (index < 0 || index >= GetLayerGroupCount()) return 0;
-  if (out) *out = m_astrGroupNames[static_cast<size_t>(index)];
+  if (out) *out = GroupNames()[static_cast<size_t>(index)];
   return 1;
 }
 
-void Database::GetLayerGroupNames(std::vector<std::string>* out) const {
-  if (out) *out = m_astrGroupNames;
+void DrawingTables::GetLayerGroupNames(std::vector<std::string>* out) const {
+  if (out) *out = GroupNames();
 }
 
-int Database::GetGroupLayer(int layer, uint32_t* value, std::string* name) const {
+int DrawingTables::GetGroupLayer(int layer, uint32_t* value, std::string* name) const {
   if (!IsGroupLayer(layer)) return 0;
-  if (value) *value = m_anLayerValue[layer];
-  if (name) *name = m_astrGroupLayerName[static_cast<size_t>(layer - kFirstGroupLayer)];
+  if (value) *value = LayerValues()[layer];
+  if (name) *name = GroupLayerNames()[static_cast<size_t>(layer - kFirstGroupLayer)];
   return 1;
 }
 
-void Database::SetGroupLayer(int layer, uint32_t value, const char* name) {
+void DrawingTables::SetGroupLayer(int layer, uint32_t value, const char* name) {
   if (!IsGroupLayer(layer)) return;
-  m_anLayerValue[layer] = value;
-  m_astrGroupLayerName[static_cast<size_t>(layer - kFirstGroupLayer)] = name ? name : "";
-  m_bLayersChanged = 1;
+  LayerValues()[layer] = value;
+  GroupLayerNames()[static_cast<size_t>(layer - kFirstGroupLayer)] = name ? name : "";
+  LayersChanged() = 1;
 }
 
 // ---------------------------------------------------------------------------
 // Masks.
 
-int Database::IsLayerMaskBit1Clear(int layer) const { return (m_store.LayerMaskTable[LayerSlot(layer)] & kMaskBit1) ? 0 : 1; }
+int DrawingTables::IsLayerMaskBit1Clear(int layer) const { return (m_db.Store().LayerMaskTable[LayerSlot(layer)] & kMaskBit1) ? 0 : 1; }
 
-int Database::IsLayerMaskBit2Clear(int layer) const { return (m_store.LayerMaskTable[LayerSlot(layer)] & kMaskBit2) ? 0 : 1; }
+int DrawingTables::IsLayerMaskBit2Clear(int layer) const { return (m_db.Store().LayerMaskTable[LayerSlot(layer)] & kMaskBit2) ? 0 : 1; }
 
-void Database::SetLayerMaskBit1(int layer, int clear) {
+void DrawingTables::SetLayerMaskBit1(int layer, int clear) {
   if (!IsTableLayer(layer)) return;
   if (clear)
-    m_store.LayerMaskTable[layer] = static_cast<uint8_t>(m_store.LayerMaskTable[layer] & ~kMaskBit1);
+    m_db.Store().LayerMaskTable[layer] = static_cast<uint8_t>(m_db.Store().LayerMaskTable[layer] & ~kMaskBit1);
   else
-    m_store.LayerMaskTable[layer] |= kMaskBit1;
-  m_bMasksChanged = 1;
+    m_db.Store().LayerMaskTable[layer] |= kMaskBit1;
+  MasksChanged() = 1;
 }
 
-void Database::SetLayerMaskBit2(int layer, int clear) {
+void DrawingTables::SetLayerMaskBit2(int layer, int clear) {
   if (!IsTableLayer(layer)) return;
   if (clear)
-    m_store.LayerMaskTable[layer] = static_cast<uint8_t>(m_store.LayerMaskTable[layer] & ~kMaskBit2);
+    m_db.Store().LayerMaskTable[layer] = static_cast<uint8_t>(m_db.Store().LayerMaskTable[layer] & ~kMaskBit2);
   else
-    m_store.LayerMaskTable[layer] |= kMaskBit2;
-  m_bMasksChanged = 1;
+    m_db.Store().LayerMaskTable[layer] |= kMaskBit2;
+  MasksChanged() = 1;
 }
 
-void Database::SetLayerMaskAll(const uint8_t mask[kLayerTableSize]) {
-  if (mask) SendToViews(mask);
+void DrawingTables::SetLayerMaskAll(const uint8_t mask[kLayerTableSize]) {
+  if (mask) m_db.Views().SendToViews(mask);
 }
 
-int Database::SetLayerMask(const uint8_t mask[kLayerTableSize]) {
-  if (!mask || std::memcmp(mask, m_store.LayerMaskTable, sizeof m_store.LayerMaskTable) == 0) return 0;
-  std::memcpy(m_store.LayerMaskTable, mask, sizeof m_store.LayerMaskTable);
-  m_bMasksChanged = 1;
+int DrawingTables::SetLayerMask(const uint8_t mask[kLayerTableSize]) {
+  if (!mask || std::memcmp(mask, m_db.Store().LayerMaskTable, sizeof m_db.Store().LayerMaskTable) == 0) return 0;
+  std::memcpy(m_db.Store().LayerMaskTable, mask, sizeof m_db.Store().LayerMaskTable);
+  MasksChanged() = 1;
   return 1;
 }
 
 // ---------------------------------------------------------------------------
 // Code/name table.
 
-const char* Database::LookupNameByCode(uint32_t code) const {
-  const size_t count = std::min(m_anCode.size(), m_astrCodeName.size());
+const char* DrawingTables::LookupNameByCode(uint32_t code) const {
+  const size_t count = std::min(Codes().size(), CodeNames().size());
   for (size_t i = 0; i < count; ++i) {
-    if (m_anCode[i] == code) return m_astrCodeName[i].c_str();
+    if (Codes()[i] == code) return CodeNames()[i].c_str();
   }
   return nullptr;
 }
 
-void Database::SetCodeName(uint32_t code, const char* name) {
+void DrawingTables::SetCodeName(uint32_t code, const char* name) {
   if (!name) return;
-  const size_t count = std::min(m_anCode.size(), m_astrCodeName.size());
+  const size_t count = std::min(Codes().size(), CodeNames().size());
   size_t i = 0;
-  while (i < count && m_anCode[i] != code) ++i;
+  while (i < count && Codes()[i] != code) ++i;
   if (i < count) {
-    m_astrCodeName[i] = name;
+    CodeNames()[i] = name;
   } else {
     // Keep the two arrays parallel even if they ever fell out of step.
-    m_anCode.resize(count);
-    m_astrCodeName.resize(count);
-    m_anCode.push_back(code);
-    m_astrCodeName.emplace_back(name);
+    Codes().resize(count);
+    CodeNames().resize(count);
+    Codes().push_back(code);
+    CodeNames().emplace_back(name);
   }
-  m_bLayersChanged = 1;
+  LayersChanged() = 1;
 }
 
 // ---------------------------------------------------------------------------
 // Dimension settings, layer tags, layouts.
 
-void Database::GetMeasureSize(MeasureSizeRecord* out) const {
-  if (out) std::memcpy(out, &m_measureSize, sizeof m_measureSize);
+void DrawingTables::GetMeasureSize(MeasureSizeRecord* out) const {
+  if (out) std::memcpy(out, &Measure(), sizeof Measure());
 }
 
-void Database::SetMeasureSize(const MeasureSizeRecord* block) {
+void DrawingTables::SetMeasureSize(const MeasureSizeRecord* block) {
   if (block)
-    std::memcpy(&m_measureSize, block, sizeof m_measureSize);
+    std::memcpy(&Measure(), block, sizeof Measure());
   else
-    SetDefaultMeasureSize(&m_measureSize);
+    SetDefaultMeasureSize(&Measure());
 }
 
-int32_t Database::GetLayerTag(int32_t key) const {
-  const auto found = m_mapLayerTag.find(key);
-  return found == m_mapLayerTag.end() ? -1 : found->second;
+int32_t DrawingTables::GetLayerTag(int32_t key) const {
+  const auto found = LayerTags().find(key);
+  return found == LayerTags().end() ? -1 : found->second;
 }
 
-void Database::SetLayerTag(int32_t key, int32_t value) { m_mapLayerTag[key] = value; }
+void DrawingTables::SetLayerTag(int32_t key, int32_t value) { LayerTags()[key] = value; }
 
-void Database::AddLayout(const LayoutData& layout) { m_arrLayouts.push_back(new LayoutData(layout)); }
+void DrawingTables::AddLayout(const LayoutData& layout) { Layouts().push_back(new LayoutData(layout)); }
 
-void Database::ClearLayouts() {
-  for (LayoutData* layout : m_arrLayouts) delete layout;
-  m_arrLayouts.clear();
+void DrawingTables::ClearLayouts() {
+  for (LayoutData* layout : Layouts()) delete layout;
+  Layouts().clear();
 }
 
-int Database::GetLayout(int index, LayoutData* out) const {
-  if (index < 0 || static_cast<size_t>(index) >= m_arrLayouts.size()) return 0;
-  if (out) *out = *m_arrLayouts[static_cast<size_t>(index)];
+int DrawingTables::GetLayout(int index, LayoutData* out) const {
+  if (index < 0 || static_cast<size_t>(index) >= Layouts().size()) return 0;
+  if (out) *out = *Layouts()[static_cast<size_t>(index)];
   return 1;
 }
 
-Database::LayoutRelease::~LayoutRelease() { owner->ClearLayouts(); }
+DrawingTables::~DrawingTables() {
+  for (LayoutData* layout : m_arrLayouts) delete layout;
+}
 
 // ---------------------------------------------------------------------------
 // Counting.
 
-void Database::CountEntitiesByKind(int32_t* modelCounts, int32_t* drawCounts, int byModeNumber) const {
+void DrawingTables::CountEntitiesByKind(int32_t* modelCounts, int32_t* drawCounts, int byModeNumber) const {
   if (!modelCounts || !drawCounts) return;
   if (byModeNumber) {
     std::fill(modelCounts, modelCounts + 64, 0);
@@ -279,3 +283,41 @@ void Database::CountEntitiesByKind(int32_t* modelCounts, int32_t* drawCounts, in
     }
   }
 }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the converters call.
+
+uint32_t Database::GetLayerGroupIndex(int layer) const { return Tables().GetLayerGroupIndex(layer); }
+
+const std::string& Database::GetLayerName(int layer) const { return Tables().GetLayerName(layer); }
+
+void Database::SetLayerValue(int layer, uint32_t value) { Tables().SetLayerValue(layer, value); }
+
+void Database::SetLayerGroupByName(int layer, const char* name, int start) { Tables().SetLayerGroupByName(layer, name, start); }
+
+void Database::SetLayerName(int layer, const char* name) { Tables().SetLayerName(layer, name); }
+
+int Database::GetLayerGroupName(int index, std::string* out) const { return Tables().GetLayerGroupName(index, out); }
+
+void Database::SetGroupLayer(int layer, uint32_t value, const char* name) { Tables().SetGroupLayer(layer, value, name); }
+
+void Database::GetMeasureSize(MeasureSizeRecord* out) const { Tables().GetMeasureSize(out); }
+
+void Database::AddLayout(const LayoutData& layout) { Tables().AddLayout(layout); }
+
+int Database::GetLayout(int index, LayoutData* out) const { return Tables().GetLayout(index, out); }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+void Database::SetLayerColor(int layer, int color) { Tables().SetLayerColor(layer, color); }
+
+void Database::SetLayerPattern(int layer, int pattern) { Tables().SetLayerPattern(layer, pattern); }
+
+void Database::SetLayerPenWidth(int layer, int width) { Tables().SetLayerPenWidth(layer, width); }
+
+void Database::SetLayerMaskBit1(int layer, int clear) { Tables().SetLayerMaskBit1(layer, clear); }
+
+void Database::SetLayerMaskBit2(int layer, int clear) { Tables().SetLayerMaskBit2(layer, clear); }
+
+void Database::CountEntitiesByKind(int32_t* modelCounts, int32_t* drawCounts, int byModeNumber) const { Tables().CountEntitiesByKind(modelCounts, drawCounts, byModeNumber); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/entity_links.h"
 #include "store/dictionary.h"
 #include "store/renumber.h"
 #include "store/search.h"
@@ -53,7 +54,7 @@ bool WriteLinks(const Database& db, Index* scratch) {
   bool started = false;
   uint64_t current = 0;
   for (const bool namesThisElement : {false, true}) {
-    for (const auto& [element, ids] : db.m_mapElementToEntities) {
+    for (const auto& [element, ids] : db.Links().ElementToEntities()) {
       if (element == 0) continue;  // no read ever asks for element 0
       for (const uint64_t id : ids) {
         if ((db.FindEntityLink(id) == element) != namesThisElement || !IsVisibleEntity(id)) continue;
@@ -88,12 +89,12 @@ std::set<uint64_t> RemapIds(const std::set<uint64_t>& ids, const std::map<uint64
 
 }  // namespace
 
-int Database::SaveEntityLinks() {
+int EntityLinks::SaveEntityLinks() {
   // The subrecords are all made before the table is touched, so a failure
   // leaves the table as it was.
   Index* scratch = AllocEntity();
   if (!scratch) return 0;
-  if (!WriteLinks(*this, scratch)) {
+  if (!WriteLinks(m_db, scratch)) {
     FreeEntity(scratch);
     return 0;
   }
@@ -124,11 +125,11 @@ int Database::SaveEntityLinks() {
   return 1;
 }
 
-void Database::LoadEntityLinks() {
+void EntityLinks::LoadEntityLinks() {
   const Index* table = FindLinkTable();
   if (!table) return;
-  m_mapEntityToElement.clear();
-  m_mapElementToEntities.clear();
+  EntityToElement().clear();
+  ElementToEntities().clear();
   uint64_t element = 0;
   for (const SubrecordNode* node = table->firstSubrecord; node; node = node->next) {
     if (node->kind == static_cast<uint32_t>(kKindT2dgroupno)) {
@@ -141,27 +142,27 @@ void Database::LoadEntityLinks() {
   }
 }
 
-void Database::RemapEntityLinks(const std::map<uint64_t, uint64_t>& oldToNew) {
+void EntityLinks::RemapEntityLinks(const std::map<uint64_t, uint64_t>& oldToNew) {
   std::map<uint64_t, uint64_t> entityToElement;
-  for (const auto& [id, element] : m_mapEntityToElement) {
+  for (const auto& [id, element] : EntityToElement()) {
     const auto found = oldToNew.find(id);
     if (found != oldToNew.end()) entityToElement[found->second] = element;
   }
-  m_mapEntityToElement.swap(entityToElement);
+  EntityToElement().swap(entityToElement);
 
   std::map<uint64_t, std::set<uint64_t>> elementToEntities;
-  for (const auto& [element, ids] : m_mapElementToEntities) {
+  for (const auto& [element, ids] : ElementToEntities()) {
     std::set<uint64_t> remapped = RemapIds(ids, oldToNew);
     if (!remapped.empty()) elementToEntities.emplace(element, std::move(remapped));
   }
-  m_mapElementToEntities.swap(elementToEntities);
+  ElementToEntities().swap(elementToEntities);
 
-  m_setCheckedNumbers = RemapIds(m_setCheckedNumbers, oldToNew);
-  m_setPendingNumbers = RemapIds(m_setPendingNumbers, oldToNew);
-  m_setMarkedNumbers = RemapIds(m_setMarkedNumbers, oldToNew);
+  CheckedNumbers() = RemapIds(CheckedNumbers(), oldToNew);
+  PendingNumbers() = RemapIds(PendingNumbers(), oldToNew);
+  MarkedNumbers() = RemapIds(MarkedNumbers(), oldToNew);
 }
 
-int Database::RenumberEntitiesKeepingLinks(Index* chain, int showProgress) {
+int EntityLinks::RenumberEntitiesKeepingLinks(Index* chain, int showProgress) {
   // A table written at the last save may name entities deleted since; the
   // renumbering would report those references as broken.
   if (FindLinkTable()) (void)SaveEntityLinks();

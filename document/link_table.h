@@ -1,7 +1,7 @@
 #pragma once
 // The links between the 2D elements and the 3D entities made from them
-// (Database::AddEntityLink and the maps m_mapEntityToElement /
-// m_mapElementToEntities) travel inside the drawing as one table entity, so
+// (Database::AddEntityLink and the maps Links().EntityToElement() /
+// Links().ElementToEntities()) travel inside the drawing as one table entity, so
 // that a drawing saved and opened again still knows which entities came from
 // which element: a later ADD or REP read of the same 2D drawing deletes them
 // before it converts the element again, instead of adding a second copy.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document/database.h"
+#include "document/view_registry.h"
 #include "store/entity_classes.h"
 
 namespace {
@@ -30,36 +31,36 @@ uint64_t WidenOleId(uint32_t compact) {
   return static_cast<uint64_t>(compact & kCompactFlagBits) << 32 | (compact & kCompactNumberBits);
 }
 
-void Database::AddOleItem(FOleClientItem* item) {
+void ViewRegistry::AddOleItem(FOleClientItem* item) {
   if (!item) return;
-  m_arrOleItems.push_back(item);
+  OleItems().push_back(item);
   item->m_bListed = 1;
 }
 
-void Database::FreeOleItems() {
-  for (FOleClientItem* item : m_arrOleItems) delete item;
-  m_arrOleItems.clear();
+void ViewRegistry::FreeOleItems() {
+  for (FOleClientItem* item : OleItems()) delete item;
+  OleItems().clear();
 }
 
-int Database::FindOleItem(uint64_t id) const {
-  for (size_t i = 0; i < m_arrOleItems.size(); ++i) {
-    if (m_arrOleItems[i] && m_arrOleItems[i]->m_nEntityId == id) return static_cast<int>(i);
+int ViewRegistry::FindOleItem(uint64_t id) const {
+  for (size_t i = 0; i < OleItems().size(); ++i) {
+    if (OleItems()[i] && OleItems()[i]->m_nEntityId == id) return static_cast<int>(i);
   }
   return -1;
 }
 
-FOleClientItem* Database::GetOleItem(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= m_arrOleItems.size()) return nullptr;
-  return m_arrOleItems[static_cast<size_t>(index)];
+FOleClientItem* ViewRegistry::GetOleItem(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= OleItems().size()) return nullptr;
+  return OleItems()[static_cast<size_t>(index)];
 }
 
-void Database::ReconcileOleItems(int start, Index* chain) {
+void ViewRegistry::ReconcileOleItems(int start, Index* chain) {
   Index* const head = chain ? chain : CurrentStore().StoreHead;
   // Each item finds its entity again by the compact id, which survived the
   // renumbering; an item without one has lost its place in the drawing.
   size_t i = static_cast<size_t>(std::max(start, 0));
-  while (i < m_arrOleItems.size()) {
-    FOleClientItem* item = m_arrOleItems[i];
+  while (i < OleItems().size()) {
+    FOleClientItem* item = OleItems()[i];
     const Index* found = nullptr;
     for (const Index* e = head; e && item && !found; e = e->next) {
       uint32_t compact = 0;
@@ -71,7 +72,7 @@ void Database::ReconcileOleItems(int start, Index* chain) {
       continue;
     }
     delete item;
-    m_arrOleItems.erase(m_arrOleItems.begin() + static_cast<std::ptrdiff_t>(i));
+    OleItems().erase(OleItems().begin() + static_cast<std::ptrdiff_t>(i));
   }
   // Then every entity's compact id follows its current number and flags.
   for (Index* e = head; e; e = e->next) {
@@ -85,3 +86,8 @@ void Database::ReconcileOleItems(int start, Index* chain) {
     static_cast<void>(ReplaceSubrecord(e, kKindUint, 1, &fresh));
   }
 }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the converters call.
+
+void Database::ReconcileOleItems(int start, Index* chain) { Views().ReconcileOleItems(start, chain); }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "document/command_history.h"
 #include "document/label_conversion.h"
 #include "document/shading.h"
 #include "platform/line_file.h"
@@ -149,15 +150,15 @@ std::string SerializePartRecords(const PartRecords& shape) {
 }
 
 void Database::GetPartRecords(const std::string& name, PartRecords* records) {
-  const PartRecords& stored = m_mapPartText[name];
+  const PartRecords& stored = PartTexts()[name];
   if (records && records != &stored) records->records = stored.records;
 }
 
 // ---- The cache -----------------------------------------------------------------
 
 bool Database::FindPartText(const std::string& name, const PartRecords** shape) const {
-  const auto found = m_mapPartText.find(name);
-  if (found == m_mapPartText.end()) return false;
+  const auto found = PartTexts().find(name);
+  if (found == PartTexts().end()) return false;
   if (shape) *shape = &found->second;
   return true;
 }
@@ -193,14 +194,14 @@ const std::vector<PartTriangle>* CurrentDrawingPartShape(const std::string& code
 
 bool Database::LoadPartText(const std::string& name, int number, const PartRecords** shape) {
   if (FindPartText(name, shape)) return true;
-  return ReadIntoCache(m_mapPartText, name, shape, [&](PartRecords* read) {
+  return ReadIntoCache(PartTexts(), name, shape, [&](PartRecords* read) {
     return IsShippedPart(name) ? ReadPartFromArchive(number, name, read) : ReadUserPartFile(name, read);
   });
 }
 
 bool Database::GetPartTextCurrent(const std::string& name, int number, const PartRecords** shape) {
   if (CurrentDatabase && CurrentDatabase->FindPartText(name, shape)) return true;
-  return ReadIntoCache(m_mapPartText, name, shape,
+  return ReadIntoCache(PartTexts(), name, shape,
                        [&](PartRecords* read) { return ReadPartFromArchive(number, name, read); });
 }
 
@@ -269,9 +270,9 @@ bool Database::ReadUserPartFile(const std::string& name, PartRecords* shape) {
 }
 
 bool Database::WriteUserPartTexts() const {
-  if (m_mapPartText.empty()) return false;
+  if (PartTexts().empty()) return false;
   bool all = true;
-  for (const auto& [name, shape] : m_mapPartText) {
+  for (const auto& [name, shape] : PartTexts()) {
     if (IsShippedPart(name)) continue;  // shipped shapes are never written
     // A shape without triangles is a part that was asked for but never
     // read: its file would be too short to be used again, so writing it
@@ -318,5 +319,5 @@ void Database::RunLabelConversion(uint8_t mode) {
   if (flags[kLabelModeNumber] == 0) return;
   flags[kLabelModeNumber] = 0;
   SetShadingModelMask(this, flags);
-  m_nShadingRequest = -1;
+  History().ShadingRequest() = -1;
 }

@@ -4,6 +4,7 @@
 #include "document/database.h"
 #include "document/view_fit.h"
 #include "document/view_list.h"
+#include "document/view_registry.h"
 #include "entitygeom/pick_dispatch.h"
 #include "entitygeom/view_extents.h"
 #include "store/index.h"
@@ -43,7 +44,7 @@ DbStatus PickEntityAt(int continueFlag, double x, double y, double aperture, int
   if (continueFlag == 0) {
     start = CurrentStore().StoreHead;
     PickCursor.view = nullptr;
-    if (Database* db = GetCurrentDatabase()) PickCursor.view = db->FindScreenAt(CurrentScreenNumber, x, y);
+    if (Database* db = GetCurrentDatabase()) PickCursor.view = db->Views().FindScreenAt(CurrentScreenNumber, x, y);
   }
   int flag = continueFlag != 0 ? 1 : 0;
   for (Index* e = start; e; e = e->next, flag = 0) {

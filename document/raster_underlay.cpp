@@ -4,7 +4,9 @@
 #include <new>
 
 #include "document/database.h"
+#include "document/file_state.h"
 #include "document/view_canvas.h"
+#include "document/view_registry.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -125,12 +127,12 @@ void FreeRaster(RasterState* state) {
 // ---------------------------------------------------------------------------
 // The drawing.
 
-int Database::LoadRasterUnderlay() {
-  const Index* raster = FindRasterEntity(m_store.StoreHead);
+int DocumentFileState::LoadRasterUnderlay() {
+  const Index* raster = FindRasterEntity(m_db.Store().StoreHead);
   if (!raster) return 0;
   // The raster file is named after the drawing's own file, nothing else.
-  const std::string file = RasterFileOfDrawing(m_strFolder + m_strFileName);
-  if (file.empty() || m_strFileName.empty()) return 0;
+  const std::string file = RasterFileOfDrawing(Folder() + FileName());
+  if (file.empty() || FileName().empty()) return 0;
 
   const double scale = EntityValue(raster, kKindSize, kDefaultRasterScale);
   const double ratio = EntityValue(raster, kKindReal, kDefaultRasterRatio);
@@ -147,7 +149,7 @@ int Database::LoadRasterUnderlay() {
   RZT_file_info(file.c_str(), &width, &height, nullptr, nullptr, nullptr);
   NewRasterState(1);
   int status = kRztNoMemory;
-  if (m_pRaster) status = m_pRaster->Load(file.c_str(), width * scale * 0.5, height * scale * 0.5, scale, ratio);
+  if (Raster()) status = Raster()->Load(file.c_str(), width * scale * 0.5, height * scale * 0.5, scale, ratio);
   LoadedRasterName = file;
   if (status == kRztOk) {
     MBarAddText("%s\r\n", JpEn("ラスタファイルを読み込みました", "The raster file was read"));
@@ -167,47 +169,47 @@ int Database::LoadRasterUnderlay() {
   return 1;
 }
 
-int Database::SaveRasterAs(const char* path) {
-  if (!m_pRaster) return 0;
+int DocumentFileState::SaveRasterAs(const char* path) {
+  if (!Raster()) return 0;
   const std::string target = RasterFileOfDrawing(path ? path : "");
   if (target.empty()) return 0;
   MBarAddText("%s :%s\r\n", JpEn("ラスタの保存", "Saving the raster"), target.c_str());
-  return m_pRaster->Save(target.c_str()) == kRztOk ? 1 : 0;
+  return Raster()->Save(target.c_str()) == kRztOk ? 1 : 0;
 }
 
-int Database::SaveRasterInPlace() {
-  if (!m_pRaster || m_strFileName.empty()) return 0;
-  const std::string target = RasterFileOfDrawing(m_strFolder + m_strFileName);
+int DocumentFileState::SaveRasterInPlace() {
+  if (!Raster() || FileName().empty()) return 0;
+  const std::string target = RasterFileOfDrawing(Folder() + FileName());
   MBarAddText("%s :%s\r\n", JpEn("ラスタの保存", "Saving the raster"), target.c_str());
-  if (m_pRaster->Save(target.c_str()) != kRztOk) return 0;
+  if (Raster()->Save(target.c_str()) != kRztOk) return 0;
   LoadedRasterName = target;
   return 1;
 }
 
-void Database::RefreshRasterScale() {
-  if (const Index* raster = FindRasterEntity(m_store.StoreHead)) {
-    if (m_pRaster) m_pRaster->SetDisplayScale(EntityValue(raster, kKindSize, kDefaultRasterScale));
+void DocumentFileState::RefreshRasterScale() {
+  if (const Index* raster = FindRasterEntity(m_db.Store().StoreHead)) {
+    if (Raster()) Raster()->SetDisplayScale(EntityValue(raster, kKindSize, kDefaultRasterScale));
   }
   // Every view that can draw now ends its drawing (the canvas keeps its
   // image of the raster then), and all are refreshed.
-  for (ViewCanvas* view : m_arrViews) {
+  for (ViewCanvas* view : m_db.Views().Canvases()) {
     if (view && view->BeginDrawOnWindow()) view->EndDraw();
   }
-  ForEachViewRefresh();
+  m_db.Views().ForEachViewRefresh();
 }
 
-int Database::NewRasterState(int replace) {
-  if (m_pRaster && !replace) return 0;
+int DocumentFileState::NewRasterState(int replace) {
+  if (Raster() && !replace) return 0;
   FreeRasterState();
-  m_pRaster = new (std::nothrow) RasterState();
+  Raster() = new (std::nothrow) RasterState();
   return 0;
 }
 
-void Database::InitRasterState() { m_pRaster = nullptr; }
+void DocumentFileState::InitRasterState() { Raster() = nullptr; }
 
-void Database::FreeRasterState() {
-  if (!m_pRaster) return;
-  FreeRaster(m_pRaster);
-  delete m_pRaster;
-  m_pRaster = nullptr;
+void DocumentFileState::FreeRasterState() {
+  if (!Raster()) return;
+  FreeRaster(Raster());
+  delete Raster();
+  Raster() = nullptr;
 }

@@ -5,7 +5,7 @@
 // for the whole process. The drawing's `raster` entity (class 15) holds the
 // scale denominator (`size`, 20 when absent) and the raster-to-vector ratio
 // (`real`, 1 when absent). A drawing whose raster was loaded owns a
-// RasterState (Database::m_pRaster); the 2D views show the raster when the
+// RasterState (Database::File().Raster()); the 2D views show the raster when the
 // state's file is the one the library holds (LoadedRasterName) and its
 // display flag is set.
 //

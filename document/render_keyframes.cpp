@@ -46,7 +46,7 @@ RenderKeyframe RenderKeyframeData::ToStored() const {
 
 void InsertStoredKeyframe(Database* db, const RenderKeyframeData& keyframe, bool atFront) {
   if (!db) return;
-  RenderKeyframeArray& list = db->m_shading.keyframes2;
+  RenderKeyframeArray& list = db->Shading().keyframes2;
   const size_t at = atFront || list.empty() ? 0 : 1;
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), keyframe.ToStored());
   while (list.size() > static_cast<size_t>(kMaxStoredKeyframes)) {
@@ -56,11 +56,11 @@ void InsertStoredKeyframe(Database* db, const RenderKeyframeData& keyframe, bool
 }
 
 bool GetStoredKeyframe(const Database* db, int index, RenderKeyframeData* out) {
-  if (!db || db->m_shading.keyframes2.empty()) return false;
-  const RenderKeyframeArray& list = db->m_shading.keyframes2;
+  if (!db || db->Shading().keyframes2.empty()) return false;
+  const RenderKeyframeArray& list = db->Shading().keyframes2;
   if (index < 0 || static_cast<size_t>(index) >= list.size()) index = 0;
   if (out) *out = RenderKeyframeData::FromStored(list[static_cast<size_t>(index)]);
   return true;
 }
 
-int StoredKeyframeCount(const Database* db) { return db ? static_cast<int>(db->m_shading.keyframes2.size()) : 0; }
+int StoredKeyframeCount(const Database* db) { return db ? static_cast<int>(db->Shading().keyframes2.size()) : 0; }

@@ -6,6 +6,7 @@
 #include "document/database.h"
 #include "document/view_canvas.h"
 #include "document/view_list.h"
+#include "document/view_registry.h"
 #include "geometry/vector.h"
 
 namespace {
@@ -28,60 +29,60 @@ bool RectangleHolds(const ViewRecord& record, double x, double y) {
 }
 
 // The list while the drawing is current is the process-wide one; the swap
-// keeps it in m_pViewListHead otherwise.
-ViewRecord* ViewListOf(const Database& db) { return GetCurrentDatabase() == &db ? ViewListHead : db.m_pViewListHead; }
+// keeps it in Views().SavedListHead() otherwise.
+ViewRecord* ViewListOf(const Database& db) { return GetCurrentDatabase() == &db ? ViewListHead : db.Views().SavedListHead(); }
 
 }  // namespace
 
-ViewRecord* Database::FindScreen(int64_t number, int occurrence) const {
+ViewRecord* ViewRegistry::FindScreen(int64_t number, int occurrence) const {
   if (!IsSheet(number)) return occurrence == 1 ? FindExtraScreen(static_cast<uint64_t>(number)) : nullptr;
   if (occurrence < 1) return nullptr;
-  for (ViewRecord* r = ViewListOf(*this); r; r = r->next) {
+  for (ViewRecord* r = ViewListOf(m_db); r; r = r->next) {
     if (ScreenOfKey(r->key) == number && --occurrence == 0) return r;
   }
   return nullptr;
 }
 
-ViewRecord* Database::FindScreenAt(int64_t number, double x, double y) const {
+ViewRecord* ViewRegistry::FindScreenAt(int64_t number, double x, double y) const {
   if (!IsSheet(number)) {
     ViewRecord* extra = FindExtraScreen(static_cast<uint64_t>(number));
     return extra && RectangleHolds(*extra, x, y) ? extra : nullptr;
   }
-  for (ViewRecord* r = ViewListOf(*this); r; r = r->next) {
+  for (ViewRecord* r = ViewListOf(m_db); r; r = r->next) {
     if (ScreenOfKey(r->key) == number && RectangleHolds(*r, x, y)) return r;
   }
   return nullptr;
 }
 
-ViewRecord* Database::FindScreenAtPoint(int64_t number, const Point3d& point) const {
+ViewRecord* ViewRegistry::FindScreenAtPoint(int64_t number, const Point3d& point) const {
   return FindScreenAt(number, point.x, point.y);
 }
 
-ViewRecord* Database::FindScreenById(uint64_t id) const {
+ViewRecord* ViewRegistry::FindScreenById(uint64_t id) const {
   if (ScreenOfKey(id) == 0) return FindExtraScreen(id);
-  for (ViewRecord* r = ViewListOf(*this); r; r = r->next) {
+  for (ViewRecord* r = ViewListOf(m_db); r; r = r->next) {
     if (r->key == id) return r;
   }
   return nullptr;
 }
 
-ViewRecord* Database::FindViewByName(const ViewRecord* previous, const char* name) const {
+ViewRecord* ViewRegistry::FindViewByName(const ViewRecord* previous, const char* name) const {
   if (!name) return nullptr;
-  for (ViewRecord* r = previous ? previous->next : ViewListOf(*this); r; r = r->next) {
+  for (ViewRecord* r = previous ? previous->next : ViewListOf(m_db); r; r = r->next) {
     if (r->name && std::strcmp(r->name, name) == 0) return r;
   }
   return nullptr;
 }
 
-ViewRecord* Database::FindExtraScreen(uint64_t id) const {
-  for (ViewRecord* r = m_pExtraScreens; r; r = r->next) {
+ViewRecord* ViewRegistry::FindExtraScreen(uint64_t id) const {
+  for (ViewRecord* r = ExtraScreens(); r; r = r->next) {
     if (r->key == id) return r;
   }
   return nullptr;
 }
 
-ViewRecord* Database::DetachExtraScreen(uint64_t id) {
-  for (ViewRecord** link = &m_pExtraScreens; *link; link = &(*link)->next) {
+ViewRecord* ViewRegistry::DetachExtraScreen(uint64_t id) {
+  for (ViewRecord** link = &ExtraScreens(); *link; link = &(*link)->next) {
     ViewRecord* r = *link;
     if (r->key != id) continue;
     *link = r->next;
@@ -91,16 +92,16 @@ ViewRecord* Database::DetachExtraScreen(uint64_t id) {
   return nullptr;
 }
 
-ViewRecord* Database::CloneExtraScreen(uint64_t id) {
+ViewRecord* ViewRegistry::CloneExtraScreen(uint64_t id) {
   const ViewRecord* source = FindExtraScreen(id);
   if (!source) return nullptr;
   const int64_t number = DuplicateExtraScreen(source);
   return number ? FindExtraScreen(static_cast<uint64_t>(number)) : nullptr;
 }
 
-void Database::RebuildExtraScreens() {
+void ViewRegistry::RebuildExtraScreens() {
   ViewRecord* kept = nullptr;
-  for (const ViewCanvas* view : m_arrViews) {
+  for (const ViewCanvas* view : Canvases()) {
     if (!view || view->m_nScreen <= 63) continue;
     ViewRecord* r = DetachExtraScreen(static_cast<uint64_t>(view->m_nScreen));
     if (!r) continue;
@@ -108,14 +109,14 @@ void Database::RebuildExtraScreens() {
     kept = r;
   }
   FreeExtraScreens();  // what no view shows any more
-  m_pExtraScreens = kept;
-  m_nNextExtraScreen = kFirstExtraScreen;
-  for (const ViewRecord* r = m_pExtraScreens; r; r = r->next) {
-    if (static_cast<int64_t>(r->key) >= m_nNextExtraScreen) m_nNextExtraScreen = static_cast<int64_t>(r->key) + 1;
+  ExtraScreens() = kept;
+  NextExtraScreen() = kFirstExtraScreen;
+  for (const ViewRecord* r = ExtraScreens(); r; r = r->next) {
+    if (static_cast<int64_t>(r->key) >= NextExtraScreen()) NextExtraScreen() = static_cast<int64_t>(r->key) + 1;
   }
 }
 
-int Database::SetScreenLayerMask(uint64_t screenId, const uint8_t mask[kLayerTableSize]) {
+int ViewRegistry::SetScreenLayerMask(uint64_t screenId, const uint8_t mask[kLayerTableSize]) {
   ViewRecord* record = FindScreenById(screenId);
   if (!record || !mask || std::memcmp(record->layerMask, mask, sizeof record->layerMask) == 0) return 0;
   uint8_t previous[kViewLayerMaskSize];
@@ -140,3 +141,8 @@ int Database::SetScreenLayerMask(uint64_t screenId, const uint8_t mask[kLayerTab
   }
   return 1;
 }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+void Database::RebuildExtraScreens() { Views().RebuildExtraScreens(); }

@@ -14,7 +14,7 @@ ShadingRenderer* InstalledRenderer = nullptr;
 // ---- The drawing's shading data ---------------------------------------------
 
 void ResetShadingExtents(Database& db, int /*redraw*/) {
-  ShadingData& s = db.m_shading;
+  ShadingData& s = db.Shading();
   s.flags = 0;
   s.transparentMode = 0;
   for (int i = 0; i < 3; ++i) {
@@ -26,48 +26,48 @@ void ResetShadingExtents(Database& db, int /*redraw*/) {
 void SetShadingExtents(Database& db, const float minimum[3], const float maximum[3]) {
   if (!minimum || !maximum) return;
   for (int i = 0; i < 3; ++i) {
-    db.m_shading.modelBox[i] = minimum[i];
-    db.m_shading.modelBox[i + 3] = maximum[i];
+    db.Shading().modelBox[i] = minimum[i];
+    db.Shading().modelBox[i + 3] = maximum[i];
   }
 }
 
 void SetShadingClientRects(Database& db, const float lowerLeft[2], const float upperRight[2]) {
   if (!lowerLeft || !upperRight) return;
-  db.m_shading.clientRect[0] = lowerLeft[0];
-  db.m_shading.clientRect[1] = lowerLeft[1];
-  db.m_shading.clientRect[2] = upperRight[0];
-  db.m_shading.clientRect[3] = upperRight[1];
+  db.Shading().clientRect[0] = lowerLeft[0];
+  db.Shading().clientRect[1] = lowerLeft[1];
+  db.Shading().clientRect[2] = upperRight[0];
+  db.Shading().clientRect[3] = upperRight[1];
 }
 
 void GetShadingViewParams(const Database& db, int32_t params[kShadingViewParamCount]) {
-  std::memcpy(params, db.m_shading.viewParams, sizeof db.m_shading.viewParams);
+  std::memcpy(params, db.Shading().viewParams, sizeof db.Shading().viewParams);
 }
 
 void SetShadingViewParams(Database& db, const int32_t params[kShadingViewParamCount]) {
-  std::memcpy(db.m_shading.viewParams, params, sizeof db.m_shading.viewParams);
+  std::memcpy(db.Shading().viewParams, params, sizeof db.Shading().viewParams);
 }
 
 void ResetShadingMasks(Database& db) {
-  std::memset(db.m_shading.layerFlags, 0, sizeof db.m_shading.layerFlags);
-  for (int layer = 1025; layer <= 1280; ++layer) db.m_shading.layerFlags[layer] = 0x44;
-  std::memset(db.m_shading.modeNumberFlags, 0x11, sizeof db.m_shading.modeNumberFlags);
-  for (int modeNumber : {1, 2, 3, 4, 5, 7, 8, 9, 10, 20, 26, 27, 28, 29}) db.m_shading.modeNumberFlags[modeNumber] = 0;
+  std::memset(db.Shading().layerFlags, 0, sizeof db.Shading().layerFlags);
+  for (int layer = 1025; layer <= 1280; ++layer) db.Shading().layerFlags[layer] = 0x44;
+  std::memset(db.Shading().modeNumberFlags, 0x11, sizeof db.Shading().modeNumberFlags);
+  for (int modeNumber : {1, 2, 3, 4, 5, 7, 8, 9, 10, 20, 26, 27, 28, 29}) db.Shading().modeNumberFlags[modeNumber] = 0;
 }
 
 void GetLayerShadingFlags(const Database* db, uint8_t flags[kShadingLayerFlagCount]) {
-  if (db && flags) std::memcpy(flags, db->m_shading.layerFlags, kShadingLayerFlagCount);
+  if (db && flags) std::memcpy(flags, db->Shading().layerFlags, kShadingLayerFlagCount);
 }
 
 void SetLayerShadingFlags(Database* db, const uint8_t flags[kShadingLayerFlagCount]) {
-  if (db && flags) std::memcpy(db->m_shading.layerFlags, flags, kShadingLayerFlagCount);
+  if (db && flags) std::memcpy(db->Shading().layerFlags, flags, kShadingLayerFlagCount);
 }
 
 void GetShadingModelMask(const Database* db, uint8_t flags[kShadingModeFlagCount]) {
-  if (db && flags) std::memcpy(flags, db->m_shading.modeNumberFlags, kShadingModeFlagCount);
+  if (db && flags) std::memcpy(flags, db->Shading().modeNumberFlags, kShadingModeFlagCount);
 }
 
 void SetShadingModelMask(Database* db, const uint8_t flags[kShadingModeFlagCount]) {
-  if (db && flags) std::memcpy(db->m_shading.modeNumberFlags, flags, kShadingModeFlagCount);
+  if (db && flags) std::memcpy(db->Shading().modeNumberFlags, flags, kShadingModeFlagCount);
 }
 
 // ---- The renderer's calls -----------------------------------------------------

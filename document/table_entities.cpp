@@ -1,6 +1,7 @@
 // The drawing's tables in entities of its store: load after a drawing was
 // read, save in place before it is written, commit through the history at
 // the end of a command, plus naming unnamed layers and the origin axes.
+#include "document/entity_links.h"
 #include "document/table_entities.h"
 
 #include <cstring>
@@ -8,7 +9,10 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/screen_tables.h"
+#include "document/shading.h"
+#include "document/view_registry.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -233,7 +237,7 @@ void LayoutFromMatrix(const Mat4Record& matrix, LayoutData* layout) {
 // ---------------------------------------------------------------------------
 // The whole round.
 
-void Database::LoadDrawingTables() {
+void DrawingTables::LoadDrawingTables() {
   LoadMasks();
   LoadLayerTables();
   LoadMeasureSize();
@@ -247,10 +251,10 @@ void Database::LoadDrawingTables() {
   (void)SaveMeasureSize();
   (void)SaveScreens();
   DetectAxes();
-  LoadEntityLinks();
+  m_db.Links().LoadEntityLinks();
 }
 
-bool Database::SaveDrawingTables() {
+bool DrawingTables::SaveDrawingTables() {
   // Every table is tried even after one failed, so that as much as can be
   // is in place; the drawing must not be written when any failed.
   bool saved = SaveMasks() != 0;
@@ -258,7 +262,7 @@ bool Database::SaveDrawingTables() {
   saved = SaveMeasureSize() != 0 && saved;
   saved = SaveScreens() != 0 && saved;
   // Before the highest numbers: a new link table entity takes a number.
-  saved = SaveEntityLinks() != 0 && saved;
+  saved = m_db.Links().SaveEntityLinks() != 0 && saved;
   saved = SaveMaxNumbers() != 0 && saved;
   return saved;
 }
@@ -266,7 +270,7 @@ bool Database::SaveDrawingTables() {
 // ---------------------------------------------------------------------------
 // Layer tables.
 
-void Database::LoadLayerTables() {
+void DrawingTables::LoadLayerTables() {
   const Index* entity = FindTableEntity(kClassLayerDef);
 
   // Styles: a field outside its range reads 1, so a drawing without layer
@@ -274,20 +278,20 @@ void Database::LoadLayerTables() {
   const std::vector<const SubrecordNode*> attrs = NodesOfKind(entity, kKindLayeratr);
   LayerAttrRecord block{};
   ReadBlock(NthNode(attrs, 1), &block);
-  for (int i = 0; i < kLayerTableSize; ++i) m_store.LayerDefaultStyle[i] = NormaliseLayerStyle(block.attr[i]);
+  for (int i = 0; i < kLayerTableSize; ++i) m_db.Store().LayerDefaultStyle[i] = NormaliseLayerStyle(block.attr[i]);
 
   std::memset(&block, 0, sizeof block);
   ReadBlock(NthNode(attrs, 2), &block);
-  std::memcpy(m_anLayerValue, block.attr, sizeof m_anLayerValue);
+  std::memcpy(LayerValues(), block.attr, sizeof LayerValues());
 
   // Names until the first missing one; the rest are empty.
   const std::vector<const SubrecordNode*> names = NodesOfKind(entity, kKindName);
   for (size_t i = 0; i < static_cast<size_t>(kLayerTableSize); ++i)
-    m_astrLayerName[i] = i < names.size() ? NodeText(names[i]) : "";
-  if (IsEngMode()) m_astrLayerName[kShadingAnnotationLayer] = "Shading Annotation";
+    LayerNames()[i] = i < names.size() ? NodeText(names[i]) : "";
+  if (IsEngMode()) LayerNames()[kShadingAnnotationLayer] = "Shading Annotation";
   for (size_t j = 0; j < static_cast<size_t>(kGroupLayerCount); ++j) {
     const size_t n = static_cast<size_t>(kLayerTableSize) + j;
-    m_astrGroupLayerName[j] = n < names.size() ? NodeText(names[n]) : "";
+    GroupLayerNames()[j] = n < names.size() ? NodeText(names[n]) : "";
   }
 
   const std::vector<const SubrecordNode*> strings = NodesOfKind(entity, kKindString);
@@ -298,53 +302,53 @@ void Database::LoadLayerTables() {
 
   std::memset(&block, 0, sizeof block);
   ReadBlock(NthNode(attrs, 3), &block);
-  std::memcpy(m_anLayerGroupIndex, block.attr, sizeof m_anLayerGroupIndex);
+  std::memcpy(LayerGroupIndex(), block.attr, sizeof LayerGroupIndex());
 
   // Layer groups: the strings behind the five code names, each with its
   // value from the flags.
-  m_astrGroupNames.clear();
-  m_anGroupFlags.clear();
+  GroupNames().clear();
+  GroupFlags().clear();
   for (size_t n = kLayerDefCodeCount + 1; n <= strings.size(); ++n) {
     if (IsEngMode() && n == kAnnotationGroupString)
-      m_astrGroupNames.emplace_back("Annotation Layer Group");
+      GroupNames().emplace_back("Annotation Layer Group");
     else
-      m_astrGroupNames.emplace_back(NodeText(strings[n - 1]));
+      GroupNames().emplace_back(NodeText(strings[n - 1]));
   }
   const std::vector<const SubrecordNode*> flags = NodesOfKind(entity, kKindFlag);
-  for (size_t k = 1; k <= m_astrGroupNames.size(); ++k) {
+  for (size_t k = 1; k <= GroupNames().size(); ++k) {
     uint32_t value = 0;
     ReadBlock(NthNode(flags, k), &value);
-    m_anGroupFlags.push_back(value);
+    GroupFlags().push_back(value);
   }
-  if (m_astrGroupNames.empty()) {
-    m_astrGroupNames.emplace_back(UnsetLayerGroupName());
-    m_anGroupFlags.push_back(0);
+  if (GroupNames().empty()) {
+    GroupNames().emplace_back(UnsetLayerGroupName());
+    GroupFlags().push_back(0);
   }
-  m_bLayersChanged = 0;
+  LayersChanged() = 0;
 }
 
 namespace {
 
 // The layer tables as the subrecords of the layer-definition entity.
 bool WriteLayerTables(const Database& db, Index* entity) {
-  if (AddSubrecords(entity, kKindLayeratr, {db.m_store.LayerDefaultStyle, db.m_anLayerValue, db.m_anLayerGroupIndex}) != kDbOk)
+  if (AddSubrecords(entity, kKindLayeratr, {db.Store().LayerDefaultStyle, db.Tables().LayerValues(), db.Tables().LayerGroupIndex()}) != kDbOk)
     return false;
   std::vector<const char*> texts;
   texts.reserve(kLayerNameCount);
-  for (const std::string& name : db.m_astrLayerName) texts.push_back(name.c_str());
-  for (const std::string& name : db.m_astrGroupLayerName) texts.push_back(name.c_str());
+  for (const std::string& name : db.Tables().LayerNames()) texts.push_back(name.c_str());
+  for (const std::string& name : db.Tables().GroupLayerNames()) texts.push_back(name.c_str());
   if (!AddTexts(entity, kKindName, texts)) return false;
 
   texts.clear();
   for (int j = 0; j < kLayerDefCodeCount; ++j) {
-    const char* name = db.LookupNameByCode(kFirstLayerDefCode + static_cast<uint32_t>(j));
+    const char* name = db.Tables().LookupNameByCode(kFirstLayerDefCode + static_cast<uint32_t>(j));
     texts.push_back(name ? name : "");
   }
   if (!AddTexts(entity, kKindString, texts)) return false;
 
-  for (size_t k = 0; k < db.m_astrGroupNames.size(); ++k) {
-    const uint32_t value = k < db.m_anGroupFlags.size() ? db.m_anGroupFlags[k] : 0;
-    if (AddSubrecords(entity, kKindString, {db.m_astrGroupNames[k].c_str()}) != kDbOk) return false;
+  for (size_t k = 0; k < db.Tables().GroupNames().size(); ++k) {
+    const uint32_t value = k < db.Tables().GroupFlags().size() ? db.Tables().GroupFlags()[k] : 0;
+    if (AddSubrecords(entity, kKindString, {db.Tables().GroupNames()[k].c_str()}) != kDbOk) return false;
     if (AddSubrecords(entity, kKindFlag, {&value}) != kDbOk) return false;
   }
   return true;
@@ -352,61 +356,61 @@ bool WriteLayerTables(const Database& db, Index* entity) {
 
 }  // namespace
 
-int Database::SaveLayerTables() {
-  if (!SaveTable(kClassLayerDef, kLayerKinds, [this](Index* e) { return WriteLayerTables(*this, e); })) return 0;
-  m_bLayersChanged = 0;
+int DrawingTables::SaveLayerTables() {
+  if (!SaveTable(kClassLayerDef, kLayerKinds, [this](Index* e) { return WriteLayerTables(m_db, e); })) return 0;
+  LayersChanged() = 0;
   return 1;
 }
 
-int Database::CommitLayerTables() {
-  if (!CommitTable(kClassLayerDef, kLayerKinds, [this](Index* e) { return WriteLayerTables(*this, e); })) return 0;
-  m_bLayersChanged = 0;
+int DrawingTables::CommitLayerTables() {
+  if (!CommitTable(kClassLayerDef, kLayerKinds, [this](Index* e) { return WriteLayerTables(m_db, e); })) return 0;
+  LayersChanged() = 0;
   return 1;
 }
 
 // ---------------------------------------------------------------------------
 // Masks.
 
-void Database::LoadMasks() {
-  std::memset(m_store.EntityMaskTable, 0, sizeof m_store.EntityMaskTable);
-  std::memset(m_store.LayerMaskTable, 0, sizeof m_store.LayerMaskTable);
-  std::memset(m_store.ModelDrawMaskTable, 0, sizeof m_store.ModelDrawMaskTable);
+void DrawingTables::LoadMasks() {
+  std::memset(m_db.Store().EntityMaskTable, 0, sizeof m_db.Store().EntityMaskTable);
+  std::memset(m_db.Store().LayerMaskTable, 0, sizeof m_db.Store().LayerMaskTable);
+  std::memset(m_db.Store().ModelDrawMaskTable, 0, sizeof m_db.Store().ModelDrawMaskTable);
   if (const Index* entity = FindTableEntity(kClassMask)) {
-    GetSubrecord(entity, kKindEntitymask, 1, m_store.EntityMaskTable);
-    GetSubrecord(entity, kKindLayermask, 1, m_store.LayerMaskTable);
-    GetSubrecord(entity, kKindModelmask, 1, m_store.ModelDrawMaskTable);
-    GetSubrecord(entity, kKindDrawmask, 1, m_store.ModelDrawMaskTable + kModelDrawMaskHalf);
-    m_bMasksChanged = 0;
+    GetSubrecord(entity, kKindEntitymask, 1, m_db.Store().EntityMaskTable);
+    GetSubrecord(entity, kKindLayermask, 1, m_db.Store().LayerMaskTable);
+    GetSubrecord(entity, kKindModelmask, 1, m_db.Store().ModelDrawMaskTable);
+    GetSubrecord(entity, kKindDrawmask, 1, m_db.Store().ModelDrawMaskTable + kModelDrawMaskHalf);
+    MasksChanged() = 0;
   }
 }
 
 namespace {
 
 bool WriteMasks(const Database& db, Index* entity) {
-  return AddSubrecords(entity, kKindEntitymask, {db.m_store.EntityMaskTable}) == kDbOk &&
-         AddSubrecords(entity, kKindLayermask, {db.m_store.LayerMaskTable}) == kDbOk &&
-         AddSubrecords(entity, kKindModelmask, {db.m_store.ModelDrawMaskTable}) == kDbOk &&
-         AddSubrecords(entity, kKindDrawmask, {db.m_store.ModelDrawMaskTable + kModelDrawMaskHalf}) == kDbOk;
+  return AddSubrecords(entity, kKindEntitymask, {db.Store().EntityMaskTable}) == kDbOk &&
+         AddSubrecords(entity, kKindLayermask, {db.Store().LayerMaskTable}) == kDbOk &&
+         AddSubrecords(entity, kKindModelmask, {db.Store().ModelDrawMaskTable}) == kDbOk &&
+         AddSubrecords(entity, kKindDrawmask, {db.Store().ModelDrawMaskTable + kModelDrawMaskHalf}) == kDbOk;
 }
 
 }  // namespace
 
-int Database::SaveMasks() {
-  if (!SaveTable(kClassMask, kMaskKinds, [this](Index* e) { return WriteMasks(*this, e); })) return 0;
-  m_bMasksChanged = 0;
+int DrawingTables::SaveMasks() {
+  if (!SaveTable(kClassMask, kMaskKinds, [this](Index* e) { return WriteMasks(m_db, e); })) return 0;
+  MasksChanged() = 0;
   return 1;
 }
 
-int Database::CommitMasks() {
-  if (!CommitTable(kClassMask, kMaskKinds, [this](Index* e) { return WriteMasks(*this, e); })) return 0;
-  m_bMasksChanged = 0;
+int DrawingTables::CommitMasks() {
+  if (!CommitTable(kClassMask, kMaskKinds, [this](Index* e) { return WriteMasks(m_db, e); })) return 0;
+  MasksChanged() = 0;
   return 1;
 }
 
 // ---------------------------------------------------------------------------
 // Dimension settings.
 
-void Database::LoadMeasureSize() {
+void DrawingTables::LoadMeasureSize() {
   const Index* entity = FindTableEntity(kClassMeasureDef);
   if (!entity) entity = FindTableEntity(kClassSetData);
   MeasureSizeRecord block;
@@ -414,32 +418,32 @@ void Database::LoadMeasureSize() {
     SetMeasureSize(&block);
   else
     SetMeasureSize(nullptr);
-  if (IsCurrent(this)) std::memcpy(&MeasureSizeBlock, &m_measureSize, sizeof MeasureSizeBlock);
+  if (IsCurrent(&m_db)) std::memcpy(&MeasureSizeBlock, &Measure(), sizeof MeasureSizeBlock);
   // Settings found only in an older setting-data entity move into their
   // own entity. If that cannot be written now, the settings are still
   // held here and are written when the drawing is saved.
   (void)SaveMeasureSize();
 }
 
-int Database::SaveMeasureSize() {
+int DrawingTables::SaveMeasureSize() {
   return SaveTable(kClassMeasureDef, kMeasureKinds,
-                   [this](Index* e) { return AddSubrecords(e, kKindMeasuresize, {&m_measureSize}) == kDbOk; });
+                   [this](Index* e) { return AddSubrecords(e, kKindMeasuresize, {&Measure()}) == kDbOk; });
 }
 
-int Database::CommitMeasureSize() {
+int DrawingTables::CommitMeasureSize() {
   const int committed = CommitTable(kClassMeasureDef, kMeasureKinds, [this](Index* e) {
-    return AddSubrecords(e, kKindMeasuresize, {&m_measureSize}) == kDbOk;
+    return AddSubrecords(e, kKindMeasuresize, {&Measure()}) == kDbOk;
   });
-  if (committed && IsCurrent(this)) std::memcpy(&MeasureSizeBlock, &m_measureSize, sizeof MeasureSizeBlock);
+  if (committed && IsCurrent(&m_db)) std::memcpy(&MeasureSizeBlock, &Measure(), sizeof MeasureSizeBlock);
   return committed;
 }
 
 // ---------------------------------------------------------------------------
 // Screens, papers and layouts.
 
-void Database::LoadScreens() {
-  m_screens.SetDef();
-  m_papers.SetDef();
+void DrawingTables::LoadScreens() {
+  Screens().SetDef();
+  Papers().SetDef();
   Index* entity = FindTableEntity(kClassScreenName);
   if (!entity) {
     // Older drawings kept the screens in a drawn entity: it becomes the
@@ -465,9 +469,9 @@ void Database::LoadScreens() {
     if (const SubrecordNode* name = NthNode(names, n)) {
       uint32_t flag = 0;
       if (ReadBlock(NthNode(flags, n), &flag))
-        m_screens.SetData(i - 1, static_cast<uint8_t>(flag), NodeText(name));
+        Screens().SetData(i - 1, static_cast<uint8_t>(flag), NodeText(name));
       else
-        m_screens.SetScreenName(i, NodeText(name));
+        Screens().SetScreenName(i, NodeText(name));
     }
     PaperSizeUnit unit;
     if (const SubrecordNode* paperName = NthNode(strings, n)) unit.name = NodeText(paperName);
@@ -477,13 +481,13 @@ void Database::LoadScreens() {
       unit.number = number;
       unit.width = size.v[0];
       unit.height = size.v[1];
-      m_papers.SetPaperSize(i, unit);
+      Papers().SetPaperSize(i, unit);
     }
   }
 
   int32_t screen = 1;
   if (GetSubrecord(entity, kKindInt, 1, &screen) != kDbOk) screen = 1;
-  m_nScreen = screen;
+  m_db.Views().Screen() = screen;
 
   ClearLayouts();
   for (const SubrecordNode* node : NodesOfKind(entity, kKindMat4)) {
@@ -501,19 +505,20 @@ bool WriteScreens(const Database& db, Index* entity) {
   for (int i = 1; i <= kScreenCount; ++i) {
     uint8_t flagByte = 0;
     std::string name;
-    db.m_screens.GetData(i - 1, &flagByte, &name);
+    db.Tables().Screens().GetData(i - 1, &flagByte, &name);
     const uint32_t flag = flagByte;
     if (AddSubrecords(entity, kKindName, {name.c_str()}) != kDbOk) return false;
     if (AddSubrecords(entity, kKindFlag, {&flag}) != kDbOk) return false;
-    if (const PaperSizeUnit* unit = db.m_papers.GetUnit(i)) {
+    if (const PaperSizeUnit* unit = db.Tables().Papers().GetUnit(i)) {
       const Vec2Record size{{unit->width, unit->height}};
       if (AddSubrecords(entity, kKindString, {unit->name.c_str()}) != kDbOk) return false;
       if (AddSubrecords(entity, kKindNumber, {&unit->number}) != kDbOk) return false;
       if (AddSubrecords(entity, kKindDloc, {&size}) != kDbOk) return false;
     }
   }
-  if (AddSubrecords(entity, kKindInt, {&db.m_nScreen}) != kDbOk) return false;
-  for (const LayoutData* layout : db.m_arrLayouts) {
+  const int32_t screen = db.Views().Screen();
+  if (AddSubrecords(entity, kKindInt, {&screen}) != kDbOk) return false;
+  for (const LayoutData* layout : db.Tables().Layouts()) {
     Mat4Record matrix{};
     LayoutToMatrix(*layout, &matrix);
     if (AddSubrecords(entity, kKindMat4, {&matrix}) != kDbOk) return false;
@@ -523,19 +528,19 @@ bool WriteScreens(const Database& db, Index* entity) {
 
 }  // namespace
 
-int Database::SaveScreens() {
-  return SaveTable(kClassScreenName, kScreenKinds, [this](Index* e) { return WriteScreens(*this, e); });
+int DrawingTables::SaveScreens() {
+  return SaveTable(kClassScreenName, kScreenKinds, [this](Index* e) { return WriteScreens(m_db, e); });
 }
 
-int Database::CommitScreens() {
-  return CommitTable(kClassScreenName, kScreenKinds, [this](Index* e) { return WriteScreens(*this, e); });
+int DrawingTables::CommitScreens() {
+  return CommitTable(kClassScreenName, kScreenKinds, [this](Index* e) { return WriteScreens(m_db, e); });
 }
 
 // ---------------------------------------------------------------------------
 // Highest numbers.
 
-int Database::SaveMaxNumbers() {
-  const int32_t* table = m_store.MaxNumberTable;
+int DrawingTables::SaveMaxNumbers() {
+  const int32_t* table = m_db.Store().MaxNumberTable;
 
   Index* found[kMaxNumberTableSize] = {};
   for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
@@ -575,17 +580,17 @@ int Database::SaveMaxNumbers() {
 // ---------------------------------------------------------------------------
 // Origin axes and unnamed layers.
 
-void Database::DetectAxes() {
+void DrawingTables::DetectAxes() {
   if (!CurrentStore().StoreHead) return;
   int shown = 0;
   for (const Index* e = CurrentStore().StoreHead; e && !shown; e = e->next) {
     if ((e->flags & kFlagsDelBit) || e->layer != kOriginAxesLayer) continue;
     shown = CountSubrecords(e, kKindPline) == 3 ? 1 : 0;
   }
-  m_bAxesShown = shown;
+  AxesShown() = shown;
 }
 
-void Database::NameUnnamedLayers(const Index* fromEntity) {
+void DrawingTables::NameUnnamedLayers(const Index* fromEntity) {
   const auto name = [this](const Index* e) {
     if (e->flags & kFlagsDelBit) return;
     const int layer = e->layer;
@@ -648,7 +653,7 @@ void RemoveAxes(Index* entity) {
 
 }  // namespace
 
-void Database::ShowOriginAxes(int show) {
+void DrawingTables::ShowOriginAxes(int show) {
   Index* first = CurrentStore().StoreHead;
   while (first && first->prev) first = first->prev;
   Index* last = nullptr;
@@ -658,10 +663,10 @@ void Database::ShowOriginAxes(int show) {
     // Axes given twice would be drawn twice: the old ones go first.
     RemoveAxes(e);
     if (show) {
-      if (AddAxes(e)) m_bAxesShown = 1;
+      if (AddAxes(e)) AxesShown() = 1;
       return;
     }
-    m_bAxesShown = 0;
+    AxesShown() = 0;
   }
   if (!show) return;
 
@@ -681,5 +686,12 @@ void Database::ShowOriginAxes(int show) {
     CurrentStore().StoreHead = entity;
   }
   IndexMapAdd(entity);
-  m_bAxesShown = 1;
+  AxesShown() = 1;
 }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+void Database::LoadDrawingTables() { Tables().LoadDrawingTables(); }
+
+bool Database::SaveDrawingTables() { return Tables().SaveDrawingTables(); }

@@ -1,3 +1,4 @@
+#include "document/drawing_tables.h"
 #include "document/template_drawing.h"
 
 #include <unistd.h>
@@ -16,8 +17,8 @@ std::string BuildStandardTemplate() {
   drawing.PushCurrent(nullptr);
   bool made = StampDrawingVersion();
   // Every table at its defaults, written into its entity.
-  if (made) drawing.LoadDrawingTables();
-  made = made && drawing.SaveDrawingTables();
+  if (made) drawing.Tables().LoadDrawingTables();
+  made = made && drawing.Tables().SaveDrawingTables();
   std::string bytes;
   if (made) {
     // Written through the drawing file writer into the temporary folder

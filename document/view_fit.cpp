@@ -8,6 +8,7 @@
 
 #include "document/database.h"
 #include "document/view_list.h"
+#include "document/view_registry.h"
 #include "entitygeom/view_extents.h"
 #include "geometry/circle_rect.h"
 #include "geometry/clip.h"
@@ -567,7 +568,7 @@ int RefitViewFrame(Index* viewFrame, int mode, double scale) {
   return result;
 }
 
-int Database::FitViewToDrawing(Index* viewEntity) {
+int ViewRegistry::FitViewToDrawing(Index* viewEntity) {
   const int fitted = RefitViewFrame(viewEntity, kRefitToExtents, 0.0);
   int rounding = 0;
   GetIniInt(kViewMaxScaleKey, rounding);
@@ -608,3 +609,8 @@ void GetViewClipBox(const ClipFrameRecord& frame, ViewClipBox* out) {
   out->clipMin = frame.clipMin;
   out->clipMax = frame.clipMax;
 }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+int Database::FitViewToDrawing(Index* viewEntity) { return Views().FitViewToDrawing(viewEntity); }

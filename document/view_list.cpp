@@ -7,6 +7,7 @@
 
 #include "document/database.h"
 #include "document/view_canvas.h"
+#include "document/view_registry.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/index.h"
@@ -290,44 +291,44 @@ int FindViewListItem(int mode, int32_t key, ClipFrameRecord* head) {
 // ---------------------------------------------------------------------------
 // The drawing's views.
 
-void Database::FreeViewRecords() {
+void ViewRegistry::FreeViewRecords() {
   FreeViewList();
-  m_pViewListHead = ViewListHead;
+  SavedListHead() = ViewListHead;
 }
 
-void Database::BuildViewRecords() {
+void ViewRegistry::BuildViewRecords() {
   // A failed build leaves no list: the views then show no view frames.
   BuildViewList();
-  m_pViewListHead = ViewListHead;
-  ++m_redrawLog.viewListBuilds;
+  SavedListHead() = ViewListHead;
+  ++RedrawLog().viewListBuilds;
 }
 
 void Database::AddView(ViewCanvas* canvas) {
   if (!canvas) return;
-  m_arrViews.push_back(canvas);
+  Views().Canvases().push_back(canvas);
   canvas->m_pDatabase = this;
 }
 
-void Database::RemoveView(ViewCanvas* canvas) {
-  m_arrViews.erase(std::remove(m_arrViews.begin(), m_arrViews.end(), canvas), m_arrViews.end());
+void ViewRegistry::RemoveView(ViewCanvas* canvas) {
+  Canvases().erase(std::remove(Canvases().begin(), Canvases().end(), canvas), Canvases().end());
 }
 
-int64_t Database::GetViewCount() const { return static_cast<int64_t>(m_arrViews.size()); }
+int64_t ViewRegistry::GetViewCount() const { return static_cast<int64_t>(Canvases().size()); }
 
-ViewCanvas* Database::GetViewAt(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= m_arrViews.size()) return nullptr;
-  return m_arrViews[static_cast<size_t>(index)];
+ViewCanvas* ViewRegistry::GetViewAt(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= Canvases().size()) return nullptr;
+  return Canvases()[static_cast<size_t>(index)];
 }
 
-Window* Database::GetViewWindow(int index) const {
+Window* ViewRegistry::GetViewWindow(int index) const {
   const ViewCanvas* canvas = GetViewAt(index);
   return canvas ? canvas->m_pWindow : nullptr;
 }
 
-Window* Database::GetActiveViewWnd() const { return m_pCurrentView ? m_pCurrentView->m_pWindow : nullptr; }
+Window* ViewRegistry::GetActiveViewWnd() const { return CurrentView() ? CurrentView()->m_pWindow : nullptr; }
 
-void Database::ScreenToClientActive(int* x, int* y) const {
-  if (m_pCurrentView) m_pCurrentView->ScreenToClient(x, y);
+void ViewRegistry::ScreenToClientActive(int* x, int* y) const {
+  if (CurrentView()) CurrentView()->ScreenToClient(x, y);
 }
 
 namespace {
@@ -343,41 +344,41 @@ int ToDevice(double v) {
 
 }  // namespace
 
-int Database::WorldToScreenX(double x) const {
-  return ToDevice((x - m_pCurrentView->m_dOriginX) * m_pCurrentView->m_dScaleX);
+int ViewRegistry::WorldToScreenX(double x) const {
+  return ToDevice((x - CurrentView()->m_dOriginX) * CurrentView()->m_dScaleX);
 }
 
-int Database::WorldToScreenY(double y) const {
-  return ToDevice((y - m_pCurrentView->m_dOriginY) * m_pCurrentView->m_dScaleY);
+int ViewRegistry::WorldToScreenY(double y) const {
+  return ToDevice((y - CurrentView()->m_dOriginY) * CurrentView()->m_dScaleY);
 }
 
 // ---------------------------------------------------------------------------
 // Calls on every view. The redraws also note what they redrew in
-// m_redrawLog, which is what a drawing without views shows of them.
+// Views().RedrawLog(), which is what a drawing without views shows of them.
 
-void Database::ForEachViewRefresh() {
-  for (ViewCanvas* view : m_arrViews) {
+void ViewRegistry::ForEachViewRefresh() {
+  for (ViewCanvas* view : Canvases()) {
     if (view) view->PostRefresh();
   }
 }
 
-void Database::RedrawAllViews() {
-  ++m_redrawLog.allViews;
-  for (ViewCanvas* view : m_arrViews) {
+void ViewRegistry::RedrawAllViews() {
+  ++RedrawLog().allViews;
+  for (ViewCanvas* view : Canvases()) {
     if (view) view->PostRedraw();
   }
 }
 
-void Database::RedrawViewsOfScreen(int screen) {
-  m_redrawLog.screens.push_back(screen);
-  for (ViewCanvas* view : m_arrViews) {
+void ViewRegistry::RedrawViewsOfScreen(int screen) {
+  RedrawLog().screens.push_back(screen);
+  for (ViewCanvas* view : Canvases()) {
     if (view && view->m_nScreen == screen) view->PostRedraw();
   }
 }
 
-void Database::DrawHistoryInViews(Index* fromEntity) {
-  m_redrawLog.historyFrom.push_back(fromEntity);
-  for (ViewCanvas* view : m_arrViews) {
+void ViewRegistry::DrawHistoryInViews(Index* fromEntity) {
+  RedrawLog().historyFrom.push_back(fromEntity);
+  for (ViewCanvas* view : Canvases()) {
     if (!view) continue;
     if (view->BeginDrawOnWindow()) {
       view->DrawHistory(fromEntity);
@@ -387,14 +388,14 @@ void Database::DrawHistoryInViews(Index* fromEntity) {
   }
 }
 
-void Database::RedrawChangedEntities(const std::vector<Index*>& left, const std::vector<Index*>& cameBack) {
-  ++m_redrawLog.changedEntities;
+void ViewRegistry::RedrawChangedEntities(const std::vector<Index*>& left, const std::vector<Index*>& cameBack) {
+  ++RedrawLog().changedEntities;
   // An entity that left and came back in the same step is drawn again, not
   // erased first.
   std::vector<const Index*> back(cameBack.begin(), cameBack.end());
   std::sort(back.begin(), back.end());
   constexpr int kEraseColour = 299;
-  for (ViewCanvas* view : m_arrViews) {
+  for (ViewCanvas* view : Canvases()) {
     if (!view) continue;
     if (view->BeginDrawOnWindow()) {
       for (Index* entity : left) {
@@ -410,8 +411,8 @@ void Database::RedrawChangedEntities(const std::vector<Index*>& left, const std:
   }
 }
 
-void Database::RemoveMarkersInViews(int n) {
-  for (ViewCanvas* view : m_arrViews) {
+void ViewRegistry::RemoveMarkersInViews(int n) {
+  for (ViewCanvas* view : Canvases()) {
     if (!view) continue;
     if (view->BeginDrawOnWindow()) {
       view->RemoveMarkers(n);
@@ -421,8 +422,8 @@ void Database::RemoveMarkersInViews(int n) {
   }
 }
 
-void Database::AddMarkerInViews(int snapKind, int shape, int colour, double x, double y) {
-  for (ViewCanvas* view : m_arrViews) {
+void ViewRegistry::AddMarkerInViews(int snapKind, int shape, int colour, double x, double y) {
+  for (ViewCanvas* view : Canvases()) {
     if (!view) continue;
     if (view->BeginDrawOnWindow()) {
       view->AddMarker(shape, colour, snapKind, x, y);
@@ -432,8 +433,8 @@ void Database::AddMarkerInViews(int snapKind, int shape, int colour, double x, d
   }
 }
 
-void Database::DrawEntityInViews(Index* entity, const ViewRecord* view, int colour, int lineType, int lineWidth) {
-  for (ViewCanvas* canvas : m_arrViews) {
+void ViewRegistry::DrawEntityInViews(Index* entity, const ViewRecord* view, int colour, int lineType, int lineWidth) {
+  for (ViewCanvas* canvas : Canvases()) {
     if (!canvas || !canvas->BeginDrawOnWindow()) continue;
     canvas->DrawEntity(entity, view, colour, lineType, lineWidth, 0);
     canvas->EndDraw();
@@ -441,9 +442,9 @@ void Database::DrawEntityInViews(Index* entity, const ViewRecord* view, int colo
   }
 }
 
-void Database::DrawEntityListInViews(const std::vector<Index*>& entities, const ViewRecord* view, int colour,
+void ViewRegistry::DrawEntityListInViews(const std::vector<Index*>& entities, const ViewRecord* view, int colour,
                                      int lineType, int lineWidth) {
-  for (ViewCanvas* canvas : m_arrViews) {
+  for (ViewCanvas* canvas : Canvases()) {
     if (!canvas || !canvas->BeginDrawOnWindow()) continue;
     for (Index* entity : entities) canvas->DrawEntity(entity, view, colour, lineType, lineWidth, 0);
     canvas->EndDraw();
@@ -451,34 +452,34 @@ void Database::DrawEntityListInViews(const std::vector<Index*>& entities, const 
   }
 }
 
-void Database::AddRubberToViews(BaseRubber* rubber) {
-  for (ViewCanvas* view : m_arrViews) {
+void ViewRegistry::AddRubberToViews(BaseRubber* rubber) {
+  for (ViewCanvas* view : Canvases()) {
     if (view) view->AddRubber(rubber);
   }
 }
 
-void Database::GetViewSettingsA(int32_t* screen, double* a, double* b, int64_t* c, int64_t* d) const {
-  *screen = m_clipViewStartA.screen;
-  *a = m_clipViewStartA.a;
-  *b = m_clipViewStartA.b;
-  *c = m_clipViewStartA.c;
-  *d = m_clipViewStartA.d;
+void ViewRegistry::GetViewSettingsA(int32_t* screen, double* a, double* b, int64_t* c, int64_t* d) const {
+  *screen = ClipStartA().screen;
+  *a = ClipStartA().a;
+  *b = ClipStartA().b;
+  *c = ClipStartA().c;
+  *d = ClipStartA().d;
 }
 
-void Database::GetViewSettingsB(int32_t* direction, int32_t* screen, double* a, double* b, int64_t* c,
+void ViewRegistry::GetViewSettingsB(int32_t* direction, int32_t* screen, double* a, double* b, int64_t* c,
                                 int64_t* d) const {
-  *direction = m_clipViewStartB.direction;
-  *screen = m_clipViewStartB.screen;
-  *a = m_clipViewStartB.a;
-  *b = m_clipViewStartB.b;
-  *c = m_clipViewStartB.c;
-  *d = m_clipViewStartB.d;
+  *direction = ClipStartB().direction;
+  *screen = ClipStartB().screen;
+  *a = ClipStartB().a;
+  *b = ClipStartB().b;
+  *c = ClipStartB().c;
+  *d = ClipStartB().d;
 }
 
 // ---------------------------------------------------------------------------
 // Extra screens.
 
-int64_t Database::DuplicateExtraScreen(const ViewRecord* source) {
+int64_t ViewRegistry::DuplicateExtraScreen(const ViewRecord* source) {
   if (!source) return 0;
   auto* copy = static_cast<ViewRecord*>(DbAlloc(sizeof(ViewRecord)));
   if (!copy) return 0;
@@ -504,26 +505,26 @@ int64_t Database::DuplicateExtraScreen(const ViewRecord* source) {
     FreeViewRecordChain(copy);
     return 0;
   }
-  const int64_t number = m_nNextExtraScreen;
+  const int64_t number = NextExtraScreen();
   copy->key = static_cast<uint64_t>(number);
   std::snprintf(copy->name, kExtraScreenNameSize, "%s%lld", kDummyViewPrefix, static_cast<long long>(number));
-  copy->next = m_pExtraScreens;
-  m_pExtraScreens = copy;
-  ++m_nNextExtraScreen;
+  copy->next = ExtraScreens();
+  ExtraScreens() = copy;
+  ++NextExtraScreen();
   return number;
 }
 
-void Database::FreeExtraScreens() {
-  while (m_pExtraScreens) {
-    DbFree(m_pExtraScreens->name);
-    m_pExtraScreens->name = nullptr;
-    m_pExtraScreens = FreeViewRecord(m_pExtraScreens, m_pExtraScreens->key);
+void ViewRegistry::FreeExtraScreens() {
+  while (ExtraScreens()) {
+    DbFree(ExtraScreens()->name);
+    ExtraScreens()->name = nullptr;
+    ExtraScreens() = FreeViewRecord(ExtraScreens(), ExtraScreens()->key);
   }
 }
 
-void Database::RemoveDummyViews() {
+void ViewRegistry::RemoveDummyViews() {
   constexpr size_t kPrefixLength = sizeof kDummyViewPrefix - 1;
-  Index* entity = m_store.StoreHead;
+  Index* entity = m_db.Store().StoreHead;
   while (entity && entity->prev) entity = entity->prev;
   for (; entity; entity = entity->next) {
     for (SubrecordNode* node = entity->firstSubrecord; node; node = node->next) {
@@ -538,3 +539,23 @@ void Database::RemoveDummyViews() {
     }
   }
 }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the converters call.
+
+void Database::RemoveView(ViewCanvas* canvas) { Views().RemoveView(canvas); }
+
+int64_t Database::GetViewCount() const { return Views().GetViewCount(); }
+
+ViewCanvas* Database::GetViewAt(int index) const { return Views().GetViewAt(index); }
+
+Window* Database::GetViewWindow(int index) const { return Views().GetViewWindow(index); }
+
+Window* Database::GetActiveViewWnd() const { return Views().GetActiveViewWnd(); }
+
+// ---------------------------------------------------------------------------
+// The drawing's names for these, which the other folders call.
+
+void Database::BuildViewRecords() { Views().BuildViewRecords(); }
+
+void Database::RemoveDummyViews() { Views().RemoveDummyViews(); }

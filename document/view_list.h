@@ -86,7 +86,7 @@ struct ViewRecord {
 
 // The current drawing's sorted view-record list (descending key as unsigned
 // 64-bit numbers: by mode, then screen, then entity number), or null. The
-// drawing keeps it while it is not current (Database::m_pViewListHead).
+// drawing keeps it while it is not current (Database::Views().SavedListHead()).
 extern ViewRecord* ViewListHead;
 // The cursor of FindViewListItem: a clip frame of the view being searched,
 // or null. Valid only inside one search loop.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/view_registry.h"
 #include "interference/check_groups.h"
 #include "interference/clearance.h"
 #include "interference/connected_runs.h"
@@ -128,7 +129,7 @@ int UCmd_T_Kanshou::Begin() {
 
   // The views draw the rubbers once they hold them.
   if (database) {
-    for (size_t i = 0; i < database->m_arrViews.size(); ++i) {
+    for (size_t i = 0; i < database->Views().Canvases().size(); ++i) {
       m_areaMark.AddView();
       m_preview.AddView();
       m_previewMark.AddView();

@@ -196,7 +196,7 @@ void CRenderWndD3D::DrawMeshPass(GpuContext* context, RenderDrawState& state, in
 
   if (translucent == 0 && phase == 0 && !model->transparentEntities.empty()) {
     state.unlit = 0;
-    if (m_document->m_shading.transparentMode) {
+    if (m_document->Shading().transparentMode) {
       const float alpha = TranslucentAlpha();
       if (alpha > 0) {
         SetAlpha(context, alpha);

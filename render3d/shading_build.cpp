@@ -112,13 +112,13 @@ ShadingTessellation::~ShadingTessellation() {
 
 // ---- The build ------------------------------------------------------------------
 
-bool HasShadingData(const Database& db) { return db.m_shading.flags != 0; }
+bool HasShadingData(const Database& db) { return db.Shading().flags != 0; }
 
 bool BuildShadingData(Database& db, bool firstBuild, bool simpleOff) {
-  db.m_shading.flags = 1;
+  db.Shading().flags = 1;
   if (BuildShadingDataLoop(db, firstBuild) <= 0) {
     ClearShadingData(db);
-    db.m_shading.flags = 0;
+    db.Shading().flags = 0;
   }
   SetShadingSimpleMode(db, simpleOff);
   return HasShadingData(db);
@@ -130,7 +130,7 @@ int BuildShadingDataLoop(Database& db, bool firstBuild) {
                          : JpEn("シェーディングデータ再作成中", "Recreating shading data"));
 
   int total = 0;
-  for (const Index* e = db.m_store.StoreHead; e; e = e->next) {
+  for (const Index* e = db.Store().StoreHead; e; e = e->next) {
     if (!IsHidden(*e) && EntityMode(*e) == 1) ++total;
   }
   SBarStartProgress(0, total, firstBuild ? 1 : 0);
@@ -146,7 +146,7 @@ int BuildShadingDataLoop(Database& db, bool firstBuild) {
     model.unconverted.counts.clear();
     model.unconverted.currentKind = 0;
 
-    for (Index* e = db.m_store.StoreHead; e && status >= 1; e = e->next) {
+    for (Index* e = db.Store().StoreHead; e && status >= 1; e = e->next) {
       if (IsHidden(*e) || EntityMode(*e) != 1) continue;
       model.entityOverride = GetShadingEntityInfo(state, e);
       if (!(state.active && model.entityOverride == -1) && BuildEntityShading(db, e) < 0) status = -1;
@@ -218,7 +218,7 @@ bool IsShadable(const Database& db, const Index* entity) {
   if (TestClassFlag(GetEntityTypeIndex(entity), kClassFlagNoShading)) return false;
   const int modeNumber = EntityModeNumber(*entity);
   if (modeNumber < 1 || modeNumber >= kShadingModeFlagCount) return false;
-  return (db.m_shading.modeNumberFlags[modeNumber] & 1) == 0;
+  return (db.Shading().modeNumberFlags[modeNumber] & 1) == 0;
 }
 
 std::string FormatUnconvertedReport(const UnconvertedTally& tally) {

@@ -104,13 +104,13 @@ ShadingModel& ModelOf(Database& db) {
   auto model = std::make_shared<ShadingModel>();
   db.GetMeasureSize(&model->defaultMeasureSize);
   ShadingModel& result = *model;
-  db.m_shading.renderData = std::move(model);
+  db.Shading().renderData = std::move(model);
   return result;
 }
 
-ShadingModel* FindModel(const Database& db) { return static_cast<ShadingModel*>(db.m_shading.renderData.get()); }
+ShadingModel* FindModel(const Database& db) { return static_cast<ShadingModel*>(db.Shading().renderData.get()); }
 
-void DropShadingModel(Database& db) { db.m_shading.renderData.reset(); }
+void DropShadingModel(Database& db) { db.Shading().renderData.reset(); }
 
 uint64_t ShadingEntityKey(const Index* entity) {
   if (!entity) return 0;

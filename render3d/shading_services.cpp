@@ -73,7 +73,7 @@ void Fold(int& status, int result) {
 // the current drawing).
 template <typename Work>
 void WithDrawingCurrent(Database& db, Work work) {
-  if (&CurrentStore() == &db.m_store) {
+  if (&CurrentStore() == &db.Store()) {
     work();
     return;
   }
@@ -82,24 +82,24 @@ void WithDrawingCurrent(Database& db, Work work) {
   db.PopCurrent();
 }
 
-Index* FindSetrender(Database& db) { return FindEntityByClass(db.m_store.StoreHead, 0, 0, kClassSetrender); }
+Index* FindSetrender(Database& db) { return FindEntityByClass(db.Store().StoreHead, 0, 0, kClassSetrender); }
 
 }  // namespace
 
 // ---- Windows ------------------------------------------------------------------
 
 void AddShadingWindow(Database& db, ShadingWindow* window) {
-  auto& windows = db.m_shading.renderWindows;
+  auto& windows = db.Shading().renderWindows;
   if (window && std::find(windows.begin(), windows.end(), window) == windows.end()) windows.push_back(window);
 }
 
 void RemoveShadingWindow(Database& db, ShadingWindow* window) {
-  auto& windows = db.m_shading.renderWindows;
+  auto& windows = db.Shading().renderWindows;
   windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
 }
 
 ShadingWindow* FirstShadingWindow(Database& db) {
-  for (ShadingWindow* window : db.m_shading.renderWindows) {
+  for (ShadingWindow* window : db.Shading().renderWindows) {
     if (window) return window;
   }
   return nullptr;
@@ -114,7 +114,7 @@ void RefreshShadingViews(Database& db) {
 }
 
 void InvalidateWindows(Database& db) {
-  const std::vector<ShadingWindow*> windows = db.m_shading.renderWindows;
+  const std::vector<ShadingWindow*> windows = db.Shading().renderWindows;
   for (ShadingWindow* window : windows) {
     if (window) window->Invalidate();
   }
@@ -126,22 +126,22 @@ void PostRecreateShading(Database& db) {
 
 void SetShadingSimpleMode(Database& db, bool simpleOff) {
   const bool simple = RenderProperty::s_bSimpleEnable != 0 && !simpleOff;
-  for (ShadingWindow* window : db.m_shading.renderWindows) {
+  for (ShadingWindow* window : db.Shading().renderWindows) {
     if (window) window->SetSimpleMode(simple);
   }
 }
 
 void SetShadingSpeed(Database& db, float speed) {
-  for (ShadingWindow* window : db.m_shading.renderWindows) {
+  for (ShadingWindow* window : db.Shading().renderWindows) {
     if (window) window->SetSpeed(speed);
   }
 }
 
 void CloseShadingWindows(Database& db) {
   ClearShadingData(db);
-  db.m_shading.flags = 0;
+  db.Shading().flags = 0;
   // A closing window removes itself from the list.
-  const std::vector<ShadingWindow*> windows = db.m_shading.renderWindows;
+  const std::vector<ShadingWindow*> windows = db.Shading().renderWindows;
   for (ShadingWindow* window : windows) {
     if (window) window->CloseFrame();
   }
@@ -244,7 +244,7 @@ int RebuildShadingEntities(Database& db, const std::vector<Index*>& removed, con
 
 void ClearShadingList(Database& db, ShadingList list, int redraw) {
   if (ShadingModel* model = FindModel(db)) ListOf(*model, list).clear();
-  if (list == ShadingList::kTransparent) db.m_shading.transparentMode = 0;
+  if (list == ShadingList::kTransparent) db.Shading().transparentMode = 0;
   if (redraw) InvalidateWindows(db);
 }
 
@@ -304,7 +304,7 @@ void BuildClipPlaneShading(Database& db, const std::vector<ClipPlaneRecord>& cli
   ShadingModel& model = ModelOf(db);
   model.tempColour = 0;
   model.entityColour = 0;
-  db.m_shading.transparentMode = mode;
+  db.Shading().transparentMode = mode;
   constexpr double kThickness = 10.0;
   constexpr uint16_t kTransparentColour = 291;
   constexpr uint16_t kBackColour = 290;
@@ -375,7 +375,7 @@ void BuildMoveArrow(Database& db, const Point3d& point, const Point3d& direction
 // ---- Flags, counts, area --------------------------------------------------------------
 
 void SetLayerShadingFlag(Database& db, int layer, uint8_t value) {
-  if (layer >= 1 && layer <= kMaxShadedLayer) db.m_shading.layerFlags[layer] = value;
+  if (layer >= 1 && layer <= kMaxShadedLayer) db.Shading().layerFlags[layer] = value;
 }
 
 void CountShadingByLayer(Database& db, int32_t counts[kShadingLayerFlagCount]) {
@@ -389,10 +389,10 @@ void CountShadingByLayer(Database& db, int32_t counts[kShadingLayerFlagCount]) {
 }
 
 void GetShadingArea(const Database& db, float area[4], float minimum[3], float maximum[3]) {
-  for (int i = 0; i < 4; ++i) area[i] = db.m_shading.clientRect[i];
+  for (int i = 0; i < 4; ++i) area[i] = db.Shading().clientRect[i];
   for (int i = 0; i < 3; ++i) {
-    minimum[i] = db.m_shading.modelBox[i];
-    maximum[i] = db.m_shading.modelBox[i + 3];
+    minimum[i] = db.Shading().modelBox[i];
+    maximum[i] = db.Shading().modelBox[i + 3];
   }
 }
 
@@ -401,7 +401,7 @@ double GetShadingTextScale() { return RenderProperty::s_dScale > 0 ? RenderPrope
 // ---- Stored settings and keyframes ------------------------------------------------------
 
 void LoadShadingSettings(Database& db) {
-  RenderKeyframeArray& keyframes = db.m_shading.keyframes;
+  RenderKeyframeArray& keyframes = db.Shading().keyframes;
   keyframes.clear();
   ResetShadingMasks(db);
   Index* setrender = FindSetrender(db);
@@ -409,11 +409,11 @@ void LoadShadingSettings(Database& db) {
 
   uint8_t modelMask[kModelMaskSize];
   if (GetSubrecord(setrender, kKindModelmask, 1, modelMask) == kDbOk)
-    std::memcpy(db.m_shading.modeNumberFlags, modelMask, sizeof modelMask);
+    std::memcpy(db.Shading().modeNumberFlags, modelMask, sizeof modelMask);
   static_assert(kLayerMaskSize == kShadingLayerFlagCount && kModelMaskSize == kShadingModeFlagCount);
   std::vector<uint8_t> layerMask(kLayerMaskSize);
   if (GetSubrecord(setrender, kKindLayermask, 1, layerMask.data()) == kDbOk)
-    std::memcpy(db.m_shading.layerFlags, layerMask.data(), kLayerMaskSize);
+    std::memcpy(db.Shading().layerFlags, layerMask.data(), kLayerMaskSize);
 
   Vec3Record loc{};
   for (int32_t n = 1; GetSubrecord(setrender, kKindLoc, n, &loc) == kDbOk; ++n) {
@@ -452,9 +452,9 @@ void SaveShadingSettings(Database& db) {
     // a kind left behind would pile up with each save.
     for (int32_t kind : {kKindLayermask, kKindModelmask, kKindLoc, kKindDloc, kKindName, kKindInt})
       DeleteSubrecordsOfKind(setrender, kind);
-    if (AddSubrecords(setrender, kKindLayermask, {db.m_shading.layerFlags}) != kDbOk) return;
-    if (AddSubrecords(setrender, kKindModelmask, {db.m_shading.modeNumberFlags}) != kDbOk) return;
-    for (const RenderKeyframe& keyframe : db.m_shading.keyframes) {
+    if (AddSubrecords(setrender, kKindLayermask, {db.Shading().layerFlags}) != kDbOk) return;
+    if (AddSubrecords(setrender, kKindModelmask, {db.Shading().modeNumberFlags}) != kDbOk) return;
+    for (const RenderKeyframe& keyframe : db.Shading().keyframes) {
       const Vec3Record loc{{keyframe.position[0], keyframe.position[1], keyframe.position[2]}};
       const Vec2Record angles{{keyframe.angles[1], keyframe.angles[0]}};
       const int32_t flag = keyframe.flag ? 1 : 0;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "document/database.h"
+#include "document/file_state.h"
 #include "document/file_types.h"
 #include "geometry/tessellate.h"
 #include "platform/messages.h"
@@ -136,7 +137,7 @@ bool UCmd_F_WriteVRML::Execute(int /*pass*/) {
   m_nCollected = 0;
   m_bWritten = false;
   if (!m_pDatabase) return true;
-  const std::string path = m_pDatabase->m_strExternalFile;
+  const std::string path = m_pDatabase->File().ExternalFile();
   m_mapVisibility.clear();
   SBarSetText(Jp("出力する要素の準備中"));
 
@@ -242,7 +243,7 @@ bool UCmd_F_WriteVRML::GetVersionTexts(const UCmd_F_WriteVRML* command, std::str
                                        std::vector<std::string>* lines) {
   if (title) {
     title->clear();
-    if (command && command->m_pDatabase) *title = PathLastComponent(command->m_pDatabase->m_strExternalFile);
+    if (command && command->m_pDatabase) *title = PathLastComponent(command->m_pDatabase->File().ExternalFile());
   }
   if (lines) {
     lines->clear();

@@ -1,7 +1,7 @@
 #pragma once
 // The VRML97 export command (command id 31533): writes the model entities
 // of a drawing to the ".wrl" file named by the drawing's external file
-// (Database::m_strExternalFile), with a title, version lines and the
+// (Database::File().ExternalFile()), with a title, version lines and the
 // drawing's viewpoints, through the writer OpenVRML.
 //
 // The program runs as software type 5: there is no options dialog and no

@@ -11,7 +11,10 @@
 #include "app/store_info.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/drawing_tables.h"
+#include "document/file_state.h"
 #include "document/ole_items.h"
+#include "document/view_registry.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -52,10 +55,10 @@ class DrawingFileCopyTest : public ::testing::Test {
     auto* item = new StoredOleItem;
     item->m_nEntityId = EntityIdOf(*ole);
     item->m_data = "object";
-    db.AddOleItem(item);
-    db.m_strPropertyName = "site";
-    db.m_strComment = "note";
-    db.m_nTrailerWord = 2;
+    db.Views().AddOleItem(item);
+    db.Tables().PropertyName() = "site";
+    db.Tables().Comment() = "note";
+    db.Tables().TrailerWord() = 2;
     const std::string path = folder_.File(name);
     if (container) {
       EXPECT_EQ(WriteDrawingFile(db, path.c_str()), 1);
@@ -85,14 +88,14 @@ class DrawingFileCopyTest : public ::testing::Test {
   static Appendix ReadBack(const std::string& path) {
     Appendix a;
     Database db;
-    db.m_strFolder = PathFolder(path);
-    db.m_strFileName = PathFileName(path);
+    db.File().Folder() = PathFolder(path);
+    db.File().FileName() = PathFileName(path);
     db.PushCurrent(nullptr);
     a.result = ReadDrawingFile(db);
-    a.name = db.m_strPropertyName;
-    a.comment = db.m_strComment;
-    a.screen = db.m_nTrailerWord;
-    for (FOleClientItem* item : db.m_arrOleItems) a.items.push_back(item->m_nEntityId);
+    a.name = db.Tables().PropertyName();
+    a.comment = db.Tables().Comment();
+    a.screen = db.Tables().TrailerWord();
+    for (FOleClientItem* item : db.Views().OleItems()) a.items.push_back(item->m_nEntityId);
     for (Index* e = CurrentStore().StoreHead; e; e = e->next)
       if (e->classNo == kClassOle) a.oleEntities.push_back(EntityIdOf(*e));
     DeleteDrawingOleItems(db);

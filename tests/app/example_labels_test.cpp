@@ -18,6 +18,7 @@
 #include "app/vrml_export.h"
 #include "convert/kosho_label_converter.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/shading.h"
 #include "platform/text.h"
 #include "render3d/shading_build.h"
@@ -190,8 +191,8 @@ TEST_F(RemakeLabelsTest, ARemakeReplacesTheLabelsInOneUndoStep) {
   Database& db = drawing.GetDatabase();
   db.PushCurrent(nullptr);
   // A sloping gas route: its label is its display name.
-  db.AddLayerGroup(Jp("基本"));
-  db.SetLayerGroupIndex(1000, db.AddLayerGroup(Jp("ガス配管")));
+  db.Tables().AddLayerGroup(Jp("基本"));
+  db.Tables().SetLayerGroupIndex(1000, db.Tables().AddLayerGroup(Jp("ガス配管")));
   Index* route = AllocEntity();
   ASSERT_EQ(SetEntityClass(route, kClassRoute), 0);
   ASSERT_EQ(SetEntityMode(route, 1, 1), 0);

@@ -20,6 +20,7 @@
 #include "convert/read_request.h"
 #include "document/database.h"
 #include "handover/figure_props.h"
+#include "document/drawing_tables.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -221,7 +222,7 @@ TEST_F(ReadDrawingTest, NewReadPutsTheListedSheetsOnMappedLayers) {
 
   // The 3D view first looks at the 2D view's area widened three times its
   // size on every side.
-  const float* area = db_->m_shading.clientRect;
+  const float* area = db_->Shading().clientRect;
   EXPECT_FLOAT_EQ(area[0], -3000.0f);
   EXPECT_FLOAT_EQ(area[1], -1500.0f);
   EXPECT_FLOAT_EQ(area[2], 4000.0f);
@@ -258,7 +259,7 @@ TEST_F(ReadDrawingTest, NewReadPutsTheListedSheetsOnMappedLayers) {
   db_->GetDrawingInfo(&id, nullptr, nullptr, &sheets);
   EXPECT_EQ(id, 7);
   EXPECT_EQ(sheets, (std::vector<std::string>{"1F", "2F"}));
-  EXPECT_EQ(db_->m_nReadFileLayer, 1);
+  EXPECT_EQ(db_->Tables().ReadFileLayer(), 1);
   EXPECT_EQ(GetEntityDataMapContainer(), nullptr);
   // The read hands the middle file over; it goes once the drawing is safe.
   EXPECT_TRUE(FileExists(middle.c_str()));
@@ -352,7 +353,7 @@ TEST_F(ReadDrawingTest, FirstReadLayerComesFromTheDefaults) {
     NewDrawing();
     ASSERT_EQ(RunRead(WriteStartup("d.mid"), kReadModeNew), 1);
     EXPECT_EQ(converted_, c.converted);
-    EXPECT_EQ(db_->m_nReadFileLayer, c.firstLayer);
+    EXPECT_EQ(db_->Tables().ReadFileLayer(), c.firstLayer);
     const std::vector<Index*> lines = Live(kClassLineEntity);
     ASSERT_EQ(lines.size(), 1u);
     // No free layer above 1024: the figure lands on layer 1.

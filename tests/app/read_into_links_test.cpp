@@ -18,6 +18,7 @@
 #include "convert/read_request.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/drawing_tables.h"
 #include "document/drawing_version.h"
 #include "handover/figure_props.h"
 #include "platform/paths.h"
@@ -260,8 +261,8 @@ TEST_F(ReadIntoLinksTest, TheReadWritesADrawingFileWithTheAppendixOfItsDrawing) 
     ASSERT_NE(in, nullptr);
     ASSERT_EQ(LoadDbEntities(in), 0u);
     CloseDbFile(in);
-    drawing.m_strPropertyName = "Office";
-    drawing.m_strComment = "2F";
+    drawing.Tables().PropertyName() = "Office";
+    drawing.Tables().Comment() = "2F";
     ASSERT_EQ(WriteDrawingFile(drawing, named.c_str()), 1);
     drawing.FreeEntities();
     drawing.PopCurrent();
@@ -275,8 +276,8 @@ TEST_F(ReadIntoLinksTest, TheReadWritesADrawingFileWithTheAppendixOfItsDrawing) 
   EXPECT_EQ(LoadDbEntities(in), 0u);
   CloseDbFile(in);
   EXPECT_TRUE(ReadDrawingAppendix(drawing, out.c_str()));
-  EXPECT_EQ(drawing.m_strPropertyName, "Office");
-  EXPECT_EQ(drawing.m_strComment, "2F");
+  EXPECT_EQ(drawing.Tables().PropertyName(), "Office");
+  EXPECT_EQ(drawing.Tables().Comment(), "2F");
   DeleteDrawingOleItems(drawing);
   drawing.FreeEntities();
   drawing.PopCurrent();

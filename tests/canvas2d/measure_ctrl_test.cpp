@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "canvas2d/layer_reset.h"
+#include "document/command_history.h"
 #include "document/database.h"
 #include "document/dimension_control.h"
 #include "entitygeom/offset_rotate.h"
@@ -479,17 +480,17 @@ class LinkedDimensionCommandTest : public MeasureCtrlTest {
 };
 
 TEST_F(LinkedDimensionCommandTest, MovingAMeasuredEntityMovesItsDimensionInTheSameUndoStep) {
-  const int stepsBefore = db_.m_nUndoSteps;
+  const int stepsBefore = db_.History().UndoCount();
   RunCommand("move", MoveAcross, measured_[1]);
 
-  EXPECT_EQ(db_.m_nUndoSteps, stepsBefore + 1);
+  EXPECT_EQ(db_.History().UndoCount(), stepsBefore + 1);
   ExpectPoint(StartOf(LineOf(aux_[1])), {110, 20, 0});
   ExpectPoint(EndOf(LineOf(aux_[1])), {110, 0, 0});
   ExpectPoint(EndOf(LineOf(dim_[0])), {110, 15, 0});
   ExpectPoint(StartOf(LineOf(dim_[1])), {110, 15, 0});
 
   db_.Undo(1);
-  EXPECT_EQ(db_.m_nUndoSteps, stepsBefore);
+  EXPECT_EQ(db_.History().UndoCount(), stepsBefore);
   ExpectPoint(StartOf(LineOf(aux_[1])), {100, 20, 0});
   ExpectPoint(EndOf(LineOf(dim_[0])), {100, 15, 0});
   EXPECT_EQ(CountSubrecords(Live(dim_[0]), kKindPtext), 1);

@@ -14,6 +14,8 @@
 #include "document/database.h"
 #include "document/document_file.h"
 #include "document/drawing_file.h"
+#include "document/drawing_tables.h"
+#include "document/file_state.h"
 #include "document/older_drawing_services.h"
 #include "platform/clock.h"
 #include "platform/mode.h"
@@ -88,7 +90,7 @@ class AutoArchitectureTest : public converttest::ConverterFixture {
 TEST_F(AutoArchitectureTest, DrawingWithoutLinesRunsOnlyTheFinalPass) {
   const EntityId record = AddManagement(25, 0);
   const EntityId head = Commit(MakeEntity(77, 3));
-  ASSERT_EQ(db_.ConvertAutoArchitecture(), 1);
+  ASSERT_EQ(db_.File().ConvertAutoArchitecture(), 1);
   EXPECT_EQ(Live(record), nullptr);
   EXPECT_EQ(Live(head), nullptr);
   EXPECT_TRUE(SystemRecords().empty());
@@ -101,7 +103,7 @@ TEST_F(AutoArchitectureTest, TwoStoreyHeightsMakeTwoSystemsInConsecutiveBlocks) 
   const EntityId upper = AddArchLine(83, 25, 3000, 3500);
   const EntityId leftover = Commit(MakeEntity(51, 25, 1, 6));
   AddManagement(25, 0);
-  ASSERT_EQ(db_.ConvertAutoArchitecture(), 1);
+  ASSERT_EQ(db_.File().ConvertAutoArchitecture(), 1);
 
   EXPECT_TRUE(messages_->FailTextsUtf8().empty());
   const std::vector<SystemRecord> records = SystemRecords();
@@ -123,7 +125,7 @@ TEST_F(AutoArchitectureTest, FirstManagementModeGivesTheCurrentVersionCode) {
   AddArchLine(83, 26, 0, 3000);
   AddManagement(26, 0);
   AddManagement(26, 3);
-  ASSERT_EQ(db_.ConvertAutoArchitecture(), 1);
+  ASSERT_EQ(db_.File().ConvertAutoArchitecture(), 1);
   const std::vector<SystemRecord> records = SystemRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].layer, 1025);
@@ -134,7 +136,7 @@ TEST_F(AutoArchitectureTest, UnsuitableStoreyHeightReleasesEverySystem) {
   AddArchLine(83, 25, 0, 3000);
   const EntityId low = AddArchLine(83, 25, 3000, -10);
   AddManagement(25, 0);
-  ASSERT_EQ(db_.ConvertAutoArchitecture(), 1);
+  ASSERT_EQ(db_.File().ConvertAutoArchitecture(), 1);
   EXPECT_EQ(messages_->FailTextsUtf8(),
             (std::vector<std::string>{"階高が不適切な自動建築が存在します。すべての建築系統を属性解除します"}));
   EXPECT_TRUE(SystemRecords().empty());
@@ -144,7 +146,7 @@ TEST_F(AutoArchitectureTest, UnsuitableStoreyHeightReleasesEverySystem) {
 TEST_F(AutoArchitectureTest, SixSystemsAreRefused) {
   for (int n = 0; n < 6; ++n) AddArchLine(83, 25 + n % 3, 3000.0 * n, 3000);
   for (int32_t layer : {25, 26, 27}) AddManagement(layer, 0);
-  ASSERT_EQ(db_.ConvertAutoArchitecture(), 1);
+  ASSERT_EQ(db_.File().ConvertAutoArchitecture(), 1);
   EXPECT_EQ(messages_->FailTextsUtf8().size(), 1u);
   EXPECT_TRUE(SystemRecords().empty());
 }
@@ -152,7 +154,7 @@ TEST_F(AutoArchitectureTest, SixSystemsAreRefused) {
 TEST_F(AutoArchitectureTest, FiveSystemsConvert) {
   for (int n = 0; n < 5; ++n) AddArchLine(83, 25 + n % 3, 3000.0 * n, 3000);
   for (int32_t layer : {25, 26, 27}) AddManagement(layer, 0);
-  ASSERT_EQ(db_.ConvertAutoArchitecture(), 1);
+  ASSERT_EQ(db_.File().ConvertAutoArchitecture(), 1);
   EXPECT_TRUE(messages_->FailTextsUtf8().empty());
   std::vector<int32_t> layers;
   for (const SystemRecord& r : SystemRecords()) layers.push_back(r.layer);
@@ -180,7 +182,7 @@ TEST_F(AutoArchitectureTest, SystemWithDrawnElementsTakesItsOutputState) {
   ASSERT_EQ(AddSubrecords(slab, kKindSline2, {&outline}), 0);
   const EntityId slabId = Commit(slab);
   AddManagement(25, 0);
-  ASSERT_EQ(db_.ConvertAutoArchitecture(), 1);
+  ASSERT_EQ(db_.File().ConvertAutoArchitecture(), 1);
 
   const std::vector<SystemRecord> records = SystemRecords();
   ASSERT_EQ(records.size(), 1u);
@@ -248,7 +250,7 @@ TEST_F(OlderDrawingOpenTest, AutoArchitectureIsConvertedWhenTheDrawingOpens) {
   }
   SetIniInt("Ignore_Convert", 1);
   opened_ = std::make_unique<Database>();
-  ASSERT_EQ(opened_->OpenDocumentFile((dir_ + "old.db").c_str()), 1) << opened_->m_nStatus;
+  ASSERT_EQ(opened_->OpenDocumentFile((dir_ + "old.db").c_str()), 1) << opened_->File().Status();
 
   opened_->PushCurrent(nullptr);
   Index* g = Live(grid);
@@ -266,7 +268,7 @@ TEST_F(OlderDrawingOpenTest, AutoArchitectureIsConvertedWhenTheDrawingOpens) {
   double height = 0;
   EXPECT_EQ(GetSubrecord(record, kKindReal, 1, &height), 0);
   EXPECT_EQ(height, 3000);
-  EXPECT_EQ(opened_->GetLayerValue(1025), 1001u);
+  EXPECT_EQ(opened_->Tables().GetLayerValue(1025), 1001u);
   opened_->PopCurrent();
   EXPECT_TRUE(messages_->FailTextsUtf8().empty());
 }
@@ -348,7 +350,7 @@ TEST_F(OlderDrawingOpenTest, ConvertedWallIsShadedAsItsSolid) {
     SCOPED_TRACE(name);
     if (opened_ != nullptr) opened_->ClearDocument();
     opened_ = std::make_unique<Database>();
-    ASSERT_EQ(opened_->OpenDocumentFile((dir_ + name).c_str()), 1) << opened_->m_nStatus;
+    ASSERT_EQ(opened_->OpenDocumentFile((dir_ + name).c_str()), 1) << opened_->File().Status();
 
     opened_->PushCurrent(nullptr);
     Index* body = Live(member);

@@ -23,6 +23,7 @@
 #include "document/database.h"
 #include "handover/conveyance_tables.h"
 #include "handover/core_tables.h"
+#include "document/entity_links.h"
 #include "parts/part_head.h"
 #include "parts/table_files.h"
 #include "platform/mode.h"
@@ -211,8 +212,8 @@ TEST_F(ConveyanceConversionTest, StraightPipeBecomesRouteBetweenTwoNodes) {
   }
   // A straight part drops its attached drawings; its links are kept.
   EXPECT_EQ(converter_.Context().m_droppedAttachedOwners.count(500), 1u);
-  ASSERT_EQ(db_.m_mapPartLinks.count(500), 1u);
-  EXPECT_EQ(db_.m_mapPartLinks[500].count(777), 1u);
+  ASSERT_EQ(db_.Links().PartLinks().count(500), 1u);
+  EXPECT_EQ(db_.Links().PartLinks()[500].count(777), 1u);
   EXPECT_EQ(converter_.Context().m_partCopies, nullptr);  // no fitting
 }
 

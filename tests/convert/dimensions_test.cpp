@@ -18,6 +18,7 @@
 #include "convert/read_request.h"
 #include "convert/read_summary.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/table_entities.h"
 #include "handover/figure_props.h"
 #include "platform/recording_messages.h"
@@ -419,7 +420,7 @@ TEST_F(DimensionTest, TheFigureClassAndItsFlagsPickTheFormAndTheValueFactor) {
   MeasureSizeRecord drawing{};
   db_.GetMeasureSize(&drawing);
   drawing.round = 7.0;  // the drawing's own factor, kept where no factor is given
-  db_.SetMeasureSize(&drawing);
+  db_.Tables().SetMeasureSize(&drawing);
   struct Case {
     int kind;
     const char* flags;

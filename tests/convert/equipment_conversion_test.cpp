@@ -14,6 +14,7 @@
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "handover/figure_props.h"
+#include "document/entity_links.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
@@ -243,8 +244,8 @@ TEST_F(EquipmentConversionTest, RegionBoxHasTheSizeAtTheFrameWithHeadPortsAndDra
     EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*e)), 500u);
   }
   EXPECT_EQ(reinterpret_cast<uintptr_t>(db_.FindEntityData(500)), static_cast<uintptr_t>(EntityIdOf(*boxes[0])));
-  ASSERT_EQ(db_.m_mapPartLinks.count(500), 1u);
-  EXPECT_EQ(db_.m_mapPartLinks[500].count(900), 1u);
+  ASSERT_EQ(db_.Links().PartLinks().count(500), 1u);
+  EXPECT_EQ(db_.Links().PartLinks()[500].count(900), 1u);
 }
 
 TEST_F(EquipmentConversionTest, SizelessEquipmentGetsNoBoxAndIsStillConverted) {

@@ -22,6 +22,7 @@
 #include "document/database.h"
 #include "handover/core_tables.h"
 #include "handover/material_classes.h"
+#include "document/entity_links.h"
 #include "parts/part_head.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
@@ -296,7 +297,7 @@ TEST_F(EquipmentMadePartsTest, CouplerIsBuiltFromTheConeOfItsOpenPort) {
   EXPECT_EQ(name, "Coupler");
   EXPECT_EQ(code, "A0S93%FRON_COUPLER2");
   EXPECT_GE(classes.size(), 5u);
-  EXPECT_EQ(db_.m_mapPartLinks[700].count(4242), 1u);
+  EXPECT_EQ(db_.Links().PartLinks()[700].count(4242), 1u);
 }
 
 TEST_F(EquipmentMadePartsTest, CouplerWithoutAnOpenPortIsLoggedOrLeftToTheEquipmentPath) {

@@ -14,6 +14,7 @@
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "handover/figure_props.h"
+#include "document/drawing_tables.h"
 #include "platform/color_palette.h"
 #include "platform/recording_messages.h"
 #include "store/dictionary.h"
@@ -172,7 +173,7 @@ TEST_F(FigureLoopTest, EndMarkSideFollowsDirectionOrReferencePoint) {
 TEST_F(FigureLoopTest, EndMarkWithoutMeasureSizeStartsFromTheDrawingDefault) {
   MeasureSizeRecord defaults = {};
   defaults.extra5 = 12.5;
-  db_.SetMeasureSize(&defaults);
+  db_.Tables().SetMeasureSize(&defaults);
   OTEndMarkAttribute mark;
   mark.code = 8;
   mark.size = 4.0;

@@ -11,11 +11,13 @@
 
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/shading.h"
 #include "document/view_canvas.h"
 #include "document/view_fit.h"
 #include "document/view_list.h"
 #include "handover/core_tables.h"
+#include "document/view_registry.h"
 #include "parts/system_numbers.h"
 #include "platform/mode.h"
 #include "platform/text.h"
@@ -124,7 +126,7 @@ TEST_F(LayerMapTest, ConduitFiguresHaveLayersOfTheirOwn) {
 }
 
 TEST_F(LayerMapTest, AddingReusesAMatchingLayerAboveTheFirstReadLayer) {
-  db_.m_nReadFileLayer = 10;
+  db_.Tables().ReadFileLayer() = 10;
   db_.SetLayerName(12, Utf8ToSjis("壁").c_str());
   db_.SetLayerGroupByName(12, Utf8ToSjis("建築").c_str(), 0);
   db_.SetLayerName(8, Utf8ToSjis("床").c_str());  // below the first read layer
@@ -220,7 +222,7 @@ TEST_F(LayerMapTest, ShadingFlagsOfNewLayers) {
 
 TEST_F(LayerMapTest, WritesLayersAndServiceGroupsOnceAndTellsTheViews) {
   ViewCanvas view;
-  db_.m_arrViews.push_back(&view);
+  db_.Views().Canvases().push_back(&view);
   AddRecord(conv_, 10, "壁", "建築", 1, 0);
   AddRecord(conv_, 11, "b", "基本", 0, 1);
   ServiceLayerGroupRecord group;
@@ -235,18 +237,18 @@ TEST_F(LayerMapTest, WritesLayersAndServiceGroupsOnceAndTellsTheViews) {
   EXPECT_EQ(SjisToUtf8(db_.GetLayerName(10)), "壁");
   EXPECT_EQ(StyleOf(db_, 10), "建築");
   EXPECT_EQ(db_.GetLayerColor(10), 1);
-  EXPECT_EQ(db_.GetLayerPattern(10), 1);
-  EXPECT_EQ(db_.GetLayerPenWidth(10), 1);
-  EXPECT_EQ(db_.IsLayerMaskBit2Clear(10), 1);  // flag 1: shown
-  EXPECT_EQ(db_.IsLayerMaskBit1Clear(10), 0);
-  EXPECT_EQ(db_.IsLayerMaskBit2Clear(11), 0);
-  EXPECT_EQ(db_.IsLayerMaskBit1Clear(11), 1);
+  EXPECT_EQ(db_.Tables().GetLayerPattern(10), 1);
+  EXPECT_EQ(db_.Tables().GetLayerPenWidth(10), 1);
+  EXPECT_EQ(db_.Tables().IsLayerMaskBit2Clear(10), 1);  // flag 1: shown
+  EXPECT_EQ(db_.Tables().IsLayerMaskBit1Clear(10), 0);
+  EXPECT_EQ(db_.Tables().IsLayerMaskBit2Clear(11), 0);
+  EXPECT_EQ(db_.Tables().IsLayerMaskBit1Clear(11), 1);
 
   EXPECT_EQ(SjisToUtf8(db_.GetLayerName(1281)), "給水");
   EXPECT_EQ(StyleOf(db_, 1281), "空調・衛生");  // no family name
   EXPECT_EQ(db_.GetLayerColor(1281), 5);
   uint32_t code = 0;
-  ASSERT_EQ(db_.GetGroupLayer(1281, &code, nullptr), 1);
+  ASSERT_EQ(db_.Tables().GetGroupLayer(1281, &code, nullptr), 1);
   EXPECT_EQ(code, 10u);
 
   const auto& sent = RecordedWindowMessages();
@@ -254,7 +256,7 @@ TEST_F(LayerMapTest, WritesLayersAndServiceGroupsOnceAndTellsTheViews) {
   EXPECT_EQ(sent[0].message, kWmUser + 19);
   EXPECT_EQ(sent[0].wParam, 11u);
   EXPECT_TRUE(sent[0].sent);
-  EXPECT_EQ(CurrentStore().LayerDefaultStyle[10], db_.m_store.LayerDefaultStyle[10]);  // copied to the globals
+  EXPECT_EQ(CurrentStore().LayerDefaultStyle[10], db_.Store().LayerDefaultStyle[10]);  // copied to the globals
 
   // Nothing new: nothing is written or sent again.
   db_.SetLayerName(10, "changed");

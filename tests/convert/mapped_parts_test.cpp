@@ -17,6 +17,7 @@
 #include "convert/part_codes.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
+#include "document/entity_links.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
@@ -266,8 +267,8 @@ TEST_F(MappedPartsTest, UserPartCarriesClassKindLinksAndServiceRecord) {
   EXPECT_EQ(EntityPrefixLength(packed), 5);
   EXPECT_EQ(EntitySuffixLength(packed), 6);
 
-  ASSERT_EQ(db_.m_mapPartLinks.count(801), 1u);
-  EXPECT_EQ(db_.m_mapPartLinks[801].count(9001), 1u);
+  ASSERT_EQ(db_.Links().PartLinks().count(801), 1u);
+  EXPECT_EQ(db_.Links().PartLinks()[801].count(9001), 1u);
   ASSERT_EQ(converter_.Context().m_partServices.size(), 1u);
   EXPECT_EQ(converter_.Context().m_partServices[0].name, "Water");
   EXPECT_EQ(converter_.Context().m_partServices[0].family, 1);

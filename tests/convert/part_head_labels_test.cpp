@@ -14,6 +14,7 @@
 #include "convert/kosho_label_converter.h"
 #include "convert/kosho_part_labels.h"
 #include "convert_arch_elec/entity_kind.h"
+#include "document/drawing_tables.h"
 #include "geometry/vector.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/table_files.h"
@@ -62,10 +63,10 @@ class PartHeadLabelsTest : public converttest::ConverterFixture {
  protected:
   void SetUp() override {
     ConverterFixture::SetUp();
-    db_.AddLayerGroup(Jp("基本"));  // group 0, which every layer starts in
-    gasGroup_ = db_.AddLayerGroup(Jp("ガス配管"));
-    db_.SetLayerGroupIndex(kGasLayer, gasGroup_);
-    db_.SetLayerGroupIndex(kGasLayer + 25, gasGroup_);
+    db_.Tables().AddLayerGroup(Jp("基本"));  // group 0, which every layer starts in
+    gasGroup_ = db_.Tables().AddLayerGroup(Jp("ガス配管"));
+    db_.Tables().SetLayerGroupIndex(kGasLayer, gasGroup_);
+    db_.Tables().SetLayerGroupIndex(kGasLayer + 25, gasGroup_);
   }
 
   // A head of the variant with its names (UTF-8, stored as EUC-JP) and point.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/kosho_label_converter.h"
+#include "document/drawing_tables.h"
 #include "geometry/plane2d.h"
 #include "geometry/vector.h"
 #include "handover/core_tables.h"
@@ -70,10 +71,10 @@ class RouteLabelsTest : public converttest::ConverterFixture {
  protected:
   void SetUp() override {
     ConverterFixture::SetUp();
-    db_.AddLayerGroup(Jp("基本"));  // group 0, which every layer starts in
-    const int group = db_.AddLayerGroup(Jp("ガス配管"));
-    db_.SetLayerGroupIndex(kGasLayer, group);
-    db_.SetLayerGroupIndex(kGasLayer + 100, group);
+    db_.Tables().AddLayerGroup(Jp("基本"));  // group 0, which every layer starts in
+    const int group = db_.Tables().AddLayerGroup(Jp("ガス配管"));
+    db_.Tables().SetLayerGroupIndex(kGasLayer, group);
+    db_.Tables().SetLayerGroupIndex(kGasLayer + 100, group);
     SetMaterialClass(kRectDuct, 3, 0xf00);
     SetKanzaiFlags(kRefrigerant, kKanzaiHaikanReibaikan);
   }

@@ -131,15 +131,15 @@ TEST_F(SceneSetupTest, SkyColoursChangeThePaletteAndAskForARedrawOnlyWhenNew) {
 }
 
 TEST_F(SceneSetupTest, KeyframesAreAppendedAndExtentsNarrowed) {
-  db_.m_shading.keyframes.push_back({"old"});
+  db_.Shading().keyframes.push_back({"old"});
   converter_.Context().m_keyframes = {{"a"}, {"b"}};
   EXPECT_EQ(converter_.CopyKeyframes(), 1);
-  ASSERT_EQ(db_.m_shading.keyframes.size(), 3u);
-  EXPECT_EQ(db_.m_shading.keyframes[2].imageFile, "b");
+  ASSERT_EQ(db_.Shading().keyframes.size(), 3u);
+  EXPECT_EQ(db_.Shading().keyframes[2].imageFile, "b");
 
   converter_.StoreExtents();
-  EXPECT_EQ(db_.m_shading.modelBox[0], FLT_MAX) << "an empty box stays empty";
-  EXPECT_EQ(db_.m_shading.modelBox[3], -FLT_MAX);
+  EXPECT_EQ(db_.Shading().modelBox[0], FLT_MAX) << "an empty box stays empty";
+  EXPECT_EQ(db_.Shading().modelBox[3], -FLT_MAX);
 
   const double low[3] = {-1.5, 2.0, 0.0}, high[3] = {10.25, 20.0, 1e300};
   for (int i = 0; i < 3; ++i) {
@@ -147,9 +147,9 @@ TEST_F(SceneSetupTest, KeyframesAreAppendedAndExtentsNarrowed) {
     converter_.Context().m_extentMax[i] = high[i];
   }
   converter_.StoreExtents();
-  EXPECT_EQ(db_.m_shading.modelBox[0], -1.5f);
-  EXPECT_EQ(db_.m_shading.modelBox[3], 10.25f);
-  EXPECT_EQ(db_.m_shading.modelBox[5], FLT_MAX);
+  EXPECT_EQ(db_.Shading().modelBox[0], -1.5f);
+  EXPECT_EQ(db_.Shading().modelBox[3], 10.25f);
+  EXPECT_EQ(db_.Shading().modelBox[5], FLT_MAX);
 }
 
 TEST_F(SceneSetupTest, PaintedEntityIsListedOnce) {

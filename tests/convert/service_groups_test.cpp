@@ -11,6 +11,7 @@
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "handover/core_tables.h"
+#include "document/entity_links.h"
 #include "parts/field_accessors.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
@@ -254,7 +255,7 @@ TEST_F(ServiceGroupsTest, ReplacedDrawingKeepsTheSystemNumberOfTheElement) {
   Index* route = System(65, "", 1, 0);
   const uint64_t element = 555;
   ASSERT_EQ(AddSubrecords(route, kKindT2dgroupno, {&element}), 0);
-  db_.SetNumberData(element, 42);
+  db_.Links().SetNumberData(element, 42);
   Index* other = System(65, "", 1, 100);
   converter_.AssignServiceLayerGroups(&routes_, &nodes_);
   EXPECT_EQ(route->layerHigh, 42u);

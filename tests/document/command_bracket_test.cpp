@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "document/command_history.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
+#include "document/file_state.h"
 #include "document/layer_reset.h"
+#include "document/view_registry.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "store/db_file.h"
@@ -32,7 +36,7 @@ class CommandBracketTest : public documenttest::ReadDrawingFixture {
  protected:
   void TearDown() override {
     if (journal_) std::fclose(journal_);
-    db_.m_journalFile = {};  // closed here, not by the drawing
+    db_.File().JournalFile() = {};  // closed here, not by the drawing
     ReadDrawingFixture::TearDown();
   }
 
@@ -68,8 +72,8 @@ class CommandBracketTest : public documenttest::ReadDrawingFixture {
   void OpenJournal(const char* path) {
     journal_ = std::fopen(path, "w");
     ASSERT_NE(journal_, nullptr);
-    InitDbFileOnStream(&db_.m_journalFile, journal_);
-    db_.m_bJournal = 1;
+    InitDbFileOnStream(&db_.File().JournalFile(), journal_);
+    db_.File().Journaling() = 1;
   }
   std::vector<std::string> JournalLines() {
     std::fflush(journal_);
@@ -116,11 +120,11 @@ TEST_F(CommandBracketTest, TheNameDecidesWhetherACommandEntityIsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const int entitiesBefore = CountCommandEntities();
-    const int stepsBefore = db_.m_nUndoSteps;
+    const int stepsBefore = db_.History().UndoCount();
     RunCommand(c.name, 1.0);
     EXPECT_EQ(CountCommandEntities() - entitiesBefore, c.writesEntity ? 1 : 0);
-    EXPECT_EQ(db_.m_nUndoSteps - stepsBefore, c.writesEntity ? 1 : 0);
-    EXPECT_EQ(db_.m_pCommandStart, nullptr);
+    EXPECT_EQ(db_.History().UndoCount() - stepsBefore, c.writesEntity ? 1 : 0);
+    EXPECT_EQ(db_.History().CommandStart(), nullptr);
     if (c.writesEntity) {
       EXPECT_EQ(UndoNames(1), std::vector<std::string>{c.name});
       // Mode 0 / modeno 0, class 2: the store's boundary.
@@ -142,23 +146,23 @@ TEST_F(CommandBracketTest, ACommandThatCommitsNothingLeavesNoCommandEntity) {
   EXPECT_EQ(CurrentStore().StoreHead, headBefore);
   EXPECT_EQ(CurrentStore().StoreHead->prev, nullptr);
   EXPECT_FALSE(Visible(boundary));
-  EXPECT_EQ(db_.m_nUndoSteps, 1);
+  EXPECT_EQ(db_.History().UndoCount(), 1);
   EXPECT_EQ(UndoNames(5), std::vector<std::string>{"first"});
   // Nothing to redraw either.
-  EXPECT_EQ(db_.m_redrawLog.historyFrom.size(), 1u);
+  EXPECT_EQ(db_.Views().RedrawLog().historyFrom.size(), 1u);
 }
 
 TEST_F(CommandBracketTest, StepsWithoutCommandEntityJoinThePreviousStep) {
   const EntityId a = RunCommand("A", 1.0);
   const EntityId silent = RunCommand("$silent", 2.0);
   const EntityId moved = RunCommand(Jp("部材移動"), 3.0);
-  EXPECT_EQ(db_.m_nUndoSteps, 1);
+  EXPECT_EQ(db_.History().UndoCount(), 1);
   db_.Undo(1);
   EXPECT_FALSE(Visible(a));
   EXPECT_FALSE(Visible(silent));
   EXPECT_FALSE(Visible(moved));
-  EXPECT_EQ(db_.m_nUndoSteps, 0);
-  EXPECT_EQ(db_.m_nRedoSteps, 1);
+  EXPECT_EQ(db_.History().UndoCount(), 0);
+  EXPECT_EQ(db_.History().RedoCount(), 1);
 }
 
 TEST_F(CommandBracketTest, UndoAndRedoOfNStepsMoveTheCountersAndTheNameLists) {
@@ -169,8 +173,8 @@ TEST_F(CommandBracketTest, UndoAndRedoOfNStepsMoveTheCountersAndTheNameLists) {
   EXPECT_EQ(Database::GetUndoCommandNames(2, nullptr), 2);
 
   db_.Undo(2);
-  EXPECT_EQ(db_.m_nUndoSteps, 1);
-  EXPECT_EQ(db_.m_nRedoSteps, 2);
+  EXPECT_EQ(db_.History().UndoCount(), 1);
+  EXPECT_EQ(db_.History().RedoCount(), 2);
   EXPECT_TRUE(Visible(a));
   EXPECT_FALSE(Visible(b));
   EXPECT_FALSE(Visible(c));
@@ -178,15 +182,15 @@ TEST_F(CommandBracketTest, UndoAndRedoOfNStepsMoveTheCountersAndTheNameLists) {
   EXPECT_EQ(RedoNames(5), (std::vector<std::string>{"B", "C"}));  // nearest first
 
   db_.Redo(5);  // no more than the two there are
-  EXPECT_EQ(db_.m_nUndoSteps, 3);
-  EXPECT_EQ(db_.m_nRedoSteps, 0);
+  EXPECT_EQ(db_.History().UndoCount(), 3);
+  EXPECT_EQ(db_.History().RedoCount(), 0);
   EXPECT_TRUE(Visible(b));
   EXPECT_TRUE(Visible(c));
   EXPECT_EQ(RedoNames(5), std::vector<std::string>{});
 
   db_.Undo(5);
-  EXPECT_EQ(db_.m_nUndoSteps, 0);
-  EXPECT_EQ(db_.m_nRedoSteps, 3);
+  EXPECT_EQ(db_.History().UndoCount(), 0);
+  EXPECT_EQ(db_.History().RedoCount(), 3);
   EXPECT_FALSE(Visible(a));
   EXPECT_EQ(UndoNames(5), std::vector<std::string>{});
   EXPECT_TRUE(messages_->Boxes().empty());
@@ -201,26 +205,26 @@ TEST_F(CommandBracketTest, ZeroOrNegativeStepsChangeNothing) {
   }
   EXPECT_EQ(CurrentStore().StoreHead, head);
   EXPECT_TRUE(Visible(a));
-  EXPECT_EQ(db_.m_nUndoSteps, 1);
-  EXPECT_EQ(db_.m_nRedoSteps, 0);
-  EXPECT_EQ(db_.m_redrawLog.changedEntities, 0);
+  EXPECT_EQ(db_.History().UndoCount(), 1);
+  EXPECT_EQ(db_.History().RedoCount(), 0);
+  EXPECT_EQ(db_.Views().RedrawLog().changedEntities, 0);
 }
 
 TEST_F(CommandBracketTest, ANewCommandAfterAnUndoDropsTheRedoSide) {
   RunCommand("A", 1.0);
   const EntityId b = RunCommand("B", 2.0);
   db_.Undo(1);
-  ASSERT_EQ(db_.m_nRedoSteps, 1);
+  ASSERT_EQ(db_.History().RedoCount(), 1);
   const EntityId d = RunCommand("D", 4.0);
-  EXPECT_EQ(db_.m_nRedoSteps, 0);
-  EXPECT_EQ(db_.m_nUndoSteps, 2);
+  EXPECT_EQ(db_.History().RedoCount(), 0);
+  EXPECT_EQ(db_.History().UndoCount(), 2);
   EXPECT_EQ(CurrentStore().StoreHead->prev, nullptr);
   EXPECT_EQ(RedoNames(5), std::vector<std::string>{});
   EXPECT_EQ(UndoNames(5), (std::vector<std::string>{"D", "A"}));
   // The numbers of the dropped entities are given out again.
   EXPECT_EQ(GetIdNumber(d), GetIdNumber(b));
   db_.Redo(1);
-  EXPECT_EQ(db_.m_nUndoSteps, 2);
+  EXPECT_EQ(db_.History().UndoCount(), 2);
 }
 
 TEST_F(CommandBracketTest, TheStorePartListsWhatDisappearedAndWhatCameBack) {
@@ -258,18 +262,18 @@ TEST_F(CommandBracketTest, CountersThatDisagreeWithTheChainAreRecounted) {
   RunCommand("A", 1.0);
   RunCommand("B", 2.0);
   db_.Undo(1);
-  db_.m_nUndoSteps = 7;
-  db_.m_nRedoSteps = 9;
-  db_.CountHistorySteps();
-  EXPECT_EQ(db_.m_nUndoSteps, 1);
-  EXPECT_EQ(db_.m_nRedoSteps, 1);
+  db_.History().UndoCount() = 7;
+  db_.History().RedoCount() = 9;
+  db_.History().CountHistorySteps();
+  EXPECT_EQ(db_.History().UndoCount(), 1);
+  EXPECT_EQ(db_.History().RedoCount(), 1);
 
   // An undo asked for more than the chain holds changes nothing but the
   // counters, which come back to the truth.
-  db_.m_nUndoSteps = 3;
+  db_.History().UndoCount() = 3;
   db_.Undo(3);
-  EXPECT_EQ(db_.m_nUndoSteps, 1);
-  EXPECT_EQ(db_.m_nRedoSteps, 1);
+  EXPECT_EQ(db_.History().UndoCount(), 1);
+  EXPECT_EQ(db_.History().RedoCount(), 1);
 }
 
 TEST_F(CommandBracketTest, AFailedCommandEntityLetsTheCommandJoinThePreviousStep) {
@@ -278,10 +282,10 @@ TEST_F(CommandBracketTest, AFailedCommandEntityLetsTheCommandJoinThePreviousStep
   FailStoreAllocationsAfterForTest(0);
   EXPECT_EQ(db_.BeginCommand("B"), 0);
   FailStoreAllocationsAfterForTest(-1);
-  EXPECT_EQ(db_.m_pCommandStart, head);
+  EXPECT_EQ(db_.History().CommandStart(), head);
   const EntityId b = EntityIdOf(*CommitNew(2.0, kClassLine));
   db_.EndCommand(0);
-  EXPECT_EQ(db_.m_nUndoSteps, 1);
+  EXPECT_EQ(db_.History().UndoCount(), 1);
   db_.Undo(1);
   EXPECT_FALSE(Visible(a));
   EXPECT_FALSE(Visible(b));
@@ -323,7 +327,7 @@ TEST_F(CommandBracketTest, TheCommandEndRedrawsWhatChanged) {
       {"a command asking for all views",
        [](Database& db) {
          CommitNew(1.0, kClassLine);
-         db.m_nRedrawRequest = -1;
+         db.History().RedrawRequest() = -1;
        },
        {},
        1,
@@ -331,16 +335,16 @@ TEST_F(CommandBracketTest, TheCommandEndRedrawsWhatChanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    db_.m_redrawLog = {};
+    db_.Views().RedrawLog() = {};
     ASSERT_EQ(db_.BeginCommand("cmd"), 1);
     Index* start = CurrentStore().StoreHead;
     c.change(db_);
     db_.EndCommand(0);
-    EXPECT_EQ(db_.m_redrawLog.screens, c.screens);
-    EXPECT_EQ(db_.m_redrawLog.allViews, c.allViews);
-    EXPECT_EQ(db_.m_redrawLog.historyFrom, c.historyDrawn ? std::vector<Index*>{start} : std::vector<Index*>{});
+    EXPECT_EQ(db_.Views().RedrawLog().screens, c.screens);
+    EXPECT_EQ(db_.Views().RedrawLog().allViews, c.allViews);
+    EXPECT_EQ(db_.Views().RedrawLog().historyFrom, c.historyDrawn ? std::vector<Index*>{start} : std::vector<Index*>{});
     // The view records are rebuilt whenever a view may have changed.
-    EXPECT_EQ(db_.m_redrawLog.viewListBuilds, c.historyDrawn ? 0 : 1);
+    EXPECT_EQ(db_.Views().RedrawLog().viewListBuilds, c.historyDrawn ? 0 : 1);
   }
 }
 
@@ -350,34 +354,34 @@ TEST_F(CommandBracketTest, UndoRedrawsTheChangedEntitiesOrEveryView) {
   CommitFrame(5, 5, kKindName, "V5");
   db_.EndCommand(0);
 
-  db_.m_redrawLog = {};
+  db_.Views().RedrawLog() = {};
   db_.Undo(1);  // the view frame
-  EXPECT_EQ(db_.m_redrawLog.allViews, 1);
-  EXPECT_EQ(db_.m_redrawLog.viewListBuilds, 1);
-  EXPECT_EQ(db_.m_redrawLog.changedEntities, 0);
+  EXPECT_EQ(db_.Views().RedrawLog().allViews, 1);
+  EXPECT_EQ(db_.Views().RedrawLog().viewListBuilds, 1);
+  EXPECT_EQ(db_.Views().RedrawLog().changedEntities, 0);
 
-  db_.m_redrawLog = {};
+  db_.Views().RedrawLog() = {};
   db_.Undo(1);  // the line
-  EXPECT_EQ(db_.m_redrawLog.allViews, 0);
-  EXPECT_EQ(db_.m_redrawLog.changedEntities, 1);
+  EXPECT_EQ(db_.Views().RedrawLog().allViews, 0);
+  EXPECT_EQ(db_.Views().RedrawLog().changedEntities, 1);
 
-  db_.m_redrawLog = {};
+  db_.Views().RedrawLog() = {};
   db_.Redo(2);
-  EXPECT_EQ(db_.m_redrawLog.allViews, 1);
+  EXPECT_EQ(db_.Views().RedrawLog().allViews, 1);
 }
 
 TEST_F(CommandBracketTest, AChangedLayerTableIsCommittedAndUndoLoadsItAgain) {
   ASSERT_EQ(db_.BeginCommand("layer"), 1);
   db_.SetLayerName(5, "five");
   db_.EndCommand(0);
-  EXPECT_EQ(db_.m_bLayersChanged, 0);
-  EXPECT_EQ(db_.m_nUndoSteps, 1);  // the table's new version is the step
+  EXPECT_EQ(db_.Tables().LayersChanged(), 0);
+  EXPECT_EQ(db_.History().UndoCount(), 1);  // the table's new version is the step
 
   db_.SetLayerName(5, "scribbled");  // an edit outside any command
-  db_.m_redrawLog = {};
+  db_.Views().RedrawLog() = {};
   db_.Undo(1);
   EXPECT_EQ(db_.GetLayerName(5), "");
-  EXPECT_EQ(db_.m_redrawLog.allViews, 1);
+  EXPECT_EQ(db_.Views().RedrawLog().allViews, 1);
   db_.Redo(1);
   EXPECT_EQ(db_.GetLayerName(5), "five");
 }
@@ -389,7 +393,7 @@ TEST_F(CommandBracketTest, TheCommandEndNamesTheLayersOfNewEntities) {
   e->layer = 12;  // as if drawn on layer 12, which has no name
   db_.EndCommand(0);
   EXPECT_EQ(db_.GetLayerName(12), std::string(Jp("レイヤー")) + "12");
-  EXPECT_EQ(db_.m_bLayersChanged, 0);
+  EXPECT_EQ(db_.Tables().LayersChanged(), 0);
 }
 
 TEST_F(CommandBracketTest, TheJournalGetsTheChangesAndOneLinePerStep) {
@@ -415,17 +419,17 @@ TEST_F(CommandBracketTest, TheJournalGetsTheChangesAndOneLinePerStep) {
 TEST_F(CommandBracketTest, AJournalThatCannotBeWrittenStopsJournaling) {
   journal_ = std::fopen("/dev/full", "w");
   if (!journal_) GTEST_SKIP() << "no /dev/full";
-  InitDbFileOnStream(&db_.m_journalFile, journal_);
-  db_.m_bJournal = 1;
+  InitDbFileOnStream(&db_.File().JournalFile(), journal_);
+  db_.File().Journaling() = 1;
   RunCommand("A", 1.0);
   ASSERT_EQ(messages_->BoxTextsUtf8().size(), 1u);
   EXPECT_EQ(messages_->BoxTextsUtf8()[0], "仮登録の書込みに失敗しました。\n仮登録を中止します。");
-  EXPECT_EQ(db_.m_bJournal, 0);
+  EXPECT_EQ(db_.File().Journaling(), 0);
   // The drawing stays editable; nothing more is reported.
   RunCommand("B", 2.0);
   db_.Undo(1);
   EXPECT_EQ(messages_->Boxes().size(), 1u);
-  EXPECT_EQ(db_.m_nUndoSteps, 1);
+  EXPECT_EQ(db_.History().UndoCount(), 1);
   std::clearerr(journal_);
 }
 

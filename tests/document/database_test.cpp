@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "document/drawing_tables.h"
+#include "document/shading.h"
 #include "document/view_canvas.h"
 #include "document/layer_reset.h"
+#include "document/view_registry.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -80,8 +83,8 @@ StoreSnapshot TakeGlobals() {
 }
 
 StoreSnapshot TakeSaved(const Database& db) {
-  return {db.m_store.StoreHead, db.m_pViewListHead,
-          std::vector<int32_t>(db.m_store.MaxNumberTable, db.m_store.MaxNumberTable + kMaxNumberTableSize)};
+  return {db.Store().StoreHead, db.Views().SavedListHead(),
+          std::vector<int32_t>(db.Store().MaxNumberTable, db.Store().MaxNumberTable + kMaxNumberTableSize)};
 }
 
 void ExpectSame(const StoreSnapshot& actual, const StoreSnapshot& expected) {
@@ -138,8 +141,8 @@ TEST_F(DatabaseTest, PushABAThenPopThreeTimesRestoresEachDrawing) {
   EXPECT_EQ(a.IsCurrentOrStacked(), 0);
   ExpectSame(TakeSaved(a), stateA);
   ExpectSame(TakeSaved(b), stateB);
-  EXPECT_EQ(a.m_store.EntityIndex.Count(), 2u);
-  EXPECT_EQ(b.m_store.EntityIndex.Count(), 3u);
+  EXPECT_EQ(a.Store().EntityIndex.Count(), 2u);
+  EXPECT_EQ(b.Store().EntityIndex.Count(), 3u);
 
   // Neither drawing is current: each frees its own saved chain, and the
   // store no longer names the chain of the drawing popped last.
@@ -147,11 +150,11 @@ TEST_F(DatabaseTest, PushABAThenPopThreeTimesRestoresEachDrawing) {
   a.FreeEntities();
   b.FreeEntities();
   EXPECT_EQ(CurrentStore().StoreHead, nullptr);
-  EXPECT_EQ(a.m_store.StoreHead, nullptr);
-  EXPECT_EQ(b.m_store.EntityIndex.Count(), 0u);
+  EXPECT_EQ(a.Store().StoreHead, nullptr);
+  EXPECT_EQ(b.Store().EntityIndex.Count(), 0u);
   // The stand-in heads are no lists a drawing could free when it goes.
-  a.m_pViewListHead = nullptr;
-  b.m_pViewListHead = nullptr;
+  a.Views().SavedListHead() = nullptr;
+  b.Views().SavedListHead() = nullptr;
 }
 
 TEST_F(DatabaseTest, PushAndPopCarryTheCurrentViewAndItsScreen) {
@@ -162,31 +165,31 @@ TEST_F(DatabaseTest, PushAndPopCarryTheCurrentViewAndItsScreen) {
   seven.m_nScreen = 7;
 
   a.PushCurrent(&five);
-  EXPECT_EQ(a.m_pCurrentView, &five);
-  EXPECT_EQ(a.m_nScreen, 5);
+  EXPECT_EQ(a.Views().CurrentView(), &five);
+  EXPECT_EQ(a.Views().Screen(), 5);
   EXPECT_EQ(CurrentScreenNumber, 5);
 
   // A push without a canvas keeps the screen.
   a.PushCurrent(nullptr);
-  EXPECT_EQ(a.m_pCurrentView, nullptr);
-  EXPECT_EQ(a.m_nScreen, 5);
+  EXPECT_EQ(a.Views().CurrentView(), nullptr);
+  EXPECT_EQ(a.Views().Screen(), 5);
 
   a.PushCurrent(&seven);
   EXPECT_EQ(CurrentScreenNumber, 7);
   a.PopCurrent();  // back to the push without a canvas
-  EXPECT_EQ(a.m_pCurrentView, nullptr);
+  EXPECT_EQ(a.Views().CurrentView(), nullptr);
   EXPECT_EQ(CurrentDatabase, &a);
   a.PopCurrent();
-  EXPECT_EQ(a.m_pCurrentView, &five);
+  EXPECT_EQ(a.Views().CurrentView(), &five);
   EXPECT_EQ(CurrentScreenNumber, 5);
   a.PopCurrent();
-  EXPECT_EQ(a.m_pCurrentView, nullptr);
+  EXPECT_EQ(a.Views().CurrentView(), nullptr);
   EXPECT_EQ(CurrentDatabase, nullptr);
 
   // A pop without a push behind it leaves no view and no drawing current.
-  a.m_pCurrentView = &five;
+  a.Views().CurrentView() = &five;
   a.PopCurrent();
-  EXPECT_EQ(a.m_pCurrentView, nullptr);
+  EXPECT_EQ(a.Views().CurrentView(), nullptr);
   EXPECT_EQ(CurrentDatabase, nullptr);
 }
 
@@ -197,23 +200,23 @@ void FillTables(Database& db, uint8_t seed) {
     auto* bytes = static_cast<uint8_t*>(p);
     for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + seed + salt);
   };
-  fill(db.m_store.EntityMaskTable, sizeof db.m_store.EntityMaskTable, 1);
-  fill(db.m_store.LayerMaskTable, sizeof db.m_store.LayerMaskTable, 2);
-  fill(db.m_store.ModelDrawMaskTable, sizeof db.m_store.ModelDrawMaskTable, 3);
-  fill(db.m_store.LayerDefaultStyle, sizeof db.m_store.LayerDefaultStyle, 5);
-  fill(&db.m_measureSize, sizeof db.m_measureSize, 6);
+  fill(db.Store().EntityMaskTable, sizeof db.Store().EntityMaskTable, 1);
+  fill(db.Store().LayerMaskTable, sizeof db.Store().LayerMaskTable, 2);
+  fill(db.Store().ModelDrawMaskTable, sizeof db.Store().ModelDrawMaskTable, 3);
+  fill(db.Store().LayerDefaultStyle, sizeof db.Store().LayerDefaultStyle, 5);
+  fill(&db.Tables().Measure(), sizeof db.Tables().Measure(), 6);
 }
 
 // The store reads the current drawing's own tables (the mask tests and the
 // layer styles see them), and the measure settings are copied out.
 void ExpectTablesIn(const Database& db) {
-  EXPECT_EQ(&CurrentStore(), &db.m_store);
+  EXPECT_EQ(&CurrentStore(), &db.Store());
   const auto pattern = [&db](const uint8_t* table, int index) { return (table[index] & 0x0b) != 0 ? 1 : 0; };
-  EXPECT_EQ(TestMaskBit(kMaskKindEntity, 191, 0x0b), pattern(db.m_store.EntityMaskTable, 191));
-  EXPECT_EQ(TestMaskBit(kMaskKindLayer, 1549, 0x0b), pattern(db.m_store.LayerMaskTable, 1549));
-  EXPECT_EQ(TestMaskBit(kMaskKindModel, 5, 0x0b), pattern(db.m_store.ModelDrawMaskTable, 5));
-  EXPECT_EQ(TestMaskBit(kMaskKindDraw, 63, 0x0b), pattern(db.m_store.ModelDrawMaskTable, 64 + 63));
-  EXPECT_EQ(std::memcmp(&MeasureSizeBlock, &db.m_measureSize, 184), 0);
+  EXPECT_EQ(TestMaskBit(kMaskKindEntity, 191, 0x0b), pattern(db.Store().EntityMaskTable, 191));
+  EXPECT_EQ(TestMaskBit(kMaskKindLayer, 1549, 0x0b), pattern(db.Store().LayerMaskTable, 1549));
+  EXPECT_EQ(TestMaskBit(kMaskKindModel, 5, 0x0b), pattern(db.Store().ModelDrawMaskTable, 5));
+  EXPECT_EQ(TestMaskBit(kMaskKindDraw, 63, 0x0b), pattern(db.Store().ModelDrawMaskTable, 64 + 63));
+  EXPECT_EQ(std::memcmp(&MeasureSizeBlock, &db.Tables().Measure(), 184), 0);
 }
 
 TEST_F(DatabaseTest, SwapInPointsTheStoreAtTheDrawingsTables) {
@@ -232,8 +235,8 @@ TEST_F(DatabaseTest, SwapInPointsTheStoreAtTheDrawingsTables) {
   CurrentStore().EntityMaskTable[3] ^= 0xff;
   b.PopCurrent();
   ExpectTablesIn(a);
-  EXPECT_EQ(a.m_store.EntityMaskTable[3], static_cast<uint8_t>(3 * 7 + 11 + 1));
-  EXPECT_EQ(b.m_store.EntityMaskTable[3], static_cast<uint8_t>((3 * 7 + 90 + 1) ^ 0xff));
+  EXPECT_EQ(a.Store().EntityMaskTable[3], static_cast<uint8_t>(3 * 7 + 11 + 1));
+  EXPECT_EQ(b.Store().EntityMaskTable[3], static_cast<uint8_t>((3 * 7 + 90 + 1) ^ 0xff));
   a.PopCurrent();
   EXPECT_EQ(&CurrentStore(), &ProcessStore());
 }
@@ -316,9 +319,9 @@ TEST_F(DatabaseTest, FreeEntitiesOfTheCurrentDrawingFreesUndoneVersionsToo) {
   CurrentStore().StoreHead = CurrentStore().StoreHead->next;
   a.FreeEntities();
   EXPECT_EQ(CurrentStore().StoreHead, nullptr);
-  EXPECT_EQ(a.m_store.EntityIndex.Count(), 0u);
+  EXPECT_EQ(a.Store().EntityIndex.Count(), 0u);
   a.PopCurrent();
-  EXPECT_EQ(a.m_store.StoreHead, nullptr);
+  EXPECT_EQ(a.Store().StoreHead, nullptr);
 }
 
 TEST_F(DatabaseTest, CountSubrecordsDeepAddsTheChildChains) {
@@ -378,8 +381,8 @@ TEST_F(DatabaseTest, DestructionDeletesOnlyOwnKeyframeImages) {
   };
   {
     Database db;
-    db.m_shading.keyframes.push_back({ownFirstArray});
-    for (const Case& c : cases) db.m_shading.keyframes2.push_back({c.name});
+    db.Shading().keyframes.push_back({ownFirstArray});
+    for (const Case& c : cases) db.Shading().keyframes2.push_back({c.name});
   }
   EXPECT_FALSE(FileExists(own.c_str()));
   EXPECT_TRUE(FileExists(ownFirstArray.c_str()));

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/command_history.h"
 #include "document/database.h"
 #include "document/dimension_control.h"
 #include "entitygeom/offset_rotate.h"
@@ -149,7 +150,7 @@ TEST_F(DimensionLinksTest, MovingAMeasuredEntityHandsTheDeltaOverInTheSameUndoSt
   const EntityId dimension = StoreExtensionLine();
   Link(dimension, measured, {0, 0, 0});
   log_.commitOnRefresh = true;
-  const int stepsBefore = db_.m_nUndoSteps;
+  const int stepsBefore = db_.History().UndoCount();
 
   ASSERT_EQ(db_.BeginCommand("move"), 1);
   Move(measured, {10, 0, 0});
@@ -162,7 +163,7 @@ TEST_F(DimensionLinksTest, MovingAMeasuredEntityHandsTheDeltaOverInTheSameUndoSt
   EXPECT_EQ(log_.made, 1);
   EXPECT_EQ(log_.refreshes, 1);
   EXPECT_DOUBLE_EQ(StartX(dimension), 10.0);
-  EXPECT_EQ(db_.m_nUndoSteps, stepsBefore + 1);
+  EXPECT_EQ(db_.History().UndoCount(), stepsBefore + 1);
   // The links themselves stay as they were.
   EXPECT_EQ(BackReferences(measured), std::vector<EntityId>{dimension});
   ASSERT_TRUE(LinkOf(dimension));
@@ -171,7 +172,7 @@ TEST_F(DimensionLinksTest, MovingAMeasuredEntityHandsTheDeltaOverInTheSameUndoSt
   db_.Undo(1);
   EXPECT_DOUBLE_EQ(StartX(measured), 0.0);
   EXPECT_DOUBLE_EQ(StartX(dimension), 0.0);
-  EXPECT_EQ(db_.m_nUndoSteps, stepsBefore);
+  EXPECT_EQ(db_.History().UndoCount(), stepsBefore);
 }
 
 TEST_F(DimensionLinksTest, APointThatDidNotMoveHandsNothingOver) {
@@ -207,7 +208,7 @@ TEST_F(DimensionLinksTest, DeletingTheMeasuredEntityFollowsTheLinkMode) {
     SCOPED_TRACE(c.label);
     if (c.mode) SetIniInt(kDimensionLinkModeKey, *c.mode);
     log_ = {};
-    db_.DropRedoTail();  // what the last case undid; the set-up commits go on top
+    db_.History().DropRedoTail();  // what the last case undid; the set-up commits go on top
     const EntityId measured = StoreMeasured();
     const EntityId dimension = StoreExtensionLine();
     Link(dimension, measured, {0, 0, 0});
@@ -243,7 +244,7 @@ TEST_F(DimensionLinksTest, ADimensionThatLosesItsLinkLeavesNoBackReference) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     log_ = {};
-    db_.DropRedoTail();  // what the last case undid; the set-up commits go on top
+    db_.History().DropRedoTail();  // what the last case undid; the set-up commits go on top
     const EntityId measured = StoreMeasured();
     const EntityId kept = StoreExtensionLine(0);
     const EntityId lost = StoreExtensionLine(50);

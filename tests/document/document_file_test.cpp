@@ -23,15 +23,19 @@
 #include <tuple>
 #include <vector>
 
+#include "document/command_history.h"
 #include "document/convert_dialogs.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
 #include "document/drawing_version.h"
+#include "document/file_state.h"
+#include "document/handover_data.h"
 #include "document/layer_reset.h"
 #include "document/login_user.h"
 #include "document/view_canvas.h"
-#include "platform/clock.h"
+#include "document/view_registry.h"
 #include "platform/jtext.h"
+#include "platform/clock.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -74,7 +78,7 @@ void PrintTo(const Snapshot& s, std::ostream* out) { *out << s.Text(); }
 
 Snapshot TakeSnapshot(const Database& db) {
   Snapshot s;
-  for (const Index* e = db.m_store.StoreHead; e; e = e->next) {
+  for (const Index* e = db.Store().StoreHead; e; e = e->next) {
     if ((e->flags & kFlagsDelBit) || e->classNo == kClassCommand) continue;
     Loc loc{};
     GetSubrecord(e, kKindLoc, 1, &loc);
@@ -121,7 +125,7 @@ class DocumentFileTest : public ::testing::Test {
     std::unique_ptr<Database> db;
     ASSERT_NO_FATAL_FAILURE(documenttest::PushNewDrawing(&db));
     db->SetLayerName(1, "L1");
-    Index* system = db->m_store.StoreHead;
+    Index* system = db->Store().StoreHead;
     while (system && system->classNo != kClassSystem) system = system->next;
     ASSERT_NE(system, nullptr);
     if (!stamp) {
@@ -151,7 +155,7 @@ class DocumentFileTest : public ::testing::Test {
   }
   Database* Open(const std::string& path, int expected = 1) {
     Database* db = NewDatabase();
-    EXPECT_EQ(db->OpenDocumentFile(path.c_str()), expected) << path << " status " << db->m_nStatus;
+    EXPECT_EQ(db->OpenDocumentFile(path.c_str()), expected) << path << " status " << db->File().Status();
     return db;
   }
   // One command on the drawing: a new line at x.
@@ -193,8 +197,8 @@ TEST_F(DocumentFileTest, SetDocumentPathClassifiesTheName) {
     int result;
     int status;  // when it fails
     int origin;
-    const char* name;    // m_strFileName
-    const char* folder;  // m_strFolder after dir_ ("-": empty)
+    const char* name;    // File().FileName()
+    const char* folder;  // File().Folder() after dir_ ("-": empty)
     int newNumber;
   };
   const std::string longName = std::string(kMaxPath, 'a') + ".db";
@@ -216,28 +220,28 @@ TEST_F(DocumentFileTest, SetDocumentPathClassifiesTheName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     Database db;
-    EXPECT_EQ(db.SetDocumentPath(c.path.c_str()), c.result);
+    EXPECT_EQ(db.File().SetDocumentPath(c.path.c_str()), c.result);
     if (c.result == 0) {
-      EXPECT_EQ(db.m_nStatus, c.status);
+      EXPECT_EQ(db.File().Status(), c.status);
     }
-    EXPECT_EQ(db.m_nOrigin, c.origin);
-    EXPECT_EQ(db.m_strFileName, c.name);
-    EXPECT_EQ(db.m_strFolder, std::string(c.folder) == "-" ? "" : dir_ + c.folder);
-    EXPECT_EQ(db.m_nNewNumber, c.newNumber);
+    EXPECT_EQ(db.File().Origin(), c.origin);
+    EXPECT_EQ(db.File().FileName(), c.name);
+    EXPECT_EQ(db.File().Folder(), std::string(c.folder) == "-" ? "" : dir_ + c.folder);
+    EXPECT_EQ(db.File().NewNumber(), c.newNumber);
     if (c.status == kDocNotDrawing) {
-      EXPECT_EQ(db.m_bJournal, 0);
+      EXPECT_EQ(db.File().Journaling(), 0);
     }
   }
   Database db;
-  EXPECT_EQ(db.SetDocumentPath(nullptr), 0);
-  EXPECT_EQ(db.m_nStatus, kDocNoPath);
+  EXPECT_EQ(db.File().SetDocumentPath(nullptr), 0);
+  EXPECT_EQ(db.File().Status(), kDocNoPath);
   // A journal opened by name is read from where it lies.
   const std::string journal = dir_ + "$~plan.T1261215050403002.tmp";
-  EXPECT_EQ(db.SetDocumentPath(journal.c_str()), 1);
-  EXPECT_EQ(db.m_nOrigin, 3);
-  EXPECT_EQ(db.m_strJournalPath, journal);
-  EXPECT_EQ(db.m_strFileName, "");
-  EXPECT_EQ(db.m_strFolder, "");
+  EXPECT_EQ(db.File().SetDocumentPath(journal.c_str()), 1);
+  EXPECT_EQ(db.File().Origin(), 3);
+  EXPECT_EQ(db.File().JournalPath(), journal);
+  EXPECT_EQ(db.File().FileName(), "");
+  EXPECT_EQ(db.File().Folder(), "");
 }
 
 TEST_F(DocumentFileTest, ARelativePathResolvesAgainstTheWorkingFolder) {
@@ -245,46 +249,46 @@ TEST_F(DocumentFileTest, ARelativePathResolvesAgainstTheWorkingFolder) {
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(folder_.path().c_str()), 0);
   Database db;
-  const int result = db.SetDocumentPath("./plan.db");
+  const int result = db.File().SetDocumentPath("./plan.db");
   ASSERT_EQ(chdir(old), 0);
   EXPECT_EQ(result, 1);
   char real[PATH_MAX];
   ASSERT_NE(realpath(folder_.path().c_str(), real), nullptr);
-  EXPECT_EQ(db.m_strFolder, std::string(real) + "/");
-  EXPECT_EQ(db.m_strFileName, "plan.db");
+  EXPECT_EQ(db.File().Folder(), std::string(real) + "/");
+  EXPECT_EQ(db.File().FileName(), "plan.db");
 }
 
 TEST_F(DocumentFileTest, CheckOpenFileAccessRefusesWhatCannotBeOpened) {
   Database db;
-  db.m_strFolder = dir_;
-  db.m_strFileName = "missing.db";
-  EXPECT_EQ(db.CheckOpenFileAccess(), 0);
-  EXPECT_EQ(db.m_nStatus, kDocNotFound);
+  db.File().Folder() = dir_;
+  db.File().FileName() = "missing.db";
+  EXPECT_EQ(db.File().CheckOpenFileAccess(), 0);
+  EXPECT_EQ(db.File().Status(), kDocNotFound);
   ASSERT_EQ(mkdir((dir_ + "folder.db").c_str(), 0700), 0);
-  db.m_strFileName = "folder.db";
-  EXPECT_EQ(db.CheckOpenFileAccess(), 0);
-  EXPECT_EQ(db.m_nStatus, kDocIsFolder);
+  db.File().FileName() = "folder.db";
+  EXPECT_EQ(db.File().CheckOpenFileAccess(), 0);
+  EXPECT_EQ(db.File().Status(), kDocIsFolder);
 
   WriteWholeFile(dir_ + "ro.db", "x");
   ASSERT_EQ(chmod((dir_ + "ro.db").c_str(), 0444), 0);
-  db.m_strFileName = "ro.db";
+  db.File().FileName() = "ro.db";
   // A drawing file asks; Cancel stops, OK opens read-only.
   messages_->ScriptAnswers({kIdCancel, kIdOk});
-  EXPECT_EQ(db.CheckOpenFileAccess(), 0);
-  EXPECT_EQ(db.m_nStatus, kDocCancelled);
-  EXPECT_EQ(db.m_nOrigin, 0);
-  EXPECT_EQ(db.CheckOpenFileAccess(), 1);
-  EXPECT_EQ(db.m_nOrigin, 2);
+  EXPECT_EQ(db.File().CheckOpenFileAccess(), 0);
+  EXPECT_EQ(db.File().Status(), kDocCancelled);
+  EXPECT_EQ(db.File().Origin(), 0);
+  EXPECT_EQ(db.File().CheckOpenFileAccess(), 1);
+  EXPECT_EQ(db.File().Origin(), 2);
   EXPECT_EQ(BoxCaptions(), (std::vector<std::string>{"開く", "開く"}));
   EXPECT_EQ(Boxes()[0], "このファイルは、読み取り専用です。\n読み取り専用モードで開きます。");
   // A template opens without a question; a journal by name is refused.
   messages_->Clear();
-  db.m_nOrigin = 1;
-  EXPECT_EQ(db.CheckOpenFileAccess(), 1);
-  db.m_nOrigin = 3;
-  db.m_strJournalPath = dir_ + "ro.db";
-  EXPECT_EQ(db.CheckOpenFileAccess(), 0);
-  EXPECT_EQ(db.m_nStatus, kDocReadOnlyJournal);
+  db.File().Origin() = 1;
+  EXPECT_EQ(db.File().CheckOpenFileAccess(), 1);
+  db.File().Origin() = 3;
+  db.File().JournalPath() = dir_ + "ro.db";
+  EXPECT_EQ(db.File().CheckOpenFileAccess(), 0);
+  EXPECT_EQ(db.File().Status(), kDocReadOnlyJournal);
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -294,13 +298,13 @@ TEST_F(DocumentFileTest, CheckOpenFileAccessRefusesWhatCannotBeOpened) {
 TEST_F(DocumentFileTest, AnUpperCaseDrawingNameOpensAsADrawing) {
   ASSERT_NO_FATAL_FAILURE(WriteDrawing("PLAN.DB"));
   Database* db = Open(dir_ + "PLAN.DB");
-  EXPECT_EQ(db->m_nOrigin, 0);
+  EXPECT_EQ(db->File().Origin(), 0);
   EXPECT_EQ(Title(db), "PLAN.DB");
   EXPECT_EQ(db->IsDocumentModified(), 0);
   EXPECT_EQ(db->GetLayerName(1), "L1");
   // The protect file names this computer and the journal.
-  EXPECT_EQ(ReadWholeFile(dir_ + "PLAN.$DB"), "HOST\n" + db->m_strJournalPath);
-  EXPECT_EQ(PathFileName(db->m_strJournalPath), "$~PLAN.T1261215050403002.tmp");
+  EXPECT_EQ(ReadWholeFile(dir_ + "PLAN.$DB"), "HOST\n" + db->File().JournalPath());
+  EXPECT_EQ(PathFileName(db->File().JournalPath()), "$~PLAN.T1261215050403002.tmp");
   std::string path;
   db->GetDocumentPathName(&path);
   EXPECT_EQ(path, dir_ + "PLAN.DB");
@@ -309,34 +313,34 @@ TEST_F(DocumentFileTest, AnUpperCaseDrawingNameOpensAsADrawing) {
   for (const char* name : {"plan.bak", "abc"}) {
     WriteWholeFile(dir_ + name, ReadWholeFile(dir_ + "PLAN.DB"));
     Database* other = Open(dir_ + name, 0);
-    EXPECT_EQ(other->m_nStatus, kDocNotDrawing) << name;
+    EXPECT_EQ(other->File().Status(), kDocNotDrawing) << name;
   }
 }
 
 TEST_F(DocumentFileTest, TemplatesGiveFramesOrNumberedNewDrawings) {
   for (const char* name : {"punit3.frm", "naro.frm"}) ASSERT_NO_FATAL_FAILURE(WriteDrawing(name));
   Database* frame = Open(dir_ + "punit3.frm");
-  EXPECT_EQ(frame->m_nOrigin, 1);
-  EXPECT_EQ(frame->m_nNewNumber, -3);
+  EXPECT_EQ(frame->File().Origin(), 1);
+  EXPECT_EQ(frame->File().NewNumber(), -3);
   EXPECT_EQ(frame->IsPipeUnitFrame(), 1);
-  EXPECT_EQ(frame->IsGaijiFrame(), 0);
+  EXPECT_EQ(frame->File().IsGaijiFrame(), 0);
   EXPECT_EQ(Title(frame), "配管ユニット図フレーム");
   EXPECT_EQ(NewDrawingCounter, 0);
   EXPECT_EQ(UntouchedNewDrawing, nullptr);
   // A new drawing is never saved in place and starts unmodified.
   EXPECT_EQ(frame->IsDocumentModified(), 0);
   EXPECT_EQ(frame->SaveDocumentFile(nullptr), 0);
-  EXPECT_EQ(frame->m_nStatus, kDocNoSaveInPlace);
+  EXPECT_EQ(frame->File().Status(), kDocNoSaveInPlace);
 
   Database* first = NewDatabase();
   ASSERT_EQ(first->NewFromTemplate(), 1);
   Database* second = NewDatabase();
   ASSERT_EQ(second->NewFromTemplate(), 1);
-  EXPECT_EQ(first->m_nNewNumber, 1);
-  EXPECT_EQ(second->m_nNewNumber, 2);
+  EXPECT_EQ(first->File().NewNumber(), 1);
+  EXPECT_EQ(second->File().NewNumber(), 2);
   EXPECT_EQ(Title(first), "新規図面1");
   EXPECT_EQ(Title(second), "新規図面2");
-  EXPECT_EQ(PathFileName(second->m_strJournalPath).rfind(Jp("$~新規図面2.T"), 0), 0u);
+  EXPECT_EQ(PathFileName(second->File().JournalPath()).rfind(Jp("$~新規図面2.T"), 0), 0u);
   EXPECT_EQ(UntouchedNewDrawing, nullptr);  // the second one took it back
 }
 
@@ -353,25 +357,25 @@ TEST_F(DocumentFileTest, NewDrawingsOfOne2DDrawingAreNumberedAboveTheOpenOnes) {
   EXPECT_EQ(Title(dbs[0]), "３Ｄ図面(1)");
   std::vector<std::string> titles;
   for (Database* db : dbs) {
-    db->m_strZumenFileName = "A";
+    db->Handover().ZumenFileName() = "A";
     titles.push_back(Title(db));
   }
   EXPECT_EQ(titles, (std::vector<std::string>{"A (3D) ", "A(2) (3D) ", "A(3) (3D) "}));
   Close(dbs[1]);
   Database* fourth = NewDatabase();
   ASSERT_EQ(fourth->NewFromTemplate(), 1);
-  fourth->m_strZumenFileName = "A";
+  fourth->Handover().ZumenFileName() = "A";
   EXPECT_EQ(Title(fourth), "A(4) (3D) ");
   // Titles of other names or other forms claim nothing.
-  dbs[0]->m_strTitle = "AB(7) (3D) ";
-  dbs[2]->m_strTitle = "A(x) (3D) ";
+  dbs[0]->File().Title() = "AB(7) (3D) ";
+  dbs[2]->File().Title() = "A(x) (3D) ";
   EXPECT_EQ(Title(fourth), "A (3D) ");
 }
 
 TEST_F(DocumentFileTest, TheTitleFollowsHowTheDrawingIsOpen) {
   Database db;
-  db.m_strFileName = "plan.db";
-  db.m_strRestoredJournal = temp_ + "plan.T1261215050403002.tmp";
+  db.File().FileName() = "plan.db";
+  db.File().RestoredJournal() = temp_ + "plan.T1261215050403002.tmp";
   const struct {
     int origin;
     const char* title;
@@ -382,7 +386,7 @@ TEST_F(DocumentFileTest, TheTitleFollowsHowTheDrawingIsOpen) {
       {4, "plan.db（復元図面[plan.T1261215050403002.tmp]）"},
   };
   for (const auto& c : cases) {
-    db.m_nOrigin = c.origin;
+    db.File().Origin() = c.origin;
     EXPECT_EQ(Title(&db), c.title);
   }
 }
@@ -431,8 +435,8 @@ TEST_F(DocumentFileTest, AUserTemplateThatDoesNotOpenFallsBackToTheStandardOne) 
   RegCtrl::SetRegString(2001, (dir_ + "gone.frm").c_str());
   Database* db = NewDatabase();
   EXPECT_EQ(db->NewFromTemplate(), 1);
-  EXPECT_EQ(db->m_strFileName, "naro.frm");
-  EXPECT_EQ(db->m_nOrigin, 1);
+  EXPECT_EQ(db->File().FileName(), "naro.frm");
+  EXPECT_EQ(db->File().Origin(), 1);
   EXPECT_EQ(IsCustomFrm(), 0);
   EXPECT_EQ(BoxCaptions(), std::vector<std::string>{"新規図面"});
   EXPECT_EQ(Boxes(), std::vector<std::string>{"ツール－オプションで指定されたテンプレートファイルが存在しません。\n"
@@ -443,13 +447,13 @@ TEST_F(DocumentFileTest, AUserTemplateThatDoesNotOpenFallsBackToTheStandardOne) 
   RegCtrl::SetRegString(2001, (dir_ + "mine.frm").c_str());
   Database* mine = NewDatabase();
   EXPECT_EQ(mine->NewFromTemplate(), 1);
-  EXPECT_EQ(mine->m_strFileName, "mine.frm");
+  EXPECT_EQ(mine->File().FileName(), "mine.frm");
   // Without the standard template there is nothing to open.
   SetCustomFrm(0);
   ASSERT_TRUE(RemoveFile((dir_ + "naro.frm").c_str()));
   Database* none = NewDatabase();
   EXPECT_EQ(none->NewFromTemplate(), 0);
-  EXPECT_EQ(none->m_nStatus, kDocNotFound);
+  EXPECT_EQ(none->File().Status(), kDocNotFound);
 }
 
 TEST_F(DocumentFileTest, TheSchoolEditionRecordsTheUserOfEveryOpen) {
@@ -457,13 +461,13 @@ TEST_F(DocumentFileTest, TheSchoolEditionRecordsTheUserOfEveryOpen) {
   SetAppTypes(1, 0, 0);
   // Cancel: no drawing.
   Database* refused = Open(dir_ + "plan.db", 0);
-  EXPECT_EQ(refused->m_nStatus, kDocNoUserName);
+  EXPECT_EQ(refused->File().Status(), kDocNoUserName);
   Close(refused);
 
   RecordedLoginUser().ScriptOk(Jp("田中"));
   Database* db = Open(dir_ + "plan.db");
   EXPECT_EQ(RecordedLoginUser().Prefills(), (std::vector<std::string>{"", ""}));
-  const Index* user = db->m_store.StoreHead;
+  const Index* user = db->Store().StoreHead;
   ASSERT_NE(user, nullptr);
   EXPECT_EQ(user->classNo, 11);
   EXPECT_EQ(user->layer & 0xFFFF, 1);
@@ -482,7 +486,7 @@ TEST_F(DocumentFileTest, TheSchoolEditionRecordsTheUserOfEveryOpen) {
   // The debug type asks nobody.
   SetAppTypes(1, 1, 0);
   Database* debug = Open(dir_ + "plan.db");
-  EXPECT_EQ(debug->m_nOrigin, 2);  // the drawing is open above
+  EXPECT_EQ(debug->File().Origin(), 2);  // the drawing is open above
   EXPECT_EQ(RecordedLoginUser().Prefills().size(), 3u);
 }
 
@@ -494,7 +498,7 @@ TEST_F(DocumentFileTest, ANewDrawingIsSavedUnderANewName) {
   Database* db = NewDatabase();
   ASSERT_EQ(db->NewFromTemplate(), 1);
   EXPECT_EQ(db->SaveDocumentFile(nullptr), 0);
-  EXPECT_EQ(db->m_nStatus, kDocNoSaveInPlace);
+  EXPECT_EQ(db->File().Status(), kDocNoSaveInPlace);
   db->ShowDocumentError(Jp("保存"));
   EXPECT_EQ(Boxes(), std::vector<std::string>{
                          "この図面は、上書き保存できません。「名前を付けて保存」で別の名前を付けて下さい。"});
@@ -511,20 +515,20 @@ TEST_F(DocumentFileTest, ANewDrawingIsSavedUnderANewName) {
   };
   for (const auto& c : refused) {
     EXPECT_EQ(db->SaveDocumentFile(c.path.c_str()), 0) << c.path;
-    EXPECT_EQ(db->m_nStatus, c.status) << c.path;
+    EXPECT_EQ(db->File().Status(), c.status) << c.path;
   }
   ASSERT_NO_FATAL_FAILURE(Change(db, 3.0));
   EXPECT_EQ(db->IsDocumentModified(), 1);
   ASSERT_EQ(db->SaveDocumentFile((dir_ + "X.DB").c_str()), 1);
-  EXPECT_EQ(db->m_nOrigin, 0);
-  EXPECT_EQ(db->m_strFileName, "X.DB");
+  EXPECT_EQ(db->File().Origin(), 0);
+  EXPECT_EQ(db->File().FileName(), "X.DB");
   EXPECT_EQ(db->IsDocumentModified(), 0);
   EXPECT_EQ(Title(db), "X.DB");
   EXPECT_TRUE(FileExists((dir_ + "X.DB").c_str()));
   // The journal follows the new name and the protect file names it.
-  EXPECT_EQ(PathFileName(db->m_strJournalPath), "$~X.T1261215050403002.tmp");
-  EXPECT_EQ(ReadWholeFile(dir_ + "X.$DB"), "HOST\n" + db->m_strJournalPath);
-  EXPECT_EQ(db->m_bOwnsProtectFile, 1);
+  EXPECT_EQ(PathFileName(db->File().JournalPath()), "$~X.T1261215050403002.tmp");
+  EXPECT_EQ(ReadWholeFile(dir_ + "X.$DB"), "HOST\n" + db->File().JournalPath());
+  EXPECT_EQ(db->File().OwnsProtectFile(), 1);
   EXPECT_TRUE(Boxes().empty());
   // Now it saves in place.
   ASSERT_NO_FATAL_FAILURE(Change(db, 4.0));
@@ -553,15 +557,15 @@ TEST_F(DocumentFileTest, TheOwnFileNamedAnotherWayIsSavedInPlace) {
     }
     EXPECT_EQ(saved, 1);
     EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(db->m_strFolder, dir_ + "real/");
+    EXPECT_EQ(db->File().Folder(), dir_ + "real/");
     EXPECT_EQ(db->IsDocumentModified(), 0);
     EXPECT_EQ(ReadWholeFile(dir_ + "real/X.$db"), protect);
-    EXPECT_EQ(db->m_bOwnsProtectFile, 1);
+    EXPECT_EQ(db->File().OwnsProtectFile(), 1);
   }
   // Another name in the same folder is a new file.
   ASSERT_EQ(db->SaveDocumentFile((dir_ + "link/Y.db").c_str()), 1);
-  EXPECT_EQ(db->m_strFolder, dir_ + "link/");
-  EXPECT_EQ(db->m_strFileName, "Y.db");
+  EXPECT_EQ(db->File().Folder(), dir_ + "link/");
+  EXPECT_EQ(db->File().FileName(), "Y.db");
   EXPECT_FALSE(FileExists((dir_ + "real/X.$db").c_str()));
   EXPECT_TRUE(FileExists((dir_ + "real/Y.$db").c_str()));
 }
@@ -586,8 +590,8 @@ TEST_F(DocumentFileTest, SavesThroughALinkGoToTheFileItLeadsTo) {
   ASSERT_EQ(symlink("X.old", (dir_ + "shared/X.db").c_str()), 0);
   {
     Database* w = Open(dir_ + "W.db");
-    EXPECT_EQ(w->m_strFileName, "X.old");
-    EXPECT_EQ(w->m_nOrigin, 0);
+    EXPECT_EQ(w->File().FileName(), "X.old");
+    EXPECT_EQ(w->File().Origin(), 0);
     Close(w);
   }
   ASSERT_EQ(unlink((dir_ + "shared/X.db").c_str()), 0);
@@ -603,15 +607,15 @@ TEST_F(DocumentFileTest, SavesThroughALinkGoToTheFileItLeadsTo) {
   };
 
   Database* db = Open(dir_ + "again.db");
-  EXPECT_EQ(db->m_strFolder, dir_ + "shared/");
-  EXPECT_EQ(db->m_strFileName, "X.db");
+  EXPECT_EQ(db->File().Folder(), dir_ + "shared/");
+  EXPECT_EQ(db->File().FileName(), "X.db");
   EXPECT_TRUE(FileExists((dir_ + "shared/X.$db").c_str()));
   EXPECT_FALSE(FileExists((dir_ + "X.$db").c_str()));
   EXPECT_FALSE(FileExists((dir_ + "again.$db").c_str()));
 
   const std::string before = ReadWholeFile(dir_ + "shared/X.db");
   ASSERT_NO_FATAL_FAILURE(Change(db, 1.0));
-  ASSERT_EQ(db->SaveDocumentFile(nullptr), 1) << db->m_nStatus;
+  ASSERT_EQ(db->SaveDocumentFile(nullptr), 1) << db->File().Status();
   EXPECT_NE(ReadWholeFile(dir_ + "shared/X.db"), before);
   EXPECT_TRUE(isLinkTo(dir_ + "X.db", "shared/X.db"));
   EXPECT_TRUE(isLinkTo(dir_ + "again.db", "X.db"));
@@ -620,9 +624,9 @@ TEST_F(DocumentFileTest, SavesThroughALinkGoToTheFileItLeadsTo) {
   // Save As through a link to another drawing writes that drawing.
   const std::string other = ReadWholeFile(dir_ + "shared/Z.db");
   ASSERT_NO_FATAL_FAILURE(Change(db, 2.0));
-  ASSERT_EQ(db->SaveDocumentFile((dir_ + "Y.db").c_str()), 1) << db->m_nStatus;
-  EXPECT_EQ(db->m_strFolder, dir_ + "shared/");
-  EXPECT_EQ(db->m_strFileName, "Z.db");
+  ASSERT_EQ(db->SaveDocumentFile((dir_ + "Y.db").c_str()), 1) << db->File().Status();
+  EXPECT_EQ(db->File().Folder(), dir_ + "shared/");
+  EXPECT_EQ(db->File().FileName(), "Z.db");
   EXPECT_NE(ReadWholeFile(dir_ + "shared/Z.db"), other);
   EXPECT_TRUE(isLinkTo(dir_ + "Y.db", dir_ + "shared/Z.db"));
   EXPECT_EQ(modeOf(dir_ + "shared/Z.db"), 0604);
@@ -664,7 +668,7 @@ TEST_F(DocumentFileTest, SavingUnderTheNameOfAnotherOpenDrawingIsRefused) {
   const std::string before = ReadWholeFile(dir_ + "b.db");
   EXPECT_EQ(a->SaveDocumentFile((dir_ + "b.db").c_str()), 0);
   EXPECT_EQ(BoxCaptions(), std::vector<std::string>{"保存"});
-  EXPECT_EQ(a->m_strFileName, "a.db");
+  EXPECT_EQ(a->File().FileName(), "a.db");
   EXPECT_EQ(ReadWholeFile(dir_ + "b.db"), before);
   EXPECT_TRUE(FileExists((dir_ + "a.$db").c_str()));
 }
@@ -674,7 +678,7 @@ TEST_F(DocumentFileTest, AHighestNumberPastHalfItsRangeAdvisesRenumbering) {
   for (int32_t highest : {0x3FFFFFFF, 0x40000000}) {
     SCOPED_TRACE(highest);
     Database* db = Open(dir_ + "plan.db");
-    db->m_store.MaxNumberTable[1 * 64 + 1] = highest;
+    db->Store().MaxNumberTable[1 * 64 + 1] = highest;
     messages_->Clear();
     ASSERT_EQ(db->SaveDocumentFile(nullptr), 1);
     ASSERT_EQ(db->SaveDocumentFile((dir_ + "copy.db").c_str()), 1);
@@ -695,14 +699,14 @@ TEST_F(DocumentFileTest, AHighestNumberPastHalfItsRangeAdvisesRenumbering) {
 
 TEST_F(DocumentFileTest, StatusMessagesGoToTheirBoxes) {
   Database db;
-  db.m_nStatus = kDocWriteError;
-  db.m_nStoreStatus = static_cast<int32_t>(0xD1230500u);
+  db.File().Status() = kDocWriteError;
+  db.File().StoreStatus() = static_cast<int32_t>(0xD1230500u);
   db.ShowDocumentError(Jp("保存"));
-  db.m_nStatus = kDocCancelled;
+  db.File().Status() = kDocCancelled;
   db.ShowDocumentError(Jp("開く"));
-  db.m_nStatus = 0;
+  db.File().Status() = 0;
   db.ShowDocumentError(Jp("開く"));
-  db.m_nStatus = 26;
+  db.File().Status() = 26;
   db.ShowDocumentError(Jp("開く"));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"図面の保存でエラーが発生しました。(stat=-786234112, 0xd1230500)"});
   EXPECT_EQ(BoxCaptions(), std::vector<std::string>{"保存"});
@@ -714,12 +718,12 @@ TEST_F(DocumentFileTest, ClearingKeepsTheJournalOfAChangedDrawingOnly) {
   for (bool change : {false, true}) {
     SCOPED_TRACE(change);
     Database* db = Open(dir_ + "plan.db");
-    const std::string journal = db->m_strJournalPath;
+    const std::string journal = db->File().JournalPath();
     if (change) {
       ASSERT_NO_FATAL_FAILURE(Change(db, 1.0));
     }
     db->ClearDocument();
-    EXPECT_EQ(db->m_store.ChainFront(), nullptr);
+    EXPECT_EQ(db->Store().ChainFront(), nullptr);
     EXPECT_EQ(db->IsDocumentModified(), 0);
     EXPECT_FALSE(FileExists((dir_ + "plan.$db").c_str()));
     EXPECT_FALSE(FileExists(journal.c_str()));
@@ -729,10 +733,10 @@ TEST_F(DocumentFileTest, ClearingKeepsTheJournalOfAChangedDrawingOnly) {
     EXPECT_EQ(FileExists(kept.c_str()), change);
     if (change) {
       Database* restored = Open(kept);
-      EXPECT_EQ(restored->m_nOrigin, 3);
+      EXPECT_EQ(restored->File().Origin(), 3);
       EXPECT_EQ(Title(restored), "復元図面[" + PathFileName(kept) + "]");
       EXPECT_EQ(restored->SaveDocumentFile(nullptr), 0);
-      EXPECT_EQ(restored->m_nStatus, kDocNoSaveInPlace);
+      EXPECT_EQ(restored->File().Status(), kDocNoSaveInPlace);
     }
   }
 }
@@ -749,7 +753,7 @@ TEST_F(DocumentFileTest, AnUnchangedDrawingSavedAndClosedLeavesNoJournal) {
     {
       std::unique_ptr<Database> db;
       ASSERT_NO_FATAL_FAILURE(documenttest::PushNewDrawing(&db));
-      Index* system = db->m_store.StoreHead;
+      Index* system = db->Store().StoreHead;
       while (system && system->classNo != kClassSystem) system = system->next;
       ASSERT_NE(system, nullptr);
       if (!stamp) {
@@ -760,9 +764,9 @@ TEST_F(DocumentFileTest, AnUnchangedDrawingSavedAndClosedLeavesNoJournal) {
       }
       CommitNew(10.0, kClassLine);  // mode 1, mode number 1
       ASSERT_TRUE(db->SaveDrawingTables());
-      for (Index* e = db->m_store.StoreHead; e; e = e->next) {
+      for (Index* e = db->Store().StoreHead; e; e = e->next) {
         if (e->classNo != kClassSystem || (e->flags >> 24) != 65) continue;
-        ASSERT_EQ(RemoveEntity(&db->m_store.StoreHead, e), 0);
+        ASSERT_EQ(RemoveEntity(&db->Store().StoreHead, e), 0);
         break;
       }
       ASSERT_EQ(WriteDrawingFile(*db, (dir_ + "older.db").c_str()), 1);
@@ -772,9 +776,9 @@ TEST_F(DocumentFileTest, AnUnchangedDrawingSavedAndClosedLeavesNoJournal) {
       SCOPED_TRACE(newName);
       Database* db = Open(dir_ + "older.db");
       const std::string path = dir_ + (newName ? "copy.db" : "older.db");
-      ASSERT_EQ(db->SaveDocumentFile(newName ? path.c_str() : nullptr), 1) << db->m_nStatus;
+      ASSERT_EQ(db->SaveDocumentFile(newName ? path.c_str() : nullptr), 1) << db->File().Status();
       EXPECT_EQ(db->IsDocumentModified(), 0);
-      const std::string journal = db->m_strJournalPath;
+      const std::string journal = db->File().JournalPath();
       Close(db);
       EXPECT_FALSE(FileExists(journal.c_str()));
       for (const std::string& name : FolderNames(temp_)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
@@ -786,7 +790,7 @@ TEST_F(DocumentFileTest, AnUnchangedDrawingSavedAndClosedLeavesNoJournal) {
     Database* changed = Open(dir_ + "older.db");
     ASSERT_NO_FATAL_FAILURE(Change(changed, 1.0));
     ASSERT_EQ(changed->SaveDocumentFile(nullptr), 1);
-    const std::string kept = temp_ + PathFileName(changed->m_strJournalPath).substr(2);
+    const std::string kept = temp_ + PathFileName(changed->File().JournalPath()).substr(2);
     Close(changed);
     EXPECT_TRUE(FileExists(kept.c_str()));
     ASSERT_EQ(std::remove(kept.c_str()), 0);
@@ -803,7 +807,7 @@ TEST_F(DocumentFileTest, TheOleItemsOfAnOpenGoWithTheDrawing) {
       auto* item = new StoredOleItem;
       item->m_nEntityId = EntityIdOf(*CommitNew(i, kClassOle));
       item->m_data = "item " + std::to_string(i);
-      db->AddOleItem(item);
+      db->Views().AddOleItem(item);
     }
     ASSERT_TRUE(db->SaveDrawingTables());
     ASSERT_EQ(WriteDrawingFile(*db, (dir_ + "ole.db").c_str()), 1);
@@ -814,13 +818,13 @@ TEST_F(DocumentFileTest, TheOleItemsOfAnOpenGoWithTheDrawing) {
   for (bool clear : {true, false}) {
     SCOPED_TRACE(clear);
     Database* db = Open(dir_ + "ole.db");
-    ASSERT_EQ(db->m_arrOleItems.size(), 2u);
+    ASSERT_EQ(db->Views().OleItems().size(), 2u);
     if (clear) {
       db->ClearDocument();
-      EXPECT_TRUE(db->m_arrOleItems.empty());
+      EXPECT_TRUE(db->Views().OleItems().empty());
     } else {
       db->CloseJournal(1);
-      db->DeleteProtectFile();
+      db->File().DeleteProtectFile();
     }
     drawings_.clear();
   }
@@ -832,7 +836,7 @@ TEST_F(DocumentFileTest, TheOleItemsOfAnOpenGoWithTheDrawing) {
 TEST_F(DocumentFileTest, PurgeKeepsAModifiedDrawingModified) {
   ASSERT_NO_FATAL_FAILURE(WriteDrawing("plan.db"));
   Database* db = Open(dir_ + "plan.db");
-  EXPECT_EQ(db->PurgeHistory(), 1);
+  EXPECT_EQ(db->History().PurgeHistory(), 1);
   EXPECT_EQ(db->IsDocumentModified(), 0);  // the head did not move
   ASSERT_NO_FATAL_FAILURE(Change(db, 1.0));
   ASSERT_NO_FATAL_FAILURE(Change(db, 2.0));
@@ -840,19 +844,19 @@ TEST_F(DocumentFileTest, PurgeKeepsAModifiedDrawingModified) {
   db->Undo(1);
   db->PopCurrent();
   const Snapshot before = TakeSnapshot(*db);
-  EXPECT_EQ(db->PurgeHistory(), 1);
+  EXPECT_EQ(db->History().PurgeHistory(), 1);
   EXPECT_EQ(db->IsDocumentModified(), 1);
-  EXPECT_EQ(db->m_nUndoSteps, 0);
-  EXPECT_EQ(db->m_nRedoSteps, 0);
+  EXPECT_EQ(db->History().UndoCount(), 0);
+  EXPECT_EQ(db->History().RedoCount(), 0);
   EXPECT_EQ(TakeSnapshot(*db), before);
-  for (const Index* e = db->m_store.ChainFront(); e; e = e->next) {
+  for (const Index* e = db->Store().ChainFront(); e; e = e->next) {
     EXPECT_NE(e->classNo, kClassCommand);
     EXPECT_EQ(e->flags & kFlagsDelBit, 0u);
     EXPECT_EQ(e->stat, 0);
   }
-  EXPECT_EQ(db->m_store.ChainFront(), db->m_store.StoreHead);
+  EXPECT_EQ(db->Store().ChainFront(), db->Store().StoreHead);
   // The journal holds a new base only.
-  EXPECT_EQ(ReadWholeFile(db->m_strJournalPath).find("UNDO"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(db->File().JournalPath()).find("UNDO"), std::string::npos);
 }
 
 TEST_F(DocumentFileTest, RenumberingReusesNoNumberAHiddenVersionKeeps) {
@@ -862,7 +866,7 @@ TEST_F(DocumentFileTest, RenumberingReusesNoNumberAHiddenVersionKeeps) {
   // Changes and deletions leave hidden versions under the old numbers; an
   // undo leaves a redo tail in front of the head.
   std::vector<EntityId> lines;
-  for (const Index* e = db->m_store.StoreHead; e; e = e->next)
+  for (const Index* e = db->Store().StoreHead; e; e = e->next)
     if (e->classNo == kClassLine && !(e->flags & kFlagsDelBit)) lines.push_back(EntityIdOf(*e));
   ASSERT_EQ(lines.size(), 6u);
   ASSERT_EQ(db->BeginCommand("change"), 1);
@@ -877,29 +881,29 @@ TEST_F(DocumentFileTest, RenumberingReusesNoNumberAHiddenVersionKeeps) {
   db->PopCurrent();
   const size_t visible = TakeSnapshot(*db).entities.size();
 
-  ASSERT_EQ(db->RenumberDrawing(), 1);
+  ASSERT_EQ(db->History().RenumberDrawing(), 1);
   // Nothing hidden or undone is left, and every number is held once.
-  EXPECT_EQ(db->m_store.ChainFront(), db->m_store.StoreHead);
+  EXPECT_EQ(db->Store().ChainFront(), db->Store().StoreHead);
   std::set<EntityId> ids;
   std::map<int, uint32_t> highest;
-  for (const Index* e = db->m_store.StoreHead; e; e = e->next) {
+  for (const Index* e = db->Store().StoreHead; e; e = e->next) {
     EXPECT_EQ(e->flags & kFlagsDelBit, 0u);
     EXPECT_TRUE(ids.insert(EntityIdOf(*e)).second) << std::hex << EntityIdOf(*e);
-    EXPECT_EQ(db->m_store.EntityIndex.Find(EntityIdOf(*e)), e);
+    EXPECT_EQ(db->Store().EntityIndex.Find(EntityIdOf(*e)), e);
     const int slot = GetIdMode(EntityIdOf(*e)) * 64 + GetIdModeNo(EntityIdOf(*e));
     highest[slot] = std::max(highest[slot], e->no);
   }
   EXPECT_EQ(ids.size(), visible);
-  EXPECT_EQ(db->m_store.EntityIndex.Count(), visible);
+  EXPECT_EQ(db->Store().EntityIndex.Count(), visible);
   // The lines are numbered densely, and a new entity takes a free number.
-  for (const auto& [slot, number] : highest) EXPECT_GE(db->m_store.MaxNumberTable[slot], static_cast<int32_t>(number));
+  for (const auto& [slot, number] : highest) EXPECT_GE(db->Store().MaxNumberTable[slot], static_cast<int32_t>(number));
   EXPECT_EQ(highest[1 * 64 + 1], 4u);
   db->PushCurrent(nullptr);
   Index* fresh = CommitNew(9.0, kClassLine);
   db->PopCurrent();
   EXPECT_EQ(ids.count(EntityIdOf(*fresh)), 0u);
-  EXPECT_EQ(db->m_nUndoSteps, 0);
-  EXPECT_EQ(db->m_nRedoSteps, 0);
+  EXPECT_EQ(db->History().UndoCount(), 0);
+  EXPECT_EQ(db->History().RedoCount(), 0);
   EXPECT_EQ(db->IsDocumentModified(), 1);
 }
 
@@ -930,7 +934,7 @@ TEST_F(DocumentFileTest, ATemplateBecomesADrawingThatSurvivesSavingAndACrash) {
     if (crashing->OpenDocumentFile((dir_ + "X.db").c_str()) != 1) _exit(1);
     Change(crashing, 77.0);
     crashing->PushCurrent(nullptr);
-    const EntityId any = EntityIdOf(*crashing->m_store.StoreHead);
+    const EntityId any = EntityIdOf(*crashing->Store().StoreHead);
     if (crashing->BeginCommand("move") != 1) _exit(2);
     CommitChange(any, 78.0);
     crashing->EndCommand(0);
@@ -952,16 +956,16 @@ TEST_F(DocumentFileTest, ATemplateBecomesADrawingThatSurvivesSavingAndACrash) {
   messages_->ScriptAnswers({kIdYes});
   Database* restored = Open(dir_ + "X.db");
   EXPECT_EQ(BoxCaptions(), std::vector<std::string>{"復元"});
-  EXPECT_EQ(restored->m_nOrigin, 4);
-  EXPECT_EQ(restored->m_strJournalPath, journal);
+  EXPECT_EQ(restored->File().Origin(), 4);
+  EXPECT_EQ(restored->File().JournalPath(), journal);
   EXPECT_EQ(TakeSnapshot(*restored).Text(), ReadWholeFile(expectedFile));
   EXPECT_NE(TakeSnapshot(*restored), saved);
   EXPECT_EQ(restored->IsDocumentModified(), 1);
   EXPECT_EQ(Title(restored), "X.db（復元図面[" + PathFileName(journal) + "]）");
-  EXPECT_GE(restored->m_nUndoSteps, 2);
+  EXPECT_GE(restored->History().UndoCount(), 2);
   // Saved in place, it is a drawing file like any other again.
   ASSERT_EQ(restored->SaveDocumentFile(nullptr), 1);
-  EXPECT_EQ(restored->m_nOrigin, 0);
+  EXPECT_EQ(restored->File().Origin(), 0);
   const Snapshot kept = TakeSnapshot(*restored);
   Close(restored);
   EXPECT_EQ(TakeSnapshot(*Open(dir_ + "X.db")), kept);
@@ -976,7 +980,7 @@ TEST_F(DocumentFileTest, OlderAndUnreadableDrawingsAreCheckedWhenTheyOpen) {
   const std::pair<uint32_t, int32_t> unreadable{0x06020304u, 2};
   WriteDrawing("future.db", 2, &unreadable);
   Database* refused = Open(dir_ + "future.db", 0);
-  EXPECT_EQ(refused->m_nStatus, 17);
+  EXPECT_EQ(refused->File().Status(), 17);
   EXPECT_EQ(SjisToUtf8(messages_->Boxes().back().text),
             "Version6.2.3.4で保存された図面は現在のバージョンでは開けません。");
   // The refused open leaves no journal behind.
@@ -990,8 +994,8 @@ TEST_F(DocumentFileTest, OlderAndUnreadableDrawingsAreCheckedWhenTheyOpen) {
   Database* old = Open(dir_ + "old.db");
   EXPECT_EQ(DefaultConvertDialogs().dialogCalls, 1);
   EXPECT_EQ(DefaultConvertDialogs().checks, (std::array<bool, 3>{true, true, true}));
-  ASSERT_EQ(old->SaveDocumentFile(nullptr), 1) << old->m_nStatus;
-  const std::string journal = old->m_strJournalPath;
+  ASSERT_EQ(old->SaveDocumentFile(nullptr), 1) << old->File().Status();
+  const std::string journal = old->File().JournalPath();
   ASSERT_FALSE(journal.empty());
   Close(old);
   // Saved and closed, it leaves no journal, as any saved drawing.

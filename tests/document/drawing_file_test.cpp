@@ -20,8 +20,11 @@
 
 #include "document/bitmap_names.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
+#include "document/file_state.h"
 #include "document/journal_file.h"
 #include "document/layer_reset.h"
+#include "document/view_registry.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -175,8 +178,8 @@ class DrawingFileTest : public ::testing::Test {
   };
   std::unique_ptr<ReadBack> Read(const std::string& path) {
     auto back = std::make_unique<ReadBack>();
-    back->db->m_strFolder = PathFolder(path);
-    back->db->m_strFileName = PathFileName(path);
+    back->db->File().Folder() = PathFolder(path);
+    back->db->File().FileName() = PathFileName(path);
     back->db->PushCurrent(nullptr);
     back->result = ReadDrawingFile(*back->db);
     back->live = CountLive();
@@ -205,12 +208,12 @@ TEST_F(DrawingFileTest, RoundTripKeepsTheTextAndTheAppendix) {
     auto* dropped = new StoredOleItem;
     dropped->m_nEntityId = EntityIdOf(*gone);
     dropped->m_data = "never written";
-    drawing_->AddOleItem(dropped);
-    drawing_->AddOleItem(live);
+    drawing_->Views().AddOleItem(dropped);
+    drawing_->Views().AddOleItem(live);
     DeleteEntityByNumber(EntityIdOf(*gone));
-    drawing_->m_strPropertyName = Jp("物件A");
-    drawing_->m_strComment = Jp("注記");
-    drawing_->m_nTrailerWord = 3;
+    drawing_->Tables().PropertyName() = Jp("物件A");
+    drawing_->Tables().Comment() = Jp("注記");
+    drawing_->Tables().TrailerWord() = 3;
 
     ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str(), packed), 1);
     const std::string bytes = ReadWholeFile(path);
@@ -235,11 +238,11 @@ TEST_F(DrawingFileTest, RoundTripKeepsTheTextAndTheAppendix) {
     auto back = Read(path);
     ASSERT_EQ(back->result, 1);
     EXPECT_EQ(back->live, CountLive());
-    EXPECT_EQ(back->db->m_strPropertyName, Jp("物件A"));
-    EXPECT_EQ(back->db->m_strComment, Jp("注記"));
-    EXPECT_EQ(back->db->m_nTrailerWord, 3);
-    ASSERT_EQ(back->db->m_arrOleItems.size(), 1u);
-    auto* item = dynamic_cast<StoredOleItem*>(back->db->m_arrOleItems[0]);
+    EXPECT_EQ(back->db->Tables().PropertyName(), Jp("物件A"));
+    EXPECT_EQ(back->db->Tables().Comment(), Jp("注記"));
+    EXPECT_EQ(back->db->Tables().TrailerWord(), 3);
+    ASSERT_EQ(back->db->Views().OleItems().size(), 1u);
+    auto* item = dynamic_cast<StoredOleItem*>(back->db->Views().OleItems()[0]);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->m_nEntityId, EntityIdOf(*kept));
     EXPECT_EQ(item->m_data, live->m_data);
@@ -248,7 +251,7 @@ TEST_F(DrawingFileTest, RoundTripKeepsTheTextAndTheAppendix) {
 
 TEST_F(DrawingFileTest, AnEmptyAppendixStillGetsItsTrailerAndPointer) {
   AddEntity(kClassLine);
-  drawing_->m_nTrailerWord = -1;
+  drawing_->Tables().TrailerWord() = -1;
   const std::string path = folder_.File("empty.db");
   ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
   const std::string bytes = ReadWholeFile(path);
@@ -266,21 +269,21 @@ TEST_F(DrawingFileTest, AnEmptyAppendixStillGetsItsTrailerAndPointer) {
 
   auto back = Read(path);
   EXPECT_EQ(back->result, 1);
-  EXPECT_EQ(back->db->m_nTrailerWord, -1);
-  EXPECT_TRUE(back->db->m_strPropertyName.empty());
-  EXPECT_TRUE(back->db->m_arrOleItems.empty());
+  EXPECT_EQ(back->db->Tables().TrailerWord(), -1);
+  EXPECT_TRUE(back->db->Tables().PropertyName().empty());
+  EXPECT_TRUE(back->db->Views().OleItems().empty());
 }
 
 TEST_F(DrawingFileTest, PointerNamesATrailerAt1A2B3) {
   AddEntity(kClassLine);
-  drawing_->m_nTrailerWord = -1;
-  drawing_->m_strComment = "x";
+  drawing_->Tables().TrailerWord() = -1;
+  drawing_->Tables().Comment() = "x";
   const std::string path = folder_.File("far.db");
   ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
   // Grow the comment so that the trailer lands at 0x1A2B3.
   const int64_t first = static_cast<int64_t>(ReadWholeFile(path).size()) - kDrawingTrailerSize;
   ASSERT_LT(first, 0x1A2B3);
-  drawing_->m_strComment.append(static_cast<size_t>(0x1A2B3 - first), 'x');
+  drawing_->Tables().Comment().append(static_cast<size_t>(0x1A2B3 - first), 'x');
   ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
   const std::string bytes = ReadWholeFile(path);
   ASSERT_EQ(bytes.size(), 0x1A2B3u + kDrawingTrailerSize);
@@ -292,7 +295,7 @@ TEST_F(DrawingFileTest, PointerNamesATrailerAt1A2B3) {
 
 TEST_F(DrawingFileTest, PropertyTextWithOnlyAComment) {
   AddEntity(kClassLine);
-  drawing_->m_strComment = "note";
+  drawing_->Tables().Comment() = "note";
   const std::string path = folder_.File("comment.db");
   ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
   DrawingTrailer t;
@@ -440,8 +443,8 @@ TEST_F(DrawingFileTest, DamagedAppendixIsBoundedByTheFile) {
   auto* item = new StoredOleItem;
   item->m_nEntityId = EntityIdOf(*ole);
   item->m_data = "abc";
-  drawing_->AddOleItem(item);
-  drawing_->m_strPropertyName = "name";
+  drawing_->Views().AddOleItem(item);
+  drawing_->Tables().PropertyName() = "name";
   const std::string path = folder_.File("damaged.db");
   ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
   const std::string good = ReadWholeFile(path);
@@ -474,8 +477,8 @@ TEST_F(DrawingFileTest, DamagedAppendixIsBoundedByTheFile) {
     RecordingMessages messages;
     auto back = Read(path);
     EXPECT_EQ(back->result, 1);
-    EXPECT_EQ(back->db->m_strPropertyName, c.propertyRead ? "name" : "");
-    EXPECT_EQ(back->db->m_arrOleItems.size(), c.items);
+    EXPECT_EQ(back->db->Tables().PropertyName(), c.propertyRead ? "name" : "");
+    EXPECT_EQ(back->db->Views().OleItems().size(), c.items);
     EXPECT_EQ(messages.Boxes().size(), c.errorBox ? 1u : 0u);
   }
 }
@@ -511,9 +514,9 @@ TEST_F(DrawingFileTest, ReadFailuresSetTheirStatus) {
     if (c.escAt) messages.EscAtProgressStep(c.escAt);
     auto back = Read(folder_.File(c.file));
     EXPECT_EQ(back->result, 0);
-    EXPECT_EQ(back->db->m_nStatus, c.status);
+    EXPECT_EQ(back->db->File().Status(), c.status);
     if (c.status == kDrawingStatusReadError) {
-      EXPECT_NE(back->db->m_nStoreStatus, 0);
+      EXPECT_NE(back->db->File().StoreStatus(), 0);
     }
   }
 }
@@ -533,9 +536,9 @@ TEST_F(DrawingFileTest, WriteFailuresKeepTheOldFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    drawing_->m_nStatus = 0;
+    drawing_->File().Status() = 0;
     EXPECT_EQ(WriteDrawingFile(*drawing_, c.path.c_str()), 0);
-    EXPECT_EQ(drawing_->m_nStatus, c.status);
+    EXPECT_EQ(drawing_->File().Status(), c.status);
   }
   EXPECT_TRUE(IsDirectory(folderAsTarget.c_str()));
 
@@ -549,8 +552,8 @@ TEST_F(DrawingFileTest, WriteFailuresKeepTheOldFile) {
   Index* broken = AddEntity(kClassLine);
   broken->classNo = 0;
   EXPECT_EQ(WriteDrawingFile(*drawing_, kept.c_str()), 0);
-  EXPECT_EQ(drawing_->m_nStatus, kDrawingStatusStoreError);
-  EXPECT_EQ(drawing_->m_nStoreStatus, static_cast<int32_t>(kStWriteDbEntityUnnamedType));
+  EXPECT_EQ(drawing_->File().Status(), kDrawingStatusStoreError);
+  EXPECT_EQ(drawing_->File().StoreStatus(), static_cast<int32_t>(kStWriteDbEntityUnnamedType));
   EXPECT_EQ(ReadWholeFile(kept), before);
   EXPECT_EQ(user->classNo, 11);
   EXPECT_EQ(FileNameOf(picture), "C:\\pictures\\a.bmp");
@@ -578,7 +581,7 @@ TEST_F(DrawingFileTest, AFullDiskIsAWriteError) {
     limit.rlim_cur = 20000;
     setrlimit(RLIMIT_FSIZE, &limit);
     const int result = WriteDrawingFile(*drawing_, path.c_str(), /*packed=*/false);
-    _exit(result == 0 ? drawing_->m_nStatus : 100);
+    _exit(result == 0 ? drawing_->File().Status() : 100);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -591,8 +594,8 @@ TEST_F(DrawingFileTest, AFullDiskIsAWriteError) {
 
 TEST_F(DrawingFileTest, BitmapsSharingAnImageGetOneNumberedFile) {
   const std::string oldPath = folder_.File("old.db");
-  drawing_->m_strFolder = PathFolder(oldPath);
-  drawing_->m_strFileName = PathFileName(oldPath);
+  drawing_->File().Folder() = PathFolder(oldPath);
+  drawing_->File().FileName() = PathFileName(oldPath);
   WriteWholeFile(folder_.File("old000.bmp"), "BM picture");
   Index* a = AddEntity(kBitmapClass, folder_.File("old000.bmp").c_str());
   Index* b = AddEntity(kBitmapClass, folder_.File("old000.bmp").c_str());
@@ -659,12 +662,12 @@ class BitmapWorkingCopyTest : public DrawingFileTest {
     ASSERT_NO_FATAL_FAILURE(documenttest::StoreSystemEntity());
     temp_ = RegCtrl::GetTempDirectory();
     old_ = folder_.File("old.db");
-    drawing_->m_strFolder = PathFolder(old_);
-    drawing_->m_strFileName = PathFileName(old_);
+    drawing_->File().Folder() = PathFolder(old_);
+    drawing_->File().FileName() = PathFileName(old_);
   }
   void TearDown() override {
     if (journal_) std::fclose(journal_);
-    drawing_->m_journalFile = {};  // closed here, not by the drawing
+    drawing_->File().JournalFile() = {};  // closed here, not by the drawing
     DrawingFileTest::TearDown();
   }
 
@@ -715,8 +718,8 @@ class BitmapWorkingCopyTest : public DrawingFileTest {
   void OpenJournal() {
     journal_ = std::fopen(folder_.File("journal.tmp").c_str(), "w");
     ASSERT_NE(journal_, nullptr);
-    InitDbFileOnStream(&drawing_->m_journalFile, journal_);
-    drawing_->m_bJournal = 1;
+    InitDbFileOnStream(&drawing_->File().JournalFile(), journal_);
+    drawing_->File().Journaling() = 1;
   }
   std::string JournalText() {
     std::fflush(journal_);
@@ -962,16 +965,16 @@ TEST_F(BitmapWorkingCopyTest, ClearingANewDrawingDeletesOnlyItsWorkingCopies) {
     DeleteInCommand(CommitBitmap(names[1].named));
     CommitBitmap(names[2].named);
     drawing_->Undo(1);
-    drawing_->m_nOrigin = c.origin;
-    drawing_->m_pSavedHead = c.modified ? nullptr : CurrentStore().StoreHead;
-    drawing_->DeleteBitmapTemps();
+    drawing_->File().Origin() = c.origin;
+    drawing_->File().SavedHead() = c.modified ? nullptr : CurrentStore().StoreHead;
+    drawing_->File().DeleteBitmapTemps();
     for (const Name& n : names) {
       SCOPED_TRACE(n.what);
       EXPECT_EQ(FileExists(n.file.empty() ? n.named.c_str() : n.file.c_str()), !(c.deletes && n.deleted));
     }
     EXPECT_EQ(ReadWholeFile(elsewhere + "target.bmp"), "outside");
   }
-  drawing_->m_nOrigin = 0;
+  drawing_->File().Origin() = 0;
 }
 
 TEST_F(BitmapWorkingCopyTest, AReadDrawingLooksForWorkingCopiesInTheTemporaryFolderAlone) {
@@ -1014,7 +1017,7 @@ TEST_F(BitmapWorkingCopyTest, AReadDrawingLooksForWorkingCopiesInTheTemporaryFol
 
 TEST_F(DrawingFileTest, KilledSaveLeavesTheOldOrTheNewDrawing) {
   for (int i = 0; i < 2000; ++i) AddEntity(kClassLine, nullptr, i);
-  drawing_->m_strComment = "old";
+  drawing_->Tables().Comment() = "old";
   const std::string path = folder_.File("crash.db");
   ASSERT_EQ(WriteDrawingFile(*drawing_, path.c_str()), 1);
   const int entities = CountLive();
@@ -1028,7 +1031,7 @@ TEST_F(DrawingFileTest, KilledSaveLeavesTheOldOrTheNewDrawing) {
     if (child == 0) {
       // Saves over the file again and again until it is killed.
       for (int n = 0;; ++n) {
-        drawing_->m_strComment = n % 2 ? "odd" : "even";
+        drawing_->Tables().Comment() = n % 2 ? "odd" : "even";
         WriteDrawingFile(*drawing_, path.c_str(), n % 3 != 0);
       }
     }
@@ -1039,7 +1042,7 @@ TEST_F(DrawingFileTest, KilledSaveLeavesTheOldOrTheNewDrawing) {
     auto back = Read(path);
     ASSERT_EQ(back->result, 1);
     EXPECT_EQ(back->live, entities);
-    const std::string& comment = back->db->m_strComment;
+    const std::string& comment = back->db->Tables().Comment();
     EXPECT_TRUE(comment == "old" || comment == "odd" || comment == "even") << comment;
   }
 }

@@ -2,6 +2,7 @@
 // stamp cases, the smaller steps of stamped older drawings, the full
 // conversion with its question and progress window, and the line-type
 // rewrite of the primitives.
+#include "document/drawing_tables.h"
 #include "document/drawing_version.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,11 @@
 #include "document/convert_dialogs.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/file_state.h"
 #include "document/layer_reset.h"
 #include "document/older_drawing_services.h"
 #include "document/view_list.h"
+#include "document/view_registry.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -265,7 +268,7 @@ TEST_F(DrawingVersionTest, TheStampDecidesBetweenOpeningWarningAndRefusing) {
     Store(kClassLine);
 
     EXPECT_EQ(db_->CheckDrawingVersion(), c.result);
-    EXPECT_EQ(db_->m_nStatus, c.status);
+    EXPECT_EQ(db_->File().Status(), c.status);
     const std::vector<std::string> boxes = BoxTexts();
     if (c.box) {
       ASSERT_EQ(boxes.size(), 1u);
@@ -326,7 +329,7 @@ TEST_F(DrawingVersionTest, A62DrawingGetsTheSmallerStepsButNotTheFullConversion)
   mask.mask[kClassRoute] = 3;
   mask.mask[kClassPipe] = 1;
   Index* frame = StoreViewFrame(mask);
-  db_->FreeViewRecords();
+  db_->Views().FreeViewRecords();
   db_->BuildViewRecords();
   // A part with a group neighbour, named by a route; and a branch.
   Index* part = Store(kClassPipe);
@@ -417,9 +420,9 @@ TEST_F(DrawingVersionTest, EachThresholdSelectsItsSteps) {
     StoreSystem(true, c.version, 1);
     Store(kClassBranch);
     Index* archHead = Store(kClassArchPartHead, 10, 5);
-    const int builds = db_->m_redrawLog.viewListBuilds;
+    const int builds = db_->Views().RedrawLog().viewListBuilds;
     ASSERT_EQ(db_->CheckDrawingVersion(), 1);
-    EXPECT_EQ(db_->m_redrawLog.viewListBuilds - builds, c.typeMasks ? 1 : 0);
+    EXPECT_EQ(db_->Views().RedrawLog().viewListBuilds - builds, c.typeMasks ? 1 : 0);
     EXPECT_EQ(IndexMapFind(EntityIdOf(*archHead))->variant, c.typeMasks ? 0 : 5);
     EXPECT_EQ(services_.Called("AdjustBoxCoilJunction"), c.junctions);
     EXPECT_EQ(services_.Called("ConvertKind80Numbers"), c.sectionMarks);
@@ -495,7 +498,7 @@ TEST_F(DrawingVersionTest, AnUnstampedDrawingIsAskedConvertedAndStamped) {
   EXPECT_EQ(Dialogs().maxima, (std::array<int, 3>{1000, 1000, 1000}));
   EXPECT_EQ(Dialogs().positions, (std::array<int, 3>{1000, 1000, 1000}));
   EXPECT_EQ(Dialogs().checks, (std::array<bool, 3>{true, true, true}));
-  EXPECT_EQ(db_->m_pConvertBar, nullptr);
+  EXPECT_EQ(db_->File().ConvertBar(), nullptr);
   EXPECT_TRUE(Dialogs().mainWindowEnabled);
   // The phases in their order; layer option 2 gives one layer per system.
   const auto at = [&](const char* name) {
@@ -546,11 +549,11 @@ TEST_F(DrawingVersionTest, CancelAndFailuresRefuseTheDrawingUnstamped) {
     SetIniInt("ConvertAPLay", 0);
 
     EXPECT_EQ(db_->CheckDrawingVersion(), 0);
-    EXPECT_EQ(db_->m_nStatus, c.status);
+    EXPECT_EQ(db_->File().Status(), c.status);
     EXPECT_EQ(Stamp(), std::make_pair(int64_t{-1}, int64_t{-1}));
     EXPECT_EQ(Dialogs().checks, c.checks);
     EXPECT_EQ(Dialogs().barsCreated, Dialogs().barsDestroyed);
-    EXPECT_EQ(db_->m_pConvertBar, nullptr);
+    EXPECT_EQ(db_->File().ConvertBar(), nullptr);
     int option = -1;
     GetIniInt("ConvertAPLay", option);
     EXPECT_EQ(option, 0);  // the option as the settings held it
@@ -602,7 +605,7 @@ TEST_F(DrawingVersionTest, BasicsConvertMarksFramesMasksAndLineTypes) {
   dashed.sty = 7;
   ASSERT_EQ(AddSubrecords(line, kKindPline, {&dashed}), 0);
 
-  ASSERT_EQ(db_->ConvertDrawingBasics(), 1);
+  ASSERT_EQ(db_->File().ConvertDrawingBasics(), 1);
 
   // The view's entity mask is cleared in the record and the frame.
   ASSERT_NE(ViewListHead, nullptr);
@@ -764,24 +767,24 @@ TEST_F(DrawingVersionTest, ArchitectureStopsAfterTheFifthSystem) {
   SetIniString("ArchTypeName01", Jp("通り芯"));
   SetIniInt("ArchRootColor2", 6);
 
-  ASSERT_EQ(db_->ConvertAutoArchitecture(), 1);
+  ASSERT_EQ(db_->File().ConvertAutoArchitecture(), 1);
 
   EXPECT_EQ(services_.archFirstLayers, (std::vector<int32_t>{1025, 1075, 1125, 1175, 1225}));
   EXPECT_EQ(services_.Count("ConvertArchSystemLayers"), 1);
   EXPECT_TRUE(services_.Called("FinishArchConversion"));
   // Each system's block: its code, named layers with their colours, pens
   // and patterns, and the source layer's mask byte.
-  EXPECT_STREQ(db_->LookupNameByCode(1001), Jp("系統1"));
-  EXPECT_STREQ(db_->LookupNameByCode(1005), Jp("系統5"));
-  EXPECT_EQ(db_->GetLayerValue(1075), 1002u);
+  EXPECT_STREQ(db_->Tables().LookupNameByCode(1001), Jp("系統1"));
+  EXPECT_STREQ(db_->Tables().LookupNameByCode(1005), Jp("系統5"));
+  EXPECT_EQ(db_->Tables().GetLayerValue(1075), 1002u);
   std::string names[kLayerTableSize];
-  db_->CopyLayerNames(names);
+  db_->Tables().CopyLayerNames(names);
   EXPECT_EQ(names[1075], Jp("通り芯"));
   EXPECT_EQ(db_->GetLayerColor(1075), 6);
-  EXPECT_EQ(db_->GetLayerPenWidth(1025), 3);
-  EXPECT_EQ(db_->GetLayerPattern(1026), 3);
-  EXPECT_EQ(db_->GetLayerPenWidth(1027), 2);
-  EXPECT_EQ(db_->GetLayerPattern(1027), 1);
+  EXPECT_EQ(db_->Tables().GetLayerPenWidth(1025), 3);
+  EXPECT_EQ(db_->Tables().GetLayerPattern(1026), 3);
+  EXPECT_EQ(db_->Tables().GetLayerPenWidth(1027), 2);
+  EXPECT_EQ(db_->Tables().GetLayerPattern(1027), 1);
   EXPECT_EQ(ViewListHead->layerMask[1025], 2);
   EXPECT_EQ(ViewListHead->layerMask[1274], 2);
   EXPECT_EQ(ViewListHead->layerMask[1275], 0);
@@ -800,7 +803,7 @@ TEST_F(DrawingVersionTest, ArchitectureProblemsReleaseTheAttributes) {
     services_.calls.clear();
     services_.archCode = code;
     services_.archCount = 1;
-    ASSERT_EQ(db_->ConvertAutoArchitecture(), 1);
+    ASSERT_EQ(db_->File().ConvertAutoArchitecture(), 1);
     EXPECT_EQ(messages_->FailTextsUtf8(), (std::vector<std::string>{text}));
     EXPECT_TRUE(services_.Called("ReleaseArchAttributes"));
     EXPECT_FALSE(services_.Called("ConvertArchSystem"));
@@ -821,7 +824,7 @@ TEST_F(DrawingVersionTest, PlumbingSystemsGetLayersAndFailingOnesAreReported) {
   Index* node = Store(kClassBranch, 10, 6);
   services_.failLayer = 99;
 
-  ASSERT_EQ(db_->ConvertPlumbingHvac(), 1);
+  ASSERT_EQ(db_->File().ConvertPlumbingHvac(), 1);
 
   // Good systems replace their routes with variants; the bad one is
   // stripped and reported with its layer.
@@ -839,11 +842,11 @@ TEST_F(DrawingVersionTest, PlumbingSystemsGetLayersAndFailingOnesAreReported) {
   // The system's layer: named by its usage, coloured and masked like its
   // source layer, tagged with the usage.
   std::string names[kLayerTableSize];
-  db_->CopyLayerNames(names);
+  db_->Tables().CopyLayerNames(names);
   EXPECT_EQ(SjisToUtf8(names[kFirstGroupLayer]), "用途なし555");
   EXPECT_EQ(db_->GetLayerColor(kFirstGroupLayer), 7);
   uint32_t usage = 0;
-  ASSERT_EQ(db_->GetGroupLayer(kFirstGroupLayer, &usage, nullptr), 1);
+  ASSERT_EQ(db_->Tables().GetGroupLayer(kFirstGroupLayer, &usage, nullptr), 1);
   EXPECT_EQ(usage, 555u);
   EXPECT_EQ(ViewListHead->layerMask[kFirstGroupLayer], 1);
   EXPECT_TRUE(services_.Called("SetSystemByLayer2"));
@@ -864,7 +867,7 @@ TEST_F(DrawingVersionTest, PartHeadUsageCodesAreFolded) {
   ASSERT_EQ(AddSubrecords(head, kKindZflag, {&flags}), 0);
   flags.dat[zflag_field::kUsage] = 0;
   ASSERT_EQ(AddSubrecords(plain, kKindZflag, {&flags}), 0);
-  ASSERT_EQ(db_->ConvertPlumbingHvac(), 1);
+  ASSERT_EQ(db_->File().ConvertPlumbingHvac(), 1);
   ASSERT_EQ(GetSubrecord(head, kKindZflag, 1, &flags), 0);
   EXPECT_EQ(flags.dat[zflag_field::kUsage], 103);
   ASSERT_EQ(GetSubrecord(plain, kKindZflag, 1, &flags), 0);
@@ -876,9 +879,9 @@ TEST_F(DrawingVersionTest, StoredLayerMasksFollowTheViewRecords) {
   Index* frame = StoreViewFrame(none);
   db_->BuildViewRecords();
   ViewListHead->layerMask[40] = 3;
-  db_->CopyViewLayerMaskByte(40, 1300);
-  db_->CopyViewLayerMaskByte(40, 1550);  // outside: ignored
-  db_->StoreViewLayerMasks();
+  db_->File().CopyViewLayerMaskByte(40, 1300);
+  db_->File().CopyViewLayerMaskByte(40, 1550);  // outside: ignored
+  db_->File().StoreViewLayerMasks();
   LayerMaskRecord stored{};
   ASSERT_EQ(GetSubrecord(frame, kKindLayermask, 1, &stored), 0);
   EXPECT_EQ(stored.mask[40], 3);

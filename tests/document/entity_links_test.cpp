@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/entity_links.h"
+#include "document/file_state.h"
+#include "document/handover_data.h"
 #include "document/layer_reset.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
@@ -66,9 +69,9 @@ TEST_F(EntityLinks, RemovingTheLastEntityRemovesTheElement) {
   EXPECT_EQ(db.FindEntityLink(7), 0u);
   EXPECT_FALSE(db.HasCheckedNumber(7));
   db.RemoveEntityLink(100, 5);
-  EXPECT_EQ(db.m_mapElementToEntities.count(100), 0u);
+  EXPECT_EQ(db.Links().ElementToEntities().count(100), 0u);
   db.RemoveEntityLink(100, 5);  // unknown: nothing happens
-  EXPECT_TRUE(db.m_mapEntityToElement.empty());
+  EXPECT_TRUE(db.Links().EntityToElement().empty());
 }
 
 TEST_F(EntityLinks, GroupAndPartLinksLeadToTheMembersEntities) {
@@ -77,49 +80,49 @@ TEST_F(EntityLinks, GroupAndPartLinksLeadToTheMembersEntities) {
   db.AddEntityLink(200, 20);
   db.AddEntityLink(200, 21);
   db.AddEntityLink(300, 30);
-  db.SetGroupMembers(100, {300, 0, 200, 400});  // 400 has no entities
+  db.Links().SetGroupMembers(100, {300, 0, 200, 400});  // 400 has no entities
   db.SetPartLinks(100, {300, 0});
 
   Ids ids{99};  // appended to
   EXPECT_EQ(db.GetLinkedEntities(5, &ids), 1);
   EXPECT_EQ(ids, (Ids{99, 20, 21, 30}));
-  EXPECT_EQ(db.m_mapGroupLinks[100].count(0), 0u);
+  EXPECT_EQ(db.Links().GroupLinks()[100].count(0), 0u);
 
   ids.clear();
-  EXPECT_EQ(db.GetPartLinkedEntities(5, &ids), 1);
+  EXPECT_EQ(db.Links().GetPartLinkedEntities(5, &ids), 1);
   EXPECT_EQ(ids, Ids{30});
 
   // No element, no group, or members without entities: nothing.
   EXPECT_EQ(db.GetLinkedEntities(6, &ids), 0);
   EXPECT_EQ(db.GetLinkedEntities(20, &ids), 0);
-  db.SetGroupMembers(100, {400});  // replaces
+  db.Links().SetGroupMembers(100, {400});  // replaces
   EXPECT_EQ(db.GetLinkedEntities(5, &ids), 0);
   EXPECT_EQ(ids, Ids{30});
 }
 
 TEST_F(EntityLinks, GroupMembershipsAreAddedAndRemoved) {
   Database db;
-  db.SetGroupMembers(1, {10});
-  db.SetGroupMembers(2, {10, 20});
-  db.SetGroupMembers(10, {30});
-  db.AddToGroups(40, {1, 2, 3});  // 3 is no group
-  EXPECT_EQ(db.m_mapGroupLinks[1], (std::set<uint64_t>{10, 40}));
-  EXPECT_EQ(db.m_mapGroupLinks.count(3), 0u);
+  db.Links().SetGroupMembers(1, {10});
+  db.Links().SetGroupMembers(2, {10, 20});
+  db.Links().SetGroupMembers(10, {30});
+  db.Links().AddToGroups(40, {1, 2, 3});  // 3 is no group
+  EXPECT_EQ(db.Links().GroupLinks()[1], (std::set<uint64_t>{10, 40}));
+  EXPECT_EQ(db.Links().GroupLinks().count(3), 0u);
 
   // A group goes as a whole; its own memberships stay.
-  db.RemoveGroupLinks(10);
-  EXPECT_EQ(db.m_mapGroupLinks.count(10), 0u);
-  EXPECT_EQ(db.m_mapGroupLinks[2], (std::set<uint64_t>{10, 20, 40}));
+  db.Links().RemoveGroupLinks(10);
+  EXPECT_EQ(db.Links().GroupLinks().count(10), 0u);
+  EXPECT_EQ(db.Links().GroupLinks()[2], (std::set<uint64_t>{10, 20, 40}));
   // An element that is no group leaves every group.
-  db.RemoveGroupLinks(40);
-  EXPECT_EQ(db.m_mapGroupLinks[1], std::set<uint64_t>{10});
-  EXPECT_EQ(db.m_mapGroupLinks[2], (std::set<uint64_t>{10, 20}));
+  db.Links().RemoveGroupLinks(40);
+  EXPECT_EQ(db.Links().GroupLinks()[1], std::set<uint64_t>{10});
+  EXPECT_EQ(db.Links().GroupLinks()[2], (std::set<uint64_t>{10, 20}));
 }
 
 TEST_F(EntityLinks, ValuesNumberSetsAndPointers) {
   Database db;
-  db.SetNumberData(1, 5);
-  db.SetNumberData(1, 0);  // keeps 5
+  db.Links().SetNumberData(1, 5);
+  db.Links().SetNumberData(1, 0);  // keeps 5
   int32_t value = -1;
   EXPECT_TRUE(db.GetNumberData(1, &value));
   EXPECT_EQ(value, 5);
@@ -128,16 +131,16 @@ TEST_F(EntityLinks, ValuesNumberSetsAndPointers) {
 
   db.SetEntityValue(3, 1);
   db.SetEntityValue(3, 2);
-  db.SetNumberValue(3, 9);
+  db.Links().SetNumberValue(3, 9);
   EXPECT_EQ(db.GetEntityValueMap().at(3), 2);
   db.ClearEntityValues();
   EXPECT_TRUE(db.GetEntityValueMap().empty());
-  EXPECT_EQ(db.m_mapNumberValue.at(3), 9);
+  EXPECT_EQ(db.Links().NumberValues().at(3), 9);
 
   int object = 0;
   db.SetEntityData(4, &object);
   EXPECT_EQ(db.FindEntityData(4), &object);
-  db.RemoveEntityData(4);
+  db.Links().RemoveEntityData(4);
   EXPECT_EQ(db.FindEntityData(4), nullptr);
 
   db.MarkNumber(6);
@@ -158,7 +161,7 @@ TEST_F(EntityLinks, NamedTextsKeepTheFirstRecordAndTheirSequence) {
   EXPECT_EQ(db.FindNameText("c"), nullptr);
 
   std::vector<NameTextRecord> list(3);
-  db.CopyNameTexts(&list);
+  db.Handover().CopyNameTexts(&list);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].text1, "a1");  // name order
   EXPECT_EQ(list[1].value, 11u);
@@ -182,7 +185,7 @@ TEST_F(EntityLinks, TheSortRecordIsCopiedOut) {
 
 TEST_F(DrawingInfo, OnlyTheGivenOutputsAreFilled) {
   Database db;
-  db.m_strExternalFile = "plan.dwg";
+  db.File().ExternalFile() = "plan.dwg";
   db.SetDrawingInfo(12, "C:\\w\\", "PLAN.frm", {"1", "2"});
   db.SetDrawingInfo(13, "D:\\x\\", "ZU.frm", {"3"});
 
@@ -198,13 +201,13 @@ TEST_F(DrawingInfo, OnlyTheGivenOutputsAreFilled) {
   EXPECT_EQ(path, "D:\\x\\");
   EXPECT_EQ(sheets, std::vector<std::string>{"3"});  // only the second list
 
-  db.InitDrawingInfo();
+  db.Handover().InitDrawingInfo();
   db.GetDrawingInfo(&number, &path, &name, &sheets);
   EXPECT_EQ(number, 0);
   EXPECT_EQ(path, "");
   EXPECT_EQ(name, "");
   EXPECT_TRUE(sheets.empty());
-  EXPECT_EQ(db.m_strExternalFile, "plan.dwg");
+  EXPECT_EQ(db.File().ExternalFile(), "plan.dwg");
 }
 
 // ---------------------------------------------------------------------------
@@ -272,8 +275,8 @@ TEST_F(DeleteLinkedEntitiesTest, TheEntitiesGoWithTheirGroupsAsOneStep) {
   db_.AddEntityLink(100, group[0]);
   db_.AddEntityLink(100, single[0]);
   db_.AddEntityLink(200, other[0]);
-  db_.SetGroupMembers(100, {200});
-  db_.SetGroupMembers(300, {100});
+  db_.Links().SetGroupMembers(100, {200});
+  db_.Links().SetGroupMembers(300, {100});
   int object = 0;
   db_.SetEntityData(single[0], &object);
   SetEntityDataMapsEnabled(true);
@@ -291,8 +294,8 @@ TEST_F(DeleteLinkedEntitiesTest, TheEntitiesGoWithTheirGroupsAsOneStep) {
   db_.GetEntityLinks(100, &ids);
   EXPECT_TRUE(ids.empty());
   EXPECT_EQ(db_.FindEntityLink(single[0]), 0u);
-  EXPECT_EQ(db_.m_mapGroupLinks.count(100), 0u);
-  EXPECT_EQ(db_.m_mapGroupLinks[300], std::set<uint64_t>{100});
+  EXPECT_EQ(db_.Links().GroupLinks().count(100), 0u);
+  EXPECT_EQ(db_.Links().GroupLinks()[300], std::set<uint64_t>{100});
   EXPECT_EQ(db_.FindEntityData(single[0]), nullptr);
   int32_t word = 0;
   ASSERT_TRUE(db_.GetNumberData(100, &word));
@@ -375,7 +378,7 @@ TEST_F(DeleteLinkedEntitiesTest, PendingLabelGroupsAreDeleted) {
   EXPECT_FALSE(Visible(label[0]));
   EXPECT_FALSE(Visible(label[1]));
   EXPECT_TRUE(Visible(other));
-  EXPECT_TRUE(db_.m_setPendingNumbers.empty());
+  EXPECT_TRUE(db_.Links().PendingNumbers().empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/database.h"
+#include "document/file_state.h"
 #include "document/layer_reset.h"
 #include "platform/text.h"
 
@@ -36,9 +37,9 @@ TEST(FileTypesTest, DrawingExternalFileSelectsTheType) {
   {
     Database db;
     EXPECT_EQ(GetFileTypeFromExtension(&db), 0);  // constructed empty
-    db.m_strExternalFile = std::string(Jp("C:\\図面\\表.wrl"));
+    db.File().ExternalFile() = std::string(Jp("C:\\図面\\表.wrl"));
     EXPECT_EQ(GetFileTypeFromExtension(&db), 16);
-    db.m_strExternalFile = "C:\\export\\model.dxf";
+    db.File().ExternalFile() = "C:\\export\\model.dxf";
     EXPECT_EQ(GetFileTypeFromExtension(&db), 5);
   }
   EXPECT_EQ(GetFileTypeFromExtension(nullptr), 0);

@@ -18,6 +18,7 @@
 
 #include "document/bitmap_names.h"
 #include "document/database.h"
+#include "document/file_state.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -70,10 +71,10 @@ class JournalFileTest : public documenttest::ReadDrawingFixture {
 
   // A drawing of the test folder, opened as a drawing file with journaling.
   void Name(Database* db, const char* fileName) {
-    db->m_strFolder = drawings_;
-    db->m_strFileName = fileName;
-    db->m_nOrigin = 0;
-    db->m_bJournal = 1;
+    db->File().Folder() = drawings_;
+    db->File().FileName() = fileName;
+    db->File().Origin() = 0;
+    db->File().Journaling() = 1;
   }
   std::string Protect() const { return drawings_ + "plan.$db"; }
   std::string ProtectText() const { return ReadWholeFile(Protect()); }
@@ -82,9 +83,9 @@ class JournalFileTest : public documenttest::ReadDrawingFixture {
   // The open of a drawing up to the journal base: journal, protect file,
   // base. What the journal holds is the store's chain.
   void OpenWithJournal(Database* db) {
-    ASSERT_EQ(db->CreateJournal(), 1);
-    ASSERT_EQ(db->ProtectOnOpen(), 1);
-    ASSERT_EQ(db->WriteJournalBase(), 1);
+    ASSERT_EQ(db->File().CreateJournal(), 1);
+    ASSERT_EQ(db->File().ProtectOnOpen(), 1);
+    ASSERT_EQ(db->File().WriteJournalBase(), 1);
   }
 
   ManualClock clock_{kNow};
@@ -117,11 +118,11 @@ TEST_F(JournalFileTest, TheJournalNameFollowsTheOriginAndTheClock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    db_.m_nOrigin = c.origin;
-    db_.m_strFileName = Jp(c.fileName);
-    db_.m_nNewNumber = c.newNumber;
+    db_.File().Origin() = c.origin;
+    db_.File().FileName() = Jp(c.fileName);
+    db_.File().NewNumber() = c.newNumber;
     clock_.Set(c.time);
-    const std::string name = db_.MakeJournalName();
+    const std::string name = db_.File().MakeJournalName();
     EXPECT_EQ(SjisToUtf8(name), c.expected);
     EXPECT_TRUE(IsJournalFileName(name));
   }
@@ -151,11 +152,11 @@ TEST_F(JournalFileTest, ATakenNameCountsTheMillisecondsUp) {
 TEST_F(JournalFileTest, TwoDrawingsOfOneMillisecondGetTwoJournals) {
   Database other;
   Name(&other, "plan.db");
-  ASSERT_EQ(db_.CreateJournal(), 1);
-  ASSERT_EQ(other.CreateJournal(), 1);
-  EXPECT_EQ(db_.m_strJournalPath, temp_ + "$~plan.T1261215050403002.tmp");
-  EXPECT_EQ(other.m_strJournalPath, temp_ + "$~plan.T1261215050403003.tmp");
-  EXPECT_TRUE(FileExists(other.m_strJournalPath.c_str()));
+  ASSERT_EQ(db_.File().CreateJournal(), 1);
+  ASSERT_EQ(other.File().CreateJournal(), 1);
+  EXPECT_EQ(db_.File().JournalPath(), temp_ + "$~plan.T1261215050403002.tmp");
+  EXPECT_EQ(other.File().JournalPath(), temp_ + "$~plan.T1261215050403003.tmp");
+  EXPECT_TRUE(FileExists(other.File().JournalPath().c_str()));
   EXPECT_TRUE(Boxes().empty());
   other.CloseJournal(1);
 }
@@ -167,17 +168,17 @@ TEST_F(JournalFileTest, AfterEveryNameIsTakenTheDrawingOpensWithoutJournal) {
     SCOPED_TRACE(free);
     for (int ms = 0; ms < 1000; ++ms)
       if (ms != free) WriteWholeFile(temp_ + FormatString("$~plan.T1261215050403%03d.tmp", ms), "");
-    db_.m_bJournal = 1;
+    db_.File().Journaling() = 1;
     messages_->Clear();
-    ASSERT_EQ(db_.CreateJournal(), 1);
+    ASSERT_EQ(db_.File().CreateJournal(), 1);
     if (free >= 0) {
-      EXPECT_EQ(db_.m_strJournalPath, temp_ + "$~plan.T1261215050403001.tmp");
-      EXPECT_EQ(db_.m_bJournal, 1);
+      EXPECT_EQ(db_.File().JournalPath(), temp_ + "$~plan.T1261215050403001.tmp");
+      EXPECT_EQ(db_.File().Journaling(), 1);
       EXPECT_TRUE(Boxes().empty());
       db_.CloseJournal(1);
     } else {
-      EXPECT_EQ(db_.m_strJournalPath, kNoJournal);
-      EXPECT_EQ(db_.m_bJournal, 0);
+      EXPECT_EQ(db_.File().JournalPath(), kNoJournal);
+      EXPECT_EQ(db_.File().Journaling(), 0);
       ASSERT_EQ(Boxes().size(), 1u);
       EXPECT_EQ(Boxes()[0], "仮登録ファイルが作成できませんでした。\n仮登録なしで図面を開きます。");
       EXPECT_EQ(messages_->Boxes()[0].kind, BoxKind::Warning);
@@ -187,16 +188,16 @@ TEST_F(JournalFileTest, AfterEveryNameIsTakenTheDrawingOpensWithoutJournal) {
 }
 
 TEST_F(JournalFileTest, WithoutJournalingOrWhenRestoringNoJournalIsMade) {
-  db_.m_bJournal = 0;
-  EXPECT_EQ(db_.CreateJournal(), 1);
-  EXPECT_EQ(db_.m_strJournalPath, kNoJournal);
+  db_.File().Journaling() = 0;
+  EXPECT_EQ(db_.File().CreateJournal(), 1);
+  EXPECT_EQ(db_.File().JournalPath(), kNoJournal);
   for (int origin : {3, 4}) {
-    db_.m_bJournal = 1;
-    db_.m_nOrigin = origin;
-    db_.m_strJournalPath = "kept";
-    EXPECT_EQ(db_.CreateJournal(), 1);
-    EXPECT_EQ(db_.m_strJournalPath, "kept");
-    EXPECT_EQ(db_.m_journalFile.stream, nullptr);
+    db_.File().Journaling() = 1;
+    db_.File().Origin() = origin;
+    db_.File().JournalPath() = "kept";
+    EXPECT_EQ(db_.File().CreateJournal(), 1);
+    EXPECT_EQ(db_.File().JournalPath(), "kept");
+    EXPECT_EQ(db_.File().JournalFile().stream, nullptr);
   }
 }
 
@@ -234,8 +235,8 @@ TEST_F(JournalFileTest, AnExclusiveOpenExcludesAnotherProcess) {
 }
 
 TEST_F(JournalFileTest, TheOpenJournalIsHeldAgainstAnotherProcess) {
-  ASSERT_EQ(db_.CreateJournal(), 1);
-  const std::string path = db_.m_strJournalPath;
+  ASSERT_EQ(db_.File().CreateJournal(), 1);
+  const std::string path = db_.File().JournalPath();
   const pid_t pid = fork();
   if (pid == 0) _exit(OpenLockedFile(path, LockedOpen::kReadWriteOld) ? 1 : 0);
   int status = 0;
@@ -250,16 +251,16 @@ TEST_F(JournalFileTest, TheOpenJournalIsHeldAgainstAnotherProcess) {
 TEST_F(JournalFileTest, TheBaseHoldsTheChainAndTheChangesFollow) {
   CommitNew(1.0, kClassLine);
   OpenWithJournal(&db_);
-  EXPECT_EQ(db_.m_pJournalHead, db_.m_store.StoreHead);
-  EXPECT_EQ(db_.IsChangedSinceJournal(), 0);
-  std::string text = ReadWholeFile(db_.m_strJournalPath);
+  EXPECT_EQ(db_.File().JournalHead(), db_.Store().StoreHead);
+  EXPECT_EQ(db_.File().IsChangedSinceJournal(), 0);
+  std::string text = ReadWholeFile(db_.File().JournalPath());
   ASSERT_GE(text.size(), 128u);
   EXPECT_EQ(text.compare(0, 18, "CAD database Ver.2"), 0);
   EXPECT_EQ(text[127], '\n');
   EXPECT_EQ(Count(Lines(text.substr(128)), "ES"), 2);  // the system entity and the line
 
-  EXPECT_EQ(db_.WriteJournalBitmap(0x2a, Jp("/w/図面000.bmp")), 1);
-  const std::vector<std::string> lines = Lines(ReadWholeFile(db_.m_strJournalPath));
+  EXPECT_EQ(db_.File().WriteJournalBitmap(0x2a, Jp("/w/図面000.bmp")), 1);
+  const std::vector<std::string> lines = Lines(ReadWholeFile(db_.File().JournalPath()));
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "BITMAP 2a");
   EXPECT_EQ(EucToUtf8(lines.back()), "/w/図面000.bmp");
@@ -283,8 +284,8 @@ TEST_F(JournalFileTest, UndoOfThreeCommandsWritesThreeLinesAndFlushesOnce) {
   FILE* stream = fopencookie(&sink, "w", {nullptr, &CountingSink::Write, nullptr, nullptr});
   ASSERT_NE(stream, nullptr);
   setvbuf(stream, nullptr, _IOFBF, 4096);
-  InitDbFileOnStream(&db_.m_journalFile, stream);
-  db_.m_bJournal = 1;
+  InitDbFileOnStream(&db_.File().JournalFile(), stream);
+  db_.File().Journaling() = 1;
   for (const char* name : {"A", "B", "C"}) {
     ASSERT_EQ(db_.BeginCommand(name), 1);
     CommitNew(1.0, kClassLine);
@@ -300,33 +301,33 @@ TEST_F(JournalFileTest, UndoOfThreeCommandsWritesThreeLinesAndFlushesOnce) {
   EXPECT_EQ(sink.writes, 2);
   EXPECT_TRUE(Boxes().empty());
   db_.CloseJournal(0);  // a stream without a file: nothing to rename
-  EXPECT_EQ(db_.m_journalFile.stream, nullptr);
+  EXPECT_EQ(db_.File().JournalFile().stream, nullptr);
 }
 
 TEST_F(JournalFileTest, EscDuringTheBaseDropsTheJournal) {
   for (int i = 0; i < 3; ++i) CommitNew(i, kClassLine);
-  ASSERT_EQ(db_.CreateJournal(), 1);
-  ASSERT_EQ(db_.ProtectOnOpen(), 1);
-  const std::string journal = db_.m_strJournalPath;
+  ASSERT_EQ(db_.File().CreateJournal(), 1);
+  ASSERT_EQ(db_.File().ProtectOnOpen(), 1);
+  const std::string journal = db_.File().JournalPath();
   messages_->EscAtProgressStep(1);
-  EXPECT_EQ(db_.WriteJournalBase(), 0);
+  EXPECT_EQ(db_.File().WriteJournalBase(), 0);
   EXPECT_EQ(messages_->FailTextsUtf8(),
             std::vector<std::string>{"仮登録が中止されました（この図面は仮登録されません）"});
-  EXPECT_EQ(db_.m_bJournal, 0);
-  EXPECT_EQ(db_.m_strJournalPath, kNoJournal);
+  EXPECT_EQ(db_.File().Journaling(), 0);
+  EXPECT_EQ(db_.File().JournalPath(), kNoJournal);
   EXPECT_FALSE(FileExists(journal.c_str()));
   // The protect file no longer names a journal that is gone.
   EXPECT_EQ(ProtectText(), "HOST\nNONBACKUP");
-  EXPECT_EQ(db_.m_bOwnsProtectFile, 1);
+  EXPECT_EQ(db_.File().OwnsProtectFile(), 1);
 }
 
 TEST_F(JournalFileTest, TruncatingEmptiesTheJournalAndKeepsItsLock) {
   OpenWithJournal(&db_);
-  ASSERT_EQ(db_.TruncateJournal(), 1);
-  EXPECT_EQ(ReadWholeFile(db_.m_strJournalPath), "");
-  EXPECT_EQ(OpenLockedFile(db_.m_strJournalPath, LockedOpen::kReadWriteOld), nullptr);
-  ASSERT_EQ(db_.WriteJournalBase(), 1);
-  EXPECT_EQ(ReadWholeFile(db_.m_strJournalPath).compare(0, 18, "CAD database Ver.2"), 0);
+  ASSERT_EQ(db_.File().TruncateJournal(), 1);
+  EXPECT_EQ(ReadWholeFile(db_.File().JournalPath()), "");
+  EXPECT_EQ(OpenLockedFile(db_.File().JournalPath(), LockedOpen::kReadWriteOld), nullptr);
+  ASSERT_EQ(db_.File().WriteJournalBase(), 1);
+  EXPECT_EQ(ReadWholeFile(db_.File().JournalPath()).compare(0, 18, "CAD database Ver.2"), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -344,46 +345,46 @@ TEST_F(JournalFileTest, AKeptJournalLosesItsMarkAndAnUnchangedOneIsDeleted) {
     clock_.Advance(1);
     Name(&db_, "plan.db");
     OpenWithJournal(&db_);
-    db_.DeleteProtectFile();
+    db_.File().DeleteProtectFile();
     if (c.changed) CommitNew(5.0, kClassLine);
-    db_.m_nOrigin = c.origin;
-    const std::string marked = db_.m_strJournalPath;
+    db_.File().Origin() = c.origin;
+    const std::string marked = db_.File().JournalPath();
     ASSERT_EQ(db_.CloseJournal(0), 1);
     const std::string kept = PathFolder(marked) + PathFileName(marked).substr(2);
-    EXPECT_EQ(db_.m_strJournalPath, kept);
+    EXPECT_EQ(db_.File().JournalPath(), kept);
     EXPECT_FALSE(FileExists(marked.c_str()));
-    ASSERT_EQ(db_.DeleteJournalFile(), 1);
+    ASSERT_EQ(db_.File().DeleteJournalFile(), 1);
     EXPECT_EQ(FileExists(kept.c_str()), c.kept);
-    EXPECT_EQ(db_.m_strJournalPath.empty(), !c.kept);
+    EXPECT_EQ(db_.File().JournalPath().empty(), !c.kept);
     RemoveTempFile(kept.c_str());
   }
   EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(JournalFileTest, AJournalThatCannotBeDeletedIsReported) {
-  db_.m_strJournalPath = temp_ + "plan.T1261215050403002.tmp";  // not there
-  db_.m_pJournalHead = db_.m_store.StoreHead;
-  EXPECT_EQ(db_.DeleteJournalFile(), 0);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"仮登録ファイルが削除できませんでした。\n" + db_.m_strJournalPath});
+  db_.File().JournalPath() = temp_ + "plan.T1261215050403002.tmp";  // not there
+  db_.File().JournalHead() = db_.Store().StoreHead;
+  EXPECT_EQ(db_.File().DeleteJournalFile(), 0);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"仮登録ファイルが削除できませんでした。\n" + db_.File().JournalPath()});
   for (const char* none : {"", kNoJournal}) {
-    db_.m_strJournalPath = none;
-    EXPECT_EQ(db_.DeleteJournalFile(), 1);
+    db_.File().JournalPath() = none;
+    EXPECT_EQ(db_.File().DeleteJournalFile(), 1);
   }
 }
 
 TEST_F(JournalFileTest, ASaveUnderANewNameMovesTheJournal) {
   CommitNew(1.0, kClassLine);
   OpenWithJournal(&db_);
-  const std::string before = ReadWholeFile(db_.m_strJournalPath);
-  const std::string old = db_.m_strJournalPath;
+  const std::string before = ReadWholeFile(db_.File().JournalPath());
+  const std::string old = db_.File().JournalPath();
   clock_.Advance(1000);
-  db_.m_strFileName = "new.db";
-  ASSERT_EQ(db_.RenameJournal(), 1);
-  EXPECT_EQ(db_.m_strJournalPath, temp_ + "$~new.T1261215050404002.tmp");
+  db_.File().FileName() = "new.db";
+  ASSERT_EQ(db_.File().RenameJournal(), 1);
+  EXPECT_EQ(db_.File().JournalPath(), temp_ + "$~new.T1261215050404002.tmp");
   EXPECT_FALSE(FileExists(old.c_str()));
-  EXPECT_EQ(db_.WriteJournalUndo(1), 1);
-  EXPECT_EQ(ReadWholeFile(db_.m_strJournalPath), before + "UNDO\n");
-  EXPECT_EQ(db_.m_bJournal, 1);
+  EXPECT_EQ(db_.File().WriteJournalUndo(1), 1);
+  EXPECT_EQ(ReadWholeFile(db_.File().JournalPath()), before + "UNDO\n");
+  EXPECT_EQ(db_.File().Journaling(), 1);
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -392,13 +393,13 @@ TEST_F(JournalFileTest, AJournalThatCannotBeMovedIsReplacedByAFreshBase) {
   OpenWithJournal(&db_);
   // The journal disappears under the drawing: the move finds nothing, and
   // appending to an empty file would leave a journal without its base.
-  ASSERT_TRUE(RemoveFile(db_.m_strJournalPath.c_str()));
+  ASSERT_TRUE(RemoveFile(db_.File().JournalPath().c_str()));
   clock_.Advance(1000);
-  db_.m_strFileName = "new.db";
-  ASSERT_EQ(db_.RenameJournal(), 1);
-  EXPECT_EQ(db_.m_strJournalPath, temp_ + "$~new.T1261215050404002.tmp");
-  EXPECT_EQ(db_.m_bJournal, 1);
-  const std::string text = ReadWholeFile(db_.m_strJournalPath);
+  db_.File().FileName() = "new.db";
+  ASSERT_EQ(db_.File().RenameJournal(), 1);
+  EXPECT_EQ(db_.File().JournalPath(), temp_ + "$~new.T1261215050404002.tmp");
+  EXPECT_EQ(db_.File().Journaling(), 1);
+  const std::string text = ReadWholeFile(db_.File().JournalPath());
   EXPECT_EQ(text.compare(0, 18, "CAD database Ver.2"), 0);
   EXPECT_EQ(Count(Lines(text), "ES"), 2);
   EXPECT_TRUE(Boxes().empty());
@@ -410,12 +411,12 @@ TEST_F(JournalFileTest, WithoutAnyJournalAfterTheSaveJournalingStops) {
   const std::string folder = temp_.substr(0, temp_.size() - 1);
   ASSERT_EQ(std::rename(folder.c_str(), (folder + ".away").c_str()), 0);
   WriteWholeFile(folder, "");
-  db_.m_strFileName = "new.db";
-  EXPECT_EQ(db_.RenameJournal(), 1);
+  db_.File().FileName() = "new.db";
+  EXPECT_EQ(db_.File().RenameJournal(), 1);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"仮登録ファイル名の変更ができません。\n以後、仮登録は行われません。"});
-  EXPECT_EQ(db_.m_bJournal, 0);
-  EXPECT_EQ(db_.m_strJournalPath, kNoJournal);
-  EXPECT_EQ(db_.m_journalFile.stream, nullptr);
+  EXPECT_EQ(db_.File().Journaling(), 0);
+  EXPECT_EQ(db_.File().JournalPath(), kNoJournal);
+  EXPECT_EQ(db_.File().JournalFile().stream, nullptr);
   ASSERT_TRUE(RemoveFile(folder.c_str()));
   ASSERT_EQ(std::rename((folder + ".away").c_str(), folder.c_str()), 0);
 }
@@ -424,27 +425,27 @@ TEST_F(JournalFileTest, WithoutAnyJournalAfterTheSaveJournalingStops) {
 // The protect file.
 
 TEST_F(JournalFileTest, OpeningWritesTheProtectFileAndClosingDeletesIt) {
-  ASSERT_EQ(db_.CreateJournal(), 1);
-  ASSERT_EQ(db_.ProtectOnOpen(), 1);
-  EXPECT_EQ(ProtectText(), "HOST\n" + db_.m_strJournalPath);  // no final line end
-  EXPECT_EQ(db_.m_bOwnsProtectFile, 1);
+  ASSERT_EQ(db_.File().CreateJournal(), 1);
+  ASSERT_EQ(db_.File().ProtectOnOpen(), 1);
+  EXPECT_EQ(ProtectText(), "HOST\n" + db_.File().JournalPath());  // no final line end
+  EXPECT_EQ(db_.File().OwnsProtectFile(), 1);
   std::string path;
-  db_.GetProtectFilePath(&path);
+  db_.File().GetProtectFilePath(&path);
   EXPECT_EQ(path, Protect());
-  db_.DeleteProtectFile();
+  db_.File().DeleteProtectFile();
   EXPECT_FALSE(FileExists(Protect().c_str()));
-  EXPECT_EQ(db_.m_bOwnsProtectFile, 0);
+  EXPECT_EQ(db_.File().OwnsProtectFile(), 0);
   EXPECT_TRUE(Boxes().empty());
 
   // Only a drawing file (origin 0) has one.
-  db_.m_nOrigin = 1;
-  EXPECT_EQ(db_.ProtectOnOpen(), 1);
+  db_.File().Origin() = 1;
+  EXPECT_EQ(db_.File().ProtectOnOpen(), 1);
   EXPECT_FALSE(FileExists(Protect().c_str()));
   // The computer name is needed.
-  db_.m_nOrigin = 0;
+  db_.File().Origin() = 0;
   SetHostNameForTest("");
-  EXPECT_EQ(db_.ProtectOnOpen(), 0);
-  EXPECT_EQ(db_.m_nStatus, 10);
+  EXPECT_EQ(db_.File().ProtectOnOpen(), 0);
+  EXPECT_EQ(db_.File().Status(), 10);
 }
 
 TEST_F(JournalFileTest, TheProtectFilePathTakesADollarBeforeTheLastTwoCharacters) {
@@ -464,22 +465,22 @@ TEST_F(JournalFileTest, ADrawingHeldByAnotherComputerOpensReadOnly) {
   for (int answer : {kIdOk, kIdCancel}) {
     SCOPED_TRACE(answer);
     WriteWholeFile(Protect(), held);
-    db_.m_nOrigin = 0;
-    db_.m_nStatus = 0;
+    db_.File().Origin() = 0;
+    db_.File().Status() = 0;
     messages_->Clear();
     messages_->ScriptAnswers({answer});
-    EXPECT_EQ(db_.ProtectOnOpen(), answer == kIdOk ? 1 : 0);
+    EXPECT_EQ(db_.File().ProtectOnOpen(), answer == kIdOk ? 1 : 0);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(
         Boxes()[0],
         "この図面は既にID:OTHERのマシンで開かれているか、\n前回異常終了しています。\n"
         "読み取り専用モードで開きます。\n\n異常終了している場合は、\nOTHERのマシンでこの図面を開いてみて下さい。\n");
     EXPECT_EQ(messages_->Boxes()[0].buttons, BoxButtons::OkCancel);
-    EXPECT_EQ(db_.m_nOrigin, answer == kIdOk ? 2 : 0);
-    EXPECT_EQ(db_.m_nStatus, answer == kIdOk ? 0 : 8);
+    EXPECT_EQ(db_.File().Origin(), answer == kIdOk ? 2 : 0);
+    EXPECT_EQ(db_.File().Status(), answer == kIdOk ? 0 : 8);
     // Nothing written, and the close deletes nothing.
-    EXPECT_EQ(db_.m_bOwnsProtectFile, 0);
-    db_.DeleteProtectFile();
+    EXPECT_EQ(db_.File().OwnsProtectFile(), 0);
+    db_.File().DeleteProtectFile();
     EXPECT_EQ(ProtectText(), held);
   }
 }
@@ -505,10 +506,10 @@ TEST_F(JournalFileTest, ALineTwoThatNamesNoJournalOfThisUserIsNoJournal) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(IsAcceptableJournalPath(line));
     WriteWholeFile(Protect(), "HOST\n" + line);
-    db_.m_nOrigin = 0;
+    db_.File().Origin() = 0;
     messages_->Clear();
-    EXPECT_EQ(db_.ProtectOnOpen(), 1);
-    EXPECT_EQ(db_.m_nOrigin, 2);
+    EXPECT_EQ(db_.File().ProtectOnOpen(), 1);
+    EXPECT_EQ(db_.File().Origin(), 2);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0],
               "この図面は既に開かれているか、前回\n仮登録なしで異常終了しています。\n"
@@ -544,17 +545,17 @@ TEST_F(JournalFileTest, AJournalInUseByAnotherProcessOpensReadOnly) {
   ASSERT_EQ(read(toParent[0], &ready, 1), 1);
   ASSERT_EQ(ready, 'y');
   messages_->ScriptAnswers({kIdOk});
-  EXPECT_EQ(db_.ProtectOnOpen(), 1);
+  EXPECT_EQ(db_.File().ProtectOnOpen(), 1);
   const char done = 'd';
   (void)!write(toChild[1], &done, 1);
   int status = 0;
   waitpid(pid, &status, 0);
   for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
-  EXPECT_EQ(db_.m_nOrigin, 2);
+  EXPECT_EQ(db_.File().Origin(), 2);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"この図面は既に開かれています。\n読み取り専用モードで開きます。\n\n"
                                               "開かれていないのに、このメッセージが出る場合は、\n保護ファイル（" +
                                               Protect() + "）\nを削除して下さい。"});
-  EXPECT_EQ(db_.m_bOwnsProtectFile, 0);
+  EXPECT_EQ(db_.File().OwnsProtectFile(), 0);
 }
 
 TEST_F(JournalFileTest, TheProtectFileIsReadableByOthersAndTheJournalIsNot) {
@@ -565,22 +566,22 @@ TEST_F(JournalFileTest, TheProtectFileIsReadableByOthersAndTheJournalIsNot) {
     const mode_t old = umask(mask);
     Database db;
     Name(&db, "plan.db");
-    const bool made = db.CreateJournal() == 1 && db.ProtectOnOpen() == 1;
+    const bool made = db.File().CreateJournal() == 1 && db.File().ProtectOnOpen() == 1;
     umask(old);
     ASSERT_TRUE(made);
     struct stat protect = {}, journal = {};
     ASSERT_EQ(stat(Protect().c_str(), &protect), 0);
-    ASSERT_EQ(stat(db.m_strJournalPath.c_str(), &journal), 0);
+    ASSERT_EQ(stat(db.File().JournalPath().c_str(), &journal), 0);
     EXPECT_EQ(protect.st_mode & 0777, 0644 & ~mask);
     EXPECT_EQ(journal.st_mode & 0777, 0600u);
-    db.DeleteProtectFile();
+    db.File().DeleteProtectFile();
     db.CloseJournal(1);
   }
 }
 
 TEST_F(JournalFileTest, AUserWhoMayNotWriteTheProtectFileIsToldWhoHasTheDrawing) {
-  ASSERT_EQ(db_.CreateJournal(), 1);
-  ASSERT_EQ(db_.ProtectOnOpen(), 1);
+  ASSERT_EQ(db_.File().CreateJournal(), 1);
+  ASSERT_EQ(db_.File().ProtectOnOpen(), 1);
   const std::string text = ProtectText();
   // Another user of the shared folder (root plays one by taking another
   // id; anyone else finds the file without write permission).
@@ -597,10 +598,10 @@ TEST_F(JournalFileTest, AUserWhoMayNotWriteTheProtectFileIsToldWhoHasTheDrawing)
     SetHostNameForTest("OTHERPC");
     messages_->Clear();
     messages_->ScriptAnswers({kIdOk});
-    db_.m_bOwnsProtectFile = 0;
-    const int opened = db_.ProtectOnOpen();
-    std::string report = std::to_string(opened) + " " + std::to_string(db_.m_nOrigin) + " " +
-                         std::to_string(db_.m_bOwnsProtectFile) + "\n";
+    db_.File().OwnsProtectFile() = 0;
+    const int opened = db_.File().ProtectOnOpen();
+    std::string report = std::to_string(opened) + " " + std::to_string(db_.File().Origin()) + " " +
+                         std::to_string(db_.File().OwnsProtectFile()) + "\n";
     for (const std::string& box : Boxes()) report += box + "|";
     (void)!write(toParent[1], report.data(), report.size());
     _exit(0);
@@ -620,7 +621,7 @@ TEST_F(JournalFileTest, AUserWhoMayNotWriteTheProtectFileIsToldWhoHasTheDrawing)
       "読み取り専用モードで開きます。\n\n異常終了している場合は、\nHOSTのマシンでこの図面を開いてみて下さい。\n|");
   // The owner's protect file is untouched, and its close removes it.
   EXPECT_EQ(ProtectText(), text);
-  db_.DeleteProtectFile();
+  db_.File().DeleteProtectFile();
   EXPECT_FALSE(FileExists(Protect().c_str()));
 }
 
@@ -629,20 +630,20 @@ TEST_F(JournalFileTest, AProtectFileThatCannotBeOpenedGivesReadOnlyOrNoSave) {
   FILE* held = OpenLockedFile(Protect(), LockedOpen::kReadWrite);
   ASSERT_NE(held, nullptr);
   for (int answer : {kIdOk, kIdCancel}) {
-    db_.m_nOrigin = 0;
+    db_.File().Origin() = 0;
     messages_->Clear();
     messages_->ScriptAnswers({answer});
-    EXPECT_EQ(db_.ProtectOnOpen(), answer == kIdOk ? 1 : 0);
+    EXPECT_EQ(db_.File().ProtectOnOpen(), answer == kIdOk ? 1 : 0);
     EXPECT_EQ(Boxes(),
               std::vector<std::string>{"保護ファイルの作成ができませんでした。\n（ファイルは他で使用中です。）\n"
                                        "読み取り専用モードで開きます。\n"});
-    EXPECT_EQ(db_.m_nOrigin, answer == kIdOk ? 2 : 0);
-    EXPECT_EQ(db_.m_bOwnsProtectFile, 0);
+    EXPECT_EQ(db_.File().Origin(), answer == kIdOk ? 2 : 0);
+    EXPECT_EQ(db_.File().OwnsProtectFile(), 0);
   }
   messages_->Clear();
-  db_.m_nStatus = 5;
-  EXPECT_EQ(db_.ProtectSaveTarget((drawings_ + "plan.db").c_str()), 0);
-  EXPECT_EQ(db_.m_nStatus, 0);
+  db_.File().Status() = 5;
+  EXPECT_EQ(db_.File().ProtectSaveTarget((drawings_ + "plan.db").c_str()), 0);
+  EXPECT_EQ(db_.File().Status(), 0);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"保護ファイルの作成ができませんでした。\n（ファイルは他で使用中です。）\n"
                                               "このファイルへの保存はできません。"});
   std::fclose(held);
@@ -664,7 +665,7 @@ class RestoreTest : public JournalFileTest {
     ASSERT_EQ(crashed->BeginCommand("A"), 1);
     CommitNew(7.0, kClassLine);
     crashed->EndCommand(0);
-    oldJournal_ = crashed->m_strJournalPath;
+    oldJournal_ = crashed->File().JournalPath();
     crashed->FreeEntities();
     crashed->PopCurrent();
     crashed.reset();  // the lock goes with the process; the files stay
@@ -674,8 +675,8 @@ class RestoreTest : public JournalFileTest {
     // The next open: a fresh store, a new journal.
     clock_.Advance(5000);
     db_.FreeEntities();
-    ASSERT_EQ(db_.CreateJournal(), 1);
-    newJournal_ = db_.m_strJournalPath;
+    ASSERT_EQ(db_.File().CreateJournal(), 1);
+    newJournal_ = db_.File().JournalPath();
   }
   std::string oldJournal_;
   std::string newJournal_;
@@ -683,71 +684,71 @@ class RestoreTest : public JournalFileTest {
 
 TEST_F(RestoreTest, YesRestoresTheOldJournalAndAppendsToIt) {
   messages_->ScriptAnswers({kIdYes});
-  ASSERT_EQ(db_.ProtectOnOpen(), 1);
+  ASSERT_EQ(db_.File().ProtectOnOpen(), 1);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], "この図面は、前回異常終了しています。\n仮登録を復元しますか？\n（" + oldJournal_ +
                             "）\n\n「いいえ」を選択した場合は、\n仮登録ファイルは残ったままになります。\n"
                             "必要なければ仮登録操作で削除して下さい。");
   EXPECT_EQ(messages_->Boxes()[0].buttons, BoxButtons::YesNo);
-  EXPECT_EQ(db_.m_nOrigin, 4);
-  EXPECT_EQ(db_.m_strJournalPath, oldJournal_);
+  EXPECT_EQ(db_.File().Origin(), 4);
+  EXPECT_EQ(db_.File().JournalPath(), oldJournal_);
   EXPECT_FALSE(FileExists(newJournal_.c_str()));
   EXPECT_EQ(ProtectText(), "HOST\n" + oldJournal_);
-  EXPECT_EQ(db_.m_bOwnsProtectFile, 1);
+  EXPECT_EQ(db_.File().OwnsProtectFile(), 1);
 
-  ASSERT_EQ(db_.RestoreFromJournal(), 1);
-  EXPECT_EQ(db_.m_strRestoredJournal, oldJournal_);
+  ASSERT_EQ(db_.File().RestoreFromJournal(), 1);
+  EXPECT_EQ(db_.File().RestoredJournal(), oldJournal_);
   int lines = 0;
-  for (const Index* e = db_.m_store.StoreHead; e; e = e->next) lines += e->classNo == kClassLine;
+  for (const Index* e = db_.Store().StoreHead; e; e = e->next) lines += e->classNo == kClassLine;
   EXPECT_EQ(lines, 1);
-  ASSERT_EQ(db_.ReopenRestoredJournal(), 1);
+  ASSERT_EQ(db_.File().ReopenRestoredJournal(), 1);
   const std::string before = ReadWholeFile(oldJournal_);
-  EXPECT_EQ(db_.WriteJournalRedo(1), 1);
+  EXPECT_EQ(db_.File().WriteJournalRedo(1), 1);
   EXPECT_EQ(ReadWholeFile(oldJournal_), before + "REDO\n");
   // A restored journal is kept at clear.
   ASSERT_EQ(db_.CloseJournal(0), 1);
-  ASSERT_EQ(db_.DeleteJournalFile(), 1);
-  EXPECT_TRUE(FileExists(db_.m_strJournalPath.c_str()));
+  ASSERT_EQ(db_.File().DeleteJournalFile(), 1);
+  EXPECT_TRUE(FileExists(db_.File().JournalPath().c_str()));
 }
 
 TEST_F(RestoreTest, EscDuringTheReplayCancelsTheRestore) {
-  db_.m_strJournalPath = oldJournal_;
+  db_.File().JournalPath() = oldJournal_;
   messages_->EscAtProgressStep(1);
-  EXPECT_EQ(db_.RestoreFromJournal(), 0);
-  EXPECT_EQ(db_.m_nStatus, 22);
-  EXPECT_TRUE(db_.m_strRestoredJournal.empty());
+  EXPECT_EQ(db_.File().RestoreFromJournal(), 0);
+  EXPECT_EQ(db_.File().Status(), 22);
+  EXPECT_TRUE(db_.File().RestoredJournal().empty());
 }
 
 TEST_F(RestoreTest, ARestoredJournalHeldElsewhereEndsJournaling) {
   messages_->ScriptAnswers({kIdYes});
-  ASSERT_EQ(db_.ProtectOnOpen(), 1);
-  ASSERT_EQ(db_.RestoreFromJournal(), 1);
+  ASSERT_EQ(db_.File().ProtectOnOpen(), 1);
+  ASSERT_EQ(db_.File().RestoreFromJournal(), 1);
   FILE* held = OpenLockedFile(oldJournal_, LockedOpen::kReadWriteOld);
   ASSERT_NE(held, nullptr);
   messages_->Clear();
-  EXPECT_EQ(db_.ReopenRestoredJournal(), 1);
+  EXPECT_EQ(db_.File().ReopenRestoredJournal(), 1);
   std::fclose(held);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"復元した仮登録ファイルに、仮登録することができません。\n"
                                               "仮登録なしで図面を開きます。"});
-  EXPECT_EQ(db_.m_bJournal, 0);
-  EXPECT_EQ(db_.m_strJournalPath, kNoJournal);
+  EXPECT_EQ(db_.File().Journaling(), 0);
+  EXPECT_EQ(db_.File().JournalPath(), kNoJournal);
   // Without journaling there is nothing to reopen.
   messages_->Clear();
-  db_.m_strJournalPath = oldJournal_;
-  EXPECT_EQ(db_.ReopenRestoredJournal(), 1);
-  EXPECT_EQ(db_.m_strJournalPath, kNoJournal);
+  db_.File().JournalPath() = oldJournal_;
+  EXPECT_EQ(db_.File().ReopenRestoredJournal(), 1);
+  EXPECT_EQ(db_.File().JournalPath(), kNoJournal);
   EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(RestoreTest, NoKeepsTheOldJournalAndNamesTheNewOne) {
   messages_->ScriptAnswers({kIdNo});
-  ASSERT_EQ(db_.ProtectOnOpen(), 1);
-  EXPECT_EQ(db_.m_nOrigin, 0);
-  EXPECT_EQ(db_.m_strJournalPath, newJournal_);
+  ASSERT_EQ(db_.File().ProtectOnOpen(), 1);
+  EXPECT_EQ(db_.File().Origin(), 0);
+  EXPECT_EQ(db_.File().JournalPath(), newJournal_);
   EXPECT_TRUE(FileExists(oldJournal_.c_str()));
   EXPECT_TRUE(FileExists(newJournal_.c_str()));
   EXPECT_EQ(ProtectText(), "HOST\n" + newJournal_);
-  EXPECT_EQ(db_.m_bOwnsProtectFile, 1);
+  EXPECT_EQ(db_.File().OwnsProtectFile(), 1);
 }
 
 TEST_F(RestoreTest, ARestoreThatFailsSaysWhy) {
@@ -766,30 +767,30 @@ TEST_F(RestoreTest, ARestoreThatFailsSaysWhy) {
     const std::string path = temp_ + "$~x.T1261215050403077.tmp";
     RemoveFile(path.c_str());
     if (c.exists) WriteWholeFile(path, c.content);
-    db_.m_strJournalPath = path;
-    db_.m_strRestoredJournal.clear();
-    db_.m_nStatus = 0;
-    EXPECT_EQ(db_.RestoreFromJournal(), 0);
-    EXPECT_EQ(db_.m_nStatus, c.status);
-    EXPECT_TRUE(db_.m_strRestoredJournal.empty());
+    db_.File().JournalPath() = path;
+    db_.File().RestoredJournal().clear();
+    db_.File().Status() = 0;
+    EXPECT_EQ(db_.File().RestoreFromJournal(), 0);
+    EXPECT_EQ(db_.File().Status(), c.status);
+    EXPECT_TRUE(db_.File().RestoredJournal().empty());
   }
 }
 
 TEST_F(JournalFileTest, ASaveTargetIsProtectedOnlyWhenFree) {
   const std::string target = drawings_ + "copy.db";
-  db_.m_strJournalPath = kNoJournal;
-  EXPECT_EQ(db_.ProtectSaveTarget(target.c_str()), 1);
+  db_.File().JournalPath() = kNoJournal;
+  EXPECT_EQ(db_.File().ProtectSaveTarget(target.c_str()), 1);
   EXPECT_EQ(ReadWholeFile(drawings_ + "copy.$db"), "HOST\nNONBACKUP");
-  db_.m_nStatus = 5;
-  EXPECT_EQ(db_.ProtectSaveTarget(target.c_str()), 0);
-  EXPECT_EQ(db_.m_nStatus, 0);
+  db_.File().Status() = 5;
+  EXPECT_EQ(db_.File().ProtectSaveTarget(target.c_str()), 0);
+  EXPECT_EQ(db_.File().Status(), 0);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"指定のファイルは既に開かれているか、前回異常終了しています。\n"
                                               "このファイルへの保存はできません。"});
-  db_.DeleteTargetProtectFile(target.c_str());
+  db_.File().DeleteTargetProtectFile(target.c_str());
   EXPECT_FALSE(FileExists((drawings_ + "copy.$db").c_str()));
   // A protect file that cannot be deleted is reported.
   messages_->Clear();
-  db_.DeleteTargetProtectFile(target.c_str());
+  db_.File().DeleteTargetProtectFile(target.c_str());
   EXPECT_EQ(Boxes(), std::vector<std::string>{"保護ファイル（" + drawings_ +
                                               "copy.$db）\nが削除できませんでした。\n"
                                               "このファイルをｴｸｽﾌﾟﾛｰﾗで必ず削除して下さい。"});

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/layer_reset.h"
 #include "document/ole_items.h"
 #include "document/screen_tables.h"
 #include "document/table_entities.h"
 #include "document/view_canvas.h"
 #include "document/view_list.h"
+#include "document/view_registry.h"
 #include "geometry/vector.h"
 #include "platform/color_palette.h"
 #include "store/display_masks.h"
@@ -53,44 +55,44 @@ TEST_F(LayerTablesTest, StyleSettersKeepTheOtherFieldsAndClampToOne) {
   };
   for (const StyleCase& c : cases) {
     Database db;
-    db.m_store.LayerDefaultStyle[5] = 0x00050A0Cu;
+    db.Store().LayerDefaultStyle[5] = 0x00050A0Cu;
     (db.*c.set)(5, c.value);
-    EXPECT_EQ(db.m_store.LayerDefaultStyle[5], c.expected) << c.what;
-    EXPECT_EQ(db.m_bLayersChanged, 1) << c.what;
+    EXPECT_EQ(db.Store().LayerDefaultStyle[5], c.expected) << c.what;
+    EXPECT_EQ(db.Tables().LayersChanged(), 1) << c.what;
   }
 }
 
 TEST_F(LayerTablesTest, StyleGettersReadTheFields) {
   Database db;
-  db.m_store.LayerDefaultStyle[7] = 0x00230A0Cu;
+  db.Store().LayerDefaultStyle[7] = 0x00230A0Cu;
   EXPECT_EQ(db.GetLayerColor(7), 0x23);
-  EXPECT_EQ(db.GetLayerPenWidth(7), 0x0A);
-  EXPECT_EQ(db.GetLayerPattern(7), 0x0C);
-  EXPECT_EQ(db.GetLayerColorRef(7), ColorPalette::GetRenderColor(0x23));
+  EXPECT_EQ(db.Tables().GetLayerPenWidth(7), 0x0A);
+  EXPECT_EQ(db.Tables().GetLayerPattern(7), 0x0C);
+  EXPECT_EQ(db.Tables().GetLayerColorRef(7), ColorPalette::GetRenderColor(0x23));
   // A colour number beyond the palette reads entry 0.
-  db.m_store.LayerDefaultStyle[7] = 0x01F40101u;  // colour 500
-  EXPECT_EQ(db.GetLayerColorRef(7), ColorPalette::GetRenderColor(0));
+  db.Store().LayerDefaultStyle[7] = 0x01F40101u;  // colour 500
+  EXPECT_EQ(db.Tables().GetLayerColorRef(7), ColorPalette::GetRenderColor(0));
 }
 
 TEST_F(LayerTablesTest, OutOfRangeLayersReadLayerOneAndChangeNothing) {
   Database db;
   db.SetLayerName(1, "first");
-  db.m_anLayerGroupIndex[1] = 3;
-  db.m_anLayerValue[1] = 9;
-  db.m_bLayersChanged = 0;
+  db.Tables().LayerGroupIndex()[1] = 3;
+  db.Tables().LayerValues()[1] = 9;
+  db.Tables().LayersChanged() = 0;
   for (const int layer : {0, -1, 1550, 100000}) {
     EXPECT_EQ(db.GetLayerName(layer), "first") << layer;
     EXPECT_EQ(db.GetLayerGroupIndex(layer), 3u) << layer;
-    EXPECT_EQ(db.GetLayerValue(layer), 9u) << layer;
+    EXPECT_EQ(db.Tables().GetLayerValue(layer), 9u) << layer;
     db.SetLayerName(layer, "x");
     db.SetLayerColor(layer, 5);
     db.SetLayerValue(layer, 1);
     db.SetLayerMaskBit1(layer, 0);
   }
-  EXPECT_EQ(db.m_bLayersChanged, 0);
-  EXPECT_EQ(db.m_bMasksChanged, 0);
-  EXPECT_EQ(db.m_store.LayerDefaultStyle[0], kDefaultLayerStyle);
-  EXPECT_EQ(db.m_store.LayerMaskTable[0], 0);
+  EXPECT_EQ(db.Tables().LayersChanged(), 0);
+  EXPECT_EQ(db.Tables().MasksChanged(), 0);
+  EXPECT_EQ(db.Store().LayerDefaultStyle[0], kDefaultLayerStyle);
+  EXPECT_EQ(db.Store().LayerMaskTable[0], 0);
 }
 
 TEST_F(LayerTablesTest, NamesCopyAndNullName) {
@@ -99,7 +101,7 @@ TEST_F(LayerTablesTest, NamesCopyAndNullName) {
   db.SetLayerName(2, "two");
   db.SetLayerName(2, nullptr);
   std::vector<std::string> names(kLayerTableSize);
-  db.CopyLayerNames(names.data());
+  db.Tables().CopyLayerNames(names.data());
   EXPECT_EQ(names[1549], "last");
   EXPECT_EQ(names[2], "");
 }
@@ -112,16 +114,16 @@ TEST_F(LayerTablesTest, GroupLayersHaveSecondNames) {
   db.SetGroupLayer(1537, 9, "no");
   uint32_t value = 0;
   std::string name;
-  EXPECT_EQ(db.GetGroupLayer(1281, &value, &name), 1);
+  EXPECT_EQ(db.Tables().GetGroupLayer(1281, &value, &name), 1);
   EXPECT_EQ(value, 7u);
   EXPECT_EQ(name, "g1");
-  EXPECT_EQ(db.m_astrGroupLayerName[0], "g1");
-  EXPECT_EQ(db.GetGroupLayer(1536, &value, &name), 1);
+  EXPECT_EQ(db.Tables().GroupLayerNames()[0], "g1");
+  EXPECT_EQ(db.Tables().GetGroupLayer(1536, &value, &name), 1);
   EXPECT_EQ(name, "g256");
-  EXPECT_EQ(db.GetGroupLayer(1280, &value, &name), 0);
-  EXPECT_EQ(db.GetGroupLayer(1537, &value, &name), 0);
-  EXPECT_EQ(db.m_anLayerValue[1280], 0u);
-  EXPECT_EQ(db.m_anLayerValue[1537], 0u);
+  EXPECT_EQ(db.Tables().GetGroupLayer(1280, &value, &name), 0);
+  EXPECT_EQ(db.Tables().GetGroupLayer(1537, &value, &name), 0);
+  EXPECT_EQ(db.Tables().LayerValues()[1280], 0u);
+  EXPECT_EQ(db.Tables().LayerValues()[1537], 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -129,16 +131,16 @@ TEST_F(LayerTablesTest, GroupLayersHaveSecondNames) {
 
 TEST_F(LayerTablesTest, LayerGroupsAreFoundAddedAndNamed) {
   Database db;
-  EXPECT_EQ(db.AddLayerGroup("A"), 0);
-  EXPECT_EQ(db.AddLayerGroup(nullptr), 1);
-  EXPECT_EQ(db.AddLayerGroup("A"), 2);
-  EXPECT_EQ(db.GetLayerGroupCount(), 3);
-  EXPECT_EQ(db.m_anGroupFlags.size(), 3u);
-  EXPECT_EQ(db.FindLayerGroup("A", 0), 0);
-  EXPECT_EQ(db.FindLayerGroup("A", 1), 2);
-  EXPECT_EQ(db.FindLayerGroup("", 0), 1);
-  EXPECT_EQ(db.FindLayerGroup("B", 0), -1);
-  EXPECT_EQ(db.FindLayerGroup(nullptr, 0), -1);
+  EXPECT_EQ(db.Tables().AddLayerGroup("A"), 0);
+  EXPECT_EQ(db.Tables().AddLayerGroup(nullptr), 1);
+  EXPECT_EQ(db.Tables().AddLayerGroup("A"), 2);
+  EXPECT_EQ(db.Tables().GetLayerGroupCount(), 3);
+  EXPECT_EQ(db.Tables().GroupFlags().size(), 3u);
+  EXPECT_EQ(db.Tables().FindLayerGroup("A", 0), 0);
+  EXPECT_EQ(db.Tables().FindLayerGroup("A", 1), 2);
+  EXPECT_EQ(db.Tables().FindLayerGroup("", 0), 1);
+  EXPECT_EQ(db.Tables().FindLayerGroup("B", 0), -1);
+  EXPECT_EQ(db.Tables().FindLayerGroup(nullptr, 0), -1);
 
   std::string name = "untouched";
   EXPECT_EQ(db.GetLayerGroupName(3, &name), 0);
@@ -152,17 +154,17 @@ TEST_F(LayerTablesTest, LayerGroupsAreFoundAddedAndNamed) {
   db.SetLayerGroupByName(11, "A", 1);  // the second "A"
   EXPECT_EQ(db.GetLayerGroupIndex(11), 2u);
 
-  db.SetLayerGroupIndex(12, 4);  // beyond the list: ignored
-  db.SetLayerGroupIndex(12, -1);
+  db.Tables().SetLayerGroupIndex(12, 4);  // beyond the list: ignored
+  db.Tables().SetLayerGroupIndex(12, -1);
   EXPECT_EQ(db.GetLayerGroupIndex(12), 0u);
-  db.SetLayerGroupIndex(12, 3);
+  db.Tables().SetLayerGroupIndex(12, 3);
   EXPECT_EQ(db.GetLayerGroupIndex(12), 3u);
 
   std::vector<std::string> names = {"old"};
-  db.GetLayerGroupNames(&names);
+  db.Tables().GetLayerGroupNames(&names);
   EXPECT_EQ(names, (std::vector<std::string>{"A", "", "A", "B"}));
   std::vector<uint32_t> table(kLayerTableSize);
-  db.GetLayerGroupTable(table.data());
+  db.Tables().GetLayerGroupTable(table.data());
   EXPECT_EQ(table[10], 3u);
   EXPECT_EQ(table[11], 2u);
 }
@@ -172,28 +174,28 @@ TEST_F(LayerTablesTest, LayerGroupsAreFoundAddedAndNamed) {
 
 TEST_F(LayerTablesTest, LayerMaskBits) {
   Database db;
-  EXPECT_EQ(db.IsLayerMaskBit1Clear(4), 1);
+  EXPECT_EQ(db.Tables().IsLayerMaskBit1Clear(4), 1);
   db.SetLayerMaskBit1(4, 0);
   db.SetLayerMaskBit2(4, 0);
-  EXPECT_EQ(db.m_store.LayerMaskTable[4], 3);
-  EXPECT_EQ(db.IsLayerMaskBit1Clear(4), 0);
-  EXPECT_EQ(db.IsLayerMaskBit2Clear(4), 0);
+  EXPECT_EQ(db.Store().LayerMaskTable[4], 3);
+  EXPECT_EQ(db.Tables().IsLayerMaskBit1Clear(4), 0);
+  EXPECT_EQ(db.Tables().IsLayerMaskBit2Clear(4), 0);
   db.SetLayerMaskBit1(4, 1);
-  EXPECT_EQ(db.m_store.LayerMaskTable[4], 2);
+  EXPECT_EQ(db.Store().LayerMaskTable[4], 2);
   db.SetLayerMaskBit2(4, 7);
-  EXPECT_EQ(db.m_store.LayerMaskTable[4], 0);
-  EXPECT_EQ(db.m_bMasksChanged, 1);
+  EXPECT_EQ(db.Store().LayerMaskTable[4], 0);
+  EXPECT_EQ(db.Tables().MasksChanged(), 1);
 }
 
 TEST_F(LayerTablesTest, SetLayerMaskChangesOnlyWhenDifferent) {
   Database db;
-  std::vector<uint8_t> mask(db.m_store.LayerMaskTable, db.m_store.LayerMaskTable + kLayerTableSize);
-  EXPECT_EQ(db.SetLayerMask(mask.data()), 0);
-  EXPECT_EQ(db.m_bMasksChanged, 0);
+  std::vector<uint8_t> mask(db.Store().LayerMaskTable, db.Store().LayerMaskTable + kLayerTableSize);
+  EXPECT_EQ(db.Tables().SetLayerMask(mask.data()), 0);
+  EXPECT_EQ(db.Tables().MasksChanged(), 0);
   mask[1549] = 2;
-  EXPECT_EQ(db.SetLayerMask(mask.data()), 1);
-  EXPECT_EQ(db.m_store.LayerMaskTable[1549], 2);
-  EXPECT_EQ(db.m_bMasksChanged, 1);
+  EXPECT_EQ(db.Tables().SetLayerMask(mask.data()), 1);
+  EXPECT_EQ(db.Store().LayerMaskTable[1549], 2);
+  EXPECT_EQ(db.Tables().MasksChanged(), 1);
 }
 
 TEST_F(LayerTablesTest, ALayerChangeTakesEffectInTheCurrentDrawingAtOnce) {
@@ -215,11 +217,11 @@ TEST_F(LayerTablesTest, LayerColourNumbersStartAtOneAndFallBackToLayerOne) {
   EXPECT_EQ(db.GetLayerColor(1), 1);
   EXPECT_EQ(db.GetLayerColor(1549), 1);
   // Pen width and line pattern start at 1 too.
-  EXPECT_EQ(db.m_store.LayerDefaultStyle[700] & 0xFFFF, 0x0101u);
+  EXPECT_EQ(db.Store().LayerDefaultStyle[700] & 0xFFFF, 0x0101u);
 
-  db.m_store.LayerDefaultStyle[1] = 7u << 16 | 0x0203;
-  db.m_store.LayerDefaultStyle[1549] = 256u << 16;
-  db.m_store.LayerDefaultStyle[0] = 99u << 16;  // slot 0 is never read
+  db.Store().LayerDefaultStyle[1] = 7u << 16 | 0x0203;
+  db.Store().LayerDefaultStyle[1549] = 256u << 16;
+  db.Store().LayerDefaultStyle[0] = 99u << 16;  // slot 0 is never read
   EXPECT_EQ(db.GetLayerColor(1549), 256);
   for (int layer : {0, -5, 1550, 70000}) EXPECT_EQ(db.GetLayerColor(layer), 7) << layer;
 }
@@ -229,25 +231,25 @@ TEST_F(LayerTablesTest, LayerColourNumbersStartAtOneAndFallBackToLayerOne) {
 
 TEST_F(LayerTablesTest, CodeNames) {
   Database db;
-  EXPECT_EQ(db.LookupNameByCode(1001), nullptr);
-  db.SetCodeName(1001, nullptr);
-  EXPECT_EQ(db.m_bLayersChanged, 0);
-  db.SetCodeName(1001, "one");
-  db.SetCodeName(1002, "two");
-  db.SetCodeName(1001, "uno");
-  ASSERT_NE(db.LookupNameByCode(1001), nullptr);
-  EXPECT_STREQ(db.LookupNameByCode(1001), "uno");
-  EXPECT_STREQ(db.LookupNameByCode(1002), "two");
-  EXPECT_EQ(db.m_anCode.size(), 2u);
-  EXPECT_EQ(db.m_bLayersChanged, 1);
+  EXPECT_EQ(db.Tables().LookupNameByCode(1001), nullptr);
+  db.Tables().SetCodeName(1001, nullptr);
+  EXPECT_EQ(db.Tables().LayersChanged(), 0);
+  db.Tables().SetCodeName(1001, "one");
+  db.Tables().SetCodeName(1002, "two");
+  db.Tables().SetCodeName(1001, "uno");
+  ASSERT_NE(db.Tables().LookupNameByCode(1001), nullptr);
+  EXPECT_STREQ(db.Tables().LookupNameByCode(1001), "uno");
+  EXPECT_STREQ(db.Tables().LookupNameByCode(1002), "two");
+  EXPECT_EQ(db.Tables().Codes().size(), 2u);
+  EXPECT_EQ(db.Tables().LayersChanged(), 1);
 }
 
 TEST_F(LayerTablesTest, DefaultMeasureSizeKeepsTheFaceNameTail) {
   Database db;
   MeasureSizeRecord block;
   std::memset(&block, 0x5A, sizeof block);
-  db.SetMeasureSize(&block);
-  db.SetMeasureSize(nullptr);
+  db.Tables().SetMeasureSize(&block);
+  db.Tables().SetMeasureSize(nullptr);
   MeasureSizeRecord out;
   db.GetMeasureSize(&out);
   const double expected[] = {0.4, 3.0, 0.8, 3.0, 45.0, 3.0, 0.8, 4.5, 1.2, 2.0, 2.0, 1.0, 3.0, 3.0};
@@ -260,10 +262,10 @@ TEST_F(LayerTablesTest, DefaultMeasureSizeKeepsTheFaceNameTail) {
 
 TEST_F(LayerTablesTest, LayerTags) {
   Database db;
-  EXPECT_EQ(db.GetLayerTag(1300), -1);
-  db.SetLayerTag(1300, 5);
-  db.SetLayerTag(1300, 6);
-  EXPECT_EQ(db.GetLayerTag(1300), 6);
+  EXPECT_EQ(db.Tables().GetLayerTag(1300), -1);
+  db.Tables().SetLayerTag(1300, 5);
+  db.Tables().SetLayerTag(1300, 6);
+  EXPECT_EQ(db.Tables().GetLayerTag(1300), 6);
 }
 
 TEST_F(LayerTablesTest, LayoutsAreCopiesAndGoWithTheDrawing) {
@@ -284,7 +286,7 @@ TEST_F(LayerTablesTest, LayoutsAreCopiesAndGoWithTheDrawing) {
   EXPECT_EQ(out.left, 0.25);
   EXPECT_EQ(out.screen, 3);
   EXPECT_EQ(out.zoom.scaleX, 2.0);
-  db.ClearLayouts();
+  db.Tables().ClearLayouts();
   EXPECT_EQ(db.GetLayout(0, &out), 0);
   db.AddLayout(layout);
 }
@@ -294,34 +296,34 @@ TEST_F(LayerTablesTest, LayoutsAreCopiesAndGoWithTheDrawing) {
 
 TEST_F(LayerTablesTest, ScreensAndPapers) {
   Database db;
-  db.m_screens.SetData(0, 0x81, "front");
-  db.m_screens.SetScreenName(63, "last");
-  db.m_screens.SetData(63, 1, "beyond");  // ignored
+  db.Tables().Screens().SetData(0, 0x81, "front");
+  db.Tables().Screens().SetScreenName(63, "last");
+  db.Tables().Screens().SetData(63, 1, "beyond");  // ignored
   uint8_t flag = 0;
   std::string name;
-  ASSERT_EQ(db.m_screens.GetData(0, &flag, &name), 1);
+  ASSERT_EQ(db.Tables().Screens().GetData(0, &flag, &name), 1);
   EXPECT_EQ(flag, 0x81);
   EXPECT_EQ(name, "front");
-  EXPECT_EQ(db.m_screens.GetScreenName(63), "last");
-  EXPECT_EQ(db.m_screens.GetScreenName(64), "");
-  EXPECT_EQ(db.m_screens.GetData(63, &flag, &name), 0);
+  EXPECT_EQ(db.Tables().Screens().GetScreenName(63), "last");
+  EXPECT_EQ(db.Tables().Screens().GetScreenName(64), "");
+  EXPECT_EQ(db.Tables().Screens().GetData(63, &flag, &name), 0);
 
-  ASSERT_NE(db.m_papers.GetUnit(1), nullptr);
-  EXPECT_EQ(db.m_papers.GetUnit(0), nullptr);
-  EXPECT_EQ(db.m_papers.GetUnit(64), nullptr);
-  EXPECT_EQ(db.m_papers.GetPaperSizeX(1), kDefaultPaperWidth);
+  ASSERT_NE(db.Tables().Papers().GetUnit(1), nullptr);
+  EXPECT_EQ(db.Tables().Papers().GetUnit(0), nullptr);
+  EXPECT_EQ(db.Tables().Papers().GetUnit(64), nullptr);
+  EXPECT_EQ(db.Tables().Papers().GetPaperSizeX(1), kDefaultPaperWidth);
   PaperSizeUnit unit;
   unit.name = "A1";
   unit.number = 1;
   unit.width = 841;
   unit.height = 594;
-  db.m_papers.SetPaperSize(63, unit);
-  EXPECT_EQ(db.m_papers.GetUnit(63)->name, "A1");
-  EXPECT_EQ(db.m_papers.GetPaperSizeY(63), 594);
-  db.m_papers.SetDef();
-  db.m_screens.SetDef();
-  EXPECT_EQ(db.m_papers.GetUnit(63)->name, kDefaultPaperName);
-  EXPECT_EQ(db.m_screens.GetScreenName(1), "");
+  db.Tables().Papers().SetPaperSize(63, unit);
+  EXPECT_EQ(db.Tables().Papers().GetUnit(63)->name, "A1");
+  EXPECT_EQ(db.Tables().Papers().GetPaperSizeY(63), 594);
+  db.Tables().Papers().SetDef();
+  db.Tables().Screens().SetDef();
+  EXPECT_EQ(db.Tables().Papers().GetUnit(63)->name, kDefaultPaperName);
+  EXPECT_EQ(db.Tables().Screens().GetScreenName(1), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -399,15 +401,15 @@ class ScreenRecordsTest : public LayerTablesTest {
         NewRecord(FrameKey(3, 5), 0, 0, 50, 50, nameA_), NewRecord(FrameKey(1, 4), 0, 0, 10, 10),
     };
     db_ = std::make_unique<Database>();
-    ViewRecord** link = &db_->m_pViewListHead;
+    ViewRecord** link = &db_->Views().SavedListHead();
     for (ViewRecord* r : spec) {
       *link = r;
       link = &r->next;
     }
     ViewRecord source{};
     source.placement[0].frameMax = {100, 100, 0};
-    ASSERT_EQ(db_->DuplicateExtraScreen(&source), 64);
-    ASSERT_EQ(db_->DuplicateExtraScreen(&source), 65);
+    ASSERT_EQ(db_->Views().DuplicateExtraScreen(&source), 64);
+    ASSERT_EQ(db_->Views().DuplicateExtraScreen(&source), 65);
   }
   void TearDown() override {
     db_.reset();
@@ -415,7 +417,7 @@ class ScreenRecordsTest : public LayerTablesTest {
   }
 
   ViewRecord* Record(int i) {
-    ViewRecord* r = db_->m_pViewListHead;
+    ViewRecord* r = db_->Views().SavedListHead();
     while (i-- > 0) r = r->next;
     return r;
   }
@@ -436,13 +438,13 @@ TEST_F(ScreenRecordsTest, FindScreenCountsTheRecordsOfOneScreen) {
   };
   for (const auto& c : cases) {
     const ViewRecord* expected = c.record < 0     ? nullptr
-                                 : c.record >= 64 ? db_->FindExtraScreen(uint64_t(c.record))
+                                 : c.record >= 64 ? db_->Views().FindExtraScreen(uint64_t(c.record))
                                                   : Record(c.record);
-    EXPECT_EQ(db_->FindScreen(c.number, c.occurrence), expected) << c.number << " #" << c.occurrence;
+    EXPECT_EQ(db_->Views().FindScreen(c.number, c.occurrence), expected) << c.number << " #" << c.occurrence;
   }
   // While the drawing is current the same list is the process-wide one.
   db_->PushCurrent(nullptr);
-  EXPECT_EQ(db_->FindScreen(3, 2), Record(3));
+  EXPECT_EQ(db_->Views().FindScreen(3, 2), Record(3));
   db_->PopCurrent();
 }
 
@@ -466,42 +468,42 @@ TEST_F(ScreenRecordsTest, FindScreenAtTestsTheFirstPlacementEdgesIncluded) {
   };
   for (const auto& c : cases) {
     const ViewRecord* expected = c.record < 0     ? nullptr
-                                 : c.record >= 64 ? db_->FindExtraScreen(uint64_t(c.record))
+                                 : c.record >= 64 ? db_->Views().FindExtraScreen(uint64_t(c.record))
                                                   : Record(c.record);
-    EXPECT_EQ(db_->FindScreenAt(c.number, c.x, c.y), expected) << c.number << " " << c.x << "," << c.y;
-    EXPECT_EQ(db_->FindScreenAtPoint(c.number, Point3d{c.x, c.y, 99}), expected);
+    EXPECT_EQ(db_->Views().FindScreenAt(c.number, c.x, c.y), expected) << c.number << " " << c.x << "," << c.y;
+    EXPECT_EQ(db_->Views().FindScreenAtPoint(c.number, Point3d{c.x, c.y, 99}), expected);
   }
 }
 
 TEST_F(ScreenRecordsTest, FindByIdAndByName) {
-  EXPECT_EQ(db_->FindScreenById(FrameKey(3, 6)), Record(3));
-  EXPECT_EQ(db_->FindScreenById(FrameKey(3, 1)), nullptr);
-  EXPECT_EQ(db_->FindScreenById(65), db_->FindExtraScreen(65));
-  EXPECT_NE(db_->FindScreenById(65), nullptr);
-  EXPECT_EQ(db_->FindScreenById(66), nullptr);
+  EXPECT_EQ(db_->Views().FindScreenById(FrameKey(3, 6)), Record(3));
+  EXPECT_EQ(db_->Views().FindScreenById(FrameKey(3, 1)), nullptr);
+  EXPECT_EQ(db_->Views().FindScreenById(65), db_->Views().FindExtraScreen(65));
+  EXPECT_NE(db_->Views().FindScreenById(65), nullptr);
+  EXPECT_EQ(db_->Views().FindScreenById(66), nullptr);
 
-  EXPECT_EQ(db_->FindViewByName(nullptr, "A"), Record(2));
-  EXPECT_EQ(db_->FindViewByName(Record(2), "A"), Record(4));
-  EXPECT_EQ(db_->FindViewByName(Record(4), "A"), nullptr);
-  EXPECT_EQ(db_->FindViewByName(nullptr, "a"), nullptr);
-  EXPECT_EQ(db_->FindViewByName(nullptr, nullptr), nullptr);
+  EXPECT_EQ(db_->Views().FindViewByName(nullptr, "A"), Record(2));
+  EXPECT_EQ(db_->Views().FindViewByName(Record(2), "A"), Record(4));
+  EXPECT_EQ(db_->Views().FindViewByName(Record(4), "A"), nullptr);
+  EXPECT_EQ(db_->Views().FindViewByName(nullptr, "a"), nullptr);
+  EXPECT_EQ(db_->Views().FindViewByName(nullptr, nullptr), nullptr);
 }
 
 TEST_F(ScreenRecordsTest, ExtraScreensAreDetachedAndCloned) {
-  ViewRecord* clone = db_->CloneExtraScreen(64);
+  ViewRecord* clone = db_->Views().CloneExtraScreen(64);
   ASSERT_NE(clone, nullptr);
   EXPECT_EQ(clone->key, 66u);
   EXPECT_STREQ(clone->name, "FsrDummyView66");
   EXPECT_EQ(clone->placement[0].frameMax.x, 100);
-  EXPECT_EQ(db_->CloneExtraScreen(70), nullptr);
+  EXPECT_EQ(db_->Views().CloneExtraScreen(70), nullptr);
 
-  ViewRecord* detached = db_->DetachExtraScreen(65);
+  ViewRecord* detached = db_->Views().DetachExtraScreen(65);
   ASSERT_NE(detached, nullptr);
   EXPECT_EQ(detached->next, nullptr);
-  EXPECT_EQ(db_->FindExtraScreen(65), nullptr);
-  EXPECT_EQ(db_->DetachExtraScreen(65), nullptr);
-  EXPECT_NE(db_->FindExtraScreen(64), nullptr);
-  EXPECT_NE(db_->FindExtraScreen(66), nullptr);
+  EXPECT_EQ(db_->Views().FindExtraScreen(65), nullptr);
+  EXPECT_EQ(db_->Views().DetachExtraScreen(65), nullptr);
+  EXPECT_NE(db_->Views().FindExtraScreen(64), nullptr);
+  EXPECT_NE(db_->Views().FindExtraScreen(66), nullptr);
   DbFree(detached->name);
   FreeViewRecordChain(detached);
 }
@@ -520,19 +522,19 @@ TEST_F(ScreenRecordsTest, RebuildKeepsTheExtraScreensThatViewsShow) {
   for (const auto& c : cases) {
     Database db;
     ViewRecord source{};
-    for (int i = 0; i < 7; ++i) ASSERT_EQ(db.DuplicateExtraScreen(&source), 64 + i);  // 64..70
+    for (int i = 0; i < 7; ++i) ASSERT_EQ(db.Views().DuplicateExtraScreen(&source), 64 + i);  // 64..70
     std::vector<ViewCanvas> views(c.shown.size());
     for (size_t i = 0; i < views.size(); ++i) {
       views[i].m_nScreen = c.shown[i];
-      db.m_arrViews.push_back(&views[i]);
+      db.Views().Canvases().push_back(&views[i]);
     }
     db.RebuildExtraScreens();
     std::vector<uint64_t> kept;
-    for (const ViewRecord* r = db.m_pExtraScreens; r; r = r->next) kept.push_back(r->key);
+    for (const ViewRecord* r = db.Views().ExtraScreens(); r; r = r->next) kept.push_back(r->key);
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, c.kept) << c.next;
-    EXPECT_EQ(db.m_nNextExtraScreen, c.next);
-    db.m_arrViews.clear();
+    EXPECT_EQ(db.Views().NextExtraScreen(), c.next);
+    db.Views().Canvases().clear();
   }
 }
 
@@ -560,7 +562,7 @@ class ScreenLayerMaskTest : public LayerTablesTest {
     view->next = NewRecord(FrameKey(4, 999), 0, 0, 10, 10);
     ViewListHead = view;
     ViewRecord source{};
-    ASSERT_EQ(db_->DuplicateExtraScreen(&source), 64);
+    ASSERT_EQ(db_->Views().DuplicateExtraScreen(&source), 64);
   }
   void TearDown() override {
     db_->FreeEntities();
@@ -588,27 +590,27 @@ TEST_F(ScreenLayerMaskTest, TheMaskGoesIntoTheRecordAndANewVersionOfTheFrame) {
   ASSERT_EQ(FindEntityByNumber(frameId_, &before), 0);
   uint8_t mask[kLayerTableSize] = {};
   mask[9] = 1;
-  EXPECT_EQ(db_->SetScreenLayerMask(frameId_, stored_), 0);  // equal: nothing to do
-  EXPECT_EQ(db_->SetScreenLayerMask(frameId_, mask), 1);
-  EXPECT_EQ(db_->FindScreenById(frameId_)->layerMask[9], 1);
-  EXPECT_EQ(db_->FindScreenById(frameId_)->layerMask[7], 0);
+  EXPECT_EQ(db_->Views().SetScreenLayerMask(frameId_, stored_), 0);  // equal: nothing to do
+  EXPECT_EQ(db_->Views().SetScreenLayerMask(frameId_, mask), 1);
+  EXPECT_EQ(db_->Views().FindScreenById(frameId_)->layerMask[9], 1);
+  EXPECT_EQ(db_->Views().FindScreenById(frameId_)->layerMask[7], 0);
   EXPECT_EQ(StoredMaskByte(9), 1);
   EXPECT_EQ(StoredMaskByte(7), 0);
   Index* after = nullptr;
   ASSERT_EQ(FindEntityByNumber(frameId_, &after), 0);
   EXPECT_NE(after, before);  // through the history
   EXPECT_EQ(CountSubrecords(after, kKindLayermask), 1);
-  EXPECT_EQ(db_->SetScreenLayerMask(FrameKey(3, 12345), mask), 0);  // no record
+  EXPECT_EQ(db_->Views().SetScreenLayerMask(FrameKey(3, 12345), mask), 0);  // no record
 }
 
 TEST_F(ScreenLayerMaskTest, AFrameThatCannotBeCopiedLeavesTheRecordAsItWas) {
   uint8_t mask[kLayerTableSize] = {};
   mask[9] = 1;
-  EXPECT_EQ(db_->SetScreenLayerMask(FrameKey(4, 999), mask), 0);
-  EXPECT_EQ(db_->FindScreenById(FrameKey(4, 999))->layerMask[9], 0);
+  EXPECT_EQ(db_->Views().SetScreenLayerMask(FrameKey(4, 999), mask), 0);
+  EXPECT_EQ(db_->Views().FindScreenById(FrameKey(4, 999))->layerMask[9], 0);
   // An extra screen keeps its mask in its record; no entity is touched.
-  EXPECT_EQ(db_->SetScreenLayerMask(64, mask), 1);
-  EXPECT_EQ(db_->FindExtraScreen(64)->layerMask[9], 1);
+  EXPECT_EQ(db_->Views().SetScreenLayerMask(64, mask), 1);
+  EXPECT_EQ(db_->Views().FindExtraScreen(64)->layerMask[9], 1);
   EXPECT_EQ(StoredMaskByte(7), 2);
 }
 
@@ -632,17 +634,17 @@ TEST_F(LayerTablesTest, OleItemsAreListedAndFound) {
   auto* b = new FOleClientItem;
   a->m_nEntityId = 5;
   b->m_nEntityId = 6;
-  db.AddOleItem(a);
-  db.AddOleItem(b);
-  db.AddOleItem(nullptr);
+  db.Views().AddOleItem(a);
+  db.Views().AddOleItem(b);
+  db.Views().AddOleItem(nullptr);
   EXPECT_EQ(a->m_bListed, 1);
-  EXPECT_EQ(db.FindOleItem(6), 1);
-  EXPECT_EQ(db.FindOleItem(7), -1);
-  EXPECT_EQ(db.GetOleItem(0), a);
-  EXPECT_EQ(db.GetOleItem(2), nullptr);
-  EXPECT_EQ(db.GetOleItem(-1), nullptr);
-  for (FOleClientItem* item : db.m_arrOleItems) delete item;
-  db.m_arrOleItems.clear();
+  EXPECT_EQ(db.Views().FindOleItem(6), 1);
+  EXPECT_EQ(db.Views().FindOleItem(7), -1);
+  EXPECT_EQ(db.Views().GetOleItem(0), a);
+  EXPECT_EQ(db.Views().GetOleItem(2), nullptr);
+  EXPECT_EQ(db.Views().GetOleItem(-1), nullptr);
+  for (FOleClientItem* item : db.Views().OleItems()) delete item;
+  db.Views().OleItems().clear();
 }
 
 TEST_F(LayerTablesTest, ReconcileGivesItemsTheirEntitysIdOrDropsThem) {
@@ -664,13 +666,13 @@ TEST_F(LayerTablesTest, ReconcileGivesItemsTheirEntitysIdOrDropsThem) {
   keep->m_nEntityId = WidenOleId(kFlags | 42);
   lost->m_nEntityId = WidenOleId(kFlags | 43);  // its entity was deleted
   also->m_nEntityId = WidenOleId(kFlags | 41);
-  db.AddOleItem(keep);
-  db.AddOleItem(lost);
-  db.AddOleItem(also);
+  db.Views().AddOleItem(keep);
+  db.Views().AddOleItem(lost);
+  db.Views().AddOleItem(also);
   db.ReconcileOleItems(0, nullptr);
-  ASSERT_EQ(db.m_arrOleItems.size(), 2u);
-  EXPECT_EQ(db.m_arrOleItems[0], keep);
-  EXPECT_EQ(db.m_arrOleItems[1], also);
+  ASSERT_EQ(db.Views().OleItems().size(), 2u);
+  EXPECT_EQ(db.Views().OleItems()[0], keep);
+  EXPECT_EQ(db.Views().OleItems()[1], also);
   EXPECT_EQ(keep->m_nEntityId, EntityIdOf(*second));
   EXPECT_EQ(also->m_nEntityId, EntityIdOf(*first));
   // Every live entity's compact id now follows its own number and flags.
@@ -679,8 +681,8 @@ TEST_F(LayerTablesTest, ReconcileGivesItemsTheirEntitysIdOrDropsThem) {
     ASSERT_EQ(GetSubrecord(e, kKindUint, 1, &compact), 0);
     EXPECT_EQ(compact, CompactOleId(EntityIdOf(*e)));
   }
-  for (FOleClientItem* item : db.m_arrOleItems) delete item;
-  db.m_arrOleItems.clear();
+  for (FOleClientItem* item : db.Views().OleItems()) delete item;
+  db.Views().OleItems().clear();
   db.FreeEntities();
   db.PopCurrent();
 }

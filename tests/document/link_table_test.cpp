@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/entity_links.h"
 #include "document/layer_reset.h"
 #include "document/link_table.h"
 #include "platform/recording_messages.h"
@@ -128,8 +129,8 @@ TEST_F(LinkTableTest, LinksComeBackWithTheDrawingPlainOrPacked) {
     EXPECT_EQ(db_.FindEntityLink(d), 0u);
 
     Reopen(path);
-    EXPECT_EQ(reopened_->m_mapElementToEntities, sets);
-    EXPECT_EQ(reopened_->m_mapEntityToElement, named);
+    EXPECT_EQ(reopened_->Links().ElementToEntities(), sets);
+    EXPECT_EQ(reopened_->Links().EntityToElement(), named);
     Ids ids;
     reopened_->GetEntityLinks(100, &ids);
     EXPECT_EQ(ids, (Ids{a, b}));
@@ -154,11 +155,11 @@ TEST_F(LinkTableTest, AReopenedDrawingDeletesTheEntitiesOfAnElementItReadsAgain)
   EXPECT_EQ(IndexMapFind(box), nullptr);
   EXPECT_EQ(IndexMapFind(head), nullptr);
   EXPECT_NE(IndexMapFind(other), nullptr);
-  EXPECT_EQ(reopened_->m_mapElementToEntities, (ElementSets{{6001, {other}}}));
+  EXPECT_EQ(reopened_->Links().ElementToEntities(), (ElementSets{{6001, {other}}}));
 
   // Saved again, the table holds what is left.
   Reopen(Write(*reopened_));
-  EXPECT_EQ(reopened_->m_mapElementToEntities, (ElementSets{{6001, {other}}}));
+  EXPECT_EQ(reopened_->Links().ElementToEntities(), (ElementSets{{6001, {other}}}));
   EXPECT_EQ(reopened_->FindEntityLink(other), 6001u);
 }
 
@@ -173,18 +174,18 @@ TEST_F(LinkTableTest, TheTableIsWrittenInPlaceOutsideTheHistory) {
   }();
 
   // No links and no table: the drawing gets none.
-  ASSERT_EQ(db_.SaveEntityLinks(), 1);
+  ASSERT_EQ(db_.Links().SaveEntityLinks(), 1);
   EXPECT_EQ(LinkTable(), nullptr);
 
   db_.AddEntityLink(100, a);
-  ASSERT_EQ(db_.SaveEntityLinks(), 1);
+  ASSERT_EQ(db_.Links().SaveEntityLinks(), 1);
   Index* table = LinkTable();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->stat, 0);
   EXPECT_NE(GetEntityNumber(*table), 0u);
   EXPECT_EQ(TableRows(table), (std::vector<std::pair<char, uint64_t>>{{'E', 100}, {'I', a}}));
   // Saved again: the same entity, its links written once.
-  ASSERT_EQ(db_.SaveEntityLinks(), 1);
+  ASSERT_EQ(db_.Links().SaveEntityLinks(), 1);
   EXPECT_EQ(LinkTable(), table);
   EXPECT_EQ(TableRows(table).size(), 2u);
   int entities = 0;
@@ -196,21 +197,21 @@ TEST_F(LinkTableTest, TheTableIsWrittenInPlaceOutsideTheHistory) {
   db_.Undo(1);
   EXPECT_EQ(IndexMapFind(a), nullptr);
   EXPECT_EQ(LinkTable(), table);
-  ASSERT_EQ(db_.SaveEntityLinks(), 1);
+  ASSERT_EQ(db_.Links().SaveEntityLinks(), 1);
   EXPECT_TRUE(TableRows(table).empty());
   db_.Redo(1);
-  ASSERT_EQ(db_.SaveEntityLinks(), 1);
+  ASSERT_EQ(db_.Links().SaveEntityLinks(), 1);
   EXPECT_EQ(TableRows(table).size(), 2u);
 
   // The links gone: the table stays, empty, and reads as no links.
   db_.RemoveEntityLink(100, a);
-  ASSERT_EQ(db_.SaveEntityLinks(), 1);
+  ASSERT_EQ(db_.Links().SaveEntityLinks(), 1);
   EXPECT_EQ(LinkTable(), table);
   EXPECT_TRUE(TableRows(table).empty());
   db_.AddEntityLink(200, a);
-  db_.LoadEntityLinks();
-  EXPECT_TRUE(db_.m_mapElementToEntities.empty());
-  EXPECT_TRUE(db_.m_mapEntityToElement.empty());
+  db_.Links().LoadEntityLinks();
+  EXPECT_TRUE(db_.Links().ElementToEntities().empty());
+  EXPECT_TRUE(db_.Links().EntityToElement().empty());
 }
 
 // A table as another program may leave it: ids of entities it deleted, an
@@ -233,12 +234,12 @@ TEST_F(LinkTableTest, LoadingKeepsOnlyLinksToEntitiesOfTheDrawing) {
   ASSERT_EQ(CommitEntity(table, kCommitAdd), 0);
   db_.AddEntityLink(999, b);  // replaced by what the drawing stores
 
-  db_.LoadEntityLinks();
-  EXPECT_EQ(db_.m_mapElementToEntities, (ElementSets{{100, {a}}}));
-  EXPECT_EQ(db_.m_mapEntityToElement, (EntityElements{{a, 100}}));
+  db_.Links().LoadEntityLinks();
+  EXPECT_EQ(db_.Links().ElementToEntities(), (ElementSets{{100, {a}}}));
+  EXPECT_EQ(db_.Links().EntityToElement(), (EntityElements{{a, 100}}));
 
   // A save rewrites the links and keeps the other subrecord.
-  ASSERT_EQ(db_.SaveEntityLinks(), 1);
+  ASSERT_EQ(db_.Links().SaveEntityLinks(), 1);
   EXPECT_EQ(TableRows(table), (std::vector<std::pair<char, uint64_t>>{{'E', 100}, {'I', a}}));
   EXPECT_EQ(CountSubrecords(table, kKindInt), 1);
 }
@@ -263,12 +264,12 @@ TEST_F(LinkTableTest, RemappingDropsIdsWithoutANewNumber) {
   db_.AddCheckedNumber(7);
   db_.AddPendingNumber(6);
   db_.MarkNumber(7);
-  db_.RemapEntityLinks({{5, 50}, {6, 60}});
-  EXPECT_EQ(db_.m_mapElementToEntities, (ElementSets{{100, {50, 60}}, {300, {60}}}));
-  EXPECT_EQ(db_.m_mapEntityToElement, (EntityElements{{50, 100}, {60, 300}}));
-  EXPECT_EQ(db_.m_setCheckedNumbers, (std::set<uint64_t>{50}));
-  EXPECT_EQ(db_.m_setPendingNumbers, (std::set<uint64_t>{60}));
-  EXPECT_TRUE(db_.m_setMarkedNumbers.empty());
+  db_.Links().RemapEntityLinks({{5, 50}, {6, 60}});
+  EXPECT_EQ(db_.Links().ElementToEntities(), (ElementSets{{100, {50, 60}}, {300, {60}}}));
+  EXPECT_EQ(db_.Links().EntityToElement(), (EntityElements{{50, 100}, {60, 300}}));
+  EXPECT_EQ(db_.Links().CheckedNumbers(), (std::set<uint64_t>{50}));
+  EXPECT_EQ(db_.Links().PendingNumbers(), (std::set<uint64_t>{60}));
+  EXPECT_TRUE(db_.Links().MarkedNumbers().empty());
 }
 
 TEST_F(LinkTableTest, LinksFollowTheirEntitiesThroughARenumbering) {
@@ -279,30 +280,30 @@ TEST_F(LinkTableTest, LinksFollowTheirEntitiesThroughARenumbering) {
   db_.AddEntityLink(300, c);
   db_.MarkNumber(c);
   // The table of the last save still names the entity deleted since.
-  ASSERT_EQ(db_.SaveEntityLinks(), 1);
+  ASSERT_EQ(db_.Links().SaveEntityLinks(), 1);
   DeleteEntityByNumber(gone);
 
   std::memset(CurrentStore().MaxNumberTable, 0, sizeof CurrentStore().MaxNumberTable);
   std::map<uint64_t, Index*> byOldId;
   for (Index* e = CurrentStore().StoreHead; e; e = e->next) byOldId[EntityIdOf(*e)] = e;
-  EXPECT_EQ(db_.RenumberEntitiesKeepingLinks(CurrentStore().StoreHead, 0), 0);
+  EXPECT_EQ(db_.Links().RenumberEntitiesKeepingLinks(CurrentStore().StoreHead, 0), 0);
   IndexMapRemoveAll();
   IndexMapAdds(CurrentStore().StoreHead);
 
   const uint64_t newA = EntityIdOf(*byOldId.at(a)), newB = EntityIdOf(*byOldId.at(b)),
                  newC = EntityIdOf(*byOldId.at(c));
   ASSERT_NE(newA, a);
-  EXPECT_EQ(db_.m_mapElementToEntities, (ElementSets{{100, {newA, newB}}, {300, {newC}}}));
-  EXPECT_EQ(db_.m_mapEntityToElement, (EntityElements{{newA, 100}, {newB, 100}, {newC, 300}}));
-  EXPECT_EQ(db_.m_setMarkedNumbers, (std::set<uint64_t>{newC}));
+  EXPECT_EQ(db_.Links().ElementToEntities(), (ElementSets{{100, {newA, newB}}, {300, {newC}}}));
+  EXPECT_EQ(db_.Links().EntityToElement(), (EntityElements{{newA, 100}, {newB, 100}, {newC, 300}}));
+  EXPECT_EQ(db_.Links().MarkedNumbers(), (std::set<uint64_t>{newC}));
   // The table was written afresh first: no reference of it was broken.
   EXPECT_TRUE(messages_->FailTextsUtf8().empty()) << ::testing::PrintToString(messages_->FailTextsUtf8());
   // The renumbering rewrote the table as well: it reads back as the maps.
-  const ElementSets sets = db_.m_mapElementToEntities;
-  const EntityElements named = db_.m_mapEntityToElement;
-  db_.LoadEntityLinks();
-  EXPECT_EQ(db_.m_mapElementToEntities, sets);
-  EXPECT_EQ(db_.m_mapEntityToElement, named);
+  const ElementSets sets = db_.Links().ElementToEntities();
+  const EntityElements named = db_.Links().EntityToElement();
+  db_.Links().LoadEntityLinks();
+  EXPECT_EQ(db_.Links().ElementToEntities(), sets);
+  EXPECT_EQ(db_.Links().EntityToElement(), named);
 }
 
 // A copy renumbered without the drawing's maps (`--copy --renumber`): the
@@ -324,8 +325,8 @@ TEST_F(LinkTableTest, TheStoresRenumberingRewritesTheTable) {
   ASSERT_NE(newA, a);
   EXPECT_TRUE(messages_->FailTextsUtf8().empty()) << ::testing::PrintToString(messages_->FailTextsUtf8());
 
-  reopened_->LoadEntityLinks();
-  EXPECT_EQ(reopened_->m_mapElementToEntities, (ElementSets{{100, {newA}}, {200, {newB}}}));
+  reopened_->Links().LoadEntityLinks();
+  EXPECT_EQ(reopened_->Links().ElementToEntities(), (ElementSets{{100, {newA}}, {200, {newB}}}));
 }
 
 }  // namespace

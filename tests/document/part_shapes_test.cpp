@@ -211,10 +211,10 @@ TEST_F(PartShapesTest, NamesThatWouldShareAFileAreRefused) {
 
   // Two such parts in one drawing: neither overwrites the other's file.
   Database db;
-  db.m_mapPartText["A\x80"] = Shape(3);
-  db.m_mapPartText["A\xA0"] = Shape(4);
-  db.m_mapPartText["\xF1\x67\xF0\xC2\xF0\xC3"] = Shape(5);
-  db.m_mapPartText["Z"] = Shape(6);
+  db.PartTexts()["A\x80"] = Shape(3);
+  db.PartTexts()["A\xA0"] = Shape(4);
+  db.PartTexts()["\xF1\x67\xF0\xC2\xF0\xC3"] = Shape(5);
+  db.PartTexts()["Z"] = Shape(6);
   EXPECT_FALSE(db.WriteUserPartTexts());
   EXPECT_EQ(ReadWholeFile(UserFile("A\xEF\xBF\xBD")), SerializePartRecords(Shape(1)));
   EXPECT_EQ(ReadWholeFile(UserFile("あ")), SerializePartRecords(Shape(2)));
@@ -307,7 +307,7 @@ TEST_F(PartShapesTest, LoadReadsByTheNamesFirstCharacterAndCaches) {
   EXPECT_FALSE(db.LoadPartText("%XYZ", 3, &missing));
   EXPECT_EQ(missing, nullptr);
   EXPECT_FALSE(db.FindPartText("%XYZ", &missing));  // failures cache nothing
-  EXPECT_EQ(db.m_mapPartText.size(), 2u);
+  EXPECT_EQ(db.PartTexts().size(), 2u);
 
   // Later requests are answered from the cache, files or not.
   fs::remove(ArchiveFile(3));
@@ -340,10 +340,10 @@ TEST_F(PartShapesTest, ConvertersReadTheArchiveWhateverTheName) {
   EXPECT_TRUE(other.FindPartText("PLAIN", nullptr));
 
   // The current drawing's cache answers first.
-  current.m_mapPartText["CACHED"] = Shape(6);
+  current.PartTexts()["CACHED"] = Shape(6);
   current.PushCurrent(nullptr);
   ASSERT_TRUE(other.GetPartTextCurrent("CACHED", 2, &shape));
-  EXPECT_EQ(shape, &current.m_mapPartText["CACHED"]);
+  EXPECT_EQ(shape, &current.PartTexts()["CACHED"]);
   EXPECT_FALSE(other.FindPartText("CACHED", nullptr));
   EXPECT_FALSE(other.GetPartTextCurrent("ELSE", 2, &shape));
   current.PopCurrent();
@@ -374,7 +374,7 @@ TEST_F(PartShapesTest, SaveWritesOnlyTheUsersPartsEachReplacedWhole) {
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);  // an ordinary file, not the temporary's 0600
 
   // An existing file is replaced by the cached shape.
-  db.m_mapPartText["B"] = Shape(1, 9);
+  db.PartTexts()["B"] = Shape(1, 9);
   ASSERT_TRUE(db.WriteUserPartTexts());
   EXPECT_EQ(ReadWholeFile(UserFile("B")), SerializePartRecords(Shape(1, 9)));
 
@@ -387,9 +387,9 @@ TEST_F(PartShapesTest, SaveWritesOnlyTheUsersPartsEachReplacedWhole) {
 
 TEST_F(PartShapesTest, SaveRefusesNamesLeadingOutOfTheFolderAndStopsAtAFailure) {
   Database db;
-  db.m_mapPartText["../../Bevil"] = Shape(1);
-  db.m_mapPartText["sub/x"] = Shape(1);
-  db.m_mapPartText["Z"] = Shape(2);
+  db.PartTexts()["../../Bevil"] = Shape(1);
+  db.PartTexts()["sub/x"] = Shape(1);
+  db.PartTexts()["Z"] = Shape(2);
   EXPECT_FALSE(db.WriteUserPartTexts());
   // The plain name is written, nothing lands elsewhere.
   EXPECT_EQ(UserFolderEntries(), std::vector<std::string>{"BZ.brt"});
@@ -400,7 +400,7 @@ TEST_F(PartShapesTest, SaveRefusesNamesLeadingOutOfTheFolderAndStopsAtAFailure) 
   // Without the folder nothing can be written.
   fs::remove_all(UserFolder());
   Database plain;
-  plain.m_mapPartText["Z"] = Shape(2);
+  plain.PartTexts()["Z"] = Shape(2);
   EXPECT_FALSE(plain.WriteUserPartTexts());
   EXPECT_FALSE(fs::exists(UserFolder()));
 }

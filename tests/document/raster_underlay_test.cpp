@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/file_state.h"
 #include "document/layer_reset.h"
 #include "document/view_canvas.h"
 #include "platform/paths.h"
@@ -83,8 +84,8 @@ class RasterUnderlayTest : public ::testing::Test {
       EXPECT_EQ(CommitEntity(e, kCommitAdd), 0);
     }
     db.PopCurrent();
-    db.m_strFolder = folder_.path() + "/";
-    db.m_strFileName = stem + ".db";
+    db.File().Folder() = folder_.path() + "/";
+    db.File().FileName() = stem + ".db";
     return db;
   }
   void CloseDrawing(Database& db) {
@@ -145,11 +146,11 @@ TEST_F(RasterUnderlayTest, TheEntityGivesScaleAndRatioAndTheSizeGivesTheOrigin) 
     SCOPED_TRACE(c.name);
     messages_->Clear();
     Database& db = AddDrawing("plan", true, c.size, c.ratio);
-    ASSERT_EQ(db.LoadRasterUnderlay(), 1);
-    ASSERT_NE(db.m_pRaster, nullptr);
-    EXPECT_EQ(db.m_pRaster->m_szFile, RasterPath("plan"));
-    EXPECT_EQ(db.m_pRaster->m_bDisplay, 1);
-    EXPECT_EQ(db.m_pRaster->GetEditMode(), 0);
+    ASSERT_EQ(db.File().LoadRasterUnderlay(), 1);
+    ASSERT_NE(db.File().Raster(), nullptr);
+    EXPECT_EQ(db.File().Raster()->m_szFile, RasterPath("plan"));
+    EXPECT_EQ(db.File().Raster()->m_bDisplay, 1);
+    EXPECT_EQ(db.File().Raster()->GetEditMode(), 0);
     EXPECT_EQ(LoadedRasterName, RasterPath("plan"));
     // Origin = size x scale / 2: the raster's lower left corner at 0, 0.
     const RztPoint centre = ExtentCentre();
@@ -170,29 +171,29 @@ TEST_F(RasterUnderlayTest, ADrawingWithoutARasterEntityOrAFileGetsNoState) {
   WriteRaster("plan");
   WriteRaster("new");
   Database& none = AddDrawing("plan", false);
-  EXPECT_EQ(none.LoadRasterUnderlay(), 0);
-  EXPECT_EQ(none.m_pRaster, nullptr);
+  EXPECT_EQ(none.File().LoadRasterUnderlay(), 0);
+  EXPECT_EQ(none.File().Raster(), nullptr);
 
   // A deleted raster entity is none either.
   Database& deleted = AddDrawing("plan");
   deleted.PushCurrent(nullptr);
-  DeleteEntityByNumber(EntityIdOf(*FindRasterEntity(deleted.m_store.StoreHead)));
+  DeleteEntityByNumber(EntityIdOf(*FindRasterEntity(deleted.Store().StoreHead)));
   deleted.PopCurrent();
-  EXPECT_EQ(FindRasterEntity(deleted.m_store.StoreHead), nullptr);
-  EXPECT_EQ(deleted.LoadRasterUnderlay(), 0);
+  EXPECT_EQ(FindRasterEntity(deleted.Store().StoreHead), nullptr);
+  EXPECT_EQ(deleted.File().LoadRasterUnderlay(), 0);
 
   // A new drawing has no file beside which a raster could lie.
   Database& fresh = AddDrawing("new");
-  fresh.m_strFolder.clear();
-  fresh.m_strFileName.clear();
-  EXPECT_EQ(fresh.LoadRasterUnderlay(), 0);
-  EXPECT_EQ(fresh.m_pRaster, nullptr);
+  fresh.File().Folder().clear();
+  fresh.File().FileName().clear();
+  EXPECT_EQ(fresh.File().LoadRasterUnderlay(), 0);
+  EXPECT_EQ(fresh.File().Raster(), nullptr);
 
   EXPECT_FALSE(LibraryHoldsRaster());
   EXPECT_TRUE(messages_->MessageBarUtf8().empty());
   // Nothing to save either.
-  EXPECT_EQ(none.SaveRasterInPlace(), 0);
-  EXPECT_EQ(none.SaveRasterAs(folder_.File("other.db").c_str()), 0);
+  EXPECT_EQ(none.File().SaveRasterInPlace(), 0);
+  EXPECT_EQ(none.File().SaveRasterAs(folder_.File("other.db").c_str()), 0);
   EXPECT_FALSE(FileExists(RasterPath("other").c_str()));
 }
 
@@ -223,23 +224,23 @@ TEST_F(RasterUnderlayTest, ARasterThatCannotBeReadIsReportedAndNeverTouched) {
     const std::string before = exists ? ReadWholeFile(path) : std::string();
 
     Database& db = AddDrawing("plan", true, {}, c.ratio);
-    EXPECT_EQ(db.LoadRasterUnderlay(), 1);  // the drawing opens all the same
+    EXPECT_EQ(db.File().LoadRasterUnderlay(), 1);  // the drawing opens all the same
     EXPECT_TRUE(HasLine("ラスタファイル \"" + path + "\" を開くことができません\r\n"));
     if (c.reason) {
       EXPECT_TRUE(HasLine(c.reason));
     }
     EXPECT_FALSE(HasLine("サイズ("));
-    ASSERT_NE(db.m_pRaster, nullptr);
-    EXPECT_STREQ(db.m_pRaster->m_szFile, "");
-    EXPECT_EQ(db.m_pRaster->m_bDisplay, 1);
+    ASSERT_NE(db.File().Raster(), nullptr);
+    EXPECT_STREQ(db.File().Raster()->m_szFile, "");
+    EXPECT_EQ(db.File().Raster()->m_bDisplay, 1);
     EXPECT_FALSE(LibraryHoldsRaster());
 
     // Neither save writes a raster, and the file beside the drawing stays.
-    EXPECT_EQ(db.SaveRasterInPlace(), 0);
-    EXPECT_EQ(db.SaveRasterAs(folder_.File("copy.db").c_str()), 0);
-    EXPECT_EQ(db.SaveRasterInPlace(), 0);
+    EXPECT_EQ(db.File().SaveRasterInPlace(), 0);
+    EXPECT_EQ(db.File().SaveRasterAs(folder_.File("copy.db").c_str()), 0);
+    EXPECT_EQ(db.File().SaveRasterInPlace(), 0);
     EXPECT_FALSE(FileExists(RasterPath("copy").c_str()));
-    EXPECT_NE(FindRasterEntity(db.m_store.StoreHead), nullptr);
+    EXPECT_NE(FindRasterEntity(db.Store().StoreHead), nullptr);
     CloseDrawing(db);
     if (exists) {
       EXPECT_EQ(ReadWholeFile(path), before);
@@ -251,10 +252,10 @@ TEST_F(RasterUnderlayTest, ARasterThatCannotBeReadIsReportedAndNeverTouched) {
 
 TEST_F(RasterUnderlayTest, ARasterPathTooLongForTheStateIsNotLoaded) {
   Database& db = AddDrawing("plan");
-  db.m_strFolder = folder_.path() + "/" + std::string(kRasterPathSize, 'd') + "/";
-  EXPECT_EQ(db.LoadRasterUnderlay(), 1);
-  ASSERT_NE(db.m_pRaster, nullptr);
-  EXPECT_STREQ(db.m_pRaster->m_szFile, "");
+  db.File().Folder() = folder_.path() + "/" + std::string(kRasterPathSize, 'd') + "/";
+  EXPECT_EQ(db.File().LoadRasterUnderlay(), 1);
+  ASSERT_NE(db.File().Raster(), nullptr);
+  EXPECT_STREQ(db.File().Raster()->m_szFile, "");
   EXPECT_TRUE(HasLine("を開くことができません"));
   EXPECT_FALSE(LibraryHoldsRaster());
 }
@@ -269,21 +270,21 @@ TEST_F(RasterUnderlayTest, ASecondDrawingWhileOneRasterIsHeldGetsNoState) {
   const std::string bBefore = ReadWholeFile(RasterPath("b"));
   Database& a = AddDrawing("a");
   Database& b = AddDrawing("b");
-  ASSERT_EQ(a.LoadRasterUnderlay(), 1);
+  ASSERT_EQ(a.File().LoadRasterUnderlay(), 1);
   messages_->Clear();
-  EXPECT_EQ(b.LoadRasterUnderlay(), 0);
-  EXPECT_EQ(b.m_pRaster, nullptr);
+  EXPECT_EQ(b.File().LoadRasterUnderlay(), 0);
+  EXPECT_EQ(b.File().Raster(), nullptr);
   EXPECT_TRUE(HasLine("もうすでにラスタデータは使用されています"));
   EXPECT_EQ(LoadedRasterName, RasterPath("a"));
   // The second drawing's saves leave its own raster file alone.
-  EXPECT_EQ(b.SaveRasterInPlace(), 0);
+  EXPECT_EQ(b.File().SaveRasterInPlace(), 0);
   EXPECT_EQ(ReadWholeFile(RasterPath("b")), bBefore);
 
   // Once the first drawing is closed the second can load its raster.
   CloseDrawing(a);
   EXPECT_FALSE(LibraryHoldsRaster());
   EXPECT_EQ(LoadedRasterName, "");
-  EXPECT_EQ(b.LoadRasterUnderlay(), 1);
+  EXPECT_EQ(b.File().LoadRasterUnderlay(), 1);
   EXPECT_EQ(LoadedRasterName, RasterPath("b"));
 }
 
@@ -292,13 +293,13 @@ TEST_F(RasterUnderlayTest, ClosingADrawingWhoseRasterFailedLeavesAnotherDrawings
   WriteRaster("good");
   Database& broken = AddDrawing("broken");
   Database& good = AddDrawing("good");
-  ASSERT_EQ(broken.LoadRasterUnderlay(), 1);
-  ASSERT_EQ(good.LoadRasterUnderlay(), 1);
-  ASSERT_STREQ(good.m_pRaster->m_szFile, RasterPath("good").c_str());
+  ASSERT_EQ(broken.File().LoadRasterUnderlay(), 1);
+  ASSERT_EQ(good.File().LoadRasterUnderlay(), 1);
+  ASSERT_STREQ(good.File().Raster()->m_szFile, RasterPath("good").c_str());
   CloseDrawing(broken);
   EXPECT_TRUE(LibraryHoldsRaster());
   EXPECT_EQ(LoadedRasterName, RasterPath("good"));
-  EXPECT_EQ(good.SaveRasterInPlace(), 1);
+  EXPECT_EQ(good.File().SaveRasterInPlace(), 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -310,12 +311,12 @@ TEST_F(RasterUnderlayTest, SavingUnderANewNameSavesTheRasterBesideIt) {
   WriteRaster("plan", lzw);
   const std::string original = ReadWholeFile(RasterPath("plan"));
   Database& db = AddDrawing("plan");
-  ASSERT_EQ(db.LoadRasterUnderlay(), 1);
+  ASSERT_EQ(db.File().LoadRasterUnderlay(), 1);
   messages_->Clear();
 
-  ASSERT_EQ(db.SaveRasterAs(folder_.File("new.db").c_str()), 1);
+  ASSERT_EQ(db.File().SaveRasterAs(folder_.File("new.db").c_str()), 1);
   EXPECT_EQ(messages_->MessageBarUtf8(), std::vector<std::string>{"ラスタの保存 :" + RasterPath("new") + "\r\n"});
-  EXPECT_STREQ(db.m_pRaster->m_szFile, RasterPath("new").c_str());
+  EXPECT_STREQ(db.File().Raster()->m_szFile, RasterPath("new").c_str());
   EXPECT_EQ(LoadedRasterName, RasterPath("new"));
   const tifftest::ReadBack saved = tifftest::ReadTiff(RasterPath("new"));
   ASSERT_TRUE(saved.ok);
@@ -324,8 +325,8 @@ TEST_F(RasterUnderlayTest, SavingUnderANewNameSavesTheRasterBesideIt) {
   EXPECT_EQ(ReadWholeFile(RasterPath("plan")), original);
 
   // The save in place goes beside the drawing's own file (still plan.db).
-  ASSERT_EQ(db.SaveRasterInPlace(), 1);
-  EXPECT_STREQ(db.m_pRaster->m_szFile, RasterPath("plan").c_str());
+  ASSERT_EQ(db.File().SaveRasterInPlace(), 1);
+  EXPECT_STREQ(db.File().Raster()->m_szFile, RasterPath("plan").c_str());
   EXPECT_EQ(LoadedRasterName, RasterPath("plan"));
   const tifftest::ReadBack inPlace = tifftest::ReadTiff(RasterPath("plan"));
   ASSERT_TRUE(inPlace.ok);
@@ -333,7 +334,7 @@ TEST_F(RasterUnderlayTest, SavingUnderANewNameSavesTheRasterBesideIt) {
   EXPECT_EQ(inPlace.picture.ink, picture_.ink);
 
   // A raster that cannot be written: 0; the library keeps the raster.
-  EXPECT_EQ(db.SaveRasterAs(folder_.File("no/such/folder.db").c_str()), 0);
+  EXPECT_EQ(db.File().SaveRasterAs(folder_.File("no/such/folder.db").c_str()), 0);
   EXPECT_TRUE(LibraryHoldsRaster());
 }
 
@@ -369,13 +370,13 @@ TEST_F(RasterUnderlayTest, TheScaleRefreshFollowsTheEntityWhileTheRasterIsShown)
   RecordingView hidden(0);
   db.AddView(&drawable);
   db.AddView(&hidden);
-  ASSERT_EQ(db.LoadRasterUnderlay(), 1);
+  ASSERT_EQ(db.File().LoadRasterUnderlay(), 1);
   const RztPoint centre = ExtentCentre();
-  Index* raster = FindRasterEntity(db.m_store.StoreHead);
+  Index* raster = FindRasterEntity(db.Store().StoreHead);
   const double forty = 40.0;
   ASSERT_EQ(AddSubrecords(raster, kKindSize, {&forty}), 0);
 
-  db.RefreshRasterScale();
+  db.File().RefreshRasterScale();
   EXPECT_NEAR(ExtentWidth(), widthMm_ * 40, 1e-9);
   // The centre stays where the load put it.
   EXPECT_NEAR(ExtentCentre().x, centre.x, 1e-9);
@@ -387,11 +388,11 @@ TEST_F(RasterUnderlayTest, TheScaleRefreshFollowsTheEntityWhileTheRasterIsShown)
   EXPECT_EQ(hidden.refreshes, 1);
 
   // Hidden, the raster keeps its scale; the views are refreshed all the same.
-  ASSERT_EQ(db.m_pRaster->SetDisplay(0), 0);
+  ASSERT_EQ(db.File().Raster()->SetDisplay(0), 0);
   const double ten = 10.0;
   ASSERT_EQ(ReplaceSubrecord(raster, kKindSize, 1, &ten), 0);
-  EXPECT_EQ(db.m_pRaster->SetDisplayScale(10.0), -1);
-  db.RefreshRasterScale();
+  EXPECT_EQ(db.File().Raster()->SetDisplayScale(10.0), -1);
+  db.File().RefreshRasterScale();
   EXPECT_NEAR(ExtentWidth(), widthMm_ * 40, 1e-9);
   EXPECT_EQ(drawable.refreshes, 2);
   db.RemoveView(&drawable);
@@ -401,15 +402,15 @@ TEST_F(RasterUnderlayTest, TheScaleRefreshFollowsTheEntityWhileTheRasterIsShown)
 TEST_F(RasterUnderlayTest, WithoutARasterEntityTheRefreshOnlyRefreshesTheViews) {
   WriteRaster("other");
   Database& holder = AddDrawing("other");
-  ASSERT_EQ(holder.LoadRasterUnderlay(), 1);
+  ASSERT_EQ(holder.File().LoadRasterUnderlay(), 1);
   const double width = ExtentWidth();
   Database& db = AddDrawing("plan", false);
   RecordingView view(1);
   db.AddView(&view);
-  db.RefreshRasterScale();
+  db.File().RefreshRasterScale();
   EXPECT_EQ(view.refreshes, 1);
   EXPECT_EQ(view.ends, 1);
-  EXPECT_EQ(db.m_pRaster, nullptr);
+  EXPECT_EQ(db.File().Raster(), nullptr);
   EXPECT_NEAR(ExtentWidth(), width, 1e-9);
   db.RemoveView(&view);
 }
@@ -417,7 +418,7 @@ TEST_F(RasterUnderlayTest, WithoutARasterEntityTheRefreshOnlyRefreshesTheViews) 
 TEST_F(RasterUnderlayTest, AStateOnlyScalesTheRasterHeldForIt) {
   WriteRaster("a");
   Database& a = AddDrawing("a");
-  ASSERT_EQ(a.LoadRasterUnderlay(), 1);
+  ASSERT_EQ(a.File().LoadRasterUnderlay(), 1);
   const double width = ExtentWidth();
   RasterState stranger;
   stranger.m_bDisplay = 1;
@@ -448,9 +449,9 @@ TEST_F(RasterUnderlayTest, FreeingDeletesTheWorkingFileOnlyInTheTemporaryFolder)
     WriteWholeFile(other, "work");
     EXPECT_EQ(RasterWorkingFile(RasterPath(c.stem).c_str()), working);
     Database& db = AddDrawing(c.stem);
-    ASSERT_EQ(db.LoadRasterUnderlay(), 1);
-    db.FreeRasterState();
-    EXPECT_EQ(db.m_pRaster, nullptr);
+    ASSERT_EQ(db.File().LoadRasterUnderlay(), 1);
+    db.File().FreeRasterState();
+    EXPECT_EQ(db.File().Raster(), nullptr);
     EXPECT_FALSE(LibraryHoldsRaster());
     EXPECT_EQ(FileExists(working.c_str()), !c.deleted);
     EXPECT_TRUE(FileExists(other.c_str()));
@@ -461,19 +462,19 @@ TEST_F(RasterUnderlayTest, FreeingDeletesTheWorkingFileOnlyInTheTemporaryFolder)
 
 TEST_F(RasterUnderlayTest, ANewStateReplacesTheOldOneOnlyWhenAsked) {
   Database& db = AddDrawing("plan");
-  EXPECT_EQ(db.NewRasterState(0), 0);
-  ASSERT_NE(db.m_pRaster, nullptr);
-  db.m_pRaster->m_bEditMode = 1;
-  RasterState* first = db.m_pRaster;
-  EXPECT_EQ(db.NewRasterState(0), 0);
-  EXPECT_EQ(db.m_pRaster, first);
-  EXPECT_EQ(db.NewRasterState(1), 0);
-  ASSERT_NE(db.m_pRaster, nullptr);
-  EXPECT_EQ(db.m_pRaster->m_bEditMode, 0);
-  EXPECT_EQ(db.m_pRaster->m_bDisplay, 0);
-  db.FreeRasterState();
-  EXPECT_EQ(db.m_pRaster, nullptr);
-  db.FreeRasterState();  // nothing left: nothing happens
+  EXPECT_EQ(db.File().NewRasterState(0), 0);
+  ASSERT_NE(db.File().Raster(), nullptr);
+  db.File().Raster()->m_bEditMode = 1;
+  RasterState* first = db.File().Raster();
+  EXPECT_EQ(db.File().NewRasterState(0), 0);
+  EXPECT_EQ(db.File().Raster(), first);
+  EXPECT_EQ(db.File().NewRasterState(1), 0);
+  ASSERT_NE(db.File().Raster(), nullptr);
+  EXPECT_EQ(db.File().Raster()->m_bEditMode, 0);
+  EXPECT_EQ(db.File().Raster()->m_bDisplay, 0);
+  db.File().FreeRasterState();
+  EXPECT_EQ(db.File().Raster(), nullptr);
+  db.File().FreeRasterState();  // nothing left: nothing happens
 }
 
 TEST(RasterFileNames, TheRasterFileIsTheDrawingsNameWithG4) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/layer_reset.h"
 #include "platform/recording_messages.h"
 #include "store/entity_classes.h"
@@ -44,7 +45,7 @@ class ReadDrawingFixture : public ::testing::Test {
     SetCurrentDatabase(&db_);
     ASSERT_NO_FATAL_FAILURE(StoreSystemEntity());
     db_.SetLayerName(1, "L1");
-    db_.m_bLayersChanged = 0;
+    db_.Tables().LayersChanged() = 0;
   }
   void TearDown() override {
     messages_.reset();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/command_history.h"
 #include "document/database.h"
 #include "document/label_conversion.h"
 #include "document/part_shapes.h"
@@ -72,13 +73,13 @@ class ShadingCallsTest : public documenttest::ReadDrawingFixture {
 
   // The document only decides whether the 3D view is asked at all; it is
   // never used through the drawing.
-  void GiveDocument() { db_.m_pDocument = reinterpret_cast<CNARODoc*>(&documentStandIn_); }
+  void GiveDocument() { db_.Document() = reinterpret_cast<CNARODoc*>(&documentStandIn_); }
 
   // One command that adds a line; the entity it added.
   Index* RunCommand(int shadingRequest) {
     EXPECT_EQ(db_.BeginCommand("add"), 1);
     Index* added = history_test::CommitNew(1.0, kClassLine);
-    db_.m_nShadingRequest = shadingRequest;
+    db_.History().ShadingRequest() = shadingRequest;
     db_.EndCommand(0);
     return added;
   }
@@ -109,7 +110,7 @@ TEST_F(ShadingCallsTest, CommandEndAsksTheRendererOnlyForADrawingWithADocument) 
   renderer_.changes = 2;
   RunCommand(0);
   EXPECT_EQ(renderer_.Names(), (std::vector<std::string>{"chain", "invalidate"}));
-  db_.m_pDocument = nullptr;
+  db_.Document() = nullptr;
 }
 
 TEST_F(ShadingCallsTest, UndoAndRedoRebuildWhatTheyHidAndShowed) {
@@ -121,7 +122,7 @@ TEST_F(ShadingCallsTest, UndoAndRedoRebuildWhatTheyHidAndShowed) {
   db_.Redo(1);
   ASSERT_EQ(renderer_.Names(), (std::vector<std::string>{"entities", "invalidate", "entities", "invalidate"}));
   EXPECT_GT(renderer_.calls[0].arg, 0);
-  db_.m_pDocument = nullptr;
+  db_.Document() = nullptr;
 }
 
 TEST_F(ShadingCallsTest, ADrawingEmptiesItsShadingWhenItGoesWithoutRedrawing) {
@@ -144,7 +145,7 @@ TEST_F(ShadingCallsTest, WithoutARendererNothingIsRebuilt) {
   RunCommand(0);
   EXPECT_EQ(RebuildShadingChain(db_, nullptr, 0), 0);
   EXPECT_EQ(RebuildEntitiesShading(db_, {}, {}), 0);
-  db_.m_pDocument = nullptr;
+  db_.Document() = nullptr;
 }
 
 // ---- Label conversion ---------------------------------------------------------
@@ -191,7 +192,7 @@ TEST_F(ShadingCallsTest, LabelConversionRunsTheInstalledConverterAndAsksForARebu
     GetShadingModelMask(&db_, flags);
     flags[kLabels] = c.labelFlag;
     SetShadingModelMask(&db_, flags);
-    db_.m_nShadingRequest = 0;
+    db_.History().ShadingRequest() = 0;
 
     db_.RunLabelConversion(1);
 
@@ -207,7 +208,7 @@ TEST_F(ShadingCallsTest, LabelConversionRunsTheInstalledConverterAndAsksForARebu
     EXPECT_EQ(after[kLabels], c.wantLabelFlag);
     EXPECT_EQ(after[kLabels - 1], 0x11) << "the other flags stay";
     EXPECT_EQ(after[1], 0);
-    EXPECT_EQ(db_.m_nShadingRequest, c.wantRequest);
+    EXPECT_EQ(db_.History().ShadingRequest(), c.wantRequest);
   }
 }
 

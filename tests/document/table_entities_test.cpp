@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/layer_reset.h"
 #include "document/screen_tables.h"
 #include "document/table_entities.h"
+#include "document/view_registry.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -91,30 +93,30 @@ TEST_P(TableRoundTripTest, WrittenDrawingCarriesItsTables) {
   a.SetLayerName(1549, "last");
   a.SetGroupLayer(1281, 3, "service");
   a.SetGroupLayer(1536, 4, "service256");
-  a.SetCodeName(1003, "code three");
-  a.AddLayerGroup("G0");
-  a.AddLayerGroup(Jp("衛生"));
-  a.m_anGroupFlags[1] = 9;
-  a.SetLayerGroupIndex(5, 1);
-  a.m_store.EntityMaskTable[3] = 1;
+  a.Tables().SetCodeName(1003, "code three");
+  a.Tables().AddLayerGroup("G0");
+  a.Tables().AddLayerGroup(Jp("衛生"));
+  a.Tables().GroupFlags()[1] = 9;
+  a.Tables().SetLayerGroupIndex(5, 1);
+  a.Store().EntityMaskTable[3] = 1;
   a.SetLayerMaskBit2(5, 0);
-  a.m_store.ModelDrawMaskTable[2] = 2;
-  a.m_store.ModelDrawMaskTable[kModelDrawMaskHalf + 63] = 1;
-  a.SetMeasureSize(nullptr);
+  a.Store().ModelDrawMaskTable[2] = 2;
+  a.Store().ModelDrawMaskTable[kModelDrawMaskHalf + 63] = 1;
+  a.Tables().SetMeasureSize(nullptr);
   MeasureSizeRecord measure;
   a.GetMeasureSize(&measure);
   measure.text_h = 7.5;
   std::strcpy(measure.extra_name, "Gothic");
-  a.SetMeasureSize(&measure);
-  a.m_screens.SetData(1, 1, "plan");
-  a.m_screens.SetScreenName(63, "last screen");
+  a.Tables().SetMeasureSize(&measure);
+  a.Tables().Screens().SetData(1, 1, "plan");
+  a.Tables().Screens().SetScreenName(63, "last screen");
   PaperSizeUnit paper;
   paper.name = "A2";
   paper.number = 2;
   paper.width = 594;
   paper.height = 420;
-  a.m_papers.SetPaperSize(2, paper);
-  a.m_nScreen = 2;
+  a.Tables().Papers().SetPaperSize(2, paper);
+  a.Views().Screen() = 2;
   LayoutData layout;
   layout.left = 0.125;
   layout.bottom = 0.75;
@@ -130,8 +132,8 @@ TEST_P(TableRoundTripTest, WrittenDrawingCarriesItsTables) {
   a.AddLayout(layout);
 
   ASSERT_TRUE(a.SaveDrawingTables());
-  EXPECT_EQ(a.m_bLayersChanged, 0);
-  EXPECT_EQ(a.m_bMasksChanged, 0);
+  EXPECT_EQ(a.Tables().LayersChanged(), 0);
+  EXPECT_EQ(a.Tables().MasksChanged(), 0);
 
   TempFolder folder;
   const std::string path = folder.File("tables.db");
@@ -146,36 +148,36 @@ TEST_P(TableRoundTripTest, WrittenDrawingCarriesItsTables) {
   ASSERT_NE(in, nullptr);
   ASSERT_EQ(LoadDbEntities(in), 0);
   CloseDbFile(in);
-  b.m_bLayersChanged = 1;
+  b.Tables().LayersChanged() = 1;
   b.LoadDrawingTables();
 
   EXPECT_EQ(b.GetLayerColor(5), 12);
-  EXPECT_EQ(b.GetLayerPattern(5), 3);
-  EXPECT_EQ(b.GetLayerPenWidth(5), 4);
-  EXPECT_EQ(b.m_store.LayerDefaultStyle[7], kDefaultLayerStyle);
-  EXPECT_EQ(b.GetLayerValue(6), 77u);
+  EXPECT_EQ(b.Tables().GetLayerPattern(5), 3);
+  EXPECT_EQ(b.Tables().GetLayerPenWidth(5), 4);
+  EXPECT_EQ(b.Store().LayerDefaultStyle[7], kDefaultLayerStyle);
+  EXPECT_EQ(b.Tables().GetLayerValue(6), 77u);
   EXPECT_EQ(b.GetLayerName(5), Jp("配管"));
   EXPECT_EQ(b.GetLayerName(1549), "last");
   uint32_t value = 0;
   std::string name;
-  ASSERT_EQ(b.GetGroupLayer(1281, &value, &name), 1);
+  ASSERT_EQ(b.Tables().GetGroupLayer(1281, &value, &name), 1);
   EXPECT_EQ(value, 3u);
   EXPECT_EQ(name, "service");
-  ASSERT_EQ(b.GetGroupLayer(1536, &value, &name), 1);
+  ASSERT_EQ(b.Tables().GetGroupLayer(1536, &value, &name), 1);
   EXPECT_EQ(name, "service256");
-  ASSERT_NE(b.LookupNameByCode(1003), nullptr);
-  EXPECT_STREQ(b.LookupNameByCode(1003), "code three");
-  ASSERT_NE(b.LookupNameByCode(1001), nullptr);
-  EXPECT_STREQ(b.LookupNameByCode(1001), "");
-  EXPECT_EQ(b.m_astrGroupNames, (std::vector<std::string>{"G0", Jp("衛生")}));
-  EXPECT_EQ(b.m_anGroupFlags, (std::vector<uint32_t>{0, 9}));
+  ASSERT_NE(b.Tables().LookupNameByCode(1003), nullptr);
+  EXPECT_STREQ(b.Tables().LookupNameByCode(1003), "code three");
+  ASSERT_NE(b.Tables().LookupNameByCode(1001), nullptr);
+  EXPECT_STREQ(b.Tables().LookupNameByCode(1001), "");
+  EXPECT_EQ(b.Tables().GroupNames(), (std::vector<std::string>{"G0", Jp("衛生")}));
+  EXPECT_EQ(b.Tables().GroupFlags(), (std::vector<uint32_t>{0, 9}));
   EXPECT_EQ(b.GetLayerGroupIndex(5), 1u);
   ASSERT_EQ(b.GetLayerGroupName(static_cast<int>(b.GetLayerGroupIndex(5)), &name), 1);
   EXPECT_EQ(name, Jp("衛生"));
 
-  EXPECT_EQ(std::memcmp(b.m_store.EntityMaskTable, a.m_store.EntityMaskTable, sizeof a.m_store.EntityMaskTable), 0);
-  EXPECT_EQ(std::memcmp(b.m_store.LayerMaskTable, a.m_store.LayerMaskTable, sizeof a.m_store.LayerMaskTable), 0);
-  EXPECT_EQ(std::memcmp(b.m_store.ModelDrawMaskTable, a.m_store.ModelDrawMaskTable, sizeof a.m_store.ModelDrawMaskTable), 0);
+  EXPECT_EQ(std::memcmp(b.Store().EntityMaskTable, a.Store().EntityMaskTable, sizeof a.Store().EntityMaskTable), 0);
+  EXPECT_EQ(std::memcmp(b.Store().LayerMaskTable, a.Store().LayerMaskTable, sizeof a.Store().LayerMaskTable), 0);
+  EXPECT_EQ(std::memcmp(b.Store().ModelDrawMaskTable, a.Store().ModelDrawMaskTable, sizeof a.Store().ModelDrawMaskTable), 0);
 
   MeasureSizeRecord read;
   b.GetMeasureSize(&read);
@@ -185,20 +187,20 @@ TEST_P(TableRoundTripTest, WrittenDrawingCarriesItsTables) {
   EXPECT_STREQ(read.extra_name, "Gothic");
 
   uint8_t flag = 0;
-  ASSERT_EQ(b.m_screens.GetData(1, &flag, &name), 1);
+  ASSERT_EQ(b.Tables().Screens().GetData(1, &flag, &name), 1);
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(name, "plan");
-  EXPECT_EQ(b.m_screens.GetScreenName(63), "last screen");
-  const PaperSizeUnit* unit = b.m_papers.GetUnit(2);
+  EXPECT_EQ(b.Tables().Screens().GetScreenName(63), "last screen");
+  const PaperSizeUnit* unit = b.Tables().Papers().GetUnit(2);
   ASSERT_NE(unit, nullptr);
   EXPECT_EQ(unit->name, "A2");
   EXPECT_EQ(unit->number, 2);
   EXPECT_EQ(unit->width, 594);
   EXPECT_EQ(unit->height, 420);
-  EXPECT_EQ(b.m_papers.GetUnit(1)->name, kDefaultPaperName);
-  EXPECT_EQ(b.m_nScreen, 2);
+  EXPECT_EQ(b.Tables().Papers().GetUnit(1)->name, kDefaultPaperName);
+  EXPECT_EQ(b.Views().Screen(), 2);
 
-  ASSERT_EQ(b.m_arrLayouts.size(), 2u);
+  ASSERT_EQ(b.Tables().Layouts().size(), 2u);
   LayoutData got;
   ASSERT_EQ(b.GetLayout(0, &got), 1);
   EXPECT_EQ(got.left, 0.125);
@@ -213,9 +215,9 @@ TEST_P(TableRoundTripTest, WrittenDrawingCarriesItsTables) {
   ASSERT_EQ(b.GetLayout(1, &got), 1);
   EXPECT_EQ(got.screen, 7);
 
-  EXPECT_EQ(b.m_bLayersChanged, 0);
+  EXPECT_EQ(b.Tables().LayersChanged(), 0);
   // The current drawing's process-wide copies follow the loaded tables.
-  EXPECT_EQ(CurrentStore().LayerDefaultStyle[5], b.m_store.LayerDefaultStyle[5]);
+  EXPECT_EQ(CurrentStore().LayerDefaultStyle[5], b.Store().LayerDefaultStyle[5]);
   EXPECT_EQ(CurrentStore().LayerMaskTable[5], 2);
   EXPECT_EQ(CurrentStore().EntityMaskTable[3], 1);
   EXPECT_EQ(MeasureSizeBlock.text_h, 7.5);
@@ -232,12 +234,12 @@ INSTANTIATE_TEST_SUITE_P(PlainAndPacked, TableRoundTripTest, ::testing::Values('
 TEST_F(TableEntitiesTest, DrawingWithoutTablesGetsDefaultsAndTableEntities) {
   Database& db = *db_;
   db.SetLayerColor(3, 40);
-  db.m_store.LayerMaskTable[3] = 3;
+  db.Store().LayerMaskTable[3] = 3;
   db.LoadDrawingTables();
-  for (const int layer : {1, 3, 1549}) EXPECT_EQ(db.m_store.LayerDefaultStyle[layer], kDefaultLayerStyle) << layer;
-  EXPECT_EQ(db.m_store.LayerMaskTable[3], 0);
-  EXPECT_EQ(db.m_astrGroupNames, (std::vector<std::string>{UnsetLayerGroupName()}));
-  EXPECT_EQ(db.m_anGroupFlags, (std::vector<uint32_t>{0}));
+  for (const int layer : {1, 3, 1549}) EXPECT_EQ(db.Store().LayerDefaultStyle[layer], kDefaultLayerStyle) << layer;
+  EXPECT_EQ(db.Store().LayerMaskTable[3], 0);
+  EXPECT_EQ(db.Tables().GroupNames(), (std::vector<std::string>{UnsetLayerGroupName()}));
+  EXPECT_EQ(db.Tables().GroupFlags(), (std::vector<uint32_t>{0}));
   MeasureSizeRecord measure;
   db.GetMeasureSize(&measure);
   EXPECT_EQ(measure.arrow_w, 3.0);
@@ -246,8 +248,8 @@ TEST_F(TableEntitiesTest, DrawingWithoutTablesGetsDefaultsAndTableEntities) {
     EXPECT_NE(TableEntity(classNo), nullptr) << classNo;
   // The layer of the drawn entity got a name.
   EXPECT_EQ(db.GetLayerName(1), std::string(Jp("レイヤー")) + "1");
-  EXPECT_EQ(db.m_bLayersChanged, 0);
-  EXPECT_EQ(db.m_bMasksChanged, 0);
+  EXPECT_EQ(db.Tables().LayersChanged(), 0);
+  EXPECT_EQ(db.Tables().MasksChanged(), 0);
 }
 
 TEST_F(TableEntitiesTest, LayerNamesUntilTheFirstMissingOne) {
@@ -261,13 +263,13 @@ TEST_F(TableEntitiesTest, LayerNamesUntilTheFirstMissingOne) {
   }
   ASSERT_EQ(AddSubrecords(e, kKindName, {""}), 0);  // slot 10: present but empty
   Commit(e);
-  db.LoadLayerTables();
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(db.m_astrLayerName[static_cast<size_t>(i)], "L" + std::to_string(i));
-  EXPECT_EQ(db.m_astrLayerName[10], "");
-  EXPECT_EQ(db.m_astrLayerName[12], "");
-  EXPECT_EQ(db.m_astrGroupLayerName[0], "");
+  db.Tables().LoadLayerTables();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(db.Tables().LayerNames()[static_cast<size_t>(i)], "L" + std::to_string(i));
+  EXPECT_EQ(db.Tables().LayerNames()[10], "");
+  EXPECT_EQ(db.Tables().LayerNames()[12], "");
+  EXPECT_EQ(db.Tables().GroupLayerNames()[0], "");
   // No string #6: the one unset group.
-  EXPECT_EQ(db.m_astrGroupNames, (std::vector<std::string>{UnsetLayerGroupName()}));
+  EXPECT_EQ(db.Tables().GroupNames(), (std::vector<std::string>{UnsetLayerGroupName()}));
 }
 
 TEST_F(TableEntitiesTest, GroupsReadTheirFlagsAndMissingFlagsReadZero) {
@@ -278,10 +280,10 @@ TEST_F(TableEntitiesTest, GroupsReadTheirFlagsAndMissingFlagsReadZero) {
   const uint32_t flags[] = {4, 5};
   ASSERT_EQ(AddSubrecords(e, kKindFlag, {&flags[0], &flags[1]}), 0);
   Commit(e);
-  db.LoadLayerTables();
-  EXPECT_EQ(db.m_astrGroupNames, (std::vector<std::string>{"g1", "g2", "g3"}));
-  EXPECT_EQ(db.m_anGroupFlags, (std::vector<uint32_t>{4, 5, 0}));
-  EXPECT_STREQ(db.LookupNameByCode(1005), "c5");
+  db.Tables().LoadLayerTables();
+  EXPECT_EQ(db.Tables().GroupNames(), (std::vector<std::string>{"g1", "g2", "g3"}));
+  EXPECT_EQ(db.Tables().GroupFlags(), (std::vector<uint32_t>{4, 5, 0}));
+  EXPECT_STREQ(db.Tables().LookupNameByCode(1005), "c5");
 }
 
 TEST_F(TableEntitiesTest, LoadedStylesKeepOnlyFieldsInRange) {
@@ -302,9 +304,9 @@ TEST_F(TableEntitiesTest, LoadedStylesKeepOnlyFieldsInRange) {
   Index* e = MakeEntity(kClassLayerDef);
   ASSERT_EQ(AddSubrecords(e, kKindLayeratr, {&styles}), 0);
   Commit(e);
-  db_->LoadLayerTables();
+  db_->Tables().LoadLayerTables();
   for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(db_->m_store.LayerDefaultStyle[i + 1], cases[i].loaded) << std::hex << cases[i].stored;
+    EXPECT_EQ(db_->Store().LayerDefaultStyle[i + 1], cases[i].loaded) << std::hex << cases[i].stored;
 }
 
 TEST_F(TableEntitiesTest, EnglishModeRenamesTheAnnotationLayerAndGroup) {
@@ -314,32 +316,32 @@ TEST_F(TableEntitiesTest, EnglishModeRenamesTheAnnotationLayerAndGroup) {
   for (int i = 0; i <= 102; ++i) ASSERT_EQ(AddSubrecords(e, kKindName, {"jp"}), 0);
   for (const char* text : {"", "", "", "", "", "g1", "g2"}) ASSERT_EQ(AddSubrecords(e, kKindString, {text}), 0);
   Commit(e);
-  db.LoadLayerTables();
+  db.Tables().LoadLayerTables();
   EXPECT_EQ(db.GetLayerName(102), "Shading Annotation");
   EXPECT_EQ(db.GetLayerName(101), "jp");
-  EXPECT_EQ(db.m_astrGroupNames, (std::vector<std::string>{"g1", "Annotation Layer Group"}));
+  EXPECT_EQ(db.Tables().GroupNames(), (std::vector<std::string>{"g1", "Annotation Layer Group"}));
   // Saving stores the English texts.
-  ASSERT_EQ(db.SaveLayerTables(), 1);
+  ASSERT_EQ(db.Tables().SaveLayerTables(), 1);
   EXPECT_EQ(SubrecordText(TableEntity(kClassLayerDef), kKindName, 103), "Shading Annotation");
   EXPECT_EQ(SubrecordText(TableEntity(kClassLayerDef), kKindString, 7), "Annotation Layer Group");
 }
 
 TEST_F(TableEntitiesTest, MasksWithoutEntityKeepTheChangedFlag) {
   Database& db = *db_;
-  db.m_store.ModelDrawMaskTable[1] = 1;
-  db.m_bMasksChanged = 1;
-  db.LoadMasks();
-  EXPECT_EQ(db.m_store.ModelDrawMaskTable[1], 0);
-  EXPECT_EQ(db.m_bMasksChanged, 1);
+  db.Store().ModelDrawMaskTable[1] = 1;
+  db.Tables().MasksChanged() = 1;
+  db.Tables().LoadMasks();
+  EXPECT_EQ(db.Store().ModelDrawMaskTable[1], 0);
+  EXPECT_EQ(db.Tables().MasksChanged(), 1);
 
   Index* e = MakeEntity(kClassMask);
   LayerMaskRecord layers{};
   layers.mask[9] = 2;
   ASSERT_EQ(AddSubrecords(e, kKindLayermask, {&layers}), 0);
   Commit(e);
-  db.LoadMasks();
-  EXPECT_EQ(db.m_store.LayerMaskTable[9], 2);
-  EXPECT_EQ(db.m_bMasksChanged, 0);
+  db.Tables().LoadMasks();
+  EXPECT_EQ(db.Store().LayerMaskTable[9], 2);
+  EXPECT_EQ(db.Tables().MasksChanged(), 0);
 }
 
 TEST_F(TableEntitiesTest, MeasureSizeOnlyInSettingDataMovesToItsOwnEntity) {
@@ -350,7 +352,7 @@ TEST_F(TableEntitiesTest, MeasureSizeOnlyInSettingDataMovesToItsOwnEntity) {
   Index* e = MakeEntity(kClassSetData);
   ASSERT_EQ(AddSubrecords(e, kKindMeasuresize, {&block}), 0);
   Commit(e);
-  db.LoadMeasureSize();
+  db.Tables().LoadMeasureSize();
   MeasureSizeRecord read;
   db.GetMeasureSize(&read);
   EXPECT_EQ(read.dot, 9.25);
@@ -371,7 +373,7 @@ TEST_F(TableEntitiesTest, ScreenEntityOfModeOneMovesToModeZero) {
   Commit(old);
   const EntityId oldId = EntityIdOf(*old);
 
-  db.LoadScreens();
+  db.Tables().LoadScreens();
   EXPECT_EQ(FindEntityByClass(CurrentStore().StoreHead, 1, 1, kClassScreenName), nullptr);
   Index* moved = TableEntity(kClassScreenName);
   ASSERT_EQ(moved, old);
@@ -379,20 +381,20 @@ TEST_F(TableEntitiesTest, ScreenEntityOfModeOneMovesToModeZero) {
   EXPECT_NE(GetEntityNumber(*moved), 0u);
   EXPECT_EQ(IndexMapFind(EntityIdOf(*moved)), moved);
   EXPECT_EQ(IndexMapFind(oldId), nullptr);
-  EXPECT_EQ(db.m_screens.GetScreenName(1), "one");
-  EXPECT_EQ(db.m_screens.GetScreenName(2), "two");
-  EXPECT_EQ(db.m_nScreen, 5);
+  EXPECT_EQ(db.Tables().Screens().GetScreenName(1), "one");
+  EXPECT_EQ(db.Tables().Screens().GetScreenName(2), "two");
+  EXPECT_EQ(db.Views().Screen(), 5);
 }
 
 TEST_F(TableEntitiesTest, WithoutScreenEntityScreensAreDefaultAndLayoutsStay) {
   Database& db = *db_;
-  db.m_screens.SetScreenName(1, "stale");
-  db.m_nScreen = 4;
+  db.Tables().Screens().SetScreenName(1, "stale");
+  db.Views().Screen() = 4;
   db.AddLayout(LayoutData());
-  db.LoadScreens();
-  EXPECT_EQ(db.m_screens.GetScreenName(1), "");
-  EXPECT_EQ(db.m_nScreen, 4);
-  EXPECT_EQ(db.m_arrLayouts.size(), 1u);
+  db.Tables().LoadScreens();
+  EXPECT_EQ(db.Tables().Screens().GetScreenName(1), "");
+  EXPECT_EQ(db.Views().Screen(), 4);
+  EXPECT_EQ(db.Tables().Layouts().size(), 1u);
 }
 
 TEST_F(TableEntitiesTest, LayoutIntsAreTruncatedTowardZero) {
@@ -428,9 +430,9 @@ TEST_F(TableEntitiesTest, SaveRewritesTheTableInPlace) {
   EntityMaskRecord stale{};
   ASSERT_EQ(AddSubrecords(e, kKindEntitymask, {&stale, &stale}), 0);
   Commit(e);
-  db.m_store.EntityMaskTable[5] = 1;
-  db.m_bMasksChanged = 1;
-  ASSERT_EQ(db.SaveMasks(), 1);
+  db.Store().EntityMaskTable[5] = 1;
+  db.Tables().MasksChanged() = 1;
+  ASSERT_EQ(db.Tables().SaveMasks(), 1);
   EXPECT_EQ(TableEntity(kClassMask), e);  // the same entity, outside the history
   EXPECT_EQ(e->older, nullptr);
   EXPECT_EQ(CountSubrecords(e, kKindEntitymask), 1);
@@ -438,19 +440,19 @@ TEST_F(TableEntitiesTest, SaveRewritesTheTableInPlace) {
   EntityMaskRecord stored{};
   ASSERT_EQ(GetSubrecord(e, kKindEntitymask, 1, &stored), 0);
   EXPECT_EQ(stored.mask[5], 1);
-  EXPECT_EQ(db.m_bMasksChanged, 0);
+  EXPECT_EQ(db.Tables().MasksChanged(), 0);
 }
 
 TEST_F(TableEntitiesTest, SaveWithoutStoreLeavesTheChangedFlag) {
   Database& db = *db_;
   db.FreeEntities();
-  db.m_bLayersChanged = 1;
-  db.m_bMasksChanged = 1;
-  EXPECT_EQ(db.SaveLayerTables(), 0);
-  EXPECT_EQ(db.SaveMasks(), 0);
-  EXPECT_EQ(db.CommitLayerTables(), 0);
-  EXPECT_EQ(db.m_bLayersChanged, 1);
-  EXPECT_EQ(db.m_bMasksChanged, 1);
+  db.Tables().LayersChanged() = 1;
+  db.Tables().MasksChanged() = 1;
+  EXPECT_EQ(db.Tables().SaveLayerTables(), 0);
+  EXPECT_EQ(db.Tables().SaveMasks(), 0);
+  EXPECT_EQ(db.Tables().CommitLayerTables(), 0);
+  EXPECT_EQ(db.Tables().LayersChanged(), 1);
+  EXPECT_EQ(db.Tables().MasksChanged(), 1);
   EXPECT_EQ(CurrentStore().StoreHead, nullptr);
 }
 
@@ -467,7 +469,7 @@ TEST_F(TableEntitiesTest, SaveKeepsTheRedoTail) {
   ASSERT_EQ(IndexMapFind(madeId), nullptr);
   ASSERT_NE(CurrentStore().StoreHead->prev, nullptr);
 
-  ASSERT_EQ(db.SaveMasks(), 1);
+  ASSERT_EQ(db.Tables().SaveMasks(), 1);
   EXPECT_EQ(TableEntity(kClassMask), CurrentStore().StoreHead);
   ASSERT_EQ(RedoSteps(1), 0);
   EXPECT_EQ(IndexMapFind(madeId), made);
@@ -477,12 +479,12 @@ TEST_F(TableEntitiesTest, SaveKeepsTheRedoTail) {
 TEST_F(TableEntitiesTest, MaxNumbers) {
   Database& db = *db_;
   std::memset(CurrentStore().MaxNumberTable, 0, sizeof CurrentStore().MaxNumberTable);
-  ASSERT_EQ(db.SaveMaxNumbers(), 1);
+  ASSERT_EQ(db.Tables().SaveMaxNumbers(), 1);
   for (const Index* e = CurrentStore().StoreHead; e; e = e->next) EXPECT_NE(e->classNo, kClassSystem);
 
   // The current drawing's numbers are those of the store's table.
   CurrentStore().MaxNumberTable[1 * 64 + 1] = 7;
-  ASSERT_EQ(db.SaveMaxNumbers(), 1);
+  ASSERT_EQ(db.Tables().SaveMaxNumbers(), 1);
   Index* counter = FindEntityByClass(CurrentStore().StoreHead, 1, 1, kClassSystem);
   ASSERT_NE(counter, nullptr);
   EXPECT_EQ(counter, CurrentStore().StoreHead);
@@ -493,7 +495,7 @@ TEST_F(TableEntitiesTest, MaxNumbers) {
 
   // An existing counter is updated, to 0 as well.
   CurrentStore().MaxNumberTable[1 * 64 + 1] = 0;
-  ASSERT_EQ(db.SaveMaxNumbers(), 1);
+  ASSERT_EQ(db.Tables().SaveMaxNumbers(), 1);
   EXPECT_EQ(FindEntityByClass(CurrentStore().StoreHead, 1, 1, kClassSystem), counter);
   ASSERT_EQ(GetSubrecord(counter, kKindEntitycount, 1, &value), 0);
   EXPECT_EQ(value, 0);
@@ -512,8 +514,8 @@ TEST_F(TableEntitiesTest, CommitGoesThroughTheHistory) {
   CommitBoundary();
   db.SetLayerName(5, "changed");
   db.SetLayerColor(5, 33);
-  ASSERT_EQ(db.CommitLayerTables(), 1);
-  EXPECT_EQ(db.m_bLayersChanged, 0);
+  ASSERT_EQ(db.Tables().CommitLayerTables(), 1);
+  EXPECT_EQ(db.Tables().LayersChanged(), 0);
   EXPECT_EQ(CurrentStore().LayerDefaultStyle[5] >> 16, 33u);
   Index* committed = TableEntity(kClassLayerDef);
   ASSERT_NE(committed, stored);
@@ -523,32 +525,32 @@ TEST_F(TableEntitiesTest, CommitGoesThroughTheHistory) {
 
   // Undo brings the stored version back, and the tables with it.
   ASSERT_EQ(UndoSteps(1), 0);
-  db.LoadLayerTables();
+  db.Tables().LoadLayerTables();
   EXPECT_EQ(db.GetLayerName(5), "");
   EXPECT_EQ(db.GetLayerColor(5), 1);
   EXPECT_EQ(CurrentStore().LayerDefaultStyle[5] >> 16, 1u);
   ASSERT_EQ(RedoSteps(1), 0);
-  db.LoadLayerTables();
+  db.Tables().LoadLayerTables();
   EXPECT_EQ(db.GetLayerName(5), "changed");
 }
 
 TEST_F(TableEntitiesTest, CommitMakesTheEntityWhenMissing) {
   Database& db = *db_;
-  db.m_store.ModelDrawMaskTable[kModelDrawMaskHalf + 4] = 1;
-  db.m_bMasksChanged = 1;
-  ASSERT_EQ(db.CommitMasks(), 1);
-  EXPECT_EQ(db.m_bMasksChanged, 0);
+  db.Store().ModelDrawMaskTable[kModelDrawMaskHalf + 4] = 1;
+  db.Tables().MasksChanged() = 1;
+  ASSERT_EQ(db.Tables().CommitMasks(), 1);
+  EXPECT_EQ(db.Tables().MasksChanged(), 0);
   EXPECT_EQ(CurrentStore().ModelDrawMaskTable[kModelDrawMaskHalf + 4], 1);
   Index* e = TableEntity(kClassMask);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->stat, 0);
   EXPECT_NE(GetEntityNumber(*e), 0u);
 
-  db.m_measureSize.dot = 1.25;
-  ASSERT_EQ(db.CommitMeasureSize(), 1);
+  db.Tables().Measure().dot = 1.25;
+  ASSERT_EQ(db.Tables().CommitMeasureSize(), 1);
   EXPECT_EQ(MeasureSizeBlock.dot, 1.25);
-  db.m_nScreen = 9;
-  ASSERT_EQ(db.CommitScreens(), 1);
+  db.Views().Screen() = 9;
+  ASSERT_EQ(db.Tables().CommitScreens(), 1);
   int32_t screen = 0;
   ASSERT_EQ(GetSubrecord(TableEntity(kClassScreenName), kKindInt, 1, &screen), 0);
   EXPECT_EQ(screen, 9);
@@ -570,11 +572,11 @@ TEST_F(TableEntitiesTest, UnnamedLayersGetNames) {
   Index* newer = Commit(MakeEntity(51, 1, 1, 9));
   (void)older;
 
-  db.NameUnnamedLayers(newer);
+  db.Tables().NameUnnamedLayers(newer);
   EXPECT_EQ(db.GetLayerName(9), std::string(Jp("レイヤー")) + "9");
   EXPECT_EQ(db.GetLayerName(8), "");
 
-  db.NameUnnamedLayers(nullptr);
+  db.Tables().NameUnnamedLayers(nullptr);
   EXPECT_EQ(db.GetLayerName(5), std::string(Jp("レイヤー")) + "5");
   EXPECT_EQ(db.GetLayerName(6), "keep");
   EXPECT_EQ(db.GetLayerName(7), "");
@@ -585,8 +587,8 @@ TEST_F(TableEntitiesTest, UnnamedLayersGetNames) {
 TEST_F(TableEntitiesTest, OriginAxesComeAndGo) {
   Database& db = *db_;
   SetIniDouble("OrgVectSize", 500.0);
-  db.ShowOriginAxes(1);
-  EXPECT_EQ(db.m_bAxesShown, 1);
+  db.Tables().ShowOriginAxes(1);
+  EXPECT_EQ(db.Tables().AxesShown(), 1);
   Index* axes = GetChainTail(CurrentStore().StoreHead);
   ASSERT_EQ(axes->layer, kOriginAxesLayer);
   EXPECT_EQ(axes->classNo, kClassLine);
@@ -608,20 +610,20 @@ TEST_F(TableEntitiesTest, OriginAxesComeAndGo) {
   EXPECT_EQ(z.dec.p, 4);
   DbFree(z.text);
 
-  db.m_bAxesShown = 0;
-  db.DetectAxes();
-  EXPECT_EQ(db.m_bAxesShown, 1);
+  db.Tables().AxesShown() = 0;
+  db.Tables().DetectAxes();
+  EXPECT_EQ(db.Tables().AxesShown(), 1);
 
-  db.ShowOriginAxes(1);  // again: still three of each
+  db.Tables().ShowOriginAxes(1);  // again: still three of each
   EXPECT_EQ(CountSubrecords(axes, kKindPline), 3);
 
-  db.ShowOriginAxes(0);
-  EXPECT_EQ(db.m_bAxesShown, 0);
+  db.Tables().ShowOriginAxes(0);
+  EXPECT_EQ(db.Tables().AxesShown(), 0);
   EXPECT_EQ(CountSubrecords(axes, kKindPline), 0);
   EXPECT_EQ(CountSubrecords(axes, kKindPtext), 0);
-  db.m_bAxesShown = 1;
-  db.DetectAxes();
-  EXPECT_EQ(db.m_bAxesShown, 0);
+  db.Tables().AxesShown() = 1;
+  db.Tables().DetectAxes();
+  EXPECT_EQ(db.Tables().AxesShown(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/file_state.h"
 #include "document/layer_reset.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
@@ -47,8 +48,8 @@ TEST_F(TemplateDrawingTest, TemplateHoldsTheStampAndEveryTable) {
   WriteWholeFile(path, BuildStandardTemplate());
   Database drawing;
   drawing.PushCurrent(nullptr);
-  drawing.m_strFolder = folder_.path() + "/";
-  drawing.m_strFileName = "naro.frm";
+  drawing.File().Folder() = folder_.path() + "/";
+  drawing.File().FileName() = "naro.frm";
   ASSERT_EQ(ReadDrawingFile(drawing), 1);
   Index* head = CurrentStore().StoreHead;
   const Index* system = FindEntityByClass(head, 0, 0, kClassSystem);

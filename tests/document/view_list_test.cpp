@@ -13,6 +13,7 @@
 #include "document/database.h"
 #include "document/layer_reset.h"
 #include "document/view_canvas.h"
+#include "document/view_registry.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/index.h"
@@ -490,7 +491,7 @@ TEST_F(ViewListTest, TheDrawingKeepsItsListHead) {
   Commit(MakeViewFrame(1));
   db_->BuildViewRecords();
   ASSERT_NE(ViewListHead, nullptr);
-  EXPECT_EQ(db_->m_pViewListHead, ViewListHead);
+  EXPECT_EQ(db_->Views().SavedListHead(), ViewListHead);
 
   // A second drawing made current has its own (empty) list; the first gets
   // its list back when it is current again.
@@ -503,9 +504,9 @@ TEST_F(ViewListTest, TheDrawingKeepsItsListHead) {
   }
   EXPECT_EQ(ViewListHead, built);
 
-  db_->FreeViewRecords();
+  db_->Views().FreeViewRecords();
   EXPECT_EQ(ViewListHead, nullptr);
-  EXPECT_EQ(db_->m_pViewListHead, nullptr);
+  EXPECT_EQ(db_->Views().SavedListHead(), nullptr);
 
   // A drawing that goes with a built list frees it (the leak check sees
   // it), and leaves the current drawing's list alone.
@@ -578,10 +579,10 @@ TEST_F(ViewListTest, DrawingCoordinatesRoundAwayFromZeroByATenth) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);
-    EXPECT_EQ(db_->WorldToScreenX(c.x), c.device);
+    EXPECT_EQ(db_->Views().WorldToScreenX(c.x), c.device);
   }
-  EXPECT_EQ(db_->WorldToScreenY(-12.0), 2);  // (-12 + 10) * -1 = 2
-  EXPECT_EQ(db_->WorldToScreenY(-7.0), -3);
+  EXPECT_EQ(db_->Views().WorldToScreenY(-12.0), 2);  // (-12 + 10) * -1 = 2
+  EXPECT_EQ(db_->Views().WorldToScreenY(-7.0), -3);
   db_->PopCurrent();
 }
 
@@ -596,10 +597,10 @@ TEST_F(ViewListTest, ScreenToClientGoesThroughTheCurrentView) {
     }
   } canvas;
   int x = 130, y = 70;
-  db_->ScreenToClientActive(&x, &y);
+  db_->Views().ScreenToClientActive(&x, &y);
   EXPECT_EQ(x, 130);
   db_->PushCurrent(&canvas);
-  db_->ScreenToClientActive(&x, &y);
+  db_->Views().ScreenToClientActive(&x, &y);
   db_->PopCurrent();
   EXPECT_EQ(x, 30);
   EXPECT_EQ(y, 20);
@@ -660,46 +661,46 @@ TEST_F(ViewListTest, CallsReachEveryViewAsItCanDraw) {
     Strings notDrawn;
   } cases[] = {
       {"refresh",
-       [](Database& db, Index*, Index*, Index*, ViewRecord*) { db.ForEachViewRefresh(); },
+       [](Database& db, Index*, Index*, Index*, ViewRecord*) { db.Views().ForEachViewRefresh(); },
        {"refresh"},
        {"refresh"}},
       {"redraw all",
-       [](Database& db, Index*, Index*, Index*, ViewRecord*) { db.RedrawAllViews(); },
+       [](Database& db, Index*, Index*, Index*, ViewRecord*) { db.Views().RedrawAllViews(); },
        {"redraw"},
        {"redraw"}},
       {"redraw a screen",
-       [](Database& db, Index*, Index*, Index*, ViewRecord*) { db.RedrawViewsOfScreen(3); },
+       [](Database& db, Index*, Index*, Index*, ViewRecord*) { db.Views().RedrawViewsOfScreen(3); },
        {},
        {"redraw"}},
       {"remove markers",
-       [](Database& db, Index*, Index*, Index*, ViewRecord*) { db.RemoveMarkersInViews(2); },
+       [](Database& db, Index*, Index*, Index*, ViewRecord*) { db.Views().RemoveMarkersInViews(2); },
        {"begin", "remove 2", "end", "refresh"},
        {"begin", "refresh"}},
       {"add a marker",
-       [](Database& db, Index*, Index*, Index*, ViewRecord*) { db.AddMarkerInViews(7, 1, 4, 10.0, 20.0); },
+       [](Database& db, Index*, Index*, Index*, ViewRecord*) { db.Views().AddMarkerInViews(7, 1, 4, 10.0, 20.0); },
        {"begin", "marker 1 4 7 10 20", "end", "refresh"},
        {"begin", "refresh"}},
       {"draw an entity",
-       [](Database& db, Index* a, Index*, Index*, ViewRecord* v) { db.DrawEntityInViews(a, v, 5, -1, -2); },
+       [](Database& db, Index* a, Index*, Index*, ViewRecord* v) { db.Views().DrawEntityInViews(a, v, 5, -1, -2); },
        {"begin", "draw 1 view 5 -1 -2 0", "end", "refresh"},
        {"begin"}},
       {"draw a picked list",
-       [](Database& db, Index* a, Index* b, Index*, ViewRecord* v) { db.DrawEntityListInViews({b, a}, v, 6, 2, 3); },
+       [](Database& db, Index* a, Index* b, Index*, ViewRecord* v) { db.Views().DrawEntityListInViews({b, a}, v, 6, 2, 3); },
        {"begin", "draw 2 view 6 2 3 0", "draw 1 view 6 2 3 0", "end", "refresh"},
        {"begin"}},
       {"draw the history",
-       [](Database& db, Index* a, Index*, Index*, ViewRecord*) { db.DrawHistoryInViews(a); },
+       [](Database& db, Index* a, Index*, Index*, ViewRecord*) { db.Views().DrawHistoryInViews(a); },
        {"begin", "history 1", "end", "refresh"},
        {"begin", "refresh"}},
       // b left and came back: drawn, not erased; c came back deleted.
       {"undo",
        [](Database& db, Index* a, Index* b, Index* c, ViewRecord*) {
-         db.RedrawChangedEntities({a, b}, {b, c});
+         db.Views().RedrawChangedEntities({a, b}, {b, c});
        },
        {"begin", "draw 1 299 -1 -1 0", "draw 2 -1 -1 -1 0", "end", "refresh"},
        {"begin", "refresh"}},
       {"rubber",
-       [](Database& db, Index*, Index*, Index*, ViewRecord*) { db.AddRubberToViews(nullptr); },
+       [](Database& db, Index*, Index*, Index*, ViewRecord*) { db.Views().AddRubberToViews(nullptr); },
        {"no rubber"},
        {"no rubber"}},
   };
@@ -721,12 +722,12 @@ TEST_F(ViewListTest, ClipViewWindowsStartOnTheFirstSheet) {
   int32_t screen = 0, direction = -1;
   double a = -1, b = -1;
   int64_t c = -1, d = -1;
-  db_->GetViewSettingsA(&screen, &a, &b, &c, &d);
+  db_->Views().GetViewSettingsA(&screen, &a, &b, &c, &d);
   EXPECT_EQ(screen, 1);
   EXPECT_EQ(a, 0.0);
   EXPECT_EQ(d, 0);
   screen = 0;
-  db_->GetViewSettingsB(&direction, &screen, &a, &b, &c, &d);
+  db_->Views().GetViewSettingsB(&direction, &screen, &a, &b, &c, &d);
   EXPECT_EQ(direction, 0);
   EXPECT_EQ(screen, 1);
 }
@@ -743,8 +744,8 @@ TEST_F(ViewListTest, ExtraScreensAreNumberedFrom64AndNamed) {
   Commit(MakeClipFrame(4, "V", &clip));
   const ViewRecord& source = BuildOne();
 
-  EXPECT_EQ(db_->DuplicateExtraScreen(&source), 64);
-  ViewRecord* screen = db_->m_pExtraScreens;
+  EXPECT_EQ(db_->Views().DuplicateExtraScreen(&source), 64);
+  ViewRecord* screen = db_->Views().ExtraScreens();
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->key, 64u);
   ASSERT_NE(screen->name, nullptr);
@@ -755,25 +756,25 @@ TEST_F(ViewListTest, ExtraScreensAreNumberedFrom64AndNamed) {
   EXPECT_NE(screen->clipFrames, source.clipFrames);
 
   // The newest is at the head; a copy of an extra screen is a new one.
-  EXPECT_EQ(db_->DuplicateExtraScreen(screen), 65);
-  ASSERT_NE(db_->m_pExtraScreens, nullptr);
-  EXPECT_STREQ(db_->m_pExtraScreens->name, "FsrDummyView65");
-  EXPECT_EQ(Keys(db_->m_pExtraScreens), (std::vector<uint64_t>{65, 64}));
+  EXPECT_EQ(db_->Views().DuplicateExtraScreen(screen), 65);
+  ASSERT_NE(db_->Views().ExtraScreens(), nullptr);
+  EXPECT_STREQ(db_->Views().ExtraScreens()->name, "FsrDummyView65");
+  EXPECT_EQ(Keys(db_->Views().ExtraScreens()), (std::vector<uint64_t>{65, 64}));
 
   // Nothing allocated: no screen, and the number is not used up.
   for (int allowed : {0, 1, 2}) {
     FailStoreAllocationsAfterForTest(allowed);
-    EXPECT_EQ(db_->DuplicateExtraScreen(&source), 0);
+    EXPECT_EQ(db_->Views().DuplicateExtraScreen(&source), 0);
     FailStoreAllocationsAfterForTest(-1);
   }
-  EXPECT_EQ(db_->DuplicateExtraScreen(nullptr), 0);
-  EXPECT_EQ(db_->m_nNextExtraScreen, 66);
+  EXPECT_EQ(db_->Views().DuplicateExtraScreen(nullptr), 0);
+  EXPECT_EQ(db_->Views().NextExtraScreen(), 66);
 
-  db_->FreeExtraScreens();
-  EXPECT_EQ(db_->m_pExtraScreens, nullptr);
+  db_->Views().FreeExtraScreens();
+  EXPECT_EQ(db_->Views().ExtraScreens(), nullptr);
   // Freeing continues the numbering: only the rebuild of the screens
   // starts it again.
-  EXPECT_EQ(db_->DuplicateExtraScreen(&source), 66);
+  EXPECT_EQ(db_->Views().DuplicateExtraScreen(&source), 66);
 }
 
 TEST_F(ViewListTest, DummyViewChildrenAreRemoved) {

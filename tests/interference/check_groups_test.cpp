@@ -7,6 +7,7 @@
 // which pairings ran. Also: the walks that collect the pipes, the pairs
 // linked to 3D parts, the exclusions, the record's reset and creation, and
 // the predicates.
+#include "document/entity_links.h"
 #include "interference/check_groups.h"
 
 #include <gtest/gtest.h>
@@ -816,7 +817,7 @@ TEST_F(CheckGroupsTest, PartsLinkedToPipesAreNotReportedAgainstThem) {
   // T's 2D element is grouped with R1's: T and P1 count as connected.
   db_->AddEntityLink(101, Id("T"));
   db_->AddEntityLink(102, Id("R1"));
-  db_->SetGroupMembers(101, {101, 102});
+  db_->Links().SetGroupMembers(101, {101, 102});
   EXPECT_EQ(Check(Options({&KS::partObstacles})),
             (std::set<NamePair>{Names("P1", "C"), Names("P1", "OL"), Names("P1", "PS"), Names("P1", "FS")}));
 }

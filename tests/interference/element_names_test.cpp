@@ -3,6 +3,7 @@
 // name of the linked 2D element, the gas-group rule for the layer part, and
 // the naming of pipes, ducts, steel, building frames, surfaces and 3D
 // parts. Names are compared in UTF-8 through the text converters.
+#include "document/drawing_tables.h"
 #include "interference/element_names.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +54,8 @@ class ElementNamesTest : public kanshoutest::KanshouStoreTest {
 
   // Puts the layer into a new layer group and names it (UTF-8 texts).
   void GroupLayer(int layer, const char* group, const char* name) {
-    const int index = database_->AddLayerGroup(Utf8ToSjis(group).c_str());
-    database_->SetLayerGroupIndex(layer, index);
+    const int index = database_->Tables().AddLayerGroup(Utf8ToSjis(group).c_str());
+    database_->Tables().SetLayerGroupIndex(layer, index);
     NameLayer(layer, name);
   }
   void NameLayer(int layer, const char* name) {

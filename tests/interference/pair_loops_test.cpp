@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "interference/element_test.h"
 #include "interference/kanshou_command.h"
 #include "interference/layer_reset.h"
@@ -415,7 +416,7 @@ TEST_F(PairLoopsTest, ConnectedPairsAreNotReportedEvenThroughTheirOwners) {
 }
 
 TEST_F(PairLoopsTest, HangerIsNotReportedAgainstSlabsOrInserts) {
-  db_->m_astrLayerName[kInsertLayer] = "Insert";
+  db_->Tables().LayerNames()[kInsertLayer] = "Insert";
   const Shape slab = StoreShape({{{20, -50, -50}, {30, 50, 50}}}, 86, 0, "Slab");
   const Shape wall = StoreShape({{{40, -50, -50}, {50, 50, 50}}}, 86, 0, "Wall");
   Index* insert = Store(Post(60, 0, kSteel, 0, kInsertLayer));

@@ -491,7 +491,7 @@ TEST_F(RenderFrameTest, TranslucentTemporaryFacesDoNotBlendTheOpaqueLines) {
   const ModeCase cases[] = {{1, 128, true}, {0, 128, false}, {1, 255, false}};
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.transparentMode * 1000 + c.alpha);
-    db_->m_shading.transparentMode = static_cast<uint8_t>(c.transparentMode);
+    db_->Shading().transparentMode = static_cast<uint8_t>(c.transparentMode);
     RenderProperty::s_nAlpha = c.alpha;
     const std::vector<RecordedDraw> draws = Frame();
     const RecordedDraw* faces = Find(draws, "transparentFace");

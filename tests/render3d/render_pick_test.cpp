@@ -238,8 +238,8 @@ TEST_F(RenderPickTest, AreaBox) {
       HideEntityMeshPieces(Model(), 4);
     }
     const float extents[6] = {-1, -2, -3, 40, 50, 60};
-    for (int i = 0; i < 6; ++i) db_->m_shading.modelBox[i] = extents[i];
-    for (int i = 0; i < 4; ++i) db_->m_shading.clientRect[i] = c.limit[i];
+    for (int i = 0; i < 6; ++i) db_->Shading().modelBox[i] = extents[i];
+    for (int i = 0; i < 4; ++i) db_->Shading().clientRect[i] = c.limit[i];
     float lo[3], hi[3];
     ShadingAreaMinMax(*db_, false, lo, hi);
     ExpectPoint(lo, c.min);
@@ -259,7 +259,7 @@ class ShiftHost : public RenderWindowHost {
 TEST_F(RenderPickTest, WindowAreaReportsOnlyWithShift) {
   AddBox(1, 3, 2, 3);
   Build();
-  for (int i = 0; i < 4; ++i) db_->m_shading.clientRect[i] = 0;
+  for (int i = 0; i < 4; ++i) db_->Shading().clientRect[i] = 0;
   RenderProperty property;
   CRenderWndD3D window(db_.get(), &property);
   ShiftHost host;

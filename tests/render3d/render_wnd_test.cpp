@@ -236,10 +236,10 @@ TEST_F(RenderWndTest, RegistersWithTheDrawingAndForwardsItsRequests) {
 TEST_F(RenderWndTest, EachViewTakesTheLayerFlagsOfItsOwnDrawing) {
   wnd_.reset();  // the drawing has no window now
   Database other;
-  db_->m_shading.layerFlags[1030] = 4;   // translucent here
-  other.m_shading.layerFlags[1030] = 2;  // hidden there
-  other.m_shading.layerFlags[1031] = 0;
-  db_->m_shading.layerFlags[1031] = 2;
+  db_->Shading().layerFlags[1030] = 4;   // translucent here
+  other.Shading().layerFlags[1030] = 2;  // hidden there
+  other.Shading().layerFlags[1031] = 0;
+  db_->Shading().layerFlags[1031] = 2;
   RenderProperty firstView, otherView;
   auto first = std::make_unique<TestWnd>(db_.get(), &firstView);
   auto second = std::make_unique<TestWnd>(&other, &otherView);

@@ -1,3 +1,4 @@
+#include "document/drawing_tables.h"
 #include "render3d/shading_model.h"
 
 #include <gtest/gtest.h>
@@ -597,7 +598,7 @@ TEST_F(ShadingModelTest, TheDrawingMakesItsModelOnFirstUse) {
   Database db;
   MeasureSizeRecord sizes = {};
   sizes.arrow_w = 2.5;
-  db.SetMeasureSize(&sizes);
+  db.Tables().SetMeasureSize(&sizes);
   EXPECT_EQ(FindModel(db), nullptr);
   ShadingModel& model = ModelOf(db);
   EXPECT_EQ(&ModelOf(db), &model);

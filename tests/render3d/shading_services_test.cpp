@@ -62,7 +62,7 @@ class ShadingServicesTest : public ::testing::Test {
     AddShadingWindow(*db_, &window_);
   }
   void TearDown() override {
-    db_->m_pDocument = nullptr;
+    db_->Document() = nullptr;
     SetCurrentDatabase(nullptr);
     db_.reset();
     SetShadingRenderer(nullptr);
@@ -71,7 +71,7 @@ class ShadingServicesTest : public ::testing::Test {
   }
 
   // The drawing's document only decides whether the 3D view is asked.
-  void GiveDocument() { db_->m_pDocument = reinterpret_cast<CNARODoc*>(&documentStandIn_); }
+  void GiveDocument() { db_->Document() = reinterpret_cast<CNARODoc*>(&documentStandIn_); }
 
   static Index* NewLine(double x, int32_t modeNumber = 1) {
     Index* e = AllocEntity();
@@ -95,7 +95,7 @@ class ShadingServicesTest : public ::testing::Test {
 
   bool IsShaded(const Index* e) { return ModelOf(*db_).entities.count(ShadingEntityKey(e)) == 1; }
 
-  Index* Setrender() { return FindEntityByClass(db_->m_store.StoreHead, 0, 0, kClassSetrender); }
+  Index* Setrender() { return FindEntityByClass(db_->Store().StoreHead, 0, 0, kClassSetrender); }
 
   std::unique_ptr<RecordingMessages> messages_;
   std::unique_ptr<Database> db_;
@@ -177,7 +177,7 @@ TEST_F(ShadingServicesTest, RangeRunsToTheHeadOrToTheEnd) {
 }
 
 TEST_F(ShadingServicesTest, SettingsRoundTripThroughTheSetrenderEntity) {
-  ShadingData& s = db_->m_shading;
+  ShadingData& s = db_->Shading();
   ResetShadingMasks(*db_);
   s.layerFlags[7] = 0x02;
   s.modeNumberFlags[3] = 0x11;
@@ -245,20 +245,20 @@ TEST_F(ShadingServicesTest, LoadSkipsKeyframesOutsideTheFloatRange) {
   ASSERT_EQ(AddSubrecords(setrender, kKindName, {"far", "near"}), 0);
   ASSERT_EQ(AddSubrecords(setrender, kKindInt, {&off, &on}), 0);
   LoadKeyframes(*db_);
-  ASSERT_EQ(db_->m_shading.keyframes.size(), 1u);
-  EXPECT_EQ(db_->m_shading.keyframes[0].name, "near");
-  EXPECT_EQ(db_->m_shading.keyframes[0].flag, 1);
-  EXPECT_EQ(db_->m_shading.keyframes[0].angles[0], 0.0f) << "no dloc: both angles 0";
+  ASSERT_EQ(db_->Shading().keyframes.size(), 1u);
+  EXPECT_EQ(db_->Shading().keyframes[0].name, "near");
+  EXPECT_EQ(db_->Shading().keyframes[0].flag, 1);
+  EXPECT_EQ(db_->Shading().keyframes[0].angles[0], 0.0f) << "no dloc: both angles 0";
 }
 
 TEST_F(ShadingServicesTest, LoadWithoutSetrenderGivesTheDefaults) {
-  db_->m_shading.keyframes.push_back({});
-  db_->m_shading.layerFlags[1100] = 0;
+  db_->Shading().keyframes.push_back({});
+  db_->Shading().layerFlags[1100] = 0;
   LoadKeyframes(*db_);
-  EXPECT_TRUE(db_->m_shading.keyframes.empty());
-  EXPECT_EQ(db_->m_shading.layerFlags[1100], 0x44);
-  EXPECT_EQ(db_->m_shading.modeNumberFlags[0], 0x11);
-  EXPECT_EQ(db_->m_shading.modeNumberFlags[1], 0);
+  EXPECT_TRUE(db_->Shading().keyframes.empty());
+  EXPECT_EQ(db_->Shading().layerFlags[1100], 0x44);
+  EXPECT_EQ(db_->Shading().modeNumberFlags[0], 0x11);
+  EXPECT_EQ(db_->Shading().modeNumberFlags[1], 0);
 }
 
 TEST_F(ShadingServicesTest, ClipPlaneFacesOnlyForShownAndActivePlanes) {
@@ -270,7 +270,7 @@ TEST_F(ShadingServicesTest, ClipPlaneFacesOnlyForShownAndActivePlanes) {
   plane.shown = 1;
   BuildClipPlaneShading(*db_, {plane}, 2);
   EXPECT_TRUE(ShadingListEntities(*db_, ShadingList::kTransparent).empty());
-  EXPECT_EQ(db_->m_shading.transparentMode, 2);
+  EXPECT_EQ(db_->Shading().transparentMode, 2);
 
   plane.active = 1;
   ClipPlaneRecord off = plane;
@@ -281,7 +281,7 @@ TEST_F(ShadingServicesTest, ClipPlaneFacesOnlyForShownAndActivePlanes) {
 
   ClearTransparentShading(*db_, 0);
   EXPECT_TRUE(ShadingListEntities(*db_, ShadingList::kTransparent).empty());
-  EXPECT_EQ(db_->m_shading.transparentMode, 0);
+  EXPECT_EQ(db_->Shading().transparentMode, 0);
 
   BuildMoveArrow(*db_, {0, 0, 0}, {1, 0, 0}, {0, 0, 1});
   EXPECT_EQ(ShadingListEntities(*db_, ShadingList::kTransparent).size(), 2u);
@@ -302,8 +302,8 @@ TEST_F(ShadingServicesTest, LayerFlagsAndCounts) {
   SetLayerShadingFlag(*db_, 0, 9);
   SetLayerShadingFlag(*db_, 1550, 9);
   SetLayerShadingFlag(*db_, 1549, 9);
-  EXPECT_EQ(db_->m_shading.layerFlags[0], 0);
-  EXPECT_EQ(db_->m_shading.layerFlags[1549], 9);
+  EXPECT_EQ(db_->Shading().layerFlags[0], 0);
+  EXPECT_EQ(db_->Shading().layerFlags[1549], 9);
 
   ASSERT_EQ(CommitEntity(NewLine(1), kCommitAdd), 0);
   ASSERT_EQ(CommitEntity(NewLine(2), kCommitAdd), 0);
@@ -325,7 +325,7 @@ TEST_F(ShadingServicesTest, WindowsAreAskedAndClosed) {
   PostShadingCommand(*db_);
   EXPECT_EQ(window_.recreates, 1);
   AddShadingWindow(*db_, &window_);
-  EXPECT_EQ(db_->m_shading.renderWindows.size(), 1u) << "a window is listed once";
+  EXPECT_EQ(db_->Shading().renderWindows.size(), 1u) << "a window is listed once";
 
   CloseShadingWindows(*db_);
   EXPECT_FALSE(HasShadingData(*db_));

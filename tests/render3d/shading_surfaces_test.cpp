@@ -456,7 +456,7 @@ TEST_F(PlacedPartTest, CutSolidIsLitByItsFaceNormal) {
     for (int c = 0; c < 3; ++c) facet.v[k].extra[c] = corners[(k + 1) % 3][c];
   }
   cut.records.push_back(facet);
-  db_.m_mapPartText["$77"] = cut;
+  db_.PartTexts()["$77"] = cut;
   const Brep brep = Placed("$77");
   RenderEntity out;
   ASSERT_EQ(ConvertBrep(db_, &out, &brep), 1);

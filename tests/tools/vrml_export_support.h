@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/database.h"
+#include "document/file_state.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -35,7 +36,7 @@ class ExportFixture : public ::testing::Test {
     db_ = new Database;
     db_->PushCurrent(nullptr);
     out_ = folder_.File("model.wrl");
-    db_->m_strExternalFile = out_;
+    db_->File().ExternalFile() = out_;
   }
   void TearDown() override {
     db_->FreeEntities();

@@ -127,7 +127,7 @@ class VrmlShapesTest : public ::testing::Test {
     ColorPalette::SetRenderColor(7, MakeRenderColor(255, 255, 0));
     ColorPalette::SetRenderColor(8, MakeRenderColor(0, 255, 255));
     drawing_ = std::make_unique<Database>();
-    drawing_->m_store.LayerDefaultStyle[kLayer] = 4u << 16;
+    drawing_->Store().LayerDefaultStyle[kLayer] = 4u << 16;
   }
   void TearDown() override {
     drawing_.reset();

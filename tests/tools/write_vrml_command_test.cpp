@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/file_state.h"
 #include "geometry/tessellate.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -76,10 +77,10 @@ class WriteVrmlTest : public vrmltest::ExportFixture {
 TEST_F(WriteVrmlTest, BeginNeedsADrawingAWrlPathAndSoftwareType5) {
   EXPECT_FALSE(UCmd_F_WriteVRML(nullptr).Begin(true));
   for (const char* path : {"", "model.wrl.bak", "model.dxf", "model"}) {
-    db_->m_strExternalFile = path;
+    db_->File().ExternalFile() = path;
     EXPECT_FALSE(UCmd_F_WriteVRML(db_).Begin(true)) << path;
   }
-  db_->m_strExternalFile = "C:\\out\\MODEL.WRL";
+  db_->File().ExternalFile() = "C:\\out\\MODEL.WRL";
   SetSoftwareType(0);  // would need the options dialog, which is not there
   EXPECT_FALSE(UCmd_F_WriteVRML(db_).Begin(true));
   SetSoftwareType(5);
@@ -90,8 +91,8 @@ TEST_F(WriteVrmlTest, BeginNeedsADrawingAWrlPathAndSoftwareType5) {
 }
 
 TEST_F(WriteVrmlTest, BeginTakesTheDrawingsFlags) {
-  db_->m_shading.layerFlags[12] = 0x44;
-  db_->m_shading.modeNumberFlags[6] = 0x11;
+  db_->Shading().layerFlags[12] = 0x44;
+  db_->Shading().modeNumberFlags[6] = 0x11;
   UCmd_F_WriteVRML cmd(db_);
   ASSERT_TRUE(cmd.Begin(true));
   EXPECT_EQ(cmd.LayerFlags()[12], 0x44);
@@ -100,11 +101,11 @@ TEST_F(WriteVrmlTest, BeginTakesTheDrawingsFlags) {
 }
 
 TEST_F(WriteVrmlTest, ExportableEntities) {
-  db_->m_shading.layerFlags[3] = 0x02;   // hidden in the shading
-  db_->m_shading.layerFlags[4] = 0x60;   // the export dialog's own bits: not read
-  db_->m_shading.layerFlags[5] = 0x04;   // translucent: still exported
-  db_->m_shading.modeNumberFlags[6] = 0x01;
-  db_->m_shading.modeNumberFlags[7] = 0x10;
+  db_->Shading().layerFlags[3] = 0x02;   // hidden in the shading
+  db_->Shading().layerFlags[4] = 0x60;   // the export dialog's own bits: not read
+  db_->Shading().layerFlags[5] = 0x04;   // translucent: still exported
+  db_->Shading().modeNumberFlags[6] = 0x01;
+  db_->Shading().modeNumberFlags[7] = 0x10;
   UCmd_F_WriteVRML cmd(db_);
   ASSERT_TRUE(cmd.Begin(true));
 
@@ -219,7 +220,7 @@ TEST_F(WriteVrmlTest, NothingExportableIsReportedAndNoFileIsMade) {
 TEST_F(WriteVrmlTest, AFileThatCannotBeCreatedIsReportedAndNotOpened) {
   AddLine(Add(1, 51), 1000.0);
   out_ = folder_.File("missing/model.wrl");
-  db_->m_strExternalFile = out_;
+  db_->File().ExternalFile() = out_;
   RenderProperty::s_bOpenVRML = 1;
   UCmd_F_WriteVRML cmd(db_);
   EXPECT_EQ(Export(&cmd), "");
@@ -304,8 +305,8 @@ TEST_F(WriteVrmlTest, FigureGroupsHideOrForceTheirMembers) {
 }
 
 TEST_F(WriteVrmlTest, TranslucentLayersUpTo1548GetTheSettingsTransparency) {
-  db_->m_shading.layerFlags[1548] = 0x04;
-  db_->m_shading.layerFlags[1549] = 0x04;
+  db_->Shading().layerFlags[1548] = 0x04;
+  db_->Shading().layerFlags[1549] = 0x04;
   AddDisc(Add(1, 58, 1548), 0.0);
   AddDisc(Add(2, 58, 1549), 1000.0);
   RenderProperty::s_nAlpha = 51;
@@ -340,7 +341,7 @@ TEST_F(WriteVrmlTest, SegmentLimitsOfTheSettingsApplyWhileWritingOnly) {
 }
 
 TEST_F(WriteVrmlTest, VersionTextsNameTheFileAndTheProgram) {
-  db_->m_strExternalFile = Jp("C:\\図面\\表.wrl");  // 表 ends in the byte of '\'
+  db_->File().ExternalFile() = Jp("C:\\図面\\表.wrl");  // 表 ends in the byte of '\'
   UCmd_F_WriteVRML cmd(db_);
   std::string title;
   std::vector<std::string> lines;
@@ -351,7 +352,7 @@ TEST_F(WriteVrmlTest, VersionTextsNameTheFileAndTheProgram) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].rfind("Version : ", 0), 0u) << lines[1];
 
-  db_->m_strExternalFile = "/home/me/out/model.wrl";
+  db_->File().ExternalFile() = "/home/me/out/model.wrl";
   ASSERT_TRUE(UCmd_F_WriteVRML::GetVersionTexts(&cmd, &title, &lines));
   EXPECT_EQ(title, "model.wrl");
   ASSERT_TRUE(UCmd_F_WriteVRML::GetVersionTexts(nullptr, &title, &lines));
