@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/drawing_io.h"
+#include "app/render_commands.h"
 #include "document/database.h"
 #include "document/file_types.h"
 #include "document/shading.h"
@@ -39,6 +40,7 @@ int ExportVrmlFile(const char* drawingPath, const char* out) {
   if (!in) return Fail(JpEn("ファイルを開けません。", "Cannot open the file."), drawingPath, 0);
 
   Database drawing;
+  drawing.m_shading.settings = ProgramShadingSettings();
   drawing.PushCurrent(nullptr);
   SBarSetText(JpEn("読み込み中... <ESC>:中止", "Reading... <ESC>: Cancel"));
   const DbStatus loaded = LoadDbEntities(in);

@@ -82,7 +82,7 @@ int FirstEndIndex(const Point3d o[2], const Point3d z[2]) {
 
 int BuildEdgePath(const EdgePathGroup& p, Point3d* out) {
   const int n = ConnectionPathPoints(p.start, p.start_dir, p.start_centre, p.end, p.end_dir,
-                                     p.end_centre, p.bend, p.joint, ArcChordLength, UnitMatrix,
+                                     p.end_centre, p.bend, p.joint, DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix,
                                      UnitMatrix, out, nullptr);
   if (n >= 2) return n > kMaxPathPoints ? kMaxPathPoints : n;
   // A curve that cannot be built is taken straight, as every other failed

@@ -112,7 +112,7 @@ RectGroup RectGroupFromRecord(const SCircle& rec);
 int FirstEndIndex(const Point3d o[2], const Point3d z[2]);
 
 // The points of one edge path into out (kMaxPathPoints), with the
-// tessellation chord ArcChordLength; returns the count (2 or more). A
+// tessellation chord of DrawingTessellation; returns the count (2 or more). A
 // construction that fails gives the straight path start, end.
 int BuildEdgePath(const EdgePathGroup& path, Point3d* out);
 
