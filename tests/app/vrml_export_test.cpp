@@ -146,10 +146,11 @@ TEST_F(VrmlExportTest, ExportsPlainAndPackedDrawings) {
 TEST_F(VrmlExportTest, OptionsComeFromTheSavedShadingSettings) {
   RegCtrl::SetRootKey("Software\\DIVAVAR\\NARO");
   ASSERT_EQ(IniCtrl::Load(), 1);
-  RenderProperty::s_nVRMLUnit = 1;
-  RenderProperty::s_nDataMask = 0x01;
-  RenderProperty::s_dDivlen = 40.0;
-  SaveRenderProperty();
+  ShadingSettings saved;
+  saved.vrmlUnit = 1;
+  saved.dataMask = 0x01;
+  saved.division.chordLength = 40.0;
+  SaveRenderProperty(saved);
   ASSERT_EQ(IniCtrl::Save(), 1);
   ResetProcessState();
   SetMessageBackend(&messages_);
