@@ -24,8 +24,7 @@
 //
 // Process-wide state: the meshes go into the kernel's KernelWorkMesh (and
 // KernelWorkMesh2 for the second meshed solid); some tests keep their joined
-// columns and paths in KernelPointBuffers; the facet kernel's
-// CoplanarFacetFlag. No test is re-entrant, and none may run beside another
+// columns and paths in KernelPointBuffers. No test is re-entrant, and none may run beside another
 // user of those areas. Nothing is allocated.
 #include "geometry/meshes.h"
 #include "geometry/vector.h"

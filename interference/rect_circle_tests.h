@@ -19,8 +19,8 @@
 //
 // Every test returns kPairMeet (0) when the solids meet (contact written)
 // and kPairApart (-1) when they are apart. Nothing is allocated. The tests against a cylinder and a
-// swept arc build that solid's section mesh into KernelWorkMesh, and all of
-// them use CoplanarFacetFlag: not re-entrant.
+// swept arc build that solid's section mesh into KernelWorkMesh: not
+// re-entrant.
 #include "geometry/vector.h"
 #include "interference/arc_cylinder_tests.h"
 #include "interference/straight_tests.h"

@@ -18,8 +18,8 @@
 // The sampling below (argument groups, first end, edge paths, facet walker)
 // is shared with the tests of curved solids. Paths and outlines live in the
 // caller's stack frame unless a test says otherwise; nothing is allocated.
-// The tests use the process-wide CoplanarFacetFlag, and some of them the
-// kernel's work buffers, so they are not re-entrant.
+// Some of the tests use the kernel's work buffers, so they are not
+// re-entrant.
 #include "geometry/vector.h"
 #include "interference/results.h"
 
