@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "render3d/render_property.h"
 
 namespace {
 
@@ -48,6 +47,10 @@ void RedrawAllCanvases(int kind) {
   ForEachDocument([kind](OpenDocument& d) { d.RedrawCanvases(kind); });
 }
 
+void HandShadingSettings(const ShadingSettings& settings) {
+  ForEachDocument([&settings](OpenDocument& d) { d.SetShadingSettings(settings); });
+}
+
 void InvalidateAllShading() {
   ForEachDocument([](OpenDocument& d) { d.InvalidateShadingWindows(); });
 }
@@ -91,9 +94,9 @@ bool AnyDocumentDrawing() {
   return false;
 }
 
-bool ApplyShadingDataMask(OpenDocument* active) {
-  const int32_t mask = RenderProperty::s_nDataMask & ~kAllDocumentsBit;
-  if (RenderProperty::s_nDataMask & kAllDocumentsBit) {
+bool ApplyShadingDataMask(int32_t settingsMask, OpenDocument* active) {
+  const int32_t mask = settingsMask & ~kAllDocumentsBit;
+  if (settingsMask & kAllDocumentsBit) {
     bool changed = false;
     ForEachDocument([mask, &changed](OpenDocument& d) {
       if (d.GetDataMask() != mask) changed = true;

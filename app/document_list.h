@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+struct ShadingSettings;
+
 // What the broadcasts ask of one open drawing.
 class OpenDocument {
  public:
@@ -41,9 +43,11 @@ class OpenDocument {
   // Makes the drawing's 3D labels again (one undo step).
   virtual void RemakeLabels() = 0;
 
-  // The drawing's display data mask (RenderProperty::s_nDataMask bits).
+  // The drawing's display data mask (ShadingSettings::dataMask bits).
   virtual int32_t GetDataMask() = 0;
   virtual void SetDataMask(int32_t mask) = 0;
+  // The drawing takes a copy of the shading settings.
+  virtual void SetShadingSettings(const ShadingSettings& settings) = 0;
 };
 
 // Appends the document (null is ignored; a document already on the list is
@@ -62,6 +66,8 @@ void ResetDocumentList();
 // the next broadcast.
 
 void RedrawAllCanvases(int kind);
+// Every document takes a copy of the shading settings.
+void HandShadingSettings(const ShadingSettings& settings);
 void InvalidateAllShading();
 // Every document that has shading data builds it again; its 3D windows
 // redraw when that worked and close when it did not. Documents without
@@ -76,7 +82,7 @@ void RemakeAllLabels();
 bool StopAllDrawing();
 // True when any document is drawing (stops at the first).
 bool AnyDocumentDrawing();
-// Hands the render settings' data mask (without its bit 0x8000) to the
+// Hands the shading settings' data mask (without its bit 0x8000) to the
 // documents: to every document when bit 0x8000 is set, else to `active`
 // only (may be null). True when the mask of a document changed.
-bool ApplyShadingDataMask(OpenDocument* active);
+bool ApplyShadingDataMask(int32_t settingsMask, OpenDocument* active);

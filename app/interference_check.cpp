@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/drawing_io.h"
+#include "app/render_commands.h"
 #include "commands/naro_cmd.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
@@ -18,7 +19,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "render3d/render_property.h"
-#include "render3d/shading_flags.h"
+#include "document/shading_flags.h"
 #include "store/db_file.h"
 #include "store/store.h"
 
@@ -76,6 +77,7 @@ class LoadedDrawing {
       m_nResult = Fail(JpEn("ファイルを開けません。", "Cannot open the file."), path, 0);
       return;
     }
+    m_drawing.Shading().settings = ProgramShadingSettings();
     m_drawing.PushCurrent(nullptr);
     m_bPushed = true;
     SBarSetText(JpEn("読み込み中... <ESC>:中止", "Reading... <ESC>: Cancel"));
@@ -123,6 +125,7 @@ class DrawingView {
     std::memcpy(m_savedModeNumbers, RenderProperty::s_abModeNumberFlags, sizeof m_savedModeNumbers);
     GetFrameLayerFlags(&drawing, RenderProperty::s_abLayerFlags);
     GetShadingModelMask(&drawing, RenderProperty::s_abModeNumberFlags);
+    m_view.SetSettings(&drawing.Shading().settings);
   }
   ~DrawingView() {
     std::memcpy(RenderProperty::s_abLayerFlags, m_savedLayers, sizeof m_savedLayers);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/command_router.h"
+#include "app/render_commands.h"
 #include "convert/middle_file.h"
 #include "document/file_state.h"
 #include "document/view_canvas.h"
@@ -37,7 +38,8 @@ std::string CommandLineDocumentHost::CommandName(int id) {
 CNARODoc::CNARODoc(DocumentHost& host) : m_host(host) {
   AddToDocumentList(this);
   m_db.Document() = this;
-  // The data mask (RenderProperty::s_nDataMask with bits 0-3 set) comes
+  m_db.Shading().settings = ProgramShadingSettings();
+  // The data mask (the settings' data mask with bits 0-3 set) comes
   // with the drawing's shading model on its first use: made here, before
   // the drawing is read, the model would miss the drawing's dimension
   // settings.
@@ -279,6 +281,7 @@ void CNARODoc::RemakeLabels() {
 }
 int32_t CNARODoc::GetDataMask() { return ModelOf(m_db).dataMask; }
 void CNARODoc::SetDataMask(int32_t mask) { ModelOf(m_db).dataMask = mask; }
+void CNARODoc::SetShadingSettings(const ShadingSettings& settings) { m_db.Shading().settings = settings; }
 
 DrawingDocuments::~DrawingDocuments() { CloseAll(); }
 

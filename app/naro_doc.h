@@ -185,6 +185,7 @@ class CNARODoc : public OpenDocument {
   void RemakeLabels() override;
   int32_t GetDataMask() override;
   void SetDataMask(int32_t mask) override;
+  void SetShadingSettings(const ShadingSettings& settings) override;
 
  private:
   void SetPathName(bool addToRecent);

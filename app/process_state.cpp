@@ -1,9 +1,12 @@
 #include "app/process_state.h"
 
 #include "app/document_list.h"
+#include "app/render_commands.h"
+#include "document/shading_settings.h"
 #include "tools/layer_reset.h"
 
 void ResetProcessState() {
   ResetDocumentList();
+  ProgramShadingSettings() = ShadingSettings{};
   ResetToolsLayer();
 }

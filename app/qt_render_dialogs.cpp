@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "app/qt_main_frame.h"
+#include "app/render_commands.h"
+#include "document/shading_settings.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "render3d/render_property.h"
@@ -56,10 +58,11 @@ RenderPropertyDialog::RenderPropertyDialog(QWidget* parent) : QDialog(parent) {
 
   auto* shape = new QGroupBox(Text("形状", "Shapes"), this);
   auto* shapeForm = new QFormLayout(shape);
-  m_divlen = DoubleBox(this, 0.1, 100000.0, 1, RenderProperty::s_dDivlen);
-  m_divMin = IntBox(this, 1, 180, RenderProperty::s_nDivMin);
-  m_divMax = IntBox(this, 1, 180, RenderProperty::s_nDivMax);
-  m_scale = DoubleBox(this, 0.0, 100000.0, 2, RenderProperty::s_dScale);
+  const ShadingSettings& settings = ProgramShadingSettings();
+  m_divlen = DoubleBox(this, 0.1, 100000.0, 1, settings.division.chordLength);
+  m_divMin = IntBox(this, 1, 180, settings.division.minSegments);
+  m_divMax = IntBox(this, 1, 180, settings.division.maxSegments);
+  m_scale = DoubleBox(this, 0.0, 100000.0, 2, settings.scale);
   shapeForm->addRow(Text("分割長さ", "Division length"), m_divlen);
   shapeForm->addRow(Text("最小分割数", "Fewest divisions"), m_divMin);
   shapeForm->addRow(Text("最大分割数", "Most divisions"), m_divMax);
@@ -68,7 +71,7 @@ RenderPropertyDialog::RenderPropertyDialog(QWidget* parent) : QDialog(parent) {
 
   auto* look = new QGroupBox(Text("表示", "Display"), this);
   auto* lookForm = new QFormLayout(look);
-  m_alpha = IntBox(this, 0, 255, RenderProperty::s_nAlpha);
+  m_alpha = IntBox(this, 0, 255, settings.alpha);
   m_edgeLine = new QComboBox(this);
   m_edgeLine->addItems(
       {Text("なし", "None"), Text("半透明レイヤーのみ", "Translucent layers only"), Text("すべて", "All")});
@@ -122,11 +125,12 @@ void RenderPropertyDialog::accept() {
              JpEn("後方クリップは前方クリップより大きくしてください。", "The far clip must lie beyond the near clip."));
     return;
   }
-  RenderProperty::s_dDivlen = m_divlen->value();
-  RenderProperty::s_nDivMin = m_divMin->value();
-  RenderProperty::s_nDivMax = m_divMax->value();
-  RenderProperty::s_dScale = m_scale->value();
-  RenderProperty::s_nAlpha = m_alpha->value();
+  ShadingSettings& settings = ProgramShadingSettings();
+  settings.division.chordLength = m_divlen->value();
+  settings.division.minSegments = m_divMin->value();
+  settings.division.maxSegments = m_divMax->value();
+  settings.scale = m_scale->value();
+  settings.alpha = m_alpha->value();
   RenderProperty::s_nDrawEdgeLine = m_edgeLine->currentIndex();
   RenderProperty::s_nEdgeLineColor = m_edgeLineColor->isChecked() ? 1 : 0;
   RenderProperty::s_bEnableAntiAliasing = m_antiAliasing->isChecked() ? 1 : 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/drawing_io.h"
+#include "app/render_commands.h"
 #include "convert/middle_file.h"
 #include "convert/read_command.h"
 #include "convert/read_request.h"
@@ -120,6 +121,7 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
     return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), outPath, 0);
 
   Database drawing;
+  drawing.Shading().settings = ProgramShadingSettings();
   int mode = options.mode;
   if (!options.into.empty()) {
     DbFile* in = OpenDbFile(options.into.c_str(), 'r');

@@ -1,6 +1,7 @@
 #include "app/render_commands.h"
 
 #include "app/document_list.h"
+#include "document/shading_settings.h"
 #include "render3d/render_property.h"
 
 namespace {
@@ -25,10 +26,11 @@ struct RenderSnapshot {
     s.zNear = RenderViewProperty::s_fZN;
     s.zFar = RenderViewProperty::s_fZF;
     s.fixedCheck = RenderViewProperty::s_bFixedCheckOperation;
-    s.divlen = RenderProperty::s_dDivlen;
-    s.divMin = RenderProperty::s_nDivMin;
-    s.divMax = RenderProperty::s_nDivMax;
-    s.scale = RenderProperty::s_dScale;
+    const ShadingSettings& settings = ProgramShadingSettings();
+    s.divlen = settings.division.chordLength;
+    s.divMin = settings.division.minSegments;
+    s.divMax = settings.division.maxSegments;
+    s.scale = settings.scale;
     s.edgeLine = RenderProperty::s_nDrawEdgeLine;
     s.edgeLineColor = RenderProperty::s_nEdgeLineColor;
     s.simple = RenderProperty::s_bSimpleEnable;
@@ -38,12 +40,18 @@ struct RenderSnapshot {
 
 }  // namespace
 
+ShadingSettings& ProgramShadingSettings() {
+  static ShadingSettings settings;
+  return settings;
+}
+
 void OnRenderPropertyCommand(RenderPropertyDialogHost& host) {
   const RenderSnapshot before = RenderSnapshot::Take();
   if (!host.RunDialog() || !host.MainFrameExists()) return;
   const RenderSnapshot after = RenderSnapshot::Take();
 
-  const bool maskChanged = ApplyShadingDataMask(host.ActiveDocument());
+  HandShadingSettings(ProgramShadingSettings());
+  const bool maskChanged = ApplyShadingDataMask(ProgramShadingSettings().dataMask, host.ActiveDocument());
 
   if (host.RemakeLabelsChecked()) RemakeAllLabels();
 
@@ -77,5 +85,5 @@ CommandState RenderLightCommandUpdate(LightDialogHost& host) { return {true, hos
 
 void SaveRenderSettings() {
   // The measuring settings join here once the measure commands keep any.
-  SaveRenderProperty();
+  SaveRenderProperty(ProgramShadingSettings());
 }

@@ -9,6 +9,14 @@
 #include "app/idle_queue.h"
 
 class OpenDocument;
+struct ShadingSettings;
+
+// The program's shading settings: start-up loads them from the user's
+// settings, the shading settings dialog changes them, and every drawing the
+// program makes or opens gets a copy (ShadingData::settings), which the
+// settings command renews after each change. ResetProcessState puts the
+// defaults back.
+ShadingSettings& ProgramShadingSettings();
 
 // The navigation speed the 3D windows go back to when the fixed-check
 // switch is turned off.
@@ -19,8 +27,9 @@ class RenderPropertyDialogHost {
  public:
   virtual ~RenderPropertyDialogHost() = default;
   // Runs the shading settings dialog modally over the main window. The
-  // dialog edits the statics of RenderProperty, RenderViewProperty and
-  // RenderLightProperty when the user confirms; true when the user chose OK.
+  // dialog edits ProgramShadingSettings() and the statics of RenderProperty,
+  // RenderViewProperty and RenderLightProperty when the user confirms; true
+  // when the user chose OK.
   virtual bool RunDialog() = 0;
   // True when, in the dialog just run, the user asked for the 3D labels to
   // be made again.
@@ -31,7 +40,7 @@ class RenderPropertyDialogHost {
 };
 
 // Command 31065: runs the dialog; after OK (and with a main frame) hands
-// the data mask to the documents, remakes their labels when asked, passes
+// the program's shading settings and the data mask to the documents, remakes their labels when asked, passes
 // a changed simple switch on, and then either rebuilds every drawing's
 // shading data (tessellation, scale or a document's data mask changed),
 // or redraws every 3D window (field of view, clip distances, edge lines

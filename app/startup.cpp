@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/document_commands.h"
+#include "app/render_commands.h"
 #include "app/temp_cleanup.h"
 #include "canvas2d/measure_ctrl.h"
 #include "commands/cmd_manager.h"
@@ -288,7 +289,7 @@ bool NaroApp::InitInstance() {
   SetDbNotBackup(notBackup);
 
   // The shading settings the user saved (the 3D views, the VRML export).
-  LoadRenderProperty();
+  LoadRenderProperty(&ProgramShadingSettings());
 
   int fillMode = kDrawFillModeAll;
   GetSmp2Int("DrawFillModeFlag", fillMode);
@@ -299,9 +300,9 @@ bool NaroApp::InitInstance() {
 
   m_paperLength = RegCtrl::GetRegInt(kRegPaperLength);
   // Arc and circle tessellation of the drawing code.
-  ArcChordLength = RegCtrl::GetRegDouble(kRegArcChordLength);
-  ArcMaxSegments = RegCtrl::GetRegInt(kRegArcMaxSegments);
-  ArcMinSegments = RegCtrl::GetRegInt(kRegArcMinSegments);
+  DrawingTessellation.chordLength = RegCtrl::GetRegDouble(kRegArcChordLength);
+  DrawingTessellation.maxSegments = RegCtrl::GetRegInt(kRegArcMaxSegments);
+  DrawingTessellation.minSegments = RegCtrl::GetRegInt(kRegArcMinSegments);
 
   const bool english = IsEngMode() != 0;
   m_host.RegisterDocumentTemplate(english ? kDocTemplateResourceEnglish : kDocTemplateResource);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/drawing_io.h"
+#include "app/render_commands.h"
 #include "document/database.h"
 #include "document/file_state.h"
 #include "document/file_types.h"
@@ -40,6 +41,7 @@ int ExportVrmlFile(const char* drawingPath, const char* out) {
   if (!in) return Fail(JpEn("ファイルを開けません。", "Cannot open the file."), drawingPath, 0);
 
   Database drawing;
+  drawing.Shading().settings = ProgramShadingSettings();
   drawing.PushCurrent(nullptr);
   SBarSetText(JpEn("読み込み中... <ESC>:中止", "Reading... <ESC>: Cancel"));
   const DbStatus loaded = LoadDbEntities(in);

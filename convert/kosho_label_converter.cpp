@@ -16,6 +16,7 @@
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
 #include "document/label_conversion.h"
+#include "document/shading.h"
 #include "geometry/plane2d.h"
 #include "geometry/point_ops.h"
 #include "geometry/vector.h"
@@ -28,7 +29,6 @@
 #include "platform/jtext.h"
 #include "platform/settings.h"
 #include "platform/text.h"
-#include "render3d/render_property.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -141,14 +141,25 @@ bool LabelKindTable::Has(int kind, int mode) const {
 
 // ---- The converter ----------------------------------------------------------------------------
 
+namespace {
+
+// The shading settings the labels are made for: the drawing's (the
+// defaults without a drawing).
+const ShadingSettings& LabelSettingsOf(const Database* db) {
+  static const ShadingSettings kDefaults;
+  return db ? db->Shading().settings : kDefaults;
+}
+
+}  // namespace
+
 KoshoLabelConverter::KoshoLabelConverter(Database* db, int mode)
     : db_(db),
       mode_(mode),
       labelLayer_(kDefaultLayer),
       modeNumber_(kDefaultModeNumber),
-      viewHeight_(RenderProperty::s_dMaxViewH),
-      autoReverse_(RenderProperty::s_bAutoReverse != 0),
-      reverse_(RenderProperty::s_bReverse != 0),
+      viewHeight_(LabelSettingsOf(db).maxViewHeight),
+      autoReverse_(LabelSettingsOf(db).autoReverse != 0),
+      reverse_(LabelSettingsOf(db).reverse != 0),
       partTable_(std::make_unique<BuzaiTable>()),
       faceName_(Jp("ＭＳ ゴシック")) {}
 

@@ -19,7 +19,7 @@
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "render3d/shading_flags.h"
+#include "document/shading_flags.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"

@@ -135,9 +135,8 @@ Index* ReadParametricTemplate(int parametric, const std::string& valueList) {
   DbStatus status = kStReadDbEntitiesNoFile;
   if (GetDbFileVersion(file) >= 1) {
     ReadCommaValue(0, valueList.c_str());
-    ParameterMode = 1;
+    file->parameterMode = 1;
     status = ReadDbEntities(file, &entities);
-    ParameterMode = 0;
     // The list is ours and dies with this call: the store must not keep it.
     ReadCommaValue(0, static_cast<const char*>(nullptr));
   }

@@ -22,7 +22,6 @@
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
-#include "render3d/shading.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"

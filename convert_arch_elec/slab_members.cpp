@@ -62,7 +62,7 @@ bool AppendArcPoints(const FPoint& from, const FPoint& to, const FPoint& middle,
   }
   Point3d points[kMaxBodyPoints];
   const int count = TessellateBentBody(centre, DegToRad(a0), DegToRad(a1), radius, Point3d{1.0, 0.0, 0.0},
-                                       Point3d{0.0, 0.0, 1.0}, 0.0, 1.0 / drawingScale, UnitMatrix, UnitMatrix, points);
+                                       Point3d{0.0, 0.0, 1.0}, 0.0, 1.0 / drawingScale, UnitMatrix, UnitMatrix, DrawingTessellation, points);
   if (count < 3) return false;
   for (int k = 1; k < count - 1; ++k) {
     const Point3d& p = points[reversed ? count - 1 - k : k];

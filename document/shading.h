@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "document/shading_settings.h"
+
 class Database;
 struct Index;
 class ShadingWindow;
@@ -32,6 +34,10 @@ struct RenderKeyframe {
 };
 using RenderKeyframeArray = std::vector<RenderKeyframe>;
 
+// The main frame's command that redraws every 3D view (posted by the light
+// dialog and by a read that changed the display flags).
+constexpr uint32_t kCmdRedrawShading = 31062;
+
 constexpr int kShadingViewParamCount = 8;
 constexpr int kShadingLayerFlagCount = 1550;
 constexpr int kShadingModeFlagCount = 64;
@@ -41,6 +47,10 @@ constexpr int kShadingModeFlagCount = 64;
 // own settings. Mode-number flags (index = mode number 1..63): 1 hidden in
 // the shading, 0x10 hidden in the VRML export's own settings.
 struct ShadingData {
+  // The shading settings the drawing's 3D view data, exports and labels are
+  // made with (the program's, handed over when the drawing is made and
+  // whenever the user changes them).
+  ShadingSettings settings;
   // 1 while the drawing holds built shading data (the renderer's build sets
   // it; ResetShadingExtents and a failed build clear it).
   uint32_t flags = 0;

@@ -185,7 +185,7 @@ DbStatus PickTestScircle2(int continueFlag, const Point3d& boxMin, const Point3d
   Point3d rows[kOutlineRowsPoints];
   int count[2] = {0, 0};
   const bool formed = ConnectionOutlineCore(PointFromArray(p.o), PointFromArray(p.z), p.r[0], PointFromArray(q.o),
-                                            PointFromArray(q.z), q.r[0], so.r, so.l, ArcChordLength, modelToSheet,
+                                            PointFromArray(q.z), q.r[0], so.r, so.l, DrawingTessellation.chordLength, DrawingTessellation, modelToSheet,
                                             sheetToModel, rows, &count[0], &count[1]) == 0;
   if (!formed) return status;
   for (int element = start > 2 ? start : 2; element < 2 + 2 * b; ++element) {
@@ -227,7 +227,7 @@ DbStatus PickTestSarc2(int continueFlag, const Point3d& boxMin, const Point3d& b
   int edgeCount[2] = {0, 0};
   if (ConnectionOutlineInView(PointFromArray(p.o), PointFromArray(p.x), PointFromArray(p.z), p.r[0],
                               PointFromArray(q.o), PointFromArray(q.x), PointFromArray(q.z), q.r[0], Rad(p.s), Rad(p.e),
-                              so.r, so.l, ArcChordLength, modelToSheet, sheetToModel, sides, &sideCount[0],
+                              so.r, so.l, DrawingTessellation.chordLength, DrawingTessellation, modelToSheet, sheetToModel, sides, &sideCount[0],
                               &sideCount[1], edges, &edgeCount[0], &edgeCount[1]) != 0) {
     return status;
   }
@@ -283,7 +283,7 @@ DbStatus PickTestSfan2(int continueFlag, const Point3d& boxMin, const Point3d& b
       tried = true;
       formed = ConnectionOutlineWithPath(PointFromArray(p.o), PointFromArray(p.x), PointFromArray(p.z), p.r[0],
                                          PointFromArray(q.o), PointFromArray(q.x), PointFromArray(q.z), q.r[0],
-                                         Rad(p.s), Rad(p.e), so.r, so.l, ArcChordLength, modelToSheet, sheetToModel,
+                                         Rad(p.s), Rad(p.e), so.r, so.l, DrawingTessellation.chordLength, DrawingTessellation, modelToSheet, sheetToModel,
                                          sides, &sideCount[0], &sideCount[1], edges, &edgeCount[0], &edgeCount[1], path,
                                          &pathCount) == 0;
     }

@@ -25,7 +25,7 @@
 // colour nor style: the entity's are reported for it.
 //
 // Plain functions: no allocation (fixed work arrays), no state of their own.
-// They read the tessellation chord (ArcChordLength).
+// They read the tessellation chord (DrawingTessellation).
 #include <cstdint>
 
 #include "entitygeom/pick_tests.h"

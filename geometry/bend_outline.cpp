@@ -27,7 +27,7 @@ struct Station {
 }  // namespace
 
 int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
-                      const Point3d& d2, double r2, double bend_radius, double chord,
+                      const Point3d& d2, double r2, double bend_radius, double chord, const TessellationSettings& tessellation,
                       const Matrix4d& m, const Matrix4d& m_inv, Point3d* row_a, int* count_a,
                       Point3d* row_b, int* count_b) {
   // Side points of the two ends in the view.
@@ -73,7 +73,7 @@ int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Poi
   UnitCrossProduct(x_axis, y_axis, &normal);
   Point3d arc[kBendOutlineMaxPoints];
   const int arc_count = TessellateBentBodyWithin(centre, start, end, radius, x_axis, normal, rise,
-                                            chord, m, m_inv, kBendOutlineMaxPoints - 2, arc);
+                                            chord, m, m_inv, tessellation, kBendOutlineMaxPoints - 2, arc);
   if (arc_count < 1) return -4;
 
   Station path[kBendOutlineMaxPoints];

@@ -9,6 +9,7 @@
 // back to world.
 //
 // Plain functions: no allocation (fixed local work arrays), no state.
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 
 // Most points written to one side row.
@@ -23,7 +24,7 @@ inline constexpr int kBendOutlineMaxPoints = 182;
 // side lines of the legs do not meet; -3 the bend solver fails; -4 the
 // tessellation gives no points. Rows and counts are written only on 0.
 int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
-                      const Point3d& d2, double r2, double bend_radius, double chord,
+                      const Point3d& d2, double r2, double bend_radius, double chord, const TessellationSettings& tessellation,
                       const Matrix4d& m, const Matrix4d& m_inv, Point3d* row_a, int* count_a,
                       Point3d* row_b, int* count_b);
 

@@ -34,6 +34,7 @@ struct BodyInput {
   double bend_radius;
   int joint_type;
   double chord;
+  const TessellationSettings* tessellation;
   Matrix4d view, inverse_view;
 };
 
@@ -97,7 +98,7 @@ int BendStations(const BodyInput& in, double radius, const Point3d& k, Stations*
   // A bend turns by at most half a turn, so its arc and the two lead rings
   // fit the rows; should they not, the arc is taken more coarsely.
   const int n = TessellateBentBodyWithin(centre, start, end, used, x_axis, axis, rise, in.chord,
-                                         in.view, in.inverse_view, kMaxStations - 2, arc);
+                                         in.view, in.inverse_view, *in.tessellation, kMaxStations - 2, arc);
   if (n < 1) return -1;
   const bool lead_in = PointsDiffer3DFixed(arc[0], in.p1) != 0;
   const bool lead_out = PointsDiffer3DFixed(arc[n - 1], in.p2) != 0;
@@ -291,7 +292,7 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
   {
     Point3d scratch[kMaxRingPoints];
     m = TessellateBentBody(end_point, a, b, end1 ? in.r1 : in.r2, end_axis, end_dir, 0.0, in.chord,
-                           in.view, in.inverse_view, scratch);
+                           in.view, in.inverse_view, *in.tessellation, scratch);
   }
   const bool fan = in.fan == 1;
   if (fan && m + 2 > kMaxRingPoints) m = kFanRingPoints;
@@ -357,7 +358,7 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
 
 BodyInput MakeInput(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
                     const Point3d& p2, const Point3d& d2, double r2, double start_angle,
-                    double end_angle, int fan, double bend_radius, int joint_type, double chord,
+                    double end_angle, int fan, double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation,
                     const Matrix4d& view, const Matrix4d& inverse_view) {
   BodyInput in;
   in.p1 = p1;
@@ -373,6 +374,7 @@ BodyInput MakeInput(const Point3d& p1, const Point3d& d1, const Point3d& u1, dou
   in.bend_radius = bend_radius;
   in.joint_type = joint_type;
   in.chord = chord;
+  in.tessellation = &tessellation;
   in.view = view;
   in.inverse_view = inverse_view;
   return in;
@@ -383,34 +385,34 @@ BodyInput MakeInput(const Point3d& p1, const Point3d& d1, const Point3d& u1, dou
 int BuildConnectionRings(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
                          const Point3d& p2, const Point3d& d2, const Point3d& /*u2*/, double r2,
                          double start_angle, double end_angle, int fan, double bend_radius,
-                         int joint_type, double chord, const Matrix4d& view,
+                         int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& view,
                          const Matrix4d& inverse_view, Point3d* mesh, int* rows, int* columns,
                          int* path_count, Point3d path[182]) {
   const BodyInput in = MakeInput(p1, d1, u1, r1, p2, d2, r2, start_angle, end_angle, fan,
-                                 bend_radius, joint_type, chord, view, inverse_view);
+                                 bend_radius, joint_type, chord, tessellation, view, inverse_view);
   return BuildRings(in, true, mesh, rows, columns, path_count, path);
 }
 
 int BuildConnectionRingsNoPath(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
                                const Point3d& p2, const Point3d& d2, const Point3d& /*u2*/,
                                double r2, double start_angle, double end_angle, int fan,
-                               double bend_radius, int joint_type, double chord,
+                               double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation,
                                const Matrix4d& view, const Matrix4d& inverse_view, Point3d* mesh,
                                int* rows, int* columns) {
   const BodyInput in = MakeInput(p1, d1, u1, r1, p2, d2, r2, start_angle, end_angle, fan,
-                                 bend_radius, joint_type, chord, view, inverse_view);
+                                 bend_radius, joint_type, chord, tessellation, view, inverse_view);
   return BuildRings(in, false, mesh, rows, columns, nullptr, nullptr);
 }
 
 int ConnectionBodyMesh(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
                        const Point3d& p2, const Point3d& d2, const Point3d& /*u2*/, double r2,
                        double start_angle, double end_angle, int fan, double bend_radius,
-                       int joint_type, double chord, const Matrix4d& view,
+                       int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& view,
                        const Matrix4d& inverse_view, Point3d* out_mesh, int* column_count,
                        int rows_per_line[182], int* path_count, Point3d path[182],
                        int* corner_path_count, Point3d corner_path[182]) {
   const BodyInput in = MakeInput(p1, d1, u1, r1, p2, d2, r2, start_angle, end_angle, fan,
-                                 bend_radius, joint_type, chord, view, inverse_view);
+                                 bend_radius, joint_type, chord, tessellation, view, inverse_view);
   *column_count = 0;
   *path_count = 0;
   *corner_path_count = 0;
@@ -477,7 +479,7 @@ int ConnectionBodyMesh(const Point3d& p1, const Point3d& d1, const Point3d& u1, 
 
 void ConnectionBodyViewMesh(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
                             const Point3d& d2, double r2, double bend_radius, int joint_type,
-                            double chord, const Matrix4d& view, const Matrix4d& inverse_view,
+                            double chord, const TessellationSettings& tessellation, const Matrix4d& view, const Matrix4d& inverse_view,
                             Point3d* out_mesh, int* column_count, int rows_per_line[182],
                             int* path_count, Point3d path[182], int* corner_path_count,
                             Point3d corner_path[182]) {
@@ -496,6 +498,6 @@ void ConnectionBodyViewMesh(const Point3d& p1, const Point3d& d1, double r1, con
     NormalizeVector(back, &u[e]);
   }
   ConnectionBodyMesh(p1, d1, u[0], r1, p2, d2, u[1], r2, 0.0, k2Pi, 0, bend_radius, joint_type,
-                     chord, view, inverse_view, out_mesh, column_count, rows_per_line, path_count,
+                     chord, tessellation, view, inverse_view, out_mesh, column_count, rows_per_line, path_count,
                      path, corner_path_count, corner_path);
 }

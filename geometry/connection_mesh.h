@@ -16,7 +16,8 @@
 // 4 bend of bend_radius, 5 cubic Hermite curve, 6 curve between the feet of
 // a fillet of the end lines with straight lead pieces; any other value is
 // straight. fan = 1 closes every ring through its station point (a sector
-// section). chord is the tessellation chord length in view units; view and
+// section). chord is the tessellation chord length in view units (the
+// segment bounds come from `tessellation`); view and
 // inverse_view are the view matrix and its inverse (UnitMatrix for both when
 // no view scaling is wanted).
 //
@@ -49,6 +50,7 @@
 // every call overwrites; not re-entrant. Inputs are copied before any mesh
 // is touched, so they may lie in a mesh. The output mesh must be neither
 // SectionMesh nor CornerMesh. No heap use except the Hermite sampler.
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 
 // Centre path, directions and rings of a connection body into mesh (182 x
@@ -63,7 +65,7 @@
 int BuildConnectionRings(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
                          const Point3d& p2, const Point3d& d2, const Point3d& u2, double r2,
                          double start_angle, double end_angle, int fan, double bend_radius,
-                         int joint_type, double chord, const Matrix4d& view,
+                         int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& view,
                          const Matrix4d& inverse_view, Point3d* mesh, int* rows, int* columns,
                          int* path_count, Point3d path[182]);
 
@@ -72,7 +74,7 @@ int BuildConnectionRings(const Point3d& p1, const Point3d& d1, const Point3d& u1
 int BuildConnectionRingsNoPath(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
                                const Point3d& p2, const Point3d& d2, const Point3d& u2, double r2,
                                double start_angle, double end_angle, int fan, double bend_radius,
-                               int joint_type, double chord, const Matrix4d& view,
+                               int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& view,
                                const Matrix4d& inverse_view, Point3d* mesh, int* rows,
                                int* columns);
 
@@ -87,7 +89,7 @@ int BuildConnectionRingsNoPath(const Point3d& p1, const Point3d& d1, const Point
 int ConnectionBodyMesh(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
                        const Point3d& p2, const Point3d& d2, const Point3d& u2, double r2,
                        double start_angle, double end_angle, int fan, double bend_radius,
-                       int joint_type, double chord, const Matrix4d& view,
+                       int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& view,
                        const Matrix4d& inverse_view, Point3d* out_mesh, int* column_count,
                        int rows_per_line[182], int* path_count, Point3d path[182],
                        int* corner_path_count, Point3d corner_path[182]);
@@ -99,7 +101,7 @@ int ConnectionBodyMesh(const Point3d& p1, const Point3d& d1, const Point3d& u1, 
 // build failed.
 void ConnectionBodyViewMesh(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
                             const Point3d& d2, double r2, double bend_radius, int joint_type,
-                            double chord, const Matrix4d& view, const Matrix4d& inverse_view,
+                            double chord, const TessellationSettings& tessellation, const Matrix4d& view, const Matrix4d& inverse_view,
                             Point3d* out_mesh, int* column_count, int rows_per_line[182],
                             int* path_count, Point3d path[182], int* corner_path_count,
                             Point3d corner_path[182]);

@@ -41,7 +41,7 @@ int StraightPath(const Point3d& p1, const Point3d& p2, Point3d* out, int* flags)
 // Centre path of a bend joint: lead-in, arc, lead-out. -1 when the bend or
 // its tessellation fails.
 int BendPath(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
-             double radius, double chord, const Matrix4d& m, const Matrix4d& m_inv, Point3d* out,
+             double radius, double chord, const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv, Point3d* out,
              int* flags) {
   Point3d centre, t1, t2, x_axis, y_axis;
   double start = 0.0, end = 0.0, rise = 0.0, used = 0.0;
@@ -54,7 +54,7 @@ int BendPath(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Poin
   // The arc goes after a possible lead-in and leaves room for a lead-out.
   Point3d arc[kConnectionPathMaxPoints];
   const int count = TessellateBentBodyWithin(centre, start, end, used, x_axis, normal, rise, chord, m,
-                                        m_inv, kConnectionPathMaxPoints - 2, arc);
+                                        m_inv, tessellation, kConnectionPathMaxPoints - 2, arc);
   if (count < 1) return -1;
   int n = 0;
   int bits = 0;
@@ -147,7 +147,7 @@ int SideCurve(const Point3d& s1, const Point3d& d1, const Point3d& c1, const Poi
 
 int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1,
                          const Point3d& p2, const Point3d& d2, const Point3d& c2,
-                         double bend_radius, int joint_type, double chord, const Matrix4d& m,
+                         double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
                          const Matrix4d& m_inv, Point3d* out, int* flags) {
   if (flags != nullptr) *flags = 0;
   switch (joint_type) {
@@ -163,7 +163,7 @@ int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1
     case kJointLargestBend:
     case kJointGivenBend: {
       const double radius = joint_type == kJointLargestBend ? 0.0 : bend_radius;
-      const int n = BendPath(p1, d1, p2, d2, radius, chord, m, m_inv, out, flags);
+      const int n = BendPath(p1, d1, p2, d2, radius, chord, tessellation, m, m_inv, out, flags);
       if (n > 0) return n;
       break;
     }
@@ -184,7 +184,7 @@ int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1
 
 int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
                           const Point3d& d2, double r2, double bend_radius, int joint_type,
-                          double chord, const Matrix4d& m, const Matrix4d& m_inv, Point3d* rows,
+                          double chord, const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv, Point3d* rows,
                           int* count_a, int* count_b) {
   SetCounts(count_a, count_b, 0, 0);
   Point3d* const row_a = rows;
@@ -283,7 +283,7 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
     case kJointGivenBend: {
       const double radius = joint_type == kJointLargestBend ? 0.0 : bend_radius;
       int na = 0, nb = 0;
-      if (BendOutlineInView(p1, d1, r1, p2, d2, r2, radius, chord, m, m_inv, row_a, &na, row_b,
+      if (BendOutlineInView(p1, d1, r1, p2, d2, r2, radius, chord, tessellation, m, m_inv, row_a, &na, row_b,
                             &nb) < 0) {
         break;
       }

@@ -11,9 +11,10 @@
 //
 // View routines take the world-to-view matrix m and its inverse m_inv;
 // callers that want world results pass UnitMatrix for both. The chord is the
-// tessellation chord length (callers pass ArcChordLength).
+// tessellation chord length; `tessellation` bounds the segment counts.
 //
 // Plain functions: no allocation here (fixed local work arrays), no state.
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 
 // Most points of a centre path, and of one side row of an outline.
@@ -38,7 +39,7 @@ inline constexpr int kPathLeadOut = 2;
 // nothing written.
 int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1,
                          const Point3d& p2, const Point3d& d2, const Point3d& c2,
-                         double bend_radius, int joint_type, double chord, const Matrix4d& m,
+                         double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
                          const Matrix4d& m_inv, Point3d* out, int* flags);
 
 // The two side rows (silhouette lines) of the body seen through m, in world
@@ -52,5 +53,5 @@ int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1
 // gets no points.
 int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
                           const Point3d& d2, double r2, double bend_radius, int joint_type,
-                          double chord, const Matrix4d& m, const Matrix4d& m_inv, Point3d* rows,
+                          double chord, const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv, Point3d* rows,
                           int* count_a, int* count_b);

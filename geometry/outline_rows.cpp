@@ -84,7 +84,7 @@ int PointWithinSectionArc(const Point3d& centre, double /*radius*/, const Point3
 
 int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d1_in, double r1,
                     const Point3d& p2_in, const Point3d& u2_in, const Point3d& d2_in, double r2,
-                    double bend_radius, double start_angle, double end_angle, double chord,
+                    double bend_radius, double start_angle, double end_angle, double chord, const TessellationSettings& tessellation,
                     const Matrix4d& m, const Matrix4d& m_inv, Point3d row_a[kOutlineRowLength],
                     int* count_a, Point3d row_b[kOutlineRowLength], int* count_b) {
   // The inputs may lie in a caller's buffer that the rows overwrite.
@@ -105,7 +105,7 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
   {
     Point3d side_a[kBendOutlineMaxPoints], side_b[kBendOutlineMaxPoints];
     int na = 0, nb = 0;
-    if (BendOutlineInView(p1, d1, r1, p2, d2, r2, bend_radius, chord, m, m_inv, side_a, &na, side_b,
+    if (BendOutlineInView(p1, d1, r1, p2, d2, r2, bend_radius, chord, tessellation, m, m_inv, side_a, &na, side_b,
                           &nb) != 0) {
       return -1;
     }
@@ -153,7 +153,7 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
   UnitCrossProduct(x_axis, y_axis, &normal);
   Point3d arc[kOutlineRowLength];
   const int arc_count = TessellateBentBodyWithin(centre, arc_start, arc_end, used, x_axis, normal,
-                                                 rise, chord, m, m_inv, kOutlineRowLength - 2, arc);
+                                                 rise, chord, m, m_inv, tessellation, kOutlineRowLength - 2, arc);
   if (arc_count < 2) return -4;
 
   Point3d stations[kOutlineRowLength];
@@ -212,7 +212,7 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
 int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d1_in,
                             double r1, const Point3d& p2_in, const Point3d& u2_in,
                             const Point3d& d2_in, double r2, double start_angle, double end_angle,
-                            double bend_radius, int joint_type, double chord, const Matrix4d& m,
+                            double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
                             const Matrix4d& m_inv, Point3d side_rows[2][kOutlineRowLength],
                             int* side_count_a, int* side_count_b,
                             Point3d arc_edge_rows[2][kOutlineRowLength], int* arc_edge_count_a,
@@ -239,7 +239,7 @@ int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Po
   Point3d rows[kOutlineRowsPoints];
   int na = 0, nb = 0;
   const int status = ConnectionOutlineCore(p1, d1, r1, p2, d2, r2, bend_radius, joint_type,
-                                           ArcChordLength, view, view_inv, rows, &na, &nb);
+                                           tessellation.chordLength, tessellation, view, view_inv, rows, &na, &nb);
   if (na > 0) std::memcpy(side_rows[0], rows, sizeof(Point3d) * na);
   if (nb > 0) std::memcpy(side_rows[1], rows + kOutlineSideBOffset, sizeof(Point3d) * nb);
 
@@ -256,7 +256,7 @@ int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Po
           // rings (the middle one on the mitre).
           int ring_count = 0, columns = 0;
           if (BuildConnectionRingsNoPath(p1, d1, u1, r1, p2, d2, u2, r2, start_angle, end_angle, 0,
-                                         0.0, kJointCorner, chord, view, view_inv, KernelWorkMesh2,
+                                         0.0, kJointCorner, chord, tessellation, view, view_inv, KernelWorkMesh2,
                                          &ring_count, &columns) == 0 &&
               columns >= 1) {
             for (int k = 0; k < ring_count && k < kOutlineRowLength; ++k) {
@@ -272,7 +272,7 @@ int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Po
           int na2 = 0, nb2 = 0;
           if (BendOutlineRows(p1, u1, d1, r1, p2, u2, d2, r2,
                               joint_type == kJointLargestBend ? 0.0 : bend_radius, start_angle,
-                              end_angle, chord, view, view_inv, row_a, &na2, row_b, &nb2) >= 0) {
+                              end_angle, chord, tessellation, view, view_inv, row_a, &na2, row_b, &nb2) >= 0) {
             count_a = na2;
             count_b = nb2;
           }
@@ -318,7 +318,7 @@ int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Po
 int ConnectionOutlineWithPath(const Point3d& p1_in, const Point3d& u1, const Point3d& d1_in,
                               double r1, const Point3d& p2_in, const Point3d& u2,
                               const Point3d& d2_in, double r2, double start_angle, double end_angle,
-                              double bend_radius, int joint_type, double chord, const Matrix4d& m,
+                              double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
                               const Matrix4d& m_inv, Point3d side_rows[2][kOutlineRowLength],
                               int* side_count_a, int* side_count_b,
                               Point3d arc_edge_rows[2][kOutlineRowLength], int* arc_edge_count_a,
@@ -332,10 +332,10 @@ int ConnectionOutlineWithPath(const Point3d& p1_in, const Point3d& u1, const Poi
   *path_count = 0;
   const int result =
       ConnectionOutlineInView(p1, u1, d1, r1, p2, u2, d2, r2, start_angle, end_angle, bend_radius,
-                              joint_type, chord, view, view_inv, side_rows, side_count_a,
+                              joint_type, chord, tessellation, view, view_inv, side_rows, side_count_a,
                               side_count_b, arc_edge_rows, arc_edge_count_a, arc_edge_count_b);
   if (result < 0) return result;
-  *path_count = ConnectionPathPoints(p1, d1, p1, p2, d2, p2, bend_radius, joint_type, chord, view,
+  *path_count = ConnectionPathPoints(p1, d1, p1, p2, d2, p2, bend_radius, joint_type, chord, tessellation, view,
                                      view_inv, path_points, nullptr);
   return result;
 }

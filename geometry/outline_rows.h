@@ -22,6 +22,7 @@
 // (the outline work mesh, geometry/meshes.h), which the interference check
 // also uses for its second body: the two must not overlap in time. Not
 // re-entrant.
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 
 // Points of one outline row.
@@ -29,7 +30,7 @@ inline constexpr int kOutlineRowLength = 182;
 
 // The side rows and arc edge rows of the body. The side rows come from
 // ConnectionOutlineCore (geometry/connection_path.h) with the tessellation
-// setting ArcChordLength; a side row counts (else -1) only when its first
+// chord length of `tessellation`; a side row counts (else -1) only when its first
 // point lies within the section arc at end 1 and its last point within the
 // arc at end 2. The arc edge rows follow the joint (chord is their chord
 // length); where they cannot be had they are the straight rows (start-angle
@@ -41,7 +42,7 @@ inline constexpr int kOutlineRowLength = 182;
 int ConnectionOutlineInView(const Point3d& p1, const Point3d& u1, const Point3d& d1, double r1,
                             const Point3d& p2, const Point3d& u2, const Point3d& d2, double r2,
                             double start_angle, double end_angle, double bend_radius,
-                            int joint_type, double chord, const Matrix4d& m, const Matrix4d& m_inv,
+                            int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv,
                             Point3d side_rows[2][kOutlineRowLength], int* side_count_a,
                             int* side_count_b, Point3d arc_edge_rows[2][kOutlineRowLength],
                             int* arc_edge_count_a, int* arc_edge_count_b);
@@ -54,7 +55,7 @@ int ConnectionOutlineInView(const Point3d& p1, const Point3d& u1, const Point3d&
 int ConnectionOutlineWithPath(const Point3d& p1, const Point3d& u1, const Point3d& d1, double r1,
                               const Point3d& p2, const Point3d& u2, const Point3d& d2, double r2,
                               double start_angle, double end_angle, double bend_radius,
-                              int joint_type, double chord, const Matrix4d& m,
+                              int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
                               const Matrix4d& m_inv, Point3d side_rows[2][kOutlineRowLength],
                               int* side_count_a, int* side_count_b,
                               Point3d arc_edge_rows[2][kOutlineRowLength], int* arc_edge_count_a,
@@ -72,7 +73,7 @@ int ConnectionOutlineWithPath(const Point3d& p1, const Point3d& u1, const Point3
 // Rows and counts are written only on 0.
 int BendOutlineRows(const Point3d& p1, const Point3d& u1, const Point3d& d1, double r1,
                     const Point3d& p2, const Point3d& u2, const Point3d& d2, double r2,
-                    double bend_radius, double start_angle, double end_angle, double chord,
+                    double bend_radius, double start_angle, double end_angle, double chord, const TessellationSettings& tessellation,
                     const Matrix4d& m, const Matrix4d& m_inv, Point3d row_a[kOutlineRowLength],
                     int* count_a, Point3d row_b[kOutlineRowLength], int* count_b);
 

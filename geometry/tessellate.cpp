@@ -4,15 +4,9 @@
 
 #include "geometry/plane2d.h"
 
-double ArcChordLength = 10.0;
-int ArcMinSegments = 8;
-int ArcMaxSegments = 180;
+TessellationSettings DrawingTessellation;
 
-void ResetTessellationSettings() {
-  ArcChordLength = 10.0;
-  ArcMinSegments = 8;
-  ArcMaxSegments = 180;
-}
+void ResetTessellationSettings() { DrawingTessellation = TessellationSettings{}; }
 
 namespace {
 
@@ -36,13 +30,13 @@ int TruncCount(double q) {
 
 // Segment count of a full turn of radius r for the arc, circle and ellipse
 // routines: a multiple of 4 from 4 to 180.
-int CurveSegmentCount(double r) {
-  const double chord = ArcChordLength;
+int CurveSegmentCount(double r, const TessellationSettings& t) {
+  const double chord = t.chordLength;
   // A chord length that is not above 0 would divide by zero or flip the
   // count's sign; it asks for the finest tessellation the bounds allow.
   int n = chord > 0.0 ? TruncCount(((r * 2.0) * kPi) / chord) : kCountLimit;
-  if (n < ArcMinSegments) n = ArcMinSegments;
-  if (n > ArcMaxSegments) n = ArcMaxSegments;
+  if (n < t.minSegments) n = t.minSegments;
+  if (n > t.maxSegments) n = t.maxSegments;
   if (n >= kMaxCurvePoints) n = kCurveSegmentCap;
   n = n / 4 * 4;
   if (n < 4) n = 4;
@@ -53,12 +47,12 @@ int CurveSegmentCount(double r) {
 // wins over the maximum. `length` is the scaled circumference; the callers
 // have checked chord > 0. Settings above kMaxBodySegments count as that many,
 // so that a turn always fits the kernel's 182-point rows and paths.
-int BodySegmentCount(double length, double chord) {
+int BodySegmentCount(double length, double chord, const TessellationSettings& t) {
   int m = TruncCount(length / chord);
-  if (m < ArcMinSegments) {
-    m = ArcMinSegments;
-  } else if (m > ArcMaxSegments) {
-    m = ArcMaxSegments;
+  if (m < t.minSegments) {
+    m = t.minSegments;
+  } else if (m > t.maxSegments) {
+    m = t.maxSegments;
   }
   if (m > kMaxBodySegments) m = kMaxBodySegments;
   return m / 4 * 4;
@@ -175,14 +169,16 @@ bool IsFullRing(double start, double end) {
 }  // namespace
 
 int TessellateArc(const Point3d& centre, double r, double start, double end,
-                  const Point3d& x_dir, const Point3d& normal, Point3d* out) {
-  const int n = CurveSegmentCount(r);
+                  const Point3d& x_dir, const Point3d& normal, const TessellationSettings& tessellation,
+                  Point3d* out) {
+  const int n = CurveSegmentCount(r, tessellation);
   const PlaneFrame frame = FrameOf(centre, x_dir, normal);
   return SweepCurve(frame, NormalizeAngleRad(start), NormalizeAngleRad(end), n, r, r, out);
 }
 
-int TessellateCircle(const Point3d& centre, double r, const Point3d& normal, Point3d* out) {
-  const int n = CurveSegmentCount(r);
+int TessellateCircle(const Point3d& centre, double r, const Point3d& normal,
+                     const TessellationSettings& tessellation, Point3d* out) {
+  const int n = CurveSegmentCount(r, tessellation);
   Point3d x{1.0, 0.0, 0.0};
   if (std::fabs(normal.x) > kLengthTolerance || std::fabs(normal.y) > kLengthTolerance) {
     NormalizeVector(Point3d{-normal.y, normal.x, 0.0}, &x);
@@ -191,8 +187,9 @@ int TessellateCircle(const Point3d& centre, double r, const Point3d& normal, Poi
 }
 
 int TessellateEllipseArc(const Point3d& centre, double a, double b, double start, double end,
-                         const Point3d& x_dir, const Point3d& normal, Point3d* out) {
-  const int n = CurveSegmentCount(a > b ? a : b);
+                         const Point3d& x_dir, const Point3d& normal,
+                         const TessellationSettings& tessellation, Point3d* out) {
+  const int n = CurveSegmentCount(a > b ? a : b, tessellation);
   const PlaneFrame frame = FrameOf(centre, x_dir, normal);
   double s = NormalizeAngleRad(start);
   double e = NormalizeAngleRad(end);
@@ -202,8 +199,8 @@ int TessellateEllipseArc(const Point3d& centre, double a, double b, double start
 }
 
 int TessellateEllipse(const Point3d& centre, double a, double b, const Point3d& x_dir,
-                      const Point3d& normal, Point3d* out) {
-  const int n = CurveSegmentCount(a > b ? a : b);
+                      const Point3d& normal, const TessellationSettings& tessellation, Point3d* out) {
+  const int n = CurveSegmentCount(a > b ? a : b, tessellation);
   return ClosedCurve(FrameOf(centre, x_dir, normal), n, a, b, out);
 }
 
@@ -230,15 +227,16 @@ int TessellateArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& 
 int TessellateBentBody(const Point3d& centre, double start, double end, double r,
                        const Point3d& x_dir, const Point3d& axis, double advance,
                        double chord_length, const Matrix4d& local, const Matrix4d& inv_local,
-                       Point3d* out) {
+                       const TessellationSettings& tessellation, Point3d* out) {
   return TessellateBentBodyWithin(centre, start, end, r, x_dir, axis, advance, chord_length, local,
-                                  inv_local, kMaxBodyPoints, out);
+                                  inv_local, tessellation, kMaxBodyPoints, out);
 }
 
 int TessellateBentBodyWithin(const Point3d& centre, double start, double end, double r,
                              const Point3d& x_dir, const Point3d& axis, double advance,
                              double chord_length, const Matrix4d& local,
-                             const Matrix4d& inv_local, int capacity, Point3d* out) {
+                             const Matrix4d& inv_local, const TessellationSettings& tessellation,
+                             int capacity, Point3d* out) {
   if (capacity < 3) return -1;
   Point3d x, n;
   if (NormalizeVector(x_dir, &x) != 0 || NormalizeVector(axis, &n) != 0) return -1;
@@ -256,7 +254,7 @@ int TessellateBentBodyWithin(const Point3d& centre, double start, double end, do
   }
   const PlaneFrame frame = FrameOf(centre, x, n);
 
-  int m = BodySegmentCount(MatrixScaleFactor(local) * (r * k2Pi), chord_length);
+  int m = BodySegmentCount(MatrixScaleFactor(local) * (r * k2Pi), chord_length, tessellation);
   const double sweep = (start > end ? end + k2Pi : end) - start;
   int k = SweepSegmentCount(m, sweep);
   // A caller's shorter array takes the sweep more coarsely: the full-turn
@@ -282,7 +280,7 @@ int TessellateBentBodyWithin(const Point3d& centre, double start, double end, do
 int TessellateEllipseArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& axis,
                            double start, double end, double a, double b, double rho,
                            double advance, double chord_length, const Matrix4d& matrix,
-                           Point3d* out) {
+                           const TessellationSettings& tessellation, Point3d* out) {
   Point3d x, n;
   if (NormalizeVector(x_dir, &x) != 0 || NormalizeVector(axis, &n) != 0) return -1;
   if (!(a > 0.0) || !(b > 0.0) || !(chord_length > 0.0)) return -1;
@@ -298,10 +296,10 @@ int TessellateEllipseArc3D(const Point3d& centre, const Point3d& x_dir, const Po
   }
   const double s = angles[0], e = angles[1];
 
-  const int m = BodySegmentCount(a * k2Pi * MatrixScaleFactor(matrix), chord_length);
+  const int m = BodySegmentCount(a * k2Pi * MatrixScaleFactor(matrix), chord_length, tessellation);
   const double sweep = (s > e ? e + k2Pi : e) - s;
   int k = TruncCount(m * (sweep / k2Pi));
-  if (k > ArcMaxSegments) k = ArcMaxSegments;
+  if (k > tessellation.maxSegments) k = tessellation.maxSegments;
   const double cos_rho = std::cos(rho), sin_rho = std::sin(rho);
   double step, rise;
   int count;

@@ -16,20 +16,16 @@
 //     (segment settings above kMaxBodySegments count as that many, so that
 //     the kernel's fixed 182-point rows and paths are never overrun);
 //   - TessellateBentBodyWithin: at most the capacity the caller gives.
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 
-// Process-wide tessellation settings, read on every call. The application
-// shell loads them from its settings at start; the shading build swaps in
-// the renderer's values for the length of a build and restores them.
-//   ArcChordLength: target chord length in drawing units. A value that is
-//     not above 0 asks for the finest tessellation the segment bounds allow.
-//   ArcMinSegments, ArcMaxSegments: bounds of the segment count of a full
-//     turn.
-extern double ArcChordLength;
-extern int ArcMinSegments;
-extern int ArcMaxSegments;
+// The tessellation of the drawing code (picks, the interference check and
+// the conversions): the application shell loads it from its settings at
+// start. The shading build and the VRML export pass the shading settings'
+// own values instead.
+extern TessellationSettings DrawingTessellation;
 
-// Puts the three settings back to their values at start (10.0, 8, 180).
+// Puts DrawingTessellation back to its value at start (10.0, 8, 180).
 void ResetTessellationSettings();
 
 inline constexpr int kMaxCurvePoints = 181;
@@ -42,21 +38,24 @@ inline constexpr int kMaxArc3DPoints = 47;
 // point, not a full circle: an arc from 0 to 2pi is a single point. Use
 // TessellateCircle for a full circle.
 int TessellateArc(const Point3d& centre, double r, double start, double end,
-                  const Point3d& x_dir, const Point3d& normal, Point3d* out);
+                  const Point3d& x_dir, const Point3d& normal, const TessellationSettings& tessellation,
+                  Point3d* out);
 
 // Closed circle: n + 1 points, the last equal to the first. The angle-0
 // direction is chosen from the normal (horizontal).
-int TessellateCircle(const Point3d& centre, double r, const Point3d& normal, Point3d* out);
+int TessellateCircle(const Point3d& centre, double r, const Point3d& normal,
+                     const TessellationSettings& tessellation, Point3d* out);
 
 // Elliptical arc with semi-axis a along X and b along Y. start and end are
 // polar angles (the direction from the centre to the point); normalised as in
 // TessellateArc, so equal angles give one point.
 int TessellateEllipseArc(const Point3d& centre, double a, double b, double start, double end,
-                         const Point3d& x_dir, const Point3d& normal, Point3d* out);
+                         const Point3d& x_dir, const Point3d& normal,
+                         const TessellationSettings& tessellation, Point3d* out);
 
 // Closed ellipse, as TessellateCircle.
 int TessellateEllipse(const Point3d& centre, double a, double b, const Point3d& x_dir,
-                      const Point3d& normal, Point3d* out);
+                      const Point3d& normal, const TessellationSettings& tessellation, Point3d* out);
 
 // Ellipse (a along X, b along Y) turned by rho within its plane, from
 // parameter angle start to end at a fixed step of at most 8 degrees; the
@@ -68,14 +67,14 @@ int TessellateArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& 
 // Centre ring of a bent body: radius r about the axis from start to end
 // (not normalised), rising by `advance` times the axis (as passed) over the
 // whole sweep. The segment count comes from chord_length and the scale of
-// `local`. A full ring (0 to 2pi, or -2pi / 2pi to 0) starts where it is
+// `local`, within the bounds of `tessellation`. A full ring (0 to 2pi, or -2pi / 2pi to 0) starts where it is
 // horizontal in the local frame given by local / inv_local. Sweeps beyond a
 // full turn are drawn with the point count of a full turn. -1 (nothing
 // written) for a zero direction or axis, r <= 0 or chord_length <= 2^-52.
 int TessellateBentBody(const Point3d& centre, double start, double end, double r,
                        const Point3d& x_dir, const Point3d& axis, double advance,
                        double chord_length, const Matrix4d& local, const Matrix4d& inv_local,
-                       Point3d* out);
+                       const TessellationSettings& tessellation, Point3d* out);
 // TessellateBentBody (same points while they fit) writing at most `capacity`
 // points: when the sweep would need more, the full-turn segment count steps
 // down by 4 until it fits. -1 as TessellateBentBody, and for a capacity
@@ -83,7 +82,8 @@ int TessellateBentBody(const Point3d& centre, double start, double end, double r
 int TessellateBentBodyWithin(const Point3d& centre, double start, double end, double r,
                              const Point3d& x_dir, const Point3d& axis, double advance,
                              double chord_length, const Matrix4d& local,
-                             const Matrix4d& inv_local, int capacity, Point3d* out);
+                             const Matrix4d& inv_local, const TessellationSettings& tessellation,
+                             int capacity, Point3d* out);
 
 // Elliptical arc (polar angles start to end; 2pi stays a full turn) turned
 // by rho, rising by `advance` times the axis (as passed) over the sweep. The
@@ -93,4 +93,4 @@ int TessellateBentBodyWithin(const Point3d& centre, double start, double end, do
 int TessellateEllipseArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& axis,
                            double start, double end, double a, double b, double rho,
                            double advance, double chord_length, const Matrix4d& matrix,
-                           Point3d* out);
+                           const TessellationSettings& tessellation, Point3d* out);

@@ -211,7 +211,7 @@ int MeshArcSolid(const ArcSolidGroup& g, Point3d* mesh, int rows_per_line[182]) 
   int columns = 0, path_count = 0, corner_count = 0;
   Point3d path[kMeshStride], corner[kMeshStride];
   if (ConnectionBodyMesh(g.o[a], g.z[a], g.x[a], g.r[a], g.o[b], g.z[b], g.x[b], g.r[b], start, end,
-                         0, g.bend, g.joint, ArcChordLength, UnitMatrix, UnitMatrix, mesh, &columns,
+                         0, g.bend, g.joint, DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, mesh, &columns,
                          rows_per_line, &path_count, path, &corner_count, corner) != 0) {
     return 0;
   }
@@ -224,7 +224,7 @@ int MeshCircleSolid(const CircleSolidGroup& g, Point3d* mesh, int rows_per_line[
   int columns = 0, path_count = 0, corner_count = 0;
   Point3d path[kMeshStride], corner[kMeshStride];
   ConnectionBodyViewMesh(g.o[a], g.z[a], g.r[a], g.o[b], g.z[b], g.r[b], g.bend, g.joint,
-                         ArcChordLength, UnitMatrix, UnitMatrix, mesh, &columns, rows_per_line,
+                         DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, mesh, &columns, rows_per_line,
                          &path_count, path, &corner_count, corner);
   return ClampCount(columns, kMeshStride);
 }

@@ -24,8 +24,7 @@
 //
 // Process-wide state: the meshes go into the kernel's KernelWorkMesh (and
 // KernelWorkMesh2 for the second meshed solid); some tests keep their joined
-// columns and paths in KernelPointBuffers; the facet kernel's
-// CoplanarFacetFlag. No test is re-entrant, and none may run beside another
+// columns and paths in KernelPointBuffers. No test is re-entrant, and none may run beside another
 // user of those areas. Nothing is allocated.
 #include "geometry/meshes.h"
 #include "geometry/vector.h"
@@ -72,8 +71,8 @@ CircleSolidGroup CircleSolidGroupFromRecord(const SCircle2& rec);
 
 // The section mesh of the solid, from its first end (FirstEndIndex) to its
 // second, into mesh (kMeshPoints points: row = station, column = point of
-// the section ring) with the tessellation settings ArcChordLength,
-// ArcMinSegments and ArcMaxSegments. rows_per_line[c] receives the station
+// the section ring) with the tessellation settings DrawingTessellation
+// (chord and segment bounds). rows_per_line[c] receives the station
 // count of column c. Returns the column count; 0 when the solid cannot be
 // meshed (it then has no quads). The arc's sweep is kept within a full turn.
 int MeshArcSolid(const ArcSolidGroup& g, Point3d* mesh, int rows_per_line[182]);

@@ -92,12 +92,13 @@ int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
       const bool plain = !q1.joined && !q2.joined;
       Point3d hit;
       for (int k = 0; k < 2; ++k) {
-        if (IntersectQuadTriangle(q2.p, k == 0 ? t1 : t2, &hit) == 1) {
+        bool coplanar = false;
+        if (IntersectQuadTriangle(q2.p, k == 0 ? t1 : t2, &hit, &coplanar) == 1) {
           *contact = hit;
           if (side_flag != nullptr) *side_flag = kSideCrossing;
           return kPairMeet;
         }
-        if (plain && CoplanarFacetFlag != 0) {
+        if (plain && coplanar) {
           // The sleeve tests' side flag keeps its own rule: apart.
           if (side_flag != nullptr) return kPairApart;
           return CoplanarTubesVerdict(cylinder1, cylinder2, contact);

@@ -14,8 +14,8 @@
 //
 // Both return kPairMeet (0, contact written) or kPairApart (-1). Storage:
 // KernelWorkMesh (the first meshed solid), KernelWorkMesh2 (cylinder 2),
-// KernelPointBuffers (joined columns, the duct's edge paths) and
-// CoplanarFacetFlag: not re-entrant.
+// KernelPointBuffers (joined columns, the duct's edge paths): not
+// re-entrant.
 #include "geometry/vector.h"
 #include "interference/arc_cylinder_tests.h"
 

@@ -8,9 +8,6 @@
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
 
-unsigned char CoplanarFacetFlag = 0;
-
-void ResetFacetKernelState() { CoplanarFacetFlag = 0; }
 
 namespace {
 
@@ -168,8 +165,8 @@ int TriangleBoxesApart(const Point3d a[3], const Point3d b[3]) { return BoxesApa
 
 // ---- Facet against facet ----------------------------------------------------
 
-int IntersectQuadTriangle(const Point3d quad[4], const Point3d triangle[3], Point3d* contact) {
-  CoplanarFacetFlag = 0;
+int IntersectQuadTriangle(const Point3d quad[4], const Point3d triangle[3], Point3d* contact, bool* coplanar) {
+  if (coplanar) *coplanar = false;
   if (BoxesApart(quad, 4, triangle, 3) != 0) return 0;
   Point3d n;
   if (PlaneNormalFromPoints(quad, &n) != 0) return 0;
@@ -177,7 +174,7 @@ int IntersectQuadTriangle(const Point3d quad[4], const Point3d triangle[3], Poin
   if (cuts.parallel == 3) {
     const AxisViewFrame frame(n);
     if (CompareWithTolerance(frame.Local(triangle[0]).z, frame.Local(quad[0]).z) == 0) {
-      CoplanarFacetFlag = 1;
+      if (coplanar) *coplanar = true;
     }
     return 0;
   }

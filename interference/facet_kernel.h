@@ -21,17 +21,8 @@
 // three points. Contact points are world coordinates, written only when the
 // result reports a contact.
 //
-// Process-wide state: CoplanarFacetFlag (below). Single thread only.
+// Plain functions: no state of their own.
 #include "geometry/vector.h"
-
-// Set by IntersectQuadTriangle when the triangle lies in the quad's plane
-// (within 0.001); cleared on entry to every call. Readers look at it right
-// after a call: it is valid only until the next one.
-extern unsigned char CoplanarFacetFlag;
-
-// Puts the kernel's process-wide state (CoplanarFacetFlag) back to its state
-// at start.
-void ResetFacetKernelState();
 
 // Flag sets of the volume checks; the caller zeroes them before the first
 // facet and passes the same set for every facet of one solid.
@@ -59,8 +50,10 @@ inline constexpr int kMaxFacetPolygonPoints = 182;
 
 // 1 when the triangle meets the quad (contact written), else 0. Boxes that
 // overlap by 0.001 or less on some axis are apart. A triangle lying in the
-// quad's plane is no contact but sets CoplanarFacetFlag.
-int IntersectQuadTriangle(const Point3d quad[4], const Point3d triangle[3], Point3d* contact);
+// quad's plane (within 0.001) is no contact; *coplanar (when given) tells
+// whether the triangle lay in the plane.
+int IntersectQuadTriangle(const Point3d quad[4], const Point3d triangle[3], Point3d* contact,
+                          bool* coplanar = nullptr);
 
 // 1 when triangle b meets the plane facet of triangle a (contact written),
 // else 0. Boxes that only touch still go on to the exact test.

@@ -2,12 +2,10 @@
 
 #include "canvas2d/layer_reset.h"
 #include "convert/layer_reset.h"
-#include "interference/facet_kernel.h"
 #include "interference/kanshou_command.h"
 #include "interference/pair_loops.h"
 
 void ResetInterferenceLayer() {
-  ResetFacetKernelState();
   ResetKanshouListFilter();
   SetPairSearch(PairSearch::kBroadPhase);
   // Then the folders below, whose services the resets above may use.

@@ -44,7 +44,7 @@ void BuildOutline(const SrectcircleGroup& g, RcSurface* s) {
 // Quarter arc k, from Q_k to Q_k+1, with the process-wide chord.
 void BuildQuadrantArc(const SrectcircleGroup& g, int k, RcSurface* s) {
   const int n = TessellateBentBody(g.o[1], k * kHalfPi, (k + 1) * kHalfPi, g.r, g.x[1], g.z[1], 0.0,
-                                   ArcChordLength, UnitMatrix, UnitMatrix, s->arc[k]);
+                                   DrawingTessellation.chordLength, UnitMatrix, UnitMatrix, DrawingTessellation, s->arc[k]);
   s->arc_count[k] = n > 0 ? n : 0;
 }
 

@@ -9,7 +9,7 @@
 //      corners (RectCornersInFrame, R4 = R0) and Q_k the circle's quadrant
 //      points at angles k * pi/2 from x[1] about z[1];
 //   2. quadrant fans (A(k, j), A(k, j+1), R_k+1), k = 0..3, j ascending, A(k)
-//      the tessellated quarter arc from Q_k to Q_k+1 (chord ArcChordLength);
+//      the tessellated quarter arc from Q_k to Q_k+1 (chord of DrawingTessellation);
 //   3. the rectangle cap R0..R3, as the triangles (R0, R1, R2), (R2, R3, R0);
 //   4. the disc cap (centre o[1], normal z[1], radius r).
 // The other solid is sampled as by the straight-solid and curved-solid tests
@@ -19,8 +19,8 @@
 //
 // Every test returns kPairMeet (0) when the solids meet (contact written)
 // and kPairApart (-1) when they are apart. Nothing is allocated. The tests against a cylinder and a
-// swept arc build that solid's section mesh into KernelWorkMesh, and all of
-// them use CoplanarFacetFlag: not re-entrant.
+// swept arc build that solid's section mesh into KernelWorkMesh: not
+// re-entrant.
 #include "geometry/vector.h"
 #include "interference/arc_cylinder_tests.h"
 #include "interference/straight_tests.h"

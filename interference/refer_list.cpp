@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "parts/conveyance_helpers.h"
+#include "document/shading_settings.h"
 #include "render3d/render_property.h"
 #include "store/dictionary.h"
 #include "store/display_masks.h"
@@ -112,7 +113,8 @@ bool FReferEntityList::IsVisible(const Index* entity, const RenderProperty* prop
   if (!RenderProperty::IsShowRenderModeNumber(GetIdModeNo(EntityIdOf(*entity)))) return false;
   const int32_t layer = entity->layer & 0xFFFF;
   if (RenderProperty::IsShowRenderLayer(layer, 0)) return true;
-  const double transparency = (255.0 - RenderProperty::s_nAlpha) / 255.0;
+  const ShadingSettings* settings = property->Settings();
+  const double transparency = (255.0 - (settings ? settings->alpha : ShadingSettings{}.alpha)) / 255.0;
   return transparency > 0.0 && RenderProperty::IsShowRenderLayer(layer, 1);
 }
 

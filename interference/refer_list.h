@@ -82,7 +82,8 @@ class FReferEntityList {
 
   // Visible when there is no render property; else its sheet and its mode
   // number must be shown and its layer shown, or shown as a translucent
-  // layer while translucency is on (RenderProperty::s_nAlpha below 255).
+  // layer while translucency is on (the alpha of the view's shading
+  // settings below 255; the defaults when it has none).
   static bool IsVisible(const Index* entity, const RenderProperty* property);
   // Appends the record when it is visible.
   void AddIfVisible(Index* entity, const RenderProperty* property);

@@ -82,7 +82,7 @@ int FirstEndIndex(const Point3d o[2], const Point3d z[2]) {
 
 int BuildEdgePath(const EdgePathGroup& p, Point3d* out) {
   const int n = ConnectionPathPoints(p.start, p.start_dir, p.start_centre, p.end, p.end_dir,
-                                     p.end_centre, p.bend, p.joint, ArcChordLength, UnitMatrix,
+                                     p.end_centre, p.bend, p.joint, DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix,
                                      UnitMatrix, out, nullptr);
   if (n >= 2) return n > kMaxPathPoints ? kMaxPathPoints : n;
   // A curve that cannot be built is taken straight, as every other failed
@@ -326,19 +326,20 @@ enum class PairResult { kNone, kContact, kCoplanarStop };
 
 // The quad against the triangles of a facet: box reject, the first triangle,
 // then (unless the facet counts as a plain triangle) the second one. With
-// coplanar_stops, a call without contact that raised CoplanarFacetFlag ends
-// the search.
+// coplanar_stops, a call without contact that found the triangle in the
+// quad's plane ends the search.
 PairResult QuadAgainstFacet(const Point3d quad[4], const SolidFacet& f, bool box_reject,
                             bool coplanar_stops, Point3d* contact) {
   if (box_reject) {
     const int apart = f.triangle ? QuadTriangleBoxesApart(quad, f.p) : QuadBoxesApart(quad, f.p);
     if (apart != 0) return PairResult::kNone;
   }
-  if (IntersectQuadTriangle(quad, f.p, contact) != 0) return PairResult::kContact;
-  if (coplanar_stops && CoplanarFacetFlag != 0) return PairResult::kCoplanarStop;
+  bool coplanar = false;
+  if (IntersectQuadTriangle(quad, f.p, contact, &coplanar) != 0) return PairResult::kContact;
+  if (coplanar_stops && coplanar) return PairResult::kCoplanarStop;
   if (f.triangle) return PairResult::kNone;
-  if (IntersectQuadTriangle(quad, &f.p[2], contact) != 0) return PairResult::kContact;
-  if (coplanar_stops && CoplanarFacetFlag != 0) return PairResult::kCoplanarStop;
+  if (IntersectQuadTriangle(quad, &f.p[2], contact, &coplanar) != 0) return PairResult::kContact;
+  if (coplanar_stops && coplanar) return PairResult::kCoplanarStop;
   return PairResult::kNone;
 }
 

@@ -18,8 +18,8 @@
 // The sampling below (argument groups, first end, edge paths, facet walker)
 // is shared with the tests of curved solids. Paths and outlines live in the
 // caller's stack frame unless a test says otherwise; nothing is allocated.
-// The tests use the process-wide CoplanarFacetFlag, and some of them the
-// kernel's work buffers, so they are not re-entrant.
+// Some of the tests use the kernel's work buffers, so they are not
+// re-entrant.
 #include "geometry/vector.h"
 #include "interference/results.h"
 
@@ -112,7 +112,7 @@ RectGroup RectGroupFromRecord(const SCircle& rec);
 int FirstEndIndex(const Point3d o[2], const Point3d z[2]);
 
 // The points of one edge path into out (kMaxPathPoints), with the
-// tessellation chord ArcChordLength; returns the count (2 or more). A
+// tessellation chord of DrawingTessellation; returns the count (2 or more). A
 // construction that fails gives the straight path start, end.
 int BuildEdgePath(const EdgePathGroup& path, Point3d* out);
 

@@ -248,14 +248,13 @@ int ReadPlatePart(const char* templatePath, const char* paramPath, int32_t offse
   if (!file) return kPlatePartUnreadable;
   int status = kPlatePartUnreadable;
   if (GetDbFileVersion(file) >= 1) {
-    // While the parameter switch is on, the template's placeholders take
-    // their values from this list; both are cleared again at once so that no
-    // later read sees a freed text or reads a drawing as a template.
+    // The template is read in parameter mode: its placeholders take their
+    // values from this list, which is cleared again at once so that no
+    // later read sees a freed text.
     ReadCommaValue(0, values.c_str());
-    ParameterMode = 1;
+    file->parameterMode = 1;
     Index* read = nullptr;
     status = ReadDbEntities(file, &read);
-    ParameterMode = 0;
     ReadCommaValue(0, static_cast<const char*>(nullptr));
     if (status == 0)
       *chain = read;

@@ -20,8 +20,8 @@
 //
 // No caching: every read opens and closes its files. A damaged file gives
 // a failure status, never a read beyond the file. UI thread only; plate
-// parts set the store's process-wide parameter list and parameter switch
-// (ParameterMode) for the length of one read.
+// parts set the store's process-wide parameter list for the length of one
+// read and open their template in parameter mode (DbFile::parameterMode).
 #include <cstdint>
 #include <string>
 

@@ -289,7 +289,7 @@ void BuildDatumAxes(Database& db, const Point3d& origin, const Point3d& d1, cons
   GetIniInt("ConfirmTextSet", textSet);
   PText style{};
   InitTextStyle(textSet, &style);
-  const double scale = GetShadingTextScale();
+  const double scale = GetShadingTextScale(db);
 
   auto& entities = list == ShadingList::kSection ? model.sectionEntities : model.toolEntities;
   for (const DatumPiece& piece : LayOutDatumAxes(origin, d1, d2, colours, kind)) {

@@ -56,7 +56,10 @@ void PutColorVertex(float* v, float x, float y, float z, const Rgba& colour) {
 }
 
 // The opacity of translucent layers; 0 when the translucent passes are off.
-float TranslucentAlpha() { return (255 - RenderProperty::s_nAlpha) / 255.0f; }
+float TranslucentAlpha(const Database* drawing) {
+  const int32_t alpha = drawing ? drawing->Shading().settings.alpha : ShadingSettings{}.alpha;
+  return (255 - alpha) / 255.0f;
+}
 
 // The view's own layer flags decide, those of its drawing.
 bool ShownGroup(const RenderProperty& view, int32_t sheet, int32_t layer, int translucent) {
@@ -97,7 +100,7 @@ bool CRenderWndD3D::Render() {
   SetLights();
 
   RenderDrawState state;
-  const float translucentAlpha = TranslucentAlpha();
+  const float translucentAlpha = TranslucentAlpha(Document());
   for (int phase = 0; phase < 2; ++phase) {
     SetAlpha(context, 1.0f);
     state.alpha = 1.0f;
@@ -197,7 +200,7 @@ void CRenderWndD3D::DrawMeshPass(GpuContext* context, RenderDrawState& state, in
   if (translucent == 0 && phase == 0 && !model->transparentEntities.empty()) {
     state.unlit = 0;
     if (m_document->Shading().transparentMode) {
-      const float alpha = TranslucentAlpha();
+      const float alpha = TranslucentAlpha(Document());
       if (alpha > 0) {
         SetAlpha(context, alpha);
         state.alpha = alpha;

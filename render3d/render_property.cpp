@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "document/shading_settings.h"
 #include "platform/settings.h"
 
 namespace {
@@ -25,14 +26,6 @@ std::bitset<65536>& HiddenSheets() {
 
 }  // namespace
 
-int32_t RenderProperty::s_nDataMask = 0;
-double RenderProperty::s_dDivlen = 20.0;
-int32_t RenderProperty::s_nDivMin = 8;
-int32_t RenderProperty::s_nDivMax = 180;
-double RenderProperty::s_dScale = 50.0;
-int32_t RenderProperty::s_nAlpha = 255;
-int32_t RenderProperty::s_nVRMLUnit = 0;
-int32_t RenderProperty::s_bOpenVRML = 0;
 int32_t RenderProperty::s_nDrawEdgeLine = 0;
 int32_t RenderProperty::s_nEdgeLineColor = 0;
 int32_t RenderProperty::s_bEnableAntiAliasing = 0;
@@ -40,9 +33,6 @@ int32_t RenderProperty::s_bDrawCenterMark = 0;
 int32_t RenderProperty::s_bDrawDragMater = 0;
 int32_t RenderProperty::s_bSimpleEnable = 0;
 int32_t RenderProperty::s_bFixedCheckOperation = 0;
-int32_t RenderProperty::s_bAutoReverse = 0;
-int32_t RenderProperty::s_bReverse = 0;
-double RenderProperty::s_dMaxViewH = 100000.0;
 
 float RenderViewProperty::s_fFovY = 45.0f;
 int32_t RenderViewProperty::s_bMouseCentering = 0;
@@ -63,6 +53,9 @@ uint8_t RenderProperty::s_abModeNumberFlags[64] = {};
 RenderProperty::RenderProperty() : m_view(std::make_unique<RenderViewProperty>()) {}
 RenderProperty::~RenderProperty() = default;
 
+const ShadingSettings* RenderProperty::Settings() const { return m_view->settings; }
+void RenderProperty::SetSettings(const ShadingSettings* settings) { m_view->settings = settings; }
+
 bool RenderProperty::IsSelectRenderLayer(int32_t layer, int32_t selectionMode) {
   return IsSelectLayerIn(s_abLayerFlags, layer, selectionMode);
 }
@@ -71,8 +64,6 @@ bool RenderProperty::IsSelectLayerIn(const uint8_t flags[1550], int32_t layer, i
   if (IsShowLayerIn(flags, layer, 0)) return true;
   return selectionMode != 0 && IsShowLayerIn(flags, layer, 1);
 }
-
-double RenderProperty::RenderScale() { return s_dScale > 0.0 ? s_dScale : 50.0; }
 
 bool RenderProperty::IsShowRenderSheet(int32_t sheet) {
   if (sheet < kSheetMin || sheet > kSheetMax) return true;
@@ -101,14 +92,6 @@ void RenderProperty::SetShowRenderSheet(int32_t sheet, bool show) {
 }
 
 void ResetRenderProperty() {
-  RenderProperty::s_nDataMask = 0;
-  RenderProperty::s_dDivlen = 20.0;
-  RenderProperty::s_nDivMin = 8;
-  RenderProperty::s_nDivMax = 180;
-  RenderProperty::s_dScale = 50.0;
-  RenderProperty::s_nAlpha = 255;
-  RenderProperty::s_nVRMLUnit = 0;
-  RenderProperty::s_bOpenVRML = 0;
   RenderProperty::s_nDrawEdgeLine = 0;
   RenderProperty::s_nEdgeLineColor = 0;
   RenderProperty::s_bEnableAntiAliasing = 0;
@@ -116,9 +99,6 @@ void ResetRenderProperty() {
   RenderProperty::s_bDrawDragMater = 0;
   RenderProperty::s_bSimpleEnable = 0;
   RenderProperty::s_bFixedCheckOperation = 0;
-  RenderProperty::s_bAutoReverse = 0;
-  RenderProperty::s_bReverse = 0;
-  RenderProperty::s_dMaxViewH = 100000.0;
   std::memset(RenderProperty::s_abLayerFlags, 0, sizeof RenderProperty::s_abLayerFlags);
   std::memset(RenderProperty::s_abModeNumberFlags, 0, sizeof RenderProperty::s_abModeNumberFlags);
   HiddenSheets().reset();
@@ -213,16 +193,18 @@ void LoadClipDistances(float* zNear, float* zFar) {
 
 }  // namespace
 
-void LoadRenderProperty() {
-  LoadFlag(kKeyDataMask, &RenderProperty::s_nDataMask);
-  LoadDouble(kKeyDivlen, true, &RenderProperty::s_dDivlen);
-  LoadInt(kKeyDivMin, 1, kMostSegments, &RenderProperty::s_nDivMin);
-  LoadInt(kKeyDivMax, 1, kMostSegments, &RenderProperty::s_nDivMax);
-  if (RenderProperty::s_nDivMax < RenderProperty::s_nDivMin) RenderProperty::s_nDivMax = RenderProperty::s_nDivMin;
-  LoadDouble(kKeyScale, false, &RenderProperty::s_dScale);
-  LoadInt(kKeyAlpha, 0, 255, &RenderProperty::s_nAlpha);
-  LoadFlag(kKeyVrmlUnit, &RenderProperty::s_nVRMLUnit);
-  LoadFlag(kKeyOpenVrml, &RenderProperty::s_bOpenVRML);
+void LoadRenderProperty(ShadingSettings* settings) {
+  LoadFlag(kKeyDataMask, &settings->dataMask);
+  LoadDouble(kKeyDivlen, true, &settings->division.chordLength);
+  LoadInt(kKeyDivMin, 1, kMostSegments, &settings->division.minSegments);
+  LoadInt(kKeyDivMax, 1, kMostSegments, &settings->division.maxSegments);
+  if (settings->division.maxSegments < settings->division.minSegments) {
+    settings->division.maxSegments = settings->division.minSegments;
+  }
+  LoadDouble(kKeyScale, false, &settings->scale);
+  LoadInt(kKeyAlpha, 0, 255, &settings->alpha);
+  LoadFlag(kKeyVrmlUnit, &settings->vrmlUnit);
+  LoadFlag(kKeyOpenVrml, &settings->openVrml);
   LoadInt(kKeyEdgeLine, 0, 2, &RenderProperty::s_nDrawEdgeLine);
   LoadFlag(kKeyEdgeLineColor, &RenderProperty::s_nEdgeLineColor);
   LoadFlag(kKeyAntiAliasing, &RenderProperty::s_bEnableAntiAliasing);
@@ -230,9 +212,9 @@ void LoadRenderProperty() {
   LoadFlag(kKeyDragMeter, &RenderProperty::s_bDrawDragMater);
   LoadFlag(kKeySimple, &RenderProperty::s_bSimpleEnable);
   LoadFlag(kKeyFixedCheck, &RenderProperty::s_bFixedCheckOperation);
-  LoadFlag(kKeyAutoReverse, &RenderProperty::s_bAutoReverse);
-  LoadFlag(kKeyReverse, &RenderProperty::s_bReverse);
-  LoadDouble(kKeyMaxViewH, true, &RenderProperty::s_dMaxViewH);
+  LoadFlag(kKeyAutoReverse, &settings->autoReverse);
+  LoadFlag(kKeyReverse, &settings->reverse);
+  LoadDouble(kKeyMaxViewH, true, &settings->maxViewHeight);
   LoadFovY(&RenderViewProperty::s_fFovY);
   LoadClipDistances(&RenderViewProperty::s_fZN, &RenderViewProperty::s_fZF);
   LoadInt(kKeyLightType, 0, 255, &RenderLightProperty::s_nType);
@@ -242,15 +224,15 @@ void LoadRenderProperty() {
   LoadInt(kKeyLightSpecularPower, 0, 255, &RenderLightProperty::s_nSpecularPower);
 }
 
-void SaveRenderProperty() {
-  SetIniInt(kKeyDataMask, RenderProperty::s_nDataMask);
-  SetIniDouble(kKeyDivlen, RenderProperty::s_dDivlen);
-  SetIniInt(kKeyDivMin, RenderProperty::s_nDivMin);
-  SetIniInt(kKeyDivMax, RenderProperty::s_nDivMax);
-  SetIniDouble(kKeyScale, RenderProperty::s_dScale);
-  SetIniInt(kKeyAlpha, RenderProperty::s_nAlpha);
-  SetIniInt(kKeyVrmlUnit, RenderProperty::s_nVRMLUnit);
-  SetIniInt(kKeyOpenVrml, RenderProperty::s_bOpenVRML);
+void SaveRenderProperty(const ShadingSettings& settings) {
+  SetIniInt(kKeyDataMask, settings.dataMask);
+  SetIniDouble(kKeyDivlen, settings.division.chordLength);
+  SetIniInt(kKeyDivMin, settings.division.minSegments);
+  SetIniInt(kKeyDivMax, settings.division.maxSegments);
+  SetIniDouble(kKeyScale, settings.scale);
+  SetIniInt(kKeyAlpha, settings.alpha);
+  SetIniInt(kKeyVrmlUnit, settings.vrmlUnit);
+  SetIniInt(kKeyOpenVrml, settings.openVrml);
   SetIniInt(kKeyEdgeLine, RenderProperty::s_nDrawEdgeLine);
   SetIniInt(kKeyEdgeLineColor, RenderProperty::s_nEdgeLineColor);
   SetIniInt(kKeyAntiAliasing, RenderProperty::s_bEnableAntiAliasing);
@@ -258,9 +240,9 @@ void SaveRenderProperty() {
   SetIniInt(kKeyDragMeter, RenderProperty::s_bDrawDragMater);
   SetIniInt(kKeySimple, RenderProperty::s_bSimpleEnable);
   SetIniInt(kKeyFixedCheck, RenderProperty::s_bFixedCheckOperation);
-  SetIniInt(kKeyAutoReverse, RenderProperty::s_bAutoReverse);
-  SetIniInt(kKeyReverse, RenderProperty::s_bReverse);
-  SetIniDouble(kKeyMaxViewH, RenderProperty::s_dMaxViewH);
+  SetIniInt(kKeyAutoReverse, settings.autoReverse);
+  SetIniInt(kKeyReverse, settings.reverse);
+  SetIniDouble(kKeyMaxViewH, settings.maxViewHeight);
   SetIniDouble(kKeyFovY, RenderViewProperty::s_fFovY);
   SetIniDouble(kKeyZNear, RenderViewProperty::s_fZN);
   SetIniDouble(kKeyZFar, RenderViewProperty::s_fZF);

@@ -1,36 +1,17 @@
 #pragma once
-// The shading settings shared by every 3D view (static members only). The
-// renderer, the shading build and the VRML export read them; the settings
-// dialogs change them. ResetProcessState() puts the defaults back;
+// The switches of the 3D windows shared by every 3D view (static members);
+// the settings the shading data, the exports and the labels are made with
+// are a value of document/ (ShadingSettings) each drawing holds. The
+// settings dialogs change both. ResetProcessState() puts the defaults back;
 // LoadRenderProperty takes the values the user saved.
 #include <cstdint>
 #include <memory>
 
 class RenderViewProperty;
+struct ShadingSettings;
 
 class RenderProperty {
  public:
-  // Display omission bits of a new drawing's data mask (a set bit hides):
-  // 0x01 lines, 0x02 measures, 0x04 2D texts, 0x08 3D texts, 0x10 and 0x20
-  // the figure-group filter of the shading build, 0x8000 "apply to every
-  // open drawing". Default 0: everything shown.
-  static int32_t s_nDataMask;
-  // Tessellation of the shading data and the exports: chord length (20)
-  // and the segment bounds of a full turn (8 and 180, as the kernel's).
-  static double s_dDivlen;
-  static int32_t s_nDivMin;
-  static int32_t s_nDivMax;
-  // Paper-unit sizes times this give model units; 50 when not positive
-  // (default 50).
-  static double s_dScale;
-  // Transparency of translucent layers, 0..255: alpha (255 - value) / 255;
-  // 255 (the default) switches the translucent passes off.
-  static int32_t s_nAlpha;
-  // Unit of VRML files: 0 metres (default), otherwise millimetres.
-  static int32_t s_nVRMLUnit;
-  // Non-zero: a written VRML file is opened in the desktop's viewer
-  // (default 0).
-  static int32_t s_bOpenVRML;
   // Edge lines: 0 none (default), 1 on translucent layers only, 2 all; a
   // non-zero colour switch draws them in palette colour 276.
   static int32_t s_nDrawEdgeLine;
@@ -43,13 +24,6 @@ class RenderProperty {
   // Non-zero: the 3D views navigate by examine and walk only (the camera
   // settings below reach it as RenderViewProperty::s_bFixedCheckOperation).
   static int32_t s_bFixedCheckOperation;
-  static int32_t s_bAutoReverse;
-  static int32_t s_bReverse;
-  // Highest eye height of the navigation (default 100000).
-  static double s_dMaxViewH;
-
-  // The render scale: s_dScale, or 50 when that is not above 0.
-  static double RenderScale();
 
   // Display filters of the jobs without windows (the interference check
   // fills them from the drawing it checks); each 3D view has its own layer
@@ -104,6 +78,10 @@ class RenderProperty {
   // A copy of the drawing's data mask (its low 4 bits hide texts and 2D
   // figures).
   int32_t dataMask = 0;
+  // The shading settings of the view's drawing (its 3D window sets them;
+  // null: the defaults), which the camera shares.
+  const ShadingSettings* Settings() const;
+  void SetSettings(const ShadingSettings* settings);
   // This view's layer flags (bits as s_abLayerFlags): the first 3D window
   // of the view takes its drawing's (and sets layerFlagsLoaded), so that
   // every view shows the layers of its own drawing.
@@ -155,6 +133,9 @@ class RenderViewProperty {
   int32_t navigationType = 0;
   // The second mode value (1 selects the walk guide).
   int32_t secondMode = 0;
+  // The shading settings of the view's drawing (null: the defaults); the
+  // navigation keeps the eye below their highest eye height.
+  const ShadingSettings* settings = nullptr;
   uint8_t naviViewInitialised = 0;
   uint8_t viewInitialised = 0;
   uint8_t remeasure = 0;
@@ -212,16 +193,16 @@ class RenderLightProperty {
 // reset).
 void ResetRenderProperty();
 
-// The shading, camera and light settings the user saved, from the Ini
-// store (which must be loaded): every value the store holds replaces the
-// setting, the others keep theirs. A value outside its range is not taken
+// The shading settings (into *settings), the window switches, camera and
+// light settings the user saved, from the Ini store (which must be loaded):
+// every value the store holds replaces the setting, the others keep theirs. A value outside its range is not taken
 // (a division pitch or eye height that is not above 0, segment bounds
 // outside 1..180, an alpha outside 0..255, an edge-line mode outside 0..2,
 // a field of view outside (0, 180) degrees, a light value outside 0..255);
 // a maximum below the minimum is raised to it. The clip distances are taken
 // together, and only when near and far (stored or kept) satisfy
 // 0 < near < far. Start-up reads them once.
-void LoadRenderProperty();
-// Puts the settings of the three classes into the Ini store (written by its
-// next Save), under the keys LoadRenderProperty reads.
-void SaveRenderProperty();
+void LoadRenderProperty(ShadingSettings* settings);
+// Puts the shading settings and those of the three classes into the Ini
+// store (written by its next Save), under the keys LoadRenderProperty reads.
+void SaveRenderProperty(const ShadingSettings& settings);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/shading_settings.h"
 #include "render3d/render_property.h"
 
 namespace {
@@ -111,7 +112,7 @@ void Approach(RenderViewProperty& c, float amount) {
 // The eye stays at or below the highest eye height of the navigation
 // (render z is the negated height).
 void LimitHeight(RenderViewProperty& c) {
-  const float highest = static_cast<float>(RenderProperty::s_dMaxViewH);
+  const float highest = static_cast<float>(c.settings ? c.settings->maxViewHeight : ShadingSettings{}.maxViewHeight);
   if (highest > 0 && -c.eye[2] > highest) c.eye[2] = -highest;
 }
 

@@ -264,6 +264,8 @@ StatusChoice ChooseStatus(int mode, bool timerDriven, int type, bool shift, bool
 CRenderWnd::CRenderWnd(Database* document, RenderProperty* property)
     : m_document(document), m_property(property), m_shadingLink(std::make_unique<ShadingLink>(*this)) {
   if (m_document) {
+    // The view follows its drawing's shading settings.
+    if (m_property) m_property->SetSettings(&m_document->Shading().settings);
     // The view shows its drawing's layers: its first window takes the
     // drawing's flags; a window made again for the view keeps the view's.
     if (m_property && !m_property->layerFlagsLoaded) {

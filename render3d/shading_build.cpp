@@ -13,7 +13,7 @@
 #include "render3d/gpu_records.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_dispatch.h"
-#include "render3d/shading_flags.h"
+#include "document/shading_flags.h"
 #include "render3d/shading_model.h"
 #include "store/class_table.h"
 #include "store/dictionary.h"
@@ -95,20 +95,7 @@ void AddFaceCounts(const RenderFace* face, ShadingCounts& c) {
 
 }  // namespace
 
-// ---- Tessellation ---------------------------------------------------------------
-
-ShadingTessellation::ShadingTessellation()
-    : chord_(ArcChordLength), minSegments_(ArcMinSegments), maxSegments_(ArcMaxSegments) {
-  ArcChordLength = RenderProperty::s_dDivlen;
-  ArcMinSegments = RenderProperty::s_nDivMin;
-  ArcMaxSegments = RenderProperty::s_nDivMax;
-}
-
-ShadingTessellation::~ShadingTessellation() {
-  ArcChordLength = chord_;
-  ArcMinSegments = minSegments_;
-  ArcMaxSegments = maxSegments_;
-}
+const TessellationSettings& ShadingTessellationOf(const Database& db) { return db.Shading().settings.division; }
 
 // ---- The build ------------------------------------------------------------------
 
@@ -139,7 +126,6 @@ int BuildShadingDataLoop(Database& db, bool firstBuild) {
   int status = 1;
   bool cancelled = false;
   {
-    const ShadingTessellation tessellation;
     model.entityOverride = 0;
     ShadingBuildState state;
     ShadingBuildState::Init(state, model.dataMask);

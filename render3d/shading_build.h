@@ -15,9 +15,9 @@
 // program has no 3D window yet, so without a registered window the bundles
 // stay in the bundle maps until the data is cleared.
 //
-// Every build and rebuild swaps the geometry kernel's tessellation settings
-// for the shading ones (RenderProperty::s_dDivlen, s_nDivMin, s_nDivMax) and
-// puts them back on every path (ShadingTessellation).
+// Every build and rebuild divides curves with the drawing's shading
+// settings (ShadingData::settings.division), which the converters pass to
+// the geometry routines.
 //
 // UI thread only.
 #include <cstdint>
@@ -68,20 +68,9 @@ void RefreshShadingViews(Database& db);
 
 // ---- Tessellation -------------------------------------------------------------
 
-// Swaps the kernel's tessellation settings for the shading ones for its
-// lifetime.
-class ShadingTessellation {
- public:
-  ShadingTessellation();
-  ~ShadingTessellation();
-  ShadingTessellation(const ShadingTessellation&) = delete;
-  ShadingTessellation& operator=(const ShadingTessellation&) = delete;
-
- private:
-  double chord_;
-  int minSegments_;
-  int maxSegments_;
-};
+// How the shading data of the drawing divides curves: its shading settings'
+// division.
+const TessellationSettings& ShadingTessellationOf(const Database& db);
 
 // ---- The build ----------------------------------------------------------------
 
@@ -198,8 +187,9 @@ void SetLayerShadingFlag(Database& db, int layer, uint8_t value);
 void CountShadingByLayer(Database& db, int32_t counts[kShadingLayerFlagCount]);
 // The ground area (lower-left x, y, upper-right x, y) and the extents.
 void GetShadingArea(const Database& db, float area[4], float minimum[3], float maximum[3]);
-// RenderProperty::s_dScale, or 50 when that is not above 0.
-double GetShadingTextScale();
+// The drawing's render scale (its shading settings' scale, or 50 when that
+// is not above 0).
+double GetShadingTextScale(const Database& db);
 
 // The drawing's `setrender` entity (class 97, mode 0, mode number 0): masks
 // and keyframes in, after the defaults (ResetShadingMasks) / out, made when

@@ -1,3 +1,4 @@
+#include "render3d/shading_build.h"
 #include "render3d/shading_dispatch.h"
 
 #include <cmath>
@@ -215,7 +216,7 @@ int ConvertPline(Database& db, RenderEntity* entity, const PLine* record, const 
   if (!entity || !record || Hidden(record->atr)) return 0;
   ShadingModel& model = ModelOf(db);
   Point3d ends[2];
-  GetLengthDimensionPoints(*record, measureSize, 1.0 / RenderProperty::RenderScale(), &ends[0], &ends[1]);
+  GetLengthDimensionPoints(*record, measureSize, 1.0 / db.Shading().settings.RenderScale(), &ends[0], &ends[1]);
   CurvePoints line;
   line.Take(ends, 2);
   int result = AddRenderLine(model, entity, nullptr, line.coords, 2, record->col);
@@ -246,7 +247,7 @@ int ConvertPcircle(Database& db, RenderEntity* entity, const PCircle* record) {
   Point3d points[kMaxCurvePoints];
   CurvePoints ring;
   ring.Take(points,
-            TessellateCircle(PointFromArray(record->o), record->r[0], PlaneNormal(record->x, record->y), points));
+            TessellateCircle(PointFromArray(record->o), record->r[0], PlaneNormal(record->x, record->y), ShadingTessellationOf(db), points));
   if (ring.count < 2) return 0;
   return AddRenderLine(ModelOf(db), entity, nullptr, ring.coords, ring.count, record->col);
 }
@@ -258,7 +259,7 @@ int ConvertParc(Database& db, RenderEntity* entity, const PArc* record, const Me
   CurvePoints arc;
   arc.Take(points, TessellateArc(PointFromArray(record->o), record->r[0], record->s * kRadiansPerDegree,
                                  record->e * kRadiansPerDegree, PointFromArray(record->x),
-                                 PlaneNormal(record->x, record->y), points));
+                                 PlaneNormal(record->x, record->y), ShadingTessellationOf(db), points));
   // An arc of no sweep is a single point: no line, and nothing to mark.
   if (arc.count < 2) return 0;
   int result = AddRenderLine(model, entity, nullptr, arc.coords, arc.count, record->col);
@@ -288,7 +289,7 @@ int ConvertPellipse(Database& db, RenderEntity* entity, const PEllipse* record) 
   Point3d points[kMaxCurvePoints];
   CurvePoints ring;
   ring.Take(points, TessellateEllipse(PointFromArray(record->o), record->r[0], record->r[1], PointFromArray(record->x),
-                                      PlaneNormal(record->x, record->y), points));
+                                      PlaneNormal(record->x, record->y), ShadingTessellationOf(db), points));
   if (ring.count < 2) return 0;
   return AddRenderLine(ModelOf(db), entity, nullptr, ring.coords, ring.count, record->col);
 }
@@ -300,7 +301,7 @@ int ConvertPelliparc(Database& db, RenderEntity* entity, const PEllipArc* record
   CurvePoints arc;
   arc.Take(points, TessellateEllipseArc(PointFromArray(record->o), record->r[0], record->r[1],
                                         record->s * kRadiansPerDegree, record->e * kRadiansPerDegree,
-                                        PointFromArray(record->x), PlaneNormal(record->x, record->y), points));
+                                        PointFromArray(record->x), PlaneNormal(record->x, record->y), ShadingTessellationOf(db), points));
   if (arc.count < 2) return 0;
   return AddRenderLine(ModelOf(db), entity, nullptr, arc.coords, arc.count, record->col);
 }
@@ -315,13 +316,13 @@ int AddArrowDot(Database& db, RenderEntity* entity, int arrowKind, const Measure
   }
   if (!IsDiscArrow(arrowKind)) return 0;
   ShadingModel& model = ModelOf(db);
-  const double radius = RenderProperty::RenderScale() * model.defaultMeasureSize.dot;
+  const double radius = db.Shading().settings.RenderScale() * model.defaultMeasureSize.dot;
   if (!(radius > 0.0)) return 0;
 
   // The disc in the billboard's plane: the ring about the origin with its
   // closing point turned into the centre, fanned from there.
   Point3d ring[kMaxCurvePoints];
-  const int m = TessellateCircle(Point3d{0.0, 0.0, 0.0}, radius, Point3d{0.0, 0.0, 1.0}, ring);
+  const int m = TessellateCircle(Point3d{0.0, 0.0, 0.0}, radius, Point3d{0.0, 0.0, 1.0}, ShadingTessellationOf(db), ring);
   if (m <= 2) return 0;
   ring[m - 1] = Point3d{0.0, 0.0, 0.0};
   CurvePoints disc;

@@ -74,10 +74,15 @@ BundleUpInoAndLine::~BundleUpInoAndLine() { delete line; }
 
 // ---- The drawing's shading members ------------------------------------------
 
-ShadingModel::ShadingModel()
-    : dataMask(RenderProperty::s_nDataMask | 0x0F), managers(std::make_unique<ShadingManagers>()) {}
+ShadingModel::ShadingModel(int32_t settingsDataMask)
+    : dataMask(settingsDataMask | 0x0F), managers(std::make_unique<ShadingManagers>()) {}
 
 ShadingModel::~ShadingModel() { ClearRecords(); }
+
+const TessellationSettings& ShadingModel::Tessellation() const {
+  static const ShadingSettings kDefaults;
+  return (settings ? *settings : kDefaults).division;
+}
 
 void ShadingModel::ClearManagers() {
   if (managers) managers->Clear();
@@ -101,8 +106,9 @@ void ShadingModel::ClearRecords() {
 
 ShadingModel& ModelOf(Database& db) {
   if (ShadingModel* model = FindModel(db)) return *model;
-  auto model = std::make_shared<ShadingModel>();
+  auto model = std::make_shared<ShadingModel>(db.Shading().settings.dataMask);
   db.GetMeasureSize(&model->defaultMeasureSize);
+  model->settings = &db.Shading().settings;
   ShadingModel& result = *model;
   db.Shading().renderData = std::move(model);
   return result;

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "render3d/shading_flags.h"  // ShadingBuildState
+#include "document/shading_flags.h"  // ShadingBuildState
 #include "store/value_records.h"     // MeasureSizeRecord
 
 class Database;
@@ -231,8 +231,9 @@ constexpr int32_t kDataMaskTexts3D = 0x08;     // texts of orientation 2
 // The renderer's data of one drawing (one per Database: ModelOf).
 class ShadingModel {
  public:
-  // A new model: the render settings' data mask with bits 0-3 set, no data.
-  ShadingModel();
+  // A new model: the drawing's data mask setting with bits 0-3 set, no
+  // data.
+  explicit ShadingModel(int32_t settingsDataMask = 0);
   ShadingModel(const ShadingModel&) = delete;
   ShadingModel& operator=(const ShadingModel&) = delete;
   ~ShadingModel();
@@ -240,6 +241,11 @@ class ShadingModel {
   // Display omission bits (kDataMask...; 0x10 and 0x20 are the figure-group
   // filter's).
   int32_t dataMask = 0;
+  // The shading settings of the drawing the model belongs to (ModelOf sets
+  // them; null: the defaults). The converters divide curves with their
+  // division.
+  const ShadingSettings* settings = nullptr;
+  const TessellationSettings& Tessellation() const;
   // Used for an entity without a `measuresize` subrecord; its first value is
   // the arrow size. ModelOf starts it as the drawing's dimension settings.
   MeasureSizeRecord defaultMeasureSize = {};

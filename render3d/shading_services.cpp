@@ -13,7 +13,7 @@
 #include "render3d/render_property.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_converters.h"
-#include "render3d/shading_flags.h"
+#include "document/shading_flags.h"
 #include "render3d/shading_model.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -181,7 +181,6 @@ int RebuildShadingRange(Database& db, Index* entity, int flag) {
   ShadingModel& model = ModelOf(db);
   int status = 0;
   {
-    const ShadingTessellation tessellation;
     model.entityOverride = 0;
     ShadingBuildState state;
     ShadingBuildState::Init(state, model.dataMask);
@@ -220,7 +219,6 @@ int RebuildShadingEntities(Database& db, const std::vector<Index*>& removed, con
   ShadingModel& model = ModelOf(db);
   int status = 0;
   {
-    const ShadingTessellation tessellation;
     model.entityOverride = 0;
     ShadingBuildState state;
     ShadingBuildState::Init(state, model.dataMask);
@@ -396,7 +394,7 @@ void GetShadingArea(const Database& db, float area[4], float minimum[3], float m
   }
 }
 
-double GetShadingTextScale() { return RenderProperty::s_dScale > 0 ? RenderProperty::s_dScale : 50.0; }
+double GetShadingTextScale(const Database& db) { return db.Shading().settings.RenderScale(); }
 
 // ---- Stored settings and keyframes ------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "geometry/section_frame.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
+#include "render3d/shading_build.h"
 #include "render3d/shading_converters.h"
 #include "render3d/shading_model.h"
 
@@ -98,7 +99,7 @@ int ConvertScircle(Database& db, RenderEntity* entity, const SCircle* record) {
   const SolidHeader& head = record->head;
   if (Hidden(head.atr) || NothingToDraw(head.sur) || !(record->r[0] > kDegenerateSize)) return 0;
   Point3d ring[kMaxCurvePoints];
-  const int e = TessellateCircle(PointFromArray(record->o), record->r[0], PointFromArray(record->z), ring);
+  const int e = TessellateCircle(PointFromArray(record->o), record->r[0], PointFromArray(record->z), ShadingTessellationOf(db), ring);
   if (e <= 3) return 0;
   // The closing point (equal to the first) becomes the centre.
   FanMesh mesh;
@@ -115,7 +116,7 @@ int ConvertSarc(Database& db, RenderEntity* entity, const SArc* record) {
   if (Hidden(record->atr) || (record->sur & kNoEdges) || !(record->r[0] > kDegenerateSize)) return 0;
   Point3d arc[kMaxCurvePoints];
   const int e = TessellateArc(PointFromArray(record->o), record->r[0], record->s * kRadiansPerDegree,
-                              record->e * kRadiansPerDegree, PointFromArray(record->x), PointFromArray(record->z), arc);
+                              record->e * kRadiansPerDegree, PointFromArray(record->x), PointFromArray(record->z), ShadingTessellationOf(db), arc);
   if (e <= 1) return 0;
   FanMesh mesh;
   mesh.vertexCount = e;
@@ -151,7 +152,7 @@ int ConvertSfan(Database& db, RenderEntity* entity, const SFan* record) {
   if (Hidden(head.atr) || NothingToDraw(head.sur) || !(record->r[0] > kDegenerateSize)) return 0;
   Point3d arc[kMaxCurvePoints];
   const int e = TessellateArc(PointFromArray(record->o), record->r[0], record->s * kRadiansPerDegree,
-                              record->e * kRadiansPerDegree, PointFromArray(record->x), PointFromArray(record->z), arc);
+                              record->e * kRadiansPerDegree, PointFromArray(record->x), PointFromArray(record->z), ShadingTessellationOf(db), arc);
   if (e < 2) return 0;
   FanMesh mesh;
   mesh.vertexCount = e + 1;
@@ -201,10 +202,12 @@ int ConvertSball(Database& db, RenderEntity* entity, const SBall* record) {
 
   // Meridians: one per chord along the equator, within the segment bounds,
   // a multiple of 4.
-  const double chord = ArcChordLength;
+  const TessellationSettings& tessellation = ShadingTessellationOf(db);
+  const double chord = tessellation.chordLength;
   const double perimeter = 2.0 * kPi * r / chord;
   int m = chord > 0.0 && perimeter < kMaxBodySegments ? static_cast<int>(perimeter) : kMaxBodySegments;
-  m = m < ArcMinSegments ? ArcMinSegments : (m < ArcMaxSegments ? m : ArcMaxSegments);
+  const int low = tessellation.minSegments, high = tessellation.maxSegments;
+  m = m < low ? low : (m < high ? m : high);
   if (m > kMaxBodySegments) m = kMaxBodySegments;
   m = m / 4 * 4;
   if (m < 3) return 0;
@@ -218,7 +221,7 @@ int ConvertSball(Database& db, RenderEntity* entity, const SBall* record) {
     const double angle = j * k2Pi / m;
     const Point3d across{std::cos(angle), std::sin(angle), 0.0};
     const Point3d normal{std::sin(angle), -std::cos(angle), 0.0};  // normal x across = +Z
-    return TessellateArc(centre, r, -kHalfPi, kHalfPi, across, normal, meridian);
+    return TessellateArc(centre, r, -kHalfPi, kHalfPi, across, normal, tessellation, meridian);
   };
   const int e = Meridian(0);
   if (e < 3) return 0;

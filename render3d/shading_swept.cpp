@@ -33,6 +33,7 @@
 #include "geometry/point_ops.h"
 #include "geometry/section_frame.h"
 #include "geometry/tessellate.h"
+#include "render3d/shading_build.h"
 #include "render3d/shading_converters.h"
 #include "render3d/shading_model.h"
 #include "store/primitives.h"
@@ -284,9 +285,9 @@ LoftPath PathBetween(const Point3d& start, const Point3d& startDir, const double
   return path;
 }
 
-int PathPoints(const LoftPath& p, Point3d* out) {
+int PathPoints(const LoftPath& p, const TessellationSettings& tessellation, Point3d* out) {
   return ConnectionPathPoints(p.start, p.startDir, p.startCentre, p.end, p.endDir, p.endCentre, p.bendRadius, p.joint,
-                              ArcChordLength, UnitMatrix, UnitMatrix, out, nullptr);
+                              tessellation.chordLength, tessellation, UnitMatrix, UnitMatrix, out, nullptr);
 }
 
 // The corner point of a 3-point path doubled, so that the legs on both
@@ -313,8 +314,8 @@ int LoftMesh(ShadingModel& model, RenderEntity* entity, const LoftPath& a, const
   }
   Point3d pathA[kPathPoints];
   Point3d pathB[kPathPoints];
-  int h = PathPoints(a, pathA);
-  int c = PathPoints(b, pathB);
+  int h = PathPoints(a, model.Tessellation(), pathA);
+  int c = PathPoints(b, model.Tessellation(), pathB);
   if (h < 1 || c < 1) return 0;
   // The crease runs between the two corners; a path that lost its corner
   // (end lines that do not meet) has none.
@@ -465,7 +466,7 @@ int Scircle2(ShadingModel& model, RenderEntity* entity, const SCircle2& rec) {
   Point3d path[kMeshRows];
   Point3d cornerPath[kMeshRows];
   ConnectionBodyViewMesh(PointFromArray(s1.o), PointFromArray(s1.z), s1.r[0], PointFromArray(s2.o),
-                         PointFromArray(s2.z), s2.r[0], rec.r, rec.l, ArcChordLength, UnitMatrix, UnitMatrix, BodyMesh,
+                         PointFromArray(s2.z), s2.r[0], rec.r, rec.l, model.Tessellation().chordLength, model.Tessellation(), UnitMatrix, UnitMatrix, BodyMesh,
                          &columns, counts, &pathCount, path, &cornerCount, cornerPath);
   if (columns <= 2) return 0;
   Grid grid = GridFromBodyMesh(BodyMesh, counts, std::min(columns, kMeshStride), rec.l == kJointCorner);
@@ -499,7 +500,8 @@ int Scircle2(ShadingModel& model, RenderEntity* entity, const SCircle2& rec) {
 // body starts from. Its column count, 0 when there is no body: a section
 // without radius, an arc of no sweep, or none made by the kernel.
 template <typename Record>
-int ArcBodyMesh(const Record& rec, int kind, int counts[kMeshRows], int* first) {
+int ArcBodyMesh(const Record& rec, int kind, const TessellationSettings& tessellation, int counts[kMeshRows],
+                int* first) {
   *first = 0;
   if (!(rec.s[0].r[0] > kLengthTolerance) || !(rec.s[1].r[0] > kLengthTolerance)) return 0;
   *first = EndSectionFirst(rec.s[0].o, rec.s[0].z, rec.s[1].o, rec.s[1].z) ? 1 : 0;
@@ -514,7 +516,7 @@ int ArcBodyMesh(const Record& rec, int kind, int counts[kMeshRows], int* first) 
   Point3d cornerPath[kMeshRows];
   if (ConnectionBodyMesh(PointFromArray(s1.o), PointFromArray(s1.z), PointFromArray(s1.x), s1.r[0],
                          PointFromArray(s2.o), PointFromArray(s2.z), PointFromArray(s2.x), s2.r[0], start, end, kind,
-                         rec.r, rec.l, ArcChordLength, UnitMatrix, UnitMatrix, BodyMesh, &columns, counts, &pathCount,
+                         rec.r, rec.l, tessellation.chordLength, tessellation, UnitMatrix, UnitMatrix, BodyMesh, &columns, counts, &pathCount,
                          path, &cornerCount, cornerPath) != 0) {
     return 0;
   }
@@ -524,7 +526,7 @@ int ArcBodyMesh(const Record& rec, int kind, int counts[kMeshRows], int* first) 
 int Sarc2(ShadingModel& model, RenderEntity* entity, const SArc2& rec) {
   int counts[kMeshRows] = {};
   int first = 0;
-  const int columns = ArcBodyMesh(rec, 0, counts, &first);
+  const int columns = ArcBodyMesh(rec, 0, model.Tessellation(), counts, &first);
   if (columns <= 1) return 0;
   const SArc& s1 = rec.s[first];
   const SArc& s2 = rec.s[1 - first];
@@ -596,7 +598,7 @@ int Box(ShadingModel& model, RenderEntity* entity, const SRectangle2& rec, const
 int Sfan2(ShadingModel& model, RenderEntity* entity, const SFan2& rec) {
   int counts[kMeshRows] = {};
   int first = 0;
-  int columns = ArcBodyMesh(rec, 1, counts, &first);
+  int columns = ArcBodyMesh(rec, 1, model.Tessellation(), counts, &first);
   const SFan& s1 = rec.s[first];
   const SFan& s2 = rec.s[1 - first];
   // Generator 0 is the apex path, 1 .. k - 1 the arc generators, and the
@@ -727,7 +729,7 @@ int Srectcircle(ShadingModel& model, RenderEntity* entity, const SRectCircle& re
   int counts[4] = {};
   for (int q = 0; q < 4; ++q) {
     Point3d arc[kMaxCurvePoints];
-    counts[q] = TessellateArc(centre, circle.r[0], q * kHalfPi, (q + 1) * kHalfPi, xAxis, normal, arc);
+    counts[q] = TessellateArc(centre, circle.r[0], q * kHalfPi, (q + 1) * kHalfPi, xAxis, normal, model.Tessellation(), arc);
     if (counts[q] < 2) return 0;
     start[q] = static_cast<int>(ring.size());
     ring.insert(ring.end(), arc, arc + counts[q] - 1);  // the last point starts the next quarter

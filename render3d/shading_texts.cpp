@@ -12,13 +12,15 @@
 #include <string_view>
 
 #include "entitygeom/text_geometry.h"
+#include "document/database.h"
+#include "platform/jtext.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/point_ops.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
-#include "platform/jtext.h"
 #include "platform/settings.h"
+#include "render3d/shading_build.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_converters.h"
 #include "render3d/shading_model.h"
@@ -471,8 +473,8 @@ int AddTextFrame(const TextTarget& target, int kind, const Point3d box[4], const
       MidPoint(box[0], box[3], &left);
       MidPoint(box[1], box[2], &right);
       Point3d ring[2 * kMaxCurvePoints + 1];
-      int n = TessellateArc(left, r, kTextPi / 2, -kTextPi / 2, frame.x, normal, ring);
-      n += TessellateArc(right, r, -kTextPi / 2, kTextPi / 2, frame.x, normal, ring + n);
+      int n = TessellateArc(left, r, kTextPi / 2, -kTextPi / 2, frame.x, normal, target.model.Tessellation(), ring);
+      n += TessellateArc(right, r, -kTextPi / 2, kTextPi / 2, frame.x, normal, target.model.Tessellation(), ring + n);
       ring[n++] = ring[0];
       return line(ring, n);
     }
@@ -480,7 +482,7 @@ int AddTextFrame(const TextTarget& target, int kind, const Point3d box[4], const
       Point3d centre;
       MidPoint(box[0], box[2], &centre);
       Point3d ring[kMaxCurvePoints];
-      const int n = TessellateCircle(centre, Length(Sub(box[2], box[0])) / 2, normal, ring);
+      const int n = TessellateCircle(centre, Length(Sub(box[2], box[0])) / 2, normal, target.model.Tessellation(), ring);
       return line(ring, n);
     }
     default:
@@ -505,7 +507,7 @@ int ConvertPtext(Database& db, RenderEntity* entity, const PText* record, const 
   }
 
   TextStyle style;
-  const double scale = RenderProperty::RenderScale();
+  const double scale = db.Shading().settings.RenderScale();
   double sizes[6] = {record->w, record->h, record->ow, record->oh, record->lr, record->ud};
   double factor = 1.0;
   std::string_view face(record->facename, strnlen(record->facename, sizeof record->facename));

@@ -136,7 +136,7 @@ DbStatus ReadSpolyline(int32_t kind, DbFile* file, Index* entity, int32_t dim) {
 }  // namespace
 
 DbStatus SpolylineHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
-  const int32_t dim = DimensionCode();
+  const int32_t dim = DimensionCode(file);
   switch (op) {
     case kSubrecordWrite:
       return WriteSpolyline(file, data, dim);

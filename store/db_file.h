@@ -80,6 +80,10 @@ struct DbFile {
   // disk writes to start (a long file is then on the disk, in the main,
   // by the time its close syncs it).
   uint32_t unsyncedBytes;
+  // 1 while the file is a part template read or written in parameter mode:
+  // the dimension fields of the primitives (R* fields) go with
+  // kDbCodeParameter. 0 (every other file) as opened.
+  uint8_t parameterMode;
 };
 
 // The size of a handle's block.

@@ -7,7 +7,7 @@
 // record that both the writer and the reader run, so that the two cannot
 // drift apart. The dimension fields (coordinates, radii, widths) are
 // visited with D: an R line, or the parameter placeholder while a part
-// template is read (ParameterMode, sampled once per call).
+// template is read (the file's parameterMode, sampled once per call).
 //
 // Two kinds carry values that the first file form left out: the y and z of
 // the `smesh` grid points and the `pspline` tangents. They follow as extra
@@ -51,7 +51,7 @@ template <class Rec, class Visit, class Extra = NoExtra, class Convert = NoConve
 DbStatus RunHandler(int32_t kind, int32_t op, DbFile* file, void* data, bool parameterForm, Visit visit,
                     Extra extra = {}, Convert convert = {}) {
   static_assert(std::is_trivially_copyable_v<Rec>);
-  const int32_t dim = parameterForm ? DimensionCode() : kDbCodeR;
+  const int32_t dim = parameterForm ? DimensionCode(file) : kDbCodeR;
   const bool hasChain = ChildChainOffset(kind) >= 0;
 
   if (op == kSubrecordRemap) return RemapChildren(kind, data);
@@ -597,7 +597,7 @@ constexpr uint32_t kAbsentValue = 0xFFFFFFFFu;
 }  // namespace
 
 DbStatus PtextHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
-  const int32_t dim = DimensionCode();
+  const int32_t dim = DimensionCode(file);
   if (op == kSubrecordRemap) return RemapChildren(kind, data);
 
   if (op == kSubrecordWrite) {

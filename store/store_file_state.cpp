@@ -9,7 +9,6 @@ int32_t DbLineCounter = 0;
 int32_t UnrecognisedEntityCount = 0;
 int32_t UnrecognisedSubrecordCount = 0;
 
-int32_t ParameterMode = 0;
 const char* CommaValueCursor = nullptr;
 EntityIdForcing IdForcing = {};
 FUIntMap* RenumberMap = nullptr;
@@ -17,7 +16,6 @@ int32_t DanglingCount = 0;
 Index* RemapOwner = nullptr;
 
 void ResetValueLineState() {
-  ParameterMode = 0;
   CommaValueCursor = nullptr;
   IdForcing = {};
   RenumberMap = nullptr;
@@ -33,4 +31,8 @@ void ResetDbFileState() {
   ResetValueLineState();
   ResetGrammarState();
   ResetSubrecordHandlers();
+}
+
+int32_t DimensionCode(const DbFile* file) {
+  return file && file->parameterMode == 1 ? kDbCodeParameter : kDbCodeR;
 }

@@ -55,11 +55,10 @@ constexpr int32_t kDbCodeN = 5;          // "N%08x" / "N%016llx": an EntityId
 // the 1024-byte line buffer.
 constexpr size_t kDbMaxTextValue = 1021;
 
-// 1 while a part template store is read: the dimension fields of the
-// primitives (R* fields) are written and read with kDbCodeParameter.
-extern int32_t ParameterMode;
-// The code of an R* field: kDbCodeParameter in parameter mode, else kDbCodeR.
-inline int32_t DimensionCode() { return ParameterMode == 1 ? kDbCodeParameter : kDbCodeR; }
+// The code of an R* field of the file: kDbCodeParameter when the file is in
+// parameter mode (DbFile::parameterMode, a part template), else kDbCodeR
+// (and for no file).
+int32_t DimensionCode(const DbFile* file);
 
 // ---------------------------------------------------------------------------
 // Writing values. An integer is written by the code: code 1 as i32, code 2

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 
 class AtomicFile;
@@ -110,6 +111,11 @@ class OpenVRML {
   // Store the value and answer true when it is above 0; else keep the old
   // value and answer false.
   bool SetDivisionPitch(double pitch);
+  // The segment bounds of a full turn of every arc (8 and 180 unless set).
+  void SetSegmentBounds(int minimum, int maximum) {
+    m_minSegments = minimum;
+    m_maxSegments = maximum;
+  }
   bool SetTextScale(double scale);
   void SetOutputs(int lines, int texts2D, int texts3D);
   void SetTempColor(int on) { m_tempColor = on; }
@@ -117,6 +123,8 @@ class OpenVRML {
   void SetLayerTransparency(int layer, double value);
 
   double DivisionPitch() const { return m_divisionPitch; }
+  // The division pitch and the segment bounds, as the curves are divided.
+  TessellationSettings Tessellation() const { return {m_divisionPitch, m_minSegments, m_maxSegments}; }
   double OutputScale() const { return m_outputScale; }
   double TextScale() const { return m_textScale; }
   double SizeFactor() const { return m_sizeFactor; }
@@ -264,6 +272,8 @@ class OpenVRML {
 
   // Fields, in the order of the writer's data model.
   double m_divisionPitch = 20.0;  // chord of every arc tessellation (model units)
+  int m_minSegments = 8;
+  int m_maxSegments = 180;
   double m_outputScale = 1.0;     // model millimetres to output units
   double m_textScale = 0.02;      // paper size / text scale = model size
   double m_sizeFactor = 20.0;     // factor of texts of size mode 2

@@ -49,9 +49,9 @@ constexpr uint32_t kEndMarker = kMeaEndMask;       // bits 13-18
 // Arc points (at most kArcBufferPoints) by the kernel's arc rule; 0 or a
 // negative count when the kernel refuses the input.
 int ArcPoints(const Point3d& centre, double start, double end, double radius, const Point3d& xdir,
-              const Point3d& normal, double chord, Point3d* out) {
-  return TessellateBentBody(centre, start, end, radius, xdir, normal, 0.0, chord, UnitMatrix,
-                            UnitMatrix, out);
+              const Point3d& normal, const TessellationSettings& tessellation, Point3d* out) {
+  return TessellateBentBody(centre, start, end, radius, xdir, normal, 0.0, tessellation.chordLength, UnitMatrix,
+                            UnitMatrix, tessellation, out);
 }
 
 // Looks at every point, direction and length a matrix move would map.
@@ -479,7 +479,7 @@ int OpenVRML::WriteArcLines(int layer, const double rgb[3], const Point3d& centr
   if (!m_file) return 1;
   if (!LinesWanted()) return 1;
   Point3d points[kArcBufferPoints];
-  const int n = ArcPoints(centre, start, end, radius, xdir, normal, m_divisionPitch, points);
+  const int n = ArcPoints(centre, start, end, radius, xdir, normal, Tessellation(), points);
   if (n < 1) return 0;
   PutShapeHead("IndexedLineSet");
   for (int i = 0; i < n; ++i) PutPoint(points[i], i == 0);
@@ -497,7 +497,7 @@ int OpenVRML::WriteEllipseLines(int layer, const double rgb[3], const Point3d& c
   int n;
   {
     n = TessellateEllipseArc3D(centre, xdir, normal, start, end, a, b, 0.0, 0.0, m_divisionPitch,
-                               UnitMatrix, points);
+                               UnitMatrix, Tessellation(), points);
   }
   if (n < 1) return 0;
   PutShapeHead("IndexedLineSet");
@@ -550,7 +550,7 @@ int OpenVRML::WriteFan(int layer, const double rgb[3], const Point3d& centre, co
   if (!m_file) return 1;
   Point3d points[kArcBufferPoints + 1];
   int n = ArcPoints(centre, startDeg * kRadiansPerDegree, endDeg * kRadiansPerDegree, radius, xdir,
-                    normal, m_divisionPitch, points);
+                    normal, Tessellation(), points);
   if (n < 0) n = 0;
   // The faces (centre, i, i + 1) turn as the arc does, about the centre.
   bool turned = false;
@@ -938,10 +938,10 @@ int OpenVRML::WriteBand(int layer, const double rgb[3], const VrmlBandPath& a, c
   Point3d* pathA = KernelPointBuffers[0];
   Point3d* pathB = KernelPointBuffers[1];
   const int nA = ConnectionPathPoints(a.start, a.startDir, a.startCentre, a.end, a.endDir, a.endCentre,
-                                      a.radius, a.joint, m_divisionPitch, UnitMatrix, UnitMatrix,
+                                      a.radius, a.joint, m_divisionPitch, Tessellation(), UnitMatrix, UnitMatrix,
                                       pathA, nullptr);
   const int nB = ConnectionPathPoints(b.start, b.startDir, b.startCentre, b.end, b.endDir, b.endCentre,
-                                      b.radius, b.joint, m_divisionPitch, UnitMatrix, UnitMatrix,
+                                      b.radius, b.joint, m_divisionPitch, Tessellation(), UnitMatrix, UnitMatrix,
                                       pathB, nullptr);
   return WriteBandPoints(layer, rgb, pathA, nA, pathB, nB, outward ? &a.startCentre : nullptr);
 }
@@ -982,7 +982,7 @@ int OpenVRML::WriteScircle2(int layer, const double rgb[3], bool fixed, const SC
     int rows[kMeshRows] = {};
     {
       ConnectionBodyViewMesh(PointFromArray(e0->o), PointFromArray(e0->z), e0->r[0], PointFromArray(e1->o), PointFromArray(e1->z), e1->r[0], solid->r,
-                             solid->l, m_divisionPitch, UnitMatrix, UnitMatrix, KernelWorkMesh, &columns,
+                             solid->l, m_divisionPitch, Tessellation(), UnitMatrix, UnitMatrix, KernelWorkMesh, &columns,
                              rows, &pathCount, KernelPointBuffers[0], &cornerCount,
                              KernelPointBuffers[1]);
     }
@@ -1014,7 +1014,7 @@ int OpenVRML::WriteSarc2(int layer, const double rgb[3], bool fixed, const SArc2
   {
     ConnectionBodyMesh(PointFromArray(e0->o), PointFromArray(e0->z), PointFromArray(e0->x), e0->r[0], PointFromArray(e1->o), PointFromArray(e1->z), PointFromArray(e1->x), e1->r[0],
                        e0->s * kRadiansPerDegree, e0->e * kRadiansPerDegree, 0, solid->r, solid->l,
-                       m_divisionPitch, UnitMatrix, UnitMatrix, KernelWorkMesh, &columns, rows,
+                       m_divisionPitch, Tessellation(), UnitMatrix, UnitMatrix, KernelWorkMesh, &columns, rows,
                        &pathCount, KernelPointBuffers[0], &cornerCount, KernelPointBuffers[1]);
   }
   return WriteRingMesh(layer, c, KernelWorkMesh, columns, rows);
@@ -1033,7 +1033,7 @@ int OpenVRML::WriteSfan2(int layer, const double rgb[3], bool fixed, const SFan2
     {
       ConnectionBodyMesh(PointFromArray(e0->o), PointFromArray(e0->z), PointFromArray(e0->x), e0->r[0], PointFromArray(e1->o), PointFromArray(e1->z), PointFromArray(e1->x),
                          e1->r[0], e0->s * kRadiansPerDegree, e0->e * kRadiansPerDegree, 1, solid->r,
-                         solid->l, m_divisionPitch, UnitMatrix, UnitMatrix, KernelWorkMesh, &columns,
+                         solid->l, m_divisionPitch, Tessellation(), UnitMatrix, UnitMatrix, KernelWorkMesh, &columns,
                          rows, &pathCount, KernelPointBuffers[0], &cornerCount, KernelPointBuffers[1]);
     }
     WriteRingMesh(layer, c, KernelWorkMesh, columns, rows, true);
@@ -1181,7 +1181,7 @@ int OpenVRML::WriteSrectcircle(int layer, const double rgb[3], bool fixed, const
     int counts[4];
     for (int k = 0; k < 4; ++k) {
       counts[k] = ArcPoints(PointFromArray(circle.o), k * kHalfPi, (k + 1) * kHalfPi, radius, PointFromArray(circle.x),
-                            PointFromArray(circle.z), m_divisionPitch, MeshPoint(KernelWorkMesh, k, 0));
+                            PointFromArray(circle.z), Tessellation(), MeshPoint(KernelWorkMesh, k, 0));
       if (counts[k] < 0) counts[k] = 0;
     }
     PutShapeHead("IndexedFaceSet");

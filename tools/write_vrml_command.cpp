@@ -11,12 +11,10 @@
 #include "document/database.h"
 #include "document/file_state.h"
 #include "document/file_types.h"
-#include "geometry/tessellate.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "render3d/render_property.h"
 #include "store/class_table.h"
 #include "store/index.h"
 #include "store/store.h"
@@ -127,7 +125,8 @@ bool UCmd_F_WriteVRML::IsExportable(const Index* e) const {
   if (e->layer < 1 || e->layer > kMaxEntityLayer) return false;
   if (m_abLayerFlags[e->layer] & kLayerHidden) return false;
   if (TestClassFlag(MakeTypeIndex(e->classNo, e->variant), kClassFlagNoShading)) return false;
-  if (e->classNo == kClassMeasure && (RenderProperty::s_nDataMask & kMaskMeasures)) return false;
+  const int32_t mask = m_pDatabase ? m_pDatabase->Shading().settings.dataMask : 0;
+  if (e->classNo == kClassMeasure && (mask & kMaskMeasures)) return false;
   const int32_t modeNumber = GetIdModeNo(id);
   if (modeNumber < 1 || modeNumber >= kShadingModeFlagCount) return false;
   return (m_abModeFlags[modeNumber] & kModeNumberHidden) == 0;
@@ -146,7 +145,7 @@ bool UCmd_F_WriteVRML::Execute(int /*pass*/) {
   // sees every entity in store order.
   Index* chain = nullptr;
   ShadingBuildState state;
-  ShadingBuildState::Init(state, RenderProperty::s_nDataMask);
+  ShadingBuildState::Init(state, m_pDatabase->Shading().settings.dataMask);
   for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
     const int v = GetShadingEntityInfo(state, e);
     if (state.active && v == -1) continue;
@@ -166,7 +165,7 @@ bool UCmd_F_WriteVRML::Execute(int /*pass*/) {
     m_mapVisibility.clear();
     FreeEntityChain(chain);
     // Only a file that was created is handed to the viewer.
-    if (m_bWritten && RenderProperty::s_bOpenVRML) OpenInDesktopViewer(path);
+    if (m_bWritten && m_pDatabase->Shading().settings.openVrml) OpenInDesktopViewer(path);
   } else {
     FailMsg(NothingToExportText(), 1, 0);
   }
@@ -177,28 +176,26 @@ bool UCmd_F_WriteVRML::Execute(int /*pass*/) {
 bool UCmd_F_WriteVRML::WriteFile(const std::string& path, Index* chain) {
   OpenVRML writer(&m_mapVisibility);
   writer.SetDatabase(m_pDatabase);
-  const int savedMin = ArcMinSegments;
-  const int savedMax = ArcMaxSegments;
+  const ShadingSettings& settings = m_pDatabase->Shading().settings;
 
-  const int32_t mask = RenderProperty::s_nDataMask;
+  const int32_t mask = settings.dataMask;
   const int lines = (mask & kMaskLines) ? 0 : 1;
   const int texts2D = (mask & kMask2DTexts) ? 0 : 1;
   const int texts3D = (mask & kMask3DTexts) ? 0 : 1;
   const bool measures = (mask & kMaskMeasures) == 0;
-  writer.SetDivisionPitch(RenderProperty::s_dDivlen);
+  writer.SetDivisionPitch(settings.division.chordLength);
+  writer.SetSegmentBounds(settings.division.minSegments, settings.division.maxSegments);
   writer.SetOutputs(lines, texts2D, texts3D);
-  writer.SetTextScale(RenderProperty::s_dScale > 0.0 ? 1.0 / RenderProperty::s_dScale : 0.02);
+  writer.SetTextScale(settings.scale > 0.0 ? 1.0 / settings.scale : 0.02);
   writer.SetTempColor(1);
   for (int layer = 1; layer <= kLastTranslucentLayer; ++layer) {
-    if (m_abLayerFlags[layer] & kLayerTranslucent) writer.SetLayerTransparency(layer, RenderProperty::s_nAlpha / 255.0);
+    if (m_abLayerFlags[layer] & kLayerTranslucent) writer.SetLayerTransparency(layer, settings.alpha / 255.0);
   }
-  ArcMinSegments = RenderProperty::s_nDivMin;
-  ArcMaxSegments = RenderProperty::s_nDivMax;
 
   bool result = false;
   if (!chain) {
     FailMsg(NothingToExportText(), 1, 0);
-  } else if (!writer.Open(path.c_str(), RenderProperty::s_nVRMLUnit == 0)) {
+  } else if (!writer.Open(path.c_str(), settings.vrmlUnit == 0)) {
     FailMsg(Jp("ファイルが作成できませんでした。同名のファイルが使用中ではないか確認してください"), 1, 0);
   } else {
     writer.WriteHeader();
@@ -225,8 +222,6 @@ bool UCmd_F_WriteVRML::WriteFile(const std::string& path, Index* chain) {
     }
   }
 
-  ArcMinSegments = savedMin;
-  ArcMaxSegments = savedMax;
   return result;
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "geometry/vector.h"
-#include "render3d/shading_flags.h"
+#include "document/shading_flags.h"
 
 class Database;
 class OpenVRML;

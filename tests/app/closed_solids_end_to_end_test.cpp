@@ -26,6 +26,7 @@
 #include "app/process_state.h"
 #include "app/startup.h"
 #include "document/database.h"
+#include "document/shading_settings.h"
 #include "geometry/tessellate.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -154,18 +155,14 @@ class ClosedSolidsTest : public ExampleJobFixture {
       only->next = nullptr;
       alone.firstSubrecord = alone.lastSubrecord = only;
     }
+    const ShadingSettings settings;  // the export's defaults
     OpenVRML writer(nullptr);
-    writer.SetDivisionPitch(RenderProperty::s_dDivlen);
+    writer.SetDivisionPitch(settings.division.chordLength);
+    writer.SetSegmentBounds(settings.division.minSegments, settings.division.maxSegments);
     writer.SetOutputs(0, 0, 0);
-    const int savedMin = ArcMinSegments;
-    const int savedMax = ArcMaxSegments;
-    ArcMinSegments = RenderProperty::s_nDivMin;
-    ArcMaxSegments = RenderProperty::s_nDivMax;
-    EXPECT_TRUE(writer.Open(path.c_str(), RenderProperty::s_nVRMLUnit == 0));
+    EXPECT_TRUE(writer.Open(path.c_str(), settings.vrmlUnit == 0));
     writer.WriteEntity(&alone);
     EXPECT_TRUE(writer.Close());
-    ArcMinSegments = savedMin;
-    ArcMaxSegments = savedMax;
     if (only != nullptr) only->next = after;
     return closedsolid::ReadFaceSets(ReadWholeFile(path));
   }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/process_state.h"
+#include "app/render_commands.h"
+#include "document/shading_settings.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
 #include "interference/kanshou_bar.h"
@@ -215,7 +217,7 @@ TEST_F(InterferenceCheckTest, HiddenLayersAndModeNumbersAreNotChecked) {
       WriteEntitiesToFile(drawing, 'W', entities);
       SetCurrentDatabase(nullptr);
     }
-    RenderProperty::s_nAlpha = c.alpha;
+    ProgramShadingSettings().alpha = c.alpha;
     int result = -1;
     const std::string text =
         Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), nullptr, out); }, &result);

@@ -10,6 +10,7 @@
 
 #include "app/document_list.h"
 #include "app/process_state.h"
+#include "document/shading_settings.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "tests/support/temp_folder.h"
@@ -39,6 +40,7 @@ class DrawingDocument : public OpenDocument {
   void RemakeLabels() override {}
   int32_t GetDataMask() override { return 0; }
   void SetDataMask(int32_t) override {}
+  void SetShadingSettings(const ShadingSettings&) override {}
 };
 
 class CountingCloseHost : public MainFrameCloseHost {

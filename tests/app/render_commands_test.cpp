@@ -11,6 +11,7 @@
 
 #include "app/document_list.h"
 #include "app/process_state.h"
+#include "document/shading_settings.h"
 #include "platform/settings.h"
 #include "render3d/render_property.h"
 #include "tests/support/temp_folder.h"
@@ -58,6 +59,9 @@ class FakeDocument : public OpenDocument {
     Log("mask " + std::to_string(m));
     mask = m;
   }
+  // Kept, not logged: every settings command hands them over.
+  void SetShadingSettings(const ShadingSettings& s) override { settings = s; }
+  ShadingSettings settings;
 
  private:
   void Log(const std::string& what) {
@@ -196,7 +200,7 @@ TEST_F(DocumentBroadcastTest, ADocumentThatLeavesDuringABroadcastIsNotCalledAfte
 TEST_F(DocumentBroadcastTest, DataMaskGoesToTheActiveDocumentOrToAll) {
   struct Case {
     const char* what;
-    int32_t setting;  // RenderProperty::s_nDataMask
+    int32_t setting;  // the shading settings' data mask
     int32_t maskA, maskB;
     bool activeIsB;
     bool noActive;
@@ -215,13 +219,11 @@ TEST_F(DocumentBroadcastTest, DataMaskGoesToTheActiveDocumentOrToAll) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RenderProperty::s_nDataMask = c.setting;
     a.mask = c.maskA;
     b.mask = c.maskB;
     OpenDocument* active = c.noActive ? nullptr : c.activeIsB ? static_cast<OpenDocument*>(&b) : &a;
-    EXPECT_EQ(ApplyShadingDataMask(active), c.changed);
+    EXPECT_EQ(ApplyShadingDataMask(c.setting, active), c.changed);
     EXPECT_EQ(Take(), c.expected);
-    EXPECT_EQ(RenderProperty::s_nDataMask, c.setting);  // the setting itself keeps its bit
   }
 }
 
@@ -258,14 +260,14 @@ TEST_F(DocumentBroadcastTest, RenderPropertyCommandUpdatesTheDrawingsByWhatChang
   const Calls rebuild = {"a build again", "a invalidate", "b build again", "b invalidate"};
   const Calls invalidate = {"a invalidate", "b invalidate"};
   const Case cases[] = {
-      {.what = "division length", .edit = [] { RenderProperty::s_dDivlen = 15.0; }, .expected = rebuild},
-      {.what = "fewest segments", .edit = [] { RenderProperty::s_nDivMin = 12; }, .expected = rebuild},
-      {.what = "most segments", .edit = [] { RenderProperty::s_nDivMax = 90; }, .expected = rebuild},
-      {.what = "scale", .edit = [] { RenderProperty::s_dScale = 100.0; }, .expected = rebuild},
+      {.what = "division length", .edit = [] { ProgramShadingSettings().division.chordLength = 15.0; }, .expected = rebuild},
+      {.what = "fewest segments", .edit = [] { ProgramShadingSettings().division.minSegments = 12; }, .expected = rebuild},
+      {.what = "most segments", .edit = [] { ProgramShadingSettings().division.maxSegments = 90; }, .expected = rebuild},
+      {.what = "scale", .edit = [] { ProgramShadingSettings().scale = 100.0; }, .expected = rebuild},
       {.what = "division length and field of view",
        .edit =
            [] {
-             RenderProperty::s_dDivlen = 15.0;
+             ProgramShadingSettings().division.chordLength = 15.0;
              RenderViewProperty::s_fFovY = 60.0f;
            },
        .expected = rebuild},
@@ -285,31 +287,31 @@ TEST_F(DocumentBroadcastTest, RenderPropertyCommandUpdatesTheDrawingsByWhatChang
        .edit =
            [] {
              RenderViewProperty::s_bFixedCheckOperation = 0;
-             RenderProperty::s_dDivlen = 15.0;
+             ProgramShadingSettings().division.chordLength = 15.0;
            },
        .fixedCheckBefore = true,
        .expected = {"a build again", "a invalidate", "b build again", "b invalidate", "a speed 3000", "b speed 3000"}},
       {.what = "fixed check kept on", .fixedCheckBefore = true, .expected = {}},
-      {.what = "a setting the command does not watch", .edit = [] { RenderProperty::s_nAlpha = 100; }, .expected = {}},
+      {.what = "a setting the command does not watch", .edit = [] { ProgramShadingSettings().alpha = 100; }, .expected = {}},
       {.what = "nothing changed", .expected = {}},
       {.what = "cancelled",
-       .edit = [] { RenderProperty::s_dDivlen = 15.0; },
+       .edit = [] { ProgramShadingSettings().division.chordLength = 15.0; },
        .ok = false,
        .labels = true,
        .expected = {}},
       {.what = "no main frame",
-       .edit = [] { RenderProperty::s_dDivlen = 15.0; },
+       .edit = [] { ProgramShadingSettings().division.chordLength = 15.0; },
        .mainFrame = false,
        .labels = true,
        .expected = {}},
       {.what = "data mask of the active drawing",
-       .edit = [] { RenderProperty::s_nDataMask = 0x04; },
+       .edit = [] { ProgramShadingSettings().dataMask = 0x04; },
        .expected = {"a mask 4", "a build again", "a invalidate", "b build again", "b invalidate"}},
       {.what = "data mask of every drawing",
-       .edit = [] { RenderProperty::s_nDataMask = 0x8004; },
+       .edit = [] { ProgramShadingSettings().dataMask = 0x8004; },
        .expected = {"a mask 4", "b mask 4", "a build again", "a invalidate", "b build again", "b invalidate"}},
       {.what = "data mask as the active drawing has it",
-       .edit = [] { RenderProperty::s_nDataMask = 0; },
+       .edit = [] { ProgramShadingSettings().dataMask = 0; },
        .expected = {}},
       {.what = "labels", .labels = true, .expected = {"a labels", "b labels"}},
       {.what = "simple switch",
@@ -327,9 +329,12 @@ TEST_F(DocumentBroadcastTest, RenderPropertyCommandUpdatesTheDrawingsByWhatChang
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ResetRenderProperty();
+    ProgramShadingSettings() = ShadingSettings{};
     RenderViewProperty::s_bFixedCheckOperation = c.fixedCheckBefore ? 1 : 0;
     a.mask = 0;
     b.mask = 0;
+    a.settings.division.chordLength = -1;  // a copy not handed over
+    b.settings.division.chordLength = -1;
     ScriptedRenderDialog dialog;
     dialog.edit = c.edit;
     dialog.ok = c.ok;
@@ -339,6 +344,10 @@ TEST_F(DocumentBroadcastTest, RenderPropertyCommandUpdatesTheDrawingsByWhatChang
     OnRenderPropertyCommand(dialog);
     EXPECT_EQ(dialog.runs, 1);
     EXPECT_EQ(Take(), c.expected);
+    // Every drawing takes the program's settings after an OK.
+    const double handed = c.ok && c.mainFrame ? ProgramShadingSettings().division.chordLength : -1;
+    EXPECT_EQ(a.settings.division.chordLength, handed);
+    EXPECT_EQ(b.settings.division.chordLength, handed);
   }
 }
 
@@ -388,13 +397,14 @@ TEST(SaveRenderSettingsTest, PutsTheRenderSettingsIntoTheIniStore) {
   ASSERT_EQ(IniCtrl::Load(), 1);
   RenderViewProperty::s_fFovY = 50.0f;
   RenderLightProperty::s_nDiffuse = 99;
-  RenderProperty::s_dDivlen = 12.0;
+  ProgramShadingSettings().division.chordLength = 12.0;
   SaveRenderSettings();
   ResetRenderProperty();
-  LoadRenderProperty();
+  ProgramShadingSettings() = ShadingSettings{};
+  LoadRenderProperty(&ProgramShadingSettings());
   EXPECT_FLOAT_EQ(RenderViewProperty::s_fFovY, 50.0f);
   EXPECT_EQ(RenderLightProperty::s_nDiffuse, 99);
-  EXPECT_DOUBLE_EQ(RenderProperty::s_dDivlen, 12.0);
+  EXPECT_DOUBLE_EQ(ProgramShadingSettings().division.chordLength, 12.0);
   ResetProcessState();
   SetSettingsHomeForTest(nullptr);
 }

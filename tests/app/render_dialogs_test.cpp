@@ -14,7 +14,9 @@
 #include "app/qt_app_commands.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_render_dialogs.h"
+#include "app/render_commands.h"
 #include "app/qt_window_system.h"
+#include "document/shading_settings.h"
 #include "platform/recording_messages.h"
 #include "render3d/render_property.h"
 #include "tests/app/qt_application.h"
@@ -36,6 +38,7 @@ class CountingDocument : public OpenDocument {
   void RemakeLabels() override {}
   int32_t GetDataMask() override { return 0; }
   void SetDataMask(int32_t) override {}
+  void SetShadingSettings(const ShadingSettings&) override {}
 
   bool drawing = false;
   int invalidated = 0;
@@ -89,7 +92,7 @@ TEST_F(RenderDialogsTest, ShadingDialogRefusesMostDivisionsBelowFewest) {
   ints[1]->setValue(20);  // most
   dialog.accept();
   EXPECT_EQ(messages_->BoxTextsUtf8().size(), 1u);
-  EXPECT_NE(RenderProperty::s_nDivMin, 40);
+  EXPECT_NE(ProgramShadingSettings().division.minSegments, 40);
 }
 
 TEST_F(RenderDialogsTest, LightCommandTogglesItsDialogAndAChangeRedrawsEveryDrawing) {

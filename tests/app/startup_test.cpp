@@ -43,7 +43,7 @@ class RecordingStartupHost : public StartupHost {
     calls.push_back("frame " + std::to_string(id));
     double value = -1.0;
     storesLoadedAtFrame = GetIniDouble("Khkigoubangou", value) == 1;
-    arcChordAtFrame = ArcChordLength;
+    arcChordAtFrame = DrawingTessellation.chordLength;
     return frameMade;
   }
   bool CreateBars() override {
@@ -249,9 +249,9 @@ TEST_F(StartupTest, StartTakesTheValuesOfTheSettings) {
   ASSERT_TRUE(app.InitInstance());
   EXPECT_EQ(RegCtrl::GetRegDouble(3001), 1.0);
   // Never set: the defaults of the settings.
-  EXPECT_EQ(ArcChordLength, 10.0);
-  EXPECT_EQ(ArcMaxSegments, 180);
-  EXPECT_EQ(ArcMinSegments, 8);
+  EXPECT_EQ(DrawingTessellation.chordLength, 10.0);
+  EXPECT_EQ(DrawingTessellation.maxSegments, 180);
+  EXPECT_EQ(DrawingTessellation.minSegments, 8);
   EXPECT_EQ(app.PaperLength(), 10);
   EXPECT_EQ(GetDrawFillMode2(), 127);
   // Set by an earlier run.

@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "app/vrml_export.h"
 #include "document/database.h"
+#include "document/shading_settings.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -146,10 +147,11 @@ TEST_F(VrmlExportTest, ExportsPlainAndPackedDrawings) {
 TEST_F(VrmlExportTest, OptionsComeFromTheSavedShadingSettings) {
   RegCtrl::SetRootKey("Software\\DIVAVAR\\NARO");
   ASSERT_EQ(IniCtrl::Load(), 1);
-  RenderProperty::s_nVRMLUnit = 1;
-  RenderProperty::s_nDataMask = 0x01;
-  RenderProperty::s_dDivlen = 40.0;
-  SaveRenderProperty();
+  ShadingSettings saved;
+  saved.vrmlUnit = 1;
+  saved.dataMask = 0x01;
+  saved.division.chordLength = 40.0;
+  SaveRenderProperty(saved);
   ASSERT_EQ(IniCtrl::Save(), 1);
   ResetProcessState();
   SetMessageBackend(&messages_);

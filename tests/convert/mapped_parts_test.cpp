@@ -101,9 +101,8 @@ class MappedPartsTest : public converttest::ConverterFixture {
     ASSERT_EQ(AddSubrecords(e, kKindScircle2, {&c}), 0);
     DbFile* file = OpenDbFile((temp_.path() + "/para/T0000001.tnp").c_str(), 'W');
     ASSERT_NE(file, nullptr);
-    ParameterMode = 1;
+    file->parameterMode = 1;
     EXPECT_EQ(WriteDbEntity(file, e), 0);
-    ParameterMode = 0;
     WriteDbLine("NE\n", file);
     CloseDbFile(file);
     FreeEntity(e);

@@ -70,9 +70,8 @@ class ParametricPartsTest : public converttest::ConverterFixture {
     ASSERT_EQ(AddSubrecords(e, kKindScircle2, {&c}), 0);
     DbFile* file = OpenDbFile(TemplatePath(k).c_str(), 'W');
     ASSERT_NE(file, nullptr);
-    ParameterMode = 1;
+    file->parameterMode = 1;
     EXPECT_EQ(WriteDbEntity(file, e), 0);
-    ParameterMode = 0;
     WriteDbLine("NE\n", file);
     CloseDbFile(file);
     FreeEntity(e);
@@ -246,7 +245,6 @@ TEST_F(ParametricPartsTest, DamagedTemplateGivesNoPartAndLeavesTheReaderClean) {
     double v[26];
     Letters(v, 10, 20, 0);
     EXPECT_EQ(converter.CreateParametricPart(1, "P", v, 1, 0.0), nullptr);
-    EXPECT_EQ(ParameterMode, 0);
     double value = 0.0;
     EXPECT_EQ(ReadCommaValue(1, &value), static_cast<int32_t>(kStReadCommaValueNoList));
   }

@@ -20,7 +20,6 @@
 #include "parts/table_files.h"
 #include "platform/settings.h"
 #include "platform/text.h"
-#include "render3d/render_property.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -258,7 +257,7 @@ TEST_F(PartHeadLabelsTest, EquipmentLabelsLieOnTopUnderneathOrStandOnBothSides) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RenderProperty::s_dMaxViewH = c.viewHeight;
+    db_.Shading().settings.maxViewHeight = c.viewHeight;
     Index* body = Body();
     const SRectangle2 box = Box({0, 0, 1000}, 1000, 400, 300);
     ASSERT_EQ(AddSubrecords(body, kKindSrectangle2, {&box}), 0);

@@ -22,7 +22,6 @@
 #include "parts/table_files.h"
 #include "platform/settings.h"
 #include "platform/text.h"
-#include "render3d/render_property.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -161,7 +160,7 @@ TEST_F(RouteLabelsTest, FloorRelativeHeightsTakeTheFloorOfTheSheet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display);
-    RenderProperty::s_dMaxViewH = c.viewHeight;
+    db_.Shading().settings.maxViewHeight = c.viewHeight;
     Index* route = Route({0, 0, 0}, {1600, 0, 1200}, kPipe, 0, c.display);
     ASSERT_EQ(AssignEntityNumbers(route), 0);
     NameTextRecord sheet;
@@ -306,7 +305,7 @@ TEST_F(RouteLabelsTest, LabelsStandBesidePipesAndOnDucts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RenderProperty::s_bReverse = c.reverse ? 1 : 0;
+    db_.Shading().settings.reverse = c.reverse ? 1 : 0;
     Index* route = Route({0, 0, 1000}, {3000, 0, 1000}, c.material, c.outer);
     KoshoLabelConverter converter(&db_, 0);
     Index* label = nullptr;
@@ -322,13 +321,13 @@ TEST_F(RouteLabelsTest, LabelsStandBesidePipesAndOnDucts) {
     FreeEntity(label);
     FreeEntity(route);
   }
-  RenderProperty::s_bReverse = 0;
+  db_.Shading().settings.reverse = 0;
 }
 
 TEST_F(RouteLabelsTest, AutoReverseTurnsLabelsAboveTheViewHeight) {
-  RenderProperty::s_bAutoReverse = 1;
-  RenderProperty::s_bReverse = 1;  // not used with auto reverse
-  RenderProperty::s_dMaxViewH = 2500;
+  db_.Shading().settings.autoReverse = 1;
+  db_.Shading().settings.reverse = 1;  // not used with auto reverse
+  db_.Shading().settings.maxViewHeight = 2500;
   struct Case {
     const char* display;
     double z;
@@ -527,7 +526,7 @@ TEST_F(RouteLabelsTest, FloorLevelsComeFromTheFloorData) {
   ASSERT_EQ(AddSubrecords(floors, kKindString, {"1F"}), 0);
   ASSERT_EQ(AddSubrecords(floors, kKindString, {"2F"}), 0);
   ASSERT_EQ(CommitEntity(floors, kCommitAdd), 0);
-  RenderProperty::s_dMaxViewH = 2500;
+  db_.Shading().settings.maxViewHeight = 2500;
   KoshoLabelConverter converter(&db_, 0);
   converter.LoadFloorLevels();
   struct Case {

@@ -227,8 +227,7 @@ int Root(std::vector<int>& parent, int i) {
 std::vector<PrimitiveTriangles> ShadedPrimitives(Database& db, const Index* entity) {
   std::vector<PrimitiveTriangles> out;
   if (!entity) return out;
-  // The shading build converts with the renderer's tessellation settings.
-  ShadingTessellation tessellation;
+  // The converters divide with the drawing's shading settings.
   for (const SubrecordNode* node = entity->firstSubrecord; node; node = node->next) {
     // A view of the entity holding only this subrecord: the dispatcher then
     // converts this primitive alone, and nothing of the store is touched.

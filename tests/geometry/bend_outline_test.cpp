@@ -47,7 +47,7 @@ class BendOutlineTest : public ::testing::Test {
               const Point3d& d2, double r2, double bend_radius, double chord = 10.0,
               const Matrix4d& m = UnitMatrix, const Matrix4d& m_inv = UnitMatrix) {
     FillSentinels();
-    return BendOutlineInView(p1, d1, r1, p2, d2, r2, bend_radius, chord, m, m_inv, row_a_,
+    return BendOutlineInView(p1, d1, r1, p2, d2, r2, bend_radius, chord, DrawingTessellation, m, m_inv, row_a_,
                              &count_a_, row_b_, &count_b_);
   }
   void ExpectUntouchedBeyond(int n) {
@@ -259,8 +259,8 @@ TEST_F(BendOutlineTest, FailuresLeaveTheRowsUnwritten) {
 // A large segment setting counts as the kernel's 180 segments a turn: the
 // rows of a wide bend stay within kBendOutlineMaxPoints and follow the arc.
 TEST_F(BendOutlineTest, LargeSegmentSettingStaysWithinARow) {
-  ArcMinSegments = 5000;
-  ArcMaxSegments = 5000;
+  DrawingTessellation.minSegments = 5000;
+  DrawingTessellation.maxSegments = 5000;
   // A bend of about 170 degrees with a lead-in and a lead-out.
   const double a = 170.0 * M_PI / 180.0;
   const Point3d d2{std::cos(a), std::sin(a), 0};
@@ -270,21 +270,21 @@ TEST_F(BendOutlineTest, LargeSegmentSettingStaysWithinARow) {
   EXPECT_LE(count_a_, kBendOutlineMaxPoints);
   EXPECT_LE(count_b_, kBendOutlineMaxPoints);
   ExpectUntouchedBeyond(std::max(count_a_, count_b_));
-  EXPECT_EQ(5000, ArcMinSegments);
-  EXPECT_EQ(5000, ArcMaxSegments);
+  EXPECT_EQ(5000, DrawingTessellation.minSegments);
+  EXPECT_EQ(5000, DrawingTessellation.maxSegments);
   ExpectPointNear({-500, -10, 0}, row_a_[0], 1e-9);
 }
 
 TEST_F(BendOutlineTest, CappedArcMatchesTheTessellationWithinItsCapacity) {
   Point3d capped[kBendOutlineMaxPoints], plain[400];
   const int n = TessellateBentBodyWithin({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10,
-                                    UnitMatrix, UnitMatrix, kBendOutlineMaxPoints, capped);
+                                    UnitMatrix, UnitMatrix, DrawingTessellation, kBendOutlineMaxPoints, capped);
   const int m = TessellateBentBody({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10,
-                                   UnitMatrix, UnitMatrix, plain);
+                                   UnitMatrix, UnitMatrix, DrawingTessellation, plain);
   ASSERT_EQ(m, n);
   for (int i = 0; i < n; ++i) ExpectPointNear(plain[i], capped[i], 0.0);
   EXPECT_EQ(-1, TessellateBentBodyWithin({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10,
-                                    UnitMatrix, UnitMatrix, 2, capped));
+                                    UnitMatrix, UnitMatrix, DrawingTessellation, 2, capped));
 }
 
 }  // namespace

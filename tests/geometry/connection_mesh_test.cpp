@@ -56,7 +56,7 @@ struct Mesh {
 Mesh Build(const Body& b) {
   Mesh m;
   m.status = ConnectionBodyMesh(b.p1, b.d1, b.u1, b.r1, b.p2, b.d2, b.u2, b.r2, b.start, b.end,
-                                b.fan, b.bend, b.type, b.chord, UnitMatrix, UnitMatrix,
+                                b.fan, b.bend, b.type, b.chord, DrawingTessellation, UnitMatrix, UnitMatrix,
                                 m.mesh.data(), &m.columns, m.rows_per_line.data(), &m.path_count,
                                 m.path.data(), &m.corner_count, m.corner.data());
   return m;
@@ -237,8 +237,8 @@ TEST_F(ConnectionMeshTest, RingCountsAreCappedToAMeshRow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ArcMinSegments = c.min_segments;
-    ArcMaxSegments = c.max_segments;
+    DrawingTessellation.minSegments = c.min_segments;
+    DrawingTessellation.maxSegments = c.max_segments;
     Body b;
     b.r1 = b.r2 = 500;
     b.fan = c.fan;
@@ -248,8 +248,8 @@ TEST_F(ConnectionMeshTest, RingCountsAreCappedToAMeshRow) {
     ExpectRing(m, 0, c.fan, c.columns - 1 - c.fan, {0, 0, 0}, {1, 0, 0}, 500);
     ExpectPointNear(m.At(0, c.fan), m.At(0, c.columns - 1 - c.fan), 1e-5);
     // The settings are the caller's again.
-    EXPECT_EQ(ArcMinSegments, c.min_segments);
-    EXPECT_EQ(ArcMaxSegments, c.max_segments);
+    EXPECT_EQ(DrawingTessellation.minSegments, c.min_segments);
+    EXPECT_EQ(DrawingTessellation.maxSegments, c.max_segments);
   }
 }
 
@@ -534,7 +534,7 @@ TEST_F(ConnectionMeshTest, RingsWithoutPathTreatFilletCurvesAsStraight) {
   b.p2 = {0, 200, 0};
   int rows = 0, columns = 0;
   ASSERT_EQ(
-      BuildConnectionRingsNoPath(b.p1, b.d1, b.u1, 10, b.p2, b.d2, b.u2, 10, 0, kFull, 0, 0, 6, 10,
+      BuildConnectionRingsNoPath(b.p1, b.d1, b.u1, 10, b.p2, b.d2, b.u2, 10, 0, kFull, 0, 0, 6, 10, DrawingTessellation,
                                  UnitMatrix, UnitMatrix, KernelWorkMesh2, &rows, &columns),
       0);
   EXPECT_EQ(rows, 2);
@@ -556,7 +556,7 @@ TEST_F(ConnectionMeshTest, InputsMayLieInTheWorkMeshes) {
   Mesh m;
   m.status =
       ConnectionBodyMesh(SectionMesh[0], SectionMesh[1], SectionMesh[2], b.r1, CornerMesh[0],
-                         CornerMesh[1], b.u2, b.r2, b.start, b.end, b.fan, b.bend, b.type, b.chord,
+                         CornerMesh[1], b.u2, b.r2, b.start, b.end, b.fan, b.bend, b.type, b.chord, DrawingTessellation,
                          UnitMatrix, UnitMatrix, m.mesh.data(), &m.columns, m.rows_per_line.data(),
                          &m.path_count, m.path.data(), &m.corner_count, m.corner.data());
   ASSERT_EQ(m.status, 0);
@@ -592,7 +592,7 @@ TEST_F(ConnectionMeshTest, ViewMeshTakesItsReferenceAxisFromTheView) {
     const Point3d p1{1, 2, 3};
     const Point3d p2 = Add(p1, Mul(c.d, 100));
     Mesh m;
-    ConnectionBodyViewMesh(p1, c.d, 50, p2, c.d, 50, 0, 1, 10, *c.view, *c.inverse, m.mesh.data(),
+    ConnectionBodyViewMesh(p1, c.d, 50, p2, c.d, 50, 0, 1, 10, DrawingTessellation, *c.view, *c.inverse, m.mesh.data(),
                            &m.columns, m.rows_per_line.data(), &m.path_count, m.path.data(),
                            &m.corner_count, m.corner.data());
     ASSERT_EQ(m.columns, 29);
@@ -606,7 +606,7 @@ TEST_F(ConnectionMeshTest, ViewMeshTakesItsReferenceAxisFromTheView) {
 TEST_F(ConnectionMeshTest, ViewMeshCountsAreZeroWhenTheBuildFails) {
   Mesh m;
   m.columns = m.path_count = m.corner_count = 5;
-  ConnectionBodyViewMesh({-100, 0, 0}, {1, 0, 0}, 10, {0, 100, 0}, {0, 1, 0}, 10, 0, 3, 0,
+  ConnectionBodyViewMesh({-100, 0, 0}, {1, 0, 0}, 10, {0, 100, 0}, {0, 1, 0}, 10, 0, 3, 0, DrawingTessellation,
                          UnitMatrix, UnitMatrix, m.mesh.data(), &m.columns, m.rows_per_line.data(),
                          &m.path_count, m.path.data(), &m.corner_count, m.corner.data());
   EXPECT_EQ(m.columns, 0);

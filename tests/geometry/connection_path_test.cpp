@@ -36,14 +36,14 @@ class ConnectionPathTest : public ::testing::Test {
   int Path(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
            double bend_radius, int joint_type, double chord = 10.0) {
     flags_ = -99;
-    return ConnectionPathPoints(p1, d1, p1, p2, d2, p2, bend_radius, joint_type, chord,
+    return ConnectionPathPoints(p1, d1, p1, p2, d2, p2, bend_radius, joint_type, chord, DrawingTessellation,
                                 UnitMatrix, UnitMatrix, path_, &flags_);
   }
   int Outline(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
               const Point3d& d2, double r2, double bend_radius, int joint_type,
               const Matrix4d& m = UnitMatrix, const Matrix4d& m_inv = UnitMatrix) {
     count_a_ = count_b_ = -99;
-    return ConnectionOutlineCore(p1, d1, r1, p2, d2, r2, bend_radius, joint_type, 10.0, m, m_inv,
+    return ConnectionOutlineCore(p1, d1, r1, p2, d2, r2, bend_radius, joint_type, 10.0, DrawingTessellation, m, m_inv,
                                  rows_, &count_a_, &count_b_);
   }
   const Point3d* SideA() const { return rows_; }
@@ -196,9 +196,9 @@ TEST_F(ConnectionPathTest, CurveFailureCodeIsReturnedWithNothingWritten) {
 }
 
 TEST_F(ConnectionPathTest, FlagsMayBeAbsent) {
-  EXPECT_EQ(3, ConnectionPathPoints(kP1, kD1, kP1, kP2, kD2, kP2, 0, 2, 10, UnitMatrix,
+  EXPECT_EQ(3, ConnectionPathPoints(kP1, kD1, kP1, kP2, kD2, kP2, 0, 2, 10, DrawingTessellation, UnitMatrix,
                                     UnitMatrix, path_, nullptr));
-  EXPECT_GE(ConnectionPathPoints(kP1, kD1, kP1, kP2, kD2, kP2, 50, 4, 10, UnitMatrix, UnitMatrix,
+  EXPECT_GE(ConnectionPathPoints(kP1, kD1, kP1, kP2, kD2, kP2, 50, 4, 10, DrawingTessellation, UnitMatrix, UnitMatrix,
                                  path_, nullptr),
             5);
 }
@@ -207,8 +207,8 @@ TEST_F(ConnectionPathTest, FlagsMayBeAbsent) {
 // bend never passes the path's 182 points, leads included; the settings
 // themselves are left as they were.
 TEST_F(ConnectionPathTest, LargeSegmentSettingStaysWithinThePath) {
-  ArcMinSegments = 4000;
-  ArcMaxSegments = 4000;
+  DrawingTessellation.minSegments = 4000;
+  DrawingTessellation.maxSegments = 4000;
   const double a = 175.0 * M_PI / 180.0;
   const int n =
       Path({-400, 0, 0}, kD1, {-400 * std::cos(a), 300, 0}, {std::cos(a), std::sin(a), 0}, 20, 4,
@@ -217,8 +217,8 @@ TEST_F(ConnectionPathTest, LargeSegmentSettingStaysWithinThePath) {
   EXPECT_LE(n, kConnectionPathMaxPoints);
   EXPECT_EQ(kPathLeadIn | kPathLeadOut, flags_);
   ExpectPathUntouchedFrom(n);
-  EXPECT_EQ(4000, ArcMinSegments);
-  EXPECT_EQ(4000, ArcMaxSegments);
+  EXPECT_EQ(4000, DrawingTessellation.minSegments);
+  EXPECT_EQ(4000, DrawingTessellation.maxSegments);
 }
 
 // ---- Outline rows: neither end end-on ---------------------------------------

@@ -114,13 +114,13 @@ class OutlineRowsTest : public ::testing::Test {
               const Matrix4d& m_inv = UnitMatrix, double chord = 10.0) {
     Fill();
     return ConnectionOutlineInView(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, start, end, bend_radius,
-                                   joint, chord, m, m_inv, side_, &side_a_, &side_b_, edge_,
+                                   joint, chord, DrawingTessellation, m, m_inv, side_, &side_a_, &side_b_, edge_,
                                    &edge_a_, &edge_b_);
   }
   int WithPath(const End& a, const End& b, double start, double end, int joint) {
     Fill();
     return ConnectionOutlineWithPath(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, start, end, 0.0, joint,
-                                     10.0, UnitMatrix, UnitMatrix, side_, &side_a_, &side_b_, edge_,
+                                     10.0, DrawingTessellation, UnitMatrix, UnitMatrix, side_, &side_a_, &side_b_, edge_,
                                      &edge_a_, &edge_b_, path_, &path_count_);
   }
   void ExpectStraightEdges(const End& a, const End& b, double start, double end) {
@@ -216,7 +216,7 @@ TEST_F(OutlineRowsTest, CornerJointReadsItsEndsBeforeTheWorkMeshIsRebuilt) {
   held[2] = a.d;
   Fill();
   ASSERT_EQ(0, ConnectionOutlineInView(held[0], held[1], held[2], a.r, b.p, b.u, b.d, b.r, 0.0, kPi,
-                                       0.0, 2, 10.0, UnitMatrix, UnitMatrix, side_, &side_a_,
+                                       0.0, 2, 10.0, DrawingTessellation, UnitMatrix, UnitMatrix, side_, &side_a_,
                                        &side_b_, edge_, &edge_a_, &edge_b_));
   ASSERT_EQ(3, edge_a_);
   ExpectPointNear({0.0, 2.0, 0.0}, edge_[0][0], kTol);
@@ -266,7 +266,7 @@ TEST_F(OutlineRowsTest, BendEdgesFollowTheInnerAndOuterArcs) {
 }
 
 TEST_F(OutlineRowsTest, FineChordKeepsBendEdgesWithinARow) {
-  ArcMaxSegments = 100000;
+  DrawingTessellation.maxSegments = 100000;
   ASSERT_EQ(0, Outline(kBend1, kBend2, 0.0, kPi, 4, 10.0, UnitMatrix, UnitMatrix, 1e-4));
   ASSERT_GE(edge_a_, 40);
   ASSERT_LE(edge_a_, kOutlineRowLength);
@@ -284,7 +284,7 @@ TEST_F(OutlineRowsTest, TightBendInnerEdgeBecomesASharpCorner) {
   const End b{{20.0, 20.0, 0.0}, {-1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, 5.0};
   Point3d row_a[kOutlineRowLength], row_b[kOutlineRowLength];
   int na = -99, nb = -99;
-  ASSERT_EQ(0, BendOutlineRows(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, 2.0, 0.0, kPi, 10.0,
+  ASSERT_EQ(0, BendOutlineRows(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, 2.0, 0.0, kPi, 10.0, DrawingTessellation,
                                UnitMatrix, UnitMatrix, row_a, &na, row_b, &nb));
   ASSERT_EQ(3, na);
   ExpectPointNear({0.0, 5.0, 0.0}, row_a[0], kTol);
@@ -304,11 +304,11 @@ TEST_F(OutlineRowsTest, BendOutlineRowsErrors) {
   int na = -99, nb = -99;
   // A null reference axis: no arc points.
   EXPECT_EQ(-1, BendOutlineRows(kBend1.p, {0.0, 0.0, 0.0}, kBend1.d, 2.0, kBend2.p, kBend2.u,
-                                kBend2.d, 2.0, 0.0, 0.0, kPi, 10.0, UnitMatrix, UnitMatrix, row_a,
+                                kBend2.d, 2.0, 0.0, 0.0, kPi, 10.0, DrawingTessellation, UnitMatrix, UnitMatrix, row_a,
                                 &na, row_b, &nb));
   // Equal directions: no bend.
   EXPECT_EQ(-1, BendOutlineRows(kStraight1.p, kStraight1.u, kStraight1.d, 2.0, {20.0, 5.0, 0.0},
-                                kStraight2.u, kStraight2.d, 2.0, 0.0, 0.0, kPi, 10.0, UnitMatrix,
+                                kStraight2.u, kStraight2.d, 2.0, 0.0, 0.0, kPi, 10.0, DrawingTessellation, UnitMatrix,
                                 UnitMatrix, row_a, &na, row_b, &nb));
   EXPECT_EQ(-99, na);
   EXPECT_EQ(-99, nb);

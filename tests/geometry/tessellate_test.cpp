@@ -42,7 +42,7 @@ void ExpectPoint(const Point3d& got, const Point3d& want, const char* what, int 
 
 int CircleSegments(double r) {
   std::vector<Point3d> out(kMaxCurvePoints);
-  return TessellateCircle({0, 0, 0}, r, {0, 0, 1}, out.data()) - 1;
+  return TessellateCircle({0, 0, 0}, r, {0, 0, 1}, DrawingTessellation, out.data()) - 1;
 }
 
 TEST_F(TessellateTest, SegmentCountOfAFullTurn) {
@@ -72,9 +72,9 @@ TEST_F(TessellateTest, SegmentCountOfAFullTurn) {
       {"zero chord within a lower maximum", 0.0, 8, 100, 100.0, 100},
   };
   for (const auto& c : cases) {
-    ArcChordLength = c.chord;
-    ArcMinSegments = c.min;
-    ArcMaxSegments = c.max;
+    DrawingTessellation.chordLength = c.chord;
+    DrawingTessellation.minSegments = c.min;
+    DrawingTessellation.maxSegments = c.max;
     EXPECT_EQ(CircleSegments(c.r), c.n) << c.what;
   }
 }
@@ -94,7 +94,7 @@ TEST_F(TessellateTest, CircleFollowsTheAnalyticCircle) {
   const Point3d centre{1, 2, 3};
   for (const auto& c : cases) {
     auto out = CurveBuffer();
-    const int count = TessellateCircle(centre, 100.0, c.normal, out.data());
+    const int count = TessellateCircle(centre, 100.0, c.normal, DrawingTessellation, out.data());
     ASSERT_EQ(count, 61);
     for (int i = 0; i < count; ++i) {
       const double t = i * (k2Pi / 60);
@@ -124,7 +124,7 @@ TEST_F(TessellateTest, ArcSweepRule) {
   const Point3d centre{10, 20, 30};
   for (const auto& c : cases) {
     auto out = CurveBuffer();
-    const int count = TessellateArc(centre, 100.0, c.start, c.end, {1, 0, 0}, {0, 0, 1}, out.data());
+    const int count = TessellateArc(centre, 100.0, c.start, c.end, {1, 0, 0}, {0, 0, 1}, DrawingTessellation, out.data());
     ASSERT_EQ(count, c.count) << c.what;
     for (int i = 0; i < count; ++i) {
       const double t = c.first + i * c.step;
@@ -138,7 +138,7 @@ TEST_F(TessellateTest, ArcPlaneFrameNormalisesTheAngleZeroDirection) {
   // X = (0,0,2) is taken as its unit vector; Y = unit(n x X) = (0,-1,0).
   auto out = CurveBuffer();
   const Point3d centre{1, 1, 1};
-  const int count = TessellateArc(centre, 5.0, 0.0, kHalfPi, {0, 0, 2}, {1, 0, 0}, out.data());
+  const int count = TessellateArc(centre, 5.0, 0.0, kHalfPi, {0, 0, 2}, {1, 0, 0}, DrawingTessellation, out.data());
   ASSERT_EQ(count, 3);  // 8 segments a turn, 2 for a quarter
   for (int i = 0; i < count; ++i) {
     const double t = i * (kHalfPi / 2);
@@ -160,7 +160,7 @@ TEST_F(TessellateTest, EllipseArcStartsAndEndsOnThePolarRays) {
   const Point3d centre{0, 0, 0};
   for (const auto& c : cases) {
     auto out = CurveBuffer();
-    const int count = TessellateEllipseArc(centre, 2.0, 1.0, c.start, c.end, {1, 0, 0}, {0, 0, 1},
+    const int count = TessellateEllipseArc(centre, 2.0, 1.0, c.start, c.end, {1, 0, 0}, {0, 0, 1}, DrawingTessellation,
                                            out.data());
     ASSERT_GE(count, 2) << c.start;
     const Point3d& first = out[0];
@@ -176,7 +176,7 @@ TEST_F(TessellateTest, EllipseArcStartsAndEndsOnThePolarRays) {
   }
   // The first point of the 45-degree case sits at parameter atan(2).
   auto out = CurveBuffer();
-  TessellateEllipseArc(centre, 2.0, 1.0, 0.7853981635, kHalfPi, {1, 0, 0}, {0, 0, 1}, out.data());
+  TessellateEllipseArc(centre, 2.0, 1.0, 0.7853981635, kHalfPi, {1, 0, 0}, {0, 0, 1}, DrawingTessellation, out.data());
   ExpectPoint(out[0], {2 * std::cos(std::atan(2.0)), std::sin(std::atan(2.0)), 0}, "45 deg", 0);
 }
 
@@ -187,7 +187,7 @@ TEST_F(TessellateTest, DegenerateEllipsesGiveFinitePoints) {
   const Point3d centre{5, 5, 5};
   for (const auto& c : cases) {
     auto out = CurveBuffer();
-    const int count = TessellateEllipseArc(centre, c.a, c.b, 0.5, 1.0, {1, 0, 0}, {0, 0, 1}, out.data());
+    const int count = TessellateEllipseArc(centre, c.a, c.b, 0.5, 1.0, {1, 0, 0}, {0, 0, 1}, DrawingTessellation, out.data());
     ASSERT_GE(count, 1);
     for (int i = 0; i < count; ++i) {
       // Off its axis a flat ellipse is met by the polar rays at the centre.
@@ -205,7 +205,7 @@ TEST_F(TessellateTest, ClosedEllipse) {
   const Point3d centre{-1, 0, 2};
   for (const auto& c : cases) {
     auto out = CurveBuffer();
-    const int count = TessellateEllipse(centre, c.a, c.b, {0, 1, 0}, {0, 0, 1}, out.data());
+    const int count = TessellateEllipse(centre, c.a, c.b, {0, 1, 0}, {0, 0, 1}, DrawingTessellation, out.data());
     ASSERT_EQ(count, c.n + 1);
     for (int i = 0; i < count; ++i) {
       const double t = i * (k2Pi / c.n);
@@ -233,7 +233,7 @@ TEST_F(TessellateTest, Arc3DFixedStep) {
   const double a = 3.0, b = 1.0, rho = 0.3;
   const Point3d centre{1, 2, 3};
   for (const auto& c : cases) {
-    ArcMaxSegments = 4;  // the settings play no part
+    DrawingTessellation.maxSegments = 4;  // the settings play no part
     auto out = Arc3DBuffer();
     const int count = TessellateArc3D(centre, {1, 0, 0}, {0, 0, 1}, c.start, c.end, a, b, rho, out.data());
     ASSERT_EQ(count, c.count) << c.what;
@@ -265,7 +265,7 @@ TEST_F(TessellateTest, BentBodyFailures) {
     auto out = BodyBuffer();
     out[0] = {7, 7, 7};
     EXPECT_EQ(TessellateBentBody({0, 0, 0}, 0, 1, c.r, c.x, c.axis, 0, c.chord, UnitMatrix,
-                                 UnitMatrix, out.data()),
+                                 UnitMatrix, DrawingTessellation, out.data()),
               -1)
         << c.what;
     ExpectPoint(out[0], {7, 7, 7}, c.what, 0);
@@ -289,7 +289,7 @@ TEST_F(TessellateTest, BentBodySegmentRule) {
     auto out = BodyBuffer();
     const double end = c.sweep_of_60 * k2Pi / 60;
     const int count = TessellateBentBody(centre, 0, end, 100, {1, 0, 0}, {0, 0, 1}, 0, 10,
-                                         UnitMatrix, UnitMatrix, out.data());
+                                         UnitMatrix, UnitMatrix, DrawingTessellation, out.data());
     ASSERT_EQ(count, c.segments + 1) << c.what;
     for (int i = 0; i < count; ++i) {
       const double t = i * end / c.segments;
@@ -318,11 +318,11 @@ TEST_F(TessellateTest, BentBodyCountFromSettingsAndScale) {
       {"maximum above the minimum count", 200, 100, 1000, &UnitMatrix, &UnitMatrix, 100},
   };
   for (const auto& c : cases) {
-    ArcMinSegments = c.min;
-    ArcMaxSegments = c.max;
+    DrawingTessellation.minSegments = c.min;
+    DrawingTessellation.maxSegments = c.max;
     auto out = BodyBuffer();
     const int count = TessellateBentBody({0, 0, 0}, 0, k2Pi, c.r, {1, 0, 0}, {0, 0, 1}, 0, 10,
-                                         *c.local, *c.inv, out.data());
+                                         *c.local, *c.inv, DrawingTessellation, out.data());
     EXPECT_EQ(count, c.segments + 1) << c.what;
   }
 }
@@ -343,7 +343,7 @@ TEST_F(TessellateTest, BentBodyWithinACapacity) {
   for (const auto& c : cases) {
     std::vector<Point3d> out(c.capacity), plain(kMaxBodyPoints);
     const int count = TessellateBentBodyWithin({0, 0, 0}, 0, k2Pi, 100, {1, 0, 0}, {0, 0, 1}, 0, 10,
-                                               UnitMatrix, UnitMatrix, c.capacity, out.data());
+                                               UnitMatrix, UnitMatrix, DrawingTessellation, c.capacity, out.data());
     ASSERT_EQ(count, c.count) << c.what;
     for (int i = 0; i < count; ++i) {
       const double t = k2Pi * i / (count - 1);
@@ -352,7 +352,7 @@ TEST_F(TessellateTest, BentBodyWithinACapacity) {
   }
   std::vector<Point3d> out(2);
   EXPECT_EQ(TessellateBentBodyWithin({0, 0, 0}, 0, 1, 100, {1, 0, 0}, {0, 0, 1}, 0, 10, UnitMatrix,
-                                     UnitMatrix, 2, out.data()),
+                                     UnitMatrix, DrawingTessellation, 2, out.data()),
             -1);
 }
 
@@ -386,7 +386,7 @@ TEST_F(TessellateTest, BentBodyFullRingSeam) {
   for (const auto& c : cases) {
     auto out = BodyBuffer();
     const int count = TessellateBentBody(centre, c.start, c.end, r, c.x, c.axis, 0, 1, *c.local,
-                                         *c.inv, out.data());
+                                         *c.inv, DrawingTessellation, out.data());
     ASSERT_GT(count, 1) << c.what;
     Point3d n;
     NormalizeVector(c.axis, &n);
@@ -407,7 +407,7 @@ TEST_F(TessellateTest, BentBodyRisesAlongTheAxisAsPassed) {
   auto out = BodyBuffer();
   const Point3d centre{1, 2, 3};
   const int count = TessellateBentBody(centre, 0, kPi, 10, {1, 0, 0}, {0, 0, 2}, 3, 1,
-                                       UnitMatrix, UnitMatrix, out.data());
+                                       UnitMatrix, UnitMatrix, DrawingTessellation, out.data());
   ASSERT_GT(count, 2);
   const int k = count - 1;
   for (int i = 0; i < count; ++i) {
@@ -424,7 +424,7 @@ TEST_F(TessellateTest, BentBodyBeyondAFullTurnStaysInTheArray) {
   // whole sweep and rise.
   auto out = BodyBuffer();
   const int count = TessellateBentBody({0, 0, 0}, 0, 2 * k2Pi, 100, {1, 0, 0}, {0, 0, 1}, 4, 10,
-                                       UnitMatrix, UnitMatrix, out.data());
+                                       UnitMatrix, UnitMatrix, DrawingTessellation, out.data());
   ASSERT_EQ(count, 61);
   for (int i = 0; i < count; ++i) {
     const double t = i * (2 * k2Pi / 60);
@@ -449,7 +449,7 @@ TEST_F(TessellateTest, EllipseArc3DFailures) {
     auto out = BodyBuffer();
     out[0] = {7, 7, 7};
     EXPECT_EQ(TessellateEllipseArc3D({0, 0, 0}, c.x, c.axis, 0, 1, c.a, c.b, 0, 0, c.chord,
-                                     UnitMatrix, out.data()),
+                                     UnitMatrix, DrawingTessellation, out.data()),
               -1)
         << c.what;
     ExpectPoint(out[0], {7, 7, 7}, c.what, 0);
@@ -472,10 +472,10 @@ TEST_F(TessellateTest, EllipseArc3DCounts) {
   };
   // Circular (b = a), so that polar and parameter angles agree.
   for (const auto& c : cases) {
-    ArcMaxSegments = c.max;
+    DrawingTessellation.maxSegments = c.max;
     auto out = BodyBuffer();
     const int count = TessellateEllipseArc3D({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, c.start, c.end, c.a,
-                                             c.a, 0, 0, 10, UnitMatrix, out.data());
+                                             c.a, 0, 0, 10, UnitMatrix, DrawingTessellation, out.data());
     ASSERT_EQ(count, c.count) << c.what;
     const double sweep = c.end - c.start;
     for (int i = 0; i < count; ++i) {
@@ -493,7 +493,7 @@ TEST_F(TessellateTest, EllipseArc3DPolarAnglesRhoAndRise) {
   const double rho = 0.25;
   const Point3d centre{0, 0, 1};
   const int count = TessellateEllipseArc3D(centre, {1, 0, 0}, {0, 0, 2}, 0.7853981635, kPi, 2, 1,
-                                           rho, 5, 0.01, UnitMatrix, out.data());
+                                           rho, 5, 0.01, UnitMatrix, DrawingTessellation, out.data());
   ASSERT_GT(count, 2);
   const int k = count - 1;
   const double s = std::atan(2.0);
@@ -508,12 +508,12 @@ TEST_F(TessellateTest, EllipseArc3DPolarAnglesRhoAndRise) {
 
 TEST_F(TessellateTest, SettingsAreReadOnEveryCallAndReset) {
   EXPECT_EQ(CircleSegments(100), 60);
-  ArcChordLength = 5.0;
+  DrawingTessellation.chordLength = 5.0;
   EXPECT_EQ(CircleSegments(100), 124);
   ResetGeometryLayer();
-  EXPECT_EQ(ArcChordLength, 10.0);
-  EXPECT_EQ(ArcMinSegments, 8);
-  EXPECT_EQ(ArcMaxSegments, 180);
+  EXPECT_EQ(DrawingTessellation.chordLength, 10.0);
+  EXPECT_EQ(DrawingTessellation.minSegments, 8);
+  EXPECT_EQ(DrawingTessellation.maxSegments, 180);
   EXPECT_EQ(CircleSegments(100), 60);
 }
 

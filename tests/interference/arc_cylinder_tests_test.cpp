@@ -178,7 +178,7 @@ TEST_F(ArcCylinderTestsTest, TubeMeshIsAClosedRingPerStationSizedByTheSettings) 
     int columns;  // 2 pi 50 / chord, cut to a multiple of 4, plus 1
   } cases[] = {{10.0, 29}, {5.0, 61}, {1000.0, 9}};
   for (const Case& c : cases) {
-    ArcChordLength = c.chord;
+    DrawingTessellation.chordLength = c.chord;
     int rows[kMeshStride];
     const int columns = MeshCircleSolid(Tube(), KernelWorkMesh, rows);
     ASSERT_EQ(columns, c.columns) << "chord " << c.chord;

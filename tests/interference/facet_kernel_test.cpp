@@ -164,28 +164,32 @@ TEST_F(FacetKernelTest, IntersectQuadTriangleContactPoints) {
   };
   for (const QuadTriangleCase& c : cases) {
     Point3d contact{99, 99, 99};
-    EXPECT_EQ(c.expected, IntersectQuadTriangle(c.quad, c.t, &contact)) << c.name;
+    bool coplanar = true;
+    EXPECT_EQ(c.expected, IntersectQuadTriangle(c.quad, c.t, &contact, &coplanar)) << c.name;
     if (c.expected == 1) ExpectPointNear(c.contact, contact, 1e-9);
-    EXPECT_EQ(0, CoplanarFacetFlag) << c.name;
+    EXPECT_FALSE(coplanar) << c.name;
   }
 }
 
 TEST_F(FacetKernelTest, IntersectQuadTriangleFlagsATriangleInThePlane) {
   Point3d contact;
+  bool coplanar = false;
   const Point3d in_plane[3] = {{2, 2, 2}, {6, 2, 6}, {2, 6, 2}};
-  EXPECT_EQ(0, IntersectQuadTriangle(kTiltedSquare, in_plane, &contact));
-  EXPECT_EQ(1, CoplanarFacetFlag);
+  EXPECT_EQ(0, IntersectQuadTriangle(kTiltedSquare, in_plane, &contact, &coplanar));
+  EXPECT_TRUE(coplanar);
 
   // 0.01 above in z (0.007 off the plane): parallel but not in it.
   const Point3d above[3] = {{2, 2, 2.01}, {6, 2, 6.01}, {2, 6, 2.01}};
-  EXPECT_EQ(0, IntersectQuadTriangle(kTiltedSquare, above, &contact));
-  EXPECT_EQ(0, CoplanarFacetFlag);
+  EXPECT_EQ(0, IntersectQuadTriangle(kTiltedSquare, above, &contact, &coplanar));
+  EXPECT_FALSE(coplanar);
 
-  // The flag lives only until the next call.
-  EXPECT_EQ(0, IntersectQuadTriangle(kTiltedSquare, in_plane, &contact));
+  // Each call answers for itself.
+  EXPECT_EQ(0, IntersectQuadTriangle(kTiltedSquare, in_plane, &contact, &coplanar));
   const Point3d crossing[3] = {{3, 3, -10}, {3, 3, 10}, {6, 6, 10}};
-  EXPECT_EQ(1, IntersectQuadTriangle(kTiltedSquare, crossing, &contact));
-  EXPECT_EQ(0, CoplanarFacetFlag);
+  EXPECT_EQ(1, IntersectQuadTriangle(kTiltedSquare, crossing, &contact, &coplanar));
+  EXPECT_FALSE(coplanar);
+  // Without the output the answer is the same.
+  EXPECT_EQ(0, IntersectQuadTriangle(kTiltedSquare, in_plane, &contact));
   ExpectPointNear({3, 3, 3}, contact, 1e-9);
 }
 
@@ -224,7 +228,6 @@ TEST_F(FacetKernelTest, IntersectTriangleTriangle) {
 
   const Point3d coplanar[3] = {{6, 1, 0}, {8, 1, 0}, {8, 3, 0}};
   EXPECT_EQ(0, IntersectTriangleTriangle(a, coplanar, &contact));
-  EXPECT_EQ(0, CoplanarFacetFlag);
 
   const Point3d degenerate[3] = {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}};
   EXPECT_EQ(0, IntersectTriangleTriangle(degenerate, piercing, &contact));

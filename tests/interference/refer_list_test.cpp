@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "document/shading_settings.h"
 #include "render3d/render_property.h"
 #include "tests/parts/drawing_network_support.h"
 
@@ -90,6 +91,8 @@ TEST_F(ReferVisibilityTest, SheetLayerAndTranslucency) {
   constexpr uint8_t kHidden = 2;
   constexpr uint8_t kTranslucent = 4;
   RenderProperty view;
+  ShadingSettings settings;
+  view.SetSettings(&settings);
   struct Case {
     const char* what;
     int16_t sheet;
@@ -115,7 +118,7 @@ TEST_F(ReferVisibilityTest, SheetLayerAndTranslucency) {
     e->spare = static_cast<uint16_t>(c.sheet);
     e->layer = c.layer;
     RenderProperty::s_abLayerFlags[c.layer] = c.layerFlags;
-    RenderProperty::s_nAlpha = c.alpha;
+    settings.alpha = c.alpha;
     if (c.hideSheet) RenderProperty::SetShowRenderSheet(c.sheet, false);
     EXPECT_EQ(FReferEntityList::IsVisible(e, &view), c.visible);
     EXPECT_TRUE(FReferEntityList::IsVisible(e, nullptr));  // no view: everything

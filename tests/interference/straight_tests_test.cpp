@@ -423,12 +423,12 @@ TEST_F(StraightTestsTest, TessellationSettingsDecideTheBendFacets) {
   const Point3d at = Add(Point3d{0, 100, 0}, Mul(radial, 92.4));
   const RectGroup plate = Plate(at, radial, tangent, 1.2, 10);
   Point3d contact;
-  ArcMinSegments = 8;
-  ArcMaxSegments = 8;
+  DrawingTessellation.minSegments = 8;
+  DrawingTessellation.maxSegments = 8;
   ASSERT_EQ(0, IntersectSrectangleSline2(BentWall(3), plate, &contact));
   EXPECT_NEAR(100 * c, geomtest::Dist(contact, {0, 100, contact.z}), 0.01) << contact;
   ResetTessellationSettings();
-  ArcChordLength = 1.0;
+  DrawingTessellation.chordLength = 1.0;
   EXPECT_EQ(-1, IntersectSrectangleSline2(BentWall(3), plate, &contact));
   ResetTessellationSettings();
   EXPECT_EQ(-1, IntersectSrectangleSline2(BentWall(3), plate, &contact));

@@ -383,10 +383,9 @@ TEST_F(ShippedTablesTest, SpecTextsAndParametricParts) {
     DbFile* file = OpenDbArchive(GetTableFilePath(kFolderPlateParts, name).c_str(), 'r');
     ASSERT_NE(file, nullptr) << name;
     ReadCommaValue(0, list.c_str());
-    ParameterMode = 1;
+    file->parameterMode = 1;
     Index* entities = nullptr;
     const DbStatus status = ReadDbEntities(file, &entities);
-    ParameterMode = 0;
     double rest = 0.0;
     EXPECT_NE(ReadCommaValue(1, &rest), 0) << name << ": the line has more values than the template";
     ReadCommaValue(0, static_cast<const char*>(nullptr));

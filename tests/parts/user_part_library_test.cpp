@@ -69,7 +69,6 @@ class UserPartLibraryTest : public drawingtest::DrawingFixture {
     RegCtrl::SetRegString(kFolderUserRoot, (temp_.path() + "/user/").c_str());
   }
   void TearDown() override {
-    ParameterMode = 0;
     DrawingFixture::TearDown();
   }
 
@@ -114,9 +113,8 @@ class UserPartLibraryTest : public drawingtest::DrawingFixture {
     e->classNo = 51;
     PLine line{};
     ASSERT_EQ(AddSubrecords(e, kKindPline, {&line}), 0);
-    ParameterMode = 1;
+    file->parameterMode = 1;
     WriteDbEntityTo(file, e);
-    ParameterMode = 0;
     FreeEntity(e);
     WriteDbLine("NE\n", file);
     CloseDbFile(file);
@@ -293,7 +291,6 @@ TEST_F(UserPartLibraryTest, PlatePartTakesItsParameterLine) {
   // The list does not outlive the read.
   double value = 0;
   EXPECT_EQ(ReadCommaValue(1, &value), kStReadCommaValueNoList);
-  EXPECT_EQ(ParameterMode, 0);
 
   const std::string tnp = Path("user/MyPlate/T1050007.tnp"), par = Path("user/MyPlate/T1050007.par");
   EXPECT_EQ(ReadPlatePart(tnp.c_str(), par.c_str(), -1, &chain), 1);

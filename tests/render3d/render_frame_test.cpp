@@ -201,7 +201,7 @@ class RenderFrameTest : public ::testing::Test {
     // After the window took the drawing's flags: layer 2 is translucent.
     property_.layerFlags[kOpaqueLayer] = 0;
     property_.layerFlags[kTranslucentLayer] = 4;
-    RenderProperty::s_nAlpha = 128;
+    db_->Shading().settings.alpha = 128;
     RenderProperty::s_nDrawEdgeLine = 2;
     property_.transparencyMode = 1;
     property_.View().navigationType = 0;
@@ -377,7 +377,7 @@ class RenderFrameTest : public ::testing::Test {
 
 struct PassCase {
   const char* name;
-  int alpha;             // RenderProperty::s_nAlpha
+  int alpha;             // the drawing's shading settings' alpha
   int transparencyMode;  // of the render property
   int edgeLines;         // RenderProperty::s_nDrawEdgeLine
   bool simplified;
@@ -433,7 +433,7 @@ TEST_F(RenderFrameTest, PassesRunInOrderAndSettingsLeaveThemOut) {
   };
   for (const PassCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RenderProperty::s_nAlpha = c.alpha;
+    db_->Shading().settings.alpha = c.alpha;
     property_.transparencyMode = c.transparencyMode;
     RenderProperty::s_nDrawEdgeLine = c.edgeLines;
     window_->m_simplifiedNow = c.simplified;
@@ -492,7 +492,7 @@ TEST_F(RenderFrameTest, TranslucentTemporaryFacesDoNotBlendTheOpaqueLines) {
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.transparentMode * 1000 + c.alpha);
     db_->Shading().transparentMode = static_cast<uint8_t>(c.transparentMode);
-    RenderProperty::s_nAlpha = c.alpha;
+    db_->Shading().settings.alpha = c.alpha;
     const std::vector<RecordedDraw> draws = Frame();
     const RecordedDraw* faces = Find(draws, "transparentFace");
     ASSERT_NE(faces, nullptr);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "document/shading_settings.h"
 #include "platform/settings.h"
 #include "render3d/layer_reset.h"
 #include "tests/support/temp_folder.h"
@@ -29,54 +30,56 @@ class RenderPropertyTest : public ::testing::Test {
 
   // Saves the store and starts again from the defaults and the saved file,
   // as the next run does.
-  static void NextRun() {
+  void NextRun() {
     ASSERT_EQ(IniCtrl::Save(), 1);
     IniCtrl::Delete();
     ResetRenderProperty();
+    settings_ = ShadingSettings{};
     ASSERT_EQ(IniCtrl::Load(), 1);
-    LoadRenderProperty();
+    LoadRenderProperty(&settings_);
   }
 
   TempFolder folder_;
+  ShadingSettings settings_;
 };
 
 TEST_F(RenderPropertyTest, SavedSettingsAreReadBackByTheNextRun) {
-  RenderProperty::s_nDataMask = 0x0B;
-  RenderProperty::s_dDivlen = 7.5;
-  RenderProperty::s_nDivMin = 12;
-  RenderProperty::s_nDivMax = 96;
-  RenderProperty::s_dScale = 100.0;
-  RenderProperty::s_nAlpha = 128;
-  RenderProperty::s_nVRMLUnit = 1;
-  RenderProperty::s_bOpenVRML = 1;
+  settings_.dataMask = 0x0B;
+  settings_.division.chordLength = 7.5;
+  settings_.division.minSegments = 12;
+  settings_.division.maxSegments = 96;
+  settings_.scale = 100.0;
+  settings_.alpha = 128;
+  settings_.vrmlUnit = 1;
+  settings_.openVrml = 1;
   RenderProperty::s_nDrawEdgeLine = 2;
   RenderProperty::s_nEdgeLineColor = 1;
   RenderProperty::s_bSimpleEnable = 1;
-  RenderProperty::s_dMaxViewH = 2500.0;
-  SaveRenderProperty();
+  settings_.maxViewHeight = 2500.0;
+  SaveRenderProperty(settings_);
   NextRun();
-  EXPECT_EQ(RenderProperty::s_nDataMask, 0x0B);
-  EXPECT_DOUBLE_EQ(RenderProperty::s_dDivlen, 7.5);
-  EXPECT_EQ(RenderProperty::s_nDivMin, 12);
-  EXPECT_EQ(RenderProperty::s_nDivMax, 96);
-  EXPECT_DOUBLE_EQ(RenderProperty::s_dScale, 100.0);
-  EXPECT_EQ(RenderProperty::s_nAlpha, 128);
-  EXPECT_EQ(RenderProperty::s_nVRMLUnit, 1);
-  EXPECT_EQ(RenderProperty::s_bOpenVRML, 1);
+  EXPECT_EQ(settings_.dataMask, 0x0B);
+  EXPECT_DOUBLE_EQ(settings_.division.chordLength, 7.5);
+  EXPECT_EQ(settings_.division.minSegments, 12);
+  EXPECT_EQ(settings_.division.maxSegments, 96);
+  EXPECT_DOUBLE_EQ(settings_.scale, 100.0);
+  EXPECT_EQ(settings_.alpha, 128);
+  EXPECT_EQ(settings_.vrmlUnit, 1);
+  EXPECT_EQ(settings_.openVrml, 1);
   EXPECT_EQ(RenderProperty::s_nDrawEdgeLine, 2);
   EXPECT_EQ(RenderProperty::s_nEdgeLineColor, 1);
   EXPECT_EQ(RenderProperty::s_bSimpleEnable, 1);
-  EXPECT_DOUBLE_EQ(RenderProperty::s_dMaxViewH, 2500.0);
+  EXPECT_DOUBLE_EQ(settings_.maxViewHeight, 2500.0);
 }
 
 TEST_F(RenderPropertyTest, NothingSavedKeepsTheDefaults) {
   NextRun();
-  EXPECT_EQ(RenderProperty::s_nDataMask, 0);
-  EXPECT_DOUBLE_EQ(RenderProperty::s_dDivlen, 20.0);
-  EXPECT_EQ(RenderProperty::s_nDivMin, 8);
-  EXPECT_EQ(RenderProperty::s_nDivMax, 180);
-  EXPECT_EQ(RenderProperty::s_nAlpha, 255);
-  EXPECT_EQ(RenderProperty::s_nVRMLUnit, 0);
+  EXPECT_EQ(settings_.dataMask, 0);
+  EXPECT_DOUBLE_EQ(settings_.division.chordLength, 20.0);
+  EXPECT_EQ(settings_.division.minSegments, 8);
+  EXPECT_EQ(settings_.division.maxSegments, 180);
+  EXPECT_EQ(settings_.alpha, 255);
+  EXPECT_EQ(settings_.vrmlUnit, 0);
 }
 
 TEST_F(RenderPropertyTest, ValuesOutOfRangeAreNotTaken) {
@@ -92,24 +95,26 @@ TEST_F(RenderPropertyTest, ValuesOutOfRangeAreNotTaken) {
   };
   for (const Case& c : cases) {
     ResetRenderProperty();
+    settings_ = ShadingSettings{};
     IniCtrl::Store().SetString(c.key, c.value);
-    LoadRenderProperty();
-    EXPECT_DOUBLE_EQ(RenderProperty::s_dDivlen, 20.0) << c.key << "=" << c.value;
-    EXPECT_EQ(RenderProperty::s_nDivMin, 8) << c.key << "=" << c.value;
-    EXPECT_EQ(RenderProperty::s_nDivMax, 180) << c.key << "=" << c.value;
-    EXPECT_EQ(RenderProperty::s_nAlpha, 255) << c.key << "=" << c.value;
+    LoadRenderProperty(&settings_);
+    EXPECT_DOUBLE_EQ(settings_.division.chordLength, 20.0) << c.key << "=" << c.value;
+    EXPECT_EQ(settings_.division.minSegments, 8) << c.key << "=" << c.value;
+    EXPECT_EQ(settings_.division.maxSegments, 180) << c.key << "=" << c.value;
+    EXPECT_EQ(settings_.alpha, 255) << c.key << "=" << c.value;
     EXPECT_EQ(RenderProperty::s_nDrawEdgeLine, 0) << c.key << "=" << c.value;
-    EXPECT_DOUBLE_EQ(RenderProperty::s_dMaxViewH, 100000.0) << c.key << "=" << c.value;
+    EXPECT_DOUBLE_EQ(settings_.maxViewHeight, 100000.0) << c.key << "=" << c.value;
     IniCtrl::Store().Remove(c.key);
   }
 
   // A maximum below the minimum rises to it.
   ResetRenderProperty();
+  settings_ = ShadingSettings{};
   SetIniInt("RenderDivMin", 40);
   SetIniInt("RenderDivMax", 10);
-  LoadRenderProperty();
-  EXPECT_EQ(RenderProperty::s_nDivMin, 40);
-  EXPECT_EQ(RenderProperty::s_nDivMax, 40);
+  LoadRenderProperty(&settings_);
+  EXPECT_EQ(settings_.division.minSegments, 40);
+  EXPECT_EQ(settings_.division.maxSegments, 40);
 }
 
 // The camera and light defaults, checked after a refused value.
@@ -134,7 +139,7 @@ TEST_F(RenderPropertyTest, CameraAndLightSettingsAreReadBackByTheNextRunAndReset
   RenderLightProperty::s_nDiffuse = 255;
   RenderLightProperty::s_nSpecular = 7;
   RenderLightProperty::s_nSpecularPower = 128;
-  SaveRenderProperty();
+  SaveRenderProperty(settings_);
   NextRun();
   EXPECT_FLOAT_EQ(RenderViewProperty::s_fFovY, 30.5f);
   EXPECT_FLOAT_EQ(RenderViewProperty::s_fZN, 2.5f);
@@ -149,6 +154,7 @@ TEST_F(RenderPropertyTest, CameraAndLightSettingsAreReadBackByTheNextRunAndReset
   EXPECT_EQ(&RenderViewProperty::s_bFixedCheckOperation, &RenderProperty::s_bFixedCheckOperation);
 
   ResetRenderProperty();
+  settings_ = ShadingSettings{};
   ExpectCameraAndLightDefaults("after reset");
   EXPECT_EQ(RenderViewProperty::s_bFixedCheckOperation, 0);
 }
@@ -184,8 +190,9 @@ TEST_F(RenderPropertyTest, CameraAndLightValuesOutOfRangeAreNotTaken) {
   };
   for (const Case& c : cases) {
     ResetRenderProperty();
+    settings_ = ShadingSettings{};
     IniCtrl::Store().SetString(c.key, c.value);
-    LoadRenderProperty();
+    LoadRenderProperty(&settings_);
     ExpectCameraAndLightDefaults(std::string(c.key) + "=" + c.value);
     IniCtrl::Store().Remove(c.key);
   }
@@ -210,9 +217,10 @@ TEST_F(RenderPropertyTest, ClipDistancesAreTakenAsAPair) {
   };
   for (const Case& c : cases) {
     ResetRenderProperty();
+    settings_ = ShadingSettings{};
     IniCtrl::Store().SetString("RenderZNear", c.zNear);
     IniCtrl::Store().SetString("RenderZFar", c.zFar);
-    LoadRenderProperty();
+    LoadRenderProperty(&settings_);
     EXPECT_FLOAT_EQ(RenderViewProperty::s_fZN, c.wantNear) << c.zNear << " " << c.zFar;
     EXPECT_FLOAT_EQ(RenderViewProperty::s_fZF, c.wantFar) << c.zNear << " " << c.zFar;
   }
@@ -227,6 +235,7 @@ TEST_F(RenderPropertyTest, HiddenModeNumbersAreNotShown) {
   EXPECT_TRUE(RenderProperty::IsShowRenderModeNumber(-1));
   EXPECT_TRUE(RenderProperty::IsShowRenderModeNumber(64));
   ResetRenderProperty();
+  settings_ = ShadingSettings{};
   EXPECT_TRUE(RenderProperty::IsShowRenderModeNumber(6));
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "render3d/layer_reset.h"
+#include "document/shading_settings.h"
 #include "render3d/render_property.h"
 
 namespace {
@@ -258,7 +259,9 @@ TEST_F(RenderViewPropertyTest, LimitsOfElevationAndHeight) {
   RenderViewProperty c;
   c.OnPageKey(1, 0, 0, 10.0f);  // look up for ten seconds
   EXPECT_FLOAT_EQ(c.elevation, kPi / 2);
-  RenderProperty::s_dMaxViewH = 2000;
+  ShadingSettings settings;
+  settings.maxViewHeight = 2000;
+  c.settings = &settings;
   c.OnArrowKey(1, 1, 0, 10.0f);  // Shift: rise
   EXPECT_FLOAT_EQ(c.eye[2], -2000);
 }

@@ -171,22 +171,21 @@ TEST_F(ShadingBuildTest, ShadableEntities) {
   EXPECT_FALSE(IsShadable(*db_, nullptr));
 }
 
-TEST_F(ShadingBuildTest, EscOnTheFirstEntityCancelsAndRestoresTheTessellation) {
+TEST_F(ShadingBuildTest, EscOnTheFirstEntityCancelsAndLeavesTheTessellation) {
   Commit({.x = 0});
   Commit({.x = 10});
-  ArcChordLength = 3.5;
-  ArcMinSegments = 12;
-  ArcMaxSegments = 24;
-  RenderProperty::s_dDivlen = 99;
+  DrawingTessellation = TessellationSettings{3.5, 12, 24};
+  db_->Shading().settings.division.chordLength = 99;
   messages_->EscAtProgressStep(1);
 
   EXPECT_FALSE(BuildShadingData(*db_, true, false));
   EXPECT_FALSE(HasShadingData(*db_));
   EXPECT_TRUE(Model().entities.empty());
   EXPECT_TRUE(Model().lineBundles.empty());
-  EXPECT_EQ(ArcChordLength, 3.5);
-  EXPECT_EQ(ArcMinSegments, 12);
-  EXPECT_EQ(ArcMaxSegments, 24);
+  EXPECT_EQ(DrawingTessellation.chordLength, 3.5);
+  EXPECT_EQ(DrawingTessellation.minSegments, 12);
+  EXPECT_EQ(DrawingTessellation.maxSegments, 24);
+  EXPECT_EQ(db_->Shading().settings.division.chordLength, 99);
   EXPECT_EQ(messages_->FailTextsUtf8(), std::vector<std::string>{"シェーディングデータの作成が中止されました"});
   EXPECT_EQ(messages_->ProgressSteps(), 1) << "the loop stops after the entity";
 
@@ -254,7 +253,7 @@ TEST_F(ShadingBuildTest, FigureGroupFilterOverridesTheDataMask) {
 
   // A new drawing's mask hides lines, except on the entity after the head,
   // which is shown whatever the mask says.
-  Model().dataMask = RenderProperty::s_nDataMask | 0x0F;
+  Model().dataMask = db_->Shading().settings.dataMask | 0x0F;
   ASSERT_TRUE(BuildShadingData(*db_, false, false));
   EXPECT_EQ(Model().entities.size(), 1u);
   EXPECT_TRUE(IsShaded(first));

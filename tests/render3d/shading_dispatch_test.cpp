@@ -417,7 +417,7 @@ TEST_F(ShadingDispatchTest, ArcHasDiscsAtItsEndPoints) {
 }
 
 TEST_F(ShadingDispatchTest, CurvesFollowTheKernelsTessellation) {
-  ArcChordLength = 1e9;  // the minimum: 8 segments a turn
+  db_.Shading().settings.division.chordLength = 1e9;  // the minimum: 8 segments a turn
   struct Case {
     const char* name;
     int32_t kind;
@@ -483,8 +483,8 @@ TEST_F(ShadingDispatchTest, ArrowDiscIsAFanAboutTheAnchorForTheDiscKindsOnly) {
     EXPECT_EQ(out.billboards != nullptr, disc) << kind;
   }
 
-  ArcChordLength = 1e9;
-  ArcMinSegments = 8;
+  db_.Shading().settings.division.chordLength = 1e9;
+  db_.Shading().settings.division.minSegments = 8;
   RenderEntity out;
   ASSERT_EQ(AddArrowDot(db_, &out, 1, nullptr, 7, Point3d{10, 20, 30}, Point3d{0, 0, 0}), 1);
   const RenderBillboard* billboard = out.billboards;

@@ -1,4 +1,4 @@
-#include "render3d/shading_flags.h"
+#include "document/shading_flags.h"
 
 #include <gtest/gtest.h>
 

@@ -594,8 +594,8 @@ TEST_F(ShadingModelTest, EntitiesFreeEveryChainTheyOwn) {
 }
 
 TEST_F(ShadingModelTest, TheDrawingMakesItsModelOnFirstUse) {
-  RenderProperty::s_nDataMask = 0x30;
   Database db;
+  db.Shading().settings.dataMask = 0x30;
   MeasureSizeRecord sizes = {};
   sizes.arrow_w = 2.5;
   db.Tables().SetMeasureSize(&sizes);

@@ -293,8 +293,8 @@ TEST_F(ShadingServicesTest, TextScaleFallsBackTo50) {
     double expected;
   } cases[] = {{0, 50}, {-3, 50}, {20, 20}, {100, 100}};
   for (const auto& c : cases) {
-    RenderProperty::s_dScale = c.scale;
-    EXPECT_EQ(GetShadingTextScale(), c.expected) << c.scale;
+    db_->Shading().settings.scale = c.scale;
+    EXPECT_EQ(GetShadingTextScale(*db_), c.expected) << c.scale;
   }
 }
 

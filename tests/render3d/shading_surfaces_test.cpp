@@ -167,8 +167,8 @@ TEST_F(ShadingSurfacesTest, RenderColourOfTheWordWinsOverThePrimitiveColour) {
 }
 
 TEST_F(ShadingSurfacesTest, DiscOfFiveRingPointsIsFourTrianglesAboutItsCentre) {
-  ArcChordLength = 1e9;
-  ArcMinSegments = 4;
+  db_.Shading().settings.division.chordLength = 1e9;
+  db_.Shading().settings.division.minSegments = 4;
   SCircle disc{};
   Set3(disc.o, 1, 2, 3);
   Set3(disc.x, 1, 0, 0);
@@ -194,7 +194,7 @@ TEST_F(ShadingSurfacesTest, DiscOfFiveRingPointsIsFourTrianglesAboutItsCentre) {
 }
 
 TEST_F(ShadingSurfacesTest, FanOfAQuarterTurnHasItsArcAndBothRadiiAsEdges) {
-  ArcChordLength = 1e9;  // 8 segments a turn: 2 for 100 degrees
+  db_.Shading().settings.division.chordLength = 1e9;  // 8 segments a turn: 2 for 100 degrees
   SFan fan{};
   Set3(fan.x, 1, 0, 0);
   Set3(fan.z, 0, 0, 1);
@@ -245,8 +245,8 @@ TEST_F(ShadingSurfacesTest, SphereIsClosedWithOutwardNormals) {
   };
   for (const Case& c : {Case{10, 8, 8}, Case{1, 8, 60}, Case{1e9, 12, 12}}) {
     SCOPED_TRACE(c.meridians);
-    ArcChordLength = c.chord;
-    ArcMinSegments = c.minimum;
+    db_.Shading().settings.division.chordLength = c.chord;
+    db_.Shading().settings.division.minSegments = c.minimum;
     const SBall ball = Ball(100, 200, 300, 10);
     RenderEntity out;
     ASSERT_EQ(ConvertSball(db_, &out, &ball), 1);
@@ -311,8 +311,8 @@ TEST_F(ShadingSurfacesTest, SphereDegenerateAndOutOfRangeCases) {
   EXPECT_EQ(none.meshes, nullptr);
   EXPECT_EQ(Model().unconverted.counts, (std::map<int32_t, int32_t>{{kKindSball, 1}}));
 
-  ArcMinSegments = 2;  // rounds down to no meridian
-  ArcChordLength = 1e9;
+  db_.Shading().settings.division.minSegments = 2;  // rounds down to no meridian
+  db_.Shading().settings.division.chordLength = 1e9;
   const SBall coarse = Ball(0, 0, 0, 10);
   EXPECT_EQ(ConvertSball(db_, &none, &coarse), 0);
 }

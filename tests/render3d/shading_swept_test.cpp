@@ -93,11 +93,7 @@ class SweptShadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetRender3dLayer();
-    // The shading build runs the converters with the render settings'
-    // division in force.
-    ArcChordLength = RenderProperty::s_dDivlen;
-    ArcMinSegments = RenderProperty::s_nDivMin;
-    ArcMaxSegments = RenderProperty::s_nDivMax;
+    // The converters divide with the drawing's shading settings.
   }
   void TearDown() override { ResetRender3dLayer(); }
 
@@ -648,9 +644,7 @@ TEST_F(SweptShadingTest, LargestDoubleSidedArcGridConvertsWithEveryIndexInRange)
   // generators) and a curve path of as many stations as the kernel's grid
   // holds (182 points a generator), so that the double-sided grid has more
   // vertices than one record can address.
-  ArcChordLength = 0.01;
-  ArcMinSegments = 8;
-  ArcMaxSegments = 180;
+  db_.Shading().settings.division = TessellationSettings{0.01, 8, 180};
   SArc2 rec{};
   Set(rec.s[0].o, 0, 0, 0);
   Set(rec.s[0].z, 1, 0, 0);

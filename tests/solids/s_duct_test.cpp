@@ -19,6 +19,7 @@
 #include "geometry/section_frame.h"
 #include "handover/core_tables.h"
 #include "handover/material_classes.h"
+#include "geometry/tessellate.h"
 #include "parts/entity_helpers.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
@@ -128,7 +129,7 @@ Closure Surface(const SRectangle2& piece) {
     Point3d points[kConnectionPathMaxPoints];
     const int n = ConnectionPathPoints(corners[0][i], PointFromArray(piece.s[0].z), PointFromArray(piece.s[0].o),
                                        corners[1][i], PointFromArray(piece.s[1].z), PointFromArray(piece.s[1].o),
-                                       piece.r[i], piece.l[i], 10.0, UnitMatrix, UnitMatrix, points, nullptr);
+                                       piece.r[i], piece.l[i], 10.0, DrawingTessellation, UnitMatrix, UnitMatrix, points, nullptr);
     paths[i].assign(points, points + std::max(n, 0));
   }
   // Whether the corners turn counter-clockwise about the direction of travel.

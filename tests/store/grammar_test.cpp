@@ -54,14 +54,14 @@ struct Point {
 
 DbStatus LocHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
   if (op == kSubrecordWrite) {
-    for (double d : static_cast<Point*>(data)->v) WriteDbValue(file, DimensionCode(), d);
+    for (double d : static_cast<Point*>(data)->v) WriteDbValue(file, DimensionCode(file), d);
     return 0;
   }
   if (op != kSubrecordRead) return 0;
   char line[kDbLineSize] = "";
   Point p{};
   for (double& d : p.v)
-    if (DbStatus s = ReadDbValue(file, line, DimensionCode(), &d)) return s;
+    if (DbStatus s = ReadDbValue(file, line, DimensionCode(file), &d)) return s;
   return AddSubrecords(static_cast<Index*>(data), kind, {&p});
 }
 
@@ -830,19 +830,22 @@ TEST_F(storeGrammarParameters, CommaValuesInOrder) {
 }
 
 TEST_F(storeGrammarParameters, ParameterModeWritesPlaceholdersAndReadsTheList) {
-  ParameterMode = 1;
   Index* e = Make(1, 1, 1);
   const Point p{{1, 2, 3}};
   ASSERT_EQ(AddSubrecords(e, kKindLoc, {&p}), 0);
   Store(e);
   const std::string path = Path("template.mdn");
   DbFile* out = OpenDbFile(path.c_str(), 'W');
+  ASSERT_NE(out, nullptr);
+  out->parameterMode = 1;
   ASSERT_EQ(WriteDbSection(out), 0);
   ASSERT_EQ(CloseDbFile(out), 0);
   EXPECT_NE(ReadAll(path).find("Cloc\nR$$$\nR$$$\nR$$$\nSE\n"), std::string::npos);
 
   ReadCommaValue(0, ",10.00,20.00,30.00");
   DbFile* in = OpenDbFile(path.c_str(), 'r');
+  ASSERT_NE(in, nullptr);
+  in->parameterMode = 1;
   ASSERT_EQ(ReadDbEntities(in, &chain_), 0);
   CloseDbFile(in);
   Point read{};
@@ -855,6 +858,8 @@ TEST_F(storeGrammarParameters, ParameterModeWritesPlaceholdersAndReadsTheList) {
   chain_ = nullptr;
   ReadCommaValue(0, ",1");
   in = OpenDbFile(path.c_str(), 'r');
+  ASSERT_NE(in, nullptr);
+  in->parameterMode = 1;
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(ReadDbEntities(in, &chain_), kStReadCommaValueExhausted);
   ::testing::internal::GetCapturedStderr();

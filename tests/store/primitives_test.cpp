@@ -573,10 +573,14 @@ class PrimitiveFileTest : public ::testing::Test {
     ResetStoreLayer();
   }
 
+  // 1: the blocks are written and read as a part template's.
+  uint8_t parameterMode_ = 0;
+
   // Writes one subrecord block as the whole text of a store file.
   void WriteBlock(int32_t kind, const void* block) {
     DbFile* file = OpenDbFile(path_.c_str(), 'W');
     ASSERT_NE(file, nullptr);
+    file->parameterMode = parameterMode_;
     SubrecordNode node{static_cast<uint32_t>(kind), GetSubrecordKindSize(kind), const_cast<void*>(block), nullptr};
     EXPECT_EQ(WriteDbSubrecord(file, &node), 0);
     EXPECT_EQ(CloseDbFile(file), 0);
@@ -605,6 +609,7 @@ class PrimitiveFileTest : public ::testing::Test {
     DbFile* file = OpenDbFile(path_.c_str(), 'r');
     EXPECT_NE(file, nullptr);
     if (!file) return -1;
+    file->parameterMode = parameterMode_;
     char line[kDbLineSize];
     DbStatus status = kDbOk;
     while (status == kDbOk && ReadDbLine(line, sizeof line, file) == 0)
@@ -1019,7 +1024,7 @@ TEST_F(PrimitiveFileTest, ParameterModeTakesLineCoordinatesFromTheList) {
   PLine line{};
   line.s[0] = 11, line.e[2] = 66;
   line.col = 4;
-  ParameterMode = 1;
+  parameterMode_ = 1;
   WriteBlock(kKindPline, &line);
   const std::vector<std::string> lines = Lines(Body());
   ASSERT_GE(lines.size(), 11u);
@@ -1041,7 +1046,7 @@ TEST_F(PrimitiveFileTest, ParameterModeTakesLineCoordinatesFromTheList) {
 
 TEST_F(PrimitiveFileTest, ParameterModeRunsOutOfParameters) {
   PLine line{};
-  ParameterMode = 1;
+  parameterMode_ = 1;
   WriteBlock(kKindPline, &line);
   EXPECT_EQ(ReadCommaValue(0, ",1.00,2.00"), 0);
   EXPECT_EQ(ReadBlocks(), kStReadCommaValueExhausted);
@@ -1049,7 +1054,7 @@ TEST_F(PrimitiveFileTest, ParameterModeRunsOutOfParameters) {
 }
 
 TEST_F(PrimitiveFileTest, ParameterModeLeavesClipBoxesAndSplinesAlone) {
-  ParameterMode = 1;
+  parameterMode_ = 1;
   PClip clip{};
   clip.min[0] = 1.5;
   WriteBlock(kKindPclip, &clip);

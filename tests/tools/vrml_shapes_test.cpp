@@ -983,8 +983,6 @@ TEST_F(VrmlShapesTest, RectangleToCircleTransition) {
 }
 
 TEST_F(VrmlShapesTest, LargeSegmentSettingsStayWithinTheBuffers) {
-  ArcMinSegments = 1000;
-  ArcMaxSegments = 5000;
   EntityPtr e = NewEntity();
   PCircle circle{};
   Set3(circle.x, 1, 0, 0);
@@ -992,12 +990,13 @@ TEST_F(VrmlShapesTest, LargeSegmentSettingsStayWithinTheBuffers) {
   circle.r[0] = 100000;
   Add(e.get(), kKindPcircle, circle);
   Add(e.get(), kKindScircle, Disc(100000));
-  const std::vector<std::string> shapes = Shapes(WriteOne(e.get(), [](OpenVRML& w) { w.SetDivisionPitch(1); }));
+  const std::vector<std::string> shapes = Shapes(WriteOne(e.get(), [](OpenVRML& w) {
+    w.SetDivisionPitch(1);
+    w.SetSegmentBounds(1000, 5000);
+  }));
   ASSERT_EQ(shapes.size(), 2u);
   EXPECT_EQ(Points(shapes[0]).size(), 181u);
   EXPECT_EQ(Points(shapes[1]).size(), 182u);
-  EXPECT_EQ(ArcMinSegments, 1000);
-  EXPECT_EQ(ArcMaxSegments, 5000);
 }
 
 }  // namespace

@@ -156,9 +156,9 @@ TEST_F(WriteVrmlTest, ExportableEntities) {
   measure.flags = static_cast<uint32_t>(id >> 32);
   measure.layer = 1;
   measure.classNo = 57;
-  RenderProperty::s_nDataMask = 0x02;
+  db_->Shading().settings.dataMask = 0x02;
   EXPECT_FALSE(cmd.IsExportable(&measure));
-  RenderProperty::s_nDataMask = ~0x02;
+  db_->Shading().settings.dataMask = ~0x02;
   EXPECT_TRUE(cmd.IsExportable(&measure));
 }
 
@@ -200,7 +200,7 @@ TEST_F(WriteVrmlTest, WritesTheEntitiesOldestFirstInMetres) {
 
 TEST_F(WriteVrmlTest, MillimetresWhenTheUnitSettingAsks) {
   AddLine(Add(1, 51), 1000.0);
-  RenderProperty::s_nVRMLUnit = 1;
+  db_->Shading().settings.vrmlUnit = 1;
   const std::string text = Export();
   EXPECT_NE(text.find("1000.00 0.00 -0.00"), std::string::npos) << text;
   EXPECT_NE(text.find("speed           500.0"), std::string::npos);
@@ -221,7 +221,7 @@ TEST_F(WriteVrmlTest, AFileThatCannotBeCreatedIsReportedAndNotOpened) {
   AddLine(Add(1, 51), 1000.0);
   out_ = folder_.File("missing/model.wrl");
   db_->File().ExternalFile() = out_;
-  RenderProperty::s_bOpenVRML = 1;
+  db_->Shading().settings.openVrml = 1;
   UCmd_F_WriteVRML cmd(db_);
   EXPECT_EQ(Export(&cmd), "");
   EXPECT_FALSE(cmd.LastWriteResult());
@@ -232,14 +232,14 @@ TEST_F(WriteVrmlTest, AFileThatCannotBeCreatedIsReportedAndNotOpened) {
 
 TEST_F(WriteVrmlTest, OpensTheWrittenFileWhenAsked) {
   AddLine(Add(1, 51), 1000.0);
-  RenderProperty::s_bOpenVRML = 1;
+  db_->Shading().settings.openVrml = 1;
   Export();
   EXPECT_EQ(g_opened, std::vector<std::string>{out_});
 }
 
 TEST_F(WriteVrmlTest, EscStopsAfterTheCurrentEntityAndKeepsTheFile) {
   for (int i = 1; i <= 3; ++i) AddLine(Add(i, 51), 1000.0 * i);
-  RenderProperty::s_bOpenVRML = 1;
+  db_->Shading().settings.openVrml = 1;
   messages_.EscAtProgressStep(1);
   UCmd_F_WriteVRML cmd(db_);
   const std::string text = Export(&cmd);
@@ -254,14 +254,14 @@ TEST_F(WriteVrmlTest, EscStopsAfterTheCurrentEntityAndKeepsTheFile) {
 TEST_F(WriteVrmlTest, DataMaskLeavesLinesOutButMeasuresKeepTheirs) {
   AddLine(Add(1, 51), 1000.0);  // a line
   AddLine(Add(2, 57), 2000.0);  // a measure
-  RenderProperty::s_nDataMask = 0x01;
+  db_->Shading().settings.dataMask = 0x01;
   std::string text = Export();
   EXPECT_EQ(text.find("1.0000 0.0000 -0.0000"), std::string::npos);
   EXPECT_NE(text.find("2.0000 0.0000 -0.0000"), std::string::npos) << text;
   EXPECT_EQ(Count(text, "IndexedLineSet"), 1);
 
   // With measures left out too, nothing remains.
-  RenderProperty::s_nDataMask = 0x03;
+  db_->Shading().settings.dataMask = 0x03;
   messages_.Clear();
   UCmd_F_WriteVRML cmd(db_);
   ASSERT_TRUE(cmd.Begin(true));
@@ -285,7 +285,7 @@ TEST_F(WriteVrmlTest, FigureGroupsHideOrForceTheirMembers) {
   Add(5, 77, 1, 1, 88);         // the figure-information box head
 
   // Hidden groups: the members are not even collected.
-  RenderProperty::s_nDataMask = 0x10;
+  db_->Shading().settings.dataMask = 0x10;
   UCmd_F_WriteVRML hidden(db_);
   std::string text = Export(&hidden);
   EXPECT_EQ(hidden.CollectedCount(), 2);
@@ -294,7 +294,7 @@ TEST_F(WriteVrmlTest, FigureGroupsHideOrForceTheirMembers) {
 
   // Shown groups write their lines even with line output off; the entity
   // outside the group follows the option.
-  RenderProperty::s_nDataMask = 0x01;
+  db_->Shading().settings.dataMask = 0x01;
   UCmd_F_WriteVRML shown(db_);
   text = Export(&shown);
   EXPECT_EQ(shown.CollectedCount(), 4);
@@ -309,7 +309,7 @@ TEST_F(WriteVrmlTest, TranslucentLayersUpTo1548GetTheSettingsTransparency) {
   db_->Shading().layerFlags[1549] = 0x04;
   AddDisc(Add(1, 58, 1548), 0.0);
   AddDisc(Add(2, 58, 1549), 1000.0);
-  RenderProperty::s_nAlpha = 51;
+  db_->Shading().settings.alpha = 51;
   const std::string text = Export();
   const size_t second = text.find("1.1000 0.0000");  // a point of the second disc
   ASSERT_NE(second, std::string::npos) << text;
@@ -324,10 +324,10 @@ TEST_F(WriteVrmlTest, SegmentLimitsOfTheSettingsApplyWhileWritingOnly) {
   circle.x[0] = 1;
   circle.y[1] = 1;
   ASSERT_EQ(AddSubrecords(Add(1, 51), kKindPcircle, {&circle}), 0);
-  ArcMinSegments = 5;
-  ArcMaxSegments = 50;
-  RenderProperty::s_nDivMin = 4;
-  RenderProperty::s_nDivMax = 16;
+  DrawingTessellation.minSegments = 5;
+  DrawingTessellation.maxSegments = 50;
+  db_->Shading().settings.division.minSegments = 4;
+  db_->Shading().settings.division.maxSegments = 16;
   const std::string text = Export();
   // At most 16 segments of the full turn: 17 points (the first repeated).
   const size_t begin = text.find("point [");
@@ -336,8 +336,8 @@ TEST_F(WriteVrmlTest, SegmentLimitsOfTheSettingsApplyWhileWritingOnly) {
   const int points = Count(text.substr(begin, end - begin), ",") + 1;
   EXPECT_LE(points, 17) << text;
   EXPECT_GE(points, 5);
-  EXPECT_EQ(ArcMinSegments, 5);
-  EXPECT_EQ(ArcMaxSegments, 50);
+  EXPECT_EQ(DrawingTessellation.minSegments, 5);
+  EXPECT_EQ(DrawingTessellation.maxSegments, 50);
 }
 
 TEST_F(WriteVrmlTest, VersionTextsNameTheFileAndTheProgram) {
