@@ -65,3 +65,47 @@ function(vamo_program name path lib)
   vamo_project_flags(${name})
   target_link_libraries(${name} PRIVATE ${lib})
 endfunction()
+
+# Build time. The CI machine has two cores and builds from a fresh clone,
+# and most of a file's compile is the headers it includes: the standard
+# library's alone are some 60,000 lines in every file, Qt's many more. So
+# the Sanitize build (the CI's, every test runs in it) precompiles in each
+# library and test program the standard headers most of its files include
+# (in the app library Qt's too), and compiles the files in batches of
+# several .cpp files to one compile (a unity build), which parses the
+# shared headers once per batch. A file whose file-local names clash with
+# a neighbour's is compiled alone (cmake/VamoUnitySkip.cmake); the folders
+# whose files mostly clash are not batched. The other build types compile
+# every file alone (VAMO_BATCH_BUILD=ON batches them too): there ccache
+# keeps each file's object, and an edit rebuilds that file only.
+if(CMAKE_BUILD_TYPE STREQUAL "Sanitize")
+  set(batch_default ON)
+else()
+  set(batch_default OFF)
+endif()
+option(VAMO_BATCH_BUILD "Precompile the standard headers and compile the files in batches" ${batch_default})
+set(VAMO_STD_PCH <algorithm> <cmath> <cstdint> <cstdio> <cstring> <map> <memory> <string> <vector>)
+set(VAMO_QT_PCH <QApplication> <QDialog> <QMdiArea> <QTimer> <QWidget>)
+include(${CMAKE_CURRENT_LIST_DIR}/VamoUnitySkip.cmake)
+
+# Applies the build-time settings to a library or program: `HEADERS`
+# precompiled, and in the batched build the standard headers too and its
+# files compiled `BATCH` at a time (none: one at a time).
+function(vamo_build_time target)
+  cmake_parse_arguments(arg "" "BATCH" "HEADERS" ${ARGN})
+  set(headers ${arg_HEADERS})
+  if(VAMO_BATCH_BUILD)
+    list(PREPEND headers ${VAMO_STD_PCH})
+  endif()
+  if(headers)
+    # C++ headers only: a C file of the target (if any) has none.
+    list(TRANSFORM headers REPLACE "(.+)" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
+  if(VAMO_BATCH_BUILD AND arg_BATCH)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${arg_BATCH})
+    set(skip ${VAMO_UNITY_SKIP})
+    list(TRANSFORM skip PREPEND ${PROJECT_SOURCE_DIR}/)
+    set_source_files_properties(${skip} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
