@@ -380,8 +380,7 @@ class CNAROFrame : public Window {
   // The frame is being moved (all edges) or sized (`edges`): the proposed
   // rectangle is snapped in place. `shift`: no snapping.
   void OnMoving(SnapRect* rect, const SnapRect& client, const std::vector<SnapRect>& siblings, bool shift);
-  void OnSizing(int edges, SnapRect* rect, const SnapRect& client, const std::vector<SnapRect>& siblings,
-                bool shift);
+  void OnSizing(int edges, SnapRect* rect, const SnapRect& client, const std::vector<SnapRect>& siblings, bool shift);
   void OnExitSizeMove();
 
   int64_t HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;

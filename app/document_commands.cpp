@@ -38,7 +38,9 @@ void DocumentCommandTarget::OnUpdate(ViewCommandRange range, uint32_t id, Comman
   }
 }
 
-bool JournalHoldsDrawing(const Database& db) { return db.File().Journaling() == 1 && db.File().JournalFile().stream != nullptr; }
+bool JournalHoldsDrawing(const Database& db) {
+  return db.File().Journaling() == 1 && db.File().JournalFile().stream != nullptr;
+}
 
 NaroCmd* WindowedReadCommand::CreateObject() { return new WindowedReadCommand(); }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 std::vector<OpenDocument*>& List() {

@@ -12,9 +12,8 @@
 #include "store/read_failure.h"
 
 int ReportFileFailure(const char* caption, const char* what, const char* path, int32_t status) {
-  const std::string text = status != 0
-                               ? FormatString("%s\n%s\n(0x%08x)", what, path, static_cast<unsigned>(status))
-                               : FormatString("%s\n%s", what, path);
+  const std::string text = status != 0 ? FormatString("%s\n%s\n(0x%08x)", what, path, static_cast<unsigned>(status))
+                                       : FormatString("%s\n%s", what, path);
   MBErrorO(caption, text.c_str());
   return 1;
 }
@@ -24,7 +23,8 @@ int ReportReadFailure(const char* caption, const char* path, int32_t status) {
   const std::string why = DescribeDbReadFailure();
   if (why.empty()) return ReportFileFailure(caption, what, path, status);
   // The path first, then where in it the reader stopped.
-  MBErrorO(caption, FormatString("%s\n%s\n%s\n(0x%08x)", what, path, why.c_str(), static_cast<unsigned>(status)).c_str());
+  MBErrorO(caption,
+           FormatString("%s\n%s\n%s\n(0x%08x)", what, path, why.c_str(), static_cast<unsigned>(status)).c_str());
   return 1;
 }
 
@@ -35,8 +35,7 @@ int WriteDrawingToNewFile(Database& drawing, const char* path, bool packed, cons
   // that no file appearing meanwhile is replaced.
   if (FileExists(path)) return ReportFileFailure(caption, exists, path, 0);
   // A table left out of the store would be missing from the written file.
-  if (!drawing.SaveDrawingTables())
-    return ReportFileFailure(caption, unwritable, path, 0);
+  if (!drawing.SaveDrawingTables()) return ReportFileFailure(caption, unwritable, path, 0);
   // The drawing file a save writes: the store text with its appendix, so
   // that a drawing made by a job opens like one saved in the window.
   drawing.File().StoreStatus() = 0;

@@ -96,8 +96,8 @@ void PrintFigureSummary(FILE* out) {
   const ReadSummary& summary = LastReadSummary();
   std::fprintf(out, "%s\n", SjisToUtf8(JpEn("図形 (分類ごと):", "Figures by category:")).c_str());
   for (const auto& [category, counts] : summary.categories) {
-    std::string line = FormatString("  %s: %d, %s %d", SjisToUtf8(ReadCategoryName(category)).c_str(),
-                                    counts.figures, SjisToUtf8(JpEn("3D に", "into 3D")).c_str(), counts.converted);
+    std::string line = FormatString("  %s: %d, %s %d", SjisToUtf8(ReadCategoryName(category)).c_str(), counts.figures,
+                                    SjisToUtf8(JpEn("3D に", "into 3D")).c_str(), counts.converted);
     if (counts.partial > 0) {
       line += FormatString(" (%s %d)", SjisToUtf8(JpEn("一部欠け", "with pieces missing")).c_str(), counts.partial);
     }
@@ -204,8 +204,8 @@ int RunExampleJob(FILE* out) {
 
   if (ExportVrmlFile(drawing.c_str(), vrml.c_str()) != 0) return 1;
   int checked = 0;
-  const std::string hits = Captured([&](FILE* stream) { return RunInterferenceCheck(drawing.c_str(), nullptr, stream); },
-                                    &checked);
+  const std::string hits =
+      Captured([&](FILE* stream) { return RunInterferenceCheck(drawing.c_str(), nullptr, stream); }, &checked);
   if (checked != 0) return 1;
   if (!WriteFileAtomically(list, hits)) {
     return Fail(FormatString("%s\n%s", JpEn("ファイルを書けません。", "The file cannot be written."), list.c_str()));

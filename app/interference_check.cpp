@@ -13,13 +13,13 @@
 #include "document/database.h"
 #include "document/drawing_file.h"
 #include "document/shading.h"
+#include "document/shading_flags.h"
 #include "interference/kanshou_command.h"
 #include "interference/result_record.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "render3d/render_property.h"
-#include "document/shading_flags.h"
 #include "store/db_file.h"
 #include "store/store.h"
 
@@ -165,8 +165,7 @@ std::string TerminalText(const std::string& sjis) {
 bool ParseUnsigned(const char* text, int base, uint64_t* value) {
   if (!text || !*text) return false;
   for (const char* p = text; *p; ++p) {
-    const bool digit = base == 16 ? std::isxdigit(static_cast<unsigned char>(*p)) != 0
-                                  : (*p >= '0' && *p <= '9');
+    const bool digit = base == 16 ? std::isxdigit(static_cast<unsigned char>(*p)) != 0 : (*p >= '0' && *p <= '9');
     if (!digit) return false;
   }
   errno = 0;
@@ -233,19 +232,14 @@ class CapturedMessages : public MessageBackend {
 
   const std::vector<std::string>& Lines() const { return m_lines; }
 
-  int Box(BoxKind kind, BoxButtons buttons, const char* caption, const char* text,
-          int defaultButton) override {
+  int Box(BoxKind kind, BoxButtons buttons, const char* caption, const char* text, int defaultButton) override {
     return m_previous.Box(kind, buttons, caption, text, defaultButton);
   }
-  void Fail(const char* text, int kind, int value) override {
-    m_previous.Fail(text, kind, value);
-  }
+  void Fail(const char* text, int kind, int value) override { m_previous.Fail(text, kind, value); }
   void MessageBar(const char* line) override { m_lines.emplace_back(line ? line : ""); }
   void StatusText(const char* text) override { m_previous.StatusText(text); }
   void ProgressStart(int start, int total) override { m_previous.ProgressStart(start, total); }
-  bool ProgressPosition(int position, int total) override {
-    return m_previous.ProgressPosition(position, total);
-  }
+  bool ProgressPosition(int position, int total) override { return m_previous.ProgressPosition(position, total); }
   void ProgressEnd() override { m_previous.ProgressEnd(); }
 
  private:
@@ -290,8 +284,7 @@ bool SetInterferenceOptions(const char* list, bool on, KanshouSetting* options) 
   return true;
 }
 
-int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out,
-                         const KanshouSetting* options) {
+int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out, const KanshouSetting* options) {
   if (copy && FileExists(copy))
     return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), copy, 0);
   LoadedDrawing loaded(drawingPath);
@@ -321,10 +314,9 @@ int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out,
   for (const KanshouPair* pair : record.pairs) {
     if (!pair || !PassesListFilter(nullptr, pair->number)) continue;
     ++hits;
-    std::fprintf(out, "%d\t%s\t%s\t%s\t%s\t%.1f,%.1f,%.1f\n", static_cast<int>(pair->number),
-                 IdText(pair->id1).c_str(), TerminalText(pair->name1).c_str(),
-                 IdText(pair->id2).c_str(), TerminalText(pair->name2).c_str(), pair->position.x,
-                 pair->position.y, pair->position.z);
+    std::fprintf(out, "%d\t%s\t%s\t%s\t%s\t%.1f,%.1f,%.1f\n", static_cast<int>(pair->number), IdText(pair->id1).c_str(),
+                 TerminalText(pair->name1).c_str(), IdText(pair->id2).c_str(), TerminalText(pair->name2).c_str(),
+                 pair->position.x, pair->position.y, pair->position.z);
   }
   // A check that finds nothing says so, so that no output is never the
   // only answer (unless the check ended early).
@@ -343,16 +335,13 @@ int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out,
   return WriteDrawingToNewFile(loaded.Drawing(), copy, true, Caption());
 }
 
-int RunClearanceCheck(const char* drawingPath, const char* elementA, const char* elementB,
-                      FILE* out) {
+int RunClearanceCheck(const char* drawingPath, const char* elementA, const char* elementB, FILE* out) {
   LoadedDrawing loaded(drawingPath);
   if (!loaded.Ok()) return 1;
   const EntityId a = ResolveElementNumber(elementA);
-  if (a == 0)
-    return Fail(JpEn("要素番号が見つかりません。", "No element has this number."), elementA, 0);
+  if (a == 0) return Fail(JpEn("要素番号が見つかりません。", "No element has this number."), elementA, 0);
   const EntityId b = ResolveElementNumber(elementB);
-  if (b == 0)
-    return Fail(JpEn("要素番号が見つかりません。", "No element has this number."), elementB, 0);
+  if (b == 0) return Fail(JpEn("要素番号が見つかりません。", "No element has this number."), elementB, 0);
 
   std::vector<std::string> lines;
   {

@@ -19,8 +19,7 @@
 // after a message.
 // `options` (may be null) replaces the default options.
 struct KanshouSetting;
-int RunInterferenceCheck(const char* drawing, const char* copy, FILE* out,
-                         const KanshouSetting* options = nullptr);
+int RunInterferenceCheck(const char* drawing, const char* copy, FILE* out, const KanshouSetting* options = nullptr);
 
 // The default options of a check run from the command line.
 void GetDefaultInterferenceOptions(KanshouSetting* options);

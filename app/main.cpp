@@ -168,8 +168,8 @@ int RunVrml(int, char** argv, const Job&) {
 int RunInterfere(int, char** argv, const Job& job) {
   if (job.clearance) return RunClearanceCheck(PathArgument(argv[2]).c_str(), argv[4], argv[5], stdout);
   const std::string copy = job.hasInterfereCopy ? PathArgument(job.interfereCopy.c_str()) : std::string();
-  return RunInterferenceCheck(PathArgument(argv[2]).c_str(), job.hasInterfereCopy ? copy.c_str() : nullptr,
-                              stdout, &job.interfere);
+  return RunInterferenceCheck(PathArgument(argv[2]).c_str(), job.hasInterfereCopy ? copy.c_str() : nullptr, stdout,
+                              &job.interfere);
 }
 
 int RunNew(int argc, char** argv, const Job&) {
@@ -197,8 +197,8 @@ void ParsePicture(int argc, char** argv, Job* job) {
   if (argc == 5) {
     int width = 0, height = 0;
     char extra = 0;
-    if (std::sscanf(argv[4], "%dx%d%c", &width, &height, &extra) != 2 || width < 16 || height < 16 ||
-        width > 8192 || height > 8192)
+    if (std::sscanf(argv[4], "%dx%d%c", &width, &height, &extra) != 2 || width < 16 || height < 16 || width > 8192 ||
+        height > 8192)
       job->error = "the size must be WxH, each 16 to 8192 pixels, not " + Quoted(argv[4]);
     job->pictureWidth = width;
     job->pictureHeight = height;
@@ -338,12 +338,8 @@ Job ParseJob(int argc, char** argv) {
   static const struct {
     const char* name;
     void (*parse)(int, char**, Job*);
-  } kJobs[] = {{"--info", ParseInfo},
-               {"--copy", ParseCopy},
-               {"--new", ParseNew},
-               {"--vrml", ParseVrml},
-               {"--interfere", ParseInterfere},
-               {"--read", ParseRead},
+  } kJobs[] = {{"--info", ParseInfo},      {"--copy", ParseCopy},           {"--new", ParseNew},
+               {"--vrml", ParseVrml},      {"--interfere", ParseInterfere}, {"--read", ParseRead},
                {"--picture", ParsePicture}};
   Job job;
   for (const auto& entry : kJobs) {

@@ -62,7 +62,8 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     // A command of the drawing's command table: it runs in the active
     // drawing.
     settings.items.push_back(Separator());
-    settings.items.push_back(Item(kCmdUpdatePartLibraries, "部材ライブラリの更新(&U)...", "Update Part Libraries(&U)..."));
+    settings.items.push_back(
+        Item(kCmdUpdatePartLibraries, "部材ライブラリの更新(&U)...", "Update Part Libraries(&U)..."));
   }
   menu.push_back(settings);
 

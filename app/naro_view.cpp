@@ -33,13 +33,12 @@ constexpr Replacement kSekkeiReplacements[] = {
 
 // Replaced when the application type is piping.
 constexpr Replacement kPipeReplacements[] = {
-    {32024, 32100}, {32025, 32102}, {32027, 32101}, {32032, 32103}, {32033, 32104}, {32036, 32110},
-    {32037, 32113}, {32039, 32098}, {32040, 32114}, {32041, 32117}, {32042, 32118}, {32043, 32124},
-    {32044, 32123}, {32045, 32115}, {32046, 32116}, {32048, 32126}, {32051, 32127}, {32052, 32128},
-    {32053, 32129}, {32054, 32099}, {32055, 32130}, {32061, 32096}, {32062, 32097}, {32063, 32125},
-    {32070, 32109}, {32076, 32121}, {32077, 32122}, {32136, 32137}, {32138, 32139}, {32142, 32143},
-    {32144, 32145}, {32147, 32148}, {32215, 32216}, {32306, 32365}, {32319, 32371}, {32320, 32372},
-    {32321, 32373}, {32322, 32370}, {32343, 32369}, {32345, 32366}, {32346, 32368}, {32347, 32362},
+    {32024, 32100}, {32025, 32102}, {32027, 32101}, {32032, 32103}, {32033, 32104}, {32036, 32110}, {32037, 32113},
+    {32039, 32098}, {32040, 32114}, {32041, 32117}, {32042, 32118}, {32043, 32124}, {32044, 32123}, {32045, 32115},
+    {32046, 32116}, {32048, 32126}, {32051, 32127}, {32052, 32128}, {32053, 32129}, {32054, 32099}, {32055, 32130},
+    {32061, 32096}, {32062, 32097}, {32063, 32125}, {32070, 32109}, {32076, 32121}, {32077, 32122}, {32136, 32137},
+    {32138, 32139}, {32142, 32143}, {32144, 32145}, {32147, 32148}, {32215, 32216}, {32306, 32365}, {32319, 32371},
+    {32320, 32372}, {32321, 32373}, {32322, 32370}, {32343, 32369}, {32345, 32366}, {32346, 32368}, {32347, 32362},
     {32348, 32363}, {32349, 32364}, {32357, 32367},
 };
 
@@ -146,8 +145,7 @@ void CNAROView::OnInitialUpdate() {
   int screenWidth = 0, screenHeight = 0;
   m_host.ScreenSize(&screenWidth, &screenHeight);
   const double factor = CanvasBitmapFactor(m_kind, m_host.ChildFrameBitmapFactor(), m_host.CanvasLimit());
-  if (!m_host.AttachCanvas(m_canvas, static_cast<int>(screenWidth * factor),
-                           static_cast<int>(screenHeight * factor))) {
+  if (!m_host.AttachCanvas(m_canvas, static_cast<int>(screenWidth * factor), static_cast<int>(screenHeight * factor))) {
     MBErrorO(JpEn("ウィンドウの作成", "Create Window"),
              JpEn("ウィンドウの作成に失敗しました。\nメモリーもしくはリソースが不足しています。\n"
                   "アプリケーションを終了して再起動を行って下さい。",
@@ -184,8 +182,8 @@ void CNAROView::OnInitialUpdate() {
 
   if (!m_host.RestoringLayout()) {
     LayoutData layout;
-    const bool restore = existing == nullptr && m_kind == kViewChildFrame && m_host.AutoLoadLayouts() &&
-                         db.GetLayout(0, &layout) != 0;
+    const bool restore =
+        existing == nullptr && m_kind == kViewChildFrame && m_host.AutoLoadLayouts() && db.GetLayout(0, &layout) != 0;
     PostWindowMessage(this, kWmCommand, restore ? kCmdRestoreLayouts : kCmdInitialPlacement, 0);
   }
   PostWindowMessage(this, kWmCommand, kCmdSyncScreenTabs, 0);

@@ -64,14 +64,14 @@ constexpr uint32_t kStepEscape = 31118;
 
 // Where a command id goes.
 enum class ViewCommandRange {
-  kNone,       // not one of the view's ids
-  kView,       // 30800-30899 the view's own
-  kDocument,   // 30900-30999 the document's dispatcher
-  kStep,       // 31100-31199 a step of the running command
-  kBar,        // 31200-31299 buttons of the command bar
-  kToolbars,   // 31300-31399 mask, search and reform toolbars
-  kTrigger,    // 31400-31499 trigger toolbar
-  kCommand,    // 31500-32767 the command table (0x7fff the default command)
+  kNone,      // not one of the view's ids
+  kView,      // 30800-30899 the view's own
+  kDocument,  // 30900-30999 the document's dispatcher
+  kStep,      // 31100-31199 a step of the running command
+  kBar,       // 31200-31299 buttons of the command bar
+  kToolbars,  // 31300-31399 mask, search and reform toolbars
+  kTrigger,   // 31400-31499 trigger toolbar
+  kCommand,   // 31500-32767 the command table (0x7fff the default command)
 };
 ViewCommandRange ClassifyViewCommand(uint32_t id);
 

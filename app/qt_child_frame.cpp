@@ -139,7 +139,8 @@ bool QtChildFrame::eventFilter(QObject* watched, QEvent* event) {
       auto* wheel = static_cast<QWheelEvent*>(event);
       const qreal ratio = m_render->devicePixelRatioF();
       const Qt::KeyboardModifiers modifiers = wheel->modifiers();
-      m_frame->PreTranslateWheel(MessageTime(), wheel->angleDelta().y(), static_cast<int>(wheel->position().x() * ratio),
+      m_frame->PreTranslateWheel(MessageTime(), wheel->angleDelta().y(),
+                                 static_cast<int>(wheel->position().x() * ratio),
                                  static_cast<int>(wheel->position().y() * ratio), modifiers & Qt::ShiftModifier,
                                  modifiers & Qt::ControlModifier);
       wheel->accept();

@@ -13,18 +13,17 @@
 #include <string>
 
 struct ReadDrawingOptions {
-  int mode = 0;            // kReadModeNew, kReadModeAdd, kReadModeRep
-  bool cancel = false;     // as if the request carried ",CANCEL"
-  bool packed = true;      // OUT in the packed form (else plain text)
-  std::string into;        // a drawing to read into (CP932 path); empty: a new one
+  int mode = 0;         // kReadModeNew, kReadModeAdd, kReadModeRep
+  bool cancel = false;  // as if the request carried ",CANCEL"
+  bool packed = true;   // OUT in the packed form (else plain text)
+  std::string into;     // a drawing to read into (CP932 path); empty: a new one
 };
 
 // Runs the read (program paths, CP932) and writes OUT, never over an
 // existing file (a failed write leaves no file). Prints one summary line
 // (entities made) and the messages of the read to `out` (UTF-8). 0 when
 // the command completed and OUT was written, else 1 after a message.
-int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOptions& options,
-                   FILE* out);
+int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOptions& options, FILE* out);
 
 // "new", "add", "rep" (any case) to a read mode; false for other words.
 bool ParseReadMode(const char* word, int* mode);

@@ -114,8 +114,7 @@ void RequestLink::HandlePendingRequest() {
       const RequestDocument& doc = documents[i];
       if (doc.templateIndex == skipTemplate) continue;
       if (doc.path != info.zumenFilePath || doc.name != info.zumenFileName) continue;
-      if (request.mode == kReadModeRep &&
-          (doc.number != info.zumenId || doc.title != request.partMoveDrawing)) {
+      if (request.mode == kReadModeRep && (doc.number != info.zumenId || doc.title != request.partMoveDrawing)) {
         continue;
       }
       // The first match ends the search of its template.

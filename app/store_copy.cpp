@@ -47,7 +47,8 @@ bool WriteStore(const char* to, bool packed, DbStatus* status, bool* exists) {
 }  // namespace
 
 int CopyStoreFile(const char* from, const char* to, const StoreCopyOptions& options) {
-  if (FileExists(to)) return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), to, 0);
+  if (FileExists(to))
+    return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), to, 0);
   DbFile* in = OpenDbFile(from, 'r');
   if (!in) return Fail(JpEn("ファイルを開けません。", "Cannot open the file."), from, 0);
 

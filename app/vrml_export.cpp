@@ -34,9 +34,9 @@ int ExportVrmlFile(const char* drawingPath, const char* out) {
   // The export replaces an existing file of its name: never the drawing
   // it reads (under another spelling, or through a link).
   if (IsSameFile(drawingPath, out))
-    return Fail(JpEn("書き出し先のファイルが読み込む図面と同じファイルです。",
-                     "The file to write is the drawing being read."),
-                out, 0);
+    return Fail(
+        JpEn("書き出し先のファイルが読み込む図面と同じファイルです。", "The file to write is the drawing being read."),
+        out, 0);
   DbFile* in = OpenDbFile(drawingPath, 'r');
   if (!in) return Fail(JpEn("ファイルを開けません。", "Cannot open the file."), drawingPath, 0);
 

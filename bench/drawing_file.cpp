@@ -4,6 +4,8 @@
 // "MB" the bytes of the drawing file, "entities" the drawing's entities.
 // Journaling is off (the setting "DbNotBackup"), so the figures are those
 // of the file itself.
+#include "document/drawing_file.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,7 +17,6 @@
 
 #include "app/process_state.h"
 #include "document/database.h"
-#include "document/drawing_file.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
 #include "store/dictionary.h"

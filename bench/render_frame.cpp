@@ -22,8 +22,8 @@
 
 #include "app/naro_doc.h"
 #include "app/process_state.h"
-#include "bench/support/seeded_model.h"
 #include "app/render_picture.h"
+#include "bench/support/seeded_model.h"
 #include "document/database.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"

@@ -2,6 +2,4 @@
 
 #include "document/layer_reset.h"
 
-void ResetCanvas2dLayer() {
-  ResetDocumentLayer();
-}
+void ResetCanvas2dLayer() { ResetDocumentLayer(); }

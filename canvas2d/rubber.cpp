@@ -2,8 +2,8 @@
 
 BaseRubber::~BaseRubber() = default;
 
-void PrimRubber::SetMark(int unit1, int unit2, const Point3d& centre, const Point3d& xAxis,
-                         const Point3d& yAxis, double width, double height) {
+void PrimRubber::SetMark(int unit1, int unit2, const Point3d& centre, const Point3d& xAxis, const Point3d& yAxis,
+                         double width, double height) {
   m_shape = Shape::kMark;
   m_codes[0] = unit1;
   m_codes[1] = unit2;

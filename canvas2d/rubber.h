@@ -44,8 +44,8 @@ class PrimRubber : public BaseRubber {
 
   // A rectangle mark: the two ints of the picking unit, the centre, the
   // rectangle's x and y axes, its width and height.
-  void SetMark(int unit1, int unit2, const Point3d& centre, const Point3d& xAxis,
-               const Point3d& yAxis, double width, double height);
+  void SetMark(int unit1, int unit2, const Point3d& centre, const Point3d& xAxis, const Point3d& yAxis, double width,
+               double height);
   // A mark of primitive kind 11 at a position with a radius; `a`..`d` are
   // passed through as the drawing of marks defines them (1, 1, 1, 7 for the
   // preview mark of a hit).

@@ -37,19 +37,19 @@ struct ProbeSystemInfo {
 // log line is then left out (see the check for the chain of the mode and
 // the four switches).
 struct ProbeDisplayDevice {
-  std::optional<std::string> maker;          // GL vendor
-  std::optional<std::string> chipType;       // GL renderer
+  std::optional<std::string> maker;     // GL vendor
+  std::optional<std::string> chipType;  // GL renderer
   // The display memory as a text whose leading number is megabytes
   // ("2048 MB"); empty when the driver does not tell it.
   std::optional<std::string> displayMemory;
-  std::optional<std::string> displayMode;    // the EGL platform in use
-  std::optional<bool> noHardware;            // a software renderer
-  std::optional<bool> ddEnabled;             // the display offers OpenGL
-  std::optional<bool> d3Enabled;             // an OpenGL context can be made
-  std::optional<bool> d3Exists;              // an OpenGL 4.5 core context can be made
-  std::optional<std::string> driverName;     // the EGL driver
+  std::optional<std::string> displayMode;  // the EGL platform in use
+  std::optional<bool> noHardware;          // a software renderer
+  std::optional<bool> ddEnabled;           // the display offers OpenGL
+  std::optional<bool> d3Enabled;           // an OpenGL context can be made
+  std::optional<bool> d3Exists;            // an OpenGL 4.5 core context can be made
+  std::optional<std::string> driverName;   // the EGL driver
   std::optional<std::string> eglVendor;
-  std::optional<std::string> clientApis;     // EGL client APIs
+  std::optional<std::string> clientApis;  // EGL client APIs
   std::optional<std::string> glVersion;
   std::optional<std::string> glslVersion;
   // Bits per pixel of the renderer's frame buffer configuration (0 when the

@@ -239,12 +239,11 @@ int EglProbe::Create() {
   clientExtensions_ = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   eglGetError();
   if (HasToken(clientExtensions_, "EGL_EXT_platform_base"))
-    getPlatformDisplay_ = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (HasToken(clientExtensions_, "EGL_EXT_device_enumeration") ||
-      HasToken(clientExtensions_, "EGL_EXT_device_base")) {
+    getPlatformDisplay_ =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (HasToken(clientExtensions_, "EGL_EXT_device_enumeration") || HasToken(clientExtensions_, "EGL_EXT_device_base")) {
     queryDevices_ = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
-    queryDeviceString_ =
-        reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+    queryDeviceString_ = reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
   }
 
   // The renderer's order: a graphics device (hardware before software), the
@@ -259,8 +258,10 @@ int EglProbe::Create() {
         if (d == EGL_NO_DISPLAY) continue;
         std::string file = DeviceFile(device);
         std::string mode = "EGL device platform";
-        if (software) mode += " (software)";
-        else if (!file.empty()) mode += " (" + file + ")";
+        if (software)
+          mode += " (software)";
+        else if (!file.empty())
+          mode += " (" + file + ")";
         candidates_.push_back({d, mode, software});
       }
     }
@@ -360,8 +361,21 @@ int EglProbe::ReadDisplayDevices(std::vector<ProbeDisplayDevice>* devices) {
   EGLint found = 0;
   if (openGlOffered) {
     const EGLint surfaceType = surfaceless ? 0 : EGL_PBUFFER_BIT;
-    const EGLint full[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, surfaceType, EGL_RED_SIZE, 8,
-                           EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_NONE};
+    const EGLint full[] = {EGL_RENDERABLE_TYPE,
+                           EGL_OPENGL_BIT,
+                           EGL_SURFACE_TYPE,
+                           surfaceType,
+                           EGL_RED_SIZE,
+                           8,
+                           EGL_GREEN_SIZE,
+                           8,
+                           EGL_BLUE_SIZE,
+                           8,
+                           EGL_ALPHA_SIZE,
+                           8,
+                           EGL_DEPTH_SIZE,
+                           24,
+                           EGL_NONE};
     const EGLint any[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, surfaceType, EGL_NONE};
     if (!eglChooseConfig(d, full, &config, 1, &found) || found < 1) {
       found = 0;
@@ -380,9 +394,9 @@ int EglProbe::ReadDisplayDevices(std::vector<ProbeDisplayDevice>* devices) {
   bool core45 = false, anyContext = false;
   GlFacts gl;
   if (*device.ddEnabled) {
-    const EGLint coreAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                     EGL_NONE};
+    const EGLint coreAttributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     const EGLint plainAttributes[] = {EGL_NONE};
     EGLContext context;
     EGLSurface surface;

@@ -62,22 +62,30 @@ const ResultName kResultNames[] = {
 
 const char* VidscoutString(int id) {
   switch (id) {
-    case 106: return Jp("ライブラリの初期化に失敗しました。\n");
-    case 112: return Jp("動作環境の状態が取得できないためチェックが行えませんでした。\n");
+    case 106:
+      return Jp("ライブラリの初期化に失敗しました。\n");
+    case 112:
+      return Jp("動作環境の状態が取得できないためチェックが行えませんでした。\n");
     case 115:
-      return Jp("ディスプレイメモリの容量が不足しています。\n"
-                "3D描画中に、ディスプレイメモリ不足によるエラーが発生する可能性があります。\n");
+      return Jp(
+          "ディスプレイメモリの容量が不足しています。\n"
+          "3D描画中に、ディスプレイメモリ不足によるエラーが発生する可能性があります。\n");
     case 116:
-      return Jp("※シェーディング描画に問題はありませんが、ディスプレイメモリ不足により、"
-                "開けるCG画面の枚数に制限があります。\n");
+      return Jp(
+          "※シェーディング描画に問題はありませんが、ディスプレイメモリ不足により、"
+          "開けるCG画面の枚数に制限があります。\n");
     case 119:
-      return Jp("画面のプロパティの詳細設定で、ハードウェアアクセラレータの3D機能が、なし、"
-                "又は、低レベルに設定されています。\n\n");
+      return Jp(
+          "画面のプロパティの詳細設定で、ハードウェアアクセラレータの3D機能が、なし、"
+          "又は、低レベルに設定されています。\n\n");
     case 122:
-      return Jp("ディスプレイデバイスがDirect3D機能をサポートしていません。\n\n"
-                "使用されているグラフィックボードは、3D描画に対応されていません。\n");
-    case 126: return Jp("DirectDraw機能が無効です。\n\n");
-    case 127: return Jp("Direct3D機能が無効です。\n\n");
+      return Jp(
+          "ディスプレイデバイスがDirect3D機能をサポートしていません。\n\n"
+          "使用されているグラフィックボードは、3D描画に対応されていません。\n");
+    case 126:
+      return Jp("DirectDraw機能が無効です。\n\n");
+    case 127:
+      return Jp("Direct3D機能が無効です。\n\n");
   }
   return "";
 }
@@ -179,8 +187,7 @@ int CVidscoutDlg::ProbeAndLog(std::string& r) {
   if (result != kProbeOk) return result;
   const LocalTime now = GetLocalTimeNow();
   r += Jp("Check Time ： ");
-  r += FormatString("%4d/%02d/%02d/%02d:%02d.%02d\n", now.year, now.month, now.day, now.hour, now.minute,
-                    now.second);
+  r += FormatString("%4d/%02d/%02d/%02d:%02d.%02d\n", now.year, now.month, now.day, now.hour, now.minute, now.second);
   r += Jp("CheckTool Version ： ");
   r += kCheckToolVersion;
   r += '\n';

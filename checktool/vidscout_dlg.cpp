@@ -31,8 +31,7 @@ struct PageEventEntry {
 
 }  // namespace
 
-CVidscoutDlg::CVidscoutDlg(DisplayProbe& probe, Clipboard& clipboard)
-    : m_pProbe(&probe), clipboard_(&clipboard) {}
+CVidscoutDlg::CVidscoutDlg(DisplayProbe& probe, Clipboard& clipboard) : m_pProbe(&probe), clipboard_(&clipboard) {}
 
 bool CVidscoutDlg::OnInitDialog(const std::vector<std::string>& args) {
   m_nMode = 0;
@@ -73,9 +72,9 @@ void CVidscoutDlg::OnDocumentComplete() {
   UpdateData(false);
   UpdateData(true);
   m_strAnswer = Jp("判定開始ボタンでチェックを開始します");
-  m_strLog = Jp(
-      "このチェックツールはMODUNの3D描画を事前にチェックするためのものです。"
-      "MODUNが使用する Microsoft DirectX が、お使いのPCで動作するか否かを判定します。\n\n");
+  m_strLog =
+      Jp("このチェックツールはMODUNの3D描画を事前にチェックするためのものです。"
+         "MODUNが使用する Microsoft DirectX が、お使いのPCで動作するか否かを判定します。\n\n");
   m_strLog += Jp("このチェックツールは機械的な動作判定を行いますが、MODUNの3D描画を保障するものではありません。\n");
   if (m_nMode != 1) SjisReplaceAll(m_strLog, "MODUN", m_strProductName);
   UpdateData(false);
@@ -212,9 +211,15 @@ bool CVidscoutDlg::OnCommand(int id) {
     if (item.id != id) continue;
     if (!item.enabled) return false;
     switch (id) {
-      case kCmdStartCheck: OnStartCheck(); break;
-      case kCmdCopyToClipboard: CopyLogToClipboard(); break;
-      case kCmdExit: EndDialog(0); break;
+      case kCmdStartCheck:
+        OnStartCheck();
+        break;
+      case kCmdCopyToClipboard:
+        CopyLogToClipboard();
+        break;
+      case kCmdExit:
+        EndDialog(0);
+        break;
     }
     return true;
   }

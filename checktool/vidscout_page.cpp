@@ -25,8 +25,7 @@ const PageImage kImages[] = {
 bool SameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
@@ -142,7 +141,7 @@ HtmlPage MakeVidscoutReportPage() {
 
 int VidscoutPageHeight(const HtmlPage& page) {
   constexpr int kTableHeight = 450;
-  constexpr int kCellLines = 6;   // lines that the 100-pixel verdict cell holds
+  constexpr int kCellLines = 6;  // lines that the 100-pixel verdict cell holds
   constexpr int kLineHeight = 16;
   int lines = 0;
   if (const PageElement* answer = page.Find("Text_Anser")) {

@@ -50,8 +50,10 @@ std::string RenderVidscoutPage(const CVidscoutDlg& dlg) {
     if (e.tag == "img") {
       auto src = e.attributes.find("src");
       const PageImage* image = src == e.attributes.end() ? nullptr : FindPageImage(src->second);
-      if (image) AddBlock(out, image->terminalText);
-      else if (src != e.attributes.end()) AddBlock(out, "[" + src->second + "]");
+      if (image)
+        AddBlock(out, image->terminalText);
+      else if (src != e.attributes.end())
+        AddBlock(out, "[" + src->second + "]");
     } else if (e.tag != "body" && e.tag != "table") {
       AddBlock(out, SjisToUtf8(e.innerText));
     }
@@ -95,8 +97,8 @@ bool TerminalClipboard::SetText(const std::string& cp932) {
   return true;
 }
 
-int RunVidscoutSub(const std::vector<std::string>& args, DisplayProbe& probe, Clipboard& clipboard,
-                   std::istream& in, std::ostream& out, bool interactive) {
+int RunVidscoutSub(const std::vector<std::string>& args, DisplayProbe& probe, Clipboard& clipboard, std::istream& in,
+                   std::ostream& out, bool interactive) {
   CVidscoutDlg dlg(probe, clipboard);
   if (!dlg.OnInitDialog(args)) return 1;
   dlg.OnDocumentComplete();

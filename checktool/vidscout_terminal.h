@@ -36,8 +36,8 @@ class TerminalClipboard : public Clipboard {
 // button, the menu's letters choose its commands, end of input closes the
 // window. Otherwise the check button is pressed once (the check), and once
 // more (the end). Returns 1 when the start was refused, else 0.
-int RunVidscoutSub(const std::vector<std::string>& args, DisplayProbe& probe, Clipboard& clipboard,
-                   std::istream& in, std::ostream& out, bool interactive);
+int RunVidscoutSub(const std::vector<std::string>& args, DisplayProbe& probe, Clipboard& clipboard, std::istream& in,
+                   std::ostream& out, bool interactive);
 
 // Whether the program may read the keyboard: standard input is a terminal
 // whose foreground is this process's group.

@@ -34,7 +34,7 @@ class ArgUnit {
   explicit ArgUnit(const Point3d& world) : m_world(world), m_hasPoint(true) {}
 
   uint64_t GetEntityRecord() const { return m_entity; }  // 0 for none
-  int GetEntityKind() const { return m_class; }           // 0 for none
+  int GetEntityKind() const { return m_class; }          // 0 for none
   // The view transform of the window the unit was picked in, or null.
   const Matrix4d* GetViewMatrix() const { return m_hasView ? &m_view : nullptr; }
   // True with the unit's world point.
@@ -74,9 +74,9 @@ class ArgGetter {
   // True when at least the least number of units is held.
   virtual bool IsComplete() const;
 
-  std::string m_strPrompt;  // CP932; empty = no prompt
-  int m_nFlags = 0;         // kGetterNotifiesBar ...
-  int m_nMode = 12;         // the input's mode word
+  std::string m_strPrompt;        // CP932; empty = no prompt
+  int m_nFlags = 0;               // kGetterNotifiesBar ...
+  int m_nMode = 12;               // the input's mode word
   NaroCmd* m_pCommand = nullptr;  // set by BindGetter
 
  protected:

@@ -7,12 +7,13 @@
 // shows, with the figure's source text. Each member that could not be
 // built adds one conversion-log line and one count; the counts are
 // reported once, after the figure loop.
+#include "convert/architecture_converter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "convert/architecture_converter.h"
 #include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/arc_members.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/open_vamo2d.h"
 #include "convert/collar_geometry.h"
+#include "convert/open_vamo2d.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
@@ -228,8 +228,8 @@ int OpenVamo2D::BuildCollars(Index* fitting, FittingWorkRecord* work, Index** ou
 
     const Point3d tip = subType == kInsertCollar ? start : end;
     Index* line = nullptr;
-    status = CreateLineEntity(Sub(tip, Mul(ck, flange)), tip, branch.size1, branch.size2, layer, kCollarModeNumber,
-                              &line);
+    status =
+        CreateLineEntity(Sub(tip, Mul(ck, flange)), tip, branch.size1, branch.size2, layer, kCollarModeNumber, &line);
     if (status == 0) status = AssignEntityNumbers(line);
     EntityId lineId = 0;
     if (status == 0) status = GetEntityId(line, &lineId);

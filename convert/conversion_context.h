@@ -18,8 +18,8 @@
 #include "convert/layer_converter.h"
 #include "document/shading.h"
 #include "geometry/vector.h"
-#include "parts/system_map.h"
 #include "handover/figure_props.h"
+#include "parts/system_map.h"
 #include "store/index.h"
 
 class Database;
@@ -81,7 +81,7 @@ struct ConversionContext {
   RenderKeyframeArray m_keyframes;
   double m_extentMin[3] = {1.7976931348623157e308, 1.7976931348623157e308, 1.7976931348623157e308};
   double m_extentMax[3] = {-1.7976931348623157e308, -1.7976931348623157e308, -1.7976931348623157e308};
-  double m_drawingBox[6] = {1.7976931348623157e308, 1.7976931348623157e308, 1.7976931348623157e308,
+  double m_drawingBox[6] = {1.7976931348623157e308,  1.7976931348623157e308,  1.7976931348623157e308,
                             -1.7976931348623157e308, -1.7976931348623157e308, -1.7976931348623157e308};
   std::string m_middleFilePath;
   OTZumenProperty m_zumen;
@@ -130,11 +130,11 @@ struct ConversionContext {
   // The expression lines of the parametric templates, read on first use in
   // a conversion (empty again after an unreadable file).
   std::vector<std::string> m_parametricLines;
-  std::vector<std::string> m_conversionMessages;     // distinct, in order first added
-  std::vector<unsigned> m_conversionMessageCounts;   // parallel to the texts
-  int m_equipmentConverted = 0;  // equipment figures converted completely
-  int m_equipmentPartial = 0;    // converted with missing pieces
-  int m_equipmentFailed = 0;     // not converted
+  std::vector<std::string> m_conversionMessages;    // distinct, in order first added
+  std::vector<unsigned> m_conversionMessageCounts;  // parallel to the texts
+  int m_equipmentConverted = 0;                     // equipment figures converted completely
+  int m_equipmentPartial = 0;                       // converted with missing pieces
+  int m_equipmentFailed = 0;                        // not converted
   // State of the conveyance conversion, reset by ResetConveyanceState:
   // the converted parts (routes and branch nodes for BuildRoutes), the 2D
   // copies of fittings, the attached figures by owner element number
@@ -171,13 +171,13 @@ struct ConversionContext {
   int m_overrideLayer = 0;
   // Reset and read by LoadElectricColors; the counters are reported by
   // ReportElectricResult. m_elecUnconvertible also counts failed equipment.
-  int m_elecUndefinedWays = 0;   // cable ways without a builder (sleeves, unknown fittings)
-  int m_elecUnconvertible = 0;   // cable ways and equipment that could not be built
-  int m_elecPartFillColor = 174;  // "CGFillColorElBuhin"
-  int m_elecEquipFillColor = 171;  // "CGFillColorKikiEtc"
-  std::set<int> m_cableWayLayers;  // 3D layers that hold cable ways
-  bool m_hasSupportBases = false;    // a base or mount was converted
-  std::map<int, int> m_baseLayers;   // layers of bases and mounts -> flag
+  int m_elecUndefinedWays = 0;      // cable ways without a builder (sleeves, unknown fittings)
+  int m_elecUnconvertible = 0;      // cable ways and equipment that could not be built
+  int m_elecPartFillColor = 174;    // "CGFillColorElBuhin"
+  int m_elecEquipFillColor = 171;   // "CGFillColorKikiEtc"
+  std::set<int> m_cableWayLayers;   // 3D layers that hold cable ways
+  bool m_hasSupportBases = false;   // a base or mount was converted
+  std::map<int, int> m_baseLayers;  // layers of bases and mounts -> flag
   // The figure loop and the scene: the read mode (0 NEW, 1 ADD, 2 REP; set
   // by the read command before ConvertFigures) and the main window that
   // the redraw command goes to after new sky colours (null: none).

@@ -42,8 +42,8 @@ void OpenVamo2D::ReportEquipmentResults() {
     const int total = m_equipmentConverted + m_equipmentPartial + m_equipmentFailed;
     std::string line;
     if (IsEngMode() != 0) {
-      line = std::to_string(m_equipmentFailed) + " out of " + std::to_string(total) +
-             " equipment could not be converted.";
+      line =
+          std::to_string(m_equipmentFailed) + " out of " + std::to_string(total) + " equipment could not be converted.";
     } else {
       line = std::string(Jp("変換できない機器・器具が")) + std::to_string(total) + Jp("個中、") +
              std::to_string(m_equipmentFailed) + Jp("個ありました");

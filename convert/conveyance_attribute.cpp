@@ -297,8 +297,8 @@ void AddConveyancePartFields(const ConveyancePartAttribute& part, OTFieldBag* ba
     bag->Add("pairConnection", EntryHead(c.own, c.partner) + "," + JoinNumbers(v, 4));
   }
   for (const ConveyanceLinkEntry& l : part.links) {
-    bag->Add("link", std::to_string(l.element) + "," + std::to_string(l.value3) + "," + std::to_string(l.value4) +
-                         "," + std::to_string(l.connection) + "," + std::to_string(l.value6));
+    bag->Add("link", std::to_string(l.element) + "," + std::to_string(l.value3) + "," + std::to_string(l.value4) + "," +
+                         std::to_string(l.connection) + "," + std::to_string(l.value6));
   }
 }
 

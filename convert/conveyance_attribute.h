@@ -108,7 +108,7 @@ struct ConveyancePartAttribute {
   int sizeClass = 0;     // 2 and 3 ducts, 3 a round duct
   int specIndex = kNoSpecIndex;
   int flag = 0;
-  int sizeNumber = 0;    // appended to the part code for some figure kinds
+  int sizeNumber = 0;  // appended to the part code for some figure kinds
   double length = 0.0;
   double sizeValues[4] = {0.0, 0.0, 0.0, 0.0};
   double shapeValues[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -134,8 +134,8 @@ struct ConveyancePartAttribute {
 // record that OpenVamo2D::ReadPortRecord fills; the caller presets them,
 // -1 as "none", and sets the part's own element number itself).
 struct ConveyancePortLink {
-  int32_t own = -1;       // bytes 16-19: the connection number n
-  int32_t partner = -1;   // bytes 20-23: the partner's number
+  int32_t own = -1;                   // bytes 16-19: the connection number n
+  int32_t partner = -1;               // bytes 20-23: the partner's number
   uint64_t connected = ~uint64_t{0};  // bytes 8-15: link entry values 1-2
   int32_t values[3] = {-1, -1, -1};   // bytes 24-35: link values 3, 4 and 6
 };

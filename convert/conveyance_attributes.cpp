@@ -148,8 +148,7 @@ const OTEntityProperty* FindKindDepthFirst(const OTEntityProperty* figure, int d
 // ---- Table look-ups.
 
 int OpenVamo2D::FindConveyancePart(const std::string& partCode, int* shapeCode, int* attributeFlag, int* material,
-                                   int* secondCode, int* fourthCode, std::string* partText,
-                                   std::string* secondText) {
+                                   int* secondCode, int* fourthCode, std::string* partText, std::string* secondText) {
   const BuzaiChangeUnit* unit = VamoHansouBuzaiTable::FindUnit(partCode);
   auto set = [](int* out, int value) {
     if (out != nullptr) *out = value;
@@ -390,8 +389,7 @@ std::string OpenVamo2D::FormatPartLogLineBare(const OTEntityProperty* figure) {
   if (figure == nullptr) return std::string();
   ConveyancePartAttribute part;
   if (ReadConveyancePartAttribute(*figure, &part)) return FormatPartLogLine(figure, std::string(), std::string());
-  return FormatString("%lld", static_cast<long long>(figure->elementNumber)) +
-         JpEn(",不明(部材)", ",Unknown(Parts)");
+  return FormatString("%lld", static_cast<long long>(figure->elementNumber)) + JpEn(",不明(部材)", ",Unknown(Parts)");
 }
 
 // ---- Predicates.
@@ -401,9 +399,7 @@ bool IsElectricPartCode(const ConveyancePartAttribute& attribute) {
          (StartsWithNoCase(attribute.partCode, "ELP") || StartsWithNoCase(attribute.partCode, "ELW"));
 }
 
-bool IsSpecialFigureKind(int figureKind) {
-  return figureKind == 8455 || figureKind == 8709 || figureKind == 8965;
-}
+bool IsSpecialFigureKind(int figureKind) { return figureKind == 8455 || figureKind == 8709 || figureKind == 8965; }
 
 double GetKsanValue(const Index* entity) {
   KsanRecord ksan{};

@@ -126,10 +126,10 @@ void ApplyJointSizeRule(const ConveyancePartAttribute& part, JointSizing* out) {
     }
     out->length = length;
   } else if (code == "ZFJTRF3U00" || code == "ZFJTTJ100L" || code == "ZFJTUNSU0L") {
-    static const JointStep kSteps[] = {
-        {300, "1101", 601}, {350, "1102", 602}, {400, "1103", 603}, {450, "1104", 604}, {500, "1105", 605},
-        {550, "1106", 606}, {600, "1107", 607}, {650, "1108", 608}, {700, "1109", 609}, {750, "1110", 610},
-        {800, "1111", 611}, {850, "1112", 612}, {900, "1113", 613}, {950, "1114", 614}};
+    static const JointStep kSteps[] = {{300, "1101", 601}, {350, "1102", 602}, {400, "1103", 603}, {450, "1104", 604},
+                                       {500, "1105", 605}, {550, "1106", 606}, {600, "1107", 607}, {650, "1108", 608},
+                                       {700, "1109", 609}, {750, "1110", 610}, {800, "1111", 611}, {850, "1112", 612},
+                                       {900, "1113", 613}, {950, "1114", 614}};
     if (!PickJointStep(kSteps, std::size(kSteps), length, out)) {
       out->sizeText = "1115";
       out->tableNumber = 615;
@@ -352,8 +352,7 @@ namespace {
 // entities get their figure's records and links and join the converted
 // parts; fittings keep a 2D copy of the figure. Store failures leave
 // nothing behind (the caller frees `built`).
-DbStatus FinishBuiltChain(OpenVamo2D& conv, const PartContext& ctx, int shapeCode, int nearestBefore,
-                          Index* built) {
+DbStatus FinishBuiltChain(OpenVamo2D& conv, const PartContext& ctx, int shapeCode, int nearestBefore, Index* built) {
   OTEntityProperty* figure = ctx.figure;
   const uint64_t element = figure->elementNumber;
   std::string sizeText;
@@ -394,8 +393,8 @@ DbStatus FinishBuiltChain(OpenVamo2D& conv, const PartContext& ctx, int shapeCod
         }
       }
     }
-    const bool nameIt = nameRule == DisplayNameRule::kEveryEntity ||
-                        (nameRule == DisplayNameRule::kWhereMissing && !HasDisplayName(e));
+    const bool nameIt =
+        nameRule == DisplayNameRule::kEveryEntity || (nameRule == DisplayNameRule::kWhereMissing && !HasDisplayName(e));
     if (nameIt) {
       if (const DbStatus st = SetPartDisplayName(e, ctx.part, sizeText); st != 0) return fail(st);
     }
@@ -605,9 +604,9 @@ int OpenVamo2D::ConvertConveyancePart(OTEntityProperty* figure) {
     }
 
     if (const int st = BuildPartPorts(work, figure, shapeCode); st != 0) return st;
-    if (const int st = WritePartAttributes(work, combination, shapeCode, material, partNumber,
-                                           ctx.joint.tableNumber, ctx.joint.sizeText, symbolNumber, symbolMode,
-                                           &ctx.part, ctx.figureKind, figure);
+    if (const int st =
+            WritePartAttributes(work, combination, shapeCode, material, partNumber, ctx.joint.tableNumber,
+                                ctx.joint.sizeText, symbolNumber, symbolMode, &ctx.part, ctx.figureKind, figure);
         st != 0) {
       return st;
     }

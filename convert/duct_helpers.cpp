@@ -21,8 +21,8 @@
 #include "handover/core_tables.h"
 #include "parts/bend_radii.h"
 #include "parts/connection_lookups.h"
-#include "parts/duct_flow.h"
 #include "parts/conveyance_helpers.h"
+#include "parts/duct_flow.h"
 #include "parts/geometry_helpers.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
@@ -70,19 +70,32 @@ constexpr int kSubTypeVav = 4097;
 // The letters of a damper by its sub type.
 const char* DamperLetters(int subType) {
   switch (subType) {
-    case 1026: return "FD";
-    case 1027: return "FVD";
-    case 1028: return "MD";
-    case 1029: return "CD";
-    case 1030: return "PD";
-    case 1031: return "SFD";
-    case 1032: return "HFD";
-    case 1033: return "PFD";
-    case 1034: return "SFMD";
-    case 1035: return "SD";
-    case kSubTypeSmokeExhaustDamper: return "SED";
-    case kSubTypeSmokeExhaustMotorDamper: return "SEMD";
-    default: return "VD";
+    case 1026:
+      return "FD";
+    case 1027:
+      return "FVD";
+    case 1028:
+      return "MD";
+    case 1029:
+      return "CD";
+    case 1030:
+      return "PD";
+    case 1031:
+      return "SFD";
+    case 1032:
+      return "HFD";
+    case 1033:
+      return "PFD";
+    case 1034:
+      return "SFMD";
+    case 1035:
+      return "SD";
+    case kSubTypeSmokeExhaustDamper:
+      return "SED";
+    case kSubTypeSmokeExhaustMotorDamper:
+      return "SEMD";
+    default:
+      return "VD";
   }
 }
 
@@ -178,8 +191,7 @@ DuctRecord NormalisedDuct(const Index* e, const DuctRecord& old) {
     case kDuctKindVavCav:
       t[1] = o[0];
       if (!IsReturnAirService(e)) t[5] = 1.0;
-      CopyBounded(made.paraname, sizeof made.paraname,
-                  GetDuctType_SubType(old.type) == kSubTypeVav ? "VAV" : "CAV");
+      CopyBounded(made.paraname, sizeof made.paraname, GetDuctType_SubType(old.type) == kSubTypeVav ? "VAV" : "CAV");
       break;
     default:
       break;
@@ -334,8 +346,7 @@ int OpenVamo2D::FitRectangularElbow(Index* chain) {
   }
   for (int i = 0; i < 4; ++i) r[i] = v[i];
   // 2.
-  if (GetDuctType_SubType(d.type) == kSubTypeSquaredElbow)
-    r[4] = std::min(w0, slots[kBranchRouteSlot].portWidth);
+  if (GetDuctType_SubType(d.type) == kSubTypeSquaredElbow) r[4] = std::min(w0, slots[kBranchRouteSlot].portWidth);
   // 3. The main port's share of each branch.
   const bool two = SlotUsed(w, kSecondBranchRouteSlot);
   double lengths[2] = {w0, 0.0};
@@ -474,8 +485,7 @@ int OpenVamo2D::AlignLineToDirection(Index* entity, int line, const Point3d& dir
   if (entity == nullptr || line < 1) return 0;
   double length = 0.0;
   if (!FirstLinePlanLength(entity, &length) || length >= kPlanTolerance) return 0;
-  if (std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z) <=
-      kPlanTolerance)
+  if (std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z) <= kPlanTolerance)
     return 0;
   Point3d s{};
   Point3d e{};
@@ -533,8 +543,7 @@ void OpenVamo2D::MergeRefrigerantBranches(Index** routes, Index** nodes) {
         // A damaged joint may name its main ends again or one side twice;
         // what is named again is not taken (nor freed) a second time.
         side.mirror = FindJointTablePartner(side.record, *nodes);
-        if (side.mirror == a || side.mirror == b || (k == 1 && side.mirror == sides[0].mirror))
-          side.mirror = nullptr;
+        if (side.mirror == a || side.mirror == b || (k == 1 && side.mirror == sides[0].mirror)) side.mirror = nullptr;
         if (side.mirror == nullptr || !HasOneConnection(side.mirror)) continue;
         side.route = FindEntityInChain(*routes, GetFirstConnection(side.mirror));
         if (side.route == main || (k == 1 && side.route == sides[0].route)) side.route = nullptr;

@@ -12,11 +12,11 @@
 #include "entitygeom/offset_rotate.h"
 #include "geometry/kernel.h"
 #include "handover/core_tables.h"
+#include "parts/connection_lookups.h"
 #include "parts/geometry_helpers.h"
 #include "parts/material_classes.h"
 #include "parts/route_links.h"
 #include "parts/system_numbers.h"
-#include "parts/connection_lookups.h"
 #include "platform/settings.h"
 #include "solids/fittings/branch_type.h"
 #include "store/dictionary.h"
@@ -57,8 +57,15 @@ bool IsBeamWrapKind(int type) { return GetDuctType_Kind(type) == kKindBeamWrap; 
 // stops, hagoitas, boxes, drums, chambers and VAV/CAV units.
 bool IsFixedPartKind(int type) {
   switch (GetDuctType_Kind(type)) {
-    case kKindDamper: case kKindCoil: case 12: case kKindHagoita: case 14: case 15: case kKindVavCav:
-    case 17: case 18:
+    case kKindDamper:
+    case kKindCoil:
+    case 12:
+    case kKindHagoita:
+    case 14:
+    case 15:
+    case kKindVavCav:
+    case 17:
+    case 18:
       return true;
     default:
       return false;
@@ -491,8 +498,7 @@ bool CompareSideLines(const Index* a, const Index* b, int n, int* result) {
   MidPoint(a0, a1, &ma);
   MidPoint(b0, b1, &mb);
   const Point3d foot = FootOnLine(mb, a0, a1);
-  *result = ClassifySegmentOverlap(GetDistance3D(ma, foot), GetDistance3D(a0, a1) / 2.0,
-                                   GetDistance3D(b0, b1) / 2.0);
+  *result = ClassifySegmentOverlap(GetDistance3D(ma, foot), GetDistance3D(a0, a1) / 2.0, GetDistance3D(b0, b1) / 2.0);
   return true;
 }
 

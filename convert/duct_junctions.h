@@ -18,10 +18,10 @@
 #include "store/index.h"
 
 // Flags of ResolveDuctJunction and MergeJoinedNodes.
-inline constexpr int kJunctionWorkingLinesOnly = 2;  // no fallback to the centre line
-inline constexpr int kJunctionHalfLengthShift = 4;   // half-length shift of the node first
-inline constexpr int kJunctionNoElbowShortcut = 8;   // MergeJoinedNodes: no elbow shortcut, hopper mode 1
-inline constexpr int kJunctionCopyNamesLinks = 0x20; // MergeJoinedNodes: names and links to the survivor
+inline constexpr int kJunctionWorkingLinesOnly = 2;   // no fallback to the centre line
+inline constexpr int kJunctionHalfLengthShift = 4;    // half-length shift of the node first
+inline constexpr int kJunctionNoElbowShortcut = 8;    // MergeJoinedNodes: no elbow shortcut, hopper mode 1
+inline constexpr int kJunctionCopyNamesLinks = 0x20;  // MergeJoinedNodes: names and links to the survivor
 
 // Routes at the node end at one junction point, the node moves onto its
 // route and a box, coil or hagoita node gets its axes and offsets. The

@@ -3,11 +3,12 @@
 // parts whose duct values come from their connection geometry (offset
 // lengths, hagoita plates, beam wraps). Also the small point and record
 // routines that these steps and the part structure builders share.
+#include "convert/duct_shapes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "convert/duct_shapes.h"
 #include "convert/duct_records.h"
 #include "convert/open_vamo2d.h"
 #include "convert/subrecord_points.h"
@@ -28,11 +29,11 @@ constexpr Ref Loc(int32_t n) { return Ref{kKindLoc, n}; }
 constexpr Ref Vec(int32_t n) { return Ref{kKindVec, n}; }
 
 // Shape codes written as characters.
-constexpr int kCodeOffsetSplit = 'U';     // offset: hopper + S-duct
-constexpr int kCodeElbowSplit = 'V';      // hopper + elbow
-constexpr int kCodeDoubleElbow = 'W';     // two elbows
-constexpr int kCodeDoubleElbowX = 'X';    // 'W' drawn the other way round
-constexpr int kCodeSDuctElbow = 'Y';      // S-duct + elbow
+constexpr int kCodeOffsetSplit = 'U';   // offset: hopper + S-duct
+constexpr int kCodeElbowSplit = 'V';    // hopper + elbow
+constexpr int kCodeDoubleElbow = 'W';   // two elbows
+constexpr int kCodeDoubleElbowX = 'X';  // 'W' drawn the other way round
+constexpr int kCodeSDuctElbow = 'Y';    // S-duct + elbow
 constexpr int kCodeOffsetLength = 'Q';
 constexpr int kCodeHagoita = ']';
 constexpr int kCodeBeamWrap = '^';
@@ -159,8 +160,7 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
         return 1;
       if (!Normal(Sub(loc1, loc2), Sub(vec1, loc2), &n)) return 1;
       Point3d foot5{}, toFoot5{};
-      if (ProjectSubrecordPointWithDirection(part, Loc(5), Loc(6), Loc(2), &foot5, &toFoot5) != 0)
-        return 1;
+      if (ProjectSubrecordPointWithDirection(part, Loc(5), Loc(6), Loc(2), &foot5, &toFoot5) != 0) return 1;
       TurnToAgree(toFoot5, &n);
       Point3d foot4{};
       if (ProjectSubrecordPoint(part, Loc(4), Loc(3), Loc(2), &foot4) != 0) return 1;
@@ -377,8 +377,7 @@ int ReshapeHagoita(Index* part) {
     double offset = GetDistance3D(centre, foot);
     Point3d toFoot{};
     double angle = 0.0;
-    if (Unit(Sub(foot, centre), &toFoot) && AngleBetweenVectors(m, toFoot, &angle) == 0 &&
-        angle > kParallelDegrees)
+    if (Unit(Sub(foot, centre), &toFoot) && AngleBetweenVectors(m, toFoot, &angle) == 0 && angle > kParallelDegrees)
       offset = -offset;
     d.para[18] = offset;
   }
@@ -431,8 +430,7 @@ int OpenVamo2D::ReshapeSpecialDuctFigure(int codes[2], Index** chain) {
 
 // ---- Shared point and record routines.
 
-int InterpolateSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b, double t,
-                                           Point3d* out) {
+int InterpolateSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b, double t, Point3d* out) {
   Point3d pa{}, pb{};
   if (const int st = ReadPoint(entity, a, &pa); st != 0) return st;
   if (const int st = ReadPoint(entity, b, &pb); st != 0) return st;
@@ -440,8 +438,7 @@ int InterpolateSubrecordPoints(const Index* entity, SubrecordPointRef a, Subreco
   return 0;
 }
 
-int InterpolateSubrecordPoint(const Index* entity, SubrecordPointRef s, const Point3d& p, double t,
-                                          Point3d* out) {
+int InterpolateSubrecordPoint(const Index* entity, SubrecordPointRef s, const Point3d& p, double t, Point3d* out) {
   Point3d ps{};
   if (const int st = ReadPoint(entity, s, &ps); st != 0) return st;
   *out = Add(ps, Scale(Sub(p, ps), t));
@@ -465,8 +462,8 @@ double DistanceToSubrecordPoint(const Index* entity, SubrecordPointRef s, const 
   return GetDistance3D(ps, p);
 }
 
-int ProjectSubrecordPoint(const Index* entity, SubrecordPointRef p, SubrecordPointRef a,
-                                      SubrecordPointRef b, Point3d* foot) {
+int ProjectSubrecordPoint(const Index* entity, SubrecordPointRef p, SubrecordPointRef a, SubrecordPointRef b,
+                          Point3d* foot) {
   Point3d pp{}, pa{}, pb{};
   if (const int st = ReadPoint(entity, p, &pp); st != 0) return st;
   if (const int st = ReadPoint(entity, a, &pa); st != 0) return st;
@@ -475,7 +472,7 @@ int ProjectSubrecordPoint(const Index* entity, SubrecordPointRef p, SubrecordPoi
 }
 
 int ProjectSubrecordPointWithDirection(const Index* entity, SubrecordPointRef p, SubrecordPointRef a,
-                                                   SubrecordPointRef b, Point3d* foot, Point3d* direction) {
+                                       SubrecordPointRef b, Point3d* foot, Point3d* direction) {
   *direction = Point3d{0.0, 0.0, 0.0};
   if (const int st = ProjectSubrecordPoint(entity, p, a, b, foot); st != 0) return st;
   Point3d pb{};
@@ -483,8 +480,7 @@ int ProjectSubrecordPointWithDirection(const Index* entity, SubrecordPointRef p,
   return Unit(Sub(*foot, pb), direction) ? 0 : 1;
 }
 
-int DirectionBetweenSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b,
-                                                Point3d* out) {
+int DirectionBetweenSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b, Point3d* out) {
   Point3d pa{}, pb{};
   if (ReadPoint(entity, a, &pa) != 0 || ReadPoint(entity, b, &pb) != 0) return 1;
   return Unit(Sub(pb, pa), out) ? 0 : 1;

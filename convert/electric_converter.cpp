@@ -1,12 +1,13 @@
 // Electrical figures (category 5): equipment, cable ways (electric_converter_cable_ways.cpp)
 // and figures drawn at a level; the fill colours and counters of one
 // conversion and their closing report.
+#include "convert/electric_converter.h"
+
 #include <cinttypes>
 #include <cstdint>
 #include <string>
 
 #include "convert/equipment_conversion.h"
-#include "convert/electric_converter.h"
 #include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_mapping.h"
@@ -41,7 +42,6 @@ constexpr uint32_t kGreyText = 0x404040;
 constexpr int kDebugBodyColor = 5;
 constexpr size_t kMaxNameBytes = 50;
 constexpr double kCheckMarkerEyeDistance = 2000.0;
-
 
 ElecEquipmentAttribute* FindElecEquipment(const OTEntityProperty* figure) {
   if (figure == nullptr) return nullptr;
@@ -181,15 +181,16 @@ int ElectricConverter::ConvertElecEquipment(OTEntityProperty* figure) {
   return 1;
 }
 
-int ElectricConverter::ConvertElecComponent(OTEntityProperty* figure, int layer, int lineColor, Index** chain, Index** first) {
+int ElectricConverter::ConvertElecComponent(OTEntityProperty* figure, int layer, int lineColor, Index** chain,
+                                            Index** first) {
   *first = nullptr;
   const ElecEquipmentAttribute* attribute = FindElecEquipment(figure);
   if (attribute == nullptr) return 1;
   const ElecEquipmentAttribute& e = *attribute;
   const bool debug = IsDebugMode() != 0;
 
-  const int fillColor =
-      e.fillColor == -1 ? m_elecPartFillColor : m_figures.GetColorIndex(static_cast<uint32_t>(e.fillColor), true, false);
+  const int fillColor = e.fillColor == -1 ? m_elecPartFillColor
+                                          : m_figures.GetColorIndex(static_cast<uint32_t>(e.fillColor), true, false);
   FPointArray local;
   Matrix4d toWorld;
   bool valid = MakeElecComponentFrame(e.points, &local, &toWorld);
@@ -201,10 +202,11 @@ int ElectricConverter::ConvertElecComponent(OTEntityProperty* figure, int layer,
     bool boxRoute = e.equipmentKind == kDownlight && e.shape == 1 && e.depth != e.width && !checkMarker;
     if (!boxRoute) {
       PartMappingEntry entry;
-      const bool built = m_parts.FindBuzaiConvUnit(e.code, &entry) && entry.partNumber < 0 &&
-                         m_parts.ConvertParametricEquipment(nullptr, e.code, FPoint(e.depth, e.width, e.height), local, layer,
-                                                    lineColor, -entry.partNumber, entry.name, entry.rotationMode,
-                                                    entry.angles, entry.offsets, entry.parameters, chain);
+      const bool built =
+          m_parts.FindBuzaiConvUnit(e.code, &entry) && entry.partNumber < 0 &&
+          m_parts.ConvertParametricEquipment(nullptr, e.code, FPoint(e.depth, e.width, e.height), local, layer,
+                                             lineColor, -entry.partNumber, entry.name, entry.rotationMode, entry.angles,
+                                             entry.offsets, entry.parameters, chain);
       if (built) {
         if (checkMarker) {
           Point3d top;
@@ -282,7 +284,7 @@ int ElectricConverter::ConvertElecComponent(OTEntityProperty* figure, int layer,
 }
 
 void ElectricConverter::AddCheckMarkerKeyframe(const std::string& name, const FPoint& point, const FPoint& direction,
-                                        uint64_t element) {
+                                               uint64_t element) {
   FPoint d = direction;
   d.z = 0.0;
   d = d.ToUnitVector();

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "parts/system_map.h"
 #include "handover/figure_props.h"
+#include "parts/system_map.h"
 
 class Database;
-class FigureServices;  // convert/figure_services.h
-struct CheckMarkerKeyframe;  // convert/conversion_context.h
+class FigureServices;         // convert/figure_services.h
+struct CheckMarkerKeyframe;   // convert/conversion_context.h
 struct ElectricStandardPart;  // convert/standard_parts.h
 struct PartMappingEntry;      // convert/part_mapping.h
 struct Index;
@@ -86,8 +86,7 @@ class ElectricConverter : private ElectricContext {
   int ConvertElecComponent(OTEntityProperty* figure, int layer, int lineColor, Index** chain, Index** first);
   // A walk key frame 2000 behind `point`, looking along the horizontal part
   // of `direction`; nothing for an upright direction.
-  void AddCheckMarkerKeyframe(const std::string& name, const FPoint& point, const FPoint& direction,
-                              uint64_t element);
+  void AddCheckMarkerKeyframe(const std::string& name, const FPoint& point, const FPoint& direction, uint64_t element);
   // A cable way: built, labelled, placed, numbered and linked, or logged,
   // counted (m_elecUndefinedWays / m_elecUnconvertible) and kept as 2D.
   int ConvertCableWay(OTEntityProperty* figure);

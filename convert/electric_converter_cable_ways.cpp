@@ -110,7 +110,6 @@ CableWayAttribute* FindCableWay(const OTEntityProperty* figure) {
   return dynamic_cast<CableWayAttribute*>(figure->FindAttribute(kCableWayAttributeKind, 0, 1));
 }
 
-
 bool IsZeroPoint(const FPoint& p) {
   return std::fabs(p.x) <= kLengthTolerance && std::fabs(p.y) <= kLengthTolerance && std::fabs(p.z) <= kLengthTolerance;
 }
@@ -232,7 +231,8 @@ int ElectricConverter::ConvertCableWay(OTEntityProperty* figure) {
   const uint64_t element = figure->elementNumber;
   m_figures.RecordFigureSheet(element);
 
-  const int frameColour = m_figures.GetColorIndex(way->frameColor, way->paletteFlags[0] != 0, way->paletteFlags[2] != 0);
+  const int frameColour =
+      m_figures.GetColorIndex(way->frameColor, way->paletteFlags[0] != 0, way->paletteFlags[2] != 0);
   const int rungColour = m_figures.GetColorIndex(way->rungColor, way->paletteFlags[1] != 0, way->paletteFlags[3] != 0);
   bool found = false;
   int layer = 0;

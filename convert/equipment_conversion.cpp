@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "convert/equipment_made_parts.h"
-#include "convert/open_vamo2d.h"
 #include "convert/frame_math.h"
+#include "convert/open_vamo2d.h"
 #include "convert/part_mapping.h"
 #include "convert/region_boxes.h"
 #include "convert/standard_parts.h"
@@ -51,9 +51,8 @@ constexpr double kCheckMarkerEyeDistance = 3000.0;
 constexpr int32_t kUnplacedFigureGroup = -1;
 
 const char* const kCheckSymbolNames[] = {
-    "A0Z11%3DCHECKMEN",    "S0Z11%3DCHECKMEN",    "E0X113DCHECKMEN",
-    "A0Z13%3DCHECKASHIBA", "S0Z13%3DCHECKASHIBA", "E0X133DCHECKASHIBA",
-    "A0Z12%3DCHECKDAISYA", "S0Z12%3DCHECKDAISYA", "E0X123DCHECKDAISYA",
+    "A0Z11%3DCHECKMEN",   "S0Z11%3DCHECKMEN",    "E0X113DCHECKMEN",     "A0Z13%3DCHECKASHIBA", "S0Z13%3DCHECKASHIBA",
+    "E0X133DCHECKASHIBA", "A0Z12%3DCHECKDAISYA", "S0Z12%3DCHECKDAISYA", "E0X123DCHECKDAISYA",
 };
 
 const char* const kCouplerCodes[] = {
@@ -268,8 +267,8 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
 
   if (records != nullptr) {
     // The drawing defines the part.
-    const int result = ConvertStoredStandardEquipment(attribute, records, layer, colour,
-                                                      EquipmentDisplayName(*attribute), &chain);
+    const int result =
+        ConvertStoredStandardEquipment(attribute, records, layer, colour, EquipmentDisplayName(*attribute), &chain);
     if (result >= 1) {
       partial = true;
       if (chain == nullptr) {
@@ -403,8 +402,7 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
   }
   if (regionBox != nullptr && m_db != nullptr) {
     // The element's colour goes to its box (the number is the data word).
-    m_db->SetEntityData(figure->elementNumber,
-                        reinterpret_cast<void*>(static_cast<uintptr_t>(EntityIdOf(*regionBox))));
+    m_db->SetEntityData(figure->elementNumber, reinterpret_cast<void*>(static_cast<uintptr_t>(EntityIdOf(*regionBox))));
   }
   return 1;
 }

@@ -14,11 +14,11 @@
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
 #include "document/entity_links.h"
-#include "handover/fpoint_points.h"
 #include "geometry/point_ops.h"
 #include "geometry/vector.h"
 #include "handover/core_tables.h"
 #include "handover/figure_props.h"
+#include "handover/fpoint_points.h"
 #include "parts/conveyance_helpers.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
@@ -48,7 +48,6 @@ bool UnitVector(const Point3d& d, Point3d* out) {
   *out = {d.x / length, d.y / length, d.z / length};
   return true;
 }
-
 
 // Stub port kinds whose connection adds its length to the box extension.
 constexpr int kStubPortKind76 = 4;
@@ -176,7 +175,8 @@ Index* MakeStubEntity(OpenVamo2D* converter, const OTEntityProperty* figure, con
 // Links the stub to the figure's element, gives it the current sheet and
 // puts it in front of the result chain.
 void KeepStub(OpenVamo2D* converter, const OTEntityProperty* figure, Index* stub) {
-  if (converter->Context().m_db != nullptr) converter->Context().m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*stub));
+  if (converter->Context().m_db != nullptr)
+    converter->Context().m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*stub));
   converter->SetChainSheetNumber(stub);
   LinkEntityChain(&converter->Context().m_resultChain, stub);
 }
@@ -193,8 +193,8 @@ bool ConvertEquipmentStub(OpenVamo2D* converter, OTEntityProperty* figure) {
   const FPoint& x = attribute->frame[1];
   Point3d a1;
   if (!UnitVector({x.x - o.x, x.y - o.y, x.z - o.z}, &a1)) return false;
-  Index* stub = MakeStubEntity(converter, figure, ReadStubValues(*attribute), start, end, a1,
-                               BoxColour(converter, *attribute));
+  Index* stub =
+      MakeStubEntity(converter, figure, ReadStubValues(*attribute), start, end, a1, BoxColour(converter, *attribute));
   if (stub == nullptr) return false;
   KeepStub(converter, figure, stub);
   return true;
@@ -240,8 +240,8 @@ bool ReadEdgeSizes(const EquipmentAttribute& attribute, int64_t sizes[2]) {
 
 struct BoxFrame {
   Point3d centre;
-  Point3d axes[3];   // unit axes a1 (width), a2 (length), a3 (height)
-  double half[3];    // h1, h2, h3
+  Point3d axes[3];  // unit axes a1 (width), a2 (length), a3 (height)
+  double half[3];   // h1, h2, h3
 };
 
 // The box of the frame; false when the frame has fewer than four points,
@@ -329,15 +329,14 @@ int FillBoxWorkEntity(OpenVamo2D* converter, const OTEntityProperty* figure, con
   int serviceCode = -1;
   std::string serviceName;
   std::string symbol;
-  converter->FindSpecEntryByNumber(figureKind, sizeClass, connection.specNumber, &serviceCode, &serviceName,
-                                   &symbol);
+  converter->FindSpecEntryByNumber(figureKind, sizeClass, connection.specNumber, &serviceCode, &serviceName, &symbol);
   const int combination = converter->GetServiceCode(figureKind, sizeClass, serviceCode);
   int symbolNumber = 0;
   converter->FindPipeServiceSymbol(symbol, &symbolNumber);
   const int symbolMode = GetPartSymbolMode(figureKind, sizeClass, 1);
-  if (const int st = converter->WritePartAttributes(work, combination, shapeCode, material, partNumber, -1,
-                                                    std::string(), symbolNumber, symbolMode, nullptr, figureKind,
-                                                    nullptr);
+  if (const int st =
+          converter->WritePartAttributes(work, combination, shapeCode, material, partNumber, -1, std::string(),
+                                         symbolNumber, symbolMode, nullptr, figureKind, nullptr);
       st != 0) {
     return st;
   }
@@ -407,7 +406,8 @@ bool ConvertEquipmentBox(OpenVamo2D* converter, OTEntityProperty* figure) {
     if (e->classNo == kClassBranch) {
       (void)PackEntityKind(e, nameEuc.c_str(), codeEuc.c_str(), kEntityKindConveyance, 0, 0);
     }
-    if (converter->Context().m_db != nullptr) converter->Context().m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*e));
+    if (converter->Context().m_db != nullptr)
+      converter->Context().m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*e));
   }
   converter->SetChainSheetNumber(built);
   LinkEntityChain(&converter->Context().m_convertedParts, built);

@@ -85,10 +85,25 @@ ConversionContext::ConversionContext()
 ConversionContext::~ConversionContext() = default;
 
 OpenVamo2D::OpenVamo2D()
-    : m_layerConverter({m_db, m_readMode, m_figureFlag1, m_figureFlag2, m_conduitFigure, m_gasPipeFigure,
-                        m_gasEquipmentFigure, m_layerCache, m_conduitLayerCache, m_layerMarks, m_recordedLayers,
-                        m_freeLayers, m_layers, m_firstUnwrittenLayer, m_serviceGroups, m_firstUnwrittenServiceGroup,
-                        m_highestServiceGroup, m_partServices, m_systemMap,
+    : m_layerConverter({m_db,
+                        m_readMode,
+                        m_figureFlag1,
+                        m_figureFlag2,
+                        m_conduitFigure,
+                        m_gasPipeFigure,
+                        m_gasEquipmentFigure,
+                        m_layerCache,
+                        m_conduitLayerCache,
+                        m_layerMarks,
+                        m_recordedLayers,
+                        m_freeLayers,
+                        m_layers,
+                        m_firstUnwrittenLayer,
+                        m_serviceGroups,
+                        m_firstUnwrittenServiceGroup,
+                        m_highestServiceGroup,
+                        m_partServices,
+                        m_systemMap,
                         [this](uint32_t key, OTLayerProperty* property) { LoadPropertyByKey(key, property); }}),
       m_architecture({m_db, *this, m_resultChain, m_logList, m_zumen, m_sheetLevel, m_sheetPenFactor, m_archUndefined,
                       m_archUnconvertible, m_archMemberColor, m_archFittingColor, m_archCoreLineStyle,
@@ -266,8 +281,7 @@ int OpenVamo2D::ConvertFigure(OTEntityProperty* figure) {
     return m_failedParts + m_notConvertedParts + m_equipmentFailed + m_archUndefined + m_archUnconvertible +
            m_elecUndefinedWays + m_elecUnconvertible;
   };
-  const FigureCounters before{m_unlistedParts, m_noServiceParts, FailedFigureCount(), m_keptAs2D,
-                              m_equipmentPartial};
+  const FigureCounters before{m_unlistedParts, m_noServiceParts, FailedFigureCount(), m_keptAs2D, m_equipmentPartial};
   m_figureNotBuilt = false;
   const int result = ConvertByCategory(figure, &chain);
   if (figure) {
@@ -431,8 +445,7 @@ void OpenVamo2D::ApplyEndMark(OTEndMarkAttribute* attribute, Index* entity, int*
     if (m_db) m_db->GetMeasureSize(&size);
   }
   // d0..d6: the first seven doubles of the record.
-  double* d[7] = {&size.dot,    &size.arrow_w, &size.arrow_h, &size.extra1,
-                  &size.extra2, &size.extra3,  &size.extra4};
+  double* d[7] = {&size.dot, &size.arrow_w, &size.arrow_h, &size.extra1, &size.extra2, &size.extra3, &size.extra4};
 
   const double length = attribute->size;
   const double angle = DegToRad(attribute->angle);

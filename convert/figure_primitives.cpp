@@ -302,19 +302,32 @@ Index* OpenVamo2D::ConvertPrimitive(OTPrimitiveProperty* primitive, int layer, i
   }
   Index* made = nullptr;
   switch (primitive->GetKind()) {
-    case kPrimPoint: made = ConvertPoint(static_cast<OTPrimPointProperty*>(primitive), layer); break;
-    case kPrimLine: made = ConvertLine(static_cast<OTPrimLineProperty*>(primitive), layer); break;
+    case kPrimPoint:
+      made = ConvertPoint(static_cast<OTPrimPointProperty*>(primitive), layer);
+      break;
+    case kPrimLine:
+      made = ConvertLine(static_cast<OTPrimLineProperty*>(primitive), layer);
+      break;
     case kPrimPolyline:
       made = ConvertPolyline(static_cast<OTPrimPolylineProperty*>(primitive), layer, suppressOutline);
       break;
-    case kPrimCircle: made = ConvertCircle(static_cast<OTPrimCircleProperty*>(primitive), layer); break;
-    case kPrimArc: made = ConvertArc(static_cast<OTPrimArcProperty*>(primitive), layer); break;
-    case kPrimEllipse: made = ConvertEllipse(static_cast<OTPrimEllipseProperty*>(primitive), layer); break;
+    case kPrimCircle:
+      made = ConvertCircle(static_cast<OTPrimCircleProperty*>(primitive), layer);
+      break;
+    case kPrimArc:
+      made = ConvertArc(static_cast<OTPrimArcProperty*>(primitive), layer);
+      break;
+    case kPrimEllipse:
+      made = ConvertEllipse(static_cast<OTPrimEllipseProperty*>(primitive), layer);
+      break;
     case kPrimEllipticArc:
       made = ConvertEllipticArc(static_cast<OTPrimEllipticArcProperty*>(primitive), layer);
       break;
-    case kPrimText: made = ConvertText(static_cast<OTPrimTextProperty*>(primitive), layer); break;
-    default: return nullptr;
+    case kPrimText:
+      made = ConvertText(static_cast<OTPrimTextProperty*>(primitive), layer);
+      break;
+    default:
+      return nullptr;
   }
   if (made != nullptr && primitive->groupNumber >= 0) {
     // Without its group the primitive would be drawn in the wrong view: it
@@ -640,7 +653,9 @@ Index* CreateEntityWithStyle(int classNo, int layer, int color, int pattern, int
 // ---- Style look-ups.
 
 int OpenVamo2D::GetColorIndex(uint32_t rgb, bool render, bool display) {
-  std::map<uint32_t, int>& cache = render ? m_renderColorCache : display ? m_displayColorCacheFlagged : m_displayColorCache;
+  std::map<uint32_t, int>& cache = render    ? m_renderColorCache
+                                   : display ? m_displayColorCacheFlagged
+                                             : m_displayColorCache;
   const auto hit = cache.find(rgb);
   if (hit != cache.end()) return hit->second;
   int index = 0;
@@ -675,8 +690,8 @@ int OpenVamo2D::FindLayerNumber(const char* kindName, const char* layerName, int
   for (const std::unique_ptr<ConvLayerRecord>& record : m_layers) {
     if (!record) continue;
     if (kindName != nullptr && record->kindName != kindName) continue;
-    const bool match = number > 0 ? record->name.find(name) != std::string::npos && record->layer == number
-                                   : record->name == name;
+    const bool match =
+        number > 0 ? record->name.find(name) != std::string::npos && record->layer == number : record->name == name;
     if (match) return record->layer;
   }
   return 0;
@@ -699,8 +714,10 @@ void OpenVamo2D::LinkChainEntities(uint64_t elementNumber, Index* first, Index* 
       case kClassPart:
       case kClassPipe:
       case kClassDuct:
-      case kClassPartHead: break;
-      default: continue;
+      case kClassPartHead:
+        break;
+      default:
+        continue;
     }
     const uint64_t id = EntityIdOf(*e);
     if (m_db->FindEntityLink(id) == 0) m_db->AddEntityLink(elementNumber, id);
@@ -732,8 +749,10 @@ void OpenVamo2D::ExtendDrawingBox(int kind, const void* data) {
     }
     case kKindPellipse:
     case kKindPelliparc: {
-      const double* o = kind == kKindPellipse ? static_cast<const PEllipse*>(data)->o : static_cast<const PEllipArc*>(data)->o;
-      const double* r = kind == kKindPellipse ? static_cast<const PEllipse*>(data)->r : static_cast<const PEllipArc*>(data)->r;
+      const double* o =
+          kind == kKindPellipse ? static_cast<const PEllipse*>(data)->o : static_cast<const PEllipArc*>(data)->o;
+      const double* r =
+          kind == kKindPellipse ? static_cast<const PEllipse*>(data)->r : static_cast<const PEllipArc*>(data)->r;
       lo = {o[0] - r[0], o[1] - r[1], o[2]};
       hi = {o[0] + r[0], o[1] + r[1], o[2]};
       break;

@@ -74,7 +74,6 @@ constexpr double kPlanTolerance = 0.1;
 constexpr double kUpsideDownStart = 90.1;
 constexpr double kUpsideDownEnd = 270.1;
 
-
 // The route's label line: `pline` 2, else 1.
 DbStatus LabelLine(const Index* route, PLine* line) {
   if (GetSubrecord(route, kKindPline, 2, line) == 0) return 0;

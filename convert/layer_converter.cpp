@@ -1,25 +1,26 @@
 // Layers and service layer groups of a conversion (convert/layer_converter.h).
+#include "convert/layer_converter.h"
+
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "convert/layer_converter.h"
 #include "convert/service_layer_group.h"
-#include "handover/figure_props.h"
 #include "document/database.h"
 #include "document/drawing_tables.h"
+#include "document/shading_flags.h"
 #include "document/view_list.h"
 #include "handover/core_tables.h"
+#include "handover/figure_props.h"
 #include "parts/system_numbers.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "document/shading_flags.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/entity_classes.h"
@@ -44,23 +45,35 @@ const char* KindOther() { return JpEn("その他", "etc"); }
 
 const char* KindNameOfLayer(int kind) {
   switch (kind) {
-    case 0: return KindBase();
-    case 1: return KindArchitecture();
-    case 3: return KindElectric();
-    case 4: return KindHvacAccessory();
-    case 5: return KindPlumbingAccessory();
-    case 7: return KindGasAccessory();
-    default: return KindOther();
+    case 0:
+      return KindBase();
+    case 1:
+      return KindArchitecture();
+    case 3:
+      return KindElectric();
+    case 4:
+      return KindHvacAccessory();
+    case 5:
+      return KindPlumbingAccessory();
+    case 7:
+      return KindGasAccessory();
+    default:
+      return KindOther();
   }
 }
 
 const char* FamilyName(int family) {
   switch (family) {
-    case 1: return JpEn("衛生配管", "Plumbing pipe");
-    case 2: return JpEn("空調配管", "HVAC pipe");
-    case 3: return JpEn("衛生ダクト", "Plumbing duct");
-    case 4: return JpEn("空調ダクト", "HVAC duct");
-    default: return "";
+    case 1:
+      return JpEn("衛生配管", "Plumbing pipe");
+    case 2:
+      return JpEn("空調配管", "HVAC pipe");
+    case 3:
+      return JpEn("衛生ダクト", "Plumbing duct");
+    case 4:
+      return JpEn("空調ダクト", "HVAC duct");
+    default:
+      return "";
   }
 }
 
@@ -87,8 +100,7 @@ uint8_t ShadingFlagOfLayer(const LayerConverter& converter, const ConvLayerRecor
   const bool architecture = kind == KindArchitecture();
   if (architecture && ContainsSjis(record.name, JpEn("開口部", "Opening"))) return kShadingHidden;
   const bool electric = kind == KindElectric();
-  const bool accessory =
-      kind == KindHvacAccessory() || kind == KindPlumbingAccessory() || kind == KindGasAccessory();
+  const bool accessory = kind == KindHvacAccessory() || kind == KindPlumbingAccessory() || kind == KindGasAccessory();
   if (!(accessory || architecture || electric)) return 0;
   if (record.name == JpEn("シンボル図形", "Symbol")) return 0;
   const bool claimed = electric ? converter.HasRecordedLayer(record.layer) : converter.HasLayerMark(record.layer);
@@ -207,7 +219,7 @@ int LayerConverter::MapLayerNumber(int layer2d) {
     const std::string name = property.name.empty() ? FormatString("%d", layer2d) : property.name;
     const int flag1 = property.state1 != 0 || property.state2 != 0;
     const int flag2 = property.state1 > 1 || property.state2 != 0;
-    const char* kindName = m_conduitFigure       ? JpEn("電気パイプ", "Conduit Pipe")
+    const char* kindName = m_conduitFigure        ? JpEn("電気パイプ", "Conduit Pipe")
                            : m_gasPipeFigure      ? JpEn("ガス(内管)", "Gas(Pipe)")
                            : m_gasEquipmentFigure ? JpEn("ガス(機器)", "Gas(Equipment)")
                                                   : KindNameOfLayer(property.kind);
@@ -216,7 +228,8 @@ int LayerConverter::MapLayerNumber(int layer2d) {
     // and kind is taken again.
     int existing = 0;
     if (m_db && (m_readMode == 1 || m_readMode == 2)) {
-      for (int layer = std::max(m_db->Tables().ReadFileLayer(), 1); layer < candidate && layer < kLayerTableSize; ++layer) {
+      for (int layer = std::max(m_db->Tables().ReadFileLayer(), 1); layer < candidate && layer < kLayerTableSize;
+           ++layer) {
         std::string style;
         if (!m_db->GetLayerGroupName(static_cast<int>(m_db->GetLayerGroupIndex(layer)), &style)) continue;
         if (style == kindName && m_db->GetLayerName(layer) == name) {

@@ -47,8 +47,8 @@ struct ServiceLayerGroupRecord {
 // One service of the converted equipment parts.
 struct PartServiceRecord {
   int serviceCode = 0;
-  std::string name;  // may be empty
-  int family = 0;    // 1..4
+  std::string name;             // may be empty
+  int family = 0;               // 1..4
   std::set<uint64_t> entities;  // entity numbers
 };
 

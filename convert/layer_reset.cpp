@@ -1,9 +1,9 @@
 #include "convert/layer_reset.h"
-#include "convert/read_summary.h"
 
 #include "convert/middle_file.h"
 #include "convert/part_mapping.h"
 #include "convert/read_request.h"
+#include "convert/read_summary.h"
 #include "convert_arch_elec/layer_reset.h"
 #include "render3d/layer_reset.h"
 

@@ -409,9 +409,7 @@ int64_t MiddleFileFirstLineFont(int64_t handle) {
 
 int64_t MiddleFileNextLineFont(int64_t position) { return NextOf(position, kMiddleLineFont); }
 
-bool MiddleFileGetLineFontText(int64_t position, std::string* text) {
-  return TextOf(position, kMiddleLineFont, text);
-}
+bool MiddleFileGetLineFontText(int64_t position, std::string* text) { return TextOf(position, kMiddleLineFont, text); }
 
 bool MiddleFileGetTextByKey(int64_t handle, uint32_t key, std::string* text) {
   if (text == nullptr) return false;
@@ -451,8 +449,7 @@ void ConsumeReadHandover() {
   if (!handover.companion.empty()) RemoveFile(handover.companion.c_str());
   // The keep rules are asked again: a marker put beside the file after the
   // read still keeps it.
-  if (!handover.middleFile.empty() && !KeepsMiddleFile(handover.middleFile))
-    RemoveFile(handover.middleFile.c_str());
+  if (!handover.middleFile.empty() && !KeepsMiddleFile(handover.middleFile)) RemoveFile(handover.middleFile.c_str());
   // The delete list's path comes from the request: only a file of the
   // program's own temporary folder goes.
   if (!handover.deleteList.empty()) RemoveTempFile(handover.deleteList.c_str());

@@ -248,8 +248,8 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   Index* BuildEquipmentOutlines(const EquipmentAttribute* attribute, int layer, int* missing = nullptr);
   // The region box and part head of a mapped conveyance part: `offset` is
   // the box corner from the part's origin, `size` (W, D, H).
-  Index* BuildPartRegionBox(const struct ConveyancePartAttribute* attribute, const FPoint& offset,
-                            const FPoint& size, int layer, int color);
+  Index* BuildPartRegionBox(const struct ConveyancePartAttribute* attribute, const FPoint& offset, const FPoint& size,
+                            int layer, int color);
   // `values`: the 26 parameters A..Z of the mapping entry.
   Index* BuildMappedPartHead(const struct ConveyancePartAttribute* attribute, const double values[26], int layer,
                              int color);
@@ -273,8 +273,8 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // front, 2 back, 3 right, 4 left) onto the faces of its box; 1, or 0
   // when the mark of the main view (a second `figgroupno`) could not be
   // stored on some entity (the views are laid all the same).
-  [[nodiscard]] int BuildEquipmentBox(const class EquipmentAttribute* attribute, Index* chain, bool markView0, bool applyScale,
-                        bool keepMainView) override;
+  [[nodiscard]] int BuildEquipmentBox(const class EquipmentAttribute* attribute, Index* chain, bool markView0,
+                                      bool applyScale, bool keepMainView) override;
   // Concrete bases, mounts and maintenance spaces drawn as flat outlines.
   int ConvertSupportBase(OTEntityProperty* figure);
   // The cone that marks an open connection port of an equipment drawn with
@@ -318,7 +318,8 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // from the attribute's connection lists and link entries (struct in
   // convert/conveyance_attribute.h). `sizes` holds ten values; what is not
   // read stays as the caller set it. Nothing is read without attribute.
-  void ReadPortRecord(int connection, const OTEntityProperty* figure, double sizes[10], struct ConveyancePortLink* link);
+  void ReadPortRecord(int connection, const OTEntityProperty* figure, double sizes[10],
+                      struct ConveyancePortLink* link);
   // Line style of the figure's innermost first child: found is set in any
   // case; kind flag = MapLayerNumber of the first line-font entry's kind,
   // colour = GetColorIndex of its colour (nothing when it has none).
@@ -592,8 +593,8 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // vertical route it takes (found in `nodes`; null: only the routes at
   // `node`). Routes taken are oriented upwards and leave *routes; the
   // lowest goes first in *run. Answers the first non-vertical route met.
-  Index* GatherVerticalRunIn(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes,
-                             Index* nodes, Index** run);
+  Index* GatherVerticalRunIn(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes, Index* nodes,
+                             Index** run);
   // Collars of round branches on a rectangular duct (duct kind 2, sub
   // types 517 fit-in and 518 insert). 0 with *out holding the centre
   // lines, the collar entity and its part heads (numbered, group links
@@ -635,8 +636,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // figure as 2D). Sleeves: shape codes 1000..1099.
   bool ConvertSleeve(OTEntityProperty* figure, int shapeCode);
   // Parts made by the equipment path: shape codes 1100 and 1101.
-  bool ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, int material, int partNumber,
-                            int jointTable);
+  bool ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, int material, int partNumber, int jointTable);
   // User parts (class 1..3 of GetUtmPartClass, or 0 for the special figure
   // kinds) through the conveyance mapping table. 0: nothing made.
   int ConvertUserPart(OTEntityProperty* figure, int userPartClass);
@@ -652,13 +652,11 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // m_partServices.
   int ConvertMappedPart(OTEntityProperty* figure, Index** chain);
 
-
  private:
   // The topic converters, each over its part of the context.
   LayerConverter m_layerConverter;
   ArchitectureConverter m_architecture;
   ElectricConverter m_electric;
-
 };
 
 // Moves every entity of the chain up by the height (translation (0, 0,

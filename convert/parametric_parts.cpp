@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/open_vamo2d.h"
 #include "convert/frame_math.h"
+#include "convert/open_vamo2d.h"
 #include "convert/standard_parts.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "geometry/vector.h"
@@ -116,7 +116,6 @@ std::vector<std::string> SplitCommas(const std::string& line) {
   }
 }
 
-
 // The second entity of the chain when it is a 3D part, else null.
 Index* SecondPartEntity(Index* chain) {
   if (!chain || !chain->next) return nullptr;
@@ -180,8 +179,7 @@ bool ReadParametricLines(std::vector<std::string>* lines) {
   return true;
 }
 
-std::string SubstituteParametricLetters(const std::string& expression,
-                                        const double values[kParametricLetterCount]) {
+std::string SubstituteParametricLetters(const std::string& expression, const double values[kParametricLetterCount]) {
   std::string text = expression;
   for (int i = 0; i < kParametricLetterCount; ++i) {
     if (i > 0 && !HasCapital(text)) break;
@@ -234,11 +232,11 @@ bool OpenVamo2D::PrepareParametricEquipment(EquipmentAttribute* attribute, int l
                                     partName, rotationMode, angles, offsets, parameters, chain);
 }
 
-bool OpenVamo2D::ConvertParametricEquipment(EquipmentAttribute* attribute, const std::string& code,
-                                            const FPoint& size, const FPointArray& points, int layer, int color,
-                                            int parametric, const std::string& partName, int rotationMode,
-                                            const double angles[3], const std::string offsets[3],
-                                            const std::string parameters[26], Index** chain) {
+bool OpenVamo2D::ConvertParametricEquipment(EquipmentAttribute* attribute, const std::string& code, const FPoint& size,
+                                            const FPointArray& points, int layer, int color, int parametric,
+                                            const std::string& partName, int rotationMode, const double angles[3],
+                                            const std::string offsets[3], const std::string parameters[26],
+                                            Index** chain) {
   if (!chain) return false;
   *chain = nullptr;
   // The size point holds (W, L, H): L runs along the frame's X axis.
@@ -296,8 +294,8 @@ bool OpenVamo2D::ConvertParametricEquipment(EquipmentAttribute* attribute, const
   }
   const double a = angles ? angles[0] : 0.0, b = angles ? angles[1] : 0.0, c = angles ? angles[2] : 0.0;
   // A part left half placed or without its kind is not kept.
-  bool placed = RotateEntityChain(part, rotationMode, -a, -b, -c) == kDbOk &&
-                MoveEntityChain(part, ToPoint(offset), 0) == kDbOk;
+  bool placed =
+      RotateEntityChain(part, rotationMode, -a, -b, -c) == kDbOk && MoveEntityChain(part, ToPoint(offset), 0) == kDbOk;
   if (placed) {
     OrientChainToPointList(points, part);
     if (!points.empty()) placed = MoveEntityChain(part, ToPoint(points[0]), 0) == kDbOk;
@@ -316,8 +314,8 @@ bool OpenVamo2D::ConvertParametricEquipment(EquipmentAttribute* attribute, const
   return true;
 }
 
-Index* OpenVamo2D::CreateParametricPart(int parametric, const std::string& nameEuc, const double values[26],
-                                        int layer, double thickness) {
+Index* OpenVamo2D::CreateParametricPart(int parametric, const std::string& nameEuc, const double values[26], int layer,
+                                        double thickness) {
   if (m_parametricLines.empty()) ReadParametricLines(&m_parametricLines);
   if (parametric <= 0 || static_cast<size_t>(parametric) > m_parametricLines.size()) return nullptr;
   double letters[kParametricLetterCount] = {};
@@ -372,8 +370,7 @@ bool OpenVamo2D::ConvertParametricPart(const ConveyancePartValues& part, int lay
   }
 
   const int userClass = GetUserPartClass(part.figure.mainCode);
-  const double thickness =
-      (userClass == 1 || userClass == 3) && part.coverFlag == 1 ? part.coverThickness : 0.0;
+  const double thickness = (userClass == 1 || userClass == 3) && part.coverFlag == 1 ? part.coverThickness : 0.0;
   Index* made = CreateParametricPart(parametric, SjisToEucText(partName), letters, layer, thickness);
   if (!made) {
     AddConversionMessage(ConveyanceFailureText());
@@ -385,8 +382,8 @@ bool OpenVamo2D::ConvertParametricPart(const ConveyancePartValues& part, int lay
     return false;
   }
   // A part left half placed is not kept.
-  bool placed = RotateEntityChain(made, rotationMode, -a, -b, -c) == kDbOk &&
-                MoveEntityChain(made, ToPoint(offset), 0) == kDbOk;
+  bool placed =
+      RotateEntityChain(made, rotationMode, -a, -b, -c) == kDbOk && MoveEntityChain(made, ToPoint(offset), 0) == kDbOk;
   if (placed) OrientChainToPartDirections(part.attribute, made);
   const FPointArray* points = part.attribute ? &part.attribute->points : nullptr;
   const FPoint p0 = points && !points->empty() ? (*points)[0] : FPoint();
@@ -429,13 +426,11 @@ void OpenVamo2D::DumpConveyanceAttribute(const ConveyancePartValues& part) {
   const MappingFigureValues& f = part.figure;
   MBarAddText("MainBziCode = %s\r\n", f.mainCode.c_str());
   MBarAddText("Parameter = 1:%g, 2:%g, 3:%g, 4:%g, 5:%g, 6:%g, 7:%g, 8:%g\r\n", f.parameters[0], f.parameters[1],
-              f.parameters[2], f.parameters[3], f.parameters[4], f.parameters[5], f.parameters[6],
-              f.parameters[7]);
+              f.parameters[2], f.parameters[3], f.parameters[4], f.parameters[5], f.parameters[6], f.parameters[7]);
   for (size_t i = 0; i < f.pipeSizes.size(); ++i)
     MBarAddText("PipeSize(%d) = %g\r\n", static_cast<int>(i + 1), f.pipeSizes[i]);
   for (size_t i = 0; i < f.ductSizes.size(); ++i)
-    MBarAddText("DuctSize(%d) = W:%g, H:%g\r\n", static_cast<int>(i + 1), f.ductSizes[i].first,
-                f.ductSizes[i].second);
+    MBarAddText("DuctSize(%d) = W:%g, H:%g\r\n", static_cast<int>(i + 1), f.ductSizes[i].first, f.ductSizes[i].second);
   for (size_t i = 0; i < f.refrigerantSizes.size(); ++i)
     MBarAddText("ReibSize(%d) = G:%g, L:%g\r\n", static_cast<int>(i + 1), f.refrigerantSizes[i].first,
                 f.refrigerantSizes[i].second);

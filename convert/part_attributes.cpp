@@ -144,9 +144,9 @@ double RadiusPerTangent(double degrees) { return std::tan(DegToRad(90.0 - degree
 
 }  // namespace
 
-int OpenVamo2D::WritePartAttributes(Index* entity, int serviceCombination, int shapeCode, int material,
-                                    int partNumber, int jointTable, const std::string& sizeCode, int symbol,
-                                    int secondValue, const ConveyancePartAttribute* attribute, int figureKind,
+int OpenVamo2D::WritePartAttributes(Index* entity, int serviceCombination, int shapeCode, int material, int partNumber,
+                                    int jointTable, const std::string& sizeCode, int symbol, int secondValue,
+                                    const ConveyancePartAttribute* attribute, int figureKind,
                                     const OTEntityProperty* figure) {
   int32_t c[kServiceCombinationValues] = {};
   if (const int status = GetServiceCombination(serviceCombination, c); status != 0) return status;
@@ -342,6 +342,7 @@ int SetRouteSizeRecord(Index* entity, int32_t material, double x, double y) {
     GetSizeStepValue(material, x, &size.ksize[0], &size.ksize[1]);
   }
   if (!(size.ksize[0] > 0.0)) return kRouteSizeNotPositive;
-  if (CountSubrecords(entity, kKindKsizehi) > 0) return static_cast<int>(ReplaceSubrecord(entity, kKindKsizehi, 1, &size));
+  if (CountSubrecords(entity, kKindKsizehi) > 0)
+    return static_cast<int>(ReplaceSubrecord(entity, kKindKsizehi, 1, &size));
   return static_cast<int>(AddSubrecords(entity, kKindKsizehi, {&size}));
 }

@@ -302,8 +302,7 @@ std::string ReplaceMappingPlaceholders(const std::string& text, const MappingFig
   return out;
 }
 
-int ResolveMappingLetters(const std::string parameters[kMappingParameterCount],
-                          double values[kMappingParameterCount]) {
+int ResolveMappingLetters(const std::string parameters[kMappingParameterCount], double values[kMappingParameterCount]) {
   for (int i = 0; i < kMappingParameterCount; ++i) values[i] = 0.0;
   std::vector<std::string> texts(parameters, parameters + kMappingParameterCount);
   for (const std::string& t : texts) {
@@ -403,8 +402,8 @@ void OpenVamo2D::PrepareEquipmentConversion() {
 
 int OpenVamo2D::ReadMappingEntry(const MappingFigureValues& part, MappingEntryValues* entry) {
   if (part.mainCode.empty()) {
-    AddConversionMessage(JpEn("読み込めない搬送部材がありました",
-                              "There are duct/pipe parts which could not be converted."));
+    AddConversionMessage(
+        JpEn("読み込めない搬送部材がありました", "There are duct/pipe parts which could not be converted."));
     return 0;
   }
   if (m_conveyanceMappingLines.empty()) {
@@ -445,8 +444,7 @@ int OpenVamo2D::FindBuzaiConvUnit(const std::string& code, PartMappingEntry* ent
 }
 
 bool OpenVamo2D::ExpandMappingExpressions(const MappingFigureValues& part, const std::string offsets[3],
-                                          const std::string parameters[26], FPoint* offset,
-                                          double values[26]) {
+                                          const std::string parameters[26], FPoint* offset, double values[26]) {
   std::string texts[kMappingParameterCount];
   for (int i = 0; i < kMappingParameterCount; ++i) texts[i] = ReplaceMappingPlaceholders(parameters[i], part, true);
   int failedOffsets = 0;

@@ -76,14 +76,12 @@ bool EvaluateMappingExpression(std::string_view text, double* value);
 // Replaces the placeholders of an expression by the figure's values; the
 // part values are written "%.2f" when `twoDecimalValues`, else "%g" (like
 // every other value).
-std::string ReplaceMappingPlaceholders(const std::string& text, const MappingFigureValues& part,
-                                       bool twoDecimalValues);
+std::string ReplaceMappingPlaceholders(const std::string& text, const MappingFigureValues& part, bool twoDecimalValues);
 
 // Resolves the parameter letters A..Z into one another and evaluates the
 // texts (empty: 0; not evaluable: 0). 1 when every letter was resolved, 0
 // when some refer to each other in a cycle or the texts grow beyond bound.
-int ResolveMappingLetters(const std::string parameters[kMappingParameterCount],
-                          double values[kMappingParameterCount]);
+int ResolveMappingLetters(const std::string parameters[kMappingParameterCount], double values[kMappingParameterCount]);
 
 // The process-wide part-code conversion table: the rows of the three
 // files by code (whole lines; a later row of a code replaces an earlier

@@ -185,7 +185,8 @@ int OpenVamo2D::CreateConnectionEntity(Index* part, int connection, int selector
     const int n = ConnectionCount(part);
     for (int i = 1; i <= n && !found; ++i) {
       JktableRecord o{};
-      if (GetSubrecord(part, kKindJktable, i, &o) == 0 && o.CtrNo_A1 == j.CtrNo_A2) found = ReadPoint(part, kKindLoc, i, &to);
+      if (GetSubrecord(part, kKindJktable, i, &o) == 0 && o.CtrNo_A1 == j.CtrNo_A2)
+        found = ReadPoint(part, kKindLoc, i, &to);
     }
     if (!found) return fail(1);
     StyleRecord style{static_cast<uint32_t>(MakeStyleCode(3, "dotdashed"))};
@@ -471,8 +472,8 @@ int OpenVamo2D::BuildInlineStructure(int shapeCode, Index* part, Index** chain) 
   Index* route = nullptr;
   int st = CreateConnectionEntity(part, 1, shapeCode == 2 ? kSelectorFittingNode : kSelectorEndNode, &a);
   if (st == 0) {
-    st = CreateConnectionEntity(part, 2, shapeCode == 2 || shapeCode == 3 ? kSelectorFittingNode : kSelectorEndNode,
-                                &b);
+    st =
+        CreateConnectionEntity(part, 2, shapeCode == 2 || shapeCode == 3 ? kSelectorFittingNode : kSelectorEndNode, &b);
   }
   if (st == 0 && (shapeCode == 2 || shapeCode == 3)) st = ToggleJointFlag(b, 1, 0);
   if (st == 0) st = CreateConnectionEntity(part, 1, 1, &route);
@@ -613,8 +614,8 @@ int OpenVamo2D::BuildStarStructure(Index* part, double angle, int mode, Index** 
       const Point3d v = Sub(v1, l1);
       const double dot = v.x * axis.x + v.y * axis.y + v.z * axis.z;
       const Point3d cross{axis.y * v.z - axis.z * v.y, axis.z * v.x - axis.x * v.z, axis.x * v.y - axis.y * v.x};
-      const Point3d turned = Add(Add(Scale(v, std::cos(a)), Scale(cross, std::sin(a))),
-                                 Scale(axis, dot * (1.0 - std::cos(a))));
+      const Point3d turned =
+          Add(Add(Scale(v, std::cos(a)), Scale(cross, std::sin(a))), Scale(axis, dot * (1.0 - std::cos(a))));
       probe = Add(l1, turned);
       haveProbe = true;
     }
@@ -705,8 +706,7 @@ int OpenVamo2D::BuildTransitionStructure(int shapeCode, Index* part, Index** cha
   ReadPoint(part, kKindLoc, 1, &l1);
   ReadPoint(part, kKindLoc, 2, &l2);
   if (ReadPoint(part, kKindVec, 1, &v1)) Unit(Sub(v1, l2), &d);
-  if (ReadPoint(part, kKindLoc, 3, &l3) && ReadPoint(part, kKindLoc, 4, &l4) &&
-      GetDistance3D(l2, l4) > 0.0) {
+  if (ReadPoint(part, kKindLoc, 3, &l3) && ReadPoint(part, kKindLoc, 4, &l4) && GetDistance3D(l2, l4) > 0.0) {
     const Point3d foot = FootOnLine(l1, l2, l4);
     if (IsPointOnSegment(l2, l4, foot)) {
       Point3d mid;
@@ -918,29 +918,48 @@ int OpenVamo2D::BuildPartStructure(int shapeCode, Index* part, Index** chain) {
   int st = 1;
   bool jointKinds = false;
   switch (shapeCode) {
-    case 0: case 2: case 3: case 50: case 55:
+    case 0:
+    case 2:
+    case 3:
+    case 50:
+    case 55:
       st = BuildInlineStructure(shapeCode, part, &made);
       break;
-    case 1: case 4: case 51:
+    case 1:
+    case 4:
+    case 51:
       st = BuildRunStructure(part, &made);
       break;
-    case 10: case 20: case 21: case 22: case 23: case 24: case 25:
+    case 10:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
       st = BuildStarStructureAligned(part, &made);
       break;
-    case 30: case 40:
+    case 30:
+    case 40:
       st = BuildStarStructureAligned(part, &made);
       jointKinds = true;
       break;
-    case 11: case 12: case 14: case 15:
+    case 11:
+    case 12:
+    case 14:
+    case 15:
       st = BuildStarStructure(part, 0.0, 2, &made);
       break;
-    case 17: case 18: case 26:
+    case 17:
+    case 18:
+    case 26:
       st = BuildStarStructure(part, 0.0, 1, &made);
       break;
     case 27:
       st = BuildStarStructure(part, 90.0, 1, &made);
       break;
-    case 31: case 41:
+    case 31:
+    case 41:
       st = BuildStarStructure(part, 0.0, 0, &made);
       jointKinds = true;
       break;
@@ -952,23 +971,37 @@ int OpenVamo2D::BuildPartStructure(int shapeCode, Index* part, Index** chain) {
       st = BuildStarStructure(part, 0.0, 1, &made);
       jointKinds = true;
       break;
-    case 13: case 16: case 19:
+    case 13:
+    case 16:
+    case 19:
       st = BuildEndStructure(part, &made);
       break;
-    case 32: case 33:
+    case 32:
+    case 33:
       st = BuildEndStructure(part, &made);
       jointKinds = true;
       break;
-    case 60: case 61: case 64: case 65: case 67: case 82: case 93:
+    case 60:
+    case 61:
+    case 64:
+    case 65:
+    case 67:
+    case 82:
+    case 93:
       st = BuildTransitionStructure(shapeCode, part, &made);
       break;
-    case 62: case 63:
+    case 62:
+    case 63:
       st = BuildDirectedStructure(part, &made);
       break;
     case 66:
       st = BuildDoubleFittingStructure(part, &made);
       break;
-    case 70: case 71: case 80: case 81: case 94:
+    case 70:
+    case 71:
+    case 80:
+    case 81:
+    case 94:
       st = BuildElbowStructure(part, &made);
       break;
     case 90: {
@@ -978,7 +1011,8 @@ int OpenVamo2D::BuildPartStructure(int shapeCode, Index* part, Index** chain) {
       if (st == 0) NormaliseDuctRecords(made);
       break;
     }
-    case 91: case 92:
+    case 91:
+    case 92:
       st = BuildTwoPortStructure(part, &made);
       break;
     default:

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "convert/open_vamo2d.h"
 #include "convert/frame_math.h"
+#include "convert/open_vamo2d.h"
 #include "entitygeom/entity_transforms.h"
 #include "entitygeom/mirror.h"
 #include "entitygeom/offset_rotate.h"
@@ -37,7 +37,6 @@ using pointops::Cross;
 constexpr double kAxisUnit = 128.0;
 // Views of a kept equipment drawing, by figure group number.
 constexpr int kViewCount = 5;
-
 
 bool AxesDiffer(const Point3d& a, const Point3d& b) {
   return std::fabs(a.x - b.x) > 0.1 || std::fabs(a.y - b.y) > 0.1 || std::fabs(a.z - b.z) > 0.1;
@@ -143,9 +142,7 @@ int OrientChainToPointList(const FPointArray& points, Index* chain) {
   return 1;
 }
 
-int OrientChainToFrame(const FPointArray& frame, Index* chain) {
-  return OrientChainToPointList(frame, chain);
-}
+int OrientChainToFrame(const FPointArray& frame, Index* chain) { return OrientChainToPointList(frame, chain); }
 
 // ---- Part directions.
 

@@ -117,8 +117,7 @@ int BuildRunPorts(OpenVamo2D* converter, Index* entity, const OTEntityProperty* 
       KazuRecord sizes{};
       if (const DbStatus st = GetSubrecord(entity, kKindKazu, n, &sizes); st != kDbOk) return static_cast<int>(st);
       sizes.dat[kazu_field::kSize1] = sizes.dat[kazu_field::kSize2];
-      if (const DbStatus st = ReplaceSubrecord(entity, kKindKazu, n, &sizes); st != kDbOk)
-        return static_cast<int>(st);
+      if (const DbStatus st = ReplaceSubrecord(entity, kKindKazu, n, &sizes); st != kDbOk) return static_cast<int>(st);
     }
   }
   return 0;
@@ -211,8 +210,8 @@ int FoldFirstPortIntoDirections(Index* entity, int k) {
     const double len = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
     if (len > 0.0) {
       const Point3d unit{axis.x / len, axis.y / len, axis.z / len};
-      const Point3d turned = RotateAbout(unit, Point3d{d.x - p1.x, d.y - p1.y, d.z - p1.z},
-                                         directions == 1 ? 90.0 : -90.0);
+      const Point3d turned =
+          RotateAbout(unit, Point3d{d.x - p1.x, d.y - p1.y, d.z - p1.z}, directions == 1 ? 90.0 : -90.0);
       d = Point3d{p1.x + turned.x, p1.y + turned.y, p1.z + turned.z};
     }
     firstDirection = loc1;

@@ -8,8 +8,8 @@
 #include "convert/read_request.h"
 #include "convert/startup_info.h"
 #include "document/database.h"
-#include "handover/pen_tables.h"
 #include "document/drawing_tables.h"
+#include "handover/pen_tables.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
@@ -20,7 +20,6 @@
 #include "store/store.h"
 
 namespace {
-
 
 // Layers a read may hand out to the 2D layers: from the first read layer
 // up to this one.
@@ -65,8 +64,7 @@ void DisableEntityDataMaps() {
 // ---------------------------------------------------------------------------
 // Helpers of the read.
 
-void ComputeShadingArea(const StartupInfo& info, double scaleFactor, float lowerLeft[2],
-                        float upperRight[2]) {
+void ComputeShadingArea(const StartupInfo& info, double scaleFactor, float lowerLeft[2], float upperRight[2]) {
   const float s = static_cast<float>(scaleFactor);
   const float x1 = s * info.point1[0];
   const float y1 = s * info.point1[1];

@@ -74,8 +74,7 @@ bool ConvertVamoDrawing(const StartupInfo& info, Database* db);
 // The shading area of a read: the visible area of the 2D view (Point1 to
 // Point3, times the scale factor) widened by three times its size on each
 // side; both corners (0, 0) when the area has no width or no height.
-void ComputeShadingArea(const StartupInfo& info, double scaleFactor, float lowerLeft[2],
-                        float upperRight[2]);
+void ComputeShadingArea(const StartupInfo& info, double scaleFactor, float lowerLeft[2], float upperRight[2]);
 
 // The message of the 2D application to show: the ErrorMsg value without
 // its leading '*' characters, every "<br>" a line feed. `boxed` tells

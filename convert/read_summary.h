@@ -8,12 +8,12 @@
 #include <map>
 
 enum class KeptReason {
-  kPlainDrawing,     // a figure without a 3D form (lines, texts, hatches)
-  kNotBuiltYet,      // its category's conversion is not part of the program yet
-  kUnlistedCode,     // its part code is in none of the conversion tables
-  kNoService,        // no service (spec entry) to give it
-  kFailed,           // it could not be converted (see the conversion log)
-  kSolidNotBuilt,    // a fitting whose solid could not be built: its 2D copy stays
+  kPlainDrawing,   // a figure without a 3D form (lines, texts, hatches)
+  kNotBuiltYet,    // its category's conversion is not part of the program yet
+  kUnlistedCode,   // its part code is in none of the conversion tables
+  kNoService,      // no service (spec entry) to give it
+  kFailed,         // it could not be converted (see the conversion log)
+  kSolidNotBuilt,  // a fitting whose solid could not be built: its 2D copy stays
   // a route whose solid could not be built (see the conversion log)
   kRouteSolidNotBuilt,
 };
@@ -30,7 +30,7 @@ struct ReadCategoryCounts {
 
 struct ReadSummary {
   std::map<int, ReadCategoryCounts> categories;  // by category 0..5
-  int cancelledOrFailed = 0;  // 1 when the figure pass stopped early
+  int cancelledOrFailed = 0;                     // 1 when the figure pass stopped early
 };
 
 // The summary of the last read of this process (empty before the first).

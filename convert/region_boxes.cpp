@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/new_entities.h"
 #include "convert/frame_math.h"
+#include "convert/new_entities.h"
 #include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
 #include "entitygeom/offset_rotate.h"
@@ -70,7 +70,6 @@ void Put(double out[3], double x, double y, double z) {
   out[1] = y;
   out[2] = z;
 }
-
 
 double Rounded2(double value) {
   double out = value;
@@ -201,16 +200,15 @@ Index* OpenVamo2D::BuildEquipmentRegionBox(const EquipmentAttribute* attribute, 
   }
 
   const bool debug = IsDebugMode() != 0;
-  Index* box = CreateEntityWithStyle(kClassRegionBox, layer, debug ? kDebugBoxColor : color,
-                                     debug ? kDebugBoxPattern : 0, 0);
+  Index* box =
+      CreateEntityWithStyle(kClassRegionBox, layer, debug ? kDebugBoxColor : color, debug ? kDebugBoxPattern : 0, 0);
   if (box != nullptr) {
     if (roundBody != nullptr) {
-      const SCircle2 cylinder = MakeCylinder(Point3d{0.0, 0.0, 0.0}, Point3d{0.0, 0.0, height},
-                                             Point3d{1.0, 0.0, 0.0}, Point3d{0.0, 0.0, 1.0}, width / 2.0);
+      const SCircle2 cylinder = MakeCylinder(Point3d{0.0, 0.0, 0.0}, Point3d{0.0, 0.0, height}, Point3d{1.0, 0.0, 0.0},
+                                             Point3d{0.0, 0.0, 1.0}, width / 2.0);
       box = AddOrFree(box, kKindScircle2, &cylinder);
     } else {
-      const SRectangle2 solid =
-          MakeBox(offset.x + width / 2.0, offset.y + depth / 2.0, offset.z, width, depth, height);
+      const SRectangle2 solid = MakeBox(offset.x + width / 2.0, offset.y + depth / 2.0, offset.z, width, depth, height);
       box = AddOrFree(box, kKindSrectangle2, &solid);
     }
   }
@@ -233,8 +231,8 @@ Index* OpenVamo2D::BuildEquipmentPartHead(const EquipmentAttribute* attribute, i
   head = AddPoint(head, FirstPoint(attribute->frame), kPartHeadPointKind);
 
   const std::string unknown = JpEn("不明な器具", "Unknown Equipment");
-  head = AddName(head, FirstNonEmpty({&attribute->name, &attribute->altName1, &attribute->altName2, &attribute->code},
-                                     unknown));
+  head = AddName(
+      head, FirstNonEmpty({&attribute->name, &attribute->altName1, &attribute->altName2, &attribute->code}, unknown));
 
   TypeRecord type{};
   int values[3] = {0, 0, 0};
@@ -313,14 +311,14 @@ Index* OpenVamo2D::BuildPartRegionBox(const ConveyancePartAttribute* attribute, 
   const double w = size.x, d = size.y, h = size.z;
 
   const bool debug = IsDebugMode() != 0;
-  Index* box = CreateEntityWithStyle(kClassRegionBox, layer, debug ? kDebugBoxColor : color,
-                                     debug ? kDebugBoxPattern : 0, 0);
+  Index* box =
+      CreateEntityWithStyle(kClassRegionBox, layer, debug ? kDebugBoxColor : color, debug ? kDebugBoxPattern : 0, 0);
   if (box != nullptr) {
     if (attribute->partCode == kRoundHorizontalCode) {
       // A round part lying along its Y direction: the diameter is W, the
       // length D; the height and the offset do not apply.
-      const SCircle2 cylinder = MakeCylinder(Point3d{0.0, 0.0, 0.0}, Point3d{0.0, d, 0.0},
-                                             Point3d{0.0, 0.0, 1.0}, Point3d{0.0, 1.0, 0.0}, w / 2.0);
+      const SCircle2 cylinder = MakeCylinder(Point3d{0.0, 0.0, 0.0}, Point3d{0.0, d, 0.0}, Point3d{0.0, 0.0, 1.0},
+                                             Point3d{0.0, 1.0, 0.0}, w / 2.0);
       box = AddOrFree(box, kKindScircle2, &cylinder);
     } else {
       const SRectangle2 solid = MakeBox(offset.x + w / 2.0, offset.y + d / 2.0, offset.z, w, d, h);

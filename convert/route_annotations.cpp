@@ -263,9 +263,7 @@ int AnnotationTypeOfKind(int kind) {
 
 int ConfirmSizeBlock(const Index* entity, std::string* text) { return BuildSizeLines(entity, WideLabels(), text); }
 
-int ConfirmTextPipeDuct(const Index* entity, std::string* text) {
-  return BuildSizeLines(entity, NarrowLabels(), text);
-}
+int ConfirmTextPipeDuct(const Index* entity, std::string* text) { return BuildSizeLines(entity, NarrowLabels(), text); }
 
 int ConfirmTextDimensions(const Index* entity, std::string* text) {
   text->clear();
@@ -331,8 +329,7 @@ int ConfirmTextFlow(const Index* entity, std::string* text) {
   const std::string head = SizeHead(entity);
   *text = FormatString("%s%s%g l/min\\n%s%g Pa/m\\n%s%g m/s\\n%s%g %s\\n", head.c_str(), Jp("流量           "),
                        Shown(r->ryuuryou, 1), Jp("圧損           "), Shown(r->athuson * kMmWaterToPa, 1),
-                       Jp("流速           "), Shown(r->ryusoku, 1), Jp("温度           "), Shown(r->ondo, 1),
-                       Jp("℃"));
+                       Jp("流速           "), Shown(r->ryusoku, 1), Jp("温度           "), Shown(r->ondo, 1), Jp("℃"));
   return 1;
 }
 
@@ -355,8 +352,7 @@ int ConfirmTextFixtures(const Index* entity, std::string* text) {
   const char* pieces = Jp("個");
   *text = FormatString("%s%s%g %s\\n%s%g %s(%g)\\n%s%g %s(%g)\\n", head.c_str(), Jp("接続管口径     "),
                        Shown(r->size, 1), Jp("φ"), Jp("一般器具       "), AsStored(r->zathu[0]), pieces,
-                       Shown(r->zathu[1], 1), Jp("大便器(洗浄弁) "), AsStored(r->osu[0]), pieces,
-                       Shown(r->osu[1], 1));
+                       Shown(r->zathu[1], 1), Jp("大便器(洗浄弁) "), AsStored(r->osu[0]), pieces, Shown(r->osu[1], 1));
   return 1;
 }
 
@@ -365,9 +361,9 @@ int ConfirmTextDrainLoad(const Index* entity, std::string* text) {
   const HtaniRecord* r = RecordOf<HtaniRecord>(entity, kKindHtani);
   if (r == nullptr) return 0;
   const std::string head = SizeHead(entity);
-  *text = FormatString("%s%s%g FUL\\n%s%g %s\\n%s%g %s\\n", head.c_str(), Jp("排水負荷単位   "),
-                       Shown(r->zathu[1], 1), Jp("大便器の数　   "), AsStored(r->zathu[0]), Jp("個"),
-                       Jp("トラップ口径   "), Shown(r->osui[0], 1), Jp("φ"));
+  *text = FormatString("%s%s%g FUL\\n%s%g %s\\n%s%g %s\\n", head.c_str(), Jp("排水負荷単位   "), Shown(r->zathu[1], 1),
+                       Jp("大便器の数　   "), AsStored(r->zathu[0]), Jp("個"), Jp("トラップ口径   "),
+                       Shown(r->osui[0], 1), Jp("φ"));
   return 1;
 }
 
@@ -401,9 +397,9 @@ int ConfirmTextPipeSection(const Index* entity, std::string* text) {
     return 1;
   }
   const std::string head = SizeHead(entity);
-  *text = FormatString("%s%-12d\\n%s%s%g l/min\\n%s%g m/s\\n%s%g kPa/m\\n", Jp("区間Ｎｏ       "), r->sno,
-                       head.c_str(), Jp("流量　      　 "), Shown(r->ryuuryou, 1), Jp("流速　      　 "),
-                       Shown(r->ryuusoku, 1), Jp("単位抵抗    　 "), Shown(r->tei * kMmWaterToPa / 1000.0, 2));
+  *text = FormatString("%s%-12d\\n%s%s%g l/min\\n%s%g m/s\\n%s%g kPa/m\\n", Jp("区間Ｎｏ       "), r->sno, head.c_str(),
+                       Jp("流量　      　 "), Shown(r->ryuuryou, 1), Jp("流速　      　 "), Shown(r->ryuusoku, 1),
+                       Jp("単位抵抗    　 "), Shown(r->tei * kMmWaterToPa / 1000.0, 2));
   return 1;
 }
 
@@ -528,8 +524,8 @@ int BuildCalcResultText(const Index* entity, std::string* text, int type, int* e
   return 0;
 }
 
-int BuildConfirmText(Index* entity, int type, const Matrix4d& placement, const Matrix4d& view, int kind,
-                     int highByte, int lowByte, int* errorBits) {
+int BuildConfirmText(Index* entity, int type, const Matrix4d& placement, const Matrix4d& view, int kind, int highByte,
+                     int lowByte, int* errorBits) {
   PText record;
   std::memset(&record, 0, sizeof record);
   record.atr = kAnnotationMarker;

@@ -28,34 +28,34 @@ struct Matrix4d;
 
 // Annotation types: the value of the `number` record and the type argument
 // of the builders.
-inline constexpr int kConfirmTypePipeDuct = 0;      // size, height, slope (narrow labels)
-inline constexpr int kConfirmTypeDimensions = 1;    // size (height, slope)
-inline constexpr int kConfirmTypeFlow = 2;          // `kryuuryou`
-inline constexpr int kConfirmTypeSupplyLoad = 3;    // `kfuka`
-inline constexpr int kConfirmTypeFixtures = 4;      // `ksethuzoku`
-inline constexpr int kConfirmTypeDrainLoad = 5;     // `htani`
-inline constexpr int kConfirmTypeVent = 6;          // `hryuuryou`
-inline constexpr int kConfirmTypePipeSection = 7;   // `ksonshithu`
-inline constexpr int kConfirmTypeAirflow = 8;       // `dfuuryou`
-inline constexpr int kConfirmTypeDuctSection = 9;   // `dsonshithu`
-inline constexpr int kConfirmTypeHeads = 10;        // `sphed`
+inline constexpr int kConfirmTypePipeDuct = 0;     // size, height, slope (narrow labels)
+inline constexpr int kConfirmTypeDimensions = 1;   // size (height, slope)
+inline constexpr int kConfirmTypeFlow = 2;         // `kryuuryou`
+inline constexpr int kConfirmTypeSupplyLoad = 3;   // `kfuka`
+inline constexpr int kConfirmTypeFixtures = 4;     // `ksethuzoku`
+inline constexpr int kConfirmTypeDrainLoad = 5;    // `htani`
+inline constexpr int kConfirmTypeVent = 6;         // `hryuuryou`
+inline constexpr int kConfirmTypePipeSection = 7;  // `ksonshithu`
+inline constexpr int kConfirmTypeAirflow = 8;      // `dfuuryou`
+inline constexpr int kConfirmTypeDuctSection = 9;  // `dsonshithu`
+inline constexpr int kConfirmTypeHeads = 10;       // `sphed`
 
 // Error bits that BuildCalcResultText and BuildConfirmText OR into the
 // caller's word (the caller starts it at 0).
-inline constexpr int kConfirmErrorKind = 0x1;            // annotation kind above 12
-inline constexpr int kConfirmErrorPipeDuct = 0x2;        // type 0: a record is missing
-inline constexpr int kConfirmErrorDimensions = 0x4;      // type 1: a record is missing
-inline constexpr int kConfirmErrorFlow = 0x8;            // types 2..10: the type's record
-inline constexpr int kConfirmErrorSupplyLoad = 0x10;     //   is missing (types 2..6, 8
-inline constexpr int kConfirmErrorFixtures = 0x20;       //   and 10 then show the size
-inline constexpr int kConfirmErrorDrainLoad = 0x40;      //   block instead)
+inline constexpr int kConfirmErrorKind = 0x1;         // annotation kind above 12
+inline constexpr int kConfirmErrorPipeDuct = 0x2;     // type 0: a record is missing
+inline constexpr int kConfirmErrorDimensions = 0x4;   // type 1: a record is missing
+inline constexpr int kConfirmErrorFlow = 0x8;         // types 2..10: the type's record
+inline constexpr int kConfirmErrorSupplyLoad = 0x10;  //   is missing (types 2..6, 8
+inline constexpr int kConfirmErrorFixtures = 0x20;    //   and 10 then show the size
+inline constexpr int kConfirmErrorDrainLoad = 0x40;   //   block instead)
 inline constexpr int kConfirmErrorVent = 0x80;
 inline constexpr int kConfirmErrorPipeSection = 0x100;
 inline constexpr int kConfirmErrorAirflow = 0x200;
 inline constexpr int kConfirmErrorDuctSection = 0x400;
 inline constexpr int kConfirmErrorHeads = 0x800;
-inline constexpr int kConfirmErrorType = 0x1000;         // type not 0..10
-inline constexpr int kConfirmErrorHeadsFlow = 0x4000;    // type 10: no `kryuuryou` (flow 0)
+inline constexpr int kConfirmErrorType = 0x1000;       // type not 0..10
+inline constexpr int kConfirmErrorHeadsFlow = 0x4000;  // type 10: no `kryuuryou` (flow 0)
 
 // The size of the text buffer the system gives an annotation; every text
 // built here is shorter.
@@ -89,8 +89,8 @@ int AnnotationTypeOfKind(int kind);
 // -1 or -2, or the text is empty, every `ptext` and `number` of E is
 // deleted and the store status, the builder's result or 0 is returned.
 // `errorBits` may be null.
-int BuildConfirmText(Index* entity, int type, const Matrix4d& placement, const Matrix4d& view, int kind,
-                     int highByte, int lowByte, int* errorBits);
+int BuildConfirmText(Index* entity, int type, const Matrix4d& placement, const Matrix4d& view, int kind, int highByte,
+                     int lowByte, int* errorBits);
 
 // Builds the annotation text of type `type` (below 0: the entity's own
 // type, from its `number`, else from the annotation kind of its `ptext`)

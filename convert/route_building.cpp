@@ -16,6 +16,7 @@
 #include "convert/route_edits.h"
 #include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
+#include "document/database.h"
 #include "handover/core_tables.h"
 #include "handover/material_classes.h"
 #include "parts/connection_lookups.h"
@@ -30,7 +31,6 @@
 #include "store/primitives.h"
 #include "store/search.h"
 #include "store/store.h"
-#include "document/database.h"
 
 namespace {
 
@@ -63,9 +63,7 @@ void DeleteKinds(Index* e, std::initializer_list<int32_t> kinds) {
 // Single-line figures carry a nonzero shape-set flag in their `jktype`.
 bool IsSingleLine(const Index* route) { return GetSubrec30Field2(route) > 0; }
 
-bool IsDuctMaterial(int32_t material) {
-  return IsDuctMaterialClass(CheckMaterial(material, 3));
-}
+bool IsDuctMaterial(int32_t material) { return IsDuctMaterialClass(CheckMaterial(material, 3)); }
 
 bool IsDuctPart(int32_t partNumber) {
   // Duct parts are the parts whose material class (of their part number in
@@ -247,8 +245,7 @@ void OpenVamo2D::BuildRoutes() {
       // 10. Routes.
       int workRoutes = 0;
       for (Index* r = routes; r != nullptr; r = r->next) {
-        DeleteKinds(r, {kKindKazu, kKindJktable, kKindVec, kKindLoc, kKindName, kKindReal, kKindKsan,
-                        kKindT2dgroupno});
+        DeleteKinds(r, {kKindKazu, kKindJktable, kKindVec, kKindLoc, kKindName, kKindReal, kKindKsan, kKindT2dgroupno});
         ++workRoutes;
       }
       d += u;
@@ -423,8 +420,8 @@ void OpenVamo2D::JoinAdjacentFittings(Index** routes, Index** nodes, int* positi
     if (CountSubrecords(s, kKindLoc) == 0 || GetSubrecord(s, kKindJktable, 1, &t) != 0) continue;
     Index* s2 = FindPartnerByJointTable(s, *nodes);
     PPoint a{}, b{};
-    const bool positions = s2 != nullptr && GetSubrecord(s, kKindPpoint, 1, &a) == 0 &&
-                           GetSubrecord(s2, kKindPpoint, 1, &b) == 0;
+    const bool positions =
+        s2 != nullptr && GetSubrecord(s, kKindPpoint, 1, &a) == 0 && GetSubrecord(s2, kKindPpoint, 1, &b) == 0;
     if (s2 == nullptr || CountSubrecords(s2, kKindLoc) == 0 || !positions ||
         Dist(PointFromArray(a.p), PointFromArray(b.p)) > kSamePoint) {
       DeleteSubrecordsOfKind(s, kKindLoc);

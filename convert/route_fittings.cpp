@@ -257,8 +257,8 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
       PLine line{};
       PPoint point{};
       BidxRecord idx{};
-      if (p == nullptr || GetSubrecord(s, kKindPline, 1, &line) != 0 ||
-          GetSubrecord(p, kKindPpoint, 1, &point) != 0 || GetSubrecord(s, kKindBidx, 1, &idx) != 0) {
+      if (p == nullptr || GetSubrecord(s, kKindPline, 1, &line) != 0 || GetSubrecord(p, kKindPpoint, 1, &point) != 0 ||
+          GetSubrecord(s, kKindBidx, 1, &idx) != 0) {
         continue;
       }
       const Point3d c = PointFromArray(line.s), d = PointFromArray(line.e);
@@ -727,8 +727,8 @@ Index* OpenVamo2D::GatherVerticalRunIn(Index* node, uint64_t routeId, const Poin
     PLine line{};
     if (GetSubrecord(r, kKindPline, 1, &line) != 0) continue;
     Point3d s = PointFromArray(line.s), e = PointFromArray(line.e);
-    const bool vertical = std::hypot(s.x - e.x, s.y - e.y) < kSamePoint &&
-                          std::hypot(s.x - lowPoint.x, s.y - lowPoint.y) < kSamePoint;
+    const bool vertical =
+        std::hypot(s.x - e.x, s.y - e.y) < kSamePoint && std::hypot(s.x - lowPoint.x, s.y - lowPoint.y) < kSamePoint;
     if (!vertical) {
       if (side == nullptr) side = r;
       continue;

@@ -202,8 +202,10 @@ void OpenVamo2D::StoreExtents() {
   float minimum[3];
   float maximum[3];
   for (int i = 0; i < 3; ++i) {
-    minimum[i] = static_cast<float>(std::clamp(m_extentMin[i], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
-    maximum[i] = static_cast<float>(std::clamp(m_extentMax[i], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+    minimum[i] =
+        static_cast<float>(std::clamp(m_extentMin[i], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+    maximum[i] =
+        static_cast<float>(std::clamp(m_extentMax[i], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
   }
   SetShadingExtents(*m_db, minimum, maximum);
 }

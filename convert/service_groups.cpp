@@ -52,11 +52,16 @@ constexpr int kReadModeNew = 0;
 
 const char* FamilyName(int family) {
   switch (family) {
-    case 1: return JpEn("衛生配管", "Plumbing pipe");
-    case 2: return JpEn("空調配管", "HVAC pipe");
-    case 3: return JpEn("衛生ダクト", "Plumbing duct");
-    case 4: return JpEn("空調ダクト", "HVAC duct");
-    default: return "";
+    case 1:
+      return JpEn("衛生配管", "Plumbing pipe");
+    case 2:
+      return JpEn("空調配管", "HVAC pipe");
+    case 3:
+      return JpEn("衛生ダクト", "Plumbing duct");
+    case 4:
+      return JpEn("空調ダクト", "HVAC duct");
+    default:
+      return "";
   }
 }
 
@@ -79,8 +84,8 @@ std::vector<CombinationEntry> LoadCombinationEntries() {
   while (table.ReadLine(line) && entries.size() < 200000) {
     int32_t number = 0;
     int32_t v[10] = {};
-    if (std::sscanf(line.c_str(), "%d %d %d %d %d %d %d %d %d %d %d", &number, &v[0], &v[1], &v[2], &v[3], &v[4],
-                    &v[5], &v[6], &v[7], &v[8], &v[9]) != 11)
+    if (std::sscanf(line.c_str(), "%d %d %d %d %d %d %d %d %d %d %d", &number, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                    &v[6], &v[7], &v[8], &v[9]) != 11)
       continue;
     bool repeated = false;
     for (int32_t s : seen) repeated = repeated || s == number;
@@ -160,9 +165,8 @@ int OpenVamo2D::AssignServiceLayerGroups(Index** routes, Index** nodes) {
     }
     if (status == kDbOk) {
       // Parts on an override layer (conduits, gas) keep their layer.
-      const bool overridden =
-          m_db && ((systemRoutes && m_db->HasMarkedNumber(EntityIdOf(*systemRoutes))) ||
-                   (systemNodes && m_db->HasMarkedNumber(EntityIdOf(*systemNodes))));
+      const bool overridden = m_db && ((systemRoutes && m_db->HasMarkedNumber(EntityIdOf(*systemRoutes))) ||
+                                       (systemNodes && m_db->HasMarkedNumber(EntityIdOf(*systemNodes))));
       if (!overridden) AddYoutoNamePair(&collector, systemRoutes, systemNodes);
 
       int recorded = 0;
@@ -173,7 +177,8 @@ int OpenVamo2D::AssignServiceLayerGroups(Index** routes, Index** nodes) {
       DbStatus numbered = 1;
       if (recorded != 0) {
         numbered = SetSystemNoOnChain(systemRoutes, static_cast<uint32_t>(recorded), &m_systemMap);
-        if (numbered == kDbOk) numbered = SetSystemNoOnChain(systemNodes, static_cast<uint32_t>(recorded), &m_systemMap);
+        if (numbered == kDbOk)
+          numbered = SetSystemNoOnChain(systemNodes, static_cast<uint32_t>(recorded), &m_systemMap);
       }
       if (numbered != kDbOk && AssignSystemNo(systemRoutes, systemNodes, nullptr, &m_systemMap) != kDbOk)
         numberingFailed = true;

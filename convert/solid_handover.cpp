@@ -14,11 +14,10 @@
 
 #include "convert/duct_junctions.h"
 #include "convert/open_vamo2d.h"
-#include "handover/core_tables.h"
-#include "solids/routes/flexible_run.h"
 #include "convert/route_edits.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
+#include "handover/core_tables.h"
 #include "parts/connection_lookups.h"
 #include "parts/entity_helpers.h"
 #include "parts/field_accessors.h"
@@ -32,6 +31,7 @@
 #include "solids/fittings/hopper.h"
 #include "solids/joints/branch_node.h"
 #include "solids/joints/pipe_joint.h"
+#include "solids/routes/flexible_run.h"
 #include "solids/routes/route_dispatch.h"
 #include "solids/routes/route_gathering.h"
 #include "store/dictionary.h"
@@ -64,8 +64,8 @@ Index* LinkedRouteInChain(Index* fitting, int32_t kind, int32_t n, Index* routes
 // The hopper's builder may lengthen it (hopper_param::kLength); the
 // fitting is moved along the routes it shortens by half the growth,
 // together with its solids.
-int ShortenHopperRoutes(Index* fitting, double storedLength, const FittingWorkRecord& work,
-                        Index* routes, Index* built) {
+int ShortenHopperRoutes(Index* fitting, double storedLength, const FittingWorkRecord& work, Index* routes,
+                        Index* built) {
   Index* main = LinkedRouteInChain(fitting, kKindMkan, 1, routes);
   Index* first = LinkedRouteInChain(fitting, kKindEkan, 1, routes);
   Index* second = LinkedRouteInChain(fitting, kKindEkan, 2, routes);
@@ -176,8 +176,7 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
   if (const DbStatus st = GetSubrecord(fitting, kKindJktype, 1, &jktype); st != 0) return fail(st);
   // A fitting that names no route at all is refused by the route check
   // below, not as a fitting of flexible routes.
-  const bool namesRoutes =
-      CountSubrecords(fitting, kKindMkan) > 0 || CountSubrecords(fitting, kKindEkan) > 0;
+  const bool namesRoutes = CountSubrecords(fitting, kKindMkan) > 0 || CountSubrecords(fitting, kKindEkan) > 0;
   if (namesRoutes && AllRoutesFlexible(fitting, *routes) && !IsDuctBuzaiType_Kind_Box(duct.type)) {
     return fail(kFittingAllRoutesFlexible);
   }
@@ -268,8 +267,8 @@ void OpenVamo2D::NoteRouteSolidFailure(const Index* route, int status) {
                                    JpEn("立体を作れない経路", "Route without its solid"), status));
 }
 
-int OpenVamo2D::ConvertRouteSolids(Index** routes, Index** fittings, Index** discard, Index** out,
-                                   int* progressPos, int progressStep) {
+int OpenVamo2D::ConvertRouteSolids(Index** routes, Index** fittings, Index** discard, Index** out, int* progressPos,
+                                   int progressStep) {
   if (routes == nullptr || out == nullptr) return 0;
   Index* noFittings = nullptr;
   if (fittings == nullptr) fittings = &noFittings;

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "convert/open_vamo2d.h"
 #include "convert/frame_math.h"
+#include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "entitygeom/transform.h"
 #include "geometry/vector.h"
@@ -37,7 +37,6 @@ const char* StandardPartFailedText() {
 }
 
 std::string ToEuc(const std::string& sjis) { return ::ConvertText(sjis, TextCode::Cp932, TextCode::EucJp); }
-
 
 // The part head of a standard part at the origin, or null.
 Index* MakePartHead(int32_t partNumber, const std::string& nameSjis, int layer) {
@@ -250,8 +249,8 @@ int OpenVamo2D::ConvertStandardEquipment(const ElectricStandardPart* part, const
   *chain = MakeStoredPart(part->frame, part->normalizedCode, layer, &scale, &refused);
   if (refused) return -1;
   if (*chain != nullptr) {
-    const int fill = part->color == -1 ? m_electricDefaultColor
-                                       : GetColorIndex(static_cast<uint32_t>(part->color), true, false);
+    const int fill =
+        part->color == -1 ? m_electricDefaultColor : GetColorIndex(static_cast<uint32_t>(part->color), true, false);
     if (fill > 0) {
       for (Index* e = *chain; e != nullptr; e = e->next) SetPrimitiveStyleFields(e, 0, static_cast<uint32_t>(fill));
     }

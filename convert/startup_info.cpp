@@ -10,8 +10,8 @@
 #include <cstring>
 #include <utility>
 
-#include "convert/open_vamo2d.h"
 #include "convert/key_value_text.h"
+#include "convert/open_vamo2d.h"
 #include "convert/read_request.h"
 #include "platform/line_file.h"
 #include "platform/messages.h"

@@ -8,20 +8,20 @@
 #include <vector>
 
 struct StartupInfo {
-  std::string middleFilePath;  // MiddleFilePath (a folder ending with a separator)
-  std::string middleFileName;  // MiddleFileName
-  std::string zumenFilePath;   // ZumenFilePath
-  std::string zumenFileName;   // ZumenFileName
-  int zumenId = 0;             // ZumenID
-  float point1[2] = {0.0f, 0.0f};  // Point1
-  float point3[2] = {0.0f, 0.0f};  // Point3
-  int skyHigh = -1;  // SkyHigh, -1 not given
-  int skyLow = -1;   // SkyLow
-  int ground = -1;   // Ground
-  int earth = -1;    // Earth
-  std::string action;    // Action
-  std::string delList;   // DelList (full path)
-  std::string errorMsg;  // ErrorMsg
+  std::string middleFilePath;       // MiddleFilePath (a folder ending with a separator)
+  std::string middleFileName;       // MiddleFileName
+  std::string zumenFilePath;        // ZumenFilePath
+  std::string zumenFileName;        // ZumenFileName
+  int zumenId = 0;                  // ZumenID
+  float point1[2] = {0.0f, 0.0f};   // Point1
+  float point3[2] = {0.0f, 0.0f};   // Point3
+  int skyHigh = -1;                 // SkyHigh, -1 not given
+  int skyLow = -1;                  // SkyLow
+  int ground = -1;                  // Ground
+  int earth = -1;                   // Earth
+  std::string action;               // Action
+  std::string delList;              // DelList (full path)
+  std::string errorMsg;             // ErrorMsg
   std::vector<std::string> sheets;  // Sheet... values in file order
 };
 

@@ -29,7 +29,6 @@ constexpr int32_t kFillDrawKind = 1;
 // Edge flag of every edge of a member's solids.
 constexpr int32_t kSteelEdgeFlag = 1;
 
-
 void SetFace(const Point3d& centre, const Point3d& u, const Point3d& v, double r0, double r1, SCircle* face) {
   PointToArray(centre, face->o);
   PointToArray(u, face->x);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "convert/open_vamo2d.h"
 #include "convert/frame_math.h"
+#include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
 #include "document/database.h"
 #include "entitygeom/entity_transforms.h"
@@ -33,13 +33,11 @@ constexpr int32_t kUnbuiltBaseModeNo = 6;
 // base keeps its 2D outline and reports this status.
 constexpr int kSupportBaseSolidUnavailable = 251301;
 
-
 Point3d Unit(const Point3d& v) {
   Point3d out;
   NormalizeVector(v, &out);
   return out;
 }
-
 
 Matrix4d FrameToModel(const Point3d& x, const Point3d& z) {
   Matrix4d toFrame;
@@ -67,8 +65,8 @@ void PutPoint(double out[3], const Point3d& p) {
 
 // ---- Placement matrix of a standard part.
 
-void BuildPlacementMatrix(const FPointArray& frame, bool uniformScale, Matrix4d* matrix,
-                                      Matrix4d* scaleMatrix, bool* mirrored) {
+void BuildPlacementMatrix(const FPointArray& frame, bool uniformScale, Matrix4d* matrix, Matrix4d* scaleMatrix,
+                          bool* mirrored) {
   double sx = 1.0, sy = 1.0, sz = 1.0;
   const bool whole = GetFrameScale(frame, &sx, &sy, &sz) != 0;
   if (uniformScale && whole) {

@@ -15,8 +15,8 @@
 
 namespace {
 
-using autoarch::LayerOf;
 using autoarch::IdOf;
+using autoarch::LayerOf;
 
 // The layer offsets of the element roles compared by their lines.
 constexpr int kOffsetColumns = 4;

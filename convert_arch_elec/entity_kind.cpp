@@ -44,8 +44,7 @@ std::string BoundedText(const char* text) {
 
 }  // namespace
 
-bool GetEntityKind(const Index* entity, int kind, std::string* name, std::string* code,
-                   uint32_t* packed) {
+bool GetEntityKind(const Index* entity, int kind, std::string* name, std::string* code, uint32_t* packed) {
   if (entity == nullptr) return false;
   uint32_t word = 0;
   if (GetSubrecord(entity, kKindVamoKind, 1, &word) != 0) return false;
@@ -56,8 +55,8 @@ bool GetEntityKind(const Index* entity, int kind, std::string* name, std::string
   return true;
 }
 
-bool GetEntityNameParts(const Index* entity, int kind, std::string* body, std::string* prefix,
-                        std::string* suffix, std::string* code) {
+bool GetEntityNameParts(const Index* entity, int kind, std::string* body, std::string* prefix, std::string* suffix,
+                        std::string* code) {
   std::string name;
   uint32_t packed = 0;
   if (!GetEntityKind(entity, kind, &name, code, &packed)) return false;
@@ -92,10 +91,9 @@ DbStatus SetEntityKind(Index* entity, const char* name, const char* code, uint32
   return static_cast<DbStatus>(status);
 }
 
-DbStatus PackEntityKind(Index* entity, const char* name, const char* code, int kind,
-                        int prefixLength, int suffixLength) {
-  const uint32_t packed = static_cast<uint32_t>(kind) |
-                          (static_cast<uint32_t>(suffixLength) & 0xF) << 8 |
+DbStatus PackEntityKind(Index* entity, const char* name, const char* code, int kind, int prefixLength,
+                        int suffixLength) {
+  const uint32_t packed = static_cast<uint32_t>(kind) | (static_cast<uint32_t>(suffixLength) & 0xF) << 8 |
                           (static_cast<uint32_t>(prefixLength) & 0xF) << 16;
   return SetEntityKind(entity, name, code, packed);
 }

@@ -48,8 +48,7 @@ inline constexpr int EntityPrefixLength(uint32_t packed) { return static_cast<in
 // the whole word, written only on success. An output filled before a later
 // failure keeps what was written. With all outputs null it is a pure kind
 // test.
-bool GetEntityKind(const Index* entity, int kind, std::string* name, std::string* code,
-                   uint32_t* packed);
+bool GetEntityKind(const Index* entity, int kind, std::string* name, std::string* code, uint32_t* packed);
 
 // The display name of `kind` taken apart by the packed word's lengths P
 // (prefix) and S (suffix), name length L: `body` the whole name when P and
@@ -58,8 +57,8 @@ bool GetEntityKind(const Index* entity, int kind, std::string* name, std::string
 // length 0). Lengths that do not fit the name are cut to it (a body that
 // would be negative is empty). `code` the code text. Any output may be
 // null. False, as GetEntityKind fails; the outputs are then untouched.
-bool GetEntityNameParts(const Index* entity, int kind, std::string* body, std::string* prefix,
-                        std::string* suffix, std::string* code);
+bool GetEntityNameParts(const Index* entity, int kind, std::string* body, std::string* prefix, std::string* suffix,
+                        std::string* code);
 
 // Writes `disp_name` := name, `vamo_code` := code, `vamo_kind` := packed, in
 // this order, each overwriting the entity's first subrecord of that kind or

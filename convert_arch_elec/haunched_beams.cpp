@@ -26,7 +26,6 @@ constexpr double kHaunchLevelTolerance = 0.001;
 
 using Section = std::array<FPoint, 4>;
 
-
 FPoint Across(const FPoint& p, double y) { return FPoint(p.x, p.y + y, p.z); }
 
 // One triangle whose edge from the second vertex to the third is hidden:

@@ -12,7 +12,6 @@ using namespace archmember;
 
 namespace {
 
-
 FPoint Transformed(const FPoint& p, const Matrix4d& m) { return ToFPoint(TransformedPoint(ToPoint(p), m)); }
 
 void TransformAll(FPointArray* points, const Matrix4d& m) {

@@ -16,5 +16,4 @@ inline constexpr int32_t kArchFigureVariant = 86;     // columns, walls, beams, 
 inline constexpr int32_t kOpeningFigureVariant = 90;  // doors and windows
 inline constexpr int32_t kArchModeNumber = 7;
 
-
 }  // namespace archmember

@@ -102,8 +102,8 @@ int OpenWall::CylinderOutline(const void* scircle2, FPointArray* out) {
   Point3d path[kMeshRows];
   Point3d cornerPath[kMeshRows];
   ConnectionBodyViewMesh(P(lead.o), P(lead.z), lead.r[0], P(other.o), P(other.z), other.r[0], cylinder->r, cylinder->l,
-                         DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, BodyMesh, &columns, counts, &pathCount, path,
-                         &cornerCount, cornerPath);
+                         DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, BodyMesh,
+                         &columns, counts, &pathCount, path, &cornerCount, cornerPath);
   const int c = std::min(columns - 1, kMeshStride);
   int d = 0;
   for (int i = 0; i < c; ++i) d = std::max(d, counts[i]);

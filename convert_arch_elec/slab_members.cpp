@@ -31,7 +31,6 @@ constexpr double kCornerMergeDistance = 0.1;
 // plate along its frame; steeper ones give it its vertical thickness.
 constexpr double kPlainExtrusionAngle = 30.0;
 
-
 bool SameCorner(const FPoint& a, const FPoint& b) {
   return std::fabs(a.x - b.x) <= kCornerMergeDistance && std::fabs(a.y - b.y) <= kCornerMergeDistance;
 }
@@ -61,8 +60,9 @@ bool AppendArcPoints(const FPoint& from, const FPoint& to, const FPoint& middle,
     if (a0 >= a1) a1 += 360.0;
   }
   Point3d points[kMaxBodyPoints];
-  const int count = TessellateBentBody(centre, DegToRad(a0), DegToRad(a1), radius, Point3d{1.0, 0.0, 0.0},
-                                       Point3d{0.0, 0.0, 1.0}, 0.0, 1.0 / drawingScale, UnitMatrix, UnitMatrix, DrawingTessellation, points);
+  const int count =
+      TessellateBentBody(centre, DegToRad(a0), DegToRad(a1), radius, Point3d{1.0, 0.0, 0.0}, Point3d{0.0, 0.0, 1.0},
+                         0.0, 1.0 / drawingScale, UnitMatrix, UnitMatrix, DrawingTessellation, points);
   if (count < 3) return false;
   for (int k = 1; k < count - 1; ++k) {
     const Point3d& p = points[reversed ? count - 1 - k : k];

@@ -68,7 +68,6 @@ struct Record {
 
 using NodeList = std::vector<Node*>;
 
-
 bool SamePoint(const FPoint& a, const FPoint& b) { return PointsDiffer3DFixed(ToPoint(a), ToPoint(b)) == 0; }
 
 bool Precedes(const FPoint& a, const FPoint& b) {

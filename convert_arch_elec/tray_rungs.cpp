@@ -52,8 +52,8 @@ struct RungJob {
   Point3d up;  // R: the tray's up (across the bend plane of vertical elbows)
   int layer;
   Index* chain = nullptr;
-  int made = 0;             // rungs made so far
-  bool tooMany = false;     // a rung beyond kMaxTrayRungs was asked for
+  int made = 0;          // rungs made so far
+  bool tooMany = false;  // a rung beyond kMaxTrayRungs was asked for
 
   double w() const { return way.width; }
   double s() const { return way.sideWidth; }
@@ -459,8 +459,7 @@ void ReportNoPitch(const CableWayAttribute& way) {
 void ReportTooManyRungs() {
   const std::string line = std::string(JpEn("ケーブルラックの子桁が", "A cable tray would get more than ")) +
                            std::to_string(kMaxTrayRungs) +
-                           JpEn("本を超えます。子桁なしで変換します。",
-                                " rungs. The tray is converted without rungs.");
+                           JpEn("本を超えます。子桁なしで変換します。", " rungs. The tray is converted without rungs.");
   MBarAddText("%s", line.c_str());
 }
 

@@ -241,8 +241,8 @@ void CommandHistory::EndCommand(int followLinks) {
         m_db.Views().RedrawAllViews();
       } else {
         for (int screen = 1; screen <= kSheetCount; ++screen) {
-          const bool shown = std::any_of(viewIds.begin(), viewIds.end(),
-                                         [screen](uint64_t id) { return GetIdModeNo(id) == screen; });
+          const bool shown =
+              std::any_of(viewIds.begin(), viewIds.end(), [screen](uint64_t id) { return GetIdModeNo(id) == screen; });
           if (shown) m_db.Views().RedrawViewsOfScreen(screen);
         }
       }
@@ -438,9 +438,8 @@ int DocumentFileState::FlushJournal() {
   if (std::fflush(stream) == 0 && !std::ferror(stream) &&
       (fd < 0 || ::fdatasync(fd) == 0 || errno == EINVAL || errno == EBADF))
     return 1;
-  MBErrorO(JpEn("仮登録", "Recovery journal"),
-           JpEn("仮登録の書込みに失敗しました。\n仮登録を中止します。",
-                "The recovery journal could not be written.\nJournaling stops."));
+  MBErrorO(JpEn("仮登録", "Recovery journal"), JpEn("仮登録の書込みに失敗しました。\n仮登録を中止します。",
+                                                    "The recovery journal could not be written.\nJournaling stops."));
   Journaling() = 0;  // the stream stays open
   return 0;
 }
@@ -455,9 +454,13 @@ int Database::BeginCommand(const char* name) { return History().BeginCommand(nam
 
 void Database::EndCommand(int followLinks) { History().EndCommand(followLinks); }
 
-int Database::UndoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown) { return History().UndoSteps(k, full, hidden, shown); }
+int Database::UndoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown) {
+  return History().UndoSteps(k, full, hidden, shown);
+}
 
-int Database::RedoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown) { return History().RedoSteps(k, full, hidden, shown); }
+int Database::RedoSteps(int k, int* full, std::vector<Index*>* hidden, std::vector<Index*>* shown) {
+  return History().RedoSteps(k, full, hidden, shown);
+}
 
 void Database::Undo(int n) { History().Undo(n); }
 

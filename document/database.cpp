@@ -139,9 +139,8 @@ int Database::IsCurrentOrStacked() const {
 
 int Database::ConfirmCanClose() const {
   if (!IsCurrentOrStacked()) return 1;
-  MBErrorO(JpEn("閉じる", "Close"),
-           JpEn("コマンドが実行中です。\nコマンド終了後に閉じてください。",
-                "A command is running.\nClose the drawing after the command has ended."));
+  MBErrorO(JpEn("閉じる", "Close"), JpEn("コマンドが実行中です。\nコマンド終了後に閉じてください。",
+                                         "A command is running.\nClose the drawing after the command has ended."));
   return 0;
 }
 

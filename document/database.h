@@ -188,7 +188,6 @@ class Database {
   std::map<std::string, PartRecords>& PartTexts() { return m_mapPartText; }
   const std::map<std::string, PartRecords>& PartTexts() const { return m_mapPartText; }
 
-
   // ---- The names the other folders call: one-line forwards to the
   // components, documented in the component headers.
   //
@@ -271,8 +270,7 @@ class Database {
   bool HasMarkedNumber(uint64_t id) const;
   void FindLinkSet(uint64_t entityId, std::vector<uint64_t>* ids) const;
   // Handover() (document/handover_data.h).
-  void GetDrawingInfo(int32_t* number, std::string* path, std::string* name,
-                      std::vector<std::string>* sheets) const;
+  void GetDrawingInfo(int32_t* number, std::string* path, std::string* name, std::vector<std::string>* sheets) const;
   void SetDrawingInfo(int32_t number, const std::string& path, const std::string& name,
                       const std::vector<std::string>& sheets);
   void SetNameMapText(const std::string& name, const SheetMapEntry& entry);

@@ -32,9 +32,9 @@
 #include "document/login_user.h"
 #include "document/shading.h"
 #include "document/view_registry.h"
-#include "platform/jtext.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/jtext.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -444,7 +444,8 @@ int DocumentFileState::OpenDocumentSteps(const char* path) {
     UntouchedNewDrawing = nullptr;
     return 1;
   }
-  if (Database* untouched = UntouchedNewDrawing; untouched && untouched != &m_db && !untouched->File().IsDocumentModified()) {
+  if (Database* untouched = UntouchedNewDrawing;
+      untouched && untouched != &m_db && !untouched->File().IsDocumentModified()) {
     if (Window* window = untouched->GetViewWindow(0)) PostWindowMessage(window, kWmCommand, kIdFileClose, 0);
   }
   UntouchedNewDrawing = nullptr;
@@ -663,7 +664,7 @@ void DocumentFileState::ShowDocumentError(const char* caption) {
     case kDocWriteError:
     case kDocRestoreError: {
       const char* format = Status() == kDocReadError ? JpEn("図面の読込みでエラーが発生しました。(stat=%d, 0x%08x)",
-                                                             "Reading the drawing failed. (stat=%d, 0x%08x)")
+                                                            "Reading the drawing failed. (stat=%d, 0x%08x)")
                            : Status() == kDocWriteError
                                ? JpEn("図面の保存でエラーが発生しました。(stat=%d, 0x%08x)",
                                       "Saving the drawing failed. (stat=%d, 0x%08x)")

@@ -551,7 +551,7 @@ void DocumentFileState::StageBitmapFiles(std::vector<std::string>* names, std::v
 }
 
 void DocumentFileState::PlaceBitmapFiles(const char* path, const std::vector<std::string>& names,
-                                const std::vector<Index*>& entities) {
+                                         const std::vector<Index*>& entities) {
   const std::string drawing = path ? path : "";
   std::vector<bool> placed(names.size(), false);
   for (size_t k = 0; k < names.size(); ++k) {

@@ -17,7 +17,7 @@ void HandoverData::ClearDrawingInfo() {
 }
 
 void HandoverData::SetDrawingInfo(int32_t number, const std::string& path, const std::string& name,
-                              const std::vector<std::string>& sheets) {
+                                  const std::vector<std::string>& sheets) {
   ZumenId() = number;
   ZumenFilePath() = path;
   ZumenFileName() = name;
@@ -25,7 +25,7 @@ void HandoverData::SetDrawingInfo(int32_t number, const std::string& path, const
 }
 
 void HandoverData::GetDrawingInfo(int32_t* number, std::string* path, std::string* name,
-                              std::vector<std::string>* sheets) const {
+                                  std::vector<std::string>* sheets) const {
   if (number) *number = ZumenId();
   if (path) *path = ZumenFilePath();
   if (name) *name = ZumenFileName();
@@ -35,6 +35,12 @@ void HandoverData::GetDrawingInfo(int32_t* number, std::string* path, std::strin
 // ---------------------------------------------------------------------------
 // The drawing's names for these, which the converters call.
 
-void Database::SetDrawingInfo(int32_t number, const std::string& path, const std::string& name, const std::vector<std::string>& sheets) { Handover().SetDrawingInfo(number, path, name, sheets); }
+void Database::SetDrawingInfo(int32_t number, const std::string& path, const std::string& name,
+                              const std::vector<std::string>& sheets) {
+  Handover().SetDrawingInfo(number, path, name, sheets);
+}
 
-void Database::GetDrawingInfo(int32_t* number, std::string* path, std::string* name, std::vector<std::string>* sheets) const { Handover().GetDrawingInfo(number, path, name, sheets); }
+void Database::GetDrawingInfo(int32_t* number, std::string* path, std::string* name,
+                              std::vector<std::string>* sheets) const {
+  Handover().GetDrawingInfo(number, path, name, sheets);
+}

@@ -6,11 +6,10 @@
 // and it has no history yet. That is why the steps change entities where
 // they lie instead of committing new versions, except where a whole entity
 // is replaced (the replacement then supersedes it as a commit would).
-#include "document/drawing_tables.h"
 #include "document/drawing_version.h"
 
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -19,11 +18,12 @@
 #include "document/convert_dialogs.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/drawing_tables.h"
 #include "document/file_state.h"
 #include "document/older_drawing_services.h"
 #include "document/view_list.h"
-#include "handover/core_tables.h"
 #include "document/view_registry.h"
+#include "handover/core_tables.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
@@ -43,9 +43,9 @@ namespace {
 
 // Classes of the older data that the class table names but nothing else
 // here needs a name for.
-constexpr int32_t kClassMark = 3;            // mark
-constexpr int32_t kClassOldBranch = 22;      // bnk
-constexpr int32_t kClassArchPartHead = 71;   // acpltbuzaihed
+constexpr int32_t kClassMark = 3;           // mark
+constexpr int32_t kClassOldBranch = 22;     // bnk
+constexpr int32_t kClassArchPartHead = 71;  // acpltbuzaihed
 
 // What phase 1 gives view and clip frames: their own layer and the colours
 // and styles of the frame lines.
@@ -514,8 +514,8 @@ int DocumentFileState::CheckDrawingVersion() {
   if (flag > 1) {
     Status() = kDrawingStatusUnknownVersion;
     char text[64];
-    std::snprintf(text, sizeof text, "Version%u.%u.%u.%u", version >> 24, (version >> 16) & 0xFF,
-                  (version >> 8) & 0xFF, version & 0xFF);
+    std::snprintf(text, sizeof text, "Version%u.%u.%u.%u", version >> 24, (version >> 16) & 0xFF, (version >> 8) & 0xFF,
+                  version & 0xFF);
     MBErrorO(Jp("図面のコンバート"),
              (std::string(text) + Jp("で保存された図面は現在のバージョンでは開けません。")).c_str());
     return 0;

@@ -19,9 +19,9 @@ struct Index;
 // Stored versions that decide which conversion steps a drawing needs
 // (compared unsigned). 0: no stamp, the full conversion.
 constexpr uint32_t kVersionNoStamp = 0;
-constexpr uint32_t kVersionEarlyStamps = 1537;    // stamps 600 .. 1537 of the first releases
-constexpr uint32_t kVersionTypeMasks = 0x6030000;  // below: per-variant display masks copied
-constexpr uint32_t kVersionAutoData = 0x6040000;   // below: route and branch links repaired
+constexpr uint32_t kVersionEarlyStamps = 1537;        // stamps 600 .. 1537 of the first releases
+constexpr uint32_t kVersionTypeMasks = 0x6030000;     // below: per-variant display masks copied
+constexpr uint32_t kVersionAutoData = 0x6040000;      // below: route and branch links repaired
 constexpr uint32_t kVersionSectionMarks = 0x7000000;  // below: section marks completed
 // Only major and minor decide whether a drawing is newer than the program.
 constexpr uint32_t kVersionMajorMinorMask = 0xFFFF0000u;

@@ -3,10 +3,11 @@
 // them. The links themselves are kept in the drawing file (link_table.cpp);
 // the values, groups and sets here exist for the reads since the drawing
 // was opened.
+#include "document/entity_links.h"
+
 #include <cstring>
 
 #include "document/database.h"
-#include "document/entity_links.h"
 #include "document/handover_data.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
@@ -16,8 +17,7 @@
 
 namespace {
 
-void AppendLinks(const std::map<uint64_t, std::set<uint64_t>>& links, uint64_t elementKey,
-                 std::vector<uint64_t>* ids) {
+void AppendLinks(const std::map<uint64_t, std::set<uint64_t>>& links, uint64_t elementKey, std::vector<uint64_t>* ids) {
   const auto found = links.find(elementKey);
   if (found == links.end()) return;
   ids->insert(ids->end(), found->second.begin(), found->second.end());
@@ -289,13 +289,21 @@ void Database::AddEntityLink(uint64_t elementKey, uint64_t entityId) { Links().A
 
 uint64_t Database::FindEntityLink(uint64_t entityId) const { return Links().FindEntityLink(entityId); }
 
-void Database::GetEntityLinks(uint64_t elementKey, std::vector<uint64_t>* ids) const { Links().GetEntityLinks(elementKey, ids); }
+void Database::GetEntityLinks(uint64_t elementKey, std::vector<uint64_t>* ids) const {
+  Links().GetEntityLinks(elementKey, ids);
+}
 
-void Database::RemoveEntityLink(uint64_t elementKey, uint64_t entityId) { Links().RemoveEntityLink(elementKey, entityId); }
+void Database::RemoveEntityLink(uint64_t elementKey, uint64_t entityId) {
+  Links().RemoveEntityLink(elementKey, entityId);
+}
 
-int Database::GetLinkedEntities(uint64_t entityId, std::vector<uint64_t>* ids) const { return Links().GetLinkedEntities(entityId, ids); }
+int Database::GetLinkedEntities(uint64_t entityId, std::vector<uint64_t>* ids) const {
+  return Links().GetLinkedEntities(entityId, ids);
+}
 
-void Database::SetPartLinks(uint64_t key, const std::vector<uint64_t>& linkedKeys) { Links().SetPartLinks(key, linkedKeys); }
+void Database::SetPartLinks(uint64_t key, const std::vector<uint64_t>& linkedKeys) {
+  Links().SetPartLinks(key, linkedKeys);
+}
 
 void Database::SetEntityValue(uint64_t key, int32_t value) { Links().SetEntityValue(key, value); }
 
@@ -305,9 +313,13 @@ const std::map<uint64_t, int32_t>& Database::GetEntityValueMap() const { return 
 
 bool Database::GetNumberData(uint64_t key, int32_t* value) const { return Links().GetNumberData(key, value); }
 
-void Database::SetEntityGroup(uint64_t elementKey, const NameTextRecord* record) { Links().SetEntityGroup(elementKey, record); }
+void Database::SetEntityGroup(uint64_t elementKey, const NameTextRecord* record) {
+  Links().SetEntityGroup(elementKey, record);
+}
 
-bool Database::GetSortRecord(uint64_t elementKey, NameTextRecord* record) const { return Links().GetSortRecord(elementKey, record); }
+bool Database::GetSortRecord(uint64_t elementKey, NameTextRecord* record) const {
+  return Links().GetSortRecord(elementKey, record);
+}
 
 void Database::SetEntityData(uint64_t key, void* data) { Links().SetEntityData(key, data); }
 
@@ -323,7 +335,9 @@ void Database::MarkNumber(uint64_t id) { Links().MarkNumber(id); }
 
 bool Database::HasMarkedNumber(uint64_t id) const { return Links().HasMarkedNumber(id); }
 
-void Database::SetNameText(const std::string& name, const NameTextRecord& record) { Handover().SetNameText(name, record); }
+void Database::SetNameText(const std::string& name, const NameTextRecord& record) {
+  Handover().SetNameText(name, record);
+}
 
 const NameTextRecord* Database::FindNameText(const std::string& name) const { return Handover().FindNameText(name); }
 

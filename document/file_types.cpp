@@ -11,9 +11,8 @@ struct ExtensionType {
 };
 
 constexpr ExtensionType kTypes[] = {
-    {"db", 1},   {"frm", 2},  {"rim", 3},  {"dwg", 4},  {"dxf", 5},  {"ceq", 6},
-    {"jwc", 7},  {"txt", 9},  {"csv", 10}, {"sfc", 11}, {"p21", 12}, {"ifc", 13},
-    {"jww", 14}, {"pvb", 15}, {"pvn", 15}, {"vmo", 15}, {"wrl", 16}, {"dwf", 17},
+    {"db", 1},   {"frm", 2},  {"rim", 3},  {"dwg", 4},  {"dxf", 5},  {"ceq", 6},  {"jwc", 7},  {"txt", 9},  {"csv", 10},
+    {"sfc", 11}, {"p21", 12}, {"ifc", 13}, {"jww", 14}, {"pvb", 15}, {"pvn", 15}, {"vmo", 15}, {"wrl", 16}, {"dwf", 17},
 };
 
 // Every listed extension is three letters or fewer.

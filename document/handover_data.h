@@ -37,8 +37,7 @@ class HandoverData {
   // output given receives its member, the sheets are replaced.
   void SetDrawingInfo(int32_t number, const std::string& path, const std::string& name,
                       const std::vector<std::string>& sheets);
-  void GetDrawingInfo(int32_t* number, std::string* path, std::string* name,
-                      std::vector<std::string>* sheets) const;
+  void GetDrawingInfo(int32_t* number, std::string* path, std::string* name, std::vector<std::string>* sheets) const;
 
   // The sheet map, by sheet name.
   std::map<std::string, SheetMapEntry>& Sheets() { return m_mapSheets; }

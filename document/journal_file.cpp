@@ -22,8 +22,8 @@
 #include "document/database.h"
 #include "document/document_file.h"
 #include "document/file_state.h"
-#include "platform/jtext.h"
 #include "platform/clock.h"
+#include "platform/jtext.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -505,7 +505,9 @@ int DocumentFileState::ReopenRestoredJournal() {
 // ---------------------------------------------------------------------------
 // The protect file.
 
-void DocumentFileState::GetProtectFilePath(std::string* out) const { GetProtectFilePathFor(Folder() + FileName(), out); }
+void DocumentFileState::GetProtectFilePath(std::string* out) const {
+  GetProtectFilePathFor(Folder() + FileName(), out);
+}
 
 int DocumentFileState::ProtectOnOpen() {
   if (Origin() != 0) return 1;

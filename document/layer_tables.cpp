@@ -38,7 +38,9 @@ uint32_t DrawingTables::GetLayerGroupIndex(int layer) const { return LayerGroupI
 
 const std::string& DrawingTables::GetLayerName(int layer) const { return LayerNames()[LayerSlot(layer)]; }
 
-int DrawingTables::GetLayerPattern(int layer) const { return static_cast<int>(m_db.Store().LayerDefaultStyle[LayerSlot(layer)] & kPatternMask); }
+int DrawingTables::GetLayerPattern(int layer) const {
+  return static_cast<int>(m_db.Store().LayerDefaultStyle[LayerSlot(layer)] & kPatternMask);
+}
 
 int DrawingTables::GetLayerPenWidth(int layer) const {
   return static_cast<int>((m_db.Store().LayerDefaultStyle[LayerSlot(layer)] & kPenWidthMask) >> 8);
@@ -160,9 +162,13 @@ void DrawingTables::SetGroupLayer(int layer, uint32_t value, const char* name) {
 // ---------------------------------------------------------------------------
 // Masks.
 
-int DrawingTables::IsLayerMaskBit1Clear(int layer) const { return (m_db.Store().LayerMaskTable[LayerSlot(layer)] & kMaskBit1) ? 0 : 1; }
+int DrawingTables::IsLayerMaskBit1Clear(int layer) const {
+  return (m_db.Store().LayerMaskTable[LayerSlot(layer)] & kMaskBit1) ? 0 : 1;
+}
 
-int DrawingTables::IsLayerMaskBit2Clear(int layer) const { return (m_db.Store().LayerMaskTable[LayerSlot(layer)] & kMaskBit2) ? 0 : 1; }
+int DrawingTables::IsLayerMaskBit2Clear(int layer) const {
+  return (m_db.Store().LayerMaskTable[LayerSlot(layer)] & kMaskBit2) ? 0 : 1;
+}
 
 void DrawingTables::SetLayerMaskBit1(int layer, int clear) {
   if (!IsTableLayer(layer)) return;
@@ -293,13 +299,17 @@ const std::string& Database::GetLayerName(int layer) const { return Tables().Get
 
 void Database::SetLayerValue(int layer, uint32_t value) { Tables().SetLayerValue(layer, value); }
 
-void Database::SetLayerGroupByName(int layer, const char* name, int start) { Tables().SetLayerGroupByName(layer, name, start); }
+void Database::SetLayerGroupByName(int layer, const char* name, int start) {
+  Tables().SetLayerGroupByName(layer, name, start);
+}
 
 void Database::SetLayerName(int layer, const char* name) { Tables().SetLayerName(layer, name); }
 
 int Database::GetLayerGroupName(int index, std::string* out) const { return Tables().GetLayerGroupName(index, out); }
 
-void Database::SetGroupLayer(int layer, uint32_t value, const char* name) { Tables().SetGroupLayer(layer, value, name); }
+void Database::SetGroupLayer(int layer, uint32_t value, const char* name) {
+  Tables().SetGroupLayer(layer, value, name);
+}
 
 void Database::GetMeasureSize(MeasureSizeRecord* out) const { Tables().GetMeasureSize(out); }
 
@@ -320,4 +330,6 @@ void Database::SetLayerMaskBit1(int layer, int clear) { Tables().SetLayerMaskBit
 
 void Database::SetLayerMaskBit2(int layer, int clear) { Tables().SetLayerMaskBit2(layer, clear); }
 
-void Database::CountEntitiesByKind(int32_t* modelCounts, int32_t* drawCounts, int byModeNumber) const { Tables().CountEntitiesByKind(modelCounts, drawCounts, byModeNumber); }
+void Database::CountEntitiesByKind(int32_t* modelCounts, int32_t* drawCounts, int byModeNumber) const {
+  Tables().CountEntitiesByKind(modelCounts, drawCounts, byModeNumber);
+}

@@ -150,10 +150,14 @@ bool ParsePartLibrarySource(const std::string& text, const std::string& fileName
       continue;
     }
     size_t count = 0;
-    if (keyword == "box") count = 6;
-    else if (keyword == "cylinder") count = 8;
-    else if (keyword == "triangle") count = 9;
-    else return fail("unknown statement '" + keyword + "'");
+    if (keyword == "box")
+      count = 6;
+    else if (keyword == "cylinder")
+      count = 8;
+    else if (keyword == "triangle")
+      count = 9;
+    else
+      return fail("unknown statement '" + keyword + "'");
     if (library->parts.empty()) return fail(keyword + " before the first part");
     if (words.size() != count + 1) return fail(keyword + " takes " + std::to_string(count) + " numbers");
     double v[9] = {};

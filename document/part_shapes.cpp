@@ -53,8 +53,7 @@ FilePtr OpenPartFile(const std::string& path, uint64_t* length) {
   if (fd < 0) return nullptr;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<uint64_t>(st.st_size) < kPartFileMinSize ||
-      static_cast<uint64_t>(st.st_size) > kPartFileMaxSize) {
+      static_cast<uint64_t>(st.st_size) < kPartFileMinSize || static_cast<uint64_t>(st.st_size) > kPartFileMaxSize) {
     ::close(fd);
     return nullptr;
   }
@@ -79,8 +78,7 @@ bool ReadShapeBlock(FILE* f, uint64_t size, PartRecords* shape) {
     if (!ReadU32(f, &count)) return false;
     const uint64_t n = std::min<uint64_t>(count, (size - 4) / kPartTriangleSize);
     records.resize(static_cast<size_t>(n));
-    if (n != 0 && std::fread(records.data(), kPartTriangleSize, records.size(), f) != records.size())
-      return false;
+    if (n != 0 && std::fread(records.data(), kPartTriangleSize, records.size(), f) != records.size()) return false;
   }
   shape->records.swap(records);
   return true;
@@ -102,8 +100,7 @@ std::string UserPartFilePath(const std::string& name) {
   // folder once the path is in the file system's form (a CP932 trail byte
   // 0x5C is no separator, a real '\' or '/' is).
   if (name.find("..") != std::string::npos) return "";
-  const std::string folder =
-      WithTrailingSeparator(RegCtrl::GetRegString(7)) + kUserPartFolder + "\\";
+  const std::string folder = WithTrailingSeparator(RegCtrl::GetRegString(7)) + kUserPartFolder + "\\";
   std::string path = folder + "B" + name + ".brt";
   const std::string nativeFolder = NativePath(folder);
   const std::string nativePath = NativePath(path);
@@ -168,8 +165,8 @@ namespace {
 // Reads a shape with `read` into the cache under `name` and hands out the
 // cached copy. False when the read fails or memory runs out.
 template <typename Read>
-bool ReadIntoCache(std::map<std::string, PartRecords>& cache, const std::string& name,
-                   const PartRecords** shape, Read read) {
+bool ReadIntoCache(std::map<std::string, PartRecords>& cache, const std::string& name, const PartRecords** shape,
+                   Read read) {
   try {
     PartRecords fresh;
     if (!read(&fresh)) return false;
@@ -232,8 +229,7 @@ bool Database::ReadPartFromArchive(int number, const std::string& name, PartReco
       if (nameLength > length - at || length - at - nameLength < 4) return false;
       if (nameLength == name.size()) {
         entryName.assign(nameLength, '\0');
-        if (nameLength != 0 && std::fread(entryName.data(), 1, nameLength, f.get()) != nameLength)
-          return false;
+        if (nameLength != 0 && std::fread(entryName.data(), 1, nameLength, f.get()) != nameLength) return false;
         found = entryName == name;
       } else if (::fseeko(f.get(), static_cast<off_t>(nameLength), SEEK_CUR) != 0) {
         return false;
@@ -245,8 +241,7 @@ bool Database::ReadPartFromArchive(int number, const std::string& name, PartReco
     if (!found || offset == 0) return false;
 
     if (offset > length - 4) return false;
-    if (::fseeko(f.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
-        ::ftello(f.get()) != static_cast<off_t>(offset))
+    if (::fseeko(f.get(), static_cast<off_t>(offset), SEEK_SET) != 0 || ::ftello(f.get()) != static_cast<off_t>(offset))
       return false;
     uint32_t blockLength = 0;
     if (!ReadU32(f.get(), &blockLength)) return false;

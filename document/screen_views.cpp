@@ -30,7 +30,9 @@ bool RectangleHolds(const ViewRecord& record, double x, double y) {
 
 // The list while the drawing is current is the process-wide one; the swap
 // keeps it in Views().SavedListHead() otherwise.
-ViewRecord* ViewListOf(const Database& db) { return GetCurrentDatabase() == &db ? ViewListHead : db.Views().SavedListHead(); }
+ViewRecord* ViewListOf(const Database& db) {
+  return GetCurrentDatabase() == &db ? ViewListHead : db.Views().SavedListHead();
+}
 
 }  // namespace
 

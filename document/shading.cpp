@@ -112,7 +112,6 @@ int RebuildShadingChain(Database& db, Index* entity, int flag) {
   return InstalledRenderer ? InstalledRenderer->RebuildShadingChain(db, entity, flag) : 0;
 }
 
-int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList,
-                           const std::vector<Index*>& cameBackList) {
+int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList, const std::vector<Index*>& cameBackList) {
   return InstalledRenderer ? InstalledRenderer->RebuildEntitiesShading(db, leftList, cameBackList) : 0;
 }

@@ -155,5 +155,4 @@ void SaveKeyframes(Database& db);
 // shortage.
 int RebuildShadingChain(Database& db, Index* entity, int flag);
 // The same for the entities an undo or redo hid and showed.
-int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList,
-                           const std::vector<Index*>& cameBackList);
+int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList, const std::vector<Index*>& cameBackList);

@@ -26,8 +26,12 @@ void HandoverData::CopyPartsList(std::vector<SheetMapEntry>* list) const {
 // ---------------------------------------------------------------------------
 // The drawing's names for these, which the converters call.
 
-void Database::SetNameMapText(const std::string& name, const SheetMapEntry& entry) { Handover().SetNameMapText(name, entry); }
+void Database::SetNameMapText(const std::string& name, const SheetMapEntry& entry) {
+  Handover().SetNameMapText(name, entry);
+}
 
-const SheetMapEntry* Database::FindNameMapText(const std::string& name) const { return Handover().FindNameMapText(name); }
+const SheetMapEntry* Database::FindNameMapText(const std::string& name) const {
+  return Handover().FindNameMapText(name);
+}
 
 void Database::CopyPartsList(std::vector<SheetMapEntry>* list) const { Handover().CopyPartsList(list); }

@@ -1,7 +1,6 @@
 // The drawing's tables in entities of its store: load after a drawing was
 // read, save in place before it is written, commit through the history at
 // the end of a command, plus naming unnamed layers and the origin axes.
-#include "document/entity_links.h"
 #include "document/table_entities.h"
 
 #include <cstring>
@@ -10,6 +9,7 @@
 
 #include "document/database.h"
 #include "document/drawing_tables.h"
+#include "document/entity_links.h"
 #include "document/screen_tables.h"
 #include "document/shading.h"
 #include "document/view_registry.h"
@@ -331,7 +331,8 @@ namespace {
 
 // The layer tables as the subrecords of the layer-definition entity.
 bool WriteLayerTables(const Database& db, Index* entity) {
-  if (AddSubrecords(entity, kKindLayeratr, {db.Store().LayerDefaultStyle, db.Tables().LayerValues(), db.Tables().LayerGroupIndex()}) != kDbOk)
+  if (AddSubrecords(entity, kKindLayeratr,
+                    {db.Store().LayerDefaultStyle, db.Tables().LayerValues(), db.Tables().LayerGroupIndex()}) != kDbOk)
     return false;
   std::vector<const char*> texts;
   texts.reserve(kLayerNameCount);
@@ -673,8 +674,7 @@ void DrawingTables::ShowOriginAxes(int show) {
   Index* entity = nullptr;
   if (NewEntity(&entity) != kDbOk) return;
   if (SetEntityClass(entity, kClassLine) != kDbOk || SetEntityMode(entity, 1, 1) != kDbOk ||
-      SetEntityLayer(entity, kOriginAxesLayer) != kDbOk || AssignEntityNumbers(entity) != kDbOk ||
-      !AddAxes(entity)) {
+      SetEntityLayer(entity, kOriginAxesLayer) != kDbOk || AssignEntityNumbers(entity) != kDbOk || !AddAxes(entity)) {
     FreeEntity(entity);
     return;
   }

@@ -1,4 +1,3 @@
-#include "document/drawing_tables.h"
 #include "document/template_drawing.h"
 
 #include <unistd.h>
@@ -7,6 +6,7 @@
 
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/drawing_tables.h"
 #include "document/drawing_version.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -24,8 +24,7 @@ std::string BuildStandardTemplate() {
     // Written through the drawing file writer into the temporary folder
     // (a name of this process's own), then read back: the template is
     // exactly what a save makes.
-    const std::string path =
-        JoinPath(RegCtrl::GetRegString(3), "naro-template-" + std::to_string(::getpid()) + ".frm");
+    const std::string path = JoinPath(RegCtrl::GetRegString(3), "naro-template-" + std::to_string(::getpid()) + ".frm");
     made = WriteDrawingFile(drawing, path.c_str(), /*packed=*/false) == 1 && ReadFileBytes(path, &bytes);
     RemoveFile(path.c_str());
   }

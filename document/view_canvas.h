@@ -49,8 +49,8 @@ class ViewCanvas {
 
   Database* m_pDatabase = nullptr;  // set by Database::AddView
   int32_t m_nScreen = 1;
-  Window* m_pWindow = nullptr;      // the view's window, null until it has one
-  Window* m_pFrameWindow = nullptr; // the frame the view lies in, null when none
+  Window* m_pWindow = nullptr;       // the view's window, null until it has one
+  Window* m_pFrameWindow = nullptr;  // the frame the view lies in, null when none
   double m_dScaleX = 1.0;
   double m_dScaleY = 1.0;
   double m_dOriginX = 0.0;

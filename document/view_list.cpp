@@ -443,7 +443,7 @@ void ViewRegistry::DrawEntityInViews(Index* entity, const ViewRecord* view, int 
 }
 
 void ViewRegistry::DrawEntityListInViews(const std::vector<Index*>& entities, const ViewRecord* view, int colour,
-                                     int lineType, int lineWidth) {
+                                         int lineType, int lineWidth) {
   for (ViewCanvas* canvas : Canvases()) {
     if (!canvas || !canvas->BeginDrawOnWindow()) continue;
     for (Index* entity : entities) canvas->DrawEntity(entity, view, colour, lineType, lineWidth, 0);
@@ -467,7 +467,7 @@ void ViewRegistry::GetViewSettingsA(int32_t* screen, double* a, double* b, int64
 }
 
 void ViewRegistry::GetViewSettingsB(int32_t* direction, int32_t* screen, double* a, double* b, int64_t* c,
-                                int64_t* d) const {
+                                    int64_t* d) const {
   *direction = ClipStartB().direction;
   *screen = ClipStartB().screen;
   *a = ClipStartB().a;

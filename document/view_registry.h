@@ -174,11 +174,11 @@ class ViewRegistry {
   };
   // What the view operations redrew, until the 2D views exist to do it.
   struct ViewRedrawLog {
-    int32_t viewListBuilds = 0;      // BuildViewRecords calls
-    int32_t allViews = 0;            // RedrawAllViews calls
-    std::vector<int32_t> screens;    // RedrawViewsOfScreen, in call order
-    std::vector<Index*> historyFrom; // DrawHistoryInViews start entities
-    int32_t changedEntities = 0;     // RedrawChangedEntities calls
+    int32_t viewListBuilds = 0;       // BuildViewRecords calls
+    int32_t allViews = 0;             // RedrawAllViews calls
+    std::vector<int32_t> screens;     // RedrawViewsOfScreen, in call order
+    std::vector<Index*> historyFrom;  // DrawHistoryInViews start entities
+    int32_t changedEntities = 0;      // RedrawChangedEntities calls
   };
 
   std::vector<ViewCanvas*>& Canvases() { return m_arrViews; }

@@ -720,7 +720,8 @@ bool RectSolidPassesClip(const ApertureClip* clip, const Matrix4d& m, const SRec
   Point3d path[kConnectionPathMaxPoints];
   for (int j = 0; j < 4; ++j) {
     const int n = ConnectionPathPoints(m1[j], PointFromArray(so.s[0].z), m1[j], m2[j], PointFromArray(so.s[1].z), m2[j],
-                                       so.r[j], so.l[j], DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, path, nullptr);
+                                       so.r[j], so.l[j], DrawingTessellation.chordLength, DrawingTessellation,
+                                       UnitMatrix, UnitMatrix, path, nullptr);
     for (int i = 0; i + 1 < n; ++i) {
       if (ClipBoxMeetsSegment(clip, TransformedPoint(path[i], m), TransformedPoint(path[i + 1], m))) return true;
     }

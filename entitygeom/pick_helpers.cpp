@@ -135,8 +135,8 @@ bool EllipseOutlineHit(const Point3d& boxMin, const Point3d& boxMax, const Matri
   Matrix4d toFrame, fromFrame;
   AxisFrameMatrices(e.frameFirst, e.frameSecond, &toFrame, &fromFrame);
   Point3d pts[kMaxBodyPoints];
-  const int n = TessellateEllipseArc3D(e.centre, e.first, e.third, e.start, e.end, e.r1, e.r2, 0.0, 0.0, DrawingTessellation.chordLength,
-                                       toFrame, DrawingTessellation, pts);
+  const int n = TessellateEllipseArc3D(e.centre, e.first, e.third, e.start, e.end, e.r1, e.r2, 0.0, 0.0,
+                                       DrawingTessellation.chordLength, toFrame, DrawingTessellation, pts);
   for (int i = 0; i < n; ++i) pts[i] = TransformedPoint(pts[i], modelToSheet);
   const Point3d c = TransformedPoint(e.centre, modelToSheet);
   if (clip != nullptr) {

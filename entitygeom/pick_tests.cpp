@@ -197,7 +197,8 @@ DbStatus PickTestPpipe(int continueFlag, const Point3d& boxMin, const Point3d& b
   Point3d rows[kOutlineRowsPoints];
   int count[2] = {0, 0};
   if (ConnectionOutlineCore(centre[a], normal[a], ends[a]->r[0], centre[b], normal[b], ends[b]->r[0], 0.0, 1,
-                            DrawingTessellation.chordLength, DrawingTessellation, modelToSheet, sheetToModel, rows, &count[0], &count[1]) != 0) {
+                            DrawingTessellation.chordLength, DrawingTessellation, modelToSheet, sheetToModel, rows,
+                            &count[0], &count[1]) != 0) {
     return kStPickPpipeMissed;
   }
   for (int part = first < 2 ? 2 : first; part < 4; ++part) {

@@ -184,9 +184,10 @@ DbStatus PickTestScircle2(int continueFlag, const Point3d& boxMin, const Point3d
   const SCircle& q = so.s[1 - first];
   Point3d rows[kOutlineRowsPoints];
   int count[2] = {0, 0};
-  const bool formed = ConnectionOutlineCore(PointFromArray(p.o), PointFromArray(p.z), p.r[0], PointFromArray(q.o),
-                                            PointFromArray(q.z), q.r[0], so.r, so.l, DrawingTessellation.chordLength, DrawingTessellation, modelToSheet,
-                                            sheetToModel, rows, &count[0], &count[1]) == 0;
+  const bool formed =
+      ConnectionOutlineCore(PointFromArray(p.o), PointFromArray(p.z), p.r[0], PointFromArray(q.o), PointFromArray(q.z),
+                            q.r[0], so.r, so.l, DrawingTessellation.chordLength, DrawingTessellation, modelToSheet,
+                            sheetToModel, rows, &count[0], &count[1]) == 0;
   if (!formed) return status;
   for (int element = start > 2 ? start : 2; element < 2 + 2 * b; ++element) {
     const LinePart lp = OutlineLinePart(element, 2, b);
@@ -227,8 +228,9 @@ DbStatus PickTestSarc2(int continueFlag, const Point3d& boxMin, const Point3d& b
   int edgeCount[2] = {0, 0};
   if (ConnectionOutlineInView(PointFromArray(p.o), PointFromArray(p.x), PointFromArray(p.z), p.r[0],
                               PointFromArray(q.o), PointFromArray(q.x), PointFromArray(q.z), q.r[0], Rad(p.s), Rad(p.e),
-                              so.r, so.l, DrawingTessellation.chordLength, DrawingTessellation, modelToSheet, sheetToModel, sides, &sideCount[0],
-                              &sideCount[1], edges, &edgeCount[0], &edgeCount[1]) != 0) {
+                              so.r, so.l, DrawingTessellation.chordLength, DrawingTessellation, modelToSheet,
+                              sheetToModel, sides, &sideCount[0], &sideCount[1], edges, &edgeCount[0],
+                              &edgeCount[1]) != 0) {
     return status;
   }
   for (int element = start > 2 ? start : 2; element < 2 + 2 * b; ++element) {
@@ -283,9 +285,9 @@ DbStatus PickTestSfan2(int continueFlag, const Point3d& boxMin, const Point3d& b
       tried = true;
       formed = ConnectionOutlineWithPath(PointFromArray(p.o), PointFromArray(p.x), PointFromArray(p.z), p.r[0],
                                          PointFromArray(q.o), PointFromArray(q.x), PointFromArray(q.z), q.r[0],
-                                         Rad(p.s), Rad(p.e), so.r, so.l, DrawingTessellation.chordLength, DrawingTessellation, modelToSheet, sheetToModel,
-                                         sides, &sideCount[0], &sideCount[1], edges, &edgeCount[0], &edgeCount[1], path,
-                                         &pathCount) == 0;
+                                         Rad(p.s), Rad(p.e), so.r, so.l, DrawingTessellation.chordLength,
+                                         DrawingTessellation, modelToSheet, sheetToModel, sides, &sideCount[0],
+                                         &sideCount[1], edges, &edgeCount[0], &edgeCount[1], path, &pathCount) == 0;
     }
     if (!formed) continue;
     const Point3d* row = lp.line < 2 ? edges[lp.line] : path;

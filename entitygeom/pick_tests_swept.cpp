@@ -85,7 +85,8 @@ bool RectangleSolidPassesClip(const PickClip* clip, const Matrix4d& sheetToModel
   for (int j = 0; j < 4; ++j) {
     const int n = ConnectionPathPoints(m[0][j], PointFromArray(so.s[0].z), PointFromArray(so.s[0].o), m[1][j],
                                        PointFromArray(so.s[1].z), PointFromArray(so.s[1].o), so.r[j], so.l[j],
-                                       DrawingTessellation.chordLength, DrawingTessellation, modelToSheet, sheetToModel, path, nullptr);
+                                       DrawingTessellation.chordLength, DrawingTessellation, modelToSheet, sheetToModel,
+                                       path, nullptr);
     for (int i = 0; i + 1 < n; ++i) {
       if (ClipBoxMeetsSegment(clip, TransformedPoint(path[i], modelToSheet),
                               TransformedPoint(path[i + 1], modelToSheet))) {
@@ -180,9 +181,9 @@ DbStatus PickTestConnectionEdge(const Point3d& boxMin, const Point3d& boxMax, co
     case 5: {
       // A curved joining edge is one piece, reported whole.
       Point3d path[kConnectionPathMaxPoints];
-      const int n =
-          ConnectionPathPoints(firstPoint, firstDirection, firstCentre, secondPoint, secondDirection, secondCentre,
-                               bendRadius, connectionType, DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, path, nullptr);
+      const int n = ConnectionPathPoints(firstPoint, firstDirection, firstCentre, secondPoint, secondDirection,
+                                         secondCentre, bendRadius, connectionType, DrawingTessellation.chordLength,
+                                         DrawingTessellation, UnitMatrix, UnitMatrix, path, nullptr);
       bool near = false;
       for (int i = 0; i + 1 < n && !near; ++i) near = SegmentOutsideRect2D(boxMin, boxMax, path[i], path[i + 1]) == 0;
       if (!near) return kStPickJoinMissed;

@@ -68,19 +68,19 @@ struct TwoSectionBody {
   Box end[2];            // box of each end section
   const int32_t* types;  // the record's joint types
   int typeCount;
-  int checkedCount;      // the first types checked for a corner on parallel axes
+  int checkedCount;  // the first types checked for a corner on parallel axes
   BendCube cube;
-  double halfSide;       // for BendCube::kGiven
-  bool midpointCube;     // parallel axes add the midpoint cube
-  bool writeEndsFirst;   // the end boxes go to the corners before the joints are read
+  double halfSide;      // for BendCube::kGiven
+  bool midpointCube;    // parallel axes add the midpoint cube
+  bool writeEndsFirst;  // the end boxes go to the corners before the joints are read
 };
 
 int TwoSectionExtents(const TwoSectionBody& body, Point3d* min, Point3d* max) {
   const Box ends = Union(body.end[0], body.end[1]);
   if (body.writeEndsFirst) Put(ends, min, max);
 
-  const bool straight = std::all_of(body.types, body.types + body.typeCount,
-                                    [](int32_t t) { return t == kJointStraight; });
+  const bool straight =
+      std::all_of(body.types, body.types + body.typeCount, [](int32_t t) { return t == kJointStraight; });
   if (straight) return Put(ends, min, max);
 
   if (DirectionsParallel(body.axis[0], body.axis[1]) != 0) {
@@ -97,8 +97,8 @@ int TwoSectionExtents(const TwoSectionBody& body, Point3d* min, Point3d* max) {
   }
 
   // Parallel or opposite axes: a corner joint cannot be formed.
-  const bool corner = std::any_of(body.types, body.types + body.checkedCount,
-                                  [](int32_t t) { return t == kJointCorner; });
+  const bool corner =
+      std::any_of(body.types, body.types + body.checkedCount, [](int32_t t) { return t == kJointCorner; });
   if (corner) {
     std::fputs("vector error", stderr);
     return -3;
@@ -245,7 +245,8 @@ int ExtentsSline2(const SLine2* data, Point3d* min, Point3d* max) {
   TwoSectionBody body{};
   // A line section's box reaches its full width from the centre on every
   // axis, twice what the line itself needs.
-  SetEnds(data->s, [](const SLine2Section& s) { return CubeAbout(s.o, s.w); }, &body);
+  SetEnds(
+      data->s, [](const SLine2Section& s) { return CubeAbout(s.o, s.w); }, &body);
   body.types = data->l;
   body.typeCount = body.checkedCount = 2;
   body.cube = BendCube::kGiven;
@@ -284,7 +285,8 @@ int ExtentsSfan2(const SFan2* data, Point3d* min, Point3d* max) {
 int ExtentsSpolygon2(const SPolygon2* data, Point3d* min, Point3d* max) {
   if (!data || !min || !max) return -1;
   TwoSectionBody body{};
-  SetEnds(data->s, [](const SPolygon& s) { return CubeAbout(s.o, s.r); }, &body);
+  SetEnds(
+      data->s, [](const SPolygon& s) { return CubeAbout(s.o, s.r); }, &body);
   body.types = &data->l;
   body.typeCount = body.checkedCount = 1;
   body.cube = BendCube::kGiven;

@@ -12,8 +12,7 @@ bool IsStyledPrimitiveKind(int32_t kind) {
          (kind >= 140 && kind <= 154) || kind == 157 || (kind >= 160 && kind <= 164) || kind == 184;
 }
 
-DbStatus GetPrimitiveStyle(int32_t kind, const void* data, int* flags, int* color, int* lineType,
-                           int* lineWidth) {
+DbStatus GetPrimitiveStyle(int32_t kind, const void* data, int* flags, int* color, int* lineType, int* lineWidth) {
   if (!data) return kStPrimitiveStyleNoData;
   if (!IsStyledPrimitiveKind(kind)) return kStPrimitiveStyleNotPrimitive;
   // Every styled kind begins with the same head: flag byte, a pad byte, the

@@ -23,8 +23,7 @@ bool IsStyledPrimitiveKind(int32_t kind);
 // Returns 0; kStPrimitiveStyleNoData for null data (checked first),
 // kStPrimitiveStyleNotPrimitive for any other kind (133 `pspline` among
 // them). The outputs are written only on success.
-DbStatus GetPrimitiveStyle(int32_t kind, const void* data, int* flags, int* color, int* lineType,
-                           int* lineWidth);
+DbStatus GetPrimitiveStyle(int32_t kind, const void* data, int* flags, int* color, int* lineType, int* lineWidth);
 
 // The faces of a placed part in drawing coordinates: every triangle of the
 // part's shape (from the part shape source, entitygeom/part_shape_source.h:

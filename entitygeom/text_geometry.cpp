@@ -30,7 +30,6 @@ constexpr unsigned char kDegreeMark2 = 0xDF;
 // Longest face name a text set may hand to a text record.
 constexpr size_t kMaxTextSetFaceName = 30;
 
-
 // v turned counter-clockwise about z by `degrees`; z kept.
 Point3d TurnXY(const Point3d& v, double degrees) {
   Point3d out = v;
@@ -112,25 +111,39 @@ void FillDimensionStyle(const MeasureSizeRecord* style, uint32_t mea, PText* out
 
 int AlignmentLeftRight(int a) {
   switch (a) {
-    case 0: return 2;
-    case 2: return 0;
-    case 3: return 5;
-    case 5: return 3;
-    case 6: return 8;
-    case 8: return 6;
-    default: return a;
+    case 0:
+      return 2;
+    case 2:
+      return 0;
+    case 3:
+      return 5;
+    case 5:
+      return 3;
+    case 6:
+      return 8;
+    case 8:
+      return 6;
+    default:
+      return a;
   }
 }
 
 int AlignmentTopBottom(int a) {
   switch (a) {
-    case 0: return 6;
-    case 6: return 0;
-    case 1: return 7;
-    case 7: return 1;
-    case 2: return 8;
-    case 8: return 2;
-    default: return a;
+    case 0:
+      return 6;
+    case 6:
+      return 0;
+    case 1:
+      return 7;
+    case 7:
+      return 1;
+    case 2:
+      return 8;
+    case 8:
+      return 2;
+    default:
+      return a;
   }
 }
 
@@ -148,19 +161,29 @@ int AngleTextAlignment(double theta, bool inside) {
   return inside ? 2 : 6;
 }
 
-bool IsHexDigit(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Bytes of the character that starts at p by its EUC-JP lead byte (never
 // past the terminator), and whether it is a full-width character.
 int CharacterBytes(const unsigned char* p, bool* full) {
   int bytes = 1;
   switch (EucByteClass(*p)) {
-    case 1: bytes = 2; *full = false; break;  // half-width kana
-    case 2: bytes = 2; *full = true; break;
-    case 3: bytes = 3; *full = true; break;   // JIS X 0212
-    default: bytes = 1; *full = false; break;
+    case 1:
+      bytes = 2;
+      *full = false;
+      break;  // half-width kana
+    case 2:
+      bytes = 2;
+      *full = true;
+      break;
+    case 3:
+      bytes = 3;
+      *full = true;
+      break;  // JIS X 0212
+    default:
+      bytes = 1;
+      *full = false;
+      break;
   }
   int n = 1;
   while (n < bytes && p[n] != 0) ++n;
@@ -189,9 +212,8 @@ TextSetStyle LoadTextSet(int /*number*/) { return TextSetStyle{}; }
 
 // ---- Terminators ----------------------------------------------------------
 
-int BuildTerminatorLines(int kind, const Point3d& tip, const Point3d& reference,
-                         const Point3d* optional, const MeasureSizeRecord& style,
-                         Point3d starts[3], Point3d ends[3]) {
+int BuildTerminatorLines(int kind, const Point3d& tip, const Point3d& reference, const Point3d* optional,
+                         const MeasureSizeRecord& style, Point3d starts[3], Point3d ends[3]) {
   if (!starts || !ends) return 0;
   const double a = VectorAngleDeg(Point3d{reference.x - tip.x, reference.y - tip.y, 0.0});
   switch (kind) {
@@ -273,8 +295,7 @@ int ComputeAngleDimensionPoints(const PArc& arc, int atEnd, Point3d* point, Poin
   const Point3d centre = PointFromArray(arc.o);
   *point = at;
   // at + (quarter - centre): the tangent of length r at `at`.
-  *reference = {at.x + quarter.x - centre.x, at.y + quarter.y - centre.y,
-                at.z + quarter.z - centre.z};
+  *reference = {at.x + quarter.x - centre.x, at.y + quarter.y - centre.y, at.z + quarter.z - centre.z};
   return 0;
 }
 
@@ -282,8 +303,7 @@ int FormatAngleLabel(const PArc& arc, const MeasureSizeRecord* style, char* out,
   if (!out || size == 0) return -1;
   const double sweep = SweepCCW(DegToRad(arc.s), DegToRad(arc.e));
   const double v = RoundToStep(RadToDeg(sweep), style);
-  FormatBounded(out, size, "%lg%c%c", v, static_cast<char>(kDegreeMark1),
-                static_cast<char>(kDegreeMark2));
+  FormatBounded(out, size, "%lg%c%c", v, static_cast<char>(kDegreeMark1), static_cast<char>(kDegreeMark2));
   return 0;
 }
 
@@ -297,8 +317,8 @@ int FormatLengthLabel(const PLine& line, const MeasureSizeRecord* style, char* o
   return 0;
 }
 
-int FillLengthDimensionRecord(const PLine* line, const MeasureSizeRecord* style, PText* out,
-                              char* textBuffer, size_t bufferSize) {
+int FillLengthDimensionRecord(const PLine* line, const MeasureSizeRecord* style, PText* out, char* textBuffer,
+                              size_t bufferSize) {
   static char ownBuffer[kDimensionLabelSize];
   if (!line || !out) return -1;
   if (!textBuffer || bufferSize == 0) {
@@ -324,8 +344,7 @@ int FillLengthDimensionRecord(const PLine* line, const MeasureSizeRecord* style,
 }
 
 int FillAngleDimensionRecord(const PArc* arc, const MeasureSizeRecord* style, const Matrix4d& view,
-                             const Matrix4d& direction, PText* out, char* textBuffer,
-                             size_t bufferSize) {
+                             const Matrix4d& direction, PText* out, char* textBuffer, size_t bufferSize) {
   static char ownBuffer[kDimensionLabelSize];
   if (!arc || !out) return -1;
   if (!textBuffer || bufferSize == 0) {
@@ -359,8 +378,8 @@ int FillAngleDimensionRecord(const PArc* arc, const MeasureSizeRecord* style, co
   return 0;
 }
 
-int GetLengthDimensionPoints(const PLine& line, const MeasureSizeRecord* style, double scale,
-                             Point3d* start, Point3d* end) {
+int GetLengthDimensionPoints(const PLine& line, const MeasureSizeRecord* style, double scale, Point3d* start,
+                             Point3d* end) {
   if (!start || !end) return -1;
   Point3d p = PointFromArray(line.s), q = PointFromArray(line.e);
   if (style) {
@@ -396,15 +415,14 @@ int GetLengthDimensionPoints(const PLine& line, const MeasureSizeRecord* style, 
   return 0;
 }
 
-int GetLengthDimensionPointsInView(const PLine& line, const MeasureSizeRecord* style,
-                                   const double* viewLengthScale, Point3d* start, Point3d* end) {
+int GetLengthDimensionPointsInView(const PLine& line, const MeasureSizeRecord* style, const double* viewLengthScale,
+                                   Point3d* start, Point3d* end) {
   return GetLengthDimensionPoints(line, style, viewLengthScale ? *viewLengthScale : 1.0, start, end);
 }
 
 // ---- Text measurement -----------------------------------------------------
 
-const char* ParseTextLine(const char* text, double w, double h, double c, double m, double slant,
-                          double* width) {
+const char* ParseTextLine(const char* text, double w, double h, double c, double m, double slant, double* width) {
   if (width) *width = 0.0;
   if (!text) return nullptr;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -447,8 +465,8 @@ const char* ParseTextLine(const char* text, double w, double h, double c, double
   return reinterpret_cast<const char*>(p);
 }
 
-void MeasureMultilineText(const char* text, double w, double h, double c, double l, double m,
-                          double n, double slant, double* width, double* height) {
+void MeasureMultilineText(const char* text, double w, double h, double c, double l, double m, double n, double slant,
+                          double* width, double* height) {
   double widest = 0.0, total = 0.0;
   if (text && *text) {
     int lines = 0;
@@ -467,12 +485,12 @@ void MeasureMultilineText(const char* text, double w, double h, double c, double
 }
 
 void MeasureTextExtents(const PText& text, double* width, double* height) {
-  MeasureMultilineText(text.text, text.w, text.h, text.ow, text.oh, text.lr, text.ud,
-                       DegToRad(text.slope), width, height);
+  MeasureMultilineText(text.text, text.w, text.h, text.ow, text.oh, text.lr, text.ud, DegToRad(text.slope), width,
+                       height);
 }
 
-void MeasureTextExtentsByKind(const PText& text, const MeasureSizeRecord* style,
-                              const Matrix4d* matrix, double* width, double* height) {
+void MeasureTextExtentsByKind(const PText& text, const MeasureSizeRecord* style, const Matrix4d* matrix, double* width,
+                              double* height) {
   double sizes[6] = {text.w, text.h, text.ow, text.oh, text.lr, text.ud};
   if (text.size_mode == 3) {
     // Dimension values take the dimension style's sizes; without a style
@@ -490,12 +508,12 @@ void MeasureTextExtentsByKind(const PText& text, const MeasureSizeRecord* style,
     }
     for (double& s : sizes) s *= factor;
   }
-  MeasureMultilineText(text.text, sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5],
-                       DegToRad(text.slope), width, height);
+  MeasureMultilineText(text.text, sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5], DegToRad(text.slope),
+                       width, height);
 }
 
-int ComputeTextAxes(const PText& text, const Matrix4d* matrix, Point3d* base, Point3d* xAxis,
-                    Point3d* yAxis, int* alignment, int* optionsUsed) {
+int ComputeTextAxes(const PText& text, const Matrix4d* matrix, Point3d* base, Point3d* xAxis, Point3d* yAxis,
+                    int* alignment, int* optionsUsed) {
   const Matrix4d& m = matrix ? *matrix : UnitMatrix;
   int align = text.dec.p;
   int used = 0;
@@ -548,15 +566,14 @@ int ComputeTextAxes(const PText& text, const Matrix4d* matrix, Point3d* base, Po
   return 1;
 }
 
-void BuildTextFrameCorners(const Point3d& anchor, const Point3d& xAxis, const Point3d& yAxis,
-                           int alignment, double width, double height, Point3d corners[4]) {
+void BuildTextFrameCorners(const Point3d& anchor, const Point3d& xAxis, const Point3d& yAxis, int alignment,
+                           double width, double height, Point3d corners[4]) {
   if (!corners) return;
   const int column = alignment % 3;
   const int row = alignment / 3;
   const double along = column == 2 ? width : column == 1 ? width / 2.0 : 0.0;
   const double up = row == 2 ? height : row == 1 ? height / 2.0 : 0.0;
-  const Point3d c0 = {anchor.x - along * xAxis.x - up * yAxis.x,
-                      anchor.y - along * xAxis.y - up * yAxis.y,
+  const Point3d c0 = {anchor.x - along * xAxis.x - up * yAxis.x, anchor.y - along * xAxis.y - up * yAxis.y,
                       anchor.z - along * xAxis.z - up * yAxis.z};
   const Point3d wv = {width * xAxis.x, width * xAxis.y, width * xAxis.z};
   const Point3d hv = {height * yAxis.x, height * yAxis.y, height * yAxis.z};
@@ -566,8 +583,7 @@ void BuildTextFrameCorners(const Point3d& anchor, const Point3d& xAxis, const Po
   corners[3] = {c0.x + hv.x, c0.y + hv.y, c0.z + hv.z};
 }
 
-int ComputeTextFrame(const PText& text, const MeasureSizeRecord* style, const Matrix4d* matrix,
-                     Point3d corners[4]) {
+int ComputeTextFrame(const PText& text, const MeasureSizeRecord* style, const Matrix4d* matrix, Point3d corners[4]) {
   if (!corners) return 0;
   double width = 0.0, height = 0.0;
   MeasureTextExtentsByKind(text, style, matrix, &width, &height);
@@ -579,8 +595,8 @@ int ComputeTextFrame(const PText& text, const MeasureSizeRecord* style, const Ma
   return 1;
 }
 
-int ComputeTextFrameAt(const PText& text, const MeasureSizeRecord* style,
-                       const double* transformRecord, Point3d corners[4]) {
+int ComputeTextFrameAt(const PText& text, const MeasureSizeRecord* style, const double* transformRecord,
+                       Point3d corners[4]) {
   if (!transformRecord) return ComputeTextFrame(text, style, nullptr, corners);
   Matrix4d m;
   std::memcpy(m.m, transformRecord + 2, sizeof m.m);

@@ -49,8 +49,8 @@ struct PText;
 struct Point3d;
 
 // Bits of a dimension's mark word (`mea` of `pline` and `parc`).
-constexpr uint32_t kDimensionTextOtherSide = 0x2000000u;   // value text on the other side
-constexpr uint32_t kDimensionTextReadBack = 0x4000000u;    // readable from the other side
+constexpr uint32_t kDimensionTextOtherSide = 0x2000000u;  // value text on the other side
+constexpr uint32_t kDimensionTextReadBack = 0x4000000u;   // readable from the other side
 
 // Room for a dimension's value text with its terminator.
 constexpr size_t kDimensionLabelSize = 64;
@@ -63,9 +63,8 @@ constexpr size_t kDimensionLabelSize = 64;
 // arrow; every other kind has no segments here (the canvas draws the dot of
 // kinds 1 and 6 itself). Returns the number of segments written to
 // starts[i]/ends[i] (0 to 3; both arrays hold 3 points).
-int BuildTerminatorLines(int kind, const Point3d& tip, const Point3d& reference,
-                         const Point3d* optional, const MeasureSizeRecord& style,
-                         Point3d starts[3], Point3d ends[3]);
+int BuildTerminatorLines(int kind, const Point3d& tip, const Point3d& reference, const Point3d* optional,
+                         const MeasureSizeRecord& style, Point3d starts[3], Point3d ends[3]);
 
 // ---- Numbered names -------------------------------------------------------
 
@@ -101,23 +100,22 @@ int FormatLengthLabel(const PLine& line, const MeasureSizeRecord* style, char* o
 // given, else at a buffer of the function's own that stays valid until the
 // next call of the same function. Returns 0, -1 when the line or arc or
 // `out` is null (out untouched).
-int FillLengthDimensionRecord(const PLine* line, const MeasureSizeRecord* style, PText* out,
-                              char* textBuffer = nullptr, size_t bufferSize = 0);
+int FillLengthDimensionRecord(const PLine* line, const MeasureSizeRecord* style, PText* out, char* textBuffer = nullptr,
+                              size_t bufferSize = 0);
 int FillAngleDimensionRecord(const PArc* arc, const MeasureSizeRecord* style, const Matrix4d& view,
-                             const Matrix4d& direction, PText* out, char* textBuffer = nullptr,
-                             size_t bufferSize = 0);
+                             const Matrix4d& direction, PText* out, char* textBuffer = nullptr, size_t bufferSize = 0);
 
 // The drawn end points of a length dimension: the line's ends, pushed apart
 // by the extension length (terminator kind 4) or pulled together by the
 // shortening length (kind 5), both divided by the scale (taken as 1 when it
 // is not above 0). Without a style the line's ends are returned. Returns 0,
 // -1 for a null output.
-int GetLengthDimensionPoints(const PLine& line, const MeasureSizeRecord* style, double scale,
-                             Point3d* start, Point3d* end);
+int GetLengthDimensionPoints(const PLine& line, const MeasureSizeRecord* style, double scale, Point3d* start,
+                             Point3d* end);
 // The same with the length scale of a view (`viewLengthScale` points at it),
 // 1 when there is no view (null).
-int GetLengthDimensionPointsInView(const PLine& line, const MeasureSizeRecord* style,
-                                   const double* viewLengthScale, Point3d* start, Point3d* end);
+int GetLengthDimensionPointsInView(const PLine& line, const MeasureSizeRecord* style, const double* viewLengthScale,
+                                   Point3d* start, Point3d* end);
 
 // ---- Text measurement -----------------------------------------------------
 
@@ -129,14 +127,13 @@ int GetLengthDimensionPointsInView(const PLine& line, const MeasureSizeRecord* s
 // one external character; a backslash before any other character is that
 // character. Returns where the next line starts (the terminator when the
 // text ends); a null text gives width 0 and null.
-const char* ParseTextLine(const char* text, double w, double h, double c, double m, double slant,
-                          double* width);
+const char* ParseTextLine(const char* text, double w, double h, double c, double m, double slant, double* width);
 
 // The widest line and the height of a multi-line text: h per line, l
 // between lines, plus 2n when the height is not 0. An empty or null text
 // gives 0 and 0.
-void MeasureMultilineText(const char* text, double w, double h, double c, double l, double m,
-                          double n, double slant, double* width, double* height);
+void MeasureMultilineText(const char* text, double w, double h, double c, double l, double m, double n, double slant,
+                          double* width, double* height);
 
 // MeasureMultilineText with the record's text, six sizes and slant.
 void MeasureTextExtents(const PText& text, double* width, double* height);
@@ -146,31 +143,30 @@ void MeasureTextExtents(const PText& text, double* width, double* height);
 // a factor (the matrix's scale factor for kind 0 with a matrix; for kind 2
 // the active view's pixels per millimetre over its scale, 1 without one;
 // else 1). `style` and `matrix` may be null.
-void MeasureTextExtentsByKind(const PText& text, const MeasureSizeRecord* style,
-                              const Matrix4d* matrix, double* width, double* height);
+void MeasureTextExtentsByKind(const PText& text, const MeasureSizeRecord* style, const Matrix4d* matrix, double* width,
+                              double* height);
 
 // The base point, x and y axes of a text through the matrix (null: none),
 // and the alignment after the readability rules; *optionsUsed gets the
 // readability bits that were applied (1 axis reversed, 2 mirrored
 // left-right, 4 mirrored top-bottom). Returns 1, or 0 when the text is
 // seen edge-on or has no direction (outputs then not meaningful).
-int ComputeTextAxes(const PText& text, const Matrix4d* matrix, Point3d* base, Point3d* xAxis,
-                    Point3d* yAxis, int* alignment, int* optionsUsed);
+int ComputeTextAxes(const PText& text, const Matrix4d* matrix, Point3d* base, Point3d* xAxis, Point3d* yAxis,
+                    int* alignment, int* optionsUsed);
 
 // The frame rectangle of a text of width x height placed at `anchor` by the
 // alignment: corner 0, then along x, then x and y, then along y.
-void BuildTextFrameCorners(const Point3d& anchor, const Point3d& xAxis, const Point3d& yAxis,
-                           int alignment, double width, double height, Point3d corners[4]);
+void BuildTextFrameCorners(const Point3d& anchor, const Point3d& xAxis, const Point3d& yAxis, int alignment,
+                           double width, double height, Point3d corners[4]);
 
 // The four frame corners of a text through the matrix (null: none), with
 // the extents of MeasureTextExtentsByKind. Returns 1, or 0 when the width
 // or height is 0 or the axes cannot be formed.
-int ComputeTextFrame(const PText& text, const MeasureSizeRecord* style, const Matrix4d* matrix,
-                     Point3d corners[4]);
+int ComputeTextFrame(const PText& text, const MeasureSizeRecord* style, const Matrix4d* matrix, Point3d corners[4]);
 // The same for a transform record whose 4x4 matrix (16 doubles, row-major)
 // follows its first two values; null for none.
-int ComputeTextFrameAt(const PText& text, const MeasureSizeRecord* style,
-                       const double* transformRecord, Point3d corners[4]);
+int ComputeTextFrameAt(const PText& text, const MeasureSizeRecord* style, const double* transformRecord,
+                       Point3d corners[4]);
 
 // ---- Text styles ----------------------------------------------------------
 

@@ -103,8 +103,7 @@ T& As(void* data) {
 // (neither).
 class MatrixMove final : public SubrecordFieldVisitor {
  public:
-  MatrixMove(const Matrix4d& m, double s, int32_t flags, bool full)
-      : m_(m), s_(s), flags_(flags), full_(full) {}
+  MatrixMove(const Matrix4d& m, double s, int32_t flags, bool full) : m_(m), s_(s), flags_(flags), full_(full) {}
 
   void Point(double p[3]) override {
     const double x = p[0], y = p[1], z = p[2];

@@ -23,7 +23,7 @@ struct Index;
 struct SubrecordNode;
 
 // Option flags of TransformSubrecord.
-constexpr int32_t kTransformTurnTextAngle = 1;   // turn the angle of flat texts
+constexpr int32_t kTransformTurnTextAngle = 1;    // turn the angle of flat texts
 constexpr int32_t kTransformKeepScreenTexts = 2;  // keep sizes of size modes 1 and 2
 
 // The entity-level forms of the two options (bits of the mode argument of

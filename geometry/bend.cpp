@@ -42,9 +42,8 @@ Point3d Foot2D(const Point3d& p0, const Point3d& p1, const Point3d& q) {
 // not). `bit_first` is the flag of the first end moved to the corner, twice
 // it the flag of the second. The segment as extended is left in ext0, ext1
 // for the other segment's turn; the trimmed segment goes to out0, out1.
-int TrimOne(const Point3d& s0, const Point3d& s1, const Point3d& other0, const Point3d& other1,
-            const Point3d& pick, const Point3d& corner, int bit_first, Point3d* ext0,
-            Point3d* ext1, Point3d* out0, Point3d* out1) {
+int TrimOne(const Point3d& s0, const Point3d& s1, const Point3d& other0, const Point3d& other1, const Point3d& pick,
+            const Point3d& corner, int bit_first, Point3d* ext0, Point3d* ext1, Point3d* out0, Point3d* out1) {
   const Point3d f = PointOnLine2D(s0, s1, pick) == 0 ? pick : Foot2D(s0, s1, pick);
   Point3d e0 = s0, e1 = s1;
   Point3d cross;
@@ -81,8 +80,7 @@ int TrimOne(const Point3d& s0, const Point3d& s1, const Point3d& other0, const P
 
 }  // namespace
 
-int PlaneFrameOfDirections(const Point3d& d1, const Point3d& d2, Matrix4d* to_frame,
-                           Matrix4d* from_frame) {
+int PlaneFrameOfDirections(const Point3d& d1, const Point3d& d2, Matrix4d* to_frame, Matrix4d* from_frame) {
   if (PointsDiffer3DFixed(d1, d2) == 0) return -1;
   Point3d s1, s2, n;
   // Scaled up so that the cross product of short directions stays well away
@@ -94,9 +92,8 @@ int PlaneFrameOfDirections(const Point3d& d1, const Point3d& d2, Matrix4d* to_fr
   return 0;
 }
 
-int OffsetSegmentBothSides2D(const Point3d& a, const Point3d& b, double distance,
-                             Point3d* left_a, Point3d* left_b, Point3d* right_a,
-                             Point3d* right_b) {
+int OffsetSegmentBothSides2D(const Point3d& a, const Point3d& b, double distance, Point3d* left_a, Point3d* left_b,
+                             Point3d* right_a, Point3d* right_b) {
   if (distance <= kLengthTolerance || PointsDiffer2D(a, b) == 0) return -1;
   const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
   const double dx = bx - ax, dy = by - ay;
@@ -118,10 +115,9 @@ int PointOnLine2D(const Point3d& a, const Point3d& b, const Point3d& q) {
   return distance < kLengthTolerance ? 0 : -1;
 }
 
-int TrimSegmentsToCorner2D(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in,
-                           const Point3d& b1_in, const Point3d& pick_a_in,
-                           const Point3d& pick_b_in, int do_b, Point3d* a0_out, Point3d* a1_out,
-                           Point3d* b0_out, Point3d* b1_out) {
+int TrimSegmentsToCorner2D(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in, const Point3d& b1_in,
+                           const Point3d& pick_a_in, const Point3d& pick_b_in, int do_b, Point3d* a0_out,
+                           Point3d* a1_out, Point3d* b0_out, Point3d* b1_out) {
   // Copies: the outputs may be the inputs, which must reach every test
   // unchanged.
   const Point3d a0 = a0_in, a1 = a1_in, b0 = b0_in, b1 = b1_in;
@@ -149,10 +145,9 @@ int TrimSegmentsToCorner2D(const Point3d& a0_in, const Point3d& a1_in, const Poi
   return flags;
 }
 
-int FilletTwoSegments2D(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in,
-                        const Point3d& b1_in, const Point3d& pick_a, const Point3d& pick_b,
-                        double radius, Point3d* a0_out, Point3d* a1_out, Point3d* b0_out,
-                        Point3d* b1_out, Point3d* centre_out, Point3d* tangent_a_out,
+int FilletTwoSegments2D(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in, const Point3d& b1_in,
+                        const Point3d& pick_a, const Point3d& pick_b, double radius, Point3d* a0_out, Point3d* a1_out,
+                        Point3d* b0_out, Point3d* b1_out, Point3d* centre_out, Point3d* tangent_a_out,
                         Point3d* tangent_b_out) {
   const Point3d a0 = a0_in, a1 = a1_in, b0 = b0_in, b1 = b1_in;
   Point3d ta0, ta1, tb0, tb1;  // the segments trimmed to the corner
@@ -165,10 +160,8 @@ int FilletTwoSegments2D(const Point3d& a0_in, const Point3d& a1_in, const Point3
         OffsetSegmentBothSides2D(tb0, tb1, radius, &bl0, &bl1, &br0, &br1) != 0) {
       return -2;
     }
-    const Point3d* pairs[4][4] = {{&al0, &al1, &bl0, &bl1},
-                                  {&al0, &al1, &br0, &br1},
-                                  {&ar0, &ar1, &bl0, &bl1},
-                                  {&ar0, &ar1, &br0, &br1}};
+    const Point3d* pairs[4][4] = {
+        {&al0, &al1, &bl0, &bl1}, {&al0, &al1, &br0, &br1}, {&ar0, &ar1, &bl0, &bl1}, {&ar0, &ar1, &br0, &br1}};
     bool found = false;
     for (const auto& p : pairs) {
       if (SegmentSegmentIntersect2D(*p[0], *p[1], *p[2], *p[3], &c) == 0) {
@@ -225,10 +218,9 @@ int FilletTwoSegments2D(const Point3d& a0_in, const Point3d& a1_in, const Point3
   return flags;
 }
 
-int BendBetweenEnds(const Point3d& p1_in, const Point3d& d1_in, const Point3d& p2_in,
-                    const Point3d& d2_in, double radius, Point3d* centre_out, Point3d* t1_out,
-                    Point3d* t2_out, double* start_angle, double* end_angle, Point3d* x_axis,
-                    Point3d* y_axis, double* rise, double* radius_used) {
+int BendBetweenEnds(const Point3d& p1_in, const Point3d& d1_in, const Point3d& p2_in, const Point3d& d2_in,
+                    double radius, Point3d* centre_out, Point3d* t1_out, Point3d* t2_out, double* start_angle,
+                    double* end_angle, Point3d* x_axis, Point3d* y_axis, double* rise, double* radius_used) {
   const Point3d p1 = p1_in, d1 = d1_in, p2 = p2_in, d2 = d2_in;
   *radius_used = 0.0;
   Matrix4d to_frame, from_frame;
@@ -264,8 +256,7 @@ int BendBetweenEnds(const Point3d& p1_in, const Point3d& d1_in, const Point3d& p
   if (used <= kLengthTolerance || PointsDiffer3DFixed(p1, p2) == 0) return -2;
 
   Point3d ta0, ta1, tb0, tb1, centre, t1, t2;
-  if (FilletTwoSegments2D(fp1, fq1, fp2, fq2, fp1, fp2, used, &ta0, &ta1, &tb0, &tb1, &centre,
-                          &t1, &t2) < 1) {
+  if (FilletTwoSegments2D(fp1, fq1, fp2, fq2, fp1, fp2, used, &ta0, &ta1, &tb0, &tb1, &centre, &t1, &t2) < 1) {
     return -5;
   }
   const double a0 = PointAngle2D(t1, centre), a1 = PointAngle2D(t2, centre);
@@ -292,9 +283,8 @@ int BendBetweenEnds(const Point3d& p1_in, const Point3d& d1_in, const Point3d& p
   return 0;
 }
 
-int FilletByOffsets(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
-                    double a, double b, Point3d* centre_out, Point3d* t1_out, Point3d* t2_out,
-                    Point3d* corner_out) {
+int FilletByOffsets(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, double a, double b,
+                    Point3d* centre_out, Point3d* t1_out, Point3d* t2_out, Point3d* corner_out) {
   Matrix4d to_frame, from_frame;
   if (PlaneFrameOfDirections(d1, d2, &to_frame, &from_frame) != 0) return -1;
   const Point3d fp1 = Turn(p1, to_frame), fq1 = Turn(Sum(p1, d1), to_frame);
@@ -318,10 +308,8 @@ int FilletByOffsets(const Point3d& p1, const Point3d& d1, const Point3d& p2, con
   // Each offset line of one centre line ends where it meets the other
   // centre line.
   Point3d e1, e2, e3, e4;
-  if (IntersectLineLine2D(fp2, x, l1a, l1b, &e1) != 0 ||
-      IntersectLineLine2D(fp2, x, r1a, r1b, &e2) != 0 ||
-      IntersectLineLine2D(fp1, x, l2a, l2b, &e3) != 0 ||
-      IntersectLineLine2D(fp1, x, r2a, r2b, &e4) != 0) {
+  if (IntersectLineLine2D(fp2, x, l1a, l1b, &e1) != 0 || IntersectLineLine2D(fp2, x, r1a, r1b, &e2) != 0 ||
+      IntersectLineLine2D(fp1, x, l2a, l2b, &e3) != 0 || IntersectLineLine2D(fp1, x, r2a, r2b, &e4) != 0) {
     return -7;
   }
   const Point3d* pairs[4][4] = {
@@ -354,9 +342,8 @@ int FilletByOffsets(const Point3d& p1, const Point3d& d1, const Point3d& p2, con
   return 0;
 }
 
-int RisingArcPoints(const Point3d& centre, double start, double end, double r, const Point3d& u,
-                    const Point3d& w, double rise, double step, int* count, Point3d* points,
-                    int capacity) {
+int RisingArcPoints(const Point3d& centre, double start, double end, double r, const Point3d& u, const Point3d& w,
+                    double rise, double step, int* count, Point3d* points, int capacity) {
   if (capacity < 2) {
     *count = 0;
     return -1;

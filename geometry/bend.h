@@ -24,15 +24,13 @@ inline constexpr int kRisingArcMaxPoints = 182;
 // Bend plane frame: to_frame turns the unit cross product of d1 and d2 to +Z
 // (ViewAxisMatrices), from_frame turns back. -1 (nothing written) when d1
 // and d2 agree on every axis; opposite directions are not rejected.
-int PlaneFrameOfDirections(const Point3d& d1, const Point3d& d2, Matrix4d* to_frame,
-                           Matrix4d* from_frame);
+int PlaneFrameOfDirections(const Point3d& d1, const Point3d& d2, Matrix4d* to_frame, Matrix4d* from_frame);
 
 // The segment ab moved by distance to its left (counter-clockwise normal)
 // and to its right, all four points with z = 0. -1 (nothing written) when
 // distance <= 0.001 or a and b agree in x and y.
-int OffsetSegmentBothSides2D(const Point3d& a, const Point3d& b, double distance,
-                             Point3d* left_a, Point3d* left_b, Point3d* right_a,
-                             Point3d* right_b);
+int OffsetSegmentBothSides2D(const Point3d& a, const Point3d& b, double distance, Point3d* left_a, Point3d* left_b,
+                             Point3d* right_a, Point3d* right_b);
 
 // 0 when q agrees with a or b in x and y, or lies within 0.001 of the line
 // ab; -1 when a and b agree or q is off the line.
@@ -46,10 +44,9 @@ int PointOnLine2D(const Point3d& a, const Point3d& b, const Point3d& q);
 // outputs are b0 and b1), or the negative code of IntersectLineLine2D when
 // the lines are parallel (the outputs are then copies of the inputs). The
 // outputs may be the inputs.
-int TrimSegmentsToCorner2D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                           const Point3d& b1, const Point3d& pick_a, const Point3d& pick_b,
-                           int do_b, Point3d* a0_out, Point3d* a1_out, Point3d* b0_out,
-                           Point3d* b1_out);
+int TrimSegmentsToCorner2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1,
+                           const Point3d& pick_a, const Point3d& pick_b, int do_b, Point3d* a0_out, Point3d* a1_out,
+                           Point3d* b0_out, Point3d* b1_out);
 
 // Fillet of radius r between the segments A = a0a1 and B = b0b1 in x and y:
 // the segments are trimmed to their corner (TrimSegmentsToCorner2D with
@@ -62,11 +59,9 @@ int TrimSegmentsToCorner2D(const Point3d& a0, const Point3d& a1, const Point3d& 
 // offset lines crosses; -2 an offset failed; the negative parallel code of
 // the trim. The outputs are written only when the result is >= 0, and may
 // be the inputs.
-int FilletTwoSegments2D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                        const Point3d& b1, const Point3d& pick_a, const Point3d& pick_b,
-                        double radius, Point3d* a0_out, Point3d* a1_out, Point3d* b0_out,
-                        Point3d* b1_out, Point3d* centre, Point3d* tangent_a,
-                        Point3d* tangent_b);
+int FilletTwoSegments2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1,
+                        const Point3d& pick_a, const Point3d& pick_b, double radius, Point3d* a0_out, Point3d* a1_out,
+                        Point3d* b0_out, Point3d* b1_out, Point3d* centre, Point3d* tangent_a, Point3d* tangent_b);
 
 // Bend arc between the ends (p1, d1) and (p2, d2) in space, of the given
 // radius or, when radius is not in (0, largest), of the largest radius that
@@ -80,10 +75,9 @@ int FilletTwoSegments2D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
 // radius used <= 0.001 or p1 agrees with p2; -3 centre lines parallel; -4
 // normals at the tangent points parallel; -5 the fillet failed. On failure
 // the other outputs are not defined.
-int BendBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
-                    double radius, Point3d* centre, Point3d* t1, Point3d* t2,
-                    double* start_angle, double* end_angle, Point3d* x_axis, Point3d* y_axis,
-                    double* rise, double* radius_used);
+int BendBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, double radius,
+                    Point3d* centre, Point3d* t1, Point3d* t2, double* start_angle, double* end_angle, Point3d* x_axis,
+                    Point3d* y_axis, double* rise, double* radius_used);
 
 // The point at distance a from centre line 1 and b from centre line 2, on
 // the inner side of the corner, and its feet t1 on line 1 and t2 on line 2,
@@ -97,9 +91,8 @@ int BendBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& p2, con
 // and behind end 2 along d2; -3 an offset is not above 0.001 or an end lies
 // on the corner; -7 an offset line is parallel to the other centre line; -4
 // no pair of offset segments crosses. Nothing is written on failure.
-int FilletByOffsets(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
-                    double a, double b, Point3d* centre, Point3d* t1, Point3d* t2,
-                    Point3d* corner);
+int FilletByOffsets(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, double a, double b,
+                    Point3d* centre, Point3d* t1, Point3d* t2, Point3d* corner);
 
 // Points of the arc about centre of radius r from angle start to end
 // (counter-clockwise; end + 2pi when start > end), angle 0 along u, angle
@@ -110,6 +103,5 @@ int FilletByOffsets(const Point3d& p1, const Point3d& d1, const Point3d& p2, con
 // above 0, or the count is not finite) the sweep is cut into capacity - 1
 // parts instead, so nothing is written past points[capacity - 1]. Returns 0;
 // -1 (*count = 0, nothing written) when capacity < 2.
-int RisingArcPoints(const Point3d& centre, double start, double end, double r, const Point3d& u,
-                    const Point3d& w, double rise, double step, int* count, Point3d* points,
-                    int capacity = kRisingArcMaxPoints);
+int RisingArcPoints(const Point3d& centre, double start, double end, double r, const Point3d& u, const Point3d& w,
+                    double rise, double step, int* count, Point3d* points, int capacity = kRisingArcMaxPoints);

@@ -26,14 +26,12 @@ struct Station {
 
 }  // namespace
 
-int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
-                      const Point3d& d2, double r2, double bend_radius, double chord, const TessellationSettings& tessellation,
-                      const Matrix4d& m, const Matrix4d& m_inv, Point3d* row_a, int* count_a,
-                      Point3d* row_b, int* count_b) {
+int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2, const Point3d& d2, double r2,
+                      double bend_radius, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
+                      const Matrix4d& m_inv, Point3d* row_a, int* count_a, Point3d* row_b, int* count_b) {
   // Side points of the two ends in the view.
   Point3d l1a, l1b, l2a, l2b;
-  if (OffsetPairInView(p1, d1, r1, m, &l1a, &l1b) != 0 ||
-      OffsetPairInView(p2, d2, r2, m, &l2a, &l2b) != 0) {
+  if (OffsetPairInView(p1, d1, r1, m, &l1a, &l1b) != 0 || OffsetPairInView(p2, d2, r2, m, &l2a, &l2b) != 0) {
     return -1;
   }
 
@@ -49,8 +47,8 @@ int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Poi
   // The bend of the centre line.
   Point3d centre, t1, t2, x_axis, y_axis;
   double start = 0.0, end = 0.0, rise = 0.0, radius = 0.0;
-  if (BendBetweenEnds(p1, d1, p2, d2, bend_radius, &centre, &t1, &t2, &start, &end, &x_axis,
-                      &y_axis, &rise, &radius) != 0) {
+  if (BendBetweenEnds(p1, d1, p2, d2, bend_radius, &centre, &t1, &t2, &start, &end, &x_axis, &y_axis, &rise, &radius) !=
+      0) {
     return -3;
   }
 
@@ -61,10 +59,8 @@ int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Poi
   Point3d t1a = l1a, t1b = l1b, t2a = l2a, t2b = l2b;
   OffsetPairInView(t1, d1, r1, m, &t1a, &t1b);
   OffsetPairInView(t2, d2, r2, m, &t2a, &t2b);
-  const bool sharp_a =
-      PointOnSegment2D(l1a, t1a, xa) == 0 || PointOnSegment2D(l2a, t2a, xa) == 0;
-  const bool sharp_b =
-      PointOnSegment2D(l1b, t1b, xb) == 0 || PointOnSegment2D(l2b, t2b, xb) == 0;
+  const bool sharp_a = PointOnSegment2D(l1a, t1a, xa) == 0 || PointOnSegment2D(l2a, t2a, xa) == 0;
+  const bool sharp_b = PointOnSegment2D(l1b, t1b, xb) == 0 || PointOnSegment2D(l2b, t2b, xb) == 0;
 
   // Centre path: lead-in, arc, lead-out. The arc is kept two points short of
   // a row so that both leads fit.
@@ -72,8 +68,8 @@ int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Poi
   Point3d normal;
   UnitCrossProduct(x_axis, y_axis, &normal);
   Point3d arc[kBendOutlineMaxPoints];
-  const int arc_count = TessellateBentBodyWithin(centre, start, end, radius, x_axis, normal, rise,
-                                            chord, m, m_inv, tessellation, kBendOutlineMaxPoints - 2, arc);
+  const int arc_count = TessellateBentBodyWithin(centre, start, end, radius, x_axis, normal, rise, chord, m, m_inv,
+                                                 tessellation, kBendOutlineMaxPoints - 2, arc);
   if (arc_count < 1) return -4;
 
   Station path[kBendOutlineMaxPoints];
@@ -126,8 +122,8 @@ int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Poi
   return 0;
 }
 
-int TangentLinesOfTwoCircles2D(const Point3d& c1, double r1, const Point3d& c2, double r2,
-                               Point3d line1[2], Point3d line2[2]) {
+int TangentLinesOfTwoCircles2D(const Point3d& c1, double r1, const Point3d& c2, double r2, Point3d line1[2],
+                               Point3d line2[2]) {
   // A circle whose radius is not above the tolerance is seen as a point:
   // its lines end at its centre.
   if (!(r1 > kLengthTolerance)) r1 = 0.0;

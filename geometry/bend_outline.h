@@ -23,10 +23,9 @@ inline constexpr int kBendOutlineMaxPoints = 182;
 // Results: 0; -1 an end's side points fail (end seen along its axis); -2 the
 // side lines of the legs do not meet; -3 the bend solver fails; -4 the
 // tessellation gives no points. Rows and counts are written only on 0.
-int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
-                      const Point3d& d2, double r2, double bend_radius, double chord, const TessellationSettings& tessellation,
-                      const Matrix4d& m, const Matrix4d& m_inv, Point3d* row_a, int* count_a,
-                      Point3d* row_b, int* count_b);
+int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2, const Point3d& d2, double r2,
+                      double bend_radius, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
+                      const Matrix4d& m_inv, Point3d* row_a, int* count_a, Point3d* row_b, int* count_b);
 
 // Two lines joining the circles (c1, r1) and (c2, r2) in x and y: line1[0]
 // and line2[0] lie on circle 1 (with c1's z), line1[1] and line2[1] on circle
@@ -34,5 +33,5 @@ int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Poi
 // unequal radii the lines through the offset points, their ends moved onto
 // the circles along the lines' normals. When a radius is not above 0.001 (a
 // circle seen as a point) that circle's points are its centre. Always 0.
-int TangentLinesOfTwoCircles2D(const Point3d& c1, double r1, const Point3d& c2, double r2,
-                               Point3d line1[2], Point3d line2[2]);
+int TangentLinesOfTwoCircles2D(const Point3d& c1, double r1, const Point3d& c2, double r2, Point3d line1[2],
+                               Point3d line2[2]);

@@ -71,8 +71,7 @@ Point3d InFrame(const Point3d& p, const Matrix4d& to) {
 // every crossing is compared with those kept so far. Only the first
 // crossings are kept for the comparison; a ray through more edges than that
 // is not a shape the bodies produce.
-int DistinctCrossingsStreaming(const Point3d* v, int count, const Matrix4d& to, const Point3d& a,
-                               const Point3d& b) {
+int DistinctCrossingsStreaming(const Point3d* v, int count, const Matrix4d& to, const Point3d& a, const Point3d& b) {
   constexpr int kKept = kPolygonFrameCopies;
   Point3d kept[kKept];
   int stored = 0, distinct = 0;
@@ -129,8 +128,7 @@ int PolygonPointInside(const Point3d* vertices, int count, const Point3d& point)
   return distinct % 2 == 1 ? 0 : -1;
 }
 
-int SegmentVsSball(const Point3d& p0, const Point3d& p1, const Point3d& centre, double radius,
-                   Point3d hits[2]) {
+int SegmentVsSball(const Point3d& p0, const Point3d& p1, const Point3d& centre, double radius, Point3d hits[2]) {
   if (PointsDiffer3DFixed(p0, p1) == 0 || !(radius > 0.0)) return -1;
 
   // An orthonormal frame of the plane through the centre that holds the
@@ -167,8 +165,8 @@ int SegmentVsSball(const Point3d& p0, const Point3d& p1, const Point3d& centre, 
   return r;
 }
 
-int SegmentVsCircle3D(const Point3d& p0, const Point3d& p1, const Point3d& centre, double radius,
-                      Point3d* in_plane, Point3d* normal, Point3d hits[2]) {
+int SegmentVsCircle3D(const Point3d& p0, const Point3d& p1, const Point3d& centre, double radius, Point3d* in_plane,
+                      Point3d* normal, Point3d hits[2]) {
   if (NormalizeVector(*in_plane, in_plane) != 0) return 0;
   if (NormalizeVector(*normal, normal) != 0) return 0;
   const Point3d axis = *in_plane;
@@ -196,8 +194,8 @@ int SegmentVsCircle3D(const Point3d& p0, const Point3d& p1, const Point3d& centr
   return kept;
 }
 
-int ArcSegmentIntersection(const Point3d& centre, double radius, double start, double end,
-                           const Point3d& s0, const Point3d& s1, Point3d* hit1, Point3d* hit2) {
+int ArcSegmentIntersection(const Point3d& centre, double radius, double start, double end, const Point3d& s0,
+                           const Point3d& s1, Point3d* hit1, Point3d* hit2) {
   *hit1 = {0.0, 0.0, 0.0};
   *hit2 = {0.0, 0.0, 0.0};
   Point3d e0, e1;
@@ -244,9 +242,8 @@ int PointWithinArcAngles(double start, double end, const Point3d& point, const P
   return (s <= a && a <= e) ? 0 : -1;
 }
 
-int ArcPointsFixedStep(const Point3d& centre, double start, double end, double radius,
-                       const Point3d& direction, const Point3d& normal, Point3d* points,
-                       int capacity) {
+int ArcPointsFixedStep(const Point3d& centre, double start, double end, double radius, const Point3d& direction,
+                       const Point3d& normal, Point3d* points, int capacity) {
   Point3d d, n;
   if (NormalizeVector(direction, &d) != 0 || NormalizeVector(normal, &n) != 0) return -1;
   if (!(radius > 0.0) || capacity < 2) return -1;
@@ -269,9 +266,8 @@ int ArcPointsFixedStep(const Point3d& centre, double start, double end, double r
   return m + 1;
 }
 
-int RegularPolygonPoints(const Point3d& centre, const Point3d& x_direction,
-                         const Point3d& y_direction, double radius, int count, Point3d* points,
-                         int capacity) {
+int RegularPolygonPoints(const Point3d& centre, const Point3d& x_direction, const Point3d& y_direction, double radius,
+                         int count, Point3d* points, int capacity) {
   if (count < 3 || count > capacity) return -1;
   Matrix4d to, from;
   AxisFrameMatrices(x_direction, y_direction, &to, &from);
@@ -285,8 +281,8 @@ int RegularPolygonPoints(const Point3d& centre, const Point3d& x_direction,
   return 0;
 }
 
-int RectCornersInAxisFrame(const Point3d& centre, const Point3d& axis, const Point3d& reference,
-                           double width, double height, Point3d corners[4]) {
+int RectCornersInAxisFrame(const Point3d& centre, const Point3d& axis, const Point3d& reference, double width,
+                           double height, Point3d corners[4]) {
   Matrix4d to, from;
   AxisFrameMatrices(axis, reference, &to, &from);
   const Point3d x{from.m[0][0], from.m[0][1], from.m[0][2]};

@@ -44,8 +44,7 @@ int PolygonPointInside(const Point3d* vertices, int count, const Point3d& point)
 // within 0.001 gives one); -1 when p0 equals p1, radius is not above 0 or
 // no hit lies on the segment; -2 for a radius not above 0.001 or a frame
 // that cannot be built.
-int SegmentVsSball(const Point3d& p0, const Point3d& p1, const Point3d& centre, double radius,
-                   Point3d hits[2]);
+int SegmentVsSball(const Point3d& p0, const Point3d& p1, const Point3d& centre, double radius, Point3d hits[2]);
 
 // Points where the segment p0p1 meets the circle line of the given centre
 // and radius whose plane holds in_plane and has the given normal.
@@ -56,8 +55,8 @@ int SegmentVsSball(const Point3d& p0, const Point3d& p1, const Point3d& centre, 
 // survivor in hits[0]. Result: the number of survivors 0..2, or the negative
 // code of the 2D circle test (-1 no hit on the segment, -2 radius not above
 // 0.001).
-int SegmentVsCircle3D(const Point3d& p0, const Point3d& p1, const Point3d& centre, double radius,
-                      Point3d* in_plane, Point3d* normal, Point3d hits[2]);
+int SegmentVsCircle3D(const Point3d& p0, const Point3d& p1, const Point3d& centre, double radius, Point3d* in_plane,
+                      Point3d* normal, Point3d hits[2]);
 
 // 2D: points of the segment s0s1 on the arc of the given centre and radius
 // from start to end (radians, counter-clockwise; start above end wraps
@@ -65,8 +64,8 @@ int SegmentVsCircle3D(const Point3d& p0, const Point3d& p1, const Point3d& centr
 // or 2 hits; -1 when radius is not above 0.001, s0 equals s1 in x and y or
 // no hit lies on the arc; other negative codes of the 2D circle test pass
 // through. Hits at the arc's end points are accepted without the angle test.
-int ArcSegmentIntersection(const Point3d& centre, double radius, double start, double end,
-                           const Point3d& s0, const Point3d& s1, Point3d* hit1, Point3d* hit2);
+int ArcSegmentIntersection(const Point3d& centre, double radius, double start, double end, const Point3d& s0,
+                           const Point3d& s1, Point3d* hit1, Point3d* hit2);
 
 // 2D: 1 when point equals centre in x and y; 0 when the direction from the
 // centre to the point lies within [start, end] (all reduced into [0, 2pi),
@@ -83,21 +82,19 @@ int PointWithinArcAngles(double start, double end, const Point3d& point, const P
 // give more than capacity points is cut into capacity - 1 parts. Returns the
 // number of points; -1 (nothing written) when direction or normal is a null
 // vector, radius is not above 0, the sweep is not finite or capacity < 2.
-int ArcPointsFixedStep(const Point3d& centre, double start, double end, double radius,
-                       const Point3d& direction, const Point3d& normal, Point3d* points,
-                       int capacity = kArcFixedStepMaxPoints);
+int ArcPointsFixedStep(const Point3d& centre, double start, double end, double radius, const Point3d& direction,
+                       const Point3d& normal, Point3d* points, int capacity = kArcFixedStepMaxPoints);
 
 // Vertices of a regular polygon: vertex k = centre + radius*(cos(2pi k/count)
 // X + sin(2pi k/count) Y) with X = unit(x_direction) and Y = y_direction (a
 // unit vector perpendicular to X). Writes count points, nothing past them.
 // 0; -1 (nothing written) when count < 3 or count > capacity.
-int RegularPolygonPoints(const Point3d& centre, const Point3d& x_direction,
-                         const Point3d& y_direction, double radius, int count, Point3d* points,
-                         int capacity = kRegularPolygonMaxPoints);
+int RegularPolygonPoints(const Point3d& centre, const Point3d& x_direction, const Point3d& y_direction, double radius,
+                         int count, Point3d* points, int capacity = kRegularPolygonMaxPoints);
 
 // Corners of a rectangle of the given width along the axis and height along
 // the reference (a unit vector perpendicular to the axis), centred on
 // centre, in the frame of axis and reference with w = width/2, h =
 // height/2: (+w, -h), (+w, +h), (-w, +h), (-w, -h). Always 0.
-int RectCornersInAxisFrame(const Point3d& centre, const Point3d& axis, const Point3d& reference,
-                           double width, double height, Point3d corners[4]);
+int RectCornersInAxisFrame(const Point3d& centre, const Point3d& axis, const Point3d& reference, double width,
+                           double height, Point3d corners[4]);

@@ -21,9 +21,7 @@ Point3d Combine(const Point3d& base, const Point3d& u, double s, const Point3d& 
   return {base.x + s * u.x + t * v.x, base.y + s * u.y + t * v.y, 0.0};
 }
 
-Point3d Opposite(const Point3d& centre, const Point3d& p) {
-  return {2.0 * centre.x - p.x, 2.0 * centre.y - p.y, 0.0};
-}
+Point3d Opposite(const Point3d& centre, const Point3d& p) { return {2.0 * centre.x - p.x, 2.0 * centre.y - p.y, 0.0}; }
 
 // The point of the circle in the direction of `toward` seen from the centre.
 Point3d CirclePointToward(const Point3d& centre, double r, const Point3d& toward) {
@@ -36,8 +34,8 @@ Point3d CirclePointToward(const Point3d& centre, double r, const Point3d& toward
 // the centre the candidates are the circle's points towards a and b, or the
 // centre itself for an end lying there. Returns whether the line runs
 // through the centre.
-bool LineCandidates(const Point3d& c, double r, const Point3d& a, const Point3d& b,
-                    const Point3d& foot, double d, Point3d* p, Point3d* q) {
+bool LineCandidates(const Point3d& c, double r, const Point3d& a, const Point3d& b, const Point3d& foot, double d,
+                    Point3d* p, Point3d* q) {
   if (d > kTol) {
     const double h = std::sqrt(r * r - d * d);
     const Point3d u = {(foot.x - c.x) / d, (foot.y - c.y) / d, 0.0};
@@ -73,8 +71,8 @@ double TriangleAreaHeron(double a, double b, double c) {
   return std::sqrt((b - a + c) * s2 * (a - b + c) * (a + b - c) * 0.0625);
 }
 
-int CircleCircleIntersection2D(const Point3d& centre1, double r1, const Point3d& centre2,
-                               double r2, Point3d* p, Point3d* q) {
+int CircleCircleIntersection2D(const Point3d& centre1, double r1, const Point3d& centre2, double r2, Point3d* p,
+                               Point3d* q) {
   *p = kZero;
   *q = kZero;
   if (!RadiusUsable(r1) || !RadiusUsable(r2)) return -2;
@@ -133,8 +131,7 @@ int CircumCentre2D(const Point3d& p1, const Point3d& p2, const Point3d& p3, Poin
   return 1;
 }
 
-int CircleThroughThreePoints(const Point3d& p1, const Point3d& p2, const Point3d& p3,
-                             Point3d* centre, double* radius) {
+int CircleThroughThreePoints(const Point3d& p1, const Point3d& p2, const Point3d& p3, Point3d* centre, double* radius) {
   Point3d c;
   const int r = CircumCentre2D(p1, p3, p2, &c);
   if (r != 1) return r;
@@ -143,9 +140,8 @@ int CircleThroughThreePoints(const Point3d& p1, const Point3d& p2, const Point3d
   return 1;
 }
 
-int ArcArcIntersection(const Point3d& centre1, double r1, double start1, double end1,
-                       const Point3d& centre2, double r2, double start2, double end2, Point3d* p,
-                       Point3d* q) {
+int ArcArcIntersection(const Point3d& centre1, double r1, double start1, double end1, const Point3d& centre2, double r2,
+                       double start2, double end2, Point3d* p, Point3d* q) {
   const int k = CircleCircleIntersection2D(centre1, r1, centre2, r2, p, q);
   if (k == 0) return 0;
   if (k < 0) return -1;
@@ -173,8 +169,8 @@ int ArcArcIntersection(const Point3d& centre1, double r1, double start1, double 
   return -1;
 }
 
-int CircleLineIntersection2D(const Point3d& centre, double r, const Point3d& a, const Point3d& b,
-                             Point3d* p, Point3d* q) {
+int CircleLineIntersection2D(const Point3d& centre, double r, const Point3d& a, const Point3d& b, Point3d* p,
+                             Point3d* q) {
   *p = kZero;
   *q = kZero;
   if (!RadiusUsable(r) || Coincide2D(a, b)) return -1;
@@ -198,8 +194,8 @@ int CircleLineIntersection2D(const Point3d& centre, double r, const Point3d& a, 
   return 2;
 }
 
-int CircleSegmentIntersection2D(const Point3d& centre, double r, const Point3d& a,
-                                const Point3d& b, Point3d* p, Point3d* q) {
+int CircleSegmentIntersection2D(const Point3d& centre, double r, const Point3d& a, const Point3d& b, Point3d* p,
+                                Point3d* q) {
   *p = kZero;
   *q = kZero;
   if (!RadiusUsable(r)) return -2;

@@ -18,8 +18,8 @@
 // circle (concentric, radii within 0.001), -1 no meeting point (apart, one
 // inside the other, or concentric with different radii), -2 a radius not
 // above 0.001.
-int CircleCircleIntersection2D(const Point3d& centre1, double r1, const Point3d& centre2,
-                               double r2, Point3d* p, Point3d* q);
+int CircleCircleIntersection2D(const Point3d& centre1, double r1, const Point3d& centre2, double r2, Point3d* p,
+                               Point3d* q);
 
 // Area of the triangle with side lengths |a|, |b|, |c| (Heron); 0 when the
 // sides do not make a proper triangle (their sum not greater than twice every
@@ -34,23 +34,21 @@ int CircumCentre2D(const Point3d& p1, const Point3d& p2, const Point3d& p3, Poin
 
 // CircumCentre2D(p1, p3, p2): the codes -2 and -3 thus mean p1 and p3, and
 // p1 and p2, coincide. On 1 also the radius |p1 - centre| in x and y.
-int CircleThroughThreePoints(const Point3d& p1, const Point3d& p2, const Point3d& p3,
-                             Point3d* centre, double* radius);
+int CircleThroughThreePoints(const Point3d& p1, const Point3d& p2, const Point3d& p3, Point3d* centre, double* radius);
 
 // Meeting points of two arcs that lie within both angle ranges: 2 (p, q),
 // 1 (p), 0 the same circle, -1 no meeting point on both arcs or bad radius.
-int ArcArcIntersection(const Point3d& centre1, double r1, double start1, double end1,
-                       const Point3d& centre2, double r2, double start2, double end2, Point3d* p,
-                       Point3d* q);
+int ArcArcIntersection(const Point3d& centre1, double r1, double start1, double end1, const Point3d& centre2, double r2,
+                       double start2, double end2, Point3d* p, Point3d* q);
 
 // Meeting points of a circle and the infinite line ab: 2 (p, q), 1 tangent
 // (p), -1 radius not above 0.001, a and b coincide, or the line misses. A
 // line through the centre gives the two diametrically opposite points, p on
 // the side of a where a is away from the centre.
-int CircleLineIntersection2D(const Point3d& centre, double r, const Point3d& a, const Point3d& b,
-                             Point3d* p, Point3d* q);
+int CircleLineIntersection2D(const Point3d& centre, double r, const Point3d& a, const Point3d& b, Point3d* p,
+                             Point3d* q);
 
 // Meeting points of a circle and the segment ab: 2 (p, q), 1 (p), -1 no
 // meeting point on the segment, -2 radius not above 0.001.
-int CircleSegmentIntersection2D(const Point3d& centre, double r, const Point3d& a,
-                                const Point3d& b, Point3d* p, Point3d* q);
+int CircleSegmentIntersection2D(const Point3d& centre, double r, const Point3d& a, const Point3d& b, Point3d* p,
+                                Point3d* q);

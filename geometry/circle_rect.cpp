@@ -18,12 +18,11 @@ bool RadiusUsable(double r) { return CompareWithTolerance(r, 0.0) == 1; }
 
 // The circle's bounding square lies within the rectangle, 0.001 of slack on
 // every side.
-bool CircleSquareInRect(const Point3d& r1, const Point3d& r2, const Point3d& centre,
-                        double radius) {
+bool CircleSquareInRect(const Point3d& r1, const Point3d& r2, const Point3d& centre, double radius) {
   Point3d min, max;
   BoundingBoxOfTwoPoints(r1, r2, &min, &max);
-  return centre.x + radius <= max.x + kTol && centre.x - radius >= min.x - kTol &&
-         centre.y + radius <= max.y + kTol && centre.y - radius >= min.y - kTol;
+  return centre.x + radius <= max.x + kTol && centre.x - radius >= min.x - kTol && centre.y + radius <= max.y + kTol &&
+         centre.y - radius >= min.y - kTol;
 }
 
 // An arc angle as the extents test expects it: negative angles one turn on;
@@ -49,8 +48,7 @@ int CircleBounds2D(const Point3d& centre, double r, Point3d* min, Point3d* max) 
   return 0;
 }
 
-void ArcExtents2D(const Point3d& centre, double r, double start, double end, Point3d* min,
-                  Point3d* max) {
+void ArcExtents2D(const Point3d& centre, double r, double start, double end, Point3d* min, Point3d* max) {
   double s = ExtentsAngle(start), e = ExtentsAngle(end);
   if (e < s) e += k2Pi;
   const double ra = std::fabs(r);
@@ -97,8 +95,7 @@ int CircleVsRect2D(const Point3d& r1, const Point3d& r2, const Point3d& centre, 
   return m == 1 ? -1 : m;
 }
 
-int ArcVsRect2D(const Point3d& centre, double start, double end, double radius, const Point3d& r1,
-                const Point3d& r2) {
+int ArcVsRect2D(const Point3d& centre, double start, double end, double radius, const Point3d& r1, const Point3d& r2) {
   if (!RadiusUsable(radius) || Coincide2D(r1, r2)) return -2;
   const double s = NormalizeAngleRad(start);
   double e = NormalizeAngleRad(end);
@@ -117,8 +114,8 @@ int ArcVsRect2D(const Point3d& centre, double start, double end, double radius, 
   return m < 1 ? m : -1;
 }
 
-void PlanePlaneLinePoint(const Point3d& a, const Point3d& n1, const Point3d& b,
-                         const Point3d& n2, Point3d* point, Point3d* direction) {
+void PlanePlaneLinePoint(const Point3d& a, const Point3d& n1, const Point3d& b, const Point3d& n2, Point3d* point,
+                         Point3d* direction) {
   Point3d dir;
   UnitCrossProduct(n1, n2, &dir);
   // In the frame of the meeting line (along the depth axis) both planes are
@@ -139,9 +136,8 @@ void PlanePlaneLinePoint(const Point3d& a, const Point3d& n1, const Point3d& b,
   *direction = dir;
 }
 
-int ClipArcToBand2D(const Point3d& l1, const Point3d& l2, const Point3d& d, const Point3d& centre,
-                    double r, double start, double end, double starts[kBandSubArcs],
-                    double ends[kBandSubArcs]) {
+int ClipArcToBand2D(const Point3d& l1, const Point3d& l2, const Point3d& d, const Point3d& centre, double r,
+                    double start, double end, double starts[kBandSubArcs], double ends[kBandSubArcs]) {
   if (CompareWithTolerance(r, 0.0) != 1) return 0;
   const double s = NormalizeAngleRad(start);
   const double e = NormalizeAngleRad(end);
@@ -167,10 +163,10 @@ int ClipArcToBand2D(const Point3d& l1, const Point3d& l2, const Point3d& d, cons
   // band holds the arcs Pr -> Qr and Ql -> Pl.
   const double lower = w < v ? w : v, upper = w < v ? v : w;
   Point3d pl, pr, qr, ql;
-  const bool kp = CircleLineIntersection2D(origin, r, Point3d{-1.0, lower, 0.0},
-                                           Point3d{1.0, lower, 0.0}, &pl, &pr) == 2;
-  const bool kq = CircleLineIntersection2D(origin, r, Point3d{-1.0, upper, 0.0},
-                                           Point3d{1.0, upper, 0.0}, &qr, &ql) == 2;
+  const bool kp =
+      CircleLineIntersection2D(origin, r, Point3d{-1.0, lower, 0.0}, Point3d{1.0, lower, 0.0}, &pl, &pr) == 2;
+  const bool kq =
+      CircleLineIntersection2D(origin, r, Point3d{-1.0, upper, 0.0}, Point3d{1.0, upper, 0.0}, &qr, &ql) == 2;
   if (kp && pl.x > pr.x) SwapPoints(&pl, &pr);
   if (kq && qr.x < ql.x) SwapPoints(&qr, &ql);
 

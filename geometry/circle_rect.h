@@ -24,8 +24,7 @@ int CircleBounds2D(const Point3d& centre, double r, Point3d* min, Point3d* max);
 
 // The box bounding the arc, widened where the arc passes an axis direction;
 // z of both corners is the centre's z.
-void ArcExtents2D(const Point3d& centre, double r, double start, double end, Point3d* min,
-                  Point3d* max);
+void ArcExtents2D(const Point3d& centre, double r, double start, double end, Point3d* min, Point3d* max);
 
 // The box with corners p, q against the rectangle with corners r, s.
 int BoxVsRect2D(const Point3d& p, const Point3d& q, const Point3d& r, const Point3d& s);
@@ -35,19 +34,17 @@ int CircleVsRect2D(const Point3d& r1, const Point3d& r2, const Point3d& centre, 
 
 // An arc outline against the rectangle with corners r1, r2; start and end
 // equal after reduction mean the full circle.
-int ArcVsRect2D(const Point3d& centre, double start, double end, double radius, const Point3d& r1,
-                const Point3d& r2);
+int ArcVsRect2D(const Point3d& centre, double start, double end, double radius, const Point3d& r1, const Point3d& r2);
 
 // The line where plane 1 (through a, normal n1) meets plane 2 (through b,
 // normal n2): its unit direction and its point in the plane through the
 // origin perpendicular to it. Parallel planes give the origin.
-void PlanePlaneLinePoint(const Point3d& a, const Point3d& n1, const Point3d& b,
-                         const Point3d& n2, Point3d* point, Point3d* direction);
+void PlanePlaneLinePoint(const Point3d& a, const Point3d& n1, const Point3d& b, const Point3d& n2, Point3d* point,
+                         Point3d* direction);
 
 // The parts of the arc (centre, r, start, end) that lie between two parallel
 // lines through l1 and l2 with common direction d: returns their number (0
 // to kBandSubArcs) with their start and end angles, reduced into [0, 2pi),
 // in starts[] and ends[]. Nothing is written when the result is 0.
-int ClipArcToBand2D(const Point3d& l1, const Point3d& l2, const Point3d& d, const Point3d& centre,
-                    double r, double start, double end, double starts[kBandSubArcs],
-                    double ends[kBandSubArcs]);
+int ClipArcToBand2D(const Point3d& l1, const Point3d& l2, const Point3d& d, const Point3d& centre, double r,
+                    double start, double end, double starts[kBandSubArcs], double ends[kBandSubArcs]);

@@ -31,16 +31,14 @@ struct RingShape {
 // The full circle about `station` of the given radius in the plane across
 // `tangent`, angle 0 along unit(normal x tangent), into out (182 points).
 // False when its point count differs from the build's.
-bool CircleRing(const RingShape& shape, const Point3d& station, double radius,
-                const Point3d& tangent, Point3d* out) {
+bool CircleRing(const RingShape& shape, const Point3d& station, double radius, const Point3d& tangent, Point3d* out) {
   // The sampler takes its axis as passed; a unit axis keeps the ring round.
   Point3d axis = tangent;
   NormalizeVector(tangent, &axis);
   Point3d e;
   UnitCrossProduct(shape.normal, axis, &e);
   int count = 0;
-  if (RisingArcPoints(station, 0.0, k2Pi, radius, e, axis, 0.0, shape.step, &count, out,
-                      kMeshStride) != 0) {
+  if (RisingArcPoints(station, 0.0, k2Pi, radius, e, axis, 0.0, shape.step, &count, out, kMeshStride) != 0) {
     return false;
   }
   return count == shape.count;
@@ -50,16 +48,15 @@ bool CircleRing(const RingShape& shape, const Point3d& station, double radius,
 // eleven-point curve from point k of the ring about `first` (radius ra,
 // tangent ta) to point k of the ring about `last` (rb, tb); the curve
 // points fill rows row .. row + 10 of the mesh.
-bool CurveRings(const RingShape& shape, const Point3d& first, double ra, const Point3d& ta,
-                const Point3d& last, double rb, const Point3d& tb, Point3d* mesh, int row) {
+bool CurveRings(const RingShape& shape, const Point3d& first, double ra, const Point3d& ta, const Point3d& last,
+                double rb, const Point3d& tb, Point3d* mesh, int row) {
   Point3d ring_a[kMeshStride], ring_b[kMeshStride];
   if (!CircleRing(shape, first, ra, ta, ring_a) || !CircleRing(shape, last, rb, tb, ring_b)) {
     return false;
   }
   for (int k = 0; k < shape.count; ++k) {
     Point3d points[kFixedCurvePoints], directions[kFixedCurvePoints];
-    if (CurveBetweenEndsFixed(ring_a[k], ta, first, ring_b[k], tb, last, points, directions) !=
-        kFixedCurvePoints) {
+    if (CurveBetweenEndsFixed(ring_a[k], ta, first, ring_b[k], tb, last, points, directions) != kFixedCurvePoints) {
       return false;
     }
     for (int s = 0; s < kFixedCurvePoints; ++s) *MeshPoint(mesh, row + s, k) = points[s];
@@ -69,10 +66,9 @@ bool CurveRings(const RingShape& shape, const Point3d& first, double ra, const P
 
 }  // namespace
 
-int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double radius1,
-                            const Point3d& end2, const Point3d& dir2, double radius2,
-                            double bend_radius, int joint_type, double arc_step, double ring_step,
-                            Point3d* mesh, int* n_rings, int* n_points) {
+int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
+                            const Point3d& dir2, double radius2, double bend_radius, int joint_type, double arc_step,
+                            double ring_step, Point3d* mesh, int* n_rings, int* n_points) {
   if (joint_type < 1 || joint_type > 6) return -1;
   if (!(arc_step > 0.0) || !(ring_step > 0.0)) return -1;
 
@@ -107,8 +103,8 @@ int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double rad
     case 4: {
       Point3d centre, t1, t2, x_axis, y_axis;
       double start, end, rise, radius;
-      if (BendBetweenEnds(end1, dir1, end2, dir2, joint_type == 3 ? 0.0 : bend_radius, &centre, &t1,
-                          &t2, &start, &end, &x_axis, &y_axis, &rise, &radius) != 0) {
+      if (BendBetweenEnds(end1, dir1, end2, dir2, joint_type == 3 ? 0.0 : bend_radius, &centre, &t1, &t2, &start, &end,
+                          &x_axis, &y_axis, &rise, &radius) != 0) {
         return -1;
       }
       Point3d arc[kMaxStations], arc_dir[kMaxStations];
@@ -131,8 +127,7 @@ int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double rad
       break;
     case 6: {
       Point3d centre, foot1, foot2;
-      if (FilletByOffsets(end1, dir1, end2, dir2, radius1, radius2, &centre, &foot1, &foot2,
-                          nullptr) != 0) {
+      if (FilletByOffsets(end1, dir1, end2, dir2, radius1, radius2, &centre, &foot1, &foot2, nullptr) != 0) {
         return -1;
       }
       n = CurveBetweenEndsFixed(foot1, dir1, foot1, foot2, dir2, foot2, p, t);
@@ -196,8 +191,7 @@ int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double rad
       bool curved;
       if (DirectionsParallel(dir1, dir2) != 0) {
         curved = true;
-      } else if (DirectionsParallel(dir1, chord) != 0 ||
-                 CompareWithTolerance(r[0], r[n - 1]) != 0) {
+      } else if (DirectionsParallel(dir1, chord) != 0 || CompareWithTolerance(r[0], r[n - 1]) != 0) {
         curved = PointsDiffer3DFixed(end1, end2) != 0;
       } else {
         curved = false;  // a straight tube of constant radius
@@ -239,9 +233,8 @@ int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double rad
   return 0;
 }
 
-int BuildCircleRings(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
-                     const Point3d& dir2, double radius2, double bend_radius, int joint_type,
-                     Point3d* mesh, int* n_rings, int* n_points) {
-  return BuildCircleRingsStepped(end1, dir1, radius1, end2, dir2, radius2, bend_radius, joint_type,
-                                 kCircleRingStep, kCircleRingStep, mesh, n_rings, n_points);
+int BuildCircleRings(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2, const Point3d& dir2,
+                     double radius2, double bend_radius, int joint_type, Point3d* mesh, int* n_rings, int* n_points) {
+  return BuildCircleRingsStepped(end1, dir1, radius1, end2, dir2, radius2, bend_radius, joint_type, kCircleRingStep,
+                                 kCircleRingStep, mesh, n_rings, n_points);
 }

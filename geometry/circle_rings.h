@@ -42,12 +42,10 @@ inline constexpr double kCircleRingStep = k2Pi / 45;
 // 1..6, a corner whose lines do not meet or whose tangents cancel, a bend
 // that cannot be built or yields no points, a fillet that cannot be built,
 // a path of fewer than 2 stations or a step not above 0.
-int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double radius1,
-                            const Point3d& end2, const Point3d& dir2, double radius2,
-                            double bend_radius, int joint_type, double arc_step, double ring_step,
-                            Point3d* mesh, int* n_rings, int* n_points);
+int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
+                            const Point3d& dir2, double radius2, double bend_radius, int joint_type, double arc_step,
+                            double ring_step, Point3d* mesh, int* n_rings, int* n_points);
 
 // BuildCircleRingsStepped with both steps kCircleRingStep.
-int BuildCircleRings(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
-                     const Point3d& dir2, double radius2, double bend_radius, int joint_type,
-                     Point3d* mesh, int* n_rings, int* n_points);
+int BuildCircleRings(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2, const Point3d& dir2,
+                     double radius2, double bend_radius, int joint_type, Point3d* mesh, int* n_rings, int* n_points);

@@ -37,8 +37,7 @@ bool InRangeWidened(double v, double lo, double hi) { return v >= lo - kTol && v
 // Moves one end of the current segment *a *b (the start, or the end when
 // `end` is set) to where the segment crosses the face that the end's outcode
 // bits of this axis name; returns whether the crossing was found.
-bool ClipEndOnAxis(int code, int axis, const Point3d& min, const Point3d& max, Point3d* a,
-                   Point3d* b, bool end) {
+bool ClipEndOnAxis(int code, int axis, const Point3d& min, const Point3d& max, Point3d* a, Point3d* b, bool end) {
   const int below = 1 << (2 * axis), above = 2 << (2 * axis);
   double value;
   if (code & below) {
@@ -73,8 +72,7 @@ int PointInMinMax2D(const Point3d& min, const Point3d& max, const Point3d& p) {
   return (p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y) ? 0 : -1;
 }
 
-int PointsAllOutsideBox(const Point3d* points, int count, const Point3d& min, const Point3d& max,
-                        int axes) {
+int PointsAllOutsideBox(const Point3d* points, int count, const Point3d& min, const Point3d& max, int axes) {
   if (points == nullptr || count < 1) return 0;
   bool any_outside = false;
   for (int axis = 0; axis < 3; ++axis) {
@@ -83,7 +81,7 @@ int PointsAllOutsideBox(const Point3d* points, int count, const Point3d& min, co
     bool all_below = true, all_above = true;
     for (int i = 0; i < count; ++i) {
       const double v = Coord(points[i], axis);
-      const bool below = v < lo, above = v > hi;
+      const bool below = v<lo, above = v> hi;
       if (!below) all_below = false;
       if (!above) all_above = false;
       if (below || above) any_outside = true;
@@ -93,8 +91,7 @@ int PointsAllOutsideBox(const Point3d* points, int count, const Point3d& min, co
   return any_outside ? 1 : 0;
 }
 
-int SegmentOutsideRect2D(const Point3d& min, const Point3d& max, const Point3d& p,
-                         const Point3d& q) {
+int SegmentOutsideRect2D(const Point3d& min, const Point3d& max, const Point3d& p, const Point3d& q) {
   if (p.x < min.x && q.x < min.x) return -1;
   if (p.y < min.y && q.y < min.y) return -1;
   if (p.x > max.x && q.x > max.x) return -1;
@@ -102,16 +99,15 @@ int SegmentOutsideRect2D(const Point3d& min, const Point3d& max, const Point3d& 
   return 0;
 }
 
-int CircleBoundsOverlapRect2D(const Point3d& min, const Point3d& max, const Point3d& centre,
-                              double r) {
+int CircleBoundsOverlapRect2D(const Point3d& min, const Point3d& max, const Point3d& centre, double r) {
   const double h = std::fabs(r);
   if (centre.x + h < min.x || centre.x - h > max.x) return -1;
   if (centre.y + h < min.y || centre.y - h > max.y) return -1;
   return 0;
 }
 
-int BoxesOverlapWithMargin2D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                             const Point3d& b1, double m1, double m2) {
+int BoxesOverlapWithMargin2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, double m1,
+                             double m2) {
   // Half extents taken without sign: corners given the other way round must
   // widen the box, not shrink it.
   const double hx = std::fabs(a1.x - a0.x) / 2.0, hy = std::fabs(a1.y - a0.y) / 2.0;
@@ -128,14 +124,14 @@ int BoxesOverlapWithMargin2D(const Point3d& a0, const Point3d& a1, const Point3d
 
 // ---- Clipping -------------------------------------------------------------
 
-int ClipSegmentToBox3D(const Point3d& a, const Point3d& b, const Point3d& c1, const Point3d& c2,
-                       Point3d* a_out, Point3d* b_out) {
+int ClipSegmentToBox3D(const Point3d& a, const Point3d& b, const Point3d& c1, const Point3d& c2, Point3d* a_out,
+                       Point3d* b_out) {
   Point3d ca = a, cb = b;
   Point3d min, max;
   BoundingBoxOfTwoPoints(c1, c2, &min, &max);
   // A box flat in z limits only x and y.
-  const int axes = std::fabs(max.z - min.z) <= kTol ? (kClipAxisX | kClipAxisY)
-                                                    : (kClipAxisX | kClipAxisY | kClipAxisZ);
+  const int axes =
+      std::fabs(max.z - min.z) <= kTol ? (kClipAxisX | kClipAxisY) : (kClipAxisX | kClipAxisY | kClipAxisZ);
   const int oa = OutcodeAxes(ca, min, max, axes), ob = OutcodeAxes(cb, min, max, axes);
   int result;
   if (oa == 0 && ob == 0) {
@@ -157,8 +153,8 @@ int ClipSegmentToBox3D(const Point3d& a, const Point3d& b, const Point3d& c1, co
   return result;
 }
 
-int ClipSegmentToBoxAxes(const Point3d& a, const Point3d& b, const Point3d& min,
-                         const Point3d& max, int axes, Point3d* a_out, Point3d* b_out) {
+int ClipSegmentToBoxAxes(const Point3d& a, const Point3d& b, const Point3d& min, const Point3d& max, int axes,
+                         Point3d* a_out, Point3d* b_out) {
   Point3d ca = a, cb = b;
   const int oa = OutcodeAxes(ca, min, max, axes), ob = OutcodeAxes(cb, min, max, axes);
   int result = 0;
@@ -185,8 +181,7 @@ namespace {
 // One stage of the polygon clip: the closed polygon `in` against the box on
 // one axis, walking the edges from the closing edge on. At most two points
 // per edge go to out.
-int ClipPolygonStage(const Point3d* in, int count, const Point3d& min, const Point3d& max,
-                     int axis_bit, Point3d* out) {
+int ClipPolygonStage(const Point3d* in, int count, const Point3d& min, const Point3d& max, int axis_bit, Point3d* out) {
   if (count < 1) return 0;
   int n = 0;
   Point3d prev = in[count - 1];
@@ -205,8 +200,8 @@ int ClipPolygonStage(const Point3d* in, int count, const Point3d& min, const Poi
 
 }  // namespace
 
-int ClipPolygonToBoxAxes(const Point3d* points, int count, const Point3d& min, const Point3d& max,
-                         int axes, Point3d* out) {
+int ClipPolygonToBoxAxes(const Point3d* points, int count, const Point3d& min, const Point3d& max, int axes,
+                         Point3d* out) {
   int stages[3];
   int nstages = 0;
   for (int axis = 0; axis < 3; ++axis) {
@@ -244,8 +239,8 @@ int ClipPolygonToBoxAxes(const Point3d* points, int count, const Point3d& min, c
   return n;
 }
 
-int ClipLineToBox2D(const Point3d& p, const Point3d& q, const Point3d& c1, const Point3d& c2,
-                    Point3d* first, Point3d* second) {
+int ClipLineToBox2D(const Point3d& p, const Point3d& q, const Point3d& c1, const Point3d& c2, Point3d* first,
+                    Point3d* second) {
   *first = {0.0, 0.0, 0.0};
   *second = {0.0, 0.0, 0.0};
   Point3d min, max;
@@ -276,8 +271,7 @@ int ClipLineToBox2D(const Point3d& p, const Point3d& q, const Point3d& c1, const
 
 // ---- Lines against outlines ---------------------------------------------------
 
-int SegmentCrossesPolygon2D(const Point3d& p, const Point3d& q, const Point3d* polygon,
-                            int count) {
+int SegmentCrossesPolygon2D(const Point3d& p, const Point3d& q, const Point3d* polygon, int count) {
   if (polygon == nullptr || count < 1) return 0;
   for (int i = 0; i < count; ++i) {
     const Point3d& s = polygon[i];
@@ -288,8 +282,8 @@ int SegmentCrossesPolygon2D(const Point3d& p, const Point3d& q, const Point3d* p
   return 0;
 }
 
-int SegmentPolylineIntersections2D(const Point3d& p, const Point3d& q, const Point3d* polygon,
-                                   int count, Point3d* out, int interpolate_z) {
+int SegmentPolylineIntersections2D(const Point3d& p, const Point3d& q, const Point3d* polygon, int count, Point3d* out,
+                                   int interpolate_z) {
   if (polygon == nullptr || out == nullptr || count < 1) return 0;
   int n = 0;
   for (int i = 0; i < count; ++i) {
@@ -353,8 +347,7 @@ int PointInRect2D(const Point3d& pt, const Point3d& p, const Point3d& q) {
   return 0;
 }
 
-int RectCornersFromDiagonal(const Point3d& a, const Point3d& b, Point3d* c1, Point3d* c2,
-                            Point3d* c3, Point3d* c4) {
+int RectCornersFromDiagonal(const Point3d& a, const Point3d& b, Point3d* c1, Point3d* c2, Point3d* c3, Point3d* c4) {
   const double x0 = a.x < b.x ? a.x : b.x, x1 = a.x < b.x ? b.x : a.x;
   const double y0 = a.y < b.y ? a.y : b.y, y1 = a.y < b.y ? b.y : a.y;
   *c1 = {x0, y0, 0.0};
@@ -364,8 +357,7 @@ int RectCornersFromDiagonal(const Point3d& a, const Point3d& b, Point3d* c1, Poi
   return (x1 - x0 <= kTol || y1 - y0 <= kTol) ? -1 : 0;
 }
 
-int ClassifySegmentInRect2D(const Point3d& p, const Point3d& q, const Point3d& c1,
-                            const Point3d& c2) {
+int ClassifySegmentInRect2D(const Point3d& p, const Point3d& q, const Point3d& c1, const Point3d& c2) {
   if (Coincide2D(c1, c2)) return -2;
   const bool p_in = PointInRect2D(p, c1, c2) == 0, q_in = PointInRect2D(q, c1, c2) == 0;
   if (p_in && q_in) return 0;
@@ -379,14 +371,12 @@ int ClassifySegmentInRect2D(const Point3d& p, const Point3d& q, const Point3d& c
   return -1;
 }
 
-int SegmentPolygonCrossings2D(const Point3d& a, const Point3d& b, const Point3d* vertices,
-                              int count, Point3d* out) {
+int SegmentPolygonCrossings2D(const Point3d& a, const Point3d& b, const Point3d* vertices, int count, Point3d* out) {
   if (vertices == nullptr || out == nullptr || count < 1) return 0;
   int n = 0;
   for (int i = 0; i < count; ++i) {
     Point3d hit;
-    if (SegmentSegmentIntersect2D(vertices[i], vertices[i + 1 < count ? i + 1 : 0], a, b, &hit) ==
-        0) {
+    if (SegmentSegmentIntersect2D(vertices[i], vertices[i + 1 < count ? i + 1 : 0], a, b, &hit) == 0) {
       out[n++] = {hit.x, hit.y, 0.0};
     }
   }

@@ -16,20 +16,18 @@ static_assert(kFixedCurvePoints + 2 <= kCoarsePathMaxPoints, "a type-6 path fits
 // The ends joined by a bend at the fixed step: `first` in front when it
 // differs from the arc's first point, `last` behind when it differs from
 // the arc's last. -1 when the bend cannot be solved.
-int BendWithEnds(const Point3d& first, const Point3d& d0, const Point3d& last,
-                 const Point3d& d1, double radius, Point3d* points) {
+int BendWithEnds(const Point3d& first, const Point3d& d0, const Point3d& last, const Point3d& d1, double radius,
+                 Point3d* points) {
   Point3d centre, t1, t2, u, v;
   double start, end, rise, used;
-  if (BendBetweenEnds(first, d0, last, d1, radius, &centre, &t1, &t2, &start, &end, &u, &v,
-                      &rise, &used) != 0) {
+  if (BendBetweenEnds(first, d0, last, d1, radius, &centre, &t1, &t2, &start, &end, &u, &v, &rise, &used) != 0) {
     return -1;
   }
   Point3d axis;
   UnitCrossProduct(u, v, &axis);
   Point3d arc[kBendArcMaxPoints];
   int n = 0;
-  if (RisingArcPoints(centre, start, end, used, u, axis, rise, kFixedArcStep, &n, arc,
-                      kBendArcMaxPoints) != 0 ||
+  if (RisingArcPoints(centre, start, end, used, u, axis, rise, kFixedArcStep, &n, arc, kBendArcMaxPoints) != 0 ||
       n < 1) {
     return -1;
   }
@@ -42,17 +40,15 @@ int BendWithEnds(const Point3d& first, const Point3d& d0, const Point3d& last,
 
 // The eleven-point curve from (a, d0) to (b, d1); its own ends are the
 // reference points of both ends, as on a centre line.
-int FixedCurve(const Point3d& a, const Point3d& d0, const Point3d& b, const Point3d& d1,
-               Point3d* points) {
+int FixedCurve(const Point3d& a, const Point3d& d0, const Point3d& b, const Point3d& d1, Point3d* points) {
   Point3d directions[kFixedCurvePoints];
   return CurveBetweenEndsFixed(a, d0, a, b, d1, b, points, directions);
 }
 
 }  // namespace
 
-int CoarseConnectionPath(const Point3d& p0, const Point3d& d0, const Point3d& p1,
-                         const Point3d& d1, double radius, int joint_type, Point3d* points,
-                         double offset0, double offset1) {
+int CoarseConnectionPath(const Point3d& p0, const Point3d& d0, const Point3d& p1, const Point3d& d1, double radius,
+                         int joint_type, Point3d* points, double offset0, double offset1) {
   switch (joint_type) {
     case 1:
       points[0] = p0;
@@ -73,8 +69,7 @@ int CoarseConnectionPath(const Point3d& p0, const Point3d& d0, const Point3d& p1
       return FixedCurve(p0, d0, p1, d1, points);
     case 6: {
       Point3d centre, foot0, foot1;
-      if (FilletByOffsets(p0, d0, p1, d1, offset0, offset1, &centre, &foot0, &foot1, nullptr) !=
-          0) {
+      if (FilletByOffsets(p0, d0, p1, d1, offset0, offset1, &centre, &foot0, &foot1, nullptr) != 0) {
         return FixedCurve(p0, d0, p1, d1, points);
       }
       Point3d curve[kFixedCurvePoints];
@@ -91,9 +86,8 @@ int CoarseConnectionPath(const Point3d& p0, const Point3d& d0, const Point3d& p1
   }
 }
 
-int ConnectionSideLine(const Point3d& a, const Point3d& d0, const Point3d& c0, const Point3d& b,
-                       const Point3d& d1, const Point3d& c1, double bend_radius, int joint_type,
-                       Point3d* points) {
+int ConnectionSideLine(const Point3d& a, const Point3d& d0, const Point3d& c0, const Point3d& b, const Point3d& d1,
+                       const Point3d& c1, double bend_radius, int joint_type, Point3d* points) {
   switch (joint_type) {
     case 1:
       points[0] = a;
@@ -119,9 +113,9 @@ int ConnectionSideLine(const Point3d& a, const Point3d& d0, const Point3d& c0, c
   }
 }
 
-int BandOutline(const Point3d& p0, const Point3d& w0, const Point3d& n0, double width0,
-                const Point3d& p1, const Point3d& w1, const Point3d& n1, double width1,
-                const double bend_radii[2], const int joint_types[2], Point3d* points) {
+int BandOutline(const Point3d& p0, const Point3d& w0, const Point3d& n0, double width0, const Point3d& p1,
+                const Point3d& w1, const Point3d& n1, double width1, const double bend_radii[2],
+                const int joint_types[2], Point3d* points) {
   Point3d r0, r1;
   UnitCrossProduct(n0, w0, &r0);
   UnitCrossProduct(n1, w1, &r1);

@@ -27,17 +27,15 @@ inline constexpr int kBandOutlineMaxPoints = 2 * kCoarsePathMaxPoints;
 // radius of type 4; offset0 and offset1 are the fillet offsets of type 6
 // (distance from the first and from the second end line). points must hold
 // kCoarsePathMaxPoints.
-int CoarseConnectionPath(const Point3d& p0, const Point3d& d0, const Point3d& p1,
-                         const Point3d& d1, double radius, int joint_type, Point3d* points,
-                         double offset0 = 0.0, double offset1 = 0.0);
+int CoarseConnectionPath(const Point3d& p0, const Point3d& d0, const Point3d& p1, const Point3d& d1, double radius,
+                         int joint_type, Point3d* points, double offset0 = 0.0, double offset1 = 0.0);
 
 // The line joining a point a of the start section (path direction d0,
 // section centre c0) to the matching point b of the end section (d1, c1),
 // by joint type 1-5 as for the centre path. points must hold
 // kCoarsePathMaxPoints.
-int ConnectionSideLine(const Point3d& a, const Point3d& d0, const Point3d& c0, const Point3d& b,
-                       const Point3d& d1, const Point3d& c1, double bend_radius, int joint_type,
-                       Point3d* points);
+int ConnectionSideLine(const Point3d& a, const Point3d& d0, const Point3d& c0, const Point3d& b, const Point3d& d1,
+                       const Point3d& c1, double bend_radius, int joint_type, Point3d* points);
 
 // Closed outline of a flat band swept from the cross-line at p0 (direction
 // w0, path direction n0, width width0) to the cross-line at p1 (w1, n1,
@@ -46,6 +44,6 @@ int ConnectionSideLine(const Point3d& a, const Point3d& d0, const Point3d& c0, c
 // partners are swapped when the two sides would cross. bend_radii and
 // joint_types are those of side A and side B. A side that fails is left
 // out. points must hold kBandOutlineMaxPoints. Returns the point count.
-int BandOutline(const Point3d& p0, const Point3d& w0, const Point3d& n0, double width0,
-                const Point3d& p1, const Point3d& w1, const Point3d& n1, double width1,
-                const double bend_radii[2], const int joint_types[2], Point3d* points);
+int BandOutline(const Point3d& p0, const Point3d& w0, const Point3d& n0, double width0, const Point3d& p1,
+                const Point3d& w1, const Point3d& n1, double width1, const double bend_radii[2],
+                const int joint_types[2], Point3d* points);

@@ -88,8 +88,8 @@ bool CornerStations(const BodyInput& in, Stations* st, double* cosine) {
 int BendStations(const BodyInput& in, double radius, const Point3d& k, Stations* st) {
   Point3d centre, t1, t2, x_axis, y_axis;
   double start, end, rise, used;
-  if (BendBetweenEnds(in.p1, in.d1, in.p2, in.d2, radius, &centre, &t1, &t2, &start, &end, &x_axis,
-                      &y_axis, &rise, &used) != 0) {
+  if (BendBetweenEnds(in.p1, in.d1, in.p2, in.d2, radius, &centre, &t1, &t2, &start, &end, &x_axis, &y_axis, &rise,
+                      &used) != 0) {
     return 0;
   }
   Point3d axis;
@@ -97,8 +97,8 @@ int BendStations(const BodyInput& in, double radius, const Point3d& k, Stations*
   Point3d arc[kMaxStations];
   // A bend turns by at most half a turn, so its arc and the two lead rings
   // fit the rows; should they not, the arc is taken more coarsely.
-  const int n = TessellateBentBodyWithin(centre, start, end, used, x_axis, axis, rise, in.chord,
-                                         in.view, in.inverse_view, *in.tessellation, kMaxStations - 2, arc);
+  const int n = TessellateBentBodyWithin(centre, start, end, used, x_axis, axis, rise, in.chord, in.view,
+                                         in.inverse_view, *in.tessellation, kMaxStations - 2, arc);
   if (n < 1) return -1;
   const bool lead_in = PointsDiffer3DFixed(arc[0], in.p1) != 0;
   const bool lead_out = PointsDiffer3DFixed(arc[n - 1], in.p2) != 0;
@@ -124,11 +124,10 @@ int BendStations(const BodyInput& in, double radius, const Point3d& k, Stations*
 // Curve path from a (leaving along in.d1) to b (arriving along in.d2) into
 // the stations from `first` on, leaving `reserved` rows for later stations.
 // 1 built, 0 straight instead, -1 the curve cannot be had.
-int CurveStations(const BodyInput& in, const Point3d& a, const Point3d& b, int first, int reserved,
-                  Stations* st) {
+int CurveStations(const BodyInput& in, const Point3d& a, const Point3d& b, int first, int reserved, Stations* st) {
   Point3d* out = st->point + first;
-  const int n = CurvePathPoints(a, in.d1, b, in.d2, kCurveFirstCount, in.chord, in.view,
-                                in.inverse_view, out, kMaxStations - first - reserved);
+  const int n = CurvePathPoints(a, in.d1, b, in.d2, kCurveFirstCount, in.chord, in.view, in.inverse_view, out,
+                                kMaxStations - first - reserved);
   if (n == 0) return 0;
   if (n < 2) return -1;
   Point3d* dir = st->dir + first;
@@ -150,8 +149,8 @@ int CurveStations(const BodyInput& in, const Point3d& a, const Point3d& b, int f
 // One ring of m points into a row, starting at `offset`. A station whose
 // radius is not above 0 gets the station point m times (the apex of a
 // cone). False when the ring cannot be placed (a zero direction).
-bool CircleRing(const Point3d& centre, double a, double b, double radius, const Point3d& axis,
-                const Point3d& normal, int m, Point3d* row) {
+bool CircleRing(const Point3d& centre, double a, double b, double radius, const Point3d& axis, const Point3d& normal,
+                int m, Point3d* row) {
   if (!(radius > 0.0)) {
     for (int i = 0; i < m; ++i) row[i] = centre;
     return true;
@@ -169,8 +168,8 @@ double PolarOfParameter(double t, double semi_x, double semi_y) {
   return std::atan2(semi_y * std::sin(t), semi_x * std::cos(t));
 }
 
-bool MitreRing(const Point3d& centre, double a, double b, double radius, double cosine,
-               const Point3d& axis, const Point3d& normal, int m, Point3d* row) {
+bool MitreRing(const Point3d& centre, double a, double b, double radius, double cosine, const Point3d& axis,
+               const Point3d& normal, int m, Point3d* row) {
   if (!(radius > 0.0)) {
     for (int i = 0; i < m; ++i) row[i] = centre;
     return true;
@@ -184,8 +183,8 @@ bool MitreRing(const Point3d& centre, double a, double b, double radius, double 
   return EllipseArcPointsByCount(centre, axis, normal, pa, pb, semi_x, radius, m, row) == 0;
 }
 
-int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, int* columns,
-               int* path_count, Point3d* path) {
+int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, int* columns, int* path_count,
+               Point3d* path) {
   BodyInput in = raw;
   // Directions of travel need not be unit; the mitre direction, the half
   // turn and the comparison with the path's first direction want them so.
@@ -214,8 +213,7 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
     }
     case 6: {
       Point3d centre, t1, t2;
-      if (FilletByOffsets(in.p1, in.d1, in.p2, in.d2, in.r1, in.r2, &centre, &t1, &t2, nullptr) !=
-          0) {
+      if (FilletByOffsets(in.p1, in.d1, in.p2, in.d2, in.r1, in.r2, &centre, &t1, &t2, nullptr) != 0) {
         // No fillet between these ends: the plain curve between them.
         type = 5;
         break;
@@ -291,8 +289,8 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
   int m;
   {
     Point3d scratch[kMaxRingPoints];
-    m = TessellateBentBody(end_point, a, b, end1 ? in.r1 : in.r2, end_axis, end_dir, 0.0, in.chord,
-                           in.view, in.inverse_view, *in.tessellation, scratch);
+    m = TessellateBentBody(end_point, a, b, end1 ? in.r1 : in.r2, end_axis, end_dir, 0.0, in.chord, in.view,
+                           in.inverse_view, *in.tessellation, scratch);
   }
   const bool fan = in.fan == 1;
   if (fan && m + 2 > kMaxRingPoints) m = kFanRingPoints;
@@ -316,8 +314,8 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
       }
       for (int i = 0; i < m; ++i) {
         Point3d line[kMaxStations], dirs[kMaxStations];
-        if (GeneratorLineCurve(ring_a[i], d_first, st.curve_start, ring_b[i], d_last, st.curve_end,
-                               nc, line, dirs) < 1) {
+        if (GeneratorLineCurve(ring_a[i], d_first, st.curve_start, ring_b[i], d_last, st.curve_end, nc, line, dirs) <
+            1) {
           return -1;
         }
         for (int j = 0; j < nc; ++j) row(first + j)[i] = line[j];
@@ -330,10 +328,9 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
       }
     } else {
       for (int s = 0; s < n; ++s) {
-        const bool ok = type == 2 && s == 1 ? MitreRing(st.point[s], a, b, radius[s], cosine,
-                                                        axis_at(st.dir[s]), st.dir[s], m, row(s))
-                                            : CircleRing(st.point[s], a, b, radius[s],
-                                                         axis_at(st.dir[s]), st.dir[s], m, row(s));
+        const bool ok = type == 2 && s == 1
+                            ? MitreRing(st.point[s], a, b, radius[s], cosine, axis_at(st.dir[s]), st.dir[s], m, row(s))
+                            : CircleRing(st.point[s], a, b, radius[s], axis_at(st.dir[s]), st.dir[s], m, row(s));
         if (!ok) return -1;
       }
     }
@@ -356,10 +353,10 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
   return 0;
 }
 
-BodyInput MakeInput(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
-                    const Point3d& p2, const Point3d& d2, double r2, double start_angle,
-                    double end_angle, int fan, double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation,
-                    const Matrix4d& view, const Matrix4d& inverse_view) {
+BodyInput MakeInput(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1, const Point3d& p2,
+                    const Point3d& d2, double r2, double start_angle, double end_angle, int fan, double bend_radius,
+                    int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& view,
+                    const Matrix4d& inverse_view) {
   BodyInput in;
   in.p1 = p1;
   in.d1 = d1;
@@ -382,37 +379,34 @@ BodyInput MakeInput(const Point3d& p1, const Point3d& d1, const Point3d& u1, dou
 
 }  // namespace
 
-int BuildConnectionRings(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
-                         const Point3d& p2, const Point3d& d2, const Point3d& /*u2*/, double r2,
-                         double start_angle, double end_angle, int fan, double bend_radius,
-                         int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& view,
-                         const Matrix4d& inverse_view, Point3d* mesh, int* rows, int* columns,
-                         int* path_count, Point3d path[182]) {
-  const BodyInput in = MakeInput(p1, d1, u1, r1, p2, d2, r2, start_angle, end_angle, fan,
-                                 bend_radius, joint_type, chord, tessellation, view, inverse_view);
+int BuildConnectionRings(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1, const Point3d& p2,
+                         const Point3d& d2, const Point3d& /*u2*/, double r2, double start_angle, double end_angle,
+                         int fan, double bend_radius, int joint_type, double chord,
+                         const TessellationSettings& tessellation, const Matrix4d& view, const Matrix4d& inverse_view,
+                         Point3d* mesh, int* rows, int* columns, int* path_count, Point3d path[182]) {
+  const BodyInput in = MakeInput(p1, d1, u1, r1, p2, d2, r2, start_angle, end_angle, fan, bend_radius, joint_type,
+                                 chord, tessellation, view, inverse_view);
   return BuildRings(in, true, mesh, rows, columns, path_count, path);
 }
 
-int BuildConnectionRingsNoPath(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
-                               const Point3d& p2, const Point3d& d2, const Point3d& /*u2*/,
-                               double r2, double start_angle, double end_angle, int fan,
-                               double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation,
-                               const Matrix4d& view, const Matrix4d& inverse_view, Point3d* mesh,
-                               int* rows, int* columns) {
-  const BodyInput in = MakeInput(p1, d1, u1, r1, p2, d2, r2, start_angle, end_angle, fan,
-                                 bend_radius, joint_type, chord, tessellation, view, inverse_view);
+int BuildConnectionRingsNoPath(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1, const Point3d& p2,
+                               const Point3d& d2, const Point3d& /*u2*/, double r2, double start_angle,
+                               double end_angle, int fan, double bend_radius, int joint_type, double chord,
+                               const TessellationSettings& tessellation, const Matrix4d& view,
+                               const Matrix4d& inverse_view, Point3d* mesh, int* rows, int* columns) {
+  const BodyInput in = MakeInput(p1, d1, u1, r1, p2, d2, r2, start_angle, end_angle, fan, bend_radius, joint_type,
+                                 chord, tessellation, view, inverse_view);
   return BuildRings(in, false, mesh, rows, columns, nullptr, nullptr);
 }
 
-int ConnectionBodyMesh(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
-                       const Point3d& p2, const Point3d& d2, const Point3d& /*u2*/, double r2,
-                       double start_angle, double end_angle, int fan, double bend_radius,
-                       int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& view,
-                       const Matrix4d& inverse_view, Point3d* out_mesh, int* column_count,
-                       int rows_per_line[182], int* path_count, Point3d path[182],
+int ConnectionBodyMesh(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1, const Point3d& p2,
+                       const Point3d& d2, const Point3d& /*u2*/, double r2, double start_angle, double end_angle,
+                       int fan, double bend_radius, int joint_type, double chord,
+                       const TessellationSettings& tessellation, const Matrix4d& view, const Matrix4d& inverse_view,
+                       Point3d* out_mesh, int* column_count, int rows_per_line[182], int* path_count, Point3d path[182],
                        int* corner_path_count, Point3d corner_path[182]) {
-  const BodyInput in = MakeInput(p1, d1, u1, r1, p2, d2, r2, start_angle, end_angle, fan,
-                                 bend_radius, joint_type, chord, tessellation, view, inverse_view);
+  const BodyInput in = MakeInput(p1, d1, u1, r1, p2, d2, r2, start_angle, end_angle, fan, bend_radius, joint_type,
+                                 chord, tessellation, view, inverse_view);
   *column_count = 0;
   *path_count = 0;
   *corner_path_count = 0;
@@ -438,8 +432,7 @@ int ConnectionBodyMesh(const Point3d& p1, const Point3d& d1, const Point3d& u1, 
   corner.joint_type = 2;
   corner.bend_radius = 0.0;
   int corner_rows = 0, corner_columns = 0;
-  if (BuildRings(corner, true, CornerMesh, &corner_rows, &corner_columns, corner_path_count,
-                 corner_path) != 0) {
+  if (BuildRings(corner, true, CornerMesh, &corner_rows, &corner_columns, corner_path_count, corner_path) != 0) {
     *path_count = 0;
     *corner_path_count = 0;
     return -1;
@@ -477,12 +470,11 @@ int ConnectionBodyMesh(const Point3d& p1, const Point3d& d1, const Point3d& u1, 
   return 0;
 }
 
-void ConnectionBodyViewMesh(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
-                            const Point3d& d2, double r2, double bend_radius, int joint_type,
-                            double chord, const TessellationSettings& tessellation, const Matrix4d& view, const Matrix4d& inverse_view,
-                            Point3d* out_mesh, int* column_count, int rows_per_line[182],
-                            int* path_count, Point3d path[182], int* corner_path_count,
-                            Point3d corner_path[182]) {
+void ConnectionBodyViewMesh(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2, const Point3d& d2,
+                            double r2, double bend_radius, int joint_type, double chord,
+                            const TessellationSettings& tessellation, const Matrix4d& view,
+                            const Matrix4d& inverse_view, Point3d* out_mesh, int* column_count, int rows_per_line[182],
+                            int* path_count, Point3d path[182], int* corner_path_count, Point3d corner_path[182]) {
   // Each end's angle 0 lies across its direction as seen in the view; an
   // end seen along its axis takes the view's X axis.
   Point3d u[2];
@@ -497,7 +489,7 @@ void ConnectionBodyViewMesh(const Point3d& p1, const Point3d& d1, double r1, con
     MultiplyPointMatrix(across, inverse_view, &back);
     NormalizeVector(back, &u[e]);
   }
-  ConnectionBodyMesh(p1, d1, u[0], r1, p2, d2, u[1], r2, 0.0, k2Pi, 0, bend_radius, joint_type,
-                     chord, tessellation, view, inverse_view, out_mesh, column_count, rows_per_line, path_count,
-                     path, corner_path_count, corner_path);
+  ConnectionBodyMesh(p1, d1, u[0], r1, p2, d2, u[1], r2, 0.0, k2Pi, 0, bend_radius, joint_type, chord, tessellation,
+                     view, inverse_view, out_mesh, column_count, rows_per_line, path_count, path, corner_path_count,
+                     corner_path);
 }

@@ -62,21 +62,19 @@
 // point is written, with result 0. Returns 0, or -1 when a bend or curve
 // path cannot be tessellated or a ring cannot be placed (a zero direction);
 // no count is written then.
-int BuildConnectionRings(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
-                         const Point3d& p2, const Point3d& d2, const Point3d& u2, double r2,
-                         double start_angle, double end_angle, int fan, double bend_radius,
-                         int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& view,
-                         const Matrix4d& inverse_view, Point3d* mesh, int* rows, int* columns,
+int BuildConnectionRings(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1, const Point3d& p2,
+                         const Point3d& d2, const Point3d& u2, double r2, double start_angle, double end_angle, int fan,
+                         double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation,
+                         const Matrix4d& view, const Matrix4d& inverse_view, Point3d* mesh, int* rows, int* columns,
                          int* path_count, Point3d path[182]);
 
 // BuildConnectionRings without the path outputs; joint type 6 is built as
 // type 1 here.
-int BuildConnectionRingsNoPath(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
-                               const Point3d& p2, const Point3d& d2, const Point3d& u2, double r2,
-                               double start_angle, double end_angle, int fan, double bend_radius,
-                               int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& view,
-                               const Matrix4d& inverse_view, Point3d* mesh, int* rows,
-                               int* columns);
+int BuildConnectionRingsNoPath(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1, const Point3d& p2,
+                               const Point3d& d2, const Point3d& u2, double r2, double start_angle, double end_angle,
+                               int fan, double bend_radius, int joint_type, double chord,
+                               const TessellationSettings& tessellation, const Matrix4d& view,
+                               const Matrix4d& inverse_view, Point3d* mesh, int* rows, int* columns);
 
 // The body mesh into out_mesh, generator line by generator line: column i
 // (i < *column_count) holds rows_per_line[i] points (2, 3 or the station
@@ -86,22 +84,20 @@ int BuildConnectionRingsNoPath(const Point3d& p1, const Point3d& d1, const Point
 // *corner_path_count is 0). *column_count counts the fan points. Returns 0,
 // or -1 when the path or the rings cannot be built: all counts are then 0
 // and rows_per_line is not written.
-int ConnectionBodyMesh(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1,
-                       const Point3d& p2, const Point3d& d2, const Point3d& u2, double r2,
-                       double start_angle, double end_angle, int fan, double bend_radius,
-                       int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& view,
-                       const Matrix4d& inverse_view, Point3d* out_mesh, int* column_count,
-                       int rows_per_line[182], int* path_count, Point3d path[182],
-                       int* corner_path_count, Point3d corner_path[182]);
+int ConnectionBodyMesh(const Point3d& p1, const Point3d& d1, const Point3d& u1, double r1, const Point3d& p2,
+                       const Point3d& d2, const Point3d& u2, double r2, double start_angle, double end_angle, int fan,
+                       double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation,
+                       const Matrix4d& view, const Matrix4d& inverse_view, Point3d* out_mesh, int* column_count,
+                       int rows_per_line[182], int* path_count, Point3d path[182], int* corner_path_count,
+                       Point3d corner_path[182]);
 
 // ConnectionBodyMesh for a full circular section (0 to 2pi, no fan) whose
 // reference axes are taken from the view: at each end the axis perpendicular
 // to the end's direction as seen in the view, or the view's X axis when the
 // end is seen along its direction. Callers read the counts: all 0 when the
 // build failed.
-void ConnectionBodyViewMesh(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
-                            const Point3d& d2, double r2, double bend_radius, int joint_type,
-                            double chord, const TessellationSettings& tessellation, const Matrix4d& view, const Matrix4d& inverse_view,
-                            Point3d* out_mesh, int* column_count, int rows_per_line[182],
-                            int* path_count, Point3d path[182], int* corner_path_count,
-                            Point3d corner_path[182]);
+void ConnectionBodyViewMesh(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2, const Point3d& d2,
+                            double r2, double bend_radius, int joint_type, double chord,
+                            const TessellationSettings& tessellation, const Matrix4d& view,
+                            const Matrix4d& inverse_view, Point3d* out_mesh, int* column_count, int rows_per_line[182],
+                            int* path_count, Point3d path[182], int* corner_path_count, Point3d corner_path[182]);

@@ -40,21 +40,20 @@ int StraightPath(const Point3d& p1, const Point3d& p2, Point3d* out, int* flags)
 
 // Centre path of a bend joint: lead-in, arc, lead-out. -1 when the bend or
 // its tessellation fails.
-int BendPath(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
-             double radius, double chord, const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv, Point3d* out,
+int BendPath(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, double radius, double chord,
+             const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv, Point3d* out,
              int* flags) {
   Point3d centre, t1, t2, x_axis, y_axis;
   double start = 0.0, end = 0.0, rise = 0.0, used = 0.0;
-  if (BendBetweenEnds(p1, d1, p2, d2, radius, &centre, &t1, &t2, &start, &end, &x_axis, &y_axis,
-                      &rise, &used) != 0) {
+  if (BendBetweenEnds(p1, d1, p2, d2, radius, &centre, &t1, &t2, &start, &end, &x_axis, &y_axis, &rise, &used) != 0) {
     return -1;
   }
   Point3d normal;
   UnitCrossProduct(x_axis, y_axis, &normal);
   // The arc goes after a possible lead-in and leaves room for a lead-out.
   Point3d arc[kConnectionPathMaxPoints];
-  const int count = TessellateBentBodyWithin(centre, start, end, used, x_axis, normal, rise, chord, m,
-                                        m_inv, tessellation, kConnectionPathMaxPoints - 2, arc);
+  const int count = TessellateBentBodyWithin(centre, start, end, used, x_axis, normal, rise, chord, m, m_inv,
+                                             tessellation, kConnectionPathMaxPoints - 2, arc);
   if (count < 1) return -1;
   int n = 0;
   int bits = 0;
@@ -76,12 +75,11 @@ int BendPath(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Poin
 // and b. e is the distance in the view from c to the other end's centre,
 // theta the direction angle from end 2's centre to end 1's. false when a
 // tangent point cannot be had.
-bool EndCirclePoints(const Point3d& c, double r, double e, double theta, const Point3d& a,
-                     const Point3d& b, Point3d* qa, Point3d* qb) {
+bool EndCirclePoints(const Point3d& c, double r, double e, double theta, const Point3d& a, const Point3d& b,
+                     Point3d* qa, Point3d* qb) {
   if (std::fabs(e - r) > kLengthTolerance) {
     Point3d ta1, ta2, tb1, tb2;
-    if (CircleTangentPoints2D(c, r, a, &ta1, &ta2) != 0 ||
-        CircleTangentPoints2D(c, r, b, &tb1, &tb2) != 0) {
+    if (CircleTangentPoints2D(c, r, a, &ta1, &ta2) != 0 || CircleTangentPoints2D(c, r, b, &tb1, &tb2) != 0) {
       return false;
     }
     // One tangent point per side, so that the two side lines do not cross.
@@ -121,8 +119,8 @@ void SetCounts(int* count_a, int* count_b, int a, int b) {
 }
 
 // The straight rows: each side joins its two end side points (world).
-void StraightRows(const Point3d& a1w, const Point3d& b1w, const Point3d& a2w, const Point3d& b2w,
-                  Point3d* rows, int* count_a, int* count_b) {
+void StraightRows(const Point3d& a1w, const Point3d& b1w, const Point3d& a2w, const Point3d& b2w, Point3d* rows,
+                  int* count_a, int* count_b) {
   rows[0] = a1w;
   rows[1] = a2w;
   rows[kOutlineSideBOffset] = b1w;
@@ -132,23 +130,21 @@ void StraightRows(const Point3d& a1w, const Point3d& b1w, const Point3d& a2w, co
 
 // A side curve of a curve joint into one row; the count is the solver's
 // result, and a row whose solver gave no points stays empty.
-int SideCurve(const Point3d& s1, const Point3d& d1, const Point3d& c1, const Point3d& s2,
-              const Point3d& d2, const Point3d& c2, double chord, const Matrix4d& m,
-              const Matrix4d& m_inv, Point3d* row) {
+int SideCurve(const Point3d& s1, const Point3d& d1, const Point3d& c1, const Point3d& s2, const Point3d& d2,
+              const Point3d& c2, double chord, const Matrix4d& m, const Matrix4d& m_inv, Point3d* row) {
   Point3d points[kCurveMaxPoints];
   Point3d directions[kCurveMaxPoints];
-  const int n = CurveBetweenEnds(s1, d1, c1, s2, d2, c2, kCurveFirstCount, chord, m, m_inv,
-                                 points, directions);
+  const int n = CurveBetweenEnds(s1, d1, c1, s2, d2, c2, kCurveFirstCount, chord, m, m_inv, points, directions);
   for (int i = 0; i < n && i < kConnectionPathMaxPoints; ++i) row[i] = points[i];
   return n;
 }
 
 }  // namespace
 
-int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1,
-                         const Point3d& p2, const Point3d& d2, const Point3d& c2,
-                         double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
-                         const Matrix4d& m_inv, Point3d* out, int* flags) {
+int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1, const Point3d& p2, const Point3d& d2,
+                         const Point3d& c2, double bend_radius, int joint_type, double chord,
+                         const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv,
+                         Point3d* out, int* flags) {
   if (flags != nullptr) *flags = 0;
   switch (joint_type) {
     case kJointCorner: {
@@ -170,8 +166,7 @@ int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1
     case kJointCurve: {
       Point3d points[kCurveMaxPoints];
       Point3d directions[kCurveMaxPoints];
-      const int n = CurveBetweenEnds(p1, d1, c1, p2, d2, c2, kCurveFirstCount, chord, m, m_inv,
-                                     points, directions);
+      const int n = CurveBetweenEnds(p1, d1, c1, p2, d2, c2, kCurveFirstCount, chord, m, m_inv, points, directions);
       if (n == 0) break;
       for (int i = 0; i < n && i < kConnectionPathMaxPoints; ++i) out[i] = points[i];
       return n;
@@ -182,10 +177,10 @@ int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1
   return StraightPath(p1, p2, out, flags);
 }
 
-int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
-                          const Point3d& d2, double r2, double bend_radius, int joint_type,
-                          double chord, const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv, Point3d* rows,
-                          int* count_a, int* count_b) {
+int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2, const Point3d& d2,
+                          double r2, double bend_radius, int joint_type, double chord,
+                          const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv,
+                          Point3d* rows, int* count_a, int* count_b) {
   SetCounts(count_a, count_b, 0, 0);
   Point3d* const row_a = rows;
   Point3d* const row_b = rows + kOutlineSideBOffset;
@@ -214,8 +209,8 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
     const double big1 = s * r1, big2 = s * r2;
     const double e = Distance2D(v1, v2);
     if (PointsDiffer2D(v1, v2) == 0) return -1;
-    const bool apart = big1 <= big2 + kLengthTolerance ? big1 + e > big2 + kLengthTolerance
-                                                        : big2 + e > big1 + kLengthTolerance;
+    const bool apart =
+        big1 <= big2 + kLengthTolerance ? big1 + e > big2 + kLengthTolerance : big2 + e > big1 + kLengthTolerance;
     if (!apart) return -1;
     Point3d line1[2], line2[2];
     TangentLinesOfTwoCircles2D(v1, big1, v2, big2, line1, line2);
@@ -260,8 +255,7 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
       // The mitred corner: the side corner stands beside the centre-line
       // corner across the bisector of the two directions.
       Point3d x, xa, w;
-      if (LineLineIntersect3D(p1, d1, p2, d2, &x) != 0 ||
-          LineLineIntersect3D(a1w, d1, a2w, d2, &xa) != 0) {
+      if (LineLineIntersect3D(p1, d1, p2, d2, &x) != 0 || LineLineIntersect3D(a1w, d1, a2w, d2, &xa) != 0) {
         break;
       }
       const double g = GetDistance3D(x, xa);
@@ -283,8 +277,8 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
     case kJointGivenBend: {
       const double radius = joint_type == kJointLargestBend ? 0.0 : bend_radius;
       int na = 0, nb = 0;
-      if (BendOutlineInView(p1, d1, r1, p2, d2, r2, radius, chord, tessellation, m, m_inv, row_a, &na, row_b,
-                            &nb) < 0) {
+      if (BendOutlineInView(p1, d1, r1, p2, d2, r2, radius, chord, tessellation, m, m_inv, row_a, &na, row_b, &nb) <
+          0) {
         break;
       }
       for (int i = 0; i < na; ++i) row_a[i] = Transformed(row_a[i], m_inv);
@@ -324,8 +318,7 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
       for (int side = 0; side < 2; ++side) {
         Point3d points[kFixedCurvePoints];
         Point3d directions[kFixedCurvePoints];
-        const int n =
-            CurveBetweenEndsFixed(starts[side], d1, t1w, stops[side], d2, t2w, points, directions);
+        const int n = CurveBetweenEndsFixed(starts[side], d1, t1w, stops[side], d2, t2w, points, directions);
         Point3d* row = side_rows[side];
         int k = 0;
         if (lead_in) row[k++] = ends[side][0];

@@ -37,10 +37,10 @@ inline constexpr int kPathLeadOut = 2;
 // Returns the number of points written (2 or more), or the curve solver's
 // negative code (-1 bad count, chord or direction; -2 work storage) with
 // nothing written.
-int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1,
-                         const Point3d& p2, const Point3d& d2, const Point3d& c2,
-                         double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
-                         const Matrix4d& m_inv, Point3d* out, int* flags);
+int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1, const Point3d& p2, const Point3d& d2,
+                         const Point3d& c2, double bend_radius, int joint_type, double chord,
+                         const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv,
+                         Point3d* out, int* flags);
 
 // The two side rows (silhouette lines) of the body seen through m, in world
 // coordinates: side A at rows[0..], side B at rows[kOutlineSideBOffset..];
@@ -51,7 +51,7 @@ int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1
 // solver's negative code when the fillet fails (the rows then hold the curve
 // rows). A side whose curve fails keeps the curve's code as its count and
 // gets no points.
-int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
-                          const Point3d& d2, double r2, double bend_radius, int joint_type,
-                          double chord, const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv, Point3d* rows,
-                          int* count_a, int* count_b);
+int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2, const Point3d& d2,
+                          double r2, double bend_radius, int joint_type, double chord,
+                          const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv,
+                          Point3d* rows, int* count_a, int* count_b);

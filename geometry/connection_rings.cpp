@@ -10,13 +10,10 @@ namespace {
 
 // centre + u * x + v * y.
 Point3d InFrame(const Point3d& centre, const Point3d& x, const Point3d& y, double u, double v) {
-  return Point3d{centre.x + u * x.x + v * y.x, centre.y + u * x.y + v * y.y,
-                 centre.z + u * x.z + v * y.z};
+  return Point3d{centre.x + u * x.x + v * y.x, centre.y + u * x.y + v * y.y, centre.z + u * x.z + v * y.z};
 }
 
-bool IsQuarterLiteral(double t) {
-  return t == 0.0 || t == kHalfPi || t == kPi || t == kThreeHalfPi || t == k2Pi;
-}
+bool IsQuarterLiteral(double t) { return t == 0.0 || t == kHalfPi || t == kPi || t == kThreeHalfPi || t == k2Pi; }
 
 // The parameter angle of the ellipse point that lies in the polar direction
 // theta (already in [0, 2pi)), in the same quadrant, reduced into [0, 2pi).
@@ -34,8 +31,7 @@ double PolarToParameter(double theta, double semi_x, double semi_y) {
 }  // namespace
 
 int ArcPointsByCount(const Point3d& centre, double start_angle, double end_angle, double radius,
-                     const Point3d& reference_axis, const Point3d& normal, int count,
-                     Point3d* out) {
+                     const Point3d& reference_axis, const Point3d& normal, int count, Point3d* out) {
   Point3d x, n;
   if (NormalizeVector(reference_axis, &x) != 0 || NormalizeVector(normal, &n) != 0) return -1;
   if (!(radius > 0.0) || count < 2) return -1;
@@ -52,9 +48,9 @@ int ArcPointsByCount(const Point3d& centre, double start_angle, double end_angle
   return 0;
 }
 
-int EllipseArcPointsByCount(const Point3d& centre, const Point3d& reference_axis,
-                            const Point3d& normal, double start_angle, double end_angle,
-                            double semi_axis_x, double semi_axis_y, int count, Point3d* out) {
+int EllipseArcPointsByCount(const Point3d& centre, const Point3d& reference_axis, const Point3d& normal,
+                            double start_angle, double end_angle, double semi_axis_x, double semi_axis_y, int count,
+                            Point3d* out) {
   Point3d x, n;
   if (NormalizeVector(reference_axis, &x) != 0 || NormalizeVector(normal, &n) != 0) return -1;
   if (!(semi_axis_x > 0.0) || !(semi_axis_y > 0.0) || count <= 1) return -1;
@@ -75,8 +71,8 @@ int EllipseArcPointsByCount(const Point3d& centre, const Point3d& reference_axis
   return 0;
 }
 
-int HermiteCurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& p2,
-                            const Point3d& d2, int n, Point3d* out) {
+int HermiteCurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, int n,
+                            Point3d* out) {
   Point3d u1, u2;
   if (NormalizeVector(d1, &u1) != 0 || NormalizeVector(d2, &u2) != 0) return -1;
   if (n < 2) return -1;
@@ -86,9 +82,8 @@ int HermiteCurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d&
   return r != 0 ? r : n;
 }
 
-int CurvePathPoints(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
-                    int first_count, double chord, const Matrix4d& /*view*/,
-                    const Matrix4d& inverse_view, Point3d* out, int capacity) {
+int CurvePathPoints(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, int first_count,
+                    double chord, const Matrix4d& /*view*/, const Matrix4d& inverse_view, Point3d* out, int capacity) {
   if (first_count <= 0 || !(chord > 0.0)) return -1;
   if (capacity < 2) capacity = 2;
   if (PointsDiffer3DFixed(p1, p2) == 0) {

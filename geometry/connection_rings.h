@@ -34,15 +34,15 @@ int ArcPointsByCount(const Point3d& centre, double start_angle, double end_angle
 // from the centre to the point); an arc of 0.001 or less (after reduction to
 // [0, 2pi)) becomes the whole ellipse. 0; -1 (nothing written) for a zero
 // reference axis or normal, a semi-axis <= 0 or count <= 1.
-int EllipseArcPointsByCount(const Point3d& centre, const Point3d& reference_axis,
-                            const Point3d& normal, double start_angle, double end_angle,
-                            double semi_axis_x, double semi_axis_y, int count, Point3d* out);
+int EllipseArcPointsByCount(const Point3d& centre, const Point3d& reference_axis, const Point3d& normal,
+                            double start_angle, double end_angle, double semi_axis_x, double semi_axis_y, int count,
+                            Point3d* out);
 
 // n points of the cubic Hermite curve from p1 (leaving along d1) to p2
 // (arriving along d2), both tangents of length |p2 - p1|. Returns n; -1 for
 // a zero d1 or d2 or n < 2; -2 from the sampler.
-int HermiteCurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& p2,
-                            const Point3d& d2, int n, Point3d* out);
+int HermiteCurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, int n,
+                            Point3d* out);
 
 // Centre path of a curve joint: sampled with min(first_count, capacity)
 // points, then again with trunc(view length / chord) points (at most
@@ -53,6 +53,6 @@ int HermiteCurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d&
 // stations (below 2 is taken as 2). view is not read. Returns the count
 // (2..capacity); -1 for first_count <= 0, first_count 1, chord <= 0 or a
 // zero direction; -2 from the sampler.
-int CurvePathPoints(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
-                    int first_count, double chord, const Matrix4d& view,
-                    const Matrix4d& inverse_view, Point3d* out, int capacity = kCurvePathMaxPoints);
+int CurvePathPoints(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, int first_count,
+                    double chord, const Matrix4d& view, const Matrix4d& inverse_view, Point3d* out,
+                    int capacity = kCurvePathMaxPoints);

@@ -27,12 +27,10 @@ int EdgeCount(int count, bool closed) {
   return closed ? count : count - 1;
 }
 
-const Point3d& EdgeEnd(const Point3d* points, int count, int i) {
-  return points[i + 1 < count ? i + 1 : 0];
-}
+const Point3d& EdgeEnd(const Point3d* points, int count, int i) { return points[i + 1 < count ? i + 1 : 0]; }
 
-int ChainCrossings(const Point3d* a, int count_a, bool closed_a, const Point3d* b, int count_b,
-                   bool closed_b, Point3d* out) {
+int ChainCrossings(const Point3d* a, int count_a, bool closed_a, const Point3d* b, int count_b, bool closed_b,
+                   Point3d* out) {
   const int edges_a = EdgeCount(count_a, closed_a);
   const int edges_b = EdgeCount(count_b, closed_b);
   int found = 0;
@@ -51,8 +49,7 @@ int ChainCrossings(const Point3d* a, int count_a, bool closed_a, const Point3d* 
 
 }  // namespace
 
-int LineLineIntersect3D(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
-                        Point3d* out) {
+int LineLineIntersect3D(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, Point3d* out) {
   Matrix4d to_frame, from_frame;
   if (PlaneFrameOfDirections(d1, d2, &to_frame, &from_frame) != 0) return -2;
   Point3d q1, q2;
@@ -73,8 +70,8 @@ int LineLineIntersect3D(const Point3d& p1, const Point3d& d1, const Point3d& p2,
   return 0;
 }
 
-int SegmentSegmentIntersect3D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                              const Point3d& b1, Point3d* out) {
+int SegmentSegmentIntersect3D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1,
+                              Point3d* out) {
   Point3d hit;
   const int r = LineLineIntersectByProjection3D(a0, a1, b0, b1, &hit);
   if (r != 0) return r;
@@ -83,8 +80,7 @@ int SegmentSegmentIntersect3D(const Point3d& a0, const Point3d& a1, const Point3
   return 0;
 }
 
-int SegmentLineIntersect3D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                           const Point3d& b1, Point3d* out) {
+int SegmentLineIntersect3D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* out) {
   Point3d hit;
   const int r = LineLineIntersectByProjection3D(a0, a1, b0, b1, &hit);
   if (r != 0) return r;
@@ -93,8 +89,7 @@ int SegmentLineIntersect3D(const Point3d& a0, const Point3d& a1, const Point3d& 
   return 0;
 }
 
-int SegmentPolygonEdgeHits(const Point3d& s0, const Point3d& s1, const Point3d* vertices,
-                           int count, Point3d* hits) {
+int SegmentPolygonEdgeHits(const Point3d& s0, const Point3d& s1, const Point3d* vertices, int count, Point3d* hits) {
   int found = 0;
   for (int i = 0; i < count; ++i) {
     Point3d hit;
@@ -105,8 +100,8 @@ int SegmentPolygonEdgeHits(const Point3d& s0, const Point3d& s1, const Point3d* 
   return found;
 }
 
-int LinePlaneIntersect(const Point3d& plane_point, const Point3d& normal,
-                       const Point3d& line_point, const Point3d& direction, Point3d* out) {
+int LinePlaneIntersect(const Point3d& plane_point, const Point3d& normal, const Point3d& line_point,
+                       const Point3d& direction, Point3d* out) {
   Point3d n, d;
   if (NormalizeVector(normal, &n) != 0 || NormalizeVector(direction, &d) != 0) return -1;
   const double c = DotProduct(n, d);
@@ -119,8 +114,8 @@ int LinePlaneIntersect(const Point3d& plane_point, const Point3d& normal,
   return 0;
 }
 
-int SegmentPlaneIntersect(const Point3d& plane_point, const Point3d& normal, const Point3d& s0,
-                          const Point3d& s1, Point3d* out) {
+int SegmentPlaneIntersect(const Point3d& plane_point, const Point3d& normal, const Point3d& s0, const Point3d& s1,
+                          Point3d* out) {
   Point3d d;
   VectorBetween(s0, s1, &d);
   Point3d hit;
@@ -131,18 +126,16 @@ int SegmentPlaneIntersect(const Point3d& plane_point, const Point3d& normal, con
   return 0;
 }
 
-int PolygonPolygonCross(const Point3d* a, int count_a, const Point3d* b, int count_b,
-                        Point3d* out) {
+int PolygonPolygonCross(const Point3d* a, int count_a, const Point3d* b, int count_b, Point3d* out) {
   return ChainCrossings(a, count_a, true, b, count_b, true, out);
 }
 
-int PolygonPolylineCross(const Point3d* polygon, int count_polygon, const Point3d* polyline,
-                         int count_polyline, Point3d* out) {
+int PolygonPolylineCross(const Point3d* polygon, int count_polygon, const Point3d* polyline, int count_polyline,
+                         Point3d* out) {
   return ChainCrossings(polygon, count_polygon, true, polyline, count_polyline, false, out);
 }
 
-int PolylinePolylineCross(const Point3d* a, int count_a, const Point3d* b, int count_b,
-                          Point3d* out) {
+int PolylinePolylineCross(const Point3d* a, int count_a, const Point3d* b, int count_b, Point3d* out) {
   return ChainCrossings(a, count_a, false, b, count_b, false, out);
 }
 

@@ -22,50 +22,44 @@
 // height interpolated by plan distance from p1 and p2. -2 when d1 and d2 are
 // equal within 0.001 per coordinate; -1 when the lines are parallel in their
 // plane (opposite or differently long parallel directions included).
-int LineLineIntersect3D(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
-                        Point3d* out);
+int LineLineIntersect3D(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, Point3d* out);
 
 // Meeting point of the segments a0a1 and b0b1: -1 when their lines do not
 // meet (LineLineIntersectByProjection3D); -2 when the point lies off either
 // segment (PointOnSegment3D). out is written only on 0.
-int SegmentSegmentIntersect3D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                              const Point3d& b1, Point3d* out);
+int SegmentSegmentIntersect3D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* out);
 
 // The same with the line through b0 and b1 unbounded: -2 only when the point
 // lies off the segment a0a1.
-int SegmentLineIntersect3D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                           const Point3d& b1, Point3d* out);
+int SegmentLineIntersect3D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* out);
 
 // Every point where the segment s0s1 meets an edge of the closed polygon
 // (count vertices; closing edge included), in edge order, without merging
 // equal points. hits must hold count points. Returns the number written.
-int SegmentPolygonEdgeHits(const Point3d& s0, const Point3d& s1, const Point3d* vertices,
-                           int count, Point3d* hits);
+int SegmentPolygonEdgeHits(const Point3d& s0, const Point3d& s1, const Point3d* vertices, int count, Point3d* hits);
 
 // Crossing of the line (line_point, direction) with the plane (plane_point,
 // normal). -1 when the normal or the direction is a null vector; -7 when the
 // line is parallel to the plane (|cos| of the angle between the unit
 // direction and the unit normal at most 0.001).
-int LinePlaneIntersect(const Point3d& plane_point, const Point3d& normal,
-                       const Point3d& line_point, const Point3d& direction, Point3d* out);
+int LinePlaneIntersect(const Point3d& plane_point, const Point3d& normal, const Point3d& line_point,
+                       const Point3d& direction, Point3d* out);
 
 // Crossing of the segment s0s1 with the plane: -1 null normal or zero-length
 // segment; -7 parallel; -2 the crossing lies off the segment (beyond 0.001);
 // out is written only on 0.
-int SegmentPlaneIntersect(const Point3d& plane_point, const Point3d& normal, const Point3d& s0,
-                          const Point3d& s1, Point3d* out);
+int SegmentPlaneIntersect(const Point3d& plane_point, const Point3d& normal, const Point3d& s0, const Point3d& s1,
+                          Point3d* out);
 
 // Distinct crossing points of the edges of two chains, in the order found
 // (edges of A outer, edges of B inner); a crossing equal to one already found
 // is dropped, so out must hold the number of distinct crossings (at most
 // one per pair of edges). Counts below 2 give no edges for a polyline; a
 // polygon of one point has one zero-length closing edge.
-int PolygonPolygonCross(const Point3d* a, int count_a, const Point3d* b, int count_b,
-                        Point3d* out);
-int PolygonPolylineCross(const Point3d* polygon, int count_polygon, const Point3d* polyline,
-                         int count_polyline, Point3d* out);
-int PolylinePolylineCross(const Point3d* a, int count_a, const Point3d* b, int count_b,
-                          Point3d* out);
+int PolygonPolygonCross(const Point3d* a, int count_a, const Point3d* b, int count_b, Point3d* out);
+int PolygonPolylineCross(const Point3d* polygon, int count_polygon, const Point3d* polyline, int count_polyline,
+                         Point3d* out);
+int PolylinePolylineCross(const Point3d* a, int count_a, const Point3d* b, int count_b, Point3d* out);
 
 // Copies the points to out without those equal to an earlier survivor; the
 // first occurrence stays and the survivors keep their order. out may be the

@@ -51,8 +51,7 @@ void ScaleToChord(double chord, double* g, double* v) {
 }
 
 // The tangent lengths |a - (2 c2 - b)| and |b - (2 c1 - a)|.
-void TangentLengths(const Point3d& a, const Point3d& c1, const Point3d& b, const Point3d& c2,
-                    double* g, double* v) {
+void TangentLengths(const Point3d& a, const Point3d& c1, const Point3d& b, const Point3d& c2, double* g, double* v) {
   const Point3d a_opposite = {2.0 * c1.x - a.x, 2.0 * c1.y - a.y, 2.0 * c1.z - a.z};
   const Point3d b_opposite = {2.0 * c2.x - b.x, 2.0 * c2.y - b.y, 2.0 * c2.z - b.z};
   *g = GetDistance3D(a, b_opposite);
@@ -61,8 +60,7 @@ void TangentLengths(const Point3d& a, const Point3d& c1, const Point3d& b, const
 
 // Directions of a sampled curve: the end directions as given, the inner
 // ones along the chords to the previous point.
-void ChordDirections(const Point3d* points, int n, const Point3d& first, const Point3d& last,
-                     Point3d* directions) {
+void ChordDirections(const Point3d* points, int n, const Point3d& first, const Point3d& last, Point3d* directions) {
   directions[0] = first;
   for (int k = 1; k <= n - 2; ++k) {
     Point3d d;
@@ -87,8 +85,7 @@ int HermiteBasisSamples(int n, double m0, double m1, double p0, double p1, doubl
   double s = 0.0;
   for (int i = 0; i <= n; ++i) {
     const double s1 = s - 1.0;
-    out[i] = (2.0 * s + 1.0) * s1 * s1 * p0 + s * s1 * s1 * m0 + s * s * (3.0 - 2.0 * s) * p1 +
-             s * s * s1 * m1;
+    out[i] = (2.0 * s + 1.0) * s1 * s1 * p0 + s * s1 * s1 * m0 + s * s * (3.0 - 2.0 * s) * p1 + s * s * s1 * m1;
     s += step;
   }
   return 0;
@@ -121,8 +118,8 @@ int SampleHermiteCurve(const HermiteCurve& curve, Point3d* out) {
   return 0;
 }
 
-int SampleHermiteBetween(const Point3d& a, const Point3d& u1, double g, const Point3d& b,
-                         const Point3d& u2, double v, int n, Point3d* out) {
+int SampleHermiteBetween(const Point3d& a, const Point3d& u1, double g, const Point3d& b, const Point3d& u2, double v,
+                         int n, Point3d* out) {
   HermiteCurve curve;
   curve.segments = n - 1;
   ScaleVector(u1, g, &curve.startTangent);
@@ -132,9 +129,8 @@ int SampleHermiteBetween(const Point3d& a, const Point3d& u1, double g, const Po
   return SampleHermiteCurve(curve, out);
 }
 
-int GeneratorLineCurve(const Point3d& a, const Point3d& d1, const Point3d& c1, const Point3d& b,
-                       const Point3d& d2, const Point3d& c2, int n, Point3d* points,
-                       Point3d* directions) {
+int GeneratorLineCurve(const Point3d& a, const Point3d& d1, const Point3d& c1, const Point3d& b, const Point3d& d2,
+                       const Point3d& c2, int n, Point3d* points, Point3d* directions) {
   if (n < 1) return -1;
   Point3d u1, u2;
   if (NormalizeVector(d1, &u1) != 0 || NormalizeVector(d2, &u2) != 0) return -1;
@@ -160,10 +156,9 @@ int GeneratorLineCurve(const Point3d& a, const Point3d& d1, const Point3d& c1, c
   return n;
 }
 
-int CurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& c1, const Point3d& p2,
-                     const Point3d& d2, const Point3d& c2, int first, double chord,
-                     const Matrix4d& m, const Matrix4d& /*m_inv*/, Point3d* points,
-                     Point3d* directions) {
+int CurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& c1, const Point3d& p2, const Point3d& d2,
+                     const Point3d& c2, int first, double chord, const Matrix4d& m, const Matrix4d& /*m_inv*/,
+                     Point3d* points, Point3d* directions) {
   if (first <= 0 || !(chord > 0.0)) return -1;
   if (PointsDiffer3DFixed(p1, p2) == 0) {
     points[0] = p1;
@@ -189,9 +184,8 @@ int CurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& c1, co
   return GeneratorLineCurve(p1, d1, c1, p2, d2, c2, n2, points, directions);
 }
 
-int CurveBetweenEndsFixed(const Point3d& p1, const Point3d& d1, const Point3d& c1,
-                          const Point3d& p2, const Point3d& d2, const Point3d& c2, Point3d* points,
-                          Point3d* directions) {
+int CurveBetweenEndsFixed(const Point3d& p1, const Point3d& d1, const Point3d& c1, const Point3d& p2, const Point3d& d2,
+                          const Point3d& c2, Point3d* points, Point3d* directions) {
   const int n = kFixedCurvePoints;
   if (PointsDiffer3DFixed(p1, p2) == 0) {
     for (int i = 0; i < n - 1; ++i) {

@@ -44,8 +44,8 @@ int SampleHermiteCurve(const HermiteCurve& curve, Point3d* out);
 // The n points (n - 1 segments) of the curve from a, leaving along the unit
 // vector u1 with tangent length g, to b, arriving along u2 with tangent
 // length v; the sampler's status.
-int SampleHermiteBetween(const Point3d& a, const Point3d& u1, double g, const Point3d& b,
-                         const Point3d& u2, double v, int n, Point3d* out);
+int SampleHermiteBetween(const Point3d& a, const Point3d& u1, double g, const Point3d& b, const Point3d& u2, double v,
+                         int n, Point3d* out);
 
 // One generator line of a curved body: n points and their directions from
 // a (on the first end ring, reference point c1 = the ring's centre, travel
@@ -54,9 +54,8 @@ int SampleHermiteBetween(const Point3d& a, const Point3d& u1, double g, const Po
 // tangent lengths are 0 (both reference points at the midpoint of a and b)
 // the chord is used for both. Returns n; -1 for n < 1 or a direction of
 // length 0; -2 from the sampler.
-int GeneratorLineCurve(const Point3d& a, const Point3d& d1, const Point3d& c1, const Point3d& b,
-                       const Point3d& d2, const Point3d& c2, int n, Point3d* points,
-                       Point3d* directions);
+int GeneratorLineCurve(const Point3d& a, const Point3d& d1, const Point3d& c1, const Point3d& b, const Point3d& d2,
+                       const Point3d& c2, int n, Point3d* points, Point3d* directions);
 
 // A curve whose point count follows its length as seen through the view
 // matrix m (about one point per chord length): measured with first points
@@ -65,10 +64,9 @@ int GeneratorLineCurve(const Point3d& a, const Point3d& d1, const Point3d& c1, c
 // with the directions as passed. points and directions hold 182 entries.
 // Returns the count (2, or 5..182); -1 for first <= 0, a chord not above 0
 // or a direction of length 0; -2 from the sampler. m_inv is not used.
-int CurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& c1, const Point3d& p2,
-                     const Point3d& d2, const Point3d& c2, int first, double chord,
-                     const Matrix4d& m, const Matrix4d& m_inv, Point3d* points,
-                     Point3d* directions);
+int CurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& c1, const Point3d& p2, const Point3d& d2,
+                     const Point3d& c2, int first, double chord, const Matrix4d& m, const Matrix4d& m_inv,
+                     Point3d* points, Point3d* directions);
 
 // The eleven-point curve between two ends whose tension divisor is the Ini
 // setting "SPLINE" (read on every call; 15 when it is absent, not above 0
@@ -76,6 +74,5 @@ int CurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& c1, co
 // are used as passed (callers pass unit directions). Ends within 0.001 give
 // ten copies of P1 (direction d1) and P2 (direction d2). Returns 11; -2 from
 // the sampler.
-int CurveBetweenEndsFixed(const Point3d& p1, const Point3d& d1, const Point3d& c1,
-                          const Point3d& p2, const Point3d& d2, const Point3d& c2, Point3d* points,
-                          Point3d* directions);
+int CurveBetweenEndsFixed(const Point3d& p1, const Point3d& d1, const Point3d& c1, const Point3d& p2, const Point3d& d2,
+                          const Point3d& c2, Point3d* points, Point3d* directions);

@@ -31,8 +31,8 @@ inline constexpr double kParallelTolerance = 0.0017453292522222224;
 // Joint types: how the centre path of a swept body runs between its two end
 // sections. Any other value is taken as straight.
 inline constexpr int kJointStraight = 1;
-inline constexpr int kJointCorner = 2;     // two legs meeting at the crossing of the end lines
+inline constexpr int kJointCorner = 2;       // two legs meeting at the crossing of the end lines
 inline constexpr int kJointLargestBend = 3;  // a bend whose radius the solver chooses
-inline constexpr int kJointGivenBend = 4;  // a bend of the given radius
-inline constexpr int kJointCurve = 5;      // a cubic curve through the two ends
+inline constexpr int kJointGivenBend = 4;    // a bend of the given radius
+inline constexpr int kJointCurve = 5;        // a cubic curve through the two ends
 inline constexpr int kJointFilletCurve = 6;  // a curve between the feet of a fillet, with leads

@@ -36,12 +36,8 @@ inline constexpr int kPointBufferCount = 4;
 extern Point3d KernelPointBuffers[kPointBufferCount][kMeshStride];
 
 // Point (row, column) of a mesh.
-inline Point3d* MeshPoint(Point3d* mesh, int row, int column) {
-  return mesh + row * kMeshStride + column;
-}
-inline const Point3d* MeshPoint(const Point3d* mesh, int row, int column) {
-  return mesh + row * kMeshStride + column;
-}
+inline Point3d* MeshPoint(Point3d* mesh, int row, int column) { return mesh + row * kMeshStride + column; }
+inline const Point3d* MeshPoint(const Point3d* mesh, int row, int column) { return mesh + row * kMeshStride + column; }
 
 // Puts the kernel's process-wide work state back to its state at start:
 // the four meshes and the four point lists zeroed and the setting record

@@ -27,20 +27,19 @@ bool Classified(const Point3d& min, const Point3d& max, const Point3d& a, const 
   return ClassifySegmentInRect2D(a, b, min, max) < 0;
 }
 
-int CornerHits(const Point3d& min, const Point3d& max, const Point3d& p0, const Point3d& d0,
-               const Point3d& p1, const Point3d& d1) {
+int CornerHits(const Point3d& min, const Point3d& max, const Point3d& p0, const Point3d& d0, const Point3d& p1,
+               const Point3d& d1) {
   Point3d corner;
   if (LineLineIntersect3D(p0, d0, p1, d1, &corner) != 0) return -1;
   if (Trivial(min, max, p0, corner) && Trivial(min, max, p1, corner)) return -1;
   return Classified(min, max, p0, corner) && Classified(min, max, p1, corner) ? -1 : 0;
 }
 
-int BendHits(const Point3d& min, const Point3d& max, const Point3d& p0, const Point3d& d0,
-             const Point3d& p1, const Point3d& d1, double radius) {
+int BendHits(const Point3d& min, const Point3d& max, const Point3d& p0, const Point3d& d0, const Point3d& p1,
+             const Point3d& d1, double radius) {
   Point3d centre, t0, t1, x_axis, y_axis;
   double start = 0.0, end = 0.0, rise = 0.0, used = 0.0;
-  if (BendBetweenEnds(p0, d0, p1, d1, radius, &centre, &t0, &t1, &start, &end, &x_axis, &y_axis,
-                      &rise, &used) != 0) {
+  if (BendBetweenEnds(p0, d0, p1, d1, radius, &centre, &t0, &t1, &start, &end, &x_axis, &y_axis, &rise, &used) != 0) {
     return -1;
   }
   if (Trivial(min, max, p0, t0) && Trivial(min, max, p1, t1) &&
@@ -49,14 +48,11 @@ int BendHits(const Point3d& min, const Point3d& max, const Point3d& p0, const Po
   }
   if (!(Classified(min, max, p0, t0) && Classified(min, max, p1, t1))) return 0;
   // Both leads miss: the arc decides.
-  return ClassifyArcInRect2D(min, max, UnitMatrix, x_axis, y_axis, centre, used, used, rise, start,
-                             end) < 0
-             ? -1
-             : 0;
+  return ClassifyArcInRect2D(min, max, UnitMatrix, x_axis, y_axis, centre, used, used, rise, start, end) < 0 ? -1 : 0;
 }
 
-int CurveHits(const Point3d& min, const Point3d& max, const Point3d& p0, const Point3d& d0,
-              const Point3d& p1, const Point3d& d1) {
+int CurveHits(const Point3d& min, const Point3d& max, const Point3d& p0, const Point3d& d0, const Point3d& p1,
+              const Point3d& d1) {
   const double length = GetDistance3D(p0, p1);
   HermiteCurve curve;
   curve.segments = kCurveSegments;
@@ -81,16 +77,14 @@ int CurveHits(const Point3d& min, const Point3d& max, const Point3d& p0, const P
 
 // A meeting point counts as on the arc when it is one of the arc's ends or
 // its angle lies within the arc.
-bool OnArc(const Point3d& p, const Point3d& centre, double a0, double a1, const Point3d& e0,
-           const Point3d& e1) {
-  return PointsDiffer2D(p, e0) == 0 || PointsDiffer2D(p, e1) == 0 ||
-         AngleInRange(a0, a1, PointAngle2D(p, centre)) == 0;
+bool OnArc(const Point3d& p, const Point3d& centre, double a0, double a1, const Point3d& e0, const Point3d& e1) {
+  return PointsDiffer2D(p, e0) == 0 || PointsDiffer2D(p, e1) == 0 || AngleInRange(a0, a1, PointAngle2D(p, centre)) == 0;
 }
 
 }  // namespace
 
-int OutlineHitsRect2D(const Point3d& min, const Point3d& max, const Point3d& p0, const Point3d& d0,
-                      const Point3d& p1, const Point3d& d1, int kind, double radius) {
+int OutlineHitsRect2D(const Point3d& min, const Point3d& max, const Point3d& p0, const Point3d& d0, const Point3d& p1,
+                      const Point3d& d1, int kind, double radius) {
   switch (kind) {
     case kJointStraight:
       // The cheap reject first; the exact classification only when it
@@ -108,8 +102,8 @@ int OutlineHitsRect2D(const Point3d& min, const Point3d& max, const Point3d& p0,
   }
 }
 
-int ArcLineIntersection(const Point3d& centre, double r, double a0, double a1, const Point3d& q,
-                        const Point3d& s, Point3d* p1, Point3d* p2) {
+int ArcLineIntersection(const Point3d& centre, double r, double a0, double a1, const Point3d& q, const Point3d& s,
+                        Point3d* p1, Point3d* p2) {
   const Point3d zero{0.0, 0.0, 0.0};
   *p1 = zero;
   *p2 = zero;
@@ -133,12 +127,11 @@ int ArcLineIntersection(const Point3d& centre, double r, double a0, double a1, c
   return -1;
 }
 
-int TorusRingPlaneHits(const Point3d& plane_point, const Point3d& plane_normal,
-                       const Point3d& centre, const Point3d& x_dir, const Point3d& normal,
-                       double radius, double start, double end, Point3d* out) {
+int TorusRingPlaneHits(const Point3d& plane_point, const Point3d& plane_normal, const Point3d& centre,
+                       const Point3d& x_dir, const Point3d& normal, double radius, double start, double end,
+                       Point3d* out) {
   Point3d points[kArcFixedStepMaxPoints];
-  const int n =
-      ArcPointsFixedStep(centre, start, end, radius, x_dir, normal, points, kArcFixedStepMaxPoints);
+  const int n = ArcPointsFixedStep(centre, start, end, radius, x_dir, normal, points, kArcFixedStepMaxPoints);
   int count = 0;
   for (int i = 0; i + 1 < n; ++i) {
     Point3d hit;

@@ -22,8 +22,8 @@ inline constexpr int kTorusRingPlaneMaxHits = 181;
 // when the corner or bend cannot be built or the kind is not an outline
 // piece. radius is handed to the bend solver for kinds 3 and 4 (a radius
 // that is not in (0, largest) asks for the largest that fits).
-int OutlineHitsRect2D(const Point3d& min, const Point3d& max, const Point3d& p0, const Point3d& d0,
-                      const Point3d& p1, const Point3d& d1, int kind, double radius);
+int OutlineHitsRect2D(const Point3d& min, const Point3d& max, const Point3d& p0, const Point3d& d0, const Point3d& p1,
+                      const Point3d& d1, int kind, double radius);
 
 // The meeting points of the line through q and s with the arc of radius r
 // about centre from angle a0 counter-clockwise to a1 (x and y). A point
@@ -32,14 +32,14 @@ int OutlineHitsRect2D(const Point3d& min, const Point3d& max, const Point3d& p0,
 // Both outputs are set to (0, 0, 0) first; with 1, p2 may still hold a
 // rejected second point. An arc whose sweep is within 0.001 of a full turn
 // gives the circle's result unchanged.
-int ArcLineIntersection(const Point3d& centre, double r, double a0, double a1, const Point3d& q,
-                        const Point3d& s, Point3d* p1, Point3d* p2);
+int ArcLineIntersection(const Point3d& centre, double r, double a0, double a1, const Point3d& q, const Point3d& s,
+                        Point3d* p1, Point3d* p2);
 
 // The points where the chords of the arc (centre, radius, start to end
 // angle, angle 0 along x_dir, counter-clockwise about normal, at most 2pi/45
 // per chord) cross the plane through plane_point with plane_normal, in
 // chord order. out must hold kTorusRingPlaneMaxHits points. Returns the
 // number written; 0 when the arc cannot be tessellated.
-int TorusRingPlaneHits(const Point3d& plane_point, const Point3d& plane_normal,
-                       const Point3d& centre, const Point3d& x_dir, const Point3d& normal,
-                       double radius, double start, double end, Point3d* out);
+int TorusRingPlaneHits(const Point3d& plane_point, const Point3d& plane_normal, const Point3d& centre,
+                       const Point3d& x_dir, const Point3d& normal, double radius, double start, double end,
+                       Point3d* out);

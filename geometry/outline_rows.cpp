@@ -39,19 +39,17 @@ bool SeenEndOn(const Point3d& d, const Matrix4d& m) {
 
 // The start- and end-angle points of the section arc at an end whose frame is
 // (u, d x u). The caller's vectors are not touched.
-int EndArcPoints(const Point3d& centre, double radius, const Point3d& u, const Point3d& d,
-                 double start_angle, double end_angle, Point3d* start_point, Point3d* end_point) {
+int EndArcPoints(const Point3d& centre, double radius, const Point3d& u, const Point3d& d, double start_angle,
+                 double end_angle, Point3d* start_point, Point3d* end_point) {
   Point3d x = u, y;
   UnitCrossProduct(d, u, &y);
-  return SectionArcEndPoints(centre, radius, &x, &y, start_angle, end_angle, start_point,
-                             end_point);
+  return SectionArcEndPoints(centre, radius, &x, &y, start_angle, end_angle, start_point, end_point);
 }
 
 }  // namespace
 
-int SectionArcEndPoints(const Point3d& centre, double radius, Point3d* axis_x, Point3d* second,
-                        double start_angle, double end_angle, Point3d* start_point,
-                        Point3d* end_point) {
+int SectionArcEndPoints(const Point3d& centre, double radius, Point3d* axis_x, Point3d* second, double start_angle,
+                        double end_angle, Point3d* start_point, Point3d* end_point) {
   if (NormalizeVector(*axis_x, axis_x) != 0) return -1;
   if (NormalizeVector(*second, second) != 0) return -1;
   if (DirectionsParallel(*axis_x, *second) == 0) return -1;
@@ -68,9 +66,8 @@ int SectionArcEndPoints(const Point3d& centre, double radius, Point3d* axis_x, P
   return 0;
 }
 
-int PointWithinSectionArc(const Point3d& centre, double /*radius*/, const Point3d& u,
-                          const Point3d& d, double start_angle, double end_angle,
-                          const Point3d& point) {
+int PointWithinSectionArc(const Point3d& centre, double /*radius*/, const Point3d& u, const Point3d& d,
+                          double start_angle, double end_angle, const Point3d& point) {
   Point3d y;
   UnitCrossProduct(d, u, &y);
   Matrix4d to_frame, from_frame;
@@ -82,11 +79,11 @@ int PointWithinSectionArc(const Point3d& centre, double /*radius*/, const Point3
   return AngleInRange(start_angle, end_angle, theta) == 0 ? 0 : -1;
 }
 
-int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d1_in, double r1,
-                    const Point3d& p2_in, const Point3d& u2_in, const Point3d& d2_in, double r2,
-                    double bend_radius, double start_angle, double end_angle, double chord, const TessellationSettings& tessellation,
-                    const Matrix4d& m, const Matrix4d& m_inv, Point3d row_a[kOutlineRowLength],
-                    int* count_a, Point3d row_b[kOutlineRowLength], int* count_b) {
+int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d1_in, double r1, const Point3d& p2_in,
+                    const Point3d& u2_in, const Point3d& d2_in, double r2, double bend_radius, double start_angle,
+                    double end_angle, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
+                    const Matrix4d& m_inv, Point3d row_a[kOutlineRowLength], int* count_a,
+                    Point3d row_b[kOutlineRowLength], int* count_b) {
   // The inputs may lie in a caller's buffer that the rows overwrite.
   const Point3d p1 = p1_in, u1 = u1_in, d1 = d1_in, p2 = p2_in, u2 = u2_in, d2 = d2_in;
 
@@ -114,15 +111,14 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
   // Where the start-angle lines (and the end-angle lines) of the two legs
   // meet.
   Point3d xs, xe;
-  if (LineLineIntersect3D(s1, d1, s2, d2, &xs) != 0 ||
-      LineLineIntersect3D(e1, d1, e2, d2, &xe) != 0) {
+  if (LineLineIntersect3D(s1, d1, s2, d2, &xs) != 0 || LineLineIntersect3D(e1, d1, e2, d2, &xe) != 0) {
     return -2;
   }
 
   Point3d centre, t1, t2, x_axis, y_axis;
   double arc_start = 0.0, arc_end = 0.0, rise = 0.0, used = 0.0;
-  if (BendBetweenEnds(p1, d1, p2, d2, bend_radius, &centre, &t1, &t2, &arc_start, &arc_end, &x_axis,
-                      &y_axis, &rise, &used) != 0) {
+  if (BendBetweenEnds(p1, d1, p2, d2, bend_radius, &centre, &t1, &t2, &arc_start, &arc_end, &x_axis, &y_axis, &rise,
+                      &used) != 0) {
     return -1;
   }
   Point3d s1t, e1t, s2t, e2t;
@@ -141,10 +137,8 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
   const Point3d vs1t = Transformed(s1t, m), vs2t = Transformed(s2t, m);
   const Point3d ve1t = Transformed(e1t, m), ve2t = Transformed(e2t, m);
   const Point3d vxs = Transformed(xs, m), vxe = Transformed(xe, m);
-  const bool start_corner =
-      PointOnSegment2D(vs1, vs1t, vxs) == 0 || PointOnSegment2D(vs2, vs2t, vxs) == 0;
-  const bool end_corner =
-      PointOnSegment2D(ve1, ve1t, vxe) == 0 || PointOnSegment2D(ve2, ve2t, vxe) == 0;
+  const bool start_corner = PointOnSegment2D(vs1, vs1t, vxs) == 0 || PointOnSegment2D(vs2, vs2t, vxs) == 0;
+  const bool end_corner = PointOnSegment2D(ve1, ve1t, vxe) == 0 || PointOnSegment2D(ve2, ve2t, vxe) == 0;
 
   // Stations of the bend: lead-in, arc, lead-out. The arc is kept two
   // points short of a row so that both leads fit.
@@ -152,8 +146,8 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
   Point3d normal;
   UnitCrossProduct(x_axis, y_axis, &normal);
   Point3d arc[kOutlineRowLength];
-  const int arc_count = TessellateBentBodyWithin(centre, arc_start, arc_end, used, x_axis, normal,
-                                                 rise, chord, m, m_inv, tessellation, kOutlineRowLength - 2, arc);
+  const int arc_count = TessellateBentBodyWithin(centre, arc_start, arc_end, used, x_axis, normal, rise, chord, m,
+                                                 m_inv, tessellation, kOutlineRowLength - 2, arc);
   if (arc_count < 2) return -4;
 
   Point3d stations[kOutlineRowLength];
@@ -184,8 +178,7 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
     UnitCrossProduct(y, dirs[i], &x);
     UnitCrossProduct(dirs[i], x, &y);
     Point3d fx = x, fy = y, s, e;
-    if (SectionArcEndPoints(stations[i], r1 + i * step, &fx, &fy, start_angle, end_angle, &s, &e) !=
-        0) {
+    if (SectionArcEndPoints(stations[i], r1 + i * step, &fx, &fy, start_angle, end_angle, &s, &e) != 0) {
       continue;
     }
     row_a[k] = s;
@@ -209,14 +202,12 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
   return 0;
 }
 
-int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d1_in,
-                            double r1, const Point3d& p2_in, const Point3d& u2_in,
-                            const Point3d& d2_in, double r2, double start_angle, double end_angle,
-                            double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
-                            const Matrix4d& m_inv, Point3d side_rows[2][kOutlineRowLength],
-                            int* side_count_a, int* side_count_b,
-                            Point3d arc_edge_rows[2][kOutlineRowLength], int* arc_edge_count_a,
-                            int* arc_edge_count_b) {
+int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d1_in, double r1,
+                            const Point3d& p2_in, const Point3d& u2_in, const Point3d& d2_in, double r2,
+                            double start_angle, double end_angle, double bend_radius, int joint_type, double chord,
+                            const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv,
+                            Point3d side_rows[2][kOutlineRowLength], int* side_count_a, int* side_count_b,
+                            Point3d arc_edge_rows[2][kOutlineRowLength], int* arc_edge_count_a, int* arc_edge_count_b) {
   // The inputs may lie in the outline work mesh, which a corner joint
   // rebuilds, or in the caller's rows.
   const Point3d p1 = p1_in, u1 = u1_in, d1 = d1_in, p2 = p2_in, u2 = u2_in, d2 = d2_in;
@@ -238,8 +229,8 @@ int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Po
   // Side rows with the tessellation setting, not the caller's chord.
   Point3d rows[kOutlineRowsPoints];
   int na = 0, nb = 0;
-  const int status = ConnectionOutlineCore(p1, d1, r1, p2, d2, r2, bend_radius, joint_type,
-                                           tessellation.chordLength, tessellation, view, view_inv, rows, &na, &nb);
+  const int status = ConnectionOutlineCore(p1, d1, r1, p2, d2, r2, bend_radius, joint_type, tessellation.chordLength,
+                                           tessellation, view, view_inv, rows, &na, &nb);
   if (na > 0) std::memcpy(side_rows[0], rows, sizeof(Point3d) * na);
   if (nb > 0) std::memcpy(side_rows[1], rows + kOutlineSideBOffset, sizeof(Point3d) * nb);
 
@@ -255,9 +246,9 @@ int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Po
           // The generator lines at the start and the end angle of the three
           // rings (the middle one on the mitre).
           int ring_count = 0, columns = 0;
-          if (BuildConnectionRingsNoPath(p1, d1, u1, r1, p2, d2, u2, r2, start_angle, end_angle, 0,
-                                         0.0, kJointCorner, chord, tessellation, view, view_inv, KernelWorkMesh2,
-                                         &ring_count, &columns) == 0 &&
+          if (BuildConnectionRingsNoPath(p1, d1, u1, r1, p2, d2, u2, r2, start_angle, end_angle, 0, 0.0, kJointCorner,
+                                         chord, tessellation, view, view_inv, KernelWorkMesh2, &ring_count,
+                                         &columns) == 0 &&
               columns >= 1) {
             for (int k = 0; k < ring_count && k < kOutlineRowLength; ++k) {
               row_a[k] = *MeshPoint(KernelWorkMesh2, k, 0);
@@ -270,9 +261,9 @@ int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Po
         case kJointLargestBend:
         case kJointGivenBend: {
           int na2 = 0, nb2 = 0;
-          if (BendOutlineRows(p1, u1, d1, r1, p2, u2, d2, r2,
-                              joint_type == kJointLargestBend ? 0.0 : bend_radius, start_angle,
-                              end_angle, chord, tessellation, view, view_inv, row_a, &na2, row_b, &nb2) >= 0) {
+          if (BendOutlineRows(p1, u1, d1, r1, p2, u2, d2, r2, joint_type == kJointLargestBend ? 0.0 : bend_radius,
+                              start_angle, end_angle, chord, tessellation, view, view_inv, row_a, &na2, row_b,
+                              &nb2) >= 0) {
             count_a = na2;
             count_b = nb2;
           }
@@ -280,10 +271,10 @@ int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Po
         }
         case kJointCurve: {
           Point3d directions[kCurveMaxPoints];
-          count_a = CurveBetweenEnds(s1, d1, p1, s2, d2, p2, kCurveFirstCount, chord, view,
-                                     view_inv, row_a, directions);
-          count_b = CurveBetweenEnds(e1, d1, p1, e2, d2, p2, kCurveFirstCount, chord, view,
-                                     view_inv, row_b, directions);
+          count_a =
+              CurveBetweenEnds(s1, d1, p1, s2, d2, p2, kCurveFirstCount, chord, view, view_inv, row_a, directions);
+          count_b =
+              CurveBetweenEnds(e1, d1, p1, e2, d2, p2, kCurveFirstCount, chord, view, view_inv, row_b, directions);
           break;
         }
         default:
@@ -302,27 +293,24 @@ int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Po
 
   // A side row is usable only when it runs on the body: its ends must lie on
   // the section arc, not across the open side of an arc section.
-  if (na >= 1 &&
-      PointWithinSectionArc(p1, r1, u1, d1, start_angle, end_angle, side_rows[0][0]) == 0 &&
+  if (na >= 1 && PointWithinSectionArc(p1, r1, u1, d1, start_angle, end_angle, side_rows[0][0]) == 0 &&
       PointWithinSectionArc(p2, r2, u2, d2, start_angle, end_angle, side_rows[0][na - 1]) == 0) {
     *side_count_a = na;
   }
-  if (nb >= 1 &&
-      PointWithinSectionArc(p1, r1, u1, d1, start_angle, end_angle, side_rows[1][0]) == 0 &&
+  if (nb >= 1 && PointWithinSectionArc(p1, r1, u1, d1, start_angle, end_angle, side_rows[1][0]) == 0 &&
       PointWithinSectionArc(p2, r2, u2, d2, start_angle, end_angle, side_rows[1][nb - 1]) == 0) {
     *side_count_b = nb;
   }
   return status;
 }
 
-int ConnectionOutlineWithPath(const Point3d& p1_in, const Point3d& u1, const Point3d& d1_in,
-                              double r1, const Point3d& p2_in, const Point3d& u2,
-                              const Point3d& d2_in, double r2, double start_angle, double end_angle,
-                              double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
-                              const Matrix4d& m_inv, Point3d side_rows[2][kOutlineRowLength],
-                              int* side_count_a, int* side_count_b,
-                              Point3d arc_edge_rows[2][kOutlineRowLength], int* arc_edge_count_a,
-                              int* arc_edge_count_b, Point3d* path_points, int* path_count) {
+int ConnectionOutlineWithPath(const Point3d& p1_in, const Point3d& u1, const Point3d& d1_in, double r1,
+                              const Point3d& p2_in, const Point3d& u2, const Point3d& d2_in, double r2,
+                              double start_angle, double end_angle, double bend_radius, int joint_type, double chord,
+                              const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv,
+                              Point3d side_rows[2][kOutlineRowLength], int* side_count_a, int* side_count_b,
+                              Point3d arc_edge_rows[2][kOutlineRowLength], int* arc_edge_count_a, int* arc_edge_count_b,
+                              Point3d* path_points, int* path_count) {
   const Point3d p1 = p1_in, d1 = d1_in, p2 = p2_in, d2 = d2_in;
   const Matrix4d view = m, view_inv = m_inv;
   *side_count_a = 0;
@@ -330,10 +318,9 @@ int ConnectionOutlineWithPath(const Point3d& p1_in, const Point3d& u1, const Poi
   *arc_edge_count_a = 0;
   *arc_edge_count_b = 0;
   *path_count = 0;
-  const int result =
-      ConnectionOutlineInView(p1, u1, d1, r1, p2, u2, d2, r2, start_angle, end_angle, bend_radius,
-                              joint_type, chord, tessellation, view, view_inv, side_rows, side_count_a,
-                              side_count_b, arc_edge_rows, arc_edge_count_a, arc_edge_count_b);
+  const int result = ConnectionOutlineInView(p1, u1, d1, r1, p2, u2, d2, r2, start_angle, end_angle, bend_radius,
+                                             joint_type, chord, tessellation, view, view_inv, side_rows, side_count_a,
+                                             side_count_b, arc_edge_rows, arc_edge_count_a, arc_edge_count_b);
   if (result < 0) return result;
   *path_count = ConnectionPathPoints(p1, d1, p1, p2, d2, p2, bend_radius, joint_type, chord, tessellation, view,
                                      view_inv, path_points, nullptr);

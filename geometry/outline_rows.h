@@ -39,12 +39,11 @@ inline constexpr int kOutlineRowLength = 182;
 // count. Returns the status of ConnectionOutlineCore (0 or its negative
 // code; then the arc edge counts are 0). -1 with all counts 0 (side counts
 // -1) when an end's arc points cannot be had (a null reference axis).
-int ConnectionOutlineInView(const Point3d& p1, const Point3d& u1, const Point3d& d1, double r1,
-                            const Point3d& p2, const Point3d& u2, const Point3d& d2, double r2,
-                            double start_angle, double end_angle, double bend_radius,
-                            int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv,
-                            Point3d side_rows[2][kOutlineRowLength], int* side_count_a,
-                            int* side_count_b, Point3d arc_edge_rows[2][kOutlineRowLength],
+int ConnectionOutlineInView(const Point3d& p1, const Point3d& u1, const Point3d& d1, double r1, const Point3d& p2,
+                            const Point3d& u2, const Point3d& d2, double r2, double start_angle, double end_angle,
+                            double bend_radius, int joint_type, double chord, const TessellationSettings& tessellation,
+                            const Matrix4d& m, const Matrix4d& m_inv, Point3d side_rows[2][kOutlineRowLength],
+                            int* side_count_a, int* side_count_b, Point3d arc_edge_rows[2][kOutlineRowLength],
                             int* arc_edge_count_a, int* arc_edge_count_b);
 
 // ConnectionOutlineInView, then the centre path (ConnectionPathPoints with
@@ -52,14 +51,13 @@ int ConnectionOutlineInView(const Point3d& p1, const Point3d& u1, const Point3d&
 // All counts are set to 0 first; when the outline fails its result is
 // returned and the path is not built. *path_count receives the path
 // routine's result (a count, or its negative code).
-int ConnectionOutlineWithPath(const Point3d& p1, const Point3d& u1, const Point3d& d1, double r1,
-                              const Point3d& p2, const Point3d& u2, const Point3d& d2, double r2,
-                              double start_angle, double end_angle, double bend_radius,
-                              int joint_type, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
-                              const Matrix4d& m_inv, Point3d side_rows[2][kOutlineRowLength],
-                              int* side_count_a, int* side_count_b,
-                              Point3d arc_edge_rows[2][kOutlineRowLength], int* arc_edge_count_a,
-                              int* arc_edge_count_b, Point3d* path_points, int* path_count);
+int ConnectionOutlineWithPath(const Point3d& p1, const Point3d& u1, const Point3d& d1, double r1, const Point3d& p2,
+                              const Point3d& u2, const Point3d& d2, double r2, double start_angle, double end_angle,
+                              double bend_radius, int joint_type, double chord,
+                              const TessellationSettings& tessellation, const Matrix4d& m, const Matrix4d& m_inv,
+                              Point3d side_rows[2][kOutlineRowLength], int* side_count_a, int* side_count_b,
+                              Point3d arc_edge_rows[2][kOutlineRowLength], int* arc_edge_count_a, int* arc_edge_count_b,
+                              Point3d* path_points, int* path_count);
 
 // The arc edge rows of a bend (joint types 3 and 4; pass bend_radius 0 for
 // type 3): row_a through the start-angle points, row_b through the
@@ -71,24 +69,23 @@ int ConnectionOutlineWithPath(const Point3d& p1, const Point3d& u1, const Point3
 // end-angle lines of the two legs do not meet; -3 the arc points at a
 // tangent point cannot be had; -4 the bend arc has fewer than 2 points.
 // Rows and counts are written only on 0.
-int BendOutlineRows(const Point3d& p1, const Point3d& u1, const Point3d& d1, double r1,
-                    const Point3d& p2, const Point3d& u2, const Point3d& d2, double r2,
-                    double bend_radius, double start_angle, double end_angle, double chord, const TessellationSettings& tessellation,
-                    const Matrix4d& m, const Matrix4d& m_inv, Point3d row_a[kOutlineRowLength],
-                    int* count_a, Point3d row_b[kOutlineRowLength], int* count_b);
+int BendOutlineRows(const Point3d& p1, const Point3d& u1, const Point3d& d1, double r1, const Point3d& p2,
+                    const Point3d& u2, const Point3d& d2, double r2, double bend_radius, double start_angle,
+                    double end_angle, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
+                    const Matrix4d& m_inv, Point3d row_a[kOutlineRowLength], int* count_a,
+                    Point3d row_b[kOutlineRowLength], int* count_b);
 
 // The points at start_angle and end_angle of the circle of the given radius
 // about centre, angle 0 along unit(axis_x), angle pi/2 along unit(second)
 // (second must be perpendicular to axis_x). axis_x and second are
 // normalised IN PLACE. 0; -1 (no point written) when either has length 0 or
 // the two are parallel.
-int SectionArcEndPoints(const Point3d& centre, double radius, Point3d* axis_x, Point3d* second,
-                        double start_angle, double end_angle, Point3d* start_point,
-                        Point3d* end_point);
+int SectionArcEndPoints(const Point3d& centre, double radius, Point3d* axis_x, Point3d* second, double start_angle,
+                        double end_angle, Point3d* start_point, Point3d* end_point);
 
 // 0 when the angle of point about centre, in the section frame of (u, d),
 // lies within the arc from start_angle to end_angle (a full ring, start and
 // end equal after reduction to [0, 2pi), accepts every angle); else -1. The
 // radius is not read.
-int PointWithinSectionArc(const Point3d& centre, double radius, const Point3d& u, const Point3d& d,
-                          double start_angle, double end_angle, const Point3d& point);
+int PointWithinSectionArc(const Point3d& centre, double radius, const Point3d& u, const Point3d& d, double start_angle,
+                          double end_angle, const Point3d& point);

@@ -9,9 +9,7 @@ namespace {
 bool NearZero(double v) { return std::fabs(v) <= kLengthTolerance; }
 
 // Both within 0.001 of each other in x and in y.
-bool Coincide2D(const Point3d& a, const Point3d& b) {
-  return NearZero(a.x - b.x) && NearZero(a.y - b.y);
-}
+bool Coincide2D(const Point3d& a, const Point3d& b) { return NearZero(a.x - b.x) && NearZero(a.y - b.y); }
 
 // v within [lo, hi] widened by 0.001, whichever of lo and hi is the larger.
 bool InWidenedRange(double v, double lo, double hi) {
@@ -65,15 +63,11 @@ double VectorAngle2D(const Point3d& v) {
   return std::atan2(v.y, v.x);
 }
 
-double PointAngle2D(const Point3d& a, const Point3d& b) {
-  return VectorAngle2D(Point3d{a.x - b.x, a.y - b.y, 0.0});
-}
+double PointAngle2D(const Point3d& a, const Point3d& b) { return VectorAngle2D(Point3d{a.x - b.x, a.y - b.y, 0.0}); }
 
 double VectorAngleDeg(const Point3d& v) { return RadToDeg(VectorAngle2D(v)); }
 
-double PointAngleDeg(const Point3d& a, const Point3d& b) {
-  return RadToDeg(PointAngle2D(a, b));
-}
+double PointAngleDeg(const Point3d& a, const Point3d& b) { return RadToDeg(PointAngle2D(a, b)); }
 
 double AngleDifferenceCCW(double a, double b) {
   a = NormalizeAngleRad(a);
@@ -92,8 +86,7 @@ int AngleInRange(double start, double end, double x) {
   return x <= e + kLengthTolerance ? 0 : -1;
 }
 
-double VertexAngle2D(const Point3d& a, const Point3d& b, const Point3d& vertex, double* angle,
-                     double* supplement) {
+double VertexAngle2D(const Point3d& a, const Point3d& b, const Point3d& vertex, double* angle, double* supplement) {
   double distance, to_a, to_b;
   Point3d point;
   DistanceAndAngles2D(vertex, a, b, &distance, &to_a, &to_b, &point);
@@ -104,8 +97,8 @@ double VertexAngle2D(const Point3d& a, const Point3d& b, const Point3d& vertex, 
   return d;
 }
 
-void DistanceAndAngles2D(const Point3d& a, const Point3d& b, const Point3d& c, double* distance,
-                         double* angle_b, double* angle_c, Point3d* point) {
+void DistanceAndAngles2D(const Point3d& a, const Point3d& b, const Point3d& c, double* distance, double* angle_b,
+                         double* angle_c, Point3d* point) {
   const double d = Distance2D(a, b);
   const double ab = VectorAngle2D(Point3d{b.x - a.x, b.y - a.y, 0.0});
   const double ac = VectorAngle2D(Point3d{c.x - a.x, c.y - a.y, 0.0});
@@ -128,8 +121,7 @@ int PointAtAngle(double angle, double r, Point3d* out) {
   return 0;
 }
 
-void ArcEndPoints(const Point3d& centre, double r, double a0, double a1, Point3d* start,
-                  Point3d* end) {
+void ArcEndPoints(const Point3d& centre, double r, double a0, double a1, Point3d* start, Point3d* end) {
   const double cx = centre.x, cy = centre.y;
   *start = {cx + r * std::cos(a0), cy + r * std::sin(a0), 0.0};
   *end = {cx + r * std::cos(a1), cy + r * std::sin(a1), 0.0};
@@ -163,16 +155,14 @@ int IntersectLines2D(const Point3d& p0, const Point3d& p1, const Point3d& q, Poi
   return 3;
 }
 
-double* DistanceToLine2D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* foot,
-                         double* distance) {
+double* DistanceToLine2D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* foot, double* distance) {
   const Point3d from = q;
   IntersectLines2D(p0, p1, from, foot);
   *distance = Distance2D(from, *foot);
   return distance;
 }
 
-void DistanceToSegment2D(const Point3d& p0, const Point3d& p1, const Point3d& q,
-                         Point3d* nearest, double* distance) {
+void DistanceToSegment2D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* nearest, double* distance) {
   const Point3d a = p0, b = p1, from = q;
   Point3d n = {0.0, 0.0, 0.0};
   if (Coincide2D(a, b)) {
@@ -194,8 +184,7 @@ void DistanceToSegment2D(const Point3d& p0, const Point3d& p1, const Point3d& q,
   *distance = Distance2D(from, n);
 }
 
-int LinesNotParallel2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1,
-                       double tol) {
+int LinesNotParallel2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, double tol) {
   const double ax = a1.x - a0.x, ay = a1.y - a0.y;
   const double bx = b1.x - b0.x, by = b1.y - b0.y;
   if (NearZero(ax) && NearZero(ay)) return -1;
@@ -207,8 +196,8 @@ int LinesNotParallel2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, 
   return (tol < angle && angle < kPi - tol) ? 1 : 0;
 }
 
-int LineLineIntersect2D(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in,
-                        const Point3d& b1_in, double tol, Point3d* out) {
+int LineLineIntersect2D(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in, const Point3d& b1_in,
+                        double tol, Point3d* out) {
   // Copies first: out may be one of the inputs and is cleared before the tests.
   const Point3d a0 = a0_in, a1 = a1_in, b0 = b0_in, b1 = b1_in;
   *out = {0.0, 0.0, 0.0};
@@ -225,13 +214,12 @@ int LineLineIntersect2D(const Point3d& a0_in, const Point3d& a1_in, const Point3
   return 0;
 }
 
-int IntersectLineLine2D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                        const Point3d& b1, Point3d* out) {
+int IntersectLineLine2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* out) {
   return LineLineIntersect2D(a0, a1, b0, b1, ParallelAngleTolerance, out);
 }
 
-int LineLineIntersectOnSegments(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in,
-                                const Point3d& b1_in, double tol, Point3d* out) {
+int LineLineIntersectOnSegments(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in, const Point3d& b1_in,
+                                double tol, Point3d* out) {
   const Point3d a0 = a0_in, a1 = a1_in, b0 = b0_in, b1 = b1_in;
   const int r = LineLineIntersect2D(a0, a1, b0, b1, tol, out);
   if (r != 0) return r;
@@ -242,8 +230,8 @@ int LineLineIntersectOnSegments(const Point3d& a0_in, const Point3d& a1_in, cons
   return 0;
 }
 
-int SegmentSegmentIntersect2D(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in,
-                              const Point3d& b1_in, Point3d* out) {
+int SegmentSegmentIntersect2D(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in, const Point3d& b1_in,
+                              Point3d* out) {
   const Point3d a0 = a0_in, a1 = a1_in, b0 = b0_in, b1 = b1_in;
   const int r = IntersectLineLine2D(a0, a1, b0, b1, out);
   if (r != 0) return r;
@@ -276,9 +264,8 @@ ClassifiedLine ClassifyLine(const Point3d& p0, const Point3d& p1) {
 
 // Two lines of the same kind that are parallel: -5 when they are apart or
 // their segments do not overlap along the running axis, -6 when they overlap.
-int ParallelLinesByKind(LineKind kind, const ClassifiedLine& la, const ClassifiedLine& lb,
-                        const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                        const Point3d& b1) {
+int ParallelLinesByKind(LineKind kind, const ClassifiedLine& la, const ClassifiedLine& lb, const Point3d& a0,
+                        const Point3d& a1, const Point3d& b0, const Point3d& b1) {
   double apart;
   switch (kind) {
     case LineKind::kVertical:
@@ -302,8 +289,8 @@ int ParallelLinesByKind(LineKind kind, const ClassifiedLine& la, const Classifie
 
 }  // namespace
 
-int LineLineIntersectByKind2D(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in,
-                              const Point3d& b1_in, Point3d* out) {
+int LineLineIntersectByKind2D(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in, const Point3d& b1_in,
+                              Point3d* out) {
   const Point3d a0 = a0_in, a1 = a1_in, b0 = b0_in, b1 = b1_in;
   *out = {0.0, 0.0, 0.0};
   const ClassifiedLine la = ClassifyLine(a0, a1);
@@ -347,8 +334,8 @@ int LineLineIntersectByKind2D(const Point3d& a0_in, const Point3d& a1_in, const 
   return 0;
 }
 
-int SegmentIntersection2D(const Point3d& a0, const Point3d& a1, const Point3d& b0_in,
-                          const Point3d& b1_in, Point3d* out) {
+int SegmentIntersection2D(const Point3d& a0, const Point3d& a1, const Point3d& b0_in, const Point3d& b1_in,
+                          Point3d* out) {
   const Point3d b0 = b0_in, b1 = b1_in;
   const int r = LineLineIntersectByKind2D(a0, a1, b0, b1, out);
   if (r != 0) return r;
@@ -388,8 +375,7 @@ int TurnedOffset2D(const Point3d& v, double len, Point3d* out) {
   return 0;
 }
 
-int CircleTangentPoints2D(const Point3d& centre, double r, const Point3d& p, Point3d* t1,
-                          Point3d* t2) {
+int CircleTangentPoints2D(const Point3d& centre, double r, const Point3d& p, Point3d* t1, Point3d* t2) {
   const double cx = centre.x, cy = centre.y;
   const double dx = p.x - cx, dy = p.y - cy;
   t1->z = 0.0;

@@ -35,19 +35,17 @@ int AngleInRange(double start, double end, double x);
 // With d the counter-clockwise turn at the vertex from the ray towards a to
 // the ray towards b: *angle = the angle between the rays in [0, pi],
 // *supplement = pi - *angle; returns d.
-double VertexAngle2D(const Point3d& a, const Point3d& b, const Point3d& vertex, double* angle,
-                     double* supplement);
+double VertexAngle2D(const Point3d& a, const Point3d& b, const Point3d& vertex, double* angle, double* supplement);
 // |ab|, the direction angles of b - a and c - a, and the point at distance
 // |ab| from a in the direction of c (z = 0).
-void DistanceAndAngles2D(const Point3d& a, const Point3d& b, const Point3d& c, double* distance,
-                         double* angle_b, double* angle_c, Point3d* point);
+void DistanceAndAngles2D(const Point3d& a, const Point3d& b, const Point3d& c, double* distance, double* angle_b,
+                         double* angle_c, Point3d* point);
 // v turned counter-clockwise; writes x and y; out may be &v.
 void RotateVector2D(const Point3d& v, double angle, Point3d* out);
 // (r cos, r sin, 0); returns 0.
 int PointAtAngle(double angle, double r, Point3d* out);
 // The points of the circle at a0 and a1, both with z = 0.
-void ArcEndPoints(const Point3d& centre, double r, double a0, double a1, Point3d* start,
-                  Point3d* end);
+void ArcEndPoints(const Point3d& centre, double r, double a0, double a1, Point3d* start, Point3d* end);
 
 // ---- Lines and segments ---------------------------------------------------
 
@@ -56,41 +54,34 @@ void ArcEndPoints(const Point3d& centre, double r, double a0, double a1, Point3d
 // 2 vertical, 3 sloped.
 int IntersectLines2D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* foot);
 // The foot as above and the distance from q to it; returns distance.
-double* DistanceToLine2D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* foot,
-                         double* distance);
+double* DistanceToLine2D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* foot, double* distance);
 // Nearest point of the segment p0p1 to q (x and y written) and its distance.
-void DistanceToSegment2D(const Point3d& p0, const Point3d& p1, const Point3d& q,
-                         Point3d* nearest, double* distance);
+void DistanceToSegment2D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* nearest, double* distance);
 // 1 when the angle between the lines lies strictly between tol and pi - tol,
 // 0 when they are parallel, -1 when either line is a point (0.001).
-int LinesNotParallel2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1,
-                       double tol);
+int LinesNotParallel2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, double tol);
 
 // The intersection routines below first set *out = (0, 0, 0), and leave it so
 // on any failure. Results: 0 hit; -1 parallel within the angle tolerance,
 // a line is a point, or (bounded variants) the hit lies outside; -2 the
 // closed form is singular.
-int LineLineIntersect2D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                        const Point3d& b1, double tol, Point3d* out);
+int LineLineIntersect2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, double tol,
+                        Point3d* out);
 // LineLineIntersect2D with tol = ParallelAngleTolerance.
-int IntersectLineLine2D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                        const Point3d& b1, Point3d* out);
+int IntersectLineLine2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* out);
 // The hit must lie on both segments (PointOnSegment2D).
-int LineLineIntersectOnSegments(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                                const Point3d& b1, double tol, Point3d* out);
+int LineLineIntersectOnSegments(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, double tol,
+                                Point3d* out);
 // The hit must lie in both segments' bounding boxes widened by 0.001.
-int SegmentSegmentIntersect2D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                              const Point3d& b1, Point3d* out);
+int SegmentSegmentIntersect2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* out);
 // Intersection of the two infinite lines by line kind (point, vertical,
 // horizontal, sloped): 0 hit; -2 both are points; -3 a0a1 is a point; -4
 // b0b1 is a point; -5 parallel and apart, or collinear without overlap; -6
 // collinear with overlapping segments.
-int LineLineIntersectByKind2D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                              const Point3d& b1, Point3d* out);
+int LineLineIntersectByKind2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* out);
 // LineLineIntersectByKind2D, then -1 unless the hit lies in the bounding box
 // of b0b1 widened by 0.001: the line through a0 and a1 is not bounded.
-int SegmentIntersection2D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                          const Point3d& b1, Point3d* out);
+int SegmentIntersection2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* out);
 // 0 when q lies on the segment ab within 0.001, else -1.
 int PointOnSegment2D(const Point3d& a, const Point3d& b, const Point3d& q);
 // v turned -90 degrees, of length len (x and y written); -1 and out
@@ -102,5 +93,4 @@ int TurnedOffset2D(const Point3d& v, double len, Point3d* out);
 // (or, when p lies straight above or below the centre, the larger x). z of
 // both is set to 0 in any case. -1 (x and y untouched) when p is not outside
 // the circle by more than 0.001 in squared distance, or r <= 0.001.
-int CircleTangentPoints2D(const Point3d& centre, double r, const Point3d& p, Point3d* t1,
-                          Point3d* t2);
+int CircleTangentPoints2D(const Point3d& centre, double r, const Point3d& p, Point3d* t1, Point3d* t2);

@@ -34,8 +34,8 @@ Point3d Linear(const Point3d& v, const Matrix4d& m) {
 bool NearZero(double v) { return std::fabs(v) <= kLengthTolerance; }
 
 // The point centre + x*u + y*v + h*n in the view.
-Point3d CurvePoint(const Point3d& c, const Point3d& u, const Point3d& v, const Point3d& n, double x,
-                   double y, double h, const Matrix4d& m) {
+Point3d CurvePoint(const Point3d& c, const Point3d& u, const Point3d& v, const Point3d& n, double x, double y, double h,
+                   const Matrix4d& m) {
   const Point3d p{c.x + x * u.x + y * v.x + h * n.x, c.y + x * u.y + y * v.y + h * n.y,
                   c.z + x * u.z + y * v.z + h * n.z};
   return Transformed(p, m);
@@ -86,8 +86,8 @@ bool DegenerateRect(const Point3d& p, const Point3d& q) { return PointsDiffer2D(
 
 }  // namespace
 
-int ClassifyCircleInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, const Point3d& u,
-                           const Point3d& v, const Point3d& c, double a, double b) {
+int ClassifyCircleInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, const Point3d& u, const Point3d& v,
+                           const Point3d& c, double a, double b) {
   // A circle too small to have an outline is its centre.
   if (!(a > kLengthTolerance) || !(b > kLengthTolerance)) {
     return PointInRect2D(Transformed(c, m), p, q);
@@ -114,9 +114,8 @@ int ClassifyCircleInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m
   return chords.Result();
 }
 
-int ClassifyArcInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, const Point3d& u,
-                        const Point3d& v, const Point3d& c, double a, double b, double rise,
-                        double start, double end) {
+int ClassifyArcInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, const Point3d& u, const Point3d& v,
+                        const Point3d& c, double a, double b, double rise, double start, double end) {
   if (!(a > kLengthTolerance) || !(b > kLengthTolerance)) return -1;
   // Equal angles mean the whole circle.
   if (NearZero(start - end) || start > end) end += k2Pi;
@@ -157,21 +156,19 @@ int ClassifyArcInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, c
   Point3d prev = CurvePoint(c, u, v, normal, a * std::cos(start), b * std::sin(start), 0.0, m);
   for (int k = 1; k <= n; ++k) {
     const double t = start + k * delta;
-    const Point3d next =
-        CurvePoint(c, u, v, normal, a * std::cos(t), b * std::sin(t), k * (rise / n), m);
+    const Point3d next = CurvePoint(c, u, v, normal, a * std::cos(t), b * std::sin(t), k * (rise / n), m);
     if (chords.Add(prev, next)) return 1;
     prev = next;
   }
   return chords.Result();
 }
 
-int ClipArcToBox(const Point3d& c, double r, double start, double end, const Point3d& u,
-                 const Point3d& v, const Matrix4d& m1, const Matrix4d& m2, const Point3d& box_a,
-                 const Point3d& box_b, double* starts, double* ends) {
+int ClipArcToBox(const Point3d& c, double r, double start, double end, const Point3d& u, const Point3d& v,
+                 const Matrix4d& m1, const Matrix4d& m2, const Point3d& box_a, const Point3d& box_b, double* starts,
+                 double* ends) {
   Point3d normal;
   UnitCrossProduct(u, v, &normal);
-  const Point3d axes[3] = {Linear({100.0, 0.0, 0.0}, m2), Linear({0.0, 100.0, 0.0}, m2),
-                           Linear({0.0, 0.0, 100.0}, m2)};
+  const Point3d axes[3] = {Linear({100.0, 0.0, 0.0}, m2), Linear({0.0, 100.0, 0.0}, m2), Linear({0.0, 0.0, 100.0}, m2)};
   const Point3d cm = Transformed(c, m1);
   const double cm_at[3] = {cm.x, cm.y, cm.z};
   const double a_at[3] = {box_a.x, box_a.y, box_a.z};

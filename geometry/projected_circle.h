@@ -30,17 +30,16 @@ inline constexpr int kMaxArcBoxRanges = 27;
 // plane, a and b equal within 0.001) is tested exactly; any other as a
 // 46-chord polygon. -2 for a rectangle whose corners agree within 0.001 (no
 // area), unless the circle is a point.
-int ClassifyCircleInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, const Point3d& u,
-                           const Point3d& v, const Point3d& c, double a, double b);
+int ClassifyCircleInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, const Point3d& u, const Point3d& v,
+                           const Point3d& c, double a, double b);
 
 // The arc from start to end (equal within 0.001, or start > end, adds a full
 // turn to end: equal angles mean the whole circle), rising by rise along
 // unit(u x v), projected through m against the rectangle p, q. -1 when a or
 // b is not above 0.001; -2 for a rectangle without area. A face-on arc is
 // tested exactly, any other as a polygon of at most 8 degrees per chord.
-int ClassifyArcInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, const Point3d& u,
-                        const Point3d& v, const Point3d& c, double a, double b, double rise,
-                        double start, double end);
+int ClassifyArcInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, const Point3d& u, const Point3d& v,
+                        const Point3d& c, double a, double b, double rise, double start, double end);
 
 // The angle ranges of the arc (centre c, radius r, start to end, axes u and
 // v) that lie inside the box with corners box_a and box_b. m1 carries the
@@ -49,6 +48,6 @@ int ClassifyArcInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, c
 // Returns the number of ranges (0..kMaxArcBoxRanges); 0 when nothing of the
 // arc is inside (in particular when its plane lies outside a slab of the
 // box that it is perpendicular to).
-int ClipArcToBox(const Point3d& c, double r, double start, double end, const Point3d& u,
-                 const Point3d& v, const Matrix4d& m1, const Matrix4d& m2, const Point3d& box_a,
-                 const Point3d& box_b, double* starts, double* ends);
+int ClipArcToBox(const Point3d& c, double r, double start, double end, const Point3d& u, const Point3d& v,
+                 const Matrix4d& m1, const Matrix4d& m2, const Point3d& box_a, const Point3d& box_b, double* starts,
+                 double* ends);

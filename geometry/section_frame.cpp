@@ -30,8 +30,8 @@ struct SectionFrame {
 
 }  // namespace
 
-int RectCornersInFrame(const Point3d& centre, const Point3d& direction, const Point3d& reference,
-                       double w, double h, Point3d out[4]) {
+int RectCornersInFrame(const Point3d& centre, const Point3d& direction, const Point3d& reference, double w, double h,
+                       Point3d out[4]) {
   const SectionFrame frame(centre, direction, reference);
   const double hw = w / 2.0, hh = h / 2.0;
   out[0] = frame.Place(hw, -hh);
@@ -41,8 +41,8 @@ int RectCornersInFrame(const Point3d& centre, const Point3d& direction, const Po
   return 0;
 }
 
-int RegularPolygonInFrame(const Point3d& centre, const Point3d& direction,
-                          const Point3d& reference, double r, int n, Point3d* out) {
+int RegularPolygonInFrame(const Point3d& centre, const Point3d& direction, const Point3d& reference, double r, int n,
+                          Point3d* out) {
   if (n < 3) return -1;
   const SectionFrame frame(centre, direction, reference);
   // A row vector times MatrixRotateZ(-a) turns it by +a: counter-clockwise
@@ -58,21 +58,21 @@ int RegularPolygonInFrame(const Point3d& centre, const Point3d& direction,
   return 0;
 }
 
-int BoxCornerInFrame(const Point3d& centre, const Point3d& direction, const Point3d& reference,
-                     double w, Point3d* p1, Point3d* p2) {
+int BoxCornerInFrame(const Point3d& centre, const Point3d& direction, const Point3d& reference, double w, Point3d* p1,
+                     Point3d* p2) {
   const SectionFrame frame(centre, direction, reference);
   *p1 = frame.Place(w / 2.0, 0.0);
   *p2 = frame.Place(-w / 2.0, 0.0);
   return 0;
 }
 
-int CentredSegmentOnAxis(const Point3d& point, const Point3d& axis, const Point3d& reference,
-                         double length, Point3d* a, Point3d* b) {
+int CentredSegmentOnAxis(const Point3d& point, const Point3d& axis, const Point3d& reference, double length, Point3d* a,
+                         Point3d* b) {
   return BoxCornerInFrame(point, axis, reference, length, a, b);
 }
 
-int ProjectArcToFrame(const Point3d& centre, double r, Point3d* direction, Point3d* reference,
-                      double start, double end, Point3d* start_out, Point3d* end_out) {
+int ProjectArcToFrame(const Point3d& centre, double r, Point3d* direction, Point3d* reference, double start, double end,
+                      Point3d* start_out, Point3d* end_out) {
   // Normalised one after the other: a zero reference still leaves the
   // direction normalised. A zero vector stays zero.
   if (NormalizeVector(*direction, direction) != 0) return -1;
@@ -93,8 +93,7 @@ int ProjectArcToFrame(const Point3d& centre, double r, Point3d* direction, Point
   return 0;
 }
 
-void LineEndsAtAngle(const Point3d& base, const Point3d& target, double along, double half,
-                     Point3d* p1, Point3d* p2) {
+void LineEndsAtAngle(const Point3d& base, const Point3d& target, double along, double half, Point3d* p1, Point3d* p2) {
   const double a = PointAngle2D(target, base);
   const double ux = std::cos(a), uy = std::sin(a);
   // V is U turned +90 degrees: (-uy, ux).
@@ -114,8 +113,7 @@ int SideOfViewDirection(const Point3d& a, const Point3d& b, const Point3d& c, co
   return 0;
 }
 
-int OffsetPairInView(const Point3d& p, const Point3d& v, double w, const Matrix4d& m,
-                     Point3d* p1, Point3d* p2) {
+int OffsetPairInView(const Point3d& p, const Point3d& v, double w, const Matrix4d& m, Point3d* p1, Point3d* p2) {
   Point3d q, tip;
   TransformPoint(p, m, &q);
   TransformPoint(Point3d{p.x + v.x, p.y + v.y, p.z + v.z}, m, &tip);

@@ -18,25 +18,25 @@
 
 // The corners centre + (w/2)X - (h/2)Y, + (w/2)X + (h/2)Y, - (w/2)X + (h/2)Y,
 // - (w/2)X - (h/2)Y, in this order. Always 0.
-int RectCornersInFrame(const Point3d& centre, const Point3d& direction, const Point3d& reference,
-                       double w, double h, Point3d out[4]);
+int RectCornersInFrame(const Point3d& centre, const Point3d& direction, const Point3d& reference, double w, double h,
+                       Point3d out[4]);
 
 // The n vertices of a regular n-gon of circumradius r: the first on +X, the
 // next ones turned by 2pi/n counter-clockwise about the reference each. out
 // must hold n points. -1 (nothing written) when n < 3.
-int RegularPolygonInFrame(const Point3d& centre, const Point3d& direction,
-                          const Point3d& reference, double r, int n, Point3d* out);
+int RegularPolygonInFrame(const Point3d& centre, const Point3d& direction, const Point3d& reference, double r, int n,
+                          Point3d* out);
 
 // p1 = centre + (w/2)X, p2 = centre - (w/2)X, computed through the frame.
 // Always 0.
-int BoxCornerInFrame(const Point3d& centre, const Point3d& direction, const Point3d& reference,
-                     double w, Point3d* p1, Point3d* p2);
+int BoxCornerInFrame(const Point3d& centre, const Point3d& direction, const Point3d& reference, double w, Point3d* p1,
+                     Point3d* p2);
 
 // The same construction for a segment of the given length centred on point
 // along axis: a = point + (length/2)*unit(axis), b = point -
 // (length/2)*unit(axis), through the frame of axis and reference. Always 0.
-int CentredSegmentOnAxis(const Point3d& point, const Point3d& axis, const Point3d& reference,
-                         double length, Point3d* a, Point3d* b);
+int CentredSegmentOnAxis(const Point3d& point, const Point3d& axis, const Point3d& reference, double length, Point3d* a,
+                         Point3d* b);
 
 // The end points of the arc of radius r about centre from angle start to
 // angle end, in the plane perpendicular to the reference, angles measured
@@ -46,14 +46,13 @@ int CentredSegmentOnAxis(const Point3d& point, const Point3d& axis, const Point3
 // written) when either is a zero vector (the direction is then still
 // normalised if it was not the zero one) or the two are parallel or
 // opposite.
-int ProjectArcToFrame(const Point3d& centre, double r, Point3d* direction, Point3d* reference,
-                      double start, double end, Point3d* start_out, Point3d* end_out);
+int ProjectArcToFrame(const Point3d& centre, double r, Point3d* direction, Point3d* reference, double start, double end,
+                      Point3d* start_out, Point3d* end_out);
 
 // With U the 2D direction from base to target and V = U turned +90 degrees:
 // p1 = base + along*U + half*V, p2 = base + along*U - half*V, both with the
 // base's z.
-void LineEndsAtAngle(const Point3d& base, const Point3d& target, double along, double half,
-                     Point3d* p1, Point3d* p2);
+void LineEndsAtAngle(const Point3d& base, const Point3d& target, double along, double half, Point3d* p1, Point3d* p2);
 
 // Which side of the viewing direction c - a the point b + d lies on: the
 // sign (1, -1 or 0 when exactly 0) of its depth z in the frame
@@ -64,5 +63,4 @@ int SideOfViewDirection(const Point3d& a, const Point3d& b, const Point3d& c, co
 // x and y of (p + v)*m - q, o = t turned -90 degrees with length
 // w*MatrixScaleFactor(m); p1 = q + o, p2 = q - o (x and y), both with q's z.
 // -1 (nothing written) when t has length 0 (v seen along the view axis).
-int OffsetPairInView(const Point3d& p, const Point3d& v, double w, const Matrix4d& m,
-                     Point3d* p1, Point3d* p2);
+int OffsetPairInView(const Point3d& p, const Point3d& v, double w, const Matrix4d& m, Point3d* p1, Point3d* p2);

@@ -52,8 +52,7 @@ Point3d Unit(const Point3d& v) {
 }
 
 // Appends the crossing of the edge s0s1 with the plane, when there is one.
-void CutEdge(const Point3d& p, const Point3d& n, const Point3d& s0, const Point3d& s1,
-             PointList* cuts) {
+void CutEdge(const Point3d& p, const Point3d& n, const Point3d& s0, const Point3d& s1, PointList* cuts) {
   Point3d hit;
   if (SegmentPlaneIntersect(p, n, s0, s1, &hit) == 0) cuts->Append(hit);
 }
@@ -119,9 +118,8 @@ void NearestNeighbourChain(Point3d* pts, int m) {
 // The points where the line through a and a + u crosses the edges of the
 // polygons, found in the frame of the plane, made distinct. A closed
 // polygon has the edge from its last point back to its first.
-int LineVsPolygons(const Point3d& a, const Point3d& u, const Point3d& n,
-                   const Point3d* const* polygons, const int* counts, int polygon_count,
-                   bool closed, Point3d* out) {
+int LineVsPolygons(const Point3d& a, const Point3d& u, const Point3d& n, const Point3d* const* polygons,
+                   const int* counts, int polygon_count, bool closed, Point3d* out) {
   const AxisViewFrame frame(n);
   const Point3d fa = frame.Local(a);
   const Point3d fb = frame.Local(Plus(a, u));
@@ -153,9 +151,8 @@ int AnyPointOnSegment(const Point3d& a, const Point3d& b, const Point3d* pts, in
 // ordered into one chain when the middle ring is cut, else into up to two
 // pieces. closed_rings adds each ring's edge from its last point to its
 // first.
-int MeshPlaneSection(const Point3d* mesh, int rings, int per_ring, bool closed_rings,
-                     const Point3d& p, const Point3d& n, Point3d* out1, int* count1,
-                     Point3d* out2, int* count2) {
+int MeshPlaneSection(const Point3d* mesh, int rings, int per_ring, bool closed_rings, const Point3d& p,
+                     const Point3d& n, Point3d* out1, int* count1, Point3d* out2, int* count2) {
   Point3d first[kCutListPoints], middle[kCutListPoints], second[kCutListPoints];
   PointList la{first, kCutListPoints, 0};
   PointList lm{middle, kCutListPoints, 0};
@@ -219,8 +216,8 @@ int MeshPlaneSection(const Point3d* mesh, int rings, int per_ring, bool closed_r
 // Cuts corner lines (line i at lines[182 * i], counts[i] points, below 1
 // for none) and the end edges between neighbouring lines, the last line's
 // neighbour being the first.
-void CutCornerLines(const Point3d* lines, const int* counts, int line_count, const Point3d& p,
-                    const Point3d& n, PointList* cuts) {
+void CutCornerLines(const Point3d* lines, const int* counts, int line_count, const Point3d& p, const Point3d& n,
+                    PointList* cuts) {
   auto length = [&](int i) { return counts[i] > kMeshStride ? kMeshStride : counts[i]; };
   for (int i = 0; i < line_count; ++i) {
     const Point3d* line = lines + i * kMeshStride;
@@ -266,15 +263,14 @@ Point3d Scircle2Normal(const Point3d& dir1, const Point3d& dir2, const Point3d& 
   return UnitCross(u, w);
 }
 
-Point3d Sfan2Normal(const Point3d& end1, const Point3d& dir1, const Point3d& end2,
-                    const Point3d& dir2, const Point3d& u) {
-  const Point3d w = DirectionsParallel(dir1, dir2) == 0 ? UnitCross(dir1, Minus(end2, end1))
-                                                        : UnitCross(dir1, dir2);
+Point3d Sfan2Normal(const Point3d& end1, const Point3d& dir1, const Point3d& end2, const Point3d& dir2,
+                    const Point3d& u) {
+  const Point3d w = DirectionsParallel(dir1, dir2) == 0 ? UnitCross(dir1, Minus(end2, end1)) : UnitCross(dir1, dir2);
   return UnitCross(u, w);
 }
 
-Point3d Srectangle2Normal(const Point3d& end1, const Point3d& dir1, const Point3d& end2,
-                          const Point3d& dir2, const Point3d& u) {
+Point3d Srectangle2Normal(const Point3d& end1, const Point3d& dir1, const Point3d& end2, const Point3d& dir2,
+                          const Point3d& u) {
   Point3d w;
   if (DirectionsParallel(dir1, dir2) == 0) {
     Point3d d = Unit(Minus(end2, end1));
@@ -286,8 +282,8 @@ Point3d Srectangle2Normal(const Point3d& end1, const Point3d& dir1, const Point3
   return UnitCross(u, w);
 }
 
-Point3d Spolygon2Normal(const Point3d& end1, const Point3d& dir1, const Point3d& end2,
-                        const Point3d& dir2, const Point3d& u) {
+Point3d Spolygon2Normal(const Point3d& end1, const Point3d& dir1, const Point3d& end2, const Point3d& dir2,
+                        const Point3d& u) {
   Point3d w;
   if (DirectionsParallel(dir1, dir2) == 0) {
     const Point3d d = Minus(end2, end1);
@@ -309,33 +305,28 @@ Point3d Sline2Normal(const Point3d& dir1, const Point3d& dir2, const Point3d& u)
 }
 
 // The unit direction of the segment; false for a zero-length segment.
-bool SegmentDirection(const Point3d& a, const Point3d& b, Point3d* u) {
-  return NormalizeVector(Minus(b, a), u) == 0;
-}
+bool SegmentDirection(const Point3d& a, const Point3d& b, Point3d* u) { return NormalizeVector(Minus(b, a), u) == 0; }
 
 }  // namespace
 
 // ---- Corner lines -------------------------------------------------------------
 
-int Srectangle2CornerLines(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                           double width1, double height1, const Point3d& end2,
-                           const Point3d& dir2, const Point3d& ref2, double width2,
-                           double height2, const double bend_radii[4], const int joint_types[4],
-                           Point3d* lines, int counts[4]) {
+int Srectangle2CornerLines(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double width1, double height1,
+                           const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double width2, double height2,
+                           const double bend_radii[4], const int joint_types[4], Point3d* lines, int counts[4]) {
   Point3d c1[4], c2[4];
   RectCornersInAxisFrame(end1, ref1, UnitCross(dir1, ref1), width1, height1, c1);
   RectCornersInAxisFrame(end2, ref2, UnitCross(dir2, ref2), width2, height2, c2);
   for (int i = 0; i < kRectLines; ++i) {
-    counts[i] = ConnectionSideLine(c1[i], dir1, end1, c2[i], dir2, end2, bend_radii[i],
-                                   joint_types[i], lines + i * kMeshStride);
+    counts[i] = ConnectionSideLine(c1[i], dir1, end1, c2[i], dir2, end2, bend_radii[i], joint_types[i],
+                                   lines + i * kMeshStride);
   }
   return 0;
 }
 
-int Spolygon2CornerLines(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                         double radius1, int sides1, const Point3d& end2, const Point3d& dir2,
-                         const Point3d& ref2, double radius2, int sides2, double bend_radius,
-                         int joint_type, Point3d* lines, int* counts) {
+int Spolygon2CornerLines(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double radius1, int sides1,
+                         const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double radius2, int sides2,
+                         double bend_radius, int joint_type, Point3d* lines, int* counts) {
   // A mesh has 182 rows, one per line.
   if (sides1 != sides2 || sides1 < 3 || sides1 > kMeshRows) return -1;
   // The polygon routine writes a work value into the slot after the last.
@@ -345,34 +336,29 @@ int Spolygon2CornerLines(const Point3d& end1, const Point3d& dir1, const Point3d
   // Copied before the lines are written into a mesh that might hold them.
   const Point3d e1 = end1, d1 = dir1, e2 = end2, d2 = dir2;
   for (int i = 0; i < sides1; ++i) {
-    counts[i] =
-        ConnectionSideLine(v1[i], d1, e1, v2[i], d2, e2, bend_radius, joint_type,
-                           lines + i * kMeshStride);
+    counts[i] = ConnectionSideLine(v1[i], d1, e1, v2[i], d2, e2, bend_radius, joint_type, lines + i * kMeshStride);
   }
   return 0;
 }
 
 // ---- Plane sections -----------------------------------------------------------
 
-int Scircle2PlaneSection(const Point3d& end1, const Point3d& dir1, double radius1,
-                         const Point3d& end2, const Point3d& dir2, double radius2,
-                         double bend_radius, int joint_type, const Point3d& p, const Point3d& n,
-                         Point3d* out1, int* count1, Point3d* out2, int* count2) {
+int Scircle2PlaneSection(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
+                         const Point3d& dir2, double radius2, double bend_radius, int joint_type, const Point3d& p,
+                         const Point3d& n, Point3d* out1, int* count1, Point3d* out2, int* count2) {
   *count1 = 0;
   *count2 = 0;
   const Point3d plane_point = p, normal = n;
   int rings = 0, per_ring = 0;
-  const int r = BuildCircleRings(end1, dir1, radius1, end2, dir2, radius2, bend_radius,
-                                 joint_type, SectionMesh, &rings, &per_ring);
+  const int r = BuildCircleRings(end1, dir1, radius1, end2, dir2, radius2, bend_radius, joint_type, SectionMesh, &rings,
+                                 &per_ring);
   if (r != 0) return r;
-  return MeshPlaneSection(SectionMesh, rings, per_ring, true, plane_point, normal, out1, count1,
-                          out2, count2);
+  return MeshPlaneSection(SectionMesh, rings, per_ring, true, plane_point, normal, out1, count1, out2, count2);
 }
 
-int Sfan2PlaneSection(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                      double radius1, const Point3d& end2, const Point3d& dir2,
-                      const Point3d& ref2, double radius2, double start_angle, double end_angle,
-                      int fan_flag, double bend_radius, int joint_type, const Point3d& p,
+int Sfan2PlaneSection(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double radius1,
+                      const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double radius2, double start_angle,
+                      double end_angle, int fan_flag, double bend_radius, int joint_type, const Point3d& p,
                       const Point3d& n, Point3d* out1, int* count1, Point3d* out2, int* count2) {
   *count1 = 0;
   *count2 = 0;
@@ -380,38 +366,34 @@ int Sfan2PlaneSection(const Point3d& end1, const Point3d& dir1, const Point3d& r
   int rings = 0, per_ring = 0;
   // A fan's rings are closed through their station by the builder; an
   // arc's stay open, so no ring gets a closing edge here.
-  const int r = BuildSectionRings(end1, dir1, ref1, radius1, end2, dir2, &ref2, radius2,
-                                  start_angle, end_angle, fan_flag, bend_radius, joint_type,
-                                  SectionMesh, &rings, &per_ring);
+  const int r = BuildSectionRings(end1, dir1, ref1, radius1, end2, dir2, &ref2, radius2, start_angle, end_angle,
+                                  fan_flag, bend_radius, joint_type, SectionMesh, &rings, &per_ring);
   if (r != 0) return r;
-  return MeshPlaneSection(SectionMesh, rings, per_ring, false, plane_point, normal, out1, count1,
-                          out2, count2);
+  return MeshPlaneSection(SectionMesh, rings, per_ring, false, plane_point, normal, out1, count1, out2, count2);
 }
 
-int Srectangle2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1,
-                            const Point3d& dir1, const Point3d& ref1, double width1,
-                            double height1, const Point3d& end2, const Point3d& dir2,
-                            const Point3d& ref2, double width2, double height2,
+int Srectangle2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1, const Point3d& dir1,
+                            const Point3d& ref1, double width1, double height1, const Point3d& end2,
+                            const Point3d& dir2, const Point3d& ref2, double width2, double height2,
                             const double bend_radii[4], const int joint_types[4], Point3d* out) {
   Point3d lines[kRectLines * kMeshStride];
   int counts[kRectLines] = {0, 0, 0, 0};
-  Srectangle2CornerLines(end1, dir1, ref1, width1, height1, end2, dir2, ref2, width2, height2,
-                         bend_radii, joint_types, lines, counts);
+  Srectangle2CornerLines(end1, dir1, ref1, width1, height1, end2, dir2, ref2, width2, height2, bend_radii, joint_types,
+                         lines, counts);
   Point3d cut_points[kSrectangle2SectionPoints];
   PointList cuts{cut_points, kSrectangle2SectionPoints, 0};
   CutCornerLines(lines, counts, kRectLines, p, n, &cuts);
   return OrderSection(cuts, n, out, kSrectangle2SectionPoints);
 }
 
-int Spolygon2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1,
-                          const Point3d& dir1, const Point3d& ref1, double radius1, int sides1,
-                          const Point3d& end2, const Point3d& dir2, const Point3d& ref2,
-                          double radius2, int sides2, double bend_radius, int joint_type,
+int Spolygon2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1, const Point3d& dir1,
+                          const Point3d& ref1, double radius1, int sides1, const Point3d& end2, const Point3d& dir2,
+                          const Point3d& ref2, double radius2, int sides2, double bend_radius, int joint_type,
                           Point3d* out) {
   const Point3d plane_point = p, normal = n;
   int counts[kMeshRows] = {};
-  if (Spolygon2CornerLines(end1, dir1, ref1, radius1, sides1, end2, dir2, ref2, radius2, sides2,
-                           bend_radius, joint_type, SectionMesh, counts) != 0) {
+  if (Spolygon2CornerLines(end1, dir1, ref1, radius1, sides1, end2, dir2, ref2, radius2, sides2, bend_radius,
+                           joint_type, SectionMesh, counts) != 0) {
     return -1;
   }
   Point3d cut_points[kSpolygon2SectionPoints];
@@ -420,14 +402,12 @@ int Spolygon2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end
   return OrderSection(cuts, normal, out, kSpolygon2SectionPoints);
 }
 
-int Sline2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1,
-                       const Point3d& dir1, const Point3d& ref1, double width1,
-                       const Point3d& end2, const Point3d& dir2, const Point3d& ref2,
-                       double width2, const double bend_radii[2], const int joint_types[2],
+int Sline2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1, const Point3d& dir1,
+                       const Point3d& ref1, double width1, const Point3d& end2, const Point3d& dir2,
+                       const Point3d& ref2, double width2, const double bend_radii[2], const int joint_types[2],
                        Point3d* out) {
   Point3d outline[kBandOutlinePoints];
-  const int k = BandOutline(end1, ref1, dir1, width1, end2, ref2, dir2, width2, bend_radii,
-                            joint_types, outline);
+  const int k = BandOutline(end1, ref1, dir1, width1, end2, ref2, dir2, width2, bend_radii, joint_types, outline);
   // Each outline edge crosses the plane at most once.
   Point3d cut_points[kBandOutlinePoints];
   PointList cuts{cut_points, kBandOutlinePoints, 0};
@@ -437,10 +417,9 @@ int Sline2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1,
 
 // ---- Line generators ----------------------------------------------------------
 
-int LineVsScircle2Section(const Point3d& end1, const Point3d& dir1, double radius1,
-                          const Point3d& end2, const Point3d& dir2, double radius2,
-                          double bend_radius, int joint_type, const Point3d& a, const Point3d& u,
-                          Point3d* out) {
+int LineVsScircle2Section(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
+                          const Point3d& dir2, double radius2, double bend_radius, int joint_type, const Point3d& a,
+                          const Point3d& u, Point3d* out) {
   const Point3d start = a, along = u;
   const Point3d n = Scircle2Normal(dir1, dir2, along);
   auto* poly1 = static_cast<Point3d*>(std::malloc(sizeof(Point3d) * kCircleSectionPoints));
@@ -448,9 +427,8 @@ int LineVsScircle2Section(const Point3d& end1, const Point3d& dir1, double radiu
   int result = 0;
   if (poly1 != nullptr && poly2 != nullptr) {
     int c1 = 0, c2 = 0;
-    const int pieces = Scircle2PlaneSection(end1, dir1, radius1, end2, dir2, radius2,
-                                            bend_radius, joint_type, start, n, poly1, &c1, poly2,
-                                            &c2);
+    const int pieces = Scircle2PlaneSection(end1, dir1, radius1, end2, dir2, radius2, bend_radius, joint_type, start, n,
+                                            poly1, &c1, poly2, &c2);
     if (pieces == 1 || pieces == 2) {
       const Point3d* polys[2] = {poly1, poly2};
       const int counts[2] = {c1, c2};
@@ -462,62 +440,56 @@ int LineVsScircle2Section(const Point3d& end1, const Point3d& dir1, double radiu
   return result;
 }
 
-int LineVsSfan2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                       double radius1, const Point3d& end2, const Point3d& dir2,
-                       const Point3d& ref2, double radius2, double start_angle, double end_angle,
-                       int fan_flag, double bend_radius, int joint_type, const Point3d& a,
-                       const Point3d& u, Point3d* out) {
+int LineVsSfan2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double radius1,
+                       const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double radius2,
+                       double start_angle, double end_angle, int fan_flag, double bend_radius, int joint_type,
+                       const Point3d& a, const Point3d& u, Point3d* out) {
   const Point3d start = a, along = u;
   const Point3d n = Sfan2Normal(end1, dir1, end2, dir2, along);
   Point3d poly1[kCircleSectionPoints], poly2[kCircleSectionPoints];
   int c1 = 0, c2 = 0;
-  const int pieces = Sfan2PlaneSection(end1, dir1, ref1, radius1, end2, dir2, ref2, radius2,
-                                       start_angle, end_angle, fan_flag, bend_radius, joint_type,
-                                       start, n, poly1, &c1, poly2, &c2);
+  const int pieces = Sfan2PlaneSection(end1, dir1, ref1, radius1, end2, dir2, ref2, radius2, start_angle, end_angle,
+                                       fan_flag, bend_radius, joint_type, start, n, poly1, &c1, poly2, &c2);
   if (pieces != 1 && pieces != 2) return pieces;
   const Point3d* polys[2] = {poly1, poly2};
   const int counts[2] = {c1, c2};
   return LineVsPolygons(start, along, n, polys, counts, pieces, false, out);
 }
 
-int LineVsSrectangle2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                             double width1, double height1, const Point3d& end2,
-                             const Point3d& dir2, const Point3d& ref2, double width2,
-                             double height2, const double bend_radii[4], const int joint_types[4],
+int LineVsSrectangle2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double width1,
+                             double height1, const Point3d& end2, const Point3d& dir2, const Point3d& ref2,
+                             double width2, double height2, const double bend_radii[4], const int joint_types[4],
                              const Point3d& a, const Point3d& u, Point3d* out) {
   const Point3d n = Srectangle2Normal(end1, dir1, end2, dir2, u);
   Point3d poly[kSrectangle2SectionPoints];
-  const int count = Srectangle2PlaneSection(a, n, end1, dir1, ref1, width1, height1, end2, dir2,
-                                            ref2, width2, height2, bend_radii, joint_types, poly);
+  const int count = Srectangle2PlaneSection(a, n, end1, dir1, ref1, width1, height1, end2, dir2, ref2, width2, height2,
+                                            bend_radii, joint_types, poly);
   if (count < 1) return 0;
   const Point3d* polys[1] = {poly};
   return LineVsPolygons(a, u, n, polys, &count, 1, true, out);
 }
 
-int LineVsSpolygon2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                           double radius1, int sides1, const Point3d& end2, const Point3d& dir2,
-                           const Point3d& ref2, double radius2, int sides2, double bend_radius,
-                           int joint_type, const Point3d& a, const Point3d& u, Point3d* out) {
+int LineVsSpolygon2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double radius1, int sides1,
+                           const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double radius2, int sides2,
+                           double bend_radius, int joint_type, const Point3d& a, const Point3d& u, Point3d* out) {
   const Point3d start = a, along = u;
   const Point3d n = Spolygon2Normal(end1, dir1, end2, dir2, along);
   Point3d poly[kSpolygon2SectionPoints];
-  const int count =
-      Spolygon2PlaneSection(start, n, end1, dir1, ref1, radius1, sides1, end2, dir2, ref2,
-                            radius2, sides2, bend_radius, joint_type, poly);
+  const int count = Spolygon2PlaneSection(start, n, end1, dir1, ref1, radius1, sides1, end2, dir2, ref2, radius2,
+                                          sides2, bend_radius, joint_type, poly);
   if (count < 1) return kSpolygon2NoSection;
   const Point3d* polys[1] = {poly};
   return LineVsPolygons(start, along, n, polys, &count, 1, true, out);
 }
 
-int LineVsSline2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                        double width1, const Point3d& end2, const Point3d& dir2,
-                        const Point3d& ref2, double width2, const double bend_radii[2],
-                        const int joint_types[2], const Point3d& a, const Point3d& u,
+int LineVsSline2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double width1,
+                        const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double width2,
+                        const double bend_radii[2], const int joint_types[2], const Point3d& a, const Point3d& u,
                         Point3d* out) {
   const Point3d n = Sline2Normal(dir1, dir2, u);
   Point3d section[kSline2SectionPoints];
-  const int count = Sline2PlaneSection(a, n, end1, dir1, ref1, width1, end2, dir2, ref2, width2,
-                                       bend_radii, joint_types, section);
+  const int count =
+      Sline2PlaneSection(a, n, end1, dir1, ref1, width1, end2, dir2, ref2, width2, bend_radii, joint_types, section);
   const AxisViewFrame frame(n);
   const Point3d fa = frame.Local(a);
   const Point3d fb = frame.Local(Plus(a, u));
@@ -530,9 +502,8 @@ int LineVsSline2Section(const Point3d& end1, const Point3d& dir1, const Point3d&
 
 // ---- Entry points -------------------------------------------------------------
 
-int SegmentVsScircle2Section(const Point3d& end1, const Point3d& dir1, double radius1,
-                             const Point3d& end2, const Point3d& dir2, double radius2,
-                             double bend_radius, int joint_type, const Point3d& a,
+int SegmentVsScircle2Section(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
+                             const Point3d& dir2, double radius2, double bend_radius, int joint_type, const Point3d& a,
                              const Point3d& b) {
   // The body's rings are built into the section mesh: keep the segment's
   // own copy in case a caller's points lie there.
@@ -540,64 +511,58 @@ int SegmentVsScircle2Section(const Point3d& end1, const Point3d& dir1, double ra
   Point3d u;
   if (!SegmentDirection(sa, sb, &u)) return kScircle2ZeroSegment;
   Point3d hits[kSectionCrossingPoints];
-  int count = LineVsScircle2Section(end1, dir1, radius1, end2, dir2, radius2, bend_radius,
-                                    joint_type, sa, u, hits);
+  int count = LineVsScircle2Section(end1, dir1, radius1, end2, dir2, radius2, bend_radius, joint_type, sa, u, hits);
   if (count < 1) return 0;
   count = RemoveDuplicatePoints(hits, count, hits);
   return AnyPointOnSegment(sa, sb, hits, count);
 }
 
-int SegmentVsSfan2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                          double radius1, const Point3d& end2, const Point3d& dir2,
-                          const Point3d& ref2, double radius2, double start_angle,
-                          double end_angle, int fan_flag, double bend_radius, int joint_type,
+int SegmentVsSfan2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double radius1,
+                          const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double radius2,
+                          double start_angle, double end_angle, int fan_flag, double bend_radius, int joint_type,
                           const Point3d& a, const Point3d& b) {
   const Point3d sa = a, sb = b;
   Point3d u;
   if (!SegmentDirection(sa, sb, &u)) return -1;
   Point3d hits[kSectionCrossingPoints];
-  int count = LineVsSfan2Section(end1, dir1, ref1, radius1, end2, dir2, ref2, radius2,
-                                 start_angle, end_angle, fan_flag, bend_radius, joint_type, sa, u,
-                                 hits);
+  int count = LineVsSfan2Section(end1, dir1, ref1, radius1, end2, dir2, ref2, radius2, start_angle, end_angle, fan_flag,
+                                 bend_radius, joint_type, sa, u, hits);
   if (count < 1) return 0;
   count = RemoveDuplicatePoints(hits, count, hits);
   return AnyPointOnSegment(sa, sb, hits, count);
 }
 
-int SegmentVsSrectangle2Section(const Point3d& a, const Point3d& b, const Point3d& end1,
-                                const Point3d& dir1, const Point3d& ref1, double width1,
-                                double height1, const Point3d& end2, const Point3d& dir2,
-                                const Point3d& ref2, double width2, double height2,
+int SegmentVsSrectangle2Section(const Point3d& a, const Point3d& b, const Point3d& end1, const Point3d& dir1,
+                                const Point3d& ref1, double width1, double height1, const Point3d& end2,
+                                const Point3d& dir2, const Point3d& ref2, double width2, double height2,
                                 const double bend_radii[4], const int joint_types[4]) {
   Point3d u;
   if (!SegmentDirection(a, b, &u)) return -1;
   Point3d hits[kSectionCrossingPoints];
-  const int count = LineVsSrectangle2Section(end1, dir1, ref1, width1, height1, end2, dir2, ref2,
-                                             width2, height2, bend_radii, joint_types, a, u, hits);
+  const int count = LineVsSrectangle2Section(end1, dir1, ref1, width1, height1, end2, dir2, ref2, width2, height2,
+                                             bend_radii, joint_types, a, u, hits);
   return AnyPointOnSegment(a, b, hits, count);
 }
 
-int SegmentVsSpolygon2Section(const Point3d& a, const Point3d& b, const Point3d& end1,
-                              const Point3d& dir1, const Point3d& ref1, double radius1, int sides1,
-                              const Point3d& end2, const Point3d& dir2, const Point3d& ref2,
-                              double radius2, int sides2, double bend_radius, int joint_type) {
+int SegmentVsSpolygon2Section(const Point3d& a, const Point3d& b, const Point3d& end1, const Point3d& dir1,
+                              const Point3d& ref1, double radius1, int sides1, const Point3d& end2, const Point3d& dir2,
+                              const Point3d& ref2, double radius2, int sides2, double bend_radius, int joint_type) {
   const Point3d sa = a, sb = b;
   Point3d u;
   if (!SegmentDirection(sa, sb, &u)) return kSpolygon2ZeroSegment;
   Point3d hits[kSectionCrossingPoints];
-  const int count = LineVsSpolygon2Section(end1, dir1, ref1, radius1, sides1, end2, dir2, ref2,
-                                           radius2, sides2, bend_radius, joint_type, sa, u, hits);
+  const int count = LineVsSpolygon2Section(end1, dir1, ref1, radius1, sides1, end2, dir2, ref2, radius2, sides2,
+                                           bend_radius, joint_type, sa, u, hits);
   return AnyPointOnSegment(sa, sb, hits, count);
 }
 
-int SegmentVsSline2Section(const Point3d& a, const Point3d& b, const Point3d& end1,
-                           const Point3d& dir1, const Point3d& ref1, double width1,
-                           const Point3d& end2, const Point3d& dir2, const Point3d& ref2,
-                           double width2, const double bend_radii[2], const int joint_types[2]) {
+int SegmentVsSline2Section(const Point3d& a, const Point3d& b, const Point3d& end1, const Point3d& dir1,
+                           const Point3d& ref1, double width1, const Point3d& end2, const Point3d& dir2,
+                           const Point3d& ref2, double width2, const double bend_radii[2], const int joint_types[2]) {
   Point3d u;
   if (!SegmentDirection(a, b, &u)) return -1;
   Point3d hits[kSectionCrossingPoints];
-  const int count = LineVsSline2Section(end1, dir1, ref1, width1, end2, dir2, ref2, width2,
-                                        bend_radii, joint_types, a, u, hits);
+  const int count =
+      LineVsSline2Section(end1, dir1, ref1, width1, end2, dir2, ref2, width2, bend_radii, joint_types, a, u, hits);
   return AnyPointOnSegment(a, b, hits, count);
 }

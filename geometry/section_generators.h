@@ -61,45 +61,40 @@ inline constexpr int kSline2SectionPoints = 20;
 
 // scircle2: circular section, radius1 at end 1 to radius2 at end 2.
 // kScircle2ZeroSegment when a and b are exactly equal.
-int SegmentVsScircle2Section(const Point3d& end1, const Point3d& dir1, double radius1,
-                             const Point3d& end2, const Point3d& dir2, double radius2,
-                             double bend_radius, int joint_type, const Point3d& a,
+int SegmentVsScircle2Section(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
+                             const Point3d& dir2, double radius2, double bend_radius, int joint_type, const Point3d& a,
                              const Point3d& b);
 
 // sarc2 (fan_flag 0) and sfan2 (fan_flag 1): the arc from start_angle to
 // end_angle about the path, angle 0 along ref. -1 for a zero-length
 // segment.
-int SegmentVsSfan2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                          double radius1, const Point3d& end2, const Point3d& dir2,
-                          const Point3d& ref2, double radius2, double start_angle,
-                          double end_angle, int fan_flag, double bend_radius, int joint_type,
+int SegmentVsSfan2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double radius1,
+                          const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double radius2,
+                          double start_angle, double end_angle, int fan_flag, double bend_radius, int joint_type,
                           const Point3d& a, const Point3d& b);
 
 // srectangle2: width along ref, height along unit(dir x ref); each of the
 // four corner lines has its own bend radius and joint type. -1 for a
 // zero-length segment.
-int SegmentVsSrectangle2Section(const Point3d& a, const Point3d& b, const Point3d& end1,
-                                const Point3d& dir1, const Point3d& ref1, double width1,
-                                double height1, const Point3d& end2, const Point3d& dir2,
-                                const Point3d& ref2, double width2, double height2,
+int SegmentVsSrectangle2Section(const Point3d& a, const Point3d& b, const Point3d& end1, const Point3d& dir1,
+                                const Point3d& ref1, double width1, double height1, const Point3d& end2,
+                                const Point3d& dir2, const Point3d& ref2, double width2, double height2,
                                 const double bend_radii[4], const int joint_types[4]);
 
 // spolygon2: regular polygon of circumradius radius, first vertex along ref.
 // kSpolygon2ZeroSegment when a and b are exactly equal; 0 when the side
 // counts differ or are below 3.
-int SegmentVsSpolygon2Section(const Point3d& a, const Point3d& b, const Point3d& end1,
-                              const Point3d& dir1, const Point3d& ref1, double radius1, int sides1,
-                              const Point3d& end2, const Point3d& dir2, const Point3d& ref2,
-                              double radius2, int sides2, double bend_radius, int joint_type);
+int SegmentVsSpolygon2Section(const Point3d& a, const Point3d& b, const Point3d& end1, const Point3d& dir1,
+                              const Point3d& ref1, double radius1, int sides1, const Point3d& end2, const Point3d& dir2,
+                              const Point3d& ref2, double radius2, int sides2, double bend_radius, int joint_type);
 
 // sline2: a flat band whose end cross lines of the given widths lie along
 // ref1 and ref2; each of its two side lines has its own bend radius and
 // joint type. Only section vertices on the segment count. -1 for a
 // zero-length segment.
-int SegmentVsSline2Section(const Point3d& a, const Point3d& b, const Point3d& end1,
-                           const Point3d& dir1, const Point3d& ref1, double width1,
-                           const Point3d& end2, const Point3d& dir2, const Point3d& ref2,
-                           double width2, const double bend_radii[2], const int joint_types[2]);
+int SegmentVsSline2Section(const Point3d& a, const Point3d& b, const Point3d& end1, const Point3d& dir1,
+                           const Point3d& ref1, double width1, const Point3d& end2, const Point3d& dir2,
+                           const Point3d& ref2, double width2, const double bend_radii[2], const int joint_types[2]);
 
 // ---- Line generators --------------------------------------------------------
 // The distinct points (0.001) where the line through a with unit direction
@@ -108,32 +103,27 @@ int SegmentVsSline2Section(const Point3d& a, const Point3d& b, const Point3d& en
 
 // Closed section polygon(s); 0 when the body cannot be meshed (or the two
 // polygon work blocks, taken from the heap per call, cannot be had).
-int LineVsScircle2Section(const Point3d& end1, const Point3d& dir1, double radius1,
-                          const Point3d& end2, const Point3d& dir2, double radius2,
-                          double bend_radius, int joint_type, const Point3d& a, const Point3d& u,
-                          Point3d* out);
+int LineVsScircle2Section(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
+                          const Point3d& dir2, double radius2, double bend_radius, int joint_type, const Point3d& a,
+                          const Point3d& u, Point3d* out);
 // Open section chain(s): no edge from the last point back to the first.
 // The solver's -1 when the body cannot be meshed.
-int LineVsSfan2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                       double radius1, const Point3d& end2, const Point3d& dir2,
-                       const Point3d& ref2, double radius2, double start_angle, double end_angle,
-                       int fan_flag, double bend_radius, int joint_type, const Point3d& a,
-                       const Point3d& u, Point3d* out);
-int LineVsSrectangle2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                             double width1, double height1, const Point3d& end2,
-                             const Point3d& dir2, const Point3d& ref2, double width2,
-                             double height2, const double bend_radii[4], const int joint_types[4],
+int LineVsSfan2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double radius1,
+                       const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double radius2,
+                       double start_angle, double end_angle, int fan_flag, double bend_radius, int joint_type,
+                       const Point3d& a, const Point3d& u, Point3d* out);
+int LineVsSrectangle2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double width1,
+                             double height1, const Point3d& end2, const Point3d& dir2, const Point3d& ref2,
+                             double width2, double height2, const double bend_radii[4], const int joint_types[4],
                              const Point3d& a, const Point3d& u, Point3d* out);
 // kSpolygon2NoSection when the section is empty or cannot be built.
-int LineVsSpolygon2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                           double radius1, int sides1, const Point3d& end2, const Point3d& dir2,
-                           const Point3d& ref2, double radius2, int sides2, double bend_radius,
-                           int joint_type, const Point3d& a, const Point3d& u, Point3d* out);
+int LineVsSpolygon2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double radius1, int sides1,
+                           const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double radius2, int sides2,
+                           double bend_radius, int joint_type, const Point3d& a, const Point3d& u, Point3d* out);
 // The section's vertices that lie on the line; no edge is met.
-int LineVsSline2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                        double width1, const Point3d& end2, const Point3d& dir2,
-                        const Point3d& ref2, double width2, const double bend_radii[2],
-                        const int joint_types[2], const Point3d& a, const Point3d& u,
+int LineVsSline2Section(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double width1,
+                        const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double width2,
+                        const double bend_radii[2], const int joint_types[2], const Point3d& a, const Point3d& u,
                         Point3d* out);
 
 // ---- Plane sections ---------------------------------------------------------
@@ -143,36 +133,31 @@ int LineVsSline2Section(const Point3d& end1, const Point3d& dir1, const Point3d&
 // builder's non-zero code when the body cannot be meshed, else 0 (no
 // section), 1 (one polygon in out1) or 2 (two separate pieces, out1 and
 // out2). out1 and out2 hold kCircleSectionPoints each.
-int Scircle2PlaneSection(const Point3d& end1, const Point3d& dir1, double radius1,
-                         const Point3d& end2, const Point3d& dir2, double radius2,
-                         double bend_radius, int joint_type, const Point3d& p, const Point3d& n,
-                         Point3d* out1, int* count1, Point3d* out2, int* count2);
-int Sfan2PlaneSection(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                      double radius1, const Point3d& end2, const Point3d& dir2,
-                      const Point3d& ref2, double radius2, double start_angle, double end_angle,
-                      int fan_flag, double bend_radius, int joint_type, const Point3d& p,
+int Scircle2PlaneSection(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
+                         const Point3d& dir2, double radius2, double bend_radius, int joint_type, const Point3d& p,
+                         const Point3d& n, Point3d* out1, int* count1, Point3d* out2, int* count2);
+int Sfan2PlaneSection(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double radius1,
+                      const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double radius2, double start_angle,
+                      double end_angle, int fan_flag, double bend_radius, int joint_type, const Point3d& p,
                       const Point3d& n, Point3d* out1, int* count1, Point3d* out2, int* count2);
 
 // The section polygon, its points in angle order about the first one seen
 // in the plane; returns the count (0 when the plane misses the body).
 // out holds kSrectangle2SectionPoints.
-int Srectangle2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1,
-                            const Point3d& dir1, const Point3d& ref1, double width1,
-                            double height1, const Point3d& end2, const Point3d& dir2,
-                            const Point3d& ref2, double width2, double height2,
+int Srectangle2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1, const Point3d& dir1,
+                            const Point3d& ref1, double width1, double height1, const Point3d& end2,
+                            const Point3d& dir2, const Point3d& ref2, double width2, double height2,
                             const double bend_radii[4], const int joint_types[4], Point3d* out);
 // The same from the corner lines built into SectionMesh; -1 when they cannot
 // be built. out holds kSpolygon2SectionPoints.
-int Spolygon2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1,
-                          const Point3d& dir1, const Point3d& ref1, double radius1, int sides1,
-                          const Point3d& end2, const Point3d& dir2, const Point3d& ref2,
-                          double radius2, int sides2, double bend_radius, int joint_type,
+int Spolygon2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1, const Point3d& dir1,
+                          const Point3d& ref1, double radius1, int sides1, const Point3d& end2, const Point3d& dir2,
+                          const Point3d& ref2, double radius2, int sides2, double bend_radius, int joint_type,
                           Point3d* out);
 // The band's closed outline cut by the plane; out holds kSline2SectionPoints.
-int Sline2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1,
-                       const Point3d& dir1, const Point3d& ref1, double width1,
-                       const Point3d& end2, const Point3d& dir2, const Point3d& ref2,
-                       double width2, const double bend_radii[2], const int joint_types[2],
+int Sline2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1, const Point3d& dir1,
+                       const Point3d& ref1, double width1, const Point3d& end2, const Point3d& dir2,
+                       const Point3d& ref2, double width2, const double bend_radii[2], const int joint_types[2],
                        Point3d* out);
 
 // ---- Corner lines -----------------------------------------------------------
@@ -181,17 +166,14 @@ int Sline2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end1,
 // end-2 rectangle, line i at lines[182 * i] (lines holds 4 * 182 points),
 // its point count in counts[i] (-1 when its bend has no solution, 0 when
 // its joint cannot be formed). Returns 0.
-int Srectangle2CornerLines(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                           double width1, double height1, const Point3d& end2,
-                           const Point3d& dir2, const Point3d& ref2, double width2,
-                           double height2, const double bend_radii[4], const int joint_types[4],
-                           Point3d* lines, int counts[4]);
+int Srectangle2CornerLines(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double width1, double height1,
+                           const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double width2, double height2,
+                           const double bend_radii[4], const int joint_types[4], Point3d* lines, int counts[4]);
 // The sides1 lines from vertex i of the end-1 polygon to vertex i of the
 // end-2 polygon, line i at lines[182 * i], counts as above (lines holds
 // sides1 * 182 points, counts sides1 ints). -1 (nothing written) when the
 // side counts differ, are below 3 or above 182 (a mesh has 182 rows);
 // else 0.
-int Spolygon2CornerLines(const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                         double radius1, int sides1, const Point3d& end2, const Point3d& dir2,
-                         const Point3d& ref2, double radius2, int sides2, double bend_radius,
-                         int joint_type, Point3d* lines, int* counts);
+int Spolygon2CornerLines(const Point3d& end1, const Point3d& dir1, const Point3d& ref1, double radius1, int sides1,
+                         const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double radius2, int sides2,
+                         double bend_radius, int joint_type, Point3d* lines, int* counts);

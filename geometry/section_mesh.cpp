@@ -31,9 +31,8 @@ bool InnerSteps(double sweep, double step, int cap, int* n) {
   return true;
 }
 
-int HelixArcPointsCapped(const Point3d& centre, const Point3d& u, const Point3d& v, double start,
-                         double end, double radius, double rise, double step, int cap,
-                         Point3d* points, Point3d* directions) {
+int HelixArcPointsCapped(const Point3d& centre, const Point3d& u, const Point3d& v, double start, double end,
+                         double radius, double rise, double step, int cap, Point3d* points, Point3d* directions) {
   Point3d un, vn;
   if (NormalizeVector(u, &un) != 0 || NormalizeVector(v, &vn) != 0) return -1;
   if (DirectionsParallel(un, vn) == 0) return -1;
@@ -48,8 +47,7 @@ int HelixArcPointsCapped(const Point3d& centre, const Point3d& u, const Point3d&
   TransformPoint(centre, to_frame, &c);
   for (int i = 0; i <= n + 1; ++i) {
     const double t = start + i * sweep / (n + 1);
-    const Point3d f = {c.x + radius * std::cos(t), c.y + radius * std::sin(t),
-                       c.z + i * rise / (n + 1)};
+    const Point3d f = {c.x + radius * std::cos(t), c.y + radius * std::sin(t), c.z + i * rise / (n + 1)};
     TransformPoint(f, from_frame, &points[i]);
     Point3d radial;
     VectorBetween(centre, points[i], &radial);
@@ -58,9 +56,9 @@ int HelixArcPointsCapped(const Point3d& centre, const Point3d& u, const Point3d&
   return n + 2;
 }
 
-int EllipseArcPointsCapped(const Point3d& centre, const Point3d& reference, const Point3d& axis,
-                           double start, double end, double a, double b, double rotation,
-                           double rise, double step, int cap, Point3d* points) {
+int EllipseArcPointsCapped(const Point3d& centre, const Point3d& reference, const Point3d& axis, double start,
+                           double end, double a, double b, double rotation, double rise, double step, int cap,
+                           Point3d* points) {
   Point3d x, y, z;
   if (NormalizeVector(reference, &x) != 0) return -1;
   UnitCrossProduct(axis, reference, &y);
@@ -96,13 +94,13 @@ struct RingShape {
 // One ring into row `row` of mesh: the arc about `station` of radius size
 // with angle 0 along reference and the axis `axis`, closed through the
 // station for a fan. False when the arc's count differs from the others.
-bool WriteRing(const RingShape& shape, const Point3d& station, double size,
-               const Point3d& reference, const Point3d& axis, Point3d* mesh, int row) {
+bool WriteRing(const RingShape& shape, const Point3d& station, double size, const Point3d& reference,
+               const Point3d& axis, Point3d* mesh, int row) {
   Point3d* out = MeshPoint(mesh, row, 0);
   const int offset = shape.fan == 1 ? 1 : 0;
   int count = 0;
-  if (RisingArcPoints(station, shape.a0, shape.a1, size, reference, axis, 0.0, shape.step, &count,
-                      out + offset, RingCapacity(shape.fan)) != 0 ||
+  if (RisingArcPoints(station, shape.a0, shape.a1, size, reference, axis, 0.0, shape.step, &count, out + offset,
+                      RingCapacity(shape.fan)) != 0 ||
       count != shape.count) {
     return false;
   }
@@ -118,24 +116,21 @@ bool WriteRing(const RingShape& shape, const Point3d& station, double size,
 // every generator line is the eleven-point curve from its point of ring A
 // to its point of ring B, written into rows row .. row + 10. The fan points
 // of those rows are the stations of the centre curve.
-bool WriteCurveRings(const RingShape& shape, const Point3d& first, double sa, const Point3d& ra,
-                     const Point3d& ta, const Point3d& last, double sb, const Point3d& rb,
-                     const Point3d& tb, const Point3d* centre_curve, Point3d* mesh, int row) {
+bool WriteCurveRings(const RingShape& shape, const Point3d& first, double sa, const Point3d& ra, const Point3d& ta,
+                     const Point3d& last, double sb, const Point3d& rb, const Point3d& tb, const Point3d* centre_curve,
+                     Point3d* mesh, int row) {
   Point3d ring_a[kMeshStride], ring_b[kMeshStride];
   int count_a = 0, count_b = 0;
   const int cap = RingCapacity(shape.fan);
-  if (RisingArcPoints(first, shape.a0, shape.a1, sa, ra, ta, 0.0, shape.step, &count_a, ring_a,
-                      cap) != 0 ||
-      RisingArcPoints(last, shape.a0, shape.a1, sb, rb, tb, 0.0, shape.step, &count_b, ring_b,
-                      cap) != 0 ||
+  if (RisingArcPoints(first, shape.a0, shape.a1, sa, ra, ta, 0.0, shape.step, &count_a, ring_a, cap) != 0 ||
+      RisingArcPoints(last, shape.a0, shape.a1, sb, rb, tb, 0.0, shape.step, &count_b, ring_b, cap) != 0 ||
       count_a != shape.count || count_b != shape.count) {
     return false;
   }
   const int offset = shape.fan == 1 ? 1 : 0;
   for (int n = 0; n < shape.count; ++n) {
     Point3d pts[kFixedCurvePoints], dirs[kFixedCurvePoints];
-    if (CurveBetweenEndsFixed(ring_a[n], ta, first, ring_b[n], tb, last, pts, dirs) !=
-        kFixedCurvePoints) {
+    if (CurveBetweenEndsFixed(ring_a[n], ta, first, ring_b[n], tb, last, pts, dirs) != kFixedCurvePoints) {
       return false;
     }
     for (int k = 0; k < kFixedCurvePoints; ++k) *MeshPoint(mesh, row + k, n + offset) = pts[k];
@@ -151,25 +146,20 @@ bool WriteCurveRings(const RingShape& shape, const Point3d& first, double sa, co
 
 }  // namespace
 
-int HelixArcPoints(const Point3d& centre, const Point3d& u, const Point3d& v, double start,
-                   double end, double radius, double rise, double step, Point3d* points,
-                   Point3d* directions) {
-  return HelixArcPointsCapped(centre, u, v, start, end, radius, rise, step, kMeshStride, points,
-                              directions);
+int HelixArcPoints(const Point3d& centre, const Point3d& u, const Point3d& v, double start, double end, double radius,
+                   double rise, double step, Point3d* points, Point3d* directions) {
+  return HelixArcPointsCapped(centre, u, v, start, end, radius, rise, step, kMeshStride, points, directions);
 }
 
-int EllipseArcPoints(const Point3d& centre, const Point3d& reference, const Point3d& axis,
-                     double start, double end, double a, double b, double rotation, double rise,
-                     double step, Point3d* points) {
-  return EllipseArcPointsCapped(centre, reference, axis, start, end, a, b, rotation, rise, step,
-                                kMeshStride, points);
+int EllipseArcPoints(const Point3d& centre, const Point3d& reference, const Point3d& axis, double start, double end,
+                     double a, double b, double rotation, double rise, double step, Point3d* points) {
+  return EllipseArcPointsCapped(centre, reference, axis, start, end, a, b, rotation, rise, step, kMeshStride, points);
 }
 
-int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                             const Point3d& p1, const Point3d& d1, const void* /*extra*/, double r1,
-                             double a0, double a1, int fan, double joint_param, int joint_type,
-                             double path_step, double ring_step, Point3d* mesh, int* n_rings,
-                             int* n_points) {
+int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                             const Point3d& d1, const void* /*extra*/, double r1, double a0, double a1, int fan,
+                             double joint_param, int joint_type, double path_step, double ring_step, Point3d* mesh,
+                             int* n_rings, int* n_points) {
   if (joint_type < 1 || joint_type > 6) return -1;
   Point3d normal;
   UnitCrossProduct(d0, d1, &normal);
@@ -197,13 +187,13 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
     case 4: {
       Point3d centre, t1, t2, x_axis, y_axis;
       double start, end, rise, radius;
-      if (BendBetweenEnds(p0, d0, p1, d1, joint_type == 3 ? 0.0 : joint_param, &centre, &t1, &t2,
-                          &start, &end, &x_axis, &y_axis, &rise, &radius) != 0) {
+      if (BendBetweenEnds(p0, d0, p1, d1, joint_type == 3 ? 0.0 : joint_param, &centre, &t1, &t2, &start, &end, &x_axis,
+                          &y_axis, &rise, &radius) != 0) {
         return -1;
       }
       // The arc leaves room for the lead-in and lead-out stations.
-      const int arc = HelixArcPointsCapped(centre, x_axis, y_axis, start, end, radius, rise,
-                                           path_step, kMaxStations - 2, c + 1, t + 1);
+      const int arc = HelixArcPointsCapped(centre, x_axis, y_axis, start, end, radius, rise, path_step,
+                                           kMaxStations - 2, c + 1, t + 1);
       if (arc < 1) return -1;
       int first = 1;
       if (PointsDiffer3DFixed(p0, c[1]) != 0) {
@@ -269,8 +259,7 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
     MultiplyPointMatrix(v0, to_view, &v_view);
     MultiplyPointMatrix(ref[0], to_view, &r_view);
     const Point3d origin = {0, 0, 0};
-    const double delta =
-        AngleDifferenceCCW(PointAngle2D(v_view, origin), PointAngle2D(r_view, origin));
+    const double delta = AngleDifferenceCCW(PointAngle2D(v_view, origin), PointAngle2D(r_view, origin));
     a0 -= delta;
     a1 -= delta;
   }
@@ -314,9 +303,8 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
       if (s == 0.0) return -1;
       Point3d* row = MeshPoint(mesh, 1, 0);
       const int offset = fan == 1 ? 1 : 0;
-      const int count =
-          EllipseArcPointsCapped(corner, ref[1], b, shape.a0, shape.a1, std::fabs(size[1] / s),
-                                 size[1], 0.0, 0.0, shape.step, RingCapacity(fan), row + offset);
+      const int count = EllipseArcPointsCapped(corner, ref[1], b, shape.a0, shape.a1, std::fabs(size[1] / s), size[1],
+                                               0.0, 0.0, shape.step, RingCapacity(fan), row + offset);
       if (count != shape.count) return -1;
       if (offset != 0) {
         row[0] = corner;
@@ -326,14 +314,12 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
       break;
     }
     case 5: {
-      const bool curved =
-          DirectionsParallel(d0, d1) != 0 ||
-          ((DirectionsParallel(d0, Point3d{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}) != 0 ||
-            CompareWithTolerance(size[0], size[m - 1]) != 0) &&
-           PointsDiffer3DFixed(p0, p1) != 0);
+      const bool curved = DirectionsParallel(d0, d1) != 0 ||
+                          ((DirectionsParallel(d0, Point3d{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}) != 0 ||
+                            CompareWithTolerance(size[0], size[m - 1]) != 0) &&
+                           PointsDiffer3DFixed(p0, p1) != 0);
       if (curved) {
-        if (!WriteCurveRings(shape, p0, size[0], ref[0], t[0], p1, size[m - 1], ref[m - 1],
-                             t[m - 1], c, mesh, 0)) {
+        if (!WriteCurveRings(shape, p0, size[0], ref[0], t[0], p1, size[m - 1], ref[m - 1], t[m - 1], c, mesh, 0)) {
           return -1;
         }
         rings = kFixedCurvePoints;
@@ -352,8 +338,8 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
       // last foot to p1: their rings stand at p0 and p1.
       const int row = lead_in ? 1 : 0;
       if (lead_in && !WriteRing(shape, p0, size[0], ref[0], t[0], mesh, 0)) return -1;
-      if (!WriteCurveRings(shape, c[0], size[0], ref[0], t[0], c[m - 1], size[m - 1], ref[m - 1],
-                           t[m - 1], c, mesh, row)) {
+      if (!WriteCurveRings(shape, c[0], size[0], ref[0], t[0], c[m - 1], size[m - 1], ref[m - 1], t[m - 1], c, mesh,
+                           row)) {
         return -1;
       }
       rings = row + kFixedCurvePoints;
@@ -370,23 +356,20 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
   return 0;
 }
 
-int BuildSectionRings(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                      const Point3d& p1, const Point3d& d1, const void* extra, double r1, double a0,
-                      double a1, int fan, double joint_param, int joint_type, Point3d* mesh,
-                      int* n_rings, int* n_points) {
-  return BuildSectionRingsStepped(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param,
-                                  joint_type, kSectionStep, kSectionStep, mesh, n_rings, n_points);
+int BuildSectionRings(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                      const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan,
+                      double joint_param, int joint_type, Point3d* mesh, int* n_rings, int* n_points) {
+  return BuildSectionRingsStepped(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param, joint_type, kSectionStep,
+                                  kSectionStep, mesh, n_rings, n_points);
 }
 
-int BuildSectionMeshStepped(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                            const Point3d& p1, const Point3d& d1, const void* extra, double r1,
-                            double a0, double a1, int fan, double joint_param, int joint_type,
-                            double path_step, double ring_step, Point3d* mesh, int* line_count,
-                            int* line_counts) {
+int BuildSectionMeshStepped(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                            const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan,
+                            double joint_param, int joint_type, double path_step, double ring_step, Point3d* mesh,
+                            int* line_count, int* line_counts) {
   int rings = 0, points = 0;
-  int result =
-      BuildSectionRingsStepped(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param,
-                               joint_type, path_step, ring_step, SectionMesh, &rings, &points);
+  int result = BuildSectionRingsStepped(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param, joint_type,
+                                        path_step, ring_step, SectionMesh, &rings, &points);
   if (result != 0) return result;
 
   if (joint_type == 4 && rings > 2) {
@@ -395,9 +378,8 @@ int BuildSectionMeshStepped(const Point3d& p0, const Point3d& d0, const Point3d&
     // line is replaced by the corner form of the body: its first point, the
     // crossing of its first and last segments, its last point.
     int corner_rings = 0, corner_points = 0;
-    result =
-        BuildSectionRingsStepped(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, 0.0, 2, path_step,
-                                 ring_step, CornerMesh, &corner_rings, &corner_points);
+    result = BuildSectionRingsStepped(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, 0.0, 2, path_step, ring_step,
+                                      CornerMesh, &corner_rings, &corner_points);
     if (result != 0) return result;
     if (corner_rings != 3 || corner_points != points) return -1;
     Point3d normal;
@@ -440,17 +422,15 @@ int BuildSectionMeshStepped(const Point3d& p0, const Point3d& d0, const Point3d&
   return result;
 }
 
-int BuildSectionMesh(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                     const Point3d& p1, const Point3d& d1, const void* extra, double r1, double a0,
-                     double a1, int fan, double joint_param, int joint_type, Point3d* mesh,
-                     int* line_count, int* line_counts) {
-  return BuildSectionMeshStepped(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param,
-                                 joint_type, kSectionStep, kSectionStep, mesh, line_count,
-                                 line_counts);
+int BuildSectionMesh(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                     const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan, double joint_param,
+                     int joint_type, Point3d* mesh, int* line_count, int* line_counts) {
+  return BuildSectionMeshStepped(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param, joint_type, kSectionStep,
+                                 kSectionStep, mesh, line_count, line_counts);
 }
 
-int JoinSectionRows(const Point3d* mesh, const int* line_counts, int i, int j, Point3d* first,
-                    Point3d* second, int* n) {
+int JoinSectionRows(const Point3d* mesh, const int* line_counts, int i, int j, Point3d* first, Point3d* second,
+                    int* n) {
   *n = 0;
   if (i < 0 || i >= kMeshStride || j < 0 || j >= kMeshStride) return -1;
   const int li = line_counts[i] < kMeshRows ? line_counts[i] : kMeshRows;

@@ -42,16 +42,14 @@ inline constexpr double kSectionStep = k2Pi / 45;
 // a joint type outside 1..6, a step not above 0, or section angles whose
 // sweep is negative or not a number. On -1 the mesh holds whatever was
 // written before the failure and the counts are not written.
-int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                             const Point3d& p1, const Point3d& d1, const void* extra, double r1,
-                             double a0, double a1, int fan, double joint_param, int joint_type,
-                             double path_step, double ring_step, Point3d* mesh, int* n_rings,
-                             int* n_points);
+int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                             const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan,
+                             double joint_param, int joint_type, double path_step, double ring_step, Point3d* mesh,
+                             int* n_rings, int* n_points);
 // BuildSectionRingsStepped with both steps kSectionStep.
-int BuildSectionRings(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                      const Point3d& p1, const Point3d& d1, const void* extra, double r1, double a0,
-                      double a1, int fan, double joint_param, int joint_type, Point3d* mesh,
-                      int* n_rings, int* n_points);
+int BuildSectionRings(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                      const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan,
+                      double joint_param, int joint_type, Point3d* mesh, int* n_rings, int* n_points);
 
 // The body's rings built into SectionMesh, then for joint type 4 the
 // tight-bend pass: the corner form of the same ends is built into
@@ -66,16 +64,14 @@ int BuildSectionRings(const Point3d& p0, const Point3d& d0, const Point3d& v0, d
 // is cleared by the caller. The lines are then copied into mesh (callers
 // pass SectionMesh itself). *line_count = points per ring. Returns 0; -1 as
 // BuildSectionRingsStepped; for joint type 4 the corner build's result.
-int BuildSectionMeshStepped(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                            const Point3d& p1, const Point3d& d1, const void* extra, double r1,
-                            double a0, double a1, int fan, double joint_param, int joint_type,
-                            double path_step, double ring_step, Point3d* mesh, int* line_count,
-                            int* line_counts);
+int BuildSectionMeshStepped(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                            const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan,
+                            double joint_param, int joint_type, double path_step, double ring_step, Point3d* mesh,
+                            int* line_count, int* line_counts);
 // BuildSectionMeshStepped with both steps kSectionStep.
-int BuildSectionMesh(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                     const Point3d& p1, const Point3d& d1, const void* extra, double r1, double a0,
-                     double a1, int fan, double joint_param, int joint_type, Point3d* mesh,
-                     int* line_count, int* line_counts);
+int BuildSectionMesh(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                     const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan, double joint_param,
+                     int joint_type, Point3d* mesh, int* line_count, int* line_counts);
 
 // Points of the arc (helix with a rise) about centre in the plane of u and
 // v, angles measured in the view frame (ViewAxisMatrices) of the unit cross
@@ -85,9 +81,8 @@ int BuildSectionMesh(const Point3d& p0, const Point3d& d0, const Point3d& v0, do
 // of points (at most 182; a smaller step is widened); -1 when u or v is
 // null, they are parallel, step is not above 0 or the sweep is negative or
 // not a number.
-int HelixArcPoints(const Point3d& centre, const Point3d& u, const Point3d& v, double start,
-                   double end, double radius, double rise, double step, Point3d* points,
-                   Point3d* directions);
+int HelixArcPoints(const Point3d& centre, const Point3d& u, const Point3d& v, double start, double end, double radius,
+                   double rise, double step, Point3d* points, Point3d* directions);
 
 // Points of the elliptical arc about centre: semi-axis a along the
 // reference, b along unit(axis x reference), parameter angles start to end
@@ -96,9 +91,8 @@ int HelixArcPoints(const Point3d& centre, const Point3d& u, const Point3d& v, do
 // share of `rise`. Returns the number of points (at most 182); -1 for a
 // null reference, a step not above 0 or a sweep that is negative or not a
 // number.
-int EllipseArcPoints(const Point3d& centre, const Point3d& reference, const Point3d& axis,
-                     double start, double end, double a, double b, double rotation, double rise,
-                     double step, Point3d* points);
+int EllipseArcPoints(const Point3d& centre, const Point3d& reference, const Point3d& axis, double start, double end,
+                     double a, double b, double rotation, double rise, double step, Point3d* points);
 
 // Generator lines i and j of a mesh (lengths from line_counts) as two lists
 // of one length *n, the longer length: the longer line is copied whole; the
@@ -107,5 +101,4 @@ int EllipseArcPoints(const Point3d& centre, const Point3d& reference, const Poin
 // between neighbouring lines quad by quad. first and second hold 182
 // points. 0; -1 (*n = 0) when either line has fewer than 2 points or i or j
 // is not a line of the mesh. Counts above 182 are read as 182.
-int JoinSectionRows(const Point3d* mesh, const int* line_counts, int i, int j, Point3d* first,
-                    Point3d* second, int* n);
+int JoinSectionRows(const Point3d* mesh, const int* line_counts, int i, int j, Point3d* first, Point3d* second, int* n);

@@ -30,13 +30,12 @@ class GeneratorLines {
 
   // Builds the body's section mesh and copies its lines. False when the
   // body cannot be meshed or the copy cannot be had.
-  bool Build(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
-             const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan,
-             double joint_param, int joint_type) {
+  bool Build(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1, const Point3d& d1,
+             const void* extra, double r1, double a0, double a1, int fan, double joint_param, int joint_type) {
     int counts[kMeshStride] = {};
     int line_count = 0;
-    if (BuildSectionMesh(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param, joint_type,
-                         SectionMesh, &line_count, counts) != 0) {
+    if (BuildSectionMesh(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param, joint_type, SectionMesh,
+                         &line_count, counts) != 0) {
       return false;
     }
     lines_ = line_count < 0 ? 0 : (line_count > kMeshStride ? kMeshStride : line_count);
@@ -70,9 +69,9 @@ class GeneratorLines {
 // and stops at the first for which `touches` answers true. 1 contact, 0
 // none, -1 when the first body cannot be meshed.
 template <typename Touches>
-int WalkEdges(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
-              const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan,
-              double joint_param, int joint_type, Touches touches) {
+int WalkEdges(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1, const Point3d& d1,
+              const void* extra, double r1, double a0, double a1, int fan, double joint_param, int joint_type,
+              Touches touches) {
   GeneratorLines lines;
   if (!lines.Build(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param, joint_type)) {
     return -1;
@@ -129,11 +128,10 @@ void AngleOrder(Point3d* points, int count) {
 }
 
 // Appends the crossing of the segment s0s1 with the plane.
-void CutSegment(const Point3d& plane_point, const Point3d& normal, const Point3d& s0,
-                const Point3d& s1, Point3d* cuts, int* count) {
+void CutSegment(const Point3d& plane_point, const Point3d& normal, const Point3d& s0, const Point3d& s1, Point3d* cuts,
+                int* count) {
   Point3d x;
-  if (*count < kSrectangle8SectionPoints &&
-      SegmentPlaneIntersect(plane_point, normal, s0, s1, &x) == 0) {
+  if (*count < kSrectangle8SectionPoints && SegmentPlaneIntersect(plane_point, normal, s0, s1, &x) == 0) {
     cuts[(*count)++] = x;
   }
 }
@@ -142,127 +140,111 @@ void CutSegment(const Point3d& plane_point, const Point3d& normal, const Point3d
 
 // ---- Mesh-edge loops --------------------------------------------------------
 
-int SectionMeshVsSrectangle8(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                             const Point3d& p1, const Point3d& d1, const void* extra, double r1,
-                             double a0, double a1, int fan, double joint_param, int joint_type,
-                             const Point3d& q0, const Point3d& u0, const Point3d& w_dir0,
-                             double width0, double height0, const Point3d& q1, const Point3d& u1,
-                             const Point3d& w_dir1, double width1, double height1,
-                             const double bend_radii[4], const int joint_types[4],
-                             const Point3d directions[8]) {
+int SectionMeshVsSrectangle8(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                             const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan,
+                             double joint_param, int joint_type, const Point3d& q0, const Point3d& u0,
+                             const Point3d& w_dir0, double width0, double height0, const Point3d& q1, const Point3d& u1,
+                             const Point3d& w_dir1, double width1, double height1, const double bend_radii[4],
+                             const int joint_types[4], const Point3d directions[8]) {
   return WalkEdges(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param, joint_type,
                    [&](const Point3d& a, const Point3d& b) {
-                     return SegmentVsSrectangle8Box(a, b, q0, u0, w_dir0, width0, height0, q1, u1,
-                                                    w_dir1, width1, height1, bend_radii,
-                                                    joint_types, directions) >= 1;
+                     return SegmentVsSrectangle8Box(a, b, q0, u0, w_dir0, width0, height0, q1, u1, w_dir1, width1,
+                                                    height1, bend_radii, joint_types, directions) >= 1;
                    });
 }
 
-int SectionMeshVsSfan2(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                       const Point3d& p1, const Point3d& d1, const void* extra, double r1,
-                       double a0, double a1, int fan, double joint_param, int joint_type,
-                       const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                       double radius1, const Point3d& end2, const Point3d& dir2,
-                       const Point3d& ref2, double radius2, double start_angle, double end_angle,
-                       int fan_flag, double bend_radius, int body_joint_type) {
+int SectionMeshVsSfan2(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                       const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan,
+                       double joint_param, int joint_type, const Point3d& end1, const Point3d& dir1,
+                       const Point3d& ref1, double radius1, const Point3d& end2, const Point3d& dir2,
+                       const Point3d& ref2, double radius2, double start_angle, double end_angle, int fan_flag,
+                       double bend_radius, int body_joint_type) {
   return WalkEdges(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param, joint_type,
                    [&](const Point3d& a, const Point3d& b) {
-                     return SegmentVsSfan2Section(end1, dir1, ref1, radius1, end2, dir2, ref2,
-                                                  radius2, start_angle, end_angle, fan_flag,
-                                                  bend_radius, body_joint_type, a, b) >= 1;
+                     return SegmentVsSfan2Section(end1, dir1, ref1, radius1, end2, dir2, ref2, radius2, start_angle,
+                                                  end_angle, fan_flag, bend_radius, body_joint_type, a, b) >= 1;
                    });
 }
 
-int SectionMeshVsSrectangle2(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                             const Point3d& p1, const Point3d& d1, const void* extra, double r1,
-                             double a0, double a1, int fan, double joint_param, int joint_type,
-                             const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                             double width1, double height1, const Point3d& end2,
-                             const Point3d& dir2, const Point3d& ref2, double width2,
-                             double height2, const double bend_radii[4], const int joint_types[4]) {
+int SectionMeshVsSrectangle2(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                             const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan,
+                             double joint_param, int joint_type, const Point3d& end1, const Point3d& dir1,
+                             const Point3d& ref1, double width1, double height1, const Point3d& end2,
+                             const Point3d& dir2, const Point3d& ref2, double width2, double height2,
+                             const double bend_radii[4], const int joint_types[4]) {
   return WalkEdges(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param, joint_type,
                    [&](const Point3d& a, const Point3d& b) {
-                     return SegmentVsSrectangle2Section(a, b, end1, dir1, ref1, width1, height1,
-                                                        end2, dir2, ref2, width2, height2,
-                                                        bend_radii, joint_types) >= 1;
+                     return SegmentVsSrectangle2Section(a, b, end1, dir1, ref1, width1, height1, end2, dir2, ref2,
+                                                        width2, height2, bend_radii, joint_types) >= 1;
                    });
 }
 
-int SectionMeshVsSpolygon2(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                           const Point3d& p1, const Point3d& d1, const void* extra, double r1,
-                           double a0, double a1, int fan, double joint_param, int joint_type,
-                           const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                           double radius1, int sides1, const Point3d& end2, const Point3d& dir2,
-                           const Point3d& ref2, double radius2, int sides2, double bend_radius,
-                           int body_joint_type) {
+int SectionMeshVsSpolygon2(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                           const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan,
+                           double joint_param, int joint_type, const Point3d& end1, const Point3d& dir1,
+                           const Point3d& ref1, double radius1, int sides1, const Point3d& end2, const Point3d& dir2,
+                           const Point3d& ref2, double radius2, int sides2, double bend_radius, int body_joint_type) {
   return WalkEdges(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param, joint_type,
                    [&](const Point3d& a, const Point3d& b) {
-                     return SegmentVsSpolygon2Section(a, b, end1, dir1, ref1, radius1, sides1, end2,
-                                                      dir2, ref2, radius2, sides2, bend_radius,
-                                                      body_joint_type) >= 1;
+                     return SegmentVsSpolygon2Section(a, b, end1, dir1, ref1, radius1, sides1, end2, dir2, ref2,
+                                                      radius2, sides2, bend_radius, body_joint_type) >= 1;
                    });
 }
 
-int SectionMeshVsSline2(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0,
-                        const Point3d& p1, const Point3d& d1, const void* extra, double r1,
-                        double a0, double a1, int fan, double joint_param, int joint_type,
-                        const Point3d& end1, const Point3d& dir1, const Point3d& ref1,
-                        double width1, const Point3d& end2, const Point3d& dir2,
-                        const Point3d& ref2, double width2, const double bend_radii[2],
-                        const int joint_types[2]) {
+int SectionMeshVsSline2(const Point3d& p0, const Point3d& d0, const Point3d& v0, double r0, const Point3d& p1,
+                        const Point3d& d1, const void* extra, double r1, double a0, double a1, int fan,
+                        double joint_param, int joint_type, const Point3d& end1, const Point3d& dir1,
+                        const Point3d& ref1, double width1, const Point3d& end2, const Point3d& dir2,
+                        const Point3d& ref2, double width2, const double bend_radii[2], const int joint_types[2]) {
   Point3d bend_normal;
   UnitCrossProduct(d0, d1, &bend_normal);
-  return WalkEdges(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param, joint_type,
-                   [&](const Point3d& a, const Point3d& b) {
-                     if (SegmentVsSline2Section(a, b, end1, dir1, ref1, width1, end2, dir2, ref2,
-                                                width2, bend_radii, joint_types) >= 1) {
-                       return true;
-                     }
-                     // The band can pass between two generator lines without meeting an
-                     // edge: cut it by the plane through the edge and across the bend
-                     // plane, and test the pieces of the cut against the first body
-                     // taken as a tube of circular section.
-                     Point3d edge, normal;
-                     VectorBetween(a, b, &edge);
-                     UnitCrossProduct(edge, bend_normal, &normal);
-                     Point3d cut[kSline2SectionPoints];
-                     const int n =
-                         Sline2PlaneSection(a, normal, end1, dir1, ref1, width1, end2, dir2, ref2,
-                                            width2, bend_radii, joint_types, cut);
-                     for (int m = 0; m + 1 < n; ++m) {
-                       if (SegmentVsScircle2Section(p0, d0, r0, p1, d1, r1, joint_param, joint_type,
-                                                    cut[m], cut[m + 1]) >= 1) {
-                         return true;
-                       }
-                     }
-                     return false;
-                   });
+  return WalkEdges(
+      p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, joint_param, joint_type, [&](const Point3d& a, const Point3d& b) {
+        if (SegmentVsSline2Section(a, b, end1, dir1, ref1, width1, end2, dir2, ref2, width2, bend_radii, joint_types) >=
+            1) {
+          return true;
+        }
+        // The band can pass between two generator lines without meeting an
+        // edge: cut it by the plane through the edge and across the bend
+        // plane, and test the pieces of the cut against the first body
+        // taken as a tube of circular section.
+        Point3d edge, normal;
+        VectorBetween(a, b, &edge);
+        UnitCrossProduct(edge, bend_normal, &normal);
+        Point3d cut[kSline2SectionPoints];
+        const int n = Sline2PlaneSection(a, normal, end1, dir1, ref1, width1, end2, dir2, ref2, width2, bend_radii,
+                                         joint_types, cut);
+        for (int m = 0; m + 1 < n; ++m) {
+          if (SegmentVsScircle2Section(p0, d0, r0, p1, d1, r1, joint_param, joint_type, cut[m], cut[m + 1]) >= 1) {
+            return true;
+          }
+        }
+        return false;
+      });
 }
 
 // ---- The srectangle8 body ---------------------------------------------------
 
-int SegmentVsSrectangle8Box(const Point3d& s0, const Point3d& s1, const Point3d& p0,
-                            const Point3d& u0, const Point3d& v0, double w0, double h0,
-                            const Point3d& p1, const Point3d& u1, const Point3d& v1, double w1,
-                            double h1, const double bend_radii[4], const int joint_types[4],
-                            const Point3d directions[8]) {
+int SegmentVsSrectangle8Box(const Point3d& s0, const Point3d& s1, const Point3d& p0, const Point3d& u0,
+                            const Point3d& v0, double w0, double h0, const Point3d& p1, const Point3d& u1,
+                            const Point3d& v1, double w1, double h1, const double bend_radii[4],
+                            const int joint_types[4], const Point3d directions[8]) {
   Point3d d, segment;
   VectorBetween(s0, s1, &segment);
   if (NormalizeVector(segment, &d) != 0) return 0;
   Point3d hits[kSrectangle8SectionPoints];
-  const int n = LineVsSrectangle8Section(s0, d, p0, u0, v0, w0, h0, p1, u1, v1, w1, h1, bend_radii,
-                                         joint_types, directions, hits);
+  const int n = LineVsSrectangle8Section(s0, d, p0, u0, v0, w0, h0, p1, u1, v1, w1, h1, bend_radii, joint_types,
+                                         directions, hits);
   for (int k = 0; k < n; ++k) {
     if (PointOnSegment3D(s0, s1, hits[k]) == 0) return 1;
   }
   return 0;
 }
 
-int LineVsSrectangle8Section(const Point3d& l, const Point3d& d, const Point3d& p0,
-                             const Point3d& u0, const Point3d& v0, double w0, double h0,
-                             const Point3d& p1, const Point3d& u1, const Point3d& v1, double w1,
-                             double h1, const double bend_radii[4], const int joint_types[4],
-                             const Point3d directions[8], Point3d* hits) {
+int LineVsSrectangle8Section(const Point3d& l, const Point3d& d, const Point3d& p0, const Point3d& u0,
+                             const Point3d& v0, double w0, double h0, const Point3d& p1, const Point3d& u1,
+                             const Point3d& v1, double w1, double h1, const double bend_radii[4],
+                             const int joint_types[4], const Point3d directions[8], Point3d* hits) {
   // The section plane contains the line and the body's cross direction,
   // the normal of the plane in which it bends.
   Point3d w = {0, 0, 0};
@@ -275,8 +257,8 @@ int LineVsSrectangle8Section(const Point3d& l, const Point3d& d, const Point3d& 
   UnitCrossProduct(d, w, &s);
 
   Point3d polygon[kSrectangle8SectionPoints];
-  const int count = Srectangle8PlaneSection(l, s, p0, u0, v0, w0, h0, p1, u1, v1, w1, h1,
-                                            bend_radii, joint_types, directions, polygon);
+  const int count = Srectangle8PlaneSection(l, s, p0, u0, v0, w0, h0, p1, u1, v1, w1, h1, bend_radii, joint_types,
+                                            directions, polygon);
   if (count < 1) return 0;
 
   Matrix4d to_frame, from_frame;
@@ -300,15 +282,13 @@ int LineVsSrectangle8Section(const Point3d& l, const Point3d& d, const Point3d& 
   return RemoveDuplicatePoints(hits, found, hits);
 }
 
-int Srectangle8PlaneSection(const Point3d& plane_point, const Point3d& normal, const Point3d& p0,
-                            const Point3d& u0, const Point3d& v0, double w0, double h0,
-                            const Point3d& p1, const Point3d& u1, const Point3d& v1, double w1,
-                            double h1, const double bend_radii[4], const int joint_types[4],
-                            const Point3d directions[8], Point3d* out) {
+int Srectangle8PlaneSection(const Point3d& plane_point, const Point3d& normal, const Point3d& p0, const Point3d& u0,
+                            const Point3d& v0, double w0, double h0, const Point3d& p1, const Point3d& u1,
+                            const Point3d& v1, double w1, double h1, const double bend_radii[4],
+                            const int joint_types[4], const Point3d directions[8], Point3d* out) {
   Point3d lines[kSrectangle8Lines * kSrectangle8LinePoints];
   int counts[kSrectangle8Lines];
-  Srectangle8CornerLines(p0, u0, v0, w0, h0, p1, u1, v1, w1, h1, bend_radii, joint_types,
-                         directions, lines, counts);
+  Srectangle8CornerLines(p0, u0, v0, w0, h0, p1, u1, v1, w1, h1, bend_radii, joint_types, directions, lines, counts);
   for (int& c : counts) c = c < 0 ? 0 : (c > kSrectangle8LinePoints ? kSrectangle8LinePoints : c);
   auto line = [&](int i) { return lines + i * kSrectangle8LinePoints; };
 
@@ -339,11 +319,10 @@ int Srectangle8PlaneSection(const Point3d& plane_point, const Point3d& normal, c
   return n;
 }
 
-int Srectangle8CornerLines(const Point3d& p0, const Point3d& u0, const Point3d& v0, double w0,
-                           double h0, const Point3d& p1, const Point3d& u1, const Point3d& v1,
-                           double w1, double h1, const double bend_radii[4],
-                           const int joint_types[4], const Point3d directions[8], Point3d* lines,
-                           int counts[4]) {
+int Srectangle8CornerLines(const Point3d& p0, const Point3d& u0, const Point3d& v0, double w0, double h0,
+                           const Point3d& p1, const Point3d& u1, const Point3d& v1, double w1, double h1,
+                           const double bend_radii[4], const int joint_types[4], const Point3d directions[8],
+                           Point3d* lines, int counts[4]) {
   Point3d r0, r1;
   UnitCrossProduct(u0, v0, &r0);
   UnitCrossProduct(u1, v1, &r1);
@@ -354,9 +333,8 @@ int Srectangle8CornerLines(const Point3d& p0, const Point3d& u0, const Point3d& 
   // 182.
   static_assert(kCoarsePathMaxPoints <= kSrectangle8LinePoints);
   for (int i = 0; i < kSrectangle8Lines; ++i) {
-    counts[i] =
-        ConnectionSideLine(start[i], directions[i], p0, end[i], directions[4 + i], p1,
-                           bend_radii[i], joint_types[i], lines + i * kSrectangle8LinePoints);
+    counts[i] = ConnectionSideLine(start[i], directions[i], p0, end[i], directions[4 + i], p1, bend_radii[i],
+                                   joint_types[i], lines + i * kSrectangle8LinePoints);
   }
   return 0;
 }

@@ -19,8 +19,7 @@ int PointsApart2D(const Point3d& a, const Point3d& b, double t) {
   return (std::fabs(a.x - b.x) > tol || std::fabs(a.y - b.y) > tol) ? 1 : 0;
 }
 
-int SegmentSegmentClosest(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                          const Point3d& b1, Point3d* out) {
+int SegmentSegmentClosest(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* out) {
   if (PointsDiffer3D(a0, a1, kLengthTolerance) == 0 || PointsDiffer3D(b0, b1, kLengthTolerance) == 0) {
     return -1;
   }

@@ -17,5 +17,4 @@ int PointsApart2D(const Point3d& a, const Point3d& b, double t);
 //      axis); out is not written.
 // Parallel segments take as nearest points the first point of the overlap
 // seen from a0 (or the nearest ends when they do not overlap).
-int SegmentSegmentClosest(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                          const Point3d& b1, Point3d* out);
+int SegmentSegmentClosest(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* out);

@@ -27,8 +27,7 @@ const SettingRecord* GetSettingRecord(const char* name, int attr_id) {
       char key_x[kKeyBufferSize];
       char key_y[kKeyBufferSize];
       // A name that does not fit would ask for a different key: refuse it.
-      if (!FormatBounded(key_x, sizeof key_x, "%sX", name) ||
-          !FormatBounded(key_y, sizeof key_y, "%sY", name)) {
+      if (!FormatBounded(key_x, sizeof key_x, "%sX", name) || !FormatBounded(key_y, sizeof key_y, "%sY", name)) {
         return nullptr;
       }
       double x = 0.0, y = 0.0;

@@ -47,8 +47,8 @@ Projection Project(const Point3d& a, const Point3d& b, int u, int v) {
 // axes `first` and `second` are given: constant when the line keeps k,
 // otherwise interpolated along `first` when the line runs along it, else
 // along `second`.
-double ThirdCoordinate(const Point3d& p0, const Point3d& p1, int k, int first, double at_first,
-                       int second, double at_second) {
+double ThirdCoordinate(const Point3d& p0, const Point3d& p1, int k, int first, double at_first, int second,
+                       double at_second) {
   const double k0 = Coord(p0, k), k1 = Coord(p1, k);
   if (NearZero(k1 - k0)) return k0;
   const double f0 = Coord(p0, first), f1 = Coord(p1, first);
@@ -58,9 +58,7 @@ double ThirdCoordinate(const Point3d& p0, const Point3d& p1, int k, int first, d
 }
 
 // A projection that is a single point (the line runs along the dropped axis).
-bool IsSinglePoint(const Projection& p) {
-  return NearZero(p.p1.x - p.p0.x) && NearZero(p.p1.y - p.p0.y);
-}
+bool IsSinglePoint(const Projection& p) { return NearZero(p.p1.x - p.p0.x) && NearZero(p.p1.y - p.p0.y); }
 
 // The projection reduced to one number: its intercept on the second axis at
 // first = 0 when it runs along the first axis, else its constant first
@@ -83,9 +81,9 @@ enum class ProjectionResult { kMeet, kMissThirdAxis, kNoPoint };
 // Meeting point of the lines in the projection onto axes u and v; the third
 // axis k of both lines must agree there. `first` and `second` are the axes
 // along which k is interpolated, in order of preference.
-ProjectionResult MeetInProjection(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                                  const Point3d& b1, int u, int v, int k, int first, int second,
-                                  const Projection& pa, const Projection& pb, Point3d* out) {
+ProjectionResult MeetInProjection(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, int u,
+                                  int v, int k, int first, int second, const Projection& pa, const Projection& pb,
+                                  Point3d* out) {
   Point3d hit = {0.0, 0.0, 0.0};
   if (IntersectLineLine2D(pa.p0, pa.p1, pb.p0, pb.p1, &hit) != 0) {
     return ProjectionResult::kNoPoint;
@@ -103,8 +101,7 @@ ProjectionResult MeetInProjection(const Point3d& a0, const Point3d& a1, const Po
 
 }  // namespace
 
-int ProjectPointOnLine3D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* foot,
-                         double* distance) {
+int ProjectPointOnLine3D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* foot, double* distance) {
   if (PointsDiffer3DFixed(p0, p1) == 0) return -1;
   const Point3d from = q;
   Point3d d, w;
@@ -151,8 +148,8 @@ int PointParamOnSegment(const Point3d& a, const Point3d& b, const Point3d& q, do
   return 0;
 }
 
-void ClosestPointOnSegment3D(const Point3d& a_in, const Point3d& b_in, const Point3d& q_in,
-                             Point3d* nearest, double* distance) {
+void ClosestPointOnSegment3D(const Point3d& a_in, const Point3d& b_in, const Point3d& q_in, Point3d* nearest,
+                             double* distance) {
   const Point3d a = a_in, b = b_in, q = q_in;
   if (PointsDiffer3DFixed(a, b) == 0) {
     *nearest = a;
@@ -177,8 +174,8 @@ void ClosestPointOnSegment3D(const Point3d& a_in, const Point3d& b_in, const Poi
   }
 }
 
-int LineLineIntersectByProjection3D(const Point3d& a0_in, const Point3d& a1_in,
-                                    const Point3d& b0_in, const Point3d& b1_in, Point3d* out) {
+int LineLineIntersectByProjection3D(const Point3d& a0_in, const Point3d& a1_in, const Point3d& b0_in,
+                                    const Point3d& b1_in, Point3d* out) {
   const Point3d a0 = a0_in, a1 = a1_in, b0 = b0_in, b1 = b1_in;
   *out = {0.0, 0.0, 0.0};
   if (PointsDiffer3DFixed(a0, a1) == 0 || PointsDiffer3DFixed(b0, b1) == 0) return -1;
@@ -223,8 +220,7 @@ int VectorsNotParallel(const Point3d& u, const Point3d& v) {
   return (ParallelAngleTolerance < angle && angle < kPi - ParallelAngleTolerance) ? 0 : -1;
 }
 
-int IntersectSegmentAxisPlane(const Point3d& p0, const Point3d& p1, int axis, double value,
-                              Point3d* out) {
+int IntersectSegmentAxisPlane(const Point3d& p0, const Point3d& p1, int axis, double value, Point3d* out) {
   if (axis != 0 && axis != 1) axis = 2;
   const double c0 = Coord(p0, axis), c1 = Coord(p1, axis);
   const int side0 = CompareWithTolerance(c0, value);

@@ -14,8 +14,7 @@
 
 // Foot of the perpendicular from q to the line p0p1 and |q - foot|. -1
 // (nothing written) when p0 and p1 agree on all three axes. foot may be q.
-int ProjectPointOnLine3D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* foot,
-                         double* distance);
+int ProjectPointOnLine3D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* foot, double* distance);
 
 // 0 when q lies on the line ab by direction: q agrees with a or b, or the
 // unit direction from a to q equals the unit direction of ab (or its
@@ -34,15 +33,14 @@ int PointParamOnSegment(const Point3d& a, const Point3d& b, const Point3d& q, do
 // Nearest point of the segment ab to q and its distance. A segment whose
 // ends agree is the point a; a foot beyond the segment gives the nearer end
 // (b on a tie).
-void ClosestPointOnSegment3D(const Point3d& a, const Point3d& b, const Point3d& q,
-                             Point3d* nearest, double* distance);
+void ClosestPointOnSegment3D(const Point3d& a, const Point3d& b, const Point3d& q, Point3d* nearest, double* distance);
 
 // Meeting point of the infinite lines a0a1 and b0b1, found in the XY, then
 // the XZ, then the YZ projection; the third coordinate of both lines must
 // agree there within 0.001. -1 (out = (0, 0, 0)) when a line is a point, the
 // lines are parallel and apart in a projection, or they do not meet.
-int LineLineIntersectByProjection3D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                                    const Point3d& b1, Point3d* out);
+int LineLineIntersectByProjection3D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1,
+                                    Point3d* out);
 
 // 0 when the angle between u and v lies strictly between
 // ParallelAngleTolerance and pi - ParallelAngleTolerance; -1 when they are
@@ -53,5 +51,4 @@ int VectorsNotParallel(const Point3d& u, const Point3d& v);
 // (axis 1) or z = value (any other axis). -1 (nothing written) when both
 // ends lie on the same side of the plane, or both within 0.001 of it. out
 // may be p0 or p1.
-int IntersectSegmentAxisPlane(const Point3d& p0, const Point3d& p1, int axis, double value,
-                              Point3d* out);
+int IntersectSegmentAxisPlane(const Point3d& p0, const Point3d& p1, int axis, double value, Point3d* out);

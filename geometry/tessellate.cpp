@@ -123,8 +123,7 @@ PlaneFrame FrameOf(const Point3d& centre, const Point3d& x, const Point3d& norma
 
 // The sweep rule of TessellateArc and TessellateEllipseArc: s and e are
 // angles in [0, 2pi) of the curve's parametrisation (a cos, b sin).
-int SweepCurve(const PlaneFrame& frame, double s, double e, int n, double a, double b,
-               Point3d* out) {
+int SweepCurve(const PlaneFrame& frame, double s, double e, int n, double a, double b, Point3d* out) {
   if (s > e) e += k2Pi;
   double sweep = e - s;
   if (sweep < 0.0) sweep = 0.0;
@@ -153,8 +152,7 @@ int ClosedCurve(const PlaneFrame& frame, int n, double a, double b, Point3d* out
 }
 
 // Local coordinates of the ellipse (a along X, b along Y) turned by rho.
-void TurnedEllipse(double t, double a, double b, double cos_rho, double sin_rho, double* u,
-                   double* v) {
+void TurnedEllipse(double t, double a, double b, double cos_rho, double sin_rho, double* u, double* v) {
   const double ct = std::cos(t), st = std::sin(t);
   *u = a * ct * cos_rho - b * st * sin_rho;
   *v = b * st * cos_rho + a * ct * sin_rho;
@@ -162,22 +160,20 @@ void TurnedEllipse(double t, double a, double b, double cos_rho, double sin_rho,
 
 bool IsFullRing(double start, double end) {
   if (WithinTolerance(start, 0.0) && WithinTolerance(end, k2Pi)) return true;
-  return WithinTolerance(end, 0.0) &&
-         (WithinTolerance(start, -k2Pi) || WithinTolerance(start, k2Pi));
+  return WithinTolerance(end, 0.0) && (WithinTolerance(start, -k2Pi) || WithinTolerance(start, k2Pi));
 }
 
 }  // namespace
 
-int TessellateArc(const Point3d& centre, double r, double start, double end,
-                  const Point3d& x_dir, const Point3d& normal, const TessellationSettings& tessellation,
-                  Point3d* out) {
+int TessellateArc(const Point3d& centre, double r, double start, double end, const Point3d& x_dir,
+                  const Point3d& normal, const TessellationSettings& tessellation, Point3d* out) {
   const int n = CurveSegmentCount(r, tessellation);
   const PlaneFrame frame = FrameOf(centre, x_dir, normal);
   return SweepCurve(frame, NormalizeAngleRad(start), NormalizeAngleRad(end), n, r, r, out);
 }
 
-int TessellateCircle(const Point3d& centre, double r, const Point3d& normal,
-                     const TessellationSettings& tessellation, Point3d* out) {
+int TessellateCircle(const Point3d& centre, double r, const Point3d& normal, const TessellationSettings& tessellation,
+                     Point3d* out) {
   const int n = CurveSegmentCount(r, tessellation);
   Point3d x{1.0, 0.0, 0.0};
   if (std::fabs(normal.x) > kLengthTolerance || std::fabs(normal.y) > kLengthTolerance) {
@@ -186,9 +182,8 @@ int TessellateCircle(const Point3d& centre, double r, const Point3d& normal,
   return ClosedCurve(FrameOf(centre, x, normal), n, r, r, out);
 }
 
-int TessellateEllipseArc(const Point3d& centre, double a, double b, double start, double end,
-                         const Point3d& x_dir, const Point3d& normal,
-                         const TessellationSettings& tessellation, Point3d* out) {
+int TessellateEllipseArc(const Point3d& centre, double a, double b, double start, double end, const Point3d& x_dir,
+                         const Point3d& normal, const TessellationSettings& tessellation, Point3d* out) {
   const int n = CurveSegmentCount(a > b ? a : b, tessellation);
   const PlaneFrame frame = FrameOf(centre, x_dir, normal);
   double s = NormalizeAngleRad(start);
@@ -198,14 +193,14 @@ int TessellateEllipseArc(const Point3d& centre, double a, double b, double start
   return SweepCurve(frame, s, e, n, a, b, out);
 }
 
-int TessellateEllipse(const Point3d& centre, double a, double b, const Point3d& x_dir,
-                      const Point3d& normal, const TessellationSettings& tessellation, Point3d* out) {
+int TessellateEllipse(const Point3d& centre, double a, double b, const Point3d& x_dir, const Point3d& normal,
+                      const TessellationSettings& tessellation, Point3d* out) {
   const int n = CurveSegmentCount(a > b ? a : b, tessellation);
   return ClosedCurve(FrameOf(centre, x_dir, normal), n, a, b, out);
 }
 
-int TessellateArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& normal,
-                    double start, double end, double a, double b, double rho, Point3d* out) {
+int TessellateArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& normal, double start, double end,
+                    double a, double b, double rho, Point3d* out) {
   const PlaneFrame frame = FrameOf(centre, x_dir, normal);
   const double sweep = (start > end ? end + k2Pi : end) - start;
   int k = 1 + TruncCount(sweep / kArc3DStep);
@@ -224,19 +219,17 @@ int TessellateArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& 
   return k + 1;
 }
 
-int TessellateBentBody(const Point3d& centre, double start, double end, double r,
-                       const Point3d& x_dir, const Point3d& axis, double advance,
-                       double chord_length, const Matrix4d& local, const Matrix4d& inv_local,
-                       const TessellationSettings& tessellation, Point3d* out) {
-  return TessellateBentBodyWithin(centre, start, end, r, x_dir, axis, advance, chord_length, local,
-                                  inv_local, tessellation, kMaxBodyPoints, out);
+int TessellateBentBody(const Point3d& centre, double start, double end, double r, const Point3d& x_dir,
+                       const Point3d& axis, double advance, double chord_length, const Matrix4d& local,
+                       const Matrix4d& inv_local, const TessellationSettings& tessellation, Point3d* out) {
+  return TessellateBentBodyWithin(centre, start, end, r, x_dir, axis, advance, chord_length, local, inv_local,
+                                  tessellation, kMaxBodyPoints, out);
 }
 
-int TessellateBentBodyWithin(const Point3d& centre, double start, double end, double r,
-                             const Point3d& x_dir, const Point3d& axis, double advance,
-                             double chord_length, const Matrix4d& local,
-                             const Matrix4d& inv_local, const TessellationSettings& tessellation,
-                             int capacity, Point3d* out) {
+int TessellateBentBodyWithin(const Point3d& centre, double start, double end, double r, const Point3d& x_dir,
+                             const Point3d& axis, double advance, double chord_length, const Matrix4d& local,
+                             const Matrix4d& inv_local, const TessellationSettings& tessellation, int capacity,
+                             Point3d* out) {
   if (capacity < 3) return -1;
   Point3d x, n;
   if (NormalizeVector(x_dir, &x) != 0 || NormalizeVector(axis, &n) != 0) return -1;
@@ -277,9 +270,8 @@ int TessellateBentBodyWithin(const Point3d& centre, double start, double end, do
   return k + 1;
 }
 
-int TessellateEllipseArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& axis,
-                           double start, double end, double a, double b, double rho,
-                           double advance, double chord_length, const Matrix4d& matrix,
+int TessellateEllipseArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& axis, double start, double end,
+                           double a, double b, double rho, double advance, double chord_length, const Matrix4d& matrix,
                            const TessellationSettings& tessellation, Point3d* out) {
   Point3d x, n;
   if (NormalizeVector(x_dir, &x) != 0 || NormalizeVector(axis, &n) != 0) return -1;

@@ -37,32 +37,30 @@ inline constexpr int kMaxArc3DPoints = 47;
 // [0, 2pi) first, so start and end that normalise to the same angle give ONE
 // point, not a full circle: an arc from 0 to 2pi is a single point. Use
 // TessellateCircle for a full circle.
-int TessellateArc(const Point3d& centre, double r, double start, double end,
-                  const Point3d& x_dir, const Point3d& normal, const TessellationSettings& tessellation,
-                  Point3d* out);
+int TessellateArc(const Point3d& centre, double r, double start, double end, const Point3d& x_dir,
+                  const Point3d& normal, const TessellationSettings& tessellation, Point3d* out);
 
 // Closed circle: n + 1 points, the last equal to the first. The angle-0
 // direction is chosen from the normal (horizontal).
-int TessellateCircle(const Point3d& centre, double r, const Point3d& normal,
-                     const TessellationSettings& tessellation, Point3d* out);
+int TessellateCircle(const Point3d& centre, double r, const Point3d& normal, const TessellationSettings& tessellation,
+                     Point3d* out);
 
 // Elliptical arc with semi-axis a along X and b along Y. start and end are
 // polar angles (the direction from the centre to the point); normalised as in
 // TessellateArc, so equal angles give one point.
-int TessellateEllipseArc(const Point3d& centre, double a, double b, double start, double end,
-                         const Point3d& x_dir, const Point3d& normal,
-                         const TessellationSettings& tessellation, Point3d* out);
+int TessellateEllipseArc(const Point3d& centre, double a, double b, double start, double end, const Point3d& x_dir,
+                         const Point3d& normal, const TessellationSettings& tessellation, Point3d* out);
 
 // Closed ellipse, as TessellateCircle.
-int TessellateEllipse(const Point3d& centre, double a, double b, const Point3d& x_dir,
-                      const Point3d& normal, const TessellationSettings& tessellation, Point3d* out);
+int TessellateEllipse(const Point3d& centre, double a, double b, const Point3d& x_dir, const Point3d& normal,
+                      const TessellationSettings& tessellation, Point3d* out);
 
 // Ellipse (a along X, b along Y) turned by rho within its plane, from
 // parameter angle start to end at a fixed step of at most 8 degrees; the
 // settings are not used. Sweeps beyond a full turn are drawn with the point
 // count of a full turn.
-int TessellateArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& normal,
-                    double start, double end, double a, double b, double rho, Point3d* out);
+int TessellateArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& normal, double start, double end,
+                    double a, double b, double rho, Point3d* out);
 
 // Centre ring of a bent body: radius r about the axis from start to end
 // (not normalised), rising by `advance` times the axis (as passed) over the
@@ -71,26 +69,23 @@ int TessellateArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& 
 // horizontal in the local frame given by local / inv_local. Sweeps beyond a
 // full turn are drawn with the point count of a full turn. -1 (nothing
 // written) for a zero direction or axis, r <= 0 or chord_length <= 2^-52.
-int TessellateBentBody(const Point3d& centre, double start, double end, double r,
-                       const Point3d& x_dir, const Point3d& axis, double advance,
-                       double chord_length, const Matrix4d& local, const Matrix4d& inv_local,
-                       const TessellationSettings& tessellation, Point3d* out);
+int TessellateBentBody(const Point3d& centre, double start, double end, double r, const Point3d& x_dir,
+                       const Point3d& axis, double advance, double chord_length, const Matrix4d& local,
+                       const Matrix4d& inv_local, const TessellationSettings& tessellation, Point3d* out);
 // TessellateBentBody (same points while they fit) writing at most `capacity`
 // points: when the sweep would need more, the full-turn segment count steps
 // down by 4 until it fits. -1 as TessellateBentBody, and for a capacity
 // below 3.
-int TessellateBentBodyWithin(const Point3d& centre, double start, double end, double r,
-                             const Point3d& x_dir, const Point3d& axis, double advance,
-                             double chord_length, const Matrix4d& local,
-                             const Matrix4d& inv_local, const TessellationSettings& tessellation,
-                             int capacity, Point3d* out);
+int TessellateBentBodyWithin(const Point3d& centre, double start, double end, double r, const Point3d& x_dir,
+                             const Point3d& axis, double advance, double chord_length, const Matrix4d& local,
+                             const Matrix4d& inv_local, const TessellationSettings& tessellation, int capacity,
+                             Point3d* out);
 
 // Elliptical arc (polar angles start to end; 2pi stays a full turn) turned
 // by rho, rising by `advance` times the axis (as passed) over the sweep. The
 // segment count comes from a, chord_length and the scale of `matrix`. -1
 // (nothing written) for a zero direction or axis, or a, b or chord_length
 // not above 0.
-int TessellateEllipseArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& axis,
-                           double start, double end, double a, double b, double rho,
-                           double advance, double chord_length, const Matrix4d& matrix,
+int TessellateEllipseArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& axis, double start, double end,
+                           double a, double b, double rho, double advance, double chord_length, const Matrix4d& matrix,
                            const TessellationSettings& tessellation, Point3d* out);

@@ -5,10 +5,8 @@
 #include "geometry/kernel.h"
 
 // Constant-initialised, so it is valid before any static constructor runs.
-constinit const Matrix4d UnitMatrix = {{{1.0, 0.0, 0.0, 0.0},
-                                        {0.0, 1.0, 0.0, 0.0},
-                                        {0.0, 0.0, 1.0, 0.0},
-                                        {0.0, 0.0, 0.0, 1.0}}};
+constinit const Matrix4d UnitMatrix = {
+    {{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}}};
 
 namespace {
 
@@ -38,8 +36,8 @@ void SetQuarterTurnPair(int i, int j, double s, Matrix4d* m, Matrix4d* t) {
 }
 
 // toFrame = toX * a and fromFrame = transpose(a) * fromX.
-void ComposeFrame(const Matrix4d& to_x, const Matrix4d& from_x, const Matrix4d& a,
-                  Matrix4d* to_frame, Matrix4d* from_frame) {
+void ComposeFrame(const Matrix4d& to_x, const Matrix4d& from_x, const Matrix4d& a, Matrix4d* to_frame,
+                  Matrix4d* from_frame) {
   Matrix4d at;
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) at.m[i][j] = a.m[j][i];
@@ -126,8 +124,7 @@ void MatrixMultiply(const Matrix4d& a, const Matrix4d& b, Matrix4d* out) {
   Matrix4d r;
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                  a.m[i][3] * b.m[3][j];
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
     }
   }
   *out = r;
@@ -200,8 +197,7 @@ void ViewAxisMatrices(const Point3d& d, Matrix4d* to_z, Matrix4d* from_z) {
   SetRotationPair(r, to_z, from_z);
 }
 
-void AxisFrameMatrices(const Point3d& direction, const Point3d& reference, Matrix4d* to_frame,
-                       Matrix4d* from_frame) {
+void AxisFrameMatrices(const Point3d& direction, const Point3d& reference, Matrix4d* to_frame, Matrix4d* from_frame) {
   Matrix4d to_x, from_x, a;
   DirectionToRotation(direction, &to_x, &from_x);
   Point3d r;
@@ -214,8 +210,7 @@ void AxisFrameMatrices(const Point3d& direction, const Point3d& reference, Matri
   ComposeFrame(to_x, from_x, a, to_frame, from_frame);
 }
 
-void AxisFrameMatricesZ(const Point3d& direction, const Point3d& reference, Matrix4d* to_frame,
-                        Matrix4d* from_frame) {
+void AxisFrameMatricesZ(const Point3d& direction, const Point3d& reference, Matrix4d* to_frame, Matrix4d* from_frame) {
   Matrix4d to_x, from_x, a;
   DirectionToRotation(direction, &to_x, &from_x);
   Point3d r;
@@ -228,8 +223,8 @@ void AxisFrameMatricesZ(const Point3d& direction, const Point3d& reference, Matr
   ComposeFrame(to_x, from_x, a, to_frame, from_frame);
 }
 
-int MakeViewTransform(const Point3d& p, const Point3d& q, double s, double ax, double ay,
-                      double az, int mirror, Matrix4d* m, Matrix4d* m_inv) {
+int MakeViewTransform(const Point3d& p, const Point3d& q, double s, double ax, double ay, double az, int mirror,
+                      Matrix4d* m, Matrix4d* m_inv) {
   if (s == 0.0) return -1;
   const double rx = DegToRad(ax), ry = DegToRad(ay), rz = DegToRad(az);
   const double nx = -DegToRad(ax), ny = -DegToRad(ay), nz = -DegToRad(az);
@@ -382,9 +377,7 @@ void BoundingBoxOfTwoPoints(const Point3d& a, const Point3d& b, Point3d* min, Po
   *max = hi;
 }
 
-void VectorBetween(const Point3d& a, const Point3d& b, Point3d* out) {
-  *out = {b.x - a.x, b.y - a.y, b.z - a.z};
-}
+void VectorBetween(const Point3d& a, const Point3d& b, Point3d* out) { *out = {b.x - a.x, b.y - a.y, b.z - a.z}; }
 
 Point3d* SubtractPoints(const Point3d& a, const Point3d& b, Point3d* out) {
   *out = {a.x - b.x, a.y - b.y, a.z - b.z};
@@ -396,9 +389,7 @@ Point3d* AddPoints(const Point3d& a, const Point3d& b, Point3d* out) {
   return out;
 }
 
-void OffsetPoint(const Point3d& v, const Point3d& p, Point3d* out) {
-  *out = {v.x + p.x, v.y + p.y, v.z + p.z};
-}
+void OffsetPoint(const Point3d& v, const Point3d& p, Point3d* out) { *out = {v.x + p.x, v.y + p.y, v.z + p.z}; }
 
 void ScaleVector(const Point3d& v, double s, Point3d* out) { *out = {s * v.x, s * v.y, s * v.z}; }
 
@@ -438,15 +429,12 @@ double SnapAxis(double o, double s, double p) {
 }  // namespace
 
 void SnapToGrid(const Point3d& origin, const Point3d& step, const Point3d& p, Point3d* out) {
-  *out = {SnapAxis(origin.x, step.x, p.x), SnapAxis(origin.y, step.y, p.y),
-          SnapAxis(origin.z, step.z, p.z)};
+  *out = {SnapAxis(origin.x, step.x, p.x), SnapAxis(origin.y, step.y, p.y), SnapAxis(origin.z, step.z, p.z)};
 }
 
 // ---- Comparisons ----------------------------------------------------------
 
-int CompareWithTolerance(double a, double b) {
-  return CompareWithGivenTolerance(a, b, kLengthTolerance);
-}
+int CompareWithTolerance(double a, double b) { return CompareWithGivenTolerance(a, b, kLengthTolerance); }
 
 int CompareWithGivenTolerance(double a, double b, double t) {
   const double tol = std::fabs(t);
@@ -457,18 +445,12 @@ int CompareWithGivenTolerance(double a, double b, double t) {
 
 int PointsDiffer3D(const Point3d& a, const Point3d& b, double t) {
   const double tol = std::fabs(t);
-  return (std::fabs(a.x - b.x) > tol || std::fabs(a.y - b.y) > tol || std::fabs(a.z - b.z) > tol)
-             ? 1
-             : 0;
+  return (std::fabs(a.x - b.x) > tol || std::fabs(a.y - b.y) > tol || std::fabs(a.z - b.z) > tol) ? 1 : 0;
 }
 
-int PointsDiffer3DFixed(const Point3d& a, const Point3d& b) {
-  return PointsDiffer3D(a, b, kLengthTolerance);
-}
+int PointsDiffer3DFixed(const Point3d& a, const Point3d& b) { return PointsDiffer3D(a, b, kLengthTolerance); }
 
-int PointsDiffer2D(const Point3d& a, const Point3d& b) {
-  return PointsDifferTol2D(a, b, kLengthTolerance);
-}
+int PointsDiffer2D(const Point3d& a, const Point3d& b) { return PointsDifferTol2D(a, b, kLengthTolerance); }
 
 int PointsDifferTol2D(const Point3d& a, const Point3d& b, double t) {
   const double tol = std::fabs(t);

@@ -108,15 +108,13 @@ struct AxisViewFrame {
 // variant, on +Z). The reference must be a unit vector perpendicular to the
 // direction: nothing is normalised, so a longer reference scales the frame's
 // Y and Z axes by its length.
-void AxisFrameMatrices(const Point3d& direction, const Point3d& reference, Matrix4d* to_frame,
-                       Matrix4d* from_frame);
-void AxisFrameMatricesZ(const Point3d& direction, const Point3d& reference, Matrix4d* to_frame,
-                        Matrix4d* from_frame);
+void AxisFrameMatrices(const Point3d& direction, const Point3d& reference, Matrix4d* to_frame, Matrix4d* from_frame);
+void AxisFrameMatricesZ(const Point3d& direction, const Point3d& reference, Matrix4d* to_frame, Matrix4d* from_frame);
 // View transform and its inverse; angles in degrees:
 //   M = T(-p) * S(1/s) * Rx(ax) * Ry(ay) * Rz(az) * [mirror z] * T(+q)
 // Returns -1 and writes neither matrix when s is exactly 0.
-int MakeViewTransform(const Point3d& p, const Point3d& q, double s, double ax, double ay,
-                      double az, int mirror, Matrix4d* m, Matrix4d* m_inv);
+int MakeViewTransform(const Point3d& p, const Point3d& q, double s, double ax, double ay, double az, int mirror,
+                      Matrix4d* m, Matrix4d* m_inv);
 
 // ---- Vectors --------------------------------------------------------------
 

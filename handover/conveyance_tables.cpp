@@ -95,8 +95,9 @@ int VamoHansouBuzaiTable::Initialize() {
     if (f.size() < 6 || f[0].empty()) return false;
     BuzaiChangeUnit unit;
     unit.code = CutTableText(f[0]);
-    if (!ReadTableInt(f[1], &unit.material) || !ReadTableInt(f[2], &unit.secondCode) || !ReadTableInt(f[3], &unit.fourthCode) ||
-        !ReadTableInt(f[4], &unit.shapeCode) || !ReadTableInt(f[5], &unit.attributeFlag)) {
+    if (!ReadTableInt(f[1], &unit.material) || !ReadTableInt(f[2], &unit.secondCode) ||
+        !ReadTableInt(f[3], &unit.fourthCode) || !ReadTableInt(f[4], &unit.shapeCode) ||
+        !ReadTableInt(f[5], &unit.attributeFlag)) {
       return false;
     }
     if (f.size() > 6) unit.partText = CutTableText(f[6]);

@@ -45,12 +45,12 @@ inline constexpr size_t kMaxConveyanceTableText = 255;
 
 // One conveyance part: what a part code stands for.
 struct BuzaiChangeUnit {
-  std::string code;         // the part code (key), CP932
-  int material = 0;         // material number
-  int secondCode = 0;       // part number
-  std::string partText;     // size-code text
-  int fourthCode = 0;       // joint size-table number
-  int shapeCode = 0;        // shape code of the part structure builders
+  std::string code;      // the part code (key), CP932
+  int material = 0;      // material number
+  int secondCode = 0;    // part number
+  std::string partText;  // size-code text
+  int fourthCode = 0;    // joint size-table number
+  int shapeCode = 0;     // shape code of the part structure builders
   int attributeFlag = 0;
   std::string secondText;
 };

@@ -21,10 +21,10 @@ struct YoutoRow {
 };
 
 struct CoreTables {
-  std::map<int, unsigned> kanzai;       // registered: material code -> kKanzai* bits
-  std::map<int, bool> ductServices;     // registered: service number -> duct service
-  std::map<int, int> ductKinds;         // duct type code -> fitting kind
-  std::map<int, std::string> services;  // registered: service number -> CP932 name (may be empty)
+  std::map<int, unsigned> kanzai;         // registered: material code -> kKanzai* bits
+  std::map<int, bool> ductServices;       // registered: service number -> duct service
+  std::map<int, int> ductKinds;           // duct type code -> fitting kind
+  std::map<int, std::string> services;    // registered: service number -> CP932 name (may be empty)
   std::map<int, std::string> shortNames;  // registered: service number -> CP932 abbreviation (may be empty)
   // The files, read on first use.
   bool kanzaiLoaded = false;
@@ -96,9 +96,9 @@ bool ReadKanzaiFlags(const std::string& text, unsigned* flags) {
 TableRowResult AddKanzaiRow(void* /*context*/, const std::vector<std::string>& f) {
   if (f.size() < 10) return TableRowResult::Bad;
   KanzaiTableRow row;
-  if (!ReadTableInt(f[0], &row.number) || !ReadTableNumber(f[3], &row.value1) ||
-      !ReadTableNumber(f[4], &row.value2) || !ReadTableNumber(f[6], &row.value3) ||
-      !ReadKanzaiFlags(f[8], &row.flags) || !ReadTableBits(f[9], &row.classBits)) {
+  if (!ReadTableInt(f[0], &row.number) || !ReadTableNumber(f[3], &row.value1) || !ReadTableNumber(f[4], &row.value2) ||
+      !ReadTableNumber(f[6], &row.value3) || !ReadKanzaiFlags(f[8], &row.flags) ||
+      !ReadTableBits(f[9], &row.classBits)) {
     return TableRowResult::Bad;
   }
   row.name1 = CutTableText(f[1]);
@@ -171,17 +171,11 @@ const TableRowCounts& LoadYoutoTable() {
   return tables.youtoCounts;
 }
 
-bool IsKanzai_FlexOrEnkan(int material, int /*usage*/) {
-  return HasKanzaiFlag(material, kKanzaiFlexOrEnkan);
-}
+bool IsKanzai_FlexOrEnkan(int material, int /*usage*/) { return HasKanzaiFlag(material, kKanzaiFlexOrEnkan); }
 
-bool IsKanzai_Haikan_Reibaikan(int material, int /*usage*/) {
-  return HasKanzaiFlag(material, kKanzaiHaikanReibaikan);
-}
+bool IsKanzai_Haikan_Reibaikan(int material, int /*usage*/) { return HasKanzaiFlag(material, kKanzaiHaikanReibaikan); }
 
-bool IsKanzai_Duct_Maru_Enkei(int material, int /*usage*/) {
-  return HasKanzaiFlag(material, kKanzaiDuctMaruEnkei);
-}
+bool IsKanzai_Duct_Maru_Enkei(int material, int /*usage*/) { return HasKanzaiFlag(material, kKanzaiDuctMaruEnkei); }
 
 void SetKanzaiFlags(int material, unsigned flags) { Tables().kanzai[material] = flags; }
 
@@ -265,9 +259,7 @@ bool YoutoTable::GetShortName(int service, std::string* name) const {
   return true;
 }
 
-void SetYoutoShortName(int service, const char* name) {
-  Tables().shortNames[service] = name != nullptr ? name : "";
-}
+void SetYoutoShortName(int service, const char* name) { Tables().shortNames[service] = name != nullptr ? name : ""; }
 
 namespace {
 
@@ -305,41 +297,25 @@ void SetDakutairuTugiteKigouNumber(int symbol, bool holds) {
   }
 }
 
-bool IsKanzai_Duct_FlexGroup(int material, int /*usage*/) {
-  return HasKanzaiFlag(material, kKanzaiDuctFlexGroup);
-}
+bool IsKanzai_Duct_FlexGroup(int material, int /*usage*/) { return HasKanzaiFlag(material, kKanzaiDuctFlexGroup); }
 
-bool IsKanzai_Haikan_Enkan(int material, int /*usage*/) {
-  return HasKanzaiFlag(material, kKanzaiHaikanEnkan);
-}
+bool IsKanzai_Haikan_Enkan(int material, int /*usage*/) { return HasKanzaiFlag(material, kKanzaiHaikanEnkan); }
 
-bool IsKanzai_Haikan_Porikan(int material, int /*usage*/) {
-  return HasKanzaiFlag(material, kKanzaiHaikanPorikan);
-}
+bool IsKanzai_Haikan_Porikan(int material, int /*usage*/) { return HasKanzaiFlag(material, kKanzaiHaikanPorikan); }
 
-bool IsKanzai_Duct_Maru_Sp(int material, int /*usage*/) {
-  return HasKanzaiFlag(material, kKanzaiDuctMaruSp);
-}
+bool IsKanzai_Duct_Maru_Sp(int material, int /*usage*/) { return HasKanzaiFlag(material, kKanzaiDuctMaruSp); }
 
-bool IsJointFileName_Bendo(const char* fileName) {
-  return fileName != nullptr && std::string(fileName) == "bendo";
-}
+bool IsJointFileName_Bendo(const char* fileName) { return fileName != nullptr && std::string(fileName) == "bendo"; }
 
-bool IsKanzai_Duct_Maru_Flex(int material, int /*usage*/) {
-  return HasKanzaiFlag(material, kKanzaiDuctMaruFlex);
-}
+bool IsKanzai_Duct_Maru_Flex(int material, int /*usage*/) { return HasKanzaiFlag(material, kKanzaiDuctMaruFlex); }
 
 bool IsKanzai_Duct_Maru_TeijyakuFlex(int material, int /*usage*/) {
   return HasKanzaiFlag(material, kKanzaiDuctMaruTeijyakuFlex);
 }
 
-bool IsKanzai_Duct_Kaku(int material, int /*usage*/) {
-  return HasKanzaiFlag(material, kKanzaiDuctKaku);
-}
+bool IsKanzai_Duct_Kaku(int material, int /*usage*/) { return HasKanzaiFlag(material, kKanzaiDuctKaku); }
 
-bool IsKanzai_Duct_Maru(int material, int /*usage*/) {
-  return HasKanzaiFlag(material, kKanzaiDuctMaru);
-}
+bool IsKanzai_Duct_Maru(int material, int /*usage*/) { return HasKanzaiFlag(material, kKanzaiDuctMaru); }
 
 bool IsBuzai_Duct_Kaku(int partNumber) { return (CheckMaterial(partNumber, 0) & kMaterialClassRectDuct) != 0; }
 
@@ -398,13 +374,9 @@ int GetDuctType_JointType(int ductType) {
   return IsMadeDuctType(ductType) ? (ductType >> 24) & 0x7f : 0;
 }
 
-void SetDuctTypeSubType(int ductType, int subType) {
-  SetOrErase(&DuctParts().subTypes, ductType, subType);
-}
+void SetDuctTypeSubType(int ductType, int subType) { SetOrErase(&DuctParts().subTypes, ductType, subType); }
 
-void SetDuctTypeJointType(int ductType, int jointType) {
-  SetOrErase(&DuctParts().jointTypes, ductType, jointType);
-}
+void SetDuctTypeJointType(int ductType, int jointType) { SetOrErase(&DuctParts().jointTypes, ductType, jointType); }
 
 int MakeDuctType(int jointType, int kind, int subType) {
   const int code = ((jointType & 0x7f) << 24) | ((kind & 0xff) << 16) | (subType & 0xffff);

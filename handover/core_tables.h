@@ -142,10 +142,10 @@ void SetDakutairuTugiteKigouNumber(int symbol, bool holds);
 // ---- Further material predicates (registered with SetKanzaiFlags, like
 // the ones above; the usage argument does not change the answer).
 
-inline constexpr unsigned kKanzaiDuctFlexGroup = 0x100;   // flexible duct group
-inline constexpr unsigned kKanzaiHaikanEnkan = 0x200;     // lead pipe
-inline constexpr unsigned kKanzaiHaikanPorikan = 0x400;   // poly pipe
-inline constexpr unsigned kKanzaiDuctMaruSp = 0x800;      // special round duct
+inline constexpr unsigned kKanzaiDuctFlexGroup = 0x100;  // flexible duct group
+inline constexpr unsigned kKanzaiHaikanEnkan = 0x200;    // lead pipe
+inline constexpr unsigned kKanzaiHaikanPorikan = 0x400;  // poly pipe
+inline constexpr unsigned kKanzaiDuctMaruSp = 0x800;     // special round duct
 bool IsKanzai_Duct_FlexGroup(int material, int usage = 0);
 bool IsKanzai_Haikan_Enkan(int material, int usage = 0);
 bool IsKanzai_Haikan_Porikan(int material, int usage = 0);

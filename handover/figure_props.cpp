@@ -14,8 +14,7 @@
 namespace {
 
 bool IsKeyChar(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-         c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
 }
 
 bool IsValidKey(const std::string& key) {
@@ -452,9 +451,7 @@ void OTFieldBag::Add(const std::string& key, const std::string& value) { fields_
 void OTFieldBag::AddInt(const std::string& key, int64_t value) { Add(key, std::to_string(value)); }
 void OTFieldBag::AddDouble(const std::string& key, double value) { Add(key, FormatFieldNumber(value)); }
 void OTFieldBag::AddPoint(const std::string& key, const FPoint& value) { Add(key, FormatFieldPoint(value)); }
-void OTFieldBag::AddPoints(const std::string& key, const FPointArray& value) {
-  Add(key, FormatFieldPoints(value));
-}
+void OTFieldBag::AddPoints(const std::string& key, const FPointArray& value) { Add(key, FormatFieldPoints(value)); }
 void OTFieldBag::AddText(const std::string& key, const std::string& text) { Add(key, EscapeFieldText(text)); }
 
 void OTFieldBag::Remove(const char* key) {
@@ -738,14 +735,30 @@ std::unique_ptr<OTPrimitiveProperty> otCreatePrimitiveProperty(const std::string
 
   std::unique_ptr<OTPrimitiveProperty> prim;
   switch (kind) {
-    case kPrimPoint: prim = ReadKind<OTPrimPointProperty>(r); break;
-    case kPrimLine: prim = ReadKind<OTPrimLineProperty>(r); break;
-    case kPrimPolyline: prim = ReadKind<OTPrimPolylineProperty>(r); break;
-    case kPrimCircle: prim = ReadKind<OTPrimCircleProperty>(r); break;
-    case kPrimArc: prim = ReadKind<OTPrimArcProperty>(r); break;
-    case kPrimEllipse: prim = ReadKind<OTPrimEllipseProperty>(r); break;
-    case kPrimEllipticArc: prim = ReadKind<OTPrimEllipticArcProperty>(r); break;
-    default: prim = ReadKind<OTPrimTextProperty>(r); break;
+    case kPrimPoint:
+      prim = ReadKind<OTPrimPointProperty>(r);
+      break;
+    case kPrimLine:
+      prim = ReadKind<OTPrimLineProperty>(r);
+      break;
+    case kPrimPolyline:
+      prim = ReadKind<OTPrimPolylineProperty>(r);
+      break;
+    case kPrimCircle:
+      prim = ReadKind<OTPrimCircleProperty>(r);
+      break;
+    case kPrimArc:
+      prim = ReadKind<OTPrimArcProperty>(r);
+      break;
+    case kPrimEllipse:
+      prim = ReadKind<OTPrimEllipseProperty>(r);
+      break;
+    case kPrimEllipticArc:
+      prim = ReadKind<OTPrimEllipticArcProperty>(r);
+      break;
+    default:
+      prim = ReadKind<OTPrimTextProperty>(r);
+      break;
   }
   PrimitiveFields(r, prim.get());
   if (!r.ok()) return nullptr;
@@ -759,15 +772,32 @@ std::string FormatPrimitiveText(const OTPrimitiveProperty& primitive) {
   FieldWriter w(&b);
   PrimitiveFields(w, &primitive);
   switch (primitive.kind) {
-    case kPrimPoint: WriteKind<OTPrimPointProperty>(w, primitive); break;
-    case kPrimLine: WriteKind<OTPrimLineProperty>(w, primitive); break;
-    case kPrimPolyline: WriteKind<OTPrimPolylineProperty>(w, primitive); break;
-    case kPrimCircle: WriteKind<OTPrimCircleProperty>(w, primitive); break;
-    case kPrimArc: WriteKind<OTPrimArcProperty>(w, primitive); break;
-    case kPrimEllipse: WriteKind<OTPrimEllipseProperty>(w, primitive); break;
-    case kPrimEllipticArc: WriteKind<OTPrimEllipticArcProperty>(w, primitive); break;
-    case kPrimText: WriteKind<OTPrimTextProperty>(w, primitive); break;
-    default: break;
+    case kPrimPoint:
+      WriteKind<OTPrimPointProperty>(w, primitive);
+      break;
+    case kPrimLine:
+      WriteKind<OTPrimLineProperty>(w, primitive);
+      break;
+    case kPrimPolyline:
+      WriteKind<OTPrimPolylineProperty>(w, primitive);
+      break;
+    case kPrimCircle:
+      WriteKind<OTPrimCircleProperty>(w, primitive);
+      break;
+    case kPrimArc:
+      WriteKind<OTPrimArcProperty>(w, primitive);
+      break;
+    case kPrimEllipse:
+      WriteKind<OTPrimEllipseProperty>(w, primitive);
+      break;
+    case kPrimEllipticArc:
+      WriteKind<OTPrimEllipticArcProperty>(w, primitive);
+      break;
+    case kPrimText:
+      WriteKind<OTPrimTextProperty>(w, primitive);
+      break;
+    default:
+      break;
   }
   AppendUnknown(&b, primitive.fields, {"kind"}, w.keys());
   return FormatFieldText(b);
@@ -962,9 +992,8 @@ bool ParseConnection(const std::string& value, EquipmentConnection* out) {
 }
 std::string FormatConnection(const EquipmentConnection& c) {
   std::string s = FormatFieldPoint(c.position) + ";" + std::to_string(c.connectionClass) + ";" +
-                  std::to_string(c.subClass) + ";" + FormatFieldNumber(c.firstValue) + ";" +
-                  std::to_string(c.endFlag) + ";" + FormatFieldNumber(c.secondValue) + ";" +
-                  std::to_string(c.connectedElement);
+                  std::to_string(c.subClass) + ";" + FormatFieldNumber(c.firstValue) + ";" + std::to_string(c.endFlag) +
+                  ";" + FormatFieldNumber(c.secondValue) + ";" + std::to_string(c.connectedElement);
   if (c.hasRun) {
     s += ";" + FormatFieldPoint(c.endPosition) + ";" + std::to_string(c.specNumber) + ";";
     for (int i = 0; i < 5; ++i) s += (i ? "," : "") + FormatFieldNumber(c.sizes[i]);
@@ -1014,8 +1043,8 @@ std::string FormatTriangle(const StandardPartTriangle& t) {
     const StandardPartVertex& v = t.v[i];
     if (i) s += ";";
     s += FormatFieldNumber(v.position.x) + "," + FormatFieldNumber(v.position.y) + "," +
-         FormatFieldNumber(v.position.z) + "," + FormatFieldNumber(v.extra[0]) + "," +
-         FormatFieldNumber(v.extra[1]) + "," + FormatFieldNumber(v.extra[2]) + "," + std::to_string(v.flag);
+         FormatFieldNumber(v.position.z) + "," + FormatFieldNumber(v.extra[0]) + "," + FormatFieldNumber(v.extra[1]) +
+         "," + FormatFieldNumber(v.extra[2]) + "," + std::to_string(v.flag);
   }
   return s;
 }
@@ -1027,8 +1056,9 @@ bool ParseArchRecord(const std::string& value, ArchGroupRecord* out) {
   ArchGroupRecord r;
   uint64_t layer = 0, lineColor = 0, fillColor = 0;
   if (!ParseFieldNumber(parts[0], &r.lineWidth) || !ParseUInt64(parts[1], &layer) || layer > 0xFFFFFFFFull ||
-      !ParseUInt64(parts[2], &lineColor) || lineColor > 0xFFFFFFFFull || !ParseIntRange(parts[3], 0, 65535, &r.lineFont) ||
-      !ParseUInt64(parts[4], &fillColor) || fillColor > 0xFFFFFFFFull || !ParseIntRange(parts[5], 0, 255, &r.hasFill)) {
+      !ParseUInt64(parts[2], &lineColor) || lineColor > 0xFFFFFFFFull ||
+      !ParseIntRange(parts[3], 0, 65535, &r.lineFont) || !ParseUInt64(parts[4], &fillColor) ||
+      fillColor > 0xFFFFFFFFull || !ParseIntRange(parts[5], 0, 255, &r.hasFill)) {
     return false;
   }
   r.layer = static_cast<uint32_t>(layer);
@@ -1677,8 +1707,7 @@ int OTZumenProperty::GetLinePatterNumber(int lineFont) const {
 // ---- Drawing offset.
 
 bool OTPropertyFormat::SetOffset(const FPoint& offset, double height) {
-  if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z) ||
-      !std::isfinite(height)) {
+  if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z) || !std::isfinite(height)) {
     g_offset = FPoint();
     g_offsetHeight = 0.0;
     return false;

@@ -76,7 +76,7 @@ class OTFieldBag {
   bool GetDouble(const char* key, double* out) const;
   bool GetPoint(const char* key, FPoint* out) const;        // "x,y" or "x,y,z"
   bool GetPoints(const char* key, FPointArray* out) const;  // "x,y[,z];x,y[,z];..."
-  bool GetText(const char* key, std::string* out) const;     // escapes undone
+  bool GetText(const char* key, std::string* out) const;    // escapes undone
   const std::vector<std::pair<std::string, std::string>>& Fields() const { return fields_; }
 
  private:
@@ -262,12 +262,12 @@ class OTAttributeProperty {
 class OTEndMarkAttribute : public OTAttributeProperty {
  public:
   OTEndMarkAttribute() : OTAttributeProperty(1) {}
-  void Scale(double factor) override;  // L, L2, R
+  void Scale(double factor) override;        // L, L2, R
   void ScalePoints(double factor) override;  // P, Q
   void Offset(const FPoint& offset, double height) override;
-  FPoint location;   // P
-  FPoint direction;  // Q
-  int code = 0;      // end-mark code 0..63
+  FPoint location;          // P
+  FPoint direction;         // Q
+  int code = 0;             // end-mark code 0..63
   double size = 0.0;        // L
   double angle = 0.0;       // A, degrees
   double secondSize = 0.0;  // L2
@@ -279,7 +279,7 @@ class OTTextFrameAttribute : public OTAttributeProperty {
  public:
   OTTextFrameAttribute() : OTAttributeProperty(2) {}
   void Scale(double factor) override;  // size 1, size 2
-  int shape = 0;  // 1 circle, 2 rectangle, 3 underline, 4 triangle, 5 diamond
+  int shape = 0;                       // 1 circle, 2 rectangle, 3 underline, 4 triangle, 5 diamond
   double size1 = 0.0, size2 = 0.0;
   uint32_t color = 0;
   int layer = 0;
@@ -306,26 +306,26 @@ constexpr int kEquipmentFigureKind = 12289;
 // followed by the run of the port ";x2,y2,z2;spec;s1,s2,s3,s4,s5;v1,v2,v3"
 // (written only when hasRun is set, so texts without it stay as they are).
 struct EquipmentConnection {
-  FPoint position;           // model point (moves with the figure)
-  int connectionClass = 0;   // 0, 2, 3, ... (port kind, see the converter)
+  FPoint position;          // model point (moves with the figure)
+  int connectionClass = 0;  // 0, 2, 3, ... (port kind, see the converter)
   int subClass = 0;
   double firstValue = 0.0;
-  int endFlag = 0;           // 2: the port is an end
+  int endFlag = 0;  // 2: the port is an end
   double secondValue = 0.0;
   uint64_t connectedElement = 0;  // element number of the connected figure; 0 none
   // The run of the port, which a duct box connects by (false: the text had
   // none and the fields below are unset).
   bool hasRun = false;
-  FPoint endPosition;        // far end of the run (moves with the figure)
-  int specNumber = 0;        // number of the spec entry of the conveyance
+  FPoint endPosition;                           // far end of the run (moves with the figure)
+  int specNumber = 0;                           // number of the spec entry of the conveyance
   double sizes[5] = {0.0, 0.0, 0.0, 0.0, 0.0};  // size block of the run
-  int32_t values[3] = {0, 0, 0};  // link values of the connection
+  int32_t values[3] = {0, 0, 0};                // link values of the connection
 };
 
 // One outline polyline of an equipment figure. Text: one "outline" field
 // per polyline, "flag;x,y,z;x,y,z;..." (the flag alone: no points).
 struct EquipmentOutline {
-  int flag = 0;  // 0: not drawn
+  int flag = 0;        // 0: not drawn
   FPointArray points;  // model points (move with the figure)
 };
 
@@ -342,23 +342,23 @@ class EquipmentAttribute : public OTAttributeProperty {
   void ScalePoints(double factor) override;
   void Offset(const FPoint& offset, double height) override;
 
-  int groupFlag = 0;          // "group": 1 groups child equipment figures
-  double boxExtension = 0.0;  // "boxExtension"
-  double length = 0.0;        // "length" L, along the frame's X axis
-  double width = 0.0;         // "width" W, along Y
-  double height = 0.0;        // "height" H, along Z
-  FPoint boxOffset;           // "boxOffset": box corner from the frame origin
-  uint32_t color = 0;         // "color" RGB
-  int fillMode = 0;           // "fill": non-zero, colour by the code
-  std::string code;           // "code" (Shift-JIS)
-  std::string name;           // "name"
-  std::string classification;  // "classification"
-  std::string altName1;       // "altName1"
-  std::string altName2;       // "altName2"
-  FPointArray frame;          // "frame": p0 origin, p1/p2/p3 ends of X/Y/Z
+  int groupFlag = 0;                             // "group": 1 groups child equipment figures
+  double boxExtension = 0.0;                     // "boxExtension"
+  double length = 0.0;                           // "length" L, along the frame's X axis
+  double width = 0.0;                            // "width" W, along Y
+  double height = 0.0;                           // "height" H, along Z
+  FPoint boxOffset;                              // "boxOffset": box corner from the frame origin
+  uint32_t color = 0;                            // "color" RGB
+  int fillMode = 0;                              // "fill": non-zero, colour by the code
+  std::string code;                              // "code" (Shift-JIS)
+  std::string name;                              // "name"
+  std::string classification;                    // "classification"
+  std::string altName1;                          // "altName1"
+  std::string altName2;                          // "altName2"
+  FPointArray frame;                             // "frame": p0 origin, p1/p2/p3 ends of X/Y/Z
   std::vector<EquipmentConnection> connections;  // "connection" (repeated)
   std::vector<EquipmentOutline> outlines;        // "outline" (repeated)
-  std::string normalizedCode;  // "normalizedCode": set by the converter
+  std::string normalizedCode;                    // "normalizedCode": set by the converter
 };
 
 // One vertex of a part shape triangle as the drawing's part store keeps it.
@@ -386,8 +386,8 @@ class RoundBodyAttribute : public OTAttributeProperty {
  public:
   RoundBodyAttribute() : OTAttributeProperty(kRoundBodyAttributeKind) {}
   void Scale(double factor) override;  // diameter, height
-  double diameter = 0.0;  // "diameter"
-  double height = 0.0;    // "height"
+  double diameter = 0.0;               // "diameter"
+  double height = 0.0;                 // "height"
 };
 
 // Kinds of the architecture attributes (and of their figures, which carry
@@ -697,9 +697,9 @@ class OTZumenProperty {
   // The 3D line pattern number of a 2D line font; 1 for an unknown font.
   int GetLinePatterNumber(int lineFont) const;
 
-  double unitFactor = 1.0;     // U
-  double scaleFactor = 1.0;    // F, current
-  double sheetFactor = 1.0;    // F * S, current
+  double unitFactor = 1.0;   // U
+  double scaleFactor = 1.0;  // F, current
+  double sheetFactor = 1.0;  // F * S, current
   int viewRotationKind = 0;
   double viewRotationAngle = 0.0;  // degrees
   OTFieldBag fields;
@@ -722,12 +722,12 @@ void ResetFigureModel();
 // ---- Texts of the objects (the inverse of the parses above), for the
 // writer of middle files, tools and tests. Each writes the typed members,
 // then the object's field bag without the keys the object knows.
-std::string FormatZumenText(const OTZumenProperty& zumen);      // record 0
-std::string FormatSheetGroupText(const OTSheetGroupProperty& group);  // 2
-std::string FormatSheetText(const OTSheetProperty& sheet);      // record 3
-std::string FormatEntityText(const OTEntityProperty& figure);   // record 4
+std::string FormatZumenText(const OTZumenProperty& zumen);              // record 0
+std::string FormatSheetGroupText(const OTSheetGroupProperty& group);    // 2
+std::string FormatSheetText(const OTSheetProperty& sheet);              // record 3
+std::string FormatEntityText(const OTEntityProperty& figure);           // record 4
 std::string FormatPrimitiveText(const OTPrimitiveProperty& primitive);  // 5
 std::string FormatAttributeText(const OTAttributeProperty& attribute);  // 6
-std::string FormatLineFontText(const OTLineFont& font);         // record 7
-std::string FormatGlobalText(const OTGlobalProperty& global);   // record 8
-std::string FormatLayerText(const OTLayerProperty& layer);      // index data text
+std::string FormatLineFontText(const OTLineFont& font);                 // record 7
+std::string FormatGlobalText(const OTGlobalProperty& global);           // record 8
+std::string FormatLayerText(const OTLayerProperty& layer);              // index data text

@@ -71,11 +71,10 @@ enum class SideRule {
 // The search of the curved-solid tests: every facet of the other solid
 // against every quad of the mesh (box reject first), then, for a tube, its
 // end discs against the facet.
-int SearchAgainstMesh(OtherFacets* other, MeshQuadWalker* mesh, const CircleSolidGroup* tube,
-                      SideRule rule, Point3d* contact, int* side_flag) {
+int SearchAgainstMesh(OtherFacets* other, MeshQuadWalker* mesh, const CircleSolidGroup* tube, SideRule rule,
+                      Point3d* contact, int* side_flag) {
   if (side_flag == nullptr) rule = SideRule::kNone;
-  if (rule != SideRule::kNone)
-    *side_flag = rule == SideRule::kRectangle ? kSideEndOnly : kSideCrossing;
+  if (rule != SideRule::kNone) *side_flag = rule == SideRule::kRectangle ? kSideEndOnly : kSideCrossing;
 
   bool kept = false;  // a cap or disc contact is remembered
   Point3d kept_point{0.0, 0.0, 0.0};
@@ -139,9 +138,8 @@ int SearchAgainstMesh(OtherFacets* other, MeshQuadWalker* mesh, const CircleSoli
 
 // The other solid sampled by a straight-test walker against the mesh in
 // KernelWorkMesh.
-int SolidAgainstMesh(SolidFacetWalker* walker, int columns, const int* rows_per_line,
-                     const CircleSolidGroup* tube, SideRule rule, Point3d* contact,
-                     int* side_flag) {
+int SolidAgainstMesh(SolidFacetWalker* walker, int columns, const int* rows_per_line, const CircleSolidGroup* tube,
+                     SideRule rule, Point3d* contact, int* side_flag) {
   MeshQuadWalker mesh;
   StartMeshQuadWalker(&mesh, KernelWorkMesh, columns, rows_per_line, nullptr);
   OtherFacets other{walker, nullptr, false};
@@ -150,9 +148,8 @@ int SolidAgainstMesh(SolidFacetWalker* walker, int columns, const int* rows_per_
 
 // The quads of the first mesh (KernelWorkMesh) against those of the second
 // (KernelWorkMesh2).
-int MeshAgainstMesh(int columns1, const int* rows1, int columns2, const int* rows2,
-                    const CircleSolidGroup* tube, SideRule rule, Point3d* contact,
-                    int* side_flag) {
+int MeshAgainstMesh(int columns1, const int* rows1, int columns2, const int* rows2, const CircleSolidGroup* tube,
+                    SideRule rule, Point3d* contact, int* side_flag) {
   MeshQuadWalker first, second;
   StartMeshQuadWalker(&first, KernelWorkMesh, columns1, rows1, nullptr);
   StartMeshQuadWalker(&second, KernelWorkMesh2, columns2, rows2, nullptr);
@@ -210,8 +207,8 @@ int MeshArcSolid(const ArcSolidGroup& g, Point3d* mesh, int rows_per_line[182]) 
   }
   int columns = 0, path_count = 0, corner_count = 0;
   Point3d path[kMeshStride], corner[kMeshStride];
-  if (ConnectionBodyMesh(g.o[a], g.z[a], g.x[a], g.r[a], g.o[b], g.z[b], g.x[b], g.r[b], start, end,
-                         0, g.bend, g.joint, DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, mesh, &columns,
+  if (ConnectionBodyMesh(g.o[a], g.z[a], g.x[a], g.r[a], g.o[b], g.z[b], g.x[b], g.r[b], start, end, 0, g.bend, g.joint,
+                         DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, mesh, &columns,
                          rows_per_line, &path_count, path, &corner_count, corner) != 0) {
     return 0;
   }
@@ -224,8 +221,8 @@ int MeshCircleSolid(const CircleSolidGroup& g, Point3d* mesh, int rows_per_line[
   int columns = 0, path_count = 0, corner_count = 0;
   Point3d path[kMeshStride], corner[kMeshStride];
   ConnectionBodyViewMesh(g.o[a], g.z[a], g.r[a], g.o[b], g.z[b], g.r[b], g.bend, g.joint,
-                         DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, mesh, &columns, rows_per_line,
-                         &path_count, path, &corner_count, corner);
+                         DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, mesh, &columns,
+                         rows_per_line, &path_count, path, &corner_count, corner);
   return ClampCount(columns, kMeshStride);
 }
 
@@ -252,8 +249,8 @@ void OpenColumnPair(MeshQuadWalker* w) {
 
 }  // namespace
 
-void StartMeshQuadWalker(MeshQuadWalker* w, const Point3d* mesh, int columns,
-                         const int* rows_per_line, Point3d* const* join_buffers) {
+void StartMeshQuadWalker(MeshQuadWalker* w, const Point3d* mesh, int columns, const int* rows_per_line,
+                         Point3d* const* join_buffers) {
   w->mesh = mesh;
   w->rows_per_line = rows_per_line;
   w->columns = ClampCount(columns, kMeshStride);
@@ -306,17 +303,15 @@ int IntersectSarc2Sarc2(const ArcSolidGroup& arc1, const ArcSolidGroup& arc2, Po
   int rows1[kMeshStride], rows2[kMeshStride];
   const int columns1 = MeshArcSolid(arc1, KernelWorkMesh, rows1);
   const int columns2 = MeshArcSolid(arc2, KernelWorkMesh2, rows2);
-  return MeshAgainstMesh(columns1, rows1, columns2, rows2, nullptr, SideRule::kNone, contact,
-                         nullptr);
+  return MeshAgainstMesh(columns1, rows1, columns2, rows2, nullptr, SideRule::kNone, contact, nullptr);
 }
 
-int IntersectScircle2Sarc2(const ArcSolidGroup& arc, const CircleSolidGroup& cylinder,
-                           Point3d* contact, int* side_flag) {
+int IntersectScircle2Sarc2(const ArcSolidGroup& arc, const CircleSolidGroup& cylinder, Point3d* contact,
+                           int* side_flag) {
   int rows1[kMeshStride], rows2[kMeshStride];
   const int columns1 = MeshArcSolid(arc, KernelWorkMesh, rows1);
   const int columns2 = MeshCircleSolid(cylinder, KernelWorkMesh2, rows2);
-  return MeshAgainstMesh(columns1, rows1, columns2, rows2, &cylinder, SideRule::kDiscCaps, contact,
-                         side_flag);
+  return MeshAgainstMesh(columns1, rows1, columns2, rows2, &cylinder, SideRule::kDiscCaps, contact, side_flag);
 }
 
 int IntersectSarc2Sline2(const Sline2Group& ribbon, const ArcSolidGroup& arc, Point3d* contact) {
@@ -327,18 +322,16 @@ int IntersectSarc2Sline2(const Sline2Group& ribbon, const ArcSolidGroup& arc, Po
   return SolidAgainstMesh(&walker, columns, rows, nullptr, SideRule::kNone, contact, nullptr);
 }
 
-int IntersectScircle2Sline2(const Sline2Group& ribbon, const CircleSolidGroup& cylinder,
-                            Point3d* contact, int* side_flag) {
+int IntersectScircle2Sline2(const Sline2Group& ribbon, const CircleSolidGroup& cylinder, Point3d* contact,
+                            int* side_flag) {
   int rows[kMeshStride];
   const int columns = MeshCircleSolid(cylinder, KernelWorkMesh, rows);
   SolidFacetWalker walker;
   StartRibbonWalker(&walker, ribbon);
-  return SolidAgainstMesh(&walker, columns, rows, &cylinder, SideRule::kDiscCaps, contact,
-                          side_flag);
+  return SolidAgainstMesh(&walker, columns, rows, &cylinder, SideRule::kDiscCaps, contact, side_flag);
 }
 
-int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& arc,
-                            Point3d* contact) {
+int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& arc, Point3d* contact) {
   // Below three vertices there is no polygon to search.
   if (poly.n[0] < 3) return kPairApart;
   int rows[kMeshStride];
@@ -348,29 +341,26 @@ int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& 
   return SolidAgainstMesh(&walker, columns, rows, nullptr, SideRule::kNone, contact, nullptr);
 }
 
-int IntersectScircle2Spolygon2(const PolygonSolidGroup& poly, const CircleSolidGroup& cylinder,
-                               Point3d* contact, int* side_flag) {
+int IntersectScircle2Spolygon2(const PolygonSolidGroup& poly, const CircleSolidGroup& cylinder, Point3d* contact,
+                               int* side_flag) {
   if (poly.n[0] < 3) return kPairApart;
   int rows[kMeshStride];
   const int columns = MeshCircleSolid(cylinder, KernelWorkMesh, rows);
   SolidFacetWalker walker;
   StartPolygonSolidWalker(&walker, poly, true);
-  return SolidAgainstMesh(&walker, columns, rows, &cylinder, SideRule::kDiscCaps, contact,
-                          side_flag);
+  return SolidAgainstMesh(&walker, columns, rows, &cylinder, SideRule::kDiscCaps, contact, side_flag);
 }
 
-int IntersectSarc2Srectangle2(const RectSolidGroup& rect, const ArcSolidGroup& arc,
-                              Point3d* contact, int* side_flag) {
+int IntersectSarc2Srectangle2(const RectSolidGroup& rect, const ArcSolidGroup& arc, Point3d* contact, int* side_flag) {
   int rows[kMeshStride];
   const int columns = MeshArcSolid(arc, KernelWorkMesh, rows);
   SolidFacetWalker walker;
   StartRectSolidWalker(&walker, rect, nullptr, true, true, nullptr);
-  return SolidAgainstMesh(&walker, columns, rows, nullptr, SideRule::kDuctCaps, contact,
-                          side_flag);
+  return SolidAgainstMesh(&walker, columns, rows, nullptr, SideRule::kDuctCaps, contact, side_flag);
 }
 
-int IntersectSrectangle8Sarc2(const RectSolidGroup& box, const CornerDirections& v,
-                              const ArcSolidGroup& arc, Point3d* contact) {
+int IntersectSrectangle8Sarc2(const RectSolidGroup& box, const CornerDirections& v, const ArcSolidGroup& arc,
+                              Point3d* contact) {
   int rows[kMeshStride];
   const int columns = MeshArcSolid(arc, KernelWorkMesh, rows);
   SolidFacetWalker walker;
@@ -378,15 +368,13 @@ int IntersectSrectangle8Sarc2(const RectSolidGroup& box, const CornerDirections&
   return SolidAgainstMesh(&walker, columns, rows, nullptr, SideRule::kNone, contact, nullptr);
 }
 
-int IntersectSrectangle8Scircle2(const RectSolidGroup& box, const CornerDirections& v,
-                                 const CircleSolidGroup& cylinder, Point3d* contact,
-                                 int* side_flag) {
+int IntersectSrectangle8Scircle2(const RectSolidGroup& box, const CornerDirections& v, const CircleSolidGroup& cylinder,
+                                 Point3d* contact, int* side_flag) {
   int rows[kMeshStride];
   const int columns = MeshCircleSolid(cylinder, KernelWorkMesh, rows);
   SolidFacetWalker walker;
   StartRectSolidWalker(&walker, box, &v, true, false, nullptr);
-  return SolidAgainstMesh(&walker, columns, rows, &cylinder, SideRule::kDiscCaps, contact,
-                          side_flag);
+  return SolidAgainstMesh(&walker, columns, rows, &cylinder, SideRule::kDiscCaps, contact, side_flag);
 }
 
 int IntersectSrectangleSarc2(const RectGroup& rect, const ArcSolidGroup& arc, Point3d* contact) {
@@ -397,12 +385,11 @@ int IntersectSrectangleSarc2(const RectGroup& rect, const ArcSolidGroup& arc, Po
   return SolidAgainstMesh(&walker, columns, rows, nullptr, SideRule::kNone, contact, nullptr);
 }
 
-int IntersectSrectangleScircle2(const RectGroup& rect, const CircleSolidGroup& cylinder,
-                                Point3d* contact, int* side_flag) {
+int IntersectSrectangleScircle2(const RectGroup& rect, const CircleSolidGroup& cylinder, Point3d* contact,
+                                int* side_flag) {
   int rows[kMeshStride];
   const int columns = MeshCircleSolid(cylinder, KernelWorkMesh, rows);
   SolidFacetWalker walker;
   StartRectWalker(&walker, rect);
-  return SolidAgainstMesh(&walker, columns, rows, &cylinder, SideRule::kRectangle, contact,
-                          side_flag);
+  return SolidAgainstMesh(&walker, columns, rows, &cylinder, SideRule::kRectangle, contact, side_flag);
 }

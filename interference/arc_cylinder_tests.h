@@ -96,11 +96,11 @@ struct MeshQuadWalker {
   const Point3d* mesh;
   const int* rows_per_line;
   int columns;
-  int column;        // left column of the current pair
-  int index;         // next quad of the pair
-  int count;         // points per column of the pair (stations, or joined length)
+  int column;  // left column of the current pair
+  int index;   // next quad of the pair
+  int count;   // points per column of the pair (stations, or joined length)
   bool joined;
-  Point3d* list_a;   // joined lists of the current pair
+  Point3d* list_a;  // joined lists of the current pair
   Point3d* list_b;
   Point3d own[2][kMeshStride];
 };
@@ -108,8 +108,8 @@ struct MeshQuadWalker {
 // join_buffers: two lists of kMeshStride points for the joined columns (the
 // kernel's KernelPointBuffers where a test keeps them there), or null for the
 // walker's own.
-void StartMeshQuadWalker(MeshQuadWalker* w, const Point3d* mesh, int columns,
-                         const int* rows_per_line, Point3d* const* join_buffers);
+void StartMeshQuadWalker(MeshQuadWalker* w, const Point3d* mesh, int columns, const int* rows_per_line,
+                         Point3d* const* join_buffers);
 // The next quad; false when the mesh has no more.
 bool NextMeshQuad(MeshQuadWalker* w, MeshQuad* q);
 // Starts the walk over from the first quad.
@@ -125,28 +125,26 @@ void SkipMeshColumn(MeshQuadWalker* w);
 [[nodiscard]] int IntersectSarc2Sarc2(const ArcSolidGroup& arc1, const ArcSolidGroup& arc2, Point3d* contact);
 // Quads of the arc (KernelWorkMesh) against the quads of the cylinder
 // (KernelWorkMesh2), then the cylinder's end discs after each arc quad.
-[[nodiscard]] int IntersectScircle2Sarc2(const ArcSolidGroup& arc, const CircleSolidGroup& cylinder,
-                                         Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectScircle2Sarc2(const ArcSolidGroup& arc, const CircleSolidGroup& cylinder, Point3d* contact,
+                                         int* side_flag);
 [[nodiscard]] int IntersectSarc2Sline2(const Sline2Group& ribbon, const ArcSolidGroup& arc, Point3d* contact);
-[[nodiscard]] int IntersectScircle2Sline2(const Sline2Group& ribbon, const CircleSolidGroup& cylinder,
-                                          Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectScircle2Sline2(const Sline2Group& ribbon, const CircleSolidGroup& cylinder, Point3d* contact,
+                                          int* side_flag);
 // -1 at once when n[0] of the polygon is below 1 (and when it is below 3:
 // such a polygon has no outline).
-[[nodiscard]] int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& arc,
-                                          Point3d* contact);
+[[nodiscard]] int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& arc, Point3d* contact);
 [[nodiscard]] int IntersectScircle2Spolygon2(const PolygonSolidGroup& poly, const CircleSolidGroup& cylinder,
                                              Point3d* contact, int* side_flag);
 // side_flag: the duct's own check; a touch of the arc with a duct cap alone
 // gives 0 and the integer 0.
-[[nodiscard]] int IntersectSarc2Srectangle2(const RectSolidGroup& rect, const ArcSolidGroup& arc,
-                                            Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSarc2Srectangle2(const RectSolidGroup& rect, const ArcSolidGroup& arc, Point3d* contact,
+                                            int* side_flag);
 [[nodiscard]] int IntersectSrectangle8Sarc2(const RectSolidGroup& box, const CornerDirections& v,
                                             const ArcSolidGroup& arc, Point3d* contact);
 [[nodiscard]] int IntersectSrectangle8Scircle2(const RectSolidGroup& box, const CornerDirections& v,
-                                               const CircleSolidGroup& cylinder, Point3d* contact,
-                                               int* side_flag);
+                                               const CircleSolidGroup& cylinder, Point3d* contact, int* side_flag);
 [[nodiscard]] int IntersectSrectangleSarc2(const RectGroup& rect, const ArcSolidGroup& arc, Point3d* contact);
 // side_flag: 1 when the rectangle meets the tube wall, 0 when it meets only
 // an end disc.
-[[nodiscard]] int IntersectSrectangleScircle2(const RectGroup& rect, const CircleSolidGroup& cylinder,
-                                              Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSrectangleScircle2(const RectGroup& rect, const CircleSolidGroup& cylinder, Point3d* contact,
+                                              int* side_flag);

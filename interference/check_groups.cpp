@@ -94,8 +94,7 @@ int LayerOf(const Index* entity) { return entity->layer & 0xffff; }
 
 std::string LayerGroupName(const Database* db, const Index* entity) {
   std::string name;
-  if (db->GetLayerGroupName(static_cast<int>(db->GetLayerGroupIndex(LayerOf(entity))), &name) == 0)
-    name.clear();
+  if (db->GetLayerGroupName(static_cast<int>(db->GetLayerGroupIndex(LayerOf(entity))), &name) == 0) name.clear();
   return name;
 }
 
@@ -122,8 +121,7 @@ bool IsServicesGroup(const std::string& group) {
 
 // A part name that makes a 3D shape a pipe, duct or electrical part.
 bool HasServicePartPrefix(const std::string& name) {
-  return StartsWithSjisNoCase(name, JpEn("配管_", "Pipe_")) ||
-         StartsWithSjisNoCase(name, JpEn("ダクト_", "Duct_")) ||
+  return StartsWithSjisNoCase(name, JpEn("配管_", "Pipe_")) || StartsWithSjisNoCase(name, JpEn("ダクト_", "Duct_")) ||
          StartsWithSjisNoCase(name, JpEn("電気搬送部材_", "Electrical parts_"));
 }
 
@@ -153,8 +151,7 @@ struct CheckGroups {
 // Adds the visible entities of the chain collected from `number` (the
 // entity and the chains reached through its links). False when the chain
 // cannot be collected.
-bool AddChainOf(UCmd_T_Kanshou* command, uint64_t number, FReferEntityList* pipes,
-                bool dropLoneDuctSection) {
+bool AddChainOf(UCmd_T_Kanshou* command, uint64_t number, FReferEntityList* pipes, bool dropLoneDuctSection) {
   FReferEntityList chain;
   if (!chain.CollectChain(number)) return false;
   if (dropLoneDuctSection && chain.GetCount() == 1) {
@@ -186,8 +183,8 @@ void DeleteHitSubrecordKinds(Index* record) {
 
 // Stage 2a: the runs and branches to check. False when the connection
 // walk failed for the last picked run (no pairing runs then).
-bool CollectRunsAndBranches(UCmd_T_Kanshou* command, const GetEnts& runInput,
-                            const KanshouSetting& setting, CheckGroups* g) {
+bool CollectRunsAndBranches(UCmd_T_Kanshou* command, const GetEnts& runInput, const KanshouSetting& setting,
+                            CheckGroups* g) {
   RenderProperty* view = command->m_pViewData;
   if (setting.range == kRangePicked) {
     for (int i = 0; i < runInput.GetCount(); ++i) {
@@ -223,16 +220,15 @@ bool CollectRunsAndBranches(UCmd_T_Kanshou* command, const GetEnts& runInput,
     if (unit == nullptr || unit->GetEntityKind() != kClassRoute) continue;
     FReferEntityList scratch1;
     FReferEntityList scratch2;
-    result = FReferEntityList::CollectByKind(unit->GetEntityRecord(), setting.range, 1, &g->runs,
-                                             &g->branches, &scratch1, &scratch2);
+    result = FReferEntityList::CollectByKind(unit->GetEntityRecord(), setting.range, 1, &g->runs, &g->branches,
+                                             &scratch1, &scratch2);
   }
   return result == 0;
 }
 
 // Stage 2b: the pipes and ducts of the runs and branches.
 void CollectPipes(UCmd_T_Kanshou* command, const KanshouSetting& setting, CheckGroups* g) {
-  for (Index* run = g->runs.GetFirst(); run != nullptr; run = g->runs.GetNext())
-    AddRunPipes(command, run, &g->pipes);
+  for (Index* run = g->runs.GetFirst(); run != nullptr; run = g->runs.GetNext()) AddRunPipes(command, run, &g->pipes);
   for (Index* branch = g->branches.GetFirst(); branch != nullptr; branch = g->branches.GetNext()) {
     AddBranchPipes(command, branch, &g->pipes, setting.withAllDuctBranches);
     if (setting.withJointParts) AddJointChains(command, branch, &g->pipes);
@@ -247,8 +243,8 @@ void AddObstacle(CheckGroups* g, Index* e, RenderProperty* view, bool alsoForSle
   if (alsoForSleeves) g->sleeveObstacles.AddIfVisible(e, view);
 }
 
-void ClassifySurface(const Database* db, const KanshouSetting& setting, Index* e,
-                     RenderProperty* view, CheckGroups* g) {
+void ClassifySurface(const Database* db, const KanshouSetting& setting, Index* e, RenderProperty* view,
+                     CheckGroups* g) {
   const int variant = e->variant;
   if (variant == kVariantColouredArea) return;
   if (variant == kVariantShape) {
@@ -286,8 +282,8 @@ void ClassifySurface(const Database* db, const KanshouSetting& setting, Index* e
   }
 }
 
-void ClassifyPart(UCmd_T_Kanshou* command, const Database* db, const KanshouSetting& setting,
-                  Index* e, KanshouPairSet* connected, CheckGroups* g) {
+void ClassifyPart(UCmd_T_Kanshou* command, const Database* db, const KanshouSetting& setting, Index* e,
+                  KanshouPairSet* connected, CheckGroups* g) {
   RenderProperty* view = command->m_pViewData;
   if (e->variant == kVariantHanger) {
     if (setting.withHangers) g->pipes.AddIfVisible(e, view);
@@ -387,43 +383,37 @@ int RunPairings(UCmd_T_Kanshou* command, const KanshouSetting& setting, CheckGro
   };
   const TwoGroupPairing pairings[] = {
       {true, JpEn("管と干渉物", "Pipes, Interference objects"), &g->pipes, &g->obstacles, &g->sleeves},
-      {sleeves, JpEn("スリーブと干渉物", "Sleeves, Interference objects"), &g->sleeves,
-       &g->sleeveObstacles, &g->empty},
-      {family && cableWays, JpEn("管と電気ラック", "Pipes,  Cable Trays/Ducts"), &g->pipes,
+      {sleeves, JpEn("スリーブと干渉物", "Sleeves, Interference objects"), &g->sleeves, &g->sleeveObstacles, &g->empty},
+      {family && cableWays, JpEn("管と電気ラック", "Pipes,  Cable Trays/Ducts"), &g->pipes, &g->cableWays, &g->sleeves},
+      {family && cableWays && sleeves, JpEn("スリーブと電気ラック", "Sleeves, Cable Trays/Ducts"), &g->sleeves,
+       &g->cableWays, nullptr},
+      {!family && setting.partObstacles != 0, JpEn("管と電気ラック", "Pipes, Cable Trays/Ducs"), &g->pipes,
        &g->cableWays, &g->sleeves},
-      {family && cableWays && sleeves, JpEn("スリーブと電気ラック", "Sleeves, Cable Trays/Ducts"),
-       &g->sleeves, &g->cableWays, nullptr},
-      {!family && setting.partObstacles != 0, JpEn("管と電気ラック", "Pipes, Cable Trays/Ducs"),
-       &g->pipes, &g->cableWays, &g->sleeves},
       {true, JpEn("管と３Ｄ形状", "Pipes, 3D shapes"), &g->pipes, &g->shapes, &g->sleeves},
       {sleeves, JpEn("スリーブと３Ｄ形状", "Sleeves, 3D shapes"), &g->sleeves, &g->shapes, &g->empty},
       {cableWays && setting.range == kRangeDrawing,
-       JpEn("電気ラックと干渉物", "Cable Trays/Ducts, Interference objects"), &g->cableWays,
-       &g->obstacles, &g->sleeves},
-      {cableWays, JpEn("電気ラックと３Ｄ形状", "Cable Trays/Ducts, 3D shapes"), &g->cableWays,
-       &g->shapes, &g->sleeves},
-      {true, JpEn("３Ｄ形状と干渉物", "3D shapes, Interference objecs"), &g->shapes, &g->obstacles,
+       JpEn("電気ラックと干渉物", "Cable Trays/Ducts, Interference objects"), &g->cableWays, &g->obstacles,
        &g->sleeves},
+      {cableWays, JpEn("電気ラックと３Ｄ形状", "Cable Trays/Ducts, 3D shapes"), &g->cableWays, &g->shapes, &g->sleeves},
+      {true, JpEn("３Ｄ形状と干渉物", "3D shapes, Interference objecs"), &g->shapes, &g->obstacles, &g->sleeves},
   };
   for (const TwoGroupPairing& p : pairings) {
     if (!p.runs) continue;
-    const int result =
-        p.sleeveList == nullptr
-            ? CheckSleevesAgainstGroup(command, p.first, p.second, p.label, connected)
-            : CheckTwoGroups(command, p.first, p.second, p.sleeveList, p.label, connected);
+    const int result = p.sleeveList == nullptr
+                           ? CheckSleevesAgainstGroup(command, p.first, p.second, p.label, connected)
+                           : CheckTwoGroups(command, p.first, p.second, p.sleeveList, p.label, connected);
     if (result != kLoopDone) return result;
   }
 
   int result = CheckRunGroupPairs(command, &g->pipes, kRunLoopPipes, JpEn("管と管", "Pipes"), connected);
   if (result == kLoopDone && sleeves)
-    result = CheckSleevesAgainstGroup(command, &g->sleeves, &g->pipes,
-                                      JpEn("スリーブと管", "Sleeves, Pipes"), connected);
+    result =
+        CheckSleevesAgainstGroup(command, &g->sleeves, &g->pipes, JpEn("スリーブと管", "Sleeves, Pipes"), connected);
   if (result == kLoopDone && sleeves)
-    result = CheckSleeveGroupPairs(command, &g->sleeves, JpEn("スリーブとスリーブ", "Sleeves, Sleeves"),
-                                   connected);
+    result = CheckSleeveGroupPairs(command, &g->sleeves, JpEn("スリーブとスリーブ", "Sleeves, Sleeves"), connected);
   if (result == kLoopDone && cableWays)
-    result = CheckRunGroupPairs(command, &g->cableWays, kRunLoopCableWays,
-                                JpEn("電気部材", "Electric Elements"), connected);
+    result =
+        CheckRunGroupPairs(command, &g->cableWays, kRunLoopCableWays, JpEn("電気部材", "Electric Elements"), connected);
   if (result == kLoopDone)
     result = CheckGroupPairs(command, &g->shapes, JpEn("３Ｄ形状と３Ｄ形状", "3D shapes"), connected);
   return result;
@@ -433,8 +423,7 @@ int RunPairings(UCmd_T_Kanshou* command, const KanshouSetting& setting, CheckGro
 
 // ---------------------------------------------------------------------------
 
-int CollectKanshouGroups(UCmd_T_Kanshou* command, const GetEnts& runInput,
-                         const KanshouSetting& setting) {
+int CollectKanshouGroups(UCmd_T_Kanshou* command, const GetEnts& runInput, const KanshouSetting& setting) {
   if (command == nullptr) return 0;
 
   // Stage 1: the previous results and colours go.
@@ -462,8 +451,7 @@ int CollectKanshouGroups(UCmd_T_Kanshou* command, const GetEnts& runInput,
   ClassifyDrawing(command, db, setting, &connected, &g);
 
   if (command->m_nCommandId == kKanshouPipeCommandId) {
-    for (FReferEntityList* list : {&g.pipes, &g.obstacles, &g.sleeveObstacles, &g.sleeves,
-                                   &g.cableWays, &g.shapes})
+    for (FReferEntityList* list : {&g.pipes, &g.obstacles, &g.sleeveObstacles, &g.sleeves, &g.cableWays, &g.shapes})
       RemoveNonPipeVersionParts(command, *list);
   }
 
@@ -521,8 +509,7 @@ void AddRunPipes(UCmd_T_Kanshou* command, Index* run, FReferEntityList* pipes) {
   }
 }
 
-void AddBranchPipes(UCmd_T_Kanshou* command, Index* branch, FReferEntityList* pipes,
-                    int allDuctKinds) {
+void AddBranchPipes(UCmd_T_Kanshou* command, Index* branch, FReferEntityList* pipes, int allDuctKinds) {
   if (command == nullptr || branch == nullptr || pipes == nullptr) return;
   const int32_t count = CountSubrecords(branch, kKindDuct);
   for (int32_t n = 1; n <= count; ++n) {
@@ -546,9 +533,8 @@ void AddJointChains(UCmd_T_Kanshou* command, Index* branch, FReferEntityList* pi
   }
 }
 
-void AddLinkedPipePairs(UCmd_T_Kanshou* /*command*/, uint64_t partNumber,
-                        const KanshouSetting& /*setting*/, const std::vector<uint64_t>& linkedKeys,
-                        KanshouPairSet* pairs) {
+void AddLinkedPipePairs(UCmd_T_Kanshou* /*command*/, uint64_t partNumber, const KanshouSetting& /*setting*/,
+                        const std::vector<uint64_t>& linkedKeys, KanshouPairSet* pairs) {
   if (pairs == nullptr) return;
   for (uint64_t key : linkedKeys) {
     Index* linked = FindLive(key);
@@ -557,8 +543,7 @@ void AddLinkedPipePairs(UCmd_T_Kanshou* /*command*/, uint64_t partNumber,
       const int32_t count = CountSubrecords(linked, kKindBziidx);
       for (int32_t n = 1; n <= count; ++n) {
         uint64_t start = 0;
-        if (GetSubrecord(linked, kKindBziidx, n, &start) == 0)
-          AddPipeReachedByLines(partNumber, start, pairs);
+        if (GetSubrecord(linked, kKindBziidx, n, &start) == 0) AddPipeReachedByLines(partNumber, start, pairs);
       }
     } else if (linked->classNo == kClassBranch) {
       JointRecord joint{};
@@ -569,9 +554,7 @@ void AddLinkedPipePairs(UCmd_T_Kanshou* /*command*/, uint64_t partNumber,
         if (duct.bziidx != 0) pairs->insert(KanshouKey(partNumber, duct.bziidx));
       } else {
         MkanRecord pipe{};
-        if (GetSubrecord(linked, kKindMkan, 1, &pipe) != 0 &&
-            GetSubrecord(linked, kKindEkan, 1, &pipe) != 0)
-          continue;
+        if (GetSubrecord(linked, kKindMkan, 1, &pipe) != 0 && GetSubrecord(linked, kKindEkan, 1, &pipe) != 0) continue;
         Index* run = FindLive(pipe.kanidx);
         uint64_t start = 0;
         if (run != nullptr && GetSubrecord(run, kKindBziidx, 1, &start) == 0)
@@ -611,8 +594,7 @@ void AddExclusionPairs(UCmd_T_Kanshou* command, Index* record, KanshouPairSet* p
     ChgidxRecord excluded{};
     if (GetSubrecord(record, kKindChgidx, n, &excluded) != 0) continue;
     pairs->insert(KanshouKey(excluded.ino[0], excluded.ino[1]));
-    if (command != nullptr && command->m_bGrouping)
-      WidenExclusionPair(excluded.ino[0], excluded.ino[1], pairs);
+    if (command != nullptr && command->m_bGrouping) WidenExclusionPair(excluded.ino[0], excluded.ino[1], pairs);
   }
 }
 

@@ -32,8 +32,7 @@ class GetEnts;
 // hit that could not be written: the pairings after it do not run, and the
 // hits found before it are named and coloured as usual. A name that could
 // not be written fails the check too (with its store status).
-[[nodiscard]] int CollectKanshouGroups(UCmd_T_Kanshou* command, const GetEnts& runInput,
-                                       const KanshouSetting& setting);
+[[nodiscard]] int CollectKanshouGroups(UCmd_T_Kanshou* command, const GetEnts& runInput, const KanshouSetting& setting);
 
 // For a picked run of flexible or round material: while the current run is
 // of such material, a run with a branch index (17) ends the walk with 1 and
@@ -51,8 +50,7 @@ void AddRunPipes(UCmd_T_Kanshou* command, Index* run, FReferEntityList* pipes);
 // Adds to `pipes` the visible chains reached from the branch's duct records
 // (subrecord 34). Without `allDuctKinds` the duct types of kinds 13 and 14
 // are skipped.
-void AddBranchPipes(UCmd_T_Kanshou* command, Index* branch, FReferEntityList* pipes,
-                    int allDuctKinds);
+void AddBranchPipes(UCmd_T_Kanshou* command, Index* branch, FReferEntityList* pipes, int allDuctKinds);
 
 // Adds to `pipes` the visible chains reached from the branch's joint records
 // (subrecord 33).
@@ -60,14 +58,12 @@ void AddJointChains(UCmd_T_Kanshou* command, Index* branch, FReferEntityList* pi
 
 // Enters the pipes and ducts that the 3D part `partNumber` is linked to
 // (`linkedKeys`, from the drawing's link map) as connected pairs with it.
-void AddLinkedPipePairs(UCmd_T_Kanshou* command, uint64_t partNumber,
-                        const KanshouSetting& setting, const std::vector<uint64_t>& linkedKeys,
-                        KanshouPairSet* pairs);
+void AddLinkedPipePairs(UCmd_T_Kanshou* command, uint64_t partNumber, const KanshouSetting& setting,
+                        const std::vector<uint64_t>& linkedKeys, KanshouPairSet* pairs);
 
 // From `startNumber`, follows lines along their group links (at most three
 // entities) to a pipe or duct and enters the pair (element, that pipe).
-void AddPipeReachedByLines(uint64_t elementNumber, uint64_t startNumber,
-                           KanshouPairSet* pairs);
+void AddPipeReachedByLines(uint64_t elementNumber, uint64_t startNumber, KanshouPairSet* pairs);
 
 // Enters every exclusion pair (subrecord 81) of the record into the
 // connected pairs; with the command's grouping flag also the pairs widened

@@ -78,8 +78,7 @@ void SetOutputs(double* upward, double* downward, double up, double down) {
 
 }  // namespace
 
-int FindClearanceDistance(uint64_t a, uint64_t b, double* upward, double* downward,
-                          const Point3d& direction) {
+int FindClearanceDistance(uint64_t a, uint64_t b, double* upward, double* downward, const Point3d& direction) {
   SetOutputs(upward, downward, 0, 0);
   Index* copyA = nullptr;
   Index* copyB = nullptr;
@@ -108,13 +107,11 @@ int FindClearanceDistance(uint64_t a, uint64_t b, double* upward, double* downwa
   return kClearanceFound;
 }
 
-int FindVerticalClearance(UCmd_T_Kanshou* /*command*/, uint64_t a, uint64_t b, double* upward,
-                          double* downward) {
+int FindVerticalClearance(UCmd_T_Kanshou* /*command*/, uint64_t a, uint64_t b, double* upward, double* downward) {
   return FindClearanceDistance(a, b, upward, downward, Point3d{0, 0, 1});
 }
 
-int MeasurePickedClearance(UCmd_T_Kanshou* command, const GetEnts* pairInput, double* upward,
-                           double* downward) {
+int MeasurePickedClearance(UCmd_T_Kanshou* command, const GetEnts* pairInput, double* upward, double* downward) {
   if (pairInput == nullptr || pairInput->GetCount() < 2) {
     SetOutputs(upward, downward, kClearanceFailedUp, kClearanceFailedDown);
     return kClearanceNotFound;
@@ -133,8 +130,7 @@ int FindHitClearance(UCmd_T_Kanshou* command, int number, double* upward, double
     if (GetSubrecord(record, kKindNumber, i, &value) != 0 || value != number) continue;
     uint64_t first = 0;
     uint64_t second = 0;
-    if (GetSubrecord(record, kKindIno, 2 * i - 1, &first) != 0 ||
-        GetSubrecord(record, kKindIno, 2 * i, &second) != 0)
+    if (GetSubrecord(record, kKindIno, 2 * i - 1, &first) != 0 || GetSubrecord(record, kKindIno, 2 * i, &second) != 0)
       continue;
     return FindVerticalClearance(command, first, second, upward, downward);
   }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "geometry/body_contact.h"
 #include "entitygeom/primitive_extents.h"
+#include "geometry/body_contact.h"
 #include "geometry/section_generators.h"
 #include "interference/pair_dispatch.h"
 #include "interference/row_support.h"
@@ -22,8 +22,7 @@ int32_t PrismJointType(int32_t cylinder_joint) {
 
 bool SegmentHitsCylinder(const SCircle2& c, const Point3d& a, const Point3d& b) {
   return SegmentVsScircle2Section(PointFromArray(c.s[0].o), PointFromArray(c.s[0].z), c.s[0].r[0],
-                                  PointFromArray(c.s[1].o), PointFromArray(c.s[1].z), c.s[1].r[0],
-                                  c.r, c.l, a, b) > 0;
+                                  PointFromArray(c.s[1].o), PointFromArray(c.s[1].z), c.s[1].r[0], c.r, c.l, a, b) > 0;
 }
 
 // The flat regular polygon against the real cylinder: its edges, then (for a
@@ -33,11 +32,9 @@ int PolygonAgainstCylinder(const SCircle2& cylinder, const SPolygon& polygon) {
   constexpr int kApart = -9;
   Point3d vertices[kRegularPolygonMaxPoints];
   if (SpolygonPoints(polygon, polygon.n, vertices) != 0) return kApart;
-  const auto hits = [&cylinder](const Point3d& p, const Point3d& q) {
-    return SegmentHitsCylinder(cylinder, p, q);
-  };
-  return RingOrSpokesMeet(vertices, polygon.n, PointFromArray(polygon.o),
-                          !IsWirePrimitive(kKindSpolygon, &polygon), hits)
+  const auto hits = [&cylinder](const Point3d& p, const Point3d& q) { return SegmentHitsCylinder(cylinder, p, q); };
+  return RingOrSpokesMeet(vertices, polygon.n, PointFromArray(polygon.o), !IsWirePrimitive(kKindSpolygon, &polygon),
+                          hits)
              ? kPairMeet
              : kApart;
 }
@@ -82,12 +79,10 @@ bool MayLieInside(const SRectangle2& prism, int32_t kind, const void* primitive)
   Point3d lo, hi;
   if (GetPrimitiveExtents(static_cast<uint32_t>(kind), primitive, &lo, &hi) != 0) return true;
   // The prism inside the other: its middle lies within the other's box.
-  const Point3d mid{(box.o[0].x + box.o[1].x) / 2, (box.o[0].y + box.o[1].y) / 2,
-                    (box.o[0].z + box.o[1].z) / 2};
+  const Point3d mid{(box.o[0].x + box.o[1].x) / 2, (box.o[0].y + box.o[1].y) / 2, (box.o[0].z + box.o[1].z) / 2};
   // (The middle is an inner point of the prism, so it lies strictly inside
   // that box: a flat primitive never holds the prism.)
-  if (mid.x > lo.x && mid.x < hi.x && mid.y > lo.y && mid.y < hi.y && mid.z > lo.z && mid.z < hi.z)
-    return true;
+  if (mid.x > lo.x && mid.x < hi.x && mid.y > lo.y && mid.y < hi.y && mid.z > lo.z && mid.z < hi.z) return true;
   // The other inside the prism: any point of it lies in the prism.
   Point3d q;
   if (PointOfSolid(kind, primitive, &q)) return PointInConvexSolid(box, q, -kLengthTolerance);
@@ -119,17 +114,21 @@ void CylinderSquarePrism(const SCircle2& cylinder, SRectangle2* prism) {
   }
 }
 
-int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* primitive,
-                           Point3d* contact) {
+int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* primitive, Point3d* contact) {
   if (cylinder == nullptr || primitive == nullptr) return kPairNullOperand;
 
   switch (kind) {
-    case kKindPpoint: case kKindPline: case kKindPcircle: case kKindParc:
-    case kKindScircle: case kKindSarc: case kKindSrectangle: case kKindSfan: {
+    case kKindPpoint:
+    case kKindPline:
+    case kKindPcircle:
+    case kKindParc:
+    case kKindScircle:
+    case kKindSarc:
+    case kKindSrectangle:
+    case kKindSfan: {
       // Points, curves and sheets: their own row against the real cylinder.
       const PrimitivePairRow row = FindPrimitivePairRow(kind);
-      return row(primitive, kKindScircle2, cylinder, contact) == kPairMeet ? kPairMeet
-                                                                           : FlatKindApartCode(kind);
+      return row(primitive, kKindScircle2, cylinder, contact) == kPairMeet ? kPairMeet : FlatKindApartCode(kind);
     }
     case kKindSpolygon:
       return PolygonAgainstCylinder(*cylinder, *static_cast<const SPolygon*>(primitive));
@@ -140,27 +139,25 @@ int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* p
   SRectangle2 prism;
   CylinderSquarePrism(*cylinder, &prism);
   switch (kind) {
-    case kKindSline2: case kKindSpolygon2: case kKindSpolyline: case kKindSrectangle8:
+    case kKindSline2:
+    case kKindSpolygon2:
+    case kKindSpolyline:
+    case kKindSrectangle8:
     case kKindBrep:
       return PrismVerdict(InterfereSrectangle2(&prism, kind, primitive, contact), prism, kind, primitive);
     case kKindScircle2: {
       SRectangle2 other;
       CylinderSquarePrism(*static_cast<const SCircle2*>(primitive), &other);
-      return PrismVerdict(InterfereSrectangle2(&other, kKindSrectangle2, &prism, contact), prism, kind,
-                          primitive);
+      return PrismVerdict(InterfereSrectangle2(&other, kKindSrectangle2, &prism, contact), prism, kind, primitive);
     }
     case kKindSarc2:
-      return PrismVerdict(InterfereSarc2(primitive, kKindSrectangle2, &prism, contact), prism, kind,
-                          primitive);
+      return PrismVerdict(InterfereSarc2(primitive, kKindSrectangle2, &prism, contact), prism, kind, primitive);
     case kKindSrectangle2:
-      return PrismVerdict(InterfereSrectangle2(primitive, kKindSrectangle2, &prism, contact), prism,
-                          kind, primitive);
+      return PrismVerdict(InterfereSrectangle2(primitive, kKindSrectangle2, &prism, contact), prism, kind, primitive);
     case kKindSfan2:
-      return PrismVerdict(InterfereSfan2(primitive, kKindSrectangle2, &prism, contact), prism, kind,
-                          primitive);
+      return PrismVerdict(InterfereSfan2(primitive, kKindSrectangle2, &prism, contact), prism, kind, primitive);
     case kKindSrectcircle:
-      return PrismVerdict(InterfereSrectcircle(primitive, kKindSrectangle2, &prism, contact), prism,
-                          kind, primitive);
+      return PrismVerdict(InterfereSrectcircle(primitive, kKindSrectangle2, &prism, contact), prism, kind, primitive);
     default:
       return kPairKindNotHandled;
   }

@@ -11,9 +11,9 @@
 // solid lying wholly inside the prism (or holding it) is not "apart": the
 // pre-test lets such a pair go on (a straight convex solid that shares
 // volume with the prism, a point of the other solid inside the prism, the
-// prism's middle inside the other's box; a bent prism always goes on). Points, curves and flat sheets (kinds 122 to 143)
-// are handed to their own rows against the real cylinder; a flat regular
-// polygon (`spolygon`) has a test of its own against the real cylinder.
+// prism's middle inside the other's box; a bent prism always goes on). Points, curves and flat sheets (kinds 122 to
+// 143) are handed to their own rows against the real cylinder; a flat regular polygon (`spolygon`) has a test of its
+// own against the real cylinder.
 //
 // Not re-entrant: the rows and the kernel share the process-wide work
 // meshes. Nothing keeps state; the prisms live on the stack.

@@ -33,8 +33,7 @@ bool ChordFrame(const Point3d o[2], const Point3d x[2], Matrix4d* to_frame, doub
   return true;
 }
 
-bool DiscsMeet(const CircleSolidGroup& tube, const Point3d t1[3], const Point3d t2[3],
-               Point3d* hit) {
+bool DiscsMeet(const CircleSolidGroup& tube, const Point3d t1[3], const Point3d t2[3], Point3d* hit) {
   for (int e = 0; e < 2; ++e) {
     if (TriangleAgainstDisc(tube.o[e], tube.z[e], tube.r[e], t1, hit) == 1) return true;
     if (TriangleAgainstDisc(tube.o[e], tube.z[e], tube.r[e], t2, hit) == 1) return true;
@@ -51,8 +50,7 @@ int CoplanarTubesVerdict(const CircleSolidGroup& c1, const CircleSolidGroup& c2,
 
 }  // namespace
 
-int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
-                              const CircleSolidGroup& cylinder2, Point3d* contact,
+int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1, const CircleSolidGroup& cylinder2, Point3d* contact,
                               int* side_flag) {
   Matrix4d frame;
   double length = 0.0;
@@ -134,8 +132,8 @@ int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
   return kPairApart;
 }
 
-int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGroup& cylinder,
-                                 Point3d* contact, int* side_flag, int subject) {
+int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGroup& cylinder, Point3d* contact,
+                                 int* side_flag, int subject) {
   const double half_x = rect.w[0] / 2.0;
   const double half_y = rect.h[0] / 2.0;
   const bool box_subject = subject == 1;
@@ -149,8 +147,8 @@ int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGr
   Point3d kept_point{0.0, 0.0, 0.0};
   if (side_flag != nullptr) {
     *side_flag = kSideEndOnly;
-    volume = box_subject ? ChordFrame(rect.o, rect.x, &frame, &length)
-                         : ChordFrame(cylinder.o, cylinder.x, &frame, &length);
+    volume =
+        box_subject ? ChordFrame(rect.o, rect.x, &frame, &length) : ChordFrame(cylinder.o, cylinder.x, &frame, &length);
   }
   // The box's own check keeps touches of its end faces apart from
   // crossings.

@@ -25,9 +25,8 @@
 // decided by their volumes (interference/volume_overlap.h: meet when they
 // share volume, contact inside both, apart when they only touch), other
 // tubes are apart; with a side flag such a pair is apart.
-[[nodiscard]] int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1,
-                                            const CircleSolidGroup& cylinder2, Point3d* contact,
-                                            int* side_flag);
+[[nodiscard]] int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1, const CircleSolidGroup& cylinder2,
+                                            Point3d* contact, int* side_flag);
 
 // subject: 0 when the command tests the cylinder against the box (and from
 // the dispatcher), 1 when it tests the box against the cylinder; it picks

@@ -71,8 +71,7 @@ size_t FindSjis(std::string_view s, std::string_view key, size_t from = 0) {
 std::string ReplaceSjis(std::string_view s, std::string_view from, std::string_view to) {
   std::string out;
   size_t start = 0;
-  for (size_t at = FindSjis(s, from); !from.empty() && at != std::string_view::npos;
-       at = FindSjis(s, from, start)) {
+  for (size_t at = FindSjis(s, from); !from.empty() && at != std::string_view::npos; at = FindSjis(s, from, start)) {
     out.append(s.substr(start, at - start));
     out.append(to);
     start = at + from.size();
@@ -97,9 +96,7 @@ std::string Fill(const char* pattern, std::initializer_list<std::string_view> pa
   return out;
 }
 
-std::string EucToSjis(const std::string& euc) {
-  return ConvertText(euc, TextCode::EucJp, TextCode::Cp932);
-}
+std::string EucToSjis(const std::string& euc) { return ConvertText(euc, TextCode::EucJp, TextCode::Cp932); }
 
 std::string Caption(const Index* entity) {
   const char* caption = GetEntityCaption(entity);
@@ -282,8 +279,7 @@ void NameByLayer(UCmd_T_Kanshou* command, const Index* entity, std::string* out)
   JoinElementName(command, entity, layerPart, Caption(entity), std::string(), out);
 }
 
-void NameByNameParts(UCmd_T_Kanshou* command, const Index* entity, std::string* out,
-                     bool withLayer) {
+void NameByNameParts(UCmd_T_Kanshou* command, const Index* entity, std::string* out, bool withLayer) {
   if (entity == nullptr || out == nullptr) return;
   const Database* database = DatabaseOf(command);
   std::string layerPart = withLayer ? LayerPartUnlessGas(database, entity) : std::string();
@@ -393,14 +389,12 @@ void NameDuct(UCmd_T_Kanshou* command, const Index* entity, std::string* out) {
       named = services.GetName(attributes.dat[zflag_field::kUsage], &namePart);
     }
     if (!named) {
-      namePart = ReplaceSjis(Caption(entity), JpEn("ダクト", "Duct"),
-                             JpEn("角ダクト直管", "Rectangular Duct"));
+      namePart = ReplaceSjis(Caption(entity), JpEn("ダクト", "Duct"), JpEn("角ダクト直管", "Rectangular Duct"));
       if (hasSize) {
         if ((materialClass & kRoundMaterialBits) != 0) {
           sizePart = SizeText(size.ksize[0]) + JpEn("φ", "dia.");
         } else {
-          sizePart = SizeText(size.ksize[0]) + JpEn("×", "X") +
-                     SizeText(size.ksize[1]);
+          sizePart = SizeText(size.ksize[0]) + JpEn("×", "X") + SizeText(size.ksize[1]);
         }
       }
     }
@@ -461,8 +455,7 @@ void NameSteel(UCmd_T_Kanshou* command, const Index* entity, std::string* out) {
     if ((steel.type & 0xF) == 9) {
       namePart = Fill(JpEn("鉄骨(%s(%s) %s)", "Steel(%s(%s) %s)"),
                       {(steel.type & 0x10) != 0 ? JpEn("小梁", "Beam") : JpEn("大梁", "Girder"),
-                       (steel.type & 0x20) != 0 ? JpEn("上", "Top") : JpEn("下", "Bottom"),
-                       headName});
+                       (steel.type & 0x20) != 0 ? JpEn("上", "Top") : JpEn("下", "Bottom"), headName});
     } else {
       namePart = Fill(JpEn("鉄骨(柱 %s)", "Steel(Column %s)"), {headName});
     }
@@ -500,8 +493,7 @@ void NameBuildingFrame(UCmd_T_Kanshou* command, const Index* entity, std::string
         const int32_t type = hasBeam ? beam.type : slant.type;
         namePart = Fill(JpEn("躯体(%s(%s) %s)", "Building Frame(%s(%s) %s)"),
                         {(type & 0x10) != 0 ? JpEn("小梁", "Beam") : JpEn("大梁", "Girder"),
-                         (type & 0x20) != 0 ? JpEn("天井", "Ceiling") : JpEn("床下", "Under Floor"),
-                         headName});
+                         (type & 0x20) != 0 ? JpEn("天井", "Ceiling") : JpEn("床下", "Under Floor"), headName});
       }
     }
   } else {

@@ -55,8 +55,7 @@ void GetSortName(UCmd_T_Kanshou* command, const Index* entity, std::string* out)
 // The list names of single classes (see GetElementName). `out` receives
 // the whole list name.
 void NameByLayer(UCmd_T_Kanshou* command, const Index* entity, std::string* out);
-void NameByNameParts(UCmd_T_Kanshou* command, const Index* entity, std::string* out,
-                     bool withLayer);
+void NameByNameParts(UCmd_T_Kanshou* command, const Index* entity, std::string* out, bool withLayer);
 void NamePipe(UCmd_T_Kanshou* command, const Index* entity, std::string* out);
 void NameDuct(UCmd_T_Kanshou* command, const Index* entity, std::string* out);
 void NameSurface(UCmd_T_Kanshou* command, const Index* entity, std::string* out);

@@ -34,8 +34,14 @@ constexpr char kConduitCodePrefix[] = "ELP";
 
 bool IsSolidKind(uint32_t kind, const void* data) {
   switch (kind) {
-    case kKindSrectangle: case kKindSline2: case kKindScircle2: case kKindSarc2:
-    case kKindSrectangle2: case kKindSpolygon2: case kKindSrectcircle: case kKindSrectangle8:
+    case kKindSrectangle:
+    case kKindSline2:
+    case kKindScircle2:
+    case kKindSarc2:
+    case kKindSrectangle2:
+    case kKindSpolygon2:
+    case kKindSrectcircle:
+    case kKindSrectangle8:
     case kKindBrep:
       return true;
     case kKindSpolyline:
@@ -45,9 +51,7 @@ bool IsSolidKind(uint32_t kind, const void* data) {
   }
 }
 
-bool IsClass(const Index* e, int classNo, int variant) {
-  return e->classNo == classNo && e->variant == variant;
-}
+bool IsClass(const Index* e, int classNo, int variant) { return e->classNo == classNo && e->variant == variant; }
 
 // ---- Nominal size ---------------------------------------------------------------
 
@@ -168,8 +172,8 @@ void SizeBox(const SubrecordNode& node, double a, double b, double c, SRectangle
 
 // The primitive of A to test, sized for the shape; null when the primitive
 // takes no part (a damper's non-cylinders under the round size).
-const void* SizedPrimitive(const SubrecordNode& node, const NominalSize& size, bool damper,
-                           bool with_offset, SizedCopy* storage) {
+const void* SizedPrimitive(const SubrecordNode& node, const NominalSize& size, bool damper, bool with_offset,
+                           SizedCopy* storage) {
   const double c = with_offset ? size.c : 0.0;
   switch (size.shape) {
     case NominalShape::kRound:
@@ -203,8 +207,8 @@ bool PrimitiveExtents(uint32_t kind, const void* data, Extents* out) {
 
 // Strict and without tolerance: boxes that only touch are not apart.
 bool ExtentsApart(const Extents& p, const Extents& q) {
-  return p.min.x > q.max.x || q.min.x > p.max.x || p.min.y > q.max.y || q.min.y > p.max.y ||
-         p.min.z > q.max.z || q.min.z > p.max.z;
+  return p.min.x > q.max.x || q.min.x > p.max.x || p.min.y > q.max.y || q.min.y > p.max.y || p.min.z > q.max.z ||
+         q.min.z > p.max.z;
 }
 
 bool AxisDirectionsDiffer(const SRectangle2& box) {
@@ -231,9 +235,7 @@ bool HangerPairMayMeet(const SRectangle2& hanger, const SRectangle2& other) {
   return BothWaysInFrame(other, hanger);
 }
 
-bool StraightOrCornerSides(const SRectangle2& box) {
-  return box.l[0] == kJointStraight || box.l[0] == kJointCorner;
-}
+bool StraightOrCornerSides(const SRectangle2& box) { return box.l[0] == kJointStraight || box.l[0] == kJointCorner; }
 
 // The eight corners of a box's two end sections.
 void BoxCorners(const SRectangle2& box, Point3d corners[8]) {
@@ -277,8 +279,7 @@ bool AxisOverlaps(double min1, double max1, double min2, double max2) {
 
 // A straight piece of a bent box: both sections are `end`, the other one
 // moved to `to`.
-void StraightLeg(const SRectangle2& box, const SRectangle& from, const Point3d& to, bool from_first,
-                 SRectangle2* out) {
+void StraightLeg(const SRectangle2& box, const SRectangle& from, const Point3d& to, bool from_first, SRectangle2* out) {
   *out = box;
   SRectangle moved = from;
   PointToArray(to, moved.o);
@@ -294,8 +295,7 @@ void StraightLeg(const SRectangle2& box, const SRectangle& from, const Point3d& 
 
 // Whether A (sized as in the pair loop) and B hold one another in a closed
 // facet shell; only elements with a shell are looked at.
-bool ShellsHoldSizedElement(const Index* a, const Index* b, const NominalSize& size, bool damper,
-                            Point3d* contact) {
+bool ShellsHoldSizedElement(const Index* a, const Index* b, const NominalSize& size, bool damper, Point3d* contact) {
   ElementVolumes va, vb;
   va.shell = ClosedFacetShell(a, true);
   vb.shell = ClosedFacetShell(b, true);
@@ -315,8 +315,8 @@ bool ShellsHoldSizedElement(const Index* a, const Index* b, const NominalSize& s
 
 // ---- Element tests -------------------------------------------------------------------------
 
-int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
-                     FReferEntityList* sleeves, Point3d* contact) {
+int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b, FReferEntityList* sleeves,
+                     Point3d* contact) {
   if (a == nullptr || b == nullptr) return kElementsApart;
   Point3d own_contact{};
   if (contact == nullptr) contact = &own_contact;
@@ -354,10 +354,9 @@ int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
         if (ExtentsApart(box_b, box_a)) continue;
       }
 
-      r = InterferePrimitivePair(static_cast<int32_t>(nb->kind), nb->data,
-                                 static_cast<int32_t>(na->kind), prim_a, contact);
-      if (r == kPairMeet && SleeveExcusesContact(command, sleeves, *contact,
-                                                 static_cast<int32_t>(na->kind), prim_a)) {
+      r = InterferePrimitivePair(static_cast<int32_t>(nb->kind), nb->data, static_cast<int32_t>(na->kind), prim_a,
+                                 contact);
+      if (r == kPairMeet && SleeveExcusesContact(command, sleeves, *contact, static_cast<int32_t>(na->kind), prim_a)) {
         r = kPairApart;
       }
       // Solids that share volume without crossing facets (one inside the
@@ -365,8 +364,8 @@ int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
       // facets cross still gives the contact.
       Point3d inside;
       if (r != kPairMeet && !shared &&
-          PrimitiveVolumesOverlap(static_cast<int32_t>(nb->kind), nb->data,
-                                  static_cast<int32_t>(na->kind), prim_a, &inside) &&
+          PrimitiveVolumesOverlap(static_cast<int32_t>(nb->kind), nb->data, static_cast<int32_t>(na->kind), prim_a,
+                                  &inside) &&
           !SleeveExcusesContact(command, sleeves, inside, static_cast<int32_t>(na->kind), prim_a)) {
         shared = true;
         shared_at = inside;
@@ -381,8 +380,7 @@ int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
   return ShellsHoldSizedElement(a, b, size, damper, contact) ? kElementsMeet : kElementsApart;
 }
 
-int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve, const Index* element,
-                              Point3d* contact) {
+int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve, const Index* element, Point3d* contact) {
   if (sleeve == nullptr || element == nullptr) return kElementsApart;
   Point3d own_contact{};
   if (contact == nullptr) contact = &own_contact;
@@ -394,8 +392,7 @@ int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve, cons
     Extents box_s;
     if (!PrimitiveExtents(ns->kind, ns->data, &box_s)) continue;
 
-    for (const SubrecordNode* ne = element->firstSubrecord; ne != nullptr && r != kPairMeet;
-         ne = ne->next) {
+    for (const SubrecordNode* ne = element->firstSubrecord; ne != nullptr && r != kPairMeet; ne = ne->next) {
       if (ne->kind == kKindBrep || !IsSolidKind(ne->kind, ne->data)) continue;
       SizedCopy storage;
       const void* prim = SizedPrimitive(*ne, size, false, false, &storage);
@@ -405,8 +402,8 @@ int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve, cons
 
       // A meet that leaves the flag unwritten counts as a crossing.
       int passage = kSideCrossing;
-      r = CheckSleeveAgainstSolid(command, static_cast<int32_t>(ns->kind), ns->data,
-                                  static_cast<int32_t>(ne->kind), prim, contact, &passage);
+      r = CheckSleeveAgainstSolid(command, static_cast<int32_t>(ns->kind), ns->data, static_cast<int32_t>(ne->kind),
+                                  prim, contact, &passage);
       if (r == kPairMeet && passage == kSideEndOnly) return kElementsApart;
     }
     if (r == kPairMeet) return kElementsMeet;
@@ -423,10 +420,9 @@ int ElementsInterfere(const Index* a, const Index* b) {
       if (!IsSolidKind(na->kind, na->data)) continue;
       const int r =
           nb->kind == kKindScircle2 && na->kind == kKindScircle2
-              ? InterfereCylinderAsBox(static_cast<const SCircle2*>(nb->data), kKindScircle2,
-                                       na->data, &contact)
-              : InterferePrimitivePair(static_cast<int32_t>(nb->kind), nb->data,
-                                       static_cast<int32_t>(na->kind), na->data, &contact);
+              ? InterfereCylinderAsBox(static_cast<const SCircle2*>(nb->data), kKindScircle2, na->data, &contact)
+              : InterferePrimitivePair(static_cast<int32_t>(nb->kind), nb->data, static_cast<int32_t>(na->kind),
+                                       na->data, &contact);
       if (r == kPairMeet) return kElementsMeet;
     }
   }
@@ -441,8 +437,7 @@ bool BoxOverlapsInFrame(const SRectangle2& x, const SRectangle2& y) {
   AxisFrameMatricesZ(PointFromArray(x.s[0].x), PointFromArray(x.s[0].z), &to_frame, &from_frame);
   const Extents ex = ExtentsInFrame(x, to_frame);
   const Extents ey = ExtentsInFrame(y, to_frame);
-  return AxisOverlaps(ex.min.x, ex.max.x, ey.min.x, ey.max.x) &&
-         AxisOverlaps(ex.min.y, ex.max.y, ey.min.y, ey.max.y) &&
+  return AxisOverlaps(ex.min.x, ex.max.x, ey.min.x, ey.max.x) && AxisOverlaps(ex.min.y, ex.max.y, ey.min.y, ey.max.y) &&
          AxisOverlaps(ex.min.z, ex.max.z, ey.min.z, ey.max.z);
 }
 
@@ -462,10 +457,8 @@ bool SplitBentBox(const SRectangle2& box, SRectangle2* first, SRectangle2* secon
 
   const double cosine = std::clamp(DotProduct(z0, z1), -1.0, 1.0);
   const double lengthen = std::sin(std::acos(cosine) / 2.0) * box.s[0].r[1] / 2.0;
-  const Point3d end_first{corner.x + lengthen * z0.x, corner.y + lengthen * z0.y,
-                          corner.z + lengthen * z0.z};
-  const Point3d start_second{corner.x - lengthen * z1.x, corner.y - lengthen * z1.y,
-                             corner.z - lengthen * z1.z};
+  const Point3d end_first{corner.x + lengthen * z0.x, corner.y + lengthen * z0.y, corner.z + lengthen * z0.z};
+  const Point3d start_second{corner.x - lengthen * z1.x, corner.y - lengthen * z1.y, corner.z - lengthen * z1.z};
   SRectangle2 leg1;
   SRectangle2 leg2;
   StraightLeg(box, box.s[0], end_first, true, &leg1);

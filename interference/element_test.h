@@ -73,8 +73,8 @@ inline constexpr int kHangerVariant = kVariantHanger;
 //     in the shells); interference/volume_overlap.h.
 // `command` and `sleeves` are only passed on; `sleeves` may be null or
 // empty. `contact` may be null (a point of its own is used then).
-[[nodiscard]] int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b,
-                                   FReferEntityList* sleeves, Point3d* contact);
+[[nodiscard]] int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b, FReferEntityList* sleeves,
+                                   Point3d* contact);
 
 // The command's pairing of a sleeve with an element: -1 when the element
 // crosses the sleeve's wall, 0 otherwise. The sleeve's cylinders and boxes
@@ -82,8 +82,8 @@ inline constexpr int kHangerVariant = kVariantHanger;
 // element is sized as in CheckElementPair but without the hanger and damper
 // rules and without the offset. The first pair through which the element
 // passes the sleeve cleanly answers 0 at once.
-[[nodiscard]] int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve,
-                                            const Index* element, Point3d* contact);
+[[nodiscard]] int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve, const Index* element,
+                                            Point3d* contact);
 
 // The bare test of the clearance search: every solid pair in the order of
 // CheckElementPair, cylinder pairs through their square prisms

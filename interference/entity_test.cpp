@@ -38,10 +38,9 @@ bool SolidWithBox(const SubrecordNode* node, int32_t* kind, void** data, Point3d
 }
 
 // Apart on some axis: strict comparisons, so touching boxes are not apart.
-bool BoxesApart(const Point3d& min_a, const Point3d& max_a, const Point3d& min_b,
-                const Point3d& max_b) {
-  return min_b.x > max_a.x || min_b.y > max_a.y || min_b.z > max_a.z || min_a.x > max_b.x ||
-         min_a.y > max_b.y || min_a.z > max_b.z;
+bool BoxesApart(const Point3d& min_a, const Point3d& max_a, const Point3d& min_b, const Point3d& max_b) {
+  return min_b.x > max_a.x || min_b.y > max_a.y || min_b.z > max_a.z || min_a.x > max_b.x || min_a.y > max_b.y ||
+         min_a.z > max_b.z;
 }
 
 }  // namespace
@@ -65,8 +64,7 @@ int EntitiesInterfere(Index* a, Index* b, Point3d* contact) {
       Point3d min_a, max_a;
       if (!SolidWithBox(na, &kind_a, &data_a, &min_a, &max_a)) continue;
       if (BoxesApart(min_a, max_a, min_b, max_b)) continue;
-      if (InterferePrimitivePair(kind_b, data_b, kind_a, data_a, contact) == kPairMeet)
-        return kElementsMeet;
+      if (InterferePrimitivePair(kind_b, data_b, kind_a, data_a, contact) == kPairMeet) return kElementsMeet;
       // Solids that share volume without crossing facets (one inside the
       // other, faces lying in one plane): remembered, so that a pair whose
       // facets cross still gives the contact.

@@ -8,7 +8,6 @@
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
 
-
 namespace {
 
 // Margin of the in-plane side tests, per axis of the facet's own frame.
@@ -27,8 +26,7 @@ struct EdgeCuts {
 // (0.001 per axis) to the reference point is dropped: the last kept cut, or
 // the first kept one when reference_first is set. Cuts at an edge's end
 // (-3) never count, so a vertex on the plane gives no cut point.
-EdgeCuts CutTriangle(const Point3d& plane_point, const Point3d& normal, const Point3d t[3],
-                     bool reference_first) {
+EdgeCuts CutTriangle(const Point3d& plane_point, const Point3d& normal, const Point3d t[3], bool reference_first) {
   EdgeCuts cuts{};
   for (int k = 0; k < 3; ++k) {
     Point3d hit{0.0, 0.0, 0.0};
@@ -74,8 +72,7 @@ int BoxesApart(const Point3d* a, int na, const Point3d* b, int nb) {
 
 // The 2D crossing of the segments a0-a1 and b0-b1 within both segments'
 // x and y ranges widened by 0.001.
-bool SegmentsCross2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1,
-                     Point3d* x) {
+bool SegmentsCross2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* x) {
   return SegmentSegmentIntersect2D(a0, a1, b0, b1, x) == 0;
 }
 
@@ -104,8 +101,7 @@ bool ReferenceInPlane(const Point3d& normal, Point3d* ref) {
 int DirectionChangeSign(const Point3d& a, const Point3d& b, const Point3d& c) {
   Point3d foot = c;
   IntersectLines2D(a, b, c, &foot);
-  if (PointsDifferTol2D(c, foot, kInPlaneTolerance) == 0 ||
-      PointsDifferTol2D(a, b, kInPlaneTolerance) == 0) {
+  if (PointsDifferTol2D(c, foot, kInPlaneTolerance) == 0 || PointsDifferTol2D(a, b, kInPlaneTolerance) == 0) {
     return 0;
   }
   double d = NormalizeAngleRad(PointAngle2D(c, foot) - PointAngle2D(b, a));
@@ -136,8 +132,8 @@ int PointInTriangle(const Point3d t[3], const Point3d& p) {
 
 // ---- Segment against plane ---------------------------------------------------
 
-int IntersectSegmentPlane(const Point3d& plane_point, const Point3d& normal, const Point3d& a,
-                          const Point3d& b, Point3d* hit) {
+int IntersectSegmentPlane(const Point3d& plane_point, const Point3d& normal, const Point3d& a, const Point3d& b,
+                          Point3d* hit) {
   Point3d n, d;
   if (NormalizeVector(normal, &n) != 0) return -1;
   if (NormalizeVector(Point3d{b.x - a.x, b.y - a.y, b.z - a.z}, &d) != 0) return -1;
@@ -146,8 +142,7 @@ int IntersectSegmentPlane(const Point3d& plane_point, const Point3d& normal, con
   if (r != 0) return r;
   *hit = h;
   int result = PointOnSegment3D(a, b, h) == 0 ? 0 : -2;
-  if (CompareWithTolerance(GetDistance3D(a, h), 0.0) == 0 ||
-      CompareWithTolerance(GetDistance3D(b, h), 0.0) == 0) {
+  if (CompareWithTolerance(GetDistance3D(a, h), 0.0) == 0 || CompareWithTolerance(GetDistance3D(b, h), 0.0) == 0) {
     result = -3;
   }
   return result;
@@ -207,8 +202,7 @@ int IntersectTriangleTriangle(const Point3d a[3], const Point3d b[3], Point3d* c
   Point3d alo, ahi, blo, bhi;
   BoxOf(a, 3, &alo, &ahi);
   BoxOf(b, 3, &blo, &bhi);
-  if (alo.x > bhi.x || blo.x > ahi.x || alo.y > bhi.y || blo.y > ahi.y || alo.z > bhi.z ||
-      blo.z > ahi.z) {
+  if (alo.x > bhi.x || blo.x > ahi.x || alo.y > bhi.y || blo.y > ahi.y || alo.z > bhi.z || blo.z > ahi.z) {
     return 0;
   }
   Point3d n;
@@ -234,8 +228,8 @@ int IntersectTriangleTriangle(const Point3d a[3], const Point3d b[3], Point3d* c
   return 0;
 }
 
-int TriangleAgainstDisc(const Point3d& centre, const Point3d& normal, double radius,
-                        const Point3d triangle[3], Point3d* contact) {
+int TriangleAgainstDisc(const Point3d& centre, const Point3d& normal, double radius, const Point3d triangle[3],
+                        Point3d* contact) {
   const EdgeCuts cuts = CutTriangle(centre, normal, triangle, false);
   if (cuts.count != 2) return 0;
   if (radius > GetDistance3D(centre, cuts.point[0])) {
@@ -256,9 +250,8 @@ int TriangleAgainstDisc(const Point3d& centre, const Point3d& normal, double rad
   return 0;
 }
 
-int CircleAgainstCircle(const Point3d& centre1, const Point3d& normal1, double radius1,
-                        const Point3d& centre2, const Point3d& normal2, double radius2,
-                        Point3d* contact) {
+int CircleAgainstCircle(const Point3d& centre1, const Point3d& normal1, double radius1, const Point3d& centre2,
+                        const Point3d& normal2, double radius2, Point3d* contact) {
   if (VectorsNotParallel(normal1, normal2) != 0) return 0;
   Point3d ref2;
   if (!ReferenceInPlane(normal2, &ref2)) return 0;
@@ -270,16 +263,15 @@ int CircleAgainstCircle(const Point3d& centre1, const Point3d& normal1, double r
   if (!ReferenceInPlane(normal1, &ref1)) return 0;
   Point3d x[2];
   if (SegmentVsCircle3D(hits[0], hits[1], centre1, radius1, &ref1, &n1, x) <= 0) return 0;
-  if (!(GetDistance3D(x[0], hits[0]) > kLengthTolerance) ||
-      !(GetDistance3D(x[0], hits[1]) > kLengthTolerance)) {
+  if (!(GetDistance3D(x[0], hits[0]) > kLengthTolerance) || !(GetDistance3D(x[0], hits[1]) > kLengthTolerance)) {
     return 0;
   }
   *contact = x[0];
   return 1;
 }
 
-int PolygonAgainstTriangle(const Point3d& plane_point, const Point3d& normal, int count,
-                           const Point3d* polygon, const Point3d triangle[3], Point3d* contact) {
+int PolygonAgainstTriangle(const Point3d& plane_point, const Point3d& normal, int count, const Point3d* polygon,
+                           const Point3d triangle[3], Point3d* contact) {
   if (count < 3) return 0;
   if (count > kMaxFacetPolygonPoints) count = kMaxFacetPolygonPoints;
   const EdgeCuts cuts = CutTriangle(plane_point, normal, triangle, false);
@@ -316,8 +308,8 @@ int PolygonAgainstTriangle(const Point3d& plane_point, const Point3d& normal, in
 
 // ---- Strip between two rings ------------------------------------------------
 
-int StripBetweenRings(const Point3d* ring_a, const Point3d* ring_b, int* i, int* j, int count_a,
-                      int count_b, Point3d facet[4]) {
+int StripBetweenRings(const Point3d* ring_a, const Point3d* ring_b, int* i, int* j, int count_a, int count_b,
+                      Point3d facet[4]) {
   const int a = count_a, b = count_b;
   if (a <= 0 || b <= 0) return -1;
   int ii = *i, jj = *j;
@@ -373,8 +365,7 @@ bool RectVerdict(const unsigned char* f) {
 bool Valid(double x, double y) { return x < kNoSectionPoint && y < kNoSectionPoint; }
 
 bool StrictlyInside(double x, double y, double half_y, double half_x) {
-  return CompareWithTolerance(half_x, std::fabs(x)) > 0 &&
-         CompareWithTolerance(half_y, std::fabs(y)) > 0;
+  return CompareWithTolerance(half_x, std::fabs(x)) > 0 && CompareWithTolerance(half_y, std::fabs(y)) > 0;
 }
 
 // Whether the segment from (x0, y0) to (x1, y1) crosses one of the lines
@@ -395,8 +386,8 @@ bool CrossSideLine(double a0, double a1, double b0, double b1, double half, doub
 
 }  // namespace
 
-void MarkSectionAgainstRect(unsigned char f[kRectSectionFlagCount], const double xs[5],
-                            const double ys[5], double half_y, double half_x) {
+void MarkSectionAgainstRect(unsigned char f[kRectSectionFlagCount], const double xs[5], const double ys[5],
+                            double half_y, double half_x) {
   for (int k = 0; k < 4; ++k) {
     if (!Valid(xs[k], ys[k])) continue;
     const double x = xs[k], y = ys[k];
@@ -418,21 +409,19 @@ void MarkSectionAgainstRect(unsigned char f[kRectSectionFlagCount], const double
     if (StrictlyInside((x + x1) / 2.0, (y + y1) / 2.0, half_y, half_x)) f[3] = 1;
     // A section segment crossing a side of the rectangle within the side.
     double at = 0.0;
-    if (CrossSideLine(x, x1, y, y1, half_x, &at) &&
-        CompareWithTolerance(half_y, std::fabs(at)) > 0) {
+    if (CrossSideLine(x, x1, y, y1, half_x, &at) && CompareWithTolerance(half_y, std::fabs(at)) > 0) {
       f[2] = 1;
       return;
     }
-    if (CrossSideLine(y, y1, x, x1, half_y, &at) &&
-        CompareWithTolerance(half_x, std::fabs(at)) > 0) {
+    if (CrossSideLine(y, y1, x, x1, half_y, &at) && CompareWithTolerance(half_x, std::fabs(at)) > 0) {
       f[2] = 1;
       return;
     }
   }
 }
 
-bool FacetAgainstBox(const Point3d quad[4], const Matrix4d& to_box, double half_y, double half_x,
-                     double length, unsigned char flags[kBoxSectionFlagCount]) {
+bool FacetAgainstBox(const Point3d quad[4], const Matrix4d& to_box, double half_y, double half_x, double length,
+                     unsigned char flags[kBoxSectionFlagCount]) {
   Point3d q[4];
   for (int k = 0; k < 4; ++k) TransformPoint(quad[k], to_box, &q[k]);
   double x0[5], y0[5], xl[5], yl[5];
@@ -476,8 +465,7 @@ bool FacetAgainstBox(const Point3d quad[4], const Matrix4d& to_box, double half_
   return RectVerdict(near_set) || RectVerdict(far_set);
 }
 
-void MarkPointAgainstCircle(unsigned char f[kCircleSectionFlagCount], double x, double y,
-                            double radius) {
+void MarkPointAgainstCircle(unsigned char f[kCircleSectionFlagCount], double x, double y, double radius) {
   const int c = CompareWithTolerance(radius * radius, x * x + y * y);
   if (c > 0) f[0] = 1;
   if (c < 0) f[1] = 1;
@@ -493,8 +481,8 @@ bool CircleFlagsMeet(const unsigned char f[kCircleSectionFlagCount]) {
   return (f[0] || (f[2] && f[3] && f[4] && f[5])) && f[1];
 }
 
-bool FacetAgainstCylinder(const Point3d quad[4], const Matrix4d& to_cylinder, double radius,
-                          double length, unsigned char flags[kCircleSectionFlagCount]) {
+bool FacetAgainstCylinder(const Point3d quad[4], const Matrix4d& to_cylinder, double radius, double length,
+                          unsigned char flags[kCircleSectionFlagCount]) {
   Point3d q[4];
   for (int k = 0; k < 4; ++k) TransformPoint(quad[k], to_cylinder, &q[k]);
   for (int k = 0; k < 4; ++k) {
@@ -509,8 +497,7 @@ bool FacetAgainstCylinder(const Point3d quad[4], const Matrix4d& to_cylinder, do
     if (s != 0 || e != 0) {
       if (s == -1 || e == -1) {
         const double t = ze / (ze - zs);
-        MarkPointAgainstCircle(flags, (1.0 - t) * pe.x + t * ps.x, (1.0 - t) * pe.y + t * ps.y,
-                               radius);
+        MarkPointAgainstCircle(flags, (1.0 - t) * pe.x + t * ps.x, (1.0 - t) * pe.y + t * ps.y, radius);
         if (CircleFlagsMeet(flags)) return true;
       }
       const int sl = CompareWithTolerance(zs, length);
@@ -520,8 +507,7 @@ bool FacetAgainstCylinder(const Point3d quad[4], const Matrix4d& to_cylinder, do
       if (el == 0) MarkPointAgainstCircle(flags, pe.x, pe.y, radius);
       if (sl != 0 || el != 0) {
         const double t = (ze - length) / (ze - zs);
-        MarkPointAgainstCircle(flags, (1.0 - t) * pe.x + t * ps.x, (1.0 - t) * pe.y + t * ps.y,
-                               radius);
+        MarkPointAgainstCircle(flags, (1.0 - t) * pe.x + t * ps.x, (1.0 - t) * pe.y + t * ps.y, radius);
       }
     }
     if (CircleFlagsMeet(flags)) return true;

@@ -52,8 +52,7 @@ inline constexpr int kMaxFacetPolygonPoints = 182;
 // overlap by 0.001 or less on some axis are apart. A triangle lying in the
 // quad's plane (within 0.001) is no contact; *coplanar (when given) tells
 // whether the triangle lay in the plane.
-int IntersectQuadTriangle(const Point3d quad[4], const Point3d triangle[3], Point3d* contact,
-                          bool* coplanar = nullptr);
+int IntersectQuadTriangle(const Point3d quad[4], const Point3d triangle[3], Point3d* contact, bool* coplanar = nullptr);
 
 // 1 when triangle b meets the plane facet of triangle a (contact written),
 // else 0. Boxes that only touch still go on to the exact test.
@@ -61,22 +60,21 @@ int IntersectTriangleTriangle(const Point3d a[3], const Point3d b[3], Point3d* c
 
 // 1 when the triangle meets the disc of the given radius about centre in the
 // plane with the given normal (contact written), else 0.
-int TriangleAgainstDisc(const Point3d& centre, const Point3d& normal, double radius,
-                        const Point3d triangle[3], Point3d* contact);
+int TriangleAgainstDisc(const Point3d& centre, const Point3d& normal, double radius, const Point3d triangle[3],
+                        Point3d* contact);
 
 // 1 when the chord that the plane of circle 1 cuts from circle 2 crosses
 // circle 1's rim away from the chord's ends (contact on the rim written),
 // else 0; 0 for circles in parallel planes (0.1 degree). Circle 2 is taken
 // as the chords of a fixed 8-degree step.
-int CircleAgainstCircle(const Point3d& centre1, const Point3d& normal1, double radius1,
-                        const Point3d& centre2, const Point3d& normal2, double radius2,
-                        Point3d* contact);
+int CircleAgainstCircle(const Point3d& centre1, const Point3d& normal1, double radius1, const Point3d& centre2,
+                        const Point3d& normal2, double radius2, Point3d* contact);
 
 // 1 when the triangle meets the convex polygon of `count` points lying in
 // the plane (plane_point, normal) (contact in that plane written), else 0.
 // The polygon is read only; counts above kMaxFacetPolygonPoints are cut.
-int PolygonAgainstTriangle(const Point3d& plane_point, const Point3d& normal, int count,
-                           const Point3d* polygon, const Point3d triangle[3], Point3d* contact);
+int PolygonAgainstTriangle(const Point3d& plane_point, const Point3d& normal, int count, const Point3d* polygon,
+                           const Point3d triangle[3], Point3d* contact);
 
 // ---- In-plane tests (points already in the facet's local frame) ------------
 
@@ -97,8 +95,8 @@ int DirectionChangeSign(const Point3d& a, const Point3d& b, const Point3d& c);
 //  -3 at an end within 0.001 (hit written);
 //  -2 the line cuts the plane outside the segment (hit written);
 //  -7 segment parallel to the plane; -1 zero normal or zero-length segment.
-int IntersectSegmentPlane(const Point3d& plane_point, const Point3d& normal, const Point3d& a,
-                          const Point3d& b, Point3d* hit);
+int IntersectSegmentPlane(const Point3d& plane_point, const Point3d& normal, const Point3d& a, const Point3d& b,
+                          Point3d* hit);
 
 // ---- Box rejects -------------------------------------------------------------
 
@@ -115,32 +113,31 @@ int TriangleBoxesApart(const Point3d a[3], const Point3d b[3]);
 // four points, the last two equal when it is a triangle. 0 a facet was
 // made, -1 no further facet (or an empty ring). Callers start with
 // i = j = 0 and call while i < count_a - 1 or j < count_b - 1.
-int StripBetweenRings(const Point3d* ring_a, const Point3d* ring_b, int* i, int* j, int count_a,
-                      int count_b, Point3d facet[4]);
+int StripBetweenRings(const Point3d* ring_a, const Point3d* ring_b, int* i, int* j, int count_a, int count_b,
+                      Point3d facet[4]);
 
 // ---- Volume checks -----------------------------------------------------------
 
 // Whether the quad reaches into the box that spans x in [-half_x, half_x],
 // y in [-half_y, half_y] and z in [0, length] in the frame of to_box, judged
 // from its sections with the two end planes, accumulated in flags (16).
-bool FacetAgainstBox(const Point3d quad[4], const Matrix4d& to_box, double half_y, double half_x,
-                     double length, unsigned char flags[kBoxSectionFlagCount]);
+bool FacetAgainstBox(const Point3d quad[4], const Matrix4d& to_box, double half_y, double half_x, double length,
+                     unsigned char flags[kBoxSectionFlagCount]);
 
 // Whether the quad reaches into the cylinder of the given radius about the
 // z axis from 0 to length in the frame of to_cylinder, accumulated in flags.
-bool FacetAgainstCylinder(const Point3d quad[4], const Matrix4d& to_cylinder, double radius,
-                          double length, unsigned char flags[kCircleSectionFlagCount]);
+bool FacetAgainstCylinder(const Point3d quad[4], const Matrix4d& to_cylinder, double radius, double length,
+                          unsigned char flags[kCircleSectionFlagCount]);
 
 // Marks the section points of one end plane (four slots plus the closing
 // fifth; a slot whose x or y is kNoSectionPoint holds no point) against
 // the rectangle |x| <= half_x, |y| <= half_y.
-void MarkSectionAgainstRect(unsigned char flags[kRectSectionFlagCount], const double xs[5],
-                            const double ys[5], double half_y, double half_x);
+void MarkSectionAgainstRect(unsigned char flags[kRectSectionFlagCount], const double xs[5], const double ys[5],
+                            double half_y, double half_x);
 
 // Marks one section point against the circle of the given radius about the
 // origin.
-void MarkPointAgainstCircle(unsigned char flags[kCircleSectionFlagCount], double x, double y,
-                            double radius);
+void MarkPointAgainstCircle(unsigned char flags[kCircleSectionFlagCount], double x, double y, double radius);
 
 // True when the flags show a meeting: some point inside (or the section
 // reaching all four sides) and some point outside.

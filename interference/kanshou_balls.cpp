@@ -42,8 +42,7 @@ double SizeFromText(const std::string& text) {
 
 // The sizes of the bar: ball radius, mark radius and the colour flag
 // (preset 1, as the bar expects).
-void ReadBallSizes(const UCmd_T_Kanshou* command, double* ballRadius, double* markRadius,
-                   int* colourFlag) {
+void ReadBallSizes(const UCmd_T_Kanshou* command, double* ballRadius, double* markRadius, int* colourFlag) {
   std::string ball, mark;
   int flag = 1;
   if (command && command->m_pBar) command->m_pBar->GetBallSize(ball, mark, flag);
@@ -67,8 +66,8 @@ Point3d PointOf(const double p[3]) { return {p[0], p[1], p[2]}; }
 
 }  // namespace
 
-void FillBallLabel(UCmd_T_Kanshou* /*command*/, int32_t number, const Point3d& position,
-                   double radius, PText* text, char (&label)[kKanshouLabelSize]) {
+void FillBallLabel(UCmd_T_Kanshou* /*command*/, int32_t number, const Point3d& position, double radius, PText* text,
+                   char (&label)[kKanshouLabelSize]) {
   FormatBounded(label, sizeof label, "%03d", static_cast<int>(number));
   if (!text) return;
   *text = PText{};
@@ -82,8 +81,8 @@ void FillBallLabel(UCmd_T_Kanshou* /*command*/, int32_t number, const Point3d& p
   text->w = radius;
 }
 
-Index* BuildKanshouBall(UCmd_T_Kanshou* command, int layer, int colour, int surface, double radius,
-                        int32_t number, const Point3d& position, int colourFlag) {
+Index* BuildKanshouBall(UCmd_T_Kanshou* command, int layer, int colour, int surface, double radius, int32_t number,
+                        const Point3d& position, int colourFlag) {
   Index* ball = nullptr;
   if (NewEntity(&ball) != 0 || !ball) return nullptr;
 
@@ -144,8 +143,8 @@ Index* BuildKanshouBalls(UCmd_T_Kanshou* command, bool* complete) {
     if (GetSubrecord(record, kKindNumber, i, &number) != 0) continue;
     if (!PassesListFilter(command, number)) continue;
     if (GetSubrecord(record, kKindLoc, i, position) != 0) continue;
-    Index* ball = BuildKanshouBall(command, layer, colour, static_cast<int>(surface), radius, number,
-                                   PointOf(position), colourFlag);
+    Index* ball = BuildKanshouBall(command, layer, colour, static_cast<int>(surface), radius, number, PointOf(position),
+                                   colourFlag);
     if (ball)
       LinkEntityChain(&chain, ball);
     else if (complete)
@@ -219,8 +218,7 @@ int NarrowListByArea(UCmd_T_Kanshou* command, const GetPnts& area, int /*action*
   if (!record) return kNarrowNoView;
   Point3d corner1{0, 0, 0}, corner2{0, 0, 0};
   const ArgUnit* second = area.GetUnit(1);
-  if (!first->GetWorldPoint(&corner1) || !second || !second->GetWorldPoint(&corner2))
-    return kNarrowNoSecondPoint;
+  if (!first->GetWorldPoint(&corner1) || !second || !second->GetWorldPoint(&corner2)) return kNarrowNoSecondPoint;
 
   // Decide every hit against the filter as it stands before adding: an
   // empty filter shows every hit, and it must not stop doing so halfway.
@@ -240,21 +238,18 @@ int NarrowListByArea(UCmd_T_Kanshou* command, const GetPnts& area, int /*action*
   return kNarrowDone;
 }
 
-bool ComputeHitKeyframe(const Point3d& target, const RenderKeyframeData* current,
-                        RenderKeyframeData* out) {
+bool ComputeHitKeyframe(const Point3d& target, const RenderKeyframeData* current, RenderKeyframeData* out) {
   Point3d direction{0, 1, 0};
   if (current) {
     const Point3d eye = current->GetEye();
     const Point3d toTarget{target.x - eye.x, target.y - eye.y, target.z - eye.z};
-    const double length =
-        std::sqrt(toTarget.x * toTarget.x + toTarget.y * toTarget.y + toTarget.z * toTarget.z);
+    const double length = std::sqrt(toTarget.x * toTarget.x + toTarget.y * toTarget.y + toTarget.z * toTarget.z);
     // The camera already stands at the point: there is no direction to it.
     if (length < 0.1) return false;
     direction = {toTarget.x / length, toTarget.y / length, toTarget.z / length};
   }
   if (out) {
-    const Point3d eye{target.x - kKanshouViewDistance * direction.x,
-                      target.y - kKanshouViewDistance * direction.y,
+    const Point3d eye{target.x - kKanshouViewDistance * direction.x, target.y - kKanshouViewDistance * direction.y,
                       target.z - kKanshouViewDistance * direction.z};
     out->Set(eye, direction);
   }

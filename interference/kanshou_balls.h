@@ -41,8 +41,8 @@ Index* BuildKanshouBalls(UCmd_T_Kanshou* command, bool* complete = nullptr);
 // refuses it. `surface` is the style value of the sphere's header (the
 // setting "Surfaceinsensty"); `colourFlag` non-zero builds the sphere's
 // fill word from `colour`.
-Index* BuildKanshouBall(UCmd_T_Kanshou* command, int layer, int colour, int surface, double radius,
-                        int32_t number, const Point3d& position, int colourFlag);
+Index* BuildKanshouBall(UCmd_T_Kanshou* command, int layer, int colour, int surface, double radius, int32_t number,
+                        const Point3d& position, int colourFlag);
 
 // The size of a label buffer: "%03d" of any int32 and the terminator.
 inline constexpr size_t kKanshouLabelSize = 16;
@@ -52,8 +52,8 @@ inline constexpr size_t kKanshouLabelSize = 16;
 // points), the first attribute byte 4, the insertion point (the position),
 // the mode byte 2 (the direction mode: no fixed direction of its own) and
 // the character height and width (the radius).
-void FillBallLabel(UCmd_T_Kanshou* command, int32_t number, const Point3d& position, double radius,
-                   PText* text, char (&label)[kKanshouLabelSize]);
+void FillBallLabel(UCmd_T_Kanshou* command, int32_t number, const Point3d& position, double radius, PText* text,
+                   char (&label)[kKanshouLabelSize]);
 
 // Deletes every ball of the drawing (one history step with the command's
 // other changes; their group neighbours repaired). Returns 1.
@@ -97,8 +97,7 @@ int NarrowListByArea(UCmd_T_Kanshou* command, const GetPnts& area, int action);
 // direction is the one from the current camera's eye to the target
 // (`current`, may be null: then +y). False when the eye already stands
 // within 0.1 of the target (the camera stays); else true with `out` set.
-bool ComputeHitKeyframe(const Point3d& target, const RenderKeyframeData* current,
-                        RenderKeyframeData* out);
+bool ComputeHitKeyframe(const Point3d& target, const RenderKeyframeData* current, RenderKeyframeData* out);
 
 // Turns the 3D camera to the current hit (moving 1: with a transition, 0:
 // at once). Nothing when there is no current hit or no such hit; without a

@@ -6,8 +6,7 @@ UCmdBar_T_Kanshou::~UCmdBar_T_Kanshou() = default;
 
 int UCmdBar_T_Kanshou::UpdateData(int /*save*/) { return 1; }
 
-void UCmdBar_T_Kanshou::GetBallSize(std::string& ballRadius, std::string& markRadius,
-                                    int& colourFlag) const {
+void UCmdBar_T_Kanshou::GetBallSize(std::string& ballRadius, std::string& markRadius, int& colourFlag) const {
   ballRadius = m_strBallRadius;
   markRadius = m_strMarkRadius;
   colourFlag = m_nBallColourFlag;
@@ -20,17 +19,15 @@ void UCmdBar_T_Kanshou::ClearList(int flag) {
 }
 
 void UCmdBar_T_Kanshou::DeleteListSelectedAll() {
-  m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
-                              [this](const TKanshouData& row) {
-                                return m_selectedKeys.count(KanshouKey(row.id1, row.id2)) != 0;
-                              }),
+  m_rows.erase(std::remove_if(
+                   m_rows.begin(), m_rows.end(),
+                   [this](const TKanshouData& row) { return m_selectedKeys.count(KanshouKey(row.id1, row.id2)) != 0; }),
                m_rows.end());
   m_selectedKeys.clear();
 }
 
 bool UCmdBar_T_Kanshou::GetSelectedExlist(uint64_t* id1, uint64_t* id2) const {
-  if (m_nSelectedExclusion < 0 || m_nSelectedExclusion >= static_cast<int>(m_exclusions.size()))
-    return false;
+  if (m_nSelectedExclusion < 0 || m_nSelectedExclusion >= static_cast<int>(m_exclusions.size())) return false;
   const TKanshouExclusion& row = m_exclusions[static_cast<size_t>(m_nSelectedExclusion)];
   if (id1) *id1 = row.id1;
   if (id2) *id2 = row.id2;
@@ -38,8 +35,7 @@ bool UCmdBar_T_Kanshou::GetSelectedExlist(uint64_t* id1, uint64_t* id2) const {
 }
 
 void UCmdBar_T_Kanshou::DelSelectedExlist() {
-  if (m_nSelectedExclusion < 0 || m_nSelectedExclusion >= static_cast<int>(m_exclusions.size()))
-    return;
+  if (m_nSelectedExclusion < 0 || m_nSelectedExclusion >= static_cast<int>(m_exclusions.size())) return;
   m_exclusions.erase(m_exclusions.begin() + m_nSelectedExclusion);
   m_nSelectedExclusion = -1;
 }

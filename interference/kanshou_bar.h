@@ -42,25 +42,23 @@ struct KanshouKey {
   KanshouKey() = default;
   // Orders the two ids.
   KanshouKey(uint64_t a, uint64_t b) : first(a < b ? a : b), second(a < b ? b : a) {}
-  bool operator<(const KanshouKey& o) const {
-    return first != o.first ? first < o.first : second < o.second;
-  }
+  bool operator<(const KanshouKey& o) const { return first != o.first ? first < o.first : second < o.second; }
   bool operator==(const KanshouKey& o) const { return first == o.first && second == o.second; }
 };
 
 // One row of the result list.
 struct TKanshouData {
-  std::string name1;            // Shift-JIS
+  std::string name1;  // Shift-JIS
   std::string name2;
   Point3d position{0, 0, 0};
-  uint64_t reserved1 = 0;       // left 0
+  uint64_t reserved1 = 0;  // left 0
   uint64_t reserved2 = 0;
-  int32_t number = 0;           // hit number
-  uint64_t id1 = 0;             // element ids as stored
+  int32_t number = 0;  // hit number
+  uint64_t id1 = 0;    // element ids as stored
   uint64_t id2 = 0;
-  uint64_t link1 = 0;           // links to the 2D elements
+  uint64_t link1 = 0;  // links to the 2D elements
   uint64_t link2 = 0;
-  std::set<uint64_t> members;   // rack-run members with grouping, else empty
+  std::set<uint64_t> members;  // rack-run members with grouping, else empty
 };
 
 // One row of the exclusion list.
@@ -119,8 +117,7 @@ class UCmdBar_T_Kanshou {
   // Replaces `numbers` by the hit numbers the user chose in the bar.
   void GetAdditional(std::vector<uint32_t>& numbers) const { numbers = m_additional; }
   void EnableReleaseBtn(int on) { m_bReleaseEnabled = on; }
-  void SetVamoInfo(int number, const std::string& path, const std::string& name,
-                   const std::string& sheet);
+  void SetVamoInfo(int number, const std::string& path, const std::string& name, const std::string& sheet);
   // A pick in the 3D window handed on by the command (the bar window's
   // message 0x415); kept for the caller to read.
   void ReceivePick3D(uintptr_t pick) {

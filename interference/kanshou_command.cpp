@@ -53,16 +53,15 @@ enum Action {
   kToggleColour = 16,
 };
 
-const char* Prompt(const char* japanese) {
-  return GetSoftwareType() == kCadFamilySoftware ? "" : Jp(japanese);
-}
+const char* Prompt(const char* japanese) { return GetSoftwareType() == kCadFamilySoftware ? "" : Jp(japanese); }
 
 // A hit without its ball cannot be found in the view: the user must know
 // that the markers are incomplete.
 void ReportBallStatus(int status) {
   if (status == 0) return;
-  MBErrorO(JpEn("干渉チェック", "Interference check"),
-           JpEn("干渉位置のボールを作成できませんでした。", "The markers of the interference positions could not be made."));
+  MBErrorO(
+      JpEn("干渉チェック", "Interference check"),
+      JpEn("干渉位置のボールを作成できませんでした。", "The markers of the interference positions could not be made."));
 }
 
 }  // namespace
@@ -107,14 +106,12 @@ int UCmd_T_Kanshou::Begin() {
 
   m_runInput.m_nMode = kInputMode;
   m_runInput.m_nFlags |= kGetterNotifiesBar;
-  m_runInput.m_strPrompt =
-      Prompt("干渉を検査する[管路]を指定します。配管ダクトの芯線を選んでください");
+  m_runInput.m_strPrompt = Prompt("干渉を検査する[管路]を指定します。配管ダクトの芯線を選んでください");
   m_runInput.SetArgCount(1, -1);
   m_runInput.m_strKinds = "kan,bzi";
 
   m_pairInput.m_nMode = kInputMode;
-  m_pairInput.m_strPrompt =
-      Prompt("干渉している[２つの要素]を指定します。回避するほうを一本目に指定します");
+  m_pairInput.m_strPrompt = Prompt("干渉している[２つの要素]を指定します。回避するほうを一本目に指定します");
   m_pairInput.SetArgCount(2, 2);
   m_pairInput.m_strKinds = "duct,pipe,kansyo,steel,3dbz,surface";
 
@@ -278,12 +275,12 @@ int UCmd_T_Kanshou::Execute() {
       ClearSettingsLinks(this);
       if (HasColouredPair()) {
         SetKanshouColour(this, 0);
-        MBarAddText("%s", JpEn("干渉しているデータの色を元に戻します\r\n",
-                               "Restored the colour of interfering figures.\r\n"));
+        MBarAddText(
+            "%s", JpEn("干渉しているデータの色を元に戻します\r\n", "Restored the colour of interfering figures.\r\n"));
       } else {
         SetKanshouColour(this, 1);
-        MBarAddText("%s", JpEn("干渉しているデータの色を変更します\r\n",
-                               "Changed the colour of interfering figures.\r\n"));
+        MBarAddText("%s",
+                    JpEn("干渉しているデータの色を変更します\r\n", "Changed the colour of interfering figures.\r\n"));
       }
       m_pBar->m_nAction = kCheckPicked;
       break;
@@ -371,8 +368,7 @@ std::vector<uint32_t>& KanshouListFilter() { return ListFilterStorage(); }
 
 bool PassesListFilter(const UCmd_T_Kanshou* /*command*/, int32_t number) {
   const std::vector<uint32_t>& filter = ListFilterStorage();
-  return filter.empty() ||
-         std::find(filter.begin(), filter.end(), static_cast<uint32_t>(number)) != filter.end();
+  return filter.empty() || std::find(filter.begin(), filter.end(), static_cast<uint32_t>(number)) != filter.end();
 }
 
 void ResetKanshouListFilter() { ListFilterStorage().clear(); }

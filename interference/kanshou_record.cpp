@@ -51,8 +51,7 @@ bool DeleteHitSubrecords(Index* record, int32_t hit, Point3d* position) {
 void ClearKanshouResults(UCmd_T_Kanshou* command) {
   if (command != nullptr) SetKanshouColour(command, 0);
   if (Index* record = FindInterventionRecord()) {
-    for (int32_t kind : {kKindNumber, kKindIno, kKindString, kKindLoc, kKindInt})
-      DeleteSubrecordsOfKind(record, kind);
+    for (int32_t kind : {kKindNumber, kKindIno, kKindString, kKindLoc, kKindInt}) DeleteSubrecordsOfKind(record, kind);
     const int32_t zero = 0;
     // Zeroed in place when present; without a count there are no hits.
     (void)SetSubrecords(record, kKindIndexcount, {&zero});

@@ -40,8 +40,7 @@ bool ReadId(Index* entity, int32_t kind, int32_t n, uint64_t* id) {
 
 bool ReadInt(const Index* entity, int32_t kind, int32_t n, int32_t* value) {
   void* data = nullptr;
-  if (GetSubrecordData(const_cast<Index*>(entity), kind, n, &data) != 0 || data == nullptr)
-    return false;
+  if (GetSubrecordData(const_cast<Index*>(entity), kind, n, &data) != 0 || data == nullptr) return false;
   std::memcpy(value, data, sizeof *value);
   return true;
 }
@@ -108,8 +107,7 @@ std::set<int32_t> ShownBallNumbers() {
   for (DbStatus st = FindEntity(kSearchFirst, 1, kClassSurface, 0, &id, &cursor); st == 0 && cursor != nullptr;
        st = FindEntity(kSearchNext, 1, kClassSurface, 0, &id, &cursor)) {
     int32_t number = 0;
-    if (cursor->variant == kKanshouBallVariant && ReadInt(cursor, kKindNumber, 1, &number))
-      numbers.insert(number);
+    if (cursor->variant == kKanshouBallVariant && ReadInt(cursor, kKindNumber, 1, &number)) numbers.insert(number);
   }
   return numbers;
 }
@@ -144,9 +142,9 @@ void FillResultList(UCmd_T_Kanshou* command, int clearFlag) {
     ++visited;
     if (!PassesListFilter(command, number)) continue;
     TKanshouData row;
-    if (!ReadText(record, kKindString, 2 * a - 1, &row.name1) ||
-        !ReadText(record, kKindString, 2 * a, &row.name2) || !ReadPoint(record, a, &row.position) ||
-        !ReadId(record, kKindIno, 2 * a - 1, &row.id1) || !ReadId(record, kKindIno, 2 * a, &row.id2))
+    if (!ReadText(record, kKindString, 2 * a - 1, &row.name1) || !ReadText(record, kKindString, 2 * a, &row.name2) ||
+        !ReadPoint(record, a, &row.position) || !ReadId(record, kKindIno, 2 * a - 1, &row.id1) ||
+        !ReadId(record, kKindIno, 2 * a, &row.id2))
       continue;
     row.number = number;
     Index* entity1 = nullptr;
@@ -195,8 +193,7 @@ void FillExclusionList(UCmd_T_Kanshou* command) {
     TKanshouExclusion row;
     row.id1 = ids[0];
     row.id2 = ids[1];
-    if (!GetElementName(command, row.id1, &row.name1) ||
-        !GetElementName(command, row.id2, &row.name2)) {
+    if (!GetElementName(command, row.id1, &row.name1) || !GetElementName(command, row.id2, &row.name2)) {
       // The element is gone: the exclusion has no meaning any more.
       DeleteSubrecord(record, kKindChgidx, b);
       DeleteSubrecord(record, kKindLoc, hits + b);
@@ -287,8 +284,7 @@ void DropPairsWithoutMarker(UCmd_T_Kanshou* command) {
     }
     uint64_t id1 = 0;
     uint64_t id2 = 0;
-    const bool haveIds =
-        ReadId(record, kKindIno, 2 * a - 1, &id1) && ReadId(record, kKindIno, 2 * a, &id2);
+    const bool haveIds = ReadId(record, kKindIno, 2 * a - 1, &id1) && ReadId(record, kKindIno, 2 * a, &id2);
     DeleteHitSubrecords(record, a, nullptr);
     if (haveIds) {
       ClearPairElementColour(command, id1);
@@ -359,8 +355,7 @@ void RemoveNonPipeVersionParts(UCmd_T_Kanshou* /*command*/, FReferEntityList& li
 void ClearSettingsLinks(UCmd_T_Kanshou* /*command*/) {
   EntityId id = 0;
   Index* settings = nullptr;
-  if (FindEntity(kSearchFirst, 0, kClassSetData, 0, &id, &settings) != 0 || settings == nullptr)
-    return;
+  if (FindEntity(kSearchFirst, 0, kClassSetData, 0, &id, &settings) != 0 || settings == nullptr) return;
   Index* copy = nullptr;
   if (CopyEntityByNumber(id, &copy) != 0 || copy == nullptr) return;
   DeleteSubrecordsOfKind(copy, kKindIno);

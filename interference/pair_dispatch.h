@@ -60,25 +60,25 @@ bool IsWirePrimitive(int32_t kind, const void* prim);
 // ---------------------------------------------------------------------------
 // Rows, one per first-operand kind (the row's own block in brackets).
 
-[[nodiscard]] int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 122 PPoint
-[[nodiscard]] int InterferePline(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 123 PLine
-[[nodiscard]] int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 124 PCircle
-[[nodiscard]] int InterfereParc(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 125 PArc
-[[nodiscard]] int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 140 SCircle
-[[nodiscard]] int InterfereSarc(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 141 SArc
+[[nodiscard]] int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contact);      // 122 PPoint
+[[nodiscard]] int InterferePline(const void* a, int32_t kindB, const void* b, Point3d* contact);       // 123 PLine
+[[nodiscard]] int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* contact);     // 124 PCircle
+[[nodiscard]] int InterfereParc(const void* a, int32_t kindB, const void* b, Point3d* contact);        // 125 PArc
+[[nodiscard]] int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* contact);     // 140 SCircle
+[[nodiscard]] int InterfereSarc(const void* a, int32_t kindB, const void* b, Point3d* contact);        // 141 SArc
 [[nodiscard]] int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 142 SRectangle
-[[nodiscard]] int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 143 SFan
-[[nodiscard]] int InterfereSpolygon(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 144 SPolygon
-[[nodiscard]] int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 145 SLine2
-[[nodiscard]] int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 146 SCircle2
-[[nodiscard]] int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 147 SArc2
+[[nodiscard]] int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact);        // 143 SFan
+[[nodiscard]] int InterfereSpolygon(const void* a, int32_t kindB, const void* b, Point3d* contact);    // 144 SPolygon
+[[nodiscard]] int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contact);      // 145 SLine2
+[[nodiscard]] int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* contact);    // 146 SCircle2
+[[nodiscard]] int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact);       // 147 SArc2
 [[nodiscard]] int InterfereSrectangle2(const void* a, int32_t kindB, const void* b,
-                                       Point3d* contact);  // 148 SRectangle2
-[[nodiscard]] int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 149 SFan2
+                                       Point3d* contact);                                             // 148 SRectangle2
+[[nodiscard]] int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact);      // 149 SFan2
 [[nodiscard]] int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 150 SPolygon2
 [[nodiscard]] int InterfereSrectcircle(const void* a, int32_t kindB, const void* b,
-                                       Point3d* contact);  // 153 SRectCircle
+                                       Point3d* contact);                                             // 153 SRectCircle
 [[nodiscard]] int InterfereSpolyline(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 154 SPolyline
 [[nodiscard]] int InterfereSrectangle8(const void* a, int32_t kindB, const void* b,
-                                       Point3d* contact);  // 157 SRectangle8
+                                       Point3d* contact);                                        // 157 SRectangle8
 [[nodiscard]] int InterfereBrep(const void* a, int32_t kindB, const void* b, Point3d* contact);  // 184 Brep

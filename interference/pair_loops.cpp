@@ -47,9 +47,7 @@ uint64_t IdOf(const Index* e) { return e != nullptr ? EntityIdOf(*e) : 0; }
 uint32_t SystemNumberOf(const Index* e) { return e->layerHigh; }
 
 bool IsHanger(const Index* e) { return e->classNo == kHangerClass && e->variant == kHangerVariant; }
-bool IsDamper(const Index* e) {
-  return e->classNo == kDuctElementClass && e->variant == kDamperVariant;
-}
+bool IsDamper(const Index* e) { return e->classNo == kDuctElementClass && e->variant == kDamperVariant; }
 bool IsPipeOrDuct(const Index* e) { return e->classNo == kClassPipe || e->classNo == kDuctElementClass; }
 
 // The pair of owners, each element standing for itself when it has none.
@@ -77,8 +75,8 @@ class PairLoopFrame {
     const std::string name = label != nullptr ? label : "";
     std::string text;
     if (IsEngMode())
-      text = (elementWording ? "Checking element interference between " : "Checking interference between ") +
-             name + "  <ESC>: Cancel";
+      text = (elementWording ? "Checking element interference between " : "Checking interference between ") + name +
+             "  <ESC>: Cancel";
     else
       text = name + Jp(elementWording ? "の要素の干渉検査中(ESC:中止)" : "の干渉検査中(ESC:中止)");
     SBarSetText(text.c_str());
@@ -99,9 +97,7 @@ class PairLoopFrame {
 
   // Writes the hit unless the grouping filter holds it back.
   void Hit(const KanshouKey& pair, const Point3d& contact) {
-    if (command_ != nullptr && command_->m_bGrouping != 0 &&
-        !PassesGroupFilter(pair, command_->m_runMap))
-      return;
+    if (command_ != nullptr && command_->m_bGrouping != 0 && !PassesGroupFilter(pair, command_->m_runMap)) return;
     const int32_t status = WriteKanshouHit(record_, pair.first, pair.second, contact, &count_);
     if (status == kDbOk)
       written_ = true;
@@ -298,8 +294,7 @@ uint64_t GetOwnerHead(UCmd_T_Kanshou* command, const Index* element, bool onlySh
       }
       const uint64_t next = links.prev;  // the record's second number
       Index* found = nullptr;
-      if (next == 0 || !visited.insert(next).second || FindEntityByNumber(next, &found) != 0 ||
-          found == nullptr) {
+      if (next == 0 || !visited.insert(next).second || FindEntityByNumber(next, &found) != 0 || found == nullptr) {
         answer = 0;
         break;
       }
@@ -315,9 +310,7 @@ uint64_t GetOwnerHead(UCmd_T_Kanshou* command, const Index* element, bool onlySh
   return answer;
 }
 
-uint64_t GetOwnerKey(UCmd_T_Kanshou* command, const Index* element) {
-  return GetOwnerHead(command, element, true);
-}
+uint64_t GetOwnerKey(UCmd_T_Kanshou* command, const Index* element) { return GetOwnerHead(command, element, true); }
 
 void SeedSkipSet(UCmd_T_Kanshou* command, const KanshouPairSet& connected, KanshouPairSet* skip) {
   if (skip == nullptr) return;
@@ -340,8 +333,7 @@ bool IsPairSkipped(UCmd_T_Kanshou* /*command*/, const KanshouPairSet& set, const
 // ---------------------------------------------------------------------------
 // The hit writer.
 
-int32_t WriteKanshouHit(Index* record, uint64_t id1, uint64_t id2, const Point3d& contact,
-                        int32_t* count) {
+int32_t WriteKanshouHit(Index* record, uint64_t id1, uint64_t id2, const Point3d& contact, int32_t* count) {
   if (record == nullptr || count == nullptr) return kStAddSubrecordsNullEntity;
   const KanshouKey pair(id1, id2);
   const int32_t number = *count + 1;
@@ -484,9 +476,8 @@ int CheckGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, const char
   return frame.Finish();
 }
 
-int CheckSleevesAgainstGroup(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
-                             FReferEntityList* group, const char* label,
-                             const KanshouPairSet& connected) {
+int CheckSleevesAgainstGroup(UCmd_T_Kanshou* command, FReferEntityList* sleeves, FReferEntityList* group,
+                             const char* label, const KanshouPairSet& connected) {
   Index* record = FindInterventionRecord();
   if (record == nullptr) return kLoopNoRecord;
   const std::vector<Index*> sleeveList = Members(sleeves);
@@ -501,8 +492,7 @@ int CheckSleevesAgainstGroup(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
   for (Index* b : groupB) {
     const uint64_t idB = IdOf(b);
     const auto self = sleeveIds.find(idB);
-    const int64_t rowSteps =
-        static_cast<int64_t>(sleeveList.size()) - (self != sleeveIds.end() ? self->second : 0);
+    const int64_t rowSteps = static_cast<int64_t>(sleeveList.size()) - (self != sleeveIds.end() ? self->second : 0);
     int64_t counted = 0;
     for (const uint32_t place : candidates.For(InnerCandidates::BoxOf(b))) {
       Index* s = sleeveList[place];
@@ -552,8 +542,8 @@ int CheckSleeveGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* sleeves, co
   return frame.Finish();
 }
 
-int CheckRunGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, int mode,
-                       const char* label, const KanshouPairSet& connected) {
+int CheckRunGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, int mode, const char* label,
+                       const KanshouPairSet& connected) {
   const std::vector<Index*> members = Members(group);
   if (members.empty()) return kLoopDone;
   Index* record = FindInterventionRecord();
@@ -578,8 +568,8 @@ int CheckRunGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, int mod
       const uint64_t idY = IdOf(y);
       const uint32_t systemY = SystemNumberOf(y);
       bool test = false;
-      const bool eligible = idX != idY && (IsHanger(x) || systemX != 0) &&
-                            (IsHanger(y) || systemY != 0) && !(IsHanger(x) && IsHanger(y));
+      const bool eligible =
+          idX != idY && (IsHanger(x) || systemX != 0) && (IsHanger(y) || systemY != 0) && !(IsHanger(x) && IsHanger(y));
       if (eligible) {
         if (systemX != systemY) {
           test = true;

@@ -78,9 +78,8 @@ inline constexpr int kRunLoopPipes = 1;
 // hanger is not tested against a slab of the architecture figures nor
 // against anything on the layer "Insert"; those pairs count no step. One
 // hit per owner pair.
-[[nodiscard]] int CheckTwoGroups(UCmd_T_Kanshou* command, FReferEntityList* first,
-                                 FReferEntityList* second, FReferEntityList* sleeves, const char* label,
-                                 const KanshouPairSet& connected);
+[[nodiscard]] int CheckTwoGroups(UCmd_T_Kanshou* command, FReferEntityList* first, FReferEntityList* second,
+                                 FReferEntityList* sleeves, const char* label, const KanshouPairSet& connected);
 
 // Every unordered pair of the group (3D shapes) with EntitiesInterfere;
 // two elements of one owner (both without owner included) are never tested
@@ -91,9 +90,8 @@ inline constexpr int kRunLoopPipes = 1;
 // Every sleeve s of `sleeves` against every element b of `group` (b the
 // outer loop) with the sleeve test; a sleeve that is b itself counts no
 // step.
-[[nodiscard]] int CheckSleevesAgainstGroup(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
-                                           FReferEntityList* group, const char* label,
-                                           const KanshouPairSet& connected);
+[[nodiscard]] int CheckSleevesAgainstGroup(UCmd_T_Kanshou* command, FReferEntityList* sleeves, FReferEntityList* group,
+                                           const char* label, const KanshouPairSet& connected);
 
 // Every unordered pair (x, y) of the sleeves with the sleeve test of y
 // against x.
@@ -109,8 +107,8 @@ inline constexpr int kRunLoopPipes = 1;
 // end to main and their subrecord kinds agree. A damper against a hanger
 // goes through the element test (damper first). 0 at once for an empty
 // group.
-[[nodiscard]] int CheckRunGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, int mode,
-                                     const char* label, const KanshouPairSet& connected);
+[[nodiscard]] int CheckRunGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, int mode, const char* label,
+                                     const KanshouPairSet& connected);
 
 // ---------------------------------------------------------------------------
 // Owners and skip sets.

@@ -32,8 +32,7 @@ void BuildOutline(const SrectcircleGroup& g, RcSurface* s) {
   AxisFrameMatricesZ(g.x[1], g.z[1], &to_frame, &from_frame);
   Point3d c;
   TransformPoint(g.o[1], to_frame, &c);
-  const Point3d local[4] = {
-      {c.x + g.r, c.y, c.z}, {c.x, c.y + g.r, c.z}, {c.x - g.r, c.y, c.z}, {c.x, c.y - g.r, c.z}};
+  const Point3d local[4] = {{c.x + g.r, c.y, c.z}, {c.x, c.y + g.r, c.z}, {c.x - g.r, c.y, c.z}, {c.x, c.y - g.r, c.z}};
   for (int k = 0; k < 4; ++k) TransformPoint(local[k], from_frame, &s->Q[k]);
   s->centre = g.o[1];
   s->normal = g.z[1];
@@ -43,8 +42,9 @@ void BuildOutline(const SrectcircleGroup& g, RcSurface* s) {
 
 // Quarter arc k, from Q_k to Q_k+1, with the process-wide chord.
 void BuildQuadrantArc(const SrectcircleGroup& g, int k, RcSurface* s) {
-  const int n = TessellateBentBody(g.o[1], k * kHalfPi, (k + 1) * kHalfPi, g.r, g.x[1], g.z[1], 0.0,
-                                   DrawingTessellation.chordLength, UnitMatrix, UnitMatrix, DrawingTessellation, s->arc[k]);
+  const int n =
+      TessellateBentBody(g.o[1], k * kHalfPi, (k + 1) * kHalfPi, g.r, g.x[1], g.z[1], 0.0,
+                         DrawingTessellation.chordLength, UnitMatrix, UnitMatrix, DrawingTessellation, s->arc[k]);
   s->arc_count[k] = n > 0 ? n : 0;
 }
 
@@ -119,8 +119,7 @@ bool FacetAgainstSurface(const OtherFacet& f, const RcSurface& s, const FacetRul
     }
   }
   if (TriangleAgainstDisc(s.centre, s.normal, s.radius, f.p, &at) && hit(at)) return true;
-  if (!f.triangle && TriangleAgainstDisc(s.centre, s.normal, s.radius, &f.p[2], &at) && hit(at))
-    return true;
+  if (!f.triangle && TriangleAgainstDisc(s.centre, s.normal, s.radius, &f.p[2], &at) && hit(at)) return true;
   return false;
 }
 
@@ -161,8 +160,7 @@ int MeshAgainstSurface(int columns, const int rows_per_line[kMeshStride], const 
 }
 
 // Every facet of a walker's solid, side by side, against the surface.
-int WalkerAgainstSurface(SolidFacetWalker* walker, const RcSurface& s, const FacetRules& rules,
-                         Point3d* contact) {
+int WalkerAgainstSurface(SolidFacetWalker* walker, const RcSurface& s, const FacetRules& rules, Point3d* contact) {
   while (NextWalkerSide(walker)) {
     SolidFacet sf;
     while (NextSideFacet(walker, &sf))
@@ -207,8 +205,7 @@ int IntersectSrectcircleSline2(const Sline2Group& ribbon, const SrectcircleGroup
   return WalkerAgainstSurface(&walker, s, FacetRules{}, contact);
 }
 
-int IntersectSrectcircleScircle2(const CircleSolidGroup& cylinder, const SrectcircleGroup& rc,
-                                 Point3d* contact) {
+int IntersectSrectcircleScircle2(const CircleSolidGroup& cylinder, const SrectcircleGroup& rc, Point3d* contact) {
   int rows_per_line[kMeshStride] = {};
   const int columns = MeshCircleSolid(cylinder, KernelWorkMesh, rows_per_line);
   return MeshAgainstSurface(columns, rows_per_line, rc, contact);
@@ -220,8 +217,7 @@ int IntersectSrectcircleSarc2(const ArcSolidGroup& arc, const SrectcircleGroup& 
   return MeshAgainstSurface(columns, rows_per_line, rc, contact);
 }
 
-int IntersectSrectcircleSpolygon2(const PolygonSolidGroup& poly, const SrectcircleGroup& rc,
-                                  Point3d* contact) {
+int IntersectSrectcircleSpolygon2(const PolygonSolidGroup& poly, const SrectcircleGroup& rc, Point3d* contact) {
   RcSurface s;
   BuildSurface(rc, &s);
   FacetRules rules;
@@ -231,8 +227,8 @@ int IntersectSrectcircleSpolygon2(const PolygonSolidGroup& poly, const Srectcirc
   return WalkerAgainstSurface(&walker, s, rules, contact);
 }
 
-int IntersectSrectangle2Srectcircle(const SrectcircleGroup& rc, const RectSolidGroup& duct,
-                                    Point3d* contact, int* side_flag) {
+int IntersectSrectangle2Srectcircle(const SrectcircleGroup& rc, const RectSolidGroup& duct, Point3d* contact,
+                                    int* side_flag) {
   RcSurface s;
   BuildSurface(rc, &s);
   SolidFacetWalker walker;
@@ -339,13 +335,11 @@ int IntersectSrectcircleSrectcircle(const SrectcircleGroup& a, const Srectcircle
   }
   if (TriangleAgainstDisc(sa.centre, sa.normal, sa.radius, sb.R, contact)) return kPairMeet;
   if (TriangleAgainstDisc(sa.centre, sa.normal, sa.radius, &sb.R[2], contact)) return kPairMeet;
-  if (CircleAgainstCircle(sa.centre, sa.normal, sa.radius, sb.centre, sb.normal, sb.radius, contact))
-    return kPairMeet;
+  if (CircleAgainstCircle(sa.centre, sa.normal, sa.radius, sb.centre, sb.normal, sb.radius, contact)) return kPairMeet;
   return kPairApart;
 }
 
-int IntersectSrectcircleFacetSet(const SrectcircleGroup& rc, int count, const Point3d* facet,
-                                 Point3d* contact) {
+int IntersectSrectcircleFacetSet(const SrectcircleGroup& rc, int count, const Point3d* facet, Point3d* contact) {
   if (count != 3 && count != 4) return kPairApart;
   OtherFacet f;
   for (int i = 0; i < count; ++i) f.p[i] = facet[i];

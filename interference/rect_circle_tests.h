@@ -42,19 +42,16 @@ struct SrectcircleGroup {
 SrectcircleGroup SrectcircleGroupFromRecord(const SRectCircle& rec);
 
 // A flat `srectangle` poking into the solid.
-[[nodiscard]] int IntersectSrectcircleSrectangle(const RectGroup& rect, const SrectcircleGroup& rc,
-                                                 Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleSrectangle(const RectGroup& rect, const SrectcircleGroup& rc, Point3d* contact);
 // A ribbon `sline2`: each of its strip facets against the surface.
-[[nodiscard]] int IntersectSrectcircleSline2(const Sline2Group& ribbon, const SrectcircleGroup& rc,
-                                             Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleSline2(const Sline2Group& ribbon, const SrectcircleGroup& rc, Point3d* contact);
 // A cylinder `scircle2`: the quads of its section mesh (KernelWorkMesh); its
 // end discs are not tested, so a cylinder that swallows the srectcircle
 // without any facet crossing is apart.
 [[nodiscard]] int IntersectSrectcircleScircle2(const CircleSolidGroup& cylinder, const SrectcircleGroup& rc,
                                                Point3d* contact);
 // A swept arc `sarc2`: the quads of its section mesh (KernelWorkMesh).
-[[nodiscard]] int IntersectSrectcircleSarc2(const ArcSolidGroup& arc, const SrectcircleGroup& rc,
-                                            Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleSarc2(const ArcSolidGroup& arc, const SrectcircleGroup& rc, Point3d* contact);
 // A regular-polygon solid: for every side its cap fans (s[1], then s[0]) and
 // its strip facets.
 [[nodiscard]] int IntersectSrectcircleSpolygon2(const PolygonSolidGroup& poly, const SrectcircleGroup& rc,

@@ -3,8 +3,8 @@
 #include <set>
 #include <vector>
 
-#include "parts/conveyance_helpers.h"
 #include "document/shading_settings.h"
+#include "parts/conveyance_helpers.h"
 #include "render3d/render_property.h"
 #include "store/dictionary.h"
 #include "store/display_masks.h"
@@ -175,9 +175,7 @@ int ReadEndBranchId(const Index* route, int key, EntityId* id) {
   return 0;
 }
 
-int ReadLine(const Index* route, PLine* line) {
-  return static_cast<int>(GetSubrecord(route, kKindPline, 1, line));
-}
+int ReadLine(const Index* route, PLine* line) { return static_cast<int>(GetSubrecord(route, kKindPline, 1, line)); }
 
 bool LinesParallel(const PLine& a, const PLine& b) { return IsParallel(a.s, a.e, b.s, b.e); }
 
@@ -459,8 +457,7 @@ int FReferEntityList::FollowStraightLine(FReferEntityList* branches, FReferEntit
 }
 
 int FReferEntityList::CollectByKind(uint64_t startId, int type, int flag, FReferEntityList* routes,
-                                    FReferEntityList* branches, FReferEntityList* side,
-                                    FReferEntityList* extra) {
+                                    FReferEntityList* branches, FReferEntityList* side, FReferEntityList* extra) {
   FReferEntityList* ends = flag != 0 && extra != nullptr ? extra : branches;
   int result = 0;
 

@@ -128,9 +128,8 @@ class FReferEntityList {
   // in `branches` and from `side` what is in `routes`. 0x364DF for another
   // type, 0x42243001 for a start that is neither a route nor (type 0) a
   // branch.
-  static int CollectByKind(uint64_t startId, int type, int flag, FReferEntityList* routes,
-                           FReferEntityList* branches, FReferEntityList* side,
-                           FReferEntityList* extra);
+  static int CollectByKind(uint64_t startId, int type, int flag, FReferEntityList* routes, FReferEntityList* branches,
+                           FReferEntityList* side, FReferEntityList* extra);
 
   Position m_position = nullptr;  // iteration cursor; null = none
 

@@ -78,8 +78,7 @@ int FKanshouEntity::LoadRecord() {
     KanshouPair pair;
     pair.number = number;
     double loc[3] = {0, 0, 0};
-    if (!ReadText(record, kKindString, 2 * a - 1, &pair.name1) ||
-        !ReadText(record, kKindString, 2 * a, &pair.name2) ||
+    if (!ReadText(record, kKindString, 2 * a - 1, &pair.name1) || !ReadText(record, kKindString, 2 * a, &pair.name2) ||
         !ReadBlock(record, kKindIno, 2 * a - 1, &pair.id1, sizeof pair.id1) ||
         !ReadBlock(record, kKindIno, 2 * a, &pair.id2, sizeof pair.id2) ||
         !ReadBlock(record, kKindLoc, a, loc, sizeof loc))
@@ -87,8 +86,7 @@ int FKanshouEntity::LoadRecord() {
     pair.position = Point3d{loc[0], loc[1], loc[2]};
     int32_t v1 = 0;
     int32_t v2 = 0;
-    if (ReadBlock(record, kKindInt, 2 * a - 1, &v1, sizeof v1) &&
-        ReadBlock(record, kKindInt, 2 * a, &v2, sizeof v2)) {
+    if (ReadBlock(record, kKindInt, 2 * a - 1, &v1, sizeof v1) && ReadBlock(record, kKindInt, 2 * a, &v2, sizeof v2)) {
       pair.value1 = v1;
       pair.value2 = v2;
     }

@@ -39,14 +39,14 @@ Index* FindInterventionRecord();
 // One interfering pair of the result. A new pair has all numbers 0, empty
 // names and the position (0, 0, 0).
 struct KanshouPair {
-  int32_t number = 0;          // the pair number
-  EntityId id1 = 0;            // the smaller element id
-  EntityId id2 = 0;            // the larger element id
-  std::string name1;           // name of the first element, Shift-JIS
-  std::string name2;           // name of the second element, Shift-JIS
-  Point3d position{0, 0, 0};   // contact position
-  int32_t value1 = 0;          // the pair's first `int`, or 0
-  int32_t value2 = 0;          // the pair's second `int`, or 0
+  int32_t number = 0;         // the pair number
+  EntityId id1 = 0;           // the smaller element id
+  EntityId id2 = 0;           // the larger element id
+  std::string name1;          // name of the first element, Shift-JIS
+  std::string name2;          // name of the second element, Shift-JIS
+  Point3d position{0, 0, 0};  // contact position
+  int32_t value1 = 0;         // the pair's first `int`, or 0
+  int32_t value2 = 0;         // the pair's second `int`, or 0
 };
 
 class FKanshouEntity {
@@ -78,9 +78,9 @@ class FKanshouEntity {
   // there are no pairs. Borrowed like FindById's answer.
   KanshouPair* FindNearest(const Point3d& point) const;
 
-  int32_t lastNumber = 0;             // `indexcount`, 0 when absent
-  std::vector<KanshouPair*> pairs;    // owned, in record order
-  std::set<Exclusion> exclusions;     // from `chgidx`, unsigned order
+  int32_t lastNumber = 0;           // `indexcount`, 0 when absent
+  std::vector<KanshouPair*> pairs;  // owned, in record order
+  std::set<Exclusion> exclusions;   // from `chgidx`, unsigned order
 
  private:
   int LoadRecord();

@@ -20,8 +20,8 @@
 #include "geometry/section_mesh_edges.h"
 #include "interference/arc_cylinder_tests.h"
 #include "interference/pair_dispatch.h"
-#include "interference/row_support.h"
 #include "interference/rect_circle_tests.h"
+#include "interference/row_support.h"
 #include "interference/straight_tests.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -53,8 +53,8 @@ Box8 BoxFromRecord(const SRectangle8& rec) {
 
 bool SegmentHitsBox(const Box8& box, const Point3d& a, const Point3d& b) {
   const RectSolidGroup& g = box.g;
-  return SegmentVsSrectangle8Box(a, b, g.o[0], g.z[0], g.x[0], g.w[0], g.h[0], g.o[1], g.z[1],
-                                 g.x[1], g.w[1], g.h[1], g.r, g.l, box.directions) > 0;
+  return SegmentVsSrectangle8Box(a, b, g.o[0], g.z[0], g.x[0], g.w[0], g.h[0], g.o[1], g.z[1], g.x[1], g.w[1], g.h[1],
+                                 g.r, g.l, box.directions) > 0;
 }
 
 // Consecutive segments of a chain (and the closing one when closed) against
@@ -75,8 +75,7 @@ bool ChainHitsBox(const Box8& box, const Point3d* p, int n, bool closed) {
 int SideFacesAgainstFacet(const Box8& box, int count, const Point3d* facet, Point3d* contact) {
   const RectSolidGroup& g = box.g;
   Point3d corners[2][4];
-  for (int e = 0; e < 2; ++e)
-    RectCornersInFrame(g.o[e], g.x[e], g.z[e], g.w[e], g.h[e], corners[e]);
+  for (int e = 0; e < 2; ++e) RectCornersInFrame(g.o[e], g.x[e], g.z[e], g.w[e], g.h[e], corners[e]);
   const int f = FirstEndIndex(g.o, g.z);
   const int s = 1 - f;
   int result = kPairApart;
@@ -120,11 +119,11 @@ int SpolygonCase(const Box8& box, const SPolygon& p) {
 int SfanSolidCase(const Box8& box, const SFan2& f) {
   const RectSolidGroup& g = box.g;
   const Point3d ref2 = PointFromArray(f.s[1].x);
-  const int hits = SectionMeshVsSrectangle8(
-      PointFromArray(f.s[0].o), PointFromArray(f.s[0].z), PointFromArray(f.s[0].x), f.s[0].r[0],
-      PointFromArray(f.s[1].o), PointFromArray(f.s[1].z), &ref2, f.s[1].r[0], DegToRad(f.s[0].s),
-      DegToRad(f.s[0].e), 1, f.r, f.l, g.o[0], g.z[0], g.x[0], g.w[0], g.h[0], g.o[1], g.z[1],
-      g.x[1], g.w[1], g.h[1], g.r, g.l, box.directions);
+  const int hits =
+      SectionMeshVsSrectangle8(PointFromArray(f.s[0].o), PointFromArray(f.s[0].z), PointFromArray(f.s[0].x),
+                               f.s[0].r[0], PointFromArray(f.s[1].o), PointFromArray(f.s[1].z), &ref2, f.s[1].r[0],
+                               DegToRad(f.s[0].s), DegToRad(f.s[0].e), 1, f.r, f.l, g.o[0], g.z[0], g.x[0], g.w[0],
+                               g.h[0], g.o[1], g.z[1], g.x[1], g.w[1], g.h[1], g.r, g.l, box.directions);
   return hits >= 1 ? kPairMeet : kFlatApart;
 }
 
@@ -132,8 +131,7 @@ int SpolylineCase(const Box8& box, const SPolyline& pl, Point3d* contact) {
   const int n = pl.p != nullptr && pl.cnt > 0 ? pl.cnt : 0;
   std::vector<Point3d> points(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) points[i] = Point3d{pl.p[i].x, pl.p[i].y, pl.p[i].z};
-  if (pl.flg == 1 && (n == 3 || n == 4))
-    return SideFacesAgainstFacet(box, n, points.data(), contact);
+  if (pl.flg == 1 && (n == 3 || n == 4)) return SideFacesAgainstFacet(box, n, points.data(), contact);
   return ChainHitsBox(box, points.data(), n, pl.flg == 1) ? kPairMeet : kPolylineApart;
 }
 
@@ -166,33 +164,29 @@ int InterfereSrectangle8(const void* a, int32_t kindB, const void* b, Point3d* c
     case kKindSpolygon:
       return SpolygonCase(box, *static_cast<const SPolygon*>(b));
     case kKindSline2:
-      return IntersectSrectangle8Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)),
-                                        box.g, box.v, contact);
+      return IntersectSrectangle8Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), box.g, box.v, contact);
     case kKindScircle2:
-      return IntersectSrectangle8Scircle2(
-          box.g, box.v, CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)), contact,
-          nullptr);
+      return IntersectSrectangle8Scircle2(box.g, box.v, CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)),
+                                          contact, nullptr);
     case kKindSarc2:
-      return IntersectSrectangle8Sarc2(
-          box.g, box.v, ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true), contact);
+      return IntersectSrectangle8Sarc2(box.g, box.v, ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true),
+                                       contact);
     case kKindSrectangle2:
       return IntersectSrectangle8Srectangle2(
-          box.g, box.v, RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)), contact,
-          nullptr);
+          box.g, box.v, RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)), contact, nullptr);
     case kKindSfan2:
       return SfanSolidCase(box, *static_cast<const SFan2*>(b));
     case kKindSpolygon2:
-      return IntersectSrectangle2Spolygon2(
-          box.g, PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), contact, nullptr);
+      return IntersectSrectangle2Spolygon2(box.g, PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)),
+                                           contact, nullptr);
     case kKindSrectcircle:
-      return IntersectSrectangle2Srectcircle(
-          SrectcircleGroupFromRecord(*static_cast<const SRectCircle*>(b)), box.g, contact, nullptr);
+      return IntersectSrectangle2Srectcircle(SrectcircleGroupFromRecord(*static_cast<const SRectCircle*>(b)), box.g,
+                                             contact, nullptr);
     case kKindSpolyline:
       return SpolylineCase(box, *static_cast<const SPolyline*>(b), contact);
     case kKindSrectangle8:
-      return IntersectSrectangle2Srectangle2(
-          box.g, RectSolidGroupFromRecord(static_cast<const SRectangle8*>(b)->base), contact,
-          nullptr);
+      return IntersectSrectangle2Srectangle2(box.g, RectSolidGroupFromRecord(static_cast<const SRectangle8*>(b)->base),
+                                             contact, nullptr);
     case kKindBrep:
       return BrepCase(box, *static_cast<const Brep*>(b), contact);
     default:

@@ -50,8 +50,8 @@ struct Chain {
 };
 
 // The points of a circle or arc (angles in radians) into the chain.
-void MakeArcChain(const Point3d& centre, double start, double end, double radius,
-                  const Point3d& x, const Point3d& normal, bool closed, Chain* chain) {
+void MakeArcChain(const Point3d& centre, double start, double end, double radius, const Point3d& x,
+                  const Point3d& normal, bool closed, Chain* chain) {
   chain->closed = closed;
   chain->count = ArcPointsFixedStep(centre, start, end, radius, x, normal, chain->points);
 }
@@ -65,8 +65,7 @@ constexpr int kPieceEdges = 4;
 // pair of edges, so the longer chain is given to them in open pieces of a
 // few edges: their output then stays within the buffer here whatever the
 // size of a stored polyline.
-bool ChainsCross(const Point3d* a, int count_a, bool closed_a, const Point3d* b, int count_b,
-                 bool closed_b) {
+bool ChainsCross(const Point3d* a, int count_a, bool closed_a, const Point3d* b, int count_b, bool closed_b) {
   if (a == nullptr || b == nullptr || count_a < 1 || count_b < 1) return false;
   if (count_a > count_b) {
     std::swap(a, b);
@@ -101,8 +100,8 @@ bool ChainsCross(const Chain& a, const Chain& b) {
 
 // The chord's crossing with the plane, when it lies on the chord (a chord
 // parallel to the plane has none).
-bool ChordPierces(const Point3d& c0, const Point3d& c1, const Point3d& plane_point,
-                  const Point3d& normal, Point3d* crossing) {
+bool ChordPierces(const Point3d& c0, const Point3d& c1, const Point3d& plane_point, const Point3d& normal,
+                  Point3d* crossing) {
   return SegmentPlaneIntersect(plane_point, normal, c0, c1, crossing) == 0;
 }
 
@@ -118,8 +117,7 @@ bool AnyChord(const Chain& chain, Test test) {
 
 // Some chord of the chain crosses the plane within `reach` of the centre
 // (the plane through the centre with the given normal).
-bool ChordPiercesDisc(const Chain& chain, const Point3d& centre, const Point3d& normal,
-                      double reach) {
+bool ChordPiercesDisc(const Chain& chain, const Point3d& centre, const Point3d& normal, double reach) {
   return AnyChord(chain, [&](const Point3d& c0, const Point3d& c1) {
     Point3d x;
     return ChordPierces(c0, c1, centre, normal, &x) && GetDistance3D(x, centre) <= reach;
@@ -128,26 +126,22 @@ bool ChordPiercesDisc(const Chain& chain, const Point3d& centre, const Point3d& 
 
 // Some chord of the chain pierces the plane of a flat polygon inside it or
 // on an edge.
-bool ChordPiercesPolygon(const Chain& chain, const Point3d& plane_point, const Point3d& normal,
-                         const Point3d* vertices, int count) {
+bool ChordPiercesPolygon(const Chain& chain, const Point3d& plane_point, const Point3d& normal, const Point3d* vertices,
+                         int count) {
   return AnyChord(chain, [&](const Point3d& c0, const Point3d& c1) {
     Point3d x;
-    return ChordPierces(c0, c1, plane_point, normal, &x) &&
-           PolygonPointInside(vertices, count, x) >= 0;
+    return ChordPierces(c0, c1, plane_point, normal, &x) && PolygonPointInside(vertices, count, x) >= 0;
   });
 }
 
 // ---- Outlines of the second operand ------------------------------------------
 
 // Rim polygon of an `scircle` (closed).
-void ScircleRim(const SCircle& c, Chain* rim) {
-  MakeArcChain(P(c.o), 0.0, k2Pi, c.r[0], P(c.x), P(c.z), true, rim);
-}
+void ScircleRim(const SCircle& c, Chain* rim) { MakeArcChain(P(c.o), 0.0, k2Pi, c.r[0], P(c.x), P(c.z), true, rim); }
 
 // Arc of an `sarc` (open).
 void SarcArc(const SArc& arc, Chain* chain) {
-  MakeArcChain(P(arc.o), DegToRad(arc.s), DegToRad(arc.e), arc.r[0], P(arc.x), P(arc.z), false,
-               chain);
+  MakeArcChain(P(arc.o), DegToRad(arc.s), DegToRad(arc.e), arc.r[0], P(arc.x), P(arc.z), false, chain);
 }
 
 // Outline of an `sfan`: centre, arc points, centre (closed). Empty when the
@@ -155,8 +149,7 @@ void SarcArc(const SArc& arc, Chain* chain) {
 int SfanOutline(const SFan& fan, Point3d outline[kArcFixedStepMaxPoints + 2]) {
   const Point3d o = P(fan.o);
   outline[0] = o;
-  const int arc = ArcPointsFixedStep(o, DegToRad(fan.s), DegToRad(fan.e), fan.r[0], P(fan.x),
-                                     P(fan.z), outline + 1);
+  const int arc = ArcPointsFixedStep(o, DegToRad(fan.s), DegToRad(fan.e), fan.r[0], P(fan.x), P(fan.z), outline + 1);
   if (arc < 1) return 0;
   outline[arc + 1] = o;
   return arc + 2;
@@ -177,8 +170,7 @@ int SpolygonVertices(const SPolygon& polygon, Point3d vertices[kRegularPolygonMa
 int Sline2Outline(const SLine2& band, Point3d outline[kBandOutlineMaxPoints]) {
   const SLine2Section& e0 = band.s[0];
   const SLine2Section& e1 = band.s[1];
-  return BandOutline(P(e0.o), P(e0.x), P(e0.z), e0.w, P(e1.o), P(e1.x), P(e1.z), e1.w, band.r,
-                     band.l, outline);
+  return BandOutline(P(e0.o), P(e0.x), P(e0.z), e0.w, P(e1.o), P(e1.x), P(e1.z), e1.w, band.r, band.l, outline);
 }
 
 // Points of an `spolyline`, copied into plain points; false when they
@@ -202,8 +194,8 @@ bool ChordMeetsArcSection(const Chain& chain, const Body& body, int fan_flag) {
   const auto& e1 = body.s[1];
   const double start = DegToRad(e0.s), end = DegToRad(e0.e);
   return AnyChord(chain, [&](const Point3d& c0, const Point3d& c1) {
-    return SegmentVsSfan2Section(P(e0.o), P(e0.z), P(e0.x), e0.r[0], P(e1.o), P(e1.z), P(e1.x),
-                                 e1.r[0], start, end, fan_flag, body.r, body.l, c0, c1) > 0;
+    return SegmentVsSfan2Section(P(e0.o), P(e0.z), P(e0.x), e0.r[0], P(e1.o), P(e1.z), P(e1.x), e1.r[0], start, end,
+                                 fan_flag, body.r, body.l, c0, c1) > 0;
   });
 }
 
@@ -216,8 +208,8 @@ bool ChordMeetsBody(const Chain& chain, int32_t kind, const void* body) {
       const SLine2Section& e0 = band.s[0];
       const SLine2Section& e1 = band.s[1];
       return AnyChord(chain, [&](const Point3d& c0, const Point3d& c1) {
-        return SegmentVsSline2Section(c0, c1, P(e0.o), P(e0.z), P(e0.x), e0.w, P(e1.o), P(e1.z),
-                                      P(e1.x), e1.w, band.r, band.l) > 0;
+        return SegmentVsSline2Section(c0, c1, P(e0.o), P(e0.z), P(e0.x), e0.w, P(e1.o), P(e1.z), P(e1.x), e1.w, band.r,
+                                      band.l) > 0;
       });
     }
     case kKindScircle2: {
@@ -225,8 +217,8 @@ bool ChordMeetsBody(const Chain& chain, int32_t kind, const void* body) {
       const SCircle& e0 = tube.s[0];
       const SCircle& e1 = tube.s[1];
       return AnyChord(chain, [&](const Point3d& c0, const Point3d& c1) {
-        return SegmentVsScircle2Section(P(e0.o), P(e0.z), e0.r[0], P(e1.o), P(e1.z), e1.r[0],
-                                        tube.r, tube.l, c0, c1) > 0;
+        return SegmentVsScircle2Section(P(e0.o), P(e0.z), e0.r[0], P(e1.o), P(e1.z), e1.r[0], tube.r, tube.l, c0, c1) >
+               0;
       });
     }
     case kKindSarc2:
@@ -238,9 +230,8 @@ bool ChordMeetsBody(const Chain& chain, int32_t kind, const void* body) {
       const SRectangle& e0 = box.s[0];
       const SRectangle& e1 = box.s[1];
       return AnyChord(chain, [&](const Point3d& c0, const Point3d& c1) {
-        return SegmentVsSrectangle2Section(c0, c1, P(e0.o), P(e0.z), P(e0.x), e0.r[0], e0.r[1],
-                                           P(e1.o), P(e1.z), P(e1.x), e1.r[0], e1.r[1], box.r,
-                                           box.l) > 0;
+        return SegmentVsSrectangle2Section(c0, c1, P(e0.o), P(e0.z), P(e0.x), e0.r[0], e0.r[1], P(e1.o), P(e1.z),
+                                           P(e1.x), e1.r[0], e1.r[1], box.r, box.l) > 0;
       });
     }
     case kKindSpolygon2: {
@@ -248,8 +239,8 @@ bool ChordMeetsBody(const Chain& chain, int32_t kind, const void* body) {
       const SPolygon& e0 = poly.s[0];
       const SPolygon& e1 = poly.s[1];
       return AnyChord(chain, [&](const Point3d& c0, const Point3d& c1) {
-        return SegmentVsSpolygon2Section(c0, c1, P(e0.o), P(e0.z), P(e0.x), e0.r, e0.n, P(e1.o),
-                                         P(e1.z), P(e1.x), e1.r, e1.n, poly.r, poly.l) > 0;
+        return SegmentVsSpolygon2Section(c0, c1, P(e0.o), P(e0.z), P(e0.x), e0.r, e0.n, P(e1.o), P(e1.z), P(e1.x), e1.r,
+                                         e1.n, poly.r, poly.l) > 0;
       });
     }
     case kKindSball: {
@@ -270,9 +261,8 @@ bool ChordMeetsBody(const Chain& chain, int32_t kind, const void* body) {
         }
       }
       return AnyChord(chain, [&](const Point3d& c0, const Point3d& c1) {
-        return SegmentVsSrectangle8Box(c0, c1, P(e0.o), P(e0.z), P(e0.x), e0.r[0], e0.r[1],
-                                       P(e1.o), P(e1.z), P(e1.x), e1.r[0], e1.r[1], box.base.r,
-                                       box.base.l, directions) > 0;
+        return SegmentVsSrectangle8Box(c0, c1, P(e0.o), P(e0.z), P(e0.x), e0.r[0], e0.r[1], P(e1.o), P(e1.z), P(e1.x),
+                                       e1.r[0], e1.r[1], box.base.r, box.base.l, directions) > 0;
       });
     }
     default:
@@ -318,8 +308,7 @@ bool CircleVsSarc(const Circle& c, const SArc& arc) {
   // A filled arc whose curve passes through the inside of the circle.
   return AnyChord(b, [&](const Point3d& c0, const Point3d& c1) {
     Point3d x;
-    return ChordPierces(c0, c1, c.centre, c.normal, &x) &&
-           GetDistance3D(x, c.centre) <= c.radius + kLengthTolerance &&
+    return ChordPierces(c0, c1, c.centre, c.normal, &x) && GetDistance3D(x, c.centre) <= c.radius + kLengthTolerance &&
            PolygonPointInside(c.chain.points, c.chain.count, x) >= 0;
   });
 }
@@ -402,8 +391,7 @@ bool ArcVsScircle(const Chain& a, const SCircle& disc) {
 bool ArcVsSrectangle(const Chain& a, const SRectangle& rect) {
   Point3d corners[4];
   SrectangleCorners(rect, corners);
-  if (!IsWirePrimitive(kKindSrectangle, &rect) &&
-      ChordPiercesPolygon(a, P(rect.o), P(rect.z), corners, 4)) {
+  if (!IsWirePrimitive(kKindSrectangle, &rect) && ChordPiercesPolygon(a, P(rect.o), P(rect.z), corners, 4)) {
     return true;
   }
   return ChainsCross(corners, 4, true, a.points, a.count, a.closed);
@@ -454,9 +442,7 @@ int ArcVsSpolyline(const Chain& a, const SPolyline& polyline) {
   std::unique_ptr<Point3d[]> points;
   int count = 0;
   if (!SpolylinePoints(polyline, &points, &count)) return kPairApart;
-  return ChainsCross(points.get(), count, polyline.flg == 1, a.points, a.count, a.closed)
-             ? kPairMeet
-             : kPairApart;
+  return ChainsCross(points.get(), count, polyline.flg == 1, a.points, a.count, a.closed) ? kPairMeet : kPairApart;
 }
 
 }  // namespace
@@ -464,10 +450,14 @@ int ArcVsSpolyline(const Chain& a, const SPolyline& polyline) {
 int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* contact) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   switch (kindB) {
-    case kKindPpoint: return InterferePpoint(b, kKindPcircle, a, contact);
-    case kKindPline: return InterferePline(b, kKindPcircle, a, contact);
-    case kKindSrectcircle: return InterfereSrectcircle(b, kKindPcircle, a, contact);
-    default: break;
+    case kKindPpoint:
+      return InterferePpoint(b, kKindPcircle, a, contact);
+    case kKindPline:
+      return InterferePline(b, kKindPcircle, a, contact);
+    case kKindSrectcircle:
+      return InterfereSrectcircle(b, kKindPcircle, a, contact);
+    default:
+      break;
   }
 
   const PCircle& own = *static_cast<const PCircle*>(a);
@@ -493,16 +483,25 @@ int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* conta
       Point3d normal;
       UnitCrossProduct(P(arc.x), P(arc.y), &normal);
       Chain chain;
-      MakeArcChain(P(arc.o), DegToRad(arc.s), DegToRad(arc.e), arc.r[0], P(arc.x), normal, false,
-                   &chain);
+      MakeArcChain(P(arc.o), DegToRad(arc.s), DegToRad(arc.e), arc.r[0], P(arc.x), normal, false, &chain);
       meet = ChainsCross(c.chain, chain);
       break;
     }
-    case kKindScircle: meet = CircleVsScircle(c, *static_cast<const SCircle*>(b)); break;
-    case kKindSarc: meet = CircleVsSarc(c, *static_cast<const SArc*>(b)); break;
-    case kKindSrectangle: meet = CircleVsSrectangle(c, *static_cast<const SRectangle*>(b)); break;
-    case kKindSfan: meet = CircleVsSfan(c, *static_cast<const SFan*>(b)); break;
-    case kKindSpolygon: meet = CircleVsSpolygon(c, *static_cast<const SPolygon*>(b)); break;
+    case kKindScircle:
+      meet = CircleVsScircle(c, *static_cast<const SCircle*>(b));
+      break;
+    case kKindSarc:
+      meet = CircleVsSarc(c, *static_cast<const SArc*>(b));
+      break;
+    case kKindSrectangle:
+      meet = CircleVsSrectangle(c, *static_cast<const SRectangle*>(b));
+      break;
+    case kKindSfan:
+      meet = CircleVsSfan(c, *static_cast<const SFan*>(b));
+      break;
+    case kKindSpolygon:
+      meet = CircleVsSpolygon(c, *static_cast<const SPolygon*>(b));
+      break;
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) {
         Point3d outline[kBandOutlineMaxPoints];
@@ -539,19 +538,23 @@ int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* conta
 int InterfereParc(const void* a, int32_t kindB, const void* b, Point3d* contact) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   switch (kindB) {
-    case kKindPpoint: return InterferePpoint(b, kKindParc, a, contact);
-    case kKindPline: return InterferePline(b, kKindParc, a, contact);
-    case kKindPcircle: return InterferePcircle(b, kKindParc, a, contact);
-    case kKindSrectcircle: return InterfereSrectcircle(b, kKindParc, a, contact);
-    default: break;
+    case kKindPpoint:
+      return InterferePpoint(b, kKindParc, a, contact);
+    case kKindPline:
+      return InterferePline(b, kKindParc, a, contact);
+    case kKindPcircle:
+      return InterferePcircle(b, kKindParc, a, contact);
+    case kKindSrectcircle:
+      return InterfereSrectcircle(b, kKindParc, a, contact);
+    default:
+      break;
   }
 
   const PArc& own = *static_cast<const PArc*>(a);
   Chain chain;
   Point3d normal;
   UnitCrossProduct(P(own.x), P(own.y), &normal);
-  MakeArcChain(P(own.o), DegToRad(own.s), DegToRad(own.e), own.r[0], P(own.x), normal, false,
-               &chain);
+  MakeArcChain(P(own.o), DegToRad(own.s), DegToRad(own.e), own.r[0], P(own.x), normal, false, &chain);
 
   bool meet = false;
   switch (kindB) {
@@ -560,12 +563,14 @@ int InterfereParc(const void* a, int32_t kindB, const void* b, Point3d* contact)
       Point3d other_normal;
       UnitCrossProduct(P(other.x), P(other.y), &other_normal);
       Chain b_arc;
-      MakeArcChain(P(other.o), DegToRad(other.s), DegToRad(other.e), other.r[0], P(other.x),
-                   other_normal, false, &b_arc);
+      MakeArcChain(P(other.o), DegToRad(other.s), DegToRad(other.e), other.r[0], P(other.x), other_normal, false,
+                   &b_arc);
       meet = ChainsCross(b_arc, chain);
       break;
     }
-    case kKindScircle: meet = ArcVsScircle(chain, *static_cast<const SCircle*>(b)); break;
+    case kKindScircle:
+      meet = ArcVsScircle(chain, *static_cast<const SCircle*>(b));
+      break;
     case kKindSarc: {
       // Only the arc curve counts: the wire flag of an `sarc` is not read.
       Chain b_arc;
@@ -573,9 +578,15 @@ int InterfereParc(const void* a, int32_t kindB, const void* b, Point3d* contact)
       meet = ChainsCross(b_arc, chain);
       break;
     }
-    case kKindSrectangle: meet = ArcVsSrectangle(chain, *static_cast<const SRectangle*>(b)); break;
-    case kKindSfan: meet = ArcVsSfan(chain, *static_cast<const SFan*>(b)); break;
-    case kKindSpolygon: meet = ArcVsSpolygon(chain, *static_cast<const SPolygon*>(b)); break;
+    case kKindSrectangle:
+      meet = ArcVsSrectangle(chain, *static_cast<const SRectangle*>(b));
+      break;
+    case kKindSfan:
+      meet = ArcVsSfan(chain, *static_cast<const SFan*>(b));
+      break;
+    case kKindSpolygon:
+      meet = ArcVsSpolygon(chain, *static_cast<const SPolygon*>(b));
+      break;
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) {
         Point3d outline[kBandOutlineMaxPoints];

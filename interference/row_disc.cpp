@@ -99,27 +99,26 @@ ChainPoints TriangleChain(const Point3d* corners) {
 // The circle of centre o, radius r, angle 0 along x in the plane of normal
 // z, from start to end (radians), at the fixed step. No points when it
 // cannot be built.
-void ArcOutline(const Point3d& o, const Point3d& x, const Point3d& z, double r, double start,
-                double end, bool closed, Outline* out) {
+void ArcOutline(const Point3d& o, const Point3d& x, const Point3d& z, double r, double start, double end, bool closed,
+                Outline* out) {
   const int n = ArcPointsFixedStep(o, start, end, r, x, z, out->p, kArcFixedStepMaxPoints);
   out->count = n > 0 ? n : 0;
   out->closed = closed;
 }
 
 void RimOf(const SCircle& disc, Outline* out) {
-  ArcOutline(PointFromArray(disc.o), PointFromArray(disc.x), PointFromArray(disc.z), disc.r[0],
-             0.0, k2Pi, true, out);
+  ArcOutline(PointFromArray(disc.o), PointFromArray(disc.x), PointFromArray(disc.z), disc.r[0], 0.0, k2Pi, true, out);
 }
 
 void ArcPolylineOf(const SArc& arc, Outline* out) {
-  ArcOutline(PointFromArray(arc.o), PointFromArray(arc.x), PointFromArray(arc.z), arc.r[0],
-             DegToRad(arc.s), DegToRad(arc.e), false, out);
+  ArcOutline(PointFromArray(arc.o), PointFromArray(arc.x), PointFromArray(arc.z), arc.r[0], DegToRad(arc.s),
+             DegToRad(arc.e), false, out);
 }
 
 // The fan's arc followed by its centre, closed.
 void FanOutlineOf(const SFan& fan, Outline* out) {
-  ArcOutline(PointFromArray(fan.o), PointFromArray(fan.x), PointFromArray(fan.z), fan.r[0],
-             DegToRad(fan.s), DegToRad(fan.e), true, out);
+  ArcOutline(PointFromArray(fan.o), PointFromArray(fan.x), PointFromArray(fan.z), fan.r[0], DegToRad(fan.s),
+             DegToRad(fan.e), true, out);
   if (out->count > 0) out->p[out->count++] = PointFromArray(fan.o);
 }
 
@@ -132,10 +131,9 @@ void PolygonOutlineOf(const SPolygon& poly, Outline* out) {
 
 // The corner points of a wire band, closed.
 void BandOutlineOf(const SLine2& band, Outline* out) {
-  const int n = BandOutline(PointFromArray(band.s[0].o), PointFromArray(band.s[0].x),
-                            PointFromArray(band.s[0].z), band.s[0].w, PointFromArray(band.s[1].o),
-                            PointFromArray(band.s[1].x), PointFromArray(band.s[1].z), band.s[1].w,
-                            band.r, band.l, out->p);
+  const int n = BandOutline(PointFromArray(band.s[0].o), PointFromArray(band.s[0].x), PointFromArray(band.s[0].z),
+                            band.s[0].w, PointFromArray(band.s[1].o), PointFromArray(band.s[1].x),
+                            PointFromArray(band.s[1].z), band.s[1].w, band.r, band.l, out->p);
   out->count = n > 0 ? n : 0;
   out->closed = true;
 }
@@ -197,9 +195,7 @@ struct FlatFace {
   }
 };
 
-FlatFace DiscFace(const SCircle& disc) {
-  return {PointFromArray(disc.o), PointFromArray(disc.z), disc.r[0], nullptr};
-}
+FlatFace DiscFace(const SCircle& disc) { return {PointFromArray(disc.o), PointFromArray(disc.z), disc.r[0], nullptr}; }
 
 FlatFace FanFace(const SFan& fan, const Outline& outline) {
   return {PointFromArray(fan.o), PointFromArray(fan.z), fan.r[0], &outline};
@@ -222,45 +218,40 @@ struct SolidSegmentTest {
         const SLine2& s = *static_cast<const SLine2*>(body);
         return SegmentVsSline2Section(a, b, PointFromArray(s.s[0].o), PointFromArray(s.s[0].z),
                                       PointFromArray(s.s[0].x), s.s[0].w, PointFromArray(s.s[1].o),
-                                      PointFromArray(s.s[1].z), PointFromArray(s.s[1].x), s.s[1].w,
-                                      s.r, s.l) > 0;
+                                      PointFromArray(s.s[1].z), PointFromArray(s.s[1].x), s.s[1].w, s.r, s.l) > 0;
       }
       case kKindScircle2: {
         const SCircle2& s = *static_cast<const SCircle2*>(body);
-        return SegmentVsScircle2Section(PointFromArray(s.s[0].o), PointFromArray(s.s[0].z),
-                                        s.s[0].r[0], PointFromArray(s.s[1].o),
-                                        PointFromArray(s.s[1].z), s.s[1].r[0], s.r, s.l, a, b) > 0;
+        return SegmentVsScircle2Section(PointFromArray(s.s[0].o), PointFromArray(s.s[0].z), s.s[0].r[0],
+                                        PointFromArray(s.s[1].o), PointFromArray(s.s[1].z), s.s[1].r[0], s.r, s.l, a,
+                                        b) > 0;
       }
       case kKindSarc2: {
         const SArc2& s = *static_cast<const SArc2*>(body);
-        return SegmentVsSfan2Section(PointFromArray(s.s[0].o), PointFromArray(s.s[0].z),
-                                     PointFromArray(s.s[0].x), s.s[0].r[0],
-                                     PointFromArray(s.s[1].o), PointFromArray(s.s[1].z),
-                                     PointFromArray(s.s[1].x), s.s[1].r[0], DegToRad(s.s[0].s),
-                                     DegToRad(s.s[0].e), 0, s.r, s.l, a, b) > 0;
+        return SegmentVsSfan2Section(PointFromArray(s.s[0].o), PointFromArray(s.s[0].z), PointFromArray(s.s[0].x),
+                                     s.s[0].r[0], PointFromArray(s.s[1].o), PointFromArray(s.s[1].z),
+                                     PointFromArray(s.s[1].x), s.s[1].r[0], DegToRad(s.s[0].s), DegToRad(s.s[0].e), 0,
+                                     s.r, s.l, a, b) > 0;
       }
       case kKindSrectangle2: {
         const SRectangle2& s = *static_cast<const SRectangle2*>(body);
-        return SegmentVsSrectangle2Section(
-                   a, b, PointFromArray(s.s[0].o), PointFromArray(s.s[0].z),
-                   PointFromArray(s.s[0].x), s.s[0].r[0], s.s[0].r[1], PointFromArray(s.s[1].o),
-                   PointFromArray(s.s[1].z), PointFromArray(s.s[1].x), s.s[1].r[0], s.s[1].r[1],
-                   s.r, s.l) > 0;
+        return SegmentVsSrectangle2Section(a, b, PointFromArray(s.s[0].o), PointFromArray(s.s[0].z),
+                                           PointFromArray(s.s[0].x), s.s[0].r[0], s.s[0].r[1], PointFromArray(s.s[1].o),
+                                           PointFromArray(s.s[1].z), PointFromArray(s.s[1].x), s.s[1].r[0], s.s[1].r[1],
+                                           s.r, s.l) > 0;
       }
       case kKindSfan2: {
         const SFan2& s = *static_cast<const SFan2*>(body);
-        return SegmentVsSfan2Section(PointFromArray(s.s[0].o), PointFromArray(s.s[0].z),
-                                     PointFromArray(s.s[0].x), s.s[0].r[0],
-                                     PointFromArray(s.s[1].o), PointFromArray(s.s[1].z),
-                                     PointFromArray(s.s[1].x), s.s[1].r[0], DegToRad(s.s[0].s),
-                                     DegToRad(s.s[0].e), 1, s.r, s.l, a, b) > 0;
+        return SegmentVsSfan2Section(PointFromArray(s.s[0].o), PointFromArray(s.s[0].z), PointFromArray(s.s[0].x),
+                                     s.s[0].r[0], PointFromArray(s.s[1].o), PointFromArray(s.s[1].z),
+                                     PointFromArray(s.s[1].x), s.s[1].r[0], DegToRad(s.s[0].s), DegToRad(s.s[0].e), 1,
+                                     s.r, s.l, a, b) > 0;
       }
       case kKindSpolygon2: {
         const SPolygon2& s = *static_cast<const SPolygon2*>(body);
         return SegmentVsSpolygon2Section(a, b, PointFromArray(s.s[0].o), PointFromArray(s.s[0].z),
-                                         PointFromArray(s.s[0].x), s.s[0].r, s.s[0].n,
-                                         PointFromArray(s.s[1].o), PointFromArray(s.s[1].z),
-                                         PointFromArray(s.s[1].x), s.s[1].r, s.s[1].n, s.r,
+                                         PointFromArray(s.s[0].x), s.s[0].r, s.s[0].n, PointFromArray(s.s[1].o),
+                                         PointFromArray(s.s[1].z), PointFromArray(s.s[1].x), s.s[1].r, s.s[1].n, s.r,
                                          s.l) > 0;
       }
       case kKindSball: {
@@ -276,11 +267,9 @@ struct SolidSegmentTest {
           for (int k = 0; k < 4; ++k) directions[4 * e + k] = PointFromArray(s.v[e][k]);
         }
         return SegmentVsSrectangle8Box(
-                   a, b, PointFromArray(box.s[0].o), PointFromArray(box.s[0].z),
-                   PointFromArray(box.s[0].x), box.s[0].r[0], box.s[0].r[1],
-                   PointFromArray(box.s[1].o), PointFromArray(box.s[1].z),
-                   PointFromArray(box.s[1].x), box.s[1].r[0], box.s[1].r[1], box.r, box.l,
-                   directions) > 0;
+                   a, b, PointFromArray(box.s[0].o), PointFromArray(box.s[0].z), PointFromArray(box.s[0].x),
+                   box.s[0].r[0], box.s[0].r[1], PointFromArray(box.s[1].o), PointFromArray(box.s[1].z),
+                   PointFromArray(box.s[1].x), box.s[1].r[0], box.s[1].r[1], box.r, box.l, directions) > 0;
       }
       default:
         return false;
@@ -290,9 +279,7 @@ struct SolidSegmentTest {
 
 // True when an edge of the arc's polyline pierces a filled flat face.
 bool ArcPiercesFace(const Outline& arc, const FlatFace& face) {
-  const auto pierces = [&face](const Point3d& p, const Point3d& q) {
-    return face.PiercedBy(p, q);
-  };
+  const auto pierces = [&face](const Point3d& p, const Point3d& q) { return face.PiercedBy(p, q); };
   return AnyEdge(arc, pierces);
 }
 
@@ -300,16 +287,11 @@ bool ArcPiercesFace(const Outline& arc, const FlatFace& face) {
 // is `face` when it is filled (null when wire): R crosses O; or, for a
 // filled O, an edge of R pierces it; or, for a filled disc, an edge of O
 // pierces the disc.
-bool DiscAgainstFlat(const Outline& rim, const FlatFace* disc, const ChainPoints& outline,
-                     const FlatFace* face) {
+bool DiscAgainstFlat(const Outline& rim, const FlatFace* disc, const ChainPoints& outline, const FlatFace* face) {
   if (Cross(rim, outline)) return true;
-  const auto pierces_face = [face](const Point3d& p, const Point3d& q) {
-    return face->PiercedBy(p, q);
-  };
+  const auto pierces_face = [face](const Point3d& p, const Point3d& q) { return face->PiercedBy(p, q); };
   if (face != nullptr && AnyEdge(rim, pierces_face)) return true;
-  const auto pierces_disc = [disc](const Point3d& p, const Point3d& q) {
-    return disc->PiercedBy(p, q);
-  };
+  const auto pierces_disc = [disc](const Point3d& p, const Point3d& q) { return disc->PiercedBy(p, q); };
   return disc != nullptr && AnyEdge(outline, pierces_disc);
 }
 
@@ -326,12 +308,18 @@ int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* conta
   const Point3d centre = PointFromArray(rec.o);
 
   switch (kindB) {
-    case kKindPpoint: return InterferePpoint(b, kKindScircle, a, contact);
-    case kKindPline: return InterferePline(b, kKindScircle, a, contact);
-    case kKindPcircle: return InterferePcircle(b, kKindScircle, a, contact);
-    case kKindParc: return InterfereParc(b, kKindScircle, a, contact);
-    case kKindSrectangle: return InterfereSrectangle(b, kKindScircle, a, contact);
-    case kKindSrectcircle: return InterfereSrectcircle(b, kKindScircle, a, contact);
+    case kKindPpoint:
+      return InterferePpoint(b, kKindScircle, a, contact);
+    case kKindPline:
+      return InterferePline(b, kKindScircle, a, contact);
+    case kKindPcircle:
+      return InterferePcircle(b, kKindScircle, a, contact);
+    case kKindParc:
+      return InterfereParc(b, kKindScircle, a, contact);
+    case kKindSrectangle:
+      return InterfereSrectangle(b, kKindScircle, a, contact);
+    case kKindSrectcircle:
+      return InterfereSrectcircle(b, kKindScircle, a, contact);
 
     case kKindScircle: {
       const SCircle& other = *static_cast<const SCircle*>(b);
@@ -340,9 +328,7 @@ int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* conta
       if (rim.count == 0 || rim2.count == 0) return kPairApart;
       const FlatFace face = DiscFace(other);
       const bool other_filled = !IsWirePrimitive(kKindScircle, b);
-      return DiscAgainstFlat(rim, filled, ChainOf(rim2), other_filled ? &face : nullptr)
-                 ? kPairMeet
-                 : kPairApart;
+      return DiscAgainstFlat(rim, filled, ChainOf(rim2), other_filled ? &face : nullptr) ? kPairMeet : kPairApart;
     }
     case kKindSarc: {
       Outline arc;
@@ -355,9 +341,7 @@ int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* conta
       FanOutlineOf(fan, &outline);
       const FlatFace face = FanFace(fan, outline);
       const bool fan_filled = !IsWirePrimitive(kKindSfan, b);
-      return DiscAgainstFlat(rim, filled, ChainOf(outline), fan_filled ? &face : nullptr)
-                 ? kPairMeet
-                 : kPairApart;
+      return DiscAgainstFlat(rim, filled, ChainOf(outline), fan_filled ? &face : nullptr) ? kPairMeet : kPairApart;
     }
     case kKindSpolygon: {
       const SPolygon& poly = *static_cast<const SPolygon*>(b);
@@ -365,9 +349,7 @@ int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* conta
       PolygonOutlineOf(poly, &outline);
       const FlatFace face = PolygonFace(poly, outline);
       const bool poly_filled = !IsWirePrimitive(kKindSpolygon, b);
-      return DiscAgainstFlat(rim, filled, ChainOf(outline), poly_filled ? &face : nullptr)
-                 ? kPairMeet
-                 : kPairApart;
+      return DiscAgainstFlat(rim, filled, ChainOf(outline), poly_filled ? &face : nullptr) ? kPairMeet : kPairApart;
     }
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) {
@@ -389,9 +371,7 @@ int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* conta
     case kKindSrectangle8:
       return AnyEdge(rim, SolidSegmentTest{kindB, b}) ? kPairMeet : kBoxApart;
     case kKindSpolyline:
-      return DiscAgainstFlat(rim, filled, ChainOf(*static_cast<const SPolyline*>(b)), nullptr)
-                 ? kPairMeet
-                 : kPairApart;
+      return DiscAgainstFlat(rim, filled, ChainOf(*static_cast<const SPolyline*>(b)), nullptr) ? kPairMeet : kPairApart;
     case kKindBrep: {
       std::vector<Point3d> triangles;
       if (!PartTriangles(*static_cast<const Brep*>(b), &triangles)) return kPairWireOrNoFaces;
@@ -411,14 +391,22 @@ int InterfereSarc(const void* a, int32_t kindB, const void* b, Point3d* contact)
   ArcPolylineOf(*static_cast<const SArc*>(a), &arc);
 
   switch (kindB) {
-    case kKindPpoint: return InterferePpoint(b, kKindSarc, a, contact);
-    case kKindPline: return InterferePline(b, kKindSarc, a, contact);
-    case kKindPcircle: return InterferePcircle(b, kKindSarc, a, contact);
-    case kKindParc: return InterfereParc(b, kKindSarc, a, contact);
-    case kKindScircle: return InterfereScircle(b, kKindSarc, a, contact);
-    case kKindSrectangle: return InterfereSrectangle(b, kKindSarc, a, contact);
-    case kKindSrectcircle: return InterfereSrectcircle(b, kKindSarc, a, contact);
-    case kKindSrectangle8: return InterfereSrectangle8(b, kKindSarc, a, contact);
+    case kKindPpoint:
+      return InterferePpoint(b, kKindSarc, a, contact);
+    case kKindPline:
+      return InterferePline(b, kKindSarc, a, contact);
+    case kKindPcircle:
+      return InterferePcircle(b, kKindSarc, a, contact);
+    case kKindParc:
+      return InterfereParc(b, kKindSarc, a, contact);
+    case kKindScircle:
+      return InterfereScircle(b, kKindSarc, a, contact);
+    case kKindSrectangle:
+      return InterfereSrectangle(b, kKindSarc, a, contact);
+    case kKindSrectcircle:
+      return InterfereSrectcircle(b, kKindSarc, a, contact);
+    case kKindSrectangle8:
+      return InterfereSrectangle8(b, kKindSarc, a, contact);
 
     case kKindSarc: {
       Outline other;

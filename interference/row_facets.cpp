@@ -174,8 +174,7 @@ int PolylineVsBall(const SPolyline& own, const PointList& pts, const SBall& ball
   return kPairApart;
 }
 
-int PolylineVsPolyline(const SPolyline& own, const PointList& a, const SPolyline& other,
-                       Point3d* contact) {
+int PolylineVsPolyline(const SPolyline& own, const PointList& a, const SPolyline& other, Point3d* contact) {
   if (IsWirePrimitive(kKindSpolyline, &other)) return kPairWireOrNoFaces;
   PointList b(PolylinePointCount(other));
   CopyPolylinePoints(other, &b);
@@ -209,11 +208,9 @@ int PolylineVsPart(const SPolyline& own, const PointList& a, const Brep& part, P
     const Point3d* face = &faces[3 * k];
     bool meet = false;
     if (n == 3) {
-      meet = TriangleBoxesApart(face, a.data()) == 0 &&
-             IntersectTriangleTriangle(a.data(), face, contact) != 0;
+      meet = TriangleBoxesApart(face, a.data()) == 0 && IntersectTriangleTriangle(a.data(), face, contact) != 0;
     } else if (n == 4) {
-      meet = QuadTriangleBoxesApart(a.data(), face) == 0 &&
-             IntersectQuadTriangle(a.data(), face, contact) != 0;
+      meet = QuadTriangleBoxesApart(a.data(), face) == 0 && IntersectQuadTriangle(a.data(), face, contact) != 0;
     } else if (own.flg == 1) {
       meet = ChainsCross(face, 3, true, a.data(), n, true);
     } else if (own.flg == 0) {
@@ -260,11 +257,9 @@ int PartVsPolyline(const std::vector<Point3d>& faces, const SPolyline& pl, Point
     const Point3d* face = &faces[3 * k];
     bool meet = false;
     if (c == 1 && m == 4) {
-      meet = QuadTriangleBoxesApart(pts.data(), face) == 0 &&
-             IntersectQuadTriangle(pts.data(), face, contact) != 0;
+      meet = QuadTriangleBoxesApart(pts.data(), face) == 0 && IntersectQuadTriangle(pts.data(), face, contact) != 0;
     } else if (c == 1 && m == 3) {
-      meet = TriangleBoxesApart(pts.data(), face) == 0 &&
-             IntersectTriangleTriangle(face, pts.data(), contact) != 0;
+      meet = TriangleBoxesApart(pts.data(), face) == 0 && IntersectTriangleTriangle(face, pts.data(), contact) != 0;
     } else if (c == 1) {
       meet = ChainsCross(pts.data(), m, true, face, 3, true);
     } else {
@@ -275,14 +270,12 @@ int PartVsPolyline(const std::vector<Point3d>& faces, const SPolyline& pl, Point
   return kPairApart;
 }
 
-int PartVsPart(const std::vector<Point3d>& own, const std::vector<Point3d>& other,
-               Point3d* contact) {
+int PartVsPart(const std::vector<Point3d>& own, const std::vector<Point3d>& other, Point3d* contact) {
   for (size_t k = 0; k < FaceCount(own); ++k) {
     const Point3d* face = &own[3 * k];
     for (size_t l = 0; l < FaceCount(other); ++l) {
       const Point3d* other_face = &other[3 * l];
-      if (TriangleBoxesApart(other_face, face) == 0 &&
-          IntersectTriangleTriangle(face, other_face, contact) != 0) {
+      if (TriangleBoxesApart(other_face, face) == 0 && IntersectTriangleTriangle(face, other_face, contact) != 0) {
         return kPairMeet;
       }
     }

@@ -61,43 +61,42 @@ FanSolid FanSolidFromRecord(const SFan2& rec) {
 }
 
 bool SegmentMeetsFanSolid(const FanSolid& f, const Point3d& a, const Point3d& b) {
-  return SegmentVsSfan2Section(f.o[0], f.z[0], f.x[0], f.r[0], f.o[1], f.z[1], f.x[1], f.r[1],
-                               f.start, f.end, 1, f.bend, f.joint, a, b) > 0;
+  return SegmentVsSfan2Section(f.o[0], f.z[0], f.x[0], f.r[0], f.o[1], f.z[1], f.x[1], f.r[1], f.start, f.end, 1,
+                               f.bend, f.joint, a, b) > 0;
 }
 
 // The edges of the fan solid's section mesh against another swept solid:
 // 1 or more when an edge meets it.
 int FanMeshVsSline2(const FanSolid& f, const SLine2& band) {
-  return SectionMeshVsSline2(f.o[0], f.z[0], f.x[0], f.r[0], f.o[1], f.z[1], nullptr, f.r[1],
-                             f.start, f.end, 1, f.bend, f.joint, PointFromArray(band.s[0].o),
-                             PointFromArray(band.s[0].z), PointFromArray(band.s[0].x), band.s[0].w,
-                             PointFromArray(band.s[1].o), PointFromArray(band.s[1].z),
-                             PointFromArray(band.s[1].x), band.s[1].w, band.r, band.l);
+  return SectionMeshVsSline2(f.o[0], f.z[0], f.x[0], f.r[0], f.o[1], f.z[1], nullptr, f.r[1], f.start, f.end, 1, f.bend,
+                             f.joint, PointFromArray(band.s[0].o), PointFromArray(band.s[0].z),
+                             PointFromArray(band.s[0].x), band.s[0].w, PointFromArray(band.s[1].o),
+                             PointFromArray(band.s[1].z), PointFromArray(band.s[1].x), band.s[1].w, band.r, band.l);
 }
 
 int FanMeshVsSrectangle2(const FanSolid& f, const SRectangle2& box) {
-  return SectionMeshVsSrectangle2(
-      f.o[0], f.z[0], f.x[0], f.r[0], f.o[1], f.z[1], nullptr, f.r[1], f.start, f.end, 1, f.bend,
-      f.joint, PointFromArray(box.s[0].o), PointFromArray(box.s[0].z), PointFromArray(box.s[0].x),
-      box.s[0].r[0], box.s[0].r[1], PointFromArray(box.s[1].o), PointFromArray(box.s[1].z),
-      PointFromArray(box.s[1].x), box.s[1].r[0], box.s[1].r[1], box.r, box.l);
+  return SectionMeshVsSrectangle2(f.o[0], f.z[0], f.x[0], f.r[0], f.o[1], f.z[1], nullptr, f.r[1], f.start, f.end, 1,
+                                  f.bend, f.joint, PointFromArray(box.s[0].o), PointFromArray(box.s[0].z),
+                                  PointFromArray(box.s[0].x), box.s[0].r[0], box.s[0].r[1], PointFromArray(box.s[1].o),
+                                  PointFromArray(box.s[1].z), PointFromArray(box.s[1].x), box.s[1].r[0], box.s[1].r[1],
+                                  box.r, box.l);
 }
 
 int FanMeshVsSfan2(const FanSolid& f, const FanSolid& g) {
-  return SectionMeshVsSfan2(f.o[0], f.z[0], f.x[0], f.r[0], f.o[1], f.z[1], nullptr, f.r[1],
-                            f.start, f.end, 1, f.bend, f.joint, g.o[0], g.z[0], g.x[0], g.r[0],
-                            g.o[1], g.z[1], g.x[1], g.r[1], g.start, g.end, 1, g.bend, g.joint);
+  return SectionMeshVsSfan2(f.o[0], f.z[0], f.x[0], f.r[0], f.o[1], f.z[1], nullptr, f.r[1], f.start, f.end, 1, f.bend,
+                            f.joint, g.o[0], g.z[0], g.x[0], g.r[0], g.o[1], g.z[1], g.x[1], g.r[1], g.start, g.end, 1,
+                            g.bend, g.joint);
 }
 
 int FanMeshVsSpolygon2(const FanSolid& f, const PolygonSolidGroup& g) {
-  return SectionMeshVsSpolygon2(f.o[0], f.z[0], f.x[0], f.r[0], f.o[1], f.z[1], nullptr, f.r[1],
-                                f.start, f.end, 1, f.bend, f.joint, g.o[0], g.z[0], g.x[0], g.r[0],
-                                g.n[0], g.o[1], g.z[1], g.x[1], g.r[1], g.n[1], g.bend, g.joint);
+  return SectionMeshVsSpolygon2(f.o[0], f.z[0], f.x[0], f.r[0], f.o[1], f.z[1], nullptr, f.r[1], f.start, f.end, 1,
+                                f.bend, f.joint, g.o[0], g.z[0], g.x[0], g.r[0], g.n[0], g.o[1], g.z[1], g.x[1], g.r[1],
+                                g.n[1], g.bend, g.joint);
 }
 
 bool SegmentMeetsPolygonSolid(const PolygonSolidGroup& g, const Point3d& a, const Point3d& b) {
-  return SegmentVsSpolygon2Section(a, b, g.o[0], g.z[0], g.x[0], g.r[0], g.n[0], g.o[1], g.z[1],
-                                   g.x[1], g.r[1], g.n[1], g.bend, g.joint) > 0;
+  return SegmentVsSpolygon2Section(a, b, g.o[0], g.z[0], g.x[0], g.r[0], g.n[0], g.o[1], g.z[1], g.x[1], g.r[1], g.n[1],
+                                   g.bend, g.joint) > 0;
 }
 
 // The points of a facet set: a `spolyline`'s vertices or one triangle of a
@@ -148,8 +147,7 @@ int PolygonAgainstSolid(const SPolygon& poly, bool wire, const SegmentTest& meet
 // kMaxRingVertices); each side joins vertices i - 1 and i of the rings,
 // starting from the end the solid's paths start from. The result of the
 // last facet test: kPairMeet at the first meeting, else apart.
-int PolygonSolidAgainstFacet(const PolygonSolidGroup& g, int count, const Point3d* facet,
-                             Point3d* contact) {
+int PolygonSolidAgainstFacet(const PolygonSolidGroup& g, int count, const Point3d* facet, Point3d* contact) {
   int k = g.n[0];
   if (k > kMaxRingVertices) k = kMaxRingVertices;
   // Fewer than three vertices form no ring (and no side face).
@@ -163,8 +161,7 @@ int PolygonSolidAgainstFacet(const PolygonSolidGroup& g, int count, const Point3
   const int s = 1 - f;
   int result = kPairApart;
   for (int i = 1; i <= k; ++i) {
-    const EdgePathGroup p1{ring[f][i - 1], g.z[f], g.o[f], ring[s][i - 1],
-                           g.z[s],         g.o[s], g.bend, g.joint};
+    const EdgePathGroup p1{ring[f][i - 1], g.z[f], g.o[f], ring[s][i - 1], g.z[s], g.o[s], g.bend, g.joint};
     const EdgePathGroup p2{ring[f][i], g.z[f], g.o[f], ring[s][i], g.z[s], g.o[s], g.bend, g.joint};
     result = IntersectSolidFacetSet(p1, p2, count, facet, contact);
     if (result == kPairMeet) break;
@@ -178,23 +175,33 @@ int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SFan2& rec = *static_cast<const SFan2*>(a);
   const FanSolid fan = FanSolidFromRecord(rec);
-  const auto meets = [&fan](const Point3d& p, const Point3d& q) {
-    return SegmentMeetsFanSolid(fan, p, q);
-  };
+  const auto meets = [&fan](const Point3d& p, const Point3d& q) { return SegmentMeetsFanSolid(fan, p, q); };
 
   switch (kindB) {
-    case kKindPpoint: return InterferePpoint(b, kKindSfan2, a, contact);
-    case kKindPline: return InterferePline(b, kKindSfan2, a, contact);
-    case kKindPcircle: return InterferePcircle(b, kKindSfan2, a, contact);
-    case kKindParc: return InterfereParc(b, kKindSfan2, a, contact);
-    case kKindScircle: return InterfereScircle(b, kKindSfan2, a, contact);
-    case kKindSarc: return InterfereSarc(b, kKindSfan2, a, contact);
-    case kKindSrectangle: return InterfereSrectangle(b, kKindSfan2, a, contact);
-    case kKindSfan: return InterfereSfan(b, kKindSfan2, a, contact);
-    case kKindScircle2: return InterfereScircle2(b, kKindSfan2, a, contact);
-    case kKindSarc2: return InterfereSarc2(b, kKindSfan2, a, contact);
-    case kKindSrectcircle: return InterfereSrectcircle(b, kKindSfan2, a, contact);
-    case kKindSrectangle8: return InterfereSrectangle8(b, kKindSfan2, a, contact);
+    case kKindPpoint:
+      return InterferePpoint(b, kKindSfan2, a, contact);
+    case kKindPline:
+      return InterferePline(b, kKindSfan2, a, contact);
+    case kKindPcircle:
+      return InterferePcircle(b, kKindSfan2, a, contact);
+    case kKindParc:
+      return InterfereParc(b, kKindSfan2, a, contact);
+    case kKindScircle:
+      return InterfereScircle(b, kKindSfan2, a, contact);
+    case kKindSarc:
+      return InterfereSarc(b, kKindSfan2, a, contact);
+    case kKindSrectangle:
+      return InterfereSrectangle(b, kKindSfan2, a, contact);
+    case kKindSfan:
+      return InterfereSfan(b, kKindSfan2, a, contact);
+    case kKindScircle2:
+      return InterfereScircle2(b, kKindSfan2, a, contact);
+    case kKindSarc2:
+      return InterfereSarc2(b, kKindSfan2, a, contact);
+    case kKindSrectcircle:
+      return InterfereSrectcircle(b, kKindSfan2, a, contact);
+    case kKindSrectangle8:
+      return InterfereSrectangle8(b, kKindSfan2, a, contact);
 
     case kKindSpolygon: {
       const SPolygon& poly = *static_cast<const SPolygon*>(b);
@@ -237,34 +244,46 @@ int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact
 int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const PolygonSolidGroup poly = PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(a));
-  const auto meets = [&poly](const Point3d& p, const Point3d& q) {
-    return SegmentMeetsPolygonSolid(poly, p, q);
-  };
+  const auto meets = [&poly](const Point3d& p, const Point3d& q) { return SegmentMeetsPolygonSolid(poly, p, q); };
 
   switch (kindB) {
-    case kKindPpoint: return InterferePpoint(b, kKindSpolygon2, a, contact);
-    case kKindPline: return InterferePline(b, kKindSpolygon2, a, contact);
-    case kKindPcircle: return InterferePcircle(b, kKindSpolygon2, a, contact);
-    case kKindParc: return InterfereParc(b, kKindSpolygon2, a, contact);
-    case kKindScircle: return InterfereScircle(b, kKindSpolygon2, a, contact);
-    case kKindSarc: return InterfereSarc(b, kKindSpolygon2, a, contact);
-    case kKindSrectangle: return InterfereSrectangle(b, kKindSpolygon2, a, contact);
-    case kKindSfan: return InterfereSfan(b, kKindSpolygon2, a, contact);
-    case kKindSline2: return InterfereSline2(b, kKindSpolygon2, a, contact);
-    case kKindScircle2: return InterfereScircle2(b, kKindSpolygon2, a, contact);
-    case kKindSarc2: return InterfereSarc2(b, kKindSpolygon2, a, contact);
-    case kKindSrectangle2: return InterfereSrectangle2(b, kKindSpolygon2, a, contact);
-    case kKindSfan2: return InterfereSfan2(b, kKindSpolygon2, a, contact);
-    case kKindSrectcircle: return InterfereSrectcircle(b, kKindSpolygon2, a, contact);
-    case kKindSrectangle8: return InterfereSrectangle8(b, kKindSpolygon2, a, contact);
+    case kKindPpoint:
+      return InterferePpoint(b, kKindSpolygon2, a, contact);
+    case kKindPline:
+      return InterferePline(b, kKindSpolygon2, a, contact);
+    case kKindPcircle:
+      return InterferePcircle(b, kKindSpolygon2, a, contact);
+    case kKindParc:
+      return InterfereParc(b, kKindSpolygon2, a, contact);
+    case kKindScircle:
+      return InterfereScircle(b, kKindSpolygon2, a, contact);
+    case kKindSarc:
+      return InterfereSarc(b, kKindSpolygon2, a, contact);
+    case kKindSrectangle:
+      return InterfereSrectangle(b, kKindSpolygon2, a, contact);
+    case kKindSfan:
+      return InterfereSfan(b, kKindSpolygon2, a, contact);
+    case kKindSline2:
+      return InterfereSline2(b, kKindSpolygon2, a, contact);
+    case kKindScircle2:
+      return InterfereScircle2(b, kKindSpolygon2, a, contact);
+    case kKindSarc2:
+      return InterfereSarc2(b, kKindSpolygon2, a, contact);
+    case kKindSrectangle2:
+      return InterfereSrectangle2(b, kKindSpolygon2, a, contact);
+    case kKindSfan2:
+      return InterfereSfan2(b, kKindSpolygon2, a, contact);
+    case kKindSrectcircle:
+      return InterfereSrectcircle(b, kKindSpolygon2, a, contact);
+    case kKindSrectangle8:
+      return InterfereSrectangle8(b, kKindSpolygon2, a, contact);
 
     case kKindSpolygon: {
       const SPolygon& flat = *static_cast<const SPolygon*>(b);
       return PolygonAgainstSolid(flat, IsWirePrimitive(kKindSpolygon, b), meets);
     }
     case kKindSpolygon2: {
-      const PolygonSolidGroup other =
-          PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b));
+      const PolygonSolidGroup other = PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b));
       return IntersectSpolygon2Spolygon2(poly, other, contact);
     }
     case kKindSpolyline: {

@@ -60,8 +60,8 @@ bool HitsPolygonEdge(const Segment& s, const Point3d* vertices, int count) {
 // plane of the frame whose x axis is x and whose y axis is y. The segment is
 // met with the arc in that frame's plane; a hit counts when, carried back to
 // world coordinates, it lies on the segment itself.
-bool SegmentMeetsArc(const Segment& s, const Point3d& centre, double radius, double start,
-                     double end, const Point3d& x, const Point3d& y) {
+bool SegmentMeetsArc(const Segment& s, const Point3d& centre, double radius, double start, double end, const Point3d& x,
+                     const Point3d& y) {
   Matrix4d to, from;
   AxisFrameMatrices(x, y, &to, &from);
   Point3d c, a, b;
@@ -82,8 +82,7 @@ bool SegmentMeetsArc(const Segment& s, const Point3d& centre, double radius, dou
 // The segment meets the circle line (centre, radius) in the plane spanned
 // by in_plane with the given normal. The kernel normalises the two vectors
 // in place, so it gets copies.
-bool SegmentMeetsCircleLine(const Segment& s, const Point3d& centre, double radius,
-                            Point3d in_plane, Point3d normal) {
+bool SegmentMeetsCircleLine(const Segment& s, const Point3d& centre, double radius, Point3d in_plane, Point3d normal) {
   Point3d hits[2];
   return SegmentVsCircle3D(s.a, s.b, centre, radius, &in_plane, &normal, hits) >= 1;
 }
@@ -91,9 +90,8 @@ bool SegmentMeetsCircleLine(const Segment& s, const Point3d& centre, double radi
 // A flat polygon pierced by the segment (crossing taken, with the vertices,
 // into the plane frame of x and y) or, when the segment does not cross its
 // plane, touched along an edge. A wire polygon is met on its edges only.
-bool SegmentMeetsFlatPolygon(const Segment& s, const Point3d& origin, const Point3d& x,
-                             const Point3d& y, const Point3d& normal, const Point3d* vertices,
-                             int count, bool wire) {
+bool SegmentMeetsFlatPolygon(const Segment& s, const Point3d& origin, const Point3d& x, const Point3d& y,
+                             const Point3d& normal, const Point3d* vertices, int count, bool wire) {
   Point3d crossing;
   if (SegmentPlaneIntersect(origin, normal, s.a, s.b, &crossing) == 0) {
     Matrix4d to, from;
@@ -116,8 +114,7 @@ int LineVsScircle(const Segment& s, const SCircle& c) {
   Point3d crossing;
   if (SegmentPlaneIntersect(o, z, s.a, s.b, &crossing) == 0) {
     const double d = GetDistance3D(crossing, o);
-    const bool meet = IsWirePrimitive(kKindScircle, &c) ? std::fabs(d - r) <= kLengthTolerance
-                                                        : d <= r;
+    const bool meet = IsWirePrimitive(kKindScircle, &c) ? std::fabs(d - r) <= kLengthTolerance : d <= r;
     return meet ? kPairMeet : kApart;
   }
   return SegmentMeetsCircleLine(s, o, r, P(c.x), z) ? kPairMeet : kApart;
@@ -180,12 +177,12 @@ int LineVsSline2(const Segment& s, const SLine2& band) {
   const SLine2Section& e1 = band.s[1];
   if (IsWirePrimitive(kKindSline2, &band)) {
     Point3d outline[kBandOutlineMaxPoints];
-    const int count = BandOutline(P(e0.o), P(e0.x), P(e0.z), e0.w, P(e1.o), P(e1.x), P(e1.z),
-                                  e1.w, band.r, band.l, outline);
+    const int count =
+        BandOutline(P(e0.o), P(e0.x), P(e0.z), e0.w, P(e1.o), P(e1.x), P(e1.z), e1.w, band.r, band.l, outline);
     return HitsPolygonEdge(s, outline, count) ? kPairMeet : kApart;
   }
-  return SegmentVsSline2Section(s.a, s.b, P(e0.o), P(e0.z), P(e0.x), e0.w, P(e1.o), P(e1.z),
-                                P(e1.x), e1.w, band.r, band.l) > 0
+  return SegmentVsSline2Section(s.a, s.b, P(e0.o), P(e0.z), P(e0.x), e0.w, P(e1.o), P(e1.z), P(e1.x), e1.w, band.r,
+                                band.l) > 0
              ? kPairMeet
              : kApart;
 }
@@ -193,8 +190,7 @@ int LineVsSline2(const Segment& s, const SLine2& band) {
 int LineVsScircle2(const Segment& s, const SCircle2& body) {
   const SCircle& e0 = body.s[0];
   const SCircle& e1 = body.s[1];
-  return SegmentVsScircle2Section(P(e0.o), P(e0.z), e0.r[0], P(e1.o), P(e1.z), e1.r[0], body.r,
-                                  body.l, s.a, s.b) > 0
+  return SegmentVsScircle2Section(P(e0.o), P(e0.z), e0.r[0], P(e1.o), P(e1.z), e1.r[0], body.r, body.l, s.a, s.b) > 0
              ? kPairMeet
              : -11;
 }
@@ -202,11 +198,10 @@ int LineVsScircle2(const Segment& s, const SCircle2& body) {
 // `sarc2` (fan_flag 0) and `sfan2` (fan_flag 1): the section angles are
 // those of the first end.
 template <typename Section>
-int LineVsArcSection(const Segment& s, const Section& e0, const Section& e1, double bend, int joint,
-                     int fan_flag, int apart) {
-  return SegmentVsSfan2Section(P(e0.o), P(e0.z), P(e0.x), e0.r[0], P(e1.o), P(e1.z), P(e1.x),
-                               e1.r[0], DegToRad(e0.s), DegToRad(e0.e), fan_flag, bend, joint,
-                               s.a, s.b) > 0
+int LineVsArcSection(const Segment& s, const Section& e0, const Section& e1, double bend, int joint, int fan_flag,
+                     int apart) {
+  return SegmentVsSfan2Section(P(e0.o), P(e0.z), P(e0.x), e0.r[0], P(e1.o), P(e1.z), P(e1.x), e1.r[0], DegToRad(e0.s),
+                               DegToRad(e0.e), fan_flag, bend, joint, s.a, s.b) > 0
              ? kPairMeet
              : apart;
 }
@@ -214,9 +209,8 @@ int LineVsArcSection(const Segment& s, const Section& e0, const Section& e1, dou
 int LineVsSrectangle2(const Segment& s, const SRectangle2& box) {
   const SRectangle& e0 = box.s[0];
   const SRectangle& e1 = box.s[1];
-  return SegmentVsSrectangle2Section(s.a, s.b, P(e0.o), P(e0.z), P(e0.x), e0.r[0], e0.r[1],
-                                     P(e1.o), P(e1.z), P(e1.x), e1.r[0], e1.r[1], box.r,
-                                     box.l) > 0
+  return SegmentVsSrectangle2Section(s.a, s.b, P(e0.o), P(e0.z), P(e0.x), e0.r[0], e0.r[1], P(e1.o), P(e1.z), P(e1.x),
+                                     e1.r[0], e1.r[1], box.r, box.l) > 0
              ? kPairMeet
              : -13;
 }
@@ -224,8 +218,8 @@ int LineVsSrectangle2(const Segment& s, const SRectangle2& box) {
 int LineVsSpolygon2(const Segment& s, const SPolygon2& body) {
   const SPolygon& e0 = body.s[0];
   const SPolygon& e1 = body.s[1];
-  return SegmentVsSpolygon2Section(s.a, s.b, P(e0.o), P(e0.z), P(e0.x), e0.r, e0.n, P(e1.o),
-                                   P(e1.z), P(e1.x), e1.r, e1.n, body.r, body.l) > 0
+  return SegmentVsSpolygon2Section(s.a, s.b, P(e0.o), P(e0.z), P(e0.x), e0.r, e0.n, P(e1.o), P(e1.z), P(e1.x), e1.r,
+                                   e1.n, body.r, body.l) > 0
              ? kPairMeet
              : -15;
 }
@@ -272,9 +266,8 @@ int LineVsSrectangle8(const Segment& s, const SRectangle8& box) {
   for (int end = 0; end < 2; ++end) {
     for (int corner = 0; corner < 4; ++corner) directions[4 * end + corner] = P(box.v[end][corner]);
   }
-  return SegmentVsSrectangle8Box(s.a, s.b, P(e0.o), P(e0.z), P(e0.x), e0.r[0], e0.r[1], P(e1.o),
-                                 P(e1.z), P(e1.x), e1.r[0], e1.r[1], box.base.r, box.base.l,
-                                 directions) > 0
+  return SegmentVsSrectangle8Box(s.a, s.b, P(e0.o), P(e0.z), P(e0.x), e0.r[0], e0.r[1], P(e1.o), P(e1.z), P(e1.x),
+                                 e1.r[0], e1.r[1], box.base.r, box.base.l, directions) > 0
              ? kPairMeet
              : -18;
 }
@@ -312,10 +305,8 @@ int InterferePline(const void* a, int32_t kindB, const void* b, Point3d* contact
     }
     case kKindParc: {
       const PArc& arc = *static_cast<const PArc*>(b);
-      return SegmentMeetsArc(s, P(arc.o), arc.r[0], DegToRad(arc.s), DegToRad(arc.e), P(arc.x),
-                             P(arc.y))
-                 ? kPairMeet
-                 : -4;
+      return SegmentMeetsArc(s, P(arc.o), arc.r[0], DegToRad(arc.s), DegToRad(arc.e), P(arc.x), P(arc.y)) ? kPairMeet
+                                                                                                          : -4;
     }
     case kKindScircle:
       return LineVsScircle(s, *static_cast<const SCircle*>(b));
@@ -323,8 +314,7 @@ int InterferePline(const void* a, int32_t kindB, const void* b, Point3d* contact
       // Only the arc curve counts: the wire flag of an `sarc` is not read.
       const SArc& arc = *static_cast<const SArc*>(b);
       const Point3d x = P(arc.x);
-      return SegmentMeetsArc(s, P(arc.o), arc.r[0], DegToRad(arc.s), DegToRad(arc.e), x,
-                             InPlaneY(x, P(arc.z)))
+      return SegmentMeetsArc(s, P(arc.o), arc.r[0], DegToRad(arc.s), DegToRad(arc.e), x, InPlaneY(x, P(arc.z)))
                  ? kPairMeet
                  : -6;
     }

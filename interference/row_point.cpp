@@ -60,8 +60,7 @@ bool InPlane(const Point3d& q, const Point3d& origin, const Point3d& normal) {
 // Circle line (wire) or disc (filled) of radius r in the plane through the
 // centre with the normal: kPairMeet, kPointBeyond beyond the rim, kPairApart
 // inside a circle line or off the plane. Distances are full 3D distances from the centre.
-int CircleOrDisc(const Point3d& q, const Point3d& centre, const Point3d& normal, double r,
-                 bool wire) {
+int CircleOrDisc(const Point3d& q, const Point3d& centre, const Point3d& normal, double r, bool wire) {
   const double d = GetDistance3D(q, centre);
   if (d > r + kLengthTolerance) return kPointBeyond;
   if (wire && d < r - kLengthTolerance) return kPairApart;
@@ -74,8 +73,8 @@ int CircleOrDisc(const Point3d& q, const Point3d& centre, const Point3d& normal,
 // into the frame of the x direction and the in-plane y axis; 0 when the
 // direction to q lies within the angles (degrees), 1 when q sits on the
 // centre, -1 outside.
-int ArcAngleTest(const Point3d& q, const Point3d& centre, const Point3d& x, const Point3d& y,
-                 double start_deg, double end_deg) {
+int ArcAngleTest(const Point3d& q, const Point3d& centre, const Point3d& x, const Point3d& y, double start_deg,
+                 double end_deg) {
   Matrix4d to, from;
   AxisFrameMatrices(x, y, &to, &from);
   Point3d fq, fc;
@@ -86,8 +85,8 @@ int ArcAngleTest(const Point3d& q, const Point3d& centre, const Point3d& x, cons
 
 // Arc or sector in the plane of (x, normal): the angle test, then the rim
 // (wire) or the sector (filled).
-int ArcOrSector(const Point3d& q, const Point3d& centre, const Point3d& x, const Point3d& normal,
-                double r, double start_deg, double end_deg, bool wire) {
+int ArcOrSector(const Point3d& q, const Point3d& centre, const Point3d& x, const Point3d& normal, double r,
+                double start_deg, double end_deg, bool wire) {
   Point3d y;
   UnitCrossProduct(normal, x, &y);
   const int angle = ArcAngleTest(q, centre, x, y, start_deg, end_deg);
@@ -113,8 +112,7 @@ bool OnFanRadii(const SFan& fan, const Point3d& q) {
 
 // Filled polygon in its own plane: on an edge or inside, and not above or
 // below the plane.
-bool InFilledPolygon(const Point3d* points, int count, const Point3d& q, const Point3d& origin,
-                     const Point3d& normal) {
+bool InFilledPolygon(const Point3d* points, int count, const Point3d& q, const Point3d& origin, const Point3d& normal) {
   if (PolygonPointInside(points, count, q) == -1) return false;
   return InPlane(q, origin, normal);
 }
@@ -122,9 +120,8 @@ bool InFilledPolygon(const Point3d* points, int count, const Point3d& q, const P
 // Mantle of a round swept body: the point meets when its distance from the
 // centre path equals the radius there, interpolated between the end radii
 // along the line of the two end centres. End faces and the inside are apart.
-int CentrePathMantle(const Point3d& q, const Point3d& c1, const Point3d& a1, double r1,
-                     const Point3d& c2, const Point3d& a2, double r2, double joint_value,
-                     int joint_type) {
+int CentrePathMantle(const Point3d& q, const Point3d& c1, const Point3d& a1, double r1, const Point3d& c2,
+                     const Point3d& a2, double r2, double joint_value, int joint_type) {
   Point3d path[kCoarsePathMaxPoints];
   const int n = CoarseConnectionPath(c1, a1, c2, a2, joint_value, joint_type, path);
   if (n < 2) return kPairApart;
@@ -136,8 +133,7 @@ int CentrePathMantle(const Point3d& q, const Point3d& c1, const Point3d& a1, dou
     double t = 0.0;
     Point3d on_axis;
     double unused = 0.0;
-    if (ProjectPointOnLine3D(c1, c2, foot, &on_axis, &unused) == 0 &&
-        PointParamOnSegment(c1, c2, on_axis, &t) != 0) {
+    if (ProjectPointOnLine3D(c1, c2, foot, &on_axis, &unused) == 0 && PointParamOnSegment(c1, c2, on_axis, &t) != 0) {
       // The foot of a bent path can fall beyond the chord of its ends; the
       // radius there is that of the nearer end.
       Point3d chord, rel;
@@ -175,8 +171,8 @@ int BoxEdges(const SRectangle2& box, const double (*corner_dirs)[4][3], const Po
     const Point3d d0 = corner_dirs != nullptr ? P(corner_dirs[0][i]) : P(box.s[0].z);
     const Point3d d1 = corner_dirs != nullptr ? P(corner_dirs[1][i]) : P(box.s[1].z);
     Point3d side[kCoarsePathMaxPoints];
-    const int n = ConnectionSideLine(ends[0][i], d0, P(box.s[0].o), ends[1][i], d1,
-                                     P(box.s[1].o), box.r[i], box.l[i], side);
+    const int n =
+        ConnectionSideLine(ends[0][i], d0, P(box.s[0].o), ends[1][i], d1, P(box.s[1].o), box.r[i], box.l[i], side);
     if (n < 1) return kPairApart;
     if (!hit) hit = OnPolyline(side, n, q);
   }
@@ -193,16 +189,16 @@ int PolygonSolidEdges(const SPolygon2& body, const Point3d& q) {
   for (int k = 0; k < 2; ++k) {
     Point3d y;
     UnitCrossProduct(P(body.s[k].z), P(body.s[k].x), &y);
-    if (RegularPolygonPoints(P(body.s[k].o), P(body.s[k].x), y, body.s[k].r, count, ends[k],
-                             kPolygonVertexCapacity) != 0) {
+    if (RegularPolygonPoints(P(body.s[k].o), P(body.s[k].x), y, body.s[k].r, count, ends[k], kPolygonVertexCapacity) !=
+        0) {
       return kPairApart;
     }
   }
   bool hit = OnClosedOutline(ends[0], count, q) || OnClosedOutline(ends[1], count, q);
   for (int i = 0; i < count; ++i) {
     Point3d side[kCoarsePathMaxPoints];
-    const int n = ConnectionSideLine(ends[0][i], P(body.s[0].z), P(body.s[0].o), ends[1][i],
-                                     P(body.s[1].z), P(body.s[1].o), body.r, body.l, side);
+    const int n = ConnectionSideLine(ends[0][i], P(body.s[0].z), P(body.s[0].o), ends[1][i], P(body.s[1].z),
+                                     P(body.s[1].o), body.r, body.l, side);
     if (n < 1) return kPairApart;
     if (!hit) hit = OnPolyline(side, n, q);
   }
@@ -277,8 +273,7 @@ int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contac
       const auto* r = static_cast<const SRectangle*>(b);
       Point3d corners[4];
       RectSectionCorners(*r, corners);
-      const bool hit = wire ? OnClosedOutline(corners, 4, q)
-                            : InFilledPolygon(corners, 4, q, P(r->o), P(r->z));
+      const bool hit = wire ? OnClosedOutline(corners, 4, q) : InFilledPolygon(corners, 4, q, P(r->o), P(r->z));
       return hit ? kPairMeet : kPairApart;
     }
     case kKindSpolygon: {
@@ -287,34 +282,32 @@ int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contac
       if (SpolygonPoints(*g, g->n, vertices, kPolygonVertexCapacity) != 0) {
         return kPairApart;
       }
-      const bool hit = wire ? OnClosedOutline(vertices, g->n, q)
-                            : InFilledPolygon(vertices, g->n, q, P(g->o), P(g->z));
+      const bool hit = wire ? OnClosedOutline(vertices, g->n, q) : InFilledPolygon(vertices, g->n, q, P(g->o), P(g->z));
       return hit ? kPairMeet : kPairApart;
     }
     case kKindSline2: {
       const auto* band = static_cast<const SLine2*>(b);
       Point3d outline[kBandOutlineMaxPoints];
-      const int n = BandOutline(P(band->s[0].o), P(band->s[0].x), P(band->s[0].z), band->s[0].w,
-                                P(band->s[1].o), P(band->s[1].x), P(band->s[1].z), band->s[1].w,
-                                band->r, band->l, outline);
+      const int n = BandOutline(P(band->s[0].o), P(band->s[0].x), P(band->s[0].z), band->s[0].w, P(band->s[1].o),
+                                P(band->s[1].x), P(band->s[1].z), band->s[1].w, band->r, band->l, outline);
       return n > 0 && OnClosedOutline(outline, n, q) ? kPairMeet : kPairApart;
     }
     case kKindScircle2: {
       const auto* body = static_cast<const SCircle2*>(b);
-      return CentrePathMantle(q, P(body->s[0].o), P(body->s[0].z), body->s[0].r[0],
-                              P(body->s[1].o), P(body->s[1].z), body->s[1].r[0], body->r, body->l);
+      return CentrePathMantle(q, P(body->s[0].o), P(body->s[0].z), body->s[0].r[0], P(body->s[1].o), P(body->s[1].z),
+                              body->s[1].r[0], body->r, body->l);
     }
     case kKindSarc2: {
       // The section angles are not read: the whole round mantle counts.
       const auto* body = static_cast<const SArc2*>(b);
-      return CentrePathMantle(q, P(body->s[0].o), P(body->s[0].z), body->s[0].r[0],
-                              P(body->s[1].o), P(body->s[1].z), body->s[1].r[0], body->r, body->l);
+      return CentrePathMantle(q, P(body->s[0].o), P(body->s[0].z), body->s[0].r[0], P(body->s[1].o), P(body->s[1].z),
+                              body->s[1].r[0], body->r, body->l);
     }
     case kKindSfan2: {
       // Tested like the arc solid: the round mantle of the fan's radius.
       const auto* body = static_cast<const SFan2*>(b);
-      return CentrePathMantle(q, P(body->s[0].o), P(body->s[0].z), body->s[0].r[0],
-                              P(body->s[1].o), P(body->s[1].z), body->s[1].r[0], body->r, body->l);
+      return CentrePathMantle(q, P(body->s[0].o), P(body->s[0].z), body->s[0].r[0], P(body->s[1].o), P(body->s[1].z),
+                              body->s[1].r[0], body->r, body->l);
     }
     case kKindSrectangle2:
       return BoxEdges(*static_cast<const SRectangle2*>(b), nullptr, q);

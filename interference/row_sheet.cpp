@@ -73,9 +73,8 @@ bool FanSheet(const SFan& f, Sheet* s) {
   s->centre = PointFromArray(f.o);
   s->normal = PointFromArray(f.z);
   s->p[0] = s->centre;
-  const int m = ArcPointsFixedStep(s->centre, DegToRad(f.s), DegToRad(f.e), f.r[0],
-                                   PointFromArray(f.x), s->normal, s->p + 1,
-                                   kArcFixedStepMaxPoints);
+  const int m = ArcPointsFixedStep(s->centre, DegToRad(f.s), DegToRad(f.e), f.r[0], PointFromArray(f.x), s->normal,
+                                   s->p + 1, kArcFixedStepMaxPoints);
   if (m < 1) return false;
   s->n = m + 1;
   s->radius = f.r[0];
@@ -89,8 +88,8 @@ bool FanSheet(const SFan& f, Sheet* s) {
 bool DiscSheet(const SCircle& c, Sheet* s) {
   s->centre = PointFromArray(c.o);
   s->normal = PointFromArray(c.z);
-  int m = ArcPointsFixedStep(s->centre, 0.0, k2Pi, c.r[0], PointFromArray(c.x), s->normal, s->p,
-                             kArcFixedStepMaxPoints);
+  int m =
+      ArcPointsFixedStep(s->centre, 0.0, k2Pi, c.r[0], PointFromArray(c.x), s->normal, s->p, kArcFixedStepMaxPoints);
   if (m < 3) return false;
   if (PointsDiffer3DFixed(s->p[m - 1], s->p[0]) == 0) --m;
   s->n = m;
@@ -124,9 +123,7 @@ int EdgeCount(int count, bool closed) {
   return closed ? count : count - 1;
 }
 
-const Point3d& EdgeEnd(const Point3d* chain, int count, int i) {
-  return chain[i + 1 < count ? i + 1 : 0];
-}
+const Point3d& EdgeEnd(const Point3d* chain, int count, int i) { return chain[i + 1 < count ? i + 1 : 0]; }
 
 // The points of a `spolyline` in order; false when the record is damaged
 // (a count beyond what a record may hold) or the copy cannot be had.
@@ -285,27 +282,23 @@ class SolidSegmentTest {
   bool Hits(const Point3d& a, const Point3d& b) const {
     switch (kind_) {
       case kKindSline2:
-        return SegmentVsSline2Section(a, b, o_[0], z_[0], x_[0], size_[0], o_[1], z_[1], x_[1],
-                                      size_[1], bend_, joint_) > 0;
+        return SegmentVsSline2Section(a, b, o_[0], z_[0], x_[0], size_[0], o_[1], z_[1], x_[1], size_[1], bend_,
+                                      joint_) > 0;
       case kKindScircle2:
-        return SegmentVsScircle2Section(o_[0], z_[0], size_[0], o_[1], z_[1], size_[1], bend_[0],
-                                        joint_[0], a, b) > 0;
+        return SegmentVsScircle2Section(o_[0], z_[0], size_[0], o_[1], z_[1], size_[1], bend_[0], joint_[0], a, b) > 0;
       case kKindSarc2:
       case kKindSfan2:
-        return SegmentVsSfan2Section(o_[0], z_[0], x_[0], size_[0], o_[1], z_[1], x_[1], size_[1],
-                                     start_, end_, kind_ == kKindSfan2 ? 1 : 0, bend_[0],
-                                     joint_[0], a, b) > 0;
+        return SegmentVsSfan2Section(o_[0], z_[0], x_[0], size_[0], o_[1], z_[1], x_[1], size_[1], start_, end_,
+                                     kind_ == kKindSfan2 ? 1 : 0, bend_[0], joint_[0], a, b) > 0;
       case kKindSrectangle2:
-        return SegmentVsSrectangle2Section(a, b, o_[0], z_[0], x_[0], size_[0], height_[0], o_[1],
-                                           z_[1], x_[1], size_[1], height_[1], bend_, joint_) > 0;
+        return SegmentVsSrectangle2Section(a, b, o_[0], z_[0], x_[0], size_[0], height_[0], o_[1], z_[1], x_[1],
+                                           size_[1], height_[1], bend_, joint_) > 0;
       case kKindSrectangle8:
-        return SegmentVsSrectangle8Box(a, b, o_[0], z_[0], x_[0], size_[0], height_[0], o_[1],
-                                       z_[1], x_[1], size_[1], height_[1], bend_, joint_,
-                                       corner_dirs_) > 0;
+        return SegmentVsSrectangle8Box(a, b, o_[0], z_[0], x_[0], size_[0], height_[0], o_[1], z_[1], x_[1], size_[1],
+                                       height_[1], bend_, joint_, corner_dirs_) > 0;
       case kKindSpolygon2:
-        return SegmentVsSpolygon2Section(a, b, o_[0], z_[0], x_[0], size_[0], sides_[0], o_[1],
-                                         z_[1], x_[1], size_[1], sides_[1], bend_[0],
-                                         joint_[0]) > 0;
+        return SegmentVsSpolygon2Section(a, b, o_[0], z_[0], x_[0], size_[0], sides_[0], o_[1], z_[1], x_[1], size_[1],
+                                         sides_[1], bend_[0], joint_[0]) > 0;
       case kKindSball: {
         Point3d hits[2];
         return SegmentVsSball(a, b, o_[0], size_[0], hits) > 0;
@@ -406,8 +399,7 @@ int RectangleAgainstPart(const Sheet& a, const void* brep, Point3d* contact) {
 
 int RectangleAgainstRectangle(const Sheet& a, const SRectangle& b, Point3d* contact) {
   Point3d corners[4];
-  RectCornersInFrame(PointFromArray(b.o), PointFromArray(b.x), PointFromArray(b.z), b.r[0],
-                     b.r[1], corners);
+  RectCornersInFrame(PointFromArray(b.o), PointFromArray(b.x), PointFromArray(b.z), b.r[0], b.r[1], corners);
   return QuadAgainstFacet(a.p, 4, corners, contact);
 }
 
@@ -427,17 +419,14 @@ int FanAgainstBand(const Sheet& a, const SLine2& band) {
   // A wire band counts with its outline only.
   const Sline2Group g = Sline2GroupFromRecord(band);
   Point3d outline[kBandOutlineMaxPoints];
-  const int n = BandOutline(g.o[0], g.x[0], g.z[0], g.w[0], g.o[1], g.x[1], g.z[1], g.w[1], g.r,
-                            g.l, outline);
+  const int n = BandOutline(g.o[0], g.x[0], g.z[0], g.w[0], g.o[1], g.x[1], g.z[1], g.w[1], g.r, g.l, outline);
   return FanMeetsChain(a, outline, n, true) ? kPairMeet : kPairApart;
 }
 
 int FanAgainstPolyline(const Sheet& a, const SPolyline& pl) {
   std::vector<Point3d> pts;
   if (!PolylinePoints(pl, &pts)) return kPairApart;
-  return FanMeetsChain(a, pts.data(), static_cast<int>(pts.size()), IsClosedPolyline(pl))
-             ? kPairMeet
-             : kPairApart;
+  return FanMeetsChain(a, pts.data(), static_cast<int>(pts.size()), IsClosedPolyline(pl)) ? kPairMeet : kPairApart;
 }
 
 int FanAgainstPart(const Sheet& a, const void* brep) {
@@ -488,9 +477,8 @@ int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* co
       // The arc is a curve here, whatever its wire flag says.
       const SArc& arc = *static_cast<const SArc*>(b);
       Point3d pts[kArcFixedStepMaxPoints];
-      const int n = ArcPointsFixedStep(PointFromArray(arc.o), DegToRad(arc.s), DegToRad(arc.e),
-                                       arc.r[0], PointFromArray(arc.x), PointFromArray(arc.z), pts,
-                                       kArcFixedStepMaxPoints);
+      const int n = ArcPointsFixedStep(PointFromArray(arc.o), DegToRad(arc.s), DegToRad(arc.e), arc.r[0],
+                                       PointFromArray(arc.x), PointFromArray(arc.z), pts, kArcFixedStepMaxPoints);
       if (n < 1) return -6;
       if (ChainCrossesOutline(sheet, pts, n, false)) return kPairMeet;
       return ChainPierces(sheet, pts, n, false) ? kPairMeet : -6;
@@ -510,29 +498,25 @@ int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* co
     }
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
-      return IntersectSrectangleSline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)),
-                                       RectGroupFromRecord(rect), contact);
+      return IntersectSrectangleSline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), RectGroupFromRecord(rect),
+                                       contact);
     case kKindScircle2:
-      return IntersectSrectangleScircle2(RectGroupFromRecord(rect),
-                                         CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)),
-                                         contact, nullptr);
+      return IntersectSrectangleScircle2(
+          RectGroupFromRecord(rect), CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)), contact, nullptr);
     case kKindSarc2:
       return IntersectSrectangleSarc2(RectGroupFromRecord(rect),
-                                      ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true),
-                                      contact);
+                                      ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true), contact);
     case kKindSrectangle2:
     case kKindSrectangle8:
       // The corner directions of an srectangle8 are not used here.
-      return IntersectSrectangleSrectangle2(
-          RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)), RectGroupFromRecord(rect),
-          contact, nullptr);
+      return IntersectSrectangleSrectangle2(RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)),
+                                            RectGroupFromRecord(rect), contact, nullptr);
     case kKindSfan2:
       // Edges, then the half-diagonals from the corners to the centre.
       return SheetCutsSolid(sheet, kKindSfan2, b, true) ? kPairMeet : -14;
     case kKindSpolygon2:
-      return IntersectSrectangleSpolygon2(
-          RectGroupFromRecord(rect), PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)),
-          contact);
+      return IntersectSrectangleSpolygon2(RectGroupFromRecord(rect),
+                                          PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), contact);
     case kKindSball:
       return SheetCutsSolid(sheet, kKindSball, b, true) ? kPairMeet : -17;
     case kKindSpolyline:
@@ -563,9 +547,18 @@ int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact)
   }
 
   switch (kindB) {
-    case kKindSfan: case kKindSpolygon: case kKindSline2: case kKindScircle2: case kKindSarc2:
-    case kKindSrectangle2: case kKindSfan2: case kKindSpolygon2: case kKindSball:
-    case kKindSpolyline: case kKindSrectangle8: case kKindBrep:
+    case kKindSfan:
+    case kKindSpolygon:
+    case kKindSline2:
+    case kKindScircle2:
+    case kKindSarc2:
+    case kKindSrectangle2:
+    case kKindSfan2:
+    case kKindSpolygon2:
+    case kKindSball:
+    case kKindSpolyline:
+    case kKindSrectangle8:
+    case kKindBrep:
       break;
     default:
       return kPairKindNotHandled;

@@ -15,21 +15,30 @@ Point3d InPlaneY(const Point3d& x, const Point3d& normal) {
 
 int SpolygonPoints(const SPolygon& polygon, int count, Point3d* points, int capacity) {
   const Point3d x = PointFromArray(polygon.x);
-  return RegularPolygonPoints(PointFromArray(polygon.o), x, InPlaneY(x, PointFromArray(polygon.z)),
-                              polygon.r, count, points, capacity);
+  return RegularPolygonPoints(PointFromArray(polygon.o), x, InPlaneY(x, PointFromArray(polygon.z)), polygon.r, count,
+                              points, capacity);
 }
 
 int FlatKindApartCode(int32_t kind) {
   switch (kind) {
-    case kKindPpoint: return -1;
-    case kKindPline: return -2;
-    case kKindPcircle: return -3;
-    case kKindParc: return -4;
-    case kKindScircle: return -5;
-    case kKindSarc: return -6;
-    case kKindSrectangle: return -7;
-    case kKindSfan: return -8;
-    default: return kPairKindNotHandled;
+    case kKindPpoint:
+      return -1;
+    case kKindPline:
+      return -2;
+    case kKindPcircle:
+      return -3;
+    case kKindParc:
+      return -4;
+    case kKindScircle:
+      return -5;
+    case kKindSarc:
+      return -6;
+    case kKindSrectangle:
+      return -7;
+    case kKindSfan:
+      return -8;
+    default:
+      return kPairKindNotHandled;
   }
 }
 

@@ -21,15 +21,13 @@ Point3d InPlaneY(const Point3d& x, const Point3d& normal);
 // count is not read, so a row can take fewer vertices than it holds.
 // RegularPolygonPoints' result: 0, or -1 (nothing written) when count < 3
 // or count > capacity.
-int SpolygonPoints(const SPolygon& polygon, int count, Point3d* points,
-                   int capacity = kRegularPolygonMaxPoints);
+int SpolygonPoints(const SPolygon& polygon, int count, Point3d* points, int capacity = kRegularPolygonMaxPoints);
 
 // Whether a closed ring of n vertices meets something given by its segment
 // test `meets(p, q)`: its edges first (the last back to the first), then,
 // when `filled`, the spokes from each vertex to `centre`.
 template <class SegmentTest>
-bool RingOrSpokesMeet(const Point3d* v, int n, const Point3d& centre, bool filled,
-                      const SegmentTest& meets) {
+bool RingOrSpokesMeet(const Point3d* v, int n, const Point3d& centre, bool filled, const SegmentTest& meets) {
   for (int i = 0; i < n; ++i) {
     if (meets(v[i], v[i + 1 < n ? i + 1 : 0])) return true;
   }

@@ -71,23 +71,22 @@ class SweptBody {
     switch (kind_) {
       case kKindSline2: {
         const Sline2Group& g = band_;
-        return SegmentVsSline2Section(a, b, g.o[0], g.z[0], g.x[0], g.w[0], g.o[1], g.z[1],
-                                      g.x[1], g.w[1], g.r, g.l) > 0;
+        return SegmentVsSline2Section(a, b, g.o[0], g.z[0], g.x[0], g.w[0], g.o[1], g.z[1], g.x[1], g.w[1], g.r, g.l) >
+               0;
       }
       case kKindScircle2: {
         const CircleSolidGroup& g = cylinder_;
-        return SegmentVsScircle2Section(g.o[0], g.z[0], g.r[0], g.o[1], g.z[1], g.r[1], g.bend,
-                                        g.joint, a, b) > 0;
+        return SegmentVsScircle2Section(g.o[0], g.z[0], g.r[0], g.o[1], g.z[1], g.r[1], g.bend, g.joint, a, b) > 0;
       }
       case kKindSarc2: {
         const ArcSolidGroup& g = arc_;
-        return SegmentVsSfan2Section(g.o[0], g.z[0], g.x[0], g.r[0], g.o[1], g.z[1], g.x[1],
-                                     g.r[1], g.start, g.end, 0, g.bend, g.joint, a, b) > 0;
+        return SegmentVsSfan2Section(g.o[0], g.z[0], g.x[0], g.r[0], g.o[1], g.z[1], g.x[1], g.r[1], g.start, g.end, 0,
+                                     g.bend, g.joint, a, b) > 0;
       }
       default: {
         const RectSolidGroup& g = box_;
-        return SegmentVsSrectangle2Section(a, b, g.o[0], g.z[0], g.x[0], g.w[0], g.h[0], g.o[1],
-                                           g.z[1], g.x[1], g.w[1], g.h[1], g.r, g.l) > 0;
+        return SegmentVsSrectangle2Section(a, b, g.o[0], g.z[0], g.x[0], g.w[0], g.h[0], g.o[1], g.z[1], g.x[1], g.w[1],
+                                           g.h[1], g.r, g.l) > 0;
       }
     }
   }
@@ -193,9 +192,8 @@ int PolygonAgainstBody(const SweptBody& body, const SPolygon& poly, int apart) {
   Point3d v[kMaxFlatPolygonVertices];
   if (SpolygonPoints(poly, n, v, kMaxFlatPolygonVertices) != 0) return apart;
   const auto hits = [&body](const Point3d& p, const Point3d& q) { return body.SegmentHits(p, q); };
-  return RingOrSpokesMeet(v, n, PointFromArray(poly.o), !IsWirePrimitive(kKindSpolygon, &poly), hits)
-             ? kPairMeet
-             : apart;
+  return RingOrSpokesMeet(v, n, PointFromArray(poly.o), !IsWirePrimitive(kKindSpolygon, &poly), hits) ? kPairMeet
+                                                                                                      : apart;
 }
 
 // The points of a `spolyline` in order; false when the record is damaged
@@ -252,19 +250,17 @@ int PassOn(int32_t kindB, const void* b, int32_t own_kind, const void* a, Point3
 
 // `sfan2` against a circular or arc-section body: the edges of the body's
 // section mesh against the fan solid.
-bool SectionMeshMeetsFan(const Point3d o[2], const Point3d x[2], const Point3d z[2],
-                         const double r[2], double start, double end, double bend, int joint,
-                         const SFan2& fan) {
+bool SectionMeshMeetsFan(const Point3d o[2], const Point3d x[2], const Point3d z[2], const double r[2], double start,
+                         double end, double bend, int joint, const SFan2& fan) {
   Point3d fo[2], fx[2], fz[2];
   for (int e = 0; e < 2; ++e) {
     fo[e] = PointFromArray(fan.s[e].o);
     fx[e] = PointFromArray(fan.s[e].x);
     fz[e] = PointFromArray(fan.s[e].z);
   }
-  return SectionMeshVsSfan2(o[0], z[0], x[0], r[0], o[1], z[1], nullptr, r[1], start, end, 0,
-                            bend, joint, fo[0], fz[0], fx[0], fan.s[0].r[0], fo[1], fz[1], fx[1],
-                            fan.s[1].r[0], DegToRad(fan.s[0].s), DegToRad(fan.s[0].e), 1, fan.r,
-                            fan.l) >= 1;
+  return SectionMeshVsSfan2(o[0], z[0], x[0], r[0], o[1], z[1], nullptr, r[1], start, end, 0, bend, joint, fo[0], fz[0],
+                            fx[0], fan.s[0].r[0], fo[1], fz[1], fx[1], fan.s[1].r[0], DegToRad(fan.s[0].s),
+                            DegToRad(fan.s[0].e), 1, fan.r, fan.l) >= 1;
 }
 
 }  // namespace
@@ -276,10 +272,20 @@ int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contac
   // A band drawn as its outline only is never tested as first operand.
   if (IsWirePrimitive(kKindSline2, a)) return kPairWireOrNoFaces;
   switch (kindB) {
-    case kKindPpoint: case kKindPline: case kKindPcircle: case kKindParc:
-    case kKindScircle: case kKindSarc: case kKindSrectangle: case kKindSfan:
-    case kKindScircle2: case kKindSarc2: case kKindSrectangle2: case kKindSfan2:
-    case kKindSrectcircle: case kKindSrectangle8:
+    case kKindPpoint:
+    case kKindPline:
+    case kKindPcircle:
+    case kKindParc:
+    case kKindScircle:
+    case kKindSarc:
+    case kKindSrectangle:
+    case kKindSfan:
+    case kKindScircle2:
+    case kKindSarc2:
+    case kKindSrectangle2:
+    case kKindSfan2:
+    case kKindSrectcircle:
+    case kKindSrectangle8:
       return PassOn(kindB, b, kKindSline2, a, contact);
     case kKindSpolygon:
       return PolygonAgainstBody(SweptBody(kKindSline2, a), *static_cast<const SPolygon*>(b), -10);
@@ -289,8 +295,7 @@ int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contac
                                    Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), contact);
     case kKindSpolygon2:
       return IntersectSline2Spolygon2(Sline2GroupFromRecord(*static_cast<const SLine2*>(a)),
-                                      PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)),
-                                      contact);
+                                      PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), contact);
     case kKindSpolyline: {
       SweptBody body(kKindSline2, a);
       return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, kPairApart);
@@ -311,12 +316,17 @@ int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* cont
   const int pre = InterfereCylinderAsBox(&own, kindB, b, contact);
   if (pre != kPairMeet) return pre;
   switch (kindB) {
-    case kKindPpoint: case kKindPline: case kKindPcircle: case kKindParc:
-    case kKindScircle: case kKindSarc: case kKindSrectangle: case kKindSfan:
+    case kKindPpoint:
+    case kKindPline:
+    case kKindPcircle:
+    case kKindParc:
+    case kKindScircle:
+    case kKindSarc:
+    case kKindSrectangle:
+    case kKindSfan:
       // The cylinder row's own codes for the points, curves and sheets it
       // passes on: -1 .. -8 in the order of the kinds above.
-      return PassOn(kindB, b, kKindScircle2, a, contact) == kPairMeet ? kPairMeet
-                                                                      : FlatKindApartCode(kindB);
+      return PassOn(kindB, b, kKindScircle2, a, contact) == kPairMeet ? kPairMeet : FlatKindApartCode(kindB);
     case kKindSrectcircle:
     case kKindSrectangle8:
       return PassOn(kindB, b, kKindScircle2, a, contact);
@@ -328,27 +338,23 @@ int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* cont
                                      CircleSolidGroupFromRecord(own), contact, nullptr);
     case kKindScircle2:
       return IntersectScircle2Scircle2(CircleSolidGroupFromRecord(own),
-                                       CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)),
-                                       contact, nullptr);
+                                       CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)), contact, nullptr);
     case kKindSarc2:
       return IntersectScircle2Sarc2(ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true),
                                     CircleSolidGroupFromRecord(own), contact, nullptr);
     case kKindSrectangle2:
-      return IntersectScircle2Srectangle2(
-          RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)),
-          CircleSolidGroupFromRecord(own), contact, nullptr, 0);
+      return IntersectScircle2Srectangle2(RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)),
+                                          CircleSolidGroupFromRecord(own), contact, nullptr, 0);
     case kKindSfan2: {
       // The cylinder as an arc section from 0 to a full turn.
       const CircleSolidGroup g = CircleSolidGroupFromRecord(own);
-      return SectionMeshMeetsFan(g.o, g.x, g.z, g.r, 0.0, k2Pi, g.bend, g.joint,
-                                 *static_cast<const SFan2*>(b))
+      return SectionMeshMeetsFan(g.o, g.x, g.z, g.r, 0.0, k2Pi, g.bend, g.joint, *static_cast<const SFan2*>(b))
                  ? kPairMeet
                  : -14;
     }
     case kKindSpolygon2:
-      return IntersectScircle2Spolygon2(
-          PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)),
-          CircleSolidGroupFromRecord(own), contact, nullptr);
+      return IntersectScircle2Spolygon2(PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)),
+                                        CircleSolidGroupFromRecord(own), contact, nullptr);
     case kKindSpolyline: {
       SweptBody body(kKindScircle2, a);
       return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, -16);
@@ -366,9 +372,17 @@ int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SArc2& own = *static_cast<const SArc2*>(a);
   switch (kindB) {
-    case kKindPpoint: case kKindPline: case kKindPcircle: case kKindParc:
-    case kKindScircle: case kKindSarc: case kKindSrectangle: case kKindSfan:
-    case kKindScircle2: case kKindSrectcircle: case kKindSrectangle8:
+    case kKindPpoint:
+    case kKindPline:
+    case kKindPcircle:
+    case kKindParc:
+    case kKindScircle:
+    case kKindSarc:
+    case kKindSrectangle:
+    case kKindSfan:
+    case kKindScircle2:
+    case kKindSrectcircle:
+    case kKindSrectangle8:
       return PassOn(kindB, b, kKindSarc2, a, contact);
     case kKindSpolygon:
       return PolygonAgainstBody(SweptBody(kKindSarc2, a), *static_cast<const SPolygon*>(b), -10);
@@ -378,15 +392,13 @@ int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact
                                   ArcSolidGroupFromRecord(own, true), contact);
     case kKindSarc2:
       return IntersectSarc2Sarc2(ArcSolidGroupFromRecord(own, true),
-                                 ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true),
-                                 contact);
+                                 ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true), contact);
     case kKindSrectangle2:
       return IntersectSarc2Srectangle2(RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)),
                                        ArcSolidGroupFromRecord(own, true), contact, nullptr);
     case kKindSfan2: {
       const ArcSolidGroup g = ArcSolidGroupFromRecord(own, true);
-      return SectionMeshMeetsFan(g.o, g.x, g.z, g.r, g.start, g.end, g.bend, g.joint,
-                                 *static_cast<const SFan2*>(b))
+      return SectionMeshMeetsFan(g.o, g.x, g.z, g.r, g.start, g.end, g.bend, g.joint, *static_cast<const SFan2*>(b))
                  ? kPairMeet
                  : kPairApart;
     }
@@ -410,26 +422,34 @@ int InterfereSrectangle2(const void* a, int32_t kindB, const void* b, Point3d* c
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SRectangle2& own = *static_cast<const SRectangle2*>(a);
   switch (kindB) {
-    case kKindPpoint: case kKindPline: case kKindPcircle: case kKindParc:
-    case kKindScircle: case kKindSarc: case kKindSrectangle: case kKindSfan:
-    case kKindScircle2: case kKindSarc2: case kKindSfan2: case kKindSrectcircle:
+    case kKindPpoint:
+    case kKindPline:
+    case kKindPcircle:
+    case kKindParc:
+    case kKindScircle:
+    case kKindSarc:
+    case kKindSrectangle:
+    case kKindSfan:
+    case kKindScircle2:
+    case kKindSarc2:
+    case kKindSfan2:
+    case kKindSrectcircle:
     case kKindSrectangle8:
       return PassOn(kindB, b, kKindSrectangle2, a, contact);
     case kKindSpolygon:
-      return PolygonAgainstBody(SweptBody(kKindSrectangle2, a), *static_cast<const SPolygon*>(b),
-                                -10);
+      return PolygonAgainstBody(SweptBody(kKindSrectangle2, a), *static_cast<const SPolygon*>(b), -10);
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
       return IntersectSrectangle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)),
                                         RectSolidGroupFromRecord(own), contact, nullptr);
     case kKindSrectangle2:
-      return IntersectSrectangle2Srectangle2(
-          RectSolidGroupFromRecord(own), RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)),
-          contact, nullptr);
+      return IntersectSrectangle2Srectangle2(RectSolidGroupFromRecord(own),
+                                             RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)), contact,
+                                             nullptr);
     case kKindSpolygon2:
-      return IntersectSrectangle2Spolygon2(
-          RectSolidGroupFromRecord(own), PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)),
-          contact, nullptr);
+      return IntersectSrectangle2Spolygon2(RectSolidGroupFromRecord(own),
+                                           PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), contact,
+                                           nullptr);
     case kKindSpolyline: {
       SweptBody body(kKindSrectangle2, a);
       return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, kPairApart);

@@ -19,8 +19,8 @@
 #include "geometry/space3d.h"
 #include "interference/arc_cylinder_tests.h"
 #include "interference/pair_dispatch.h"
-#include "interference/row_support.h"
 #include "interference/rect_circle_tests.h"
+#include "interference/row_support.h"
 #include "interference/straight_tests.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -55,8 +55,7 @@ Cone EnclosingCone(const SRectCircle& t) {
 }
 
 bool ConeHit(const Cone& k, const Point3d& a, const Point3d& b) {
-  return SegmentVsScircle2Section(k.o1, k.z1, k.r1, k.o2, k.z2, k.r2, 0.0, kJointStraight, a, b) >
-         0;
+  return SegmentVsScircle2Section(k.o1, k.z1, k.r1, k.o2, k.z2, k.r2, 0.0, kJointStraight, a, b) > 0;
 }
 
 // Edges of a chain of points (with the closing edge when closed) against
@@ -78,8 +77,8 @@ bool ConeHitsSpokes(const Cone& k, const Point3d* p, int n, const Point3d& centr
 
 // Points of a circle or arc at the fixed 8-degree step (angles in radians);
 // 0 points when it cannot be built.
-int ArcPoints(const Point3d& centre, double start, double end, double radius, const Point3d& x,
-              const Point3d& normal, Point3d* out) {
+int ArcPoints(const Point3d& centre, double start, double end, double radius, const Point3d& x, const Point3d& normal,
+              Point3d* out) {
   const int n = ArcPointsFixedStep(centre, start, end, radius, x, normal, out);
   return n > 0 ? n : 0;
 }
@@ -109,8 +108,7 @@ int ParcCase(const Cone& k, const PArc& a) {
   Point3d normal;
   UnitCrossProduct(x, PointFromArray(a.y), &normal);
   Point3d arc[kOutlinePoints];
-  const int n =
-      ArcPoints(PointFromArray(a.o), DegToRad(a.s), DegToRad(a.e), a.r[0], x, normal, arc);
+  const int n = ArcPoints(PointFromArray(a.o), DegToRad(a.s), DegToRad(a.e), a.r[0], x, normal, arc);
   return ConeHitsChain(k, arc, n, false) ? kPairMeet : -4;
 }
 
@@ -125,16 +123,15 @@ int ScircleCase(const Cone& k, const SCircle& d) {
 
 int SarcCase(const Cone& k, const SArc& a) {
   Point3d arc[kOutlinePoints];
-  const int n = ArcPoints(PointFromArray(a.o), DegToRad(a.s), DegToRad(a.e), a.r[0],
-                          PointFromArray(a.x), PointFromArray(a.z), arc);
+  const int n = ArcPoints(PointFromArray(a.o), DegToRad(a.s), DegToRad(a.e), a.r[0], PointFromArray(a.x),
+                          PointFromArray(a.z), arc);
   return ConeHitsChain(k, arc, n, false) ? kPairMeet : -6;
 }
 
 int SfanCase(const Cone& k, const SFan& f) {
   const Point3d o = PointFromArray(f.o);
   Point3d outline[kOutlinePoints];
-  int n = ArcPoints(o, DegToRad(f.s), DegToRad(f.e), f.r[0], PointFromArray(f.x),
-                    PointFromArray(f.z), outline);
+  int n = ArcPoints(o, DegToRad(f.s), DegToRad(f.e), f.r[0], PointFromArray(f.x), PointFromArray(f.z), outline);
   if (n > 0) outline[n++] = o;
   if (ConeHitsChain(k, outline, n, true)) return kPairMeet;
   if (!IsWirePrimitive(kKindSfan, &f) && ConeHitsSpokes(k, outline, n, o)) return kPairMeet;
@@ -151,16 +148,15 @@ int SpolygonCase(const Cone& k, const SPolygon& p) {
 }
 
 int SfanSolidCase(const Cone& k, const SFan2& f) {
-  const int hits = SectionMeshVsSfan2(
-      k.o1, k.z1, k.x1, k.r1, k.o2, k.z2, &k.x2, k.r2, 0.0, k2Pi, 0, 0.0, kJointStraight,
-      PointFromArray(f.s[0].o), PointFromArray(f.s[0].z), PointFromArray(f.s[0].x), f.s[0].r[0],
-      PointFromArray(f.s[1].o), PointFromArray(f.s[1].z), PointFromArray(f.s[1].x), f.s[1].r[0],
-      DegToRad(f.s[0].s), DegToRad(f.s[0].e), 1, f.r, f.l);
+  const int hits =
+      SectionMeshVsSfan2(k.o1, k.z1, k.x1, k.r1, k.o2, k.z2, &k.x2, k.r2, 0.0, k2Pi, 0, 0.0, kJointStraight,
+                         PointFromArray(f.s[0].o), PointFromArray(f.s[0].z), PointFromArray(f.s[0].x), f.s[0].r[0],
+                         PointFromArray(f.s[1].o), PointFromArray(f.s[1].z), PointFromArray(f.s[1].x), f.s[1].r[0],
+                         DegToRad(f.s[0].s), DegToRad(f.s[0].e), 1, f.r, f.l);
   return hits >= 1 ? kPairMeet : -14;
 }
 
-int SpolylineCase(const Cone& k, const SrectcircleGroup& rc, const SPolyline& pl,
-                  Point3d* contact) {
+int SpolylineCase(const Cone& k, const SrectcircleGroup& rc, const SPolyline& pl, Point3d* contact) {
   if (IsWirePrimitive(kKindSpolyline, &pl)) return kPairWireOrNoFaces;
   const int n = pl.p != nullptr && pl.cnt > 0 ? pl.cnt : 0;
   std::vector<Point3d> points(static_cast<size_t>(n));
@@ -194,9 +190,7 @@ int InterfereSrectcircle(const void* a, int32_t kindB, const void* b, Point3d* c
       return PointCase(EnclosingCone(own), *static_cast<const PPoint*>(b));
     case kKindPline: {
       const auto& line = *static_cast<const PLine*>(b);
-      return ConeHit(EnclosingCone(own), PointFromArray(line.s), PointFromArray(line.e))
-                 ? kPairMeet
-                 : -2;
+      return ConeHit(EnclosingCone(own), PointFromArray(line.s), PointFromArray(line.e)) ? kPairMeet : -2;
     }
     case kKindPcircle:
       return PcircleCase(EnclosingCone(own), *static_cast<const PCircle*>(b));
@@ -207,33 +201,28 @@ int InterfereSrectcircle(const void* a, int32_t kindB, const void* b, Point3d* c
     case kKindSarc:
       return SarcCase(EnclosingCone(own), *static_cast<const SArc*>(b));
     case kKindSrectangle:
-      return IntersectSrectcircleSrectangle(RectGroupFromRecord(*static_cast<const SRectangle*>(b)),
-                                            rc, contact);
+      return IntersectSrectcircleSrectangle(RectGroupFromRecord(*static_cast<const SRectangle*>(b)), rc, contact);
     case kKindSfan:
       return SfanCase(EnclosingCone(own), *static_cast<const SFan*>(b));
     case kKindSpolygon:
       return SpolygonCase(EnclosingCone(own), *static_cast<const SPolygon*>(b));
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
-      return IntersectSrectcircleSline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), rc,
-                                        contact);
+      return IntersectSrectcircleSline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), rc, contact);
     case kKindScircle2:
-      return IntersectSrectcircleScircle2(
-          CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)), rc, contact);
+      return IntersectSrectcircleScircle2(CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)), rc, contact);
     case kKindSarc2:
-      return IntersectSrectcircleSarc2(ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true),
-                                       rc, contact);
+      return IntersectSrectcircleSarc2(ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true), rc, contact);
     case kKindSrectangle2:
-      return IntersectSrectangle2Srectcircle(
-          rc, RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)), contact, nullptr);
+      return IntersectSrectangle2Srectcircle(rc, RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)), contact,
+                                             nullptr);
     case kKindSfan2:
       return SfanSolidCase(EnclosingCone(own), *static_cast<const SFan2*>(b));
     case kKindSpolygon2:
-      return IntersectSrectcircleSpolygon2(
-          PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), rc, contact);
+      return IntersectSrectcircleSpolygon2(PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), rc, contact);
     case kKindSrectcircle:
-      return IntersectSrectcircleSrectcircle(
-          rc, SrectcircleGroupFromRecord(*static_cast<const SRectCircle*>(b)), contact);
+      return IntersectSrectcircleSrectcircle(rc, SrectcircleGroupFromRecord(*static_cast<const SRectCircle*>(b)),
+                                             contact);
     case kKindSpolyline:
       return SpolylineCase(EnclosingCone(own), rc, *static_cast<const SPolyline*>(b), contact);
     case kKindSrectangle8:

@@ -53,8 +53,7 @@ Bounds CylinderBounds(const SCircle2& c) {
 // the larger side of that end, to the one with the larger coordinate,
 // widened by half the larger side of its own end.
 Bounds BoxBounds(const SRectangle2& box) {
-  const double half[2] = {std::max(box.s[0].r[0], box.s[0].r[1]) / 2.0,
-                          std::max(box.s[1].r[0], box.s[1].r[1]) / 2.0};
+  const double half[2] = {std::max(box.s[0].r[0], box.s[0].r[1]) / 2.0, std::max(box.s[1].r[0], box.s[1].r[1]) / 2.0};
   Bounds b;
   for (int k = 0; k < 3; ++k) {
     const int low = box.s[0].o[k] <= box.s[1].o[k] ? 0 : 1;
@@ -66,16 +65,15 @@ Bounds BoxBounds(const SRectangle2& box) {
 
 // Minimum of A in B, minimum of B in A, maximum of A in B, maximum of B in A.
 bool AnyBoundsCornerInside(const Bounds& a, const Bounds& b) {
-  return CornerInside(a.lo, b) || CornerInside(b.lo, a) || CornerInside(a.hi, b) ||
-         CornerInside(b.hi, a);
+  return CornerInside(a.lo, b) || CornerInside(b.lo, a) || CornerInside(a.hi, b) || CornerInside(b.hi, a);
 }
 
 // The point and the two end centres in the frame of a first end section
 // (x axis = x, z axis = z), and the axis point at the point's height. False
 // when the ends lie at one height in that frame or the point lies outside
 // the band between them.
-bool AxisPointAtHeight(const double o0[3], const double o1[3], const double x[3],
-                       const double z[3], const Point3d& p, Point3d* local_p, Point3d* q) {
+bool AxisPointAtHeight(const double o0[3], const double o1[3], const double x[3], const double z[3], const Point3d& p,
+                       Point3d* local_p, Point3d* q) {
   Matrix4d to_frame, from_frame;
   AxisFrameMatricesZ(PointFromArray(x), PointFromArray(z), &to_frame, &from_frame);
   Point3d c1, c2;
@@ -193,8 +191,7 @@ int CheckCylinderAgainstSolid(UCmd_T_Kanshou* /*command*/, const SCircle2* cylin
   const int pre = InterfereCylinderAsBox(cylinder, kind, primitive, &pre_contact);
   if (pre != kPairMeet) {
     const bool go_on =
-        (kind == kKindScircle2 &&
-         CylinderBoundsCornerInside(*cylinder, *static_cast<const SCircle2*>(primitive))) ||
+        (kind == kKindScircle2 && CylinderBoundsCornerInside(*cylinder, *static_cast<const SCircle2*>(primitive))) ||
         (kind == kKindSrectangle2 &&
          CylinderBoxBoundsCornerInside(*cylinder, *static_cast<const SRectangle2*>(primitive)));
     if (!go_on) return pre;
@@ -204,32 +201,27 @@ int CheckCylinderAgainstSolid(UCmd_T_Kanshou* /*command*/, const SCircle2* cylin
   switch (kind) {
     case kKindSrectangle:
       if (IsWirePrimitive(kind, primitive)) return kPairWireOrNoFaces;
-      return IntersectSrectangleScircle2(RectGroupFromRecord(*static_cast<const SCircle*>(primitive)),
-                                         sleeve, contact, passage);
+      return IntersectSrectangleScircle2(RectGroupFromRecord(*static_cast<const SCircle*>(primitive)), sleeve, contact,
+                                         passage);
     case kKindSline2:
       if (IsWirePrimitive(kind, primitive)) return kPairWireOrNoFaces;
-      return IntersectScircle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(primitive)),
-                                     sleeve, contact, passage);
+      return IntersectScircle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(primitive)), sleeve, contact,
+                                     passage);
     case kKindScircle2:
-      return IntersectScircle2Scircle2(
-          sleeve, CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(primitive)), contact,
-          passage);
+      return IntersectScircle2Scircle2(sleeve, CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(primitive)),
+                                       contact, passage);
     case kKindSarc2:
-      return IntersectScircle2Sarc2(
-          ArcSolidGroupFromRecord(*static_cast<const SArc2*>(primitive), true), sleeve, contact,
-          passage);
+      return IntersectScircle2Sarc2(ArcSolidGroupFromRecord(*static_cast<const SArc2*>(primitive), true), sleeve,
+                                    contact, passage);
     case kKindSrectangle2:
-      return IntersectScircle2Srectangle2(
-          RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(primitive)), sleeve, contact,
-          passage, 0);
+      return IntersectScircle2Srectangle2(RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(primitive)), sleeve,
+                                          contact, passage, 0);
     case kKindSpolygon2:
-      return IntersectScircle2Spolygon2(
-          PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(primitive)), sleeve, contact,
-          passage);
+      return IntersectScircle2Spolygon2(PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(primitive)), sleeve,
+                                        contact, passage);
     case kKindSrectcircle: {
       const SRectCircle& rc = *static_cast<const SRectCircle*>(primitive);
-      if (IntersectSrectcircleScircle2(sleeve, SrectcircleGroupFromRecord(rc), contact) ==
-          kPairMeet) {
+      if (IntersectSrectcircleScircle2(sleeve, SrectcircleGroupFromRecord(rc), contact) == kPairMeet) {
         *passage = kSideCrossing;
         return kPairMeet;
       }
@@ -239,17 +231,16 @@ int CheckCylinderAgainstSolid(UCmd_T_Kanshou* /*command*/, const SCircle2* cylin
     }
     case kKindSrectangle8: {
       const SRectangle8& box = *static_cast<const SRectangle8*>(primitive);
-      return IntersectSrectangle8Scircle2(RectSolidGroupFromRecord(box.base),
-                                          CornerDirectionsFromRecord(box), sleeve, contact,
-                                          passage);
+      return IntersectSrectangle8Scircle2(RectSolidGroupFromRecord(box.base), CornerDirectionsFromRecord(box), sleeve,
+                                          contact, passage);
     }
     default:
       return kPairKindNotHandled;
   }
 }
 
-int CheckBoxAgainstSolid(UCmd_T_Kanshou* /*command*/, const SRectangle2* box, int32_t kind,
-                         const void* primitive, Point3d* contact, int* passage) {
+int CheckBoxAgainstSolid(UCmd_T_Kanshou* /*command*/, const SRectangle2* box, int32_t kind, const void* primitive,
+                         Point3d* contact, int* passage) {
   if (box == nullptr || primitive == nullptr) return kPairNullOperand;
   Point3d own_contact{0.0, 0.0, 0.0};
   if (contact == nullptr) contact = &own_contact;
@@ -259,61 +250,53 @@ int CheckBoxAgainstSolid(UCmd_T_Kanshou* /*command*/, const SRectangle2* box, in
   const RectSolidGroup sleeve = RectSolidGroupFromRecord(*box);
   switch (kind) {
     case kKindSrectangle:
-      return IntersectSrectangleSrectangle2(
-          sleeve, RectGroupFromRecord(*static_cast<const SCircle*>(primitive)), contact, passage);
+      return IntersectSrectangleSrectangle2(sleeve, RectGroupFromRecord(*static_cast<const SCircle*>(primitive)),
+                                            contact, passage);
     case kKindSline2:
       if (IsWirePrimitive(kind, primitive)) return kPairWireOrNoFaces;
-      return IntersectSrectangle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(primitive)),
-                                        sleeve, contact, passage);
+      return IntersectSrectangle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(primitive)), sleeve, contact,
+                                        passage);
     case kKindScircle2:
-      return IntersectScircle2Srectangle2(
-          sleeve, CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(primitive)), contact,
-          passage, 1);
+      return IntersectScircle2Srectangle2(sleeve, CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(primitive)),
+                                          contact, passage, 1);
     case kKindSarc2:
-      return IntersectSarc2Srectangle2(
-          sleeve, ArcSolidGroupFromRecord(*static_cast<const SArc2*>(primitive), true), contact,
-          passage);
+      return IntersectSarc2Srectangle2(sleeve, ArcSolidGroupFromRecord(*static_cast<const SArc2*>(primitive), true),
+                                       contact, passage);
     case kKindSrectangle2:
       return IntersectSrectangle2Srectangle2(
-          sleeve, RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(primitive)), contact,
-          passage);
+          sleeve, RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(primitive)), contact, passage);
     case kKindSpolygon2:
       return IntersectSrectangle2Spolygon2(
-          sleeve, PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(primitive)), contact,
-          passage);
+          sleeve, PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(primitive)), contact, passage);
     case kKindSrectcircle:
-      return IntersectSrectangle2Srectcircle(
-          SrectcircleGroupFromRecord(*static_cast<const SRectCircle*>(primitive)), sleeve, contact,
-          passage);
+      return IntersectSrectangle2Srectcircle(SrectcircleGroupFromRecord(*static_cast<const SRectCircle*>(primitive)),
+                                             sleeve, contact, passage);
     case kKindSrectangle8: {
       const SRectangle8& other = *static_cast<const SRectangle8*>(primitive);
-      return IntersectSrectangle8Srectangle2(RectSolidGroupFromRecord(other.base),
-                                             CornerDirectionsFromRecord(other), sleeve, contact,
-                                             passage);
+      return IntersectSrectangle8Srectangle2(RectSolidGroupFromRecord(other.base), CornerDirectionsFromRecord(other),
+                                             sleeve, contact, passage);
     }
     default:
       return kPairKindNotHandled;
   }
 }
 
-int CheckSleeveAgainstSolid(UCmd_T_Kanshou* command, int32_t sleeve_kind, const void* sleeve,
-                            int32_t kind, const void* primitive, Point3d* contact, int* passage) {
+int CheckSleeveAgainstSolid(UCmd_T_Kanshou* command, int32_t sleeve_kind, const void* sleeve, int32_t kind,
+                            const void* primitive, Point3d* contact, int* passage) {
   if (sleeve == nullptr || primitive == nullptr) return kPairNullOperand;
   if (sleeve_kind == kKindScircle2) {
-    return CheckCylinderAgainstSolid(command, static_cast<const SCircle2*>(sleeve), kind, primitive,
-                                     contact, passage);
+    return CheckCylinderAgainstSolid(command, static_cast<const SCircle2*>(sleeve), kind, primitive, contact, passage);
   }
   if (sleeve_kind == kKindSrectangle2) {
-    return CheckBoxAgainstSolid(command, static_cast<const SRectangle2*>(sleeve), kind, primitive,
-                                contact, passage);
+    return CheckBoxAgainstSolid(command, static_cast<const SRectangle2*>(sleeve), kind, primitive, contact, passage);
   }
   return kPairApart;  // a sleeve kind without a test
 }
 
 // ---- Contact inside a sleeve -------------------------------------------------------
 
-bool SleeveExcusesContact(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
-                          const Point3d& contact, int32_t kind, const void* primitive) {
+bool SleeveExcusesContact(UCmd_T_Kanshou* command, FReferEntityList* sleeves, const Point3d& contact, int32_t kind,
+                          const void* primitive) {
   if (sleeves == nullptr) return false;
   for (Index* sleeve = sleeves->GetFirst(); sleeve != nullptr; sleeve = sleeves->GetNext()) {
     void* solid = nullptr;
@@ -322,8 +305,7 @@ bool SleeveExcusesContact(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
     if (GetSubrecordData(sleeve, kKindScircle2, 1, &solid) == 0 && solid != nullptr) {
       const SCircle2* cylinder = static_cast<const SCircle2*>(solid);
       if (!PointInScircle2(command, cylinder, contact)) continue;
-      const int r =
-          CheckCylinderAgainstSolid(command, cylinder, kind, primitive, &own_contact, &passage);
+      const int r = CheckCylinderAgainstSolid(command, cylinder, kind, primitive, &own_contact, &passage);
       return r != kPairMeet || passage == kSideEndOnly;
     }
     if (GetSubrecordData(sleeve, kKindSrectangle2, 1, &solid) == 0 && solid != nullptr) {

@@ -48,24 +48,22 @@ class UCmd_T_Kanshou;
 // (passage flag 0); an eight-corner box sleeve forgives without a further
 // test. A null list counts as empty; sleeves without a sleeve solid are
 // passed over.
-bool SleeveExcusesContact(UCmd_T_Kanshou* command, FReferEntityList* sleeves,
-                          const Point3d& contact, int32_t kind, const void* primitive);
+bool SleeveExcusesContact(UCmd_T_Kanshou* command, FReferEntityList* sleeves, const Point3d& contact, int32_t kind,
+                          const void* primitive);
 
 // The sleeve solid (kind 146 or 148) against a primitive: -1 when either
 // record is null or the sleeve kind is another; else CheckCylinderAgainstSolid
 // or CheckBoxAgainstSolid. passage may be null when the caller does not
 // want it.
-[[nodiscard]] int CheckSleeveAgainstSolid(UCmd_T_Kanshou* command, int32_t sleeve_kind,
-                                          const void* sleeve, int32_t kind, const void* primitive,
-                                          Point3d* contact, int* passage);
+[[nodiscard]] int CheckSleeveAgainstSolid(UCmd_T_Kanshou* command, int32_t sleeve_kind, const void* sleeve,
+                                          int32_t kind, const void* primitive, Point3d* contact, int* passage);
 
 // A cylinder sleeve against a primitive: the square-prism pre-test, then the
 // exact test of the primitive's kind (142, 145, 146, 147, 148, 150, 153,
 // 157; -2 for others). For an `srectcircle` the flag is 1 when it meets the
 // cylinder's body and 0 when only the end discs meet it.
-[[nodiscard]] int CheckCylinderAgainstSolid(UCmd_T_Kanshou* command, const SCircle2* cylinder,
-                                            int32_t kind, const void* primitive, Point3d* contact,
-                                            int* passage);
+[[nodiscard]] int CheckCylinderAgainstSolid(UCmd_T_Kanshou* command, const SCircle2* cylinder, int32_t kind,
+                                            const void* primitive, Point3d* contact, int* passage);
 
 // A box sleeve against a primitive: the exact test of the primitive's kind
 // (142, 145, 146, 147, 148, 150, 153, 157; -2 for others, passage not

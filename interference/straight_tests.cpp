@@ -81,9 +81,9 @@ int FirstEndIndex(const Point3d o[2], const Point3d z[2]) {
 }
 
 int BuildEdgePath(const EdgePathGroup& p, Point3d* out) {
-  const int n = ConnectionPathPoints(p.start, p.start_dir, p.start_centre, p.end, p.end_dir,
-                                     p.end_centre, p.bend, p.joint, DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix,
-                                     UnitMatrix, out, nullptr);
+  const int n =
+      ConnectionPathPoints(p.start, p.start_dir, p.start_centre, p.end, p.end_dir, p.end_centre, p.bend, p.joint,
+                           DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, out, nullptr);
   if (n >= 2) return n > kMaxPathPoints ? kMaxPathPoints : n;
   // A curve that cannot be built is taken straight, as every other failed
   // construction is.
@@ -92,21 +92,18 @@ int BuildEdgePath(const EdgePathGroup& p, Point3d* out) {
   return 2;
 }
 
-void SectionLineEnds(const Point3d& o, const Point3d& x, const Point3d& z, double w, Point3d* a,
-                     Point3d* b) {
+void SectionLineEnds(const Point3d& o, const Point3d& x, const Point3d& z, double w, Point3d* a, Point3d* b) {
   Point3d ref;
   UnitCrossProduct(z, x, &ref);
   CentredSegmentOnAxis(o, x, ref, w, a, b);
 }
 
-void RectOutline(const Point3d& o, const Point3d& x, const Point3d& z, double w, double h,
-                 Point3d out[5]) {
+void RectOutline(const Point3d& o, const Point3d& x, const Point3d& z, double w, double h, Point3d out[5]) {
   RectCornersInFrame(o, x, z, w, h, out);
   out[4] = out[0];
 }
 
-int PolygonOutline(const Point3d& o, const Point3d& x, const Point3d& z, double r, int n,
-                   Point3d* out) {
+int PolygonOutline(const Point3d& o, const Point3d& x, const Point3d& z, double r, int n, Point3d* out) {
   if (n < 3) return 0;
   if (n > kMaxPolygonVertices) n = kMaxPolygonVertices;
   if (RegularPolygonInFrame(o, x, z, r, n, out) != 0) return 0;
@@ -145,9 +142,8 @@ void EnsurePath(SolidFacetWalker* w, int buf, int index) {
   const int f = w->first, s = 1 - w->first;
   const int corner = w->shape == SampledShape::kPolygonSolid ? 0 : index;
   const int path = w->shape == SampledShape::kPolygonSolid ? 0 : index;
-  const EdgePathGroup g{w->outline[f][index], w->dir[f][corner], w->centre[f],
-                        w->outline[s][index], w->dir[s][corner], w->centre[s],
-                        w->bend[path],        w->joint[path]};
+  const EdgePathGroup g{w->outline[f][index], w->dir[f][corner], w->centre[f],  w->outline[s][index],
+                        w->dir[s][corner],    w->centre[s],      w->bend[path], w->joint[path]};
   w->ring_count[buf] = BuildEdgePath(g, w->ring[buf]);
   w->ring_vertex[buf] = index;
 }
@@ -173,8 +169,8 @@ void StartRibbonWalker(SolidFacetWalker* w, const Sline2Group& g) {
   }
 }
 
-void StartRectSolidWalker(SolidFacetWalker* w, const RectSolidGroup& g, const CornerDirections* v,
-                          bool caps, bool joint6_as_2, Point3d* const* ring_buffers) {
+void StartRectSolidWalker(SolidFacetWalker* w, const RectSolidGroup& g, const CornerDirections* v, bool caps,
+                          bool joint6_as_2, Point3d* const* ring_buffers) {
   InitWalker(w, SampledShape::kRectSolid);
   if (ring_buffers != nullptr) {
     w->ring[0] = ring_buffers[0];
@@ -252,8 +248,8 @@ bool NextWalkerSide(SolidFacetWalker* w) {
   return true;
 }
 
-void WalkerSideRings(const SolidFacetWalker& w, const Point3d** ring_a, int* count_a,
-                     const Point3d** ring_b, int* count_b) {
+void WalkerSideRings(const SolidFacetWalker& w, const Point3d** ring_a, int* count_a, const Point3d** ring_b,
+                     int* count_b) {
   *ring_a = w.ring[0];
   *count_a = w.ring_count[0];
   *ring_b = w.ring[1];
@@ -302,8 +298,7 @@ bool NextSideFacet(SolidFacetWalker* w, SolidFacet* f) {
   }
   if (w->stage == 1) {
     const int a = w->ring_count[0], b = w->ring_count[1];
-    if ((w->i < a - 1 || w->j < b - 1) &&
-        StripBetweenRings(w->ring[0], w->ring[1], &w->i, &w->j, a, b, f->p) == 0) {
+    if ((w->i < a - 1 || w->j < b - 1) && StripBetweenRings(w->ring[0], w->ring[1], &w->i, &w->j, a, b, f->p) == 0) {
       f->p[4] = f->p[0];
       f->ring_i = w->i;
       f->ring_j = w->j;
@@ -328,8 +323,8 @@ enum class PairResult { kNone, kContact, kCoplanarStop };
 // then (unless the facet counts as a plain triangle) the second one. With
 // coplanar_stops, a call without contact that found the triangle in the
 // quad's plane ends the search.
-PairResult QuadAgainstFacet(const Point3d quad[4], const SolidFacet& f, bool box_reject,
-                            bool coplanar_stops, Point3d* contact) {
+PairResult QuadAgainstFacet(const Point3d quad[4], const SolidFacet& f, bool box_reject, bool coplanar_stops,
+                            Point3d* contact) {
   if (box_reject) {
     const int apart = f.triangle ? QuadTriangleBoxesApart(quad, f.p) : QuadBoxesApart(quad, f.p);
     if (apart != 0) return PairResult::kNone;
@@ -345,15 +340,13 @@ PairResult QuadAgainstFacet(const Point3d quad[4], const SolidFacet& f, bool box
 
 // The caps of a polygon solid against the triangles of a facet: ends s[0]
 // then s[1], the first triangle before the second.
-bool PolygonCapsAgainstFacet(const SolidFacetWalker& poly, const PolygonSolidGroup& g,
-                             const SolidFacet& f, Point3d* contact) {
+bool PolygonCapsAgainstFacet(const SolidFacetWalker& poly, const PolygonSolidGroup& g, const SolidFacet& f,
+                             Point3d* contact) {
   for (int e = 0; e < 2; ++e) {
     if (PolygonAgainstTriangle(g.o[e], g.z[e], poly.vertices, poly.outline[e], f.p, contact) != 0) {
       return true;
     }
-    if (!f.triangle &&
-        PolygonAgainstTriangle(g.o[e], g.z[e], poly.vertices, poly.outline[e], &f.p[2], contact) !=
-            0) {
+    if (!f.triangle && PolygonAgainstTriangle(g.o[e], g.z[e], poly.vertices, poly.outline[e], &f.p[2], contact) != 0) {
       return true;
     }
   }
@@ -390,8 +383,7 @@ struct CapMemory {
 // The rectangle solid's facets (quads) against the triangles of another
 // solid's facets, side by side: for each side of the rectangle solid, each
 // facet of the other solid against the caps and strips of that side.
-int RectSolidQuadsAgainst(SolidFacetWalker* rect, SolidFacetWalker* other, Point3d* contact,
-                          int* side_flag) {
+int RectSolidQuadsAgainst(SolidFacetWalker* rect, SolidFacetWalker* other, Point3d* contact, int* side_flag) {
   CapMemory caps(side_flag);
   Point3d hit;
   while (NextWalkerSide(rect)) {
@@ -416,8 +408,8 @@ int RectSolidQuadsAgainst(SolidFacetWalker* rect, SolidFacetWalker* other, Point
 
 }  // namespace
 
-int IntersectSolidFacetSet(const EdgePathGroup& path1, const EdgePathGroup& path2, int count,
-                           const Point3d* facet, Point3d* contact) {
+int IntersectSolidFacetSet(const EdgePathGroup& path1, const EdgePathGroup& path2, int count, const Point3d* facet,
+                           Point3d* contact) {
   // A facet of fewer than three points has no area to meet.
   if (facet == nullptr || count < 3) return kPairApart;
   Point3d ring_a[kMaxPathPoints], ring_b[kMaxPathPoints];
@@ -467,8 +459,7 @@ int IntersectSline2Sline2(const Sline2Group& a, const Sline2Group& b, Point3d* c
   return kPairApart;
 }
 
-int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup& poly,
-                             Point3d* contact) {
+int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup& poly, Point3d* contact) {
   SolidFacetWalker wr, wp;
   StartRibbonWalker(&wr, ribbon);
   StartPolygonSolidWalker(&wp, poly, false);
@@ -491,16 +482,16 @@ int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup&
   return kPairApart;
 }
 
-int IntersectSrectangle2Sline2(const Sline2Group& ribbon, const RectSolidGroup& rect,
-                               Point3d* contact, int* side_flag) {
+int IntersectSrectangle2Sline2(const Sline2Group& ribbon, const RectSolidGroup& rect, Point3d* contact,
+                               int* side_flag) {
   SolidFacetWalker wr, wb;
   StartRibbonWalker(&wr, ribbon);
   StartRectSolidWalker(&wb, rect, nullptr, true, true, nullptr);
   return RectSolidQuadsAgainst(&wb, &wr, contact, side_flag);
 }
 
-int IntersectSrectangle8Sline2(const Sline2Group& ribbon, const RectSolidGroup& box,
-                               const CornerDirections& v, Point3d* contact) {
+int IntersectSrectangle8Sline2(const Sline2Group& ribbon, const RectSolidGroup& box, const CornerDirections& v,
+                               Point3d* contact) {
   SolidFacetWalker wr, wb;
   StartRibbonWalker(&wr, ribbon);
   StartRectSolidWalker(&wb, box, &v, true, false, nullptr);
@@ -523,16 +514,16 @@ int IntersectSrectangleSline2(const Sline2Group& ribbon, const RectGroup& rect, 
   return kPairApart;
 }
 
-int IntersectSrectangleSrectangle2(const RectSolidGroup& duct, const RectGroup& rect,
-                                   Point3d* contact, int* side_flag) {
+int IntersectSrectangleSrectangle2(const RectSolidGroup& duct, const RectGroup& rect, Point3d* contact,
+                                   int* side_flag) {
   SolidFacetWalker wd, wq;
   StartRectSolidWalker(&wd, duct, nullptr, true, true, nullptr);
   StartRectWalker(&wq, rect);
   return RectSolidQuadsAgainst(&wd, &wq, contact, side_flag);
 }
 
-int IntersectSrectangle8Srectangle2(const RectSolidGroup& box, const CornerDirections& v,
-                                    const RectSolidGroup& duct, Point3d* contact, int* side_flag) {
+int IntersectSrectangle8Srectangle2(const RectSolidGroup& box, const CornerDirections& v, const RectSolidGroup& duct,
+                                    Point3d* contact, int* side_flag) {
   SolidFacetWalker w8, w2;
   StartRectSolidWalker(&w8, box, &v, true, false, nullptr);
   StartRectSolidWalker(&w2, duct, nullptr, true, true, nullptr);
@@ -569,15 +560,14 @@ namespace {
 // stay apart.
 int CoplanarBoxesVerdict(const RectSolidGroup& a, const RectSolidGroup& b, Point3d* contact) {
   ConvexSolid sa, sb;
-  if (!ConvexBoxOf(a.o, a.z, a.x, a.w, a.h, &sa) || !ConvexBoxOf(b.o, b.z, b.x, b.w, b.h, &sb))
-    return kPairApart;
+  if (!ConvexBoxOf(a.o, a.z, a.x, a.w, a.h, &sa) || !ConvexBoxOf(b.o, b.z, b.x, b.w, b.h, &sb)) return kPairApart;
   return ConvexSolidsOverlap(sa, sb, contact) ? kPairMeet : kPairApart;
 }
 
 }  // namespace
 
-int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGroup& b,
-                                    Point3d* contact, int* side_state) {
+int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGroup& b, Point3d* contact,
+                                    int* side_state) {
   // The four rings live in the kernel's point buffers: A's two, then B's.
   Point3d* const rings_a[2] = {KernelPointBuffers[0], KernelPointBuffers[1]};
   Point3d* const rings_b[2] = {KernelPointBuffers[2], KernelPointBuffers[3]};
@@ -622,8 +612,7 @@ int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGrou
             if (r == PairResult::kCoplanarStop) return CoplanarBoxesVerdict(a, b, contact);
             continue;
           }
-          if (*side_state == kSideEndOnly &&
-              FacetAgainstBox(qf.p, to_a, a.h[0] / 2.0, a.w[0] / 2.0, length, flags)) {
+          if (*side_state == kSideEndOnly && FacetAgainstBox(qf.p, to_a, a.h[0] / 2.0, a.w[0] / 2.0, length, flags)) {
             *side_state = kSideCrossing;
             if (remembered) {
               *contact = cap_point;
@@ -649,8 +638,8 @@ int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGrou
   return kPairMeet;
 }
 
-int IntersectSrectangle2Spolygon2(const RectSolidGroup& rect, const PolygonSolidGroup& poly,
-                                  Point3d* contact, int* side_flag) {
+int IntersectSrectangle2Spolygon2(const RectSolidGroup& rect, const PolygonSolidGroup& poly, Point3d* contact,
+                                  int* side_flag) {
   SolidFacetWalker wr, wp;
   StartRectSolidWalker(&wr, rect, nullptr, true, false, nullptr);
   StartPolygonSolidWalker(&wp, poly, false);
@@ -682,8 +671,7 @@ int IntersectSrectangle2Spolygon2(const RectSolidGroup& rect, const PolygonSolid
   return side_flag != nullptr ? caps.Finish(contact) : kPairApart;
 }
 
-int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGroup& b,
-                                Point3d* contact) {
+int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGroup& b, Point3d* contact) {
   SolidFacetWalker wa, wb;
   StartPolygonSolidWalker(&wa, a, true);
   StartPolygonSolidWalker(&wb, b, false);
@@ -697,9 +685,8 @@ int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGr
     while (NextSideFacet(&wa, &tf)) {
       if (!built) {
         for (int k = 0; k < nb; ++k) {
-          const EdgePathGroup g{wb.outline[wb.first][k], b.z[wb.first], b.o[wb.first],
-                                wb.outline[1 - wb.first][k], b.z[1 - wb.first], b.o[1 - wb.first],
-                                b.bend, b.joint};
+          const EdgePathGroup g{wb.outline[wb.first][k], b.z[wb.first],     b.o[wb.first], wb.outline[1 - wb.first][k],
+                                b.z[1 - wb.first],       b.o[1 - wb.first], b.bend,        b.joint};
           counts[k] = BuildEdgePath(g, MeshPoint(KernelWorkMesh, k, 0));
         }
         built = true;
@@ -723,8 +710,7 @@ int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGr
   return kPairApart;
 }
 
-int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup& poly,
-                                 Point3d* contact) {
+int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup& poly, Point3d* contact) {
   SolidFacetWalker wp, wq;
   StartPolygonSolidWalker(&wp, poly, false);
   StartRectWalker(&wq, rect);

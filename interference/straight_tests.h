@@ -121,12 +121,9 @@ int BuildEdgePath(const EdgePathGroup& path, Point3d* out);
 // of the first (out holds 5); the n' = min(n, kMaxPolygonVertices) vertices
 // of a regular polygon followed by a copy of the first (out holds n' + 1;
 // returns n', or 0 when n < 3 and nothing is written).
-void SectionLineEnds(const Point3d& o, const Point3d& x, const Point3d& z, double w, Point3d* a,
-                     Point3d* b);
-void RectOutline(const Point3d& o, const Point3d& x, const Point3d& z, double w, double h,
-                 Point3d out[5]);
-int PolygonOutline(const Point3d& o, const Point3d& x, const Point3d& z, double r, int n,
-                   Point3d* out);
+void SectionLineEnds(const Point3d& o, const Point3d& x, const Point3d& z, double w, Point3d* a, Point3d* b);
+void RectOutline(const Point3d& o, const Point3d& x, const Point3d& z, double w, double h, Point3d out[5]);
+int PolygonOutline(const Point3d& o, const Point3d& x, const Point3d& z, double r, int n, Point3d* out);
 
 // One facet of a sampled solid: points p[0..3] and the closing copy p[4], so
 // that its triangles are (p0, p1, p2) and (p2, p3, p0).
@@ -153,23 +150,23 @@ enum class SampledShape { kRibbon, kRectSolid, kPolygonSolid, kRect };
 struct SolidFacetWalker {
   SampledShape shape;
   int sides;
-  int vertices;         // outline points per end (2, 4 or n')
-  int first;            // record index of the first end
-  bool caps;            // cap facets enabled
-  bool skip_caps;       // set by the caller to drop the caps from now on
-  Point3d centre[2];    // o of each record end
+  int vertices;                                 // outline points per end (2, 4 or n')
+  int first;                                    // record index of the first end
+  bool caps;                                    // cap facets enabled
+  bool skip_caps;                               // set by the caller to drop the caps from now on
+  Point3d centre[2];                            // o of each record end
   Point3d outline[2][kMaxPolygonVertices + 1];  // indexed by record end
-  Point3d dir[2][4];    // path direction per record end and corner (corners of
-                        // a polygon all use [e][0])
+  Point3d dir[2][4];                            // path direction per record end and corner (corners of
+                                                // a polygon all use [e][0])
   double bend[4];
   int joint[4];
-  Point3d* ring[2];     // even / odd path buffers
+  Point3d* ring[2];  // even / odd path buffers
   int ring_count[2];
-  int ring_vertex[2];   // vertex whose path a buffer holds, -1 none
+  int ring_vertex[2];  // vertex whose path a buffer holds, -1 none
   Point3d own_ring[2][kMaxPathPoints];
   // Iteration state of the current side.
-  int side;             // -1 before the first side
-  int stage;            // 0 caps, 1 strips, 2 done
+  int side;   // -1 before the first side
+  int stage;  // 0 caps, 1 strips, 2 done
   int cap_index;
   int i, j;
   bool strip_done;
@@ -179,8 +176,8 @@ struct SolidFacetWalker {
 // paths (the kernel's buffers where a test keeps its rings there), or null
 // for the walker's own. Joint type 6 is passed through unless joint6_as_2.
 void StartRibbonWalker(SolidFacetWalker* w, const Sline2Group& g);
-void StartRectSolidWalker(SolidFacetWalker* w, const RectSolidGroup& g, const CornerDirections* v,
-                          bool caps, bool joint6_as_2, Point3d* const* ring_buffers);
+void StartRectSolidWalker(SolidFacetWalker* w, const RectSolidGroup& g, const CornerDirections* v, bool caps,
+                          bool joint6_as_2, Point3d* const* ring_buffers);
 void StartPolygonSolidWalker(SolidFacetWalker* w, const PolygonSolidGroup& g, bool fan_caps);
 void StartRectWalker(SolidFacetWalker* w, const RectGroup& g);
 
@@ -194,8 +191,8 @@ bool NextSideFacet(SolidFacetWalker* w, SolidFacet* f);
 void RewindSideFacets(SolidFacetWalker* w);
 
 // The current side's two rings (A = the even corner or vertex) and counts.
-void WalkerSideRings(const SolidFacetWalker& w, const Point3d** ring_a, int* count_a,
-                     const Point3d** ring_b, int* count_b);
+void WalkerSideRings(const SolidFacetWalker& w, const Point3d** ring_a, int* count_a, const Point3d** ring_b,
+                     int* count_b);
 
 // ---- Tests -----------------------------------------------------------------------
 
@@ -207,26 +204,23 @@ void WalkerSideRings(const SolidFacetWalker& w, const Point3d** ring_a, int* cou
 [[nodiscard]] int IntersectSrectangle2Spolygon2(const RectSolidGroup& rect, const PolygonSolidGroup& poly,
                                                 Point3d* contact, int* side_flag);
 [[nodiscard]] int IntersectSline2Sline2(const Sline2Group& a, const Sline2Group& b, Point3d* contact);
-[[nodiscard]] int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup& poly,
-                                           Point3d* contact);
-[[nodiscard]] int IntersectSrectangle2Sline2(const Sline2Group& ribbon, const RectSolidGroup& rect,
-                                             Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup& poly, Point3d* contact);
+[[nodiscard]] int IntersectSrectangle2Sline2(const Sline2Group& ribbon, const RectSolidGroup& rect, Point3d* contact,
+                                             int* side_flag);
 [[nodiscard]] int IntersectSrectangle8Sline2(const Sline2Group& ribbon, const RectSolidGroup& box,
                                              const CornerDirections& v, Point3d* contact);
 [[nodiscard]] int IntersectSrectangleSline2(const Sline2Group& ribbon, const RectGroup& rect, Point3d* contact);
-[[nodiscard]] int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGroup& b,
-                                              Point3d* contact);
+[[nodiscard]] int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGroup& b, Point3d* contact);
 // side_state: null for the plain search, else the side state (set to 0 on
 // entry; 1 at the end when the solids cross). In the plain search a face
 // of one lying in a face plane of the other, where their areas overlap,
 // ends the search: two straight boxes are then decided by their volumes
 // (interference/volume_overlap.h: meet when they share volume, apart when
 // they only touch), other boxes are apart.
-[[nodiscard]] int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGroup& b,
-                                                  Point3d* contact, int* side_state);
-[[nodiscard]] int IntersectSrectangleSrectangle2(const RectSolidGroup& duct, const RectGroup& rect,
-                                                 Point3d* contact, int* side_flag);
+[[nodiscard]] int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGroup& b, Point3d* contact,
+                                                  int* side_state);
+[[nodiscard]] int IntersectSrectangleSrectangle2(const RectSolidGroup& duct, const RectGroup& rect, Point3d* contact,
+                                                 int* side_flag);
 [[nodiscard]] int IntersectSrectangle8Srectangle2(const RectSolidGroup& box, const CornerDirections& v,
                                                   const RectSolidGroup& duct, Point3d* contact, int* side_flag);
-[[nodiscard]] int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup& poly,
-                                               Point3d* contact);
+[[nodiscard]] int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup& poly, Point3d* contact);

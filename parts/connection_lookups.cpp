@@ -144,9 +144,7 @@ EntityId GetFirstConnection(const Index* node) {
   return 0;
 }
 
-Index* FindFirstConnectedRoute(const Index* node, Index* chain) {
-  return FindInChain(chain, GetFirstConnection(node));
-}
+Index* FindFirstConnectedRoute(const Index* node, Index* chain) { return FindInChain(chain, GetFirstConnection(node)); }
 
 int GetConnectionOf(Index** out, const Index* node, Index* chain) {
   if (out != nullptr) *out = FindFirstConnectedRoute(node, chain);
@@ -180,8 +178,8 @@ Index* FindLinkedEntityInList(const Index* route, const Index* node, Index** cha
   return copy;
 }
 
-int FindConnectionPair(const Index* node, const Index* route, Index* nodeChain, Index* routeChain,
-                       Index** outNode, Index** outRoute) {
+int FindConnectionPair(const Index* node, const Index* route, Index* nodeChain, Index* routeChain, Index** outNode,
+                       Index** outRoute) {
   if (outNode != nullptr) *outNode = nullptr;
   if (outRoute != nullptr) *outRoute = nullptr;
   if (!HasTwoConnections(node)) return 1;
@@ -304,9 +302,8 @@ int AddRouteProjection(Index* entity, Index* route) {
   while (GetSubrecord(entity, kKindMeasurepnt, n, &mark) == 0) {
     Point3d foot{};
     double distance = 0.0;
-    const bool onSegment =
-        ProjectPointOnLine3D(start, end, ToPoint(mark.p), &foot, &distance) == 0 &&
-        std::fabs(length - (Distance(start, foot) + Distance(end, foot))) < kSamePointDistance;
+    const bool onSegment = ProjectPointOnLine3D(start, end, ToPoint(mark.p), &foot, &distance) == 0 &&
+                           std::fabs(length - (Distance(start, foot) + Distance(end, foot))) < kSamePointDistance;
     if (!onSegment) {
       ++n;
       continue;

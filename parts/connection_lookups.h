@@ -50,8 +50,8 @@ Index* FindLinkedEntityInList(const Index* route, const Index* node, Index** cha
 // For a node with exactly two connections, the route other than `route`
 // (from the route chain) and that route's far node (from the node chain):
 // 0 with both; 1 when either is missing (both outputs null then).
-int FindConnectionPair(const Index* node, const Index* route, Index* nodeChain, Index* routeChain,
-                       Index** outNode, Index** outRoute);
+int FindConnectionPair(const Index* node, const Index* route, Index* nodeChain, Index* routeChain, Index** outNode,
+                       Index** outRoute);
 
 // ---- Taking parts out of chains ---------------------------------------------------------------------
 

@@ -11,10 +11,10 @@
 #include <cstdint>
 
 // Results.
-inline constexpr int kDuctFlowZeroSum = 5502;             // CalcEquivalentDiameter
-inline constexpr int kDuctFlowZeroDiameter = 5506;        // CalcFrictionFactor
-inline constexpr int kDuctFlowBadInput = 951202;          // CalcDuctFrictionLoss
-inline constexpr int kRectFlangeSizeTooLarge = -1;        // GetRectDuctFlangeWidth
+inline constexpr int kDuctFlowZeroSum = 5502;                   // CalcEquivalentDiameter
+inline constexpr int kDuctFlowZeroDiameter = 5506;              // CalcFrictionFactor
+inline constexpr int kDuctFlowBadInput = 951202;                // CalcDuctFrictionLoss
+inline constexpr int kRectFlangeSizeTooLarge = -1;              // GetRectDuctFlangeWidth
 inline constexpr int kRoundFlangeSizeTooLarge = 275849217;      // GetDuctFlangeWidth, flag 0
 inline constexpr int kRoundFlangeSizeTooLargeFlag = 275849218;  // GetDuctFlangeWidth, flag set
 

@@ -32,13 +32,24 @@ struct AttributeWords {
 
 AttributeWords AttributeWordsOf(uint32_t kind) {
   switch (kind) {
-    case 140: case 142: case 143: case 144: case 145: case 151: case 154: case 162: case 184:
+    case 140:
+    case 142:
+    case 143:
+    case 144:
+    case 145:
+    case 151:
+    case 154:
+    case 162:
+    case 184:
       return {1, {12}};
-    case 146: case 150: case 164:
+    case 146:
+    case 150:
+    case 164:
       return {3, {12, 44, 164}};
     case 147:
       return {3, {12, 40, 168}};
-    case 148: case 157:
+    case 148:
+    case 157:
       return {6, {12, 16, 20, 24, 68, 188}};
     case 149:
       return {5, {12, 16, 20, 60, 196}};

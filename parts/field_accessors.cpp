@@ -64,15 +64,32 @@ int SetEntityName(Index* entity, int32_t id, const char* text) {
 // primitive kind carries; 0 for kinds without a style to set.
 int StyleWordCount(int32_t kind) {
   switch (kind) {
-    case kKindParc: case kKindPcircle: case kKindPline: case kKindSarc: case kKindSball:
-    case kKindScircle: case kKindSfan: case kKindSline2: case kKindSmesh: case kKindSpolygon:
-    case kKindSrectangle: case kKindSrectcircle: case kKindPellipse: case kKindPelliparc:
+    case kKindParc:
+    case kKindPcircle:
+    case kKindPline:
+    case kKindSarc:
+    case kKindSball:
+    case kKindScircle:
+    case kKindSfan:
+    case kKindSline2:
+    case kKindSmesh:
+    case kKindSpolygon:
+    case kKindSrectangle:
+    case kKindSrectcircle:
+    case kKindPellipse:
+    case kKindPelliparc:
     case kKindSelliparc:
       return 1;
-    case kKindSarc2: case kKindSpolyline: case kKindSellipse:
+    case kKindSarc2:
+    case kKindSpolyline:
+    case kKindSellipse:
       return 2;
-    case kKindScircle2: case kKindSfan2: case kKindSpolygon2: case kKindSrectangle2:
-    case kKindSrectangle8: case kKindSellipse2:
+    case kKindScircle2:
+    case kKindSfan2:
+    case kKindSpolygon2:
+    case kKindSrectangle2:
+    case kKindSrectangle8:
+    case kKindSellipse2:
       return 3;
     default:
       return 0;
@@ -232,14 +249,20 @@ void MarkSolidSectionEnds(int32_t kind, void* data) {
   if (data == nullptr) return;
   auto* block = static_cast<unsigned char*>(data);
   switch (kind) {
-    case kKindScircle: case kKindSrectangle: case kKindSfan: case kKindSpolygon: case kKindSellipse:
+    case kKindScircle:
+    case kKindSrectangle:
+    case kKindSfan:
+    case kKindSpolygon:
+    case kKindSellipse:
       MarkSection(block, 12, 0);
       break;
     case kKindSline2:
       MarkSection(block, 40, 32);
       MarkSection(block, 136, 128);
       break;
-    case kKindScircle2: case kKindSpolygon2: case kKindSellipse2:
+    case kKindScircle2:
+    case kKindSpolygon2:
+    case kKindSellipse2:
       MarkSection(block, 44, 32);
       MarkSection(block, 164, 152);
       break;
@@ -247,7 +270,8 @@ void MarkSolidSectionEnds(int32_t kind, void* data) {
       MarkSection(block, 40, 32);
       MarkSection(block, 168, 160);
       break;
-    case kKindSrectangle2: case kKindSrectangle8:
+    case kKindSrectangle2:
+    case kKindSrectangle8:
       MarkSection(block, 68, 56);
       MarkSection(block, 188, 176);
       break;

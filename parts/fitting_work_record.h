@@ -39,23 +39,23 @@ struct RouteCrossLine {
 // One route connected to a fitting; all zero when the slot is empty. Lines
 // are [0] start, [1] end.
 struct RouteRecord {
-  uint64_t routeId;              // route entity (class 91); 0 = empty slot
-  int32_t material;              // fourth int of `jktype`
-  int32_t zflag[kRouteZflagCount];  // first `zflag`, indexed by zflag_field
-  double size1;                  // width, or diameter of a round route
-  double size2;                  // height; size1 for round materials
-  double airflow;                // first real of `dfuuryou`; 0 when absent
-  Point3d centreLine[2];         // first `pline`, oriented by CollectFittingRoutes
-  Point3d line2[2];              // second `pline` (duct axis), duct materials only
-  Point3d sizeLineA[2];          // third `pline` (a cross line), duct materials only
-  Point3d sizeLineB[2];          // fourth `pline` (the other cross line), duct materials only
-  Point3d direction;             // unit(centreLine start - end)
-  double portWidth;              // |widthLine|, rounded to a whole number
-  double portHeight;             // |heightLine|, rounded to a whole number
-  RouteCrossLine widthLine;      // cross line most nearly in the fitting plane
-  RouteCrossLine heightLine;     // the other cross line
-  Point3d refAxis;               // main route's cross axis chosen for this route
-  Point3d ownAxis;               // this route's own width axis
+  uint64_t routeId;                          // route entity (class 91); 0 = empty slot
+  int32_t material;                          // fourth int of `jktype`
+  int32_t zflag[kRouteZflagCount];           // first `zflag`, indexed by zflag_field
+  double size1;                              // width, or diameter of a round route
+  double size2;                              // height; size1 for round materials
+  double airflow;                            // first real of `dfuuryou`; 0 when absent
+  Point3d centreLine[2];                     // first `pline`, oriented by CollectFittingRoutes
+  Point3d line2[2];                          // second `pline` (duct axis), duct materials only
+  Point3d sizeLineA[2];                      // third `pline` (a cross line), duct materials only
+  Point3d sizeLineB[2];                      // fourth `pline` (the other cross line), duct materials only
+  Point3d direction;                         // unit(centreLine start - end)
+  double portWidth;                          // |widthLine|, rounded to a whole number
+  double portHeight;                         // |heightLine|, rounded to a whole number
+  RouteCrossLine widthLine;                  // cross line most nearly in the fitting plane
+  RouteCrossLine heightLine;                 // the other cross line
+  Point3d refAxis;                           // main route's cross axis chosen for this route
+  Point3d ownAxis;                           // this route's own width axis
   uint64_t portEntityIds[kPortEntityViews];  // entities made at this port, per view
 };
 
@@ -65,10 +65,10 @@ struct RouteRecord {
 // kind; each builder's header names the ones of its kinds (hopper_param,
 // s_duct_param, ...).
 struct FittingWorkRecord {
-  int32_t ductType;                         // duct type code
-  double param[kFittingParamCount];         // the `duct` reals; builders may change them
-  char partText[kFittingPartTextSize];      // text of the `duct` subrecord (read only)
-  uint64_t mainEntityId;                    // main solid entity the builder made
-  RouteRecord routes[kFittingRouteSlots];   // main, straight-on, branch, second branch
-  uint64_t tail[kFittingTailCount];         // last 32 bytes of `duct`, carried through
+  int32_t ductType;                        // duct type code
+  double param[kFittingParamCount];        // the `duct` reals; builders may change them
+  char partText[kFittingPartTextSize];     // text of the `duct` subrecord (read only)
+  uint64_t mainEntityId;                   // main solid entity the builder made
+  RouteRecord routes[kFittingRouteSlots];  // main, straight-on, branch, second branch
+  uint64_t tail[kFittingTailCount];        // last 32 bytes of `duct`, carried through
 };

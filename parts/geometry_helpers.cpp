@@ -64,8 +64,7 @@ int GetUnitVector(const Point3d& a, const Point3d& b, Point3d* out) {
   return NormalizeVector(d, out);
 }
 
-int GetAngleBetweenLines(const Point3d& a1, const Point3d& a2, const Point3d& b1, const Point3d& b2,
-                         double* angle) {
+int GetAngleBetweenLines(const Point3d& a1, const Point3d& a2, const Point3d& b1, const Point3d& b2, double* angle) {
   Point3d da{};
   Point3d db{};
   SubtractPoints(a1, a2, &da);
@@ -111,8 +110,8 @@ int GetPlaneAngle(const Point3d& p, const Point3d& q, int plane, double* angle) 
   return 0;
 }
 
-int GetRotatedProbePoint(const Point3d& b, const Point3d& p0, const Point3d& p1, double twist,
-                         const Matrix4d& toLocal, const Matrix4d& toWorld, Point3d* out) {
+int GetRotatedProbePoint(const Point3d& b, const Point3d& p0, const Point3d& p1, double twist, const Matrix4d& toLocal,
+                         const Matrix4d& toWorld, Point3d* out) {
   Point3d base{};
   Point3d q0{};
   Point3d q1{};

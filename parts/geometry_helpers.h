@@ -14,9 +14,9 @@
 #include "store/primitives.h"
 
 // Results of degenerate input.
-constexpr int kGeomZeroLengthSegment = 5100;  // GetAngleBetweenLines
-constexpr int kGeomBadPlane = 5101;           // GetPlaneAngle
-constexpr int kGeomBoxFrameDegenerate = 4515;  // MakeBoxFrame
+constexpr int kGeomZeroLengthSegment = 5100;    // GetAngleBetweenLines
+constexpr int kGeomBadPlane = 5101;             // GetPlaneAngle
+constexpr int kGeomBoxFrameDegenerate = 4515;   // MakeBoxFrame
 constexpr int kGeomRectSizeNotPositive = 4523;  // MakeRectRecord
 
 // out = p + d * v. Returns 0.
@@ -27,8 +27,7 @@ void ClearPoint(Point3d* p);
 int GetUnitVector(const Point3d& a, const Point3d& b, Point3d* out);
 // The angle (0..180) between the directions a1 - a2 and b1 - b2; 5100 and
 // 0 when either segment has zero length.
-int GetAngleBetweenLines(const Point3d& a1, const Point3d& a2, const Point3d& b1, const Point3d& b2,
-                         double* angle);
+int GetAngleBetweenLines(const Point3d& a1, const Point3d& a2, const Point3d& b1, const Point3d& b2, double* angle);
 // The plan angle (degrees, -180..180) of the direction from q to p in the
 // YZ (plane 0), XZ (1) or XY (2) plane; 5101 (angle untouched) for another
 // plane.
@@ -37,8 +36,8 @@ int GetPlaneAngle(const Point3d& p, const Point3d& q, int plane, double* angle);
 // by `twist` degrees about the axis; worked out in the local frame given
 // by toLocal and returned in world coordinates by toWorld. 0, or the status
 // of GetPlaneAngle.
-int GetRotatedProbePoint(const Point3d& b, const Point3d& p0, const Point3d& p1, double twist,
-                         const Matrix4d& toLocal, const Matrix4d& toWorld, Point3d* out);
+int GetRotatedProbePoint(const Point3d& b, const Point3d& p0, const Point3d& p1, double twist, const Matrix4d& toLocal,
+                         const Matrix4d& toWorld, Point3d* out);
 // x rounded to n decimals (negative n: to tens, hundreds ...). Mode 1
 // truncates toward zero, mode 2 rounds away from zero, any other mode
 // rounds half away from zero. Returns 0.
@@ -48,8 +47,7 @@ int OffsetPointAtAngle(const Point3d& p, double d, double angle, Point3d* out);
 // The two points at distance d from p towards q (in plan), set off by w/2
 // to the right (*left, angle - 90) and to the left (*right, angle + 90),
 // both at q's height. Returns 0.
-int OffsetAlongAngle(const Point3d& p, double d, const Point3d& q, double w, Point3d* left,
-                     Point3d* right);
+int OffsetAlongAngle(const Point3d& p, double d, const Point3d& q, double w, Point3d* left, Point3d* right);
 // (cos a, sin a, 0), a in radians. Returns 0.
 int MakeDirection2D(double angle, Point3d* out);
 // Turns *v by 180 degrees in plan (x and y negated) when its plan angle

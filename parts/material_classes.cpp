@@ -41,8 +41,7 @@ struct RouteClassCount {
 
 // The shared decision over counted routes. `valveResult` is what a node
 // that already is a valve branch gets; `partCode` feeds the fallback.
-uint16_t DecideNodeVariant(const Index* node, const RouteClassCount& count, uint16_t valveResult,
-                           int32_t partCode) {
+uint16_t DecideNodeVariant(const Index* node, const RouteClassCount& count, uint16_t valveResult, int32_t partCode) {
   if (count.total == 0) return 0;
   if (count.flexible == count.total) return kVariantNodeFlexible;
   if (count.lead == count.total) return kVariantNodeLead;
@@ -126,9 +125,8 @@ void GetDuctSubKinds(int32_t ductType, uint16_t* variant, uint16_t* headVariant)
     uint16_t head;
   };
   static constexpr Row kRows[] = {
-      {4, 14, 31},  {14, 15, 32}, {11, 16, 33}, {6, 17, 34},  {9, 19, 36},
-      {13, 20, 37}, {12, 21, 38}, {5, 22, 39},  {3, 51, 35},  {8, 52, 35},
-      {7, 53, 54},  {16, 63, 64}, {17, 65, 35}, {18, 78, 79},
+      {4, 14, 31}, {14, 15, 32}, {11, 16, 33}, {6, 17, 34}, {9, 19, 36},  {13, 20, 37}, {12, 21, 38},
+      {5, 22, 39}, {3, 51, 35},  {8, 52, 35},  {7, 53, 54}, {16, 63, 64}, {17, 65, 35}, {18, 78, 79},
   };
   uint16_t v = 18;
   uint16_t h = 35;

@@ -18,25 +18,25 @@
 struct FittingWorkRecord;
 
 // Variants of the entity class table used here (class.variant).
-inline constexpr uint16_t kVariantRoutePipe = 1;          // kan.1
-inline constexpr uint16_t kVariantRouteRefrigerant = 2;   // kan.2
-inline constexpr uint16_t kVariantRouteDuct = 3;          // kan.3
-inline constexpr uint16_t kVariantRouteRoundDuct = 4;     // kan.4
-inline constexpr uint16_t kVariantRouteFlexible = 66;     // kan.66
-inline constexpr uint16_t kVariantRouteLead = 67;         // kan.67
-inline constexpr uint16_t kVariantRoutePoly = 68;         // kan.68
-inline constexpr uint16_t kVariantNodeJoint = 5;          // bzi.5
-inline constexpr uint16_t kVariantNodeValve = 6;          // bzi.6
-inline constexpr uint16_t kVariantNodeDuct = 7;           // bzi.7
-inline constexpr uint16_t kVariantNodeRoundDuct = 8;      // bzi.8
-inline constexpr uint16_t kVariantNodeFlexible = 69;      // bzi.69
-inline constexpr uint16_t kVariantNodeLead = 70;          // bzi.70
-inline constexpr uint16_t kVariantNodePoly = 71;          // bzi.71
-inline constexpr uint16_t kVariantNodeRefrigerant = 72;   // bzi.72
-inline constexpr uint16_t kVariantReinforcingFlange = 57; // duct.57
-inline constexpr uint16_t kVariantDuctCentreLine = 81;    // duct.81
-inline constexpr uint16_t kVariantPipeCentreLine = 82;    // pipe.82
-inline constexpr uint16_t kVariantHeadForTotals = 48;     // buzaihed.48
+inline constexpr uint16_t kVariantRoutePipe = 1;           // kan.1
+inline constexpr uint16_t kVariantRouteRefrigerant = 2;    // kan.2
+inline constexpr uint16_t kVariantRouteDuct = 3;           // kan.3
+inline constexpr uint16_t kVariantRouteRoundDuct = 4;      // kan.4
+inline constexpr uint16_t kVariantRouteFlexible = 66;      // kan.66
+inline constexpr uint16_t kVariantRouteLead = 67;          // kan.67
+inline constexpr uint16_t kVariantRoutePoly = 68;          // kan.68
+inline constexpr uint16_t kVariantNodeJoint = 5;           // bzi.5
+inline constexpr uint16_t kVariantNodeValve = 6;           // bzi.6
+inline constexpr uint16_t kVariantNodeDuct = 7;            // bzi.7
+inline constexpr uint16_t kVariantNodeRoundDuct = 8;       // bzi.8
+inline constexpr uint16_t kVariantNodeFlexible = 69;       // bzi.69
+inline constexpr uint16_t kVariantNodeLead = 70;           // bzi.70
+inline constexpr uint16_t kVariantNodePoly = 71;           // bzi.71
+inline constexpr uint16_t kVariantNodeRefrigerant = 72;    // bzi.72
+inline constexpr uint16_t kVariantReinforcingFlange = 57;  // duct.57
+inline constexpr uint16_t kVariantDuctCentreLine = 81;     // duct.81
+inline constexpr uint16_t kVariantPipeCentreLine = 82;     // pipe.82
+inline constexpr uint16_t kVariantHeadForTotals = 48;      // buzaihed.48
 
 // ---- The pipe joint's work record ---------------------------------------------------------------
 //
@@ -46,8 +46,8 @@ inline constexpr uint16_t kVariantHeadForTotals = 48;     // buzaihed.48
 // before use; a port is empty when its routeId is 0.
 
 struct JointPort {
-  EntityId routeId;        // 0 = empty port
-  int32_t routeType[6];    // the route's jktype; [3] is its material code
+  EntityId routeId;      // 0 = empty port
+  int32_t routeType[6];  // the route's jktype; [3] is its material code
   double size1;
   double size2;
   double size3;
@@ -66,12 +66,12 @@ struct JointPort {
 };
 
 struct JointWorkRecord {
-  int32_t jointType[6];    // the joint's jktype; [0] is its part code
-  int32_t jointNumber;     // >= 1 a table row, -4 a connection joint, ...
+  int32_t jointType[6];  // the joint's jktype; [0] is its part code
+  int32_t jointNumber;   // >= 1 a table row, -4 a connection joint, ...
   int32_t jointPartNumber;
   EntityId jointRouteId;
   int32_t branchKind;
-  char fileWord[11];       // "bendo" for a bend
+  char fileWord[11];  // "bendo" for a bend
   char sizeName[53];
   int32_t extraFigureMask;
   int32_t symbolNumber;

@@ -66,9 +66,7 @@ struct Window {
   double lo;
   double hi;
 };
-constexpr Window Around(double centre, double halfWidth) {
-  return Window{centre - halfWidth, centre + halfWidth};
-}
+constexpr Window Around(double centre, double halfWidth) { return Window{centre - halfWidth, centre + halfWidth}; }
 bool InWindow(const Window& w, double a) {
   auto in = [&](double v) { return v >= w.lo && v <= w.hi; };
   return in(a) || in(a - 360.0) || in(a + 360.0);
@@ -129,14 +127,10 @@ Rule NearZero(BaseBlock block, double w, int error) {
 
 // V(w, c): x 90±w with z 0±w gives 2/0 (residual y + 90); x 270±w with z
 // 0±w gives c/0 (residual 90 - y).
-void AddV(std::vector<Rule>* rules, double w, int code270, bool exclusive, int error90,
-          int error270) {
+void AddV(std::vector<Rule>* rules, double w, int code270, bool exclusive, int error90, int error270) {
+  rules->push_back(Rule{Around(90.0, w), exclusive, error90, {Entry{'z', Around(0.0, w), 2, 0, kYPlus90}}});
   rules->push_back(
-      Rule{Around(90.0, w), exclusive, error90, {Entry{'z', Around(0.0, w), 2, 0, kYPlus90}}});
-  rules->push_back(Rule{Around(270.0, w),
-                        exclusive,
-                        error270,
-                        {Entry{'z', Around(0.0, w), code270, 0, kNinetyMinusY}}});
+      Rule{Around(270.0, w), exclusive, error270, {Entry{'z', Around(0.0, w), code270, 0, kNinetyMinusY}}});
 }
 
 // A rule that hands an x it cannot place on to the next rule.
@@ -154,8 +148,8 @@ void Reduce(PartAngles* a) {
   a->z = NormalizeAngleDeg(a->z);
 }
 
-void SetResult(const PartAngles& a, int code, int flip, const Residual& r, int* outCode,
-               double* outResidual, int* outFlip) {
+void SetResult(const PartAngles& a, int code, int flip, const Residual& r, int* outCode, double* outResidual,
+               int* outFlip) {
   if (outCode != nullptr) *outCode = code;
   if (outFlip != nullptr) *outFlip = flip;
   if (outResidual != nullptr) {
@@ -182,8 +176,7 @@ int Classify(const Member& member, PartAngles* angles, int* code, double* residu
 }
 
 // Members 01, 02 and 12: disjoint x windows, one code for every failure.
-Member DisjointMember(BaseBlock block, int error, std::vector<Entry> at45,
-                      std::vector<Entry> at315) {
+Member DisjointMember(BaseBlock block, int error, std::vector<Entry> at45, std::vector<Entry> at315) {
   Member m{{}, error};
   m.rules.push_back(NearZero(block, 10.0, error));
   m.rules.push_back(Exclusive(45.0, 10.0, error, std::move(at45)));
@@ -193,23 +186,22 @@ Member DisjointMember(BaseBlock block, int error, std::vector<Entry> at45,
 }
 
 const Member& Member01() {
-  static const Member m = DisjointMember(BaseBlock::A, kPartDirectionNoWindow,
-                                         {Y(0, 10, 6, 0, Z(90)), Y(180, 10, 6, 1, Z(-90))},
-                                         {Y(0, 10, 8, 0, Z(90)), Y(180, 10, 8, 1, Z(-90))});
+  static const Member m =
+      DisjointMember(BaseBlock::A, kPartDirectionNoWindow, {Y(0, 10, 6, 0, Z(90)), Y(180, 10, 6, 1, Z(-90))},
+                     {Y(0, 10, 8, 0, Z(90)), Y(180, 10, 8, 1, Z(-90))});
   return m;
 }
 
 const Member& Member02() {
-  static const Member m =
-      DisjointMember(BaseBlock::B, kPartDirection02NoWindow, {Y(0, 10, 6, 0), Y(180, 10, 6, 1)},
-                     {Y(0, 10, 8, 0), Y(180, 10, 8, 1)});
+  static const Member m = DisjointMember(BaseBlock::B, kPartDirection02NoWindow, {Y(0, 10, 6, 0), Y(180, 10, 6, 1)},
+                                         {Y(0, 10, 8, 0), Y(180, 10, 8, 1)});
   return m;
 }
 
 const Member& Member12() {
-  static const Member m = DisjointMember(BaseBlock::A, kPartDirectionNoWindow,
-                                         {Y(0, 10, 0, 0), Y(180, 10, 6, 1, Z(-90))},
-                                         {Y(0, 10, 0, 0), Y(180, 10, 8, 1, Z(-90))});
+  static const Member m =
+      DisjointMember(BaseBlock::A, kPartDirectionNoWindow, {Y(0, 10, 0, 0), Y(180, 10, 6, 1, Z(-90))},
+                     {Y(0, 10, 0, 0), Y(180, 10, 8, 1, Z(-90))});
   return m;
 }
 
@@ -232,34 +224,32 @@ Member AllExclusive(int base, BlockMember b) {
 
 const Member& Member04() {
   static const Member m =
-      AllExclusive(kPartDirection04Base,
-                   {BaseBlock::B,
-                    4,
-                    {Y(35, 10, 5, 1, Z(144.74)), Y(145, 10, 5, 0, Z(-144.74)),
-                     Y(215, 10, 8, 0, Z(-125.26)), Y(325, 10, 8, 1, Z(125.26))},
-                    {Y(0, 10, 6, 0), Y(90, 10, 1, 0, Z(180)), Y(180, 10, 6, 1), Y(270, 10, 4, 0)},
-                    {Y(0, 10, 8, 0), Y(90, 10, 2, 0), Y(180, 10, 8, 1), Y(270, 10, 3, 0, Z(180))},
-                    {Y(35, 10, 6, 1, Z(125.26)), Y(145, 10, 6, 0, Z(-125.26)),
-                     Y(215, 10, 7, 0, Z(-144.74)), Y(325, 10, 7, 1, Z(144.74))}});
+      AllExclusive(kPartDirection04Base, {BaseBlock::B,
+                                          4,
+                                          {Y(35, 10, 5, 1, Z(144.74)), Y(145, 10, 5, 0, Z(-144.74)),
+                                           Y(215, 10, 8, 0, Z(-125.26)), Y(325, 10, 8, 1, Z(125.26))},
+                                          {Y(0, 10, 6, 0), Y(90, 10, 1, 0, Z(180)), Y(180, 10, 6, 1), Y(270, 10, 4, 0)},
+                                          {Y(0, 10, 8, 0), Y(90, 10, 2, 0), Y(180, 10, 8, 1), Y(270, 10, 3, 0, Z(180))},
+                                          {Y(35, 10, 6, 1, Z(125.26)), Y(145, 10, 6, 0, Z(-125.26)),
+                                           Y(215, 10, 7, 0, Z(-144.74)), Y(325, 10, 7, 1, Z(144.74))}});
   return m;
 }
 
 const Member& Member08() {
   static const Member m =
-      AllExclusive(kPartDirection08Base,
-                   {BaseBlock::C,
-                    6,
-                    {Y(35, 10, 7, 0), Y(145, 10, 7, 1), Y(215, 10, 8, 1), Y(325, 10, 8, 0)},
-                    {Y(0, 10, 8, 0), Y(90, 10, 3, 0), Y(180, 10, 8, 1), Y(270, 10, 4, 0)},
-                    {Y(0, 10, 8, 0), Y(90, 10, 5, 0), Y(180, 10, 8, 1), Y(270, 10, 3, 0)},
-                    {Y(35, 10, 8, 0), Y(145, 10, 8, 1), Y(215, 10, 7, 1), Y(325, 10, 7, 0)}});
+      AllExclusive(kPartDirection08Base, {BaseBlock::C,
+                                          6,
+                                          {Y(35, 10, 7, 0), Y(145, 10, 7, 1), Y(215, 10, 8, 1), Y(325, 10, 8, 0)},
+                                          {Y(0, 10, 8, 0), Y(90, 10, 3, 0), Y(180, 10, 8, 1), Y(270, 10, 4, 0)},
+                                          {Y(0, 10, 8, 0), Y(90, 10, 5, 0), Y(180, 10, 8, 1), Y(270, 10, 3, 0)},
+                                          {Y(35, 10, 8, 0), Y(145, 10, 8, 1), Y(215, 10, 7, 1), Y(325, 10, 7, 0)}});
   return m;
 }
 
 // The other members: single rules before and after the x-near-0 block,
 // which fails with base + 1; base + 8 when no rule applies.
-Member SingleRules(int base, std::vector<Rule> before, BaseBlock block, double blockWidth,
-                   std::vector<Rule> middle, double vWidth, int code270, std::vector<Rule> after) {
+Member SingleRules(int base, std::vector<Rule> before, BaseBlock block, double blockWidth, std::vector<Rule> middle,
+                   double vWidth, int code270, std::vector<Rule> after) {
   Member m{std::move(before), base + 8};
   m.rules.push_back(NearZero(block, blockWidth, base + 1));
   for (auto& r : middle) m.rules.push_back(std::move(r));
@@ -269,113 +259,111 @@ Member SingleRules(int base, std::vector<Rule> before, BaseBlock block, double b
 }
 
 const Member& Member05() {
-  static const Member m = SingleRules(
-      kPartDirection04Base, {}, BaseBlock::B, 10.0,
-      {Single(21, 10, {Y(41, 10, 5, 1, Z(157.79)), Y(139, 10, 5, 0, Z(-157.79))}),
-       Single(30, 10, {Y(90, 10, 1, 0, Z(180))}),
-       Single(38, 10, {Y(207, 10, 8, 0, Z(-140.77)), Y(333, 10, 8, 1, Z(140.77))}),
-       Single(45, 10, {Y(0, 10, 6, 0), Y(180, 10, 6, 1)}), Single(60, 10, {Y(270, 10, 4, 0)})},
-      10.0, 4,
-      {Single(300, 10, {Y(90, 10, 2, 0)}), Single(315, 10, {Y(0, 10, 8, 0), Y(180, 10, 8, 1)}),
-       Single(322, 10, {Y(27, 10, 6, 1, Z(140.77)), Y(153, 10, 6, 0, Z(-140.77))}),
-       Single(330, 10, {Y(270, 10, 3, 0, Z(180))}),
-       Single(339, 10, {Y(221, 10, 7, 0, Z(-157.79)), Y(319, 10, 7, 1, Z(157.79))})});
+  static const Member m =
+      SingleRules(kPartDirection04Base, {}, BaseBlock::B, 10.0,
+                  {Single(21, 10, {Y(41, 10, 5, 1, Z(157.79)), Y(139, 10, 5, 0, Z(-157.79))}),
+                   Single(30, 10, {Y(90, 10, 1, 0, Z(180))}),
+                   Single(38, 10, {Y(207, 10, 8, 0, Z(-140.77)), Y(333, 10, 8, 1, Z(140.77))}),
+                   Single(45, 10, {Y(0, 10, 6, 0), Y(180, 10, 6, 1)}), Single(60, 10, {Y(270, 10, 4, 0)})},
+                  10.0, 4,
+                  {Single(300, 10, {Y(90, 10, 2, 0)}), Single(315, 10, {Y(0, 10, 8, 0), Y(180, 10, 8, 1)}),
+                   Single(322, 10, {Y(27, 10, 6, 1, Z(140.77)), Y(153, 10, 6, 0, Z(-140.77))}),
+                   Single(330, 10, {Y(270, 10, 3, 0, Z(180))}),
+                   Single(339, 10, {Y(221, 10, 7, 0, Z(-157.79)), Y(319, 10, 7, 1, Z(157.79))})});
   return m;
 }
 
 const Member& Member09() {
-  static const Member m = SingleRules(
-      kPartDirection09Base, {}, BaseBlock::C, 10.0,
-      {Single(21, 10, {Y(41, 10, 7, 0), Y(139, 10, 7, 1)}), Single(30, 10, {Y(90, 10, 3, 0)}),
-       Single(38, 10, {Y(207, 10, 8, 1), Y(333, 10, 8, 0)}),
-       Single(45, 10, {Y(0, 10, 8, 0), Y(180, 10, 8, 1)}), Single(60, 10, {Y(270, 10, 4, 0)})},
-      10.0, 6,
-      {Single(300, 10, {Y(90, 10, 5, 0)}), Single(315, 10, {Y(0, 10, 8, 0), Y(180, 10, 8, 1)}),
-       Single(322, 10, {Y(27, 10, 8, 0), Y(153, 10, 8, 1)}), Single(330, 10, {Y(270, 10, 3, 0)}),
-       Single(339, 10, {Y(221, 10, 7, 1), Y(319, 10, 7, 0)})});
+  static const Member m =
+      SingleRules(kPartDirection09Base, {}, BaseBlock::C, 10.0,
+                  {Single(21, 10, {Y(41, 10, 7, 0), Y(139, 10, 7, 1)}), Single(30, 10, {Y(90, 10, 3, 0)}),
+                   Single(38, 10, {Y(207, 10, 8, 1), Y(333, 10, 8, 0)}),
+                   Single(45, 10, {Y(0, 10, 8, 0), Y(180, 10, 8, 1)}), Single(60, 10, {Y(270, 10, 4, 0)})},
+                  10.0, 6,
+                  {Single(300, 10, {Y(90, 10, 5, 0)}), Single(315, 10, {Y(0, 10, 8, 0), Y(180, 10, 8, 1)}),
+                   Single(322, 10, {Y(27, 10, 8, 0), Y(153, 10, 8, 1)}), Single(330, 10, {Y(270, 10, 3, 0)}),
+                   Single(339, 10, {Y(221, 10, 7, 1), Y(319, 10, 7, 0)})});
   return m;
 }
 
 const Member& Member06() {
-  static const Member m = SingleRules(
-      kPartDirection06Base, {}, BaseBlock::B, 5.0,
-      {Single(16, 5, {Y(43, 5, 5, 1, Z(163.68)), Y(137, 5, 5, 0, Z(-163.68))}),
-       Single(Window{17.7, 27.5}, {Y(90, 5, 1, 0, Z(180))}),
-       Single(41, 5, {Y(201, 5, 8, 0, Z(-149.64)), Y(339, 5, 8, 1, Z(149.64))}),
-       Single(45, 5, {Y(0, 5, 6, 0), Y(180, 5, 6, 1)}), Single(67.5, 5, {Y(270, 5, 4, 0)})},
-      5.0, 4,
-      {Single(292.5, 5, {Y(90, 5, 2, 0)}), Single(315, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
-       Single(319, 5, {Y(21, 5, 6, 1, Z(149.64)), Y(159, 5, 6, 0, Z(-149.64))}),
-       Single(337.5, 5, {Y(270, 5, 3, 0, Z(180))}),
-       Single(344, 5, {Y(223, 5, 7, 0, Z(-163.68)), Y(317, 5, 7, 1, Z(163.68))})});
+  static const Member m =
+      SingleRules(kPartDirection06Base, {}, BaseBlock::B, 5.0,
+                  {Single(16, 5, {Y(43, 5, 5, 1, Z(163.68)), Y(137, 5, 5, 0, Z(-163.68))}),
+                   Single(Window{17.7, 27.5}, {Y(90, 5, 1, 0, Z(180))}),
+                   Single(41, 5, {Y(201, 5, 8, 0, Z(-149.64)), Y(339, 5, 8, 1, Z(149.64))}),
+                   Single(45, 5, {Y(0, 5, 6, 0), Y(180, 5, 6, 1)}), Single(67.5, 5, {Y(270, 5, 4, 0)})},
+                  5.0, 4,
+                  {Single(292.5, 5, {Y(90, 5, 2, 0)}), Single(315, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
+                   Single(319, 5, {Y(21, 5, 6, 1, Z(149.64)), Y(159, 5, 6, 0, Z(-149.64))}),
+                   Single(337.5, 5, {Y(270, 5, 3, 0, Z(180))}),
+                   Single(344, 5, {Y(223, 5, 7, 0, Z(-163.68)), Y(317, 5, 7, 1, Z(163.68))})});
   return m;
 }
 
 const Member& Member10() {
-  static const Member m = SingleRules(
-      kPartDirection10Base, {}, BaseBlock::C, 5.0,
-      {Single(16, 5, {Y(43, 5, 7, 0), Y(137, 5, 7, 1)}),
-       Single(Window{17.7, 27.5}, {Y(90, 5, 3, 0)}),
-       Single(41, 5, {Y(201, 5, 8, 1), Y(339, 5, 8, 0)}),
-       Single(45, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}), Single(67.5, 5, {Y(270, 5, 4, 0)})},
-      5.0, 6,
-      {Single(292.5, 5, {Y(90, 5, 5, 0)}), Single(315, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
-       Single(319, 5, {Y(21, 5, 8, 0), Y(159, 5, 8, 1)}), Single(337.5, 5, {Y(270, 5, 3, 0)}),
-       Single(344, 5, {Y(223, 5, 7, 1), Y(317, 5, 7, 0)})});
+  static const Member m =
+      SingleRules(kPartDirection10Base, {}, BaseBlock::C, 5.0,
+                  {Single(16, 5, {Y(43, 5, 7, 0), Y(137, 5, 7, 1)}), Single(Window{17.7, 27.5}, {Y(90, 5, 3, 0)}),
+                   Single(41, 5, {Y(201, 5, 8, 1), Y(339, 5, 8, 0)}), Single(45, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
+                   Single(67.5, 5, {Y(270, 5, 4, 0)})},
+                  5.0, 6,
+                  {Single(292.5, 5, {Y(90, 5, 5, 0)}), Single(315, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
+                   Single(319, 5, {Y(21, 5, 8, 0), Y(159, 5, 8, 1)}), Single(337.5, 5, {Y(270, 5, 3, 0)}),
+                   Single(344, 5, {Y(223, 5, 7, 1), Y(317, 5, 7, 0)})});
   return m;
 }
 
 const Member& Member07() {
-  static const Member m = SingleRules(
-      kPartDirection07Base, {}, BaseBlock::B, 5.0,
-      {Single(8, 5, {Y(44, 5, 5, 1, Z(171.99)), Y(136, 5, 5, 0, Z(-171.99))}),
-       Single(11.25, 5, {Y(90, 5, 1, 0, Z(180))}),
-       Single(44, 5, {Y(191, 5, 8, 0, Z(-164.29)), Y(349, 5, 8, 1, Z(164.29))}),
-       Single(45, 5, {Y(0, 5, 6, 0), Y(180, 5, 6, 1)}), Single(78.75, 5, {Y(270, 5, 4, 0)})},
-      5.0, 4,
-      {Single(281.25, 5, {Y(90, 5, 2, 0)}), Single(315, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
-       Single(316, 5, {Y(11, 5, 6, 1, Z(164.29)), Y(169, 5, 6, 0, Z(-164.29))}),
-       Single(348.75, 5, {Y(270, 5, 3, 0, Z(180))}),
-       Single(352, 5, {Y(224, 5, 7, 0, Z(-171.99)), Y(316, 5, 7, 1, Z(171.99))})});
+  static const Member m =
+      SingleRules(kPartDirection07Base, {}, BaseBlock::B, 5.0,
+                  {Single(8, 5, {Y(44, 5, 5, 1, Z(171.99)), Y(136, 5, 5, 0, Z(-171.99))}),
+                   Single(11.25, 5, {Y(90, 5, 1, 0, Z(180))}),
+                   Single(44, 5, {Y(191, 5, 8, 0, Z(-164.29)), Y(349, 5, 8, 1, Z(164.29))}),
+                   Single(45, 5, {Y(0, 5, 6, 0), Y(180, 5, 6, 1)}), Single(78.75, 5, {Y(270, 5, 4, 0)})},
+                  5.0, 4,
+                  {Single(281.25, 5, {Y(90, 5, 2, 0)}), Single(315, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
+                   Single(316, 5, {Y(11, 5, 6, 1, Z(164.29)), Y(169, 5, 6, 0, Z(-164.29))}),
+                   Single(348.75, 5, {Y(270, 5, 3, 0, Z(180))}),
+                   Single(352, 5, {Y(224, 5, 7, 0, Z(-171.99)), Y(316, 5, 7, 1, Z(171.99))})});
   return m;
 }
 
 const Member& Member11() {
-  static const Member m = SingleRules(
-      kPartDirection11Base, {}, BaseBlock::C, 5.0,
-      {Single(8, 5, {Y(44, 5, 7, 0), Y(136, 5, 7, 1)}), Single(11.25, 5, {Y(90, 5, 3, 0)}),
-       Single(44, 5, {Y(191, 5, 8, 1), Y(349, 5, 8, 0)}),
-       Single(45, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}), Single(78.75, 5, {Y(270, 5, 4, 0)})},
-      5.0, 6,
-      {Single(281.25, 5, {Y(90, 5, 5, 0)}), Single(315, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
-       Single(316, 5, {Y(11, 5, 8, 0), Y(169, 5, 8, 1)}), Single(348.75, 5, {Y(270, 5, 3, 0)}),
-       Single(352, 5, {Y(224, 5, 7, 1), Y(316, 5, 7, 0)})});
+  static const Member m =
+      SingleRules(kPartDirection11Base, {}, BaseBlock::C, 5.0,
+                  {Single(8, 5, {Y(44, 5, 7, 0), Y(136, 5, 7, 1)}), Single(11.25, 5, {Y(90, 5, 3, 0)}),
+                   Single(44, 5, {Y(191, 5, 8, 1), Y(349, 5, 8, 0)}), Single(45, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
+                   Single(78.75, 5, {Y(270, 5, 4, 0)})},
+                  5.0, 6,
+                  {Single(281.25, 5, {Y(90, 5, 5, 0)}), Single(315, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
+                   Single(316, 5, {Y(11, 5, 8, 0), Y(169, 5, 8, 1)}), Single(348.75, 5, {Y(270, 5, 3, 0)}),
+                   Single(352, 5, {Y(224, 5, 7, 1), Y(316, 5, 7, 0)})});
   return m;
 }
 
 const Member& Member13() {
-  static const Member m = SingleRules(
-      kPartDirection13Base,
-      {Single(4, 2, {Y(45, 2, 5, 1, Z(176.02)), Y(135, 2, 5, 0, Z(-176.02))}),
-       Single(5.625, 2, {Y(90, 2, 1, 0, Z(180))})},
-      BaseBlock::B, 5.0,
-      {Single(45, 2, {Y(186, 2, 8, 0, Z(-172.07)), Y(354, 2, 8, 1, Z(172.07))}),
-       Single(45, 5, {Y(0, 5, 6, 0), Y(180, 5, 6, 1)}), Single(84.375, 2, {Y(270, 5, 4, 0)})},
-      5.0, 4,
-      {Single(275.625, 2, {Y(90, 5, 2, 0)}), Single(315, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
-       Single(315, 2, {Y(6, 2, 6, 1, Z(172.07)), Y(174, 2, 6, 0, Z(-172.07))}),
-       Single(354.375, 2, {Y(270, 5, 3, 0, Z(180))}),
-       Single(356, 2, {Y(225, 2, 7, 0, Z(-176.02)), Y(315, 2, 7, 1, Z(176.02))})});
+  static const Member m =
+      SingleRules(kPartDirection13Base,
+                  {Single(4, 2, {Y(45, 2, 5, 1, Z(176.02)), Y(135, 2, 5, 0, Z(-176.02))}),
+                   Single(5.625, 2, {Y(90, 2, 1, 0, Z(180))})},
+                  BaseBlock::B, 5.0,
+                  {Single(45, 2, {Y(186, 2, 8, 0, Z(-172.07)), Y(354, 2, 8, 1, Z(172.07))}),
+                   Single(45, 5, {Y(0, 5, 6, 0), Y(180, 5, 6, 1)}), Single(84.375, 2, {Y(270, 5, 4, 0)})},
+                  5.0, 4,
+                  {Single(275.625, 2, {Y(90, 5, 2, 0)}), Single(315, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
+                   Single(315, 2, {Y(6, 2, 6, 1, Z(172.07)), Y(174, 2, 6, 0, Z(-172.07))}),
+                   Single(354.375, 2, {Y(270, 5, 3, 0, Z(180))}),
+                   Single(356, 2, {Y(225, 2, 7, 0, Z(-176.02)), Y(315, 2, 7, 1, Z(176.02))})});
   return m;
 }
 
 const Member& Member14() {
   static const Member m = SingleRules(
-      kPartDirection14Base,
-      {Single(4, 2, {Y(45, 2, 7, 0), Y(135, 2, 7, 1)}), Single(5.625, 2, {Y(90, 2, 3, 0)})},
+      kPartDirection14Base, {Single(4, 2, {Y(45, 2, 7, 0), Y(135, 2, 7, 1)}), Single(5.625, 2, {Y(90, 2, 3, 0)})},
       BaseBlock::C, 5.0,
-      {Single(45, 2, {Y(186, 2, 8, 1), Y(354, 2, 8, 0)}),
-       Single(45, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}), Single(84.375, 2, {Y(270, 5, 4, 0)})},
+      {Single(45, 2, {Y(186, 2, 8, 1), Y(354, 2, 8, 0)}), Single(45, 5, {Y(0, 5, 8, 0), Y(180, 5, 8, 1)}),
+       Single(84.375, 2, {Y(270, 5, 4, 0)})},
       5.0, 6,
       {Single(275.625, 2, {Y(90, 5, 5, 0)}), Single(315, 5, {Y(0, 2, 8, 0), Y(180, 2, 8, 1)}),
        Single(315, 2, {Y(6, 2, 8, 0), Y(174, 2, 8, 1)}), Single(354.375, 2, {Y(270, 5, 3, 0)}),
@@ -390,8 +378,7 @@ const Member& Member14() {
 
 int MeasurePartOrientation1(const PartAxisSegments& segments, PartAngles* angles, int axisOrder) {
   Frame f;
-  if (const int status = ToPartFrame(segments, axisOrder, kPartMeasureBadAxisOrder, &f);
-      status != 0) {
+  if (const int status = ToPartFrame(segments, axisOrder, kPartMeasureBadAxisOrder, &f); status != 0) {
     return status;
   }
   PartAngles a{0.0, 0.0, 0.0};
@@ -407,8 +394,7 @@ int MeasurePartOrientation1(const PartAxisSegments& segments, PartAngles* angles
 
 int MeasurePartOrientation2(const PartAxisSegments& segments, PartAngles* angles, int axisOrder) {
   Frame f;
-  if (const int status = ToPartFrame(segments, axisOrder, kPartMeasureBadAxisOrder, &f);
-      status != 0) {
+  if (const int status = ToPartFrame(segments, axisOrder, kPartMeasureBadAxisOrder, &f); status != 0) {
     return status;
   }
   PartAngles a{0.0, 0.0, 0.0};
@@ -424,16 +410,14 @@ int MeasurePartOrientation2(const PartAxisSegments& segments, PartAngles* angles
 
 int MeasurePartOrientation3(const PartAxisSegments& segments, PartAngles* angles, int axisOrder) {
   Frame f;
-  if (const int status = ToPartFrame(segments, axisOrder, kPartMeasure3BadAxisOrder, &f);
-      status != 0) {
+  if (const int status = ToPartFrame(segments, axisOrder, kPartMeasure3BadAxisOrder, &f); status != 0) {
     return status;
   }
   PartAngles a{0.0, 0.0, 0.0};
   if (const int status = MeasureZ(&f, f.p1, f.p2, &a); status != 0) return status;
   if (const int status = GetPlaneAngle(f.p1, f.p2, 0, &a.x); status != 0) return status;
-  const double length =
-      std::sqrt((f.q1.x - f.q2.x) * (f.q1.x - f.q2.x) + (f.q1.y - f.q2.y) * (f.q1.y - f.q2.y) +
-                (f.q1.z - f.q2.z) * (f.q1.z - f.q2.z));
+  const double length = std::sqrt((f.q1.x - f.q2.x) * (f.q1.x - f.q2.x) + (f.q1.y - f.q2.y) * (f.q1.y - f.q2.y) +
+                                  (f.q1.z - f.q2.z) * (f.q1.z - f.q2.z));
   if (length < 0.1) {
     a.y = 0.0;
   } else {
@@ -448,8 +432,7 @@ int MeasurePartOrientation3(const PartAxisSegments& segments, PartAngles* angles
 
 int MeasurePartOrientation4(const PartAxisSegments& segments, PartAngles* angles, int axisOrder) {
   Frame f;
-  if (const int status = ToPartFrame(segments, axisOrder, kPartMeasureBadAxisOrder, &f);
-      status != 0) {
+  if (const int status = ToPartFrame(segments, axisOrder, kPartMeasureBadAxisOrder, &f); status != 0) {
     return status;
   }
   PartAngles a{0.0, 0.0, 0.0};

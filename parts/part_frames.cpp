@@ -44,10 +44,8 @@ constexpr double kSleeveLengthMin = 50.0;
 constexpr double kSleeveFactorMax = 5.0;
 
 // The rotation triples (degrees: x, y, z) of the axis orders 1..5.
-constexpr double kRotationTriples[5][3] = {
-    {0, 0, 0}, {90, 0, 0}, {-90, -180, 0}, {0, 90, 90}, {0, -90, -90}};
-constexpr double kRotationTriplesAlt[5][3] = {
-    {0, 0, 0}, {-90, 0, 0}, {90, 180, 0}, {0, -90, -90}, {0, 90, 90}};
+constexpr double kRotationTriples[5][3] = {{0, 0, 0}, {90, 0, 0}, {-90, -180, 0}, {0, 90, 90}, {0, -90, -90}};
+constexpr double kRotationTriplesAlt[5][3] = {{0, 0, 0}, {-90, 0, 0}, {90, 180, 0}, {0, -90, -90}, {0, 90, 90}};
 // Axis indices (first, second, third) of the axis orders 1..5.
 constexpr int kAxisIndices[5][3] = {{0, 1, 2}, {0, 2, 1}, {0, 2, 1}, {1, 2, 0}, {1, 2, 0}};
 
@@ -104,8 +102,7 @@ bool ContinuesStraight(EntityId nodeId, int32_t linkKind, EntityId self, const P
     if (GetEntityClass(other, &otherClass) != 0 || otherClass != kClassRoute) continue;
     PLine otherLine{};
     if (GetSubrecord(other, kKindPline, 1, &otherLine) != 0) continue;
-    if (SegmentsNotParallel2D(LineStart(line), LineEnd(line), LineStart(otherLine),
-                              LineEnd(otherLine)) == 0) {
+    if (SegmentsNotParallel2D(LineStart(line), LineEnd(line), LineStart(otherLine), LineEnd(otherLine)) == 0) {
       return true;
     }
   }
@@ -197,8 +194,7 @@ double FoldAngleUpright(double angle) {
   return a;
 }
 
-int RectangleCorners(const Point3d& centre, double w, double h, const Point3d& u, const Point3d& v,
-                     Point3d out[4]) {
+int RectangleCorners(const Point3d& centre, double w, double h, const Point3d& u, const Point3d& v, Point3d out[4]) {
   out[0] = Along(Along(centre, w / 2, u), -h / 2, v);
   out[1] = Along(out[0], h, v);
   out[2] = Along(out[1], -w, u);
@@ -251,8 +247,8 @@ int MakeAxisFrame(const Point3d& p1, const Point3d& p2, Matrix4d* out) {
 int MakeUpVector(const Point3d& direction, Point3d* out) {
   Point3d u;
   NormalizeVector(direction, &u);
-  const bool nearX = std::fabs(u.x - 1.0) <= kPointTolerance && std::fabs(u.y) <= kPointTolerance &&
-                     std::fabs(u.z) <= kPointTolerance;
+  const bool nearX =
+      std::fabs(u.x - 1.0) <= kPointTolerance && std::fabs(u.y) <= kPointTolerance && std::fabs(u.z) <= kPointTolerance;
   const Point3d reference = nearX ? Point3d{0, 1, 0} : Point3d{1, 0, 0};
   UnitCrossProduct(u, reference, out);
   return 0;
@@ -288,8 +284,7 @@ int ClassifySegmentPair(const Point3d& p1, const Point3d& p2, const Point3d& q1,
 
 int AngleIsVertical(const Point3d& p, const Point3d& q) {
   const double a = NormalizeAngleRad(PointAngle2D(q, p));
-  const bool vertical =
-      (a >= kVerticalLow1 && a <= kVerticalHigh1) || (a >= kVerticalLow2 && a <= kVerticalHigh2);
+  const bool vertical = (a >= kVerticalLow1 && a <= kVerticalHigh1) || (a >= kVerticalLow2 && a <= kVerticalHigh2);
   return vertical ? 1 : 0;
 }
 
@@ -362,8 +357,7 @@ int ToSolidCircle(const Circle& circle, SCircle* out) {
 
 // The frame of the plane through a and b around c: the plane's normal
 // becomes local Z.
-void ArcPlaneMatrices(const Point3d& a, const Point3d& b, const Point3d& c, Matrix4d* toLocal,
-                      Matrix4d* toWorld) {
+void ArcPlaneMatrices(const Point3d& a, const Point3d& b, const Point3d& c, Matrix4d* toLocal, Matrix4d* toWorld) {
   Point3d u;
   Point3d v;
   SubtractPoints(a, c, &u);
@@ -379,8 +373,7 @@ int CircleToSolidCircleRecord(const PCircle& circle, SCircle* out) { return ToSo
 
 int CircleToSolidCircleRecord(const PArc& arc, SCircle* out) { return ToSolidCircle(arc, out); }
 
-int TangentPointsToArc(const Point3d& a, const Point3d& b, const Point3d& c, const Point3d& d,
-                       Point3d out[2]) {
+int TangentPointsToArc(const Point3d& a, const Point3d& b, const Point3d& c, const Point3d& d, Point3d out[2]) {
   out[0] = Point3d{0, 0, 0};
   out[1] = Point3d{0, 0, 0};
   // Work in the arc's plane: its normal becomes local Z. The caller's
@@ -436,8 +429,8 @@ int IsAngleBetween(double start, double end, double test) {
   return inside ? 0 : -1;
 }
 
-int ComputeSymbolFramePoints(const Point3d& p, const Point3d& q, const Point3d& c, Point3d* radial,
-                             Point3d* tangent, double* sweep) {
+int ComputeSymbolFramePoints(const Point3d& p, const Point3d& q, const Point3d& c, Point3d* radial, Point3d* tangent,
+                             double* sweep) {
   *radial = Point3d{0, 0, 0};
   *tangent = Point3d{0, 0, 0};
   *sweep = 0.0;
@@ -484,8 +477,8 @@ int RotatePointPairAboutAxis(Point3d* a, Point3d* b, double* angle) {
   return 0;
 }
 
-int ArcAnglesThroughPoints(const Point3d& centre, const Point3d& p, const Point3d& q, double* radius,
-                           double* start, double* end, Point3d* s) {
+int ArcAnglesThroughPoints(const Point3d& centre, const Point3d& p, const Point3d& q, double* radius, double* start,
+                           double* end, Point3d* s) {
   Point3d from = p;
   Point3d to = q;
   double a1 = 0.0;
@@ -500,8 +493,7 @@ int ArcAnglesThroughPoints(const Point3d& centre, const Point3d& p, const Point3
   return 0;
 }
 
-int DistanceToArc2D(const Point3d& centre, double r, const Point3d& p, double start, double end,
-                    double* distance) {
+int DistanceToArc2D(const Point3d& centre, double r, const Point3d& p, double start, double end, double* distance) {
   if (r <= kMinRadius) return -1;
   const double angle = PointAngle2D(p, centre);
   if (AngleInRange(start, end, angle) == 0) {
@@ -566,8 +558,7 @@ int DivideByPitch(const Point3d& p1, const Point3d& p2, PitchGroup groups[kPitch
   return 0;
 }
 
-int GetSleeveLength(const Index* route, const Point3d& a, const Point3d& b, Point3d* aOut,
-                    Point3d* bOut) {
+int GetSleeveLength(const Index* route, const Point3d& a, const Point3d& b, Point3d* aOut, Point3d* bOut) {
   *aOut = a;
   *bOut = b;
   double x = 0.0;
@@ -589,8 +580,8 @@ int GetSleeveLength(const Index* route, const Point3d& a, const Point3d& b, Poin
   EntityId self = 0;
   PLine line{};
   BidxRecord bidx{};
-  if (route != nullptr && GetEntityId(route, &self) == 0 &&
-      GetSubrecord(route, kKindPline, 1, &line) == 0 && GetSubrecord(route, kKindBidx, 1, &bidx) == 0) {
+  if (route != nullptr && GetEntityId(route, &self) == 0 && GetSubrecord(route, kKindPline, 1, &line) == 0 &&
+      GetSubrecord(route, kKindBidx, 1, &bidx) == 0) {
     firstStraight = ContinuesStraight(bidx.ino[2], kKindEkan, self, line);
     secondStraight = ContinuesStraight(bidx.ino[3], kKindMkan, self, line);
   }

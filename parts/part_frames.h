@@ -31,8 +31,8 @@ inline constexpr int kPartRotationAltBadOrder = 5112;  // PartRotationMatrixAlt
 inline constexpr int kPartPlacementBadPlane = 5116;    // PartPlacementMatrix
 inline constexpr int kPartEndBadPlane = 5500;          // PartEndDistance
 // TangentPointsToArc.
-inline constexpr int kTangentArcRadiiDiffer = 921141;    // |CA| and |CB| differ by more than 0.1
-inline constexpr int kTangentPointAtCentre = 921142;     // the outside point is within 0.1 of C
+inline constexpr int kTangentArcRadiiDiffer = 921141;     // |CA| and |CB| differ by more than 0.1
+inline constexpr int kTangentPointAtCentre = 921142;      // the outside point is within 0.1 of C
 inline constexpr int kTangentPointInsideCircle = 921143;  // the outside point lies inside
 // StandardiseDuctSizes.
 inline constexpr int kDuctRectSizeNotPositive = 251081;
@@ -98,8 +98,7 @@ double FoldAngleUpright(double angle);
 
 // Corners c0 = centre + (w/2) u - (h/2) v, c1 = c0 + h v, c2 = c1 - w u,
 // c3 = c2 - h v. The axes are used as given (not normalised). 0.
-int RectangleCorners(const Point3d& centre, double w, double h, const Point3d& u, const Point3d& v,
-                     Point3d out[4]);
+int RectangleCorners(const Point3d& centre, double w, double h, const Point3d& u, const Point3d& v, Point3d out[4]);
 // Exchanges the two pointers. 0.
 int SwapPointers(void** a, void** b);
 // Distance of p and q projected on the plane (0 YZ, 1 XZ, 2 XY);
@@ -156,8 +155,7 @@ int CircleToSolidCircleRecord(const PArc& arc, SCircle* out);
 // the arc's plane, D taken to C's level in it): the count 0..2, written to
 // out[0], out[1] in turn (both cleared first); or kTangentPointInsideCircle,
 // kTangentPointAtCentre, kTangentArcRadiiDiffer.
-int TangentPointsToArc(const Point3d& a, const Point3d& b, const Point3d& c, const Point3d& d,
-                       Point3d out[2]);
+int TangentPointsToArc(const Point3d& a, const Point3d& b, const Point3d& c, const Point3d& d, Point3d out[2]);
 // 0 when the test angle lies on the counter-clockwise sweep from start
 // (included) to end (excluded), all reduced into [0, 360); start = end is a
 // full turn. Else -1. Degrees.
@@ -165,8 +163,8 @@ int IsAngleBetween(double start, double end, double test);
 // Frame of the shorter arc P-Q about C: the unit radial vector at the
 // arc's start, the tangent (radial turned -90 degrees about the arc's
 // normal) and the sweep in degrees [0, 360). 0.
-int ComputeSymbolFramePoints(const Point3d& p, const Point3d& q, const Point3d& c, Point3d* radial,
-                             Point3d* tangent, double* sweep);
+int ComputeSymbolFramePoints(const Point3d& p, const Point3d& q, const Point3d& c, Point3d* radial, Point3d* tangent,
+                             double* sweep);
 // Rotates a and b by -angle about UnitCrossProduct(a, b) and replaces the
 // angle (degrees) by 360 - angle. 0.
 int RotatePointPairAboutAxis(Point3d* a, Point3d* b, double* angle);
@@ -174,13 +172,12 @@ int RotatePointPairAboutAxis(Point3d* a, Point3d* b, double* angle);
 // 360)) of the arc from p to q about the centre; p and q are exchanged when
 // q's angle exceeds p's by more than half a turn. *s is the point on the
 // circle at the end point's angle (z 0). 0.
-int ArcAnglesThroughPoints(const Point3d& centre, const Point3d& p, const Point3d& q, double* radius,
-                           double* start, double* end, Point3d* s);
+int ArcAnglesThroughPoints(const Point3d& centre, const Point3d& p, const Point3d& q, double* radius, double* start,
+                           double* end, Point3d* s);
 // Plan distance from P to the arc (centre, r, start..end radians): to the
 // circle when P's angle lies on the arc, else to the nearer arc end. -1
 // when r <= 0.001.
-int DistanceToArc2D(const Point3d& centre, double r, const Point3d& p, double start, double end,
-                    double* distance);
+int DistanceToArc2D(const Point3d& centre, double r, const Point3d& p, double start, double end, double* distance);
 // Length of the arc of radius r from start to end (radians, counter-
 // clockwise; equal angles give the full circle). The centre is not used.
 // -1 when r <= 0.001.
@@ -195,8 +192,7 @@ int DivideByPitch(const Point3d& p1, const Point3d& p2, PitchGroup groups[kPitch
 // sleeve length of the define symbol "Psin_nagasa" (x >= 50: x itself;
 // 0 < x <= 5: x times the route's pipe size) unless the route continues
 // straight through a branch node at that end. 0.
-int GetSleeveLength(const Index* route, const Point3d& a, const Point3d& b, Point3d* aOut,
-                    Point3d* bOut);
+int GetSleeveLength(const Index* route, const Point3d& a, const Point3d& b, Point3d* aOut, Point3d* bOut);
 // Zeroes the record and fills the route's id, material, first `zflag`,
 // sizes, airflow and lines (centre line; for duct materials lines 2-4,
 // with the cross lines of a round flexible duct recentred to its

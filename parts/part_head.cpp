@@ -1,12 +1,12 @@
 // The part head tables and the column fit of their names.
 #include "parts/part_head.h"
-#include "platform/jtext.h"
 
 #include <cstdio>
 #include <map>
 #include <vector>
 
 #include "parts/table_files.h"
+#include "platform/jtext.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ void ReadPartHeadTable(TableFile& table, PartHeadCache& cache) {
     word.assign(line.size() + 1, '\0');
     PartHeadRow row;
     int number = 0;
-    if (std::sscanf(line.c_str(), "%d %s %d %d %d", &number, word.data(), &row.library, &row.classValue,
-                    &row.third) != 5)
+    if (std::sscanf(line.c_str(), "%d %s %d %d %d", &number, word.data(), &row.library, &row.classValue, &row.third) !=
+        5)
       continue;
     row.name = word.data();
     cache.emplace(number, std::move(row));
@@ -135,8 +135,7 @@ int FitTextToWidth(int width, const char* source, const char* fill, int after, s
   return 0;
 }
 
-int GetPartHead(int32_t partNumber, std::string* name, int32_t* library, int32_t* classValue,
-                int32_t* third) {
+int GetPartHead(int32_t partNumber, std::string* name, int32_t* library, int32_t* classValue, int32_t* third) {
   if (name != nullptr) name->clear();
   if (library != nullptr) *library = 0;
   if (classValue != nullptr) *classValue = 0;
@@ -178,8 +177,7 @@ int GetPartHead(int32_t partNumber, std::string* name, int32_t* library, int32_t
   return 0;
 }
 
-void SetPartHeadRow(int32_t partNumber, const char* name, int32_t library, int32_t classValue,
-                    int32_t third) {
+void SetPartHeadRow(int32_t partNumber, const char* name, int32_t library, int32_t classValue, int32_t third) {
   PartHeadRow row;
   row.name = name != nullptr ? name : "";
   row.library = library;

@@ -24,8 +24,7 @@ inline constexpr int kFitTextBadWidth = 108021;
 // value, `third` the third value, and 0. kPartHeadNotFound without a row;
 // kPartHeadBadClass (outputs cleared) when the class value, read unsigned,
 // is above 1001.
-int GetPartHead(int32_t partNumber, std::string* name, int32_t* library, int32_t* classValue,
-                int32_t* third);
+int GetPartHead(int32_t partNumber, std::string* name, int32_t* library, int32_t* classValue, int32_t* third);
 
 // Fits an EUC-JP text to `width` columns (a single-byte or half-width kana
 // character is one column, any other character two): a wider text is cut
@@ -39,7 +38,6 @@ int FitTextToWidth(int width, const char* source, const char* fill, int after, s
 // Seeds the system table's cache with a row (replacing one of the same
 // number), as if the table held it; the name in EUC-JP. The table file is
 // then not read until the cache is emptied.
-void SetPartHeadRow(int32_t partNumber, const char* name, int32_t library, int32_t classValue,
-                    int32_t third);
+void SetPartHeadRow(int32_t partNumber, const char* name, int32_t library, int32_t classValue, int32_t third);
 // Empties both caches; part of the process reset.
 void ResetPartHeadTable();

@@ -65,8 +65,8 @@ DbStatus MakeLineEntity(int32_t classNo, const Point3d& start, const Point3d& en
 }
 
 DbStatus MakeArcEntity(int32_t classNo, const Point3d& centre, double radius, const Point3d& axis1,
-                       const Point3d& axis2, double startDeg, double endDeg, int32_t layer, int32_t style,
-                       int32_t mode, int32_t modeNo, Index** entity) {
+                       const Point3d& axis2, double startDeg, double endDeg, int32_t layer, int32_t style, int32_t mode,
+                       int32_t modeNo, Index** entity) {
   if (entity == nullptr) return kStNewEntityNoMemory;
   if (const DbStatus status = CreateEntity(classNo, layer, mode, modeNo, entity); status != kDbOk) return status;
   PArc arc{};
@@ -117,25 +117,45 @@ struct HeaderLayout {
 // style; size 0 for the others.
 HeaderLayout HeaderLayoutOf(int32_t kind) {
   switch (kind) {
-    case kKindPline: return {sizeof(PLine), 1, {6}, 1, {12}};
-    case kKindParc: return {sizeof(PArc), 1, {6}, 1, {12}};
-    case kKindPcircle: return {sizeof(PCircle), 1, {6}, 1, {8}};
-    case kKindSarc: return {sizeof(SArc), 1, {6}, 1, {8}};
-    case kKindScircle: case kKindSrectangle: return {sizeof(SCircle), 1, {6}, 1, {12}};
-    case kKindSfan: return {sizeof(SFan), 1, {6}, 1, {12}};
-    case kKindSpolygon: return {sizeof(SPolygon), 1, {6}, 1, {12}};
-    case kKindSline2: return {sizeof(SLine2), 1, {6}, 1, {12}};
-    case kKindSball: return {sizeof(SBall), 1, {6}, 1, {12}};
-    case kKindSmesh: return {sizeof(SMesh), 1, {6}, 1, {12}};
-    case kKindSpolyline: return {sizeof(SPolyline), 1, {6}, 1, {12}};
-    case kKindSrectcircle: return {sizeof(SRectCircle), 1, {6}, 1, {12}};
-    case kKindScircle2: return {sizeof(SCircle2), 3, {6, 38, 158}, 3, {12, 44, 164}};
-    case kKindSpolygon2: return {sizeof(SPolygon2), 3, {6, 38, 158}, 3, {12, 44, 164}};
-    case kKindSarc2: return {sizeof(SArc2), 3, {6, 38, 166}, 3, {12, 40, 168}};
-    case kKindSfan2: return {sizeof(SFan2), 3, {6, 54, 190}, 5, {12, 16, 20, 60, 196}};
-    case kKindSrectangle2: return {sizeof(SRectangle2), 3, {6, 62, 182}, 6, {12, 16, 20, 24, 68, 188}};
-    case kKindSrectangle8: return {sizeof(SRectangle8), 3, {6, 62, 182}, 6, {12, 16, 20, 24, 68, 188}};
-    default: return {0, 0, {}, 0, {}};
+    case kKindPline:
+      return {sizeof(PLine), 1, {6}, 1, {12}};
+    case kKindParc:
+      return {sizeof(PArc), 1, {6}, 1, {12}};
+    case kKindPcircle:
+      return {sizeof(PCircle), 1, {6}, 1, {8}};
+    case kKindSarc:
+      return {sizeof(SArc), 1, {6}, 1, {8}};
+    case kKindScircle:
+    case kKindSrectangle:
+      return {sizeof(SCircle), 1, {6}, 1, {12}};
+    case kKindSfan:
+      return {sizeof(SFan), 1, {6}, 1, {12}};
+    case kKindSpolygon:
+      return {sizeof(SPolygon), 1, {6}, 1, {12}};
+    case kKindSline2:
+      return {sizeof(SLine2), 1, {6}, 1, {12}};
+    case kKindSball:
+      return {sizeof(SBall), 1, {6}, 1, {12}};
+    case kKindSmesh:
+      return {sizeof(SMesh), 1, {6}, 1, {12}};
+    case kKindSpolyline:
+      return {sizeof(SPolyline), 1, {6}, 1, {12}};
+    case kKindSrectcircle:
+      return {sizeof(SRectCircle), 1, {6}, 1, {12}};
+    case kKindScircle2:
+      return {sizeof(SCircle2), 3, {6, 38, 158}, 3, {12, 44, 164}};
+    case kKindSpolygon2:
+      return {sizeof(SPolygon2), 3, {6, 38, 158}, 3, {12, 44, 164}};
+    case kKindSarc2:
+      return {sizeof(SArc2), 3, {6, 38, 166}, 3, {12, 40, 168}};
+    case kKindSfan2:
+      return {sizeof(SFan2), 3, {6, 54, 190}, 5, {12, 16, 20, 60, 196}};
+    case kKindSrectangle2:
+      return {sizeof(SRectangle2), 3, {6, 62, 182}, 6, {12, 16, 20, 24, 68, 188}};
+    case kKindSrectangle8:
+      return {sizeof(SRectangle8), 3, {6, 62, 182}, 6, {12, 16, 20, 24, 68, 188}};
+    default:
+      return {0, 0, {}, 0, {}};
   }
 }
 
@@ -149,9 +169,10 @@ static_assert(offsetof(SRectangle2, s) + sizeof(SRectangle) + offsetof(SRectangl
 
 // The order in which the primitive kinds are converted.
 constexpr int32_t kConvertOrder[] = {
-    kKindParc,   kKindPcircle,  kKindPline,    kKindSarc,      kKindSarc2,      kKindSball,     kKindScircle,
-    kKindScircle2, kKindSfan,   kKindSfan2,    kKindSline2,    kKindSmesh,      kKindSpolygon,  kKindSpolygon2,
-    kKindSpolyline, kKindSrectangle, kKindSrectangle2, kKindSrectangle8, kKindSrectcircle,
+    kKindParc,       kKindPcircle,     kKindPline,       kKindSarc,        kKindSarc2,
+    kKindSball,      kKindScircle,     kKindScircle2,    kKindSfan,        kKindSfan2,
+    kKindSline2,     kKindSmesh,       kKindSpolygon,    kKindSpolygon2,   kKindSpolyline,
+    kKindSrectangle, kKindSrectangle2, kKindSrectangle8, kKindSrectcircle,
 };
 
 void ConvertBlock(unsigned char* block, const HeaderLayout& layout, int onlyUnset, uint16_t style) {
@@ -255,27 +276,25 @@ DbStatus CreateRouteLineEntity(const Point3d& start, const Point3d& end, int32_t
   return NumberOrFree(entity);
 }
 
-DbStatus CreateStyledLineEntity(const Point3d& start, const Point3d& end, int32_t layer, int32_t style,
-                                int32_t mode, int32_t modeNo, Index** entity) {
+DbStatus CreateStyledLineEntity(const Point3d& start, const Point3d& end, int32_t layer, int32_t style, int32_t mode,
+                                int32_t modeNo, Index** entity) {
   return MakeLineEntity(kClassLine, start, end, layer, style, true, mode, modeNo, entity);
 }
 
-DbStatus CreatePolylinePrimitive(const Point3d& start, const Point3d& end, int32_t layer, int32_t modeNo,
-                                 int32_t style, Index** entity) {
+DbStatus CreatePolylinePrimitive(const Point3d& start, const Point3d& end, int32_t layer, int32_t modeNo, int32_t style,
+                                 Index** entity) {
   return MakeLineEntity(kClassLine, start, end, layer, style, true, 1, modeNo, entity);
 }
 
-DbStatus CreateLinePrimitive(const Point3d& a, const Point3d& b, int32_t classNo, double za, double zb,
-                             int32_t layer, int32_t style, Index** entity) {
-  return MakeLineEntity(classNo, Point3d{a.x, a.y, za}, Point3d{b.x, b.y, zb}, layer, style, style != 0, 1, 1,
-                        entity);
+DbStatus CreateLinePrimitive(const Point3d& a, const Point3d& b, int32_t classNo, double za, double zb, int32_t layer,
+                             int32_t style, Index** entity) {
+  return MakeLineEntity(classNo, Point3d{a.x, a.y, za}, Point3d{b.x, b.y, zb}, layer, style, style != 0, 1, 1, entity);
 }
 
 DbStatus CreateStyledArcEntity(const Point3d& centre, double radius, const Point3d& axis1, const Point3d& axis2,
                                double startDeg, double endDeg, int32_t layer, int32_t style, int32_t mode,
                                int32_t modeNo, Index** entity) {
-  return MakeArcEntity(kClassArc, centre, radius, axis1, axis2, startDeg, endDeg, layer, style, mode, modeNo,
-                       entity);
+  return MakeArcEntity(kClassArc, centre, radius, axis1, axis2, startDeg, endDeg, layer, style, mode, modeNo, entity);
 }
 
 DbStatus CreateArcEntity(const Point3d& centre, int32_t classNo, double startDeg, double endDeg, double radius,
@@ -603,8 +622,8 @@ int GetArcSpanOfPart(Index* chain, int32_t* kind, Point3d points[2], double heig
   return -1;
 }
 
-DbStatus CreateSymbolMarks(double size, double angle, int32_t selector, int32_t classNo, int32_t layer,
-                           int32_t style, int32_t colour, Index** out) {
+DbStatus CreateSymbolMarks(double size, double angle, int32_t selector, int32_t classNo, int32_t layer, int32_t style,
+                           int32_t colour, Index** out) {
   if (out == nullptr) return kStNewEntityNoMemory;
   struct Signs {
     int l;

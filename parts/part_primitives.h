@@ -41,23 +41,22 @@ DbStatus CreateBranchNodeEntity(const Point3d& position, int32_t layer, int32_t 
 
 // A route (class 91, mode 1): one `pline` start -> end and `style` =
 // MakeStyleCode(3, "dotdashed"); numbered at once.
-DbStatus CreateRouteLineEntity(const Point3d& start, const Point3d& end, int32_t layer, int32_t modeNo,
-                               Index** entity);
+DbStatus CreateRouteLineEntity(const Point3d& start, const Point3d& end, int32_t layer, int32_t modeNo, Index** entity);
 
 // A line (class 51) of the mode and mode number: one `pline` start -> end
 // (flags byte 0) and a `style` with the value, added whatever it is.
-DbStatus CreateStyledLineEntity(const Point3d& start, const Point3d& end, int32_t layer, int32_t style,
-                                int32_t mode, int32_t modeNo, Index** entity);
+DbStatus CreateStyledLineEntity(const Point3d& start, const Point3d& end, int32_t layer, int32_t style, int32_t mode,
+                                int32_t modeNo, Index** entity);
 
 // A line (class 51, mode 1): one `pline` start -> end and a `style` with
 // the value, added whatever it is.
-DbStatus CreatePolylinePrimitive(const Point3d& start, const Point3d& end, int32_t layer, int32_t modeNo,
-                                 int32_t style, Index** entity);
+DbStatus CreatePolylinePrimitive(const Point3d& start, const Point3d& end, int32_t layer, int32_t modeNo, int32_t style,
+                                 Index** entity);
 
 // An entity of the class (mode 1, mode number 1) with one `pline` from
 // (a.x, a.y, za) to (b.x, b.y, zb); a `style` only when the value is not 0.
-DbStatus CreateLinePrimitive(const Point3d& a, const Point3d& b, int32_t classNo, double za, double zb,
-                             int32_t layer, int32_t style, Index** entity);
+DbStatus CreateLinePrimitive(const Point3d& a, const Point3d& b, int32_t classNo, double za, double zb, int32_t layer,
+                             int32_t style, Index** entity);
 
 // An arc (class 53) of the mode and mode number: one `parc` about the
 // centre with both radii = radius, the two plane axes given and the start
@@ -170,5 +169,5 @@ int GetArcSpanOfPart(Index* chain, int32_t* kind, Point3d points[2], double heig
 // is 1, else three, for the size and the angle (radians), of the class (0
 // means 53), with a `color` when the colour is not 0. The arcs are put in
 // front of *out; on a failure the whole out chain is freed and *out null.
-DbStatus CreateSymbolMarks(double size, double angle, int32_t selector, int32_t classNo, int32_t layer,
-                           int32_t style, int32_t colour, Index** out);
+DbStatus CreateSymbolMarks(double size, double angle, int32_t selector, int32_t classNo, int32_t layer, int32_t style,
+                           int32_t colour, Index** out);

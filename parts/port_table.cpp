@@ -41,8 +41,8 @@ bool ParseRow(const char* line, PortRow* row) {
   std::string name(length + 1, '\0');
   KutidtRecord r{};
   // The name is read into a buffer as long as the line, so %s cannot overrun.
-  if (std::sscanf(line, "%s%lf%lf%d%d%d%lf%lf%lf%lf%lf%lf", name.data(), &r.x, &r.y, &r.kuti, &r.kigu[0],
-                  &r.kigu[1], &r.kdat[0], &r.kdat[1], &r.kdat[2], &r.kdat[3], &r.takasa, &r.nagasa) != 12)
+  if (std::sscanf(line, "%s%lf%lf%d%d%d%lf%lf%lf%lf%lf%lf", name.data(), &r.x, &r.y, &r.kuti, &r.kigu[0], &r.kigu[1],
+                  &r.kdat[0], &r.kdat[1], &r.kdat[2], &r.kdat[3], &r.takasa, &r.nagasa) != 12)
     return false;
   name.resize(std::strlen(name.c_str()));
   row->name = std::move(name);

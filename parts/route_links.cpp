@@ -21,8 +21,8 @@
 namespace {
 
 constexpr int32_t kClassSectionSymbol = 80;
-constexpr int32_t kJointKindKept = -5;         // joint whose group is not collected
-constexpr int32_t kJointKindConnection = -4;   // records dropped once collected
+constexpr int32_t kJointKindKept = -5;        // joint whose group is not collected
+constexpr int32_t kJointKindConnection = -4;  // records dropped once collected
 constexpr int32_t kJointKindDropped = -6;
 constexpr double kCoaxialTolerance = 0.0017453292522222224;
 
@@ -301,8 +301,8 @@ int CollectJointLinkedParts(Index** routes, Index** nodes) {
       bool passes = false;
       for (const MkanRecord& record : connections) {
         int32_t flag = -1;
-        if (FindEntityInChain(*routes, record.kanidx) != nullptr &&
-            JointFlagOf(node, record.kanidx, &flag) == 0 && flag == 0) {
+        if (FindEntityInChain(*routes, record.kanidx) != nullptr && JointFlagOf(node, record.kanidx, &flag) == 0 &&
+            flag == 0) {
           passes = true;
           break;
         }
@@ -428,8 +428,7 @@ int GetBendArcMetrics(const Index* node, Index* chain, double* arc, double* tang
   return 0;
 }
 
-int GetLabelTargetParts(Index* route, Index* chain, Index** lastRoute, Index** lastNode, double* length,
-                        int* kind) {
+int GetLabelTargetParts(Index* route, Index* chain, Index** lastRoute, Index** lastNode, double* length, int* kind) {
   *lastRoute = nullptr;
   *lastNode = nullptr;
   *length = 0.0;

@@ -90,8 +90,7 @@ int GetBendArcMetrics(const Index* node, Index* chain, double* arc, double* tang
 // developed length through bends, the last route walked and the last node
 // reached. Out entities are found entities, not copies. 0 or a store
 // status (then both out entities are null).
-int GetLabelTargetParts(Index* route, Index* chain, Index** lastRoute, Index** lastNode, double* length,
-                        int* kind);
+int GetLabelTargetParts(Index* route, Index* chain, Index** lastRoute, Index** lastNode, double* length, int* kind);
 // Length of the centre lines of the group named by the entity's first
 // `bziidx`: lines and arcs. 0 or a store status.
 int SumGroupRouteLength(const Index* entity, double* length);

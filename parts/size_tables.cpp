@@ -61,9 +61,7 @@ bool ScanReal(const char** p, double* value) {
   return true;
 }
 
-std::string CutTo(const std::string& text, size_t limit) {
-  return text.size() > limit ? text.substr(0, limit) : text;
-}
+std::string CutTo(const std::string& text, size_t limit) { return text.size() > limit ? text.substr(0, limit) : text; }
 
 // Fills a part-number or material map from rows "%d %s %d". False when
 // the file cannot be opened.
@@ -114,9 +112,8 @@ int ReadInsulationThickness(int n, double x, double* thickness) {
   return 0;
 }
 
-int ReadPipeSizeTable(const char* name, double x, int* tableType, std::string* word1,
-                      std::string* word2, double sizes[10], int* rowValue, double group[5],
-                      int selector) {
+int ReadPipeSizeTable(const char* name, double x, int* tableType, std::string* word1, std::string* word2,
+                      double sizes[10], int* rowValue, double group[5], int selector) {
   int type = 0, value = 0;
   std::string w1, w2;
   double row[10] = {};
@@ -206,8 +203,7 @@ int ReadBsiztypeTable(int part, int* sizeSystem) {
 
 int ReadKsiztypeTable(int material, int* sizeSystem) {
   if (sizeSystem != nullptr) *sizeSystem = 0;
-  if ((static_cast<unsigned>(CheckMaterial(material, 3)) & kPipeMaterialMask) == 0)
-    return kKsiztypeNoMaterialClass;
+  if ((static_cast<unsigned>(CheckMaterial(material, 3)) & kPipeMaterialMask) == 0) return kKsiztypeNoMaterialClass;
   std::map<int, int>& map = MaterialSizeSystems();
   if (map.empty()) FillSizeSystemMap("ksiztype.tb", &map);
   const auto it = map.find(material);
@@ -231,8 +227,8 @@ int ReadKsizchTable(int i, double x, int j, double* out) {
   std::string line;
   while (table.ReadLine(line)) {
     double c[10];
-    if (std::sscanf(line.c_str(), "%lf%lf%lf%lf%lf%lf%lf%lf%lf%lf", &c[0], &c[1], &c[2], &c[3],
-                    &c[4], &c[5], &c[6], &c[7], &c[8], &c[9]) != 10)
+    if (std::sscanf(line.c_str(), "%lf%lf%lf%lf%lf%lf%lf%lf%lf%lf", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6],
+                    &c[7], &c[8], &c[9]) != 10)
       continue;
     if (!reached && c[i] < x) continue;
     reached = true;
@@ -315,8 +311,8 @@ int ReadHeadSizeTable(double keys[kHeadSizeEntries], double values[kHeadSizeEntr
   return status;
 }
 
-int LookupHeadSizeTable(double x, const double keys[kHeadSizeEntries],
-                        const double values[kHeadSizeEntries], double* value) {
+int LookupHeadSizeTable(double x, const double keys[kHeadSizeEntries], const double values[kHeadSizeEntries],
+                        double* value) {
   double result = values[0];
   for (int k = 1; k < kHeadSizeEntries; ++k)
     if (keys[k] >= x) result = values[k];

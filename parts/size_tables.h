@@ -57,9 +57,8 @@ int GetUdanTablePath(int n, std::string* path);
 // are shifted so that the size named by the nominal-0 row's first (1) or
 // second (2) trailing real becomes size 1. 0; kPipeSizeNotFound (outputs
 // hold the last row read); kPipeSizeFileMissing (outputs cleared).
-int ReadPipeSizeTable(const char* name, double x, int* tableType, std::string* word1,
-                      std::string* word2, double sizes[10], int* rowValue, double group[5],
-                      int selector);
+int ReadPipeSizeTable(const char* name, double x, int* tableType, std::string* word1, std::string* word2,
+                      double sizes[10], int* rowValue, double group[5], int selector);
 
 // Size system (0..9) of part number `part` from "bsiztype.tb" (rows "%d %s
 // %d"). 0; kBsiztypeFileMissing (file missing when the map is empty);
@@ -92,8 +91,8 @@ int ReadSizeStepTable(int n, double x, double* size, double* extra);
 int ReadHeadSizeTable(double keys[kHeadSizeEntries], double values[kHeadSizeEntries]);
 // values[k] of the last k in 1..20 with keys[k] >= x; values[0] when none.
 // Always 0.
-int LookupHeadSizeTable(double x, const double keys[kHeadSizeEntries],
-                        const double values[kHeadSizeEntries], double* value);
+int LookupHeadSizeTable(double x, const double keys[kHeadSizeEntries], const double values[kHeadSizeEntries],
+                        double* value);
 // The inch name of size x (exact) from "uinch.tb" (rows "%lf %s"), cut to
 // kMaxInchName bytes. 0; kInchFileMissing (file missing when the map is
 // empty); kInchNotListed (size not listed or its name empty). The text is

@@ -108,8 +108,7 @@ void GetSleeveHatch(const Point3d& start, const Point3d& end, int32_t* pitch, in
   *angle = whole;
 }
 
-void MakeSleeveLabel(int32_t type, double size1, double size2, double length, char* text, size_t size,
-                     int32_t* code) {
+void MakeSleeveLabel(int32_t type, double size1, double size2, double length, char* text, size_t size, int32_t* code) {
   const char* mark = IsEngMode() ? kDiameterMarkEn : kDiameterMarkJp;
   static const int32_t kCodes[] = {198, 197, 196, 61, 199};
   *code = type >= 0 && type <= kSleeveTypeLast ? kCodes[type] : 0;

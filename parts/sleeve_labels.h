@@ -26,7 +26,6 @@ int CreateSleeveFigure(int32_t layer, int32_t colorIndex, const Point3d& start, 
                        int32_t drawCode, Index** chain);
 
 // The size label text of a sleeve (Shift-JIS), and its label code.
-void MakeSleeveLabel(int32_t type, double size1, double size2, double length, char* text, size_t size,
-                     int32_t* code);
+void MakeSleeveLabel(int32_t type, double size1, double size2, double length, char* text, size_t size, int32_t* code);
 // The hatch pitch and hatch angle (0..180) of a sleeve along the axis.
 void GetSleeveHatch(const Point3d& start, const Point3d& end, int32_t* pitch, int32_t* angle);

@@ -106,9 +106,7 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
         continue;
       }
     }
-    auto fold = [](unsigned char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-    };
+    auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c; };
     if (fold(ca) != fold(cb)) return false;
   }
   return true;
@@ -204,8 +202,7 @@ int ReadUtanstyTable(int32_t n, int32_t* code) {
   *code = 0;
   TableFile table;
   if (!table.Open(kFolderInstallTables, "utansty.tp")) {
-    const std::string text =
-        GetTableFilePath(kFolderInstallTables, "utansty.tp") + Jp("を開くことが出来ませんでした");
+    const std::string text = GetTableFilePath(kFolderInstallTables, "utansty.tp") + Jp("を開くことが出来ませんでした");
     FailMsg(text.c_str(), 0, kUtanstyMissing);
     return kUtanstyMissing;
   }
@@ -224,8 +221,7 @@ int ReadUtanstyTable(int32_t n, int32_t* code) {
   // A numeric type is taken as atoi would take it, bounded to the style byte
   // range of an int so that a long digit run cannot overflow.
   const long value = std::strtol(type.c_str(), nullptr, 10);
-  const auto v =
-      static_cast<int32_t>(value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : value));
+  const auto v = static_cast<int32_t>(value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : value));
   if (v != 0) {
     *code = static_cast<int32_t>((static_cast<uint32_t>(pen) << 8) | static_cast<uint32_t>(v));
   } else {
@@ -326,8 +322,7 @@ int ReadTokusyuTable(int32_t joint, const TokusyuJoint& record, int32_t out[5]) 
   std::string line;
   while (table.ReadLine(line)) {
     int v[5] = {};
-    if (std::sscanf(line.c_str(), "%d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5)
-      continue;
+    if (std::sscanf(line.c_str(), "%d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5) continue;
     if (v[0] != joint) continue;
     for (int i = 0; i < 4; ++i) out[i + 1] = record.portEntities[i] != 0 ? v[i + 1] : 0;
     return 0;
@@ -345,8 +340,8 @@ int ReadUbenkigoTable(int32_t valve, int column, int32_t* out) {
   std::string line;
   while (table.ReadLine(line)) {
     int v[10] = {};
-    if (std::sscanf(line.c_str(), "%d%d%d%d%d%d%d%d%d%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                    &v[6], &v[7], &v[8], &v[9]) != 10) {
+    if (std::sscanf(line.c_str(), "%d%d%d%d%d%d%d%d%d%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8],
+                    &v[9]) != 10) {
       continue;
     }
     if (v[0] != valve) continue;
@@ -356,8 +351,7 @@ int ReadUbenkigoTable(int32_t valve, int column, int32_t* out) {
   return kUbenkigoNotListed;
 }
 
-int ReadBuribziTable(int32_t k1, int32_t k2, int32_t k3, double k4, double k5, char* text,
-                     size_t size) {
+int ReadBuribziTable(int32_t k1, int32_t k2, int32_t k3, double k4, double k5, char* text, size_t size) {
   if (text != nullptr && size > 0) text[0] = '\0';
   auto& cache = BuribziCache();
   if (cache.empty()) {

@@ -105,8 +105,7 @@ int ReadUbenkigoTable(int32_t valve, int column, int32_t* out);
 // (`size` bytes, cut and terminated). 0; kBuribziMissing (first use, file
 // missing); kBuribziNotFound (empty text) when the table is empty or the key
 // absent.
-int ReadBuribziTable(int32_t k1, int32_t k2, int32_t k3, double k4, double k5, char* text,
-                     size_t size);
+int ReadBuribziTable(int32_t k1, int32_t k2, int32_t k3, double k4, double k5, char* text, size_t size);
 
 // Forgets the cached "buribzi.tb" (process reset).
 void ResetSymbolTableCaches();

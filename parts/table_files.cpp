@@ -272,8 +272,8 @@ bool YoutoKumiawaseTable::GetData(const char* path, int32_t n, YoutoKumiawaseUni
   while (table.ReadLine(line)) {
     YoutoKumiawaseUnit row;
     int32_t* v = row.values;
-    if (std::sscanf(line.c_str(), "%d %d %d %d %d %d %d %d %d %d %d", &row.number, &v[0], &v[1], &v[2], &v[3],
-                    &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]) != 11)
+    if (std::sscanf(line.c_str(), "%d %d %d %d %d %d %d %d %d %d %d", &row.number, &v[0], &v[1], &v[2], &v[3], &v[4],
+                    &v[5], &v[6], &v[7], &v[8], &v[9]) != 11)
       continue;
     if (row.number == n) {
       *unit = row;

@@ -97,8 +97,8 @@ long KeyLineNumber(const std::string& key) {
 }
 
 bool IsPrimitiveKind(uint32_t kind) {
-  return (kind >= 122 && kind <= 126) || (kind >= 140 && kind <= 151) || kind == 153 || kind == 154 ||
-         kind == 157 || kind == 160 || kind == 161;
+  return (kind >= 122 && kind <= 126) || (kind >= 140 && kind <= 151) || kind == 153 || kind == 154 || kind == 157 ||
+         kind == 160 || kind == 161;
 }
 
 // The class of the entity a primitive becomes.
@@ -154,8 +154,8 @@ std::vector<int> StyleOffsets(uint32_t kind) {
 }
 
 bool IsPartPrimitiveKind(uint32_t kind) {
-  return (kind >= 122 && kind <= 126) || kind == 131 || (kind >= 140 && kind <= 151) || kind == 153 ||
-         kind == 154 || kind == 157 || kind == 160 || kind == 161 || kind == 184;
+  return (kind >= 122 && kind <= 126) || kind == 131 || (kind >= 140 && kind <= 151) || kind == 153 || kind == 154 ||
+         kind == 157 || kind == 160 || kind == 161 || kind == 184;
 }
 
 }  // namespace
@@ -326,9 +326,12 @@ int ClassifyRunRecords(Index* part, int32_t layer, int32_t mode, int32_t modeNo,
     if (!IsPrimitiveKind(kind) || node->length < 8) continue;
 
     int32_t classNo = ClassOfPrimitive(kind, node);
-    if (marker == -1.0) classNo = 32;
-    else if (marker == -2.0) classNo = 62;
-    else if (marker == -3.0) classNo = 33;
+    if (marker == -1.0)
+      classNo = 32;
+    else if (marker == -2.0)
+      classNo = 62;
+    else if (marker == -3.0)
+      classNo = 33;
 
     // The primitive's own style word wins and moves to the entity: the copy
     // is made with the word cleared, the part keeps its value.

@@ -37,15 +37,15 @@ struct PartIndexEntry {
 
 // Results.
 inline constexpr int kPartIndexNameNotFound = 255621;
-inline constexpr int kPartIndexMissing = 255622;       // name search
-inline constexpr int kPartIndexShort = 255623;         // fewer lines than the number
-inline constexpr int kPartIndexBadLine = 255624;       // the line gives no twelve fields
-inline constexpr int kPartIndexMissingByLine = 255625; // line search
-inline constexpr int kPartVariantRange = 5509;         // ReadUserPartLine: variant outside 0..9
-inline constexpr int kPartCopyVariantRange = 5512;     // CopyAs3DPart: variant outside 0..9
-inline constexpr int kPartDataUnreadable = 5564;       // data file missing or not a store file
-inline constexpr int kPlatePartUnreadable = 5565;      // parameter line or template unreadable
-inline constexpr int kPartPathRefused = -1;            // a path that cannot be built or leaves its folder
+inline constexpr int kPartIndexMissing = 255622;        // name search
+inline constexpr int kPartIndexShort = 255623;          // fewer lines than the number
+inline constexpr int kPartIndexBadLine = 255624;        // the line gives no twelve fields
+inline constexpr int kPartIndexMissingByLine = 255625;  // line search
+inline constexpr int kPartVariantRange = 5509;          // ReadUserPartLine: variant outside 0..9
+inline constexpr int kPartCopyVariantRange = 5512;      // CopyAs3DPart: variant outside 0..9
+inline constexpr int kPartDataUnreadable = 5564;        // data file missing or not a store file
+inline constexpr int kPlatePartUnreadable = 5565;       // parameter line or template unreadable
+inline constexpr int kPartPathRefused = -1;             // a path that cannot be built or leaves its folder
 
 // Paths (the system's '\' separators). 0, or kPartPathRefused with an
 // empty path when a folder is not set, or for a plate code that is empty

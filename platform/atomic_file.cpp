@@ -124,9 +124,9 @@ bool RemoveIfUnheld(const std::string& path) {
   if (fd < 0) return false;
   struct stat opened, named;
   bool removed = false;
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
-      opened.st_nlink == 1 && LockWhole(fd, F_RDLCK) && ::lstat(path.c_str(), &named) == 0 &&
-      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() && opened.st_nlink == 1 &&
+      LockWhole(fd, F_RDLCK) && ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino) {
     removed = ::unlink(path.c_str()) == 0;
   }
   ::close(fd);

@@ -5,9 +5,9 @@
 #include <string>
 
 struct LocalTime {
-  int year = 0;    // e.g. 2026
-  int month = 0;   // 1..12
-  int day = 0;     // 1..31
+  int year = 0;   // e.g. 2026
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
   int hour = 0;
   int minute = 0;
   int second = 0;
@@ -18,8 +18,8 @@ struct LocalTime {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual LocalTime Now() = 0;        // local time with milliseconds
-  virtual uint64_t TickMs() = 0;      // monotonic milliseconds
+  virtual LocalTime Now() = 0;    // local time with milliseconds
+  virtual uint64_t TickMs() = 0;  // monotonic milliseconds
 };
 
 // A clock that moves only when told to.

@@ -38,15 +38,24 @@ uint32_t BuiltInColor(int number) {
     return MakeRenderColor(v, v, v);
   }
   switch (number) {
-    case kColorBackground: return MakeRenderColor(192, 192, 192);
-    case kColorEdgeLine: return MakeRenderColor(0, 0, 0);
-    case kColorGround: return MakeRenderColor(128, 112, 96);
-    case kColorSkyHorizon: return MakeRenderColor(200, 220, 255);
-    case kColorSkyZenith: return MakeRenderColor(64, 128, 255);
-    case kColorInterference: return MakeRenderColor(255, 0, 0);
-    case kColorHighlight: return MakeRenderColor(255, 255, 0);
-    case 299: return MakeRenderColor(255, 255, 255);  // the paper
-    default: return MakeRenderColor(128, 128, 128);
+    case kColorBackground:
+      return MakeRenderColor(192, 192, 192);
+    case kColorEdgeLine:
+      return MakeRenderColor(0, 0, 0);
+    case kColorGround:
+      return MakeRenderColor(128, 112, 96);
+    case kColorSkyHorizon:
+      return MakeRenderColor(200, 220, 255);
+    case kColorSkyZenith:
+      return MakeRenderColor(64, 128, 255);
+    case kColorInterference:
+      return MakeRenderColor(255, 0, 0);
+    case kColorHighlight:
+      return MakeRenderColor(255, 255, 0);
+    case 299:
+      return MakeRenderColor(255, 255, 255);  // the paper
+    default:
+      return MakeRenderColor(128, 128, 128);
   }
 }
 

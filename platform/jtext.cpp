@@ -1,7 +1,8 @@
 
+#include "platform/jtext.h"
+
 #include <cstring>
 
-#include "platform/jtext.h"
 #include "platform/text.h"
 
 namespace {
@@ -20,8 +21,7 @@ int EucByteClass(unsigned char c) {
   return 0;
 }
 
-void JisToSjisBytes(unsigned char lead, unsigned char trail, unsigned char* out1,
-                    unsigned char* out2) {
+void JisToSjisBytes(unsigned char lead, unsigned char trail, unsigned char* out1, unsigned char* out2) {
   const int j1 = lead & 0x7F;
   const int j2 = trail & 0x7F;
   const int b1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
@@ -35,8 +35,7 @@ void JisToSjisBytes(unsigned char lead, unsigned char trail, unsigned char* out1
   *out2 = static_cast<unsigned char>(b2 & 0xFF);
 }
 
-void SjisToEucBytes(unsigned char lead, unsigned char trail, unsigned char* out1,
-                    unsigned char* out2) {
+void SjisToEucBytes(unsigned char lead, unsigned char trail, unsigned char* out1, unsigned char* out2) {
   int s1 = lead;
   if (s1 >= 0xE0) s1 -= 0x40;
   const int s2 = trail;

@@ -15,14 +15,12 @@ int EucByteClass(unsigned char c);
 
 // The Shift_JIS pair of the JIS X 0208 character with the EUC-JP (or JIS)
 // bytes lead/trail. The bytes are not validated.
-void JisToSjisBytes(unsigned char lead, unsigned char trail, unsigned char* out1,
-                    unsigned char* out2);
+void JisToSjisBytes(unsigned char lead, unsigned char trail, unsigned char* out1, unsigned char* out2);
 
 // The EUC-JP pair of the Shift_JIS character lead/trail. A character without
 // an EUC-JP form (user-defined area from lead 0xF0 on, trail bytes at the top
 // of the range) becomes two spaces.
-void SjisToEucBytes(unsigned char lead, unsigned char trail, unsigned char* out1,
-                    unsigned char* out2);
+void SjisToEucBytes(unsigned char lead, unsigned char trail, unsigned char* out1, unsigned char* out2);
 
 // EUC-JP to Shift_JIS. JIS X 0212 characters become "XX"; a multi-byte
 // sequence cut by the terminator is dropped. The output is never longer than

@@ -18,11 +18,16 @@ void OnInterrupt(int) { g_interrupted = 1; }
 
 const char* KindLabel(BoxKind kind) {
   switch (kind) {
-    case BoxKind::Error: return "Error";
-    case BoxKind::Warning: return "Warning";
-    case BoxKind::Information: return "Information";
-    case BoxKind::Question: return "Question";
-    case BoxKind::Failure: return "Failure";
+    case BoxKind::Error:
+      return "Error";
+    case BoxKind::Warning:
+      return "Warning";
+    case BoxKind::Information:
+      return "Information";
+    case BoxKind::Question:
+      return "Question";
+    case BoxKind::Failure:
+      return "Failure";
   }
   return "";
 }
@@ -32,15 +37,17 @@ const char* KindLabel(BoxKind kind) {
 // answered on the console: each takes its default button.
 class ConsoleMessages : public MessageBackend {
  public:
-  int Box(BoxKind kind, BoxButtons buttons, const char* caption, const char* text,
-          int defaultButton) override {
+  int Box(BoxKind kind, BoxButtons buttons, const char* caption, const char* text, int defaultButton) override {
     EndBarLine();
     std::fprintf(stderr, "[%s] %s: %s\n", KindLabel(kind), SjisToUtf8(caption ? caption : "").c_str(),
                  SjisToUtf8(text ? text : "").c_str());
     switch (buttons) {
-      case BoxButtons::Ok: return kIdOk;
-      case BoxButtons::OkCancel: return defaultButton == 2 ? kIdCancel : kIdOk;
-      case BoxButtons::YesNo: return defaultButton == 2 ? kIdNo : kIdYes;
+      case BoxButtons::Ok:
+        return kIdOk;
+      case BoxButtons::OkCancel:
+        return defaultButton == 2 ? kIdCancel : kIdOk;
+      case BoxButtons::YesNo:
+        return defaultButton == 2 ? kIdNo : kIdYes;
     }
     return kIdOk;
   }
@@ -76,8 +83,8 @@ class ConsoleMessages : public MessageBackend {
       if (percent != lastPercent_) {
         lastPercent_ = percent;
         int filled = percent / 5;
-        std::fprintf(stderr, "\r[%.*s%.*s] %3d%%", filled, "####################", 20 - filled,
-                     "                    ", percent);
+        std::fprintf(stderr, "\r[%.*s%.*s] %3d%%", filled, "####################", 20 - filled, "                    ",
+                     percent);
         std::fflush(stderr);
         onBarLine_ = true;
       }
@@ -122,10 +129,8 @@ int ShowBox(BoxKind kind, BoxButtons buttons, const char* caption, const char* t
 
 int Report(int position) {
   g_progress.position = position;
-  return CurrentMessageBackend().ProgressPosition(position - g_progress.start,
-                                                  g_progress.total - g_progress.start)
-             ? 1
-             : 0;
+  return CurrentMessageBackend().ProgressPosition(position - g_progress.start, g_progress.total - g_progress.start) ? 1
+                                                                                                                    : 0;
 }
 
 }  // namespace
@@ -135,9 +140,7 @@ void SetMessageBackend(MessageBackend* backend) { g_backend = backend; }
 
 int MBErrorO(const char* c, const char* t) { return ShowBox(BoxKind::Error, BoxButtons::Ok, c, t, 1); }
 int MBWarningO(const char* c, const char* t) { return ShowBox(BoxKind::Warning, BoxButtons::Ok, c, t, 1); }
-int MBInformationO(const char* c, const char* t) {
-  return ShowBox(BoxKind::Information, BoxButtons::Ok, c, t, 1);
-}
+int MBInformationO(const char* c, const char* t) { return ShowBox(BoxKind::Information, BoxButtons::Ok, c, t, 1); }
 int MBWarningOC(const char* c, const char* t, int d) {
   return ShowBox(BoxKind::Warning, BoxButtons::OkCancel, c, t, d);
 }
@@ -147,16 +150,10 @@ int MBInformationOC(const char* c, const char* t, int d) {
 int MBInformationYN(const char* c, const char* t, int d) {
   return ShowBox(BoxKind::Information, BoxButtons::YesNo, c, t, d);
 }
-int MBErrorYN(const char* c, const char* t, int d) {
-  return ShowBox(BoxKind::Error, BoxButtons::YesNo, c, t, d);
-}
-int MBQuestionYN(const char* c, const char* t, int d) {
-  return ShowBox(BoxKind::Question, BoxButtons::YesNo, c, t, d);
-}
+int MBErrorYN(const char* c, const char* t, int d) { return ShowBox(BoxKind::Error, BoxButtons::YesNo, c, t, d); }
+int MBQuestionYN(const char* c, const char* t, int d) { return ShowBox(BoxKind::Question, BoxButtons::YesNo, c, t, d); }
 
-void FailMsg(const char* text, int kind, int value) {
-  CurrentMessageBackend().Fail(text ? text : "", kind, value);
-}
+void FailMsg(const char* text, int kind, int value) { CurrentMessageBackend().Fail(text ? text : "", kind, value); }
 
 void OutputMsg(const char* text, int kind) {
   if (kind == 1)

@@ -59,8 +59,7 @@ void SBarEndProgress();
 class MessageBackend {
  public:
   virtual ~MessageBackend() = default;
-  virtual int Box(BoxKind kind, BoxButtons buttons, const char* caption, const char* text,
-                  int defaultButton) = 0;
+  virtual int Box(BoxKind kind, BoxButtons buttons, const char* caption, const char* text, int defaultButton) = 0;
   virtual void Fail(const char* text, int kind, int value) = 0;
   virtual void MessageBar(const char* line) = 0;
   virtual void StatusText(const char* text) = 0;

@@ -89,9 +89,7 @@ std::string EncodeUtf8(char32_t cp) {
 }
 
 // The CP932 form of the escape of one byte.
-std::string EscapedByte(unsigned char byte) {
-  return Utf8ToSjis(EncodeUtf8(kByteEscapeBase + byte));
-}
+std::string EscapedByte(unsigned char byte) { return Utf8ToSjis(EncodeUtf8(kByteEscapeBase + byte)); }
 
 // The UTF-8 text with every byte escape turned back into its byte; with
 // `separators` '\' becomes '/' (a restored 0x5C stays a byte).
@@ -239,9 +237,7 @@ bool IsDirectory(const char* path) {
   return path && *path && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool RemoveFile(const char* path) {
-  return path && *path && ::unlink(NativePath(path).c_str()) == 0;
-}
+bool RemoveFile(const char* path) { return path && *path && ::unlink(NativePath(path).c_str()) == 0; }
 
 namespace {
 

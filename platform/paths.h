@@ -47,9 +47,9 @@ FILE* OpenFile(const char* path, const char* mode);
 // Null, with errno set, when it is refused or does not open.
 FILE* OpenRegularFileForReading(const char* path);
 
-bool FileExists(const char* path);       // a file or a folder
+bool FileExists(const char* path);  // a file or a folder
 bool IsDirectory(const char* path);
-bool RemoveFile(const char* path);       // a file, not a folder
+bool RemoveFile(const char* path);  // a file, not a folder
 bool RenameFile(const char* from, const char* to);
 // Writes the bytes into a new file beside `path` (AtomicFile: made by
 // mkstemp, never through a link left there, synced) and renames it over

@@ -32,13 +32,10 @@ std::vector<std::string> TextsUtf8(const std::vector<RecordingMessages::Event>& 
 }  // namespace
 
 std::vector<std::string> RecordingMessages::BoxTextsUtf8() const { return TextsUtf8(events_, Event::Box); }
-std::vector<std::string> RecordingMessages::MessageBarUtf8() const {
-  return TextsUtf8(events_, Event::MessageBar);
-}
+std::vector<std::string> RecordingMessages::MessageBarUtf8() const { return TextsUtf8(events_, Event::MessageBar); }
 std::vector<std::string> RecordingMessages::FailTextsUtf8() const { return TextsUtf8(events_, Event::Fail); }
 
-int RecordingMessages::Box(BoxKind kind, BoxButtons buttons, const char* caption, const char* text,
-                           int defaultButton) {
+int RecordingMessages::Box(BoxKind kind, BoxButtons buttons, const char* caption, const char* text, int defaultButton) {
   Event e(Event::Box);
   e.kind = kind;
   e.buttons = buttons;
@@ -52,9 +49,12 @@ int RecordingMessages::Box(BoxKind kind, BoxButtons buttons, const char* caption
     return a;
   }
   switch (buttons) {
-    case BoxButtons::Ok: return kIdOk;
-    case BoxButtons::OkCancel: return defaultButton == 2 ? kIdCancel : kIdOk;
-    case BoxButtons::YesNo: return defaultButton == 2 ? kIdNo : kIdYes;
+    case BoxButtons::Ok:
+      return kIdOk;
+    case BoxButtons::OkCancel:
+      return defaultButton == 2 ? kIdCancel : kIdOk;
+    case BoxButtons::YesNo:
+      return defaultButton == 2 ? kIdNo : kIdYes;
   }
   return kIdOk;
 }

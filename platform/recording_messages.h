@@ -44,8 +44,7 @@ class RecordingMessages : public MessageBackend {
   int ProgressSteps() const { return stepsSinceStart_; }
   void Clear() { events_.clear(); }
 
-  int Box(BoxKind kind, BoxButtons buttons, const char* caption, const char* text,
-          int defaultButton) override;
+  int Box(BoxKind kind, BoxButtons buttons, const char* caption, const char* text, int defaultButton) override;
   void Fail(const char* text, int kind, int value) override;
   void MessageBar(const char* line) override;
   void StatusText(const char* text) override;

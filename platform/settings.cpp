@@ -121,8 +121,8 @@ std::string BaseFolder() {
 }
 
 std::string TempFolder() {
-  std::string cache = g_homeOverride.empty() ? EnvFolder("XDG_CACHE_HOME", ".cache")
-                                             : JoinPath(g_homeOverride, "cache");
+  std::string cache =
+      g_homeOverride.empty() ? EnvFolder("XDG_CACHE_HOME", ".cache") : JoinPath(g_homeOverride, "cache");
   std::string folder = WithTrailingSeparator(JoinPath(JoinPath(cache, RootFolderPart()), "tmp"));
   MakeDirectories(folder.c_str(), /*privateToUser=*/true);
   return folder;
@@ -143,26 +143,42 @@ KeyedStore& Registry() {
 
 std::string NumberKey(char kind, int number) { return kind + std::to_string(number); }
 
-struct IntDefault { int number; int value; };
+struct IntDefault {
+  int number;
+  int value;
+};
 const IntDefault kIntDefaults[] = {
     {12, 4}, {21, 7}, {2002, 10}, {2004, 180}, {2005, 8}, {3005, 50}, {3007, 1},
 };
-struct DoubleDefault { int number; double value; };
+struct DoubleDefault {
+  int number;
+  double value;
+};
 const DoubleDefault kDoubleDefaults[] = {{2003, 10.0}, {3001, 1.0}};
 
 std::string DefaultString(int number) {
   switch (number) {
-    case 1: return BaseFolder();
-    case 2: return ProgramFolder();
-    case 3: return TempFolder();
-    case 4: return WithTrailingSeparator(EnvFolder("HOME", ""));
-    case 5: return WithTrailingSeparator(JoinPath(BaseFolder(), "parametric"));
+    case 1:
+      return BaseFolder();
+    case 2:
+      return ProgramFolder();
+    case 3:
+      return TempFolder();
+    case 4:
+      return WithTrailingSeparator(EnvFolder("HOME", ""));
+    case 5:
+      return WithTrailingSeparator(JoinPath(BaseFolder(), "parametric"));
     case 6:
-    case 11: return WithTrailingSeparator(JoinPath(BaseFolder(), "table"));
-    case 7: return BaseFolder();
-    case 9: return ProgramFolder();
-    case 10: return WithTrailingSeparator(JoinPath(BaseFolder(), "buzai"));
-    default: return "";
+    case 11:
+      return WithTrailingSeparator(JoinPath(BaseFolder(), "table"));
+    case 7:
+      return BaseFolder();
+    case 9:
+      return ProgramFolder();
+    case 10:
+      return WithTrailingSeparator(JoinPath(BaseFolder(), "buzai"));
+    default:
+      return "";
   }
 }
 
@@ -253,8 +269,8 @@ int KeyedStore::Load() {
   if (!f) {
     if (errno == ENOENT || errno == ENOTDIR) return 1;  // absent: an empty store
     MBErrorO(JpEn("設定", "Settings"),
-             FormatString("%s\n%s", JpEn("設定ファイルを読めません。", "Cannot read the settings file."),
-                          path.c_str()).c_str());
+             FormatString("%s\n%s", JpEn("設定ファイルを読めません。", "Cannot read the settings file."), path.c_str())
+                 .c_str());
     return 0;
   }
   std::string content;
@@ -303,9 +319,10 @@ int KeyedStore::Save() {
   std::string folder = GetSettingsFolder();
   std::string path = FilePath();
   auto fail = [&]() {
-    MBErrorO(JpEn("設定", "Settings"),
-             FormatString("%s\n%s", JpEn("設定ファイルを保存できません。", "Cannot save the settings file."),
-                          path.c_str()).c_str());
+    MBErrorO(
+        JpEn("設定", "Settings"),
+        FormatString("%s\n%s", JpEn("設定ファイルを保存できません。", "Cannot save the settings file."), path.c_str())
+            .c_str());
     return 0;
   };
   if (!MakeDirectories(folder.c_str(), /*privateToUser=*/true)) return fail();

@@ -213,13 +213,11 @@ bool ServeLinkConnection(int listenFd, const LinkHandler& handler, int timeoutMs
   return ok;
 }
 
-bool SendLinkRequest(const std::string& path, const LinkMessage& request, std::string* answer,
-                     int timeoutMs) {
+bool SendLinkRequest(const std::string& path, const LinkMessage& request, std::string* answer, int timeoutMs) {
   const int fd = ConnectToLink(path);
   if (fd < 0) return false;
   LinkMessage reply;
-  const bool ok = WriteLinkMessage(fd, request, timeoutMs) &&
-                  ReadLinkMessage(fd, &reply, timeoutMs) == LinkRead::kOk;
+  const bool ok = WriteLinkMessage(fd, request, timeoutMs) && ReadLinkMessage(fd, &reply, timeoutMs) == LinkRead::kOk;
   ::close(fd);
   if (ok && answer) *answer = std::move(reply.text);
   return ok;
@@ -240,8 +238,7 @@ void KVT_CSharedProcessData::Set3DHwnd(Window* window) {
 bool KVT_CSharedProcessData::Send2DApp(const char* target, const char* text) {
   if (!target || !text) return false;
   std::string answer;
-  if (!SendLinkRequest(LinkSocketPath(LinkSide::k2D), LinkMessage{target, text}, &answer,
-                       kLinkAnswerTimeoutMs)) {
+  if (!SendLinkRequest(LinkSocketPath(LinkSide::k2D), LinkMessage{target, text}, &answer, kLinkAnswerTimeoutMs)) {
     return false;
   }
   g_sharedText = std::move(answer);

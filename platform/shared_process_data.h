@@ -81,8 +81,7 @@ bool ServeLinkConnection(int listenFd, const LinkHandler& handler, int timeoutMs
 // Sends a message to the side listening on the path and waits for its
 // answer text. False when that side is not there, refused or did not answer
 // in time.
-bool SendLinkRequest(const std::string& path, const LinkMessage& request, std::string* answer,
-                     int timeoutMs);
+bool SendLinkRequest(const std::string& path, const LinkMessage& request, std::string* answer, int timeoutMs);
 
 class KVT_CSharedProcessData {
  public:

@@ -14,9 +14,12 @@ namespace {
 
 const char* IconvName(TextCode code) {
   switch (code) {
-    case TextCode::Utf8: return "UTF-8";
-    case TextCode::Cp932: return "CP932";
-    case TextCode::EucJp: return "EUC-JP-MS";
+    case TextCode::Utf8:
+      return "UTF-8";
+    case TextCode::Cp932:
+      return "CP932";
+    case TextCode::EucJp:
+      return "EUC-JP-MS";
   }
   return "UTF-8";
 }
@@ -102,9 +105,7 @@ const char* Jp(const char* utf8Literal) {
   return it->second.c_str();
 }
 
-const char* JpEn(const char* japaneseUtf8, const char* english) {
-  return IsEngMode() ? english : Jp(japaneseUtf8);
-}
+const char* JpEn(const char* japaneseUtf8, const char* english) { return IsEngMode() ? english : Jp(japaneseUtf8); }
 
 bool GetCsvData2(std::string_view line, int n, std::string* out) {
   if (out) out->clear();

@@ -5,7 +5,6 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
-
 #include "platform/text.h"
 
 // ---- FreeType ---------------------------------------------------------------------

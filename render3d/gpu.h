@@ -64,10 +64,10 @@ enum class GpuDriverType { kHardware, kSoftware, kReference };
 
 enum class GpuFormat {
   kUnknown,
-  kR8G8B8A8Unorm,      // colour targets, the glyph atlas
-  kR8Unorm,            // single-channel textures
-  kD24UnormS8Uint,     // depth-stencil
-  kR32G32Float,        // vertex attributes
+  kR8G8B8A8Unorm,   // colour targets, the glyph atlas
+  kR8Unorm,         // single-channel textures
+  kD24UnormS8Uint,  // depth-stencil
+  kR32G32Float,     // vertex attributes
   kR32G32B32Float,
   kR32G32B32A32Float,
   kR8G8B8A8UnormAttr,  // a 32-bit colour attribute, normalised to 0..1

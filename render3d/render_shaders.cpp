@@ -60,12 +60,8 @@ int32_t MakeConstantBuffer(GpuDevice* device, uint32_t bytes, std::unique_ptr<Gp
 
 }  // namespace
 
-const char* RenderLitShaderSource(int variant) {
-  return ProgramText(kLitSource, variant);
-}
-const char* RenderFlatShaderSource(int variant) {
-  return ProgramText(kFlatSource, variant);
-}
+const char* RenderLitShaderSource(int variant) { return ProgramText(kLitSource, variant); }
+const char* RenderFlatShaderSource(int variant) { return ProgramText(kFlatSource, variant); }
 const char* RenderColorShaderSource() { return kColorSource; }
 
 int32_t CRenderWndD3D::CompileShader(const char* source, size_t length, const char* entry, const char* profile,

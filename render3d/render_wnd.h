@@ -128,7 +128,10 @@ class RenderWindowHost {
   virtual void StopTimer(int id) { (void)id; }
   // The key state now (virtual-key codes of the system: Shift 0x10, Ctrl
   // 0x11, Alt 0x12, Page Up 0x21, Page Down 0x22, arrows 0x25..0x28).
-  virtual bool IsKeyDown(int virtualKey) const { (void)virtualKey; return false; }
+  virtual bool IsKeyDown(int virtualKey) const {
+    (void)virtualKey;
+    return false;
+  }
   // The core library's cursor number (186..205).
   virtual void SetCursor(int number) { (void)number; }
   // Status bar: command field, text field, the XYZ field and the argument

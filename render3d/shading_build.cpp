@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/database.h"
+#include "document/shading_flags.h"
 #include "geometry/tessellate.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
@@ -13,7 +14,6 @@
 #include "render3d/gpu_records.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_dispatch.h"
-#include "document/shading_flags.h"
 #include "render3d/shading_model.h"
 #include "store/class_table.h"
 #include "store/dictionary.h"

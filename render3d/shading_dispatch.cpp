@@ -1,4 +1,3 @@
-#include "render3d/shading_build.h"
 #include "render3d/shading_dispatch.h"
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
 #include "render3d/render_property.h"
+#include "render3d/shading_build.h"
 #include "render3d/shading_converters.h"
 #include "render3d/shading_model.h"
 #include "store/dictionary.h"
@@ -246,8 +246,8 @@ int ConvertPcircle(Database& db, RenderEntity* entity, const PCircle* record) {
   if (!entity || !record || Hidden(record->atr) || !(record->r[0] > kDegenerateSize)) return 0;
   Point3d points[kMaxCurvePoints];
   CurvePoints ring;
-  ring.Take(points,
-            TessellateCircle(PointFromArray(record->o), record->r[0], PlaneNormal(record->x, record->y), ShadingTessellationOf(db), points));
+  ring.Take(points, TessellateCircle(PointFromArray(record->o), record->r[0], PlaneNormal(record->x, record->y),
+                                     ShadingTessellationOf(db), points));
   if (ring.count < 2) return 0;
   return AddRenderLine(ModelOf(db), entity, nullptr, ring.coords, ring.count, record->col);
 }
@@ -299,9 +299,10 @@ int ConvertPelliparc(Database& db, RenderEntity* entity, const PEllipArc* record
   if (!(record->r[0] > kDegenerateSize) || !(record->r[1] > kDegenerateSize)) return 0;
   Point3d points[kMaxCurvePoints];
   CurvePoints arc;
-  arc.Take(points, TessellateEllipseArc(PointFromArray(record->o), record->r[0], record->r[1],
-                                        record->s * kRadiansPerDegree, record->e * kRadiansPerDegree,
-                                        PointFromArray(record->x), PlaneNormal(record->x, record->y), ShadingTessellationOf(db), points));
+  arc.Take(points,
+           TessellateEllipseArc(PointFromArray(record->o), record->r[0], record->r[1], record->s * kRadiansPerDegree,
+                                record->e * kRadiansPerDegree, PointFromArray(record->x),
+                                PlaneNormal(record->x, record->y), ShadingTessellationOf(db), points));
   if (arc.count < 2) return 0;
   return AddRenderLine(ModelOf(db), entity, nullptr, arc.coords, arc.count, record->col);
 }
@@ -322,7 +323,8 @@ int AddArrowDot(Database& db, RenderEntity* entity, int arrowKind, const Measure
   // The disc in the billboard's plane: the ring about the origin with its
   // closing point turned into the centre, fanned from there.
   Point3d ring[kMaxCurvePoints];
-  const int m = TessellateCircle(Point3d{0.0, 0.0, 0.0}, radius, Point3d{0.0, 0.0, 1.0}, ShadingTessellationOf(db), ring);
+  const int m =
+      TessellateCircle(Point3d{0.0, 0.0, 0.0}, radius, Point3d{0.0, 0.0, 1.0}, ShadingTessellationOf(db), ring);
   if (m <= 2) return 0;
   ring[m - 1] = Point3d{0.0, 0.0, 0.0};
   CurvePoints disc;

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/shading_flags.h"
 #include "document/table_entities.h"
 #include "geometry/vector.h"
 #include "render3d/gpu_managers.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_converters.h"
-#include "document/shading_flags.h"
 #include "render3d/shading_model.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"

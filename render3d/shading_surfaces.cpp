@@ -28,9 +28,9 @@ namespace {
 constexpr double kDegenerateSize = 0.001;
 
 // Render word bits (`sur`).
-constexpr uint32_t kPolylineLineMode = 0x10u;         // bit 4 of a `spolyline`: drawn as a line
-constexpr uint32_t kNoEdges = 0x40000000u;            // bit 30
-constexpr uint32_t kNoFaces = 0x80000000u;            // bit 31
+constexpr uint32_t kPolylineLineMode = 0x10u;  // bit 4 of a `spolyline`: drawn as a line
+constexpr uint32_t kNoEdges = 0x40000000u;     // bit 30
+constexpr uint32_t kNoFaces = 0x80000000u;     // bit 31
 
 // A regular polygon has 3 to 181 corners.
 constexpr int kMinPolygonCorners = 3;
@@ -99,7 +99,8 @@ int ConvertScircle(Database& db, RenderEntity* entity, const SCircle* record) {
   const SolidHeader& head = record->head;
   if (Hidden(head.atr) || NothingToDraw(head.sur) || !(record->r[0] > kDegenerateSize)) return 0;
   Point3d ring[kMaxCurvePoints];
-  const int e = TessellateCircle(PointFromArray(record->o), record->r[0], PointFromArray(record->z), ShadingTessellationOf(db), ring);
+  const int e = TessellateCircle(PointFromArray(record->o), record->r[0], PointFromArray(record->z),
+                                 ShadingTessellationOf(db), ring);
   if (e <= 3) return 0;
   // The closing point (equal to the first) becomes the centre.
   FanMesh mesh;
@@ -116,7 +117,8 @@ int ConvertSarc(Database& db, RenderEntity* entity, const SArc* record) {
   if (Hidden(record->atr) || (record->sur & kNoEdges) || !(record->r[0] > kDegenerateSize)) return 0;
   Point3d arc[kMaxCurvePoints];
   const int e = TessellateArc(PointFromArray(record->o), record->r[0], record->s * kRadiansPerDegree,
-                              record->e * kRadiansPerDegree, PointFromArray(record->x), PointFromArray(record->z), ShadingTessellationOf(db), arc);
+                              record->e * kRadiansPerDegree, PointFromArray(record->x), PointFromArray(record->z),
+                              ShadingTessellationOf(db), arc);
   if (e <= 1) return 0;
   FanMesh mesh;
   mesh.vertexCount = e;
@@ -152,7 +154,8 @@ int ConvertSfan(Database& db, RenderEntity* entity, const SFan* record) {
   if (Hidden(head.atr) || NothingToDraw(head.sur) || !(record->r[0] > kDegenerateSize)) return 0;
   Point3d arc[kMaxCurvePoints];
   const int e = TessellateArc(PointFromArray(record->o), record->r[0], record->s * kRadiansPerDegree,
-                              record->e * kRadiansPerDegree, PointFromArray(record->x), PointFromArray(record->z), ShadingTessellationOf(db), arc);
+                              record->e * kRadiansPerDegree, PointFromArray(record->x), PointFromArray(record->z),
+                              ShadingTessellationOf(db), arc);
   if (e < 2) return 0;
   FanMesh mesh;
   mesh.vertexCount = e + 1;

@@ -466,8 +466,9 @@ int Scircle2(ShadingModel& model, RenderEntity* entity, const SCircle2& rec) {
   Point3d path[kMeshRows];
   Point3d cornerPath[kMeshRows];
   ConnectionBodyViewMesh(PointFromArray(s1.o), PointFromArray(s1.z), s1.r[0], PointFromArray(s2.o),
-                         PointFromArray(s2.z), s2.r[0], rec.r, rec.l, model.Tessellation().chordLength, model.Tessellation(), UnitMatrix, UnitMatrix, BodyMesh,
-                         &columns, counts, &pathCount, path, &cornerCount, cornerPath);
+                         PointFromArray(s2.z), s2.r[0], rec.r, rec.l, model.Tessellation().chordLength,
+                         model.Tessellation(), UnitMatrix, UnitMatrix, BodyMesh, &columns, counts, &pathCount, path,
+                         &cornerCount, cornerPath);
   if (columns <= 2) return 0;
   Grid grid = GridFromBodyMesh(BodyMesh, counts, std::min(columns, kMeshStride), rec.l == kJointCorner);
   if (grid.m <= 1) return 0;
@@ -516,8 +517,8 @@ int ArcBodyMesh(const Record& rec, int kind, const TessellationSettings& tessell
   Point3d cornerPath[kMeshRows];
   if (ConnectionBodyMesh(PointFromArray(s1.o), PointFromArray(s1.z), PointFromArray(s1.x), s1.r[0],
                          PointFromArray(s2.o), PointFromArray(s2.z), PointFromArray(s2.x), s2.r[0], start, end, kind,
-                         rec.r, rec.l, tessellation.chordLength, tessellation, UnitMatrix, UnitMatrix, BodyMesh, &columns, counts, &pathCount,
-                         path, &cornerCount, cornerPath) != 0) {
+                         rec.r, rec.l, tessellation.chordLength, tessellation, UnitMatrix, UnitMatrix, BodyMesh,
+                         &columns, counts, &pathCount, path, &cornerCount, cornerPath) != 0) {
     return 0;
   }
   return columns;
@@ -580,7 +581,8 @@ int Box(ShadingModel& model, RenderEntity* entity, const SRectangle2& rec, const
       if (!(word & kNoEdges)) flags |= kCrease | kCreaseTest;
       // The corner line between this side and the next.
       if (!(word & kNoEdges) && !(nextWord & kNoEdges)) flags |= kSecondLine;
-      outcome.Add(LoftMesh(model, entity, cornerPath(side), cornerPath(next), SurfaceColour(word, rec.col), flags, false));
+      outcome.Add(
+          LoftMesh(model, entity, cornerPath(side), cornerPath(next), SurfaceColour(word, rec.col), flags, false));
       if (outcome.Failed()) return -1;
     }
   }
@@ -729,7 +731,8 @@ int Srectcircle(ShadingModel& model, RenderEntity* entity, const SRectCircle& re
   int counts[4] = {};
   for (int q = 0; q < 4; ++q) {
     Point3d arc[kMaxCurvePoints];
-    counts[q] = TessellateArc(centre, circle.r[0], q * kHalfPi, (q + 1) * kHalfPi, xAxis, normal, model.Tessellation(), arc);
+    counts[q] =
+        TessellateArc(centre, circle.r[0], q * kHalfPi, (q + 1) * kHalfPi, xAxis, normal, model.Tessellation(), arc);
     if (counts[q] < 2) return 0;
     start[q] = static_cast<int>(ring.size());
     ring.insert(ring.end(), arc, arc + counts[q] - 1);  // the last point starts the next quarter

@@ -11,17 +11,17 @@
 #include <string>
 #include <string_view>
 
-#include "entitygeom/text_geometry.h"
 #include "document/database.h"
-#include "platform/jtext.h"
+#include "entitygeom/text_geometry.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/point_ops.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
+#include "platform/jtext.h"
 #include "platform/settings.h"
-#include "render3d/shading_build.h"
 #include "render3d/render_property.h"
+#include "render3d/shading_build.h"
 #include "render3d/shading_converters.h"
 #include "render3d/shading_model.h"
 #include "render3d/stroke_glyphs.h"
@@ -482,7 +482,8 @@ int AddTextFrame(const TextTarget& target, int kind, const Point3d box[4], const
       Point3d centre;
       MidPoint(box[0], box[2], &centre);
       Point3d ring[kMaxCurvePoints];
-      const int n = TessellateCircle(centre, Length(Sub(box[2], box[0])) / 2, normal, target.model.Tessellation(), ring);
+      const int n =
+          TessellateCircle(centre, Length(Sub(box[2], box[0])) / 2, normal, target.model.Tessellation(), ring);
       return line(ring, n);
     }
     default:

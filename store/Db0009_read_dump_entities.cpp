@@ -18,8 +18,8 @@ bool ParseDumpEntityLine(const char* line, DumpEntityLine* f) {
   int typeAt = -1;
   // The name is taken apart by hand: a file must not be able to write past
   // a buffer with a long one.
-  if (std::sscanf(line, "entity mode=%u modeno=%u del=%u no=%u layer=%d type=%n", &f->mode, &f->modeno, &f->del,
-                  &f->no, &f->layer, &typeAt) != 5 ||
+  if (std::sscanf(line, "entity mode=%u modeno=%u del=%u no=%u layer=%d type=%n", &f->mode, &f->modeno, &f->del, &f->no,
+                  &f->layer, &typeAt) != 5 ||
       typeAt < 0)
     return false;
   const char* rest = TakeDumpWord(line + typeAt, f->type, sizeof f->type);
@@ -52,9 +52,21 @@ Index* MakeDumpEntity(const DumpEntityLine& f) {
 // header line: a dump file never holds one, so a body that does was written
 // in another form than its header names.
 bool IsOtherFormLine(const char* line) {
-  static const char* const kLines[] = {"ES",           "EE",           "SS",         "SE",       "NS",
-                                       "NE",           "DS",           "DE",         "EH",       "START ENTITY",
-                                       "START SUBRECORD", "START DATA", "END DATA", "END SUBRECORD", "END HEADER"};
+  static const char* const kLines[] = {"ES",
+                                       "EE",
+                                       "SS",
+                                       "SE",
+                                       "NS",
+                                       "NE",
+                                       "DS",
+                                       "DE",
+                                       "EH",
+                                       "START ENTITY",
+                                       "START SUBRECORD",
+                                       "START DATA",
+                                       "END DATA",
+                                       "END SUBRECORD",
+                                       "END HEADER"};
   for (const char* other : kLines)
     if (std::strcmp(line, other) == 0) return true;
   return StartsWith(line, kDbHeaderText);

@@ -93,9 +93,8 @@ DbStatus OverwriteSubrecord(SubrecordNode** cursor, int32_t size, const void* so
   // In place. The chain the copy carries is settled first, so that a failed
   // deep copy leaves the node as it was.
   Index** slot = ChildChainWord(kind, data);
-  const bool writesSlot =
-      slot && (kind == kKindPtext || kind == kKindSpolyline ||
-               static_cast<size_t>(ChildChainOffset(kind)) + sizeof(Index*) <= bytes);
+  const bool writesSlot = slot && (kind == kKindPtext || kind == kKindSpolyline ||
+                                   static_cast<size_t>(ChildChainOffset(kind)) + sizeof(Index*) <= bytes);
   Index* oldChain = slot ? *slot : nullptr;
   Index* newChain = nullptr;
   if (writesSlot) {

@@ -586,8 +586,7 @@ DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d)
       if (line[0] != 'X' && line[0] != 'N') return Report(kStReadDbValueWrongTag, line);
       // "X%x" holds 32 bits; an id line keeps its low 32 bits, as always.
       uint64_t value = 0;
-      if (const DbStatus s = ParseDbHexExact(rest, line[0] == 'X' ? 8 : 16, &value); s != kDbOk)
-        return Refuse(s, line);
+      if (const DbStatus s = ParseDbHexExact(rest, line[0] == 'X' ? 8 : 16, &value); s != kDbOk) return Refuse(s, line);
       StoreInteger(d, static_cast<uint32_t>(value));
       return kDbOk;
     }

@@ -15,8 +15,7 @@ bool IsCommittableEntity(const Index& entity) {
   if (!IsAllowedEntityMode(mode, modeno)) return false;
   // Drawn entities live on a layer; the system's own entities (mode 0 /
   // modeno 0) and those of modes 2 and 3 may carry any layer word.
-  if ((mode == 1 || (mode == 0 && modeno != 0)) && (entity.layer < 1 || entity.layer > kMaxEntityLayer))
-    return false;
+  if ((mode == 1 || (mode == 0 && modeno != 0)) && (entity.layer < 1 || entity.layer > kMaxEntityLayer)) return false;
   return entity.classNo >= 1 && entity.classNo <= kMaxEntityClass;
 }
 

@@ -2,8 +2,8 @@
 #include "store/store.h"
 #include "store/store_internal.h"
 
-DbStatus WriteSubrecordsOfKind(Index* entity, int32_t kind, const void* const* sources, size_t count,
-                               bool append, DbStatus failed) {
+DbStatus WriteSubrecordsOfKind(Index* entity, int32_t kind, const void* const* sources, size_t count, bool append,
+                               DbStatus failed) {
   const int32_t size = GetSubrecordKindSize(kind);
   SubrecordNode* cursor = nullptr;
   SubrecordNode* prev = nullptr;

@@ -1,5 +1,5 @@
-#include "store/store.h"
 #include "store/number_maps.h"
+#include "store/store.h"
 #include "store/store_internal.h"
 
 namespace {

@@ -12,7 +12,8 @@ DbStatus UndoStep(int cont, int32_t n, Index** removed, Index** restored) {
     Index* stop = FindUndoStop(n);
     if (!stop) return kStUndoStepTooFew;
     CurrentStore().UndoStopCursor = stop;
-  } else if (!CurrentStore().UndoStopCursor || !CurrentStore().StoreHead || CurrentStore().StoreHead == CurrentStore().UndoStopCursor || !CurrentStore().StoreHead->next) {
+  } else if (!CurrentStore().UndoStopCursor || !CurrentStore().StoreHead ||
+             CurrentStore().StoreHead == CurrentStore().UndoStopCursor || !CurrentStore().StoreHead->next) {
     // Done. The last test guards against a cursor that no longer lies in
     // the chain: the head must never step off the store's last entity.
     CurrentStore().UndoStopCursor = nullptr;

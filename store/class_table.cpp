@@ -292,8 +292,7 @@ int LookupType(std::string_view name) {
   for (int i = 1; i <= kEntityTypeCount; ++i) {
     std::string_view row(kClassTable[i].name);
     if (base) {
-      if (row.size() == name.size() + 2 && row.substr(0, name.size()) == name &&
-          row.substr(name.size()) == ".0") {
+      if (row.size() == name.size() + 2 && row.substr(0, name.size()) == name && row.substr(name.size()) == ".0") {
         return i;
       }
     } else if (row == name) {
@@ -373,8 +372,7 @@ struct Selection {
   bool Selects(int64_t l) const {
     switch (sort) {
       case Sort::BaseName:
-        return l >= 1 && l <= kEntityTypeCount && kClassTable[l].classNo >= from &&
-               kClassTable[l].classNo <= to;
+        return l >= 1 && l <= kEntityTypeCount && kClassTable[l].classNo >= from && kClassTable[l].classNo <= to;
       case Sort::GroupKey:
         return l >= 1 && l <= kEntityTypeCount && kClassTable[l].group >= from && kClassTable[l].group <= to;
       case Sort::Number:
@@ -412,9 +410,7 @@ int MakeTypeIndex(int classNo, int variant) {
   return classNo;
 }
 
-int GetEntityTypeIndex(const Index* entity) {
-  return entity ? MakeTypeIndex(entity->classNo, entity->variant) : 0;
-}
+int GetEntityTypeIndex(const Index* entity) { return entity ? MakeTypeIndex(entity->classNo, entity->variant) : 0; }
 
 const char* GetTypeClassName(int typeIndex) { return RowOf(typeIndex).name; }
 
@@ -438,9 +434,7 @@ int FindTypeByName(const char* text) { return text ? LookupType(text) : 0; }
 
 int FindGroupByKey(const char* text) { return text ? LookupGroup(text) : 0; }
 
-const char* GetGroupCaption(int group) {
-  return GroupCaptions()[group >= 1 && group <= kEntityGroupCount ? group : 0];
-}
+const char* GetGroupCaption(int group) { return GroupCaptions()[group >= 1 && group <= kEntityGroupCount ? group : 0]; }
 
 int ParseNumberList(const char* text, int count, int* values) {
   if (!values || count < 0) return 0;

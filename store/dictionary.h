@@ -238,4 +238,5 @@ enum SubrecordKind : int32_t {
   kKindVamoCode = 183,
   kKindBrep = 184,
   kKindLsun = 185,
-  kKindInt186 = 186,};
+  kKindInt186 = 186,
+};

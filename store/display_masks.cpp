@@ -76,18 +76,34 @@ struct AttributeBlocks {
 
 AttributeBlocks BlocksOfKind(uint32_t kind) {
   switch (kind) {
-    case kKindPpoint: case kKindPline: case kKindPcircle: case kKindParc: case kKindPtext: case kKindPclip:
-    case kKindScircle: case kKindSarc: case kKindSrectangle: case kKindSfan: case kKindSpolygon:
-    case kKindSball: case kKindSpolyline: case kKindPellipse: case kKindPelliparc: case kKindSellipse:
+    case kKindPpoint:
+    case kKindPline:
+    case kKindPcircle:
+    case kKindParc:
+    case kKindPtext:
+    case kKindPclip:
+    case kKindScircle:
+    case kKindSarc:
+    case kKindSrectangle:
+    case kKindSfan:
+    case kKindSpolygon:
+    case kKindSball:
+    case kKindSpolyline:
+    case kKindPellipse:
+    case kKindPelliparc:
+    case kKindSellipse:
     case kKindSelliparc:
       return {1, {0, 0, 0}};
     case kKindSline2:
       return {3, {0, 32, 32 + 96}};
-    case kKindScircle2: case kKindSpolygon2: case kKindSrectcircle:
+    case kKindScircle2:
+    case kKindSpolygon2:
+    case kKindSrectcircle:
       return {3, {0, 32, 32 + 120}};
     case kKindSarc2:
       return {3, {0, 32, 32 + 128}};
-    case kKindSrectangle2: case kKindSrectangle8:
+    case kKindSrectangle2:
+    case kKindSrectangle8:
       return {3, {0, 56, 56 + 120}};
     case kKindSfan2:
       return {3, {0, 48, 48 + 136}};

@@ -15,9 +15,9 @@
 
 struct Index;
 
-constexpr int kColorHideMaskSize = 300;      // colour 0..299
-constexpr int kLineTypeHideMaskSize = 45;    // line type 0..44
-constexpr int kLineWidthHideMaskSize = 30;   // line width 0..29
+constexpr int kColorHideMaskSize = 300;     // colour 0..299
+constexpr int kLineTypeHideMaskSize = 45;   // line type 0..44
+constexpr int kLineWidthHideMaskSize = 30;  // line width 0..29
 
 // Byte 0 switches the mask on (non-zero); bit 0 of byte v hides value v.
 extern uint8_t ColorHideMask[kColorHideMaskSize];

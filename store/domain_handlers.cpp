@@ -66,8 +66,8 @@ constexpr FieldRun kAcbzi[] = {I(AT(AcbziRecord, type), 3), R(AT(AcbziRecord, si
 constexpr FieldRun kStbzi[] = {I(AT(StbziRecord, type)), R(AT(StbziRecord, size), 10), N(AT(StbziRecord, bzi))};
 constexpr FieldRun kJktype[] = {I(0, 6)};
 constexpr FieldRun kMkan[] = {N(AT(MkanRecord, kanidx)), N(AT(MkanRecord, shinidx), 6)};
-constexpr FieldRun kJoint[] = {I(AT(JointRecord, type)),    I(AT(JointRecord, sno)),  N(AT(JointRecord, kanidx)),
-                               I(AT(JointRecord, bnktype)), TEXT(JointRecord, jtype), TEXT(JointRecord, name),
+constexpr FieldRun kJoint[] = {I(AT(JointRecord, type)),    I(AT(JointRecord, sno)),   N(AT(JointRecord, kanidx)),
+                               I(AT(JointRecord, bnktype)), TEXT(JointRecord, jtype),  TEXT(JointRecord, name),
                                R(AT(JointRecord, r)),       N(AT(JointRecord, bziidx))};
 // `para` 10 to 19 were added behind the older fields.
 constexpr FieldRun kDuct[] = {I(AT(DuctRecord, type)), R(AT(DuctRecord, para), 10), TEXT(DuctRecord, paraname),
@@ -78,11 +78,11 @@ constexpr FieldRun kJsize[] = {R(AT(JsizeRecord, size1)), R(AT(JsizeRecord, size
 constexpr FieldRun kBuzai[] = {I(0, 4)};
 constexpr FieldRun kBzi[] = {N(0, 3)};
 constexpr FieldRun kInt1Real4[] = {I(0), R(8, 4)};
-constexpr FieldRun kHryuuryou[] = {I(AT(HryuuryouRecord, no)),      I(AT(HryuuryouRecord, syori)),
-                                   I(AT(HryuuryouRecord, koubai)),  R(AT(HryuuryouRecord, tei)),
-                                   R(AT(HryuuryouRecord, dai), 2),  R(AT(HryuuryouRecord, syou), 2),
-                                   R(AT(HryuuryouRecord, sen), 2),  R(AT(HryuuryouRecord, yoku), 2),
-                                   R(AT(HryuuryouRecord, sya), 2),  R(AT(HryuuryouRecord, sonota), 2)};
+constexpr FieldRun kHryuuryou[] = {I(AT(HryuuryouRecord, no)),     I(AT(HryuuryouRecord, syori)),
+                                   I(AT(HryuuryouRecord, koubai)), R(AT(HryuuryouRecord, tei)),
+                                   R(AT(HryuuryouRecord, dai), 2), R(AT(HryuuryouRecord, syou), 2),
+                                   R(AT(HryuuryouRecord, sen), 2), R(AT(HryuuryouRecord, yoku), 2),
+                                   R(AT(HryuuryouRecord, sya), 2), R(AT(HryuuryouRecord, sonota), 2)};
 constexpr FieldRun kKsethuzoku[] = {I(AT(KsethuzokuRecord, no)), R(AT(KsethuzokuRecord, zathu), 2),
                                     R(AT(KsethuzokuRecord, osu), 2), R(AT(KsethuzokuRecord, size))};
 constexpr FieldRun kSphed[] = {I(AT(SphedRecord, no)), R(AT(SphedRecord, kazu))};
@@ -107,19 +107,17 @@ constexpr FieldRun kTotalduct[] = {I(AT(TotalductRecord, kouno), 3), TEXT(Totald
                                    R(AT(TotalductRecord, kazu))};
 constexpr FieldRun kTotalbzi[] = {I(AT(TotalbziRecord, kouno), 3), TEXT(TotalbziRecord, bziname),
                                   TEXT(TotalbziRecord, codename), R(AT(TotalbziRecord, kazu))};
-constexpr FieldRun kTotalkou[] = {I(AT(TotalkouRecord, no)),         I(AT(TotalkouRecord, kanno)),
-                                  R(AT(TotalkouRecord, size), 2),    R(AT(TotalkouRecord, nagasa), 3),
-                                  I(AT(TotalkouRecord, kami1)),      TEXT(TotalkouRecord, kaminame1),
-                                  I(AT(TotalkouRecord, kami2)),      TEXT(TotalkouRecord, kaminame2),
-                                  I(AT(TotalkouRecord, kamidat), 2), I(AT(TotalkouRecord, simo1)),
-                                  TEXT(TotalkouRecord, simoname1),   I(AT(TotalkouRecord, simo2)),
-                                  TEXT(TotalkouRecord, simoname2),   I(AT(TotalkouRecord, simodat), 2)};
+constexpr FieldRun kTotalkou[] = {
+    I(AT(TotalkouRecord, no)),        I(AT(TotalkouRecord, kanno)),     R(AT(TotalkouRecord, size), 2),
+    R(AT(TotalkouRecord, nagasa), 3), I(AT(TotalkouRecord, kami1)),     TEXT(TotalkouRecord, kaminame1),
+    I(AT(TotalkouRecord, kami2)),     TEXT(TotalkouRecord, kaminame2),  I(AT(TotalkouRecord, kamidat), 2),
+    I(AT(TotalkouRecord, simo1)),     TEXT(TotalkouRecord, simoname1),  I(AT(TotalkouRecord, simo2)),
+    TEXT(TotalkouRecord, simoname2),  I(AT(TotalkouRecord, simodat), 2)};
 constexpr FieldRun kTotalcam[] = {I(AT(TotalcamRecord, type), 6), R(AT(TotalcamRecord, dat), 60)};
 constexpr FieldRun kSteel[] = {X(AT(SteelRecord, type)), I(AT(SteelRecord, asize), 4)};
 constexpr FieldRun kKaku2[] = {I(0, 7)};
-constexpr FieldRun kKutidt[] = {R(AT(KutidtRecord, x)),       R(AT(KutidtRecord, y)),
-                                I(AT(KutidtRecord, kuti)),    I(AT(KutidtRecord, kigu), 2),
-                                R(AT(KutidtRecord, kdat), 4), R(AT(KutidtRecord, takasa)),
+constexpr FieldRun kKutidt[] = {R(AT(KutidtRecord, x)),       R(AT(KutidtRecord, y)),       I(AT(KutidtRecord, kuti)),
+                                I(AT(KutidtRecord, kigu), 2), R(AT(KutidtRecord, kdat), 4), R(AT(KutidtRecord, takasa)),
                                 R(AT(KutidtRecord, nagasa))};
 constexpr FieldRun kAclay[] = {I(0, 22)};
 constexpr FieldRun kAccolor[] = {I(0, 50)};
@@ -155,62 +153,128 @@ const KindLayout* TableLayoutOf(int32_t kind) {
                               kInt1Real4L = Stop(kInt1Real4), kHryuuryouL = Stop(kHryuuryou),
                               kKsethuzokuL = Stop(kKsethuzoku), kSphedL = Stop(kSphed), kUpbzinoL = Stop(kUpbzino),
                               kInt4L = Stop(kInt4), kKabeL = Stop(kInt3Kabe), kDornoL = Last(kDorno),
-                              kInt5L = Stop(kInt5), kDsonshithuL = Stop(kDsonshithu),
-                              kKsonshithuL = Stop(kKsonshithu), kTotalkanL = Stop(kTotalkan),
-                              kTotaljointL = Stop(kTotaljoint), kTotalbenL = Stop(kTotalben),
-                              kTotalductL = Stop(kTotalduct), kTotalbziL = Stop(kTotalbzi),
-                              kTotalkouL = Stop(kTotalkou), kTotalcamL = Stop(kTotalcam), kSteelL = Stop(kSteel),
-                              kKaku2L = Stop(kKaku2), kKutidtL = Stop(kKutidt), kAclayL = Last(kAclay),
-                              kAccolorL = Last(kAccolor);
+                              kInt5L = Stop(kInt5), kDsonshithuL = Stop(kDsonshithu), kKsonshithuL = Stop(kKsonshithu),
+                              kTotalkanL = Stop(kTotalkan), kTotaljointL = Stop(kTotaljoint),
+                              kTotalbenL = Stop(kTotalben), kTotalductL = Stop(kTotalduct),
+                              kTotalbziL = Stop(kTotalbzi), kTotalkouL = Stop(kTotalkou), kTotalcamL = Stop(kTotalcam),
+                              kSteelL = Stop(kSteel), kKaku2L = Stop(kKaku2), kKutidtL = Stop(kKutidt),
+                              kAclayL = Last(kAclay), kAccolorL = Last(kAccolor);
   switch (kind) {
-    case kKindSheetno: return &kSheetnoL;
-    case kKindKntable: return &kKntableL;
-    case kKindKanno: return &kKannoL;
-    case kKindPitch: return &kPitchL;
-    case kKindBuzaiindex: return &kBuzaiindexL;
-    case kKindType: case kKindCount: case kKindAcflg: case kKindGaku: return &kInt3L;
-    case kKindCalname: return &kCalnameL;
-    case kKindZflag: return &kZflagL;
-    case kKindBidx: return &kBidxL;
-    case kKindKsizehi: return &kKsizehiL;
-    case kKindKidx: return &kKidxL;
-    case kKindKazu: case kKindKsan: case kKindKigo: return &kReal10L;
-    case kKindTalkan: return &kTalkanL;
-    case kKindTalbzi: return &kTalbziL;
-    case kKindAcbzi: return &kAcbziL;
-    case kKindStbzi: return &kStbziL;
-    case kKindJktype: return &kJktypeL;
-    case kKindMkan: case kKindEkan: return &kMkanL;
-    case kKindJoint: return &kJointL;
-    case kKindDuct: return &kDuctL;
-    case kKindKtype: return &kKtypeL;
-    case kKindJsize: return &kJsizeL;
-    case kKindBuzai: return &kBuzaiL;
-    case kKindBzi: return &kBziL;
-    case kKindKfuka: case kKindHtani: case kKindKryuuryou: case kKindDfuuryou: return &kInt1Real4L;
-    case kKindHryuuryou: return &kHryuuryouL;
-    case kKindKsethuzoku: return &kKsethuzokuL;
-    case kKindSphed: return &kSphedL;
-    case kKindUpbzino: case kKindDnbzino: case kKindKbzino: return &kUpbzinoL;
-    case kKindKaku: case kKindMaru: case kKindFooting: return &kInt4L;
-    case kKindKabe: case kKindHari: case kKindKohari: case kKindUphari: case kKindDnhari: return &kKabeL;
-    case kKindDorno: case kKindChgidx: return &kDornoL;
-    case kKindSlant: case kKindDoor: return &kInt5L;
-    case kKindDsonshithu: return &kDsonshithuL;
-    case kKindKsonshithu: return &kKsonshithuL;
-    case kKindTotalkan: return &kTotalkanL;
-    case kKindTotaljoint: return &kTotaljointL;
-    case kKindTotalben: return &kTotalbenL;
-    case kKindTotalduct: return &kTotalductL;
-    case kKindTotalbzi: return &kTotalbziL;
-    case kKindTotalkou: return &kTotalkouL;
-    case kKindTotalcam: return &kTotalcamL;
-    case kKindSteel: return &kSteelL;
-    case kKindKaku2: return &kKaku2L;
-    case kKindKutidt: return &kKutidtL;
-    case kKindAclay: return &kAclayL;
-    case kKindAccolor: return &kAccolorL;
-    default: return nullptr;
+    case kKindSheetno:
+      return &kSheetnoL;
+    case kKindKntable:
+      return &kKntableL;
+    case kKindKanno:
+      return &kKannoL;
+    case kKindPitch:
+      return &kPitchL;
+    case kKindBuzaiindex:
+      return &kBuzaiindexL;
+    case kKindType:
+    case kKindCount:
+    case kKindAcflg:
+    case kKindGaku:
+      return &kInt3L;
+    case kKindCalname:
+      return &kCalnameL;
+    case kKindZflag:
+      return &kZflagL;
+    case kKindBidx:
+      return &kBidxL;
+    case kKindKsizehi:
+      return &kKsizehiL;
+    case kKindKidx:
+      return &kKidxL;
+    case kKindKazu:
+    case kKindKsan:
+    case kKindKigo:
+      return &kReal10L;
+    case kKindTalkan:
+      return &kTalkanL;
+    case kKindTalbzi:
+      return &kTalbziL;
+    case kKindAcbzi:
+      return &kAcbziL;
+    case kKindStbzi:
+      return &kStbziL;
+    case kKindJktype:
+      return &kJktypeL;
+    case kKindMkan:
+    case kKindEkan:
+      return &kMkanL;
+    case kKindJoint:
+      return &kJointL;
+    case kKindDuct:
+      return &kDuctL;
+    case kKindKtype:
+      return &kKtypeL;
+    case kKindJsize:
+      return &kJsizeL;
+    case kKindBuzai:
+      return &kBuzaiL;
+    case kKindBzi:
+      return &kBziL;
+    case kKindKfuka:
+    case kKindHtani:
+    case kKindKryuuryou:
+    case kKindDfuuryou:
+      return &kInt1Real4L;
+    case kKindHryuuryou:
+      return &kHryuuryouL;
+    case kKindKsethuzoku:
+      return &kKsethuzokuL;
+    case kKindSphed:
+      return &kSphedL;
+    case kKindUpbzino:
+    case kKindDnbzino:
+    case kKindKbzino:
+      return &kUpbzinoL;
+    case kKindKaku:
+    case kKindMaru:
+    case kKindFooting:
+      return &kInt4L;
+    case kKindKabe:
+    case kKindHari:
+    case kKindKohari:
+    case kKindUphari:
+    case kKindDnhari:
+      return &kKabeL;
+    case kKindDorno:
+    case kKindChgidx:
+      return &kDornoL;
+    case kKindSlant:
+    case kKindDoor:
+      return &kInt5L;
+    case kKindDsonshithu:
+      return &kDsonshithuL;
+    case kKindKsonshithu:
+      return &kKsonshithuL;
+    case kKindTotalkan:
+      return &kTotalkanL;
+    case kKindTotaljoint:
+      return &kTotaljointL;
+    case kKindTotalben:
+      return &kTotalbenL;
+    case kKindTotalduct:
+      return &kTotalductL;
+    case kKindTotalbzi:
+      return &kTotalbziL;
+    case kKindTotalkou:
+      return &kTotalkouL;
+    case kKindTotalcam:
+      return &kTotalcamL;
+    case kKindSteel:
+      return &kSteelL;
+    case kKindKaku2:
+      return &kKaku2L;
+    case kKindKutidt:
+      return &kKutidtL;
+    case kKindAclay:
+      return &kAclayL;
+    case kKindAccolor:
+      return &kAccolorL;
+    default:
+      return nullptr;
   }
 }
 
@@ -527,10 +591,15 @@ DbStatus DomainRecordHandler(int32_t kind, int32_t op, DbFile* file, void* data)
   // refused by AddSubrecords after its values are consumed.
   if (data == nullptr && op != kSubrecordRead) return 0;
   switch (kind) {
-    case kKindJktable: return JktableHandler(op, file, data);
-    case kKindKouji: return KoujiHandler(op, file, data);
-    case kKindUpstno: case kKindDnstno: return StnoHandler(kind, op, file, data);
-    default: break;
+    case kKindJktable:
+      return JktableHandler(op, file, data);
+    case kKindKouji:
+      return KoujiHandler(op, file, data);
+    case kKindUpstno:
+    case kKindDnstno:
+      return StnoHandler(kind, op, file, data);
+    default:
+      break;
   }
   const KindLayout* layout = TableLayoutOf(kind);
   if (layout == nullptr) return 0;

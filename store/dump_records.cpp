@@ -139,8 +139,8 @@ DbStatus AddLine(Index* entity, const char* data) {
 
 // o, r, a, x, y of a circle: twelve numbers.
 int ScanCircle(const char* data, PCircle* c, int* used) {
-  return std::sscanf(data, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf%n", &c->o[0], &c->o[1], &c->o[2],
-                     &c->r[0], &c->r[1], &c->a, &c->x[0], &c->x[1], &c->x[2], &c->y[0], &c->y[1], &c->y[2], used);
+  return std::sscanf(data, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf%n", &c->o[0], &c->o[1], &c->o[2], &c->r[0],
+                     &c->r[1], &c->a, &c->x[0], &c->x[1], &c->x[2], &c->y[0], &c->y[1], &c->y[2], used);
 }
 
 DbStatus AddCircle(Index* entity, const char* data) {
@@ -160,9 +160,9 @@ DbStatus AddCircle(Index* entity, const char* data) {
 DbStatus AddArc(Index* entity, int32_t kind, const char* data) {
   unsigned atr = 0, col = 0, sty = 0;
   PArc r{};
-  if (std::sscanf(data, "%x %x %x %x %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &atr, &col, &sty,
-                  &r.mea, &r.o[0], &r.o[1], &r.o[2], &r.r[0], &r.r[1], &r.s, &r.e, &r.a, &r.x[0], &r.x[1], &r.x[2],
-                  &r.y[0], &r.y[1], &r.y[2]) != 18)
+  if (std::sscanf(data, "%x %x %x %x %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &atr, &col, &sty, &r.mea,
+                  &r.o[0], &r.o[1], &r.o[2], &r.r[0], &r.r[1], &r.s, &r.e, &r.a, &r.x[0], &r.x[1], &r.x[2], &r.y[0],
+                  &r.y[1], &r.y[2]) != 18)
     return kDbOk;
   if (!AllFinite(r.o, r.r, r.s, r.e, r.a, r.x, r.y)) return kStReadDbValueNotFinite;
   r.atr = Atr(atr);
@@ -178,8 +178,8 @@ DbStatus AddText(Index* entity, const char* data) {
   int textAt = -1;
   PText r{};
   if (std::sscanf(data, "%x %x %x %x %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %d %d text=%n", &atr, &col, &sty,
-                  &r.dec.flags, &r.p[0], &r.p[1], &r.p[2], &unused[0], &unused[1], &unused[2], &r.a, &r.w, &r.h,
-                  &r.ow, &r.oh, &r.lr, &slope, &thick, &textAt) != 18 ||
+                  &r.dec.flags, &r.p[0], &r.p[1], &r.p[2], &unused[0], &unused[1], &unused[2], &r.a, &r.w, &r.h, &r.ow,
+                  &r.oh, &r.lr, &slope, &thick, &textAt) != 18 ||
       textAt < 0)
     return kDbOk;
   if (!AllFinite(r.p, r.a, r.w, r.h, r.ow, r.oh, r.lr)) return kStReadDbValueNotFinite;
@@ -217,8 +217,8 @@ DbStatus AddMeasureSize(Index* entity, const char* data) {
   if (std::sscanf(data, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.arrow_w, &r.arrow_h, &r.dot, &r.round,
                   &r.text_w, &r.text_h, &r.text_ow, &r.text_oh, &r.text_lr, &r.offset_u, &r.offset_d) != 11)
     return kDbOk;
-  if (!AllFinite(r.arrow_w, r.arrow_h, r.dot, r.round, r.text_w, r.text_h, r.text_ow, r.text_oh, r.text_lr,
-                 r.offset_u, r.offset_d))
+  if (!AllFinite(r.arrow_w, r.arrow_h, r.dot, r.round, r.text_w, r.text_h, r.text_ow, r.text_oh, r.text_lr, r.offset_u,
+                 r.offset_d))
     return kStReadDbValueNotFinite;
   return Add(entity, kKindMeasuresize, r);
 }
@@ -236,9 +236,9 @@ DbStatus AddMat3(Index* entity, int32_t kind, const char* data) {
 DbStatus AddMat4(Index* entity, const char* data) {
   Mat4Record r{};
   double(*m)[4] = r.m;
-  if (std::sscanf(data, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &m[0][0], &m[0][1],
-                  &m[0][2], &m[0][3], &m[1][0], &m[1][1], &m[1][2], &m[1][3], &m[2][0], &m[2][1], &m[2][2], &m[2][3],
-                  &m[3][0], &m[3][1], &m[3][2], &m[3][3]) != 16)
+  if (std::sscanf(data, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &m[0][0], &m[0][1], &m[0][2],
+                  &m[0][3], &m[1][0], &m[1][1], &m[1][2], &m[1][3], &m[2][0], &m[2][1], &m[2][2], &m[2][3], &m[3][0],
+                  &m[3][1], &m[3][2], &m[3][3]) != 16)
     return kDbOk;
   if (!Finite(r.m)) return kStReadDbValueNotFinite;
   return Add(entity, kKindMat4, r);

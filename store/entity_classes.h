@@ -7,14 +7,14 @@
 #include <cstdint>
 
 // Classes.
-inline constexpr int32_t kClassSystem = 1;         // system
-inline constexpr int32_t kClassCommand = 2;        // command: brackets one undo step
-inline constexpr int32_t kClassMask = 4;           // mask
-inline constexpr int32_t kClassViewFrame = 5;      // viewframe
-inline constexpr int32_t kClassClipFrame = 6;      // clipframe
-inline constexpr int32_t kClassLayerDef = 8;       // layerdef
-inline constexpr int32_t kClassMeasureDef = 9;     // measure_def
-inline constexpr int32_t kClassScreenName = 14;    // gamenname
+inline constexpr int32_t kClassSystem = 1;       // system
+inline constexpr int32_t kClassCommand = 2;      // command: brackets one undo step
+inline constexpr int32_t kClassMask = 4;         // mask
+inline constexpr int32_t kClassViewFrame = 5;    // viewframe
+inline constexpr int32_t kClassClipFrame = 6;    // clipframe
+inline constexpr int32_t kClassLayerDef = 8;     // layerdef
+inline constexpr int32_t kClassMeasureDef = 9;   // measure_def
+inline constexpr int32_t kClassScreenName = 14;  // gamenname
 // setdt: the drawing's settings entity (mode 0, mode number 0); its `ino`
 // (139) subrecords list the entities a command keeps with the drawing.
 inline constexpr int32_t kClassSetData = 16;

@@ -13,22 +13,22 @@ struct SubrecordNode {
 };
 
 struct Index {
-  uint32_t no;          // bits 0-31 of the entity number
-  uint32_t flags;       // 31-30 mode, 29-24 modeno, 23 del, 22-0 number bits 32-54
-  int32_t layer;        // 1..1549 in the low 16 bits
-  uint32_t layerHigh;   // layer detail: the system number of conveyance entities
-                        // (upper 16 bits of the layer line of the file)
-  uint16_t classNo;     // 1..99
-  uint16_t variant;     // 0..92
-  uint16_t spare;       // the sheet number (signed), copied on clone; not kept in
-                        // files, so 0 for a drawing read from one
-  int32_t stat;         // 0 new, 1 changed, 2 deleted
+  uint32_t no;         // bits 0-31 of the entity number
+  uint32_t flags;      // 31-30 mode, 29-24 modeno, 23 del, 22-0 number bits 32-54
+  int32_t layer;       // 1..1549 in the low 16 bits
+  uint32_t layerHigh;  // layer detail: the system number of conveyance entities
+                       // (upper 16 bits of the layer line of the file)
+  uint16_t classNo;    // 1..99
+  uint16_t variant;    // 0..92
+  uint16_t spare;      // the sheet number (signed), copied on clone; not kept in
+                       // files, so 0 for a drawing read from one
+  int32_t stat;        // 0 new, 1 changed, 2 deleted
   SubrecordNode* firstSubrecord;
   SubrecordNode* lastSubrecord;
-  Index* prev;          // toward the head of the chain
-  Index* next;          // away from the head
-  Index* older;         // the version this one superseded or deletes
-  Index* newer;         // the version that superseded or deleted this one
+  Index* prev;   // toward the head of the chain
+  Index* next;   // away from the head
+  Index* older;  // the version this one superseded or deletes
+  Index* newer;  // the version that superseded or deleted this one
 };
 
 static_assert(std::is_trivially_copyable_v<Index>);

@@ -117,13 +117,13 @@ int ReadPackedContainer(FILE* stream, long* lengthOffset, uint32_t* plainLength)
 // Shared by the packer and the unpacker; not for other callers.
 namespace lzhuf_detail {
 
-inline constexpr int kRingSize = 4096;                // N
-inline constexpr int kLookAhead = 60;                 // F
-inline constexpr int kThreshold = 2;                  // longest literal run
+inline constexpr int kRingSize = 4096;                          // N
+inline constexpr int kLookAhead = 60;                           // F
+inline constexpr int kThreshold = 2;                            // longest literal run
 inline constexpr int kSymbols = 256 - kThreshold + kLookAhead;  // 314
-inline constexpr int kTreeSize = kSymbols * 2 - 1;    // 627 nodes
-inline constexpr int kTreeRoot = kTreeSize - 1;       // 626
-inline constexpr int kRingStart = kRingSize - kLookAhead;  // 4036
+inline constexpr int kTreeSize = kSymbols * 2 - 1;              // 627 nodes
+inline constexpr int kTreeRoot = kTreeSize - 1;                 // 626
+inline constexpr int kRingStart = kRingSize - kLookAhead;       // 4036
 
 // Adaptive Huffman tree: freq[kTreeSize] is a sentinel; son[] holds the
 // first of two sibling nodes (leaves as symbol + kTreeSize); prnt[] the

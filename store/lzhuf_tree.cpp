@@ -188,7 +188,7 @@ int ReadPackedContainer(FILE* stream, long* lengthOffset, uint32_t* plainLength)
   unsigned char bytes[4];
   if (offset < 0 || std::fread(bytes, 1, 4, stream) != 4) return -1;
   *lengthOffset = offset;
-  *plainLength = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) |
-                 (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
+  *plainLength =
+      (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
   return 1;
 }

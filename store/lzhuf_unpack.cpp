@@ -53,9 +53,9 @@ struct TopWalk {
 // of its LzhufState. Every member starts zero.
 struct UnpackerCore {
   uint8_t window[kWindowSize] = {};
-  int writeAt = 0;        // window index of the next byte the decoder produces
-  int handAt = 0;         // window index of the next byte to hand out
-  uint32_t produced = 0;  // bytes produced so far
+  int writeAt = 0;           // window index of the next byte the decoder produces
+  int handAt = 0;            // window index of the next byte to hand out
+  uint32_t produced = 0;     // bytes produced so far
   bool damageAhead = false;  // decoding stopped at a symbol made from missing code
 
   uint8_t codeBytes[kCodeBlock] = {};
@@ -101,9 +101,7 @@ namespace {
 
 // Every symbol costs at least one bit and yields at most kLookAhead bytes:
 // the most text that `codeSize` bytes of code can hold.
-uint64_t MostPlainBytes(uint64_t codeSize) {
-  return codeSize * 8u * static_cast<uint64_t>(kLookAhead) + kLookAhead;
-}
+uint64_t MostPlainBytes(uint64_t codeSize) { return codeSize * 8u * static_cast<uint64_t>(kLookAhead) + kLookAhead; }
 
 // The bytes from the stream's position to its end; -1 when the stream
 // cannot tell (then nothing is checked in advance).

@@ -29,16 +29,35 @@ struct Index;
 // a child chain.
 constexpr int ChildChainOffset(int32_t kind) {
   switch (kind) {
-    case kKindPline: case kKindPcircle: case kKindParc: case kKindSpiral: case kKindSarc:
-    case kKindPellipse: case kKindPelliparc: case kKindSelliparc:
+    case kKindPline:
+    case kKindPcircle:
+    case kKindParc:
+    case kKindSpiral:
+    case kKindSarc:
+    case kKindPellipse:
+    case kKindPelliparc:
+    case kKindSelliparc:
       return 16;
-    case kKindPtext: case kKindScircle: case kKindSrectangle: case kKindSfan: case kKindSpolygon:
-    case kKindSline2: case kKindScircle2: case kKindSarc2: case kKindSpolygon2: case kKindSball:
-    case kKindSmesh: case kKindSrectcircle: case kKindSpolyline: case kKindSellipse: case kKindSellipse2:
+    case kKindPtext:
+    case kKindScircle:
+    case kKindSrectangle:
+    case kKindSfan:
+    case kKindSpolygon:
+    case kKindSline2:
+    case kKindScircle2:
+    case kKindSarc2:
+    case kKindSpolygon2:
+    case kKindSball:
+    case kKindSmesh:
+    case kKindSrectcircle:
+    case kKindSpolyline:
+    case kKindSellipse:
+    case kKindSellipse2:
       return 24;
     case kKindSfan2:
       return 40;
-    case kKindSrectangle2: case kKindSrectangle8:
+    case kKindSrectangle2:
+    case kKindSrectangle8:
       return 48;
     default:
       return -1;
@@ -411,7 +430,7 @@ struct SLine2Section {
   double o[3];
   double x[3];  // direction of the section line
   double z[3];
-  double w;     // width: the full length of the section line
+  double w;  // width: the full length of the section line
 };
 
 // Kind 145 `sline2`: one joint type and radius per side line.
@@ -515,10 +534,10 @@ struct Brep {
   uint16_t sty;
   uint16_t histy;
   uint16_t hasty;
-  int16_t fileNo;        // number of the body data file
+  int16_t fileNo;  // number of the body data file
   uint32_t sur;
-  double matSet[4][4];   // placement, row vectors
-  uint8_t fMirror;       // 1 when the body is mirrored
+  double matSet[4][4];       // placement, row vectors
+  uint8_t fMirror;           // 1 when the body is mirrored
   char code[kBrepCodeSize];  // part code, NUL-terminated
 };
 
@@ -611,11 +630,11 @@ static_assert(sizeof(PTextDecoration) == 12 && offsetof(PTextDecoration, sty) ==
 static_assert(sizeof(PText) == 216 && offsetof(PText, histy) == 6 && offsetof(PText, dec) == 8 &&
               offsetof(PText, sur) == 20 && offsetof(PText, children) == 24 && offsetof(PText, p) == 32 &&
               offsetof(PText, xv) == 56 && offsetof(PText, yv) == 80 && offsetof(PText, angle_mode) == 104 &&
-              offsetof(PText, vector_flag) == 105 && offsetof(PText, size_mode) == 106 &&
-              offsetof(PText, a) == 112 && offsetof(PText, w) == 120 && offsetof(PText, h) == 128 &&
-              offsetof(PText, ow) == 136 && offsetof(PText, oh) == 144 && offsetof(PText, lr) == 152 &&
-              offsetof(PText, ud) == 160 && offsetof(PText, text) == 168 && offsetof(PText, slope) == 176 &&
-              offsetof(PText, thick) == 178 && offsetof(PText, facename) == 180);
+              offsetof(PText, vector_flag) == 105 && offsetof(PText, size_mode) == 106 && offsetof(PText, a) == 112 &&
+              offsetof(PText, w) == 120 && offsetof(PText, h) == 128 && offsetof(PText, ow) == 136 &&
+              offsetof(PText, oh) == 144 && offsetof(PText, lr) == 152 && offsetof(PText, ud) == 160 &&
+              offsetof(PText, text) == 168 && offsetof(PText, slope) == 176 && offsetof(PText, thick) == 178 &&
+              offsetof(PText, facename) == 180);
 
 static_assert(sizeof(PPipe) == 256 && offsetof(PPipe, sur) == 8 && offsetof(PPipe, sta) == 16 &&
               offsetof(PPipe, end) == 136);

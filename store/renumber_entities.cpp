@@ -28,8 +28,8 @@ void Advance(bool progress, int n) {
 // First pass, head first: the new id of every entity in chain order (the
 // old id where it stays) and the map of old to new ids. Changes nothing but
 // MaxNumberTable, so that running out of memory here leaves the chain whole.
-void PlanNewNumbers(Index* chain, int count, FUIntMap& map, std::vector<EntityId>& newIds,
-                    RenumberReport& report, bool progress) {
+void PlanNewNumbers(Index* chain, int count, FUIntMap& map, std::vector<EntityId>& newIds, RenumberReport& report,
+                    bool progress) {
   newIds.reserve(static_cast<size_t>(count));
   report.dangling.reserve(static_cast<size_t>(count));
   for (Index* e = chain; e; e = e->next) {
@@ -98,9 +98,9 @@ void ReportAnomalies(const RenumberReport& report) {
     for (EntityId id : report.dangling) MBarAddText("%016llx\r\n", static_cast<unsigned long long>(id));
   }
   if (!report.duplicates.empty()) {
-    const std::string text = FormatString(
-        "%s%d%s", Jp("要素番号が重複している要素が、"), static_cast<int>(report.duplicates.size() * 2),
-        Jp("個ありました。重複しないように振り分けされます。リンク情報に異常がある可能性があります。"));
+    const std::string text =
+        FormatString("%s%d%s", Jp("要素番号が重複している要素が、"), static_cast<int>(report.duplicates.size() * 2),
+                     Jp("個ありました。重複しないように振り分けされます。リンク情報に異常がある可能性があります。"));
     FailMsg(text.c_str(), 0, 0);
     for (const auto& [oldId, newId] : report.duplicates)
       MBarAddText("%016llx , %016llx\r\n", static_cast<unsigned long long>(oldId),

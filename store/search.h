@@ -35,14 +35,13 @@ constexpr int32_t kSearchNext = 1;
 constexpr int32_t kSearchLast = 2;
 constexpr int32_t kSearchPrevious = 3;
 
-DbStatus FindEntity(int32_t direction, int32_t maskFlags, int32_t classNo, int32_t layer, EntityId* id,
-                    Index** cursor);
+DbStatus FindEntity(int32_t direction, int32_t maskFlags, int32_t classNo, int32_t layer, EntityId* id, Index** cursor);
 // As FindEntity; mode and modeno must be equal (no wildcard).
 DbStatus FindEntityMasked(int32_t direction, int32_t maskFlags, int32_t mode, int32_t modeno, int32_t classNo,
                           int32_t layer, EntityId* id, Index** cursor);
 // As FindEntity; a non-zero kind asks for at least one subrecord of it.
-DbStatus FindEntityByAttributes(int32_t direction, int32_t maskFlags, int32_t classNo, int32_t layer,
-                                int32_t kind, EntityId* id, Index** cursor);
+DbStatus FindEntityByAttributes(int32_t direction, int32_t maskFlags, int32_t classNo, int32_t layer, int32_t kind,
+                                EntityId* id, Index** cursor);
 // Entities of exactly this mode and modeno, class 0 = any; no mask test.
 DbStatus FindEntityByKind(int32_t direction, int32_t mode, int32_t modeno, int32_t classNo, EntityId* id,
                           Index** cursor);

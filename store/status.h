@@ -13,10 +13,10 @@
 using DbStatus = int32_t;
 
 constexpr DbStatus MakeDbStatus(int source, int digit) {
-  return static_cast<DbStatus>(
-      0xD0000000u | static_cast<uint32_t>((source / 1000) % 10) << 24 |
-      static_cast<uint32_t>((source / 100) % 10) << 20 | static_cast<uint32_t>((source / 10) % 10) << 16 |
-      static_cast<uint32_t>(source % 10) << 12 | static_cast<uint32_t>(digit & 0xF) << 8);
+  return static_cast<DbStatus>(0xD0000000u | static_cast<uint32_t>((source / 1000) % 10) << 24 |
+                               static_cast<uint32_t>((source / 100) % 10) << 20 |
+                               static_cast<uint32_t>((source / 10) % 10) << 16 |
+                               static_cast<uint32_t>(source % 10) << 12 | static_cast<uint32_t>(digit & 0xF) << 8);
 }
 
 // True for a value in the status range (0xd0000000 and above as unsigned).

@@ -64,8 +64,7 @@ inline uint64_t GetIdNumber(EntityId id) { return id & kIdNumberMask; }
 inline int32_t GetIdModeNo(EntityId id) { return static_cast<int32_t>((id >> 56) & 0x3f); }
 inline int32_t GetIdMode(EntityId id) { return static_cast<int32_t>(id >> 62); }
 inline EntityId MakeEntityId(uint64_t number, int32_t mode, int32_t modeno) {
-  return (number & kIdNumberMask) | static_cast<uint64_t>(modeno & 0x3f) << 56 |
-         static_cast<uint64_t>(mode & 3) << 62;
+  return (number & kIdNumberMask) | static_cast<uint64_t>(modeno & 0x3f) << 56 | static_cast<uint64_t>(mode & 3) << 62;
 }
 
 // The short form: for a number of at most 0x7fffff, the number in bits 0-22
@@ -290,7 +289,7 @@ int FreeChainAt(Index** head);
 
 // Header fields.
 
-DbStatus SetEntityClass(Index* entity, int32_t classNo);       // 1..99
+DbStatus SetEntityClass(Index* entity, int32_t classNo);  // 1..99
 DbStatus GetEntityClass(const Index* entity, int32_t* classNo);
 DbStatus SetEntityLayer(Index* entity, int32_t layer);         // else layer 1
 DbStatus GetEntityLayer(const Index* entity, int32_t* layer);  // the whole word

@@ -14,7 +14,7 @@
 
 struct Index;
 
-constexpr int kMaxNumberTableSize = 256;  // indexed by mode * 64 + modeno
+constexpr int kMaxNumberTableSize = 256;      // indexed by mode * 64 + modeno
 constexpr int kEntityMaskTableSize = 192;     // type index 1..191
 constexpr int kLayerMaskTableSize = 1550;     // layer 1..1549
 constexpr int kModelDrawMaskTableSize = 128;  // modeno 1..63: model half, then draw half

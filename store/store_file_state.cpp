@@ -33,6 +33,4 @@ void ResetDbFileState() {
   ResetSubrecordHandlers();
 }
 
-int32_t DimensionCode(const DbFile* file) {
-  return file && file->parameterMode == 1 ? kDbCodeParameter : kDbCodeR;
-}
+int32_t DimensionCode(const DbFile* file) { return file && file->parameterMode == 1 ? kDbCodeParameter : kDbCodeR; }

@@ -34,5 +34,5 @@ void AppendSubrecordList(Index* entity, SubrecordNode* first, SubrecordNode* las
 // The walk of SetSubrecords and UpdateSubrecords: the i-th source overwrites
 // the i-th subrecord of the kind; sources beyond them are appended
 // (`append`) or end the call. Returns 0, or `failed` when a write fails.
-DbStatus WriteSubrecordsOfKind(Index* entity, int32_t kind, const void* const* sources, size_t count,
-                               bool append, DbStatus failed);
+DbStatus WriteSubrecordsOfKind(Index* entity, int32_t kind, const void* const* sources, size_t count, bool append,
+                               DbStatus failed);

@@ -1,9 +1,8 @@
-#include "store/dictionary.h"
-#include "store/value_lines.h"
-
 #include <cstring>
 
+#include "store/dictionary.h"
 #include "store/primitives.h"
+#include "store/value_lines.h"
 
 constexpr SubrecordKindEntry SubrecordDictionary[kSubrecordKindCount + 1] = {
     {"sheetno", 1, 4, nullptr},
@@ -191,7 +190,8 @@ constexpr SubrecordKindEntry SubrecordDictionary[kSubrecordKindCount + 1] = {
     {"vamo_code", 183, 1, nullptr},
     {"brep", 184, 200, nullptr},
     {"lsun", 185, 8, nullptr},
-    {"int186", 186, 4, nullptr},    {nullptr, 0, 0, nullptr},
+    {"int186", 186, 4, nullptr},
+    {nullptr, 0, 0, nullptr},
 };
 
 namespace {

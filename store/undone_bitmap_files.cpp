@@ -1,7 +1,8 @@
 // Deleting the temporary raster files of undone bitmap entities.
+#include <strings.h>
+
 #include <set>
 #include <string>
-#include <strings.h>
 
 #include "platform/jtext.h"
 #include "platform/paths.h"

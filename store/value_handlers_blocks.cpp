@@ -27,23 +27,40 @@ DbStatus ReadReals(DbFile* file, char* line, double* values, size_t count) {
 // any other kind.
 size_t RealCount(int32_t kind) {
   switch (kind) {
-    case kKindMat3: case kKindGrid: return 9;
-    case kKindMat4: return 16;
-    case kKindLoc: case kKindVec: case kKindDeptharea: case kKindHagoita: return 3;
-    case kKindDloc: case kKindDvec: return 2;
-    case kKindLoc2: return 6;
-    case kKindDloc2: return 4;
-    default: return 0;
+    case kKindMat3:
+    case kKindGrid:
+      return 9;
+    case kKindMat4:
+      return 16;
+    case kKindLoc:
+    case kKindVec:
+    case kKindDeptharea:
+    case kKindHagoita:
+      return 3;
+    case kKindDloc:
+    case kKindDvec:
+      return 2;
+    case kKindLoc2:
+      return 6;
+    case kKindDloc2:
+      return 4;
+    default:
+      return 0;
   }
 }
 
 size_t MaskSize(int32_t kind) {
   switch (kind) {
-    case kKindEntitymask: return kEntityMaskSize;
-    case kKindLayermask: return kLayerMaskSize;
-    case kKindModelmask: return kModelMaskSize;
-    case kKindDrawmask: return kDrawMaskSize;
-    default: return 0;
+    case kKindEntitymask:
+      return kEntityMaskSize;
+    case kKindLayermask:
+      return kLayerMaskSize;
+    case kKindModelmask:
+      return kModelMaskSize;
+    case kKindDrawmask:
+      return kDrawMaskSize;
+    default:
+      return 0;
   }
 }
 
@@ -170,8 +187,8 @@ DbStatus MeasureSizeHandler(int32_t kind, int32_t op, DbFile* file, void* data) 
     record.extra4 = kMeasureExtra4Default;
     record.extra5 = kMeasureExtra5Default;
     record.extra6 = kMeasureExtra6Default;
-    double* const before[] = {&record.arrow_w, &record.arrow_h, &record.dot,      &record.text_w,
-                              &record.text_h,  &record.round,   &record.text_oh,  &record.text_ow,
+    double* const before[] = {&record.arrow_w,  &record.arrow_h,  &record.dot,     &record.text_w,
+                              &record.text_h,   &record.round,    &record.text_oh, &record.text_ow,
                               &record.offset_u, &record.offset_d, &record.text_lr};
     double* const after[] = {&record.extra7, &record.extra1, &record.extra2, &record.extra3,
                              &record.extra4, &record.extra5, &record.extra6};

@@ -27,8 +27,8 @@ struct DbFile;
 
 // i32, an I line.
 constexpr int32_t kIntegerValueKinds[] = {
-    kKindPage, kKindAtflg, kKindAcflg2, kKindFl, kKindKai, kKindColor, kKindIndexcount, kKindModecount,
-    kKindEntitycount, kKindMode, kKindModeno, kKindRaster, kKindVersion, kKindInt, kKindNumber, kKindInt186,
+    kKindPage,        kKindAtflg, kKindAcflg2, kKindFl,     kKindKai,     kKindColor, kKindIndexcount, kKindModecount,
+    kKindEntitycount, kKindMode,  kKindModeno, kKindRaster, kKindVersion, kKindInt,   kKindNumber,     kKindInt186,
 };
 // f64, an R line.
 constexpr int32_t kRealValueKinds[] = {
@@ -44,8 +44,7 @@ constexpr int32_t kUnsignedValueKinds[] = {kKindUint, kKindFlag, kKindSwitch, kK
 constexpr int32_t kEntityRefKinds[] = {kKindKanidx, kKindEdakanidx, kKindBziidx, kKindIndex, kKindIno};
 // The low 32 bits of an EntityId whose high word is 0, an N line, remapped.
 constexpr int32_t kEntityRef32Kinds[] = {
-    kKindCrosno, kKindShinno, kKindKabeno, kKindAcdor,
-    kKindHbzino, kKindFbzino, kKindSbzino, kKindPartnew,
+    kKindCrosno, kKindShinno, kKindKabeno, kKindAcdor, kKindHbzino, kKindFbzino, kKindSbzino, kKindPartnew,
 };
 // Text kinds (dictionary size 1): the data is the EUC-JP text with its NUL.
 constexpr int32_t kTextValueKinds[] = {kKindString,  kKindName,     kKindFilename,
@@ -229,8 +228,8 @@ static_assert(sizeof(TempColorRecord) == 8 && offsetof(TempColorRecord, col) == 
 static_assert(sizeof(TempStyleRecord) == 8 && offsetof(TempStyleRecord, sty) == 4);
 static_assert(sizeof(T2dGroupNoRecord) == 8);
 static_assert(sizeof(NumberName) == 68);
-static_assert(sizeof(EntityMaskRecord) == 192 && sizeof(LayerMaskRecord) == 1550 &&
-              sizeof(ModelMaskRecord) == 64 && sizeof(DrawMaskRecord) == 64);
+static_assert(sizeof(EntityMaskRecord) == 192 && sizeof(LayerMaskRecord) == 1550 && sizeof(ModelMaskRecord) == 64 &&
+              sizeof(DrawMaskRecord) == 64);
 static_assert(sizeof(LayerAttrRecord) == 6200);
 static_assert(sizeof(MeasureSizeRecord) == 184 && offsetof(MeasureSizeRecord, arrow_w) == 8 &&
               offsetof(MeasureSizeRecord, extra1) == 24 && offsetof(MeasureSizeRecord, extra6) == 64 &&
@@ -257,24 +256,24 @@ DbStatus HexValueHandler(int32_t kind, int32_t op, DbFile* file, void* data);
 DbStatus UnsignedValueHandler(int32_t kind, int32_t op, DbFile* file, void* data);
 DbStatus EntityRefHandler(int32_t kind, int32_t op, DbFile* file, void* data);
 DbStatus EntityRef32Handler(int32_t kind, int32_t op, DbFile* file, void* data);
-DbStatus GroupStartHandler(int32_t kind, int32_t op, DbFile* file, void* data);    // 130 gfirst
-DbStatus FilePointerHandler(int32_t kind, int32_t op, DbFile* file, void* data);   // 121 filepointer
-DbStatus StyleHandler(int32_t kind, int32_t op, DbFile* file, void* data);         // 95 style
-DbStatus PartNoHandler(int32_t kind, int32_t op, DbFile* file, void* data);        // 104 partno
-DbStatus GroupHandler(int32_t kind, int32_t op, DbFile* file, void* data);         // 105 group
-DbStatus T2dGroupNoHandler(int32_t kind, int32_t op, DbFile* file, void* data);    // 181 t2dgroupno
+DbStatus GroupStartHandler(int32_t kind, int32_t op, DbFile* file, void* data);   // 130 gfirst
+DbStatus FilePointerHandler(int32_t kind, int32_t op, DbFile* file, void* data);  // 121 filepointer
+DbStatus StyleHandler(int32_t kind, int32_t op, DbFile* file, void* data);        // 95 style
+DbStatus PartNoHandler(int32_t kind, int32_t op, DbFile* file, void* data);       // 104 partno
+DbStatus GroupHandler(int32_t kind, int32_t op, DbFile* file, void* data);        // 105 group
+DbStatus T2dGroupNoHandler(int32_t kind, int32_t op, DbFile* file, void* data);   // 181 t2dgroupno
 // Rows of f64: mat3, grid, mat4, loc, vec, deptharea, hagoita, dloc, dvec,
 // loc2, dloc2.
 DbStatus RealArrayHandler(int32_t kind, int32_t op, DbFile* file, void* data);
-DbStatus IntPairHandler(int32_t kind, int32_t op, DbFile* file, void* data);       // 90 ploc, 93 pvec
-DbStatus TempAttributeHandler(int32_t kind, int32_t op, DbFile* file, void* data); // 176, 177
-DbStatus NumberNameHandler(int32_t kind, int32_t op, DbFile* file, void* data);    // 172 numbername
-DbStatus MaskHandler(int32_t kind, int32_t op, DbFile* file, void* data);          // 114..117
-DbStatus LayerAttrHandler(int32_t kind, int32_t op, DbFile* file, void* data);     // 127 layeratr
-DbStatus MeasureSizeHandler(int32_t kind, int32_t op, DbFile* file, void* data);   // 129 measuresize
-DbStatus MeasurePntHandler(int32_t kind, int32_t op, DbFile* file, void* data);    // 173 measurepnt
-DbStatus MeasureLinkHandler(int32_t kind, int32_t op, DbFile* file, void* data);   // 174 measurelink
-DbStatus MeasureApHandler(int32_t kind, int32_t op, DbFile* file, void* data);     // 175 measureap
+DbStatus IntPairHandler(int32_t kind, int32_t op, DbFile* file, void* data);        // 90 ploc, 93 pvec
+DbStatus TempAttributeHandler(int32_t kind, int32_t op, DbFile* file, void* data);  // 176, 177
+DbStatus NumberNameHandler(int32_t kind, int32_t op, DbFile* file, void* data);     // 172 numbername
+DbStatus MaskHandler(int32_t kind, int32_t op, DbFile* file, void* data);           // 114..117
+DbStatus LayerAttrHandler(int32_t kind, int32_t op, DbFile* file, void* data);      // 127 layeratr
+DbStatus MeasureSizeHandler(int32_t kind, int32_t op, DbFile* file, void* data);    // 129 measuresize
+DbStatus MeasurePntHandler(int32_t kind, int32_t op, DbFile* file, void* data);     // 173 measurepnt
+DbStatus MeasureLinkHandler(int32_t kind, int32_t op, DbFile* file, void* data);    // 174 measurelink
+DbStatus MeasureApHandler(int32_t kind, int32_t op, DbFile* file, void* data);      // 175 measureap
 
 // Installs the handlers above for their kinds (SetSubrecordHandler); called
 // by InstallSubrecordHandlers.

@@ -175,16 +175,16 @@ class OpenVRML {
   // keeps it, otherwise the primitive's colour number (and, for surfaces
   // and solids, its face colour) apply. All answer 1 when written or
   // skipped, unless said otherwise.
-  int WriteLine(int layer, const double rgb[3], bool fixed, const PLine* line);       // 123
-  int WriteArc(int layer, const double rgb[3], bool fixed, const PArc* arc);          // 125
+  int WriteLine(int layer, const double rgb[3], bool fixed, const PLine* line);  // 123
+  int WriteArc(int layer, const double rgb[3], bool fixed, const PArc* arc);     // 125
   // Arc of radius r about `centre` from `start` to `end` (radians) in the
   // plane with normal `normal`, angle 0 along `xdir`. 0 when the kernel
   // gives no points (nothing written).
-  int WriteArcLines(int layer, const double rgb[3], const Point3d& centre, double start, double end,
-                    double radius, const Point3d& xdir, const Point3d& normal);
+  int WriteArcLines(int layer, const double rgb[3], const Point3d& centre, double start, double end, double radius,
+                    const Point3d& xdir, const Point3d& normal);
   // Elliptic arc with radius a along `xdir` and b across it.
-  int WriteEllipseLines(int layer, const double rgb[3], const Point3d& centre, double start,
-                        double end, double a, double b, const Point3d& xdir, const Point3d& normal);
+  int WriteEllipseLines(int layer, const double rgb[3], const Point3d& centre, double start, double end, double a,
+                        double b, const Point3d& xdir, const Point3d& normal);
   // A disc sector (triangle fan) from `startDeg` to `endDeg` (degrees).
   //
   // The end faces of a closed solid give `outward`, a direction pointing
@@ -192,31 +192,30 @@ class OpenVRML {
   // sense of the points shows the face's front), so that every face of a
   // closed solid faces out. Without it a face keeps the sense it is built
   // with.
-  int WriteFan(int layer, const double rgb[3], const Point3d& centre, const Point3d& normal,
-               const Point3d& xdir, double radius, double startDeg, double endDeg,
-               const Point3d* outward = nullptr);
+  int WriteFan(int layer, const double rgb[3], const Point3d& centre, const Point3d& normal, const Point3d& xdir,
+               double radius, double startDeg, double endDeg, const Point3d* outward = nullptr);
   int WriteRectangle(int layer, const double rgb[3], bool fixed, const SCircle* rect,
                      const Point3d* outward = nullptr);  // 142
   int WritePolygon(int layer, const double rgb[3], bool fixed, const SPolygon* polygon,
-                   const Point3d* outward = nullptr);  // 144
-  int WriteSphere(int layer, const double rgb[3], bool fixed, const SBall* ball);       // 151
+                   const Point3d* outward = nullptr);                              // 144
+  int WriteSphere(int layer, const double rgb[3], bool fixed, const SBall* ball);  // 151
   // A ball marking a line end, sized by the measure-size record.
   int WriteEndMarker(int layer, const double rgb[3], const Point3d& point);
   // 0 for fewer than 2 points or a polyline not drawn as lines.
   int WritePolylineLines(int layer, const double rgb[3], bool fixed, const SPolyline* polyline);
   // 154; 0 for a polygon of other than 3 or 4 points.
   int WriteSpolyline(int layer, const double rgb[3], bool fixed, const SPolyline* polyline);
-  int WriteBrep(int layer, const double rgb[3], bool fixed, const Brep* brep);          // 184
+  int WriteBrep(int layer, const double rgb[3], bool fixed, const Brep* brep);  // 184
   // Every three points (in order) as one complete Shape with its own
   // appearance, in the given colour; a trailing rest of fewer than three
   // points is ignored. Returns 1.
   int WriteTriangleShapes(int layer, const double rgb[3], const Point3d* points, size_t count);
-  int WriteSline2(int layer, const double rgb[3], bool fixed, const SLine2* solid);        // 145
-  int WriteScircle2(int layer, const double rgb[3], bool fixed, const SCircle2* solid);    // 146
-  int WriteSarc2(int layer, const double rgb[3], bool fixed, const SArc2* solid);          // 147
+  int WriteSline2(int layer, const double rgb[3], bool fixed, const SLine2* solid);            // 145
+  int WriteScircle2(int layer, const double rgb[3], bool fixed, const SCircle2* solid);        // 146
+  int WriteSarc2(int layer, const double rgb[3], bool fixed, const SArc2* solid);              // 147
   int WriteSrectangle2(int layer, const double rgb[3], bool fixed, const SRectangle2* solid);  // 148
-  int WriteSfan2(int layer, const double rgb[3], bool fixed, const SFan2* solid);          // 149
-  int WriteSpolygon2(int layer, const double rgb[3], bool fixed, const SPolygon2* solid);  // 150
+  int WriteSfan2(int layer, const double rgb[3], bool fixed, const SFan2* solid);              // 149
+  int WriteSpolygon2(int layer, const double rgb[3], bool fixed, const SPolygon2* solid);      // 150
   int WriteSrectcircle(int layer, const double rgb[3], bool fixed, const SRectCircle* solid);  // 153
   int WriteSrectangle8(int layer, const double rgb[3], bool fixed, const SRectangle8* solid);  // 157
 
@@ -226,13 +225,12 @@ class OpenVRML {
   // last ring of the one before. `outward`: the mesh is the side of a
   // closed body (a tube, straight or bent); its faces are turned to face
   // out of it. Returns 1.
-  int WriteRingMesh(int layer, const double rgb[3], const Point3d* mesh, int ringCount,
-                    const int* sizes, bool outward = false);
+  int WriteRingMesh(int layer, const double rgb[3], const Point3d* mesh, int ringCount, const int* sizes,
+                    bool outward = false);
   // The faces between two edge paths. `outward`: the band is a side of a
   // closed body whose first section is centred on `a.startCentre`; its
   // faces are turned to face away from that centre. Returns 1.
-  int WriteBand(int layer, const double rgb[3], const VrmlBandPath& a, const VrmlBandPath& b,
-                bool outward = false);
+  int WriteBand(int layer, const double rgb[3], const VrmlBandPath& a, const VrmlBandPath& b, bool outward = false);
   // One step along two paths of nA and nB points: the next face between
   // point i of A (index i) and point j of B (index nA + j), advancing i and
   // j. face[0..2] (triangle) or face[0..3] (quad); *triangle tells which.
@@ -267,18 +265,18 @@ class OpenVRML {
   void ApplyColor(bool fixed, int number, uint32_t colourWord, double rgb[3]) const;
   bool LinesWanted() const;
   // `centre` (may be null): turn the faces to face away from it.
-  int WriteBandPoints(int layer, const double rgb[3], const Point3d* a, int nA, const Point3d* b,
-                      int nB, const Point3d* centre);
+  int WriteBandPoints(int layer, const double rgb[3], const Point3d* a, int nA, const Point3d* b, int nB,
+                      const Point3d* centre);
 
   // Fields, in the order of the writer's data model.
   double m_divisionPitch = 20.0;  // chord of every arc tessellation (model units)
   int m_minSegments = 8;
   int m_maxSegments = 180;
-  double m_outputScale = 1.0;     // model millimetres to output units
-  double m_textScale = 0.02;      // paper size / text scale = model size
-  double m_sizeFactor = 20.0;     // factor of texts of size mode 2
-  FILE* m_file = nullptr;                // the stream of m_output while open
-  std::unique_ptr<AtomicFile> m_output;  // the file being written
+  double m_outputScale = 1.0;                        // model millimetres to output units
+  double m_textScale = 0.02;                         // paper size / text scale = model size
+  double m_sizeFactor = 20.0;                        // factor of texts of size mode 2
+  FILE* m_file = nullptr;                            // the stream of m_output while open
+  std::unique_ptr<AtomicFile> m_output;              // the file being written
   const MeasureSizeRecord* m_measureSize = nullptr;  // of the entity being written
   Database* m_database = nullptr;
   const VrmlVisibilityMap* m_visibility = nullptr;

@@ -37,14 +37,13 @@ constexpr int kMeshShapePointLimit = 510;
 constexpr int kMaxPolygonVertices = 182;
 
 // The colour word's bits.
-constexpr uint32_t kNoFaces = kSurHidden;          // bit 31
-constexpr uint32_t kPolylineAsLines = 0x10u;        // bit 4 of a spolyline's word
+constexpr uint32_t kNoFaces = kSurHidden;     // bit 31
+constexpr uint32_t kPolylineAsLines = 0x10u;  // bit 4 of a spolyline's word
 
 // Mark-word bits of lines and arcs.
-constexpr uint32_t kDimensionText = kMeaN;         // bit 27
-constexpr uint32_t kStartMarker = kMeaStartMask;   // bits 19-24
-constexpr uint32_t kEndMarker = kMeaEndMask;       // bits 13-18
-
+constexpr uint32_t kDimensionText = kMeaN;        // bit 27
+constexpr uint32_t kStartMarker = kMeaStartMask;  // bits 19-24
+constexpr uint32_t kEndMarker = kMeaEndMask;      // bits 13-18
 
 // Arc points (at most kArcBufferPoints) by the kernel's arc rule; 0 or a
 // negative count when the kernel refuses the input.
@@ -92,9 +91,7 @@ bool HasGeometryInRange(const SubrecordNode* node) {
 }
 
 // The face colour number of a colour word (bits 5-20).
-int FaceColorNumber(uint32_t word) {
-  return static_cast<int>((word & kSurFillColorMask) >> kSurFillColorShift);
-}
+int FaceColorNumber(uint32_t word) { return static_cast<int>((word & kSurFillColorMask) >> kSurFillColorShift); }
 
 // The normal of a curve's plane from its two in-plane axes.
 Point3d CurveNormal(const double x[3], const double y[3]) {
@@ -165,8 +162,7 @@ Point3d AreaVector(const Point3d* points, int n) {
 // end (into the body at the first section, out of it at the second). When
 // that way runs across the axis (a body bent back on itself), the stored
 // directions are taken to point from the first section to the second.
-void EndOutwards(const double o0[3], const double z0[3], const double o1[3], const double z1[3],
-                 Point3d out[2]) {
+void EndOutwards(const double o0[3], const double z0[3], const double o1[3], const double z1[3], Point3d out[2]) {
   const Point3d run = Minus(PointFromArray(o1), PointFromArray(o0));
   const double runLength = std::sqrt(DotProduct(run, run));
   const double* z[2] = {z0, z1};
@@ -182,28 +178,51 @@ void EndOutwards(const double o0[3], const double z0[3], const double o1[3], con
 // The minimum size of each drawn kind's block.
 size_t BlockSize(int32_t kind) {
   switch (kind) {
-    case kKindPline: return sizeof(PLine);
-    case kKindPcircle: return sizeof(PCircle);
-    case kKindParc: return sizeof(PArc);
-    case kKindPtext: return sizeof(PText);
-    case kKindScircle: case kKindSrectangle: return sizeof(SCircle);
-    case kKindSarc: return sizeof(SArc);
-    case kKindSfan: return sizeof(SFan);
-    case kKindSpolygon: return sizeof(SPolygon);
-    case kKindSline2: return sizeof(SLine2);
-    case kKindScircle2: return sizeof(SCircle2);
-    case kKindSarc2: return sizeof(SArc2);
-    case kKindSrectangle2: return sizeof(SRectangle2);
-    case kKindSfan2: return sizeof(SFan2);
-    case kKindSpolygon2: return sizeof(SPolygon2);
-    case kKindSball: return sizeof(SBall);
-    case kKindSrectcircle: return sizeof(SRectCircle);
-    case kKindSpolyline: return sizeof(SPolyline);
-    case kKindSrectangle8: return sizeof(SRectangle8);
-    case kKindPellipse: return sizeof(PEllipse);
-    case kKindPelliparc: return sizeof(PEllipArc);
-    case kKindBrep: return sizeof(Brep);
-    default: return 0;
+    case kKindPline:
+      return sizeof(PLine);
+    case kKindPcircle:
+      return sizeof(PCircle);
+    case kKindParc:
+      return sizeof(PArc);
+    case kKindPtext:
+      return sizeof(PText);
+    case kKindScircle:
+    case kKindSrectangle:
+      return sizeof(SCircle);
+    case kKindSarc:
+      return sizeof(SArc);
+    case kKindSfan:
+      return sizeof(SFan);
+    case kKindSpolygon:
+      return sizeof(SPolygon);
+    case kKindSline2:
+      return sizeof(SLine2);
+    case kKindScircle2:
+      return sizeof(SCircle2);
+    case kKindSarc2:
+      return sizeof(SArc2);
+    case kKindSrectangle2:
+      return sizeof(SRectangle2);
+    case kKindSfan2:
+      return sizeof(SFan2);
+    case kKindSpolygon2:
+      return sizeof(SPolygon2);
+    case kKindSball:
+      return sizeof(SBall);
+    case kKindSrectcircle:
+      return sizeof(SRectCircle);
+    case kKindSpolyline:
+      return sizeof(SPolyline);
+    case kKindSrectangle8:
+      return sizeof(SRectangle8);
+    case kKindPellipse:
+      return sizeof(PEllipse);
+    case kKindPelliparc:
+      return sizeof(PEllipArc);
+    case kKindBrep:
+      return sizeof(Brep);
+    default:
+      return 0;
   }
 }
 
@@ -278,8 +297,7 @@ int OpenVRML::WriteEntity(const Index* entity) {
   if (temporary) {
     fixed = true;
     if (temporary->col > 0) number = temporary->col;
-  } else if (const auto* own = static_cast<const int32_t*>(
-                 FirstSubrecordData(entity, kKindColor, sizeof(int32_t)))) {
+  } else if (const auto* own = static_cast<const int32_t*>(FirstSubrecordData(entity, kKindColor, sizeof(int32_t)))) {
     if (*own > 0) number = *own;
   }
 
@@ -294,8 +312,8 @@ int OpenVRML::WriteEntity(const Index* entity) {
   double rgb[3] = {0.8, 0.8, 0.8};
   GetColor(number, rgb);
 
-  const auto* measure = static_cast<const MeasureSizeRecord*>(
-      FirstSubrecordData(entity, kKindMeasuresize, sizeof(MeasureSizeRecord)));
+  const auto* measure =
+      static_cast<const MeasureSizeRecord*>(FirstSubrecordData(entity, kKindMeasuresize, sizeof(MeasureSizeRecord)));
   m_measureSize = measure ? measure : &MeasureSizeBlock;
 
   const bool figureGroup = FirstSubrecordData(entity, kKindFiggroupno, 0) != nullptr;
@@ -394,8 +412,8 @@ int OpenVRML::WriteEntity(const Index* entity) {
       case kKindPelliparc: {
         const auto& r = *static_cast<const PEllipArc*>(data);
         ApplyColor(fixed, r.col, 0, c);
-        WriteEllipseLines(layer, c, PointFromArray(r.o), r.s * kRadiansPerDegree, r.e * kRadiansPerDegree,
-                          r.r[0], r.r[1], PointFromArray(r.x), CurveNormal(r.x, r.y));
+        WriteEllipseLines(layer, c, PointFromArray(r.o), r.s * kRadiansPerDegree, r.e * kRadiansPerDegree, r.r[0],
+                          r.r[1], PointFromArray(r.x), CurveNormal(r.x, r.y));
         break;
       }
       case kKindBrep:
@@ -457,8 +475,8 @@ int OpenVRML::WriteArc(int layer, const double rgb[3], bool fixed, const PArc* a
   if (arc->mea & kDimensionText) {
     PText label;
     char labelText[kDimensionLabelSize];
-    if (FillAngleDimensionRecord(arc, m_measureSize, UnitMatrix, UnitMatrix, &label, labelText,
-                                 sizeof labelText) == 0 &&
+    if (FillAngleDimensionRecord(arc, m_measureSize, UnitMatrix, UnitMatrix, &label, labelText, sizeof labelText) ==
+            0 &&
         WriteText(layer, c, fixed, &label, false) == 0) {
       return 0;
     }
@@ -473,8 +491,8 @@ int OpenVRML::WriteArc(int layer, const double rgb[3], bool fixed, const PArc* a
   return 1;
 }
 
-int OpenVRML::WriteArcLines(int layer, const double rgb[3], const Point3d& centre, double start,
-                            double end, double radius, const Point3d& xdir, const Point3d& normal) {
+int OpenVRML::WriteArcLines(int layer, const double rgb[3], const Point3d& centre, double start, double end,
+                            double radius, const Point3d& xdir, const Point3d& normal) {
   (void)layer;
   if (!m_file) return 1;
   if (!LinesWanted()) return 1;
@@ -487,17 +505,16 @@ int OpenVRML::WriteArcLines(int layer, const double rgb[3], const Point3d& centr
   return 1;
 }
 
-int OpenVRML::WriteEllipseLines(int layer, const double rgb[3], const Point3d& centre, double start,
-                                double end, double a, double b, const Point3d& xdir,
-                                const Point3d& normal) {
+int OpenVRML::WriteEllipseLines(int layer, const double rgb[3], const Point3d& centre, double start, double end,
+                                double a, double b, const Point3d& xdir, const Point3d& normal) {
   (void)layer;
   if (!m_file) return 1;
   if (!LinesWanted()) return 1;
   Point3d points[kArcBufferPoints];
   int n;
   {
-    n = TessellateEllipseArc3D(centre, xdir, normal, start, end, a, b, 0.0, 0.0, m_divisionPitch,
-                               UnitMatrix, Tessellation(), points);
+    n = TessellateEllipseArc3D(centre, xdir, normal, start, end, a, b, 0.0, 0.0, m_divisionPitch, UnitMatrix,
+                               Tessellation(), points);
   }
   if (n < 1) return 0;
   PutShapeHead("IndexedLineSet");
@@ -506,8 +523,7 @@ int OpenVRML::WriteEllipseLines(int layer, const double rgb[3], const Point3d& c
   return 1;
 }
 
-int OpenVRML::WritePolylineLines(int layer, const double rgb[3], bool fixed,
-                                 const SPolyline* polyline) {
+int OpenVRML::WritePolylineLines(int layer, const double rgb[3], bool fixed, const SPolyline* polyline) {
   (void)layer;
   if (!polyline || polyline->cnt < 2 || !polyline->p || !(polyline->head.sur & kPolylineAsLines)) {
     return 0;
@@ -545,12 +561,11 @@ int OpenVRML::WriteEndMarker(int layer, const double rgb[3], const Point3d& poin
 // Surfaces.
 
 int OpenVRML::WriteFan(int layer, const double rgb[3], const Point3d& centre, const Point3d& normal,
-                       const Point3d& xdir, double radius, double startDeg, double endDeg,
-                       const Point3d* outward) {
+                       const Point3d& xdir, double radius, double startDeg, double endDeg, const Point3d* outward) {
   if (!m_file) return 1;
   Point3d points[kArcBufferPoints + 1];
-  int n = ArcPoints(centre, startDeg * kRadiansPerDegree, endDeg * kRadiansPerDegree, radius, xdir,
-                    normal, Tessellation(), points);
+  int n = ArcPoints(centre, startDeg * kRadiansPerDegree, endDeg * kRadiansPerDegree, radius, xdir, normal,
+                    Tessellation(), points);
   if (n < 0) n = 0;
   // The faces (centre, i, i + 1) turn as the arc does, about the centre.
   bool turned = false;
@@ -579,14 +594,14 @@ int OpenVRML::WriteFan(int layer, const double rgb[3], const Point3d& centre, co
   return 1;
 }
 
-int OpenVRML::WriteRectangle(int layer, const double rgb[3], bool fixed, const SCircle* rect,
-                             const Point3d* outward) {
+int OpenVRML::WriteRectangle(int layer, const double rgb[3], bool fixed, const SCircle* rect, const Point3d* outward) {
   if (!m_file || !rect) return 1;
   if (rect->head.sur & kNoFaces) return 1;
   double c[3] = {rgb[0], rgb[1], rgb[2]};
   ApplyColor(fixed, rect->head.col, rect->head.sur, c);
   Point3d corners[4];
-  RectCornersInFrame(PointFromArray(rect->o), PointFromArray(rect->x), PointFromArray(rect->z), rect->r[0], rect->r[1], corners);
+  RectCornersInFrame(PointFromArray(rect->o), PointFromArray(rect->x), PointFromArray(rect->z), rect->r[0], rect->r[1],
+                     corners);
   PutShapeHead("IndexedFaceSet");
   for (int i = 0; i < 4; ++i) PutPoint(corners[i], i == 0);
   std::fputs("]\n", m_file);
@@ -606,7 +621,8 @@ int OpenVRML::WritePolygon(int layer, const double rgb[3], bool fixed, const SPo
   const int n = polygon->n > kMaxPolygonVertices ? kMaxPolygonVertices : polygon->n;
   Point3d vertices[kMaxPolygonVertices];
   // Fewer than three vertices make no face: nothing to write.
-  if (RegularPolygonInFrame(PointFromArray(polygon->o), PointFromArray(polygon->x), PointFromArray(polygon->z), polygon->r, n, vertices) != 0) {
+  if (RegularPolygonInFrame(PointFromArray(polygon->o), PointFromArray(polygon->x), PointFromArray(polygon->z),
+                            polygon->r, n, vertices) != 0) {
     return 1;
   }
   PutShapeHead("IndexedFaceSet");
@@ -644,8 +660,7 @@ int OpenVRML::WriteSpolyline(int layer, const double rgb[3], bool fixed, const S
   }
   std::fputs("]\n", m_file);
   std::fputs("\t\t}\n", m_file);
-  std::fputs(polyline->cnt == 3 ? "\t\tcoordIndex [ 0 1 2 -1 ]\n" : "\t\tcoordIndex [ 0 1 2 3 -1 ]\n",
-             m_file);
+  std::fputs(polyline->cnt == 3 ? "\t\tcoordIndex [ 0 1 2 -1 ]\n" : "\t\tcoordIndex [ 0 1 2 3 -1 ]\n", m_file);
   PutFaceTail(layer, c);
   return 1;
 }
@@ -738,8 +753,8 @@ void RingPairFaces(int a, int c, Face face) {
 
 }  // namespace
 
-int OpenVRML::WriteRingMesh(int layer, const double rgb[3], const Point3d* mesh, int ringCount,
-                            const int* sizes, bool outward) {
+int OpenVRML::WriteRingMesh(int layer, const double rgb[3], const Point3d* mesh, int ringCount, const int* sizes,
+                            bool outward) {
   if (!m_file || !mesh || !sizes || ringCount < 1) return 1;
   // A ring never holds more than a mesh column.
   const auto ringSize = [sizes](int r) {
@@ -883,8 +898,8 @@ int OpenVRML::NextBandFace(int* i, int* j, int nA, int nB, int face[4], bool* tr
   return -1;
 }
 
-int OpenVRML::WriteBandPoints(int layer, const double rgb[3], const Point3d* a, int nA,
-                              const Point3d* b, int nB, const Point3d* centre) {
+int OpenVRML::WriteBandPoints(int layer, const double rgb[3], const Point3d* a, int nA, const Point3d* b, int nB,
+                              const Point3d* centre) {
   if (nA < 0) nA = 0;
   if (nB < 0) nB = 0;
   // The faces all turn alike (A forwards, over to B, B backwards): the
@@ -932,17 +947,14 @@ int OpenVRML::WriteBandPoints(int layer, const double rgb[3], const Point3d* a, 
   return 1;
 }
 
-int OpenVRML::WriteBand(int layer, const double rgb[3], const VrmlBandPath& a, const VrmlBandPath& b,
-                        bool outward) {
+int OpenVRML::WriteBand(int layer, const double rgb[3], const VrmlBandPath& a, const VrmlBandPath& b, bool outward) {
   if (!m_file) return 1;
   Point3d* pathA = KernelPointBuffers[0];
   Point3d* pathB = KernelPointBuffers[1];
-  const int nA = ConnectionPathPoints(a.start, a.startDir, a.startCentre, a.end, a.endDir, a.endCentre,
-                                      a.radius, a.joint, m_divisionPitch, Tessellation(), UnitMatrix, UnitMatrix,
-                                      pathA, nullptr);
-  const int nB = ConnectionPathPoints(b.start, b.startDir, b.startCentre, b.end, b.endDir, b.endCentre,
-                                      b.radius, b.joint, m_divisionPitch, Tessellation(), UnitMatrix, UnitMatrix,
-                                      pathB, nullptr);
+  const int nA = ConnectionPathPoints(a.start, a.startDir, a.startCentre, a.end, a.endDir, a.endCentre, a.radius,
+                                      a.joint, m_divisionPitch, Tessellation(), UnitMatrix, UnitMatrix, pathA, nullptr);
+  const int nB = ConnectionPathPoints(b.start, b.startDir, b.startCentre, b.end, b.endDir, b.endCentre, b.radius,
+                                      b.joint, m_divisionPitch, Tessellation(), UnitMatrix, UnitMatrix, pathB, nullptr);
   return WriteBandPoints(layer, rgb, pathA, nA, pathB, nB, outward ? &a.startCentre : nullptr);
 }
 
@@ -963,10 +975,25 @@ int OpenVRML::WriteSline2(int layer, const double rgb[3], bool fixed, const SLin
   for (int k = 0; k < 2; ++k) {
     Point3d reference;
     UnitCrossProduct(PointFromArray(ends[k]->x), PointFromArray(ends[k]->z), &reference);
-    CentredSegmentOnAxis(PointFromArray(ends[k]->o), PointFromArray(ends[k]->x), reference, ends[k]->w, &first[k], &second[k]);
+    CentredSegmentOnAxis(PointFromArray(ends[k]->o), PointFromArray(ends[k]->x), reference, ends[k]->w, &first[k],
+                         &second[k]);
   }
-  VrmlBandPath a{first[0], PointFromArray(e0->z), PointFromArray(e0->o), first[1], PointFromArray(e1->z), PointFromArray(e1->o), solid->l[0], solid->r[0]};
-  VrmlBandPath b{second[0], PointFromArray(e0->z), PointFromArray(e0->o), second[1], PointFromArray(e1->z), PointFromArray(e1->o), solid->l[1], solid->r[1]};
+  VrmlBandPath a{first[0],
+                 PointFromArray(e0->z),
+                 PointFromArray(e0->o),
+                 first[1],
+                 PointFromArray(e1->z),
+                 PointFromArray(e1->o),
+                 solid->l[0],
+                 solid->r[0]};
+  VrmlBandPath b{second[0],
+                 PointFromArray(e0->z),
+                 PointFromArray(e0->o),
+                 second[1],
+                 PointFromArray(e1->z),
+                 PointFromArray(e1->o),
+                 solid->l[1],
+                 solid->r[1]};
   return WriteBand(layer, c, a, b);
 }
 
@@ -981,10 +1008,10 @@ int OpenVRML::WriteScircle2(int layer, const double rgb[3], bool fixed, const SC
     int columns = 0, pathCount = 0, cornerCount = 0;
     int rows[kMeshRows] = {};
     {
-      ConnectionBodyViewMesh(PointFromArray(e0->o), PointFromArray(e0->z), e0->r[0], PointFromArray(e1->o), PointFromArray(e1->z), e1->r[0], solid->r,
-                             solid->l, m_divisionPitch, Tessellation(), UnitMatrix, UnitMatrix, KernelWorkMesh, &columns,
-                             rows, &pathCount, KernelPointBuffers[0], &cornerCount,
-                             KernelPointBuffers[1]);
+      ConnectionBodyViewMesh(PointFromArray(e0->o), PointFromArray(e0->z), e0->r[0], PointFromArray(e1->o),
+                             PointFromArray(e1->z), e1->r[0], solid->r, solid->l, m_divisionPitch, Tessellation(),
+                             UnitMatrix, UnitMatrix, KernelWorkMesh, &columns, rows, &pathCount, KernelPointBuffers[0],
+                             &cornerCount, KernelPointBuffers[1]);
     }
     WriteRingMesh(layer, c, KernelWorkMesh, columns, rows, true);
   }
@@ -1012,10 +1039,11 @@ int OpenVRML::WriteSarc2(int layer, const double rgb[3], bool fixed, const SArc2
   int columns = 0, pathCount = 0, cornerCount = 0;
   int rows[kMeshRows] = {};
   {
-    ConnectionBodyMesh(PointFromArray(e0->o), PointFromArray(e0->z), PointFromArray(e0->x), e0->r[0], PointFromArray(e1->o), PointFromArray(e1->z), PointFromArray(e1->x), e1->r[0],
-                       e0->s * kRadiansPerDegree, e0->e * kRadiansPerDegree, 0, solid->r, solid->l,
-                       m_divisionPitch, Tessellation(), UnitMatrix, UnitMatrix, KernelWorkMesh, &columns, rows,
-                       &pathCount, KernelPointBuffers[0], &cornerCount, KernelPointBuffers[1]);
+    ConnectionBodyMesh(PointFromArray(e0->o), PointFromArray(e0->z), PointFromArray(e0->x), e0->r[0],
+                       PointFromArray(e1->o), PointFromArray(e1->z), PointFromArray(e1->x), e1->r[0],
+                       e0->s * kRadiansPerDegree, e0->e * kRadiansPerDegree, 0, solid->r, solid->l, m_divisionPitch,
+                       Tessellation(), UnitMatrix, UnitMatrix, KernelWorkMesh, &columns, rows, &pathCount,
+                       KernelPointBuffers[0], &cornerCount, KernelPointBuffers[1]);
   }
   return WriteRingMesh(layer, c, KernelWorkMesh, columns, rows);
 }
@@ -1031,10 +1059,11 @@ int OpenVRML::WriteSfan2(int layer, const double rgb[3], bool fixed, const SFan2
     int columns = 0, pathCount = 0, cornerCount = 0;
     int rows[kMeshRows] = {};
     {
-      ConnectionBodyMesh(PointFromArray(e0->o), PointFromArray(e0->z), PointFromArray(e0->x), e0->r[0], PointFromArray(e1->o), PointFromArray(e1->z), PointFromArray(e1->x),
-                         e1->r[0], e0->s * kRadiansPerDegree, e0->e * kRadiansPerDegree, 1, solid->r,
-                         solid->l, m_divisionPitch, Tessellation(), UnitMatrix, UnitMatrix, KernelWorkMesh, &columns,
-                         rows, &pathCount, KernelPointBuffers[0], &cornerCount, KernelPointBuffers[1]);
+      ConnectionBodyMesh(PointFromArray(e0->o), PointFromArray(e0->z), PointFromArray(e0->x), e0->r[0],
+                         PointFromArray(e1->o), PointFromArray(e1->z), PointFromArray(e1->x), e1->r[0],
+                         e0->s * kRadiansPerDegree, e0->e * kRadiansPerDegree, 1, solid->r, solid->l, m_divisionPitch,
+                         Tessellation(), UnitMatrix, UnitMatrix, KernelWorkMesh, &columns, rows, &pathCount,
+                         KernelPointBuffers[0], &cornerCount, KernelPointBuffers[1]);
     }
     WriteRingMesh(layer, c, KernelWorkMesh, columns, rows, true);
   }
@@ -1069,8 +1098,22 @@ int OpenVRML::WriteSpolygon2(int layer, const double rgb[3], bool fixed, const S
         RegularPolygonInFrame(PointFromArray(e1->o), PointFromArray(e1->x), PointFromArray(e1->z), e1->r, n, v1) == 0) {
       for (int i = 0; i < n; ++i) {
         const int k = (i + 1) % n;
-        const VrmlBandPath a{v0[i], PointFromArray(e0->z), PointFromArray(e0->o), v1[i], PointFromArray(e1->z), PointFromArray(e1->o), solid->l, solid->r};
-        const VrmlBandPath b{v0[k], PointFromArray(e0->z), PointFromArray(e0->o), v1[k], PointFromArray(e1->z), PointFromArray(e1->o), solid->l, solid->r};
+        const VrmlBandPath a{v0[i],
+                             PointFromArray(e0->z),
+                             PointFromArray(e0->o),
+                             v1[i],
+                             PointFromArray(e1->z),
+                             PointFromArray(e1->o),
+                             solid->l,
+                             solid->r};
+        const VrmlBandPath b{v0[k],
+                             PointFromArray(e0->z),
+                             PointFromArray(e0->o),
+                             v1[k],
+                             PointFromArray(e1->z),
+                             PointFromArray(e1->o),
+                             solid->l,
+                             solid->r};
         WriteBand(layer, c, a, b, true);
       }
     }
@@ -1099,8 +1142,8 @@ struct BoxEnds {
 // Four side faces of a box body and its two end rectangles; `corner8`
 // holds the eight corner directions of a srectangle8 (null: the sections'
 // own directions).
-static int WriteBoxBody(OpenVRML* writer, int layer, const double rgb[3], bool fixed,
-                        const SRectangle2* solid, const double (*corner8)[4][3]) {
+static int WriteBoxBody(OpenVRML* writer, int layer, const double rgb[3], bool fixed, const SRectangle2* solid,
+                        const double (*corner8)[4][3]) {
   const SCircle* e[2] = {&solid->s[0], &solid->s[1]};
   int ends[2] = {0, 1};
   if (RunsBackwards(e[0]->o, e[0]->z, e[1]->o, e[1]->z)) {
@@ -1111,7 +1154,8 @@ static int WriteBoxBody(OpenVRML* writer, int layer, const double rgb[3], bool f
   for (int k = 0; k < 2; ++k) {
     const SCircle* s = e[ends[k]];
     box.end[k] = s;
-    RectCornersInFrame(PointFromArray(s->o), PointFromArray(s->x), PointFromArray(s->z), s->r[0], s->r[1], box.corners[k]);
+    RectCornersInFrame(PointFromArray(s->o), PointFromArray(s->x), PointFromArray(s->z), s->r[0], s->r[1],
+                       box.corners[k]);
     for (int i = 0; i < 4; ++i) {
       box.dirs[k][i] = corner8 ? PointFromArray(corner8[ends[k]][i]) : PointFromArray(s->z);
     }
@@ -1126,10 +1170,12 @@ static int WriteBoxBody(OpenVRML* writer, int layer, const double rgb[3], bool f
       if (face != 0) writer->GetColor(face, c);
     }
     const int k = (i + 1) % 4;
-    const VrmlBandPath a{box.corners[0][i], box.dirs[0][i], PointFromArray(box.end[0]->o), box.corners[1][i],
-                         box.dirs[1][i],    PointFromArray(box.end[1]->o), solid->l[i],     solid->r[i]};
-    const VrmlBandPath b{box.corners[0][k], box.dirs[0][k], PointFromArray(box.end[0]->o), box.corners[1][k],
-                         box.dirs[1][k],    PointFromArray(box.end[1]->o), solid->l[k],     solid->r[k]};
+    const VrmlBandPath a{box.corners[0][i], box.dirs[0][i], PointFromArray(box.end[0]->o),
+                         box.corners[1][i], box.dirs[1][i], PointFromArray(box.end[1]->o),
+                         solid->l[i],       solid->r[i]};
+    const VrmlBandPath b{box.corners[0][k], box.dirs[0][k], PointFromArray(box.end[0]->o),
+                         box.corners[1][k], box.dirs[1][k], PointFromArray(box.end[1]->o),
+                         solid->l[k],       solid->r[k]};
     writer->WriteBand(layer, c, a, b, true);
   }
   double base[3] = {rgb[0], rgb[1], rgb[2]};
@@ -1161,7 +1207,8 @@ int OpenVRML::WriteSrectcircle(int layer, const double rgb[3], bool fixed, const
     double c[3] = {rgb[0], rgb[1], rgb[2]};
     ApplyColor(fixed, solid->head.col, solid->head.sur, c);
     Point3d corners[4];
-    RectCornersInFrame(PointFromArray(rect.o), PointFromArray(rect.x), PointFromArray(rect.z), rect.r[0], rect.r[1], corners);
+    RectCornersInFrame(PointFromArray(rect.o), PointFromArray(rect.x), PointFromArray(rect.z), rect.r[0], rect.r[1],
+                       corners);
     // The circle's quarter points in its own frame: X along its first
     // direction, Y = normal x X.
     Point3d x, y, n;
@@ -1173,8 +1220,7 @@ int OpenVRML::WriteSrectcircle(int layer, const double rgb[3], bool fixed, const
     for (int k = 0; k < 4; ++k) {
       const double cs = k == 0 ? 1.0 : k == 2 ? -1.0 : 0.0;
       const double sn = k == 1 ? 1.0 : k == 3 ? -1.0 : 0.0;
-      quarter[k] = Point3d{circle.o[0] + radius * (cs * x.x + sn * y.x),
-                           circle.o[1] + radius * (cs * x.y + sn * y.y),
+      quarter[k] = Point3d{circle.o[0] + radius * (cs * x.x + sn * y.x), circle.o[1] + radius * (cs * x.y + sn * y.y),
                            circle.o[2] + radius * (cs * x.z + sn * y.z)};
     }
     // The four quarter arcs share the mesh's first rows as buffers.
@@ -1213,8 +1259,7 @@ int OpenVRML::WriteSrectcircle(int layer, const double rgb[3], bool fixed, const
     }
     // They all turn alike; seen from the middle of the two section centres
     // (inside the body) they face out when their summed flux is outwards.
-    const Point3d inside{(rect.o[0] + circle.o[0]) / 2, (rect.o[1] + circle.o[1]) / 2,
-                         (rect.o[2] + circle.o[2]) / 2};
+    const Point3d inside{(rect.o[0] + circle.o[0]) / 2, (rect.o[1] + circle.o[1]) / 2, (rect.o[2] + circle.o[2]) / 2};
     double flux = 0.0;
     for (const std::array<int, 3>& f : faces) {
       const Point3d middle{(points[f[0]].x + points[f[1]].x + points[f[2]].x) / 3,
@@ -1237,8 +1282,8 @@ int OpenVRML::WriteSrectcircle(int layer, const double rgb[3], bool fixed, const
   if (!(circle.head.sur & kNoFaces)) {
     double c[3] = {rgb[0], rgb[1], rgb[2]};
     ApplyColor(fixed, solid->head.col, circle.head.sur, c);
-    WriteFan(layer, c, PointFromArray(circle.o), PointFromArray(circle.z), PointFromArray(circle.x), circle.r[0], 0.0, 360.0,
-             &outward[1]);
+    WriteFan(layer, c, PointFromArray(circle.o), PointFromArray(circle.z), PointFromArray(circle.x), circle.r[0], 0.0,
+             360.0, &outward[1]);
   }
   WriteRectangle(layer, rgb, fixed, &rect, &outward[0]);
   return 1;

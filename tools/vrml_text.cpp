@@ -35,16 +35,13 @@ constexpr int kSizePaper = 1;
 constexpr int kSizeFactored = 2;
 constexpr int kSizeDimension = 3;
 
-
 Point3d Unit(const Point3d& v) {
   Point3d u;
   NormalizeVector(v, &u);
   return u;
 }
 
-Point3d Add(const Point3d& a, const Point3d& b, double s) {
-  return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s};
-}
+Point3d Add(const Point3d& a, const Point3d& b, double s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s}; }
 
 // Angle in degrees of a vector in the XY plane / in the YZ plane (y the
 // first axis, z the second); 0 for a vector without a part in the plane.
@@ -135,8 +132,7 @@ int CountLineBreaks(const char* text) {
 
 // Size factor of a text by its size mode; the anchor-column step takes 1
 // for modes outside 0..3.
-static double TextSizeFactor(int sizeMode, double outputScale, double textScale, double sizeFactor,
-                             bool anchorColumn) {
+static double TextSizeFactor(int sizeMode, double outputScale, double textScale, double sizeFactor, bool anchorColumn) {
   switch (sizeMode) {
     case kSizePaper:
     case kSizeDimension:
@@ -150,8 +146,7 @@ static double TextSizeFactor(int sizeMode, double outputScale, double textScale,
   }
 }
 
-int OpenVRML::WriteText(int layer, const double rgb[3], bool fixed, const PText* text,
-                        bool figureGroup) {
+int OpenVRML::WriteText(int layer, const double rgb[3], bool fixed, const PText* text, bool figureGroup) {
   if (!text) return 0;
   if (!m_file) return 1;
   if (m_currentVisibility == -1) return 1;
@@ -207,14 +202,12 @@ int OpenVRML::WriteText(int layer, const double rgb[3], bool fixed, const PText*
       Matrix4d toFrame, fromFrame;
       AxisFrameMatricesZ(r, s, &toFrame, &fromFrame);
       p = Apply(toFrame, p);
-      std::fprintf(m_file, "\tchildren [ Transform {\n\trotation %f %f %f %f\n", p.x, p.y, p.z,
-                   DegToRad(a2));
+      std::fprintf(m_file, "\tchildren [ Transform {\n\trotation %f %f %f %f\n", p.x, p.y, p.z, DegToRad(a2));
       r = RotateYZ(r, a2);
       s = RotateYZ(s, a2);
       AxisFrameMatricesZ(r, s, &toFrame, &fromFrame);
       q = Apply(toFrame, q);
-      std::fprintf(m_file, "\tchildren [ Transform {\n\trotation %f %f %f %f\n", q.x, q.y, q.z,
-                   DegToRad(a1));
+      std::fprintf(m_file, "\tchildren [ Transform {\n\trotation %f %f %f %f\n", q.x, q.y, q.z, DegToRad(a1));
       // The block is placed at the record's own point: lines start there.
       copy.dec.p = 0;
     }
@@ -298,8 +291,7 @@ void OpenVRML::AdjustTextAnchor(const PText* record, PText* copy) {
   MeasureTextExtents(*copy, &w, &unused);
   // The factor gives output units; the anchor is a model point, so the
   // output scale comes off again (it is 1 for millimetres).
-  const double k =
-      TextSizeFactor(copy->size_mode, m_outputScale, m_textScale, m_sizeFactor, false) / m_outputScale;
+  const double k = TextSizeFactor(copy->size_mode, m_outputScale, m_textScale, m_sizeFactor, false) / m_outputScale;
   h *= k;
   w *= k;
 
@@ -367,8 +359,8 @@ void OpenVRML::MoveTextAnchorColumn(PText* copy) {
     for (int i = 0; i < 6; ++i) sizes[i] = from[i] * f;
   }
   double wt = 0.0, ht = 0.0;
-  MeasureMultilineText(copy->text, sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5],
-                       DegToRad(copy->slope), &wt, &ht);
+  MeasureMultilineText(copy->text, sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5], DegToRad(copy->slope),
+                       &wt, &ht);
   // Both measures are in output units; the anchor is a model point.
   wt /= m_outputScale;
   const double e = sizes[4] / m_outputScale;

@@ -169,8 +169,8 @@ bool OpenVRML::WriteHeader() {
   std::fprintf(m_file,
                "Background {\n\tgroundAngle  [1.571]\n\tgroundColor  [%f %f %f, %f %f %f]\n"
                "\tskyAngle     [1.571]\n\tskyColor     [%f %f %f, %f %f %f]\n}\n",
-               ground[0], ground[1], ground[2], ground[0], ground[1], ground[2], zenith[0], zenith[1],
-               zenith[2], horizon[0], horizon[1], horizon[2]);
+               ground[0], ground[1], ground[2], ground[0], ground[1], ground[2], zenith[0], zenith[1], zenith[2],
+               horizon[0], horizon[1], horizon[2]);
   return true;
 }
 
@@ -190,8 +190,7 @@ bool OpenVRML::WriteWorldInfo(const char* title, const std::vector<std::string>&
   return true;
 }
 
-int OpenVRML::WriteNearViewpoint(const char* description, const Point3d& position,
-                                 const Point3d& target) {
+int OpenVRML::WriteNearViewpoint(const char* description, const Point3d& position, const Point3d& target) {
   if (!m_file) return 1;
   const Point3d d = {target.x - position.x, target.y - position.y, target.z - position.z};
   // The rotation that turns the default view direction (model +y) to d:

@@ -81,8 +81,7 @@ bool OpenInDesktopViewer(const std::string& path) {
   return posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0;
 }
 
-bool KeyframeViewpoint(const float position[3], float elevation, float heading, Point3d* eye,
-                       Point3d* target) {
+bool KeyframeViewpoint(const float position[3], float elevation, float heading, Point3d* eye, Point3d* target) {
   if (!position || !eye || !target) return false;
   // (1, 0, 0) turned about z by 90 degrees minus the heading, levelled by
   // the elevation.

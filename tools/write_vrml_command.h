@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry/vector.h"
 #include "document/shading_flags.h"
+#include "geometry/vector.h"
 
 class Database;
 class OpenVRML;
@@ -57,8 +57,7 @@ class UCmd_F_WriteVRML {
   void WriteViewpoints(OpenVRML& writer);
   // Title (the path's last component) and the information lines of the
   // file ("Application : ...", "Version : ..."). True.
-  static bool GetVersionTexts(const UCmd_F_WriteVRML* command, std::string* title,
-                              std::vector<std::string>* lines);
+  static bool GetVersionTexts(const UCmd_F_WriteVRML* command, std::string* title, std::vector<std::string>* lines);
 
   // What a run leaves behind, for the caller and for tests.
   // The number of entities collected by the last Execute.
@@ -95,8 +94,7 @@ std::vector<KeyframeView> DrawingKeyframeViews(const Database* db);
 // The viewpoint of a key frame: the eye (x, y, -z) of the stored position
 // and a target one unit away along the direction (sin h cos e, cos h cos e,
 // sin e) of heading h and elevation e. False for a null argument.
-bool KeyframeViewpoint(const float position[3], float elevation, float heading, Point3d* eye,
-                       Point3d* target);
+bool KeyframeViewpoint(const float position[3], float elevation, float heading, Point3d* eye, Point3d* target);
 
 // Opens a written file in the desktop's default viewer (xdg-open, started
 // without a shell, the absolute path as one argument, not waited for).

@@ -15,8 +15,8 @@
 namespace {
 int Send(const StandinOptions& options) {
   std::string answer;
-  if (!SendLinkRequest(LinkSocketPath(LinkSide::k3D), LinkMessage{kStandinRequestTarget, options.requestText},
-                       &answer, kLinkAnswerTimeoutMs)) {
+  if (!SendLinkRequest(LinkSocketPath(LinkSide::k3D), LinkMessage{kStandinRequestTarget, options.requestText}, &answer,
+                       kLinkAnswerTimeoutMs)) {
     std::fprintf(stderr, "vamo2d-standin: Vamo3D is not there or did not answer\n");
     return 2;
   }

@@ -184,15 +184,24 @@ bool GrowShell(int32_t kind, std::vector<unsigned char>& bytes, double t, uint16
 
 size_t ShellBlockSize(int32_t kind) {
   switch (kind) {
-    case kKindSline2: return sizeof(SLine2);
-    case kKindScircle2: return sizeof(SCircle2);
-    case kKindSarc2: return sizeof(SArc2);
-    case kKindSrectangle2: return sizeof(SRectangle2);
-    case kKindSrectangle8: return sizeof(SRectangle8);
-    case kKindSfan2: return sizeof(SFan2);
-    case kKindSpolygon2: return sizeof(SPolygon2);
-    case kKindSrectcircle: return sizeof(SRectCircle);
-    default: return 0;
+    case kKindSline2:
+      return sizeof(SLine2);
+    case kKindScircle2:
+      return sizeof(SCircle2);
+    case kKindSarc2:
+      return sizeof(SArc2);
+    case kKindSrectangle2:
+      return sizeof(SRectangle2);
+    case kKindSrectangle8:
+      return sizeof(SRectangle8);
+    case kKindSfan2:
+      return sizeof(SFan2);
+    case kKindSpolygon2:
+      return sizeof(SPolygon2);
+    case kKindSrectcircle:
+      return sizeof(SRectCircle);
+    default:
+      return 0;
   }
 }
 
@@ -207,8 +216,7 @@ void AddEntityShells(Index* entity, double t, uint16_t style) {
   for (SubrecordNode* node = entity->firstSubrecord; node != nullptr; node = node->next) {
     const int32_t kind = static_cast<int32_t>(node->kind);
     const size_t size = ShellBlockSize(kind);
-    if (size == 0 || node->data == nullptr || node->length < 0 ||
-        static_cast<size_t>(node->length) < size) {
+    if (size == 0 || node->data == nullptr || node->length < 0 || static_cast<size_t>(node->length) < size) {
       continue;
     }
     Pending p{kind, std::vector<unsigned char>(size)};

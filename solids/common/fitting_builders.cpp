@@ -69,10 +69,8 @@ const FittingBuilderEntry kBuilders[] = {
     {17, kFittingSingleLineForm, kAnyDuctSubType, kAnySecondBranch, BuildAltDuctOther, nullptr},
 };
 
-bool RowApplies(const FittingBuilderEntry& row, int32_t kind, int32_t form, int32_t subType,
-                int32_t secondBranch) {
-  return row.kind == kind && row.form == form &&
-         (row.subType == kAnyDuctSubType || row.subType == subType) &&
+bool RowApplies(const FittingBuilderEntry& row, int32_t kind, int32_t form, int32_t subType, int32_t secondBranch) {
+  return row.kind == kind && row.form == form && (row.subType == kAnyDuctSubType || row.subType == subType) &&
          (row.secondBranch == kAnySecondBranch || row.secondBranch == secondBranch) &&
          (row.build != nullptr || row.buildWithChain != nullptr);
 }
@@ -98,8 +96,7 @@ const FittingBuilderEntry* FindFittingBuilder(const FittingWorkRecord* work, int
   return nullptr;
 }
 
-int32_t RunFittingBuilder(Index* fitting, Index** chainHead, FittingWorkRecord* work,
-                          Index** outChain) {
+int32_t RunFittingBuilder(Index* fitting, Index** chainHead, FittingWorkRecord* work, Index** outChain) {
   if (outChain == nullptr) return kFittingBadArgument;
   *outChain = nullptr;
   if (fitting == nullptr || work == nullptr) return kFittingBadArgument;
@@ -130,8 +127,7 @@ int32_t RunFittingBuilder(Index* fitting, Index** chainHead, FittingWorkRecord* 
     status = row->build(fitting, work, outChain);
   } else {
     Index* noChain = nullptr;
-    status = row->buildWithChain(fitting, chainHead != nullptr ? chainHead : &noChain, work,
-                                 outChain);
+    status = row->buildWithChain(fitting, chainHead != nullptr ? chainHead : &noChain, work, outChain);
   }
   if (status != 0 && *outChain != nullptr) {
     // A builder owns its chain only on success.

@@ -28,7 +28,6 @@ constexpr uint8_t kBuiltLineFlags = 255;
 // Plan lengths up to this make a route line vertical.
 constexpr double kVerticalPlanLength = 0.1;
 
-
 Point3d StartOf(const PLine& line) { return PointFromArray(line.s); }
 Point3d EndOf(const PLine& line) { return PointFromArray(line.e); }
 
@@ -139,8 +138,7 @@ int RoutePlanAngle(Index* routeChain, uint64_t id, bool* found, double* angle) {
 // The plan angle borrowed from a route connected to the fitting `id`: its
 // `mkan` route when `withMain`, else (or then) its first `ekan` route whose
 // line is not vertical.
-int ConnectedPlanAngle(Index* fittingChain, Index* routeChain, uint64_t id, bool withMain, bool* found,
-                       double* angle) {
+int ConnectedPlanAngle(Index* fittingChain, Index* routeChain, uint64_t id, bool withMain, bool* found, double* angle) {
   if (id == 0) return 0;
   Index* fitting = nullptr;
   int status = FindEntity(fittingChain, id, &fitting);
@@ -173,8 +171,8 @@ int GetRouteEnds(const Index* route, const Index* fitting, Point3d* first, Point
   return 0;
 }
 
-int IntersectPortAxes(const Point3d& plane1, const Point3d& plane2, const Point3d line1[2],
-                      const Point3d line2[2], Point3d* on1, Point3d* on2) {
+int IntersectPortAxes(const Point3d& plane1, const Point3d& plane2, const Point3d line1[2], const Point3d line2[2],
+                      Point3d* on1, Point3d* on2) {
   Point3d normal;
   UnitCrossProduct(plane1, plane2, &normal);
   const AxisViewFrame frame(normal);
@@ -238,13 +236,11 @@ int ComputeElbowLegEnds(const Point3d axisLines[4][2], double width0, double wid
   // The outer side's candidate wins where it lies further out along the leg
   // (towards the main leg's end, towards the branch leg's start).
   *end0 = candidate0[0];
-  if (GetDistance3D(candidate0[0], candidate0[1]) > 0.1 &&
-      IsParallel(candidate0[1], candidate0[0], leg0[1], leg0[0])) {
+  if (GetDistance3D(candidate0[0], candidate0[1]) > 0.1 && IsParallel(candidate0[1], candidate0[0], leg0[1], leg0[0])) {
     *end0 = candidate0[1];
   }
   *end2 = candidate2[0];
-  if (GetDistance3D(candidate2[0], candidate2[1]) > 0.1 &&
-      IsParallel(candidate2[1], candidate2[0], leg2[0], leg2[1])) {
+  if (GetDistance3D(candidate2[0], candidate2[1]) > 0.1 && IsParallel(candidate2[1], candidate2[0], leg2[0], leg2[1])) {
     *end2 = candidate2[1];
   }
   return 0;
@@ -428,8 +424,7 @@ int ReorientRouteCrossLines(Index* route) {
   }
 
   // 1. Bring the axis and cross lines into the first line's plan direction.
-  if (Distance2D(StartOf(lines[0]), EndOf(lines[0])) >= 0.1 &&
-      Distance2D(StartOf(lines[1]), EndOf(lines[1])) >= 0.1) {
+  if (Distance2D(StartOf(lines[0]), EndOf(lines[0])) >= 0.1 && Distance2D(StartOf(lines[1]), EndOf(lines[1])) >= 0.1) {
     double d = PointAngleDeg(StartOf(lines[0]), EndOf(lines[0]));
     double e = PointAngleDeg(StartOf(lines[1]), EndOf(lines[1]));
     BringWithinHalfTurn(&d, &e);
@@ -556,10 +551,17 @@ int ToggleJointFlag(Index* entity, int flagBits, int operation) {
   uint32_t word = static_cast<uint32_t>(joint.bnktype);
   const uint32_t shifted = bits << 8;
   switch (operation) {
-    case kJointFlagToggle: word ^= shifted; break;
-    case kJointFlagSet: word |= shifted; break;
-    case kJointFlagClear: word &= ~shifted; break;
-    default: return 0;
+    case kJointFlagToggle:
+      word ^= shifted;
+      break;
+    case kJointFlagSet:
+      word |= shifted;
+      break;
+    case kJointFlagClear:
+      word &= ~shifted;
+      break;
+    default:
+      return 0;
   }
   joint.bnktype = static_cast<int32_t>(word);
   return ReplaceSubrecord(entity, kKindJoint, 1, &joint);

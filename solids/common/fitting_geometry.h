@@ -40,8 +40,8 @@ int GetRouteEnds(const Index* route, const Index* fitting, Point3d* first, Point
 // tolerance) and each output is the point of its own line above or below
 // that crossing. 0, or -1 / -2 of LineLineIntersect2D (parallel lines, a
 // vanishing determinant); the outputs are not written then.
-int IntersectPortAxes(const Point3d& plane1, const Point3d& plane2, const Point3d line1[2],
-                      const Point3d line2[2], Point3d* on1, Point3d* on2);
+int IntersectPortAxes(const Point3d& plane1, const Point3d& plane2, const Point3d line1[2], const Point3d line2[2],
+                      Point3d* on1, Point3d* on2);
 
 // The tangent points of a bend on its two legs. `axisLines` is indexed like
 // the route slots of a fitting: line 0 the main leg's axis, line 2 the

@@ -196,8 +196,8 @@ void TransformCrossLine(const Matrix4d& m, RouteCrossLine* line) {
 
 }  // namespace
 
-int32_t SelectPortCrossLines(const Point3d& normal, const RouteRecord& route,
-                             RouteCrossLine* widthLine, RouteCrossLine* heightLine) {
+int32_t SelectPortCrossLines(const Point3d& normal, const RouteRecord& route, RouteCrossLine* widthLine,
+                             RouteCrossLine* heightLine) {
   if (widthLine == nullptr || heightLine == nullptr) return kFittingBadArgument;
   *widthLine = RouteCrossLine{};
   *heightLine = RouteCrossLine{};
@@ -238,8 +238,7 @@ int32_t PrepareFittingGeometry(FittingWorkRecord* work) {
     double angle = 0.0;
     const int32_t status =
         GetAngleBetweenLines(routes[kMainRouteSlot].centreLine[0], routes[kMainRouteSlot].centreLine[1],
-                             routes[kBranchRouteSlot].centreLine[0],
-                             routes[kBranchRouteSlot].centreLine[1], &angle);
+                             routes[kBranchRouteSlot].centreLine[0], routes[kBranchRouteSlot].centreLine[1], &angle);
     if (status != 0) return status;
     if (angle <= kStraightAngle) return PrepareStraightPair(work);
   }

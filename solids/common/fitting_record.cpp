@@ -41,8 +41,7 @@ bool RouteStartsAtFitting(const Index* route, uint64_t fittingId) {
 // puts it in front of the chain. A loaded route without sizes is freed
 // again: *route stays null and *pending gets `noSizes` unless a failure is
 // already pending. Store failures are returned.
-int32_t LoadRoute(uint64_t id, Index** chainHead, int32_t noSizes, Index** route,
-                  int32_t* pending) {
+int32_t LoadRoute(uint64_t id, Index** chainHead, int32_t noSizes, Index** route, int32_t* pending) {
   *route = FindEntityInChain(*chainHead, id);
   if (*route != nullptr) return 0;
   Index* loaded = nullptr;
@@ -95,19 +94,16 @@ int32_t CollectFittingRoutes(Index* fitting, Index** chainHead, FittingWorkRecor
   MkanRecord link{};
   if (GetSubrecord(fitting, kKindMkan, 1, &link) == 0) {
     mainFound = true;
-    const int32_t status = LoadRoute(link.kanidx, chainHead, kFittingMainRouteNoSizes, &route,
-                                     &pending);
+    const int32_t status = LoadRoute(link.kanidx, chainHead, kFittingMainRouteNoSizes, &route, &pending);
     if (status != 0) return status;
     if (route != nullptr) {
       const int32_t read = GetRouteGeometry(route, &work->routes[kMainRouteSlot]);
       if (read != 0) return read;
     }
-  } else if (CountSubrecords(fitting, kKindEkan) >= 2 &&
-             GetSubrecord(fitting, kKindEkan, 1, &link) == 0) {
+  } else if (CountSubrecords(fitting, kKindEkan) >= 2 && GetSubrecord(fitting, kKindEkan, 1, &link) == 0) {
     mainFound = true;
     nextEkan = 2;
-    const int32_t status = LoadRoute(link.kanidx, chainHead, kFittingMainRouteNoSizes, &route,
-                                     &pending);
+    const int32_t status = LoadRoute(link.kanidx, chainHead, kFittingMainRouteNoSizes, &route, &pending);
     if (status != 0) return status;
     if (route != nullptr) {
       RouteRecord& main = work->routes[kMainRouteSlot];
@@ -120,8 +116,7 @@ int32_t CollectFittingRoutes(Index* fitting, Index** chainHead, FittingWorkRecor
   int straightCount = 0;
   int branchCount = 0;
   for (int32_t n = nextEkan; GetSubrecord(fitting, kKindEkan, n, &link) == 0; ++n) {
-    const int32_t status = LoadRoute(link.kanidx, chainHead, kFittingRouteNoSizes, &route,
-                                     &pending);
+    const int32_t status = LoadRoute(link.kanidx, chainHead, kFittingRouteNoSizes, &route, &pending);
     if (status != 0) return status;
     if (route == nullptr) continue;  // freed for want of sizes
     RouteRecord scratch{};
@@ -133,8 +128,7 @@ int32_t CollectFittingRoutes(Index* fitting, Index** chainHead, FittingWorkRecor
     if (RouteStartsAtFitting(route, fittingId)) ReverseRoute(&scratch);
 
     const RouteRecord& main = work->routes[kMainRouteSlot];
-    if (mainFound && IsParallel(scratch.centreLine[0], scratch.centreLine[1], main.centreLine[0],
-                                main.centreLine[1])) {
+    if (mainFound && IsParallel(scratch.centreLine[0], scratch.centreLine[1], main.centreLine[0], main.centreLine[1])) {
       if (straightCount == 0) {
         work->routes[kStraightRouteSlot] = scratch;
       } else if (!boxKind) {
@@ -172,8 +166,8 @@ int32_t ValidateFittingRoutes(const FittingWorkRecord* work) {
     const RouteRecord& main = work->routes[kMainRouteSlot];
     const RouteRecord& branch = work->routes[kBranchRouteSlot];
     double angle = 0.0;
-    const int status = GetAngleBetweenLines(main.centreLine[0], main.centreLine[1],
-                                            branch.centreLine[0], branch.centreLine[1], &angle);
+    const int status = GetAngleBetweenLines(main.centreLine[0], main.centreLine[1], branch.centreLine[0],
+                                            branch.centreLine[1], &angle);
     if (status != 0) return status;
     if (angle <= 0.1) pattern = kRoutePatternStraightPair;
   }
@@ -189,8 +183,7 @@ int32_t ValidateFittingRoutes(const FittingWorkRecord* work) {
   };
   const auto collarMaterials = [work](bool secondBranch) {
     const RouteRecord* r = work->routes;
-    bool ok = IsKanzai_Duct_Kaku(r[kMainRouteSlot].material) &&
-              IsKanzai_Duct_Kaku(r[kStraightRouteSlot].material) &&
+    bool ok = IsKanzai_Duct_Kaku(r[kMainRouteSlot].material) && IsKanzai_Duct_Kaku(r[kStraightRouteSlot].material) &&
               IsKanzai_Duct_Maru(r[kBranchRouteSlot].material);
     if (secondBranch) ok = ok && IsKanzai_Duct_Maru(r[kSecondBranchRouteSlot].material);
     return ok;
@@ -210,8 +203,7 @@ int32_t ValidateFittingRoutes(const FittingWorkRecord* work) {
       return kind == 10 ? 0 : kFittingRoutesAngled;
     case kRoutePatternMain + kRoutePatternStraight + kRoutePatternBranch:
       return jointType == 1 && (collarMaterials(false) || !collar) ? 0 : kFittingRoutesBranchPair;
-    case kRoutePatternMain + kRoutePatternStraight + kRoutePatternBranch +
-        kRoutePatternSecondBranch:
+    case kRoutePatternMain + kRoutePatternStraight + kRoutePatternBranch + kRoutePatternSecondBranch:
       return jointType == 1 && (collarMaterials(true) || !collar) ? 0 : kFittingRoutesBranchPair;
     default:
       return kFittingRoutesPattern;

@@ -42,16 +42,16 @@ inline constexpr int kRoutePatternStraightPair = 336;
 // ---- Statuses -------------------------------------------------------------------------------------
 
 // CollectFittingRoutes.
-inline constexpr int32_t kFittingMainRouteNoSizes = 255231;   // main route without `ksizehi`
-inline constexpr int32_t kFittingRouteNoSizes = 255232;       // further route without `ksizehi`
+inline constexpr int32_t kFittingMainRouteNoSizes = 255231;     // main route without `ksizehi`
+inline constexpr int32_t kFittingRouteNoSizes = 255232;         // further route without `ksizehi`
 inline constexpr int32_t kFittingSecondStraightRoute = 255233;  // two routes in line with the main
-inline constexpr int32_t kFittingThirdBranchRoute = 255234;   // three routes at an angle
+inline constexpr int32_t kFittingThirdBranchRoute = 255234;     // three routes at an angle
 // ValidateFittingRoutes.
-inline constexpr int32_t kFittingRoutesAngled = 0x45123001;     // 2 at an angle / main + 2 branches
-inline constexpr int32_t kFittingRoutesBranchPair = 0x45123002; // 3 or 4 routes not allowed
-inline constexpr int32_t kFittingRoutesSingle = 0x45123003;     // one route, kind needs more
+inline constexpr int32_t kFittingRoutesAngled = 0x45123001;        // 2 at an angle / main + 2 branches
+inline constexpr int32_t kFittingRoutesBranchPair = 0x45123002;    // 3 or 4 routes not allowed
+inline constexpr int32_t kFittingRoutesSingle = 0x45123003;        // one route, kind needs more
 inline constexpr int32_t kFittingRoutesStraightPair = 0x45123004;  // straight pair not allowed
-inline constexpr int32_t kFittingRoutesPattern = 0x45123005;    // any other pattern, none included
+inline constexpr int32_t kFittingRoutesPattern = 0x45123005;       // any other pattern, none included
 // RunFittingBuilder.
 inline constexpr int32_t kFittingNoSolidKind = 251273;       // kind 15 or outside 1..18
 inline constexpr int32_t kFittingNoSingleLineKind = 251274;  // the same, single-line form
@@ -85,8 +85,8 @@ int32_t PrepareFittingGeometry(FittingWorkRecord* work);
 // Of the route's two cross lines, the one lying most nearly across the
 // normal becomes the width line (ties: sizeLineA), the other the height
 // line; both outputs are cleared first.
-int32_t SelectPortCrossLines(const Point3d& normal, const RouteRecord& route,
-                             RouteCrossLine* widthLine, RouteCrossLine* heightLine);
+int32_t SelectPortCrossLines(const Point3d& normal, const RouteRecord& route, RouteCrossLine* widthLine,
+                             RouteCrossLine* heightLine);
 
 // Points and vectors of every present slot times the matrix (row vectors);
 // refAxis and ownAxis of the two branch slots only. Always 0.
@@ -104,8 +104,8 @@ int32_t PrepareFittingWorkRecord(Index* fitting, Index** chainHead, FittingWorkR
 // failure it frees what it made and leaves *outChain null.
 using FittingBuilder = int32_t (*)(Index* fitting, FittingWorkRecord* work, Index** outChain);
 // Builders of boxes, chambers, VAV units and drums also get the chain head.
-using FittingBuilderWithChain = int32_t (*)(Index* fitting, Index** chainHead,
-                                            FittingWorkRecord* work, Index** outChain);
+using FittingBuilderWithChain = int32_t (*)(Index* fitting, Index** chainHead, FittingWorkRecord* work,
+                                            Index** outChain);
 
 // The work record's parameters (`param`) of boxes and chambers (duct kinds
 // 14 and 18) that the driver itself touches.
@@ -150,5 +150,4 @@ const FittingBuilderEntry* FindFittingBuilder(const FittingWorkRecord* work, int
 //     then the solid form's builder;
 //   - no row for an otherwise valid kind: kFittingNoBuilder.
 // A builder that fails and still hands back a chain has it freed here.
-int32_t RunFittingBuilder(Index* fitting, Index** chainHead, FittingWorkRecord* work,
-                          Index** outChain);
+int32_t RunFittingBuilder(Index* fitting, Index** chainHead, FittingWorkRecord* work, Index** outChain);

@@ -44,8 +44,8 @@ int32_t AddStopSolids(const FittingWorkRecord& work, const RouteRecord& route, d
 
   if (work.param[flange_stop_param::kFlange] == 0.0) {
     const HatchRecord noHatch{0, 0, 0};
-    return AddPlateSolid(Plus(p, Scaled(axisV, outward * w / 2.0)), a + 2.0 * w, b + 2.0 * w, axisU, axisV,
-                         noHatch, entity);
+    return AddPlateSolid(Plus(p, Scaled(axisV, outward * w / 2.0)), a + 2.0 * w, b + 2.0 * w, axisU, axisV, noHatch,
+                         entity);
   }
   return AddRectFlange(p, Plus(p, Scaled(axisV, outward * w)), a, b, axisU, axisV, entity);
 }

@@ -83,9 +83,8 @@ int AddBoxSolid(const Point3d centre[2], const double size1[2], const double siz
   return AddSubrecords(entity, kKindSrectangle2, {&box});
 }
 
-int AddCylinderSolid(const Point3d centre[2], const double radius1[2], const double radius2[2],
-                     const Point3d axisU[2], const Point3d axisV[2], int edgeMode, double edgeValue,
-                     const HatchRecord& hatch, Index* entity) {
+int AddCylinderSolid(const Point3d centre[2], const double radius1[2], const double radius2[2], const Point3d axisU[2],
+                     const Point3d axisV[2], int edgeMode, double edgeValue, const HatchRecord& hatch, Index* entity) {
   const uint16_t style = SolidStyleWord();
   const uint32_t mode = BoxHatchMode(hatch.code);
   const uint32_t word = HatchWord(hatch);
@@ -98,17 +97,16 @@ int AddCylinderSolid(const Point3d centre[2], const double radius1[2], const dou
   return AddSubrecords(entity, kKindScircle2, {&cylinder});
 }
 
-int AddSrectcircleSolid(const Point3d centre[2], const double size1[2], const double size2[2],
-                        const Point3d axisU[2], const Point3d axisV[2], Index* entity) {
+int AddSrectcircleSolid(const Point3d centre[2], const double size1[2], const double size2[2], const Point3d axisU[2],
+                        const Point3d axisV[2], Index* entity) {
   SRectCircle body{};
   SetFace(centre[0], axisU[0], axisV[0], size1[0], size2[0], &body.r);
   SetFace(centre[1], axisU[1], axisV[1], size1[1], size2[1], &body.c);
   return AddSubrecords(entity, kKindSrectcircle, {&body});
 }
 
-int AddBendBoxSolid(const Point3d centre[2], const double size1[2], const double size2[2],
-                    const Point3d axisU[2], const Point3d axisV[2], double bendRadius, const HatchRecord& hatch,
-                    Index* entity) {
+int AddBendBoxSolid(const Point3d centre[2], const double size1[2], const double size2[2], const Point3d axisU[2],
+                    const Point3d axisV[2], double bendRadius, const HatchRecord& hatch, Index* entity) {
   const int32_t code = hatch.code;
   SRectangle2 box{};
   SetFacePair(centre, size1, size2, axisU, axisV, box.s);
@@ -157,8 +155,8 @@ int GetFlangeOffset(double collarLength, double* margin) {
   return kFlangeOffsetUnknown;
 }
 
-int AddRectFlange(const Point3d& p, const Point3d& q, double a, double b, const Point3d& axisU,
-                  const Point3d& axisV, Index* entity) {
+int AddRectFlange(const Point3d& p, const Point3d& q, double a, double b, const Point3d& axisU, const Point3d& axisV,
+                  Index* entity) {
   const double collar = GetDistance3D(p, q);
   if (collar > kCollarMinLength) {
     double margin = 0.0;
@@ -182,8 +180,8 @@ int AddRectFlange(const Point3d& p, const Point3d& q, double a, double b, const 
   return AddSubrecords(entity, kKindSrectangle, {&plate});
 }
 
-int AddRoundFlange(const Point3d& p, const Point3d& q, double a, double b, const Point3d& axisU,
-                   const Point3d& axisV, int seriesFlag, Index* entity) {
+int AddRoundFlange(const Point3d& p, const Point3d& q, double a, double b, const Point3d& axisU, const Point3d& axisV,
+                   int seriesFlag, Index* entity) {
   const double r1 = a / 2.0;
   const double r2 = b / 2.0;
   const double collar = GetDistance3D(p, q);
@@ -214,8 +212,8 @@ int AddRoundFlange(const Point3d& p, const Point3d& q, double a, double b, const
 
 int AddBallSolid(const Point3d& centre, double radius, const HatchRecord& hatch, Index* entity) {
   SBall ball{};
-  SetFaceLook(static_cast<uint16_t>(hatch.code & 0xFFFF), static_cast<uint32_t>(hatch.code) & 0x3u,
-              HatchWord(hatch), &ball.head);
+  SetFaceLook(static_cast<uint16_t>(hatch.code & 0xFFFF), static_cast<uint32_t>(hatch.code) & 0x3u, HatchWord(hatch),
+              &ball.head);
   CopyPoint(centre, ball.o);
   ball.r = radius;
   return AddSubrecords(entity, kKindSball, {&ball});

@@ -56,23 +56,21 @@ inline constexpr int32_t kRoundFlangeMaterial = 106;
 // style word always, its four side hatch mode and hatch words only when
 // the hatch code is not 0. All four edge modes := `edgeMode` when it is 1,
 // 2 or 3, else 5; edge values 0.
-int AddBoxSolid(const Point3d centre[2], const double size1[2], const double size2[2],
-                const Point3d axisU[2], const Point3d axisV[2], const HatchRecord& hatch, int edgeMode,
-                Index* entity);
+int AddBoxSolid(const Point3d centre[2], const double size1[2], const double size2[2], const Point3d axisU[2],
+                const Point3d axisV[2], const HatchRecord& hatch, int edgeMode, Index* entity);
 
 // A cylinder (`scircle2`) between two circles or ellipses (radii as the
 // sizes). Faces as AddBoxSolid; the top header's face style word, hatch
 // mode and hatch word are always set. Edge mode := `edgeMode`; edge value
 // := `edgeValue` only when the edge mode is 4, else 0.
-int AddCylinderSolid(const Point3d centre[2], const double radius1[2], const double radius2[2],
-                     const Point3d axisU[2], const Point3d axisV[2], int edgeMode, double edgeValue,
-                     const HatchRecord& hatch, Index* entity);
+int AddCylinderSolid(const Point3d centre[2], const double radius1[2], const double radius2[2], const Point3d axisU[2],
+                     const Point3d axisV[2], int edgeMode, double edgeValue, const HatchRecord& hatch, Index* entity);
 
 // A rectangle-to-circle transition (`srectcircle`): face 0 the rectangle
 // (width size1[0], height size2[0]), face 1 the circle (radii size1[1],
 // size2[1]). No style, colour or hatch field is set.
-int AddSrectcircleSolid(const Point3d centre[2], const double size1[2], const double size2[2],
-                        const Point3d axisU[2], const Point3d axisV[2], Index* entity);
+int AddSrectcircleSolid(const Point3d centre[2], const double size1[2], const double size2[2], const Point3d axisU[2],
+                        const Point3d axisV[2], Index* entity);
 
 // The body of a rectangular bend (`srectangle2`); `hatch.code` is the bend
 // shape code. Sides 0 and 1: codes 1, 2, 4 -> edge mode 4 with the bend
@@ -80,9 +78,8 @@ int AddSrectcircleSolid(const Point3d centre[2], const double size1[2], const do
 // with min(size1[0], size1[1]) + radius; else 2. Codes 4 and 7 only: the
 // solid style word and hatch mode 1 with the hatch word on both faces and
 // the top header (all four sides); other codes leave style and hatch zero.
-int AddBendBoxSolid(const Point3d centre[2], const double size1[2], const double size2[2],
-                    const Point3d axisU[2], const Point3d axisV[2], double bendRadius,
-                    const HatchRecord& hatch, Index* entity);
+int AddBendBoxSolid(const Point3d centre[2], const double size1[2], const double size2[2], const Point3d axisU[2],
+                    const Point3d axisV[2], double bendRadius, const HatchRecord& hatch, Index* entity);
 
 // The flange of a rectangular duct end at P: when the collar end Q is more
 // than 0.1 from P a collar box (flags 120, faces at P and Q of a + 2e by
@@ -90,16 +87,16 @@ int AddBendBoxSolid(const Point3d centre[2], const double size1[2], const double
 // face's line style, edge modes 1), then always the flange plate
 // (`srectangle`) at P of a + 2w by b + 2w, w = GetRectDuctFlangeWidth(max(a,
 // b)) or 30. The first failing append ends it.
-int AddRectFlange(const Point3d& p, const Point3d& q, double a, double b, const Point3d& axisU,
-                  const Point3d& axisV, Index* entity);
+int AddRectFlange(const Point3d& p, const Point3d& q, double a, double b, const Point3d& axisU, const Point3d& axisV,
+                  Index* entity);
 
 // The flange of a round duct end at P (radii a / 2 and b / 2): nothing and 0
 // when Q is within 0.1 of P; else a collar cylinder (flags 120, radii + e,
 // the solid style word as its faces' line style, edge mode 1) and the
 // flange disc (`scircle`) at P with radii + w, w = GetDuctFlangeWidth(106,
 // seriesFlag, 2 max(r1, r2)) or 30.
-int AddRoundFlange(const Point3d& p, const Point3d& q, double a, double b, const Point3d& axisU,
-                   const Point3d& axisV, int seriesFlag, Index* entity);
+int AddRoundFlange(const Point3d& p, const Point3d& q, double a, double b, const Point3d& axisU, const Point3d& axisV,
+                   int seriesFlag, Index* entity);
 
 // The collar margin of a flange by its collar length: 3 for exactly 25 or
 // 30, 4 for exactly 40 or 50; otherwise *margin := 0 and 22136.
@@ -112,10 +109,10 @@ int AddBallSolid(const Point3d& centre, double radius, const HatchRecord& hatch,
 // A flat circle or ellipse (`scircle`): face style word := the solid style
 // word, hatch mode (hatch.code & 3) and hatch word as for the ball; size 1
 // the radius along U, size 2 the other radius.
-int AddDiscSolid(const Point3d& centre, double size1, double size2, const Point3d& axisU,
-                 const Point3d& axisV, const HatchRecord& hatch, Index* entity);
+int AddDiscSolid(const Point3d& centre, double size1, double size2, const Point3d& axisU, const Point3d& axisV,
+                 const HatchRecord& hatch, Index* entity);
 
 // A flat rectangle (`srectangle`): as AddDiscSolid with width (along U) and
 // height.
-int AddPlateSolid(const Point3d& centre, double size1, double size2, const Point3d& axisU,
-                  const Point3d& axisV, const HatchRecord& hatch, Index* entity);
+int AddPlateSolid(const Point3d& centre, double size1, double size2, const Point3d& axisU, const Point3d& axisV,
+                  const HatchRecord& hatch, Index* entity);

@@ -42,10 +42,9 @@ int BendMarkPosition(const SRectangle2& record, double* angleDeg, Point3d* posit
   return 0;
 }
 
-int FlatMarkCode(const Point3d centres[2], const Point3d axes[2], const Point3d widthAxes[2],
-                 const double heights[2], int* code) {
-  if (centres == nullptr || axes == nullptr || widthAxes == nullptr || heights == nullptr || code == nullptr)
-    return -1;
+int FlatMarkCode(const Point3d centres[2], const Point3d axes[2], const Point3d widthAxes[2], const double heights[2],
+                 int* code) {
+  if (centres == nullptr || axes == nullptr || widthAxes == nullptr || heights == nullptr || code == nullptr) return -1;
   double top[2];
   double bottom[2];
   for (int k = 0; k < 2; ++k) {

@@ -36,5 +36,5 @@ int BendMarkPosition(const SRectangle2& record, double* angleDeg, Point3d* posit
 // is UnitCrossProduct(axes[k], widthAxes[k]); the tops and the bottoms of
 // the two ends are compared in z, a difference of at most 0.1 counting as
 // level. 0 and *code; -1 (code not written) for a null argument.
-int FlatMarkCode(const Point3d centres[2], const Point3d axes[2], const Point3d widthAxes[2],
-                 const double heights[2], int* code);
+int FlatMarkCode(const Point3d centres[2], const Point3d axes[2], const Point3d widthAxes[2], const double heights[2],
+                 int* code);

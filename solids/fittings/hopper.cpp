@@ -2,7 +2,6 @@
 // with its length adjustment, flanges, collars and body, level marks, port
 // lines and the size label.
 #include "solids/fittings/hopper.h"
-#include "handover/material_classes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "geometry/space3d.h"
 #include "geometry/vector.h"
 #include "handover/core_tables.h"
+#include "handover/material_classes.h"
 #include "parts/duct_flow.h"
 #include "parts/entity_helpers.h"
 #include "parts/geometry_helpers.h"
@@ -91,8 +91,7 @@ bool FlangeKept(int32_t fittingMaterial, int32_t routeMaterial) {
     return IsRoundClass(routeMaterial) ? fittingMaterial == kRoundFlangedMaterial
                                        : routeMaterial == kRectFlangedMaterial;
   }
-  return IsRectClass(routeMaterial) ? fittingMaterial == kRectFlangedMaterial
-                                    : routeMaterial == kRoundFlangedMaterial;
+  return IsRectClass(routeMaterial) ? fittingMaterial == kRectFlangedMaterial : routeMaterial == kRoundFlangedMaterial;
 }
 
 // The two ends of the fitting from its port points: centred on them, or
@@ -140,9 +139,8 @@ double Slope(const Point3d& a, const Point3d& b) { return std::fabs(90.0 - std::
 
 // One collar of an end: a cylinder for a round route, a box for a
 // rectangular one, nothing otherwise. *made tells whether a solid exists.
-int AddCollar(const Point3d& from, const Point3d& to, double w, double h, int32_t routeMaterial,
-              const Point3d& axisU, const Point3d& axisV, const HatchRecord& hatch, Index* entity, int32_t* kind,
-              bool* made) {
+int AddCollar(const Point3d& from, const Point3d& to, double w, double h, int32_t routeMaterial, const Point3d& axisU,
+              const Point3d& axisV, const HatchRecord& hatch, Index* entity, int32_t* kind, bool* made) {
   const Point3d centre[2] = {from, to};
   const Point3d us[2] = {axisU, axisU};
   const Point3d vs[2] = {axisV, axisV};
@@ -211,8 +209,8 @@ struct Built {
 }  // namespace
 
 void HopperEndCorners(const Point3d& start, const Point3d& finish, double startExtension, double finishExtension,
-                      const double widths[2], const double heights[2], const double flanges[2],
-                      Point3d startCorners[4], Point3d finishCorners[4]) {
+                      const double widths[2], const double heights[2], const double flanges[2], Point3d startCorners[4],
+                      Point3d finishCorners[4]) {
   static const double kSigns[4][2] = {{1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
   const double zs = start.z + flanges[0] + startExtension;
   const double zf = finish.z - flanges[1] - finishExtension;
@@ -503,7 +501,7 @@ int32_t BuildHopperShortDuctCanvas(Index* fitting, FittingWorkRecord* work, Inde
   status = ProjectPointOnLine3D(routeA->line2[0], routeA->line2[1], s, &s, &distance);
   if (status != 0) return status;
 
-  const Point3d axis = routeA->direction;            // D
+  const Point3d axis = routeA->direction;                 // D
   const Point3d widthAxis = routeA->widthLine.direction;  // -V: the solids' axis U
   const bool centred = work->param[hopper_param::kCentred] != 0.0;
   const int32_t material[2] = {routeA->material, routeB->material};

@@ -37,9 +37,9 @@ inline constexpr int kFinishStraight = 12;
 }  // namespace hopper_param
 
 // Statuses of BuildHopperShortDuctCanvas.
-inline constexpr int32_t kHopperNoRoute = 255241;           // neither route A nor route B
-inline constexpr int32_t kHopperTooShort = 255242;          // 2 x flange width > |length|
-inline constexpr int32_t kHopperPipePart = 0x45524001;      // part code of a pipe class
+inline constexpr int32_t kHopperNoRoute = 255241;       // neither route A nor route B
+inline constexpr int32_t kHopperTooShort = 255242;      // 2 x flange width > |length|
+inline constexpr int32_t kHopperPipePart = 0x45524001;  // part code of a pipe class
 
 // The builder of duct kinds 3, 5 and 6 (FittingBuilder form). Reads
 // ductType, the hopper_param parameters and routes[0] / routes[2]; writes
@@ -56,8 +56,8 @@ int32_t BuildHopperShortDuctCanvas(Index* fitting, FittingWorkRecord* work, Inde
 // z(finish) - flanges[1] - finishExtension; corners (+w/2, -h/2),
 // (+w/2, +h/2), (-w/2, +h/2), (-w/2, -h/2) around the end point.
 void HopperEndCorners(const Point3d& start, const Point3d& finish, double startExtension, double finishExtension,
-                      const double widths[2], const double heights[2], const double flanges[2],
-                      Point3d startCorners[4], Point3d finishCorners[4]);
+                      const double widths[2], const double heights[2], const double flanges[2], Point3d startCorners[4],
+                      Point3d finishCorners[4]);
 
 // The slope (degrees) of corner pair `corner` seen in the two side views in
 // which local z becomes the view's y axis (view 1: Rx(pi/2), view 2:

@@ -67,8 +67,7 @@ Index* MakeFlatMarkText(int selector, const Point3d& position, double angleDeg, 
   int32_t layer = 1;
   if (AddSubrecords(entity, kKindPtext, {&record}) != 0 || GetEntityLayer(layerSource, &layer) != 0 ||
       SetEntityClass(entity, kLevelMarkClass) != 0 || SetEntityLayer(entity, layer) != 0 ||
-      SetEntityMode(entity, kLevelMarkMode, kLevelMarkModeNo) != 0 ||
-      (numbered && AssignEntityNumbers(entity) != 0)) {
+      SetEntityMode(entity, kLevelMarkMode, kLevelMarkModeNo) != 0 || (numbered && AssignEntityNumbers(entity) != 0)) {
     FreeEntity(entity);
     return nullptr;
   }
@@ -115,8 +114,7 @@ Index* CreateFlatMarkText(int selector, const Point3d& position, double angleDeg
   return MakeFlatMarkText(selector, position, angleDeg, layerSource, true);
 }
 
-Index* CreateFlatMarkTextUnnumbered(int selector, const Point3d& position, double angleDeg,
-                                    const Index* layerSource) {
+Index* CreateFlatMarkTextUnnumbered(int selector, const Point3d& position, double angleDeg, const Index* layerSource) {
   return MakeFlatMarkText(selector, position, angleDeg, layerSource, false);
 }
 
@@ -137,8 +135,7 @@ int Srectangle8CentreAndAngle(const SRectangle8& record, double* angleDeg, Point
   return 0;
 }
 
-int CheckEndHeightVertical(const Point3d& centre, const Point3d& secondAxis, const Point3d& firstAxis,
-                           double height) {
+int CheckEndHeightVertical(const Point3d& centre, const Point3d& secondAxis, const Point3d& firstAxis, double height) {
   Point3d n;
   UnitCrossProduct(secondAxis, firstAxis, &n);
   const double top = centre.z + height / 2.0 * n.z;
@@ -162,8 +159,7 @@ void EndToWorld(const Matrix4d& localToWorld, SRectangle* end) {
 
 // The selector of the flat-side text of the last section of `kind` of
 // `entity`, with its position and angle in world; -1 for no mark.
-int SectionMark(int32_t kind, const Matrix4d& localToWorld, const Index* entity, Point3d* position,
-                double* angleDeg) {
+int SectionMark(int32_t kind, const Matrix4d& localToWorld, const Index* entity, Point3d* position, double* angleDeg) {
   const int32_t n = CountSubrecords(entity, kind);
   if (n == 0) return -1;
   // A `srectangle8` begins with its `srectangle2`.

@@ -36,8 +36,7 @@ constexpr int32_t kLevelMarkModeNo = 21;
 // down. Not in the store; null for a selector other than 0 and 1 or any
 // failure. The first form numbers the text (AssignEntityNumbers).
 Index* CreateFlatMarkText(int selector, const Point3d& position, double angleDeg, const Index* layerSource);
-Index* CreateFlatMarkTextUnnumbered(int selector, const Point3d& position, double angleDeg,
-                                    const Index* layerSource);
+Index* CreateFlatMarkTextUnnumbered(int selector, const Point3d& position, double angleDeg, const Index* layerSource);
 
 // The value text "UP" (drop flag 0) or "DN" (not 0), a blank unless the
 // define symbol "Djyoutaispace" is set to a value other than 0, and the
@@ -73,5 +72,4 @@ int Srectangle8CentreAndAngle(const SRectangle8& record, double* angleDeg, Point
 // 0 when the end's height direction rises: with n = UnitCrossProduct(
 // secondAxis, firstAxis), centre + (height / 2) n and centre - (height / 2) n
 // differ in z by 0.1 or more; -1 otherwise.
-int CheckEndHeightVertical(const Point3d& centre, const Point3d& secondAxis, const Point3d& firstAxis,
-                           double height);
+int CheckEndHeightVertical(const Point3d& centre, const Point3d& secondAxis, const Point3d& firstAxis, double height);

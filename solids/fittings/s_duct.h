@@ -68,7 +68,6 @@ int32_t BuildBeamWrapDuct(Index* fitting, FittingWorkRecord* work, Index** outCh
 // that fits; when nothing fits with r = 0 one box (edge mode 5) is made
 // instead and *boxFlag := 1. *radius0 and *radius1 get the inner radii
 // (*radius0 0 when both are equal); they may be the same variable.
-int32_t BuildOffsetBends(const Point3d& p0, const Point3d& p1, const double firstSizes[2],
-                         const double secondSizes[2], const Point3d& offsetAxis,
-                         const Point3d& ductDirection, double radiusRule, HatchRecord* hatch,
+int32_t BuildOffsetBends(const Point3d& p0, const Point3d& p1, const double firstSizes[2], const double secondSizes[2],
+                         const Point3d& offsetAxis, const Point3d& ductDirection, double radiusRule, HatchRecord* hatch,
                          Index* duct, double* radius0, double* radius1, int* boxFlag);

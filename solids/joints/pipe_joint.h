@@ -14,9 +14,9 @@ struct Index;
 struct JointWorkRecord;
 
 // Statuses.
-inline constexpr int kJointNoFigure = -1;          // empty or "non" file word
-inline constexpr int kJointNoRepresentative = 1;   // nothing in the figure stands for the joint
-inline constexpr int kJointPortsApart = 1;         // ComputeJointReferencePoint: ports do not meet
+inline constexpr int kJointNoFigure = -1;         // empty or "non" file word
+inline constexpr int kJointNoRepresentative = 1;  // nothing in the figure stands for the joint
+inline constexpr int kJointPortsApart = 1;        // ComputeJointReferencePoint: ports do not meet
 inline constexpr int kJointNoReferenceRule = 5160;
 inline constexpr int kJointPortLineTooShort = 221101;
 

@@ -201,7 +201,8 @@ TEST_F(AppTest, CopyReplaysARecoveryJournal) {
   std::string header = "CAD database Ver.2";
   header.resize(127, ' ');
   std::string text = header + "\n";
-  for (auto [number, state] : {std::pair{1, 0}, {2, 0}, {2, 2}}) text += FormatString("ES\nN4100000%d\nCkan.0\nL1\nS%d\nEE\n", number, state);
+  for (auto [number, state] : {std::pair{1, 0}, {2, 0}, {2, 2}})
+    text += FormatString("ES\nN4100000%d\nCkan.0\nL1\nS%d\nEE\n", number, state);
   const std::string journal = Path("drawing.tmp");
   std::ofstream(journal, std::ios::binary) << text;
 

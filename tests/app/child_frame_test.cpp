@@ -162,7 +162,11 @@ class RecordingFrameHost : public ChildFrameHost {
   std::vector<Part> created;
   std::vector<Part> destroyed;
   std::array<std::array<int, 4>, ChildFrameHost::kPartCount> moves{};
-  std::array<int, ChildFrameHost::kPartCount> shown = [] { std::array<int, ChildFrameHost::kPartCount> all{}; all.fill(-1); return all; }();
+  std::array<int, ChildFrameHost::kPartCount> shown = [] {
+    std::array<int, ChildFrameHost::kPartCount> all{};
+    all.fill(-1);
+    return all;
+  }();
   std::vector<int> guideLines;  // drawn x, or -x-1 for an erased one
   std::vector<int> timers;
   std::string dialogAnswer;
@@ -744,17 +748,47 @@ struct BarLayoutCase {
 TEST(BarLayout, TheBottomRowIsSharedByTabSheetAndScrollBarAsTheSettingsSay) {
   // A 640 x 480 client with bars 17 thick.
   const BarLayoutCase cases[] = {
-      {"both, default split", true, true, 0.75, {468, 463, 155, 17}, {0, 463, 462, 17}, {462, 463, 6, 17}, {0, 0, 623, 463}},
-      {"tab sheet hidden: the scroll bar spans the width", true, false, 0.75, {0, 463, 623, 17}, {0, 463, -6, 17},
-       {-6, 463, 6, 17}, {0, 0, 623, 463}},
-      {"scroll bars hidden: the tab sheet spans the width", false, true, 0.75, {646, 463, -6, 17},
-       {0, 463, 640, 17}, {640, 463, 6, 17}, {0, 0, 640, 463}},
-      {"both hidden: the view takes everything", false, false, 0.75, {646, 480, -6, 17}, {0, 480, 640, 17},
-       {640, 480, 6, 17}, {0, 0, 640, 480}},
-      {"split at the right end", true, true, 1.0, {623, 463, 0, 17}, {0, 463, 617, 17}, {617, 463, 6, 17},
+      {"both, default split",
+       true,
+       true,
+       0.75,
+       {468, 463, 155, 17},
+       {0, 463, 462, 17},
+       {462, 463, 6, 17},
        {0, 0, 623, 463}},
-      {"split at the left end", true, true, 0.0, {6, 463, 617, 17}, {0, 463, 0, 17}, {0, 463, 6, 17},
+      {"tab sheet hidden: the scroll bar spans the width",
+       true,
+       false,
+       0.75,
+       {0, 463, 623, 17},
+       {0, 463, -6, 17},
+       {-6, 463, 6, 17},
        {0, 0, 623, 463}},
+      {"scroll bars hidden: the tab sheet spans the width",
+       false,
+       true,
+       0.75,
+       {646, 463, -6, 17},
+       {0, 463, 640, 17},
+       {640, 463, 6, 17},
+       {0, 0, 640, 463}},
+      {"both hidden: the view takes everything",
+       false,
+       false,
+       0.75,
+       {646, 480, -6, 17},
+       {0, 480, 640, 17},
+       {640, 480, 6, 17},
+       {0, 0, 640, 480}},
+      {"split at the right end",
+       true,
+       true,
+       1.0,
+       {623, 463, 0, 17},
+       {0, 463, 617, 17},
+       {617, 463, 6, 17},
+       {0, 0, 623, 463}},
+      {"split at the left end", true, true, 0.0, {6, 463, 617, 17}, {0, 463, 0, 17}, {0, 463, 6, 17}, {0, 0, 623, 463}},
   };
   for (const BarLayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -791,9 +825,9 @@ TEST_F(ChildFrame2DTest, CreatingTheClientMakesEveryBarOrFailsTheFrame) {
   host_.created.clear();
   ASSERT_TRUE(frame_->OnCreateClient(&view_));
   EXPECT_EQ(frame_->View(), &view_);
-  EXPECT_EQ(host_.created, (std::vector<ChildFrameHost::Part>{ChildFrameHost::kHorizontalScroll,
-                                                              ChildFrameHost::kVerticalScroll, ChildFrameHost::kSizeGrip,
-                                                              ChildFrameHost::kTabSheet, ChildFrameHost::kTabSlider}));
+  EXPECT_EQ(host_.created, (std::vector<ChildFrameHost::Part>{
+                               ChildFrameHost::kHorizontalScroll, ChildFrameHost::kVerticalScroll,
+                               ChildFrameHost::kSizeGrip, ChildFrameHost::kTabSheet, ChildFrameHost::kTabSlider}));
   EXPECT_EQ(Moved(ChildFrameHost::kView), (std::array<int, 4>{0, 0, 623, 463}));
   EXPECT_EQ(Moved(ChildFrameHost::kTabSheet), (std::array<int, 4>{0, 463, 462, 17}));
 }
@@ -853,9 +887,9 @@ TEST_F(ChildFrame2DTest, TheTabSheetsCodesReachTheView) {
     const char* call;  // the view's call, "" for none
   };
   const Case cases[] = {
-      {0, 2, 0, "send 30817 2"}, {1, 1, 0, "rename 1 tab1"}, {2, 1, 3, "move 1 3"}, {3, 4, 1, "insert 4 1"},
-      {4, 3, 0, "hide 3"},       {5, 10, 20, "menu 10 20"},  {5, 0xFFF6, 20, "menu -10 20"},
-      {6, 0, 0, ""},             {7, 30, 40, ""},
+      {0, 2, 0, "send 30817 2"}, {1, 1, 0, "rename 1 tab1"}, {2, 1, 3, "move 1 3"},          {3, 4, 1, "insert 4 1"},
+      {4, 3, 0, "hide 3"},       {5, 10, 20, "menu 10 20"},  {5, 0xFFF6, 20, "menu -10 20"}, {6, 0, 0, ""},
+      {7, 30, 40, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -880,12 +914,23 @@ struct DropCase {
 TEST_F(ChildFrame2DTest, DroppedFilesAreOpenedOrReadByTheirExtensions) {
   const DropCase cases[] = {
       {"two drawings of another program", {"/d/a.dwg", "/d/b.dwg"}, 0, false, {}, {}, true},
-      {"a restored drawing opens without asking", {"/d/a.frm", "/d/b.tmp"}, 0, false, {"/d/a.frm", "/d/b.tmp"}, {}, false},
+      {"a restored drawing opens without asking",
+       {"/d/a.frm", "/d/b.tmp"},
+       0,
+       false,
+       {"/d/a.frm", "/d/b.tmp"},
+       {},
+       false},
       {"open chosen", {"/d/a.db", "/d/b.FRM"}, 1, true, {"/d/a.db", "/d/b.FRM"}, {}, false},
       {"menu cancelled", {"/d/a.db"}, 0, true, {}, {}, false},
       {"read chosen for one drawing", {"/d/a.db"}, 2, true, {}, {"path /d/a.db", "send 31501 0"}, false},
       {"read chosen for two drawings", {"/d/a.db", "/d/b.db"}, 2, true, {}, {}, true},
-      {"a file without extension is ignored", {"/d/plan", "/d/a.dxf"}, 0, false, {}, {"path /d/a.dxf", "send 31504 0"},
+      {"a file without extension is ignored",
+       {"/d/plan", "/d/a.dxf"},
+       0,
+       false,
+       {},
+       {"path /d/a.dxf", "send 31504 0"},
        false},
       {"a dot in a folder is no extension", {"/d/v1.2/plan"}, 0, false, {}, {}, false},
       {"upper case", {"C:\\d\\A.DWG"}, 0, false, {}, {"path C:\\d\\A.DWG", "send 31503 0"}, false},
@@ -905,9 +950,9 @@ TEST_F(ChildFrame2DTest, DroppedFilesAreOpenedOrReadByTheirExtensions) {
     EXPECT_EQ(host_.dropMenus, c.menuShown ? 1 : 0);
     EXPECT_EQ(host_.opened, c.opened);
     EXPECT_EQ(view_.log, c.viewCalls);
-    EXPECT_EQ(messages_.BoxTextsUtf8(), c.severalFilesError
-                                            ? std::vector<std::string>{"複数のファイルを同時に読み込むことはできません。"}
-                                            : std::vector<std::string>{});
+    EXPECT_EQ(messages_.BoxTextsUtf8(),
+              c.severalFilesError ? std::vector<std::string>{"複数のファイルを同時に読み込むことはできません。"}
+                                  : std::vector<std::string>{});
   }
   // With several views of the drawing the running command ends first.
   view_.viewCount = 2;
@@ -1035,9 +1080,9 @@ TEST_F(ChildFrame2DTest, AFrameWhoseViewIsDrawingIsNotClosed) {
 
 TEST_F(ChildFrame2DTest, WindowCommandsBecomeSystemCommands) {
   ASSERT_TRUE(frame_->OnCreateClient(&view_));
-  const std::pair<uint32_t, int> cases[] = {{kCmdNextWindow, kScNextWindow},   {kCmdPreviousWindow, kScPreviousWindow},
-                                            {kCmdCloseWindow, kScClose},       {kCmdMaximiseWindow, kScMaximise},
-                                            {kCmdRestoreWindow, kScRestore},   {kCmdMinimiseWindow, kScMinimise}};
+  const std::pair<uint32_t, int> cases[] = {{kCmdNextWindow, kScNextWindow}, {kCmdPreviousWindow, kScPreviousWindow},
+                                            {kCmdCloseWindow, kScClose},     {kCmdMaximiseWindow, kScMaximise},
+                                            {kCmdRestoreWindow, kScRestore}, {kCmdMinimiseWindow, kScMinimise}};
   for (const auto& [command, system] : cases) {
     host_.systemCommands.clear();
     EXPECT_EQ(Send(kWmCommand, command, int64_t{0}), 1);

@@ -48,7 +48,6 @@ using closedsolid::Polygon;
 using closedsolid::SolidCheck;
 using closedsolid::Vec;
 
-
 // The export writes metres with four decimals: a corner may lie half a
 // unit of the last digit off. Corners this close are one point.
 constexpr double kWeld = 2e-4;

@@ -34,8 +34,6 @@ using ElementPair = std::pair<uint64_t, uint64_t>;
 
 ElementPair Ordered(uint64_t a, uint64_t b) { return a < b ? ElementPair{a, b} : ElementPair{b, a}; }
 
-
-
 // What the description says of one figure: the plan box of its drawing
 // (child figures included), the points of its conveyance attribute (x, y,
 // z), its part code and the elements its links name.
@@ -234,10 +232,10 @@ TEST_F(ExampleBodiesTest, BodiesLieOnTheirFiguresAtTheirHeights) {
     }
     ++checked;
     std::ostringstream where;
-    where << "body " << number << " of element " << element << " (" << own->second.code << "): x " << body.lo[0]
-          << ".." << body.hi[0] << " y " << body.lo[1] << ".." << body.hi[1] << " z " << body.lo[2] << ".."
-          << body.hi[2] << "; its run: x " << run.lo[0] << ".." << run.hi[0] << " y " << run.lo[1] << ".."
-          << run.hi[1] << " z " << zLow << ".." << zHigh;
+    where << "body " << number << " of element " << element << " (" << own->second.code << "): x " << body.lo[0] << ".."
+          << body.hi[0] << " y " << body.lo[1] << ".." << body.hi[1] << " z " << body.lo[2] << ".." << body.hi[2]
+          << "; its run: x " << run.lo[0] << ".." << run.hi[0] << " y " << run.lo[1] << ".." << run.hi[1] << " z "
+          << zLow << ".." << zHigh;
     for (int k = 0; k < 2; ++k) {
       EXPECT_GE(body.lo[k], run.lo[k] - kAllowance) << where.str();
       EXPECT_LE(body.hi[k], run.hi[k] + kAllowance) << where.str();
@@ -262,7 +260,7 @@ TEST_F(ExampleBodiesTest, PiecesCoverTheirStraightsWithoutGapOrOverlap) {
   constexpr double kTolerance = 1.0;
   struct Piece {
     std::string number;
-    bool ofRoute = false;  // a piece of a route, else a fitting's body
+    bool ofRoute = false;                         // a piece of a route, else a fitting's body
     std::vector<std::array<double, 3>> vertices;  // of a fitting
     std::vector<std::array<double, 3>> centres;
   };
@@ -425,11 +423,12 @@ TEST_F(ExampleBodiesTest, InterferenceHitsAreTheDescribedOnes) {
   EXPECT_FALSE(described.empty());
   for (const ElementPair& hit : found) {
     EXPECT_EQ(described.count(hit), 1u) << "a hit the description does not name: " << hit.first << " " << hit.second
-                                        << "\n" << list;
+                                        << "\n"
+                                        << list;
   }
   for (const ElementPair& hit : described) {
-    EXPECT_EQ(found.count(hit), 1u) << "a described hit that is missing: " << hit.first << " "
-                                    << hit.second << "\n" << list;
+    EXPECT_EQ(found.count(hit), 1u) << "a described hit that is missing: " << hit.first << " " << hit.second << "\n"
+                                    << list;
   }
 }
 

@@ -1,6 +1,8 @@
 // The main job: the bundled example converts with the shipped tables, its
 // results land in a new folder, and a drawing converted in one run reads
 // the same in the next.
+#include "app/example_job.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/example_job.h"
 #include "app/process_state.h"
 #include "app/startup.h"
 #include "convert/read_summary.h"
@@ -50,7 +51,7 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
     int solidNotBuilt;
   };
   const Row expected[] = {
-      {1, 7, 7, 0, 0},       // dimensions
+      {1, 7, 7, 0, 0},  // dimensions
       // Pipes and ducts: every duct fitting carries the parameters the 2D
       // application hands over with it (elbows their bend radius, dampers
       // their orientation, tees their stub length) and gets its solid, and
@@ -58,9 +59,9 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
       // straight run; the cross of the domestic water line has its body, and
       // its support stand, a user part, is made through the mapping table).
       {2, 190, 190, 0, 0},
-      {3, 10, 10, 0, 0},     // equipment
-      {4, 55, 48, 0, 0},     // architecture: every member; the grid lines stay drawings
-      {5, 19, 19, 0, 0},     // electrical: trays, conduits at their level and lights
+      {3, 10, 10, 0, 0},  // equipment
+      {4, 55, 48, 0, 0},  // architecture: every member; the grid lines stay drawings
+      {5, 19, 19, 0, 0},  // electrical: trays, conduits at their level and lights
   };
   const ReadSummary& summary = LastReadSummary();
   for (const Row& row : expected) {

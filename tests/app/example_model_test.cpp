@@ -34,7 +34,6 @@ constexpr uint16_t kVariantMember = 86;
 constexpr uint16_t kVariantOpening = 90;
 constexpr int kAnyDuctClass = 0xff00;
 
-
 int32_t ColourOf(const Index* e) {
   int32_t colour = 0;
   GetSubrecord(e, kKindColor, 1, &colour);

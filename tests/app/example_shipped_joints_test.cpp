@@ -31,7 +31,6 @@ constexpr int32_t kWhiteSteel = 1;
 // The companion flange of the white steel pipe (its part head, Ubzihed.tb).
 constexpr int32_t kWhiteSteelFlangeHead = 10107;
 
-
 // Branch nodes whose part is `part` of material `material`.
 std::vector<Index*> NodesOfPart(int32_t part, int32_t material) {
   std::vector<Index*> out;

@@ -161,7 +161,6 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-
 // The lines of a text without their line feeds.
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -208,9 +207,11 @@ void WriteDrawing(const std::string& path, char mode, int pairs, int lines) {
     const Point3d at = {5000.0 * (i % 40), 5000.0 * (i / 40), 300};
     const uint64_t base = 4 * static_cast<uint64_t>(i);
     entities.push_back(crossingpipes::Run(base + 1, base + 2, 1));
-    entities.push_back(crossingpipes::Pipe(base + 2, base + 1, 1, {at.x - 1000, at.y, at.z}, {at.x + 1000, at.y, at.z}));
+    entities.push_back(
+        crossingpipes::Pipe(base + 2, base + 1, 1, {at.x - 1000, at.y, at.z}, {at.x + 1000, at.y, at.z}));
     entities.push_back(crossingpipes::Run(base + 3, base + 4, 2));
-    entities.push_back(crossingpipes::Pipe(base + 4, base + 3, 2, {at.x, at.y - 1000, at.z}, {at.x, at.y + 1000, at.z}));
+    entities.push_back(
+        crossingpipes::Pipe(base + 4, base + 3, 2, {at.x, at.y - 1000, at.z}, {at.x, at.y + 1000, at.z}));
   }
   for (int i = 0; i < lines; ++i) {
     PLine line{};
@@ -333,10 +334,18 @@ TEST_P(KillTest, TargetIsAbsentOldOrWholeAndARerunSucceeds) {
   const std::string target = Path(kind == JobKind::Vrml ? "out/model.wrl" : "out/result.vm3");
   std::vector<std::string> args;
   switch (kind) {
-    case JobKind::Copy: args = {"--copy", BigDrawing(), target}; break;
-    case JobKind::Read: args = {"--read", startup, target}; break;
-    case JobKind::Vrml: args = {"--vrml", BigDrawing(), target}; break;
-    case JobKind::Interfere: args = {"--interfere", BigDrawing(), target}; break;
+    case JobKind::Copy:
+      args = {"--copy", BigDrawing(), target};
+      break;
+    case JobKind::Read:
+      args = {"--read", startup, target};
+      break;
+    case JobKind::Vrml:
+      args = {"--vrml", BigDrawing(), target};
+      break;
+    case JobKind::Interfere:
+      args = {"--interfere", BigDrawing(), target};
+      break;
   }
 
   // Puts the job's inputs back as before a run: no target (an older export
@@ -384,9 +393,8 @@ TEST_P(KillTest, TargetIsAbsentOldOrWholeAndARerunSucceeds) {
 
     if (kind == JobKind::Vrml) {
       const std::string now = ReadWholeFile(target);
-      EXPECT_TRUE(now == kOldVrml || now == reference)
-          << "the export is neither the old file nor the whole new one (" << now.size() << " of "
-          << reference.size() << " bytes)";
+      EXPECT_TRUE(now == kOldVrml || now == reference) << "the export is neither the old file nor the whole new one ("
+                                                       << now.size() << " of " << reference.size() << " bytes)";
     } else {
       const bool whole = Exists(target) && ReadWholeFile(target) == reference;
       EXPECT_TRUE(!Exists(target) || whole) << "a part of the output is left under the target's name";
@@ -411,8 +419,7 @@ TEST_P(KillTest, TargetIsAbsentOldOrWholeAndARerunSucceeds) {
 
 INSTANTIATE_TEST_SUITE_P(Jobs, KillTest,
                          ::testing::Values(KillCase{"Copy", JobKind::Copy}, KillCase{"Read", JobKind::Read},
-                                           KillCase{"Vrml", JobKind::Vrml},
-                                           KillCase{"Interfere", JobKind::Interfere}),
+                                           KillCase{"Vrml", JobKind::Vrml}, KillCase{"Interfere", JobKind::Interfere}),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -457,20 +464,28 @@ TEST_P(FullFileSystemTest, EveryWriterFailsAndLeavesNothing) {
   const struct {
     const char* name;
     JobKind kind;
-  } kJobs[] = {{"--copy", JobKind::Copy}, {"--read", JobKind::Read}, {"--vrml", JobKind::Vrml},
+  } kJobs[] = {{"--copy", JobKind::Copy},
+               {"--read", JobKind::Read},
+               {"--vrml", JobKind::Vrml},
                {"--interfere", JobKind::Interfere}};
   for (const auto& job : kJobs) {
     SCOPED_TRACE(job.name);
     const std::string target = folder + (job.kind == JobKind::Vrml ? "/model.wrl" : "/result.vm3");
     std::vector<std::string> args;
     switch (job.kind) {
-      case JobKind::Copy: args = {"--copy", BigDrawing(), target}; break;
-      case JobKind::Read: args = {"--read", HandOver(BigMiddle()), target}; break;
+      case JobKind::Copy:
+        args = {"--copy", BigDrawing(), target};
+        break;
+      case JobKind::Read:
+        args = {"--read", HandOver(BigMiddle()), target};
+        break;
       case JobKind::Vrml:
         WriteWholeFile(target, kOldVrml);
         args = {"--vrml", BigDrawing(), target};
         break;
-      case JobKind::Interfere: args = {"--interfere", BigDrawing(), target}; break;
+      case JobKind::Interfere:
+        args = {"--interfere", BigDrawing(), target};
+        break;
     }
     const Outcome o = program_.Run(args, limit);
     EXPECT_EQ(o.exitCode, 1) << Describe(args, o);

@@ -14,9 +14,9 @@
 
 #include "app/process_state.h"
 #include "app/render_commands.h"
-#include "document/shading_settings.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/shading_settings.h"
 #include "interference/kanshou_bar.h"
 #include "interference/result_record.h"
 #include "platform/mode.h"
@@ -93,8 +93,8 @@ TEST_F(InterferenceCheckTest, PrintsTheHitAndWritesTheRecordAndItsBall) {
     const std::string drawing = WriteDrawing(mode == 'w' ? "packed.mdn" : "plain.mdn", mode);
     const std::string copy = Path(mode == 'w' ? "checked-packed.mdn" : "checked-plain.mdn");
     int result = -1;
-    const std::string text = Printed(
-        [&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), copy.c_str(), out); }, &result);
+    const std::string text =
+        Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), copy.c_str(), out); }, &result);
     ASSERT_EQ(result, 0) << mode;
     EXPECT_TRUE(messages_.Boxes().empty());
 
@@ -238,8 +238,7 @@ TEST_F(InterferenceCheckTest, FailuresLeaveFilesAloneAndSaySo) {
   WriteWholeFile(existing, "keep me");
   int result = -1;
   std::string text =
-      Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), existing.c_str(), out); },
-              &result);
+      Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), existing.c_str(), out); }, &result);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ReadWholeFile(existing), "keep me");
   EXPECT_EQ(messages_.Boxes().size(), 1u);
@@ -253,8 +252,7 @@ TEST_F(InterferenceCheckTest, FailuresLeaveFilesAloneAndSaySo) {
   // A copy that cannot be written leaves no file behind.
   messages_.Clear();
   const std::string unwritable = Path("no-such-folder/copy.mdn");
-  text = Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), unwritable.c_str(), out); },
-                 &result);
+  text = Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), unwritable.c_str(), out); }, &result);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(messages_.Boxes().size(), 1u);
   EXPECT_FALSE(FileExists(unwritable.c_str()));
@@ -309,9 +307,9 @@ TEST_F(InterferenceCheckTest, ClearanceOfTwoElementsByNumber) {
     std::string printed;
   } cases[] = {
       {"N41000002", "N41000004", 0, heights},
-      {"2", "4", 0, heights},                    // decimal: the model entity of that number
+      {"2", "4", 0, heights},                   // decimal: the model entity of that number
       {"0x4100000000000002", "4", 0, heights},  // the whole id
-      {"2", "3", 0, "干渉していません\n"},        // a pipe and a run do not meet
+      {"2", "3", 0, "干渉していません\n"},      // a pipe and a run do not meet
       {"2", "99", 1, ""},
       {"N4100000x", "4", 1, ""},
       {"-2", "4", 1, ""},
@@ -319,8 +317,8 @@ TEST_F(InterferenceCheckTest, ClearanceOfTwoElementsByNumber) {
   for (const auto& c : cases) {
     messages_.Clear();
     int result = -1;
-    const std::string text = Printed(
-        [&](FILE* out) { return RunClearanceCheck(drawing.c_str(), c.a, c.b, out); }, &result);
+    const std::string text =
+        Printed([&](FILE* out) { return RunClearanceCheck(drawing.c_str(), c.a, c.b, out); }, &result);
     EXPECT_EQ(result, c.result) << c.a << " " << c.b;
     EXPECT_EQ(text, c.printed) << c.a << " " << c.b;
     EXPECT_EQ(messages_.Boxes().size(), c.result == 0 ? 0u : 1u) << c.a << " " << c.b;
@@ -382,8 +380,7 @@ TEST_F(InterferenceCheckTest, OptionsReachTheCheck) {
   GetDefaultInterferenceOptions(&options);
   ASSERT_TRUE(SetInterferenceOptions("colour", true, &options));
   int result = -1;
-  Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), copy.c_str(), out, &options); },
-          &result);
+  Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), copy.c_str(), out, &options); }, &result);
   ASSERT_EQ(result, 0);
 
   Database db;

@@ -43,7 +43,6 @@ namespace {
 
 using namespace pointops;
 
-
 // How far apart two rings may lie, and how much their radii may differ.
 constexpr double kMeetTolerance = 0.5;
 

@@ -335,19 +335,18 @@ TEST_P(NaroDocMessageBarTest, NewOpenAndSaveWriteTheirLineExceptNewUnderThe2DApp
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, NaroDocMessageBarTest,
-    ::testing::Values(MessageBarCase{"new", 0, false, kJapaneseRule, "New"},
-                      MessageBarCase{"new", 0, true, kEnglishRule, "New"},
-                      MessageBarCase{"new", 5, false, nullptr, ""},
-                      // Open and save write Japanese names in both modes.
-                      MessageBarCase{"open", 5, false, kJapaneseRule, "開く"},
-                      MessageBarCase{"open", 5, true, kEnglishRule, "開く"},
-                      MessageBarCase{"save", 5, false, kJapaneseRule, "保存"}),
-    [](const ::testing::TestParamInfo<MessageBarCase>& info) {
-      return std::string(info.param.name) + "Type" + std::to_string(info.param.softwareType) +
-             (info.param.english ? "English" : "Japanese");
-    });
+INSTANTIATE_TEST_SUITE_P(Operations, NaroDocMessageBarTest,
+                         ::testing::Values(MessageBarCase{"new", 0, false, kJapaneseRule, "New"},
+                                           MessageBarCase{"new", 0, true, kEnglishRule, "New"},
+                                           MessageBarCase{"new", 5, false, nullptr, ""},
+                                           // Open and save write Japanese names in both modes.
+                                           MessageBarCase{"open", 5, false, kJapaneseRule, "開く"},
+                                           MessageBarCase{"open", 5, true, kEnglishRule, "開く"},
+                                           MessageBarCase{"save", 5, false, kJapaneseRule, "保存"}),
+                         [](const ::testing::TestParamInfo<MessageBarCase>& info) {
+                           return std::string(info.param.name) + "Type" + std::to_string(info.param.softwareType) +
+                                  (info.param.english ? "English" : "Japanese");
+                         });
 
 // The command line makes a new drawing from the template beside the
 // program, and never writes over a file.

@@ -172,15 +172,12 @@ TEST(ViewCommandRangeTest, IdsGoToTheirRangeWithTheBoundsIncluded) {
     uint32_t id;
     ViewCommandRange range;
   } cases[] = {
-      {30799, ViewCommandRange::kNone},     {30800, ViewCommandRange::kView},
-      {30899, ViewCommandRange::kView},     {30900, ViewCommandRange::kDocument},
-      {30999, ViewCommandRange::kDocument}, {31000, ViewCommandRange::kNone},
-      {31099, ViewCommandRange::kNone},     {31100, ViewCommandRange::kStep},
-      {31199, ViewCommandRange::kStep},     {31200, ViewCommandRange::kBar},
-      {31299, ViewCommandRange::kBar},      {31300, ViewCommandRange::kToolbars},
-      {31399, ViewCommandRange::kToolbars}, {31400, ViewCommandRange::kTrigger},
-      {31499, ViewCommandRange::kTrigger},  {31500, ViewCommandRange::kCommand},
-      {0x7fff, ViewCommandRange::kCommand}, {32768, ViewCommandRange::kNone},
+      {30799, ViewCommandRange::kNone},     {30800, ViewCommandRange::kView},     {30899, ViewCommandRange::kView},
+      {30900, ViewCommandRange::kDocument}, {30999, ViewCommandRange::kDocument}, {31000, ViewCommandRange::kNone},
+      {31099, ViewCommandRange::kNone},     {31100, ViewCommandRange::kStep},     {31199, ViewCommandRange::kStep},
+      {31200, ViewCommandRange::kBar},      {31299, ViewCommandRange::kBar},      {31300, ViewCommandRange::kToolbars},
+      {31399, ViewCommandRange::kToolbars}, {31400, ViewCommandRange::kTrigger},  {31499, ViewCommandRange::kTrigger},
+      {31500, ViewCommandRange::kCommand},  {0x7fff, ViewCommandRange::kCommand}, {32768, ViewCommandRange::kNone},
       {57603, ViewCommandRange::kNone},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifyViewCommand(c.id), c.range) << c.id;
@@ -198,12 +195,14 @@ TEST(SubstituteCommandIdTest, IdsFollowTheApplicationType) {
     bool pipe, sekkei;
     uint32_t expected;
   } cases[] = {
-      {32306, true, false, 32365},  {32306, false, false, 32306}, {32306, false, true, 32306},
-      {32357, true, true, 32367},   {32000, false, true, 32079},  {32000, true, false, 32000},
-      {32059, true, true, 32134},   {32017, true, true, 32090},   {32017, true, false, 32093},
-      {32017, false, true, 32080},  {32017, false, false, 32017}, {32069, false, true, 32087},
-      {32069, true, true, 32120},   {32050, true, false, 32131},  {32307, true, true, 32307},
-      {kCmdDefaultCommand, true, true, kCmdDefaultCommand},
+      {32306, true, false, 32365},  {32306, false, false, 32306},
+      {32306, false, true, 32306},  {32357, true, true, 32367},
+      {32000, false, true, 32079},  {32000, true, false, 32000},
+      {32059, true, true, 32134},   {32017, true, true, 32090},
+      {32017, true, false, 32093},  {32017, false, true, 32080},
+      {32017, false, false, 32017}, {32069, false, true, 32087},
+      {32069, true, true, 32120},   {32050, true, false, 32131},
+      {32307, true, true, 32307},   {kCmdDefaultCommand, true, true, kCmdDefaultCommand},
   };
   for (const Case& c : cases) {
     RecordingViewHost host;
@@ -274,9 +273,14 @@ TEST_F(NaroViewTest, UpdatesOfTheRangesAskTheDocumentWithTheSubstitutedId) {
     bool answered;
     std::vector<std::string> calls;
   } cases[] = {
-      {30803, true, {}},         {30950, true, {"update 30950"}}, {31120, true, {"update 31120"}},
-      {31210, true, {}},         {31350, true, {"update 31350"}}, {31420, true, {"update 31420"}},
-      {32306, true, {"update 32365"}}, {57602, false, {}},
+      {30803, true, {}},
+      {30950, true, {"update 30950"}},
+      {31120, true, {"update 31120"}},
+      {31210, true, {}},
+      {31350, true, {"update 31350"}},
+      {31420, true, {"update 31420"}},
+      {32306, true, {"update 32365"}},
+      {57602, false, {}},
   };
   for (const Case& c : cases) {
     target_.calls.clear();
@@ -300,8 +304,8 @@ TEST_F(NaroViewTest, TheFirstViewStartsTheDrawingAndASecondOnlyTogglesItsFrame) 
   CNAROView first(document_, host_, target_);
   first.OnInitialUpdate();
   EXPECT_TRUE(first.IsInitialised());
-  EXPECT_EQ(PostedCommands(&first), (std::vector<uint64_t>{kCmdDefaultCommand, kCmdInitialPlacement,
-                                                           kCmdSyncScreenTabs}));
+  EXPECT_EQ(PostedCommands(&first),
+            (std::vector<uint64_t>{kCmdDefaultCommand, kCmdInitialPlacement, kCmdSyncScreenTabs}));
   EXPECT_EQ(host_.queued, (std::vector<QueuedMessage>{{&first, kWmCommand, kCmdReadRequestStart}}));
   EXPECT_EQ(document_.GetDatabase().GetViewAt(0), &first.Canvas());
 
@@ -529,8 +533,8 @@ TEST_F(NaroViewTest, TheChildFrameReachesTheRunningCommandThroughItsView) {
   frame.OnMdiActivate(true);
   const std::string file = "/tmp/plan.dxf";
   frame.OnDropFiles({file});
-  EXPECT_EQ(target_.calls, (std::vector<std::string>{"bar 1", "read " + file,
-                                                     "start " + std::to_string(DropReadCommand(file))}));
+  EXPECT_EQ(target_.calls,
+            (std::vector<std::string>{"bar 1", "read " + file, "start " + std::to_string(DropReadCommand(file))}));
   EXPECT_EQ(view.DocumentViewCount(), 1);
 }
 
@@ -586,7 +590,7 @@ TEST_F(NaroViewTest, TheRunningCommandSetsTheCursorOutsideNavigationAndTheFullWi
     int kind, mouseMode, navigation;
     bool routed;
   } cases[] = {
-      {kViewChildFrame, 0, 0, true}, {kViewZoomWindow, 0, 1, true}, {kViewClipWindow, 0, 0, true},
+      {kViewChildFrame, 0, 0, true},  {kViewZoomWindow, 0, 1, true},  {kViewClipWindow, 0, 0, true},
       {kViewFullWindow, 0, 0, false}, {kViewChildFrame, 2, 0, false}, {kViewChildFrame, 0, 4, false},
   };
   for (const Case& c : cases) {
@@ -649,8 +653,7 @@ TEST_F(NaroViewTest, ADoubleClickPostsTheCommandOfTheSelectionOrTheFallbacks) {
     view.SetNavigationMode(c.navigation);
     ResetWindowMessages();
     EXPECT_EQ(view.OnLeftDoubleClick(), c.posted != 0) << c.name;
-    EXPECT_EQ(PostedCommands(&host.mainFrame),
-              c.posted ? std::vector<uint64_t>{c.posted} : std::vector<uint64_t>{})
+    EXPECT_EQ(PostedCommands(&host.mainFrame), c.posted ? std::vector<uint64_t>{c.posted} : std::vector<uint64_t>{})
         << c.name;
   }
 }

@@ -44,7 +44,6 @@
 
 namespace {
 
-
 // Flag-byte bits the entity getter skips, and the not-shown bit.
 constexpr uint8_t kSkipBits = 0x78;
 constexpr uint32_t kHiddenWord = 0x40000000u;
@@ -172,7 +171,6 @@ class PickEndToEndTest : public ExampleDrawingTest {
     }
     return nullptr;
   }
-
 };
 
 TEST_F(PickEndToEndTest, EveryConvertedPartIsPickedBackAtAPointOfItsOutline) {

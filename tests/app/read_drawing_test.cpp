@@ -2,6 +2,8 @@
 // file and a start-up file are written, the read command converts them and
 // the entities are checked in the drawing; `vamo3d --read` writes the
 // result to a file.
+#include "app/read_drawing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,14 +15,13 @@
 #include <vector>
 
 #include "app/process_state.h"
-#include "app/read_drawing.h"
 #include "convert/middle_file.h"
 #include "convert/middle_file_writer.h"
 #include "convert/read_command.h"
 #include "convert/read_request.h"
 #include "document/database.h"
-#include "handover/figure_props.h"
 #include "document/drawing_tables.h"
+#include "handover/figure_props.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -209,9 +210,8 @@ class ReadDrawingTest : public ::testing::Test {
 };
 
 const std::vector<TestFigure> kDrawing = {
-    {"1F", 1001, kPrimLine, 3, 0},   {"1F", 1002, kPrimCircle, 3, 2000},
-    {"1F", 1003, kPrimText, 5, 4000}, {"2F", 2001, kPrimLine, 3, 0},
-    {"X", 3001, kPrimLine, 3, 9000},
+    {"1F", 1001, kPrimLine, 3, 0}, {"1F", 1002, kPrimCircle, 3, 2000}, {"1F", 1003, kPrimText, 5, 4000},
+    {"2F", 2001, kPrimLine, 3, 0}, {"X", 3001, kPrimLine, 3, 9000},
 };
 
 TEST_F(ReadDrawingTest, NewReadPutsTheListedSheetsOnMappedLayers) {
@@ -598,10 +598,10 @@ TEST_F(ReadHandoverTest, FailedOrCancelledReadsLeaveEveryFileOfTheRequest) {
   struct Case {
     const char* name;
     std::string sheets;
-    bool damaged;       // the sheet walk of the middle file is broken
-    bool cancel;        // --cancel
-    int escAt;          // ESC at this progress step (0: never)
-    const char* out;    // OUT below the test folder
+    bool damaged;     // the sheet walk of the middle file is broken
+    bool cancel;      // --cancel
+    int escAt;        // ESC at this progress step (0: never)
+    const char* out;  // OUT below the test folder
     bool outExists;
     int result;
   };
@@ -651,8 +651,8 @@ TEST_F(ReadHandoverTest, FailedOrCancelledReadsLeaveEveryFileOfTheRequest) {
 TEST_F(ReadHandoverTest, WrittenReadConsumesTheFilesOfTheRequest) {
   struct Case {
     const char* name;
-    bool marker;            // "d.mid.$$$" lies beside the middle file
-    bool deleteListOutside; // the delete list lies outside the temporary folder
+    bool marker;             // "d.mid.$$$" lies beside the middle file
+    bool deleteListOutside;  // the delete list lies outside the temporary folder
     bool middleLeft;
     bool deleteListLeft;
   };

@@ -260,9 +260,15 @@ TEST_F(DocumentBroadcastTest, RenderPropertyCommandUpdatesTheDrawingsByWhatChang
   const Calls rebuild = {"a build again", "a invalidate", "b build again", "b invalidate"};
   const Calls invalidate = {"a invalidate", "b invalidate"};
   const Case cases[] = {
-      {.what = "division length", .edit = [] { ProgramShadingSettings().division.chordLength = 15.0; }, .expected = rebuild},
-      {.what = "fewest segments", .edit = [] { ProgramShadingSettings().division.minSegments = 12; }, .expected = rebuild},
-      {.what = "most segments", .edit = [] { ProgramShadingSettings().division.maxSegments = 90; }, .expected = rebuild},
+      {.what = "division length",
+       .edit = [] { ProgramShadingSettings().division.chordLength = 15.0; },
+       .expected = rebuild},
+      {.what = "fewest segments",
+       .edit = [] { ProgramShadingSettings().division.minSegments = 12; },
+       .expected = rebuild},
+      {.what = "most segments",
+       .edit = [] { ProgramShadingSettings().division.maxSegments = 90; },
+       .expected = rebuild},
       {.what = "scale", .edit = [] { ProgramShadingSettings().scale = 100.0; }, .expected = rebuild},
       {.what = "division length and field of view",
        .edit =
@@ -292,7 +298,9 @@ TEST_F(DocumentBroadcastTest, RenderPropertyCommandUpdatesTheDrawingsByWhatChang
        .fixedCheckBefore = true,
        .expected = {"a build again", "a invalidate", "b build again", "b invalidate", "a speed 3000", "b speed 3000"}},
       {.what = "fixed check kept on", .fixedCheckBefore = true, .expected = {}},
-      {.what = "a setting the command does not watch", .edit = [] { ProgramShadingSettings().alpha = 100; }, .expected = {}},
+      {.what = "a setting the command does not watch",
+       .edit = [] { ProgramShadingSettings().alpha = 100; },
+       .expected = {}},
       {.what = "nothing changed", .expected = {}},
       {.what = "cancelled",
        .edit = [] { ProgramShadingSettings().division.chordLength = 15.0; },

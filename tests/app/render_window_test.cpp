@@ -387,8 +387,8 @@ TEST_F(RenderWindowTest, TheWindowShowsThePictureDrawnWithoutAWindow) {
   // is kept to the end of the process.)
   const std::string command = "cd '" + home + "' && QT_QPA_PLATFORM=xcb HOME='" + home + "' XDG_RUNTIME_DIR='" + home +
                               "' VAMO3D_TEST_OPEN='" + drawing + "' VAMO3D_TEST_GRAB='" + grab +
-                              "' ASAN_OPTIONS=detect_leaks=0 timeout 300 " + XvfbRunPrefix() + "'" +
-                              VAMO3D_PATH + "' >'" + home + "/out.txt' 2>'" + home + "/err.txt'";
+                              "' ASAN_OPTIONS=detect_leaks=0 timeout 300 " + XvfbRunPrefix() + "'" + VAMO3D_PATH +
+                              "' >'" + home + "/out.txt' 2>'" + home + "/err.txt'";
   const int status = std::system(command.c_str());
   ASSERT_EQ(status, 0) << ReadWholeFile(home + "/err.txt");
   RenderImage window;

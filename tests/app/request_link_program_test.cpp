@@ -205,10 +205,10 @@ TEST(RequestLinkProgramTest, AStartWithARequestLineAndNoProgramHandlesItItself) 
   ASSERT_EQ(std::system(copy.c_str()), 0);
   std::vector<std::string> env = WindowedRunEnvironment(home);
   env.push_back("VAMO3D_TEST_REQUEST=" + home + "/report.txt");
-  const int status = RunShellScript(
-      "timeout 300 " + XvfbRunPrefix() + "\"$VAMO3D\" /APP_VAMO_3D:3DVIEW "
-      "\"3DVIEW,NEW,$HOME/handover/vamo.ini\" >\"$HOME/out.txt\" 2>\"$HOME/err.txt\"",
-      env);
+  const int status = RunShellScript("timeout 300 " + XvfbRunPrefix() +
+                                        "\"$VAMO3D\" /APP_VAMO_3D:3DVIEW "
+                                        "\"3DVIEW,NEW,$HOME/handover/vamo.ini\" >\"$HOME/out.txt\" 2>\"$HOME/err.txt\"",
+                                    env);
   const std::string details = "program's errors:\n" + ReadWholeFile(home + "/err.txt");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << details;
   EXPECT_EQ(ReadWholeFile(home + "/report.txt"),
@@ -226,16 +226,16 @@ TEST(RequestLinkProgramTest, AWindowedStartOpensTheBundledExample) {
   // The script waits (at most two minutes) until the main window's title
   // names the example's drawing and no copy is left in the program's
   // temporary folder (under the cache folder here), then ends the program.
-  const std::string script =
-      XvfbRunPrefix() + "sh -c '"
-      "\"$0\" >\"$1/out.txt\" 2>\"$1/err.txt\" & pid=$!; i=0; "
-      "while [ $i -lt 480 ]; do "
-      "  if xwininfo -root -tree 2>/dev/null | grep -q \"office-2f.zmn (3D) \" && "
-      "     [ -z \"$(find \"$1/cache\" -name \"example-*\" 2>/dev/null)\" ]; then "
-      "    echo shown; kill $pid; wait $pid; exit 0; fi; "
-      "  if ! kill -0 $pid 2>/dev/null; then echo ended; exit 1; fi; "
-      "  sleep 0.25; i=$((i+1)); done; "
-      "kill $pid; echo not shown; exit 1' \"$VAMO3D\" \"$HOME\" >\"$HOME/result.txt\" 2>&1";
+  const std::string script = XvfbRunPrefix() +
+                             "sh -c '"
+                             "\"$0\" >\"$1/out.txt\" 2>\"$1/err.txt\" & pid=$!; i=0; "
+                             "while [ $i -lt 480 ]; do "
+                             "  if xwininfo -root -tree 2>/dev/null | grep -q \"office-2f.zmn (3D) \" && "
+                             "     [ -z \"$(find \"$1/cache\" -name \"example-*\" 2>/dev/null)\" ]; then "
+                             "    echo shown; kill $pid; wait $pid; exit 0; fi; "
+                             "  if ! kill -0 $pid 2>/dev/null; then echo ended; exit 1; fi; "
+                             "  sleep 0.25; i=$((i+1)); done; "
+                             "kill $pid; echo not shown; exit 1' \"$VAMO3D\" \"$HOME\" >\"$HOME/result.txt\" 2>&1";
   const int status = RunShellScript(script, WindowedRunEnvironment(home));
   ASSERT_NE(status, -1);
   const std::string result = ReadWholeFile(home + "/result.txt");
@@ -310,7 +310,8 @@ TEST(RequestLinkProgramTest, RequestsOfTheStandInAndOfASecondStartReachTheDrawin
   // the read and the 3D view of the example take a while under the
   // sanitizers (each wait ends after two minutes).
   const std::string script =
-      XvfbRunPrefix() + "sh -c '"
+      XvfbRunPrefix() +
+      "sh -c '"
       "\"$0\" >\"$1/out.txt\" 2>\"$1/err.txt\" & pid=$!; i=0; "
       "while [ $i -lt 240 ]; do "
       "  if \"$2\" send NEW \"$1/handover/vamo.ini\" >>\"$1/send.txt\" 2>&1; then echo sent; break; fi; "
@@ -378,7 +379,8 @@ TEST(RequestLinkProgramTest, ARequestNamingAFifoIsAnsweredAndTheNextOnesServed) 
   // program blocked on the FIFO would never answer. (No tighter bound: the
   // sanitized program on a busy machine may be drawing the 3D view.)
   const std::string script =
-      XvfbRunPrefix() + "sh -c '"
+      XvfbRunPrefix() +
+      "sh -c '"
       "\"$0\" >\"$1/out.txt\" 2>\"$1/err.txt\" & pid=$!; i=0; "
       "while [ $i -lt 240 ]; do "
       "  if \"$2\" send NEW \"$1/handover/vamo.ini\" >>\"$1/send.txt\" 2>&1; then echo sent; break; fi; "
@@ -408,8 +410,8 @@ TEST(RequestLinkProgramTest, ARequestNamingAFifoIsAnsweredAndTheNextOnesServed) 
   const std::string result = ReadWholeFile(home + "/result.txt");
   const std::string report = ReadWholeFile(home + "/report.txt");
   const std::string fifo = ReadWholeFile(home + "/fifo.txt");
-  const std::string details = result + "\nFIFO request:\n" + fifo + "\nreport:\n" + report +
-                              "\nprogram's errors:\n" + ReadWholeFile(home + "/err.txt");
+  const std::string details = result + "\nFIFO request:\n" + fifo + "\nreport:\n" + report + "\nprogram's errors:\n" +
+                              ReadWholeFile(home + "/err.txt");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << details;
   EXPECT_EQ(result, "sent\nfifo 0\nfiginfo 0\nadd 0\nended 0\n") << details;
   EXPECT_TRUE(fifo == "OK\n" || fifo == "NG\n") << details;

@@ -74,9 +74,7 @@ class RecordingLinkHost : public RequestLinkHost {
     calls.push_back("activate " + std::to_string(index));
     return ViewWin(static_cast<int>(index % 2));
   }
-  void QueueCommand(Window* w, uint64_t id) override {
-    calls.push_back("queue " + Name(w) + " " + std::to_string(id));
-  }
+  void QueueCommand(Window* w, uint64_t id) override { calls.push_back("queue " + Name(w) + " " + std::to_string(id)); }
   void PrepareNewDocument() override { calls.push_back("prepare new"); }
 };
 
@@ -211,8 +209,8 @@ TEST_F(RequestLinkTest, FigureInfoGoesToTheActiveViewAndFrame) {
     bool frame;
     bool accepted;
   };
-  for (const Case c : {Case{true, true, true}, Case{false, true, true}, Case{true, false, true},
-                       Case{false, false, false}}) {
+  for (const Case c :
+       {Case{true, true, true}, Case{false, true, true}, Case{true, false, true}, Case{false, false, false}}) {
     SCOPED_TRACE(std::to_string(c.view) + std::to_string(c.frame));
     host_.calls.clear();
     host_.figureInfo.clear();
@@ -238,26 +236,49 @@ TEST_F(RequestLinkTest, IdlePassActivatesTheMatchingDocumentOrOpensANewOne) {
     int modeAfter;
   };
   const std::vector<Case> cases = {
-      {"NEW reads nothing", "3DVIEW,NEW,/req/plan.txt", "", {Doc(0, "A", 7, "/dwg/", "plan.dwg")},
-       {"prepare new", kNewDrawing}, kReadModeNew},
-      {"ADD takes the first of two", "3DVIEW,ADD,/req/plan.txt", "",
+      {"NEW reads nothing",
+       "3DVIEW,NEW,/req/plan.txt",
+       "",
+       {Doc(0, "A", 7, "/dwg/", "plan.dwg")},
+       {"prepare new", kNewDrawing},
+       kReadModeNew},
+      {"ADD takes the first of two",
+       "3DVIEW,ADD,/req/plan.txt",
+       "",
        {Doc(0, "A", 1, "/dwg/", "plan.dwg"), Doc(0, "B", 7, "/dwg/", "plan.dwg")},
-       {"read /req/plan.txt", "activate 0", "queue view0 31534"}, kReadModeAdd},
-      {"ADD compares path and name case-sensitively", "3DVIEW,ADD,/req/plan.txt", "",
+       {"read /req/plan.txt", "activate 0", "queue view0 31534"},
+       kReadModeAdd},
+      {"ADD compares path and name case-sensitively",
+       "3DVIEW,ADD,/req/plan.txt",
+       "",
        {Doc(0, "A", 7, "/DWG/", "plan.dwg"), Doc(0, "B", 7, "/dwg/", "PLAN.dwg")},
-       {"read /req/plan.txt", "prepare new", kNewDrawing}, kReadModeNew},
-      {"REP needs the move target's title and the number", "3DVIEW,REP,/req/plan.txt", "B",
-       {Doc(0, "A", 7, "/dwg/", "plan.dwg"), Doc(0, "B", 6, "/dwg/", "plan.dwg"),
-        Doc(0, "B", 7, "/dwg/", "plan.dwg")},
-       {"read /req/plan.txt", "activate 2", "queue view0 31534"}, kReadModeRep},
-      {"REP whose move target is no title", "3DVIEW,REP,/req/plan.txt", "Z", {Doc(0, "A", 7, "/dwg/", "plan.dwg")},
-       {"read /req/plan.txt", "prepare new", kNewDrawing}, kReadModeNew},
-      {"a match without views ends its template only", "3DVIEW,ADD,/req/plan.txt", "",
+       {"read /req/plan.txt", "prepare new", kNewDrawing},
+       kReadModeNew},
+      {"REP needs the move target's title and the number",
+       "3DVIEW,REP,/req/plan.txt",
+       "B",
+       {Doc(0, "A", 7, "/dwg/", "plan.dwg"), Doc(0, "B", 6, "/dwg/", "plan.dwg"), Doc(0, "B", 7, "/dwg/", "plan.dwg")},
+       {"read /req/plan.txt", "activate 2", "queue view0 31534"},
+       kReadModeRep},
+      {"REP whose move target is no title",
+       "3DVIEW,REP,/req/plan.txt",
+       "Z",
+       {Doc(0, "A", 7, "/dwg/", "plan.dwg")},
+       {"read /req/plan.txt", "prepare new", kNewDrawing},
+       kReadModeNew},
+      {"a match without views ends its template only",
+       "3DVIEW,ADD,/req/plan.txt",
+       "",
        {Doc(0, "A", 7, "/dwg/", "plan.dwg", false), Doc(0, "B", 7, "/dwg/", "plan.dwg"),
         Doc(1, "C", 7, "/dwg/", "plan.dwg")},
-       {"read /req/plan.txt", "activate 2", "queue view0 31534"}, kReadModeAdd},
-      {"an unreadable start-up file does nothing", "3DVIEW,ADD,/req/none.txt", "",
-       {Doc(0, "A", 7, "/dwg/", "plan.dwg")}, {"read /req/none.txt"}, kReadModeAdd},
+       {"read /req/plan.txt", "activate 2", "queue view0 31534"},
+       kReadModeAdd},
+      {"an unreadable start-up file does nothing",
+       "3DVIEW,ADD,/req/none.txt",
+       "",
+       {Doc(0, "A", 7, "/dwg/", "plan.dwg")},
+       {"read /req/none.txt"},
+       kReadModeAdd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -39,7 +39,6 @@
 
 namespace {
 
-
 // The route line tag of a route whose line lies hidden in its solids.
 constexpr int kRouteLineHidden = 4;
 

@@ -31,12 +31,11 @@
 #include "store/entity_classes.h"
 #include "store/primitives.h"
 #include "store/store.h"
-#include "tests/document/read_drawing_support.h"
 #include "tests/app/handover_read_fixture.h"
+#include "tests/document/read_drawing_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
-
 
 const char kDescription[] = R"(handover 1
 startup vamo.ini

@@ -127,7 +127,6 @@ class ViewExtentsEndToEndTest : public ExampleDrawingTest {
     }
     return out;
   }
-
 };
 
 // A frame turned by 30 degrees about Z over the left part of the model,

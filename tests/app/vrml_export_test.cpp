@@ -1,5 +1,7 @@
 // The `--vrml` export end to end: a drawing written by the store's writer,
 // read back, exported and checked in the VRML file.
+#include "app/vrml_export.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -15,7 +17,6 @@
 
 #include "app/process_state.h"
 #include "app/startup.h"
-#include "app/vrml_export.h"
 #include "document/database.h"
 #include "document/shading_settings.h"
 #include "platform/mode.h"
@@ -42,9 +43,7 @@ class VrmlExportTest : public ::testing::Test {
     SetSoftwareType(5);
     SetSettingsHomeForTest(folder_.path().c_str());
   }
-  void TearDown() override {
-    ResetProcessState();
-  }
+  void TearDown() override { ResetProcessState(); }
   std::string Path(const char* name) const { return folder_.File(name); }
 
   // A drawing of three model entities: a line (pline from (0,0,0) to
@@ -252,10 +251,11 @@ TEST_F(VrmlExportTest, AFailedWriteKeepsTheOlderFile) {
   const std::string drawing = WriteDrawing("plain.mdn", 'W');
   const std::string out = Path("plan.wrl");
   WriteWholeFile(out, "an older file");
-  EXPECT_EQ(RunWithFileSizeLimit(256, [&] {
-              const int result = ExportVrmlFile(drawing.c_str(), out.c_str());
-              return result == 1 && messages_.FailTextsUtf8().size() == 1 ? 0 : 1;
-            }),
+  EXPECT_EQ(RunWithFileSizeLimit(256,
+                                 [&] {
+                                   const int result = ExportVrmlFile(drawing.c_str(), out.c_str());
+                                   return result == 1 && messages_.FailTextsUtf8().size() == 1 ? 0 : 1;
+                                 }),
             0);
   EXPECT_EQ(Read(out), "an older file");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 2);

@@ -27,7 +27,8 @@ TEST(WindowProgramTest, WithADisplayTheProgramOpensItsMainWindow) {
   // minute) for the frame's title among the display's windows (bare, or
   // naming the bundled example once that is open), then ends it.
   const std::string script =
-      XvfbRunPrefix() + "sh -c '"
+      XvfbRunPrefix() +
+      "sh -c '"
       "\"$0\" >\"$1/out.txt\" 2>\"$1/err.txt\" & pid=$!; i=0; "
       "while [ $i -lt 240 ]; do "
       "  if xwininfo -root -tree 2>/dev/null | grep -q -e \"\\\"Vamo MODUN\\\"\" -e \"office-2f.zmn (3D) \"; then "

@@ -1,6 +1,7 @@
+#include "checktool/check_text.h"
+
 #include <gtest/gtest.h>
 
-#include "checktool/check_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -26,11 +27,13 @@ TEST(CheckTextTest, NarrowingKeepsWhatShiftJisHoldsAndCutsAtTheRest) {
     const char* expected;  // UTF-8
   } cases[] = {
       {"llvmpipe (LLVM 15.0.6)", 100, "llvmpipe (LLVM 15.0.6)"},
-      {"abcdef", 4, "abc"},                // at most field - 1 bytes
+      {"abcdef", 4, "abc"},               // at most field - 1 bytes
       {"日本語のPC", 100, "日本語のPC"},  // Japanese survives
-      {"日本語", 4, "日"},                 // a double-byte character is never split
+      {"日本語", 4, "日"},                // a double-byte character is never split
       {"Café au lait", 100, "Caf"},       // no "é" in Shift_JIS: cut there
-      {"ab\xFF" "cd", 100, "ab"},         // not UTF-8: cut there
+      {"ab\xFF"
+       "cd",
+       100, "ab"},  // not UTF-8: cut there
       {"abc", 1, ""},
       {"abc", 0, ""},
   };

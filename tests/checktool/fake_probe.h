@@ -13,7 +13,7 @@ struct FakeProbe : DisplayProbe {
   int systemInfoResult = kProbeOk;
   int devicesResult = kProbeOk;
   int adaptersResult = kProbeOk;
-  ProbeSystemInfo info{"HOST1", "Test CPU (4 CPUs)", "8192MB RAM", "Debian GNU/Linux 12 (bookworm)",
+  ProbeSystemInfo info{"HOST1",       "Test CPU (4 CPUs)", "8192MB RAM", "Debian GNU/Linux 12 (bookworm)",
                        "Linux 6.1.0", "1.5 (Mesa Project)"};
   std::vector<ProbeDisplayDevice> devices;
   std::vector<ProbeAdapter> adapters;

@@ -40,8 +40,8 @@ class SubDialogTest : public ::testing::Test {
 };
 
 TEST_F(SubDialogTest, OnlyTheTwoSwitchesStartTheProgram) {
-  const std::vector<std::vector<std::string>> refused = {
-      {}, {"/vm"}, {"/nr"}, {"/VMX"}, {"/NR "}, {"/V"}, {""}, {"check"}, {"x", "/NR"}};
+  const std::vector<std::vector<std::string>> refused = {{},     {"/vm"}, {"/nr"},   {"/VMX"},    {"/NR "},
+                                                         {"/V"}, {""},    {"check"}, {"x", "/NR"}};
   for (const auto& args : refused) {
     messages_->Clear();
     CVidscoutDlg dlg(probe_, clipboard_);

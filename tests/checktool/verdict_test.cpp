@@ -63,49 +63,98 @@ TEST_F(VerdictTest, FindingsGiveTheVerdictTheImageAndTheLog) {
     std::vector<std::string> notInLog;
   };
   const Case cases[] = {
-      {"8 MB is too little", [](FakeProbe& p) { p.devices = {GoodDevice("8 MB")}; }, FLAG_MEMORY_ERROR, true,
-       kHead + kNotUsable + S(115), {"8 MB (ERR_MEMORYSIZE)\n"}, {}},
-      {"32 MB limits the windows", [](FakeProbe& p) { p.devices = {GoodDevice("32 MB")}; }, FLAG_MEMORY_WARNING,
-       false, kHead + kUsable + S(116), {"32 MB (WARNING_MEMORYSIZE)\n"}, {}},
-      {"33 MB is enough", [](FakeProbe& p) { p.devices = {GoodDevice("33 MB")}; }, 0, false, kHead + kUsable,
-       {"33 MB\n"}, {"MEMORYSIZE"}},
-      {"a memory text without a number counts as 0", [](FakeProbe& p) { p.devices = {GoodDevice("n/a")}; },
-       FLAG_MEMORY_ERROR, true, kHead + kNotUsable + S(115), {"n/a (ERR_MEMORYSIZE)\n"}, {}},
-      {"an unknown memory is no finding", [](FakeProbe& p) { p.devices = {GoodDevice(nullptr)}; }, 0, false,
-       kHead + kUsable, {"： unknown\n"}, {"MEMORYSIZE"}},
+      {"8 MB is too little",
+       [](FakeProbe& p) { p.devices = {GoodDevice("8 MB")}; },
+       FLAG_MEMORY_ERROR,
+       true,
+       kHead + kNotUsable + S(115),
+       {"8 MB (ERR_MEMORYSIZE)\n"},
+       {}},
+      {"32 MB limits the windows",
+       [](FakeProbe& p) { p.devices = {GoodDevice("32 MB")}; },
+       FLAG_MEMORY_WARNING,
+       false,
+       kHead + kUsable + S(116),
+       {"32 MB (WARNING_MEMORYSIZE)\n"},
+       {}},
+      {"33 MB is enough",
+       [](FakeProbe& p) { p.devices = {GoodDevice("33 MB")}; },
+       0,
+       false,
+       kHead + kUsable,
+       {"33 MB\n"},
+       {"MEMORYSIZE"}},
+      {"a memory text without a number counts as 0",
+       [](FakeProbe& p) { p.devices = {GoodDevice("n/a")}; },
+       FLAG_MEMORY_ERROR,
+       true,
+       kHead + kNotUsable + S(115),
+       {"n/a (ERR_MEMORYSIZE)\n"},
+       {}},
+      {"an unknown memory is no finding",
+       [](FakeProbe& p) { p.devices = {GoodDevice(nullptr)}; },
+       0,
+       false,
+       kHead + kUsable,
+       {"： unknown\n"},
+       {"MEMORYSIZE"}},
       {"a warning outranks an error on another device",
-       [](FakeProbe& p) { p.devices = {GoodDevice("8 MB"), GoodDevice("16 MB")}; },
-       FLAG_MEMORY_ERROR | FLAG_MEMORY_WARNING, false, kHead + kUsable + S(116),
-       {"8 MB (ERR_MEMORYSIZE)\n", "16 MB (WARNING_MEMORYSIZE)\n"}, {}},
+       [](FakeProbe& p) {
+         p.devices = {GoodDevice("8 MB"), GoodDevice("16 MB")};
+       },
+       FLAG_MEMORY_ERROR | FLAG_MEMORY_WARNING,
+       false,
+       kHead + kUsable + S(116),
+       {"8 MB (ERR_MEMORYSIZE)\n", "16 MB (WARNING_MEMORYSIZE)\n"},
+       {}},
       {"software renderer without a context",
-       [](FakeProbe& p) { p.devices = {SoftwareDevice(true, false)}; }, FLAG_ACCEL_LOW | FLAG_D3D_OFF, true,
-       kHead + S(119) + S(127) + kCannot, {"NoHardType", "1(0x00000001)\n"}, {"Description"}},
+       [](FakeProbe& p) { p.devices = {SoftwareDevice(true, false)}; },
+       FLAG_ACCEL_LOW | FLAG_D3D_OFF,
+       true,
+       kHead + S(119) + S(127) + kCannot,
+       {"NoHardType", "1(0x00000001)\n"},
+       {"Description"}},
       {"software renderer that offers no OpenGL",
-       [](FakeProbe& p) { p.devices = {SoftwareDevice(false, true)}; }, FLAG_DDRAW_OFF, true,
-       kHead + S(126) + kCannot, {}, {}},
+       [](FakeProbe& p) { p.devices = {SoftwareDevice(false, true)}; },
+       FLAG_DDRAW_OFF,
+       true,
+       kHead + S(126) + kCannot,
+       {},
+       {}},
       {"hardware without any OpenGL context",
        [](FakeProbe& p) {
          ProbeDisplayDevice d = GoodDevice();
          d.d3Enabled = false;
          p.devices = {d};
        },
-       FLAG_D3D_OFF, true, kHead + S(127) + kCannot, {"D3EnableType", "0(0x00000000)\n"}, {}},
+       FLAG_D3D_OFF,
+       true,
+       kHead + S(127) + kCannot,
+       {"D3EnableType", "0(0x00000000)\n"},
+       {}},
       {"hardware without a 4.5 core context shows 122 alone",
        [](FakeProbe& p) {
          ProbeDisplayDevice d = GoodDevice("8 MB");
          d.d3Exists = false;
          p.devices = {d};
        },
-       FLAG_NO_D3D | FLAG_MEMORY_ERROR, true, kHead + S(122), {}, {}},
-      {"no display devices at all", [](FakeProbe& p) { p.devices.clear(); }, 0, false, kHead + kUsable, {},
-       {"Maker"}},
+       FLAG_NO_D3D | FLAG_MEMORY_ERROR,
+       true,
+       kHead + S(122),
+       {},
+       {}},
+      {"no display devices at all", [](FakeProbe& p) { p.devices.clear(); }, 0, false, kHead + kUsable, {}, {"Maker"}},
       {"no findings from a device read short of its bpp",
        [](FakeProbe& p) {
          ProbeDisplayDevice d = SoftwareDevice(false, false);
          d.bpp.reset();
          p.devices = {d};
        },
-       0, false, kHead + kUsable, {"NoHardType"}, {"Bpp"}},
+       0,
+       false,
+       kHead + kUsable,
+       {"NoHardType"},
+       {"Bpp"}},
       // The mode heads the chain: without it the switches are not read and
       // count as off, so a hardware device shows no OpenGL.
       {"the chain stops at the first value missing",
@@ -114,13 +163,20 @@ TEST_F(VerdictTest, FindingsGiveTheVerdictTheImageAndTheLog) {
          d.displayMode.reset();
          p.devices = {d};
        },
-       FLAG_D3D_OFF, true, kHead + S(127) + kCannot, {"DriverName"}, {"Display Mode", "NoHardType", "D3ExistType"}},
+       FLAG_D3D_OFF,
+       true,
+       kHead + S(127) + kCannot,
+       {"DriverName"},
+       {"Display Mode", "NoHardType", "D3ExistType"}},
       {"a device list that cannot be read is logged only",
        [](FakeProbe& p) {
          p.devices = {GoodDevice()};
          p.adaptersResult = kProbeNoDeviceList;
        },
-       0, false, kHead + kUsable, {"CheckTool Version", "デバイス識別子の取得 ： [×] (EGL_EXT_device_enumeration)\n"},
+       0,
+       false,
+       kHead + kUsable,
+       {"CheckTool Version", "デバイス識別子の取得 ： [×] (EGL_EXT_device_enumeration)\n"},
        {"Description"}},
   };
   for (const auto& c : cases) {

@@ -283,7 +283,8 @@ TEST_F(ArchGroupsTest, PieceCountsGoToTheEditorOfTheCategory) {
     EXPECT_EQ(Convert(figure.get()), 1);
     EXPECT_EQ(converter_->Context().m_openWall->Boards().count(element), c.wall ? 1u : 0u);
     EXPECT_EQ(converter_->Context().m_openSlab->Boards().count(element), c.slab ? 1u : 0u);
-    const auto& boards = c.wall ? converter_->Context().m_openWall->Boards() : converter_->Context().m_openSlab->Boards();
+    const auto& boards =
+        c.wall ? converter_->Context().m_openWall->Boards() : converter_->Context().m_openSlab->Boards();
     if (c.wall || c.slab) {
       EXPECT_EQ(boards.at(element)->pieceCounts, std::vector<int>{6});
     }

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "convert/open_vamo2d.h"
 #include "convert/collar_geometry.h"
+#include "convert/open_vamo2d.h"
 #include "handover/core_tables.h"
 #include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"
@@ -189,11 +189,9 @@ TEST_F(CollarsTest, RefusedFittingsBuildNothing) {
       {"rectangular branch", [](FittingWorkRecord* w) { w->routes[kBranchRouteSlot].material = kRect; },
        OpenVamo2D::kCollarMaterial},
       {"branch parallel to the main route",
-       [](FittingWorkRecord* w) { w->routes[kBranchRouteSlot].direction = P(1, 0, 0); },
-       OpenVamo2D::kCollarGeometry},
+       [](FittingWorkRecord* w) { w->routes[kBranchRouteSlot].direction = P(1, 0, 0); }, OpenVamo2D::kCollarGeometry},
       {"branch axis square to its direction",
-       [](FittingWorkRecord* w) { w->routes[kBranchRouteSlot].refAxis = P(0, 0, 1); },
-       OpenVamo2D::kCollarGeometry},
+       [](FittingWorkRecord* w) { w->routes[kBranchRouteSlot].refAxis = P(0, 0, 1); }, OpenVamo2D::kCollarGeometry},
   };
   const FittingWorkRecord original = work_;
   for (const Case& c : cases) {

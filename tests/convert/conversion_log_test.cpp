@@ -55,8 +55,8 @@ TEST_F(ConversionLogTest, NormalModeWritesHeaderAndEntriesWithoutTotals) {
   converter_.Context().m_logCounters[0] = 3;
   converter_.Context().m_logCounters[4] = 1;
   converter_.WriteConversionLog();
-  const std::vector<std::string> expected = {
-      "グループ番号,用途名称,管材・継手・弁類名称,部材名称,サイズ", "12,給水,鋼管,エルボ,50A", "13,,,,"};
+  const std::vector<std::string> expected = {"グループ番号,用途名称,管材・継手・弁類名称,部材名称,サイズ",
+                                             "12,給水,鋼管,エルボ,50A", "13,,,,"};
   EXPECT_EQ(LogLines(), expected);
   EXPECT_TRUE(messages_->Boxes().empty());
 }
@@ -65,16 +65,16 @@ TEST_F(ConversionLogTest, EnglishHeader) {
   SetEngMode(1);
   converter_.Context().m_logList = {"1,a"};
   converter_.WriteConversionLog();
-  const std::vector<std::string> expected = {
-      "Group No.,Service Name,Pipe Material/Fitting/Valve Name,Parts Name,Size", "1,a"};
+  const std::vector<std::string> expected = {"Group No.,Service Name,Pipe Material/Fitting/Valve Name,Parts Name,Size",
+                                             "1,a"};
   EXPECT_EQ(LogLines(), expected);
 }
 
 TEST_F(ConversionLogTest, DebugModeCountsPerErrorNumberAndAddsTotals) {
   SetDebugMode(1);
   // Second fields 3, 3, 7, 1, 9, a service name, 3.8 (read as 3), -1.
-  converter_.Context().m_logList = {"P,3,10", "P,3,11", "P,7,12", "P,1,13", "P,9,14", Utf8ToSjis("P,給水,15"), "P,3.8,16",
-                          "P,-1,17"};
+  converter_.Context().m_logList = {"P,3,10",   "P,3,11", "P,7,12", "P,1,13", "P,9,14", Utf8ToSjis("P,給水,15"),
+                                    "P,3.8,16", "P,-1,17"};
   converter_.Context().m_logCounters[1] = 0;
   converter_.Context().m_logCounters[4] = 4;
   converter_.WriteConversionLog();

@@ -189,9 +189,7 @@ TEST(ConveyanceAttributeText, ValuesThatDoNotReadMakeTheAttributeMissing) {
 
 TEST(ConveyanceAttributeText, PointsAndSizesUpToTheLengthLimitRead) {
   auto figure = std::make_unique<OTEntityProperty>();
-  ASSERT_EQ(figure->AddItemProperty(
-                "kind=8193\npoints=1e8,-1e8,0;0,0,1e8\nroundConnection=0,-1,1e8,3e9,0\n", 6),
-            0);
+  ASSERT_EQ(figure->AddItemProperty("kind=8193\npoints=1e8,-1e8,0;0,0,1e8\nroundConnection=0,-1,1e8,3e9,0\n", 6), 0);
   ConveyancePartAttribute part;
   ASSERT_TRUE(ReadConveyancePartAttribute(*figure, &part));
   ASSERT_EQ(part.points.size(), 2u);
@@ -245,8 +243,7 @@ TEST_F(ConveyanceAttributesTest, FindConveyancePartGivesTheUnitOrMinusOne) {
 
   int shape = 0, flag = 0, material = 0, second = 0, fourth = 0;
   std::string text = "keep", secondText = "keep";
-  EXPECT_EQ(converter_.FindConveyancePart("PIPE01", &shape, &flag, &material, &second, &fourth, &text, &secondText),
-            0);
+  EXPECT_EQ(converter_.FindConveyancePart("PIPE01", &shape, &flag, &material, &second, &fourth, &text, &secondText), 0);
   EXPECT_EQ(shape, 50);
   EXPECT_EQ(flag, 2);
   EXPECT_EQ(material, 12);
@@ -256,8 +253,7 @@ TEST_F(ConveyanceAttributesTest, FindConveyancePartGivesTheUnitOrMinusOne) {
   EXPECT_EQ(SjisToUtf8(secondText), "鋼管");
 
   text = secondText = "keep";
-  EXPECT_EQ(converter_.FindConveyancePart("PIPE02", &shape, &flag, &material, &second, &fourth, &text, &secondText),
-            0);
+  EXPECT_EQ(converter_.FindConveyancePart("PIPE02", &shape, &flag, &material, &second, &fourth, &text, &secondText), 0);
   EXPECT_EQ(shape, -1);
   EXPECT_EQ(flag, -1);
   EXPECT_EQ(material, -1);
@@ -288,8 +284,8 @@ TEST_F(ConveyanceAttributesTest, ServiceCodeByDuctFlagAndSelector) {
   struct Case {
     int kind, sizeClass, code, expected;
   } cases[] = {
-      {8960, 0, 5, 21}, {8962, 1, 5, 22}, {8704, 2, 5, 23}, {8704, 3, 5, 23}, {8962, 3, 5, 106},
-      {8960, 0, 6, 65}, {8704, 2, 6, 106},
+      {8960, 0, 5, 21},  {8962, 1, 5, 22}, {8704, 2, 5, 23},  {8704, 3, 5, 23},
+      {8962, 3, 5, 106}, {8960, 0, 6, 65}, {8704, 2, 6, 106},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " " << c.sizeClass << " " << c.code);
@@ -307,7 +303,7 @@ TEST_F(ConveyanceAttributesTest, SymbolModeByClassKindAndFlag) {
   struct Case {
     int kind, sizeClass, flag, expected;
   } cases[] = {
-      {8710, 2, 1, 7}, {8704, 3, 0, 7}, {8710, 0, 1, 4}, {8712, 1, 0, 4},
+      {8710, 2, 1, 7}, {8704, 3, 0, 7}, {8710, 0, 1, 4},  {8712, 1, 0, 4},
       {8966, 0, 0, 4}, {8968, 0, 1, 1}, {8962, 0, 0, -1},
   };
   for (const Case& c : cases) {
@@ -481,8 +477,8 @@ TEST_F(ConveyanceAttributesTest, PartCodePredicates) {
   struct Utm {
     const char* code;
     int expected;
-  } utm[] = {{"UTMPBEN01", 2}, {"UTMPBEN", 2}, {"UTMPBE", 1}, {"UTMX", 1}, {"UTM", 1},
-             {"PIPEUTMP", 3}, {"PIPEUTMP1", 0}, {"utmPBEN", 0}, {"", 0}, {"UT", 0}};
+  } utm[] = {{"UTMPBEN01", 2}, {"UTMPBEN", 2},   {"UTMPBE", 1},  {"UTMX", 1}, {"UTM", 1},
+             {"PIPEUTMP", 3},  {"PIPEUTMP1", 0}, {"utmPBEN", 0}, {"", 0},     {"UT", 0}};
   for (const Utm& c : utm) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(GetUtmPartClass(c.code), c.expected);

@@ -21,9 +21,9 @@
 #include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
+#include "document/entity_links.h"
 #include "handover/conveyance_tables.h"
 #include "handover/core_tables.h"
-#include "document/entity_links.h"
 #include "parts/part_head.h"
 #include "parts/table_files.h"
 #include "platform/mode.h"
@@ -47,7 +47,7 @@ constexpr int kClassNode = 92;
 constexpr int kMaterial = 40;
 constexpr int kRefrigerantMaterial = 50;
 constexpr int kUnlistedMaterial = 299;  // not in the material table
-constexpr int kJointPart = 11;  // also the part of combination 1
+constexpr int kJointPart = 11;          // also the part of combination 1
 
 // Combination 1: service 65, part 11, second value 2, material 40.
 const char* const kCombinations = "1 65 11 2 40 5 7 60 70 80 90\n";
@@ -135,10 +135,9 @@ class ConveyanceConversionTest : public converttest::ConverterFixture {
     converter_.Context().m_globals.push_back(std::move(spec));
     VamoYoutoTable::AddUnit({0, 2, 3, 1});
     VamoYoutoTable::AddUnit({0, 2, 4, 999});
-    for (const BuzaiChangeUnit& unit :
-         {Unit("PIPE000001", 0), Unit("ZFJTSBMF1L", 2, 0, kJointPart, "9999"), Unit("SLEEVE0006", 1006),
-          Unit("EQPART0002", 1102), Unit("NOBUILD001", 5), Unit("REFPIPE001", 0, kRefrigerantMaterial),
-          Unit("ELP0000001", 0)}) {
+    for (const BuzaiChangeUnit& unit : {Unit("PIPE000001", 0), Unit("ZFJTSBMF1L", 2, 0, kJointPart, "9999"),
+                                        Unit("SLEEVE0006", 1006), Unit("EQPART0002", 1102), Unit("NOBUILD001", 5),
+                                        Unit("REFPIPE001", 0, kRefrigerantMaterial), Unit("ELP0000001", 0)}) {
       VamoHansouBuzaiTable::AddUnit(unit);
     }
   }
@@ -165,8 +164,8 @@ class ConveyanceConversionTest : public converttest::ConverterFixture {
     return n;
   }
   int Counters() const {
-    return converter_.Context().m_unlistedParts + converter_.Context().m_failedParts + converter_.Context().m_noServiceParts +
-           converter_.Context().m_notConvertedParts;
+    return converter_.Context().m_unlistedParts + converter_.Context().m_failedParts +
+           converter_.Context().m_noServiceParts + converter_.Context().m_notConvertedParts;
   }
 
   TempFolder temp_;
@@ -293,7 +292,8 @@ TEST_F(ConveyanceConversionTest, FiguresThatCannotBeConvertedAreLoggedCountedAnd
     EXPECT_EQ(Length(converter_.Context().m_resultChain), 1);
     EXPECT_EQ(converter_.Context().m_resultChain->classNo, kClassLine);
     if (!converter_.Context().m_logList.empty()) {
-      EXPECT_EQ(converter_.Context().m_logList.front().rfind(std::to_string(element), 0), 0u) << converter_.Context().m_logList.front();
+      EXPECT_EQ(converter_.Context().m_logList.front().rfind(std::to_string(element), 0), 0u)
+          << converter_.Context().m_logList.front();
     }
   }
 }
@@ -343,8 +343,8 @@ TEST_F(ConveyanceConversionTest, UserPartsAndOtherClassesGoToTheirOwnPaths) {
 
 TEST_F(ConveyanceConversionTest, SupportBaseWhoseSolidFailsIsKeptOnce) {
   ConveyancePartAttribute base = Pipe("DSNTBASEO0");
-  base.points = {FPoint(0, 0, 0), FPoint(0, 0, 0), FPoint(0, 0, 0), FPoint(100, 0, 0), FPoint(100, 100, 0),
-                 FPoint(0, 100, 0)};
+  base.points = {FPoint(0, 0, 0),   FPoint(0, 0, 0),     FPoint(0, 0, 0),
+                 FPoint(100, 0, 0), FPoint(100, 100, 0), FPoint(0, 100, 0)};
   auto figure = Figure(kFigurePart, 20, kPlumbingPipe, &base);
   EXPECT_EQ(Convert(figure.get()), 1);
   EXPECT_EQ(converter_.Context().m_failedParts, 1);
@@ -414,7 +414,8 @@ TEST_F(ConveyanceConversionTest, JointSoldByLengthTakesItsSizeFromTheLength) {
       EntityId copy = 0;
       ASSERT_EQ(GetSubrecord(node, kKindIno, 1, &copy), 0);
       bool found = false;
-      for (const Index* e = converter_.Context().m_partCopies; e != nullptr; e = e->next) found |= EntityIdOf(*e) == copy;
+      for (const Index* e = converter_.Context().m_partCopies; e != nullptr; e = e->next)
+        found |= EntityIdOf(*e) == copy;
       EXPECT_TRUE(found);
       EXPECT_EQ(db_.FindEntityLink(copy), element);
       char* text = nullptr;

@@ -100,7 +100,6 @@ TEST_F(AlignLineToDirectionTest, OtherPartsStayAsTheyAre) {
   }
 }
 
-
 // ---- Duct records --------------------------------------------------------------------------------
 
 constexpr int kRectPart = 611;
@@ -145,8 +144,8 @@ class DuctHelpersTest : public converttest::ConverterFixture {
   }
   // A numbered route a-b of the material in the route chain, from node
   // `start` (its `mkan`) to node `end` (its `ekan`); either may be null.
-  Index* Route(const Point3d& a, const Point3d& b, Index* start, Index* end, int material,
-               double size1 = 400, double size2 = 200) {
+  Index* Route(const Point3d& a, const Point3d& b, Index* start, Index* end, int material, double size1 = 400,
+               double size2 = 200) {
     Index* r = nullptr;
     EXPECT_EQ(CreateEntity(91, 5, 1, 8, &r), 0);
     PLine l{};
@@ -220,35 +219,69 @@ TEST_F(DuctHelpersTest, DuctRecordsTakeTheBuildersLayout) {
     const char* name;
     int type;
     int part;
-    std::vector<double> old;  // empty: o above
-    int newType;              // 0: unchanged
+    std::vector<double> old;                     // empty: o above
+    int newType;                                 // 0: unchanged
     std::vector<std::pair<int, double>> values;  // value number -> value; all others 0
     const char* text;
   } cases[] = {
-      {"elbow/branch, rectangular", MakeDuctType(1, 1, 0), kRectPart, {}, 0,
-       {{1, 20.5}, {2, 30.5}, {3, 40}, {4, 50}}, ""},
-      {"elbow/branch without value 5", MakeDuctType(1, 1, 0), kRoundPart, {0, 1, 2, 3, 0}, 0,
-       {{1, 1}, {2, 2}, {3, 3}}, ""},
+      {"elbow/branch, rectangular",
+       MakeDuctType(1, 1, 0),
+       kRectPart,
+       {},
+       0,
+       {{1, 20.5}, {2, 30.5}, {3, 40}, {4, 50}},
+       ""},
+      {"elbow/branch without value 5",
+       MakeDuctType(1, 1, 0),
+       kRoundPart,
+       {0, 1, 2, 3, 0},
+       0,
+       {{1, 1}, {2, 2}, {3, 3}},
+       ""},
       {"branch", MakeDuctType(1, 2, 513), kRoundPart, {}, 0, {{1, 10}, {2, 190}}, ""},
       {"hopper", MakeDuctType(2, 3, 0), kRoundPart, {}, 0, {{1, 10}, {9, 1}}, ""},
       {"fire damper", MakeDuctType(2, 4, 1026), kRoundPart, {}, 0, {{1, 10}, {9, 1}}, "FD"},
-      {"smoke exhaust damper", MakeDuctType(1, 4, 1036), kRoundPart, {}, MakeDuctType(2, 4, 1028),
-       {{1, 10}, {9, 1}}, "SED"},
-      {"smoke exhaust motor damper", MakeDuctType(1, 4, 1037), kRoundPart, {}, MakeDuctType(2, 4, 1028),
-       {{1, 10}, {9, 1}}, "SEMD"},
+      {"smoke exhaust damper",
+       MakeDuctType(1, 4, 1036),
+       kRoundPart,
+       {},
+       MakeDuctType(2, 4, 1028),
+       {{1, 10}, {9, 1}},
+       "SED"},
+      {"smoke exhaust motor damper",
+       MakeDuctType(1, 4, 1037),
+       kRoundPart,
+       {},
+       MakeDuctType(2, 4, 1028),
+       {{1, 10}, {9, 1}},
+       "SEMD"},
       {"other damper", MakeDuctType(2, 4, 1025), kRoundPart, {}, 0, {{1, 10}, {9, 1}}, "VD"},
       {"S-duct", MakeDuctType(2, 8, 0), kRoundPart, {}, 0, {{1, 10}, {2, 20}, {9, 1}, {11, 1}}, ""},
-      {"beam wrap", MakeDuctType(1, 9, 0), kRoundPart, {}, MakeDuctType(2, 8, 0),
-       {{1, 10}, {2, 20}, {9, 1}, {11, 1}}, ""},
+      {"beam wrap",
+       MakeDuctType(1, 9, 0),
+       kRoundPart,
+       {},
+       MakeDuctType(2, 8, 0),
+       {{1, 10}, {2, 20}, {9, 1}, {11, 1}},
+       ""},
       {"elbow", MakeDuctType(3, 10, 2561), kRectPart, {}, 0, {{1, 20.5}, {2, 30.5}, {3, 40}, {8, 60}}, ""},
       {"silencer elbow", MakeDuctType(3, 11, 2817), kRectPart, {}, 0, {{1, 20.5}}, ""},
       {"hagoita", MakeDuctType(2, 13, 0), kRoundPart, {}, 0, {{1, 120}, {2, 110}, {3, 140}, {4, 190}}, ""},
-      {"box", MakeDuctType(1, 14, 0), kRoundPart, {}, 0,
-       {{1, 120}, {2, 110}, {3, 130}, {5, 140}, {7, 170}}, ""},
-      {"box without value 14", MakeDuctType(1, 14, 0), kRoundPart,
-       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 800, 1000, 500, 0}, 0, {{1, 1000}, {2, 800}, {3, 500}}, ""},
-      {"chamber with value 14", MakeDuctType(1, 18, 0), kRoundPart,
-       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 800, 1000, 500, 250}, 0, {{1, 1000}, {2, 800}, {3, 500}, {5, 250}}, ""},
+      {"box", MakeDuctType(1, 14, 0), kRoundPart, {}, 0, {{1, 120}, {2, 110}, {3, 130}, {5, 140}, {7, 170}}, ""},
+      {"box without value 14",
+       MakeDuctType(1, 14, 0),
+       kRoundPart,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 800, 1000, 500, 0},
+       0,
+       {{1, 1000}, {2, 800}, {3, 500}},
+       ""},
+      {"chamber with value 14",
+       MakeDuctType(1, 18, 0),
+       kRoundPart,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 800, 1000, 500, 250},
+       0,
+       {{1, 1000}, {2, 800}, {3, 500}, {5, 250}},
+       ""},
       {"VAV", MakeDuctType(2, 16, 4097), kRoundPart, {}, 0, {{2, 10}, {6, 1}}, "VAV"},
       {"CAV", MakeDuctType(2, 16, 4098), kRoundPart, {}, 0, {{2, 10}, {6, 1}}, "CAV"},
       {"coil", MakeDuctType(2, 7, 0), kRoundPart, {}, 0, {}, ""},
@@ -304,8 +337,7 @@ TEST_F(DuctHelpersTest, FittingRecordsFollowTheirRoute) {
       {"damper with its side", 4, true, {0, 1, 0}, kRectMaterial, {400, 3, 0, 0}, {400, 3, 0, 0}},
       {"hagoita against line 3", 13, true, {0, 1, 0}, kRectMaterial, {600, 100, 0, 50}, {600, 100, 0, -50}},
       {"hagoita along line 3", 13, true, {0, -1, 0}, kRectMaterial, {600, 100, 0, 50}, {600, 100, 0, 50}},
-      {"hagoita without value 4", 13, true, {0, 1, 0}, kRectMaterial, {600, 100, 0, 0.05},
-       {600, 100, 0, 0.05}},
+      {"hagoita without value 4", 13, true, {0, 1, 0}, kRectMaterial, {600, 100, 0, 0.05}, {600, 100, 0, 0.05}},
       {"VAV on a rectangular duct", 16, false, {}, kRectMaterial, {0, 700, 0, 0}, {400, 700, 200, 0}},
       {"VAV on a round duct", 16, false, {}, kRoundMaterial, {0, 700, 0, 0}, {200, 700, 200, 0}},
       {"other kinds", 10, true, {0, 1, 0}, kRectMaterial, {1, 0, 0, 50}, {1, 0, 0, 50}},

@@ -108,11 +108,11 @@ TEST(ClassifySegmentOverlapTest, Classes) {
     int expected;
   };
   const Case cases[] = {
-      {10.0, 3.0, 4.0, 0},   // apart
-      {7.1, 3.0, 4.0, 0},    // touching plus tolerance
-      {0.5, 3.0, 4.0, -1},   // one contains the other
-      {3.0, 3.0, 4.0, 1},    // below the mean of the half-lengths
-      {5.0, 3.0, 4.0, 2},    // partly overlapping
+      {10.0, 3.0, 4.0, 0},  // apart
+      {7.1, 3.0, 4.0, 0},   // touching plus tolerance
+      {0.5, 3.0, 4.0, -1},  // one contains the other
+      {3.0, 3.0, 4.0, 1},   // below the mean of the half-lengths
+      {5.0, 3.0, 4.0, 2},   // partly overlapping
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifySegmentOverlap(c.d, c.u0, c.u1), c.expected) << c.d;
 }
@@ -120,9 +120,9 @@ TEST(ClassifySegmentOverlapTest, Classes) {
 TEST_F(DuctJunctionsTest, ThreeRoutesMeetAtTheFarthestIntersection) {
   // Main route ends near (0,0); branch routes do not quite reach it.
   Index* n = Node({0, 0, 0});
-  Index* m = Route({-2, 0, 0}, {-1000, 0, 0});   // first point at the node
-  Index* b1 = Route({5, 5, 0}, {5, 1000, 0});     // vertical at x = 5
-  Index* b2 = Route({1000, 3, 0}, {20, 3, 0});    // parallel to the main line
+  Index* m = Route({-2, 0, 0}, {-1000, 0, 0});  // first point at the node
+  Index* b1 = Route({5, 5, 0}, {5, 1000, 0});   // vertical at x = 5
+  Index* b2 = Route({1000, 3, 0}, {20, 3, 0});  // parallel to the main line
   Join(n, m, true, true);
   Join(n, b1, false, true);
   Join(n, b2, false, false);
@@ -232,8 +232,8 @@ TEST_F(DuctJunctionsTest, BoxWithoutAxisLinesGetsThreeCentredAxes) {
   d.para[0] = 400;  // becomes the size along axis 1
   d.para[1] = 600;  // along axis 0
   d.para[2] = 300;
-  d.para[3] = 0;    // offset along axis 1
-  d.para[4] = 20;   // offset along axis 0
+  d.para[3] = 0;   // offset along axis 1
+  d.para[4] = 20;  // offset along axis 0
   ASSERT_EQ(AddSubrecords(n, kKindDuct, {&d}), 0);
   ASSERT_EQ(AdjustBoxCoilJunction(n, &routes_), 0);
   ASSERT_EQ(CountSubrecords(n, kKindLoc2), 3);
@@ -314,8 +314,8 @@ TEST_F(DuctJunctionsTest, HalfLengthShiftMarkedOnlyWhenMade) {
     double mainEnd;    // x of the main route's end at the node afterwards
   };
   const Case cases[] = {
-      {20, 0.0, 0},     // A refuses the 30 shift: nothing moved, not marked
-      {500, 1.0, 30},   // shifted by half of value 1, then marked
+      {20, 0.0, 0},    // A refuses the 30 shift: nothing moved, not marked
+      {500, 1.0, 30},  // shifted by half of value 1, then marked
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.branchEnd);

@@ -1,11 +1,12 @@
 // Special duct shapes (split parts, derived duct values) and the shared
 // point and record routines of the structure builders.
+#include "convert/duct_shapes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "convert/duct_shapes.h"
 #include "convert/duct_records.h"
 #include "convert/open_vamo2d.h"
 #include "convert/subrecord_points.h"
@@ -390,9 +391,9 @@ TEST_F(DuctShapesTest, TurnedHagoitaGetsItsAxesAndTurningVector) {
     ExpectPoint(P(along.v[1][0], along.v[1][1], along.v[1][2]), P(40, 50, 0), "axis 1 end");
     Loc2Record third{};
     ASSERT_EQ(GetSubrecord(chain_, kKindLoc2, 3, &third), kDbOk);
-    EXPECT_NEAR(GetDistance3D(P(third.v[0][0], third.v[0][1], third.v[0][2]),
-                              P(third.v[1][0], third.v[1][1], third.v[1][2])),
-                c.d13, 1e-9);
+    EXPECT_NEAR(
+        GetDistance3D(P(third.v[0][0], third.v[0][1], third.v[0][2]), P(third.v[1][0], third.v[1][1], third.v[1][2])),
+        c.d13, 1e-9);
     ASSERT_EQ(CountSubrecords(chain_, kKindHagoita), 1);
     const Point3d m = ReadPoint(chain_, Ref{kKindHagoita, 1});
     const Point3d e = c.vec3.z != 0.0 ? P(0, 0, 1) : P(0, 1, 0);

@@ -13,8 +13,8 @@
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
-#include "handover/figure_props.h"
 #include "document/entity_links.h"
+#include "handover/figure_props.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
@@ -79,7 +79,6 @@ size_t ChainLength(Index* chain) {
 
 class EquipmentConversionTest : public converttest::ConverterFixture {
  protected:
-
 };
 
 // ---- Codes, names and log lines.
@@ -268,7 +267,8 @@ TEST_F(EquipmentConversionTest, OutlinesWithoutTheirFigureGroupCountAsMadeInPart
     ASSERT_LT(after, 100);
     FreeEntityChain(converter_.Context().m_resultChain);
     converter_.Context().m_resultChain = nullptr;
-    converter_.Context().m_equipmentConverted = converter_.Context().m_equipmentPartial = converter_.Context().m_equipmentFailed = 0;
+    converter_.Context().m_equipmentConverted = converter_.Context().m_equipmentPartial =
+        converter_.Context().m_equipmentFailed = 0;
     auto figure = Figure(kEquipmentFigureKind, 650);
     auto a = Equipment(FPoint(0, 0, 0), 0, 0, 0);
     EquipmentOutline outline;
@@ -403,7 +403,9 @@ TEST_F(EquipmentConversionTest, StandardPartOfTheDrawingIsStoredUnderTheNormalis
   EXPECT_EQ(records->records[0].v[1].x, 100.0);
   EXPECT_FALSE(db_.FindPartText("A3W11", &records));
   // Whatever the part became, the figure is counted once.
-  EXPECT_EQ(converter_.Context().m_equipmentConverted + converter_.Context().m_equipmentPartial + converter_.Context().m_equipmentFailed, 1);
+  EXPECT_EQ(converter_.Context().m_equipmentConverted + converter_.Context().m_equipmentPartial +
+                converter_.Context().m_equipmentFailed,
+            1);
 }
 
 }  // namespace

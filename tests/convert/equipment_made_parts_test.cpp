@@ -20,9 +20,9 @@
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
+#include "document/entity_links.h"
 #include "handover/core_tables.h"
 #include "handover/material_classes.h"
-#include "document/entity_links.h"
 #include "parts/part_head.h"
 #include "parts/table_files.h"
 #include "platform/paths.h"
@@ -452,8 +452,8 @@ class DuctBoxTest : public EquipmentMadePartsTest {
   static Index* NodeAt(Index* chain, double x, double y, double z) {
     for (Index* n : Nodes(chain)) {
       PPoint p{};
-      if (GetSubrecord(n, kKindPpoint, 1, &p) == 0 && std::fabs(p.p[0] - x) < 1e-6 &&
-          std::fabs(p.p[1] - y) < 1e-6 && std::fabs(p.p[2] - z) < 1e-6) {
+      if (GetSubrecord(n, kKindPpoint, 1, &p) == 0 && std::fabs(p.p[0] - x) < 1e-6 && std::fabs(p.p[1] - y) < 1e-6 &&
+          std::fabs(p.p[2] - z) < 1e-6) {
         return n;
       }
     }
@@ -482,9 +482,8 @@ TEST_F(DuctBoxTest, GroupBecomesABranchNodeWithItsBoxAndStub) {
   EXPECT_NEAR(duct.para[2], 100, kTol);
   // Axis lines through the centre: length, width, height.
   ASSERT_EQ(CountSubrecords(box, kKindLoc2), 3);
-  const double expected[3][6] = {{1120, 2040, 50, 1120, 2640, 50},
-                                  {1020, 2340, 50, 1220, 2340, 50},
-                                  {1120, 2340, 0, 1120, 2340, 100}};
+  const double expected[3][6] = {
+      {1120, 2040, 50, 1120, 2640, 50}, {1020, 2340, 50, 1220, 2340, 50}, {1120, 2340, 0, 1120, 2340, 100}};
   for (int i = 0; i < 3; ++i) {
     Loc2Record line{};
     ASSERT_EQ(GetSubrecord(box, kKindLoc2, i + 1, &line), 0);
@@ -672,7 +671,9 @@ TEST_F(DuctBoxTest, EquipmentEntryBuildsTheBoxOfAGroup) {
   auto figure = Box(960, 2, 4242);
   EXPECT_EQ(converter_.ConvertEquipmentFigure(figure.get(), 0), 1);
   EXPECT_NE(NodeAt(converter_.Context().m_convertedParts, 1100, 1900, 50), nullptr);
-  EXPECT_EQ(converter_.Context().m_equipmentConverted + converter_.Context().m_equipmentPartial + converter_.Context().m_equipmentFailed, 0);
+  EXPECT_EQ(converter_.Context().m_equipmentConverted + converter_.Context().m_equipmentPartial +
+                converter_.Context().m_equipmentFailed,
+            0);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "convert/middle_file_writer.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
-#include "handover/figure_props.h"
 #include "document/drawing_tables.h"
+#include "handover/figure_props.h"
 #include "platform/color_palette.h"
 #include "platform/recording_messages.h"
 #include "store/dictionary.h"
@@ -30,7 +30,6 @@ namespace {
 
 class FigureLoopTest : public converttest::ConverterFixture {
  protected:
-
   static Index* PointEntity(double z) {
     Index* e = nullptr;
     EXPECT_EQ(NewEntity(&e), 0);
@@ -51,7 +50,6 @@ class FigureLoopTest : public converttest::ConverterFixture {
     }
     return found;
   }
-
 };
 
 TEST_F(FigureLoopTest, RaiseChainMovesEveryEntityAndHeightZeroKeepsThem) {
@@ -90,9 +88,9 @@ TEST_F(FigureLoopTest, ChainSheetNumberComesFromTheCurrentSheetOnly) {
 
 struct EndMarkCase {
   int code;
-  int type;          // expected mark type (-1: unchanged)
-  int field;         // the field checked
-  double expected;   // its value
+  int type;         // expected mark type (-1: unchanged)
+  int field;        // the field checked
+  double expected;  // its value
 };
 
 TEST_F(FigureLoopTest, EndMarkCodesSetTypeAndFields) {
@@ -100,11 +98,13 @@ TEST_F(FigureLoopTest, EndMarkCodesSetTypeAndFields) {
   // scales the attribute first, so L = 1, L2 = 1.5, R = 2 after scaling.
   const double c = std::cos(30.0 * 3.141592654 / 180.0), s = std::sin(30.0 * 3.141592654 / 180.0);
   const EndMarkCase cases[] = {
-      {1, 2, 1, c * 1 * 2},  {5, 2, 2, s * 1 * 2},  {2, 3, 1, c * 1 * 2},
-      {3, 9, 5, c * 1 * 2},  {3, 9, 6, s * 1 * 2},  {4, 9, 5, 1.5 * 2},
-      {4, 9, 6, 1 * 2},      {8, 1, 0, 0.5 * 2},    {9, 6, 0, 0.5 * 2},
-      {11, 1, 0, 2 * 2},     {12, 6, 0, 2 * 2},     {14, 7, 3, 1 * 2},
-      {14, 7, 4, 45.0},      {15, 7, 3, 1 * std::sqrt(2.0) * 2},
+      {1, 2, 1, c * 1 * 2}, {5, 2, 2, s * 1 * 2},
+      {2, 3, 1, c * 1 * 2}, {3, 9, 5, c * 1 * 2},
+      {3, 9, 6, s * 1 * 2}, {4, 9, 5, 1.5 * 2},
+      {4, 9, 6, 1 * 2},     {8, 1, 0, 0.5 * 2},
+      {9, 6, 0, 0.5 * 2},   {11, 1, 0, 2 * 2},
+      {12, 6, 0, 2 * 2},    {14, 7, 3, 1 * 2},
+      {14, 7, 4, 45.0},     {15, 7, 3, 1 * std::sqrt(2.0) * 2},
       {40, -1, 0, 7.0},
   };
   for (const EndMarkCase& k : cases) {
@@ -143,10 +143,10 @@ TEST_F(FigureLoopTest, EndMarkSideFollowsDirectionOrReferencePoint) {
   };
   const FPoint nearStart(1, 0);
   const SideCase cases[] = {
-      {FPoint(10, 0), nullptr, 10},     // 0 degrees
-      {FPoint(0, 10), nullptr, 9},      // 90
-      {FPoint(-10, -1), nullptr, 10},   // above 180.1
-      {FPoint(0, 10), &nearStart, 9},   // start nearer the reference
+      {FPoint(10, 0), nullptr, 10},    // 0 degrees
+      {FPoint(0, 10), nullptr, 9},     // 90
+      {FPoint(-10, -1), nullptr, 10},  // above 180.1
+      {FPoint(0, 10), &nearStart, 9},  // start nearer the reference
   };
   const FPoint farStart(0, 20);
   for (const SideCase& k : cases) {

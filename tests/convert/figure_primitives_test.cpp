@@ -139,7 +139,6 @@ class FigurePrimitivesTest : public converttest::ConverterFixture {
   Index* Convert(OTPrimitiveProperty* p, int layer = kLayer, int suppress = 0) {
     return converter_.ConvertPrimitive(p, layer, suppress);
   }
-
 };
 
 // ---- Entities and their style words.
@@ -389,7 +388,7 @@ TEST_F(FigurePrimitivesTest, EllipsesAndEllipticArcsTurnTheirAxes) {
   arc->axisB = 2;
   arc->rotation = 30;
   arc->start = FPoint(std::cos(60 * 3.141592654 / 180), std::sin(60 * 3.141592654 / 180));  // 60 degrees
-  arc->end = FPoint(-1, 0);                                                                  // 180 degrees
+  arc->end = FPoint(-1, 0);                                                                 // 180 degrees
   ChainOwner a(Convert(arc.get()));
   ASSERT_NE(a.head, nullptr);
   EXPECT_EQ(a.head->classNo, 55);
@@ -873,7 +872,7 @@ TEST_F(FigurePrimitivesTest, LinkChainEntitiesLinksPartsUpToTheStop) {
   EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*made[1])), 0u);   // a line is not linked
   EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*made[2])), 77u);  // kept
   EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*made[3])), 55u);
-  EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*made[4])), 0u);   // the stop entity
+  EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*made[4])), 0u);  // the stop entity
 }
 
 TEST_F(FigurePrimitivesTest, DrawingBoxGrowsWithEveryPrimitive) {

@@ -16,8 +16,8 @@
 #include "document/view_canvas.h"
 #include "document/view_fit.h"
 #include "document/view_list.h"
-#include "handover/core_tables.h"
 #include "document/view_registry.h"
+#include "handover/core_tables.h"
 #include "parts/system_numbers.h"
 #include "platform/mode.h"
 #include "platform/text.h"
@@ -91,8 +91,8 @@ TEST_F(LayerMapTest, KindNamesFollowFigureFlagsThenLayerKind) {
     const char* expected;
   };
   const Case cases[] = {
-      {3, 0, 0, "電気"},         {4, 0, 0, "空調付属図形"}, {5, 0, 0, "衛生付属図形"}, {7, 0, 0, "ガス付属図形"},
-      {2, 0, 0, "その他"},       {9, 0, 0, "その他"},       {0, 1, 0, "電気パイプ"},   {0, 0, 1, "ガス(内管)"},
+      {3, 0, 0, "電気"},   {4, 0, 0, "空調付属図形"}, {5, 0, 0, "衛生付属図形"}, {7, 0, 0, "ガス付属図形"},
+      {2, 0, 0, "その他"}, {9, 0, 0, "その他"},       {0, 1, 0, "電気パイプ"},   {0, 0, 1, "ガス(内管)"},
   };
   int layer2d = 100;
   for (const Case& c : cases) {
@@ -175,8 +175,7 @@ TEST_F(LayerMapTest, OrdinaryFiguresClearTheirLayersMark) {
 // ---------------------------------------------------------------------------
 // WriteLayerTables.
 
-void AddRecord(OpenVamo2D& conv, int layer, const char* nameUtf8, const char* kindUtf8, int flag1 = 1,
-               int flag2 = 0) {
+void AddRecord(OpenVamo2D& conv, int layer, const char* nameUtf8, const char* kindUtf8, int flag1 = 1, int flag2 = 0) {
   auto record = std::make_unique<ConvLayerRecord>();
   record->layer = layer;
   record->flag1 = flag1;

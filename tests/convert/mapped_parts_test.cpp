@@ -238,7 +238,8 @@ TEST_F(MappedPartsTest, SteelMemberGoesToTheSteelSolidsWithoutOutChain) {
   EXPECT_EQ(chain_, nullptr);
   // Whatever the steel converter made went to the result chain itself; no
   // region box or part head of the mapping row was made.
-  for (const Index* e = converter_.Context().m_resultChain; e != nullptr; e = e->next) EXPECT_NE(e->classNo, kClassPartHead);
+  for (const Index* e = converter_.Context().m_resultChain; e != nullptr; e = e->next)
+    EXPECT_NE(e->classNo, kClassPartHead);
   EXPECT_TRUE(converter_.Context().m_partServices.empty());
 }
 
@@ -308,7 +309,8 @@ TEST_F(MappedPartsTest, ParametricUserPartHasItsEndsCorrected) {
     EXPECT_NEAR(cylinder.s[1].o[2], c.topMoved ? 100.5 : 100.0, kTol);
     EXPECT_NEAR(cylinder.s[0].o[0], c.bottomMoved ? 5.0 : 0.0, kTol);
     ASSERT_FALSE(converter_.Context().m_partServices.empty());
-    EXPECT_EQ(converter_.Context().m_partServices.back().entities.count(EntityIdOf(*converter_.Context().m_resultChain)), 1u);
+    EXPECT_EQ(
+        converter_.Context().m_partServices.back().entities.count(EntityIdOf(*converter_.Context().m_resultChain)), 1u);
   }
 }
 

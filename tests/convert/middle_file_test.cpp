@@ -288,18 +288,10 @@ TEST_F(MiddleFileTest, BareFileNames) {
     std::string name;
     bool bare;
   } cases[] = {
-      {"d.mid", true},
-      {"..d.mid", true},
-      {"\x95\x5C.mid", true},  // a CP932 character whose trail byte is 0x5C
-      {"", false},
-      {".", false},
-      {"..", false},
-      {"../d.mid", false},
-      {"..\\d.mid", false},
-      {"sub/d.mid", false},
-      {"/tmp/d.mid", false},
-      {"C:\\d.mid", false},
-      {"C:d.mid", false},
+      // "\x95\x5C" is a CP932 character whose trail byte is 0x5C.
+      {"d.mid", true},      {"..d.mid", true},     {"\x95\x5C.mid", true}, {"", false},
+      {".", false},         {"..", false},         {"../d.mid", false},    {"..\\d.mid", false},
+      {"sub/d.mid", false}, {"/tmp/d.mid", false}, {"C:\\d.mid", false},   {"C:d.mid", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsBareFileName(c.name), c.bare) << c.name;
 }

@@ -104,11 +104,8 @@ TEST(ParametricPartsText, LettersBecomeNumbersUntilNoCapitalIsLeft) {
     const char* expression;
     const char* expected;
   } cases[] = {
-      {"A*2+B", "(1.500000)*2+(-2.000000)"},
-      {"100/4", "100/4"},     // nothing to replace
-      {"Z-A", "(7.000000)-(1.500000)"},
-      {"", ""},
-      {"AA", "(1.500000)(1.500000)"},
+      {"A*2+B", "(1.500000)*2+(-2.000000)"}, {"100/4", "100/4"},  // nothing to replace
+      {"Z-A", "(7.000000)-(1.500000)"},      {"", ""},           {"AA", "(1.500000)(1.500000)"},
   };
   for (const Case& c : cases) EXPECT_EQ(SubstituteParametricLetters(c.expression, v), c.expected) << c.expression;
 }
@@ -220,12 +217,9 @@ TEST_F(ParametricPartsTest, DamagedTemplateGivesNoPartAndLeavesTheReaderClean) {
     std::string content;  // empty: the file is absent
     const char* line;
   } cases[] = {
-      {"missing", "", kCylinderLine},
-      {"not a store file", "hello\nworld\n", kCylinderLine},
-      {"too few values", "", "cyl,1,2,3"},
-      {"no closing NE", "", kCylinderLine},
-      {"line too long", "", kCylinderLine},
-      {"binary garbage", std::string("\x01\x02\xff\xfe\0\0ES", 8), kCylinderLine},
+      {"missing", "", kCylinderLine},       {"not a store file", "hello\nworld\n", kCylinderLine},
+      {"too few values", "", "cyl,1,2,3"},  {"no closing NE", "", kCylinderLine},
+      {"line too long", "", kCylinderLine}, {"binary garbage", std::string("\x01\x02\xff\xfe\0\0ES", 8), kCylinderLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -267,9 +261,9 @@ TEST_F(ParametricPartsTest, EquipmentPartIsSizedByItsFrameAndPlacedOnIt) {
   a.frame = {p0, p0 + FPoint(0, 256, 0), p0 + FPoint(-192, 0, 0), p0 + FPoint(0, 0, 384)};
   std::string offsets[3] = {"\\L/2", "0", "1"};
   std::string params[26];
-  params[0] = "\\W";      // A: diameter = W * 1.5 = 90
-  params[1] = "\\H";      // B: height = H * 3 = 120
-  params[2] = "D-10";     // C: centre x = -5 before the turn
+  params[0] = "\\W";   // A: diameter = W * 1.5 = 90
+  params[1] = "\\H";   // B: height = H * 3 = 120
+  params[2] = "D-10";  // C: centre x = -5 before the turn
   params[3] = "5";
   const double angles[3] = {0.0, 0.0, 180.0};
   Index* chain = nullptr;

@@ -68,8 +68,8 @@ class PartAttributesTest : public converttest::ConverterFixture {
   int Write(int shape, int material, int part, int joint, const std::string& sizeCode,
             const ConveyancePartAttribute* attribute = nullptr, int figureKind = 0,
             const OTEntityProperty* figure = nullptr, int combination = 1) {
-    return converter_.WritePartAttributes(entity_, combination, shape, material, part, joint, sizeCode, 0, 0,
-                                          attribute, figureKind, figure);
+    return converter_.WritePartAttributes(entity_, combination, shape, material, part, joint, sizeCode, 0, 0, attribute,
+                                          figureKind, figure);
   }
   JktypeRecord Jktype() {
     JktypeRecord jk{};
@@ -214,8 +214,8 @@ TEST_F(PartAttributesTest, JointRecordContents) {
   pair.pairConnections.push_back({1, -1, 9.52, 15.88, 0, 0});
   ConveyancePartAttribute round;
   round.roundConnections.push_back({1, -1, 50, 0, 0});
-  for (const auto& [a, expected] : {std::pair{&pair, GetRefrigerantPipeBendRadius(19.04)},
-                                    std::pair{&round, GetDuctBendRadius(50)}}) {
+  for (const auto& [a, expected] :
+       {std::pair{&pair, GetRefrigerantPipeBendRadius(19.04)}, std::pair{&round, GetDuctBendRadius(50)}}) {
     FreeEntity(entity_);
     entity_ = AllocEntity();
     ASSERT_EQ(Write(0, kMaterial, 25, 510, "bendo", a), 0);
@@ -251,9 +251,9 @@ TEST_F(PartAttributesTest, DuctRecordValues) {
     double value;
   };
   const Case cases[] = {
-      {70, 1000, 1, 1000}, {70, 1000, 2, 1}, {70, 1000, 5, 4}, {70, 1000, 6, 0}, {70, 1000, 11, 11},
-      {70, 1000, 18, 18},  {71, 1000, 6, 1}, {92, 1000, 17, 1}, {92, 1000, 16, 16}, {65, 1000, 2, -0.5},
-      {66, 1000, 2, -0.5}, {67, 1000, 2, -1.5}, {60, 0, 1, 50}, {60, 1000, 1, 1000},
+      {70, 1000, 1, 1000}, {70, 1000, 2, 1},    {70, 1000, 5, 4},  {70, 1000, 6, 0},    {70, 1000, 11, 11},
+      {70, 1000, 18, 18},  {71, 1000, 6, 1},    {92, 1000, 17, 1}, {92, 1000, 16, 16},  {65, 1000, 2, -0.5},
+      {66, 1000, 2, -0.5}, {67, 1000, 2, -1.5}, {60, 0, 1, 50},    {60, 1000, 1, 1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "shape " << c.shape << " value " << c.index);
@@ -279,7 +279,7 @@ TEST_F(PartAttributesTest, DisplayNameWithSizeLabel) {
     int shape;
     int figureKind;
     bool withFigure;
-    int connection;  // 0 none, 1 rectangular 400x300 (width 28 for conduits), 2 round 50.7, 3 pair 9.52
+    int connection;        // 0 none, 1 rectangular 400x300 (width 28 for conduits), 2 round 50.7, 3 pair 9.52
     const char* expected;  // UTF-8
     int sizeLength;
   };
@@ -341,7 +341,11 @@ TEST_F(PartAttributesTest, BendRadiiFitTheSegments) {
       {"a listed zero takes the default", zigzag, {0, 30}, 25, 0, {25, 30}},
       {"chained bends: the second is limited by what the first left", zigzag, {30, 200}, 0, 51, {30, 70}},
       {"chained bends: a following bend's share of the segment", zigzag, {200, 20}, 0, 51, {80, 20}},
-      {"60 degree bend", {{0, 0, 0}, {100, 0, 0}, {100 + 100 * c60, 100 * s60, 0}}, {}, 0, 0,
+      {"60 degree bend",
+       {{0, 0, 0}, {100, 0, 0}, {100 + 100 * c60, 100 * s60, 0}},
+       {},
+       0,
+       0,
        {50 * std::tan(60 * M_PI / 180)}},
       {"a repeated point is no bend", {{0, 0, 0}, {100, 0, 0}, {100, 0, 0}, {100, 100, 0}}, {}, 0, 0, {}},
       {"two points", {{0, 0, 0}, {100, 0, 0}}, {50}, 0, 0, {}},

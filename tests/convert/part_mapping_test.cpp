@@ -53,12 +53,12 @@ TEST(PartMappingExpression, EvaluatesArithmeticAndRejectsTheRest) {
     double value;
   };
   const Case cases[] = {
-      {"1+2*3", true, 7},         {"(10)*2", true, 20},    {" 2 / 4 ", true, 0.5},
-      {"-(3)", true, -3},         {"--2", true, 2},        {"()", true, 0},
-      {"()+1", true, 1},          {"1.5e3", true, 1500},   {"(1+2)*(3-1)/4", true, 1.5},
-      {"", false, 0},             {"1/0", false, 0},       {"2*", false, 0},
-      {"A+1", false, 0},          {"(1", false, 0},        {"1)", false, 0},
-      {"inf", false, 0},          {"1e999", false, 0},     {"0x10", false, 0},
+      {"1+2*3", true, 7}, {"(10)*2", true, 20},  {" 2 / 4 ", true, 0.5},
+      {"-(3)", true, -3}, {"--2", true, 2},      {"()", true, 0},
+      {"()+1", true, 1},  {"1.5e3", true, 1500}, {"(1+2)*(3-1)/4", true, 1.5},
+      {"", false, 0},     {"1/0", false, 0},     {"2*", false, 0},
+      {"A+1", false, 0},  {"(1", false, 0},      {"1)", false, 0},
+      {"inf", false, 0},  {"1e999", false, 0},   {"0x10", false, 0},
   };
   for (const Case& c : cases) {
     double v = -99;
@@ -267,7 +267,8 @@ TEST_F(PartMappingTest, PreparationResetsCountersAndLoadsTheEquipmentTableOnce) 
   conv_.Context().m_equipmentPartial = 2;
   conv_.Context().m_equipmentFailed = 1;
   conv_.PrepareEquipmentConversion();
-  EXPECT_EQ(conv_.Context().m_equipmentConverted + conv_.Context().m_equipmentPartial + conv_.Context().m_equipmentFailed, 0);
+  EXPECT_EQ(
+      conv_.Context().m_equipmentConverted + conv_.Context().m_equipmentPartial + conv_.Context().m_equipmentFailed, 0);
   EXPECT_EQ(conv_.Context().m_fillColorCeramic, 172);
   EXPECT_EQ(conv_.Context().m_fillColorNozzle, 50);
   EXPECT_EQ(conv_.Context().m_fillColorOther, 171);
@@ -313,12 +314,12 @@ TEST_F(PartMappingTest, CategoryRowsByDisciplineAndClassification) {
     int v0, v1, v2;
   };
   const Case cases[] = {
-      {"", "S0123ABC", 1, 4, 5, 6},        {second, "S0123", 1, 10, 20, 30},
-      {"other", "S9123", 1, 4, 5, 6},      {"", "A0XYZ", 1, 3, 0, -2},
-      {second, "A0XYZ", 0, -1, -1, -1},    // no "A2" file
-      {"", "E0123", 0, -1, -1, -1},        // electrical has no table
-      {"", "S0999", 0, -1, -1, -1},        {"", "S012", 0, -1, -1, -1},
-      {"", "S0456", 0, 1, 2, -1},          // a missing field: not found, the rest read
+      {"", "S0123ABC", 1, 4, 5, 6},     {second, "S0123", 1, 10, 20, 30},
+      {"other", "S9123", 1, 4, 5, 6},   {"", "A0XYZ", 1, 3, 0, -2},
+      {second, "A0XYZ", 0, -1, -1, -1},  // no "A2" file
+      {"", "E0123", 0, -1, -1, -1},      // electrical has no table
+      {"", "S0999", 0, -1, -1, -1},     {"", "S012", 0, -1, -1, -1},
+      {"", "S0456", 0, 1, 2, -1},  // a missing field: not found, the rest read
       {"", "", 0, -1, -1, -1},
   };
   for (const Case& c : cases) {

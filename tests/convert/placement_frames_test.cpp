@@ -2,6 +2,8 @@
 // directions (identity, rotated, mirrored, scaled frames against analytic
 // coordinates), kept drawings raised onto their boxes and the views of a
 // kept drawing laid on the box faces.
+#include "convert/placement_frames.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +12,6 @@
 #include "convert/frame_math.h"
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
-#include "convert/placement_frames.h"
 #include "document/database.h"
 #include "handover/figure_props.h"
 #include "store/dictionary.h"
@@ -34,7 +35,6 @@ FPointArray UnitFrame(FPoint p0 = FPoint(0, 0, 0)) {
 
 class PlacementFramesTest : public converttest::ConverterFixture {
  protected:
-
   // Puts a model line entity in front of the chain; figure group -1: none.
   Index* AddLine(FPoint s, FPoint e, int group = -1) {
     Index* entity = CreateEntityWithStyle(kClassLine, 1, 0, 0, 0);
@@ -81,9 +81,8 @@ TEST_F(PlacementFramesTest, FrameScaleIsAxisLengthOver128) {
   double sx = -1, sy = -1, sz = -1;
   EXPECT_EQ(GetFrameScale({FPoint(), FPoint(1, 0, 0), FPoint(0, 1, 0)}, &sx, &sy, &sz), 0);
   EXPECT_EQ(sx, -1);
-  EXPECT_EQ(GetFrameScale(Frame(FPoint(5, 5, 5), FPoint(0, 256, 0), FPoint(-128, 0, 0), FPoint(0, 0, 64)),
-                                      &sx, &sy, &sz),
-            1);
+  EXPECT_EQ(
+      GetFrameScale(Frame(FPoint(5, 5, 5), FPoint(0, 256, 0), FPoint(-128, 0, 0), FPoint(0, 0, 64)), &sx, &sy, &sz), 1);
   EXPECT_DOUBLE_EQ(sx, 2.0);
   EXPECT_DOUBLE_EQ(sy, 1.0);
   EXPECT_DOUBLE_EQ(sz, 0.5);

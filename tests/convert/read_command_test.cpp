@@ -1,6 +1,8 @@
 // The read-drawing command without a middle file: the request state, the
 // start-up file, the message of the 2D application, the posts to the
 // document window and the number maps around the read.
+#include "convert/read_command.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "convert/layer_reset.h"
-#include "convert/read_command.h"
 #include "convert/read_request.h"
 #include "convert/startup_info.h"
 #include "document/database.h"
@@ -23,7 +24,6 @@
 #include "tests/support/temp_folder.h"
 
 namespace {
-
 
 // A window pointer the recorder can hold; never dereferenced.
 Window* TestFrame() {
@@ -121,8 +121,7 @@ TEST_F(ReadCommandTest, ShadingAreaIsTheViewWidenedThreeTimes) {
     double scale;
     float lower[2], upper[2];
   } cases[] = {
-      {{0, 0}, {10, 20}, 1.0, {-30, -60}, {40, 80}},
-      {{1, 2}, {3, 4}, 2.0, {-10, -8}, {18, 20}},
+      {{0, 0}, {10, 20}, 1.0, {-30, -60}, {40, 80}}, {{1, 2}, {3, 4}, 2.0, {-10, -8}, {18, 20}},
       {{5, 5}, {5, 9}, 1.0, {0, 0}, {0, 0}},    // no width
       {{5, 9}, {9, 5}, 1.0, {0, 0}, {0, 0}},    // negative height
       {{0, 0}, {10, 10}, 0.0, {0, 0}, {0, 0}},  // no scale

@@ -2,6 +2,8 @@
 // conveyance parts. Box geometry is checked against corners worked out by
 // hand from L, W, H, the box offset and the frame; no table file exists in
 // these tests, as for a drawing whose equipment is found nowhere.
+#include "convert/region_boxes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
-#include "convert/region_boxes.h"
 #include "document/database.h"
 #include "handover/figure_props.h"
 #include "platform/mode.h"
@@ -90,7 +91,9 @@ std::vector<Vec> FrameCorners(Vec origin, Vec ax, Vec ay, Vec az, Vec low, Vec h
 
 // A frame with origin p0 and axes of the given unit directions and scales.
 FPointArray Frame(FPoint p0, Vec ax, Vec ay, Vec az, double sx = 1, double sy = 1, double sz = 1) {
-  const auto end = [&](Vec d, double s) { return FPoint(p0.x + d.x * 128 * s, p0.y + d.y * 128 * s, p0.z + d.z * 128 * s); };
+  const auto end = [&](Vec d, double s) {
+    return FPoint(p0.x + d.x * 128 * s, p0.y + d.y * 128 * s, p0.z + d.z * 128 * s);
+  };
   return {p0, end(ax, sx), end(ay, sy), end(az, sz)};
 }
 
@@ -122,8 +125,14 @@ TEST_F(RegionBoxesTest, BoxFromSizeOffsetAndFrame) {
       {"unit frame at the origin", FPoint(0, 0, 0), {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1, 1, 1},
       {"moved frame", FPoint(1000, -2000, 50), {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1, 1, 1},
       {"turned by 90 degrees", FPoint(10, 20, 30), {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 1, 1, 1},
-      {"turned by 30 degrees", FPoint(-5, 7, 0), {std::cos(M_PI / 6), std::sin(M_PI / 6), 0},
-       {-std::sin(M_PI / 6), std::cos(M_PI / 6), 0}, {0, 0, 1}, 1, 1, 1},
+      {"turned by 30 degrees",
+       FPoint(-5, 7, 0),
+       {std::cos(M_PI / 6), std::sin(M_PI / 6), 0},
+       {-std::sin(M_PI / 6), std::cos(M_PI / 6), 0},
+       {0, 0, 1},
+       1,
+       1,
+       1},
       {"scaled axes", FPoint(0, 0, 0), {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 2, 1, 0.5},
       {"scaled and turned", FPoint(3, 4, 5), {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 0.5, 2, 3},
   };
@@ -260,12 +269,9 @@ TEST_F(RegionBoxesTest, PartHeadNameFallsBackInOrder) {
     const char* expected;
   };
   const Case cases[] = {
-      {"main", "alt1", "alt2", "CODE", false, "main"},
-      {"", "alt1", "alt2", "CODE", false, "alt1"},
-      {"", "", "alt2", "CODE", false, "alt2"},
-      {"", "", "", "CODE", false, "CODE"},
-      {"", "", "", "", false, "不明な器具"},
-      {"", "", "", "", true, "Unknown Equipment"},
+      {"main", "alt1", "alt2", "CODE", false, "main"}, {"", "alt1", "alt2", "CODE", false, "alt1"},
+      {"", "", "alt2", "CODE", false, "alt2"},         {"", "", "", "CODE", false, "CODE"},
+      {"", "", "", "", false, "不明な器具"},           {"", "", "", "", true, "Unknown Equipment"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -300,17 +306,17 @@ TEST(CutEucText, KeepsWholeCharacters) {
     size_t max;
     std::string expected;
   };
-  const std::string kanji = Utf8ToEuc("機");        // two bytes
-  const std::string kana = Utf8ToEuc("ｱ");          // 0x8E + one byte
+  const std::string kanji = Utf8ToEuc("機");  // two bytes
+  const std::string kana = Utf8ToEuc("ｱ");    // 0x8E + one byte
   const std::string ab = "ab";
   const Case cases[] = {
-      {ab + kanji + kanji, 5, ab + kanji},        // the second kanji would cross
+      {ab + kanji + kanji, 5, ab + kanji},  // the second kanji would cross
       {ab + kanji + kanji, 6, ab + kanji + kanji},
       {kana + "x", 1, ""},
       {kana + "x", 3, kana + "x"},
-      {"\x8F\xA1\xA1z", 2, ""},                   // a three-byte character
+      {"\x8F\xA1\xA1z", 2, ""},  // a three-byte character
       {"\x8F\xA1\xA1z", 3, "\x8F\xA1\xA1"},
-      {ab + "\xB5", 10, ab},                      // a broken last character
+      {ab + "\xB5", 10, ab},  // a broken last character
       {"", 50, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(CutEucText(c.text, c.max), c.expected);
@@ -496,11 +502,8 @@ TEST_F(RegionBoxesTest, MappedPartHeadTypeAndName) {
     int expected[3];
   };
   const Case cases[] = {
-      {0, 0, 0, {0, 99, 0}},
-      {0, 0, 7, {0, 0, 7}},
-      {3.9, 0, 0, {3, 0, 0}},
-      {0, -2.7, 0, {0, -2, 0}},
-      {12, 34, 56, {12, 34, 56}},
+      {0, 0, 0, {0, 99, 0}},    {0, 0, 7, {0, 0, 7}},       {3.9, 0, 0, {3, 0, 0}},
+      {0, -2.7, 0, {0, -2, 0}}, {12, 34, 56, {12, 34, 56}},
   };
   ConveyancePartAttribute part;
   part.partCode = "UTMCODE";
@@ -561,8 +564,10 @@ TEST_F(RegionBoxesTest, FailedBoxAddsItsMessage) {
   EXPECT_EQ(converter_.BuildPartRegionBox(&part, FPoint(), FPoint(1, 1, 1), kLayer, 0), nullptr);
   FailStoreAllocationsAfterForTest(-1);
   ASSERT_EQ(converter_.Context().m_conversionMessages.size(), 2u);
-  EXPECT_EQ(converter_.Context().m_conversionMessages[0], "Failed to convert equipment into existing-region-box figures.");
-  EXPECT_EQ(converter_.Context().m_conversionMessages[1], "Failed to create existing-region-box figures for duct/pipe parts.");
+  EXPECT_EQ(converter_.Context().m_conversionMessages[0],
+            "Failed to convert equipment into existing-region-box figures.");
+  EXPECT_EQ(converter_.Context().m_conversionMessages[1],
+            "Failed to create existing-region-box figures for duct/pipe parts.");
 }
 
 }  // namespace

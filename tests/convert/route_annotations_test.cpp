@@ -5,16 +5,17 @@
 // from the entity's own records, and the annotation record placed on a
 // route or node (position, reading angle, offset beside the pipe, style)
 // or removed when no text can be built.
+#include "convert/route_annotations.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "convert/layer_reset.h"
-#include "convert/route_annotations.h"
 #include "geometry/kernel.h"
 #include "geometry/vector.h"
 #include "handover/core_tables.h"
@@ -132,8 +133,8 @@ TEST(RoundForTextTest, RoundsHalfAwayFromZero) {
     double expected;
   };
   const Case cases[] = {
-      {2.45, 1, 2.5},   {-2.45, 1, -2.5}, {2.44, 1, 2.4},  {1234.5, 0, 1235}, {-0.5, 0, -1},
-      {-0.49, 0, 0},    {0.125, 2, 0.13}, {99.994, 2, 99.99}, {1e300, 2, 1e300}, {7, 0, 7},
+      {2.45, 1, 2.5}, {-2.45, 1, -2.5}, {2.44, 1, 2.4},     {1234.5, 0, 1235}, {-0.5, 0, -1},
+      {-0.49, 0, 0},  {0.125, 2, 0.13}, {99.994, 2, 99.99}, {1e300, 2, 1e300}, {7, 0, 7},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(RoundForText(c.value, c.decimals), c.expected) << c.value << " to " << c.decimals;
@@ -235,11 +236,11 @@ TEST_F(RouteAnnotationsTest, SlopeLineDirectionAndThresholds) {
     std::string slope;  // empty: no slope line
   };
   const Case cases[] = {
-      {{0, 0, 1505}, {1000, 0, 1495}, "1/100"},    // falling 10 over 1000
-      {{1000, 0, 1495}, {0, 0, 1505}, "-1/100"},   // the same pipe from its low end
-      {{0, 0, 1500.05}, {1000, 0, 1499.95}, ""},   // 0.1 is level
-      {{0, 0, 1500}, {0.5, 0, 1510}, ""},          // nearly vertical: k below 0.1
-      {{0, 0, 1500}, {600, 800, 1490}, "1/100"},   // plan length of a diagonal
+      {{0, 0, 1505}, {1000, 0, 1495}, "1/100"},   // falling 10 over 1000
+      {{1000, 0, 1495}, {0, 0, 1505}, "-1/100"},  // the same pipe from its low end
+      {{0, 0, 1500.05}, {1000, 0, 1499.95}, ""},  // 0.1 is level
+      {{0, 0, 1500}, {0.5, 0, 1510}, ""},         // nearly vertical: k below 0.1
+      {{0, 0, 1500}, {600, 800, 1490}, "1/100"},  // plan length of a diagonal
   };
   for (const Case& c : cases) {
     EntityPtr e = Route(kPipe, c.start, c.end);
@@ -299,7 +300,8 @@ TEST_F(RouteAnnotationsTest, DuctHeightsAndNoSlopeOnRectangularDucts) {
   AddSize(round.get(), 300, 0);
   AddLine(round.get(), {0, 0, 2510}, {2000, 0, 2490});
   AddLine(round.get(), {0, 0, 2400}, {2000, 0, 2400});
-  EXPECT_EQ(SizeBlock(round.get()), Fmt("ダクトサイズ   %g φ\\n", 300.0) + Fmt("高さ           FL%s%g\\n", "+", 2400.0) +
+  EXPECT_EQ(SizeBlock(round.get()), Fmt("ダクトサイズ   %g φ\\n", 300.0) +
+                                        Fmt("高さ           FL%s%g\\n", "+", 2400.0) +
                                         Fmt("勾配           1/%g\\n", 100.0));
 }
 
@@ -406,9 +408,9 @@ TEST_F(RouteAnnotationsTest, CalculationTextsOfEveryType) {
   ht.zathu[1] = 12.5;
   ht.osui[0] = 75;
   ASSERT_EQ(AddSubrecords(drain.get(), kKindHtani, {&ht}), 0);
-  EXPECT_EQ(Calc(drain.get(), kConfirmTypeDrainLoad),
-            Fmt("%s排水負荷単位   %g FUL\\n大便器の数　   %g 個\\nトラップ口径   %g φ\\n", head.c_str(), 12.5, 2.25,
-                75.0));
+  EXPECT_EQ(
+      Calc(drain.get(), kConfirmTypeDrainLoad),
+      Fmt("%s排水負荷単位   %g FUL\\n大便器の数　   %g 個\\nトラップ口径   %g φ\\n", head.c_str(), 12.5, 2.25, 75.0));
 
   EntityPtr airflow = StandardPipe();
   DfuuryouRecord df{};
@@ -443,8 +445,8 @@ TEST_F(RouteAnnotationsTest, VentTextByVentCode) {
               Fmt("%s%s     1/%d\\n平均排水流量   %g l/min\\nトラップ口径   %d φ\\n大便器　       %g 個(%g)\\n"
                   "小便器　       %g 個(%g)\\n洗面器　       %g 個(%g)\\n浴槽　　       %g 個(%g)\\n"
                   "シャワー       %g 個(%g)\\nその他　       %g 個(%g)\\n",
-                  StandardHead().c_str(), c.label, c.gradient, 30.1, 75, 1.0, 8.0, 2.0, 4.0, 3.0, 3.0, 0.0, 0.0,
-                  1.0, 2.0, 0.5, 1.3));
+                  StandardHead().c_str(), c.label, c.gradient, 30.1, 75, 1.0, 8.0, 2.0, 4.0, 3.0, 3.0, 0.0, 0.0, 1.0,
+                  2.0, 0.5, 1.3));
   }
 }
 
@@ -457,8 +459,8 @@ TEST_F(RouteAnnotationsTest, SectionTextsOnRoutesAndNodes) {
   EntityPtr pipe = StandardPipe();
   ASSERT_EQ(AddSubrecords(pipe.get(), kKindKsonshithu, {&ks}), 0);
   EXPECT_EQ(Calc(pipe.get(), kConfirmTypePipeSection),
-            Fmt("区間Ｎｏ       %-12d\\n%s流量　      　 %g l/min\\n流速　      　 %g m/s\\n単位抵抗    　 %g kPa/m\\n", 12,
-                StandardHead().c_str(), RoundForText(55.55, 1), 1.0, 2.94));
+            Fmt("区間Ｎｏ       %-12d\\n%s流量　      　 %g l/min\\n流速　      　 %g m/s\\n単位抵抗    　 %g kPa/m\\n",
+                12, StandardHead().c_str(), RoundForText(55.55, 1), 1.0, 2.94));
   EntityPtr node = Make(kClassBranch);
   ASSERT_EQ(AddSubrecords(node.get(), kKindKsonshithu, {&ks}), 0);
   EXPECT_EQ(Calc(node.get(), kConfirmTypePipeSection), Fmt("区間Ｎｏ       %-2d\\n", 12));
@@ -519,8 +521,8 @@ TEST_F(RouteAnnotationsTest, MissingCalculationRecordsSetTheirBits) {
     bool sizeBlockStandsIn;
   };
   const Case cases[] = {
-      {2, 0x8, true},    {3, 0x10, true},   {4, 0x20, true},   {5, 0x40, true},  {6, 0x80, true},
-      {7, 0x100, false}, {8, 0x200, true},  {9, 0x400, false}, {10, 0x800, true},
+      {2, 0x8, true},    {3, 0x10, true},  {4, 0x20, true},   {5, 0x40, true},   {6, 0x80, true},
+      {7, 0x100, false}, {8, 0x200, true}, {9, 0x400, false}, {10, 0x800, true},
   };
   EntityPtr e = StandardPipe();
   for (const Case& c : cases) {
@@ -587,8 +589,7 @@ class ConfirmTextTest : public RouteAnnotationsTest {
   // Builds type 0 with identity matrices; the stored text record.
   static PText Build(Index* e, int expectResult = 0, int kind = 0, int high = 0, int low = 0) {
     int bits = 0;
-    EXPECT_EQ(BuildConfirmText(e, kConfirmTypePipeDuct, UnitMatrix, UnitMatrix, kind, high, low, &bits),
-              expectResult);
+    EXPECT_EQ(BuildConfirmText(e, kConfirmTypePipeDuct, UnitMatrix, UnitMatrix, kind, high, low, &bits), expectResult);
     PText record{};
     if (GetSubrecord(e, kKindPtext, 1, &record) != 0) return PText{};
     return record;
@@ -643,8 +644,8 @@ TEST_F(ConfirmTextTest, ReadingAngleIsUpright) {
     double directionDeg;  // plan direction from the end to the start
     double expected;
   };
-  const Case cases[] = {{0, 0},         {180, 0},         {90.09, 90.09}, {90.11, 270.11},
-                       {270.09, 90.09}, {270.11, 270.11}, {-45, 315}};
+  const Case cases[] = {{0, 0},          {180, 0},         {90.09, 90.09}, {90.11, 270.11},
+                        {270.09, 90.09}, {270.11, 270.11}, {-45, 315}};
   for (const Case& c : cases) {
     const double a = c.directionDeg * kPi / 180.0;
     // Start = end + 1000 along the direction.
@@ -664,9 +665,9 @@ TEST_F(ConfirmTextTest, OffsetBesideDoubleLinePipes) {
   };
   // Routes from (0,0) to (1000,0): reading angle 0, left is +y.
   const Case cases[] = {
-      {kPipe, 0, {500, 30, 0}},          // half the outer size 60
-      {kPipe, 1, {500, 0, 0}},           // single-line figure: on the axis
-      {kRefrigerant, 0, {500, 15, 0}},   // half of (12 + 18)
+      {kPipe, 0, {500, 30, 0}},         // half the outer size 60
+      {kPipe, 1, {500, 0, 0}},          // single-line figure: on the axis
+      {kRefrigerant, 0, {500, 15, 0}},  // half of (12 + 18)
   };
   for (const Case& c : cases) {
     EntityPtr e = Make(kClassRoute);

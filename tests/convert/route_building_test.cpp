@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "parts/conveyance_helpers.h"
 #include "convert/route_edits.h"
+#include "parts/conveyance_helpers.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/primitives.h"

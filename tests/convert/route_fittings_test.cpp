@@ -253,7 +253,9 @@ TEST_F(RouteFittingsTest, DisplayNameTakesTheLayerNameExceptOnGasLayers) {
     const char* kindUtf8;
     bool renamed;
   };
-  const Case cases[] = {{0, "空調付属図形", true}, {0, "ガス(内管)", false}, {1, "Gas(Pipe)", false},
+  const Case cases[] = {{0, "空調付属図形", true},
+                        {0, "ガス(内管)", false},
+                        {1, "Gas(Pipe)", false},
                         {1, "Accessory figure for HVAC", true}};
   for (const Case& c : cases) {
     SetEngMode(c.english);

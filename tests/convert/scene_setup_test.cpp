@@ -26,7 +26,6 @@ namespace {
 
 class SceneSetupTest : public converttest::ConverterFixture {
  protected:
-
   // Stores one group of new entities of the classes (in group order) and
   // answers their ids.
   static std::vector<EntityId> StoreGroup(const std::vector<int>& classes) {
@@ -67,7 +66,6 @@ class SceneSetupTest : public converttest::ConverterFixture {
     }
     return listed;
   }
-
 };
 
 TEST_F(SceneSetupTest, SheetMapKeepsTheFirstRegistrationAndNumbersInOrder) {

@@ -10,8 +10,8 @@
 
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
-#include "handover/core_tables.h"
 #include "document/entity_links.h"
+#include "handover/core_tables.h"
 #include "parts/field_accessors.h"
 #include "platform/mode.h"
 #include "platform/settings.h"

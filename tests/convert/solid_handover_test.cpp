@@ -429,12 +429,9 @@ TEST_F(SolidHandoverTest, RouteSolidsTakeTheSheetAndTheRoutesKind) {
     bool takesKind;
   };
   const Case cases[] = {
-      {"pipe body", kClassPipe, 3, false, true},
-      {"duct body", kClassDuct, 3, false, true},
-      {"part head", kClassPartHead, 3, false, true},
-      {"line", kClassLine, 3, false, false},
-      {"other layer", kClassDuct, 5, false, false},
-      {"own kind", kClassDuct, 3, true, false},
+      {"pipe body", kClassPipe, 3, false, true},     {"duct body", kClassDuct, 3, false, true},
+      {"part head", kClassPartHead, 3, false, true}, {"line", kClassLine, 3, false, false},
+      {"other layer", kClassDuct, 5, false, false},  {"own kind", kClassDuct, 3, true, false},
   };
   Index* beyond = Make(kClassDuct, 3);  // built before: not stamped
   LinkEntityChain(&out_, beyond);

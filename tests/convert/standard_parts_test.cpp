@@ -2,6 +2,8 @@
 // the equipment's frame (its placement record against the frame's axes,
 // scale and handedness), the part head, the equipment colour rule, the
 // colour paint and the failures.
+#include "convert/standard_parts.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
-#include "convert/standard_parts.h"
 #include "document/database.h"
 #include "handover/figure_props.h"
 #include "platform/mode.h"
@@ -65,7 +66,6 @@ class StandardPartsTest : public converttest::ConverterFixture {
     a.frame = {p0, p0 + x, p0 + y, p0 + z};
     return a;
   }
-
 };
 
 // ---- Placement on the frame.

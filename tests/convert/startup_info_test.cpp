@@ -222,8 +222,7 @@ TEST_F(StartupInfoTest, OnlyARegularFileIsReadAndRefusalsDoNotWait) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the read waited (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
-                                   << ")";
+    ASSERT_TRUE(WIFEXITED(status)) << "the read waited (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
     EXPECT_EQ(WEXITSTATUS(status), 3);
   }
 }

@@ -162,8 +162,8 @@ TEST_F(SupportBasesTest, OutlineThatIsNotFlatBuildsNothing) {
 }
 
 TEST_F(SupportBasesTest, OnlyBasesAndMountsAreRecorded) {
-  const FPointArray flat = {FPoint(10, 10, 0), FPoint(0, 0, 0), FPoint(0, 0, 0), FPoint(100, 0, 0),
-                            FPoint(100, 100, 0), FPoint(0, 100, 0)};
+  const FPointArray flat = {FPoint(10, 10, 0), FPoint(0, 0, 0),     FPoint(0, 0, 0),
+                            FPoint(100, 0, 0), FPoint(100, 100, 0), FPoint(0, 100, 0)};
   auto space = BaseFigure("DSNTMSPACE", flat);
   converter_.ConvertSupportBase(space.get());
   EXPECT_FALSE(converter_.Context().m_hasSupportBases);

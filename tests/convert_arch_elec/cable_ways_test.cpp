@@ -316,9 +316,9 @@ TEST_F(CableWayBuilderTest, RungsPastTheLimitAreRefusedWithAMessage) {
     messages.Clear();
     EXPECT_EQ(BuildCableTrayRungs(c.q, way, kLayer, 0, &chain_), kTrayRungsTooMany);
     EXPECT_EQ(chain_, nullptr);
-    EXPECT_EQ(messages.MessageBarUtf8(),
-              std::vector<std::string>{
-                  "A cable tray would get more than 10000 rungs. The tray is converted without rungs."});
+    EXPECT_EQ(
+        messages.MessageBarUtf8(),
+        std::vector<std::string>{"A cable tray would get more than 10000 rungs. The tray is converted without rungs."});
   }
   SetEngMode(0);
 }

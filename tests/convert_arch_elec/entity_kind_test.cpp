@@ -144,7 +144,7 @@ TEST_F(EntityKindTest, SetEntityKindOverwritesTheFirstOfEachKind) {
   EXPECT_EQ(SetEntityKind(entity_, "new 50A", "PLPP1", 1 | 3u << 8 | 0x1000000u), 0);
   EXPECT_EQ(Text(kKindDispName), "new 50A");
   EXPECT_EQ(CountSubrecords(entity_, kKindDispName), 2);
-  EXPECT_EQ(Text(kKindVamoCode), "PLPP1");  // appended
+  EXPECT_EQ(Text(kKindVamoCode), "PLPP1");      // appended
   EXPECT_EQ(Word(), 1 | 3u << 8 | 0x1000000u);  // other bits kept as given
   EXPECT_EQ(CountSubrecords(entity_, kKindVamoKind), 1);
 }
@@ -225,9 +225,8 @@ TEST_F(EntityKindTest, ServiceCodes) {
     bool expected;
   };
   const Case cases[] = {
-      {"PLPP", true}, {"plpp123", true}, {"PlPp-x", true}, {"ELW", true},
-      {"elp50", true}, {"ELX1", false}, {"PLP", false}, {"", false},
-      {"XPLPP", false}, {"EL", false},
+      {"PLPP", true},  {"plpp123", true}, {"PlPp-x", true}, {"ELW", true},    {"elp50", true},
+      {"ELX1", false}, {"PLP", false},    {"", false},      {"XPLPP", false}, {"EL", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsNameAsServiceCode(c.code), c.expected) << c.code;

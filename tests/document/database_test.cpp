@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "document/drawing_tables.h"
+#include "document/layer_reset.h"
 #include "document/shading.h"
 #include "document/view_canvas.h"
-#include "document/layer_reset.h"
 #include "document/view_registry.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -79,7 +79,8 @@ struct StoreSnapshot {
 };
 
 StoreSnapshot TakeGlobals() {
-  return {CurrentStore().StoreHead, ViewListHead, std::vector<int32_t>(CurrentStore().MaxNumberTable, CurrentStore().MaxNumberTable + kMaxNumberTableSize)};
+  return {CurrentStore().StoreHead, ViewListHead,
+          std::vector<int32_t>(CurrentStore().MaxNumberTable, CurrentStore().MaxNumberTable + kMaxNumberTableSize)};
 }
 
 StoreSnapshot TakeSaved(const Database& db) {
@@ -372,11 +373,8 @@ TEST_F(DatabaseTest, DestructionDeletesOnlyOwnKeyframeImages) {
     bool deleted;
   };
   const std::vector<Case> cases = {
-      {own, true},
-      {outside, false},
-      {climbing, false},
-      {link, false},        // a link inside, its target outside
-      {"key1.bmp", false},  // relative
+      {own, true},         {outside, false}, {climbing, false}, {link, false},  // a link inside, its target outside
+      {"key1.bmp", false},                                                      // relative
       {"", false},
   };
   {

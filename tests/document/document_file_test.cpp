@@ -13,8 +13,8 @@
 
 #include <array>
 #include <climits>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -34,8 +34,8 @@
 #include "document/login_user.h"
 #include "document/view_canvas.h"
 #include "document/view_registry.h"
-#include "platform/jtext.h"
 #include "platform/clock.h"
+#include "platform/jtext.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"

@@ -2,7 +2,6 @@
 // stamp cases, the smaller steps of stamped older drawings, the full
 // conversion with its question and progress window, and the line-type
 // rewrite of the primitives.
-#include "document/drawing_tables.h"
 #include "document/drawing_version.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include "document/convert_dialogs.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/drawing_tables.h"
 #include "document/file_state.h"
 #include "document/layer_reset.h"
 #include "document/older_drawing_services.h"
@@ -58,12 +58,8 @@ class FakeServices : public OlderDrawingServices {
   std::vector<EntityId> linkedIds;  // SetLinkIfNoJsize: the entity ids
   std::vector<int64_t> linkIds;     // and the route ids
 
-  bool Called(const std::string& name) const {
-    return std::find(calls.begin(), calls.end(), name) != calls.end();
-  }
-  int Count(const std::string& name) const {
-    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
-  }
+  bool Called(const std::string& name) const { return std::find(calls.begin(), calls.end(), name) != calls.end(); }
+  int Count(const std::string& name) const { return static_cast<int>(std::count(calls.begin(), calls.end(), name)); }
 
   DbStatus CollectKind78Groups(Index**, Index**) override {
     calls.push_back("CollectKind78Groups");
@@ -257,8 +253,8 @@ TEST_F(DrawingVersionTest, TheStampDecidesBetweenOpeningWarningAndRefusing) {
       {"higher major", 0x09020000, 0, 1, 0, "（ Version9.2 ）", kRunning, 1},
       {"format flag 2", 0x06020304, 2, 0, kDrawingStatusUnknownVersion,
        "Version6.2.3.4で保存された図面は現在のバージョンでは開けません。", 0x06020304, 2},
-      {"format flag 2 of a newer drawing", 0x09000000, 2, 0, kDrawingStatusUnknownVersion, "Version9.0.0.0",
-       0x09000000, 2},
+      {"format flag 2 of a newer drawing", 0x09000000, 2, 0, kDrawingStatusUnknownVersion, "Version9.0.0.0", 0x09000000,
+       2},
   };
   for (const StampCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -834,9 +830,10 @@ TEST_F(DrawingVersionTest, PlumbingSystemsGetLayersAndFailingOnesAreReported) {
   EXPECT_EQ(liveGood->variant, 3);
   EXPECT_NE(IndexMapFind(EntityIdOf(*badRoute)), badRoute);
   EXPECT_EQ(services_.Count("ReduceChainToLines"), 1);
-  EXPECT_EQ(messages_->FailTextsUtf8(),
-            (std::vector<std::string>{"不適切な配管又はダクトの系統があったので属性解除し、下記のレイヤーに移動しました",
-                                      "汎用 レイヤー番号99"}));
+  EXPECT_EQ(
+      messages_->FailTextsUtf8(),
+      (std::vector<std::string>{"不適切な配管又はダクトの系統があったので属性解除し、下記のレイヤーに移動しました",
+                                "汎用 レイヤー番号99"}));
   // Branches not collected into a system are deleted with the pool.
   EXPECT_EQ(IndexMapFind(EntityIdOf(*node)), nullptr);
   // The system's layer: named by its usage, coloured and masked like its

@@ -1,5 +1,7 @@
 // Links between 2D elements and 3D entities, the converters' values beside
 // them, the deletion of an element's entities, and the drawing information.
+#include "document/entity_links.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "document/database.h"
-#include "document/entity_links.h"
 #include "document/file_state.h"
 #include "document/handover_data.h"
 #include "document/layer_reset.h"
@@ -215,7 +216,6 @@ TEST_F(DrawingInfo, OnlyTheGivenOutputsAreFilled) {
 
 class DeleteLinkedEntitiesTest : public documenttest::ReadDrawingFixture {
  protected:
-
   static Index* NewPart(int32_t classNo, uint32_t word = 0) {
     Index* e = AllocEntity();
     EXPECT_EQ(SetEntityMode(e, 1, 1), 0);

@@ -1,6 +1,8 @@
 // The links between 2D elements and 3D entities kept in the drawing: the
 // link table written with the drawing's tables and read back when the
 // drawing is read, and the links kept through a renumbering.
+#include "document/link_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include "document/database.h"
 #include "document/entity_links.h"
 #include "document/layer_reset.h"
-#include "document/link_table.h"
 #include "platform/recording_messages.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"

@@ -116,9 +116,8 @@ TEST_F(PartInstanceFacesTest, ShippedPartFromTheArchiveOfItsUnsignedNumber) {
   const std::string block = SerializePartRecords(partshape::UnitCube());
   const std::string name = "%CUBE";
   const uint32_t offset = static_cast<uint32_t>(4 + 4 + name.size() + 4);
-  WriteWholeFile(parts_.File("B40000.brt"),
-                 U32(1) + U32(static_cast<uint32_t>(name.size())) + name + U32(offset) +
-                     U32(static_cast<uint32_t>(block.size())) + block);
+  WriteWholeFile(parts_.File("B40000.brt"), U32(1) + U32(static_cast<uint32_t>(name.size())) + name + U32(offset) +
+                                                U32(static_cast<uint32_t>(block.size())) + block);
   const Brep brep = PlacedPart("%CUBE", static_cast<int16_t>(-25536));
   std::vector<Point3d> points;
   ASSERT_EQ(GetPartInstanceFaces(&brep, &points), 0);

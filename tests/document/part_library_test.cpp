@@ -1,8 +1,6 @@
 // The shipped part library: its archive is built from the readable source
 // byte for byte, the built parts read back through the archive reader, and
 // the source's errors name their line.
-#include "document/part_library_source.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 
 #include "document/database.h"
 #include "document/layer_reset.h"
+#include "document/part_library_source.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "tests/support/temp_folder.h"
@@ -44,9 +43,10 @@ TEST_F(PartLibraryTest, ShippedArchiveIsBuiltFromItsSource) {
 TEST_F(PartLibraryTest, BuiltPartsReadBackThroughTheArchiveReader) {
   PartLibrarySource library;
   std::string error;
-  ASSERT_TRUE(ParsePartLibrarySource("part %BOX\nbox 0 0 0 10 20 30\n# a comment\n\npart %CYL\n"
-                                     "cylinder 0 0 0 0 0 100 5 8\npart %TRI\ntriangle 0 0 0 1 0 0 0 1 0\n",
-                                     "t.txt", &library, &error))
+  ASSERT_TRUE(
+      ParsePartLibrarySource("part %BOX\nbox 0 0 0 10 20 30\n# a comment\n\npart %CYL\n"
+                             "cylinder 0 0 0 0 0 100 5 8\npart %TRI\ntriangle 0 0 0 1 0 0 0 1 0\n",
+                             "t.txt", &library, &error))
       << error;
   ASSERT_TRUE(WriteFileAtomically(temp_.path() + "/B7.brt", BuildPartArchive(library)));
   struct Case {

@@ -1,5 +1,7 @@
 // The drawing's tables in entities: load, save in place, commit through the
 // history, and the round trip through a drawing file.
+#include "document/table_entities.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +14,6 @@
 #include "document/drawing_tables.h"
 #include "document/layer_reset.h"
 #include "document/screen_tables.h"
-#include "document/table_entities.h"
 #include "document/view_registry.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
@@ -177,7 +178,8 @@ TEST_P(TableRoundTripTest, WrittenDrawingCarriesItsTables) {
 
   EXPECT_EQ(std::memcmp(b.Store().EntityMaskTable, a.Store().EntityMaskTable, sizeof a.Store().EntityMaskTable), 0);
   EXPECT_EQ(std::memcmp(b.Store().LayerMaskTable, a.Store().LayerMaskTable, sizeof a.Store().LayerMaskTable), 0);
-  EXPECT_EQ(std::memcmp(b.Store().ModelDrawMaskTable, a.Store().ModelDrawMaskTable, sizeof a.Store().ModelDrawMaskTable), 0);
+  EXPECT_EQ(
+      std::memcmp(b.Store().ModelDrawMaskTable, a.Store().ModelDrawMaskTable, sizeof a.Store().ModelDrawMaskTable), 0);
 
   MeasureSizeRecord read;
   b.GetMeasureSize(&read);

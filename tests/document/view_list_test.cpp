@@ -685,7 +685,9 @@ TEST_F(ViewListTest, CallsReachEveryViewAsItCanDraw) {
        {"begin", "draw 1 view 5 -1 -2 0", "end", "refresh"},
        {"begin"}},
       {"draw a picked list",
-       [](Database& db, Index* a, Index* b, Index*, ViewRecord* v) { db.Views().DrawEntityListInViews({b, a}, v, 6, 2, 3); },
+       [](Database& db, Index* a, Index* b, Index*, ViewRecord* v) {
+         db.Views().DrawEntityListInViews({b, a}, v, 6, 2, 3);
+       },
        {"begin", "draw 2 view 6 2 3 0", "draw 1 view 6 2 3 0", "end", "refresh"},
        {"begin"}},
       {"draw the history",

@@ -69,14 +69,30 @@ TEST_F(displayMasks, TestMaskBitChecksKindIndexAndBitsInOrder) {
     int32_t kind, index, bits;
     uint32_t expected;
   } cases[] = {
-      {114, 191, 1, 1},           {114, 191, 2, 0},           {114, 191, 3, 1},
-      {114, 192, 1, 0xd0037200},  {114, 0, 1, 0xd0037200},    {115, 1549, 8, 1},
-      {115, 1549, 11, 1},         {115, 1549, 3, 0},          {115, 1550, 1, 0xd0037200},
-      {115, -1, 1, 0xd0037200},   {116, 63, 2, 1},            {116, 64, 2, 0xd0037200},
-      {117, 1, 1, 1},             {117, 63, 8, 1},            {117, 2, 1, 0},
-      {117, 64, 1, 0xd0037200},   {114, 1, 4, 0xd0037300},    {114, 1, 0, 0xd0037300},
-      {114, 1, 0x10b, 0xd0037300}, {114, 1, -1, 0xd0037300},  {113, 1, 1, 0xd0037100},
-      {118, 1, 1, 0xd0037100},    {113, 9999, 4, 0xd0037100}, {115, 1550, 4, 0xd0037200},
+      {114, 191, 1, 1},
+      {114, 191, 2, 0},
+      {114, 191, 3, 1},
+      {114, 192, 1, 0xd0037200},
+      {114, 0, 1, 0xd0037200},
+      {115, 1549, 8, 1},
+      {115, 1549, 11, 1},
+      {115, 1549, 3, 0},
+      {115, 1550, 1, 0xd0037200},
+      {115, -1, 1, 0xd0037200},
+      {116, 63, 2, 1},
+      {116, 64, 2, 0xd0037200},
+      {117, 1, 1, 1},
+      {117, 63, 8, 1},
+      {117, 2, 1, 0},
+      {117, 64, 1, 0xd0037200},
+      {114, 1, 4, 0xd0037300},
+      {114, 1, 0, 0xd0037300},
+      {114, 1, 0x10b, 0xd0037300},
+      {114, 1, -1, 0xd0037300},
+      {113, 1, 1, 0xd0037100},
+      {118, 1, 1, 0xd0037100},
+      {113, 9999, 4, 0xd0037100},
+      {115, 1550, 4, 0xd0037200},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<uint32_t>(TestMaskBit(c.kind, c.index, c.bits)), c.expected)
@@ -191,9 +207,9 @@ TEST_F(displayMasks, TwoSectionSolidsAreHiddenOnlyWithBothSections) {
     int32_t size;
     int sectionA, sectionB;
   } cases[] = {
-      {kKindSline2, 248, 32, 128},       {kKindScircle2, 288, 32, 152},  {kKindSarc2, 304, 32, 160},
-      {kKindSrectangle2, 344, 56, 176},  {kKindSfan2, 336, 48, 184},     {kKindSpolygon2, 288, 32, 152},
-      {kKindSrectcircle, 272, 32, 152},  {kKindSrectangle8, 536, 56, 176},
+      {kKindSline2, 248, 32, 128},      {kKindScircle2, 288, 32, 152},    {kKindSarc2, 304, 32, 160},
+      {kKindSrectangle2, 344, 56, 176}, {kKindSfan2, 336, 48, 184},       {kKindSpolygon2, 288, 32, 152},
+      {kKindSrectcircle, 272, 32, 152}, {kKindSrectangle8, 536, 56, 176},
   };
   SetLineWidthMask(0, 1);
   SetLineWidthMask(2, 1);
@@ -246,12 +262,9 @@ TEST_F(displayMasks, ValuesOutsideTheMaskAreNeverHidden) {
     uint16_t primitive;
     int expected;
   } cases[] = {
-      {"colour 299", false, 0, 299, 1},
-      {"colour 300", false, 0, 300, 0},
-      {"colour 65535", false, 0, 65535, 0},
-      {"entity colour 500", true, 500, 0, 0},
-      {"entity colour -3", true, -3, 0, 0},
-      {"no colour anywhere: 0 is the switch, not a colour", false, 0, 0, 0},
+      {"colour 299", false, 0, 299, 1},     {"colour 300", false, 0, 300, 0},
+      {"colour 65535", false, 0, 65535, 0}, {"entity colour 500", true, 500, 0, 0},
+      {"entity colour -3", true, -3, 0, 0}, {"no colour anywhere: 0 is the switch, not a colour", false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

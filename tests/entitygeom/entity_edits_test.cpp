@@ -294,7 +294,7 @@ TEST_F(entityEdits, DrawCodeBitsSetCodeAndColourAndKeepTheRest) {
       {0, 3, 5, 3u << 21 | 5u << 5},
       {kOther, 3, 5, kOther | 3u << 21 | 5u << 5},
       {kOther | 0xFFFFFu << 5 | 7u << 21, 1, 299, kOther | 1u << 21 | 299u << 5},
-      {kOther | 7u << 21 | 9u << 5, 8, 5, kOther},   // code 8: both cleared
+      {kOther | 7u << 21 | 9u << 5, 8, 5, kOther},  // code 8: both cleared
       {kOther | 7u << 21 | 9u << 5, 0, 5, kOther},
       {kOther | 7u << 21 | 9u << 5, -1, 5, kOther},
       {kOther | 9u << 5, 3, 300, kOther | 3u << 21},  // colour 300 cleared

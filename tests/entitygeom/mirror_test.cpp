@@ -49,9 +49,8 @@ struct Sweep {
   double s, e, wantS, wantE;
 };
 const Sweep kSweeps[] = {
-    {30.0, 90.0, 270.0, 330.0},  {300.0, 60.0, 300.0, 60.0}, {0.0, 360.0, 0.0, 0.0},
-    {-45.0, 400.0, 320.0, 45.0}, {90.0, 180.0, 180.0, 270.0}, {0.0, 0.0, 0.0, 0.0},
-    {720.5, -0.5, 0.5, 359.5},
+    {30.0, 90.0, 270.0, 330.0},  {300.0, 60.0, 300.0, 60.0}, {0.0, 360.0, 0.0, 0.0},    {-45.0, 400.0, 320.0, 45.0},
+    {90.0, 180.0, 180.0, 270.0}, {0.0, 0.0, 0.0, 0.0},       {720.5, -0.5, 0.5, 359.5},
 };
 
 TEST_F(mirrorReorient, ArcAndFanSweepsRunTheOtherWay) {
@@ -116,7 +115,8 @@ TEST_F(mirrorReorient, RiseOfArcsAndSpiralsChangesSign) {
 
 TEST_F(mirrorReorient, PairedSidesOfFanAndRectangleSolidsTradePlaces) {
   SFan2 fan2{};
-  for (int k = 0; k < 3; ++k) fan2.sur[k] = 0x100u + static_cast<uint32_t>(k), fan2.hat[k] = 0x200u + static_cast<uint32_t>(k);
+  for (int k = 0; k < 3; ++k)
+    fan2.sur[k] = 0x100u + static_cast<uint32_t>(k), fan2.hat[k] = 0x200u + static_cast<uint32_t>(k);
   fan2.l = 4, fan2.r = 7.0;
   EntityPtr e = EntityWith(kKindSfan2, fan2);
   SRectangle2 rect2{};
@@ -178,8 +178,8 @@ std::vector<uint8_t> Pattern(int32_t kind) {
 
 TEST_F(mirrorReorient, ReorientingTwiceGivesTheStartValues) {
   // Angles are taken within [0, 360) so that they come back as they were.
-  for (int32_t kind : {kKindParc, kKindSpiral, kKindSarc, kKindSfan, kKindSarc2, kKindSfan2, kKindSrectangle2,
-                       kKindSrectangle8}) {
+  for (int32_t kind :
+       {kKindParc, kKindSpiral, kKindSarc, kKindSfan, kKindSarc2, kKindSfan2, kKindSrectangle2, kKindSrectangle8}) {
     SCOPED_TRACE(kind);
     std::vector<uint8_t> bytes = Pattern(kind);
     auto setAngle = [&](size_t offset, double v) { std::memcpy(&bytes[offset], &v, 8); };
@@ -222,9 +222,9 @@ TEST_F(mirrorReorient, ReorientingTwiceGivesTheStartValues) {
 }
 
 TEST_F(mirrorReorient, OtherKindsStayAsTheyAre) {
-  for (int32_t kind : {kKindPcircle, kKindPellipse, kKindPelliparc, kKindSelliparc, kKindScircle, kKindSrectangle,
-                       kKindSpolygon, kKindScircle2, kKindSpolygon2, kKindSline2, kKindPline, kKindPpipe, kKindBrep,
-                       kKindLoc}) {
+  for (int32_t kind :
+       {kKindPcircle, kKindPellipse, kKindPelliparc, kKindSelliparc, kKindScircle, kKindSrectangle, kKindSpolygon,
+        kKindScircle2, kKindSpolygon2, kKindSline2, kKindPline, kKindPpipe, kKindBrep, kKindLoc}) {
     SCOPED_TRACE(kind);
     const std::vector<uint8_t> bytes = Pattern(kind);
     EntityPtr e(AllocEntity());

@@ -168,8 +168,8 @@ TEST_F(offsetRotate, PlacementsMoveOnlyInTheirMode) {
     int32_t kind, mode;
     bool moves;
   } cases[] = {
-      {kKindLoc, 0, false},  {kKindLoc, 2, false},   {kKindLoc, 3, false},   {kKindLoc2, 0, false},
-      {kKindDloc, 1, false}, {kKindDloc, 2, false},  {kKindDloc2, 1, false}, {kKindDloc2, 3, false},
+      {kKindLoc, 0, false},  {kKindLoc, 2, false},  {kKindLoc, 3, false},   {kKindLoc2, 0, false},
+      {kKindDloc, 1, false}, {kKindDloc, 2, false}, {kKindDloc2, 1, false}, {kKindDloc2, 3, false},
       {kKindLoc, 1, true},   {kKindDloc2, 0, true},
   };
   for (const Case& c : cases) {
@@ -249,7 +249,7 @@ TEST_F(offsetRotate, ChildChainsMoveWithTheSameMode) {
   EXPECT_EQ(ChildLoc(e.get())[0], 4.0);
   EXPECT_EQ(ChildLoc(e.get())[2], 3.0);
   EXPECT_EQ(ChildCircle(e.get()).x[0], 2.0);  // a direction, never moved
-  AddOffsetToEntity(e.get(), 0, &offset);      // mode 0: the child's loc stays
+  AddOffsetToEntity(e.get(), 0, &offset);     // mode 0: the child's loc stays
   EXPECT_EQ(ChildLoc(e.get())[0], 4.0);
   EXPECT_EQ(LineOf(e.get()).s[0], 3.0);
 }

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/entitygeom/no_part_shape.h"
 #include "entitygeom/layer_reset.h"
 #include "geometry/crossing.h"
 #include "geometry/vector.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
+#include "tests/entitygeom/no_part_shape.h"
 
 namespace {
 
@@ -160,13 +160,27 @@ TEST(PrimitiveExtentsTest, KindsWithoutABoxAndMissingDataLeaveTheCornersAlone) {
   const Case cases[] = {
       {kKindPtext, block, -1},
       // Kinds without a rule, primitive or not.
-      {kKindPpipe, block, -2}, {kKindPtube, block, -2}, {kKindPspline, block, -2}, {kKindSpiral, block, -2},
-      {kKindPclip, block, -2}, {kKindSmesh, block, -2}, {kKindPellipse, block, -2},
-      {kKindPelliparc, block, -2}, {kKindSellipse, block, -2}, {kKindSelliparc, block, -2},
-      {kKindSellipse2, block, -2}, {0, block, -2}, {kKindLoc, block, -2}, {121, block, -2},
-      {185, block, -2}, {0xFFFFFFFFu, block, -2},
+      {kKindPpipe, block, -2},
+      {kKindPtube, block, -2},
+      {kKindPspline, block, -2},
+      {kKindSpiral, block, -2},
+      {kKindPclip, block, -2},
+      {kKindSmesh, block, -2},
+      {kKindPellipse, block, -2},
+      {kKindPelliparc, block, -2},
+      {kKindSellipse, block, -2},
+      {kKindSelliparc, block, -2},
+      {kKindSellipse2, block, -2},
+      {0, block, -2},
+      {kKindLoc, block, -2},
+      {121, block, -2},
+      {185, block, -2},
+      {0xFFFFFFFFu, block, -2},
       // Null data is tested before the kind.
-      {kKindPline, nullptr, -1}, {kKindPspline, nullptr, -1}, {0, nullptr, -1}, {kKindBrep, nullptr, -1},
+      {kKindPline, nullptr, -1},
+      {kKindPspline, nullptr, -1},
+      {0, nullptr, -1},
+      {kKindBrep, nullptr, -1},
   };
   for (const Case& c : cases) {
     Point3d min = kSentinel, max = kSentinel;
@@ -180,16 +194,28 @@ TEST(PrimitiveExtentsTest, KindsWithoutABoxAndMissingDataLeaveTheCornersAlone) {
     const char* name;
     Member call;
   } members[] = {
-#define MEMBER(fn, T) {#fn, [](const void* d, Point3d* a, Point3d* b) { return fn(static_cast<const T*>(d), a, b); }}
-      MEMBER(ExtentsPpoint, PPoint),       MEMBER(ExtentsPline, PLine),
-      MEMBER(ExtentsPcircle, PCircle),     MEMBER(ExtentsPtext, PText),
-      MEMBER(ExtentsScircle, SCircle),     MEMBER(ExtentsSarc, SArc),
-      MEMBER(ExtentsSrectangle, SCircle),  MEMBER(ExtentsSline2, SLine2),
-      MEMBER(GetScircle2Extents, SCircle2), MEMBER(ExtentsSarc2, SArc2),
-      MEMBER(ExtentsSrectangle2, SRectangle2), MEMBER(ExtentsSfan2, SFan2),
-      MEMBER(ExtentsSpolygon2, SPolygon2), MEMBER(ExtentsSball, SBall),
-      MEMBER(ExtentsSrectcircle, SRectCircle), MEMBER(ExtentsSpolyline, SPolyline),
-      MEMBER(GetSrectangle8Extents, SRectangle8), MEMBER(ExtentsBrep, Brep),
+#define MEMBER(fn, T)                                                                             \
+  {                                                                                               \
+#fn, [](const void* d, Point3d* a, Point3d* b) { return fn(static_cast<const T*>(d), a, b); } \
+  }
+      MEMBER(ExtentsPpoint, PPoint),
+      MEMBER(ExtentsPline, PLine),
+      MEMBER(ExtentsPcircle, PCircle),
+      MEMBER(ExtentsPtext, PText),
+      MEMBER(ExtentsScircle, SCircle),
+      MEMBER(ExtentsSarc, SArc),
+      MEMBER(ExtentsSrectangle, SCircle),
+      MEMBER(ExtentsSline2, SLine2),
+      MEMBER(GetScircle2Extents, SCircle2),
+      MEMBER(ExtentsSarc2, SArc2),
+      MEMBER(ExtentsSrectangle2, SRectangle2),
+      MEMBER(ExtentsSfan2, SFan2),
+      MEMBER(ExtentsSpolygon2, SPolygon2),
+      MEMBER(ExtentsSball, SBall),
+      MEMBER(ExtentsSrectcircle, SRectCircle),
+      MEMBER(ExtentsSpolyline, SPolyline),
+      MEMBER(GetSrectangle8Extents, SRectangle8),
+      MEMBER(ExtentsBrep, Brep),
 #undef MEMBER
   };
   for (const auto& m : members) {
@@ -317,14 +343,22 @@ Record Build(uint32_t kind, const TwoEnds& e) {
 
 const char* KindName(uint32_t kind) {
   switch (kind) {
-    case kKindSline2: return "sline2";
-    case kKindScircle2: return "scircle2";
-    case kKindSarc2: return "sarc2";
-    case kKindSrectangle2: return "srectangle2";
-    case kKindSfan2: return "sfan2";
-    case kKindSpolygon2: return "spolygon2";
-    case kKindSrectangle8: return "srectangle8";
-    default: return "?";
+    case kKindSline2:
+      return "sline2";
+    case kKindScircle2:
+      return "scircle2";
+    case kKindSarc2:
+      return "sarc2";
+    case kKindSrectangle2:
+      return "srectangle2";
+    case kKindSfan2:
+      return "sfan2";
+    case kKindSpolygon2:
+      return "spolygon2";
+    case kKindSrectangle8:
+      return "srectangle8";
+    default:
+      return "?";
   }
 }
 
@@ -339,7 +373,9 @@ TwoEnds QuarterBend(double r0, double r1, int32_t type) {
 // An obtuse bend whose corner lies outside the end boxes: from the origin
 // along +x to (50, 100, 0) along (1, 1, 0); the axes meet at (-50, 0, 0).
 TwoEnds ObtuseBend(double r0, double r1, int32_t type) {
-  return {{{0, 0, 0}, {50, 100, 0}}, {{1, 0, 0}, {kRootHalf, kRootHalf, 0}}, {{r0, r0}, {r1, r1}},
+  return {{{0, 0, 0}, {50, 100, 0}},
+          {{1, 0, 0}, {kRootHalf, kRootHalf, 0}},
+          {{r0, r0}, {r1, r1}},
           {type, type, type, type}};
 }
 
@@ -349,10 +385,8 @@ TwoEnds Straight(double r, double second_axis_x, int32_t t0, int32_t t1, int32_t
 }
 
 TEST(PrimitiveExtentsTwoSectionTest, BendsAddACubeRoundTheCorner) {
-  const TwoEnds rect_bend = {{{0, 0, 0}, {50, 100, 0}},
-                             {{1, 0, 0}, {kRootHalf, kRootHalf, 0}},
-                             {{10, 4}, {6, 20}},
-                             {0, 0, 0, 0}};
+  const TwoEnds rect_bend = {
+      {{0, 0, 0}, {50, 100, 0}}, {{1, 0, 0}, {kRootHalf, kRootHalf, 0}}, {{10, 4}, {6, 20}}, {0, 0, 0, 0}};
   struct Case {
     const char* what;
     uint32_t kind;
@@ -365,9 +399,11 @@ TEST(PrimitiveExtentsTwoSectionTest, BendsAddACubeRoundTheCorner) {
       // Section widths, not half widths: (-50, 0, 0) ± 5.
       {"obtuse", kKindSline2, ObtuseBend(5, 5, 0), {-55, -5, -5}, {55, 105, 5}},
       // One side not straight is enough.
-      {"one side bent", kKindSline2, {{{0, 0, 0}, {50, 100, 0}}, {{1, 0, 0}, {kRootHalf, kRootHalf, 0}},
-                                      {{5, 5}, {5, 5}}, {1, 3, 1, 1}},
-       {-55, -5, -5}, {55, 105, 5}},
+      {"one side bent",
+       kKindSline2,
+       {{{0, 0, 0}, {50, 100, 0}}, {{1, 0, 0}, {kRootHalf, kRootHalf, 0}}, {{5, 5}, {5, 5}}, {1, 3, 1, 1}},
+       {-55, -5, -5},
+       {55, 105, 5}},
       // The corner's distance to the centres, 100, without the radii.
       {"quarter", kKindScircle2, QuarterBend(5, 5, 0), {-5, -100, -100}, {200, 105, 100}},
       {"quarter, joint 4", kKindScircle2, QuarterBend(5, 5, 4), {-5, -100, -100}, {200, 105, 100}},
@@ -390,8 +426,8 @@ TEST(PrimitiveExtentsTwoSectionTest, BendsAddACubeRoundTheCorner) {
 }
 
 TEST(PrimitiveExtentsTwoSectionTest, StraightJointsGiveTheEndBoxesAlone) {
-  const uint32_t kinds[] = {kKindSline2,      kKindScircle2, kKindSarc2,      kKindSfan2,
-                            kKindSpolygon2,   kKindSrectangle2, kKindSrectangle8};
+  const uint32_t kinds[] = {kKindSline2,    kKindScircle2,    kKindSarc2,      kKindSfan2,
+                            kKindSpolygon2, kKindSrectangle2, kKindSrectangle8};
   for (uint32_t kind : kinds) {
     // Bent or parallel, joints of type 1 add nothing.
     for (const TwoEnds& ends : {ObtuseBend(5, 5, 1), Straight(5, 1, 1, 1, 1, 1)}) {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/entitygeom/no_part_shape.h"
 #include "entitygeom/layer_reset.h"
 #include "store/primitives.h"
+#include "tests/entitygeom/no_part_shape.h"
 
 namespace {
 
@@ -66,16 +66,24 @@ TEST(PrimitiveStyleTest, OtherKindsAndMissingDataFailWithoutTouchingTheOutputs) 
   };
   const Case cases[] = {
       {133, block.bytes, kStPrimitiveStyleNotPrimitive},  // pspline
-      {121, block.bytes, kStPrimitiveStyleNotPrimitive},  {127, block.bytes, kStPrimitiveStyleNotPrimitive},
-      {134, block.bytes, kStPrimitiveStyleNotPrimitive},  {136, block.bytes, kStPrimitiveStyleNotPrimitive},
-      {137, block.bytes, kStPrimitiveStyleNotPrimitive},  {139, block.bytes, kStPrimitiveStyleNotPrimitive},
-      {155, block.bytes, kStPrimitiveStyleNotPrimitive},  {156, block.bytes, kStPrimitiveStyleNotPrimitive},
-      {158, block.bytes, kStPrimitiveStyleNotPrimitive},  {159, block.bytes, kStPrimitiveStyleNotPrimitive},
-      {165, block.bytes, kStPrimitiveStyleNotPrimitive},  {183, block.bytes, kStPrimitiveStyleNotPrimitive},
-      {185, block.bytes, kStPrimitiveStyleNotPrimitive},  {0, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {121, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {127, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {134, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {136, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {137, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {139, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {155, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {156, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {158, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {159, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {165, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {183, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {185, block.bytes, kStPrimitiveStyleNotPrimitive},
+      {0, block.bytes, kStPrimitiveStyleNotPrimitive},
       {-1, block.bytes, kStPrimitiveStyleNotPrimitive},
       // Null data is checked before the kind.
-      {123, nullptr, kStPrimitiveStyleNoData},            {133, nullptr, kStPrimitiveStyleNoData},
+      {123, nullptr, kStPrimitiveStyleNoData},
+      {133, nullptr, kStPrimitiveStyleNoData},
   };
   for (const Case& c : cases) {
     int flags = -7, color = -7, type = -7, width = -7;

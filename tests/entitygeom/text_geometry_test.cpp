@@ -27,8 +27,8 @@ constexpr double kTol = 1e-6;
 MeasureSizeRecord TestStyle() {
   MeasureSizeRecord s{};
   s.dot = 0.5;
-  s.arrow_w = 3.0;  // arrow length
-  s.arrow_h = 1.0;  // arrow half width
+  s.arrow_w = 3.0;                   // arrow length
+  s.arrow_h = 1.0;                   // arrow half width
   s.extra1 = kMeasureExtra1Default;  // tick length 3
   s.extra2 = kMeasureExtra2Default;  // tick angle 45
   s.extra3 = kMeasureExtra3Default;  // flag length 3
@@ -67,10 +67,8 @@ PArc Arc(Point3d o, double r, double s, double e, Point3d x = {1, 0, 0}, Point3d
 }
 
 uint32_t Marks(int startKind, int endKind) {
-  return (static_cast<uint32_t>(startKind) << kMeaStartShift) |
-         (static_cast<uint32_t>(endKind) << kMeaEndShift);
+  return (static_cast<uint32_t>(startKind) << kMeaStartShift) | (static_cast<uint32_t>(endKind) << kMeaEndShift);
 }
-
 
 // ---- Value texts -----------------------------------------------------------
 
@@ -110,11 +108,8 @@ TEST(TextGeometryLabelTest, AngleLabelCarriesTheEucDegreeMark) {
     double start, end, step;
     const char* utf8;
   } cases[] = {
-      {350.0, 10.0, 0.0, "20ﾟ"},
-      {0.0, 90.0, 0.0, "90ﾟ"},
-      {10.0, 350.0, 0.0, "340ﾟ"},
-      {0.0, 33.0, 5.0, "35ﾟ"},
-      {30.0, 30.0, 0.0, "0ﾟ"},  // no sweep
+      {350.0, 10.0, 0.0, "20ﾟ"}, {0.0, 90.0, 0.0, "90ﾟ"}, {10.0, 350.0, 0.0, "340ﾟ"},
+      {0.0, 33.0, 5.0, "35ﾟ"},   {30.0, 30.0, 0.0, "0ﾟ"},  // no sweep
   };
   for (const Case& c : cases) {
     MeasureSizeRecord style = TestStyle();
@@ -263,7 +258,7 @@ TEST(TextGeometryDimensionTest, AngleTextStaysOutsideTheArc) {
     int outside;
     int inside;
   } cases[] = {
-      {0, 3, 5},  {45, 0, 8}, {90, 1, 7},  {135, 2, 6}, {180, 5, 3},
+      {0, 3, 5},   {45, 0, 8},  {90, 1, 7},  {135, 2, 6},   {180, 5, 3},
       {225, 8, 0}, {270, 7, 1}, {315, 6, 2}, {90.05, 1, 7},  // within 0.1 degree
   };
   const MeasureSizeRecord style = TestStyle();
@@ -310,9 +305,9 @@ TEST(TextGeometryDimensionTest, DrawnEndsOfALengthDimension) {
     double scale;
     double sx, ex;
   } cases[] = {
-      {0, 0, 1, 0, 100},   {4, 0, 1, -5, 100},  {0, 4, 1, 0, 105},  {4, 4, 2, -2.5, 102.5},
-      {5, 0, 1, 10, 100},  {0, 5, 1, 0, 90},    {5, 5, 1, 10, 90},  {5, 5, 0, 10, 90},
-      {5, 5, -3, 10, 90},  {5, 5, 0.1, 0, 100},  // shortening of 100: not below the length
+      {0, 0, 1, 0, 100},  {4, 0, 1, -5, 100},  {0, 4, 1, 0, 105}, {4, 4, 2, -2.5, 102.5},
+      {5, 0, 1, 10, 100}, {0, 5, 1, 0, 90},    {5, 5, 1, 10, 90}, {5, 5, 0, 10, 90},
+      {5, 5, -3, 10, 90}, {5, 5, 0.1, 0, 100},  // shortening of 100: not below the length
       {1, 6, 1, 0, 100},
   };
   const MeasureSizeRecord style = TestStyle();
@@ -372,8 +367,7 @@ TEST(TextGeometryTerminatorTest, SegmentsByKind) {
   const MeasureSizeRecord style = TestStyle();
   for (const Case& c : cases) {
     Point3d s[3], e[3];
-    ASSERT_EQ(BuildTerminatorLines(c.kind, {0, 0, 0}, {10, 0, 0}, nullptr, style, s, e), c.count)
-        << "kind " << c.kind;
+    ASSERT_EQ(BuildTerminatorLines(c.kind, {0, 0, 0}, {10, 0, 0}, nullptr, style, s, e), c.count) << "kind " << c.kind;
     for (int i = 0; i < c.count; ++i) {
       ExpectPointNear(c.s[i], s[i], kTol);
       ExpectPointNear(c.e[i], e[i], kTol);
@@ -441,15 +435,15 @@ TEST(TextGeometryMeasureTest, FirstLineWidthAndNextLine) {
       {"ab\nc", 5.5, 3},
       {"\n", 0, 1},
       {"", 0, 0},
-      {"\xA4\xA2\xA4\xA4", 4 + 4 + 1 + 1, 4},        // two full-width characters
-      {"\x8E\xB1", 2 + 1, 2},                        // half-width kana
-      {"\x8F\xA2\xAF", 4 + 1, 3},                    // a JIS X 0212 character
-      {"a\xA4\xA2", 2 + 4 + 0.75 + 1, 3},            // half next to full
-      {"\\A1B2x", 4 + 2 + 0.75 + 1, 6},              // an external character
-      {"\\A1Bx", 2 * 4 + 3 * 0.5 + 1, 5},            // not four digits: "A", "1", "B", "x"
-      {"\\\\", 2 + 1, 2},                            // an escaped backslash
-      {"\\", 2 + 1, 1},                              // a lone backslash at the end
-      {"\xA4", 4 + 1, 1},                            // a cut character stops at the end
+      {"\xA4\xA2\xA4\xA4", 4 + 4 + 1 + 1, 4},  // two full-width characters
+      {"\x8E\xB1", 2 + 1, 2},                  // half-width kana
+      {"\x8F\xA2\xAF", 4 + 1, 3},              // a JIS X 0212 character
+      {"a\xA4\xA2", 2 + 4 + 0.75 + 1, 3},      // half next to full
+      {"\\A1B2x", 4 + 2 + 0.75 + 1, 6},        // an external character
+      {"\\A1Bx", 2 * 4 + 3 * 0.5 + 1, 5},      // not four digits: "A", "1", "B", "x"
+      {"\\\\", 2 + 1, 2},                      // an escaped backslash
+      {"\\", 2 + 1, 1},                        // a lone backslash at the end
+      {"\xA4", 4 + 1, 1},                      // a cut character stops at the end
   };
   for (const Case& c : cases) {
     double width = -1;
@@ -472,7 +466,7 @@ TEST(TextGeometryMeasureTest, MultilineExtents) {
   } cases[] = {
       {"ab\\nc", 5.5, 2 * 5 + 2 + 0.5},  // the first line is the wider one
       {"a\\nabc", 2 * 3 + 2 * 0.5 + 1, 12.5},
-      {"\n", 0, 5 + 0.5},                 // a single line feed: one empty line
+      {"\n", 0, 5 + 0.5},  // a single line feed: one empty line
       {"abc", 8, 5.5},
       {"a\\nb\\nc", 3, 3 * 5 + 2 * 2 + 0.5},
       {"", 0, 0},
@@ -545,17 +539,13 @@ TEST(TextGeometryAxesTest, ReadabilityOptions) {
     int usedAlignment;
     int used;
   } cases[] = {
-      {{-2, 0, 0}, 1, 0, {1, 0, 0}, 0, 1},   // pointing left: reversed
-      {{2, 0, 1}, 1, 0, {1, 0, 0}, 0, 0},    // pointing right: kept
-      {{-1, 0, 0}, 2, 0, {-1, 0, 0}, 2, 2},  // mirrored left-right
-      {{-1, 0, 0}, 2, 4, {-1, 0, 0}, 4, 2},
-      {{-1, 0, 0}, 4, 1, {-1, 0, 0}, 7, 4},  // mirrored top-bottom
-      {{-1, 0, 0}, 6, 0, {-1, 0, 0}, 8, 6},
-      {{1, 0, 0}, 9, 0, {-1, 0, 0}, 0, 0},   // read from the other side
-      {{-1, 0, 0}, 9, 0, {-1, 0, 0}, 0, 1},
-      {{0, -1, 0}, 1, 0, {0, 1, 0}, 0, 1},   // straight down counts as left
-      {{0, 1, 0}, 1, 0, {0, 1, 0}, 0, 0},
-      {{-1, 0, 0}, 0, 3, {-1, 0, 0}, 3, 0},
+      {{-2, 0, 0}, 1, 0, {1, 0, 0}, 0, 1},                                         // pointing left: reversed
+      {{2, 0, 1}, 1, 0, {1, 0, 0}, 0, 0},                                          // pointing right: kept
+      {{-1, 0, 0}, 2, 0, {-1, 0, 0}, 2, 2},                                        // mirrored left-right
+      {{-1, 0, 0}, 2, 4, {-1, 0, 0}, 4, 2}, {{-1, 0, 0}, 4, 1, {-1, 0, 0}, 7, 4},  // mirrored top-bottom
+      {{-1, 0, 0}, 6, 0, {-1, 0, 0}, 8, 6}, {{1, 0, 0}, 9, 0, {-1, 0, 0}, 0, 0},   // read from the other side
+      {{-1, 0, 0}, 9, 0, {-1, 0, 0}, 0, 1}, {{0, -1, 0}, 1, 0, {0, 1, 0}, 0, 1},   // straight down counts as left
+      {{0, 1, 0}, 1, 0, {0, 1, 0}, 0, 0},   {{-1, 0, 0}, 0, 3, {-1, 0, 0}, 3, 0},
   };
   for (const Case& c : cases) {
     PText t = TextRecord("a");
@@ -605,7 +595,7 @@ TEST(TextGeometryFrameTest, CornersByAlignment) {
   struct Case {
     int alignment;
     Point3d corner0;
-  } cases[] = {{0, {10, 20, 0}}, {1, {7, 20, 0}}, {2, {4, 20, 0}},  {3, {10, 19, 0}},
+  } cases[] = {{0, {10, 20, 0}}, {1, {7, 20, 0}}, {2, {4, 20, 0}}, {3, {10, 19, 0}},
                {4, {7, 19, 0}},  {8, {4, 18, 0}}, {9, {10, 20, 0}}};
   for (const Case& c : cases) {
     Point3d corners[4];

@@ -58,9 +58,7 @@ int RoleBytes(Role r) {
 
 // Fields of a planar section whose centre lies at `o`: centre, reference
 // and axis direction, two sizes.
-std::vector<Field> Section(int o) {
-  return {{o, kP}, {o + 24, kD}, {o + 48, kD}, {o + 72, kL}, {o + 80, kL}};
-}
+std::vector<Field> Section(int o) { return {{o, kP}, {o + 24, kD}, {o + 48, kD}, {o + 72, kL}, {o + 80, kL}}; }
 std::vector<Field> Circle(int o) {  // a pcircle-like record whose centre lies at o
   return {{o, kP}, {o + 24, kL}, {o + 32, kL}, {o + 48, kD}, {o + 72, kD}};
 }
@@ -92,18 +90,21 @@ const std::vector<KindCase>& Cases() {
       {"sfan", kKindSfan, 1, Section(32)},
       {"spolygon", kKindSpolygon, 1, {{32, kP}, {56, kD}, {80, kD}, {104, kL}}},
       // The widths at 120 and 216 stay.
-      {"sline2", kKindSline2, 1,
-       {{48, kP}, {72, kD}, {96, kD}, {144, kP}, {168, kD}, {192, kD}, {232, kL}, {240, kL}}},
+      {"sline2", kKindSline2, 1, {{48, kP}, {72, kD}, {96, kD}, {144, kP}, {168, kD}, {192, kD}, {232, kL}, {240, kL}}},
       {"scircle2", kKindScircle2, 1, Join({Section(64), Section(184), {{280, kL}}})},
       {"sellipse2", kKindSellipse2, 1, Join({Section(64), Section(184), {{280, kL}}})},
       {"sarc2", kKindSarc2, 1, Join({Section(56), Section(184), {{296, kL}}})},
       {"srectangle2", kKindSrectangle2, 1,
        Join({Section(88), Section(208), {{312, kL}, {320, kL}, {328, kL}, {336, kL}}})},
       {"srectangle8", kKindSrectangle8, 1,
-       Join({Section(88), Section(208), {{312, kL}, {320, kL}, {328, kL}, {336, kL}},
+       Join({Section(88),
+             Section(208),
+             {{312, kL}, {320, kL}, {328, kL}, {336, kL}},
              {{344, kD}, {368, kD}, {392, kD}, {416, kD}, {440, kD}, {464, kD}, {488, kD}, {512, kD}}})},
       {"sfan2", kKindSfan2, 1, Join({Section(80), Section(216), {{328, kL}}})},
-      {"spolygon2", kKindSpolygon2, 1,
+      {"spolygon2",
+       kKindSpolygon2,
+       1,
        {{64, kP}, {88, kD}, {112, kD}, {136, kL}, {184, kP}, {208, kD}, {232, kD}, {256, kL}, {280, kL}}},
       {"sball", kKindSball, 1, {{32, kP}, {56, kL}}},
       {"srectcircle", kKindSrectcircle, 1, Join({Section(64), Section(184)})},
@@ -178,8 +179,8 @@ void Map(const Matrix4d& m, const double* in, int dims, bool translate, double* 
 
 // Checks every field against what the matrix move should give and every
 // other byte against the block before the move.
-void ExpectMoved(const KindCase& c, const std::vector<uint8_t>& before, const uint8_t* after,
-                 const Matrix4d& m, double s, bool translate, bool scaleRise) {
+void ExpectMoved(const KindCase& c, const std::vector<uint8_t>& before, const uint8_t* after, const Matrix4d& m,
+                 double s, bool translate, bool scaleRise) {
   std::vector<bool> mapped(before.size(), false);
   for (const Field& f : c.fields) {
     for (int i = 0; i < RoleBytes(f.role); ++i) mapped[static_cast<size_t>(f.offset + i)] = true;
@@ -305,9 +306,9 @@ TEST_F(transformSubrecord, PlacementsFollowTheEntityMode) {
     int32_t mode;
     bool moves;
   } cases[] = {
-      {kKindLoc, 1, true},    {kKindLoc, 0, false},   {kKindLoc, 2, false},   {kKindLoc, 3, false},
-      {kKindDloc, 0, true},   {kKindDloc, 1, false},  {kKindDloc, 2, false},  {kKindDloc, 3, false},
-      {kKindLoc2, 1, true},   {kKindLoc2, 0, false},  {kKindLoc2, 3, false},  {kKindDloc2, 0, true},
+      {kKindLoc, 1, true},    {kKindLoc, 0, false},   {kKindLoc, 2, false},  {kKindLoc, 3, false},
+      {kKindDloc, 0, true},   {kKindDloc, 1, false},  {kKindDloc, 2, false}, {kKindDloc, 3, false},
+      {kKindLoc2, 1, true},   {kKindLoc2, 0, false},  {kKindLoc2, 3, false}, {kKindDloc2, 0, true},
       {kKindDloc2, 1, false}, {kKindDloc2, 2, false},
   };
   for (const Case& c : cases) {
@@ -424,8 +425,8 @@ TEST_F(transformSubrecord, PolylineDirectionVerticesTurnButDoNotMove) {
 TEST_F(transformSubrecord, MeshMovesOnlyItsUsedGridPoints) {
   struct Case {
     int32_t rows, columns, moved;
-  } cases[] = {{2, 3, 6}, {0, 5, 0}, {-1, 8, 0}, {3, 0, 0}, {8, 8, 64}, {1, 1, 1},
-               {9, 12, 64}};  // a damaged record stays inside the grid
+  } cases[] = {{2, 3, 6},  {0, 5, 0}, {-1, 8, 0}, {3, 0, 0},
+               {8, 8, 64}, {1, 1, 1}, {9, 12, 64}};  // a damaged record stays inside the grid
   Matrix4d shift;
   MatrixTranslate(Point3d{1.0, 1.0, 1.0}, 1, &shift);
   const double one = 1.0;

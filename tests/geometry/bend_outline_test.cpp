@@ -43,9 +43,9 @@ class BendOutlineTest : public ::testing::Test {
     for (Point3d& p : row_a_) p = kSentinel;
     for (Point3d& p : row_b_) p = kSentinel;
   }
-  int Outline(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
-              const Point3d& d2, double r2, double bend_radius, double chord = 10.0,
-              const Matrix4d& m = UnitMatrix, const Matrix4d& m_inv = UnitMatrix) {
+  int Outline(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2, const Point3d& d2, double r2,
+              double bend_radius, double chord = 10.0, const Matrix4d& m = UnitMatrix,
+              const Matrix4d& m_inv = UnitMatrix) {
     FillSentinels();
     return BendOutlineInView(p1, d1, r1, p2, d2, r2, bend_radius, chord, DrawingTessellation, m, m_inv, row_a_,
                              &count_a_, row_b_, &count_b_);
@@ -143,8 +143,7 @@ TEST_F(BendOutlineTest, LargestBendBetweenEqualLegs) {
     EXPECT_NEAR(90, Dist(row_b_[i], centre), 1e-9) << i;
     if (i > 0) {
       Point3d hit;
-      EXPECT_NE(0, SegmentSegmentIntersect2D(row_a_[i - 1], row_a_[i], row_b_[i - 1], row_b_[i],
-                                             &hit))
+      EXPECT_NE(0, SegmentSegmentIntersect2D(row_a_[i - 1], row_a_[i], row_b_[i - 1], row_b_[i], &hit))
           << "rows cross between stations " << i - 1 << " and " << i;
     }
   }
@@ -219,8 +218,7 @@ TEST_F(BendOutlineTest, RowsKeepTheirSidesWhereThePathTurnsBackInTheView) {
 TEST_F(BendOutlineTest, RowsAreInViewCoordinates) {
   Matrix4d m, m_inv;
   ASSERT_EQ(0, MakeViewTransform({20, 30, 0}, {5, 5, 0}, 4, 0, 0, 0, 0, &m, &m_inv));
-  ASSERT_EQ(0, Outline({0, 0, 0}, {1, 0, 0}, 10, {100, 100, 0}, {0, 1, 0}, 10, 0.0, 10.0, m,
-                       m_inv));
+  ASSERT_EQ(0, Outline({0, 0, 0}, {1, 0, 0}, 10, {100, 100, 0}, {0, 1, 0}, 10, 0.0, 10.0, m, m_inv));
   ASSERT_GE(count_a_, 2);
   Point3d first, last;
   TransformPoint({0, -10, 0}, m, &first);
@@ -264,8 +262,7 @@ TEST_F(BendOutlineTest, LargeSegmentSettingStaysWithinARow) {
   // A bend of about 170 degrees with a lead-in and a lead-out.
   const double a = 170.0 * M_PI / 180.0;
   const Point3d d2{std::cos(a), std::sin(a), 0};
-  ASSERT_EQ(0, Outline({-500, 0, 0}, {1, 0, 0}, 10, {-500 * std::cos(a), 200, 0}, d2, 10, 30.0,
-                       0.001));
+  ASSERT_EQ(0, Outline({-500, 0, 0}, {1, 0, 0}, 10, {-500 * std::cos(a), 200, 0}, d2, 10, 30.0, 0.001));
   EXPECT_GT(count_a_, 85);
   EXPECT_LE(count_a_, kBendOutlineMaxPoints);
   EXPECT_LE(count_b_, kBendOutlineMaxPoints);
@@ -277,14 +274,14 @@ TEST_F(BendOutlineTest, LargeSegmentSettingStaysWithinARow) {
 
 TEST_F(BendOutlineTest, CappedArcMatchesTheTessellationWithinItsCapacity) {
   Point3d capped[kBendOutlineMaxPoints], plain[400];
-  const int n = TessellateBentBodyWithin({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10,
-                                    UnitMatrix, UnitMatrix, DrawingTessellation, kBendOutlineMaxPoints, capped);
-  const int m = TessellateBentBody({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10,
-                                   UnitMatrix, UnitMatrix, DrawingTessellation, plain);
+  const int n = TessellateBentBodyWithin({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10, UnitMatrix, UnitMatrix,
+                                         DrawingTessellation, kBendOutlineMaxPoints, capped);
+  const int m = TessellateBentBody({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10, UnitMatrix, UnitMatrix,
+                                   DrawingTessellation, plain);
   ASSERT_EQ(m, n);
   for (int i = 0; i < n; ++i) ExpectPointNear(plain[i], capped[i], 0.0);
-  EXPECT_EQ(-1, TessellateBentBodyWithin({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10,
-                                    UnitMatrix, UnitMatrix, DrawingTessellation, 2, capped));
+  EXPECT_EQ(-1, TessellateBentBodyWithin({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10, UnitMatrix, UnitMatrix,
+                                         DrawingTessellation, 2, capped));
 }
 
 }  // namespace

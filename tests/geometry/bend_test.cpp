@@ -3,17 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry_test_support.h"
-
 #include <cmath>
 #include <ostream>
+
+#include "geometry_test_support.h"
 
 namespace {
 
 using namespace geomtest;
 
 constexpr Point3d kUntouched = {77, 88, 99};
-
 
 // A rigid placement: rotation about a unit axis (Rodrigues) and a shift, so
 // that a configuration drawn in the XY plane can be checked in any plane.
@@ -49,9 +48,9 @@ double TurnCCW(double a, double b) {
 
 TEST(BendFrame, PlaneFrameTurnsBothDirectionsIntoXY) {
   const Point3d pairs[][2] = {
-      {{1, 0, 0}, {0, 1, 0}},        {{0, 1, 0}, {1, 0, 0}},   {{1, 2, 3}, {-3, 1, 2}},
-      {{0, 0, 1}, {1, 0, 0}},        {{0.002, 0, 0}, {0, 0.002, 0}},  // short directions
-      {{1, 0, 0}, {-1, 0, 0}},       // opposite: a frame all the same
+      {{1, 0, 0}, {0, 1, 0}},  {{0, 1, 0}, {1, 0, 0}},         {{1, 2, 3}, {-3, 1, 2}},
+      {{0, 0, 1}, {1, 0, 0}},  {{0.002, 0, 0}, {0, 0.002, 0}},  // short directions
+      {{1, 0, 0}, {-1, 0, 0}},                                  // opposite: a frame all the same
   };
   for (const auto& p : pairs) {
     Matrix4d to, from;
@@ -109,12 +108,10 @@ TEST(BendFrame, PointOnLine2D) {
     Point3d a, b, q;
     int expected;
   } const cases[] = {
-      {{0, 0, 0}, {10, 0, 0}, {50, 0.0009, 0}, 0},  // beyond the ends: a line
-      {{0, 0, 0}, {10, 0, 0}, {5, 0.0011, 0}, -1},
-      {{0, 0, 0}, {10, 0, 0}, {5, 0, 99}, 0},  // z is not read
-      {{0, 0, 0}, {10, 10, 0}, {-3, -3, 0}, 0},
-      {{1, 1, 0}, {1.0005, 1, 0}, {1, 1.0009, 0}, 0},  // q equals a
-      {{1, 1, 0}, {1.0005, 1, 0}, {7, 7, 0}, -1},      // a equals b
+      {{0, 0, 0}, {10, 0, 0}, {50, 0.0009, 0}, 0},                                          // beyond the ends: a line
+      {{0, 0, 0}, {10, 0, 0}, {5, 0.0011, 0}, -1}, {{0, 0, 0}, {10, 0, 0}, {5, 0, 99}, 0},  // z is not read
+      {{0, 0, 0}, {10, 10, 0}, {-3, -3, 0}, 0},    {{1, 1, 0}, {1.0005, 1, 0}, {1, 1.0009, 0}, 0},  // q equals a
+      {{1, 1, 0}, {1.0005, 1, 0}, {7, 7, 0}, -1},                                                   // a equals b
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, PointOnLine2D(c.a, c.b, c.q)) << c.q;
 }
@@ -129,27 +126,104 @@ TEST(BendTrim, TrimSegmentsToCorner) {
     int flags;
     Point3d oa0, oa1, ob0, ob1;
   } const cases[] = {
-      {"segments short of the corner", {0, 0, 0}, {5, 0, 0}, {10, 2, 0}, {10, 8, 0},
-       {1, 0, 0}, {10, 5, 0}, 1, 2 | 4, {0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 8, 0}},
-      {"crossing segments", {-5, 0, 0}, {5, 0, 0}, {0, -5, 0}, {0, 5, 0},
-       {3, 0, 0}, {0, -2, 0}, 1, 1 | 8, {0, 0, 0}, {5, 0, 0}, {0, -5, 0}, {0, 0, 0}},
-      {"picks off the lines", {-5, 0, 0}, {5, 0, 0}, {0, -5, 0}, {0, 5, 0},
-       {-3, 2, 0}, {1, 4, 0}, 1, 2 | 4, {-5, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 5, 0}},
-      {"B left alone", {-5, 0, 0}, {5, 0, 0}, {0, -5, 0}, {0, 5, 0},
-       {3, 0, 0}, {0, -2, 0}, 0, 1, {0, 0, 0}, {5, 0, 0}, {0, -5, 0}, {0, 5, 0}},
-      {"z follows the input segment", {0, 0, 0}, {5, 0, 10}, {10, 2, 3}, {10, 8, 3},
-       {1, 0, 0}, {10, 5, 0}, 1, 2 | 4, {0, 0, 0}, {10, 0, 20}, {10, 0, 3}, {10, 8, 3}},
+      {"segments short of the corner",
+       {0, 0, 0},
+       {5, 0, 0},
+       {10, 2, 0},
+       {10, 8, 0},
+       {1, 0, 0},
+       {10, 5, 0},
+       1,
+       2 | 4,
+       {0, 0, 0},
+       {10, 0, 0},
+       {10, 0, 0},
+       {10, 8, 0}},
+      {"crossing segments",
+       {-5, 0, 0},
+       {5, 0, 0},
+       {0, -5, 0},
+       {0, 5, 0},
+       {3, 0, 0},
+       {0, -2, 0},
+       1,
+       1 | 8,
+       {0, 0, 0},
+       {5, 0, 0},
+       {0, -5, 0},
+       {0, 0, 0}},
+      {"picks off the lines",
+       {-5, 0, 0},
+       {5, 0, 0},
+       {0, -5, 0},
+       {0, 5, 0},
+       {-3, 2, 0},
+       {1, 4, 0},
+       1,
+       2 | 4,
+       {-5, 0, 0},
+       {0, 0, 0},
+       {0, 0, 0},
+       {0, 5, 0}},
+      {"B left alone",
+       {-5, 0, 0},
+       {5, 0, 0},
+       {0, -5, 0},
+       {0, 5, 0},
+       {3, 0, 0},
+       {0, -2, 0},
+       0,
+       1,
+       {0, 0, 0},
+       {5, 0, 0},
+       {0, -5, 0},
+       {0, 5, 0}},
+      {"z follows the input segment",
+       {0, 0, 0},
+       {5, 0, 10},
+       {10, 2, 3},
+       {10, 8, 3},
+       {1, 0, 0},
+       {10, 5, 0},
+       1,
+       2 | 4,
+       {0, 0, 0},
+       {10, 0, 20},
+       {10, 0, 3},
+       {10, 8, 3}},
       // The corner lies beyond the kept end: the moved end is the corner
       // itself, with z from the line's extension behind that end.
-      {"corner behind the kept end", {0, 0, 0}, {10, 0, 10}, {-5, 2, 0}, {-5, 8, 0},
-       {-8, 0, 0}, {-5, 5, 0}, 1, 2 | 4, {0, 0, 0}, {-5, 0, -5}, {-5, 0, 0}, {-5, 8, 0}},
-      {"parallel lines", {0, 0, 1}, {10, 0, 2}, {0, 5, 3}, {10, 5, 4},
-       {1, 0, 0}, {1, 5, 0}, 1, -1, {0, 0, 1}, {10, 0, 2}, {0, 5, 3}, {10, 5, 4}},
+      {"corner behind the kept end",
+       {0, 0, 0},
+       {10, 0, 10},
+       {-5, 2, 0},
+       {-5, 8, 0},
+       {-8, 0, 0},
+       {-5, 5, 0},
+       1,
+       2 | 4,
+       {0, 0, 0},
+       {-5, 0, -5},
+       {-5, 0, 0},
+       {-5, 8, 0}},
+      {"parallel lines",
+       {0, 0, 1},
+       {10, 0, 2},
+       {0, 5, 3},
+       {10, 5, 4},
+       {1, 0, 0},
+       {1, 5, 0},
+       1,
+       -1,
+       {0, 0, 1},
+       {10, 0, 2},
+       {0, 5, 3},
+       {10, 5, 4}},
   };
   for (const Case& c : cases) {
     Point3d oa0 = kUntouched, oa1 = kUntouched, ob0 = kUntouched, ob1 = kUntouched;
-    EXPECT_EQ(c.flags, TrimSegmentsToCorner2D(c.a0, c.a1, c.b0, c.b1, c.pick_a, c.pick_b,
-                                              c.do_b, &oa0, &oa1, &ob0, &ob1))
+    EXPECT_EQ(c.flags,
+              TrimSegmentsToCorner2D(c.a0, c.a1, c.b0, c.b1, c.pick_a, c.pick_b, c.do_b, &oa0, &oa1, &ob0, &ob1))
         << c.what;
     SCOPED_TRACE(c.what);
     ExpectPointNear(c.oa0, oa0);
@@ -159,8 +233,7 @@ TEST(BendTrim, TrimSegmentsToCorner) {
   }
   // The outputs may be the inputs themselves.
   Point3d a0 = {0, 0, 0}, a1 = {5, 0, 0}, b0 = {10, 2, 0}, b1 = {10, 8, 0};
-  EXPECT_EQ(6, TrimSegmentsToCorner2D(a0, a1, b0, b1, {1, 0, 0}, {10, 5, 0}, 1, &a0, &a1, &b0,
-                                      &b1));
+  EXPECT_EQ(6, TrimSegmentsToCorner2D(a0, a1, b0, b1, {1, 0, 0}, {10, 5, 0}, 1, &a0, &a1, &b0, &b1));
   ExpectPointNear({0, 0, 0}, a0);
   ExpectPointNear({10, 0, 0}, a1);
   ExpectPointNear({10, 0, 0}, b0);
@@ -183,16 +256,14 @@ TEST(BendTrim, FilletTwoSegments) {
       {5.0, 15, {-5, 5, 10}, {-5, 0, 10}, {0, 5, 0}, a0, {-5, 0, 10}, {0, 5, 0}, b1},
       {2.0, 15, {-2, 2, 16}, {-2, 0, 16}, {0, 2, 0}, a0, {-2, 0, 16}, {0, 2, 0}, b1},
       // Larger than the trimmed legs allow: no pair of offset lines meets.
-      {50.0, -1, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched,
-       kUntouched},
-      {-5.0, -2, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched,
-       kUntouched},
+      {50.0, -1, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched},
+      {-5.0, -2, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched},
   };
   for (const Case& c : cases) {
     Point3d oa0 = kUntouched, oa1 = kUntouched, ob0 = kUntouched, ob1 = kUntouched;
     Point3d centre = kUntouched, ta = kUntouched, tb = kUntouched;
-    EXPECT_EQ(c.result, FilletTwoSegments2D(a0, a1, b0, b1, pa, pb, c.radius, &oa0, &oa1, &ob0,
-                                            &ob1, &centre, &ta, &tb))
+    EXPECT_EQ(c.result,
+              FilletTwoSegments2D(a0, a1, b0, b1, pa, pb, c.radius, &oa0, &oa1, &ob0, &ob1, &centre, &ta, &tb))
         << c.radius;
     SCOPED_TRACE(c.radius);
     ExpectPointNear(c.centre, centre);
@@ -205,8 +276,8 @@ TEST(BendTrim, FilletTwoSegments) {
   }
   // Parallel segments report the parallel code at radius 0.
   Point3d oa0, oa1, ob0, ob1, centre, ta, tb;
-  EXPECT_EQ(-1, FilletTwoSegments2D({0, 0, 0}, {10, 0, 0}, {0, 5, 0}, {10, 5, 0}, {1, 0, 0},
-                                    {1, 5, 0}, 0.0, &oa0, &oa1, &ob0, &ob1, &centre, &ta, &tb));
+  EXPECT_EQ(-1, FilletTwoSegments2D({0, 0, 0}, {10, 0, 0}, {0, 5, 0}, {10, 5, 0}, {1, 0, 0}, {1, 5, 0}, 0.0, &oa0, &oa1,
+                                    &ob0, &ob1, &centre, &ta, &tb));
 }
 
 TEST(BendTrim, FilletArcTurnsCounterClockwiseAtMostAHalfTurn) {
@@ -222,10 +293,9 @@ TEST(BendTrim, FilletArcTurnsCounterClockwiseAtMostAHalfTurn) {
     const double r = 3;
     for (int swap = 0; swap < 2; ++swap) {
       Point3d oa0, oa1, ob0, ob1, c, ta, tb;
-      const int flags = swap == 0 ? FilletTwoSegments2D(p1, q1, p2, q2, p1, p2, r, &oa0, &oa1,
-                                                        &ob0, &ob1, &c, &ta, &tb)
-                                  : FilletTwoSegments2D(p2, q2, p1, q1, p2, p1, r, &oa0, &oa1,
-                                                        &ob0, &ob1, &c, &ta, &tb);
+      const int flags = swap == 0
+                            ? FilletTwoSegments2D(p1, q1, p2, q2, p1, p2, r, &oa0, &oa1, &ob0, &ob1, &c, &ta, &tb)
+                            : FilletTwoSegments2D(p2, q2, p1, q1, p2, p1, r, &oa0, &oa1, &ob0, &ob1, &c, &ta, &tb);
       ASSERT_EQ(15, flags) << deg << " " << swap;
       EXPECT_NEAR(r, Dist(c, ta), 1e-9) << deg;
       EXPECT_NEAR(r, Dist(c, tb), 1e-9) << deg;
@@ -234,8 +304,7 @@ TEST(BendTrim, FilletArcTurnsCounterClockwiseAtMostAHalfTurn) {
       EXPECT_NEAR(0.0, DistanceFromLine(tb, p2, d2), 1e-9) << deg << " " << swap;
       EXPECT_NEAR(0.0, Dot(Sub(ta, c), d1), 1e-9) << deg;
       EXPECT_NEAR(0.0, Dot(Sub(tb, c), d2), 1e-9) << deg;
-      const double turn = TurnCCW(std::atan2(ta.y - c.y, ta.x - c.x),
-                                  std::atan2(tb.y - c.y, tb.x - c.x));
+      const double turn = TurnCCW(std::atan2(ta.y - c.y, ta.x - c.x), std::atan2(tb.y - c.y, tb.x - c.x));
       EXPECT_NEAR(t, turn, 1e-9) << deg << " " << swap;
       // Tangent distance from the corner: r tan(turn / 2).
       EXPECT_NEAR(r * std::tan(t / 2), Norm(ta), 1e-9) << deg;
@@ -253,11 +322,10 @@ struct BendResult {
   double rise = -99, radius = -99;
 };
 
-BendResult Bend(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
-                double radius) {
+BendResult Bend(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, double radius) {
   BendResult b;
-  b.code = BendBetweenEnds(p1, d1, p2, d2, radius, &b.centre, &b.t1, &b.t2, &b.a0, &b.a1, &b.x,
-                           &b.y, &b.rise, &b.radius);
+  b.code =
+      BendBetweenEnds(p1, d1, p2, d2, radius, &b.centre, &b.t1, &b.t2, &b.a0, &b.a1, &b.x, &b.y, &b.rise, &b.radius);
   return b;
 }
 
@@ -281,10 +349,10 @@ TEST(BendBetweenEnds, ArcIsTangentToBothLegsInAnyPlane) {
   struct Case {
     double turn_deg, k, l, requested, used;
   } const cases[] = {
-      {90, 100, 300, 0, 100},   // largest: min(K, L) / tan(turn / 2)
+      {90, 100, 300, 0, 100},  // largest: min(K, L) / tan(turn / 2)
       {90, 300, 100, 0, 100},
-      {90, 100, 300, 30, 30},   // a radius that fits is used
-      {90, 100, 300, 150, 100}, // one that does not is replaced by the largest
+      {90, 100, 300, 30, 30},    // a radius that fits is used
+      {90, 100, 300, 150, 100},  // one that does not is replaced by the largest
       {60, 50, 80, 0, 50 / std::tan(M_PI / 6)},
       {60, 50, 80, 20, 20},
       {150, 40, 40, 0, 40 / std::tan(75 * M_PI / 180)},
@@ -298,8 +366,8 @@ TEST(BendBetweenEnds, ArcIsTangentToBothLegsInAnyPlane) {
       const Point3d d1 = pl.Dir({1, 0, 0}), d2 = pl.Dir({std::cos(t), std::sin(t), 0});
       const Point3d p1 = Sub(corner, Mul(d1, c.k)), p2 = Add(corner, Mul(d2, c.l));
       const BendResult b = Bend(p1, d1, p2, d2, c.requested);
-      SCOPED_TRACE(::testing::Message() << "turn " << c.turn_deg << " K " << c.k << " L " << c.l
-                                        << " r " << c.requested << " axis " << pl.axis);
+      SCOPED_TRACE(::testing::Message() << "turn " << c.turn_deg << " K " << c.k << " L " << c.l << " r " << c.requested
+                                        << " axis " << pl.axis);
       ASSERT_EQ(0, b.code);
       EXPECT_NEAR(c.used, b.radius, 1e-7);
       // Tangent points on the legs, at the radius from the centre, with the
@@ -383,8 +451,7 @@ struct FilletResult {
   Point3d centre = kUntouched, t1 = kUntouched, t2 = kUntouched, corner = kUntouched;
 };
 
-FilletResult Fillet(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
-                    double a, double b) {
+FilletResult Fillet(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, double a, double b) {
   FilletResult f;
   f.code = FilletByOffsets(p1, d1, p2, d2, a, b, &f.centre, &f.t1, &f.t2, &f.corner);
   return f;
@@ -394,8 +461,7 @@ TEST(FilletByOffsets, CentreAtTheOffsetsFromBothLines) {
   struct Case {
     double turn_deg, k, l, a, b;
   } const cases[] = {
-      {90, 100, 100, 10, 20}, {90, 30, 300, 25, 5}, {45, 80, 60, 7, 7},
-      {135, 200, 200, 12, 3}, {20, 500, 400, 4, 9},
+      {90, 100, 100, 10, 20}, {90, 30, 300, 25, 5}, {45, 80, 60, 7, 7}, {135, 200, 200, 12, 3}, {20, 500, 400, 4, 9},
   };
   for (const Placement& pl : kPlacements) {
     for (const Case& c : cases) {
@@ -404,8 +470,8 @@ TEST(FilletByOffsets, CentreAtTheOffsetsFromBothLines) {
       const Point3d d1 = pl.Dir({1, 0, 0}), d2 = pl.Dir({std::cos(t), std::sin(t), 0});
       const Point3d left = pl.Dir({0, 1, 0});  // the inner side of a left turn
       const Point3d p1 = Sub(corner, Mul(d1, c.k)), p2 = Add(corner, Mul(d2, c.l));
-      SCOPED_TRACE(::testing::Message() << "turn " << c.turn_deg << " a " << c.a << " b " << c.b
-                                        << " axis " << pl.axis);
+      SCOPED_TRACE(::testing::Message() << "turn " << c.turn_deg << " a " << c.a << " b " << c.b << " axis "
+                                        << pl.axis);
       const FilletResult f = Fillet(p1, d1, p2, d2, c.a, c.b);
       ASSERT_EQ(0, f.code);
       EXPECT_NEAR(c.a, DistanceFromLine(f.centre, p1, d1), 1e-8);
@@ -421,8 +487,7 @@ TEST(FilletByOffsets, CentreAtTheOffsetsFromBothLines) {
   }
   // The plain right angle in numbers; the corner output may be absent.
   Point3d centre, t1, t2;
-  ASSERT_EQ(0, FilletByOffsets({-100, 0, 0}, {1, 0, 0}, {0, 100, 0}, {0, 1, 0}, 10, 20, &centre,
-                               &t1, &t2, nullptr));
+  ASSERT_EQ(0, FilletByOffsets({-100, 0, 0}, {1, 0, 0}, {0, 100, 0}, {0, 1, 0}, 10, 20, &centre, &t1, &t2, nullptr));
   ExpectPointNear({-20, 10, 0}, centre);
   ExpectPointNear({-20, 0, 0}, t1);
   ExpectPointNear({0, 10, 0}, t2);
@@ -473,8 +538,7 @@ TEST(RisingArcPoints, PointCounts) {
   for (const Case& c : cases) {
     Point3d points[kRisingArcMaxPoints];
     int count = -1;
-    EXPECT_EQ(0, RisingArcPoints({0, 0, 0}, c.start, c.end, 1, {1, 0, 0}, {0, 0, 1}, 0, c.step,
-                                 &count, points));
+    EXPECT_EQ(0, RisingArcPoints({0, 0, 0}, c.start, c.end, 1, {1, 0, 0}, {0, 0, 1}, 0, c.step, &count, points));
     EXPECT_EQ(c.count, count) << c.start << " " << c.end;
   }
   EXPECT_EQ(0.13962634017777778, kRingStep);
@@ -493,8 +557,7 @@ TEST(RisingArcPoints, PointsLieOnTheRisingCircle) {
   for (const Case& c : cases) {
     Point3d points[kRisingArcMaxPoints];
     int count = 0;
-    ASSERT_EQ(0, RisingArcPoints(c.centre, c.start, c.end, c.r, c.u, c.w, c.rise, kRingStep,
-                                 &count, points));
+    ASSERT_EQ(0, RisingArcPoints(c.centre, c.start, c.end, c.r, c.u, c.w, c.rise, kRingStep, &count, points));
     ASSERT_GE(count, 2);
     const Point3d v = Cross(c.w, c.u);
     const double sweep = (c.start > c.end ? c.end + 6.283185308 : c.end) - c.start;
@@ -502,8 +565,7 @@ TEST(RisingArcPoints, PointsLieOnTheRisingCircle) {
       const double f = static_cast<double>(k) / (count - 1);
       const double a = c.start + f * sweep;
       const Point3d expected =
-          Add(Add(c.centre, Mul(c.w, f * c.rise)),
-              Add(Mul(c.u, c.r * std::cos(a)), Mul(v, c.r * std::sin(a))));
+          Add(Add(c.centre, Mul(c.w, f * c.rise)), Add(Mul(c.u, c.r * std::cos(a)), Mul(v, c.r * std::sin(a))));
       ExpectPointNear(expected, points[k], 1e-9);
     }
   }
@@ -529,8 +591,8 @@ TEST(RisingArcPoints, NeverWritesPastItsCapacity) {
     Point3d points[kRisingArcMaxPoints + kGuard];
     for (Point3d& p : points) p = kUntouched;
     int count = -1;
-    EXPECT_EQ(0, RisingArcPoints({0, 0, 0}, c.start, c.end, 2, {1, 0, 0}, {0, 0, 1}, 0, c.step,
-                                 &count, points, c.capacity))
+    EXPECT_EQ(
+        0, RisingArcPoints({0, 0, 0}, c.start, c.end, 2, {1, 0, 0}, {0, 0, 1}, 0, c.step, &count, points, c.capacity))
         << c.what;
     EXPECT_EQ(c.count, count) << c.what;
     for (int k = count; k < kRisingArcMaxPoints + kGuard; ++k) {
@@ -540,8 +602,7 @@ TEST(RisingArcPoints, NeverWritesPastItsCapacity) {
     if (count >= 2 && !std::isnan(c.step)) {
       const double sweep = (c.start > c.end ? c.end + 6.283185308 : c.end) - c.start;
       ExpectPointNear({2 * std::cos(c.start), 2 * std::sin(c.start), 0}, points[0], 1e-9);
-      ExpectPointNear({2 * std::cos(c.start + sweep), 2 * std::sin(c.start + sweep), 0},
-                      points[count - 1], 1e-9);
+      ExpectPointNear({2 * std::cos(c.start + sweep), 2 * std::sin(c.start + sweep), 0}, points[count - 1], 1e-9);
     }
   }
   Point3d one = kUntouched;

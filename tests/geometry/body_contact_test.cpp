@@ -83,15 +83,13 @@ TEST(BodyContactPolygonInside, CollinearStartStillFindsThePlane) {
   // The last vertex, vertex 0 and vertex 1 lie on one line. Tested in the
   // world XY plane, this upright rectangle would collapse to a line.
   for (const Plane* plane : {&kFlat, &kUpright, &kTilted}) {
-    const Point3d poly[5] = {plane->At(2, 0), plane->At(4, 0), plane->At(4, 4), plane->At(0, 4),
-                             plane->At(0, 0)};
+    const Point3d poly[5] = {plane->At(2, 0), plane->At(4, 0), plane->At(4, 4), plane->At(0, 4), plane->At(0, 0)};
     EXPECT_EQ(0, PolygonPointInside(poly, 5, plane->At(2, 2)));
     EXPECT_EQ(0, PolygonPointInside(poly, 5, plane->At(3, 1, 2)));
     EXPECT_EQ(-1, PolygonPointInside(poly, 5, plane->At(6, 2)));
     EXPECT_EQ(-1, PolygonPointInside(poly, 5, plane->At(2, -1)));
     // The closing vertex repeated: the closing edge has no length.
-    const Point3d closed[5] = {plane->At(0, 0), plane->At(4, 0), plane->At(4, 4),
-                               plane->At(0, 4), plane->At(0, 0)};
+    const Point3d closed[5] = {plane->At(0, 0), plane->At(4, 0), plane->At(4, 4), plane->At(0, 4), plane->At(0, 0)};
     EXPECT_EQ(0, PolygonPointInside(closed, 5, plane->At(1, 3)));
     EXPECT_EQ(-1, PolygonPointInside(closed, 5, plane->At(5, 3)));
   }
@@ -109,11 +107,9 @@ TEST(BodyContactPolygonInside, ManyVerticesAgreeWithTheCircle) {
     const double inner = 10 * std::cos(3.141592654 / count) - 0.05;
     for (int k = 0; k < 12; ++k) {
       const double t = 0.3 + k * 0.5;
-      EXPECT_EQ(0, PolygonPointInside(poly.data(), count,
-                                      kTilted.At(inner * std::cos(t), inner * std::sin(t))))
+      EXPECT_EQ(0, PolygonPointInside(poly.data(), count, kTilted.At(inner * std::cos(t), inner * std::sin(t))))
           << count << " vertices, angle " << t;
-      EXPECT_EQ(-1, PolygonPointInside(poly.data(), count,
-                                       kTilted.At(10.2 * std::cos(t), 10.2 * std::sin(t))))
+      EXPECT_EQ(-1, PolygonPointInside(poly.data(), count, kTilted.At(10.2 * std::cos(t), 10.2 * std::sin(t))))
           << count << " vertices, angle " << t;
     }
     EXPECT_EQ(1, PolygonPointInside(poly.data(), count, poly[count / 2]));
@@ -152,12 +148,9 @@ TEST(BodyContactSball, HitsAreThePointsAtTheRadius) {
     int expected;
   };
   const Case cases[] = {
-      {"through the centre", {-9, 2, 3}, {11, 2, 3}, 2},
-      {"skew chord", {-5, -1, 0}, {6, 4, 7}, 2},
-      {"from inside out", {1.5, 2.5, 3}, {1, 12, 10}, 1},
-      {"from the centre", {1, 2, 3}, {4, 8, 1}, 1},
-      {"towards the centre", {4, 8, 1}, {1, 2, 3}, 1},
-      {"ending on the surface", {1, 2, 13}, {1, 2, 8}, 1},
+      {"through the centre", {-9, 2, 3}, {11, 2, 3}, 2},  {"skew chord", {-5, -1, 0}, {6, 4, 7}, 2},
+      {"from inside out", {1.5, 2.5, 3}, {1, 12, 10}, 1}, {"from the centre", {1, 2, 3}, {4, 8, 1}, 1},
+      {"towards the centre", {4, 8, 1}, {1, 2, 3}, 1},    {"ending on the surface", {1, 2, 13}, {1, 2, 8}, 1},
   };
   const double r = 5.0;
   for (const Case& k : cases) {
@@ -205,8 +198,7 @@ TEST(BodyContactCircle3D, SegmentInThePlaneOfTheCircle) {
     Point3d dir = Mul(plane->u, 3.0);
     Point3d normal = Mul(Cross(plane->u, plane->v), -2.0);
     Point3d hits[2];
-    ASSERT_EQ(2, SegmentVsCircle3D(plane->At(-10, 3), plane->At(10, 3), centre, 5.0, &dir, &normal,
-                                   hits));
+    ASSERT_EQ(2, SegmentVsCircle3D(plane->At(-10, 3), plane->At(10, 3), centre, 5.0, &dir, &normal, hits));
     // The directions were normalised in place.
     EXPECT_NEAR(1.0, Norm(dir), 1e-12);
     EXPECT_NEAR(1.0, Norm(normal), 1e-12);
@@ -215,14 +207,11 @@ TEST(BodyContactCircle3D, SegmentInThePlaneOfTheCircle) {
     ExpectPointNear(plane->At(ordered ? 4 : -4, 3), hits[1], 1e-6);
 
     // From inside out: one hit.
-    ASSERT_EQ(1, SegmentVsCircle3D(plane->At(0, 3), plane->At(10, 3), centre, 5.0, &dir, &normal,
-                                   hits));
+    ASSERT_EQ(1, SegmentVsCircle3D(plane->At(0, 3), plane->At(10, 3), centre, 5.0, &dir, &normal, hits));
     ExpectPointNear(plane->At(4, 3), hits[0], 1e-6);
     // Wholly inside: the 2D test's -1 passes through.
-    EXPECT_EQ(-1, SegmentVsCircle3D(plane->At(-1, 1), plane->At(1, 1), centre, 5.0, &dir,
-                                    &normal, hits));
-    EXPECT_EQ(-2, SegmentVsCircle3D(plane->At(-10, 0), plane->At(10, 0), centre, 0.0005, &dir,
-                                    &normal, hits));
+    EXPECT_EQ(-1, SegmentVsCircle3D(plane->At(-1, 1), plane->At(1, 1), centre, 5.0, &dir, &normal, hits));
+    EXPECT_EQ(-2, SegmentVsCircle3D(plane->At(-10, 0), plane->At(10, 0), centre, 0.0005, &dir, &normal, hits));
   }
 }
 
@@ -265,8 +254,7 @@ TEST(BodyContactArcSegment, HitsWithinTheArc) {
   };
   for (const Case& k : cases) {
     Point3d h1{9, 9, 9}, h2{9, 9, 9};
-    const int n =
-        ArcSegmentIntersection(c, 5.0, k.start, k.end, Add(c, k.s0), Add(c, k.s1), &h1, &h2);
+    const int n = ArcSegmentIntersection(c, 5.0, k.start, k.end, Add(c, k.s0), Add(c, k.s1), &h1, &h2);
     ASSERT_EQ(k.expected, n) << k.name;
     if (n == 1) {
       EXPECT_NEAR(c.x + k.hit1.x, h1.x, 1e-6) << k.name;
@@ -303,11 +291,11 @@ TEST(BodyContactArcAngles, RangeWithWrapAround) {
     int expected;
   };
   const Case cases[] = {
-      {350 * kDeg, 10 * kDeg, 0, 0},       {350 * kDeg, 10 * kDeg, 5 * kDeg, 0},
+      {350 * kDeg, 10 * kDeg, 0, 0},          {350 * kDeg, 10 * kDeg, 5 * kDeg, 0},
       {350 * kDeg, 10 * kDeg, 355 * kDeg, 0}, {350 * kDeg, 10 * kDeg, 180 * kDeg, -1},
-      {10 * kDeg, 90 * kDeg, 45 * kDeg, 0},  {10 * kDeg, 90 * kDeg, 5 * kDeg, -1},
+      {10 * kDeg, 90 * kDeg, 45 * kDeg, 0},   {10 * kDeg, 90 * kDeg, 5 * kDeg, -1},
       {10 * kDeg, 90 * kDeg, 200 * kDeg, -1}, {-90 * kDeg, 0, -45 * kDeg, 0},
-      {-90 * kDeg, 0, 45 * kDeg, -1},        {0, 6.283185308, 200 * kDeg, 0},
+      {-90 * kDeg, 0, 45 * kDeg, -1},         {0, 6.283185308, 200 * kDeg, 0},
   };
   for (const Case& k : cases) {
     const Point3d p{c.x + 4 * std::cos(k.at), c.y + 4 * std::sin(k.at), 9};
@@ -321,19 +309,19 @@ TEST(BodyContactArcAngles, RangeWithWrapAround) {
 
 TEST(BodyContactArcPoints, FixedStepInTheCirclePlane) {
   const Point3d c{1, 2, 3};
-  const Point3d d{0, 2, 0};   // angle 0 along +Y, not unit
-  const Point3d n{3, 0, 0};   // normal +X, not unit
-  const Point3d r{0, 0, 1};   // unit(n x d)
+  const Point3d d{0, 2, 0};  // angle 0 along +Y, not unit
+  const Point3d n{3, 0, 0};  // normal +X, not unit
+  const Point3d r{0, 0, 1};  // unit(n x d)
   struct Case {
     double start, end;
     int expected;
   };
   const Case cases[] = {
-      {0, 6.283185308, 47},            // a full turn: 46 segments
-      {0, 0, 2},                       // no sweep: two equal points
-      {0, 90 * kDeg, 13},              // 1 + trunc(11.25) segments
-      {350 * kDeg, 10 * kDeg, 4},      // 20 degrees across 0: 3 segments
-      {0, 8 * kDeg, 3},                // exactly one step: 2 segments
+      {0, 6.283185308, 47},        // a full turn: 46 segments
+      {0, 0, 2},                   // no sweep: two equal points
+      {0, 90 * kDeg, 13},          // 1 + trunc(11.25) segments
+      {350 * kDeg, 10 * kDeg, 4},  // 20 degrees across 0: 3 segments
+      {0, 8 * kDeg, 3},            // exactly one step: 2 segments
   };
   for (const Case& k : cases) {
     Point3d pts[kArcFixedStepMaxPoints];
@@ -343,8 +331,7 @@ TEST(BodyContactArcPoints, FixedStepInTheCirclePlane) {
     const double step = (end - k.start) / (k.expected - 1);
     for (int i = 0; i < k.expected; ++i) {
       const double t = k.start + i * step;
-      ExpectPointNear(Add(c, Add(Mul(Unit(d), 4 * std::cos(t)), Mul(r, 4 * std::sin(t)))), pts[i],
-                      1e-9);
+      ExpectPointNear(Add(c, Add(Mul(Unit(d), 4 * std::cos(t)), Mul(r, 4 * std::sin(t)))), pts[i], 1e-9);
     }
   }
   Point3d pts[kArcFixedStepMaxPoints];
@@ -385,8 +372,7 @@ TEST(BodyContactRegularPolygon, VerticesOnTheCircle) {
     ASSERT_EQ(0, RegularPolygonPoints(c, x, y, 2.5, count, pts.data()));
     for (int k = 0; k < count; ++k) {
       const double t = 6.283185308 * k / count;
-      ExpectPointNear(Add(c, Add(Mul(kTilted.u, 2.5 * std::cos(t)), Mul(y, 2.5 * std::sin(t)))),
-                      pts[k], 1e-9);
+      ExpectPointNear(Add(c, Add(Mul(kTilted.u, 2.5 * std::cos(t)), Mul(y, 2.5 * std::sin(t)))), pts[k], 1e-9);
     }
     ExpectPointNear({7, 7, 7}, pts[count]);
   }

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry_test_support.h"
-
 #include <cmath>
 #include <random>
+
+#include "geometry_test_support.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ TEST(CirclePlane2dCircles, CircleCircleIntersection) {
       {"radius 0.001", kO, 0.001, {1, 0, 0}, 1, -2, kO, kO},
       {"negative radius", kO, 5, {1, 0, 0}, -5, -2, kO, kO},
       {"heights ignored", {0, 0, 7}, 5, {8, 0, -2}, 5, 2, {4, -3, 0}, {4, 3, 0}},
-      {"first larger", {8, 0, 0}, 5.0001, kO, 5, 2, {3.9999375, -3.0000833, 0},
-       {3.9999375, 3.0000833, 0}},
+      {"first larger", {8, 0, 0}, 5.0001, kO, 5, 2, {3.9999375, -3.0000833, 0}, {3.9999375, 3.0000833, 0}},
   };
   for (const Case& c : cases) {
     Point3d p = kUntouched, q = kUntouched;
@@ -113,8 +112,7 @@ TEST(CirclePlane2dThreePoints, CentreIsEquidistantFromRandomTriangles) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> coord(-100, 100);
   for (int i = 0; i < 500; ++i) {
-    const Point3d a = {coord(rng), coord(rng), 0}, b = {coord(rng), coord(rng), 0},
-                  c = {coord(rng), coord(rng), 0};
+    const Point3d a = {coord(rng), coord(rng), 0}, b = {coord(rng), coord(rng), 0}, c = {coord(rng), coord(rng), 0};
     // Closed form, as an outside reference.
     const double d = 2 * (a.x * (b.y - c.y) + b.x * (c.y - a.y) + c.x * (a.y - b.y));
     if (std::fabs(d) < 100) continue;  // nearly collinear
@@ -207,8 +205,7 @@ TEST(CirclePlane2dLines, LinePointsLieOnCircleAndLine) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> coord(-20, 20), radius(1, 15);
   for (int i = 0; i < 2000; ++i) {
-    const Point3d c = {coord(rng), coord(rng), 0}, a = {coord(rng), coord(rng), 0},
-                  b = {coord(rng), coord(rng), 0};
+    const Point3d c = {coord(rng), coord(rng), 0}, a = {coord(rng), coord(rng), 0}, b = {coord(rng), coord(rng), 0};
     const double r = radius(rng);
     // Lines within 0.001 of axis-parallel, or of the centre, are taken as
     // exactly so by the kernel: not what this check is about.

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry_test_support.h"
-
 #include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
+
+#include "geometry_test_support.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ double SignedDistanceToRect(const Point3d& p, const Point3d& r1, const Point3d& 
 
 // The classification of an arc (sweep from start) by dense sampling: 0, 1,
 // -1, or 9 when the outline comes too close to the boundary to tell.
-int SampledClass(const Point3d& c, double r, double start, double sweep, const Point3d& r1,
-                 const Point3d& r2) {
+int SampledClass(const Point3d& c, double r, double start, double sweep, const Point3d& r1, const Point3d& r2) {
   const int n = 4000;
   const double spacing = r * sweep / n;
   const double margin = std::max(0.01, 2 * spacing);
@@ -126,10 +125,8 @@ TEST(CircleRectClassify, BoxVsRect) {
     Point3d p, q;
     int result;
   } const cases[] = {
-      {"inside", {2, 2, 0}, {4, 4, 0}, 0},
-      {"overlapping a corner", {5, 5, 0}, {15, 15, 0}, 1},
-      {"across", {-5, 4, 0}, {15, 6, 0}, 1},
-      {"apart", {20, 20, 0}, {30, 30, 0}, -1},
+      {"inside", {2, 2, 0}, {4, 4, 0}, 0},         {"overlapping a corner", {5, 5, 0}, {15, 15, 0}, 1},
+      {"across", {-5, 4, 0}, {15, 6, 0}, 1},       {"apart", {20, 20, 0}, {30, 30, 0}, -1},
       {"enclosing", {-5, -5, 0}, {15, 15, 0}, -1},
   };
   for (const Case& c : cases) {
@@ -249,8 +246,7 @@ struct SubArcs {
   double starts[kBandSubArcs], ends[kBandSubArcs];
 };
 
-SubArcs Band(const Point3d& l1, const Point3d& l2, const Point3d& d, const Point3d& c, double r,
-             double s, double e) {
+SubArcs Band(const Point3d& l1, const Point3d& l2, const Point3d& d, const Point3d& c, double r, double s, double e) {
   SubArcs a = {0, {-7, -7, -7}, {-7, -7, -7}};
   a.n = ClipArcToBand2D(l1, l2, d, c, r, s, e, a.starts, a.ends);
   return a;
@@ -292,8 +288,8 @@ TEST(CircleRectBand, Examples) {
   auto turn = [t](double x, double y) {
     return Point3d{5 + x * std::cos(t) - y * std::sin(t), -3 + x * std::sin(t) + y * std::cos(t), 0};
   };
-  a = Band(turn(4, -0.5), turn(-9, 0.5), Sub(turn(1, 0), turn(0, 0)), turn(0, 0), 1,
-           Reduce(20 * M_PI / 180 + t), Reduce(340 * M_PI / 180 + t));
+  a = Band(turn(4, -0.5), turn(-9, 0.5), Sub(turn(1, 0), turn(0, 0)), turn(0, 0), 1, Reduce(20 * M_PI / 180 + t),
+           Reduce(340 * M_PI / 180 + t));
   ASSERT_EQ(3, a.n);
   const double expected[3][2] = {{20, 30}, {150, 210}, {330, 340}};
   for (int i = 0; i < 3; ++i) {

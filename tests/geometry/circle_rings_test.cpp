@@ -39,10 +39,10 @@ class CircleRingsTest : public ::testing::Test {
   }
   void TearDown() override { ResetGeometryLayer(); }
 
-  int Build(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
-            const Point3d& dir2, double radius2, double bend_radius, int joint_type) {
-    return BuildCircleRings(end1, dir1, radius1, end2, dir2, radius2, bend_radius, joint_type,
-                            mesh_.data(), &rings_, &points_);
+  int Build(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2, const Point3d& dir2,
+            double radius2, double bend_radius, int joint_type) {
+    return BuildCircleRings(end1, dir1, radius1, end2, dir2, radius2, bend_radius, joint_type, mesh_.data(), &rings_,
+                            &points_);
   }
 
   const Point3d& At(int ring, int point) const { return *MeshPoint(mesh_.data(), ring, point); }
@@ -50,16 +50,14 @@ class CircleRingsTest : public ::testing::Test {
   // Ring `ring` is the full circle about centre of the radius in the plane
   // across the unit tangent, its first point at angle 0 = unit(N x t) and
   // its last repeating its first.
-  void ExpectCircle(int ring, const Point3d& centre, double radius, const Point3d& tangent,
-                    const Point3d& normal) {
+  void ExpectCircle(int ring, const Point3d& centre, double radius, const Point3d& tangent, const Point3d& normal) {
     SCOPED_TRACE("ring " + std::to_string(ring));
     Point3d e;
     UnitCrossProduct(normal, tangent, &e);
     const Point3d f = Cross(tangent, e);
     for (int i = 0; i < points_; ++i) {
       const double angle = i * kFull / (points_ - 1);
-      const Point3d want =
-          Add(centre, Mul(Add(Mul(e, std::cos(angle)), Mul(f, std::sin(angle))), radius));
+      const Point3d want = Add(centre, Mul(Add(Mul(e, std::cos(angle)), Mul(f, std::sin(angle))), radius));
       const Point3d& got = At(ring, i);
       EXPECT_NEAR(got.x, want.x, kEps) << "point " << i;
       EXPECT_NEAR(got.y, want.y, kEps) << "point " << i;
@@ -134,8 +132,8 @@ TEST_F(CircleRingsTest, SteppedRingsFollowTheStepAndStayInTheMesh) {
   const Point3d d = {0, 0, 1};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(BuildCircleRingsStepped({0, 0, 0}, d, 5, {0, 0, 40}, d, 5, 0, 1, kFull / 45,
-                                      c.ring_step, mesh_.data(), &rings_, &points_),
+    ASSERT_EQ(BuildCircleRingsStepped({0, 0, 0}, d, 5, {0, 0, 40}, d, 5, 0, 1, kFull / 45, c.ring_step, mesh_.data(),
+                                      &rings_, &points_),
               0);
     EXPECT_EQ(points_, c.points);
     ExpectCircle(0, {0, 0, 0}, 5, d, BendNormal(d, d));
@@ -222,8 +220,7 @@ TEST_F(CircleRingsTest, BendRingsFollowTheArcWithRadiiByStation) {
     }
     for (int k = 0; k < arc; ++k, ++j) {
       const double phi = -kFull / 4 + k * (kFull / 4) / (arc - 1);
-      const Point3d station =
-          Add(c.centre, {c.radius * std::cos(phi), c.radius * std::sin(phi), 0});
+      const Point3d station = Add(c.centre, {c.radius * std::cos(phi), c.radius * std::sin(phi), 0});
       const Point3d tangent = {-std::sin(phi), std::cos(phi), 0};
       ExpectCircle(j, station, radius_at(j), tangent, n);
     }
@@ -234,15 +231,13 @@ TEST_F(CircleRingsTest, BendRingsFollowTheArcWithRadiiByStation) {
 
 TEST_F(CircleRingsTest, TinyArcStepKeepsEveryStationInTheMesh) {
   const Point3d d1 = {1, 0, 0}, d2 = {0, 1, 0};
-  ASSERT_EQ(BuildCircleRingsStepped({-300, 0, 0}, d1, 5, {0, 300, 0}, d2, 5, 50, 4, 1e-6,
-                                    kFull / 45, mesh_.data(), &rings_, &points_),
+  ASSERT_EQ(BuildCircleRingsStepped({-300, 0, 0}, d1, 5, {0, 300, 0}, d2, 5, 50, 4, 1e-6, kFull / 45, mesh_.data(),
+                                    &rings_, &points_),
             0);
   // Both straight leads and an arc widened to fit between them.
   EXPECT_EQ(rings_, kMeshRows);
-  geomtest::ExpectPointNear(At(0, 0), Add({-300, 0, 0}, Mul(Cross(BendNormal(d1, d2), d1), 5)),
-                            kEps);
-  geomtest::ExpectPointNear(At(1, 0), Add({-50, 0, 0}, Mul(Cross(BendNormal(d1, d2), d1), 5)),
-                            kEps);
+  geomtest::ExpectPointNear(At(0, 0), Add({-300, 0, 0}, Mul(Cross(BendNormal(d1, d2), d1), 5)), kEps);
+  geomtest::ExpectPointNear(At(1, 0), Add({-50, 0, 0}, Mul(Cross(BendNormal(d1, d2), d1), 5)), kEps);
   ExpectCircle(kMeshRows - 1, {0, 300, 0}, 5, d2, BendNormal(d1, d2));
 }
 
@@ -325,17 +320,14 @@ TEST_F(CircleRingsTest, SameRingsAsTheSectionBuilderForEveryJointType) {
   std::vector<Point3d> twin(kMeshPoints);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(
-        Build(c.end1, c.dir1, c.radius1, c.end2, c.dir2, c.radius2, c.bend_radius, c.joint_type),
-        0);
+    ASSERT_EQ(Build(c.end1, c.dir1, c.radius1, c.end2, c.dir2, c.radius2, c.bend_radius, c.joint_type), 0);
     Point3d n, v0;
     UnitCrossProduct(c.dir1, c.dir2, &n);
     UnitCrossProduct(n, c.dir1, &v0);
     int rings = 0, points = 0;
-    ASSERT_EQ(
-        BuildSectionRings(c.end1, c.dir1, v0, c.radius1, c.end2, c.dir2, nullptr, c.radius2, 0,
-                          kFull, 0, c.bend_radius, c.joint_type, twin.data(), &rings, &points),
-        0);
+    ASSERT_EQ(BuildSectionRings(c.end1, c.dir1, v0, c.radius1, c.end2, c.dir2, nullptr, c.radius2, 0, kFull, 0,
+                                c.bend_radius, c.joint_type, twin.data(), &rings, &points),
+              0);
     ASSERT_EQ(rings_, rings);
     ASSERT_EQ(points_, points);
     for (int r = 0; r < rings; ++r) {
@@ -374,8 +366,8 @@ TEST_F(CircleRingsTest, FailuresLeaveTheCountsUnset) {
     }
   }
   // A step not above 0 has no ring.
-  EXPECT_EQ(BuildCircleRingsStepped({0, 0, 0}, {1, 0, 0}, 5, {9, 0, 0}, {1, 0, 0}, 5, 0, 1,
-                                    kFull / 45, 0.0, mesh_.data(), &rings_, &points_),
+  EXPECT_EQ(BuildCircleRingsStepped({0, 0, 0}, {1, 0, 0}, 5, {9, 0, 0}, {1, 0, 0}, 5, 0, 1, kFull / 45, 0.0,
+                                    mesh_.data(), &rings_, &points_),
             -1);
   EXPECT_EQ(rings_, -5);
 }

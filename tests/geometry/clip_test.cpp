@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry_test_support.h"
-
 #include <cmath>
 #include <vector>
+
+#include "geometry_test_support.h"
 
 namespace {
 
@@ -44,8 +44,7 @@ std::vector<Point3d> ClipHalf(const std::vector<Point3d>& in, int axis, double v
   return out;
 }
 
-std::vector<Point3d> ReferenceClip(std::vector<Point3d> poly, const Point3d& min,
-                                   const Point3d& max, int axes) {
+std::vector<Point3d> ReferenceClip(std::vector<Point3d> poly, const Point3d& min, const Point3d& max, int axes) {
   for (int axis = 0; axis < 3; ++axis) {
     if (!(axes & (1 << axis))) continue;
     const double lo = axis == 0 ? min.x : axis == 1 ? min.y : min.z;
@@ -58,13 +57,12 @@ std::vector<Point3d> ReferenceClip(std::vector<Point3d> poly, const Point3d& min
 
 // Clips with the kernel into a buffer of the documented size and checks that
 // nothing was written past the reported count.
-std::vector<Point3d> KernelClip(const std::vector<Point3d>& poly, const Point3d& min,
-                                const Point3d& max, int axes, int* result) {
+std::vector<Point3d> KernelClip(const std::vector<Point3d>& poly, const Point3d& min, const Point3d& max, int axes,
+                                int* result) {
   int stages = 0;
   for (int a = 0; a < 3; ++a) stages += (axes >> a) & 1;
   std::vector<Point3d> out((poly.size() << stages) + 1, Point3d{-999, -999, -999});
-  *result = ClipPolygonToBoxAxes(poly.data(), static_cast<int>(poly.size()), min, max, axes,
-                                 out.data());
+  *result = ClipPolygonToBoxAxes(poly.data(), static_cast<int>(poly.size()), min, max, axes, out.data());
   if (*result < 0) return {};
   EXPECT_LE(static_cast<size_t>(*result), poly.size() << stages);
   out.resize(*result);
@@ -78,9 +76,8 @@ TEST(ClipOutcodes, PointBoxOutcodeBitsAndTolerance) {
     Point3d p;
     int code;
   } const cases[] = {
-      {{-0.0009, 5, 5}, 0},     {{-0.0011, 5, 5}, 1},  {{10.0011, 5, 5}, 2},
-      {{5, -1, 5}, 4},          {{5, 11, 5}, 8},       {{5, 5, -1}, 16},
-      {{5, 5, 11}, 32},         {{-1, 11, -1}, 1 | 8 | 16},
+      {{-0.0009, 5, 5}, 0},      {{-0.0011, 5, 5}, 1}, {{10.0011, 5, 5}, 2}, {{5, -1, 5}, 4},
+      {{5, 11, 5}, 8},           {{5, 5, -1}, 16},     {{5, 5, 11}, 32},     {{-1, 11, -1}, 1 | 8 | 16},
       {{10.001, 10.001, 10}, 0},  // exactly the tolerance counts as inside
   };
   for (const Case& c : cases) {
@@ -162,12 +159,9 @@ TEST(ClipSegments, ClipSegmentToBox3D) {
       {"end out in y and z", {5, 5, 5}, {5, 25, 15}, kMin, kMax, 1, {5, 5, 5}, {5, 10, 7.5}},
       {"both left", {-5, 0, 0}, {-1, 10, 10}, kMin, kMax, -1, {-5, 0, 0}, {-1, 10, 10}},
       {"past a corner", {-5, 8, 5}, {8, 21, 5}, kMin, kMax, -1, {}, {}},
-      {"flat box, segment above", {-5, 5, 5}, {15, 5, 5}, {0, 0, 0}, {10, 10, 0}, 1, {0, 5, 5},
-       {10, 5, 5}},
-      {"flat box, inside in plan", {1, 1, 50}, {2, 2, -50}, {0, 0, 3}, {10, 10, 3.0005}, 0,
-       {1, 1, 50}, {2, 2, -50}},
-      {"box of 5 in z, segment above", {-5, 5, 15}, {15, 5, 15}, {0, 0, 0}, {10, 10, 5}, -1, {},
-       {}},
+      {"flat box, segment above", {-5, 5, 5}, {15, 5, 5}, {0, 0, 0}, {10, 10, 0}, 1, {0, 5, 5}, {10, 5, 5}},
+      {"flat box, inside in plan", {1, 1, 50}, {2, 2, -50}, {0, 0, 3}, {10, 10, 3.0005}, 0, {1, 1, 50}, {2, 2, -50}},
+      {"box of 5 in z, segment above", {-5, 5, 15}, {15, 5, 15}, {0, 0, 0}, {10, 10, 5}, -1, {}, {}},
   };
   for (const Case& c : cases) {
     Point3d ca = {77, 77, 77}, cb = {77, 77, 77};

@@ -132,8 +132,7 @@ TEST_F(CoarsePathTest, RisingBendAndUnsolvedBend) {
 
   // Equal directions cannot be joined by a bend.
   EXPECT_EQ(-1, CoarseConnectionPath({0, 0, 0}, {1, 0, 0}, {10, 5, 0}, {1, 0, 0}, 5, 4, pts));
-  EXPECT_EQ(-1, ConnectionSideLine({0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {10, 5, 0}, {1, 0, 0},
-                                   {10, 5, 0}, 5, 3, pts));
+  EXPECT_EQ(-1, ConnectionSideLine({0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {10, 5, 0}, {1, 0, 0}, {10, 5, 0}, 5, 3, pts));
 }
 
 // ---- Curves ---------------------------------------------------------------
@@ -194,7 +193,7 @@ TEST_F(CoarsePathTest, StraightBandWithReversedEndLine) {
     const Point3d w1{-k.w.x, -k.w.y, -k.w.z};
     Point3d pts[kBandOutlineMaxPoints];
     ASSERT_EQ(4, BandOutline(p0, k.w, n, 2, p1, w1, n, 4, radii, types, pts)) << k.name;
-    ExpectPointNear({k.w.x, k.w.y, k.w.z}, pts[0]);                          // A0
+    ExpectPointNear({k.w.x, k.w.y, k.w.z}, pts[0]);                         // A0
     ExpectPointNear({10 + 2 * k.w.x, 2 * k.w.y, 2 * k.w.z}, pts[1], 1e-9);  // A1 after the swap
     ExpectPointNear({10 - 2 * k.w.x, -2 * k.w.y, -2 * k.w.z}, pts[2], 1e-9);
     ExpectPointNear({-k.w.x, -k.w.y, -k.w.z}, pts[3]);  // B0 closes next to A0

@@ -55,17 +55,16 @@ struct Mesh {
 
 Mesh Build(const Body& b) {
   Mesh m;
-  m.status = ConnectionBodyMesh(b.p1, b.d1, b.u1, b.r1, b.p2, b.d2, b.u2, b.r2, b.start, b.end,
-                                b.fan, b.bend, b.type, b.chord, DrawingTessellation, UnitMatrix, UnitMatrix,
-                                m.mesh.data(), &m.columns, m.rows_per_line.data(), &m.path_count,
-                                m.path.data(), &m.corner_count, m.corner.data());
+  m.status = ConnectionBodyMesh(b.p1, b.d1, b.u1, b.r1, b.p2, b.d2, b.u2, b.r2, b.start, b.end, b.fan, b.bend, b.type,
+                                b.chord, DrawingTessellation, UnitMatrix, UnitMatrix, m.mesh.data(), &m.columns,
+                                m.rows_per_line.data(), &m.path_count, m.path.data(), &m.corner_count, m.corner.data());
   return m;
 }
 
 // Every point of ring `row` (fan points excluded) lies at `radius` from
 // `centre` in the plane square to `tangent`.
-void ExpectRing(const Mesh& m, int row, int first, int last, const Point3d& centre,
-                const Point3d& tangent, double radius) {
+void ExpectRing(const Mesh& m, int row, int first, int last, const Point3d& centre, const Point3d& tangent,
+                double radius) {
   for (int i = first; i <= last; ++i) {
     const Point3d r = Sub(m.At(row, i), centre);
     EXPECT_NEAR(Norm(r), radius, kTol) << "ring " << row << " point " << i;
@@ -533,10 +532,9 @@ TEST_F(ConnectionMeshTest, RingsWithoutPathTreatFilletCurvesAsStraight) {
   b.p1 = {-200, 0, 0};
   b.p2 = {0, 200, 0};
   int rows = 0, columns = 0;
-  ASSERT_EQ(
-      BuildConnectionRingsNoPath(b.p1, b.d1, b.u1, 10, b.p2, b.d2, b.u2, 10, 0, kFull, 0, 0, 6, 10, DrawingTessellation,
-                                 UnitMatrix, UnitMatrix, KernelWorkMesh2, &rows, &columns),
-      0);
+  ASSERT_EQ(BuildConnectionRingsNoPath(b.p1, b.d1, b.u1, 10, b.p2, b.d2, b.u2, 10, 0, kFull, 0, 0, 6, 10,
+                                       DrawingTessellation, UnitMatrix, UnitMatrix, KernelWorkMesh2, &rows, &columns),
+            0);
   EXPECT_EQ(rows, 2);
   EXPECT_GT(columns, 2);
 }
@@ -554,11 +552,10 @@ TEST_F(ConnectionMeshTest, InputsMayLieInTheWorkMeshes) {
   CornerMesh[0] = b.p2;
   CornerMesh[1] = b.d2;
   Mesh m;
-  m.status =
-      ConnectionBodyMesh(SectionMesh[0], SectionMesh[1], SectionMesh[2], b.r1, CornerMesh[0],
-                         CornerMesh[1], b.u2, b.r2, b.start, b.end, b.fan, b.bend, b.type, b.chord, DrawingTessellation,
-                         UnitMatrix, UnitMatrix, m.mesh.data(), &m.columns, m.rows_per_line.data(),
-                         &m.path_count, m.path.data(), &m.corner_count, m.corner.data());
+  m.status = ConnectionBodyMesh(SectionMesh[0], SectionMesh[1], SectionMesh[2], b.r1, CornerMesh[0], CornerMesh[1],
+                                b.u2, b.r2, b.start, b.end, b.fan, b.bend, b.type, b.chord, DrawingTessellation,
+                                UnitMatrix, UnitMatrix, m.mesh.data(), &m.columns, m.rows_per_line.data(),
+                                &m.path_count, m.path.data(), &m.corner_count, m.corner.data());
   ASSERT_EQ(m.status, 0);
   ASSERT_EQ(m.columns, expected.columns);
   for (int i = 0; i < m.columns; ++i) {
@@ -593,8 +590,8 @@ TEST_F(ConnectionMeshTest, ViewMeshTakesItsReferenceAxisFromTheView) {
     const Point3d p2 = Add(p1, Mul(c.d, 100));
     Mesh m;
     ConnectionBodyViewMesh(p1, c.d, 50, p2, c.d, 50, 0, 1, 10, DrawingTessellation, *c.view, *c.inverse, m.mesh.data(),
-                           &m.columns, m.rows_per_line.data(), &m.path_count, m.path.data(),
-                           &m.corner_count, m.corner.data());
+                           &m.columns, m.rows_per_line.data(), &m.path_count, m.path.data(), &m.corner_count,
+                           m.corner.data());
     ASSERT_EQ(m.columns, 29);
     ASSERT_EQ(m.path_count, 2);
     ExpectPointNear(Add(p1, Mul(c.first, 50)), m.At(0, 0), kTol);
@@ -607,8 +604,8 @@ TEST_F(ConnectionMeshTest, ViewMeshCountsAreZeroWhenTheBuildFails) {
   Mesh m;
   m.columns = m.path_count = m.corner_count = 5;
   ConnectionBodyViewMesh({-100, 0, 0}, {1, 0, 0}, 10, {0, 100, 0}, {0, 1, 0}, 10, 0, 3, 0, DrawingTessellation,
-                         UnitMatrix, UnitMatrix, m.mesh.data(), &m.columns, m.rows_per_line.data(),
-                         &m.path_count, m.path.data(), &m.corner_count, m.corner.data());
+                         UnitMatrix, UnitMatrix, m.mesh.data(), &m.columns, m.rows_per_line.data(), &m.path_count,
+                         m.path.data(), &m.corner_count, m.corner.data());
   EXPECT_EQ(m.columns, 0);
   EXPECT_EQ(m.path_count, 0);
   EXPECT_EQ(m.corner_count, 0);

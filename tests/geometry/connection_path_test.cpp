@@ -33,15 +33,14 @@ class ConnectionPathTest : public ::testing::Test {
   }
   void TearDown() override { ResetGeometryLayer(); }
 
-  int Path(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2,
-           double bend_radius, int joint_type, double chord = 10.0) {
+  int Path(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, double bend_radius,
+           int joint_type, double chord = 10.0) {
     flags_ = -99;
-    return ConnectionPathPoints(p1, d1, p1, p2, d2, p2, bend_radius, joint_type, chord, DrawingTessellation,
-                                UnitMatrix, UnitMatrix, path_, &flags_);
+    return ConnectionPathPoints(p1, d1, p1, p2, d2, p2, bend_radius, joint_type, chord, DrawingTessellation, UnitMatrix,
+                                UnitMatrix, path_, &flags_);
   }
-  int Outline(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2,
-              const Point3d& d2, double r2, double bend_radius, int joint_type,
-              const Matrix4d& m = UnitMatrix, const Matrix4d& m_inv = UnitMatrix) {
+  int Outline(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2, const Point3d& d2, double r2,
+              double bend_radius, int joint_type, const Matrix4d& m = UnitMatrix, const Matrix4d& m_inv = UnitMatrix) {
     count_a_ = count_b_ = -99;
     return ConnectionOutlineCore(p1, d1, r1, p2, d2, r2, bend_radius, joint_type, 10.0, DrawingTessellation, m, m_inv,
                                  rows_, &count_a_, &count_b_);
@@ -59,8 +58,7 @@ class ConnectionPathTest : public ::testing::Test {
       ExpectPointNear(kSentinel, rows_[i]);
     }
   }
-  void ExpectRows(std::initializer_list<Point3d> a, std::initializer_list<Point3d> b,
-                  double eps = 1e-9) {
+  void ExpectRows(std::initializer_list<Point3d> a, std::initializer_list<Point3d> b, double eps = 1e-9) {
     ASSERT_EQ(static_cast<int>(a.size()), count_a_);
     ASSERT_EQ(static_cast<int>(b.size()), count_b_);
     int i = 0;
@@ -196,8 +194,8 @@ TEST_F(ConnectionPathTest, CurveFailureCodeIsReturnedWithNothingWritten) {
 }
 
 TEST_F(ConnectionPathTest, FlagsMayBeAbsent) {
-  EXPECT_EQ(3, ConnectionPathPoints(kP1, kD1, kP1, kP2, kD2, kP2, 0, 2, 10, DrawingTessellation, UnitMatrix,
-                                    UnitMatrix, path_, nullptr));
+  EXPECT_EQ(3, ConnectionPathPoints(kP1, kD1, kP1, kP2, kD2, kP2, 0, 2, 10, DrawingTessellation, UnitMatrix, UnitMatrix,
+                                    path_, nullptr));
   EXPECT_GE(ConnectionPathPoints(kP1, kD1, kP1, kP2, kD2, kP2, 50, 4, 10, DrawingTessellation, UnitMatrix, UnitMatrix,
                                  path_, nullptr),
             5);
@@ -210,9 +208,7 @@ TEST_F(ConnectionPathTest, LargeSegmentSettingStaysWithinThePath) {
   DrawingTessellation.minSegments = 4000;
   DrawingTessellation.maxSegments = 4000;
   const double a = 175.0 * M_PI / 180.0;
-  const int n =
-      Path({-400, 0, 0}, kD1, {-400 * std::cos(a), 300, 0}, {std::cos(a), std::sin(a), 0}, 20, 4,
-           0.001);
+  const int n = Path({-400, 0, 0}, kD1, {-400 * std::cos(a), 300, 0}, {std::cos(a), std::sin(a), 0}, 20, 4, 0.001);
   EXPECT_GT(n, 85);
   EXPECT_LE(n, kConnectionPathMaxPoints);
   EXPECT_EQ(kPathLeadIn | kPathLeadOut, flags_);

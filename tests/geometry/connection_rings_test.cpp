@@ -32,9 +32,7 @@ TEST_F(ConnectionRingsTest, ArcPointsLieOnTheSectionCircle) {
   // Y = normal x X = -X of the world.
   const Point3d c{1, 2, 3}, axis{0, 3, 0}, normal{0, 0, 2};
   const Point3d ex{0, 1, 0}, ey{-1, 0, 0};
-  auto at = [&](double t) {
-    return Add(c, Add(Mul(ex, 5 * std::cos(t)), Mul(ey, 5 * std::sin(t))));
-  };
+  auto at = [&](double t) { return Add(c, Add(Mul(ex, 5 * std::cos(t)), Mul(ey, 5 * std::sin(t)))); };
 
   struct Case {
     const char* what;
@@ -42,16 +40,8 @@ TEST_F(ConnectionRingsTest, ArcPointsLieOnTheSectionCircle) {
     int count;
     std::vector<double> angles;
   } const cases[] = {
-      {"full ring: four quarters and the start again",
-       0.0,
-       kFull,
-       5,
-       {0, kHalf / 2, kHalf, 1.5 * kHalf, 2 * kHalf}},
-      {"start above end runs through angle 0",
-       1.5 * kHalf,
-       0.5 * kHalf,
-       3,
-       {1.5 * kHalf, 2 * kHalf, 2.5 * kHalf}},
+      {"full ring: four quarters and the start again", 0.0, kFull, 5, {0, kHalf / 2, kHalf, 1.5 * kHalf, 2 * kHalf}},
+      {"start above end runs through angle 0", 1.5 * kHalf, 0.5 * kHalf, 3, {1.5 * kHalf, 2 * kHalf, 2.5 * kHalf}},
       {"equal angles give coincident points", 1.0, 1.0, 4, {1.0, 1.0, 1.0, 1.0}},
       {"two points", 0.25, 0.75, 2, {0.25, 0.75}},
   };
@@ -73,11 +63,8 @@ TEST_F(ConnectionRingsTest, ArcPointsRejectBadInput) {
     double radius;
     int count;
   } const cases[] = {
-      {"zero reference axis", zero, z, 1.0, 4},
-      {"zero normal", x, zero, 1.0, 4},
-      {"zero radius", x, z, 0.0, 4},
-      {"negative radius", x, z, -1.0, 4},
-      {"one point", x, z, 1.0, 1},
+      {"zero reference axis", zero, z, 1.0, 4}, {"zero normal", x, zero, 1.0, 4}, {"zero radius", x, z, 0.0, 4},
+      {"negative radius", x, z, -1.0, 4},       {"one point", x, z, 1.0, 1},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -185,8 +172,7 @@ TEST_F(ConnectionRingsTest, CurvePathCountFollowsTheViewLength) {
     SCOPED_TRACE(k.what);
     std::vector<Point3d> out(k.capacity);
     const Point3d p2{k.length, 0, 0};
-    ASSERT_EQ(CurvePathPoints({0, 0, 0}, x, p2, x, k.first, k.chord, UnitMatrix, *k.inverse,
-                              out.data(), k.capacity),
+    ASSERT_EQ(CurvePathPoints({0, 0, 0}, x, p2, x, k.first, k.chord, UnitMatrix, *k.inverse, out.data(), k.capacity),
               k.expected);
     ExpectPointNear(Point3d{0, 0, 0}, out[0], 1e-12);
     ExpectPointNear(p2, out[k.expected - 1], 1e-9);
@@ -197,8 +183,8 @@ TEST_F(ConnectionRingsTest, CurvePathCountFollowsTheViewLength) {
 
 TEST_F(ConnectionRingsTest, CurvePathOfCurvedEndsStaysWithinAMeshRow) {
   std::vector<Point3d> out(kCurvePathMaxPoints);
-  const int n = CurvePathPoints({0, 0, 0}, {1, 0, 0}, {500, 500, 0}, {0, 1, 0}, 10, 0.5, UnitMatrix,
-                                UnitMatrix, out.data());
+  const int n =
+      CurvePathPoints({0, 0, 0}, {1, 0, 0}, {500, 500, 0}, {0, 1, 0}, 10, 0.5, UnitMatrix, UnitMatrix, out.data());
   ASSERT_EQ(n, kCurvePathMaxPoints);
   ExpectPointNear(Point3d{500, 500, 0}, out[n - 1], 1e-9);
   // Leaves end 1 along +X and arrives along +Y.

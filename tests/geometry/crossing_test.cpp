@@ -3,17 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry_test_support.h"
-
 #include <cmath>
 #include <ostream>
+
+#include "geometry_test_support.h"
 
 namespace {
 
 using namespace geomtest;
 
 constexpr Point3d kUntouched = {77, 88, 99};
-
 
 // Rotation about a unit axis (Rodrigues) and a shift: a configuration drawn
 // in the XY plane placed in another plane.
@@ -50,15 +49,12 @@ TEST(CrossingLines, LineLineIntersect3D) {
       {"short directions", {-10, 3, 4}, {0.01, 0, 0}, {2, -7, 4}, {0, 0.02, 0}, 0, {2, 3, 4}},
       {"parallel", {0, 0, 0}, {1, 0, 0}, {0, 5, 0}, {-1, 0, 0}, -1, kUntouched},
       {"parallel, other length", {0, 0, 0}, {1, 0, 0}, {0, 5, 0}, {2, 0, 0}, -1, kUntouched},
-      {"equal directions far apart", {0, 0, 0}, {1, 2, 3}, {1000, -1000, 1000}, {1, 2, 3}, -2,
-       kUntouched},
+      {"equal directions far apart", {0, 0, 0}, {1, 2, 3}, {1000, -1000, 1000}, {1, 2, 3}, -2, kUntouched},
       // Skew lines 10 apart whose plan crossing is 10 from both points: the
       // point halfway between them.
       {"skew, halfway", {-10, 0, 0}, {1, 0, 0}, {0, -10, 10}, {0, 1, 0}, 0, {0, 0, 5}},
-      {"skew, by plan distance", {-30, 0, 0}, {1, 0, 0}, {0, -10, 10}, {0, 1, 0}, 0,
-       {0, 0, 7.5}},
-      {"both points over the crossing", {0, 0, 0}, {1, 0, 0}, {0, 0, 10}, {0, 1, 0}, 0,
-       {0, 0, 0}},
+      {"skew, by plan distance", {-30, 0, 0}, {1, 0, 0}, {0, -10, 10}, {0, 1, 0}, 0, {0, 0, 7.5}},
+      {"both points over the crossing", {0, 0, 0}, {1, 0, 0}, {0, 0, 10}, {0, 1, 0}, 0, {0, 0, 0}},
   };
   for (const Case& c : cases) {
     Point3d out = kUntouched;
@@ -93,8 +89,7 @@ TEST(CrossingLines, SegmentSegmentAndSegmentLine) {
   } const cases[] = {
       {"crossing", {-5, 0, 0}, {5, 0, 0}, {0, -5, 0}, {0, 5, 0}, 0, 0, {0, 0, 0}},
       {"touching at an end", {0, 0, 0}, {5, 0, 0}, {5, -5, 0}, {5, 5, 0}, 0, 0, {5, 0, 0}},
-      {"within 0.001 of an end", {0, 0, 0}, {4.9995, 0, 0}, {5, -5, 0}, {5, 5, 0}, 0, 0,
-       {5, 0, 0}},
+      {"within 0.001 of an end", {0, 0, 0}, {4.9995, 0, 0}, {5, -5, 0}, {5, 5, 0}, 0, 0, {5, 0, 0}},
       {"off the first", {0, 0, 0}, {4, 0, 0}, {5, -5, 0}, {5, 5, 0}, -2, -2, kUntouched},
       // The line through b0 and b1 is not bounded.
       {"off the second only", {-5, 0, 0}, {5, 0, 0}, {0, 1, 0}, {0, 5, 0}, -2, 0, {0, 0, 0}},
@@ -130,8 +125,7 @@ TEST(CrossingPlanes, LinePlaneIntersect) {
   };
   for (const Case& c : cases) {
     Point3d out = kUntouched;
-    EXPECT_EQ(c.result, LinePlaneIntersect(c.plane_point, c.normal, c.line_point, c.direction,
-                                           &out))
+    EXPECT_EQ(c.result, LinePlaneIntersect(c.plane_point, c.normal, c.line_point, c.direction, &out))
         << c.normal << c.direction;
     if (c.result != 0) {
       ExpectPointNear(kUntouched, out);
@@ -184,8 +178,7 @@ TEST(CrossingChains, SegmentPolygonEdgeHitsKeepsEveryHit) {
     Point3d hits[4];
   } const cases[] = {
       {"straight through", {-5, 5, 0}, {15, 5, 0}, 2, {{10, 5, 0}, {0, 5, 0}}},
-      {"through two vertices", {-5, -5, 0}, {15, 15, 0}, 4,
-       {{0, 0, 0}, {10, 10, 0}, {10, 10, 0}, {0, 0, 0}}},
+      {"through two vertices", {-5, -5, 0}, {15, 15, 0}, 4, {{0, 0, 0}, {10, 10, 0}, {10, 10, 0}, {0, 0, 0}}},
       {"ending inside", {5, 5, 0}, {5, 20, 0}, 1, {{5, 10, 0}}},
       {"outside", {20, 0, 0}, {20, 10, 0}, 0, {}},
       {"above the plane", {-5, 5, 1}, {15, 5, 1}, 0, {}},
@@ -262,8 +255,7 @@ TEST(CrossingChains, RemoveDuplicatePoints) {
       {"three equal in a row", {p, p, {1.0005, 2, 2.9995}}, 3, 1, {p}},
       {"order kept", {p, q, p, r, q}, 5, 3, {p, q, r}},
       // 0.0016 is within 0.001 of the removed 0.0008, not of the survivor.
-      {"survivors compare", {{0, 0, 0}, {0.0008, 0, 0}, {0.0016, 0, 0}}, 3, 2,
-       {{0, 0, 0}, {0.0016, 0, 0}}},
+      {"survivors compare", {{0, 0, 0}, {0.0008, 0, 0}, {0.0016, 0, 0}}, 3, 2, {{0, 0, 0}, {0.0016, 0, 0}}},
       {"all distinct", {p, q, r}, 3, 3, {p, q, r}},
       {"empty", {}, 0, 0, {}},
   };

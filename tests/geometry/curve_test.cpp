@@ -23,12 +23,10 @@ class CurveTest : public ::testing::Test {
 };
 
 // The cubic Hermite curve at s: h00 p0 + h10 m0 + h01 p1 + h11 m1.
-Point3d Hermite(const Point3d& p0, const Point3d& m0, const Point3d& p1, const Point3d& m1,
-                double s) {
+Point3d Hermite(const Point3d& p0, const Point3d& m0, const Point3d& p1, const Point3d& m1, double s) {
   const double h00 = 2 * s * s * s - 3 * s * s + 1, h10 = s * s * s - 2 * s * s + s;
   const double h01 = -2 * s * s * s + 3 * s * s, h11 = s * s * s - s * s;
-  return {h00 * p0.x + h10 * m0.x + h01 * p1.x + h11 * m1.x,
-          h00 * p0.y + h10 * m0.y + h01 * p1.y + h11 * m1.y,
+  return {h00 * p0.x + h10 * m0.x + h01 * p1.x + h11 * m1.x, h00 * p0.y + h10 * m0.y + h01 * p1.y + h11 * m1.y,
           h00 * p0.z + h10 * m0.z + h01 * p1.z + h11 * m1.z};
 }
 
@@ -42,9 +40,8 @@ void ExpectPoint(const Point3d& got, const Point3d& want, int i, double eps = kE
 
 // Points of a sampled curve against the Hermite curve with the given
 // tangents; directions: the unit end directions, unit chords inside.
-void ExpectCurve(const Point3d* pts, const Point3d* dirs, int n, const Point3d& p0,
-                 const Point3d& m0, const Point3d& p1, const Point3d& m1, const Point3d& d0,
-                 const Point3d& d1) {
+void ExpectCurve(const Point3d* pts, const Point3d* dirs, int n, const Point3d& p0, const Point3d& m0,
+                 const Point3d& p1, const Point3d& m1, const Point3d& d0, const Point3d& d1) {
   for (int i = 0; i < n; ++i) ExpectPoint(pts[i], Hermite(p0, m0, p1, m1, double(i) / (n - 1)), i);
   ExpectPoint(dirs[0], d0, 0);
   ExpectPoint(dirs[n - 1], d1, n - 1);
@@ -84,8 +81,7 @@ TEST_F(CurveTest, SamplerEvaluatesEachCoordinate) {
   std::vector<Point3d> out(9);
   ASSERT_EQ(SampleHermiteCurve(c, out.data()), 0);
   for (int i = 0; i <= 8; ++i)
-    ExpectPoint(out[i], Hermite(c.startPoint, c.startTangent, c.endPoint, c.endTangent, i / 8.0),
-                i);
+    ExpectPoint(out[i], Hermite(c.startPoint, c.startTangent, c.endPoint, c.endTangent, i / 8.0), i);
   c.segments = -1;
   EXPECT_EQ(SampleHermiteCurve(c, out.data()), -1);
 }
@@ -170,11 +166,9 @@ TEST_F(CurveTest, CurveBetweenEndsCountFollowsViewLength) {
     const Point3d p1 = {0, 0, 0}, p2 = {c.length, 0, 0}, d = {1, 0, 0};
     std::vector<Point3d> pts(kCurveMaxPoints), dirs(kCurveMaxPoints);
     const Matrix4d m = ScaleAndShift(c.scale);
-    ASSERT_EQ(CurveBetweenEnds(p1, d, p1, p2, d, p2, c.first, c.chord, m, UnitMatrix, pts.data(),
-                               dirs.data()),
+    ASSERT_EQ(CurveBetweenEnds(p1, d, p1, p2, d, p2, c.first, c.chord, m, UnitMatrix, pts.data(), dirs.data()),
               c.count);
-    ExpectCurve(pts.data(), dirs.data(), c.count, p1, Scaled(d, c.length), p2, Scaled(d, c.length),
-                d, d);
+    ExpectCurve(pts.data(), dirs.data(), c.count, p1, Scaled(d, c.length), p2, Scaled(d, c.length), d, d);
   }
 }
 
@@ -182,8 +176,7 @@ TEST_F(CurveTest, CurveBetweenEndsEdgeCases) {
   const Point3d p1 = {0, 0, 0}, p2 = {50, 20, 0}, d = {1, 0, 0}, zero = {0, 0, 0};
   std::vector<Point3d> pts(kCurveMaxPoints), dirs(kCurveMaxPoints);
   auto run = [&](const Point3d& q2, const Point3d& d1, int first, double chord) {
-    return CurveBetweenEnds(p1, d1, p1, q2, d, q2, first, chord, UnitMatrix, UnitMatrix, pts.data(),
-                            dirs.data());
+    return CurveBetweenEnds(p1, d1, p1, q2, d, q2, first, chord, UnitMatrix, UnitMatrix, pts.data(), dirs.data());
   };
   EXPECT_EQ(run(p2, d, 0, 10), -1);
   EXPECT_EQ(run(p2, d, 10, 0), -1);

@@ -59,28 +59,13 @@ TEST(OutlinePiecesRect, PiecesOfEveryKind) {
       // When the two directions together point back along p0 -> p1 the
       // curve runs from p1 to p0 (p1 leaving along d1): the same ends then
       // bulge the other way.
-      {"curve leaning forward",
-       {-2.0, -3.0, 0.0},
-       {0.2, 1.0, 0.0},
-       {12.0, -3.0, 0.0},
-       {0.2, -1.0, 0.0},
-       5,
-       0.0,
-       0},
-      {"curve leaning back",
-       {-2.0, -3.0, 0.0},
-       {-0.2, 1.0, 0.0},
-       {12.0, -3.0, 0.0},
-       {-0.2, -1.0, 0.0},
-       5,
-       0.0,
-       -1},
+      {"curve leaning forward", {-2.0, -3.0, 0.0}, {0.2, 1.0, 0.0}, {12.0, -3.0, 0.0}, {0.2, -1.0, 0.0}, 5, 0.0, 0},
+      {"curve leaning back", {-2.0, -3.0, 0.0}, {-0.2, 1.0, 0.0}, {12.0, -3.0, 0.0}, {-0.2, -1.0, 0.0}, 5, 0.0, -1},
       {"fillet curve kind", {-5.0, 5.0, 0.0}, kX, {15.0, 5.0, 0.0}, kX, 6, 0.0, -1},
       {"unknown kind", {-5.0, 5.0, 0.0}, kX, {15.0, 5.0, 0.0}, kX, 0, 0.0, -1},
   };
   for (const PieceCase& c : cases) {
-    EXPECT_EQ(c.expected, OutlineHitsRect2D(kMin, kMax, c.p0, c.d0, c.p1, c.d1, c.kind, c.radius))
-        << c.name;
+    EXPECT_EQ(c.expected, OutlineHitsRect2D(kMin, kMax, c.p0, c.d0, c.p1, c.d1, c.kind, c.radius)) << c.name;
   }
 }
 
@@ -105,24 +90,8 @@ TEST(OutlinePiecesArcLine, MeetingPointsOnTheArc) {
        2,
        {-5.0, 0.0, 0.0},
        {5.0, 0.0, 0.0}},
-      {"just below the half",
-       origin,
-       0.0,
-       kPi,
-       {-10.0, -0.5, 0.0},
-       {10.0, -0.5, 0.0},
-       -1,
-       zero,
-       zero},
-      {"two on the half",
-       origin,
-       0.0,
-       kPi,
-       {-10.0, 3.0, 0.0},
-       {10.0, 3.0, 0.0},
-       2,
-       {-4.0, 3.0, 0.0},
-       {4.0, 3.0, 0.0}},
+      {"just below the half", origin, 0.0, kPi, {-10.0, -0.5, 0.0}, {10.0, -0.5, 0.0}, -1, zero, zero},
+      {"two on the half", origin, 0.0, kPi, {-10.0, 3.0, 0.0}, {10.0, 3.0, 0.0}, 2, {-4.0, 3.0, 0.0}, {4.0, 3.0, 0.0}},
       {"full circle unchanged",
        origin,
        0.0,
@@ -141,33 +110,9 @@ TEST(OutlinePiecesArcLine, MeetingPointsOnTheArc) {
        1,
        {4.0, 3.0, 0.0},
        {4.0, 3.0, 0.0}},
-      {"tangent on the arc",
-       origin,
-       0.0,
-       kPi,
-       {-10.0, 5.0, 0.0},
-       {10.0, 5.0, 0.0},
-       1,
-       {0.0, 5.0, 0.0},
-       zero},
-      {"tangent off the arc",
-       origin,
-       kPi,
-       k2Pi,
-       {-10.0, 5.0, 0.0},
-       {10.0, 5.0, 0.0},
-       -1,
-       zero,
-       zero},
-      {"tangent at the arc's end",
-       origin,
-       0.0,
-       kHalfPi,
-       {5.0, -10.0, 0.0},
-       {5.0, 10.0, 0.0},
-       1,
-       {5.0, 0.0, 0.0},
-       zero},
+      {"tangent on the arc", origin, 0.0, kPi, {-10.0, 5.0, 0.0}, {10.0, 5.0, 0.0}, 1, {0.0, 5.0, 0.0}, zero},
+      {"tangent off the arc", origin, kPi, k2Pi, {-10.0, 5.0, 0.0}, {10.0, 5.0, 0.0}, -1, zero, zero},
+      {"tangent at the arc's end", origin, 0.0, kHalfPi, {5.0, -10.0, 0.0}, {5.0, 10.0, 0.0}, 1, {5.0, 0.0, 0.0}, zero},
       {"missing the circle", origin, 0.0, kPi, {-10.0, 7.0, 0.0}, {10.0, 7.0, 0.0}, -1, zero, zero},
       {"line of one point", origin, 0.0, kPi, {1.0, 1.0, 0.0}, {1.0, 1.0, 0.0}, -1, zero, zero},
       {"centre elsewhere",
@@ -182,8 +127,7 @@ TEST(OutlinePiecesArcLine, MeetingPointsOnTheArc) {
   };
   for (const Case& c : cases) {
     Point3d p1{-9.0, -9.0, -9.0}, p2{-9.0, -9.0, -9.0};
-    EXPECT_EQ(c.expected, ArcLineIntersection(c.centre, 5.0, c.a0, c.a1, c.q, c.s, &p1, &p2))
-        << c.name;
+    EXPECT_EQ(c.expected, ArcLineIntersection(c.centre, 5.0, c.a0, c.a1, c.q, c.s, &p1, &p2)) << c.name;
     ExpectPointNear(c.p1, p1, 1e-6);
     // With one point p2 may hold the rejected one; the table gives it as
     // zero where it is not looked at.
@@ -210,8 +154,7 @@ TEST(OutlinePiecesPlane, ChordsOfAnArcAgainstAPlane) {
   EXPECT_NEAR(5.0, out[0].y, 1e-9);
 
   // A full circle about (3, 4, 7) meets the plane through its centre twice.
-  ASSERT_EQ(2,
-            TorusRingPlaneHits({3.0, 4.0, 7.0}, kX, {3.0, 4.0, 7.0}, kX, kZ, 10.0, 0.0, k2Pi, out));
+  ASSERT_EQ(2, TorusRingPlaneHits({3.0, 4.0, 7.0}, kX, {3.0, 4.0, 7.0}, kX, kZ, 10.0, 0.0, k2Pi, out));
 
   // An arc that cannot be drawn gives no points.
   EXPECT_EQ(0, TorusRingPlaneHits(origin, kX, origin, kX, kZ, 0.0, 0.0, kPi, out));

@@ -52,8 +52,7 @@ TEST(OutlineRowsSectionArc, RejectsNullAndParallelAxes) {
   };
   for (const Case& c : cases) {
     Point3d x = c.x, second = c.second, s = kSentinel, e = kSentinel;
-    EXPECT_EQ(-1, SectionArcEndPoints({1.0, 1.0, 1.0}, 2.0, &x, &second, 0.0, 1.0, &s, &e))
-        << c.x << " " << c.second;
+    EXPECT_EQ(-1, SectionArcEndPoints({1.0, 1.0, 1.0}, 2.0, &x, &second, 0.0, 1.0, &s, &e)) << c.x << " " << c.second;
     ExpectPointNear(kSentinel, s);
     ExpectPointNear(kSentinel, e);
   }
@@ -109,18 +108,16 @@ class OutlineRowsTest : public ::testing::Test {
     for (auto& row : edge_)
       for (Point3d& p : row) p = kSentinel;
   }
-  int Outline(const End& a, const End& b, double start, double end, int joint,
-              double bend_radius = 0.0, const Matrix4d& m = UnitMatrix,
-              const Matrix4d& m_inv = UnitMatrix, double chord = 10.0) {
+  int Outline(const End& a, const End& b, double start, double end, int joint, double bend_radius = 0.0,
+              const Matrix4d& m = UnitMatrix, const Matrix4d& m_inv = UnitMatrix, double chord = 10.0) {
     Fill();
-    return ConnectionOutlineInView(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, start, end, bend_radius,
-                                   joint, chord, DrawingTessellation, m, m_inv, side_, &side_a_, &side_b_, edge_,
-                                   &edge_a_, &edge_b_);
+    return ConnectionOutlineInView(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, start, end, bend_radius, joint, chord,
+                                   DrawingTessellation, m, m_inv, side_, &side_a_, &side_b_, edge_, &edge_a_, &edge_b_);
   }
   int WithPath(const End& a, const End& b, double start, double end, int joint) {
     Fill();
-    return ConnectionOutlineWithPath(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, start, end, 0.0, joint,
-                                     10.0, DrawingTessellation, UnitMatrix, UnitMatrix, side_, &side_a_, &side_b_, edge_,
+    return ConnectionOutlineWithPath(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, start, end, 0.0, joint, 10.0,
+                                     DrawingTessellation, UnitMatrix, UnitMatrix, side_, &side_a_, &side_b_, edge_,
                                      &edge_a_, &edge_b_, path_, &path_count_);
   }
   void ExpectStraightEdges(const End& a, const End& b, double start, double end) {
@@ -136,9 +133,7 @@ class OutlineRowsTest : public ::testing::Test {
     const Point3d y = Unit(Cross(e.d, e.u));
     return Add(e.p, Add(Mul(e.u, e.r * std::cos(t)), Mul(y, e.r * std::sin(t))));
   }
-  static void ExpectArcPoint(const End& e, double t, const Point3d& got) {
-    ExpectPointNear(ArcPoint(e, t), got, kTol);
-  }
+  static void ExpectArcPoint(const End& e, double t, const Point3d& got) { ExpectPointNear(ArcPoint(e, t), got, kTol); }
 };
 
 // A straight run along x, section axis +y: angle pi/2 points up (+z).
@@ -215,9 +210,9 @@ TEST_F(OutlineRowsTest, CornerJointReadsItsEndsBeforeTheWorkMeshIsRebuilt) {
   held[1] = a.u;
   held[2] = a.d;
   Fill();
-  ASSERT_EQ(0, ConnectionOutlineInView(held[0], held[1], held[2], a.r, b.p, b.u, b.d, b.r, 0.0, kPi,
-                                       0.0, 2, 10.0, DrawingTessellation, UnitMatrix, UnitMatrix, side_, &side_a_,
-                                       &side_b_, edge_, &edge_a_, &edge_b_));
+  ASSERT_EQ(0, ConnectionOutlineInView(held[0], held[1], held[2], a.r, b.p, b.u, b.d, b.r, 0.0, kPi, 0.0, 2, 10.0,
+                                       DrawingTessellation, UnitMatrix, UnitMatrix, side_, &side_a_, &side_b_, edge_,
+                                       &edge_a_, &edge_b_));
   ASSERT_EQ(3, edge_a_);
   ExpectPointNear({0.0, 2.0, 0.0}, edge_[0][0], kTol);
   ExpectPointNear({8.0, 2.0, 0.0}, edge_[0][1], kTol);
@@ -236,8 +231,7 @@ TEST_F(OutlineRowsTest, BendEdgesFollowTheInnerAndOuterArcs) {
     Matrix4d m = UnitMatrix, m_inv = UnitMatrix;
     if (view == nullptr) {
       // A tilted view: the rows are still given in world coordinates.
-      ASSERT_EQ(0, MakeViewTransform({0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 1.0, 30.0, 20.0, 10.0, 0, &m,
-                                     &m_inv));
+      ASSERT_EQ(0, MakeViewTransform({0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 1.0, 30.0, 20.0, 10.0, 0, &m, &m_inv));
     }
     ASSERT_EQ(0, Outline(kBend1, kBend2, 0.0, kPi, 4, 10.0, m, m_inv, 1.0));
     ASSERT_GE(edge_a_, 4);
@@ -303,13 +297,12 @@ TEST_F(OutlineRowsTest, BendOutlineRowsErrors) {
   Point3d row_a[kOutlineRowLength], row_b[kOutlineRowLength];
   int na = -99, nb = -99;
   // A null reference axis: no arc points.
-  EXPECT_EQ(-1, BendOutlineRows(kBend1.p, {0.0, 0.0, 0.0}, kBend1.d, 2.0, kBend2.p, kBend2.u,
-                                kBend2.d, 2.0, 0.0, 0.0, kPi, 10.0, DrawingTessellation, UnitMatrix, UnitMatrix, row_a,
-                                &na, row_b, &nb));
+  EXPECT_EQ(-1, BendOutlineRows(kBend1.p, {0.0, 0.0, 0.0}, kBend1.d, 2.0, kBend2.p, kBend2.u, kBend2.d, 2.0, 0.0, 0.0,
+                                kPi, 10.0, DrawingTessellation, UnitMatrix, UnitMatrix, row_a, &na, row_b, &nb));
   // Equal directions: no bend.
-  EXPECT_EQ(-1, BendOutlineRows(kStraight1.p, kStraight1.u, kStraight1.d, 2.0, {20.0, 5.0, 0.0},
-                                kStraight2.u, kStraight2.d, 2.0, 0.0, 0.0, kPi, 10.0, DrawingTessellation, UnitMatrix,
-                                UnitMatrix, row_a, &na, row_b, &nb));
+  EXPECT_EQ(-1, BendOutlineRows(kStraight1.p, kStraight1.u, kStraight1.d, 2.0, {20.0, 5.0, 0.0}, kStraight2.u,
+                                kStraight2.d, 2.0, 0.0, 0.0, kPi, 10.0, DrawingTessellation, UnitMatrix, UnitMatrix,
+                                row_a, &na, row_b, &nb));
   EXPECT_EQ(-99, na);
   EXPECT_EQ(-99, nb);
 }

@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry_test_support.h"
-
 #include <cmath>
 #include <ostream>
+
+#include "geometry_test_support.h"
 
 namespace {
 
 using namespace geomtest;
-
 
 // A unit direction at `deg` degrees (full-precision pi: an outside reference).
 Point3d Dir(double deg) {
@@ -19,13 +18,10 @@ Point3d Dir(double deg) {
   return {std::cos(a), std::sin(a), 0.0};
 }
 
-Point3d Along(const Point3d& p, const Point3d& d, double t) {
-  return {p.x + d.x * t, p.y + d.y * t, 0.0};
-}
+Point3d Along(const Point3d& p, const Point3d& d, double t) { return {p.x + d.x * t, p.y + d.y * t, 0.0}; }
 
 // Intersection of two lines by Cramer's rule, as an outside check.
-Point3d CramerIntersection(const Point3d& a0, const Point3d& a1, const Point3d& b0,
-                           const Point3d& b1) {
+Point3d CramerIntersection(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1) {
   const double dxa = a1.x - a0.x, dya = a1.y - a0.y, dxb = b1.x - b0.x, dyb = b1.y - b0.y;
   const double det = dxa * -dyb - dya * -dxb;
   const double t = ((b0.x - a0.x) * -dyb - (b0.y - a0.y) * -dxb) / det;
@@ -38,9 +34,14 @@ TEST(Plane2dAngles, NormalizeByWholeTurns) {
   struct Case {
     double in, expected;
   } const rad[] = {
-      {-0.5, 5.783185308},       {6.283185308, 0.0},          {6.2831853, 6.2831853},
-      {0.0, 0.0},                {7.0, 7.0 - 6.283185308},    {-7.0, 2 * 6.283185308 - 7.0},
-      {-6.283185308, 0.0},       {13.0, 13.0 - 2 * 6.283185308},
+      {-0.5, 5.783185308},
+      {6.283185308, 0.0},
+      {6.2831853, 6.2831853},
+      {0.0, 0.0},
+      {7.0, 7.0 - 6.283185308},
+      {-7.0, 2 * 6.283185308 - 7.0},
+      {-6.283185308, 0.0},
+      {13.0, 13.0 - 2 * 6.283185308},
       {-1e-17, 0.0},  // would round to a whole turn
   };
   for (const Case& c : rad) {
@@ -48,8 +49,7 @@ TEST(Plane2dAngles, NormalizeByWholeTurns) {
     EXPECT_NEAR(c.expected, r, kEps) << c.in;
     EXPECT_LT(r, 6.283185308) << c.in;
   }
-  const Case deg[] = {{-90, 270},      {720, 0},    {370, 10},  {-360, 0},
-                      {359.5, 359.5}, {-725, 355}, {-1e-15, 0}};
+  const Case deg[] = {{-90, 270}, {720, 0}, {370, 10}, {-360, 0}, {359.5, 359.5}, {-725, 355}, {-1e-15, 0}};
   for (const Case& c : deg) {
     const double r = NormalizeAngleDeg(c.in);
     EXPECT_NEAR(c.expected, r, kEps) << c.in;
@@ -95,11 +95,9 @@ TEST(Plane2dAngles, DirectionAngles) {
     Point3d v;
     double expected;
   } const cases[] = {
-      {{1, 0, 0}, 0.0},          {{0, 2, 0}, M_PI / 2}, {{-1, 0, 0}, M_PI},
-      {{0, -3, 0}, -M_PI / 2},   {{1, 1, 9}, M_PI / 4},
-      {{0.0005, -0.0009, 0}, 0.0},  // too short to have a direction
-      {{0.001, 0.001, 0}, 0.0},     {{0.0011, 0, 0}, 0.0},
-      {{0, 0.0011, 0}, M_PI / 2},
+      {{1, 0, 0}, 0.0},         {{0, 2, 0}, M_PI / 2}, {{-1, 0, 0}, M_PI},
+      {{0, -3, 0}, -M_PI / 2},  {{1, 1, 9}, M_PI / 4}, {{0.0005, -0.0009, 0}, 0.0},  // too short to have a direction
+      {{0.001, 0.001, 0}, 0.0}, {{0.0011, 0, 0}, 0.0}, {{0, 0.0011, 0}, M_PI / 2},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.expected, VectorAngle2D(c.v), kEps) << c.v;
   // From b towards a.
@@ -111,8 +109,8 @@ TEST(Plane2dAngles, AngleDifferenceCCW) {
   struct Case {
     double a, b, expected;
   } const cases[] = {
-      {1, 1, 6.283185308}, {6, 1, 1.283185308}, {1, 6, 5}, {-1e-17, 0, 6.283185308},
-      {0, 6.283185308, 6.283185308}, {-1, 1, 2}, {3, -3, 6.283185308 - 6},
+      {1, 1, 6.283185308}, {6, 1, 1.283185308},      {1, 6, 5}, {-1e-17, 0, 6.283185308}, {0, 6.283185308, 6.283185308},
+      {-1, 1, 2},          {3, -3, 6.283185308 - 6},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(c.expected, AngleDifferenceCCW(c.a, c.b), kEps) << c.a << " " << c.b;
@@ -124,16 +122,23 @@ TEST(Plane2dAngles, AngleInRange) {
     double start, end, x;
     int expected;
   } const cases[] = {
-      {1.0, 1.0005, 4.0, 0},   // start and end together: a full circle
-      {0, 1, 1.0009, 0},       {0, 1, 1.0011, -1},     {0, 1, 0.5, 0},
-      {0, 1, 2, -1},           {5, 1, 0.2, 0},         {5, 1, 6, 0},
-      {5, 1, 3, -1},           {1, 2, 0.9991, 0},      {1, 2, 0.998, -1},
-      {-1, 1, 0, 0},           {1, 2, 1 + 6.283185308, 0},
-      {4, 2, 3, -1},           {2, 4, -3, 0},
+      {1.0, 1.0005, 4.0, 0},  // start and end together: a full circle
+      {0, 1, 1.0009, 0},
+      {0, 1, 1.0011, -1},
+      {0, 1, 0.5, 0},
+      {0, 1, 2, -1},
+      {5, 1, 0.2, 0},
+      {5, 1, 6, 0},
+      {5, 1, 3, -1},
+      {1, 2, 0.9991, 0},
+      {1, 2, 0.998, -1},
+      {-1, 1, 0, 0},
+      {1, 2, 1 + 6.283185308, 0},
+      {4, 2, 3, -1},
+      {2, 4, -3, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.expected, AngleInRange(c.start, c.end, c.x))
-        << c.start << " " << c.end << " " << c.x;
+    EXPECT_EQ(c.expected, AngleInRange(c.start, c.end, c.x)) << c.start << " " << c.end << " " << c.x;
   }
 }
 
@@ -193,8 +198,7 @@ TEST(Plane2dLines, FootOfThePerpendicular) {
       {{2, 3, 0}, {2.0005, 3.0005, 0}, {10, 10, 0}, 0, {2, 3, 0}},  // the line is a point
       {{0, 1, 0}, {10, 1.0005, 0}, {4, 8, 0}, 1, {4, 1, 0}},        // horizontal
       {{2, 0, 0}, {2.0009, 10, 0}, {-5, 4, 0}, 2, {2, 4, 0}},       // vertical
-      {{0, 0, 0}, {10, 10, 0}, {0, 2, 0}, 3, {1, 1, 0}},
-      {{1, 1, 0}, {3, 2, 0}, {0, 6, 0}, 3, {2.2, 1.6, 0}},
+      {{0, 0, 0}, {10, 10, 0}, {0, 2, 0}, 3, {1, 1, 0}},           {{1, 1, 0}, {3, 2, 0}, {0, 6, 0}, 3, {2.2, 1.6, 0}},
       {{0, 0, 0}, {1, -3, 0}, {-3, -1, 0}, 3, {0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -243,9 +247,9 @@ TEST(Plane2dLines, PointOnSegment) {
     Point3d q;
     int expected;
   } const cases[] = {
-      {{5, 0, 0}, 0},         {{5, 0.0009, 0}, 0},   {{5, 0.002, 0}, -1},
-      {{0, 0, 0}, 0},         {{10.0009, 0.0009, 0}, 0},  // at an end, within 0.001
-      {{10.01, 0, 0}, -1},    {{-0.01, 0, 0}, -1},   {{5, 0, 99}, 0},
+      {{5, 0, 0}, 0},      {{5, 0.0009, 0}, 0},       {{5, 0.002, 0}, -1},
+      {{0, 0, 0}, 0},      {{10.0009, 0.0009, 0}, 0},  // at an end, within 0.001
+      {{10.01, 0, 0}, -1}, {{-0.01, 0, 0}, -1},       {{5, 0, 99}, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, PointOnSegment2D(a, b, c.q)) << c.q;
   // Sloped segment: the midpoint and a point just off it.
@@ -268,8 +272,7 @@ TEST(Plane2dLines, LinesNotParallel) {
       {{0.0005, 0, 0}, {0, 0, 0}, {0, 1, 0}, -1}, {{1, 0, 0}, {3, 3, 0}, {3.001, 3, 0}, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.expected, LinesNotParallel2D(o, c.a1, c.b0, c.b1, ParallelAngleTolerance))
-        << c.a1 << " " << c.b1;
+    EXPECT_EQ(c.expected, LinesNotParallel2D(o, c.a1, c.b0, c.b1, ParallelAngleTolerance)) << c.a1 << " " << c.b1;
   }
   EXPECT_EQ(0, LinesNotParallel2D(o, {1, 0, 0}, o, Dir(5), 0.1));
 }
@@ -345,8 +348,7 @@ TEST(Plane2dIntersect, BoundedVariants) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.b0 << " " << c.b1);
     Point3d out = {7, 7, 7};
-    EXPECT_EQ(c.on_segments,
-              LineLineIntersectOnSegments(c.a0, c.a1, c.b0, c.b1, ParallelAngleTolerance, &out));
+    EXPECT_EQ(c.on_segments, LineLineIntersectOnSegments(c.a0, c.a1, c.b0, c.b1, ParallelAngleTolerance, &out));
     ExpectPointNear(c.on_segments == 0 ? c.hit : Point3d{0, 0, 0}, out);
     out = {7, 7, 7};
     EXPECT_EQ(c.in_boxes, SegmentSegmentIntersect2D(c.a0, c.a1, c.b0, c.b1, &out));
@@ -363,8 +365,7 @@ TEST(Plane2dIntersect, ByKindOfLine) {
   } const cases[] = {
       {"collinear overlapping", {0, 0, 0}, {10, 0, 0}, {5, 0, 0}, {20, 0, 0}, -6, {}},
       {"collinear apart", {0, 0, 0}, {10, 0, 0}, {11, 0, 0}, {20, 0, 0}, -5, {}},
-      {"collinear touching within 0.001", {0, 0, 0}, {10, 0, 0}, {10.0009, 0, 0}, {20, 0, 0},
-       -6, {}},
+      {"collinear touching within 0.001", {0, 0, 0}, {10, 0, 0}, {10.0009, 0, 0}, {20, 0, 0}, -6, {}},
       {"collinear inside", {0, 0, 0}, {10, 0, 0}, {8, 0, 0}, {3, 0, 0}, -6, {}},
       {"collinear containing", {3, 0, 0}, {8, 0, 0}, {10, 0, 0}, {0, 0, 0}, -6, {}},
       {"horizontal parallel", {0, 0, 0}, {10, 0, 0}, {0, 0.002, 0}, {10, 0.002, 0}, -5, {}},
@@ -451,11 +452,10 @@ TEST(Plane2dTangents, TangentPointsFromAnOutsidePoint) {
     double r;
     Point3d p;
   } const cases[] = {
-      {{0, 0, 0}, 1, {2, 0, 0}},    {{1, 2, 9}, 1.5, {-4, 3, 9}},
-      {{0, 0, 0}, 1, {0, 5, 0}},    // straight above: solved for x first
-      {{3, 3, 0}, 2, {3, -1, 0}},   // straight below
-      {{0, 0, 0}, 1, {0.0005, -3, 0}},
-      {{-2, 1, 0}, 0.5, {10, 20, 0}},
+      {{0, 0, 0}, 1, {2, 0, 0}},       {{1, 2, 9}, 1.5, {-4, 3, 9}},
+      {{0, 0, 0}, 1, {0, 5, 0}},   // straight above: solved for x first
+      {{3, 3, 0}, 2, {3, -1, 0}},  // straight below
+      {{0, 0, 0}, 1, {0.0005, -3, 0}}, {{-2, 1, 0}, 0.5, {10, 20, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.centre << " r " << c.r << " " << c.p);
@@ -464,8 +464,7 @@ TEST(Plane2dTangents, TangentPointsFromAnOutsidePoint) {
     for (const Point3d& t : {t1, t2}) {
       // On the circle, and the radius is perpendicular to the tangent.
       EXPECT_NEAR(c.r, std::hypot(t.x - c.centre.x, t.y - c.centre.y), 1e-9);
-      EXPECT_NEAR(0.0, (t.x - c.centre.x) * (t.x - c.p.x) + (t.y - c.centre.y) * (t.y - c.p.y),
-                  1e-9);
+      EXPECT_NEAR(0.0, (t.x - c.centre.x) * (t.x - c.p.x) + (t.y - c.centre.y) * (t.y - c.p.y), 1e-9);
       EXPECT_EQ(0.0, t.z);
     }
     if (std::fabs(c.p.x - c.centre.x) > 0.001) {

@@ -31,13 +31,10 @@ Matrix4d TiltedView(double degrees) {
 // ---- Circles ---------------------------------------------------------------
 
 TEST(ProjectedCircleCircle, PointSizedCircleIsItsCentre) {
-  EXPECT_EQ(0, ClassifyCircleInRect2D(kLow, kHigh, UnitMatrix, kX, kY, {-0.0005, 50.0, 0.0}, 0.0005,
-                                      0.0005));
-  EXPECT_EQ(-1,
-            ClassifyCircleInRect2D(kLow, kHigh, UnitMatrix, kX, kY, {-0.002, 50.0, 0.0}, 0.0, 5.0));
+  EXPECT_EQ(0, ClassifyCircleInRect2D(kLow, kHigh, UnitMatrix, kX, kY, {-0.0005, 50.0, 0.0}, 0.0005, 0.0005));
+  EXPECT_EQ(-1, ClassifyCircleInRect2D(kLow, kHigh, UnitMatrix, kX, kY, {-0.002, 50.0, 0.0}, 0.0, 5.0));
   // Even in a rectangle without area, a point is tested as a point.
-  EXPECT_EQ(0, ClassifyCircleInRect2D({3.0, 3.0, 0.0}, {3.0, 3.0, 0.0}, UnitMatrix, kX, kY,
-                                      {3.0, 3.0, 0.0}, 0.0, 0.0));
+  EXPECT_EQ(0, ClassifyCircleInRect2D({3.0, 3.0, 0.0}, {3.0, 3.0, 0.0}, UnitMatrix, kX, kY, {3.0, 3.0, 0.0}, 0.0, 0.0));
 }
 
 TEST(ProjectedCircleCircle, FaceOnTiltedAndEdgeOnCircles) {
@@ -66,11 +63,10 @@ TEST(ProjectedCircleCircle, FaceOnTiltedAndEdgeOnCircles) {
       {"edge-on outside", UnitMatrix, kX, kZ, {50.0, 100.5, 0.0}, 5.0, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.expected, ClassifyCircleInRect2D(kLow, kHigh, c.m, c.u, c.v, c.centre, c.r, c.r))
-        << c.name;
+    EXPECT_EQ(c.expected, ClassifyCircleInRect2D(kLow, kHigh, c.m, c.u, c.v, c.centre, c.r, c.r)) << c.name;
     // The corners may come in any order.
-    EXPECT_EQ(c.expected, ClassifyCircleInRect2D({100.0, 0.0, 0.0}, {0.0, 100.0, 0.0}, c.m, c.u,
-                                                 c.v, c.centre, c.r, c.r))
+    EXPECT_EQ(c.expected,
+              ClassifyCircleInRect2D({100.0, 0.0, 0.0}, {0.0, 100.0, 0.0}, c.m, c.u, c.v, c.centre, c.r, c.r))
         << c.name;
   }
 }
@@ -97,10 +93,8 @@ TEST(ProjectedCircleCircle, FaceOnTestDoesNotDependOnTheZoom) {
 
 TEST(ProjectedCircleCircle, RectangleWithoutAreaIsDegenerate) {
   const Point3d corner{50.0, 50.0, 0.0};
-  EXPECT_EQ(-2, ClassifyCircleInRect2D(corner, corner, TiltedView(45.0), kX, kY, {50.0, 50.0, 0.0},
-                                       5.0, 5.0));
-  EXPECT_EQ(
-      -2, ClassifyCircleInRect2D(corner, corner, UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0));
+  EXPECT_EQ(-2, ClassifyCircleInRect2D(corner, corner, TiltedView(45.0), kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0));
+  EXPECT_EQ(-2, ClassifyCircleInRect2D(corner, corner, UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0));
 }
 
 // ---- Arcs ------------------------------------------------------------------
@@ -120,16 +114,13 @@ TEST(ProjectedCircleArc, HalvesAgainstABandThatHoldsTheUpperHalf) {
     EXPECT_EQ(1, ClassifyArcInRect2D(low, high, *m, kX, kY, c, 10.0, 10.0, 0.0, kPi, 0.0));
     // Equal angles: the whole circle.
     EXPECT_EQ(1, ClassifyArcInRect2D(low, high, *m, kX, kY, c, 10.0, 10.0, 0.0, 1.0, 1.0));
-    EXPECT_EQ(
-        -1, ClassifyArcInRect2D({0.0, 70.0, 0.0}, high, *m, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
+    EXPECT_EQ(-1, ClassifyArcInRect2D({0.0, 70.0, 0.0}, high, *m, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
   }
 }
 
 TEST(ProjectedCircleArc, SmallRadiusIsOutside) {
-  EXPECT_EQ(-1, ClassifyArcInRect2D(kLow, kHigh, UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 0.0005,
-                                    10.0, 0.0, 0.0, kPi));
-  EXPECT_EQ(-1, ClassifyArcInRect2D(kLow, kHigh, UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 10.0, 0.001,
-                                    0.0, 0.0, kPi));
+  EXPECT_EQ(-1, ClassifyArcInRect2D(kLow, kHigh, UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 0.0005, 10.0, 0.0, 0.0, kPi));
+  EXPECT_EQ(-1, ClassifyArcInRect2D(kLow, kHigh, UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 10.0, 0.001, 0.0, 0.0, kPi));
 }
 
 TEST(ProjectedCircleArc, FaceOnArcFollowsTheViewsTurnAndMirror) {
@@ -139,18 +130,14 @@ TEST(ProjectedCircleArc, FaceOnArcFollowsTheViewsTurnAndMirror) {
   Matrix4d turn;
   MatrixRotateZ(-kHalfPi, &turn);
   const Point3d left_low{-15.0, -15.0, 0.0}, left_high{1.0, 15.0, 0.0};
-  EXPECT_EQ(0,
-            ClassifyArcInRect2D(left_low, left_high, turn, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
-  EXPECT_EQ(1, ClassifyArcInRect2D(left_low, left_high, UnitMatrix, kX, kY, c, 10.0, 10.0, 0.0, 0.0,
-                                   kPi));
+  EXPECT_EQ(0, ClassifyArcInRect2D(left_low, left_high, turn, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
+  EXPECT_EQ(1, ClassifyArcInRect2D(left_low, left_high, UnitMatrix, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
   // Mirrored in y it occupies y -10..0.
   Matrix4d mirror;
   MatrixScaleXYZ({1.0, -1.0, 1.0}, &mirror);
   const Point3d low_low{-15.0, -15.0, 0.0}, low_high{15.0, 1.0, 0.0};
-  EXPECT_EQ(0,
-            ClassifyArcInRect2D(low_low, low_high, mirror, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
-  EXPECT_EQ(
-      1, ClassifyArcInRect2D(low_low, low_high, UnitMatrix, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
+  EXPECT_EQ(0, ClassifyArcInRect2D(low_low, low_high, mirror, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
+  EXPECT_EQ(1, ClassifyArcInRect2D(low_low, low_high, UnitMatrix, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
 }
 
 TEST(ProjectedCircleArc, RiseOfASpiralShowsFromTheSide) {
@@ -158,10 +145,8 @@ TEST(ProjectedCircleArc, RiseOfASpiralShowsFromTheSide) {
   // origin climbing along z.
   const Matrix4d side = TiltedView(90.0);
   const Point3d low{-20.0, -20.0, 0.0}, high{20.0, 20.0, 0.0};
-  EXPECT_EQ(0, ClassifyArcInRect2D(low, high, side, kX, kY, {0.0, 0.0, 0.0}, 10.0, 10.0, 5.0, 0.0,
-                                   4.0 * kPi));
-  EXPECT_EQ(1, ClassifyArcInRect2D(low, high, side, kX, kY, {0.0, 0.0, 0.0}, 10.0, 10.0, 100.0, 0.0,
-                                   4.0 * kPi));
+  EXPECT_EQ(0, ClassifyArcInRect2D(low, high, side, kX, kY, {0.0, 0.0, 0.0}, 10.0, 10.0, 5.0, 0.0, 4.0 * kPi));
+  EXPECT_EQ(1, ClassifyArcInRect2D(low, high, side, kX, kY, {0.0, 0.0, 0.0}, 10.0, 10.0, 100.0, 0.0, 4.0 * kPi));
 }
 
 TEST(ProjectedCircleArc, ShortArcIsOneChord) {
@@ -171,21 +156,17 @@ TEST(ProjectedCircleArc, ShortArcIsOneChord) {
   Matrix4d tilt;
   MatrixRotateY(0.5, &tilt);  // not face-on; keeps y and shrinks x
   const double s = std::cos(0.5);
-  EXPECT_EQ(0, ClassifyArcInRect2D(low, {9.995 * s, 1.0, 0.0}, tilt, kX, kY, {0.0, 0.0, 0.0}, 10.0,
-                                   10.0, 0.0, -0.05, 0.05));
-  EXPECT_EQ(1, ClassifyArcInRect2D(low, high, UnitMatrix, kX, kY, {0.0, 0.0, 0.0}, 10.0, 10.0, 0.0,
-                                   -0.05, 0.05));
+  EXPECT_EQ(
+      0, ClassifyArcInRect2D(low, {9.995 * s, 1.0, 0.0}, tilt, kX, kY, {0.0, 0.0, 0.0}, 10.0, 10.0, 0.0, -0.05, 0.05));
+  EXPECT_EQ(1, ClassifyArcInRect2D(low, high, UnitMatrix, kX, kY, {0.0, 0.0, 0.0}, 10.0, 10.0, 0.0, -0.05, 0.05));
 }
 
 TEST(ProjectedCircleArc, NonFiniteAnglesAndDegenerateRectangles) {
   const Matrix4d tilt = TiltedView(45.0);
-  EXPECT_EQ(-1, ClassifyArcInRect2D(kLow, kHigh, tilt, kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0, 0.0,
-                                    0.0, std::nan("")));
+  EXPECT_EQ(-1, ClassifyArcInRect2D(kLow, kHigh, tilt, kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0, 0.0, 0.0, std::nan("")));
   const Point3d corner{50.0, 50.0, 0.0};
-  EXPECT_EQ(-2, ClassifyArcInRect2D(corner, corner, tilt, kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0, 0.0,
-                                    0.0, kPi));
-  EXPECT_EQ(-2, ClassifyArcInRect2D(corner, corner, UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0,
-                                    0.0, 0.0, kPi));
+  EXPECT_EQ(-2, ClassifyArcInRect2D(corner, corner, tilt, kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0, 0.0, 0.0, kPi));
+  EXPECT_EQ(-2, ClassifyArcInRect2D(corner, corner, UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0, 0.0, 0.0, kPi));
 }
 
 // ---- Arcs against a box ------------------------------------------------------
@@ -196,12 +177,11 @@ struct Ranges {
   double ends[kMaxArcBoxRanges];
 };
 
-Ranges Clip(const Point3d& c, double r, double start, double end, const Point3d& u,
-            const Point3d& v, const Point3d& a, const Point3d& b) {
+Ranges Clip(const Point3d& c, double r, double start, double end, const Point3d& u, const Point3d& v, const Point3d& a,
+            const Point3d& b) {
   Ranges out;
   for (int i = 0; i < kMaxArcBoxRanges; ++i) out.starts[i] = out.ends[i] = -99.0;
-  out.count =
-      ClipArcToBox(c, r, start, end, u, v, UnitMatrix, UnitMatrix, a, b, out.starts, out.ends);
+  out.count = ClipArcToBox(c, r, start, end, u, v, UnitMatrix, UnitMatrix, a, b, out.starts, out.ends);
   return out;
 }
 
@@ -219,9 +199,7 @@ TEST(ProjectedCircleClip, HorizontalCircleAndTheBoxHeight) {
   EXPECT_EQ(0, Clip({0.0, 0.0, 150.0}, 10.0, 0.0, k2Pi, kX, kY, a, b).count);
   EXPECT_EQ(0, Clip({0.0, 0.0, -0.5}, 10.0, 0.0, k2Pi, kX, kY, a, b).count);
   // A box flat in z does not limit z.
-  EXPECT_EQ(1, Clip({0.0, 0.0, 150.0}, 10.0, 0.0, k2Pi, kX, kY, {-100.0, -100.0, 0.0},
-                    {100.0, 100.0, 0.0})
-                   .count);
+  EXPECT_EQ(1, Clip({0.0, 0.0, 150.0}, 10.0, 0.0, k2Pi, kX, kY, {-100.0, -100.0, 0.0}, {100.0, 100.0, 0.0}).count);
 }
 
 TEST(ProjectedCircleClip, SlabsCutTheCircle) {
@@ -235,14 +213,7 @@ TEST(ProjectedCircleClip, SlabsCutTheCircle) {
   };
   const Case cases[] = {
       // x <= 5: cos t <= 0.5.
-      {"x below 5",
-       {-100.0, -100.0, -1.0},
-       {5.0, 100.0, 1.0},
-       0.0,
-       k2Pi,
-       1,
-       {third, 0.0},
-       {5.0 * third, 0.0}},
+      {"x below 5", {-100.0, -100.0, -1.0}, {5.0, 100.0, 1.0}, 0.0, k2Pi, 1, {third, 0.0}, {5.0 * third, 0.0}},
       // -5 <= x <= 5: two pieces, about the top and about the bottom.
       {"x within 5",
        {-5.0, -100.0, -1.0},
@@ -262,14 +233,7 @@ TEST(ProjectedCircleClip, SlabsCutTheCircle) {
        {5.0 * kPi / 6.0, 0.0},
        {5.0 * third, 0.0}},
       // A quarter arc cut by x <= 5.
-      {"quarter arc",
-       {-100.0, -100.0, -1.0},
-       {5.0, 100.0, 1.0},
-       0.0,
-       kHalfPi,
-       1,
-       {third, 0.0},
-       {kHalfPi, 0.0}},
+      {"quarter arc", {-100.0, -100.0, -1.0}, {5.0, 100.0, 1.0}, 0.0, kHalfPi, 1, {third, 0.0}, {kHalfPi, 0.0}},
       // The square inside the circle does not reach it.
       {"inner square", {-5.0, -5.0, -1.0}, {5.0, 5.0, 1.0}, 0.0, k2Pi, 0, {0.0, 0.0}, {0.0, 0.0}},
   };
@@ -285,15 +249,10 @@ TEST(ProjectedCircleClip, SlabsCutTheCircle) {
 
 TEST(ProjectedCircleClip, UprightCircleInsideOrBesideTheSlabItStandsIn) {
   // The circle in the plane x = 3 (axes y and z).
-  EXPECT_EQ(
-      1, Clip({3.0, 0.0, 0.0}, 10.0, 0.0, k2Pi, kY, kZ, {0.0, -100.0, -100.0}, {10.0, 100.0, 100.0})
-             .count);
-  EXPECT_EQ(
-      0, Clip({3.0, 0.0, 0.0}, 10.0, 0.0, k2Pi, kY, kZ, {5.0, -100.0, -100.0}, {10.0, 100.0, 100.0})
-             .count);
+  EXPECT_EQ(1, Clip({3.0, 0.0, 0.0}, 10.0, 0.0, k2Pi, kY, kZ, {0.0, -100.0, -100.0}, {10.0, 100.0, 100.0}).count);
+  EXPECT_EQ(0, Clip({3.0, 0.0, 0.0}, 10.0, 0.0, k2Pi, kY, kZ, {5.0, -100.0, -100.0}, {10.0, 100.0, 100.0}).count);
   // Cut by the floor z >= 0: the upper half.
-  const Ranges upper =
-      Clip({3.0, 0.0, 0.0}, 10.0, 0.0, k2Pi, kY, kZ, {0.0, -100.0, 0.0}, {10.0, 100.0, 100.0});
+  const Ranges upper = Clip({3.0, 0.0, 0.0}, 10.0, 0.0, k2Pi, kY, kZ, {0.0, -100.0, 0.0}, {10.0, 100.0, 100.0});
   ASSERT_EQ(1, upper.count);
   EXPECT_NEAR(0.0, Reduced(upper.starts[0]), 1e-6);
   EXPECT_NEAR(kPi, Reduced(upper.ends[0]), 1e-6);

@@ -34,9 +34,7 @@ const Frame kFrames[] = {
 
 Point3d AxisX(const Frame& f) { return Unit(f.direction); }
 Point3d AxisY(const Frame& f) { return Cross(f.reference, AxisX(f)); }
-Point3d InFrame(const Frame& f, double u, double v) {
-  return Add(f.centre, Add(Mul(AxisX(f), u), Mul(AxisY(f), v)));
-}
+Point3d InFrame(const Frame& f, double u, double v) { return Add(f.centre, Add(Mul(AxisX(f), u), Mul(AxisY(f), v))); }
 
 TEST(SectionFrameTest, RectCornersFromTheExample) {
   Point3d out[4];

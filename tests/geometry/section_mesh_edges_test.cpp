@@ -56,13 +56,13 @@ Box8 StraightBox(double x0, double x1, double w, double h) {
 }
 
 int Section(const Point3d& point, const Point3d& normal, const Box8& b, Point3d* out) {
-  return Srectangle8PlaneSection(point, normal, b.p0, b.u0, b.v0, b.w0, b.h0, b.p1, b.u1, b.v1,
-                                 b.w1, b.h1, b.radii, b.types, b.dirs, out);
+  return Srectangle8PlaneSection(point, normal, b.p0, b.u0, b.v0, b.w0, b.h0, b.p1, b.u1, b.v1, b.w1, b.h1, b.radii,
+                                 b.types, b.dirs, out);
 }
 
 int SegmentTest(const Point3d& s0, const Point3d& s1, const Box8& b) {
-  return SegmentVsSrectangle8Box(s0, s1, b.p0, b.u0, b.v0, b.w0, b.h0, b.p1, b.u1, b.v1, b.w1, b.h1,
-                                 b.radii, b.types, b.dirs);
+  return SegmentVsSrectangle8Box(s0, s1, b.p0, b.u0, b.v0, b.w0, b.h0, b.p1, b.u1, b.v1, b.w1, b.h1, b.radii, b.types,
+                                 b.dirs);
 }
 
 // The first body: a tube of circular section (full circle, no fan).
@@ -104,8 +104,8 @@ TEST_F(SectionMeshEdgesTest, CornerLinesJoinTheCornersInOrder) {
   b.h1 = 30;
   std::vector<Point3d> lines(kSrectangle8Lines * kSrectangle8LinePoints);
   int counts[4] = {-9, -9, -9, -9};
-  ASSERT_EQ(Srectangle8CornerLines(b.p0, b.u0, b.v0, b.w0, b.h0, b.p1, b.u1, b.v1, b.w1, b.h1,
-                                   b.radii, b.types, b.dirs, lines.data(), counts),
+  ASSERT_EQ(Srectangle8CornerLines(b.p0, b.u0, b.v0, b.w0, b.h0, b.p1, b.u1, b.v1, b.w1, b.h1, b.radii, b.types, b.dirs,
+                                   lines.data(), counts),
             0);
   // (+w/2, -h/2), (+w/2, +h/2), (-w/2, +h/2), (-w/2, -h/2): width along y,
   // height along z.
@@ -135,8 +135,8 @@ TEST_F(SectionMeshEdgesTest, CornerLinesFollowTheirOwnJoints) {
   b.dirs[7] = {1, 0, 0};
   std::vector<Point3d> lines(kSrectangle8Lines * kSrectangle8LinePoints);
   int counts[4];
-  ASSERT_EQ(Srectangle8CornerLines(b.p0, b.u0, b.v0, b.w0, b.h0, b.p1, b.u1, b.v1, b.w1, b.h1,
-                                   b.radii, b.types, b.dirs, lines.data(), counts),
+  ASSERT_EQ(Srectangle8CornerLines(b.p0, b.u0, b.v0, b.w0, b.h0, b.p1, b.u1, b.v1, b.w1, b.h1, b.radii, b.types, b.dirs,
+                                   lines.data(), counts),
             0);
   EXPECT_EQ(counts[0], 3);
   EXPECT_EQ(counts[1], 3);
@@ -231,18 +231,15 @@ TEST_F(SectionMeshEdgesTest, LineMeetsTheFacesItCrosses) {
   } const cases[] = {
       {"across the width", {0, -50, 3}, {0, 1, 0}, {{0, -10, 3}, {0, 10, 3}}},
       {"across the height", {40, 2, -30}, {0, 0, 1}, {{40, 2, -5}, {40, 2, 5}}},
-      {"slanted in the plane of the width",
-       {0, 0, 1},
-       Unit({1, 1, 0}),
-       {{-10, -10, 1}, {10, 10, 1}}},
+      {"slanted in the plane of the width", {0, 0, 1}, Unit({1, 1, 0}), {{-10, -10, 1}, {10, 10, 1}}},
       {"along the axis, through both ends", {-300, 1, 2}, {1, 0, 0}, {{-100, 1, 2}, {100, 1, 2}}},
       {"beside the body", {0, -50, 30}, {0, 1, 0}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Point3d hits[kSrectangle8SectionPoints];
-    const int n = LineVsSrectangle8Section(c.l, c.d, b.p0, b.u0, b.v0, b.w0, b.h0, b.p1, b.u1, b.v1,
-                                           b.w1, b.h1, b.radii, b.types, b.dirs, hits);
+    const int n = LineVsSrectangle8Section(c.l, c.d, b.p0, b.u0, b.v0, b.w0, b.h0, b.p1, b.u1, b.v1, b.w1, b.h1,
+                                           b.radii, b.types, b.dirs, hits);
     ASSERT_EQ(n, static_cast<int>(c.hits.size()));
     for (const Point3d& want : c.hits) {
       bool found = false;
@@ -299,39 +296,38 @@ const int kTypes4[4] = {1, 1, 1, 1};
 
 int VsSrectangle8(const Tube& t) {
   const Box8& b = kBox8;
-  return SectionMeshVsSrectangle8(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1,
-                                  t.fan, t.joint_param, t.joint_type, b.p0, b.u0, b.v0, b.w0, b.h0,
-                                  b.p1, b.u1, b.v1, b.w1, b.h1, b.radii, b.types, b.dirs);
+  return SectionMeshVsSrectangle8(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan, t.joint_param,
+                                  t.joint_type, b.p0, b.u0, b.v0, b.w0, b.h0, b.p1, b.u1, b.v1, b.w1, b.h1, b.radii,
+                                  b.types, b.dirs);
 }
 
 int VsSrectangle2(const Tube& t) {
-  return SectionMeshVsSrectangle2(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1,
-                                  t.fan, t.joint_param, t.joint_type, {-100, 0, 0}, {1, 0, 0},
-                                  {0, 1, 0}, 20, 20, {100, 0, 0}, {1, 0, 0}, {0, 1, 0}, 20, 20,
-                                  kRadii4, kTypes4);
+  return SectionMeshVsSrectangle2(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan, t.joint_param,
+                                  t.joint_type, {-100, 0, 0}, {1, 0, 0}, {0, 1, 0}, 20, 20, {100, 0, 0}, {1, 0, 0},
+                                  {0, 1, 0}, 20, 20, kRadii4, kTypes4);
 }
 
 int VsSpolygon2(const Tube& t) {
   // A hexagon of circumradius 15 (inradius 13).
-  return SectionMeshVsSpolygon2(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1,
-                                t.fan, t.joint_param, t.joint_type, {-100, 0, 0}, {1, 0, 0},
-                                {0, 1, 0}, 15, 6, {100, 0, 0}, {1, 0, 0}, {0, 1, 0}, 15, 6, 0, 1);
+  return SectionMeshVsSpolygon2(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan, t.joint_param,
+                                t.joint_type, {-100, 0, 0}, {1, 0, 0}, {0, 1, 0}, 15, 6, {100, 0, 0}, {1, 0, 0},
+                                {0, 1, 0}, 15, 6, 0, 1);
 }
 
 int VsSfan2(const Tube& t) {
   // A quarter fan of radius 20: y >= 0, z >= 0 within 20 of the x axis.
-  return SectionMeshVsSfan2(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan,
-                            t.joint_param, t.joint_type, {-100, 0, 0}, {1, 0, 0}, {0, 1, 0}, 20,
-                            {100, 0, 0}, {1, 0, 0}, {0, 1, 0}, 20, 0, 1.570796327, 1, 0, 1);
+  return SectionMeshVsSfan2(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan, t.joint_param,
+                            t.joint_type, {-100, 0, 0}, {1, 0, 0}, {0, 1, 0}, 20, {100, 0, 0}, {1, 0, 0}, {0, 1, 0}, 20,
+                            0, 1.570796327, 1, 0, 1);
 }
 
 int VsSline2(const Tube& t) {
   // A flat band in the plane z = 0, |y| <= 2, from x = -50 to x = 50.
   const double radii[2] = {0, 0};
   const int types[2] = {1, 1};
-  return SectionMeshVsSline2(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan,
-                             t.joint_param, t.joint_type, {-50, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4,
-                             {50, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, radii, types);
+  return SectionMeshVsSline2(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan, t.joint_param,
+                             t.joint_type, {-50, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, {50, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4,
+                             radii, types);
 }
 
 TEST_F(SectionMeshEdgesTest, LoopsFindTheEdgesThatCrossTheSecondBody) {
@@ -369,17 +365,16 @@ TEST_F(SectionMeshEdgesTest, BandThroughTheWallIsFoundByTheSecondTest) {
   const Tube t = VerticalTube(0, 0, -50, 50, 10);
   int counts[kMeshStride] = {};
   int lines = 0;
-  ASSERT_EQ(BuildSectionMesh(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan,
-                             t.joint_param, t.joint_type, SectionMesh, &lines, counts),
+  ASSERT_EQ(BuildSectionMesh(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan, t.joint_param,
+                             t.joint_type, SectionMesh, &lines, counts),
             0);
   const std::vector<Point3d> mesh(SectionMesh, SectionMesh + kMeshPoints);
   const double radii[2] = {0, 0};
   const int types[2] = {1, 1};
   for (int i = 0; i < lines; ++i) {
     for (int k = 0; k + 1 < counts[i]; ++k) {
-      ASSERT_LT(SegmentVsSline2Section(
-                    *MeshPoint(mesh.data(), k, i), *MeshPoint(mesh.data(), k + 1, i), {-50, 0, 0},
-                    {1, 0, 0}, {0, 1, 0}, 4, {50, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, radii, types),
+      ASSERT_LT(SegmentVsSline2Section(*MeshPoint(mesh.data(), k, i), *MeshPoint(mesh.data(), k + 1, i), {-50, 0, 0},
+                                       {1, 0, 0}, {0, 1, 0}, 4, {50, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, radii, types),
                 1)
           << "line " << i;
     }
@@ -387,9 +382,9 @@ TEST_F(SectionMeshEdgesTest, BandThroughTheWallIsFoundByTheSecondTest) {
   // ... but its cut across the bend plane through an edge crosses the wall.
   EXPECT_EQ(VsSline2(t), 1);
   // A band that ends before it reaches the wall is not found.
-  EXPECT_EQ(SectionMeshVsSline2(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1,
-                                t.fan, t.joint_param, t.joint_type, {-50, 0, 0}, {1, 0, 0},
-                                {0, 1, 0}, 4, {-20, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, radii, types),
+  EXPECT_EQ(SectionMeshVsSline2(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan, t.joint_param,
+                                t.joint_type, {-50, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, {-20, 0, 0}, {1, 0, 0}, {0, 1, 0},
+                                4, radii, types),
             0);
 }
 
@@ -412,18 +407,16 @@ TEST_F(SectionMeshEdgesTest, BentFirstBodyIsWalkedOnItsOwnCopy) {
   for (const double x : {0.0, 100.0}) {
     SCOPED_TRACE("second bodies at x = " + std::to_string(x));
     const int want = x == 0.0 ? 1 : 0;
-    EXPECT_EQ(
-        SectionMeshVsSpolygon2(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan,
-                               t.joint_param, t.joint_type, {x - 20, 150, 0}, {1, 0, 0}, {0, 1, 0},
-                               15, 6, {x + 20, 150, 0}, {1, 0, 0}, {0, 1, 0}, 15, 6, 0, 1),
-        want);
+    EXPECT_EQ(SectionMeshVsSpolygon2(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan,
+                                     t.joint_param, t.joint_type, {x - 20, 150, 0}, {1, 0, 0}, {0, 1, 0}, 15, 6,
+                                     {x + 20, 150, 0}, {1, 0, 0}, {0, 1, 0}, 15, 6, 0, 1),
+              want);
     Box8 b = StraightBox(x - 20, x + 20, 30, 30);
     b.p0.y = b.p1.y = 150;
-    EXPECT_EQ(
-        SectionMeshVsSrectangle8(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1,
-                                 t.fan, t.joint_param, t.joint_type, b.p0, b.u0, b.v0, b.w0, b.h0,
-                                 b.p1, b.u1, b.v1, b.w1, b.h1, b.radii, b.types, b.dirs),
-        want);
+    EXPECT_EQ(SectionMeshVsSrectangle8(t.p0, t.d0, t.v0, t.r0, t.p1, t.d1, nullptr, t.r1, t.a0, t.a1, t.fan,
+                                       t.joint_param, t.joint_type, b.p0, b.u0, b.v0, b.w0, b.h0, b.p1, b.u1, b.v1,
+                                       b.w1, b.h1, b.radii, b.types, b.dirs),
+              want);
   }
 }
 

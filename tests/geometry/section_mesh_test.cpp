@@ -92,9 +92,9 @@ TEST_F(SectionMeshTest, RingPointCountsOfStraightBodies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Point3d p0 = {0, 0, 0}, p1 = {0, 0, 100}, d = {0, 0, 1}, v0 = {1, 0, 0};
-    ASSERT_EQ(BuildSectionRings(p0, d, v0, 10, p1, d, nullptr, 10, c.a0, c.a1, c.fan, 0, 1,
-                                SectionMesh, &rings_, &points_),
-              0);
+    ASSERT_EQ(
+        BuildSectionRings(p0, d, v0, 10, p1, d, nullptr, 10, c.a0, c.a1, c.fan, 0, 1, SectionMesh, &rings_, &points_),
+        0);
     EXPECT_EQ(rings_, 2);
     EXPECT_EQ(points_, c.points);
     ExpectRingAbout(SectionMesh, 0, points_, c.fan, {p0, d, 10});
@@ -123,16 +123,14 @@ TEST_F(SectionMeshTest, StraightBodyRingsStartAtTheReferenceAngle) {
       {"reference along the rings' own axis", ring_axis},
       {"reference opposite the rings' axis", Mul(ring_axis, -1)},
       {"a generic reference", Unit(Add(Mul(side, std::cos(0.7)), Mul(up, std::sin(0.7))))},
-      {"the opposite of a generic reference",
-       Mul(Unit(Add(Mul(side, std::cos(0.7)), Mul(up, std::sin(0.7)))), -1)},
+      {"the opposite of a generic reference", Mul(Unit(Add(Mul(side, std::cos(0.7)), Mul(up, std::sin(0.7)))), -1)},
       {"the side axis", side},
       {"the up axis", up},
   };
   const double a0 = 0.3, a1 = 2.0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(BuildSectionRings(p0, d, c.v0, 10, p1, d, nullptr, 20, a0, a1, 0, 0, 1, SectionMesh,
-                                &rings_, &points_),
+    ASSERT_EQ(BuildSectionRings(p0, d, c.v0, 10, p1, d, nullptr, 20, a0, a1, 0, 0, 1, SectionMesh, &rings_, &points_),
               0);
     ASSERT_EQ(rings_, 2);
     ASSERT_EQ(points_, int((a1 - a0) / kStep) + 2);
@@ -142,10 +140,8 @@ TEST_F(SectionMeshTest, StraightBodyRingsStartAtTheReferenceAngle) {
       const double size = k == 0 ? 10 : 20;
       for (int i = 0; i < points_; ++i) {
         const double angle = a0 + i * (a1 - a0) / (points_ - 1);
-        const Point3d want =
-            Add(centre, Mul(Add(Mul(c.v0, std::cos(angle)), Mul(w, std::sin(angle))), size));
-        ExpectPoint(*MeshPoint(SectionMesh, k, i), want,
-                    "ring " + std::to_string(k) + " point " + std::to_string(i));
+        const Point3d want = Add(centre, Mul(Add(Mul(c.v0, std::cos(angle)), Mul(w, std::sin(angle))), size));
+        ExpectPoint(*MeshPoint(SectionMesh, k, i), want, "ring " + std::to_string(k) + " point " + std::to_string(i));
       }
     }
   }
@@ -160,9 +156,8 @@ TEST_F(SectionMeshTest, CornerRingsAndTheMitreEllipse) {
   const Point3d v0 = {0, 1, 0};  // unit(N x d0): angle 0 lies in the bend plane
   for (const int fan : {0, 1}) {
     SCOPED_TRACE(fan);
-    ASSERT_EQ(BuildSectionRings(p0, d0, v0, 20, p1, d1, nullptr, 20, 0, kFull, fan, 0, 2,
-                                SectionMesh, &rings_, &points_),
-              0);
+    ASSERT_EQ(
+        BuildSectionRings(p0, d0, v0, 20, p1, d1, nullptr, 20, 0, kFull, fan, 0, 2, SectionMesh, &rings_, &points_), 0);
     ASSERT_EQ(rings_, 3);
     ASSERT_EQ(points_, 47 + (fan == 1 ? 2 : 0));
     ExpectRingAbout(SectionMesh, 0, points_, fan, {p0, d0, 20});
@@ -192,16 +187,14 @@ TEST_F(SectionMeshTest, CornerRingsAndTheMitreEllipse) {
 // Stations of a plane bend about `centre` of radius `radius` from angle
 // phi0 to phi1 (counter-clockwise about +z) in `count` equal steps, with
 // optional lead stations at p0 and p1; sizes linear in the station index.
-std::vector<Station> BendStations(const Point3d& centre, double radius, double phi0, double phi1,
-                                  int count, const Point3d* p0, const Point3d* p1, double r0,
-                                  double r1) {
+std::vector<Station> BendStations(const Point3d& centre, double radius, double phi0, double phi1, int count,
+                                  const Point3d* p0, const Point3d* p1, double r0, double r1) {
   std::vector<Station> s;
   if (p0) s.push_back({*p0, {0, 0, 0}, 0});
   for (int i = 0; i < count; ++i) {
     const double phi = phi0 + i * (phi1 - phi0) / (count - 1);
-    s.push_back({Add(centre, {radius * std::cos(phi), radius * std::sin(phi), 0}),
-                 {-std::sin(phi), std::cos(phi), 0},
-                 0});
+    s.push_back(
+        {Add(centre, {radius * std::cos(phi), radius * std::sin(phi), 0}), {-std::sin(phi), std::cos(phi), 0}, 0});
   }
   if (p1) s.push_back({*p1, {0, 0, 0}, 0});
   if (p0) s.front().tangent = s[1].tangent;
@@ -231,12 +224,11 @@ TEST_F(SectionMeshTest, BendRingsFollowTheArc) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(BuildSectionRings(p0, d0, v0, c.r0, c.p1, d1, nullptr, c.r1, 0, kFull, 0,
-                                c.bend_radius, c.joint, SectionMesh, &rings_, &points_),
+    ASSERT_EQ(BuildSectionRings(p0, d0, v0, c.r0, c.p1, d1, nullptr, c.r1, 0, kFull, 0, c.bend_radius, c.joint,
+                                SectionMesh, &rings_, &points_),
               0);
-    const std::vector<Station> stations =
-        BendStations(c.centre, c.radius, -quarter, 0, 13, c.leads ? &p0 : nullptr,
-                     c.leads ? &c.p1 : nullptr, c.r0, c.r1);
+    const std::vector<Station> stations = BendStations(c.centre, c.radius, -quarter, 0, 13, c.leads ? &p0 : nullptr,
+                                                       c.leads ? &c.p1 : nullptr, c.r0, c.r1);
     ASSERT_EQ(rings_, int(stations.size()));
     ASSERT_EQ(points_, 47);
     for (int k = 0; k < rings_; ++k) ExpectRingAbout(SectionMesh, k, points_, 0, stations[k]);
@@ -251,9 +243,9 @@ TEST_F(SectionMeshTest, TightBendFoldsIntoTheCornerForm) {
   // 20 sin) for its angle theta; its first and last segments cross at
   // (100 - 20 cos, 20 cos), which lies on both segments when cos >= 0.5.
   const Point3d p0 = {0, 0, 0}, p1 = {100, 100, 0}, d0 = {1, 0, 0}, d1 = {0, 1, 0};
-  ASSERT_EQ(BuildSectionMesh(p0, d0, {0, 1, 0}, 20, p1, d1, nullptr, 20, 0, kFull, 0, 10, 4,
-                             SectionMesh, &lines_, counts_),
-            0);
+  ASSERT_EQ(
+      BuildSectionMesh(p0, d0, {0, 1, 0}, 20, p1, d1, nullptr, 20, 0, kFull, 0, 10, 4, SectionMesh, &lines_, counts_),
+      0);
   ASSERT_EQ(lines_, 47);
   const int full = 2 + 13;  // lead rings and the arc stations
   for (int j = 0; j < lines_; ++j) {
@@ -276,8 +268,8 @@ TEST_F(SectionMeshTest, TightBendLineWithParallelEndSegments) {
   // every station, so their end segments are points in the bend plane.
   const Point3d p0 = {0, 0, 0}, p1 = {100, 100, 0}, d0 = {1, 0, 0}, d1 = {0, 1, 0};
   testing::internal::CaptureStderr();
-  const int result = BuildSectionMesh(p0, d0, {0, 1, 0}, 100, p1, d1, nullptr, 100, 0, kFull, 0,
-                                      1000, 4, SectionMesh, &lines_, counts_);
+  const int result = BuildSectionMesh(p0, d0, {0, 1, 0}, 100, p1, d1, nullptr, 100, 0, kFull, 0, 1000, 4, SectionMesh,
+                                      &lines_, counts_);
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(result, 0);
   ASSERT_EQ(lines_, 47);
@@ -297,8 +289,8 @@ TEST_F(SectionMeshTest, MeshOfOtherJointsKeepsEveryLineWhole) {
     SCOPED_TRACE(c.joint);
     int counts[kMeshStride] = {};
     // Into another mesh than the section mesh: the lines are copied.
-    ASSERT_EQ(BuildSectionMesh(p0, d0, {0, 1, 0}, 20, p1, d1, nullptr, 20, 0, kFull, 0, 0, c.joint,
-                               KernelWorkMesh, &lines_, counts),
+    ASSERT_EQ(BuildSectionMesh(p0, d0, {0, 1, 0}, 20, p1, d1, nullptr, 20, 0, kFull, 0, 0, c.joint, KernelWorkMesh,
+                               &lines_, counts),
               0);
     ASSERT_EQ(lines_, 47);
     for (int j = 0; j < lines_; ++j) EXPECT_EQ(counts[j], c.rings) << j;
@@ -320,54 +312,18 @@ TEST_F(SectionMeshTest, CurveBodies) {
     int fan;
     int rings;
   } const cases[] = {
-      {"curve between crossing directions",
-       5,
-       {0, 0, 0},
-       {1, 0, 0},
-       {100, 100, 0},
-       {0, 1, 0},
-       10,
-       15,
-       0,
-       11},
+      {"curve between crossing directions", 5, {0, 0, 0}, {1, 0, 0}, {100, 100, 0}, {0, 1, 0}, 10, 15, 0, 11},
       {"curve as a fan", 5, {0, 0, 0}, {1, 0, 0}, {100, 100, 0}, {0, 1, 0}, 10, 15, 1, 11},
       {"offset parallel ends", 5, {0, 0, 0}, {1, 0, 0}, {100, 30, 0}, {1, 0, 0}, 10, 10, 0, 11},
-      {"aligned ends of different size",
-       5,
-       {0, 0, 0},
-       {1, 0, 0},
-       {100, 0, 0},
-       {1, 0, 0},
-       10,
-       15,
-       0,
-       11},
-      {"aligned ends of one size are straight",
-       5,
-       {0, 0, 0},
-       {1, 0, 0},
-       {100, 0, 0},
-       {1, 0, 0},
-       10,
-       10,
-       0,
-       2},
-      {"fillet curve with lead pieces",
-       6,
-       {0, 0, 0},
-       {1, 0, 0},
-       {200, 300, 0},
-       {0, 1, 0},
-       10,
-       10,
-       0,
-       13},
+      {"aligned ends of different size", 5, {0, 0, 0}, {1, 0, 0}, {100, 0, 0}, {1, 0, 0}, 10, 15, 0, 11},
+      {"aligned ends of one size are straight", 5, {0, 0, 0}, {1, 0, 0}, {100, 0, 0}, {1, 0, 0}, 10, 10, 0, 2},
+      {"fillet curve with lead pieces", 6, {0, 0, 0}, {1, 0, 0}, {200, 300, 0}, {0, 1, 0}, 10, 10, 0, 13},
       {"fillet curve as a fan", 6, {0, 0, 0}, {1, 0, 0}, {200, 300, 0}, {0, 1, 0}, 10, 10, 1, 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(BuildSectionRings(c.p0, c.d0, z, c.r0, c.p1, c.d1, nullptr, c.r1, 0, kFull, c.fan, 0,
-                                c.joint, SectionMesh, &rings_, &points_),
+    ASSERT_EQ(BuildSectionRings(c.p0, c.d0, z, c.r0, c.p1, c.d1, nullptr, c.r1, 0, kFull, c.fan, 0, c.joint,
+                                SectionMesh, &rings_, &points_),
               0);
     ASSERT_EQ(rings_, c.rings);
     ASSERT_EQ(points_, c.fan == 1 ? 49 : 47);
@@ -407,8 +363,8 @@ TEST_F(SectionMeshTest, BodiesThatCannotBeBuilt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     rings_ = points_ = -5;
-    EXPECT_EQ(BuildSectionRingsStepped(p0, d0, v0, 10, c.p1, c.d1, nullptr, 10, c.a0, c.a1, 0, 10,
-                                       c.joint, kStep, c.step, SectionMesh, &rings_, &points_),
+    EXPECT_EQ(BuildSectionRingsStepped(p0, d0, v0, 10, c.p1, c.d1, nullptr, 10, c.a0, c.a1, 0, 10, c.joint, kStep,
+                                       c.step, SectionMesh, &rings_, &points_),
               -1);
     EXPECT_EQ(rings_, -5);
     EXPECT_EQ(points_, -5);
@@ -421,13 +377,12 @@ TEST_F(SectionMeshTest, CountsNeverExceedTheMesh) {
   const Point3d p0 = {0, 0, 0}, p1 = {200, 300, 0}, d0 = {1, 0, 0}, d1 = {0, 1, 0};
   for (const int fan : {0, 1}) {
     SCOPED_TRACE(fan);
-    ASSERT_EQ(BuildSectionRingsStepped(p0, d0, {0, 1, 0}, 20, p1, d1, nullptr, 20, 0, kFull, fan,
-                                       50, 4, 1e-6, 1e-9, SectionMesh, &rings_, &points_),
+    ASSERT_EQ(BuildSectionRingsStepped(p0, d0, {0, 1, 0}, 20, p1, d1, nullptr, 20, 0, kFull, fan, 50, 4, 1e-6, 1e-9,
+                                       SectionMesh, &rings_, &points_),
               0);
     EXPECT_EQ(points_, kMeshStride);
     EXPECT_EQ(rings_, kMeshRows);  // 180 arc stations and the two leads
-    const std::vector<Station> stations =
-        BendStations({150, 50, 0}, 50, -1.570796327, 0, 180, &p0, &p1, 20, 20);
+    const std::vector<Station> stations = BendStations({150, 50, 0}, 50, -1.570796327, 0, 180, &p0, &p1, 20, 20);
     for (int k = 0; k < rings_; ++k) ExpectRingAbout(SectionMesh, k, points_, fan, stations[k]);
   }
 }
@@ -438,13 +393,11 @@ TEST_F(SectionMeshTest, HelixAndEllipseSamplers) {
   const Point3d centre = {1, 2, 3};
   Point3d pts[kMeshStride], dirs[kMeshStride];
   // About +z the frame is the world's: angle t lies at (cos t, sin t).
-  const int n =
-      HelixArcPoints(centre, {2, 0, 0}, {0, 3, 0}, 0, 1.570796327, 10, 5, kStep, pts, dirs);
+  const int n = HelixArcPoints(centre, {2, 0, 0}, {0, 3, 0}, 0, 1.570796327, 10, 5, kStep, pts, dirs);
   ASSERT_EQ(n, 13);
   for (int i = 0; i < n; ++i) {
     const double t = i * 1.570796327 / 12;
-    ExpectPoint(pts[i], Add(centre, {10 * std::cos(t), 10 * std::sin(t), i * 5.0 / 12}),
-                "helix " + std::to_string(i));
+    ExpectPoint(pts[i], Add(centre, {10 * std::cos(t), 10 * std::sin(t), i * 5.0 / 12}), "helix " + std::to_string(i));
     ExpectPoint(dirs[i], {-std::sin(t), std::cos(t), 0}, "direction " + std::to_string(i));
   }
   EXPECT_EQ(HelixArcPoints(centre, {1, 0, 0}, {-2, 0, 0}, 0, 1, 10, 0, kStep, pts, dirs), -1);
@@ -457,8 +410,7 @@ TEST_F(SectionMeshTest, HelixAndEllipseSamplers) {
   for (int i = 0; i < m; ++i) {
     const double t = i * kFull / 46;
     const double u = -3 * std::sin(t), v = 8 * std::cos(t);  // (8 cos, 3 sin) turned
-    ExpectPoint(pts[i], Add(centre, Add(Mul(ref, u), Mul(across, v))),
-                "ellipse " + std::to_string(i));
+    ExpectPoint(pts[i], Add(centre, Add(Mul(ref, u), Mul(across, v))), "ellipse " + std::to_string(i));
   }
 }
 

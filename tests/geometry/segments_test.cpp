@@ -25,13 +25,11 @@ TEST(PointsApart2DTest, ComparesXAndYOnly) {
     int apart;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {0.1, -0.1, 50}, 0.1, 0},       // z never counts; the tolerance is inclusive
-      {{0, 0, 0}, {0.1001, 0, 0}, 0.1, 1},        // x alone
-      {{0, 0, 0}, {0, -0.1001, 0}, 0.1, 1},       // y alone
-      {{0, 0, 0}, {0.1001, 0, 0}, -0.1, 1},       // a negative tolerance counts by its size
-      {{0, 0, 0}, {0.05, 0.05, 0}, -0.1, 0},
-      {{1, 2, 3}, {1, 2, 3}, 0.0, 0},
-      {{1, 2, 3}, {1, 2.000001, 3}, 0.0, 1},
+      {{0, 0, 0}, {0.1, -0.1, 50}, 0.1, 0},  // z never counts; the tolerance is inclusive
+      {{0, 0, 0}, {0.1001, 0, 0}, 0.1, 1},   // x alone
+      {{0, 0, 0}, {0, -0.1001, 0}, 0.1, 1},  // y alone
+      {{0, 0, 0}, {0.1001, 0, 0}, -0.1, 1},  // a negative tolerance counts by its size
+      {{0, 0, 0}, {0.05, 0.05, 0}, -0.1, 0}, {{1, 2, 3}, {1, 2, 3}, 0.0, 0}, {{1, 2, 3}, {1, 2.000001, 3}, 0.0, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PointsApart2D(c.a, c.b, c.t), c.apart) << c.a << " " << c.b << " t=" << c.t;

@@ -74,9 +74,7 @@ TEST_F(SettingRecordTest, ReadsEachKindOfRecord) {
   }
 }
 
-TEST_F(SettingRecordTest, SplineAbsentGivesNull) {
-  EXPECT_EQ(GetSettingRecord("SPLINE", kSettingDouble), nullptr);
-}
+TEST_F(SettingRecordTest, SplineAbsentGivesNull) { EXPECT_EQ(GetSettingRecord("SPLINE", kSettingDouble), nullptr); }
 
 TEST_F(SettingRecordTest, OneStaticRecordServesAllCalls) {
   SetIniDouble("A", 1.5);

@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry_test_support.h"
-
 #include <cmath>
 #include <ostream>
+
+#include "geometry_test_support.h"
 
 namespace {
 
 using namespace geomtest;
-
 
 // Distance from p to the infinite line ab: |(p - a) x (b - a)| / |b - a|,
 // computed here as an outside check.
@@ -59,8 +58,7 @@ TEST(Space3dLines, ProjectedFootIsPerpendicular) {
     double distance = -1;
     ASSERT_EQ(0, ProjectPointOnLine3D(p0, p1, q, &foot, &distance));
     EXPECT_NEAR(0.0, DistanceFromLine(foot, p0, p1), 1e-9) << q;
-    const double dot = (q.x - foot.x) * (p1.x - p0.x) + (q.y - foot.y) * (p1.y - p0.y) +
-                       (q.z - foot.z) * (p1.z - p0.z);
+    const double dot = (q.x - foot.x) * (p1.x - p0.x) + (q.y - foot.y) * (p1.y - p0.y) + (q.z - foot.z) * (p1.z - p0.z);
     EXPECT_NEAR(0.0, dot, 1e-9) << q;
     EXPECT_NEAR(DistanceFromLine(q, p0, p1), distance, 1e-9) << q;
   }
@@ -78,15 +76,17 @@ TEST(Space3dLines, PointOnLineIsAnAngularTest) {
     Point3d a, b, q;
     int expected;
   } const cases[] = {
-      {a, b, {1000, 0.5, 0}, 0},     // 0.0005 off in direction: on the line
-      {a, b, {1, 0.01, 0}, -1},      // 0.01 off in direction
-      {a, b, {-500, 0.2, 0}, 0},     // behind a: the opposite direction counts
-      {a, b, {5, 0, 0}, 0},          {a, b, {50, 0, 0}, 0},
-      {a, b, {0.0009, 0.0009, 0}, 0},  // within 0.001 of a
+      {a, b, {1000, 0.5, 0}, 0},  // 0.0005 off in direction: on the line
+      {a, b, {1, 0.01, 0}, -1},   // 0.01 off in direction
+      {a, b, {-500, 0.2, 0}, 0},  // behind a: the opposite direction counts
+      {a, b, {5, 0, 0}, 0},
+      {a, b, {50, 0, 0}, 0},
+      {a, b, {0.0009, 0.0009, 0}, 0},      // within 0.001 of a
       {a, b, {10.001, -0.001, 0.001}, 0},  // within 0.001 of b
       {a, b, {0.002, 0.002, 0}, -1},       // near a but off the direction
-      {a, a, {0, 0, 0}, -1},                // a and b exactly equal
-      {{1, 1, 1}, {2, 3, 4}, {3, 5, 7}, 0}, {{1, 1, 1}, {2, 3, 4}, {3, 5, 7.1}, -1},
+      {a, a, {0, 0, 0}, -1},               // a and b exactly equal
+      {{1, 1, 1}, {2, 3, 4}, {3, 5, 7}, 0},
+      {{1, 1, 1}, {2, 3, 4}, {3, 5, 7.1}, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, PointOnLine3D(c.a, c.b, c.q)) << c.q;
 }
@@ -128,11 +128,11 @@ TEST(Space3dLines, ClosestPointOnSegment) {
     Point3d a, b, q, nearest;
     double distance;
   } const cases[] = {
-      {a, b, {13, 4, 0}, b, 5},                 // beyond b: b itself
-      {a, b, {-3, 0, 4}, a, 5},                 // before a
-      {a, b, {4, 3, 0}, {4, 0, 0}, 3},          // the foot
+      {a, b, {13, 4, 0}, b, 5},         // beyond b: b itself
+      {a, b, {-3, 0, 4}, a, 5},         // before a
+      {a, b, {4, 3, 0}, {4, 0, 0}, 3},  // the foot
       {a, b, {5, 0, 7}, {5, 0, 0}, 7},
-      {a, {0.0005, 0, 0}, {0, 3, 4}, a, 5},     // a point segment is a
+      {a, {0.0005, 0, 0}, {0, 3, 4}, a, 5},  // a point segment is a
       {{0, 0, 0}, {0, 10, 0}, {0, 5, 0}, {0, 5, 0}, 0},
   };
   for (const Case& c : cases) {
@@ -236,11 +236,11 @@ TEST(Space3dLines, IntersectSegmentAxisPlane) {
       {{0, 0, 0}, {10, 20, 30}, 2, 3, 0, {1, 2, 3}},
       {{0, 0, 0}, {10, 20, 30}, 7, 3, 0, {1, 2, 3}},  // any other axis is z
       {{0, 0, 0}, {10, 20, 30}, -1, 3, 0, {1, 2, 3}},
-      {{0, 0, 0}, {10, 20, 30}, 0, 11, -1, kUntouched},                   // both below
-      {{0, 0, 0}, {10, 20, 30}, 0, -1, -1, kUntouched},                   // both above
-      {{0, 0, 0.0005}, {10, 20, -0.0009}, 2, 0, -1, kUntouched},          // both on the plane
-      {{4, 5, 0}, {4, 5, 1}, 2, 0, 0, {4, 5, 0}},                         // p0 on the plane
-      {{1, 2, 7}, {3, 4, 6}, 2, 6, 0, {3, 4, 6}},                         // p1 on the plane
+      {{0, 0, 0}, {10, 20, 30}, 0, 11, -1, kUntouched},           // both below
+      {{0, 0, 0}, {10, 20, 30}, 0, -1, -1, kUntouched},           // both above
+      {{0, 0, 0.0005}, {10, 20, -0.0009}, 2, 0, -1, kUntouched},  // both on the plane
+      {{4, 5, 0}, {4, 5, 1}, 2, 0, 0, {4, 5, 0}},                 // p0 on the plane
+      {{1, 2, 7}, {3, 4, 6}, 2, 6, 0, {3, 4, 6}},                 // p1 on the plane
       {{10, 0, 0}, {-10, 0, 0}, 0, 0, 0, {0, 0, 0}},
   };
   for (const Case& c : cases) {

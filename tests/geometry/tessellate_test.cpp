@@ -30,8 +30,7 @@ class TessellateTest : public ::testing::Test {
 // centre + u*x + v*y + rise.
 Point3d Expected(const Point3d& c, const Point3d& x, const Point3d& y, double u, double v,
                  const Point3d& rise = {0, 0, 0}) {
-  return {c.x + u * x.x + v * y.x + rise.x, c.y + u * x.y + v * y.y + rise.y,
-          c.z + u * x.z + v * y.z + rise.z};
+  return {c.x + u * x.x + v * y.x + rise.x, c.y + u * x.y + v * y.y + rise.y, c.z + u * x.z + v * y.z + rise.z};
 }
 
 void ExpectPoint(const Point3d& got, const Point3d& want, const char* what, int i) {
@@ -98,8 +97,7 @@ TEST_F(TessellateTest, CircleFollowsTheAnalyticCircle) {
     ASSERT_EQ(count, 61);
     for (int i = 0; i < count; ++i) {
       const double t = i * (k2Pi / 60);
-      ExpectPoint(out[i], Expected(centre, c.x, c.y, 100 * std::cos(t), 100 * std::sin(t)),
-                  "circle", i);
+      ExpectPoint(out[i], Expected(centre, c.x, c.y, 100 * std::cos(t), 100 * std::sin(t)), "circle", i);
     }
     // Closed within the kernel's 2pi literal, which is 8e-10 above 2pi.
     EXPECT_EQ(PointsDiffer3D(out[60], out[0], 1e-6), 0);
@@ -124,12 +122,12 @@ TEST_F(TessellateTest, ArcSweepRule) {
   const Point3d centre{10, 20, 30};
   for (const auto& c : cases) {
     auto out = CurveBuffer();
-    const int count = TessellateArc(centre, 100.0, c.start, c.end, {1, 0, 0}, {0, 0, 1}, DrawingTessellation, out.data());
+    const int count =
+        TessellateArc(centre, 100.0, c.start, c.end, {1, 0, 0}, {0, 0, 1}, DrawingTessellation, out.data());
     ASSERT_EQ(count, c.count) << c.what;
     for (int i = 0; i < count; ++i) {
       const double t = c.first + i * c.step;
-      ExpectPoint(out[i], Expected(centre, {1, 0, 0}, {0, 1, 0}, 100 * std::cos(t), 100 * std::sin(t)),
-                  c.what, i);
+      ExpectPoint(out[i], Expected(centre, {1, 0, 0}, {0, 1, 0}, 100 * std::cos(t), 100 * std::sin(t)), c.what, i);
     }
   }
 }
@@ -142,8 +140,7 @@ TEST_F(TessellateTest, ArcPlaneFrameNormalisesTheAngleZeroDirection) {
   ASSERT_EQ(count, 3);  // 8 segments a turn, 2 for a quarter
   for (int i = 0; i < count; ++i) {
     const double t = i * (kHalfPi / 2);
-    ExpectPoint(out[i], Expected(centre, {0, 0, 1}, {0, -1, 0}, 5 * std::cos(t), 5 * std::sin(t)),
-                "tilted", i);
+    ExpectPoint(out[i], Expected(centre, {0, 0, 1}, {0, -1, 0}, 5 * std::cos(t), 5 * std::sin(t)), "tilted", i);
   }
 }
 
@@ -160,14 +157,13 @@ TEST_F(TessellateTest, EllipseArcStartsAndEndsOnThePolarRays) {
   const Point3d centre{0, 0, 0};
   for (const auto& c : cases) {
     auto out = CurveBuffer();
-    const int count = TessellateEllipseArc(centre, 2.0, 1.0, c.start, c.end, {1, 0, 0}, {0, 0, 1}, DrawingTessellation,
-                                           out.data());
+    const int count =
+        TessellateEllipseArc(centre, 2.0, 1.0, c.start, c.end, {1, 0, 0}, {0, 0, 1}, DrawingTessellation, out.data());
     ASSERT_GE(count, 2) << c.start;
     const Point3d& first = out[0];
     const Point3d& last = out[count - 1];
     // On the rays within the rounding of the kernel's pi literals.
-    EXPECT_NEAR(std::remainder(std::atan2(first.y, first.x) - c.start, 2 * M_PI), 0.0, 1e-8)
-        << c.start;
+    EXPECT_NEAR(std::remainder(std::atan2(first.y, first.x) - c.start, 2 * M_PI), 0.0, 1e-8) << c.start;
     EXPECT_NEAR(std::remainder(std::atan2(last.y, last.x) - c.end, 2 * M_PI), 0.0, 1e-8) << c.end;
     for (int i = 0; i < count; ++i) {
       // Every point lies on the ellipse.
@@ -187,7 +183,8 @@ TEST_F(TessellateTest, DegenerateEllipsesGiveFinitePoints) {
   const Point3d centre{5, 5, 5};
   for (const auto& c : cases) {
     auto out = CurveBuffer();
-    const int count = TessellateEllipseArc(centre, c.a, c.b, 0.5, 1.0, {1, 0, 0}, {0, 0, 1}, DrawingTessellation, out.data());
+    const int count =
+        TessellateEllipseArc(centre, c.a, c.b, 0.5, 1.0, {1, 0, 0}, {0, 0, 1}, DrawingTessellation, out.data());
     ASSERT_GE(count, 1);
     for (int i = 0; i < count; ++i) {
       // Off its axis a flat ellipse is met by the polar rays at the centre.
@@ -209,8 +206,7 @@ TEST_F(TessellateTest, ClosedEllipse) {
     ASSERT_EQ(count, c.n + 1);
     for (int i = 0; i < count; ++i) {
       const double t = i * (k2Pi / c.n);
-      ExpectPoint(out[i], Expected(centre, {0, 1, 0}, {-1, 0, 0}, c.a * std::cos(t), c.b * std::sin(t)),
-                  "ellipse", i);
+      ExpectPoint(out[i], Expected(centre, {0, 1, 0}, {-1, 0, 0}, c.a * std::cos(t), c.b * std::sin(t)), "ellipse", i);
     }
   }
 }
@@ -254,18 +250,15 @@ TEST_F(TessellateTest, BentBodyFailures) {
     Point3d x, axis;
     double r, chord;
   } const cases[] = {
-      {"zero direction", {0, 0, 0}, {0, 0, 1}, 10, 10},
-      {"zero axis", {1, 0, 0}, {0, 0, 0}, 10, 10},
-      {"zero radius", {1, 0, 0}, {0, 0, 1}, 0, 10},
-      {"negative radius", {1, 0, 0}, {0, 0, 1}, -1, 10},
-      {"zero chord", {1, 0, 0}, {0, 0, 1}, 10, 0},
-      {"chord 2^-52", {1, 0, 0}, {0, 0, 1}, 10, 0x1p-52},
+      {"zero direction", {0, 0, 0}, {0, 0, 1}, 10, 10}, {"zero axis", {1, 0, 0}, {0, 0, 0}, 10, 10},
+      {"zero radius", {1, 0, 0}, {0, 0, 1}, 0, 10},     {"negative radius", {1, 0, 0}, {0, 0, 1}, -1, 10},
+      {"zero chord", {1, 0, 0}, {0, 0, 1}, 10, 0},      {"chord 2^-52", {1, 0, 0}, {0, 0, 1}, 10, 0x1p-52},
   };
   for (const auto& c : cases) {
     auto out = BodyBuffer();
     out[0] = {7, 7, 7};
-    EXPECT_EQ(TessellateBentBody({0, 0, 0}, 0, 1, c.r, c.x, c.axis, 0, c.chord, UnitMatrix,
-                                 UnitMatrix, DrawingTessellation, out.data()),
+    EXPECT_EQ(TessellateBentBody({0, 0, 0}, 0, 1, c.r, c.x, c.axis, 0, c.chord, UnitMatrix, UnitMatrix,
+                                 DrawingTessellation, out.data()),
               -1)
         << c.what;
     ExpectPoint(out[0], {7, 7, 7}, c.what, 0);
@@ -288,8 +281,8 @@ TEST_F(TessellateTest, BentBodySegmentRule) {
   for (const auto& c : cases) {
     auto out = BodyBuffer();
     const double end = c.sweep_of_60 * k2Pi / 60;
-    const int count = TessellateBentBody(centre, 0, end, 100, {1, 0, 0}, {0, 0, 1}, 0, 10,
-                                         UnitMatrix, UnitMatrix, DrawingTessellation, out.data());
+    const int count = TessellateBentBody(centre, 0, end, 100, {1, 0, 0}, {0, 0, 1}, 0, 10, UnitMatrix, UnitMatrix,
+                                         DrawingTessellation, out.data());
     ASSERT_EQ(count, c.segments + 1) << c.what;
     for (int i = 0; i < count; ++i) {
       const double t = i * end / c.segments;
@@ -321,8 +314,8 @@ TEST_F(TessellateTest, BentBodyCountFromSettingsAndScale) {
     DrawingTessellation.minSegments = c.min;
     DrawingTessellation.maxSegments = c.max;
     auto out = BodyBuffer();
-    const int count = TessellateBentBody({0, 0, 0}, 0, k2Pi, c.r, {1, 0, 0}, {0, 0, 1}, 0, 10,
-                                         *c.local, *c.inv, DrawingTessellation, out.data());
+    const int count = TessellateBentBody({0, 0, 0}, 0, k2Pi, c.r, {1, 0, 0}, {0, 0, 1}, 0, 10, *c.local, *c.inv,
+                                         DrawingTessellation, out.data());
     EXPECT_EQ(count, c.segments + 1) << c.what;
   }
 }
@@ -342,8 +335,8 @@ TEST_F(TessellateTest, BentBodyWithinACapacity) {
   };
   for (const auto& c : cases) {
     std::vector<Point3d> out(c.capacity), plain(kMaxBodyPoints);
-    const int count = TessellateBentBodyWithin({0, 0, 0}, 0, k2Pi, 100, {1, 0, 0}, {0, 0, 1}, 0, 10,
-                                               UnitMatrix, UnitMatrix, DrawingTessellation, c.capacity, out.data());
+    const int count = TessellateBentBodyWithin({0, 0, 0}, 0, k2Pi, 100, {1, 0, 0}, {0, 0, 1}, 0, 10, UnitMatrix,
+                                               UnitMatrix, DrawingTessellation, c.capacity, out.data());
     ASSERT_EQ(count, c.count) << c.what;
     for (int i = 0; i < count; ++i) {
       const double t = k2Pi * i / (count - 1);
@@ -351,8 +344,8 @@ TEST_F(TessellateTest, BentBodyWithinACapacity) {
     }
   }
   std::vector<Point3d> out(2);
-  EXPECT_EQ(TessellateBentBodyWithin({0, 0, 0}, 0, 1, 100, {1, 0, 0}, {0, 0, 1}, 0, 10, UnitMatrix,
-                                     UnitMatrix, DrawingTessellation, 2, out.data()),
+  EXPECT_EQ(TessellateBentBodyWithin({0, 0, 0}, 0, 1, 100, {1, 0, 0}, {0, 0, 1}, 0, 10, UnitMatrix, UnitMatrix,
+                                     DrawingTessellation, 2, out.data()),
             -1);
 }
 
@@ -372,26 +365,29 @@ TEST_F(TessellateTest, BentBodyFullRingSeam) {
     Point3d seam;  // the angle-0 direction used
   } const cases[] = {
       {"vertical axis: local X", 0, k2Pi, {0, 1, 0}, {0, 0, 1}, &UnitMatrix, &UnitMatrix, {1, 0, 0}},
-      {"horizontal axis: turned -90 degrees", 0, k2Pi, {0, 0, 1}, {1, 1, 0}, &UnitMatrix,
-       &UnitMatrix, {s, -s, 0}},
-      {"horizontal in the tilted local frame", 0, k2Pi, {0, 1, 0}, {1, 1, 0}, &tilt, &untilt,
-       {0, 0, -1}},
+      {"horizontal axis: turned -90 degrees", 0, k2Pi, {0, 0, 1}, {1, 1, 0}, &UnitMatrix, &UnitMatrix, {s, -s, 0}},
+      {"horizontal in the tilted local frame", 0, k2Pi, {0, 1, 0}, {1, 1, 0}, &tilt, &untilt, {0, 0, -1}},
       {"-2pi to 0", -k2Pi, 0, {0, 0, 1}, {1, 0, 0}, &UnitMatrix, &UnitMatrix, {0, -1, 0}},
-      {"within 0.001 of a full turn", 0.0009, k2Pi - 0.0009, {0, 0, 1}, {1, 0, 0}, &UnitMatrix,
-       &UnitMatrix, {0, -1, 0}},
+      {"within 0.001 of a full turn",
+       0.0009,
+       k2Pi - 0.0009,
+       {0, 0, 1},
+       {1, 0, 0},
+       &UnitMatrix,
+       &UnitMatrix,
+       {0, -1, 0}},
       {"partial ring", 0, kPi, {0, 0, 1}, {1, 0, 0}, &UnitMatrix, &UnitMatrix, {0, 0, 1}},
   };
   const Point3d centre{1, 2, 3};
   const double r = 10;
   for (const auto& c : cases) {
     auto out = BodyBuffer();
-    const int count = TessellateBentBody(centre, c.start, c.end, r, c.x, c.axis, 0, 1, *c.local,
-                                         *c.inv, DrawingTessellation, out.data());
+    const int count = TessellateBentBody(centre, c.start, c.end, r, c.x, c.axis, 0, 1, *c.local, *c.inv,
+                                         DrawingTessellation, out.data());
     ASSERT_GT(count, 1) << c.what;
     Point3d n;
     NormalizeVector(c.axis, &n);
-    const Point3d y{n.y * c.seam.z - n.z * c.seam.y, n.z * c.seam.x - n.x * c.seam.z,
-                    n.x * c.seam.y - n.y * c.seam.x};
+    const Point3d y{n.y * c.seam.z - n.z * c.seam.y, n.z * c.seam.x - n.x * c.seam.z, n.x * c.seam.y - n.y * c.seam.x};
     const int k = count - 1;
     for (int i = 0; i < count; ++i) {
       const double t = c.start + i * (c.end - c.start) / k;
@@ -406,14 +402,14 @@ TEST_F(TessellateTest, BentBodyRisesAlongTheAxisAsPassed) {
   // The last point lies advance * |axis| along the axis from the first.
   auto out = BodyBuffer();
   const Point3d centre{1, 2, 3};
-  const int count = TessellateBentBody(centre, 0, kPi, 10, {1, 0, 0}, {0, 0, 2}, 3, 1,
-                                       UnitMatrix, UnitMatrix, DrawingTessellation, out.data());
+  const int count = TessellateBentBody(centre, 0, kPi, 10, {1, 0, 0}, {0, 0, 2}, 3, 1, UnitMatrix, UnitMatrix,
+                                       DrawingTessellation, out.data());
   ASSERT_GT(count, 2);
   const int k = count - 1;
   for (int i = 0; i < count; ++i) {
     const double t = i * kPi / k;
-    ExpectPoint(out[i], Expected(centre, {1, 0, 0}, {0, 1, 0}, 10 * std::cos(t), 10 * std::sin(t),
-                                 {0, 0, 2.0 * 3 * i / k}),
+    ExpectPoint(out[i],
+                Expected(centre, {1, 0, 0}, {0, 1, 0}, 10 * std::cos(t), 10 * std::sin(t), {0, 0, 2.0 * 3 * i / k}),
                 "helix", i);
   }
   EXPECT_NEAR(out[k].z - out[0].z, 6.0, kEps);
@@ -423,8 +419,8 @@ TEST_F(TessellateTest, BentBodyBeyondAFullTurnStaysInTheArray) {
   // Two turns keep the count of one (60 segments): the points still run the
   // whole sweep and rise.
   auto out = BodyBuffer();
-  const int count = TessellateBentBody({0, 0, 0}, 0, 2 * k2Pi, 100, {1, 0, 0}, {0, 0, 1}, 4, 10,
-                                       UnitMatrix, UnitMatrix, DrawingTessellation, out.data());
+  const int count = TessellateBentBody({0, 0, 0}, 0, 2 * k2Pi, 100, {1, 0, 0}, {0, 0, 1}, 4, 10, UnitMatrix, UnitMatrix,
+                                       DrawingTessellation, out.data());
   ASSERT_EQ(count, 61);
   for (int i = 0; i < count; ++i) {
     const double t = i * (2 * k2Pi / 60);
@@ -438,18 +434,15 @@ TEST_F(TessellateTest, EllipseArc3DFailures) {
     Point3d x, axis;
     double a, b, chord;
   } const cases[] = {
-      {"zero direction", {0, 0, 0}, {0, 0, 1}, 2, 1, 10},
-      {"zero axis", {1, 0, 0}, {0, 0, 0}, 2, 1, 10},
-      {"zero a", {1, 0, 0}, {0, 0, 1}, 0, 1, 10},
-      {"zero b", {1, 0, 0}, {0, 0, 1}, 2, 0, 10},
-      {"zero chord", {1, 0, 0}, {0, 0, 1}, 2, 1, 0},
-      {"negative chord", {1, 0, 0}, {0, 0, 1}, 2, 1, -1},
+      {"zero direction", {0, 0, 0}, {0, 0, 1}, 2, 1, 10}, {"zero axis", {1, 0, 0}, {0, 0, 0}, 2, 1, 10},
+      {"zero a", {1, 0, 0}, {0, 0, 1}, 0, 1, 10},         {"zero b", {1, 0, 0}, {0, 0, 1}, 2, 0, 10},
+      {"zero chord", {1, 0, 0}, {0, 0, 1}, 2, 1, 0},      {"negative chord", {1, 0, 0}, {0, 0, 1}, 2, 1, -1},
   };
   for (const auto& c : cases) {
     auto out = BodyBuffer();
     out[0] = {7, 7, 7};
-    EXPECT_EQ(TessellateEllipseArc3D({0, 0, 0}, c.x, c.axis, 0, 1, c.a, c.b, 0, 0, c.chord,
-                                     UnitMatrix, DrawingTessellation, out.data()),
+    EXPECT_EQ(TessellateEllipseArc3D({0, 0, 0}, c.x, c.axis, 0, 1, c.a, c.b, 0, 0, c.chord, UnitMatrix,
+                                     DrawingTessellation, out.data()),
               -1)
         << c.what;
     ExpectPoint(out[0], {7, 7, 7}, c.what, 0);
@@ -474,8 +467,8 @@ TEST_F(TessellateTest, EllipseArc3DCounts) {
   for (const auto& c : cases) {
     DrawingTessellation.maxSegments = c.max;
     auto out = BodyBuffer();
-    const int count = TessellateEllipseArc3D({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, c.start, c.end, c.a,
-                                             c.a, 0, 0, 10, UnitMatrix, DrawingTessellation, out.data());
+    const int count = TessellateEllipseArc3D({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, c.start, c.end, c.a, c.a, 0, 0, 10,
+                                             UnitMatrix, DrawingTessellation, out.data());
     ASSERT_EQ(count, c.count) << c.what;
     const double sweep = c.end - c.start;
     for (int i = 0; i < count; ++i) {
@@ -492,8 +485,8 @@ TEST_F(TessellateTest, EllipseArc3DPolarAnglesRhoAndRise) {
   auto out = BodyBuffer();
   const double rho = 0.25;
   const Point3d centre{0, 0, 1};
-  const int count = TessellateEllipseArc3D(centre, {1, 0, 0}, {0, 0, 2}, 0.7853981635, kPi, 2, 1,
-                                           rho, 5, 0.01, UnitMatrix, DrawingTessellation, out.data());
+  const int count = TessellateEllipseArc3D(centre, {1, 0, 0}, {0, 0, 2}, 0.7853981635, kPi, 2, 1, rho, 5, 0.01,
+                                           UnitMatrix, DrawingTessellation, out.data());
   ASSERT_GT(count, 2);
   const int k = count - 1;
   const double s = std::atan(2.0);
@@ -501,8 +494,7 @@ TEST_F(TessellateTest, EllipseArc3DPolarAnglesRhoAndRise) {
     const double t = s + i * (kPi - s) / k;
     const double u = 2 * std::cos(t) * std::cos(rho) - std::sin(t) * std::sin(rho);
     const double v = std::sin(t) * std::cos(rho) + 2 * std::cos(t) * std::sin(rho);
-    ExpectPoint(out[i], Expected(centre, {1, 0, 0}, {0, 1, 0}, u, v, {0, 0, 2.0 * 5 * i / k}),
-                "turned ellipse", i);
+    ExpectPoint(out[i], Expected(centre, {1, 0, 0}, {0, 1, 0}, u, v, {0, 0, 2.0 * 5 * i / k}), "turned ellipse", i);
   }
 }
 

@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry_test_support.h"
-
 #include <cmath>
 #include <ostream>
+
+#include "geometry_test_support.h"
 
 namespace {
 
 using namespace geomtest;
-
 
 void ExpectMatrixNear(const Matrix4d& expected, const Matrix4d& actual, double eps = kEps) {
   for (int i = 0; i < 4; ++i) {
@@ -29,8 +28,7 @@ Point3d Apply(const Point3d& p, const Matrix4d& m) {
 
 double Det3(const Matrix4d& m) {
   const auto& a = m.m;
-  return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-         a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+  return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
          a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
 }
 
@@ -89,12 +87,9 @@ TEST(VectorMatrix, RotationsTurnRowVectorsClockwise) {
     Point3d in;
     Point3d expected;
   } const cases[] = {
-      {MatrixRotateZ, {1, 0, 0}, {0, -1, 0}},
-      {MatrixRotateZ, {0, 1, 0}, {1, 0, 0}},
-      {MatrixRotateX, {0, 1, 0}, {0, 0, -1}},
-      {MatrixRotateX, {0, 0, 1}, {0, 1, 0}},
-      {MatrixRotateY, {0, 0, 1}, {-1, 0, 0}},
-      {MatrixRotateY, {1, 0, 0}, {0, 0, 1}},
+      {MatrixRotateZ, {1, 0, 0}, {0, -1, 0}}, {MatrixRotateZ, {0, 1, 0}, {1, 0, 0}},
+      {MatrixRotateX, {0, 1, 0}, {0, 0, -1}}, {MatrixRotateX, {0, 0, 1}, {0, 1, 0}},
+      {MatrixRotateY, {0, 0, 1}, {-1, 0, 0}}, {MatrixRotateY, {1, 0, 0}, {0, 0, 1}},
   };
   for (const Case& c : cases) {
     Matrix4d m;
@@ -209,8 +204,8 @@ const FrameKind kFrames[] = {
 };
 
 TEST(VectorFrames, DirectionGoesToTheFrameAxis) {
-  const Point3d directions[] = {{3, 4, 0},  {1, 2, 3},   {-1, -1, -1}, {0, 0, 5},  {0, 0, -5},
-                                {0, 5, 0},  {0, -2, 0},  {-2, 0, 0},   {1e-7, 0, 1}, {0.5, -3, 2}};
+  const Point3d directions[] = {{3, 4, 0}, {1, 2, 3},  {-1, -1, -1}, {0, 0, 5},    {0, 0, -5},
+                                {0, 5, 0}, {0, -2, 0}, {-2, 0, 0},   {1e-7, 0, 1}, {0.5, -3, 2}};
   for (const FrameKind& f : kFrames) {
     for (const Point3d& d : directions) {
       SCOPED_TRACE(testing::Message() << f.name << " " << d);
@@ -303,7 +298,7 @@ TEST(VectorFrames, MakeViewTransformAndItsInverse) {
     double s, ax, ay, az;
     int mirror;
   } const cases[] = {
-      {1, 0, 0, 0, 0},      {2, 30, 0, 0, 0},    {0.5, 0, -45, 0, 1},
+      {1, 0, 0, 0, 0},      {2, 30, 0, 0, 0},     {0.5, 0, -45, 0, 1},
       {100, 10, 20, 30, 0}, {100, 10, 20, 30, 1}, {-3, 90, 180, 270, 7},
   };
   const Point3d p = {10, -20, 5}, q = {1, 2, 3};
@@ -371,8 +366,8 @@ TEST(VectorOps, UnitCrossProduct) {
     ExpectPointNear(c.expected, out);
   }
   // Against the cross product itself.
-  const Point3d pairs[][2] = {{{1, 2, 3}, {-4, 0.5, 2}}, {{0, 0, 2}, {1, 1, 0}},
-                              {{-1, 3, 0}, {0.2, 0.1, -5}}, {{5, 0, 1e-3}, {0, 0, 1}}};
+  const Point3d pairs[][2] = {
+      {{1, 2, 3}, {-4, 0.5, 2}}, {{0, 0, 2}, {1, 1, 0}}, {{-1, 3, 0}, {0.2, 0.1, -5}}, {{5, 0, 1e-3}, {0, 0, 1}}};
   for (const auto& pr : pairs) {
     Point3d out, both;
     UnitCrossProduct(pr[0], pr[1], &out);
@@ -444,9 +439,9 @@ TEST(VectorOps, PlaneNormalFromPoints) {
   ExpectPointNear(Unit({1, 1, 1}), out);
 
   const Point3d bad[][3] = {
-      {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}},  // coincident
-      {{0, 0, 0}, {1, 1, 1}, {1, 1, 1}},  // coincident
-      {{0, 0, 0}, {1, 1, 1}, {3, 3, 3}},  // collinear
+      {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}},   // coincident
+      {{0, 0, 0}, {1, 1, 1}, {1, 1, 1}},   // coincident
+      {{0, 0, 0}, {1, 1, 1}, {3, 3, 3}},   // collinear
       {{0, 0, 0}, {1, 0, 0}, {-4, 0, 0}},  // collinear, turning back
   };
   for (const auto& pts : bad) {
@@ -461,10 +456,9 @@ TEST(VectorOps, DirectionsParallel) {
     Point3d u, v;
     int expected;
   } const cases[] = {
-      {{1, 2, 3}, {2, 4, 6}, 0},         {{1, 2, 3}, {-0.5, -1, -1.5}, 0},
-      {{1, 0, 0}, {1, 0.01, 0}, -1},     {{1, 0, 0}, {1, 0.0005, 0}, 0},
-      {{0, 0, 0}, {0, 0, 1}, -1},        {{0, 0, 1}, {0, 0, 0}, -1},
-      {{0, 0, 0.0005}, {0, 0, 1}, -1},   {{0, 0, 1}, {0, 0.0009, 0}, -1},
+      {{1, 2, 3}, {2, 4, 6}, 0},       {{1, 2, 3}, {-0.5, -1, -1.5}, 0}, {{1, 0, 0}, {1, 0.01, 0}, -1},
+      {{1, 0, 0}, {1, 0.0005, 0}, 0},  {{0, 0, 0}, {0, 0, 1}, -1},       {{0, 0, 1}, {0, 0, 0}, -1},
+      {{0, 0, 0.0005}, {0, 0, 1}, -1}, {{0, 0, 1}, {0, 0.0009, 0}, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, DirectionsParallel(c.u, c.v)) << c.u << " " << c.v;
@@ -477,9 +471,8 @@ TEST(VectorPoints, SnapToGrid) {
   struct Case {
     double origin, step, in, expected;
   } const cases[] = {
-      {0, 10, 14.9, 10}, {0, 10, 15, 20},  {0, 10, -15, -20}, {0, 10, -14.9, -10},
-      {0, 10, 0, 0},     {3, 10, 7.9, 3},  {3, 10, 8, 13},    {3, 10, -2.1, -7},
-      {0, 0, 14.9, 14.9}, {0, -5, 12, 12},
+      {0, 10, 14.9, 10}, {0, 10, 15, 20}, {0, 10, -15, -20}, {0, 10, -14.9, -10}, {0, 10, 0, 0},
+      {3, 10, 7.9, 3},   {3, 10, 8, 13},  {3, 10, -2.1, -7}, {0, 0, 14.9, 14.9},  {0, -5, 12, 12},
   };
   for (const Case& c : cases) {
     Point3d out;
@@ -537,8 +530,8 @@ TEST(VectorCompare, ScalarsWithTolerance) {
     double a, b;
     int expected;
   } const cases[] = {
-      {1.0, 1.001, 0},  {1.0, 1.0011, -1}, {1.0011, 1.0, 1}, {1.001, 1.0, 0},
-      {0.0, 0.001, 0},  {-5, -5.002, 1},   {2, 2, 0},
+      {1.0, 1.001, 0}, {1.0, 1.0011, -1}, {1.0011, 1.0, 1}, {1.001, 1.0, 0},
+      {0.0, 0.001, 0}, {-5, -5.002, 1},   {2, 2, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, CompareWithTolerance(c.a, c.b)) << c.a << " " << c.b;
@@ -555,8 +548,8 @@ TEST(VectorCompare, PointsDiffer) {
     Point3d b;
     int differ3d, differ2d;
   } const cases[] = {
-      {{1.001, 2, 3}, 0, 0},        {{1, 1.999, 3}, 0, 0},  {{1.0011, 2, 3}, 1, 1},
-      {{1, 2, 3.0011}, 1, 0},       {{1, 2, 500}, 1, 0},    {{0.9989, 2, 3}, 1, 1},
+      {{1.001, 2, 3}, 0, 0},  {{1, 1.999, 3}, 0, 0}, {{1.0011, 2, 3}, 1, 1},
+      {{1, 2, 3.0011}, 1, 0}, {{1, 2, 500}, 1, 0},   {{0.9989, 2, 3}, 1, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.differ3d, PointsDiffer3DFixed(o, c.b)) << c.b;

@@ -27,9 +27,7 @@ class ConveyanceTablesTest : public ::testing::Test {
     ResetConveyanceTables();
     ResetHandoverLayer();
   }
-  void Write(const char* name, const std::string& content) {
-    WriteWholeFile(temp_.path() + "/sys/" + name, content);
-  }
+  void Write(const char* name, const std::string& content) { WriteWholeFile(temp_.path() + "/sys/" + name, content); }
 
   TempFolder temp_;
 };
@@ -38,13 +36,15 @@ TEST_F(ConveyanceTablesTest, PartRowsCommentsAndBadRows) {
   Write(kVamoHansouBuzaiFile,
         "' code,material,part,joint,shape,flag,text,second\r\n"
         "\n"
-        "  PIPE01 , 12, 345, 510, 50, 2, 1010 ," + std::string(Jp("鋼管")) + "\r\n"
-        "PIPE02,1,2,3,4,5\n"             // texts absent
-        "PIPE03,1,2,x,4,5,a,b\n"         // a number that does not read
-        "PIPE04,1,2,3,4\n"               // too few fields
-        ",1,2,3,4,5\n"                   // no code
-        "PIPE01,9,9,9,9,9,later,row\n"   // the first row of a code counts
-        "PIPE05,1,2,3,99999999999,5\n");  // out of range
+        "  PIPE01 , 12, 345, 510, 50, 2, 1010 ," +
+            std::string(Jp("鋼管")) +
+            "\r\n"
+            "PIPE02,1,2,3,4,5\n"              // texts absent
+            "PIPE03,1,2,x,4,5,a,b\n"          // a number that does not read
+            "PIPE04,1,2,3,4\n"                // too few fields
+            ",1,2,3,4,5\n"                    // no code
+            "PIPE01,9,9,9,9,9,later,row\n"    // the first row of a code counts
+            "PIPE05,1,2,3,99999999999,5\n");  // out of range
   EXPECT_EQ(VamoHansouBuzaiTable::Initialize(), 2);
   EXPECT_EQ(VamoHansouBuzaiTable::Count(), 2u);
   const BuzaiChangeUnit* unit = VamoHansouBuzaiTable::FindUnit("PIPE01");

@@ -27,21 +27,23 @@ class CoreTableFilesTest : public HandoverTableFolderTest {};
 TEST_F(CoreTableFilesTest, MaterialRowsAndBadRows) {
   Write(kKanzaiTableFile,
         "' number,name1,name2,value1,value2,text3,value3,text4,flags,classBits\r\n"
-        "101, " + std::string(Jp("白ガス管")) + " ,SGP,1,2,sgp.sz,-24,t4,,0\r\n"
-        "201,Kaku,GS,0,0,non,0,,duct-kaku,0x0F00\n"
-        "211,Spiral,GS,0,0,non,0,, duct-maru | duct-maru-enkei ,0xF000\n"
-        "221,Flex,AL,0,0,non,0,,duct-maru|duct-maru-flex|duct-flex-group|flex-or-enkan,0xF000\n"
-        "141,Reibai,CU,0,0,ref.sz,0,,reibaikan,0\n"
-        "131,VP,PVC,0,0,vp.sz,0,,haikan-porikan,0\n"
-        "301,Lead,PB,0,0,non,0,,haikan-enkan|duct-maru-sp|duct-maru-teijyaku-flex,3840\n"
-        "101,Later,row,0,0,non,0,,duct-kaku,0x0F00\n"  // the first row of a number counts
-        "401,Few,fields,0,0,non,0,,\n"                 // nine fields
-        "402,Bad,flag,0,0,non,0,,duct-round,0\n"        // unknown predicate name
-        "403,Bad,flag,0,0,non,0,,duct-kaku||duct-maru,0\n"  // empty name in the list
-        "404,Bad,value,x,0,non,0,,,0\n"
-        "405,Bad,value,0,0,non,1e999,,,0\n"
-        "406,Bad,bits,0,0,non,0,,,0x0F0G\n"
-        "x,Bad,number,0,0,non,0,,,0\n");
+        "101, " +
+            std::string(Jp("白ガス管")) +
+            " ,SGP,1,2,sgp.sz,-24,t4,,0\r\n"
+            "201,Kaku,GS,0,0,non,0,,duct-kaku,0x0F00\n"
+            "211,Spiral,GS,0,0,non,0,, duct-maru | duct-maru-enkei ,0xF000\n"
+            "221,Flex,AL,0,0,non,0,,duct-maru|duct-maru-flex|duct-flex-group|flex-or-enkan,0xF000\n"
+            "141,Reibai,CU,0,0,ref.sz,0,,reibaikan,0\n"
+            "131,VP,PVC,0,0,vp.sz,0,,haikan-porikan,0\n"
+            "301,Lead,PB,0,0,non,0,,haikan-enkan|duct-maru-sp|duct-maru-teijyaku-flex,3840\n"
+            "101,Later,row,0,0,non,0,,duct-kaku,0x0F00\n"       // the first row of a number counts
+            "401,Few,fields,0,0,non,0,,\n"                      // nine fields
+            "402,Bad,flag,0,0,non,0,,duct-round,0\n"            // unknown predicate name
+            "403,Bad,flag,0,0,non,0,,duct-kaku||duct-maru,0\n"  // empty name in the list
+            "404,Bad,value,x,0,non,0,,,0\n"
+            "405,Bad,value,0,0,non,1e999,,,0\n"
+            "406,Bad,bits,0,0,non,0,,,0x0F0G\n"
+            "x,Bad,number,0,0,non,0,,,0\n");
   const TableRowCounts& counts = LoadKanzaiTable();
   EXPECT_TRUE(counts.opened);
   EXPECT_EQ(counts.rows, 15u);
@@ -132,13 +134,17 @@ TEST_F(CoreTableFilesTest, ReadOncePerProcessUntilTheReset) {
 TEST_F(CoreTableFilesTest, ServiceRowsAndBadRows) {
   Write(kYoutoTableFile,
         "' service,name,duct\n"
-        "1," + std::string(Jp("給気")) + ",1\n"
-        "11," + std::string(Jp("冷水往")) + ",0\n"
-        "1,Later,0\n"     // the first row of a service counts
-        "2,,1\n"          // no name
-        "3,Outside,2\n"   // duct neither 0 nor 1
-        "4,Exhaust\n"     // too few fields
-        "x,Bad,1\n");
+        "1," +
+            std::string(Jp("給気")) +
+            ",1\n"
+            "11," +
+            std::string(Jp("冷水往")) +
+            ",0\n"
+            "1,Later,0\n"    // the first row of a service counts
+            "2,,1\n"         // no name
+            "3,Outside,2\n"  // duct neither 0 nor 1
+            "4,Exhaust\n"    // too few fields
+            "x,Bad,1\n");
   YoutoTable table;
   EXPECT_EQ(table.Initialize(0), 1);
   const TableRowCounts& counts = LoadYoutoTable();
@@ -202,7 +208,7 @@ TEST_F(CoreTableFilesTest, PartClassRowsAndBadRows) {
         "2001,0x0F00\n"
         "2101, 0xF000 \n"
         "2001,0xF000\n"  // the first row of a code counts
-        "2201\n"          // too few fields
+        "2201\n"         // too few fields
         "2202,round\n"
         "x,0x0F00\n");
   EXPECT_EQ(CheckMaterial(2001, 0), 0x0F00);

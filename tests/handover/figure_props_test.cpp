@@ -34,18 +34,18 @@ TEST_F(FigurePropsTest, FieldTextAcceptsOnlyWellFormedLines) {
   const Case cases[] = {
       {"", true, 0},
       {"a=1\nb=2\n", true, 2},
-      {"a=1\r\nb=2", true, 2},     // CR LF, last line without its end
-      {"\n\na=1\n\n", true, 1},     // empty lines skipped
-      {"a=x=y\n", true, 1},         // the value keeps later '='
-      {"a=\n", true, 1},            // empty value
+      {"a=1\r\nb=2", true, 2},   // CR LF, last line without its end
+      {"\n\na=1\n\n", true, 1},  // empty lines skipped
+      {"a=x=y\n", true, 1},      // the value keeps later '='
+      {"a=\n", true, 1},         // empty value
       {"a.b_c-d=1\n", true, 1},
       {"a=1\nnoequals\n", false, 0},
-      {"=1\n", false, 0},           // empty key
-      {"a b=1\n", false, 0},        // blank in the key
+      {"=1\n", false, 0},                    // empty key
+      {"a b=1\n", false, 0},                 // blank in the key
       {std::string("a=1\0b", 5), false, 0},  // NUL byte
-      {"a=1\rb=2\n", false, 0},     // a lone CR inside a line
-      {"a=\x01\n", false, 0},       // control byte
-      {"a=1\tb\n", true, 1},        // TAB is kept
+      {"a=1\rb=2\n", false, 0},              // a lone CR inside a line
+      {"a=\x01\n", false, 0},                // control byte
+      {"a=1\tb\n", true, 1},                 // TAB is kept
   };
   for (const Case& c : cases) {
     OTFieldBag bag;
@@ -67,10 +67,9 @@ TEST_F(FigurePropsTest, NumbersAndPointsParseStrictly) {
     double value;
   };
   const NumCase nums[] = {
-      {"1", true, 1.0},       {"-2.5", true, -2.5},  {"1e3", true, 1000.0}, {"0.1", true, 0.1},
-      {"", false, 0},         {" 1", false, 0},      {"1 ", false, 0},      {"+1", false, 0},
-      {"1,5", false, 0},      {"nan", false, 0},     {"inf", false, 0},     {"1e999", false, 0},
-      {"0x10", false, 0},     {"abc", false, 0},
+      {"1", true, 1.0},  {"-2.5", true, -2.5}, {"1e3", true, 1000.0}, {"0.1", true, 0.1}, {"", false, 0},
+      {" 1", false, 0},  {"1 ", false, 0},     {"+1", false, 0},      {"1,5", false, 0},  {"nan", false, 0},
+      {"inf", false, 0}, {"1e999", false, 0},  {"0x10", false, 0},    {"abc", false, 0},
   };
   for (const NumCase& c : nums) {
     double v = -99.0;
@@ -145,7 +144,7 @@ TEST_F(FigurePropsTest, TextEscapesKeepCp932CharactersWhole) {
 
 TEST_F(FigurePropsTest, FormatFieldTextKeepsOneLinePerField) {
   OTFieldBag bag;
-  bag.Add("raw", "a\nb");  // a raw line feed must not break the line
+  bag.Add("raw", "a\nb");   // a raw line feed must not break the line
   bag.Add("bad key", "x");  // cannot be read back: left out
   bag.AddText("t", "x\\y");
   bag.AddPoint("p", FPoint(1, 2, 3));
@@ -210,12 +209,14 @@ TEST_F(FigurePropsTest, EveryPrimitiveKindParsesAndFormatsBack) {
 
 TEST_F(FigurePropsTest, PrimitiveTextsThatDoNotParseGiveNothing) {
   for (const char* bad : {
-           "",                          // no kind
-           "kind=0\n", "kind=9\n", "kind=x\n",
-           "kind=2\nstart=0,0\nend=1\n",   // bad point
-           "kind=2\ncolor=-1\n",           // colour is unsigned
-           "kind=2\ncolor=4294967296\n",   // beyond 32 bits
-           "kind=2\nlayer=2147483648\n",   // beyond int
+           "",  // no kind
+           "kind=0\n",
+           "kind=9\n",
+           "kind=x\n",
+           "kind=2\nstart=0,0\nend=1\n",  // bad point
+           "kind=2\ncolor=-1\n",          // colour is unsigned
+           "kind=2\ncolor=4294967296\n",  // beyond 32 bits
+           "kind=2\nlayer=2147483648\n",  // beyond int
            "kind=4\nradius=nan\n",
            "kind=8\ntext=bad\\q\n",
            "kind=3\npoints=0,0;\n",
@@ -254,7 +255,8 @@ TEST_F(FigurePropsTest, PrimitiveScaleOffsetAndElevationMoveEveryPoint) {
 // ---- Attributes.
 
 TEST_F(FigurePropsTest, AttributesOfEveryKindParseAndFormatBack) {
-  auto mark = otCreateAttributeProperty("kind=1\nid=4\np=10,0\nq=0,0\ncode=15\nsize=2\nangle=30\nsize2=1\ncircle=0.5\n");
+  auto mark =
+      otCreateAttributeProperty("kind=1\nid=4\np=10,0\nq=0,0\ncode=15\nsize=2\nangle=30\nsize2=1\ncircle=0.5\n");
   ASSERT_TRUE(mark);
   auto* m = dynamic_cast<OTEndMarkAttribute*>(mark.get());
   ASSERT_TRUE(m);
@@ -263,7 +265,8 @@ TEST_F(FigurePropsTest, AttributesOfEveryKindParseAndFormatBack) {
   EXPECT_EQ(m->location.x, 10.0);
   EXPECT_EQ(m->angle, 30.0);
 
-  auto frame = otCreateAttributeProperty("kind=2\nshape=2\nsize1=1\nsize2=0.5\ncolor=255\nlayer=3\nlineFont=1\npenWidth=0.2\n");
+  auto frame =
+      otCreateAttributeProperty("kind=2\nshape=2\nsize1=1\nsize2=0.5\ncolor=255\nlayer=3\nlineFont=1\npenWidth=0.2\n");
   ASSERT_TRUE(dynamic_cast<OTTextFrameAttribute*>(frame.get()));
   EXPECT_EQ(static_cast<OTTextFrameAttribute&>(*frame).shape, 2);
 
@@ -272,7 +275,8 @@ TEST_F(FigurePropsTest, AttributesOfEveryKindParseAndFormatBack) {
   EXPECT_EQ(static_cast<OTColorAttribute&>(*color).color, 0xFF00u);
 
   // Kinds without a class of their own keep every field for the converters.
-  auto generic = otCreateAttributeProperty("kind=20\nid=2\nservice=12\nname=" + EscapeFieldText(Utf8ToSjis("給水")) + "\n");
+  auto generic =
+      otCreateAttributeProperty("kind=20\nid=2\nservice=12\nname=" + EscapeFieldText(Utf8ToSjis("給水")) + "\n");
   ASSERT_TRUE(generic);
   EXPECT_EQ(generic->GetKind(), 20);
   int64_t service = 0;
@@ -334,11 +338,11 @@ TEST_F(FigurePropsTest, ItemAnswersByRecordType) {
       {6, "kind=1\ncode=99\n", 0},  // dropped
       {4, "kind=2\n", 1},           // a child figure without level
       {4, "kind=2\nlevel=1\n", 1},
-      {4, "kind=2\nlevel=3\n", 1},  // deeper is still below this one
-      {4, "kind=2\nlevel=0\n", 2},  // a figure of this level: the end is missing
-      {4, "kind=2\nlevel=40\n", 0}, // too deep: dropped
+      {4, "kind=2\nlevel=3\n", 1},   // deeper is still below this one
+      {4, "kind=2\nlevel=0\n", 2},   // a figure of this level: the end is missing
+      {4, "kind=2\nlevel=40\n", 0},  // too deep: dropped
       {9, "", 2},
-      {-1, "name=sheet\n", 2},      // no figure item at all
+      {-1, "name=sheet\n", 2},  // no figure item at all
       {3, "", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(f->AddItemProperty(c.text, c.type), c.answer) << c.type << " " << c.text;
@@ -648,14 +652,15 @@ TEST_F(FigurePropsTest, PointAnglesLengthsAndUnitVectors) {
 // ---- Equipment attributes.
 
 TEST_F(FigurePropsTest, EquipmentAttributeParsesEveryFieldAndFormatsBack) {
-  const std::string text = "kind=12289\nid=0\ngroup=1\nboxExtension=2.5\nlength=600\nwidth=400\nheight=300\n"
-                           "boxOffset=100,0,5\ncolor=65280\nfill=0\ncode=A3W11\nname=" +
-                           EscapeFieldText(Utf8ToSjis("送風機")) +
-                           "\nclassification=x\naltName1=a1\naltName2=a2\n"
-                           "frame=0,0,0;128,0,0;0,128,0;0,0,128\n"
-                           "connection=10,20,0;2;21;50.5;2;80;18446744073709551615\n"
-                           "connection=1,2,3;0;0;0;1;0;0\n"
-                           "outline=1;0,0;600,0;600,400\noutline=0\nextra=kept\n";
+  const std::string text =
+      "kind=12289\nid=0\ngroup=1\nboxExtension=2.5\nlength=600\nwidth=400\nheight=300\n"
+      "boxOffset=100,0,5\ncolor=65280\nfill=0\ncode=A3W11\nname=" +
+      EscapeFieldText(Utf8ToSjis("送風機")) +
+      "\nclassification=x\naltName1=a1\naltName2=a2\n"
+      "frame=0,0,0;128,0,0;0,128,0;0,0,128\n"
+      "connection=10,20,0;2;21;50.5;2;80;18446744073709551615\n"
+      "connection=1,2,3;0;0;0;1;0;0\n"
+      "outline=1;0,0;600,0;600,400\noutline=0\nextra=kept\n";
   auto parsed = otCreateAttributeProperty(text);
   auto* a = dynamic_cast<EquipmentAttribute*>(parsed.get());
   ASSERT_TRUE(a);
@@ -713,18 +718,18 @@ TEST_F(FigurePropsTest, EquipmentAttributeParsesEveryFieldAndFormatsBack) {
 
 TEST_F(FigurePropsTest, EquipmentRecordsThatDoNotParseFailTheWholeText) {
   const char* bad[] = {
-      "kind=12289\nconnection=1,2,3;0;0;0;1;0\n",            // six parts
-      "kind=12289\nconnection=1,2,3;0;0;0;1;0;0;9\n",        // eight parts
-      "kind=12289\nconnection=1,2,3;x;0;0;1;0;0\n",          // class not a number
-      "kind=12289\nconnection=1,2,3;0;0;0;1;0;-1\n",         // negative element
-      "kind=12289\nconnection=1,2,3;4294967296;0;0;1;0;0\n", // class beyond int
-      "kind=12289\nconnection=1,2,3;0;0;inf;1;0;0\n",        // not finite
-      "kind=12289\noutline=\n",                              // no flag
-      "kind=12289\noutline=1;0,0;a,b\n",                     // bad point
+      "kind=12289\nconnection=1,2,3;0;0;0;1;0\n",             // six parts
+      "kind=12289\nconnection=1,2,3;0;0;0;1;0;0;9\n",         // eight parts
+      "kind=12289\nconnection=1,2,3;x;0;0;1;0;0\n",           // class not a number
+      "kind=12289\nconnection=1,2,3;0;0;0;1;0;-1\n",          // negative element
+      "kind=12289\nconnection=1,2,3;4294967296;0;0;1;0;0\n",  // class beyond int
+      "kind=12289\nconnection=1,2,3;0;0;inf;1;0;0\n",         // not finite
+      "kind=12289\noutline=\n",                               // no flag
+      "kind=12289\noutline=1;0,0;a,b\n",                      // bad point
       "kind=12289\nframe=0,0;1\n",
       "kind=12289\nlength=big\n",
       "kind=12289\ncolor=-1\n",
-      "kind=12290\ntriangle=0,0,0,0,0,0,0;1,0,0,0,0,0,0\n",  // two vertices
+      "kind=12290\ntriangle=0,0,0,0,0,0,0;1,0,0,0,0,0,0\n",                  // two vertices
       "kind=12290\ntriangle=0,0,0,0,0,0,256;1,0,0,0,0,0,0;0,1,0,0,0,0,0\n",  // flag beyond a byte
       "kind=12290\ntriangle=0,0,0,0,0,0;1,0,0,0,0,0,0;0,1,0,0,0,0,0\n",      // six numbers
       "kind=16397\ndiameter=nan\n",
@@ -785,7 +790,7 @@ TEST_F(FigurePropsTest, ConveyancePartPortsAndDirectionPointsMoveWithTheFigure) 
   EXPECT_EQ(points[1].y, 2000.0);
   EXPECT_EQ(points[1].z, 50.0);
   EXPECT_EQ(directions[1].y, 2020.0);
-  EXPECT_EQ(extra[1].x, 1.0);  // a unit vector of the part frame
+  EXPECT_EQ(extra[1].x, 1.0);                                         // a unit vector of the part frame
   EXPECT_EQ(*a->fields.Find("rectConnection"), "1,2,300,200,0,0,5");  // sizes are no points
   EXPECT_EQ(*a->fields.Find("code"), "PIPE");
 }
@@ -877,7 +882,8 @@ TEST_F(FigurePropsTest, ArchitectureAttributesParseFormatBackAndScaleWithTheFigu
   EXPECT_EQ(g->records[0].points[2].z, 3000.0);
   EXPECT_TRUE(g->records[1].points.empty());
 
-  for (const OTAttributeProperty* a : {static_cast<const OTAttributeProperty*>(m), static_cast<const OTAttributeProperty*>(group.get())}) {
+  for (const OTAttributeProperty* a :
+       {static_cast<const OTAttributeProperty*>(m), static_cast<const OTAttributeProperty*>(group.get())}) {
     const std::string text = FormatAttributeText(*a);
     auto again = otCreateAttributeProperty(text);
     ASSERT_TRUE(again) << text;
@@ -905,9 +911,9 @@ TEST_F(FigurePropsTest, ArchitectureAttributesParseFormatBackAndScaleWithTheFigu
       "kind=16385\nhaunchValues=1,x\n",
       "kind=16385\nlevelFlag=256\n",
       "kind=16385\nhaunchKind=-1\n",
-      "kind=16386\nrecord=0;1;0;0;0\n",          // five header parts
-      "kind=16386\nrecord=0;1;0;65536;0;0\n",    // line font beyond 16 bits
-      "kind=16386\nrecord=0;1;0;0;0;0;1,b\n",    // bad point
+      "kind=16386\nrecord=0;1;0;0;0\n",        // five header parts
+      "kind=16386\nrecord=0;1;0;65536;0;0\n",  // line font beyond 16 bits
+      "kind=16386\nrecord=0;1;0;0;0;0;1,b\n",  // bad point
       "kind=16386\nrecord=0;4294967296;0;0;0;0\n",
       "kind=16386\npieceBreaks=1,,2\n",
   };
@@ -974,9 +980,9 @@ TEST_F(FigurePropsTest, ElectricalAttributesParseTheExampleTextsFormatBackAndSca
   EXPECT_EQ(l->level, 3000.0);
   EXPECT_EQ(l->grey, 1);
 
-  for (const OTAttributeProperty* a : {static_cast<const OTAttributeProperty*>(way),
-                                       static_cast<const OTAttributeProperty*>(equipment.get()),
-                                       static_cast<const OTAttributeProperty*>(level.get())}) {
+  for (const OTAttributeProperty* a :
+       {static_cast<const OTAttributeProperty*>(way), static_cast<const OTAttributeProperty*>(equipment.get()),
+        static_cast<const OTAttributeProperty*>(level.get())}) {
     const std::string text = FormatAttributeText(*a);
     auto again = otCreateAttributeProperty(text);
     ASSERT_TRUE(again) << text;

@@ -33,24 +33,26 @@ class TypeChangeTableTest : public HandoverTableFolderTest {
     }
     return text;
   }
-
 };
 
 TEST_F(TypeChangeTableTest, EntriesKeepTheirWholeLine) {
   const std::string kanji = Jp("継手");
-  Write("' part kind1 kind2 ... kind19\r\n"
-        "\n"
-        "   \t\n"
-        "  ' indented comment\n"
-        "101 non bendo A B\r\n"
-        "\t102\tS  T\tU\n"
-        "-7 neg\n"
-        "103 " + kanji + " X\n"
-        "101 later entry\n"     // the first entry of a number counts
-        "1x01 bad number\n"     // bad: not a decimal integer
-        "abc def\n"             // bad
-        "99999999999 too big\n" // bad: beyond int32
-        "104\n");               // the part number alone
+  Write(
+      "' part kind1 kind2 ... kind19\r\n"
+      "\n"
+      "   \t\n"
+      "  ' indented comment\n"
+      "101 non bendo A B\r\n"
+      "\t102\tS  T\tU\n"
+      "-7 neg\n"
+      "103 " +
+      kanji +
+      " X\n"
+      "101 later entry\n"      // the first entry of a number counts
+      "1x01 bad number\n"      // bad: not a decimal integer
+      "abc def\n"              // bad
+      "99999999999 too big\n"  // bad: beyond int32
+      "104\n");                // the part number alone
   const TableRowCounts& counts = LoadTypeChangeTable();
   EXPECT_TRUE(counts.opened);
   EXPECT_EQ(counts.rows, 9u);

@@ -74,8 +74,7 @@ Sline2Group Ribbon(const Point3d& from, const Point3d& to, const Point3d& across
   return g;
 }
 
-RectSolidGroup Duct(const Point3d& from, const Point3d& to, const Point3d& across, double w,
-                    double h) {
+RectSolidGroup Duct(const Point3d& from, const Point3d& to, const Point3d& across, double w, double h) {
   return interferencetest::StraightDuct(from, to, across, w, h);
 }
 
@@ -87,8 +86,7 @@ CornerDirections AlongAxis(const RectSolidGroup& g) {
   return v;
 }
 
-PolygonSolidGroup PolygonDuct(const Point3d& from, const Point3d& to, const Point3d& across,
-                              double r, int n) {
+PolygonSolidGroup PolygonDuct(const Point3d& from, const Point3d& to, const Point3d& across, double r, int n) {
   PolygonSolidGroup g{};
   g.o[0] = from;
   g.o[1] = to;
@@ -190,8 +188,7 @@ TEST_F(ArcCylinderTestsTest, TubeMeshIsAClosedRingPerStationSizedByTheSettings) 
         EXPECT_NEAR(p.x, 200.0 * s, 1e-6);
       }
     }
-    ExpectPointNear(*MeshPoint(KernelWorkMesh, 0, 0), *MeshPoint(KernelWorkMesh, 0, columns - 1),
-                    1e-6);
+    ExpectPointNear(*MeshPoint(KernelWorkMesh, 0, 0), *MeshPoint(KernelWorkMesh, 0, columns - 1), 1e-6);
   }
 }
 
@@ -462,8 +459,8 @@ TEST_F(ArcCylinderTestsTest, FlatRectangleAgainstTheTube) {
   struct Case {
     const char* name;
     RectGroup rect;
-    int flag;        // side flag after the test
-    bool on_wall;    // else on the end disc at x = 0
+    int flag;      // side flag after the test
+    bool on_wall;  // else on the end disc at x = 0
   } cases[] = {
       // Across the tube at x = 100: y in [-20, 20], z in [-100, 100].
       {"across the wall", FlatRect({100, 0, 0}, {0, 1, 0}, {1, 0, 0}, 40, 200), 1, true},
@@ -583,8 +580,7 @@ TEST_F(ArcCylinderTestsTest, BentTubeIsSearchedAlongItsBend) {
   // below the path.
   const double s = std::sqrt(0.5);
   const Point3d at{200 * s, 200 - 200 * s, 0};
-  const Sline2Group ribbon =
-      Ribbon(Add(at, {0, 0, -100}), Add(at, {0, 0, 100}), {s, -s, 0}, 60);
+  const Sline2Group ribbon = Ribbon(Add(at, {0, 0, -100}), Add(at, {0, 0, 100}), {s, -s, 0}, 60);
   int flag = -5;
   Point3d hit = kUnset;
   ASSERT_EQ(IntersectScircle2Sline2(ribbon, Bend(200, 4), &hit, &flag), 0);

@@ -23,7 +23,6 @@
 
 namespace {
 
-
 class BrepFacesTest : public ::testing::Test {
  protected:
   void SetUp() override {

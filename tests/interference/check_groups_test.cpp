@@ -7,7 +7,6 @@
 // which pairings ran. Also: the walks that collect the pipes, the pairs
 // linked to 3D parts, the exclusions, the record's reset and creation, and
 // the predicates.
-#include "document/entity_links.h"
 #include "interference/check_groups.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/entity_links.h"
 #include "handover/core_tables.h"
 #include "interference/element_test.h"
 #include "interference/kanshou_command.h"
@@ -39,18 +39,18 @@ namespace {
 using namespace pairlooptest;
 
 // Table codes registered for the tests.
-constexpr int kFlexMaterial = 700;    // flexible or round
-constexpr int kFlagOnlyMaterial = 701;  // flexible flag, no round class
+constexpr int kFlexMaterial = 700;       // flexible or round
+constexpr int kFlagOnlyMaterial = 701;   // flexible flag, no round class
 constexpr int kClassOnlyMaterial = 702;  // round class, no flexible flag
-constexpr int kBypassDuctType = 501;  // duct type of kind 13
-constexpr int kHoodDuctType = 502;    // duct type of kind 14
-constexpr int kPlainDuctType = 503;   // duct type of kind 2
+constexpr int kBypassDuctType = 501;     // duct type of kind 13
+constexpr int kHoodDuctType = 502;       // duct type of kind 14
+constexpr int kPlainDuctType = 503;      // duct type of kind 2
 
 // Layers of the drawing.
-constexpr int kServiceLayer = 10;   // group "Plumbing pipe"
-constexpr int kOpeningLayer = 20;   // group "Architecture", "Opening 1"
+constexpr int kServiceLayer = 10;       // group "Plumbing pipe"
+constexpr int kOpeningLayer = 20;       // group "Architecture", "Opening 1"
 constexpr int kLowerOpeningLayer = 21;  // group "Architecture", "opening 2"
-constexpr int kWallLayer = 22;      // group "Architecture", "Wall"
+constexpr int kWallLayer = 22;          // group "Architecture", "Wall"
 
 // An element pair by the names given to the elements.
 using NamePair = std::pair<std::string, std::string>;
@@ -100,9 +100,7 @@ class CheckGroupsTest : public CheckFixture {
     }
   }
   // A vertical post at (x, y) from z -500 to 500.
-  static void AddPost(Index* e, double x, double y) {
-    AddBox(e, {x, y, -500}, {x, y, 500}, {1, 0, 0}, 40, 40);
-  }
+  static void AddPost(Index* e, double x, double y) { AddBox(e, {x, y, -500}, {x, y, 500}, {1, 0, 0}, 40, 40); }
 
   // An element with a part head: the head first, the element's `group`
   // naming the head second, as the converters link a part.
@@ -259,9 +257,7 @@ class CheckGroupsTest : public CheckFixture {
 
   // ---- Running and reading back.
 
-  void Pick(GetEnts* input, const std::string& name, int classNo) const {
-    input->AddUnit(ArgUnit(Id(name), classNo));
-  }
+  void Pick(GetEnts* input, const std::string& name, int classNo) const { input->AddUnit(ArgUnit(Id(name), classNo)); }
 
   std::set<NamePair> Check(const KanshouSetting& setting, const GetEnts& input) {
     EXPECT_EQ(CollectKanshouGroups(command_.get(), input, setting), 0);
@@ -318,35 +314,54 @@ TEST_F(CheckGroupsTest, OptionsDecideWhatEachGroupTakes) {
   };
   const Case cases[] = {
       {"nothing asked: the duct of kind 13 and every obstacle stay out", Options({}), 0, {}},
-      {"architecture figures and building data", Options({&KS::architectureObstacles}), 0,
+      {"architecture figures and building data",
+       Options({&KS::architectureObstacles}),
+       0,
        {Names("P1", "A"), Names("P1", "B")}},
-      {"steel; the part of pipe-part value 2 is a pipe", Options({&KS::steelObstacles}), 0,
+      {"steel; the part of pipe-part value 2 is a pipe",
+       Options({&KS::steelObstacles}),
+       0,
        {Names("P1", "S"), Names("PP2", "S4")}},
       {"parts and surfaces: not on an opening layer (case as stored), not a line string, not a ball, "
        "not an excluded part type; pipes meet cable ways outside the family",
-       Options({&KS::partObstacles}), 0,
+       Options({&KS::partObstacles}),
+       0,
        {Names("P1", "T"), Names("P1", "C"), Names("P1", "OL"), Names("P1", "PS"), Names("P1", "FS")}},
-      {"under the family parts and surfaces do not bring in the cable ways", Options({&KS::partObstacles}),
-       5, {Names("P1", "T"), Names("P1", "OL"), Names("P1", "PS"), Names("P1", "FS")}},
-      {"under the family the cable-way option pairs pipes with cable ways", Options({&KS::checkCableWays}),
-       5, {Names("P1", "C")}},
-      {"3D shapes named for pipes, the prefix in any case", Options({&KS::checkShapes}), 0,
+      {"under the family parts and surfaces do not bring in the cable ways",
+       Options({&KS::partObstacles}),
+       5,
+       {Names("P1", "T"), Names("P1", "OL"), Names("P1", "PS"), Names("P1", "FS")}},
+      {"under the family the cable-way option pairs pipes with cable ways",
+       Options({&KS::checkCableWays}),
+       5,
+       {Names("P1", "C")}},
+      {"3D shapes named for pipes, the prefix in any case",
+       Options({&KS::checkShapes}),
+       0,
        {Names("P1", "SH"), Names("P1", "SH2")}},
       {"3D shapes as obstacles: other names, no head, architecture not on an opening layer",
-       Options({&KS::shapeObstacles}), 0, {Names("P1", "SO"), Names("P1", "SN"), Names("P1", "AW")}},
+       Options({&KS::shapeObstacles}),
+       0,
+       {Names("P1", "SO"), Names("P1", "SN"), Names("P1", "AW")}},
       {"all duct branches bring in the duct of kind 13",
-       Options({&KS::withAllDuctBranches, &KS::steelObstacles}), 0,
+       Options({&KS::withAllDuctBranches, &KS::steelObstacles}),
+       0,
        {Names("P1", "S"), Names("D1", "S"), Names("PP2", "S4")}},
       {"joint parts: the joint chain and the parts of pipe-part value 1",
-       Options({&KS::withJointParts, &KS::steelObstacles}), 0,
+       Options({&KS::withJointParts, &KS::steelObstacles}),
+       0,
        {Names("P1", "S"), Names("J1", "S"), Names("PP1", "S4"), Names("PP2", "S4")}},
-      {"hangers among the pipes", Options({&KS::withHangers, &KS::steelObstacles}), 0,
+      {"hangers among the pipes",
+       Options({&KS::withHangers, &KS::steelObstacles}),
+       0,
        {Names("P1", "S"), Names("PP2", "S4"), Names("H", "S4")}},
       {"sleeves against sleeve obstacles and pipes",
-       Options({&KS::checkSleeves, &KS::steelObstacles}), 0,
+       Options({&KS::checkSleeves, &KS::steelObstacles}),
+       0,
        {Names("P1", "S"), Names("PP2", "S4"), Names("SL", "S2"), Names("SL", "P1")}},
       {"cable ways meet obstacles over the whole drawing",
-       Options({&KS::checkCableWays, &KS::steelObstacles}), 0,
+       Options({&KS::checkCableWays, &KS::steelObstacles}),
+       0,
        {Names("P1", "S"), Names("PP2", "S4"), Names("C", "S3")}},
   };
   for (const Case& c : cases) {
@@ -380,11 +395,12 @@ TEST_F(CheckGroupsTest, RangeDecidesWhichRunsAreChecked) {
     std::set<NamePair> hits;
   };
   const Case cases[] = {
-      {"the picked run only; cable ways meet no obstacles", 0, {{"R1", kRun}},
-       {Names("P1", "S"), Names("PP2", "S4")}},
+      {"the picked run only; cable ways meet no obstacles", 0, {{"R1", kRun}}, {Names("P1", "S"), Names("PP2", "S4")}},
       {"the picked branch only", 0, {{"B1", kBranch}}, {Names("D1", "S"), Names("PP2", "S4")}},
       {"nothing picked", 0, {}, {Names("PP2", "S4")}},
-      {"the whole drawing ignores the input", 10, {{"B1", kBranch}},
+      {"the whole drawing ignores the input",
+       10,
+       {{"B1", kBranch}},
        {Names("P1", "S"), Names("D1", "S"), Names("PP2", "S4"), Names("C", "S3")}},
   };
   for (const Case& c : cases) {
@@ -411,34 +427,48 @@ TEST_F(CheckGroupsTest, AFailedConnectionWalkRunsNoPairing) {
 
 TEST_F(CheckGroupsTest, PairingsRunInTheirOrderWhenTheirOptionsAreOn) {
   BuildDrawing();
-  KanshouSetting everything = Options({&KS::withJointParts, &KS::withAllDuctBranches, &KS::checkCableWays,
-                                       &KS::checkShapes, &KS::checkSleeves, &KS::withHangers,
-                                       &KS::architectureObstacles, &KS::partObstacles, &KS::steelObstacles,
-                                       &KS::shapeObstacles});
+  KanshouSetting everything = Options(
+      {&KS::withJointParts, &KS::withAllDuctBranches, &KS::checkCableWays, &KS::checkShapes, &KS::checkSleeves,
+       &KS::withHangers, &KS::architectureObstacles, &KS::partObstacles, &KS::steelObstacles, &KS::shapeObstacles});
   Check(everything);
-  const std::vector<std::string> outside = {
-      "Pipes, Interference objects", "Sleeves, Interference objects", "Pipes, Cable Trays/Ducs",
-      "Pipes, 3D shapes", "Sleeves, 3D shapes", "Cable Trays/Ducts, Interference objects",
-      "Cable Trays/Ducts, 3D shapes", "3D shapes, Interference objecs", "Pipes", "Sleeves, Pipes",
-      "Sleeves, Sleeves", "Electric Elements", "3D shapes"};
+  const std::vector<std::string> outside = {"Pipes, Interference objects",
+                                            "Sleeves, Interference objects",
+                                            "Pipes, Cable Trays/Ducs",
+                                            "Pipes, 3D shapes",
+                                            "Sleeves, 3D shapes",
+                                            "Cable Trays/Ducts, Interference objects",
+                                            "Cable Trays/Ducts, 3D shapes",
+                                            "3D shapes, Interference objecs",
+                                            "Pipes",
+                                            "Sleeves, Pipes",
+                                            "Sleeves, Sleeves",
+                                            "Electric Elements",
+                                            "3D shapes"};
   EXPECT_EQ(PairingLabels(), outside);
 
   messages_->Clear();
   SetSoftwareType(5);
   everything.range = 0;
   Check(everything);
-  const std::vector<std::string> family = {
-      "Pipes, Interference objects", "Sleeves, Interference objects", "Pipes,  Cable Trays/Ducts",
-      "Sleeves, Cable Trays/Ducts", "Pipes, 3D shapes", "Sleeves, 3D shapes", "Cable Trays/Ducts, 3D shapes",
-      "3D shapes, Interference objecs", "Pipes", "Sleeves, Pipes", "Sleeves, Sleeves", "Electric Elements",
-      "3D shapes"};
+  const std::vector<std::string> family = {"Pipes, Interference objects",
+                                           "Sleeves, Interference objects",
+                                           "Pipes,  Cable Trays/Ducts",
+                                           "Sleeves, Cable Trays/Ducts",
+                                           "Pipes, 3D shapes",
+                                           "Sleeves, 3D shapes",
+                                           "Cable Trays/Ducts, 3D shapes",
+                                           "3D shapes, Interference objecs",
+                                           "Pipes",
+                                           "Sleeves, Pipes",
+                                           "Sleeves, Sleeves",
+                                           "Electric Elements",
+                                           "3D shapes"};
   EXPECT_EQ(PairingLabels(), family);
 }
 
 TEST_F(CheckGroupsTest, EscEndsOnlyThePairingThatIsRunning) {
   BuildDrawing();
-  const KanshouSetting setting =
-      Options({&KS::architectureObstacles, &KS::steelObstacles, &KS::checkSleeves});
+  const KanshouSetting setting = Options({&KS::architectureObstacles, &KS::steelObstacles, &KS::checkSleeves});
   const std::set<NamePair> whole = Check(setting);
   ASSERT_EQ(whole.size(), 6u);  // P1 with A, B, S; PP2-S4; SL with S2 and P1
 
@@ -874,8 +904,8 @@ TEST_F(CheckGroupsTest, Predicates) {
     int classNo, variant;
     bool rack;
   };
-  for (const Kind& k : {Kind{kSurface, 59, true}, Kind{kSurface, 85, true}, Kind{kSurface, 86, false},
-                        Kind{kPart, 59, false}}) {
+  for (const Kind& k :
+       {Kind{kSurface, 59, true}, Kind{kSurface, 85, true}, Kind{kSurface, 86, false}, Kind{kPart, 59, false}}) {
     Index* e = NewElement(k.classNo, k.variant);
     EXPECT_EQ(IsCableRack(e), k.rack) << k.classNo << "/" << k.variant;
     FreeEntity(e);
@@ -888,9 +918,8 @@ TEST_F(CheckGroupsTest, Predicates) {
     std::vector<int32_t> values;
     bool sleeve;
   };
-  for (const Head& h : {Head{41, {}, true}, Head{0, {196}, true}, Head{0, {199, 5}, true},
-                        Head{0, {200}, false}, Head{0, {195}, false}, Head{0, {5, 197}, false},
-                        Head{0, {}, false}}) {
+  for (const Head& h : {Head{41, {}, true}, Head{0, {196}, true}, Head{0, {199, 5}, true}, Head{0, {200}, false},
+                        Head{0, {195}, false}, Head{0, {5, 197}, false}, Head{0, {}, false}}) {
     Index* e = NewElement(kHead, h.variant);
     for (int32_t v : h.values) ASSERT_EQ(AddSubrecords(e, kKindSheetno, {&v}), 0);
     EXPECT_EQ(IsSleevePart(e), h.sleeve) << h.variant << " " << h.values.size();
@@ -912,8 +941,10 @@ TEST_F(CheckGroupsTest, Predicates) {
   FreeEntity(untyped);
 
   // Flexible or round runs: both the round class and the flexible flag.
-  for (const auto& [material, flexible] :
-       {std::pair<int, bool>{kFlexMaterial, true}, {kFlagOnlyMaterial, false}, {kClassOnlyMaterial, false}, {1, false}}) {
+  for (const auto& [material, flexible] : {std::pair<int, bool>{kFlexMaterial, true},
+                                           {kFlagOnlyMaterial, false},
+                                           {kClassOnlyMaterial, false},
+                                           {1, false}}) {
     Index* run = NewElement(kRun, 0);
     JktypeRecord rec{};
     rec.dat[3] = material;

@@ -257,9 +257,8 @@ TEST_F(ConnectedRunTest, FindRackByLanguage) {
     bool rack;
   };
   const Case cases[] = {
-      {1, "Cable Rack 200", 85, true},   {1, "ケーブルラック", 85, false},
-      {0, "ケーブルラック", 85, true},   {0, "Cable Rack", 85, false},
-      {1, "cable rack", 85, false},      {1, "Cable Rack", 59, false},
+      {1, "Cable Rack 200", 85, true}, {1, "ケーブルラック", 85, false}, {0, "ケーブルラック", 85, true},
+      {0, "Cable Rack", 85, false},    {1, "cable rack", 85, false},     {1, "Cable Rack", 59, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nameUtf8);

@@ -32,8 +32,7 @@ inline Index* Entity(uint64_t number, int classNo, uint32_t system = 0) {
 }
 
 // A pipe of system `system` from `from` to `to` in the run `run`.
-inline Index* Pipe(uint64_t number, uint64_t run, uint32_t system, const Point3d& from,
-                   const Point3d& to) {
+inline Index* Pipe(uint64_t number, uint64_t run, uint32_t system, const Point3d& from, const Point3d& to) {
   Index* pipe = Entity(number, 75, system);
   const EntityId runId = Id(run);
   EXPECT_EQ(AddSubrecords(pipe, kKindIno, {&runId}), kDbOk);
@@ -55,8 +54,7 @@ inline Index* Run(uint64_t number, uint64_t pipe, uint32_t system) {
 // `crossing` is false.
 inline std::vector<Index*> Make(const Point3d& at = {0, 0, 0}, bool crossing = true) {
   const double dz = crossing ? 0 : 500;
-  return {Run(kRunA, kPipeA, 1),
-          Pipe(kPipeA, kRunA, 1, {at.x - 1000, at.y, at.z}, {at.x + 1000, at.y, at.z}),
+  return {Run(kRunA, kPipeA, 1), Pipe(kPipeA, kRunA, 1, {at.x - 1000, at.y, at.z}, {at.x + 1000, at.y, at.z}),
           Run(kRunB, kPipeB, 2),
           Pipe(kPipeB, kRunB, 2, {at.x, at.y - 1000, at.z + dz}, {at.x, at.y + 1000, at.z + dz})};
 }

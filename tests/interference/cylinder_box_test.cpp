@@ -182,7 +182,8 @@ FlatPrimitive MakeFlat(int32_t kind, const Point3d& centre) {
       store(s);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return f;
 }

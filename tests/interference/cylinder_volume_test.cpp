@@ -39,8 +39,7 @@ CircleSolidGroup Tube(const Point3d& from, const Point3d& to, double r) {
 // The main tube: radius 50 along +x from the origin to (200, 0, 0).
 CircleSolidGroup Main() { return Tube({0, 0, 0}, {200, 0, 0}, 50); }
 
-RectSolidGroup Duct(const Point3d& from, const Point3d& to, const Point3d& across, double w,
-                    double h) {
+RectSolidGroup Duct(const Point3d& from, const Point3d& to, const Point3d& across, double w, double h) {
   return interferencetest::StraightDuct(from, to, across, w, h);
 }
 
@@ -169,9 +168,7 @@ TEST_F(CylinderVolumeTest, BoxAcrossTheTubeMeetsForEitherSubject) {
   for (const Case& c : cases) {
     int flag = -5;
     Point3d hit = kUnset;
-    ASSERT_EQ(IntersectScircle2Srectangle2(post, Main(), &hit, c.with_flag ? &flag : nullptr,
-                                           c.subject),
-              0)
+    ASSERT_EQ(IntersectScircle2Srectangle2(post, Main(), &hit, c.with_flag ? &flag : nullptr, c.subject), 0)
         << "subject " << c.subject;
     EXPECT_EQ(flag, c.with_flag ? 1 : -5);
     EXPECT_NEAR(AxisDistance(hit), 50.0, 1.0) << hit;

@@ -3,7 +3,6 @@
 // name of the linked 2D element, the gas-group rule for the layer part, and
 // the naming of pipes, ducts, steel, building frames, surfaces and 3D
 // parts. Names are compared in UTF-8 through the text converters.
-#include "document/drawing_tables.h"
 #include "interference/element_names.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "convert_arch_elec/entity_kind.h"
+#include "document/drawing_tables.h"
 #include "handover/core_tables.h"
 #include "interference/element_test.h"
 #include "parts/part_head.h"
@@ -58,9 +58,7 @@ class ElementNamesTest : public kanshoutest::KanshouStoreTest {
     database_->Tables().SetLayerGroupIndex(layer, index);
     NameLayer(layer, name);
   }
-  void NameLayer(int layer, const char* name) {
-    database_->SetLayerName(layer, Utf8ToSjis(name).c_str());
-  }
+  void NameLayer(int layer, const char* name) { database_->SetLayerName(layer, Utf8ToSjis(name).c_str()); }
 
   static Index* Put(uint64_t number, int classNo, int variant = 0, int layer = 1) {
     Index* e = StoreEntity(number, classNo, variant);
@@ -179,9 +177,8 @@ TEST_F(ElementNamesTest, GasGroupsBeginWithTheGasWord) {
     bool gas;
   };
   const Case cases[] = {
-      {true, "Gas pipe", true}, {true, "gas", false},     {true, "LP Gas", false},
-      {true, "ガス", false},    {false, "ガス配管", true}, {false, "Gas", false},
-      {false, "都市ガス", false},
+      {true, "Gas pipe", true},  {true, "gas", false},  {true, "LP Gas", false},    {true, "ガス", false},
+      {false, "ガス配管", true}, {false, "Gas", false}, {false, "都市ガス", false},
   };
   int layer = 200;
   for (const Case& c : cases) {
@@ -257,8 +254,7 @@ TEST_F(ElementNamesTest, SortNameKeys) {
     uint64_t number;
     const char* sort;
   };
-  const Case cases[] = {{11, "second"}, {14, "first"}, {15, "second"}, {16, "run"},
-                        {17, "own"},    {18, "<none>"}};
+  const Case cases[] = {{11, "second"}, {14, "first"}, {15, "second"}, {16, "run"}, {17, "own"}, {18, "<none>"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     Index* e = kanshoutest::Live(c.number);
@@ -283,8 +279,7 @@ TEST_F(ElementNamesTest, PipeNames) {
     Ino(pipe, base + 1);
     Kind(pipe, "給水管 25A", 1, 0, 3);
     Sort(base + 2, "SORT-A");
-    EXPECT_EQ(NameOf(base + 2),
-              Pick(english, "Plumbing,SORT-A,P-1,給水管,25A", "衛生，SORT-A，P-1，給水管，25A"));
+    EXPECT_EQ(NameOf(base + 2), Pick(english, "Plumbing,SORT-A,P-1,給水管,25A", "衛生，SORT-A，P-1，給水管，25A"));
 
     // On a gas layer: no layer part.
     Index* gasPipe = Put(base + 3, 75, 0, gas);
@@ -303,8 +298,7 @@ TEST_F(ElementNamesTest, PipeNames) {
     // A refrigerant pair shows both sizes.
     Run(base + 6, kRefrigerantMaterial, 9.52, 15.88);
     Ino(Put(base + 7, 75, 0, plumbing), base + 6);
-    EXPECT_EQ(NameOf(base + 7),
-              Pick(english, "Plumbing,,P-1,配管,9.52(15.88)", "衛生，，P-1，配管，9.52(15.88)"));
+    EXPECT_EQ(NameOf(base + 7), Pick(english, "Plumbing,,P-1,配管,9.52(15.88)", "衛生，，P-1，配管，9.52(15.88)"));
 
     // No run: the caption without size.
     Put(base + 8, 75, 0, plumbing);
@@ -368,8 +362,7 @@ TEST_F(ElementNamesTest, DuctNames) {
     // A round duct: the diameter.
     Run(base + 4, kRoundMaterial, 300, 0);
     Ino(Put(base + 5, 76, 0, layer), base + 4);
-    EXPECT_EQ(NameOf(base + 5),
-              Pick(english, "HVAC,,D-1,ダクト,300dia.", "空調，，D-1，角ダクト直管，300φ"));
+    EXPECT_EQ(NameOf(base + 5), Pick(english, "HVAC,,D-1,ダクト,300dia.", "空調，，D-1，角ダクト直管，300φ"));
 
     // A display name with its size.
     Index* named = Put(base + 6, 76, 0, layer);
@@ -600,9 +593,12 @@ TEST_F(ElementNamesTest, PartNames) {
     const char* japanese;
   };
   const Case cases[] = {
-      {1, ",,Pump,50A", "，，Pump，50A"},      {2, ",,Valve,20A", "，，Valve，20A"},
-      {3, ",,３Ｄ部材", "，，３Ｄ部材"},       {4, ",,ポンプ P-1", "，，ポンプ P-1"},
-      {6, ",,P-2", "，，P-2"},                 {8, ",,Fan,300", "，，Fan，300"},
+      {1, ",,Pump,50A", "，，Pump，50A"},
+      {2, ",,Valve,20A", "，，Valve，20A"},
+      {3, ",,３Ｄ部材", "，，３Ｄ部材"},
+      {4, ",,ポンプ P-1", "，，ポンプ P-1"},
+      {6, ",,P-2", "，，P-2"},
+      {8, ",,Fan,300", "，，Fan，300"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);

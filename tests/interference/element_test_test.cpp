@@ -39,9 +39,7 @@ using straightsolid::Cylinder;
 using straightsolid::Put;
 
 // A vertical square post of side 4 at (x, y) from z0 up to z1.
-SRectangle2 Post(double x, double y, double z0, double z1) {
-  return Box({x, y, z0}, {x, y, z1}, {1, 0, 0}, 4, 4);
-}
+SRectangle2 Post(double x, double y, double z0, double z1) { return Box({x, y, z0}, {x, y, z1}, {1, 0, 0}, 4, 4); }
 
 const Point3d kUnset{1e9, 1e9, 1e9};
 
@@ -121,9 +119,7 @@ class ElementTestFixture : public ::testing::Test {
     return Commit(e);
   }
 
-  static void Link(Index* element, EntityId source) {
-    ASSERT_EQ(AddSubrecords(element, kKindIno, {&source}), 0);
-  }
+  static void Link(Index* element, EntityId source) { ASSERT_EQ(AddSubrecords(element, kKindIno, {&source}), 0); }
 
   template <typename T>
   static void AddPrimitive(Index* e, int32_t kind, const T& block) {
@@ -229,8 +225,7 @@ struct RoundCase {
 };
 
 TEST_F(ElementTest, RoundDuctIsTestedAtItsNominalDiameter) {
-  auto spec = [](int material, double a, bool offset, int offset_value, const char* code,
-                 bool name) {
+  auto spec = [](int material, double a, bool offset, int offset_value, const char* code, bool name) {
     SourceSpec s;
     s.material = material;
     s.a = a;
@@ -243,27 +238,18 @@ TEST_F(ElementTest, RoundDuctIsTestedAtItsNominalDiameter) {
   };
   const RoundCase cases[] = {
       {"no size source", kDuctElementClass, false, {}, 0},
-      {"diameter 40", kDuctElementClass, true, spec(kRoundMaterial, 40, false, 0, nullptr, true),
-       -1},
-      {"diameter 40 less offset 10", kDuctElementClass, true,
-       spec(kRoundMaterial, 40, true, 10, nullptr, true), 0},
-      {"diameter 20 plus offset -3", kDuctElementClass, true,
-       spec(kRoundMaterial, 20, true, -3, nullptr, true), -1},
-      {"conduit 280 in tenths", kDuctElementClass, true,
-       spec(kRoundMaterial, 280, false, 0, "ELP22", true), -1},
-      {"conduit 200 in tenths", kDuctElementClass, true,
-       spec(kRoundMaterial, 200, false, 0, "ELP16", true), 0},
-      {"other code, 200", kDuctElementClass, true,
-       spec(kRoundMaterial, 200, false, 0, "PLP16", true), -1},
-      {"lower-case code, 200", kDuctElementClass, true,
-       spec(kRoundMaterial, 200, false, 0, "elp16", true), -1},
+      {"diameter 40", kDuctElementClass, true, spec(kRoundMaterial, 40, false, 0, nullptr, true), -1},
+      {"diameter 40 less offset 10", kDuctElementClass, true, spec(kRoundMaterial, 40, true, 10, nullptr, true), 0},
+      {"diameter 20 plus offset -3", kDuctElementClass, true, spec(kRoundMaterial, 20, true, -3, nullptr, true), -1},
+      {"conduit 280 in tenths", kDuctElementClass, true, spec(kRoundMaterial, 280, false, 0, "ELP22", true), -1},
+      {"conduit 200 in tenths", kDuctElementClass, true, spec(kRoundMaterial, 200, false, 0, "ELP16", true), 0},
+      {"other code, 200", kDuctElementClass, true, spec(kRoundMaterial, 200, false, 0, "PLP16", true), -1},
+      {"lower-case code, 200", kDuctElementClass, true, spec(kRoundMaterial, 200, false, 0, "elp16", true), -1},
       {"conduit code without a display name", kDuctElementClass, true,
        spec(kRoundMaterial, 200, false, 0, "ELP16", false), -1},
-      {"rectangular material", kDuctElementClass, true,
-       spec(kRectMaterial, 40, false, 0, nullptr, true), 0},
+      {"rectangular material", kDuctElementClass, true, spec(kRectMaterial, 40, false, 0, nullptr, true), 0},
       {"unregistered material", kDuctElementClass, true, spec(777, 40, false, 0, nullptr, true), 0},
-      {"not a duct-class element", kPipeClass, true,
-       spec(kRoundMaterial, 40, false, 0, nullptr, true), 0},
+      {"not a duct-class element", kPipeClass, true, spec(kRoundMaterial, 40, false, 0, nullptr, true), 0},
   };
   for (const RoundCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -313,8 +299,7 @@ TEST_F(ElementTest, RectangularDuctKeepsItsLongerSideWhereItWas) {
       {"post reaching 150 high", Post(500, 0, 146, 300), false, -1},
       {"post reaching 145 high", Post(500, 0, 146, 300), true, 0},
       {"post reaching 140 high", Post(500, 0, 141, 300), true, -1},
-      {"rod reaching 101 to the side", Box({500, 101, 0}, {500, 300, 0}, {1, 0, 0}, 4, 4), false,
-       0},
+      {"rod reaching 101 to the side", Box({500, 101, 0}, {500, 300, 0}, {1, 0, 0}, 4, 4), false, 0},
       {"rod reaching 99 to the side", Box({500, 99, 0}, {500, 300, 0}, {1, 0, 0}, 4, 4), false, -1},
   };
   for (const auto& c : cases) {
@@ -407,11 +392,9 @@ TEST_F(ElementTestDamper, WithoutAFreeGroupLinkTheDamperIsApartFromAHanger) {
   // No group subrecord, or a first link that names another member: apart
   // whatever the geometry (the hanger's second post crosses the damper's
   // box).
-  EXPECT_EQ(CheckElementPair(nullptr, Damper(false, 0, fitting), Hanger(kHangerVariant), nullptr,
+  EXPECT_EQ(CheckElementPair(nullptr, Damper(false, 0, fitting), Hanger(kHangerVariant), nullptr, &contact), 0);
+  EXPECT_EQ(CheckElementPair(nullptr, Damper(true, MakeEntityId(76, 1, 1), fitting), Hanger(kHangerVariant), nullptr,
                              &contact),
-            0);
-  EXPECT_EQ(CheckElementPair(nullptr, Damper(true, MakeEntityId(76, 1, 1), fitting),
-                             Hanger(kHangerVariant), nullptr, &contact),
             0);
   // Against an element that is no hanger the damper is an ordinary element:
   // its `ino` names the fitting, which has no size, and its box meets.
@@ -439,8 +422,7 @@ TEST_F(ElementTestDamper, OnlyTheCylindersOfARoundDamperMeetAHanger) {
     const EntityId mkan = c.by_mkan ? route : (c.dangling_mkan ? MakeEntityId(4242, 1, 1) : 0);
     const EntityId fitting = Fitting(mkan, c.by_mkan ? 0 : route);
     Point3d contact = kUnset;
-    EXPECT_EQ(CheckElementPair(nullptr, Damper(true, 0, fitting), Hanger(kHangerVariant), nullptr,
-                               &contact),
+    EXPECT_EQ(CheckElementPair(nullptr, Damper(true, 0, fitting), Hanger(kHangerVariant), nullptr, &contact),
               c.expected);
   }
 }
@@ -449,9 +431,7 @@ TEST_F(ElementTestDamper, DamperWithoutARouteIsTestedWhole) {
   // The fitting names no route: no size, every primitive takes part.
   const EntityId fitting = Fitting(0, 0);
   Point3d contact = kUnset;
-  EXPECT_EQ(CheckElementPair(nullptr, Damper(true, 0, fitting), Hanger(kHangerVariant), nullptr,
-                             &contact),
-            -1);
+  EXPECT_EQ(CheckElementPair(nullptr, Damper(true, 0, fitting), Hanger(kHangerVariant), nullptr, &contact), -1);
 }
 
 TEST_F(ElementTest, HangerBoxPairs) {
@@ -469,10 +449,8 @@ TEST_F(ElementTest, HangerBoxPairs) {
     SRectangle2 hanger;
     int expected;
   } cases[] = {
-      {"straight duct through the hanger", Box({0, 0, 0}, {100, 0, 0}, {0, 1, 0}, 10, 10),
-       Post(50, 0, -20, 20), -1},
-      {"straight duct beside the hanger", Box({0, 0, 0}, {100, 0, 0}, {0, 1, 0}, 10, 10),
-       Post(50, 9, -20, 20), 0},
+      {"straight duct through the hanger", Box({0, 0, 0}, {100, 0, 0}, {0, 1, 0}, 10, 10), Post(50, 0, -20, 20), -1},
+      {"straight duct beside the hanger", Box({0, 0, 0}, {100, 0, 0}, {0, 1, 0}, 10, 10), Post(50, 9, -20, 20), 0},
       {"bent duct, hanger on its first leg", bent, Post(50, 0, -20, 20), -1},
       {"bent duct, hanger on its second leg", bent, Post(100, 60, -20, 20), -1},
       {"bent duct, hanger in the bend's inner corner", bent, Post(60, 40, -20, 20), 0},
@@ -487,9 +465,7 @@ TEST_F(ElementTest, HangerBoxPairs) {
     Index* other = Element(kHangerClass, variant);
     AddPrimitive(other, kKindSrectangle2, outer);
     Point3d contact = kUnset;
-    EXPECT_EQ(CheckElementPair(nullptr, duct, other, nullptr, &contact),
-              variant == kHangerVariant ? 0 : -1)
-        << variant;
+    EXPECT_EQ(CheckElementPair(nullptr, duct, other, nullptr, &contact), variant == kHangerVariant ? 0 : -1) << variant;
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -533,13 +509,11 @@ TEST_F(ElementTest, BoxOverlapsInFrameMeasuresInTheFirstBoxFrame) {
   const Point3d diagonal = Unit({1, 1, 0});
   const Point3d along = Unit({1, -1, 0});
   const Point3d middle = Add({100, 5, 0}, Mul(diagonal, 3));
-  const SRectangle2 y =
-      Box(Sub(middle, Mul(along, 10)), Add(middle, Mul(along, 10)), diagonal, 2, 2);
+  const SRectangle2 y = Box(Sub(middle, Mul(along, 10)), Add(middle, Mul(along, 10)), diagonal, 2, 2);
   EXPECT_TRUE(BoxOverlapsInFrame(x, y));
   EXPECT_FALSE(BoxOverlapsInFrame(y, x));
   // Moved onto the corner, they overlap both ways.
-  const SRectangle2 on =
-      Box(Sub(middle, Mul(along, 10)), Add(middle, Mul(along, 10)), diagonal, 8, 2);
+  const SRectangle2 on = Box(Sub(middle, Mul(along, 10)), Add(middle, Mul(along, 10)), diagonal, 8, 2);
   EXPECT_TRUE(BoxOverlapsInFrame(on, x));
   EXPECT_TRUE(BoxOverlapsInFrame(x, on));
 }

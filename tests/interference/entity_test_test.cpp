@@ -138,8 +138,7 @@ TEST_F(EntityTest, TouchingBoxesStillGoToThePairTest) {
   const Polyline across({{0, -10, 0}, {0, 10, 0}}, 0);
   const Polyline up({{0, 0, -10}, {0, 0, 10}}, 0);
   Point3d contact{0, 0, 0};
-  ASSERT_EQ(InterferePrimitivePair(kKindSpolyline, &up.rec, kKindSpolyline, &across.rec, &contact),
-            0)
+  ASSERT_EQ(InterferePrimitivePair(kKindSpolyline, &up.rec, kKindSpolyline, &across.rec, &contact), 0)
       << "the pair test itself must find this crossing";
 
   Index* a = NewEntity();

@@ -147,8 +147,7 @@ TEST_F(FacetKernelTest, IntersectQuadTriangleContactPoints) {
       // First cut (3, 3, 0) inside the square.
       {"first cut inside", kSquare, {{3, 3, -1}, {3, 3, 1}, {6, 6, 1}}, 1, {3, 3, 0}},
       // Cuts (-2, 5) and (11, 5): the crossing on Q1-Q2 comes before Q3-Q0.
-      {"crossing on the first edge in order", kSquare, {{-2, 5, -1}, {-2, 5, 1}, {24, 5, 1}},
-       1, {10, 5, 0}},
+      {"crossing on the first edge in order", kSquare, {{-2, 5, -1}, {-2, 5, 1}, {24, 5, 1}}, 1, {10, 5, 0}},
       // Cuts (-2, 5) and (1, 5): enters through Q3-Q0.
       {"entering through an edge", kSquare, {{-2, 5, -1}, {-2, 5, 1}, {4, 5, 1}}, 1, {0, 5, 0}},
       // Cuts (-1, 1) and (1, -1): the segment touches the square at Q0 only.
@@ -158,8 +157,7 @@ TEST_F(FacetKernelTest, IntersectQuadTriangleContactPoints) {
       // The cut segment stays outside the square.
       {"cut outside", kSquare, {{12, 5, -1}, {12, 5, 1}, {16, 5, 1}}, 0, {}},
       // Cut segment (-0.4995, 5)-(0.002, 5) crosses Q3-Q0 at (0, 5).
-      {"overlap 0.002 goes on", kSquare, {{-1, 5, -1}, {0.002, 5, 1}, {0.002, 5, -1}}, 1,
-       {0, 5, 0}},
+      {"overlap 0.002 goes on", kSquare, {{-1, 5, -1}, {0.002, 5, 1}, {0.002, 5, -1}}, 1, {0, 5, 0}},
       {"overlap 0.001 is apart", kSquare, {{-1, 5, -1}, {0.001, 5, 1}, {0.001, 5, -1}}, 0, {}},
   };
   for (const QuadTriangleCase& c : cases) {
@@ -241,7 +239,7 @@ void MakeRing(Point3d* ring, int n, double y) {
 }
 
 struct StripStep {
-  int i, j;  // indices after the step
+  int i, j;     // indices after the step
   int f[4][2];  // ring (0 A, 1 B) and index of each facet point
 };
 
@@ -441,16 +439,12 @@ TEST_F(FacetKernelTest, FacetAgainstBoxJudgesTheEndSections) {
   MatrixTranslate({100, 0, 0}, -1, &to_box);
   const BoxCase cases[] = {
       // Section with z = 0 from (108, 0) outside to (100, 0) inside.
-      {"one point inside, one outside",
-       {{100, 0, -1}, {108, 0, -1}, {108, 0, 1}, {100, 0, 1}}, true},
+      {"one point inside, one outside", {{100, 0, -1}, {108, 0, -1}, {108, 0, 1}, {100, 0, 1}}, true},
       // Section from (94, -3) to (106, 3): through the rectangle, ends outside.
-      {"section across the rectangle",
-       {{94, -3, -1}, {106, 3, -1}, {106, 3, 1}, {94, -3, 1}}, true},
+      {"section across the rectangle", {{94, -3, -1}, {106, 3, -1}, {106, 3, 1}, {94, -3, 1}}, true},
       // The same at z = 10.
-      {"section at the far end",
-       {{94, -3, 9}, {106, 3, 9}, {106, 3, 11}, {94, -3, 11}}, true},
-      {"wholly between the end planes",
-       {{94, -3, 2}, {106, 3, 2}, {106, 3, 8}, {94, -3, 8}}, false},
+      {"section at the far end", {{94, -3, 9}, {106, 3, 9}, {106, 3, 11}, {94, -3, 11}}, true},
+      {"wholly between the end planes", {{94, -3, 2}, {106, 3, 2}, {106, 3, 8}, {94, -3, 8}}, false},
       {"section inside only", {{99, 0, -1}, {101, 0, -1}, {101, 0, 1}, {99, 0, 1}}, false},
       {"section outside only", {{106, 0, -1}, {108, 0, -1}, {108, 0, 1}, {106, 0, 1}}, false},
   };
@@ -475,8 +469,7 @@ TEST_F(FacetKernelTest, MarkSectionAgainstRectFlags) {
       {"one point beyond +x", {6, n, n, n, 6}, {0, n, n, n, 0}, {0, 1, 0, 0, 1, 0, 0, 0}},
       {"a point on the -y side", {0, n, n, n, 0}, {-2, n, n, n, -2}, {0, 0, 0, 0, 0, 0, 0, 1}},
       // Points 0 and 2 (opposite edges) with their midpoint inside.
-      {"midpoint of opposite slots", {-7, n, 7, n, -7}, {0, n, 0, n, 0},
-       {0, 1, 0, 1, 1, 1, 0, 0}},
+      {"midpoint of opposite slots", {-7, n, 7, n, -7}, {0, n, 0, n, 0}, {0, 1, 0, 1, 1, 1, 0, 0}},
       // Neighbouring slots, midpoint (-2, 0.5) inside; the segment crosses
       // x = -5 at y = 0.2, which ends the marking before slot 1.
       {"segment across a side", {-7, 3, n, n, -7}, {0, 1, n, n, 0}, {0, 1, 1, 1, 0, 1, 0, 0}},
@@ -517,9 +510,8 @@ TEST_F(FacetKernelTest, CirclePointFlagsAndVerdict) {
     double x, y;
     unsigned char expected[6];
   } cases[] = {
-      {0, 0, {1, 0, 0, 0, 0, 0}},
-      {6, 0, {0, 1, 1, 0, 0, 0}},
-      {-5, 0, {0, 0, 0, 1, 0, 0}},  // on the circle: neither inside nor outside
+      {0, 0, {1, 0, 0, 0, 0, 0}},      {6, 0, {0, 1, 1, 0, 0, 0}},
+      {-5, 0, {0, 0, 0, 1, 0, 0}},      // on the circle: neither inside nor outside
       {0, 5.0005, {0, 1, 0, 0, 1, 0}},  // squares differ by 0.005
       {-4, -4, {0, 1, 0, 0, 0, 0}},
   };

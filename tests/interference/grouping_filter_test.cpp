@@ -39,16 +39,14 @@ TEST_F(GroupingFilterTest, KeepsOneHitPerRackRunAndPartner) {
     bool kept;
   };
   const Step steps[] = {
-      {1, 11, true},    // a pipe crossing three pieces of one run: the first
-      {1, 12, false},   //   hit stands for the run
-      {1, 13, false},
-      {2, 12, true},    // another pipe across the same run
-      {40, 11, true},   // a pipe whose id is above the rack's
-      {40, 13, false},
-      {11, 12, false},  // two touching pieces of one run
-      {11, 21, true},   // R1 against R2 for the first time
-      {12, 22, false},  // other pieces of the same two runs
-      {1, 31, true},    // not a rack: no grouping
+      {1, 11, true},                     // a pipe crossing three pieces of one run: the first
+      {1, 12, false},                    //   hit stands for the run
+      {1, 13, false},  {2, 12, true},    // another pipe across the same run
+      {40, 11, true},                    // a pipe whose id is above the rack's
+      {40, 13, false}, {11, 12, false},  // two touching pieces of one run
+      {11, 21, true},                    // R1 against R2 for the first time
+      {12, 22, false},                   // other pieces of the same two runs
+      {1, 31, true},                     // not a rack: no grouping
       {1, 32, true},
   };
   for (const Step& s : steps) EXPECT_EQ(Pass(s.a, s.b), s.kept) << s.a << "-" << s.b;

@@ -10,8 +10,7 @@ namespace interferencetest {
 
 // A straight rectangular duct from `from` to `to`, w along `across`, with
 // straight corner paths.
-inline RectSolidGroup StraightDuct(const Point3d& from, const Point3d& to, const Point3d& across,
-                                   double w, double h) {
+inline RectSolidGroup StraightDuct(const Point3d& from, const Point3d& to, const Point3d& across, double w, double h) {
   RectSolidGroup g{};
   g.o[0] = from;
   g.o[1] = to;

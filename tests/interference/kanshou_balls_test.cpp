@@ -31,8 +31,7 @@ const char* kSmallRadiusMessage = "干渉位置のボールサイズが小さす
 // The hits of the tests: five hits, hit n between elements 10n and 10n+1.
 std::vector<HitSpec> FiveHits() {
   std::vector<HitSpec> hits;
-  for (uint64_t n = 1; n <= 5; ++n)
-    hits.push_back({10 * n, 10 * n + 1, {100.0 * static_cast<double>(n), 0, 5}});
+  for (uint64_t n = 1; n <= 5; ++n) hits.push_back({10 * n, 10 * n + 1, {100.0 * static_cast<double>(n), 0, 5}});
   return hits;
 }
 
@@ -118,8 +117,7 @@ TEST_F(KanshouBallsTest, BallEntityHoldsItsRecordsInOrder) {
       {5, 1, {kKindColor, kKindStyle, kKindSball, kKindNumber, kKindPtext}, 0x2000A0u},
       {5, 0, {kKindColor, kKindStyle, kKindSball, kKindNumber, kKindPtext}, 0},
       // Only the low 16 bits of the colour reach the fill word.
-      {0x12345, 1, {kKindColor, kKindStyle, kKindSball, kKindNumber, kKindPtext},
-       ((0x2345u | 0x10000u) << 5)},
+      {0x12345, 1, {kKindColor, kKindStyle, kKindSball, kKindNumber, kKindPtext}, ((0x2345u | 0x10000u) << 5)},
       // No colour record for colour 0; the fill word still has bit 16.
       {0, 1, {kKindStyle, kKindSball, kKindNumber, kKindPtext}, 0x10000u << 5},
   };

@@ -93,10 +93,9 @@ TEST_F(KanshouCommandTest, BeginConfiguresTheInputsAndTheMarkerLayer) {
   EXPECT_EQ(command.m_pairInput.m_strKinds, "duct,pipe,kansyo,steel,3dbz,surface");
   EXPECT_EQ(command.m_pairInput.GetLeastCount(), 2);
   EXPECT_EQ(command.m_ballInput.m_strKinds, "surface.80");
-  for (const ArgGetter* input : {static_cast<const ArgGetter*>(&command.m_runInput),
-                                 static_cast<const ArgGetter*>(&command.m_pairInput),
-                                 static_cast<const ArgGetter*>(&command.m_ballInput),
-                                 static_cast<const ArgGetter*>(&command.m_areaInput)}) {
+  for (const ArgGetter* input :
+       {static_cast<const ArgGetter*>(&command.m_runInput), static_cast<const ArgGetter*>(&command.m_pairInput),
+        static_cast<const ArgGetter*>(&command.m_ballInput), static_cast<const ArgGetter*>(&command.m_areaInput)}) {
     EXPECT_EQ(input->m_nMode, 4);
     EXPECT_EQ(input->m_pCommand, &command);
     // Every input but the element pair reports its changes to the bar.
@@ -129,12 +128,24 @@ TEST_F(KanshouCommandTest, NextArgAsksForTheInputOfTheCode) {
     int action;
     const ArgGetter* input;
   } cases[] = {
-      {0, &command.m_runInput},   {1, &command.m_runInput},  {2, nullptr},
-      {3, &command.m_pairInput},  {4, &command.m_runInput},  {5, nullptr},
-      {6, nullptr},               {7, &command.m_areaInput}, {8, &command.m_runInput},
-      {9, &command.m_runInput},   {10, &command.m_ballInput}, {11, nullptr},
-      {12, nullptr},              {13, nullptr},             {14, &command.m_runInput},
-      {15, &command.m_runInput},  {16, nullptr},             {99, &command.m_runInput},
+      {0, &command.m_runInput},
+      {1, &command.m_runInput},
+      {2, nullptr},
+      {3, &command.m_pairInput},
+      {4, &command.m_runInput},
+      {5, nullptr},
+      {6, nullptr},
+      {7, &command.m_areaInput},
+      {8, &command.m_runInput},
+      {9, &command.m_runInput},
+      {10, &command.m_ballInput},
+      {11, nullptr},
+      {12, nullptr},
+      {13, nullptr},
+      {14, &command.m_runInput},
+      {15, &command.m_runInput},
+      {16, nullptr},
+      {99, &command.m_runInput},
   };
   for (const auto& c : cases) {
     command.PopAllGetters();
@@ -275,8 +286,7 @@ TEST_F(KanshouCommandTest, CodeSixteenFollowsTheStoredColour) {
   SetEngMode(1);
   messages_->Clear();
   Step(16);
-  EXPECT_EQ(messages_->MessageBarUtf8(),
-            std::vector<std::string>{"Changed the colour of interfering figures.\r\n"});
+  EXPECT_EQ(messages_->MessageBarUtf8(), std::vector<std::string>{"Changed the colour of interfering figures.\r\n"});
 }
 
 TEST_F(KanshouCommandTest, DeletingHitsDropsTheirBalls) {

@@ -177,9 +177,8 @@ TEST_F(KanshouRecordTest, DumpCountsEveryKind) {
   SetDebugMode(1);
   DumpInterventionRecord(&command_);
   EXPECT_EQ(messages_->MessageBarUtf8(),
-            (std::vector<std::string>{"DB_ENT_INTERVENTION\r\n", "DB_SUB_NUMBER = 3\r\n",
-                                      "DB_SUB_INO = 6\r\n", "DB_SUB_STRING = 6\r\n",
-                                      "DB_SUB_LOC = 4\r\n", "DB_SUB_INT = 0\r\n",
+            (std::vector<std::string>{"DB_ENT_INTERVENTION\r\n", "DB_SUB_NUMBER = 3\r\n", "DB_SUB_INO = 6\r\n",
+                                      "DB_SUB_STRING = 6\r\n", "DB_SUB_LOC = 4\r\n", "DB_SUB_INT = 0\r\n",
                                       "DB_SUB_CHGIDX = 1\r\n"}));
 }
 

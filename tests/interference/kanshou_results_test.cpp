@@ -148,8 +148,7 @@ TEST_F(KanshouResultsTest, NoBarNoList) {
 // ---- The exclusion list and the names.
 
 TEST_F(KanshouResultsTest, ExclusionListDropsPairsThatCanNoLongerBeNamed) {
-  Index* record =
-      StoreRecord(100, {{1, 2, {}}}, {{3, 77, {30, 0, 0}}, {5, 6, {50, 0, 0}}, {7, 8, {70, 0, 0}}});
+  Index* record = StoreRecord(100, {{1, 2, {}}}, {{3, 77, {30, 0, 0}}, {5, 6, {50, 0, 0}}, {7, 8, {70, 0, 0}}});
 
   FillExclusionList(&command_);
 
@@ -208,8 +207,7 @@ TEST_F(KanshouResultsTest, NamesThatCannotBeStoredAreReported) {
 // ---- Moving hits to the exclusions.
 
 TEST_F(KanshouResultsTest, ExcludingTwoPairsAtOnceKeepsEachPosition) {
-  Index* record = StoreRecord(100, {{1, 2, {10, 0, 0}}, {3, 4, {20, 0, 0}}, {5, 6, {30, 0, 0}},
-                                    {7, 8, {40, 0, 0}}},
+  Index* record = StoreRecord(100, {{1, 2, {10, 0, 0}}, {3, 4, {20, 0, 0}}, {5, 6, {30, 0, 0}}, {7, 8, {40, 0, 0}}},
                               {{9, 10, {90, 0, 0}}});
   PaintStored(Live(4), 1, 280);
   command_.m_nCurrentHit = 2;

@@ -109,8 +109,7 @@ inline EntityId IdAt(Index* record, int32_t kind, int32_t n, int half = 0) {
 inline Point3d LocAt(Index* record, int32_t n) {
   double xyz[3] = {-1, -1, -1};
   void* data = nullptr;
-  if (GetSubrecordData(record, kKindLoc, n, &data) == 0 && data != nullptr)
-    std::memcpy(xyz, data, sizeof xyz);
+  if (GetSubrecordData(record, kKindLoc, n, &data) == 0 && data != nullptr) std::memcpy(xyz, data, sizeof xyz);
   return Point3d{xyz[0], xyz[1], xyz[2]};
 }
 

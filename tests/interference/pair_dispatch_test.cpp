@@ -1,13 +1,14 @@
 // The primitive-pair dispatch: the row table, the meet/apart answer, the
 // wire flag, and that a pair gives the same answer in both orders because
 // exactly one row decides it.
+#include "interference/pair_dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "interference/pair_dispatch.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "tests/geometry/geometry_test_support.h"
@@ -27,21 +28,29 @@ TEST(PairDispatchTable, EveryRowKindAndNoOther) {
     int32_t kind;
     PrimitivePairRow row;
   } rows[] = {
-      {kKindPpoint, InterferePpoint},         {kKindPline, InterferePline},
-      {kKindPcircle, InterferePcircle},       {kKindParc, InterfereParc},
-      {kKindScircle, InterfereScircle},       {kKindSarc, InterfereSarc},
-      {kKindSrectangle, InterfereSrectangle}, {kKindSfan, InterfereSfan},
-      {kKindSpolygon, InterfereSpolygon},     {kKindSline2, InterfereSline2},
-      {kKindScircle2, InterfereScircle2},     {kKindSarc2, InterfereSarc2},
-      {kKindSrectangle2, InterfereSrectangle2}, {kKindSfan2, InterfereSfan2},
-      {kKindSpolygon2, InterfereSpolygon2},   {kKindSrectcircle, InterfereSrectcircle},
-      {kKindSpolyline, InterfereSpolyline},   {kKindSrectangle8, InterfereSrectangle8},
+      {kKindPpoint, InterferePpoint},
+      {kKindPline, InterferePline},
+      {kKindPcircle, InterferePcircle},
+      {kKindParc, InterfereParc},
+      {kKindScircle, InterfereScircle},
+      {kKindSarc, InterfereSarc},
+      {kKindSrectangle, InterfereSrectangle},
+      {kKindSfan, InterfereSfan},
+      {kKindSpolygon, InterfereSpolygon},
+      {kKindSline2, InterfereSline2},
+      {kKindScircle2, InterfereScircle2},
+      {kKindSarc2, InterfereSarc2},
+      {kKindSrectangle2, InterfereSrectangle2},
+      {kKindSfan2, InterfereSfan2},
+      {kKindSpolygon2, InterfereSpolygon2},
+      {kKindSrectcircle, InterfereSrectcircle},
+      {kKindSpolyline, InterfereSpolyline},
+      {kKindSrectangle8, InterfereSrectangle8},
       {kKindBrep, InterfereBrep},
   };
   for (const auto& r : rows) EXPECT_EQ(r.row, FindPrimitivePairRow(r.kind)) << r.kind;
-  const int32_t without_row[] = {0,   -1,  121, kKindPtext,    139,           kKindSball,
-                                 kKindSmesh, 155, 156, kKindPellipse, kKindSellipse2, 183,
-                                 185, 100000};
+  const int32_t without_row[] = {0,   -1,  121,           kKindPtext,     139, kKindSball, kKindSmesh,
+                                 155, 156, kKindPellipse, kKindSellipse2, 183, 185,        100000};
   for (int32_t kind : without_row) {
     EXPECT_EQ(nullptr, FindPrimitivePairRow(kind)) << kind;
   }

@@ -91,8 +91,7 @@ inline Index* NewElement(int classNo, int variant, int layer = 1, uint32_t syste
 }
 
 // A straight box from `from` to `to`: w along `across`, h square to it.
-inline void AddBox(Index* e, const Point3d& from, const Point3d& to, const Point3d& across, double w,
-                   double h) {
+inline void AddBox(Index* e, const Point3d& from, const Point3d& to, const Point3d& across, double w, double h) {
   const SRectangle2 box = straightsolid::Box(from, to, across, w, h);
   ASSERT_EQ(AddSubrecords(e, kKindSrectangle2, {&box}), 0);
 }
@@ -106,8 +105,7 @@ inline void AddAlignedBox(Index* e, const Point3d& lo, const Point3d& hi) {
 }
 
 // A straight cylinder of radius r from `from` to `to`, angle 0 along `ref`.
-inline void AddCylinder(Index* e, const Point3d& from, const Point3d& to, double r,
-                        const Point3d& ref) {
+inline void AddCylinder(Index* e, const Point3d& from, const Point3d& to, double r, const Point3d& ref) {
   const SCircle2 c = straightsolid::Cylinder(from, to, r, ref);
   ASSERT_EQ(AddSubrecords(e, kKindScircle2, {&c}), 0);
 }

@@ -45,8 +45,7 @@ class PairLoopsTest : public CheckFixture {
   }
 
   // A pipe along x from 0 to 100, 10 by 10 across, centred at (y, z).
-  static Index* Pipe(double y, double z, uint32_t system = 0, int classNo = kPipe,
-                     int variant = kPipeVariant) {
+  static Index* Pipe(double y, double z, uint32_t system = 0, int classNo = kPipe, int variant = kPipeVariant) {
     Index* e = NewElement(classNo, variant, 1, system);
     AddAlignedBox(e, {0, y - 5, z - 5}, {100, y + 5, z + 5});
     return e;
@@ -182,7 +181,7 @@ TEST_F(PairLoopsTest, TwoGroupsWritesEachHitInOrderAndContinuesTheNumbers) {
   // count.
   std::vector<int32_t> kinds;
   for (int32_t n = 1; GetNthSubrecordKind(record, n) > 0; ++n) kinds.push_back(GetNthSubrecordKind(record, n));
-  const std::vector<int32_t> expected = {kKindIndexcount, kKindIno, kKindIno, kKindLoc, kKindNumber,
+  const std::vector<int32_t> expected = {kKindIndexcount, kKindIno, kKindIno, kKindLoc,   kKindNumber,
                                          kKindIno,        kKindIno, kKindLoc, kKindNumber};
   EXPECT_EQ(kinds, expected);
 
@@ -232,8 +231,8 @@ TEST_F(PairLoopsTest, EscStopsBothLoopsAndKeepsTheHitsAndTheirCount) {
     size_t hits;
   };
   const size_t all = n * (n - 1) / 2;
-  for (const Case& c : {Case{"no ESC", 0, all}, Case{"first report", 1, 1},
-                        Case{"second report", 2, 1 + kPairLoopProgressPairs}}) {
+  for (const Case& c :
+       {Case{"no ESC", 0, all}, Case{"first report", 1, 1}, Case{"second report", 2, 1 + kPairLoopProgressPairs}}) {
     SCOPED_TRACE(c.what);
     Restart();
     FReferEntityList g;
@@ -588,7 +587,13 @@ TEST_F(PairLoopsTest, RunLoopRulesOfSystems) {
       {"one system, runs join end to main", Elem{}, Elem{}, 1, kRunLoopPipes, kEndToMain, false},
       {"one system, runs join main to end", Elem{}, Elem{}, 1, kRunLoopPipes, kMainToEnd, false},
       {"one system, make-up differs", Elem{}, withCylinder, 1, kRunLoopPipes, kNone, false},
-      {"two systems, make-up differs", Elem{}, [] { Elem e; e.system = 2; e.extraCylinder = true; return e; }(),
+      {"two systems, make-up differs", Elem{},
+       [] {
+         Elem e;
+         e.system = 2;
+         e.extraCylinder = true;
+         return e;
+       }(),
        0, kRunLoopPipes, kNone, true},
       {"no system", noSystem, Elem{}, 1, kRunLoopPipes, kNone, false},
       {"hanger and pipe", hanger, Elem{}, 0, kRunLoopPipes, kNone, true},

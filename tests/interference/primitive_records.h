@@ -68,8 +68,7 @@ inline PCircle MakePcircle(const Point3d& o, double r, const Point3d& x, const P
   return rec;
 }
 
-inline PArc MakeParc(const Point3d& o, double r, const Point3d& x, const Point3d& y, double s,
-                     double e) {
+inline PArc MakeParc(const Point3d& o, double r, const Point3d& x, const Point3d& y, double s, double e) {
   auto rec = Zeroed<PArc>();
   Set(rec.o, o);
   rec.r[0] = r;
@@ -82,8 +81,7 @@ inline PArc MakeParc(const Point3d& o, double r, const Point3d& x, const Point3d
 
 // `scircle` and `srectangle` share the layout: r0 radius or width, r1 the
 // second size (height).
-inline SCircle MakeFlat(const Point3d& o, const Point3d& x, const Point3d& z, double r0, double r1,
-                        bool wire) {
+inline SCircle MakeFlat(const Point3d& o, const Point3d& x, const Point3d& z, double r0, double r1, bool wire) {
   auto rec = Zeroed<SCircle>();
   Place(&rec, o, x, z);
   rec.r[0] = r0;
@@ -93,8 +91,8 @@ inline SCircle MakeFlat(const Point3d& o, const Point3d& x, const Point3d& z, do
 }
 
 // `sarc` keeps its surface flags in the record itself, not in a head.
-inline SArc MakeSarc(const Point3d& o, const Point3d& x, const Point3d& z, double r, double s,
-                     double e, bool wire = false) {
+inline SArc MakeSarc(const Point3d& o, const Point3d& x, const Point3d& z, double r, double s, double e,
+                     bool wire = false) {
   auto rec = Zeroed<SArc>();
   Place(&rec, o, x, z);
   rec.r[0] = r;
@@ -104,8 +102,7 @@ inline SArc MakeSarc(const Point3d& o, const Point3d& x, const Point3d& z, doubl
   return rec;
 }
 
-inline SFan MakeSfan(const Point3d& o, const Point3d& x, const Point3d& z, double r, double s,
-                     double e, bool wire) {
+inline SFan MakeSfan(const Point3d& o, const Point3d& x, const Point3d& z, double r, double s, double e, bool wire) {
   auto rec = Zeroed<SFan>();
   Place(&rec, o, x, z);
   rec.r[0] = r;
@@ -115,8 +112,7 @@ inline SFan MakeSfan(const Point3d& o, const Point3d& x, const Point3d& z, doubl
   return rec;
 }
 
-inline SPolygon MakeSpolygon(const Point3d& o, const Point3d& x, const Point3d& z, double r, int n,
-                             bool wire) {
+inline SPolygon MakeSpolygon(const Point3d& o, const Point3d& x, const Point3d& z, double r, int n, bool wire) {
   auto rec = Zeroed<SPolygon>();
   Place(&rec, o, x, z);
   rec.r = r;
@@ -134,8 +130,7 @@ inline SBall MakeSball(const Point3d& o, double r) {
 
 // Straight swept solids from `from` to `to`; `ref` is the section's first
 // direction (perpendicular to the path).
-inline SLine2 MakeSline2(const Point3d& from, const Point3d& to, const Point3d& ref, double w,
-                         bool wire) {
+inline SLine2 MakeSline2(const Point3d& from, const Point3d& to, const Point3d& ref, double w, bool wire) {
   auto rec = Zeroed<SLine2>();
   PlaceEnds(rec.s, from, to, ref);
   for (int e = 0; e < 2; ++e) {
@@ -156,8 +151,7 @@ inline SCircle2 MakeScircle2(const Point3d& from, const Point3d& to, const Point
 
 // `sarc2` and `sfan2` share the layout: two sections with radius and angles.
 template <typename Solid>
-Solid MakeSweptSector(const Point3d& from, const Point3d& to, const Point3d& ref, double r,
-                      double s, double e) {
+Solid MakeSweptSector(const Point3d& from, const Point3d& to, const Point3d& ref, double r, double s, double e) {
   auto rec = Zeroed<Solid>();
   PlaceEnds(rec.s, from, to, ref);
   for (int k = 0; k < 2; ++k) {
@@ -169,18 +163,15 @@ Solid MakeSweptSector(const Point3d& from, const Point3d& to, const Point3d& ref
   return rec;
 }
 
-inline SArc2 MakeSarc2(const Point3d& from, const Point3d& to, const Point3d& ref, double r,
-                       double s, double e) {
+inline SArc2 MakeSarc2(const Point3d& from, const Point3d& to, const Point3d& ref, double r, double s, double e) {
   return MakeSweptSector<SArc2>(from, to, ref, r, s, e);
 }
 
-inline SFan2 MakeSfan2(const Point3d& from, const Point3d& to, const Point3d& ref, double r,
-                       double s, double e) {
+inline SFan2 MakeSfan2(const Point3d& from, const Point3d& to, const Point3d& ref, double r, double s, double e) {
   return MakeSweptSector<SFan2>(from, to, ref, r, s, e);
 }
 
-inline SPolygon2 MakeSpolygon2(const Point3d& from, const Point3d& to, const Point3d& ref, double r,
-                               int n) {
+inline SPolygon2 MakeSpolygon2(const Point3d& from, const Point3d& to, const Point3d& ref, double r, int n) {
   auto rec = Zeroed<SPolygon2>();
   PlaceEnds(rec.s, from, to, ref);
   for (int e = 0; e < 2; ++e) {
@@ -192,8 +183,7 @@ inline SPolygon2 MakeSpolygon2(const Point3d& from, const Point3d& to, const Poi
 }
 
 // A duct of width w along `across` and height h; straight corner lines.
-inline SRectangle2 MakeSrectangle2(const Point3d& from, const Point3d& to, const Point3d& across,
-                                   double w, double h) {
+inline SRectangle2 MakeSrectangle2(const Point3d& from, const Point3d& to, const Point3d& across, double w, double h) {
   auto rec = Zeroed<SRectangle2>();
   PlaceEnds(rec.s, from, to, across);
   for (int e = 0; e < 2; ++e) {
@@ -206,8 +196,7 @@ inline SRectangle2 MakeSrectangle2(const Point3d& from, const Point3d& to, const
 
 // The same duct as an eight-corner box whose corner lines run along the
 // path.
-inline SRectangle8 MakeSrectangle8(const Point3d& from, const Point3d& to, const Point3d& across,
-                                   double w, double h) {
+inline SRectangle8 MakeSrectangle8(const Point3d& from, const Point3d& to, const Point3d& across, double w, double h) {
   auto rec = Zeroed<SRectangle8>();
   rec.base = MakeSrectangle2(from, to, across, w, h);
   const Point3d z = Dir(from, to);
@@ -219,8 +208,8 @@ inline SRectangle8 MakeSrectangle8(const Point3d& from, const Point3d& to, const
 
 // A transition: rectangle w x h (w along x) about rect_o, circle of radius
 // r about circle_o, both sections perpendicular to z.
-inline SRectCircle MakeSrectcircle(const Point3d& rect_o, const Point3d& circle_o, const Point3d& x,
-                                   const Point3d& z, double w, double h, double r) {
+inline SRectCircle MakeSrectcircle(const Point3d& rect_o, const Point3d& circle_o, const Point3d& x, const Point3d& z,
+                                   double w, double h, double r) {
   auto rec = Zeroed<SRectCircle>();
   Place(&rec.r, rect_o, x, z);
   rec.r.r[0] = w;
@@ -245,8 +234,7 @@ struct Polyline {
 
   Polyline(std::initializer_list<Point3d> pts, uint32_t closed_flag, bool wire = false)
       : Polyline(std::vector<Point3d>(pts), closed_flag, wire) {}
-  Polyline(const std::vector<Point3d>& pts, uint32_t closed_flag, bool wire = false)
-      : rec(Zeroed<SPolyline>()) {
+  Polyline(const std::vector<Point3d>& pts, uint32_t closed_flag, bool wire = false) : rec(Zeroed<SPolyline>()) {
     for (const Point3d& p : pts) {
       SPolylinePoint v{};
       v.typ = 1;

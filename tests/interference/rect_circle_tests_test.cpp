@@ -61,8 +61,7 @@ RectSolidGroup Duct(double x0, double x1, double y, double z, double w, double h
   return g;
 }
 
-CircleSolidGroup Cylinder(const Point3d& a, const Point3d& b, const Point3d& axis, const Point3d& ref,
-                          double r) {
+CircleSolidGroup Cylinder(const Point3d& a, const Point3d& b, const Point3d& axis, const Point3d& ref, double r) {
   CircleSolidGroup g{};
   g.o[0] = a;
   g.o[1] = b;

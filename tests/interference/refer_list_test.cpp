@@ -179,8 +179,8 @@ class ReferWalkTest : public NetworkFixture {
     FReferEntityList routes, branches, side, extra;
   };
   int Collect(Lists* lists, const Index* start, int type, int flag = 0) {
-    return FReferEntityList::CollectByKind(Id(start), type, flag, &lists->routes, &lists->branches,
-                                           &lists->side, &lists->extra);
+    return FReferEntityList::CollectByKind(Id(start), type, flag, &lists->routes, &lists->branches, &lists->side,
+                                           &lists->extra);
   }
 };
 
@@ -307,9 +307,9 @@ TEST_F(ReferWalkTest, BranchStartsAndBadTypes) {
   }
   {
     Lists lists;
-    EXPECT_EQ(FReferEntityList::CollectByKind(Id(b3) + 1000, 0, 0, &lists.routes, &lists.branches,
-                                              &lists.side, &lists.extra),
-              static_cast<int>(kStFindEntityByNumberNotFound));
+    EXPECT_EQ(
+        FReferEntityList::CollectByKind(Id(b3) + 1000, 0, 0, &lists.routes, &lists.branches, &lists.side, &lists.extra),
+        static_cast<int>(kStFindEntityByNumberNotFound));
   }
 }
 

@@ -100,8 +100,7 @@ TEST_F(ResultRecordTest, LoadsPairsNamesIdsPositionsAndCounter) {
   ASSERT_EQ(AddSubrecords(rec, kKindIndexcount, {&counter}), 0);
   const EntityId high = MakeEntityId(5, 3, 1);  // bit 63 set: compared unsigned
   // Names are Shift-JIS bytes as the list shows them, copied unchanged.
-  AddPairs(rec, {{3, 11, 12, "\x94\x7a\x8a\xc7 A", "Duct B", {1, 2, 3}},
-                 {7, 13, high, "C", "", {-4.5, 6, -7}}});
+  AddPairs(rec, {{3, 11, 12, "\x94\x7a\x8a\xc7 A", "Duct B", {1, 2, 3}}, {7, 13, high, "C", "", {-4.5, 6, -7}}});
   Index* newer = NewRecord(3, 75);  // a newer entity of another class
   Link({newer, rec});
 
@@ -277,9 +276,9 @@ TEST_F(ResultRecordTest, LookUps) {
 
   Index* rec = NewRecord(1, kClassIntervention);
   AddPairs(rec, {{1, 1, 2, "a", "b", {10, 0, 100}},
-                 {2, 3, 4, "c", "d", {3, 4, 0}},      // plan distance 5 from the origin
-                 {3, 5, 6, "e", "f", {3, 4, -50}},    // same plan position, other height
-                 {2, 7, 8, "g", "h", {0, 0, 1000}}}); // a repeated number
+                 {2, 3, 4, "c", "d", {3, 4, 0}},       // plan distance 5 from the origin
+                 {3, 5, 6, "e", "f", {3, 4, -50}},     // same plan position, other height
+                 {2, 7, 8, "g", "h", {0, 0, 1000}}});  // a repeated number
   Link({rec});
   ASSERT_EQ(view.Load(), 1);
 

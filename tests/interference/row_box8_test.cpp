@@ -68,8 +68,7 @@ TEST_F(RowBox8Test, PolylinesSegmentBySegment) {
   EXPECT_EQ(-12, Row(kKindSpolyline, away.rec));
   // Five points around the box at x = 500, only the closing segment
   // through it.
-  const std::vector<Point3d> cup = {
-      {500, -300, 0}, {500, -300, 300}, {500, 0, 400}, {500, 300, 300}, {500, 300, 0}};
+  const std::vector<Point3d> cup = {{500, -300, 0}, {500, -300, 300}, {500, 0, 400}, {500, 300, 300}, {500, 300, 0}};
   const Polyline cup_open(cup, 0);
   const Polyline cup_closed(cup, 1);
   EXPECT_EQ(-12, Row(kKindSpolyline, cup_open.rec));
@@ -83,8 +82,7 @@ TEST_F(RowBox8Test, PolylinesSegmentBySegment) {
 TEST_F(RowBox8Test, ClosedFacetsMeetOnlyTheSideFaces) {
   // A quad standing across the face y = 100: the side-face test finds it
   // there.
-  const std::vector<Point3d> side = {
-      {500, 50, -20}, {500, 150, -20}, {500, 150, 20}, {500, 50, 20}};
+  const std::vector<Point3d> side = {{500, 50, -20}, {500, 150, -20}, {500, 150, 20}, {500, 50, 20}};
   const Polyline side_facet(side, 1);
   EXPECT_EQ(0, Row(kKindSpolyline, side_facet.rec));
   EXPECT_NEAR(100.0, contact.y, 1e-6);
@@ -141,8 +139,7 @@ TEST_F(RowBox8Test, SweptSolidsGoToThePairIntersections) {
         {kKindSrectcircle, RecordBytes(MakeSrectcircle({x, -300, 0}, {x, 300, 0}, kX, kY, 100, 60, 30))},
         {kKindSrectangle8, RecordBytes(MakeSrectangle8(a, b, kZ, 60, 60))},
     };
-    const char* names[] = {"sline2",    "scircle2",    "sarc2",      "srectangle2",
-                           "spolygon2", "srectcircle", "srectangle8"};
+    const char* names[] = {"sline2", "scircle2", "sarc2", "srectangle2", "spolygon2", "srectcircle", "srectangle8"};
     for (size_t i = 0; i < recs.size(); ++i) {
       if (x == 500.0) {
         cases.push_back({names[i], recs[i].first, std::move(recs[i].second), {}});
@@ -156,8 +153,8 @@ TEST_F(RowBox8Test, SweptSolidsGoToThePairIntersections) {
     EXPECT_EQ(0, InterfereSrectangle8(&box, c.kind, c.through.data(), &contact)) << c.name;
     EXPECT_FALSE(ContactUntouched()) << c.name;
     // On the box (within its bounds).
-    EXPECT_TRUE(contact.x >= -0.01 && contact.x <= 1000.01 && contact.y >= -100.01 &&
-                contact.y <= 100.01 && contact.z >= -50.01 && contact.z <= 50.01)
+    EXPECT_TRUE(contact.x >= -0.01 && contact.x <= 1000.01 && contact.y >= -100.01 && contact.y <= 100.01 &&
+                contact.z >= -50.01 && contact.z <= 50.01)
         << c.name << " " << contact.x << " " << contact.y << " " << contact.z;
     EXPECT_NE(0, InterfereSrectangle8(&box, c.kind, c.apart.data(), &contact)) << c.name;
   }

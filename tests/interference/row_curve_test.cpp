@@ -26,9 +26,7 @@ void Put(double v[3], const Point3d& p) { PointToArray(p, v); }
 
 // A horizontal circle or arc about the point.
 PCircle Circle(const Point3d& o, double r) { return MakePcircle(o, r, {1, 0, 0}, {0, 1, 0}); }
-PArc Arc(const Point3d& o, double r, double s, double e) {
-  return MakeParc(o, r, {1, 0, 0}, {0, 1, 0}, s, e);
-}
+PArc Arc(const Point3d& o, double r, double s, double e) { return MakeParc(o, r, {1, 0, 0}, {0, 1, 0}, s, e); }
 
 class RowCurveTest : public ::testing::Test {
  protected:
@@ -87,8 +85,8 @@ TEST_F(RowCurveTest, CoplanarCirclesFollowTheAnalyticCondition) {
     double r2, d;
     int expected;
   } cases[] = {
-      {5, 0, -1},  {10, 5, 0}, {10, 15, 0}, {10, 19.5, 0}, {10, 20.5, -1}, {10, 25, -1},
-      {4, 5, -1},  {4, 7, 0},  {4, 13, 0},  {4, 15, -1},
+      {5, 0, -1},   {10, 5, 0}, {10, 15, 0}, {10, 19.5, 0}, {10, 20.5, -1},
+      {10, 25, -1}, {4, 5, -1}, {4, 7, 0},   {4, 13, 0},    {4, 15, -1},
   };
   const Point3d x = geomtest::Unit({1, 2, 0});
   const Point3d y = geomtest::Unit({-2, 1, 3});
@@ -148,9 +146,7 @@ struct CurveShape {
 
 // Upright in the XZ plane: its arc form dips below z = 0 and pierces the
 // XY plane at o +- r x.
-CurveShape Upright(const Point3d& o, double r, const Point3d& x = {1, 0, 0}) {
-  return {o, r, x, {0, 0, 1}, 170, 370};
-}
+CurveShape Upright(const Point3d& o, double r, const Point3d& x = {1, 0, 0}) { return {o, r, x, {0, 0, 1}, 170, 370}; }
 // Flat in the XY plane; its arc form is the side towards -x.
 CurveShape Flat(const Point3d& o, double r) { return {o, r, {1, 0, 0}, {0, 1, 0}, 60, 300}; }
 
@@ -280,9 +276,9 @@ TEST_F(RowCurveTest, CurvesAgainstSweptBodies) {
     const void* body;
     int circle_apart;
   } cases[] = {
-      {"scircle2", kKindScircle2, &tube, -1},      {"sarc2", kKindSarc2, &arc_tube, -1},
-      {"srectangle2", kKindSrectangle2, &duct, -1}, {"sfan2", kKindSfan2, &fan_tube, -1},
-      {"spolygon2", kKindSpolygon2, &hexagon, -1},  {"sball", kKindSball, &ball, -1},
+      {"scircle2", kKindScircle2, &tube, -1},         {"sarc2", kKindSarc2, &arc_tube, -1},
+      {"srectangle2", kKindSrectangle2, &duct, -1},   {"sfan2", kKindSfan2, &fan_tube, -1},
+      {"spolygon2", kKindSpolygon2, &hexagon, -1},    {"sball", kKindSball, &ball, -1},
       {"srectangle8", kKindSrectangle8, &duct8, -15},
   };
   // A circle of radius 3 about the axis at x = 5 encloses every body
@@ -305,8 +301,7 @@ TEST_F(RowCurveTest, CurvesAgainstSweptBodies) {
 TEST_F(RowCurveTest, CurvesAgainstPolylines) {
   std::vector<SPolylinePoint> storage;
   // A square facet 0..4 in the XY plane.
-  SPolyline square =
-      MakePolyline(&storage, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, true);
+  SPolyline square = MakePolyline(&storage, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, true);
   // Across its closing edge (x = 0) in its plane.
   const CurveShape closing = Flat({0, 2, 0}, 0.5);
   EXPECT_EQ(0, CircleRow(closing.AsCircle(), kKindSpolyline, &square));

@@ -35,19 +35,16 @@ using interferencetest::Across;
 
 // ---- Records ------------------------------------------------------------------
 
-SCircle Disc(const Point3d& o, const Point3d& normal, double r, bool wire = false,
-             const Point3d* x = nullptr) {
+SCircle Disc(const Point3d& o, const Point3d& normal, double r, bool wire = false, const Point3d* x = nullptr) {
   return primrec::MakeFlat(o, x != nullptr ? *x : Across(normal), normal, r, 0, wire);
 }
 SArc Arc(const Point3d& o, const Point3d& x, const Point3d& normal, double r, double s, double e) {
   return primrec::MakeSarc(o, x, normal, r, s, e);
 }
-SFan Fan(const Point3d& o, const Point3d& x, const Point3d& normal, double r, double s, double e,
-         bool wire) {
+SFan Fan(const Point3d& o, const Point3d& x, const Point3d& normal, double r, double s, double e, bool wire) {
   return primrec::MakeSfan(o, x, normal, r, s, e, wire);
 }
-SPolygon FlatPolygon(const Point3d& o, const Point3d& x, const Point3d& normal, double r, int n,
-                     bool wire) {
+SPolygon FlatPolygon(const Point3d& o, const Point3d& x, const Point3d& normal, double r, int n, bool wire) {
   return primrec::MakeSpolygon(o, x, normal, r, n, wire);
 }
 
@@ -92,14 +89,12 @@ int ArcRow(const SArc& arc, int32_t kind, const void* b) {
 
 // The same with the second operand's record itself.
 template <class Record>
-  requires(!std::is_pointer_v<Record>)
-int DiscRow(const SCircle& disc, int32_t kind, const Record& b) {
+requires(!std::is_pointer_v<Record>) int DiscRow(const SCircle& disc, int32_t kind, const Record& b) {
   return DiscRow(disc, kind, static_cast<const void*>(&b));
 }
 
 template <class Record>
-  requires(!std::is_pointer_v<Record>)
-int ArcRow(const SArc& arc, int32_t kind, const Record& b) {
+requires(!std::is_pointer_v<Record>) int ArcRow(const SArc& arc, int32_t kind, const Record& b) {
   return ArcRow(arc, kind, static_cast<const void*>(&b));
 }
 
@@ -192,10 +187,8 @@ TEST_F(RowDiscTest, OpenPolylinePiercesWithinTolerance) {
   };
   for (const Case& k : cases) {
     const Polyline line({{k.radius * c, k.radius * s, -5}, {k.radius * c, k.radius * s, 5}}, false);
-    EXPECT_EQ(k.filled, DiscRow(Disc({0, 0, 0}, kZ, 10, false, &kX), kKindSpolyline, &line.rec))
-        << k.what;
-    EXPECT_EQ(k.wire, DiscRow(Disc({0, 0, 0}, kZ, 10, true, &kX), kKindSpolyline, &line.rec))
-        << k.what;
+    EXPECT_EQ(k.filled, DiscRow(Disc({0, 0, 0}, kZ, 10, false, &kX), kKindSpolyline, &line.rec)) << k.what;
+    EXPECT_EQ(k.wire, DiscRow(Disc({0, 0, 0}, kZ, 10, true, &kX), kKindSpolyline, &line.rec)) << k.what;
   }
 }
 
@@ -233,10 +226,10 @@ TEST_F(RowDiscTest, DiscAgainstFanAndPolygonByFill) {
     int expected;
   };
   const Case cases[] = {
-      {true, false, 0},    // the rim pierces the filled face
+      {true, false, 0},  // the rim pierces the filled face
       {false, false, 0},
-      {true, true, -1},    // outlines do not cross
-      {false, true, -1},   // the outline's edges pass the disc's plane outside it
+      {true, true, -1},   // outlines do not cross
+      {false, true, -1},  // the outline's edges pass the disc's plane outside it
   };
   for (const Case& c : cases) {
     const SCircle disc = Disc({6, 0, -3}, kZ, 5, c.disc_wire);
@@ -285,7 +278,7 @@ struct AxisBodies {
   const SPolygon2 poly = PolygonSolid(bottom, top, 2, 8);
   const SBall ball = Ball({0, 0, 0}, 2);
   const Body bodies[6] = {
-      {"scircle2", kKindScircle2, &cylinder}, {"sarc2", kKindSarc2, &tube},
+      {"scircle2", kKindScircle2, &cylinder},  {"sarc2", kKindSarc2, &tube},
       {"srectangle2", kKindSrectangle2, &box}, {"sfan2", kKindSfan2, &fan},
       {"spolygon2", kKindSpolygon2, &poly},    {"sball", kKindSball, &ball},
   };
@@ -400,22 +393,15 @@ TEST_F(RowDiscTest, ArcAgainstFanAndPolygon) {
       {"far", Arc({80, 8, 0}, kY, kX, 2, 0, 360), -1, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.filled, ArcRow(c.arc, kKindSfan, Fan({0, 0, 0}, kX, kZ, 20, 0, 90, false)))
-        << c.what;
-    EXPECT_EQ(c.wire, ArcRow(c.arc, kKindSfan, Fan({0, 0, 0}, kX, kZ, 20, 0, 90, true)))
-        << c.what;
-    EXPECT_EQ(c.filled,
-              ArcRow(c.arc, kKindSpolygon, FlatPolygon({0, 0, 0}, kX, kZ, 20, 4, false)))
-        << c.what;
-    EXPECT_EQ(c.wire, ArcRow(c.arc, kKindSpolygon, FlatPolygon({0, 0, 0}, kX, kZ, 20, 4, true)))
-        << c.what;
+    EXPECT_EQ(c.filled, ArcRow(c.arc, kKindSfan, Fan({0, 0, 0}, kX, kZ, 20, 0, 90, false))) << c.what;
+    EXPECT_EQ(c.wire, ArcRow(c.arc, kKindSfan, Fan({0, 0, 0}, kX, kZ, 20, 0, 90, true))) << c.what;
+    EXPECT_EQ(c.filled, ArcRow(c.arc, kKindSpolygon, FlatPolygon({0, 0, 0}, kX, kZ, 20, 4, false))) << c.what;
+    EXPECT_EQ(c.wire, ArcRow(c.arc, kKindSpolygon, FlatPolygon({0, 0, 0}, kX, kZ, 20, 4, true))) << c.what;
   }
   // In the plane across an outline: the fan's edge x = 0, the square's
   // edge x + y = 20.
-  EXPECT_EQ(0, ArcRow(Arc({0, 8, 0}, kX, kZ, 2, 0, 360), kKindSfan,
-                      Fan({0, 0, 0}, kX, kZ, 20, 0, 90, true)));
-  EXPECT_EQ(0, ArcRow(Arc({10, 10, 0}, kX, kZ, 2, 0, 360), kKindSpolygon,
-                      FlatPolygon({0, 0, 0}, kX, kZ, 20, 4, true)));
+  EXPECT_EQ(0, ArcRow(Arc({0, 8, 0}, kX, kZ, 2, 0, 360), kKindSfan, Fan({0, 0, 0}, kX, kZ, 20, 0, 90, true)));
+  EXPECT_EQ(0, ArcRow(Arc({10, 10, 0}, kX, kZ, 2, 0, 360), kKindSpolygon, FlatPolygon({0, 0, 0}, kX, kZ, 20, 4, true)));
 }
 
 TEST_F(RowDiscTest, ArcAgainstSweptSolids) {

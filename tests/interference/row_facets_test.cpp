@@ -104,10 +104,8 @@ TEST_F(RowFacetsTest, TrianglesWhoseBoxesBarelyOverlapAreApart) {
 TEST_F(RowFacetsTest, PolylinesMeetThroughEdgeCrossings) {
   // Coplanar chains in z = 0: the square's outline and a zigzag that
   // crosses its edge x = 100 (a closed chain of five points is no facet).
-  const std::vector<Point3d> zigzag = {
-      {90, 50, 0}, {110, 60, 0}, {120, 40, 0}, {130, 60, 0}, {140, 40, 0}};
-  const std::vector<Point3d> outline = {
-      {0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {50, 120, 0}, {0, 100, 0}};
+  const std::vector<Point3d> zigzag = {{90, 50, 0}, {110, 60, 0}, {120, 40, 0}, {130, 60, 0}, {140, 40, 0}};
+  const std::vector<Point3d> outline = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {50, 120, 0}, {0, 100, 0}};
   const Polyline zig_open(zigzag, 0);
   const Polyline zig_odd(zigzag, 2);
   const Polyline ring(outline, 1);

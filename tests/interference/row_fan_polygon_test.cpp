@@ -36,8 +36,7 @@ const Point3d kZ{0, 0, 1};
 
 // Swept solids along a straight path from `from` to `to` with angle 0 (or
 // the first vertex, or the width) along `x`, straight joints.
-SFan2 FanSolid(const Point3d& from, const Point3d& to, const Point3d& x, double r, double s,
-               double e) {
+SFan2 FanSolid(const Point3d& from, const Point3d& to, const Point3d& x, double r, double s, double e) {
   return primrec::MakeSfan2(from, to, x, r, s, e);
 }
 SPolygon2 PolygonSolid(const Point3d& from, const Point3d& to, const Point3d& x, double r, int n) {
@@ -49,8 +48,7 @@ SRectangle2 Box(const Point3d& from, const Point3d& to, const Point3d& x, double
 SLine2 Band(const Point3d& from, const Point3d& to, const Point3d& across, double w) {
   return primrec::MakeSline2(from, to, across, w, false);
 }
-SPolygon FlatPolygon(const Point3d& o, const Point3d& x, const Point3d& normal, double r, int n,
-                     bool wire) {
+SPolygon FlatPolygon(const Point3d& o, const Point3d& x, const Point3d& normal, double r, int n, bool wire) {
   return primrec::MakeSpolygon(o, x, normal, r, n, wire);
 }
 SCircle Disc(const Point3d& o, const Point3d& x, const Point3d& normal, double r) {
@@ -167,8 +165,7 @@ TEST_F(RowFanPolygonTest, FanSolidAgainstSweptSolidsByQuadrant) {
     const SLine2 band = Band({3.5 * s, 3.5 * s, 2}, {3.5 * s, 3.5 * s, 8}, Unit({1, 1, 0}), 2);
     EXPECT_EQ(p.expected, FanRow(fan, kKindSline2, band)) << p.what << ": band";
     // A second quarter fan about (6, 6) opening back towards the origin.
-    const SFan2 other = FanSolid({6 * s, 6 * s, 0}, {6 * s, 6 * s, 10}, kX, 5,
-                                 s > 0 ? 180 : 0, s > 0 ? 270 : 90);
+    const SFan2 other = FanSolid({6 * s, 6 * s, 0}, {6 * s, 6 * s, 10}, kX, 5, s > 0 ? 180 : 0, s > 0 ? 270 : 90);
     EXPECT_EQ(p.expected, FanRow(fan, kKindSfan2, other)) << p.what << ": sfan2";
   }
   // Far away.
@@ -223,8 +220,7 @@ TEST_F(RowFanPolygonTest, PolygonSolidAgainstPolygonSolid) {
   const SPolygon2 poly = Hexagon();
   Point3d contact{1e9, 1e9, 1e9};
   // A prism across the first one's side at (5, 0).
-  EXPECT_EQ(0, PolyRow(poly, kKindSpolygon2, PolygonSolid({7, 0, 0}, {7, 0, 10}, kX, 3, 6),
-                       &contact));
+  EXPECT_EQ(0, PolyRow(poly, kKindSpolygon2, PolygonSolid({7, 0, 0}, {7, 0, 10}, kX, 3, 6), &contact));
   // The contact point lies on the solids, between the axes.
   EXPECT_LE(std::hypot(contact.x, contact.y), 5.001);
   EXPECT_GE(contact.z, -0.001);

@@ -163,12 +163,14 @@ TEST_F(RowLineTest, SegmentAgainstRectangle) {
       {"filled, crossing inside", false, {1.2, 1.2, -1}, {1.2, 1.2, 1}, 0},
       {"filled, crossing outside across the width", false, {1.2, -1.2, -1}, {1.2, -1.2, 1}, -7},
       {"filled, stopping short", false, {1.2, 1.2, -1}, {1.2, 1.2, -0.5}, -7},
-      {"filled, inside in the plane touching no edge", false, {-0.5, -0.5, 0}, {0.5, 0.5, 0},
-       -7},
+      {"filled, inside in the plane touching no edge", false, {-0.5, -0.5, 0}, {0.5, 0.5, 0}, -7},
       {"filled, in the plane across an edge", false, {0, -3, 0}, {0, 3, 0}, 0},
       {"wire, crossing inside", true, {1.2, 1.2, -1}, {1.2, 1.2, 1}, -7},
-      {"wire, crossing on the short edge", true, {std::sqrt(2.0), std::sqrt(2.0), -1},
-       {std::sqrt(2.0), std::sqrt(2.0), 1}, 0},
+      {"wire, crossing on the short edge",
+       true,
+       {std::sqrt(2.0), std::sqrt(2.0), -1},
+       {std::sqrt(2.0), std::sqrt(2.0), 1},
+       0},
       {"wire, in the plane across an edge", true, {0, -3, 0}, {0, 3, 0}, 0},
   };
   for (const SegmentCase& c : cases) {
@@ -205,8 +207,7 @@ TEST_F(RowLineTest, SegmentAgainstRegularPolygon) {
     int expected;
   } cases[] = {
       {"filled, inside", false, 4, {-1, 0.5, 0.5}, {1, 0.5, 0.5}, 0},
-      {"filled, outside the square but inside its circle", false, 4, {-1, 1.3, 1.3},
-       {1, 1.3, 1.3}, -9},
+      {"filled, outside the square but inside its circle", false, 4, {-1, 1.3, 1.3}, {1, 1.3, 1.3}, -9},
       {"wire, inside", true, 4, {-1, 0.5, 0.5}, {1, 0.5, 0.5}, -9},
       {"wire, on an edge", true, 4, {-1, 1, 1}, {1, 1, 1}, 0},
       {"in the plane across an edge", true, 4, {0, 0, 0}, {0, 3, 3}, 0},
@@ -257,7 +258,7 @@ TEST_F(RowLineTest, SegmentAgainstSweptBodies) {
     const void* body;
     int apart;
   } cases[] = {
-      {"scircle2", kKindScircle2, &tube, -11},     {"sarc2", kKindSarc2, &arc_tube, -12},
+      {"scircle2", kKindScircle2, &tube, -11},       {"sarc2", kKindSarc2, &arc_tube, -12},
       {"srectangle2", kKindSrectangle2, &duct, -13}, {"sfan2", kKindSfan2, &fan_tube, -14},
       {"spolygon2", kKindSpolygon2, &hexagon, -15},  {"srectangle8", kKindSrectangle8, &duct8, -18},
   };

@@ -218,8 +218,7 @@ TEST(RowPointRectangle, FilledOrEdges) {
                 {"outside", {2.5, 0, 2}, false},
                 {"above inside", {1, 0.5, 3}, false}});
   rect.head.sur = kSurHidden;
-  ExpectProbes(kKindSrectangle, &rect,
-               {{"inside", {1, 0.5, 2}, false}, {"edge", {0, 1, 2}, true}});
+  ExpectProbes(kKindSrectangle, &rect, {{"inside", {1, 0.5, 2}, false}, {"edge", {0, 1, 2}, true}});
   EXPECT_EQ(-1, Row({1, 0.5, 2}, kKindSrectangle, &rect));
 }
 
@@ -230,10 +229,9 @@ TEST(RowPointRectangle, StandingRectangleUsesNormalCrossWidth) {
   Set(rect.z, {1, 0, 0});  // height axis = z x x = world z
   rect.r[0] = 4;
   rect.r[1] = 2;
-  ExpectProbes(kKindSrectangle, &rect,
-               {{"inside", {0, 1.5, 0.5}, true},
-                {"beyond height", {0, 0, 1.5}, false},
-                {"within width", {0, 1.9, 0}, true}});
+  ExpectProbes(
+      kKindSrectangle, &rect,
+      {{"inside", {0, 1.5, 0.5}, true}, {"beyond height", {0, 0, 1.5}, false}, {"within width", {0, 1.9, 0}, true}});
 }
 
 TEST(RowPointPolygon, FilledOrEdgesAndTooFewVertices) {
@@ -296,13 +294,11 @@ TEST(RowPointRoundSolids, MantleOnly) {
   SFan2 fan{};
   PlaceStraightEnds(fan.s, 2, 2);
   fan.l = 1;
-  const std::vector<Probe> probes = {{"mantle", {5, 0, 2}, true},
-                                     {"mantle slanted", {3, std::sqrt(2.0), std::sqrt(2.0)}, true},
-                                     {"rim of end", {0, 0, -2}, true},
-                                     {"axis", {5, 0, 0}, false},
-                                     {"end face", {0, 0, 1}, false},
-                                     {"inside", {5, 1, 1}, false},
-                                     {"beyond the end", {11, 0, 2}, false}};
+  const std::vector<Probe> probes = {
+      {"mantle", {5, 0, 2}, true},          {"mantle slanted", {3, std::sqrt(2.0), std::sqrt(2.0)}, true},
+      {"rim of end", {0, 0, -2}, true},     {"axis", {5, 0, 0}, false},
+      {"end face", {0, 0, 1}, false},       {"inside", {5, 1, 1}, false},
+      {"beyond the end", {11, 0, 2}, false}};
   ExpectProbes(kKindScircle2, &cyl, probes);
   ExpectProbes(kKindSarc2, &arc, probes);
   ExpectProbes(kKindSfan2, &fan, probes);
@@ -352,12 +348,9 @@ SRectangle2 StraightBox(int joint) {
 }
 
 const std::vector<Probe>& BoxProbes() {
-  static const std::vector<Probe> probes = {{"side edge", {5, 2, 1}, true},
-                                            {"other side edge", {5, -2, -1}, true},
-                                            {"end edge", {0, 2, 0}, true},
-                                            {"far end corner", {10, -2, 1}, true},
-                                            {"face middle", {5, 2, 0}, false},
-                                            {"inside", {5, 0, 0}, false},
+  static const std::vector<Probe> probes = {{"side edge", {5, 2, 1}, true},     {"other side edge", {5, -2, -1}, true},
+                                            {"end edge", {0, 2, 0}, true},      {"far end corner", {10, -2, 1}, true},
+                                            {"face middle", {5, 2, 0}, false},  {"inside", {5, 0, 0}, false},
                                             {"past the end", {11, 2, 1}, false}};
   return probes;
 }
@@ -407,8 +400,7 @@ TEST(RowPointBox8, CornerDirectionsShapeTheSideLines) {
   // built; the corner directions turn each side at the far end.
   box.base = StraightBox(kJointCorner);
   for (int i = 0; i < 4; ++i) Set(box.v[1][i], {0, 1, 0});
-  ExpectProbes(kKindSrectangle8, &box,
-               {{"side edge", {5, 2, 1}, true}, {"face middle", {5, 2, 0}, false}});
+  ExpectProbes(kKindSrectangle8, &box, {{"side edge", {5, 2, 1}, true}, {"face middle", {5, 2, 0}, false}});
 }
 
 TEST(RowPointPolygonSolid, EdgesOnly) {
@@ -458,12 +450,9 @@ TEST(RowPointPolyline, ClosedFacetOrOpenLine) {
   line.p = pts;
   line.flg = 1;
   ExpectProbes(kKindSpolyline, &line,
-               {{"first edge", {2, 0, 0}, true},
-                {"closing edge", {0, 2, 0}, true},
-                {"inside", {2, 2, 0}, false}});
+               {{"first edge", {2, 0, 0}, true}, {"closing edge", {0, 2, 0}, true}, {"inside", {2, 2, 0}, false}});
   line.flg = 0;
-  ExpectProbes(kKindSpolyline, &line,
-               {{"first edge", {2, 0, 0}, true}, {"closing chord", {0, 2, 0}, false}});
+  ExpectProbes(kKindSpolyline, &line, {{"first edge", {2, 0, 0}, true}, {"closing chord", {0, 2, 0}, false}});
   line.cnt = 0;
   EXPECT_EQ(-1, Row({0, 0, 0}, kKindSpolyline, &line));
 }

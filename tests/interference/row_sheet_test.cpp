@@ -123,8 +123,8 @@ TEST_F(RowSheetTest, CrossingRectanglesMeetThroughTheFacetTest) {
   EXPECT_LE(std::fabs(contact_.x), 2.0 + 1e-6);
 
   contact_ = kUntouched;
-  const SRectangle beside = Rect({20, 1, 0}, kX, kY, 4, 4);    // boxes apart
-  const SRectangle above = Rect({0, 1, 4}, kX, kY, 4, 4);      // wholly above the plate
+  const SRectangle beside = Rect({20, 1, 0}, kX, kY, 4, 4);  // boxes apart
+  const SRectangle above = Rect({0, 1, 4}, kX, kY, 4, 4);    // wholly above the plate
   EXPECT_EQ(-1, InterfereSrectangle(&plate, kKindSrectangle, &beside, &contact_));
   EXPECT_EQ(-1, InterfereSrectangle(&plate, kKindSrectangle, &above, &contact_));
   ExpectPointNear(kUntouched, contact_);
@@ -347,9 +347,8 @@ TEST_F(RowSheetTest, FanMeetsASolidThroughASpokeOnlyWhenFilled) {
     int32_t kind;
     const void* solid;
   };
-  const Case cases[] = {{"cylinder", kKindScircle2, &post},
-                        {"ball", kKindSball, &ball},
-                        {"box", kKindSrectangle2, &pillar}};
+  const Case cases[] = {
+      {"cylinder", kKindScircle2, &post}, {"ball", kKindSball, &ball}, {"box", kKindSrectangle2, &pillar}};
   for (const Case& c : cases) {
     EXPECT_EQ(0, InterfereSfan(&quarter, c.kind, c.solid, &contact_)) << c.what;
     EXPECT_EQ(-1, InterfereSfan(&wire_quarter, c.kind, c.solid, &contact_)) << c.what;

@@ -58,10 +58,8 @@ struct FourBodies {
   const SCircle2 tube = Tube();
   const SArc2 pipe = HalfPipe();
   const SRectangle2 duct = Duct();
-  const Row rows[4] = {{InterfereSline2, &band},
-                       {InterfereScircle2, &tube},
-                       {InterfereSarc2, &pipe},
-                       {InterfereSrectangle2, &duct}};
+  const Row rows[4] = {
+      {InterfereSline2, &band}, {InterfereScircle2, &tube}, {InterfereSarc2, &pipe}, {InterfereSrectangle2, &duct}};
 
   FourBodies() = default;
   FourBodies(const FourBodies&) = delete;
@@ -120,8 +118,8 @@ TEST_F(RowSweptTest, PolygonMeetsByEdgesOrByTheSpokesOfAFilledOne) {
     PrimitivePairRow row;
     const void* body;
     int apart;
-    SPolygon edges_hit;     // an edge meets the body
-    SPolygon spokes_hit;    // only the spokes do
+    SPolygon edges_hit;   // an edge meets the body
+    SPolygon spokes_hit;  // only the spokes do
     SPolygon far;
   };
   // A short band in the plane z = 0 (45 <= x <= 55, |y| <= 10) inside a
@@ -131,16 +129,16 @@ TEST_F(RowSweptTest, PolygonMeetsByEdgesOrByTheSpokesOfAFilledOne) {
   const SArc2 pipe = HalfPipe();
   const SRectangle2 duct = Duct();
   const Case cases[] = {
-      {"band", InterfereSline2, &short_band, -10, Polygon({50, 0, 0}, kX, kZ, 8, 6),
-       Polygon({50, 0, 0}, kX, kZ, 40, 6), Polygon({50, 80, 0}, kX, kZ, 8, 6)},
+      {"band", InterfereSline2, &short_band, -10, Polygon({50, 0, 0}, kX, kZ, 8, 6), Polygon({50, 0, 0}, kX, kZ, 40, 6),
+       Polygon({50, 80, 0}, kX, kZ, 8, 6)},
       // Across the bodies in the plane x = 50: vertices 15 (20 for the duct)
       // from the axis, edges clear of the body, spokes through its wall.
-      {"cylinder", InterfereScircle2, &tube, -9, Polygon({50, 0, 0}, kY, kX, 11, 3),
-       Polygon({50, 0, 0}, kY, kX, 15, 6), Polygon({50, 0, 40}, kY, kX, 15, 6)},
-      {"half pipe", InterfereSarc2, &pipe, -10, Polygon({50, 0, 0}, kY, kX, 11, 3),
-       Polygon({50, 0, 0}, kY, kX, 15, 6), Polygon({50, 0, 40}, kY, kX, 15, 6)},
-      {"duct", InterfereSrectangle2, &duct, -10, Polygon({50, 0, 0}, kY, kX, 12, 4),
-       Polygon({50, 0, 0}, kY, kX, 20, 6), Polygon({50, 0, 60}, kY, kX, 20, 6)},
+      {"cylinder", InterfereScircle2, &tube, -9, Polygon({50, 0, 0}, kY, kX, 11, 3), Polygon({50, 0, 0}, kY, kX, 15, 6),
+       Polygon({50, 0, 40}, kY, kX, 15, 6)},
+      {"half pipe", InterfereSarc2, &pipe, -10, Polygon({50, 0, 0}, kY, kX, 11, 3), Polygon({50, 0, 0}, kY, kX, 15, 6),
+       Polygon({50, 0, 40}, kY, kX, 15, 6)},
+      {"duct", InterfereSrectangle2, &duct, -10, Polygon({50, 0, 0}, kY, kX, 12, 4), Polygon({50, 0, 0}, kY, kX, 20, 6),
+       Polygon({50, 0, 60}, kY, kX, 20, 6)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(0, c.row(c.body, kKindSpolygon, &c.edges_hit, &contact_)) << c.what;
@@ -312,10 +310,9 @@ TEST_F(RowSweptTest, CylinderMapsPassedOnAnswersToItsCodes) {
     const void* other;
     int code;
   };
-  const Case cases[] = {{kKindPpoint, &point, -1},      {kKindPline, &line, -2},
-                        {kKindPcircle, &circle, -3},    {kKindParc, &arc, -4},
-                        {kKindScircle, &disc, -5},      {kKindSarc, &flat_arc, -6},
-                        {kKindSrectangle, &plate, -7},  {kKindSfan, &fan, -8}};
+  const Case cases[] = {{kKindPpoint, &point, -1},     {kKindPline, &line, -2},   {kKindPcircle, &circle, -3},
+                        {kKindParc, &arc, -4},         {kKindScircle, &disc, -5}, {kKindSarc, &flat_arc, -6},
+                        {kKindSrectangle, &plate, -7}, {kKindSfan, &fan, -8}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.code, InterfereScircle2(&tube, c.kind, c.other, &contact_)) << c.kind;
   }
@@ -334,8 +331,7 @@ TEST_F(RowSweptTest, FacetsMeetTheSideSurface) {
   // A square facet across all bodies in the plane x = 50, and a triangle.
   const Polyline square({{50, -20, -20}, {50, 20, -20}, {50, 20, 20}, {50, -20, 20}}, true);
   const Polyline triangle({{50, -20, -20}, {50, 20, -20}, {50, 0, 20}}, true);
-  const Polyline far_square({{250, -20, -20}, {250, 20, -20}, {250, 20, 20}, {250, -20, 20}},
-                            true);
+  const Polyline far_square({{250, -20, -20}, {250, 20, -20}, {250, 20, 20}, {250, -20, 20}}, true);
   struct Row {
     const char* what;
     PrimitivePairRow row;
@@ -400,8 +396,7 @@ TEST_F(RowSweptTest, OtherPolylinesAreTestedSegmentBySegment) {
   const SRectangle2 duct = Duct();
   // A square in the plane x = 50 around the tube: as a facet it cuts the
   // wall; with a fifth point on one side it is five segments, all clear.
-  const Polyline five({{50, -20, -20}, {50, 0, -20}, {50, 20, -20}, {50, 20, 20}, {50, -20, 20}},
-                      true);
+  const Polyline five({{50, -20, -20}, {50, 0, -20}, {50, 20, -20}, {50, 20, 20}, {50, -20, 20}}, true);
   // For the tube the square-prism pre-test settles it: the code is the
   // prism row's, not the tube's own -16.
   EXPECT_EQ(-1, InterfereScircle2(&tube, kKindSpolyline, &five.rec, &contact_));
@@ -410,8 +405,7 @@ TEST_F(RowSweptTest, OtherPolylinesAreTestedSegmentBySegment) {
 
   // Only the closing segment passes through the bodies.
   const Polyline open({{50, 0, 30}, {150, 0, 30}, {150, 0, -30}, {50, 0, -30}}, false);
-  const Polyline closed({{50, 0, 30}, {150, 0, 30}, {150, 0, -30}, {50, 0, -30}, {50, 0, -40}},
-                        true);
+  const Polyline closed({{50, 0, 30}, {150, 0, 30}, {150, 0, -30}, {50, 0, -30}, {50, 0, -40}}, true);
   EXPECT_NE(0, InterfereScircle2(&tube, kKindSpolyline, &open.rec, &contact_));
   EXPECT_EQ(0, InterfereScircle2(&tube, kKindSpolyline, &closed.rec, &contact_));
   // Through the square prism's corner, clear of the tube itself: the
@@ -425,10 +419,8 @@ TEST_F(RowSweptTest, OtherPolylinesAreTestedSegmentBySegment) {
   // The band: coplanar chains crossing its side line y = 10; going round
   // its end x = 100 crosses nothing.
   const SLine2 band = FlatBand();
-  const Polyline round_open({{50, 15, 0}, {120, 15, 0}, {120, -15, 0}, {60, -15, 0}, {50, -15, 0}},
-                            false);
-  const Polyline round_closed(
-      {{50, 15, 0}, {120, 15, 0}, {120, -15, 0}, {60, -15, 0}, {50, -15, 0}}, true);
+  const Polyline round_open({{50, 15, 0}, {120, 15, 0}, {120, -15, 0}, {60, -15, 0}, {50, -15, 0}}, false);
+  const Polyline round_closed({{50, 15, 0}, {120, 15, 0}, {120, -15, 0}, {60, -15, 0}, {50, -15, 0}}, true);
   EXPECT_EQ(-1, InterfereSline2(&band, kKindSpolyline, &round_open.rec, &contact_));
   EXPECT_EQ(0, InterfereSline2(&band, kKindSpolyline, &round_closed.rec, &contact_));
   ExpectPointNear(kUntouched, contact_);

@@ -28,30 +28,21 @@ inline const Point3d kRef{0, 1, 0};
 inline const Point3d kAxisStart{0, 0, 0};
 inline const Point3d kAxisEnd{10, 0, 0};
 
-inline SLine2 MakeBand(bool wire) {
-  return primrec::MakeSline2(kAxisStart, kAxisEnd, kRef, 2, wire);
-}
+inline SLine2 MakeBand(bool wire) { return primrec::MakeSline2(kAxisStart, kAxisEnd, kRef, 2, wire); }
 inline SCircle2 MakeTube() { return primrec::MakeScircle2(kAxisStart, kAxisEnd, kRef, 1); }
 // The half above the axis (angle 90 lies along z).
 inline SArc2 MakeArcTube() { return primrec::MakeSarc2(kAxisStart, kAxisEnd, kRef, 1, 0, 180); }
 inline SFan2 MakeFanTube() { return primrec::MakeSfan2(kAxisStart, kAxisEnd, kRef, 1, 0, 180); }
 inline SRectangle2 MakeDuct() { return primrec::MakeSrectangle2(kAxisStart, kAxisEnd, kRef, 2, 2); }
-inline SRectangle8 MakeDuct8() {
-  return primrec::MakeSrectangle8(kAxisStart, kAxisEnd, kRef, 2, 2);
-}
-inline SPolygon2 MakePolygonTube() {
-  return primrec::MakeSpolygon2(kAxisStart, kAxisEnd, kRef, 1, 6);
-}
+inline SRectangle8 MakeDuct8() { return primrec::MakeSrectangle8(kAxisStart, kAxisEnd, kRef, 2, 2); }
+inline SPolygon2 MakePolygonTube() { return primrec::MakeSpolygon2(kAxisStart, kAxisEnd, kRef, 1, 6); }
 // A transition from a 2 x 2 rectangle at the start of the axis to a circle
 // of radius 1 at its end.
-inline SRectCircle MakeTransition() {
-  return primrec::MakeSrectcircle(kAxisStart, kAxisEnd, kRef, kAxis, 2, 2, 1);
-}
+inline SRectCircle MakeTransition() { return primrec::MakeSrectcircle(kAxisStart, kAxisEnd, kRef, kAxis, 2, 2, 1); }
 
 // An `spolyline` over the caller's points (segments of type 0); `pts` must
 // outlive the record.
-inline SPolyline MakePolyline(std::vector<SPolylinePoint>* pts, const std::vector<Point3d>& points,
-                              bool closed) {
+inline SPolyline MakePolyline(std::vector<SPolylinePoint>* pts, const std::vector<Point3d>& points, bool closed) {
   pts->clear();
   for (const Point3d& p : points) {
     SPolylinePoint q{};

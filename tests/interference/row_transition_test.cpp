@@ -64,8 +64,7 @@ TEST_F(RowTransitionTest, PointMeetsOnlyTheSurfaceOfTheEnclosingCone) {
       {{0, 430, -100}, -1},        // beyond the rectangular end
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.expected, Row(kKindPpoint, MakePoint(c.p)))
-        << c.p.x << " " << c.p.y << " " << c.p.z;
+    EXPECT_EQ(c.expected, Row(kKindPpoint, MakePoint(c.p))) << c.p.x << " " << c.p.y << " " << c.p.z;
     EXPECT_TRUE(ContactUntouched());
   }
 }
@@ -185,8 +184,7 @@ TEST_F(RowTransitionTest, PolylinesAsFacetsOrSegments) {
   // test and meets its side surface (contact written there); a closed
   // pentagon of the same size is tested edge by edge against the cone and
   // stays outside it.
-  const Polyline square({{-300, -300, 500}, {300, -300, 500}, {300, 300, 500}, {-300, 300, 500}},
-                        1);
+  const Polyline square({{-300, -300, 500}, {300, -300, 500}, {300, 300, 500}, {-300, 300, 500}}, 1);
   EXPECT_EQ(0, Row(kKindSpolyline, square.rec));
   EXPECT_NEAR(500.0, contact.z, 1e-6);
   std::vector<Point3d> five;
@@ -208,8 +206,7 @@ TEST_F(RowTransitionTest, PolylinesAsFacetsOrSegments) {
   EXPECT_TRUE(ContactUntouched());
 
   // Around the cone at z = 500, with only the closing segment through it.
-  const std::vector<Point3d> cup = {
-      {-300, 0, 500}, {-300, 400, 500}, {0, 450, 500}, {300, 400, 500}, {300, 0, 500}};
+  const std::vector<Point3d> cup = {{-300, 0, 500}, {-300, 400, 500}, {0, 450, 500}, {300, 400, 500}, {300, 0, 500}};
   const Polyline cup_open(cup, 0);
   const Polyline cup_closed(cup, 1);
   EXPECT_EQ(-17, Row(kKindSpolyline, cup_open.rec));

@@ -109,7 +109,7 @@ TEST_F(SleeveTests, ListIteratesInOrderAndKeepsOneCursor) {
   list.Add(&a);
   list.Add(nullptr);  // ignored
   list.Add(&b);
-  list.Add(&a);       // duplicates are kept
+  list.Add(&a);  // duplicates are kept
   EXPECT_EQ(list.GetCount(), 3u);
   EXPECT_EQ(list.GetFirst(), &a);
   EXPECT_EQ(list.GetNext(), &b);
@@ -299,8 +299,7 @@ std::vector<SolidCase> SolidCases() {
   const Point3d lo{100, 0, -150}, hi{100, 0, 150};
   const Point3d in{-100, 0, 0}, out{300, 0, 0};
   return {
-      {"srectangle",
-       MakePrim(kKindSrectangle, MakeFlat({100, 0, 0}, {0, 0, 1}, {1, 0, 0}, 300, 20, false)),
+      {"srectangle", MakePrim(kKindSrectangle, MakeFlat({100, 0, 0}, {0, 0, 1}, {1, 0, 0}, 300, 20, false)),
        MakePrim(kKindSrectangle, MakeFlat({100, 0, 0}, {1, 0, 0}, {0, 0, 1}, 400, 20, false))},
       // The ribbon stands 1 off the plane y = 0, in which the points of the
       // tube's section rings lie: the facet kernel does not see a ribbon cut
@@ -315,8 +314,7 @@ std::vector<SolidCase> SolidCases() {
        MakePrim(kKindSrectangle2, MakeSrectangle2(in, out, {0, 1, 0}, 20, 20))},
       {"spolygon2", MakePrim(kKindSpolygon2, MakeSpolygon2(lo, hi, {1, 0, 0}, 10, 6)),
        MakePrim(kKindSpolygon2, MakeSpolygon2(in, out, {0, 1, 0}, 20, 6))},
-      {"srectcircle",
-       MakePrim(kKindSrectcircle, MakeSrectcircle(lo, hi, {1, 0, 0}, {0, 0, 1}, 20, 20, 10)),
+      {"srectcircle", MakePrim(kKindSrectcircle, MakeSrectcircle(lo, hi, {1, 0, 0}, {0, 0, 1}, 20, 20, 10)),
        MakePrim(kKindSrectcircle, MakeSrectcircle(in, out, {0, 1, 0}, {1, 0, 0}, 20, 20, 15))},
       {"srectangle8", MakePrim(kKindSrectangle8, MakeSrectangle8(lo, hi, {1, 0, 0}, 20, 20)),
        MakePrim(kKindSrectangle8, MakeSrectangle8(in, out, {0, 1, 0}, 20, 20))},
@@ -333,8 +331,8 @@ TEST_F(SleeveTests, ElementCrossingTheWallIsNotForgiven) {
       const std::string name = std::string(c.name) + (sleeve == &tube_prim ? " in tube" : " in box");
       Point3d contact{1e9, 1e9, 1e9};
       int passage = -5;
-      EXPECT_EQ(CheckSleeveAgainstSolid(nullptr, sleeve->kind, sleeve->data(), c.crossing.kind,
-                                        c.crossing.data(), &contact, &passage),
+      EXPECT_EQ(CheckSleeveAgainstSolid(nullptr, sleeve->kind, sleeve->data(), c.crossing.kind, c.crossing.data(),
+                                        &contact, &passage),
                 0)
           << name;
       EXPECT_EQ(passage, 1) << name;
@@ -349,9 +347,7 @@ TEST_F(SleeveTests, ElementCrossingTheWallIsNotForgiven) {
       Index* e = Element({sleeve});
       FReferEntityList sleeves;
       sleeves.Add(e);
-      EXPECT_FALSE(SleeveExcusesContact(nullptr, &sleeves, {100, 0, 30}, c.crossing.kind,
-                                        c.crossing.data()))
-          << name;
+      EXPECT_FALSE(SleeveExcusesContact(nullptr, &sleeves, {100, 0, 30}, c.crossing.kind, c.crossing.data())) << name;
     }
   }
 }
@@ -364,16 +360,14 @@ TEST_F(SleeveTests, ElementPassingThroughIsForgiven) {
       const std::string name = std::string(c.name) + (sleeve == &tube ? " in tube" : " in box");
       Point3d contact{0, 0, 0};
       int passage = -5;
-      const int r = CheckSleeveAgainstSolid(nullptr, sleeve->kind, sleeve->data(), c.passing.kind,
-                                            c.passing.data(), &contact, &passage);
+      const int r = CheckSleeveAgainstSolid(nullptr, sleeve->kind, sleeve->data(), c.passing.kind, c.passing.data(),
+                                            &contact, &passage);
       EXPECT_TRUE(r != 0 || passage == 0) << name << ": r " << r << ", passage " << passage;
 
       Index* e = Element({sleeve});
       FReferEntityList sleeves;
       sleeves.Add(e);
-      EXPECT_TRUE(SleeveExcusesContact(nullptr, &sleeves, {100, 0, 30}, c.passing.kind,
-                                       c.passing.data()))
-          << name;
+      EXPECT_TRUE(SleeveExcusesContact(nullptr, &sleeves, {100, 0, 30}, c.passing.kind, c.passing.data())) << name;
     }
   }
 }
@@ -388,41 +382,34 @@ TEST_F(SleeveTests, WholeTubeInsideOrAroundTheSleeve) {
   Point3d contact{0, 0, 0};
   ASSERT_EQ(InterfereCylinderAsBox(&sleeve, kKindScircle2, &around, &contact), 0);
   int passage = -5;
-  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &around, &contact, &passage),
-            0);
+  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &around, &contact, &passage), 0);
   EXPECT_EQ(passage, 1);
 
   // A short tube wholly inside the sleeve touches nothing of it.
   const SCircle2 inside = MakeScircle2({50, 0, 0}, {150, 0, 0}, {0, 1, 0}, 10);
-  EXPECT_NE(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &inside, &contact, &passage),
-            0);
+  EXPECT_NE(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &inside, &contact, &passage), 0);
 
   // Far apart, no corner inside: the pre-test's own code comes back.
   const SCircle2 far = MakeScircle2({0, 500, 0}, {200, 500, 0}, {0, 0, 1}, 10);
   Point3d pre_contact{0, 0, 0};
   const int pre = InterfereCylinderAsBox(&sleeve, kKindScircle2, &far, &pre_contact);
   ASSERT_NE(pre, 0);
-  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &far, &contact, &passage),
-            pre);
+  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &far, &contact, &passage), pre);
 }
 
 TEST_F(SleeveTests, TransitionThroughTheEndDiscIsAPassage) {
   const SCircle2 sleeve = TubeSleeve();
   // Rectangle end inside the sleeve, circle end beyond its far end disc,
   // all within the tube's radius: only the end disc is met.
-  const SRectCircle through =
-      MakeSrectcircle({150, 0, 0}, {250, 0, 0}, {0, 1, 0}, {1, 0, 0}, 40, 40, 30);
+  const SRectCircle through = MakeSrectcircle({150, 0, 0}, {250, 0, 0}, {0, 1, 0}, {1, 0, 0}, 40, 40, 30);
   Point3d contact{0, 0, 0};
   int passage = -5;
-  EXPECT_EQ(
-      CheckCylinderAgainstSolid(nullptr, &sleeve, kKindSrectcircle, &through, &contact, &passage), 0);
+  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindSrectcircle, &through, &contact, &passage), 0);
   EXPECT_EQ(passage, 0);
   // Flaring out to radius 80 it cuts the tube wall.
-  const SRectCircle flared =
-      MakeSrectcircle({150, 0, 0}, {250, 0, 0}, {0, 1, 0}, {1, 0, 0}, 40, 40, 80);
+  const SRectCircle flared = MakeSrectcircle({150, 0, 0}, {250, 0, 0}, {0, 1, 0}, {1, 0, 0}, 40, 40, 80);
   passage = -5;
-  EXPECT_EQ(
-      CheckCylinderAgainstSolid(nullptr, &sleeve, kKindSrectcircle, &flared, &contact, &passage), 0);
+  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindSrectcircle, &flared, &contact, &passage), 0);
   EXPECT_EQ(passage, 1);
 }
 
@@ -434,15 +421,9 @@ TEST_F(SleeveTests, CodesOfRecordsAndKindsWithoutATest) {
   Point3d contact{0, 0, 0};
   int passage = -5;
 
-  EXPECT_EQ(CheckSleeveAgainstSolid(nullptr, kKindScircle2, nullptr, kKindScircle2, &post, &contact,
-                                    &passage),
-            -1);
-  EXPECT_EQ(CheckSleeveAgainstSolid(nullptr, kKindScircle2, &tube, kKindScircle2, nullptr,
-                                    &contact, &passage),
-            -1);
-  EXPECT_EQ(CheckSleeveAgainstSolid(nullptr, kKindSrectangle8, &bend, kKindScircle2, &post,
-                                    &contact, &passage),
-            -1);
+  EXPECT_EQ(CheckSleeveAgainstSolid(nullptr, kKindScircle2, nullptr, kKindScircle2, &post, &contact, &passage), -1);
+  EXPECT_EQ(CheckSleeveAgainstSolid(nullptr, kKindScircle2, &tube, kKindScircle2, nullptr, &contact, &passage), -1);
+  EXPECT_EQ(CheckSleeveAgainstSolid(nullptr, kKindSrectangle8, &bend, kKindScircle2, &post, &contact, &passage), -1);
 
   // A wire ribbon across a tube or box sleeve: -3. A wire sheet across a
   // box sleeve is tested as it is.
@@ -450,22 +431,15 @@ TEST_F(SleeveTests, CodesOfRecordsAndKindsWithoutATest) {
   const SLine2 wire_ribbon = MakeSline2({100, 0, -150}, {100, 0, 150}, {1, 0, 0}, 20, true);
   // A wire sheet never meets as first operand, so the pre-test already
   // answers with its code for a sheet apart.
-  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &tube, kKindSrectangle, &wire_sheet, &contact,
-                                      &passage),
-            -7);
-  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &tube, kKindSline2, &wire_ribbon, &contact,
-                                      &passage),
-            -3);
+  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &tube, kKindSrectangle, &wire_sheet, &contact, &passage), -7);
+  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &tube, kKindSline2, &wire_ribbon, &contact, &passage), -3);
   EXPECT_EQ(CheckBoxAgainstSolid(nullptr, &box, kKindSline2, &wire_ribbon, &contact, &passage), -3);
-  EXPECT_EQ(CheckBoxAgainstSolid(nullptr, &box, kKindSrectangle, &wire_sheet, &contact, &passage),
-            0);
+  EXPECT_EQ(CheckBoxAgainstSolid(nullptr, &box, kKindSrectangle, &wire_sheet, &contact, &passage), 0);
 
   // A facet set across either sleeve has no solid test: -2, and the box
   // test leaves the passage flag alone.
   const Polyline facet({{100, -100, -100}, {100, 100, -100}, {100, 0, 100}}, 1);
-  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &tube, kKindSpolyline, &facet.rec, &contact,
-                                      &passage),
-            -2);
+  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &tube, kKindSpolyline, &facet.rec, &contact, &passage), -2);
   passage = -5;
   EXPECT_EQ(CheckBoxAgainstSolid(nullptr, &box, kKindSpolyline, &facet.rec, &contact, &passage), -2);
   EXPECT_EQ(passage, -5);
@@ -511,8 +485,7 @@ TEST_F(SleeveTests, FirstSleeveHoldingTheContactDecides) {
   }
   // An element holding both solids is a tube sleeve: its box is not asked.
   {
-    const Prim big_box =
-        MakePrim(kKindSrectangle2, MakeSrectangle2({0, 0, 0}, {200, 0, 0}, {0, 1, 0}, 1000, 1000));
+    const Prim big_box = MakePrim(kKindSrectangle2, MakeSrectangle2({0, 0, 0}, {200, 0, 0}, {0, 1, 0}, 1000, 1000));
     FReferEntityList sleeves;
     sleeves.Add(Element({&big_box, &far_tube}));
     EXPECT_FALSE(SleeveExcusesContact(nullptr, &sleeves, contact, pipe.kind, pipe.data()));

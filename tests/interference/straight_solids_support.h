@@ -34,8 +34,7 @@ inline SCircle2 Cylinder(const Point3d& from, const Point3d& to, double r, const
 }
 
 // A straight box from `from` to `to`, w along `across`, h square to it.
-inline SRectangle2 Box(const Point3d& from, const Point3d& to, const Point3d& across, double w,
-                       double h) {
+inline SRectangle2 Box(const Point3d& from, const Point3d& to, const Point3d& across, double w, double h) {
   SRectangle2 b{};
   const Point3d axis = geomtest::Unit(geomtest::Sub(to, from));
   Put(from, b.s[0].o);

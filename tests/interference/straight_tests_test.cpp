@@ -32,8 +32,7 @@ using interferencetest::Across;
 
 // A straight duct from a to b; w runs along x (default: across the axis),
 // h along z x x.
-RectSolidGroup Duct(const Point3d& a, const Point3d& b, double w, double h,
-                    const Point3d* x = nullptr) {
+RectSolidGroup Duct(const Point3d& a, const Point3d& b, double w, double h, const Point3d* x = nullptr) {
   RectSolidGroup g{};
   const Point3d d = Unit(Sub(b, a));
   const Point3d xx = x != nullptr ? *x : Across(d);
@@ -96,8 +95,8 @@ CornerDirections SameDirections(const RectSolidGroup& g) {
 }
 
 bool InBox(const Point3d& p, const Point3d& lo, const Point3d& hi, double tol = 1e-6) {
-  return p.x >= lo.x - tol && p.x <= hi.x + tol && p.y >= lo.y - tol && p.y <= hi.y + tol &&
-         p.z >= lo.z - tol && p.z <= hi.z + tol;
+  return p.x >= lo.x - tol && p.x <= hi.x + tol && p.y >= lo.y - tol && p.y <= hi.y + tol && p.z >= lo.z - tol &&
+         p.z <= hi.z + tol;
 }
 
 // Duct A along x from 0 to 100, 20 wide (along y) and 20 high (along z).

@@ -238,9 +238,14 @@ TEST_F(ConnectionLookupsTest, CenterLines) {
     bool centre;
   };
   const Case cases[] = {
-      {51, 0, dashDot, false, true},  {51, 0, dashDot, true, false}, {53, 0, dashDot, true, true},
-      {53, 0, dashDot, false, true},  {51, 0, (dashDot & 0xFFu) | 0x200u, false, false},
-      {51, 0, 0, false, false},       {76, 81, 0, false, true},      {75, 82, 0, true, true},
+      {51, 0, dashDot, false, true},
+      {51, 0, dashDot, true, false},
+      {53, 0, dashDot, true, true},
+      {53, 0, dashDot, false, true},
+      {51, 0, (dashDot & 0xFFu) | 0x200u, false, false},
+      {51, 0, 0, false, false},
+      {76, 81, 0, false, true},
+      {75, 82, 0, true, true},
       {91, 0, dashDot, false, false},
   };
   Index* chain = nullptr;
@@ -330,8 +335,8 @@ TEST(ConnectionLookupsAngles, ParallelOrAntiParallel) {
     double degrees, length;
     bool result;
   };
-  const Case cases[] = {{0, 5, true},      {0.05, 5, true},   {0.2, 5, false},    {90, 5, false},
-                        {179.85, 5, false}, {179.95, 5, true}, {180, 5, true},     {45, 0, true}};
+  const Case cases[] = {{0, 5, true},       {0.05, 5, true},   {0.2, 5, false}, {90, 5, false},
+                        {179.85, 5, false}, {179.95, 5, true}, {180, 5, true},  {45, 0, true}};
   const Point3d a1{0, 0, 0}, a2{10, 0, 0};
   for (const Case& c : cases) {
     const Point3d b1{3, 4, 0};

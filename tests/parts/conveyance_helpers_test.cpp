@@ -76,17 +76,16 @@ TEST(ConveyanceParallelTest, AgainstTheAnalyticAngle) {
     bool parallel;
   };
   const Case cases[] = {
-      {0.0, 5.0, true},    {0.05, 5.0, true},  {0.099, 20.0, true}, {0.101, 20.0, false},
-      {0.2, 5.0, false},   {90.0, 5.0, false}, {180.0, 5.0, false}, {179.95, 5.0, false},
-      {37.0, 0.0, true},   {-0.05, 3.0, true},
+      {0.0, 5.0, true},   {0.05, 5.0, true},   {0.099, 20.0, true},  {0.101, 20.0, false}, {0.2, 5.0, false},
+      {90.0, 5.0, false}, {180.0, 5.0, false}, {179.95, 5.0, false}, {37.0, 0.0, true},    {-0.05, 3.0, true},
   };
   const Point3d a1{1, 2, 3};
   const Point3d a2{11, 2, 3};  // along +x
   for (const Case& c : cases) {
     SCOPED_TRACE(c.degrees);
     const Point3d b1{-4, 7, 1};
-    const Point3d b2{b1.x + c.length * std::cos(c.degrees * kDegree),
-                     b1.y + c.length * std::sin(c.degrees * kDegree), b1.z};
+    const Point3d b2{b1.x + c.length * std::cos(c.degrees * kDegree), b1.y + c.length * std::sin(c.degrees * kDegree),
+                     b1.z};
     EXPECT_EQ(IsParallel(a1, a2, b1, b2), c.parallel);
     EXPECT_EQ(IsParallel(b1, b2, a1, a2), c.parallel);
   }

@@ -27,12 +27,9 @@ TEST_F(DuctFlowTest, EquivalentDiameter) {
   };
   // A square of side s: 1.3 s 4^(-1/8) = 1.0931653 s.
   const Case cases[] = {
-      {0.5, 0.5, 0, 0.5465826699},
-      {0.2, 0.8, 0, 0.4135407790},
-      {0.8, 0.2, 0, 0.4135407790},
-      {1.0, 1.0, 0, 1.3 * std::pow(2.0, -0.25)},
-      {0.0, 0.0, kDuctFlowZeroSum, 0.0},
-      {1.0, -1.0, kDuctFlowZeroSum, 0.0},
+      {0.5, 0.5, 0, 0.5465826699},       {0.2, 0.8, 0, 0.4135407790},
+      {0.8, 0.2, 0, 0.4135407790},       {1.0, 1.0, 0, 1.3 * std::pow(2.0, -0.25)},
+      {0.0, 0.0, kDuctFlowZeroSum, 0.0}, {1.0, -1.0, kDuctFlowZeroSum, 0.0},
   };
   for (const Case& c : cases) {
     double de = 99.0;
@@ -110,9 +107,8 @@ TEST_F(FlangeWidthTest, RectangularBySize) {
     int status;
     double width;  // -5: unchanged
   };
-  const Case cases[] = {{0, 0, 10},    {450, 0, 10},    {451, 0, 20},   {750, 0, 20},
-                        {751, 0, 30},  {1500, 0, 30},   {2200, 0, 40},  {2201, 0, 50},
-                        {9999, 0, 50}, {10000, -1, -5}};
+  const Case cases[] = {{0, 0, 10},    {450, 0, 10},  {451, 0, 20},  {750, 0, 20},  {751, 0, 30},
+                        {1500, 0, 30}, {2200, 0, 40}, {2201, 0, 50}, {9999, 0, 50}, {10000, -1, -5}};
   for (const Case& c : cases) {
     double width = -5;
     EXPECT_EQ(GetRectDuctFlangeWidth(c.size, &width), c.status) << c.size;
@@ -132,9 +128,16 @@ TEST_F(FlangeWidthTest, RoundBySizeAndFlag) {
     double width;
   };
   const Case cases[] = {
-      {0, 700, 0, 100},   {0, 750, 0, 100},   {0, 751, 0, 101},   {0, 1000, 0, 101},   {0, 9999, 0, 102},
+      {0, 700, 0, 100},
+      {0, 750, 0, 100},
+      {0, 751, 0, 101},
+      {0, 1000, 0, 101},
+      {0, 9999, 0, 102},
       {0, 10000, kRoundFlangeSizeTooLarge, -5},
-      {1, 450, 0, 103},   {1, 700, 0, 104},   {1, 701, 0, 105},   {1, 9999, 0, 105},
+      {1, 450, 0, 103},
+      {1, 700, 0, 104},
+      {1, 701, 0, 105},
+      {1, 9999, 0, 105},
       {1, 10000, kRoundFlangeSizeTooLargeFlag, -5},
   };
   for (const Case& c : cases) {

@@ -207,7 +207,10 @@ TEST(EntityHelpersStyleTest, StyleCodeFromPenAndLineTypeName) {
     const char* name;
     int32_t expected;
   };
-  const Case cases[] = {{3, "dotdashed", 0x0303}, {1, "solid", 0x0101}, {2, "wavy", 0x0200}, {4, nullptr, 0x0400},
+  const Case cases[] = {{3, "dotdashed", 0x0303},
+                        {1, "solid", 0x0101},
+                        {2, "wavy", 0x0200},
+                        {4, nullptr, 0x0400},
                         {0, "dddashed", 0x0006}};
   for (const Case& c : cases) EXPECT_EQ(MakeStyleCode(c.pen, c.name), c.expected) << (c.name ? c.name : "null");
 }

@@ -65,8 +65,8 @@ TEST(GeometryHelpersTest, RoundToDecimals) {
     int n, mode;
     double expected;
   };
-  const Case cases[] = {{1.25, 1, 0, 1.3},  {1.25, 1, 1, 1.2},   {-1.21, 1, 2, -1.3}, {-1.25, 1, 0, -1.3},
-                        {1.21, 1, 2, 1.3},  {-1.29, 1, 1, -1.2}, {1234, -1, 0, 1230}, {1235, -1, 0, 1240},
+  const Case cases[] = {{1.25, 1, 0, 1.3}, {1.25, 1, 1, 1.2},   {-1.21, 1, 2, -1.3}, {-1.25, 1, 0, -1.3},
+                        {1.21, 1, 2, 1.3}, {-1.29, 1, 1, -1.2}, {1234, -1, 0, 1230}, {1235, -1, 0, 1240},
                         {1.24, 1, 0, 1.2}, {3.0, 0, 2, 3.0}};
   for (const Case& c : cases) {
     double out = 0;
@@ -217,7 +217,7 @@ TEST(GeometryHelpersTest, SectorRecordsOfAQuarterRing) {
       const double t = ends[k][f] * kPi / 180;
       const SRectangle& face = rec.base.s[f];
       ExpectPoint(face.o, 110 * std::cos(t), 110 * std::sin(t), 25);
-      ExpectPoint(face.x, std::cos(t), std::sin(t), 0);  // radial, from A to B
+      ExpectPoint(face.x, std::cos(t), std::sin(t), 0);   // radial, from A to B
       ExpectPoint(face.z, -std::sin(t), std::cos(t), 0);  // counter-clockwise tangent
       EXPECT_NEAR(face.r[0], 20, kTol);
       EXPECT_NEAR(face.r[1], 30, kTol);

@@ -25,15 +25,15 @@ constexpr int32_t kClassArcEntity = 53;
 constexpr int32_t kClassTextEntity = 56;
 
 // Material codes with the classes the family's tables give them.
-constexpr int32_t kRect = 101;        // rectangular duct
-constexpr int32_t kRound = 102;       // round duct
-constexpr int32_t kRoundFlex = 103;   // round flexible duct
-constexpr int32_t kRoundSp = 104;     // special round duct
-constexpr int32_t kRefrig = 105;      // refrigerant pipe
-constexpr int32_t kLead = 106;        // lead pipe
-constexpr int32_t kPoly = 107;        // poly pipe
-constexpr int32_t kSteel = 108;       // plain pipe (no class registered)
-constexpr int32_t kRectFlex = 109;    // rectangular and flagged flexible
+constexpr int32_t kRect = 101;       // rectangular duct
+constexpr int32_t kRound = 102;      // round duct
+constexpr int32_t kRoundFlex = 103;  // round flexible duct
+constexpr int32_t kRoundSp = 104;    // special round duct
+constexpr int32_t kRefrig = 105;     // refrigerant pipe
+constexpr int32_t kLead = 106;       // lead pipe
+constexpr int32_t kPoly = 107;       // poly pipe
+constexpr int32_t kSteel = 108;      // plain pipe (no class registered)
+constexpr int32_t kRectFlex = 109;   // rectangular and flagged flexible
 // Part codes (kind 0).
 constexpr int32_t kPartRect = 201;
 constexpr int32_t kPartRound = 202;
@@ -118,8 +118,8 @@ TEST_F(MaterialClassesTest, RouteAndNodeVariantsOfMaterials) {
     uint16_t route;
   };
   const Case cases[] = {
-      {kRect, 3}, {kRectFlex, 3}, {kRound, 4}, {kRoundFlex, 66}, {kRoundSp, 4},
-      {kRefrig, 2}, {kLead, 67}, {kPoly, 68}, {kSteel, 1},
+      {kRect, 3},   {kRectFlex, 3}, {kRound, 4}, {kRoundFlex, 66}, {kRoundSp, 4},
+      {kRefrig, 2}, {kLead, 67},    {kPoly, 68}, {kSteel, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(GetConveyanceKind(c.material, 5), c.route) << c.material;
 
@@ -143,9 +143,9 @@ TEST_F(MaterialClassesTest, DuctSubKindsByFittingKind) {
     uint16_t head;
   };
   const Case cases[] = {
-      {4, 14, 31},  {14, 15, 32}, {11, 16, 33}, {6, 17, 34},  {9, 19, 36}, {13, 20, 37},
-      {12, 21, 38}, {5, 22, 39},  {3, 51, 35},  {8, 52, 35},  {7, 53, 54}, {16, 63, 64},
-      {17, 65, 35}, {18, 78, 79}, {1, 18, 35},  {2, 18, 35},  {10, 18, 35}, {15, 18, 35},
+      {4, 14, 31},  {14, 15, 32}, {11, 16, 33}, {6, 17, 34}, {9, 19, 36},  {13, 20, 37},
+      {12, 21, 38}, {5, 22, 39},  {3, 51, 35},  {8, 52, 35}, {7, 53, 54},  {16, 63, 64},
+      {17, 65, 35}, {18, 78, 79}, {1, 18, 35},  {2, 18, 35}, {10, 18, 35}, {15, 18, 35},
   };
   for (const Case& c : cases) {
     const int32_t ductType = 1000 + c.kind;
@@ -227,9 +227,8 @@ TEST_F(MaterialClassesTest, ChainSubKindsByMaterial) {
     uint16_t variant;
   };
   const Case cases[] = {
-      {kRoundSp, kClassDuct, 49}, {kRoundFlex, kClassDuct, 77}, {kRect, kClassDuct, 13},
-      {kRound, kClassDuct, 13},   {kLead, kClassPipe, 76},      {kPoly, kClassPipe, 73},
-      {kRefrig, kClassPipe, 73},  {kSteel, kClassPipe, 9},
+      {kRoundSp, kClassDuct, 49}, {kRoundFlex, kClassDuct, 77}, {kRect, kClassDuct, 13},   {kRound, kClassDuct, 13},
+      {kLead, kClassPipe, 76},    {kPoly, kClassPipe, 73},      {kRefrig, kClassPipe, 73}, {kSteel, kClassPipe, 9},
   };
   for (const Case& c : cases) {
     FreeEntityChain(chain_);
@@ -354,7 +353,7 @@ TEST_F(MaterialClassesTest, ConnectionMarksOfPipeJoints) {
     int32_t partCode;
     int32_t jointNumber;
     const char* fileWord;
-    int32_t classNo;          // class of the chain entity that changes
+    int32_t classNo;  // class of the chain entity that changes
     uint16_t variant;
     uint16_t head;
     uint16_t nodeAfter;

@@ -26,9 +26,11 @@ class MaterialPartTableFilesTest : public TableFolderTest {
 TEST_F(MaterialPartTableFilesTest, MaterialUnitsComeFromTheFile) {
   System("Kanzai.tb",
          "' number,name1,name2,value1,value2,text3,value3,text4,flags,classBits\n"
-         "101," + std::string(Jp("白ガス管")) + ",SGP,10,500,sgp.sz,-24,t4,,0\n"
-         "102,Range,SGP,10001,0,non,0,,,0\n"
-         "103,Bad\n");
+         "101," +
+             std::string(Jp("白ガス管")) +
+             ",SGP,10,500,sgp.sz,-24,t4,,0\n"
+             "102,Range,SGP,10001,0,non,0,,,0\n"
+             "103,Bad\n");
   KanzaiTable table;
   EXPECT_EQ(table.Load(), 1);
   const KanzaiUnit* unit = table.FindUnit(101);
@@ -83,12 +85,14 @@ TEST_F(MaterialPartTableFilesTest, NoMaterialFileIsReported) {
 TEST_F(MaterialPartTableFilesTest, PartClassRowsAndBadRows) {
   System("Buzai.tb",
          "' number,name,group\n"
-         "30, " + std::string(Jp("エルボ")) + " ,2\n"
-         "10,Pipe,1\n"
-         "10,Later,9\n"  // the first row of a number counts
-         "20,Few\n"
-         "x,Bad,1\n"
-         "40,Bad,g\n");
+         "30, " +
+             std::string(Jp("エルボ")) +
+             " ,2\n"
+             "10,Pipe,1\n"
+             "10,Later,9\n"  // the first row of a number counts
+             "20,Few\n"
+             "x,Bad,1\n"
+             "40,Bad,g\n");
   SetBuzaiUnit(20, "Registered", 5);
   BuzaiTable table;
   EXPECT_EQ(table.Initialize(), 1);

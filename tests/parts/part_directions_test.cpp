@@ -382,8 +382,7 @@ TEST(StraightPartTest, FortyFiveDegreeCodes) {
   };
   for (const Case& c : cases) {
     int code = -1;
-    EXPECT_EQ(ClassifyAxisDirection(c.angle, c.order, &code), c.status)
-        << c.angle << "/" << c.order;
+    EXPECT_EQ(ClassifyAxisDirection(c.angle, c.order, &code), c.status) << c.angle << "/" << c.order;
     EXPECT_EQ(code, c.code) << c.angle << "/" << c.order;
   }
 }

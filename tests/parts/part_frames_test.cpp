@@ -58,10 +58,22 @@ TEST(PartFramesTest, RotationOfEachAxisOrder) {
   };
   const Case cases[] = {
       {1, [](const Point3d& p) { return p; }},
-      {2, [](const Point3d& p) { return Point3d{p.x, p.z, -p.y}; }},
-      {3, [](const Point3d& p) { return Point3d{-p.x, p.z, p.y}; }},
-      {4, [](const Point3d& p) { return Point3d{p.y, p.z, p.x}; }},
-      {5, [](const Point3d& p) { return Point3d{-p.y, p.z, -p.x}; }},
+      {2,
+       [](const Point3d& p) {
+         return Point3d{p.x, p.z, -p.y};
+       }},
+      {3,
+       [](const Point3d& p) {
+         return Point3d{-p.x, p.z, p.y};
+       }},
+      {4,
+       [](const Point3d& p) {
+         return Point3d{p.y, p.z, p.x};
+       }},
+      {5,
+       [](const Point3d& p) {
+         return Point3d{-p.y, p.z, -p.x};
+       }},
   };
   const Point3d samples[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, -3, 5}};
   for (const Case& c : cases) {
@@ -109,9 +121,8 @@ TEST(PartFramesTest, PlacementLaysSymbolAlongTheSegment) {
     Point3d d;  // p1 - p2, in the order's plane
   };
   const Case cases[] = {
-      {1, {3, 4, 0}},  {1, {-1, 1, 0}}, {2, {1, 0, 1}},  {2, {0, 0, -2}},
-      {3, {0, 0, 1}},  {3, {2, 0, -1}}, {4, {0, 1, 0}},  {4, {0, -3, 4}},
-      {5, {0, 1, 0}},  {5, {0, 1, 2}},
+      {1, {3, 4, 0}},  {1, {-1, 1, 0}}, {2, {1, 0, 1}},  {2, {0, 0, -2}}, {3, {0, 0, 1}},
+      {3, {2, 0, -1}}, {4, {0, 1, 0}},  {4, {0, -3, 4}}, {5, {0, 1, 0}},  {5, {0, 1, 2}},
   };
   const Point3d p2{10, 20, 30};
   for (const Case& c : cases) {
@@ -142,8 +153,8 @@ TEST(PartFramesTest, FoldAngleUpright) {
   struct Case {
     double in, out;  // degrees
   };
-  const Case cases[] = {{0, 0},     {45, 45},   {90, 90},   {90.4, 90.4}, {91, 271},  {135, 315},
-                        {181, 1},   {270, 90},  {300, 300}, {-45, 315},   {405, 45},  {540.5, 0.5}};
+  const Case cases[] = {{0, 0},   {45, 45},  {90, 90},   {90.4, 90.4}, {91, 271}, {135, 315},
+                        {181, 1}, {270, 90}, {300, 300}, {-45, 315},   {405, 45}, {540.5, 0.5}};
   for (const Case& c : cases) {
     EXPECT_NEAR(FoldAngleUpright(c.in * kRad) / kRad, c.out, 1e-6) << c.in;
   }
@@ -228,7 +239,7 @@ TEST(PartFramesTest, OffsetsDistancesAndComponents) {
     int status;
     Point3d out;
   };
-  const Case cases[] = {{0, 2, 0, {0, 10, 0}},   {0, 0, 0, {0, 0, 10}},  {0, 1, 0, {0, 0, 10}},
+  const Case cases[] = {{0, 2, 0, {0, 10, 0}},   {0, 0, 0, {0, 0, 10}},   {0, 1, 0, {0, 0, 10}},
                         {90, 2, 0, {-10, 0, 0}}, {-90, 1, 0, {10, 0, 0}}, {0, 3, -1, {7, 7, 7}}};
   for (const Case& c : cases) {
     Point3d out{7, 7, 7};
@@ -323,8 +334,7 @@ TEST(PartFramesTest, LiftingAPointOntoASegment) {
     Point3d out;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {10, 0, 10}, {5, 0, 0}, 0, {5, 0, 5}},
-      {{0, 0, 0}, {6, 8, 20}, {3, 4, -7}, 0, {3, 4, 10}},
+      {{0, 0, 0}, {10, 0, 10}, {5, 0, 0}, 0, {5, 0, 5}},    {{0, 0, 0}, {6, 8, 20}, {3, 4, -7}, 0, {3, 4, 10}},
       {{0, 0, 0}, {10, 0, 10}, {5, 1, 0}, -1, {5, 1, 0}},    // off the segment in plan
       {{0, 0, 0}, {10, 0, 10}, {15, 0, 0}, -1, {15, 0, 0}},  // beyond it
       {{0, 0, 0}, {0, 0, 10}, {0, 0, 3}, -1, {0, 0, 3}},     // no plan length
@@ -393,8 +403,7 @@ TEST(PartFramesTest, TangentPointFailures) {
   Point3d out[2];
   EXPECT_EQ(TangentPointsToArc({5, 0, 0}, {0, 5, 0}, {0, 0, 0}, {1, 1, 0}, out), kTangentPointInsideCircle);
   EXPECT_EQ(TangentPointsToArc({5, 0, 0}, {0, 5.2, 0}, {0, 0, 0}, {10, 0, 0}, out), kTangentArcRadiiDiffer);
-  EXPECT_EQ(TangentPointsToArc({0.03, 0, 0}, {0, 0.03, 0}, {0, 0, 0}, {0.05, 0, 0}, out),
-            kTangentPointAtCentre);
+  EXPECT_EQ(TangentPointsToArc({0.03, 0, 0}, {0, 0.03, 0}, {0, 0, 0}, {0.05, 0, 0}, out), kTangentPointAtCentre);
   // A point on the arc itself is its own tangent point, found twice.
   const Point3d on = AtAngle(45, 5.000001);
   ASSERT_EQ(TangentPointsToArc({5, 0, 0}, {0, 5, 0}, {0, 0, 0}, on, out), 2);
@@ -458,7 +467,7 @@ TEST(PartFramesTest, AngleSweeps) {
     int result;
   };
   const Case cases[] = {
-      {0, 90, 45, 0},    {0, 90, 0, 0},     {0, 90, 90, -1},  {0, 90, 180, -1}, {270, 90, 0, 0},
+      {0, 90, 45, 0},     {0, 90, 0, 0},     {0, 90, 90, -1},  {0, 90, 180, -1}, {270, 90, 0, 0},
       {270, 90, 180, -1}, {270, 90, 270, 0}, {10, 10, 200, 0}, {-90, 450, 0, 0}, {-90, 450, 100, -1},
   };
   for (const Case& c : cases) {
@@ -474,8 +483,8 @@ TEST(PartFramesTest, ArcLengthsAndDistances) {
     double length;
   };
   const Case cases[] = {
-      {2, 0, kPiK / 2, 0, kPiK},              // a quarter
-      {2, 1, 1, 0, 2 * 6.283185308},          // start = end: the full circle
+      {2, 0, kPiK / 2, 0, kPiK},                 // a quarter
+      {2, 1, 1, 0, 2 * 6.283185308},             // start = end: the full circle
       {2, 3 * kPiK / 2, kPiK / 2, 0, 2 * kPiK},  // across zero
       {2, -kPiK / 2, kPiK / 2, 0, 2 * kPiK},
       {0.001, 0, 1, -1, 99},
@@ -494,8 +503,8 @@ TEST(PartFramesTest, ArcLengthsAndDistances) {
   const Dc dcases[] = {
       {{1 + 10 * std::cos(0.7), 1 + 10 * std::sin(0.7), 40}, 5},  // outside, over the arc
       {{1 + 2 * std::cos(1.2), 1 + 2 * std::sin(1.2), 0}, 3},     // inside
-      {{1, -2, 0}, std::sqrt(34.0)},                               // nearer the start
-      {{-2, 5, 0}, std::sqrt(10.0)},                               // nearer the end
+      {{1, -2, 0}, std::sqrt(34.0)},                              // nearer the start
+      {{-2, 5, 0}, std::sqrt(10.0)},                              // nearer the end
   };
   for (const Dc& c : dcases) {
     double d = -1;
@@ -682,7 +691,7 @@ TEST_F(PartFramesRouteTest, SleeveLengthBySetting) {
     double symbol;
     double move;
   };
-  const Case cases[] = {{false, 0, 0}, {true, 30, 0}, {true, -1, 0}, {true, 0, 0},
+  const Case cases[] = {{false, 0, 0},  {true, 30, 0},  {true, -1, 0},  {true, 0, 0},
                         {true, 60, 60}, {true, 50, 50}, {true, 2, 100}, {true, 5, 250}};
   for (const Case& c : cases) {
     ResetSettingsState();

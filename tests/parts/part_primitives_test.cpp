@@ -395,11 +395,8 @@ TEST_F(SleeveHatchTest, NothingChangesUnlessEnabledForASleeveMaterial) {
     int32_t material;
   };
   const Case cases[] = {
-      {"symbol missing", -1, 40},
-      {"symbol 0", 0, 40},
-      {"symbol 2", 2, 40},
-      {"not a sleeve material", 1, 41},
-      {"unknown material", 1, 42},
+      {"symbol missing", -1, 40},       {"symbol 0", 0, 40},         {"symbol 2", 2, 40},
+      {"not a sleeve material", 1, 41}, {"unknown material", 1, 42},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -640,12 +637,11 @@ TEST_F(PartPrimitivesTest, FindPartByKindIdWalksTheGroupBothWays) {
     Index* found;
   };
   const Case cases[] = {
-      {b, kClassPartHead, 0, c},   // forward
-      {d, kClassPipe, 0, a},       // backward
-      {c, kClassLine, 0, d},       // forward before backward
-      {b, kClassLine, 0, b},       // the entity itself
-      {b, kClassDuct, -1, nullptr},
-      {alone, kClassPipe, -1, nullptr},
+      {b, kClassPartHead, 0, c},  // forward
+      {d, kClassPipe, 0, a},      // backward
+      {c, kClassLine, 0, d},      // forward before backward
+      {b, kClassLine, 0, b},      // the entity itself
+      {b, kClassDuct, -1, nullptr}, {alone, kClassPipe, -1, nullptr},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << Id(k.from) << " class " << k.classNo);
@@ -700,8 +696,8 @@ TEST_F(PartPrimitivesTest, ArcSpanOfPart) {
   EXPECT_EQ(heights[1], 2);
 
   ASSERT_EQ(DeleteSubrecordsOfKind(frame, kKindLoc), 0);
-  const Loc2Record loc2[4] = {{{{1, 1, 5}, {9, 9, 9}}}, {{{2, 2, 6}, {9, 9, 9}}}, {{{3, 3, 7}, {9, 9, 9}}},
-                              {{{4, 4, 8}, {9, 9, 9}}}};
+  const Loc2Record loc2[4] = {
+      {{{1, 1, 5}, {9, 9, 9}}}, {{{2, 2, 6}, {9, 9, 9}}}, {{{3, 3, 7}, {9, 9, 9}}}, {{{4, 4, 8}, {9, 9, 9}}}};
   for (const Loc2Record& l : loc2) ASSERT_EQ(AddSubrecords(frame, kKindLoc2, {&l}), 0);
   ASSERT_EQ(GetArcSpanOfPart(chain_, &kind, points, heights), 0);
   EXPECT_EQ(kind, 0);

@@ -143,9 +143,9 @@ TEST(PartHeadFitText, Cases) {
       {5, "abc", ".", 1, 0, "abc.."},
       {5, "abc", ".", 0, 0, "..abc"},
       {5, "abc", "", 1, 0, "abc"},
-      {3, kan + kan, "", 1, 0, kan},            // the crossing character is dropped
+      {3, kan + kan, "", 1, 0, kan},  // the crossing character is dropped
       {2, kana + kana + kana, "", 1, 0, kana + kana},
-      {3, "ab\ncdef", "", 1, 0, "ab\ncde"},     // lines measured one by one
+      {3, "ab\ncdef", "", 1, 0, "ab\ncde"},  // lines measured one by one
       {4, kan + kan, "-", 1, 0, kan + kan},
       {2, "abc" + kan.substr(0, 1), "", 1, 0, "ab"},  // a character cut by the end
   };
@@ -163,13 +163,15 @@ TEST_F(PartTablesTest, SpecTextsCached) {
   Write("sys/UpSpec000.tb",
         "2,before any block\n"
         "1,40\n"
-        "2, " + Utf8ToSjis("呼び径") + "\n"
-        "3,ignored\n"
-        "2,second\r\n"
-        "1,41\n"
-        "2,other\n"
-        "1,40\n"
-        "2,appended\n");
+        "2, " +
+            Utf8ToSjis("呼び径") +
+            "\n"
+            "3,ignored\n"
+            "2,second\r\n"
+            "1,41\n"
+            "2,other\n"
+            "1,40\n"
+            "2,appended\n");
   Index* e = AllocEntity();
   SetPartSpecTexts(0, 40, e);
   const std::vector<std::string> texts = Texts(e);
@@ -232,9 +234,8 @@ TEST_F(PartTablesTest, PartSetDai) {
     int32_t expected[3];
   };
   const Case cases[] = {
-      {99, "GateA", {0, 99, 0}},  {30, "GateA", {0, 99, 0}},  {11, "Any", {2, 11, 10000}},
-      {10, "GateB", {2, 10, 5}},  {10, "GateC", {2, 10, 0}},  {12, "GateX", {2, 10, 7}},
-      {12, "GateY", {2, 10, 0}},  {20, "GateA", {3, 20, 0}},
+      {99, "GateA", {0, 99, 0}}, {30, "GateA", {0, 99, 0}}, {11, "Any", {2, 11, 10000}}, {10, "GateB", {2, 10, 5}},
+      {10, "GateC", {2, 10, 0}}, {12, "GateX", {2, 10, 7}}, {12, "GateY", {2, 10, 0}},   {20, "GateA", {3, 20, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.partClass << " " << c.name);

@@ -17,8 +17,8 @@ PortRecord Port(Point3d p0, Point3d p1, int usage = 5, int material = 7) {
   PortRecord p;
   p.p0 = p0;
   p.p1 = p1;
-  const double len = std::sqrt((p1.x - p0.x) * (p1.x - p0.x) + (p1.y - p0.y) * (p1.y - p0.y) +
-                               (p1.z - p0.z) * (p1.z - p0.z));
+  const double len =
+      std::sqrt((p1.x - p0.x) * (p1.x - p0.x) + (p1.y - p0.y) * (p1.y - p0.y) + (p1.z - p0.z) * (p1.z - p0.z));
   p.d = {(p1.x - p0.x) / len, (p1.y - p0.y) / len, (p1.z - p0.z) / len};
   p.usage = usage;
   p.material = material;
@@ -159,8 +159,8 @@ TEST_F(PipeConnectionsTest, ContinuingRouteMergesIntoStoredOne) {
 TEST_F(PipeConnectionsTest, NoMergeForOtherMaterialOrAngle) {
   StoreRun();
   Index *n1 = nullptr, *f1 = nullptr, *n2 = nullptr, *f2 = nullptr;
-  NewRun({100, 0, 0}, {200, 0, 0}, &n1, &f1, 8);   // other material
-  NewRun({100, 0, 0}, {100, 80, 0}, &n2, &f2);     // at a right angle
+  NewRun({100, 0, 0}, {200, 0, 0}, &n1, &f1, 8);  // other material
+  NewRun({100, 0, 0}, {100, 80, 0}, &n2, &f2);    // at a right angle
   DetectPipeConnections(&routes_, &nodes_, &changed_);
   EXPECT_EQ(Count(routes_), 2);
   EXPECT_EQ(Count(nodes_), 4);

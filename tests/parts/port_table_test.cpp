@@ -3,9 +3,8 @@
 // half-written table, damaged tables, and the port entities made from it.
 #include "parts/port_table.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -131,8 +130,7 @@ TEST_F(PortTableTest, InsertKeepsNameOrder) {
       {"before a Shift-JIS name", a + kanji, a + nb + kanji},
       // Rows are rewritten; lines that do not parse are carried over as
       // they stand.
-      {"keeps lines that do not parse", "A 1 2 1 2 3 4 5 6 7 8 9\nshort 1 2\n\n" + c,
-       a + "short 1 2\n\n" + nb + c},
+      {"keeps lines that do not parse", "A 1 2 1 2 3 4 5 6 7 8 9\nshort 1 2\n\n" + c, a + "short 1 2\n\n" + nb + c},
   };
   for (const Case& k : cases) {
     WriteTable(k.before);
@@ -165,7 +163,7 @@ TEST_F(PortTableTest, DeleteNeedsAllElevenValues) {
   EXPECT_EQ(ReadUkutiTable(3, "B", &other, -1), kPortRowNotDeleted);
   EXPECT_EQ(ReadTable(), table);
   EXPECT_EQ(ReadUkutiTable(3, "A", &r, -1), kPortRowNotDeleted);  // another part's values
-  EXPECT_EQ(ReadUkutiTable(3, "B", &r, -1), 0);  // only the first equal row goes
+  EXPECT_EQ(ReadUkutiTable(3, "B", &r, -1), 0);                   // only the first equal row goes
   EXPECT_EQ(ReadTable(), std::string(kRowA) + "\n" + kRowB + "\n" + kRowC + "\n");
 
   std::remove(Table().c_str());

@@ -206,10 +206,10 @@ TEST_F(RouteLinksTest, RunEntitiesOfAFitting) {
   Index* g1a = Make(kClassPipe);
   Index* g1b = Make(kClassPipe);
   Chain({g1a, g1b});
-  Index* g2 = Make(kClassPipe);   // named by a kept joint (-5)
-  Index* g3 = Make(kClassPipe);   // named by a connection joint (-4)
-  Index* g4 = Make(kClassDuct);   // named by a duct record
-  Index* g5 = Make(kClassDuct);   // a linked group: duct, two section symbols
+  Index* g2 = Make(kClassPipe);  // named by a kept joint (-5)
+  Index* g3 = Make(kClassPipe);  // named by a connection joint (-4)
+  Index* g4 = Make(kClassDuct);  // named by a duct record
+  Index* g5 = Make(kClassDuct);  // a linked group: duct, two section symbols
   Index* s1 = Make(kClassSymbol);
   Index* s2 = Make(kClassSymbol);
   Chain({g5, s1, s2});
@@ -230,8 +230,7 @@ TEST_F(RouteLinksTest, RunEntitiesOfAFitting) {
 
   Index* work = Copy(fitting);
   EXPECT_EQ(CollectRunEntities(work, &chain_), 0);
-  EXPECT_EQ(Ids(chain_),
-            (std::multiset<EntityId>{Id(g1a), Id(g1b), Id(g3), Id(g4), Id(g5), Id(s1), Id(s2)}));
+  EXPECT_EQ(Ids(chain_), (std::multiset<EntityId>{Id(g1a), Id(g1b), Id(g3), Id(g4), Id(g5), Id(s1), Id(s2)}));
   // Joints: the first forgets its group, the kept one is untouched, the
   // connection joint is gone.
   ASSERT_EQ(CountSubrecords(work, kKindJoint), 2);
@@ -337,8 +336,8 @@ TEST_F(RouteLinksTest, CoaxialRectanglesRankAlongTheirAxis) {
   Index* first = rectangle(0, 0, false);
   Index* second = rectangle(100, 0, false);
   Index* third = rectangle(200, 0, false);
-  Index* flange = rectangle(-100, 0, true);   // not counted
-  Index* aside = rectangle(150, 50, false);   // off the axis: ranks 1
+  Index* flange = rectangle(-100, 0, true);  // not counted
+  Index* aside = rectangle(150, 50, false);  // off the axis: ranks 1
   Index* plain = Make(kClassDuct);
   Index* target = Make(kClassBranch);
   const EntityId zero = 0;
@@ -369,11 +368,13 @@ TEST(RouteLinksGeometryTest, ClipSegmentToBox) {
     int expected;
   };
   const Case cases[] = {
-      {{1, 1, 1}, {9, 9, 9}, 0},       {{1, 1, 1}, {20, 5, 5}, 1},     {{-5, 5, 5}, {5, 5, 5}, 2},
-      {{-5, 5, 5}, {15, 5, 5}, 3},     {{15, 5, 5}, {-5, 5, 5}, 3},    {{5, -5, 5}, {5, 15, 5}, 4},
-      {{5, 5, 15}, {5, 5, -1}, 5},     {{-5, 5, 5}, {5, 15, 5}, 921171}, {{15, 5, 5}, {16, 5, 5}, 921172},
-      {{5, -5, 5}, {-5, 5, 5}, 921173}, {{5, 15, 5}, {5, 16, 5}, 921174}, {{5, 5, -5}, {5, -5, 5}, 921175},
-      {{5, 5, 15}, {15, 5, 5}, 921176}, {{-5, -5, 5}, {15, 15, 5}, 921177},
+      {{1, 1, 1}, {9, 9, 9}, 0},         {{1, 1, 1}, {20, 5, 5}, 1},
+      {{-5, 5, 5}, {5, 5, 5}, 2},        {{-5, 5, 5}, {15, 5, 5}, 3},
+      {{15, 5, 5}, {-5, 5, 5}, 3},       {{5, -5, 5}, {5, 15, 5}, 4},
+      {{5, 5, 15}, {5, 5, -1}, 5},       {{-5, 5, 5}, {5, 15, 5}, 921171},
+      {{15, 5, 5}, {16, 5, 5}, 921172},  {{5, -5, 5}, {-5, 5, 5}, 921173},
+      {{5, 15, 5}, {5, 16, 5}, 921174},  {{5, 5, -5}, {5, -5, 5}, 921175},
+      {{5, 5, 15}, {15, 5, 5}, 921176},  {{-5, -5, 5}, {15, 15, 5}, 921177},
       {{-5, 5, 5}, {15, 15, 5}, 921171},  // b beyond two faces is not "the opposite face"
   };
   for (const Case& c : cases) {
@@ -581,8 +582,7 @@ TEST_F(LabelRunTest, RunsThatCannotBeMeasured) {
   BidxRecord bidx = Bidx(orphan);
   bidx.ino[2] = MakeEntityId(999999, 1, 1);
   ASSERT_EQ(SetSubrecords(orphan, kKindBidx, {&bidx}), 0);
-  EXPECT_EQ(GetLabelTargetParts(orphan, nullptr, &lastRoute, &lastNode, &length, &kind),
-            static_cast<int>(0xD1503100));
+  EXPECT_EQ(GetLabelTargetParts(orphan, nullptr, &lastRoute, &lastNode, &length, &kind), static_cast<int>(0xD1503100));
   EXPECT_EQ(lastRoute, nullptr);
   EXPECT_EQ(lastNode, nullptr);
   FreeEntity(orphan);

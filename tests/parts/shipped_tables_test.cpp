@@ -51,12 +51,13 @@ TEST_F(ShippedTablesTest, PipeAndDuctSizeStepsGiveTheStandardSizes) {
     double size;
     double outer;
   } cases[] = {
-      {1, 50, 50, 60.5},       {2, 15, 15, 21.7},      {2, 300, 300, 318.5},   {3, 100, 100, 114.3},
-      {11, 25, 25, 28.58},     {21, 20, 20, 22.22},    {41, 50, 50, 60},       {41, 75, 75, 89},
-      {41, 100, 100, 114},     {41, 125, 125, 140},    {41, 150, 150, 165},    {42, 100, 100, 114},
-      {108, 9.52, 9.52, 9.52}, {108, 15.88, 15.88, 15.88}, {51, 50, 50, 63},   {106, 200, 200, 201},
-      {30, 200, 200, 201},     {221, 150, 150, 160},   {29, 200, 200, 210},
-      {1, 48, 50, 60.5},  // a drawn size between rows takes the nearest
+      {1, 50, 50, 60.5},       {2, 15, 15, 21.7},          {2, 300, 300, 318.5},
+      {3, 100, 100, 114.3},    {11, 25, 25, 28.58},        {21, 20, 20, 22.22},
+      {41, 50, 50, 60},        {41, 75, 75, 89},           {41, 100, 100, 114},
+      {41, 125, 125, 140},     {41, 150, 150, 165},        {42, 100, 100, 114},
+      {108, 9.52, 9.52, 9.52}, {108, 15.88, 15.88, 15.88}, {51, 50, 50, 63},
+      {106, 200, 200, 201},    {30, 200, 200, 201},        {221, 150, 150, 160},
+      {29, 200, 200, 210},     {1, 48, 50, 60.5},  // a drawn size between rows takes the nearest
   };
   for (const Case& c : cases) {
     double size = -1.0, outer = -1.0;
@@ -168,11 +169,16 @@ TEST_F(ShippedTablesTest, PipeSizeTablesGiveStandardLengths) {
     const char* label;
     int connection;
   } cases[] = {
-      {"upipelen001.tb", 25, 5500, 15, "JSGPWSOC", "SGP-W", 1},  {"upipelen001.tb", 65, 5500, 23, "JSGPWSOC", "SGP-W", 1},
-      {"upipelen002.tb", 50, 5500, 20, "JSGPBSOC", "SGP-B", 1},  {"upipelen002.tb", 80, 5500, 25, "JSGPBSOC", "SGP-B", 1},
-      {"upipelen003.tb", 100, 5500, 2, "JSTPGSOC", "STPG", 2},   {"upipelen011.tb", 20, 4000, 13, "JSUSSOC", "SUS", 4},
-      {"upipelen021.tb", 32, 4000, 17, "JCUMSOC", "CUP-M", 4},   {"upipelen041.tb", 50, 4000, 20, "JVPSOC", "VP", 4},
-      {"upipelen042.tb", 100, 4000, 28, "JVUSOC", "VU", 4},      {"upipelen051.tb", 50, 5000, 20, "JPESOC", "PE", 4},
+      {"upipelen001.tb", 25, 5500, 15, "JSGPWSOC", "SGP-W", 1},
+      {"upipelen001.tb", 65, 5500, 23, "JSGPWSOC", "SGP-W", 1},
+      {"upipelen002.tb", 50, 5500, 20, "JSGPBSOC", "SGP-B", 1},
+      {"upipelen002.tb", 80, 5500, 25, "JSGPBSOC", "SGP-B", 1},
+      {"upipelen003.tb", 100, 5500, 2, "JSTPGSOC", "STPG", 2},
+      {"upipelen011.tb", 20, 4000, 13, "JSUSSOC", "SUS", 4},
+      {"upipelen021.tb", 32, 4000, 17, "JCUMSOC", "CUP-M", 4},
+      {"upipelen041.tb", 50, 4000, 20, "JVPSOC", "VP", 4},
+      {"upipelen042.tb", 100, 4000, 28, "JVUSOC", "VU", 4},
+      {"upipelen051.tb", 50, 5000, 20, "JPESOC", "PE", 4},
   };
   for (const Case& c : cases) {
     for (int selector : {1, 2}) {

@@ -47,10 +47,10 @@ TEST_F(SizeTablesTest, InsulationThickness) {
     double size;
     double thickness;
   } cases[] = {
-      {12, 30, 20},  {12, 50, 20},  {12, 80, 25}, {12, 120, 40},  // key 0 stops the search
-      {13, 300, 25},                                               // no row stops: the last row
-      {-25, 999, 25},                                              // fixed thickness
-      {0, 50, 0},    {10000, 50, 0}, {14, 50, 0},                  // no table
+      {12, 30, 20},   {12, 50, 20},   {12, 80, 25}, {12, 120, 40},  // key 0 stops the search
+      {13, 300, 25},                                                // no row stops: the last row
+      {-25, 999, 25},                                               // fixed thickness
+      {0, 50, 0},     {10000, 50, 0}, {14, 50, 0},                  // no table
   };
   for (const Case& c : cases) {
     double t = -1;
@@ -104,9 +104,7 @@ TEST_F(SizeTablesTest, PipeSizeRowAndShift) {
       {2, {25, 25, 32, 40, 50, 65, 0, 0, 0, 99}},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(ReadPipeSizeTable(name.c_str(), 25, &type, &w1, &w2, sizes, &rowValue, group,
-                                c.selector),
-              0);
+    ASSERT_EQ(ReadPipeSizeTable(name.c_str(), 25, &type, &w1, &w2, sizes, &rowValue, group, c.selector), 0);
     for (int k = 0; k < 10; ++k) EXPECT_EQ(sizes[k], c.want[k]) << c.selector << " " << k;
   }
 }
@@ -117,23 +115,19 @@ TEST_F(SizeTablesTest, PipeSizeFailures) {
   int type = -1, rowValue = -1;
   std::string w1 = "x", w2 = "y";
   double sizes[10], group[5];
-  EXPECT_EQ(ReadPipeSizeTable(full.c_str(), 32, &type, &w1, &w2, sizes, &rowValue, group, 1),
-            kPipeSizeNotFound);
+  EXPECT_EQ(ReadPipeSizeTable(full.c_str(), 32, &type, &w1, &w2, sizes, &rowValue, group, 1), kPipeSizeNotFound);
   EXPECT_EQ(ReadPipeSizeTable(full.c_str(), 20, &type, &w1, &w2, sizes, &rowValue, group, 1), 0);
   const std::string missing = temp_.path() + "/sys/upipe99.tb";
-  EXPECT_EQ(ReadPipeSizeTable(missing.c_str(), 20, &type, &w1, &w2, sizes, &rowValue, group, 1),
-            kPipeSizeFileMissing);
+  EXPECT_EQ(ReadPipeSizeTable(missing.c_str(), 20, &type, &w1, &w2, sizes, &rowValue, group, 1), kPipeSizeFileMissing);
   EXPECT_EQ(type, 0);
   EXPECT_EQ(w1, "");
   EXPECT_EQ(sizes[0], 0);
-  EXPECT_EQ(ReadPipeSizeTable(nullptr, 20, &type, &w1, &w2, sizes, &rowValue, group, 1),
-            kPipeSizeFileMissing);
+  EXPECT_EQ(ReadPipeSizeTable(nullptr, 20, &type, &w1, &w2, sizes, &rowValue, group, 1), kPipeSizeFileMissing);
 
   // A header word longer than kept is cut, not overrun.
   Write("sys/long.tb", "1 " + std::string(5000, 'W') + " B\n");
   const std::string longPath = temp_.path() + "/sys/long.tb";
-  EXPECT_EQ(ReadPipeSizeTable(longPath.c_str(), 20, &type, &w1, &w2, sizes, &rowValue, group, 0),
-            kPipeSizeNotFound);
+  EXPECT_EQ(ReadPipeSizeTable(longPath.c_str(), 20, &type, &w1, &w2, sizes, &rowValue, group, 0), kPipeSizeNotFound);
   EXPECT_EQ(w1.size(), kMaxPipeTableWord);
   EXPECT_EQ(w2, "B");
 }
@@ -208,9 +202,9 @@ TEST_F(SizeTablesTest, SizeSystemConversion) {
     int to;
     double want;
   } cases[] = {
-      {0, 15, 1, 0.5},  {0, 16, 1, 1},     // the row of 20 has none: the next given one
-      {0, 20, 1, 1},    {1, 1.1, 0, 32},   {0, 40, 1, 40},  // past the end: the size itself
-      {0, 20, 2, 20},   {3, 20, 3, 20},    {0, 0, 1, 0},    {-1, 20, 1, 20}, {0, 20, 10, 20},
+      {0, 15, 1, 0.5}, {0, 16, 1, 1},                    // the row of 20 has none: the next given one
+      {0, 20, 1, 1},   {1, 1.1, 0, 32}, {0, 40, 1, 40},  // past the end: the size itself
+      {0, 20, 2, 20},  {3, 20, 3, 20},  {0, 0, 1, 0},   {-1, 20, 1, 20}, {0, 20, 10, 20},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadKsizchTable(c.from, c.size, c.to, &out), 0);
@@ -238,8 +232,7 @@ TEST_F(SizeTablesTest, SizeSteps) {
     double size;
     double extra;
   } cases[] = {
-      {10, 20, 2}, {40, 40, 4},
-      {50, 60, 4},  // no row stops: the last values read, the partial row's size among them
+      {10, 20, 2}, {40, 40, 4}, {50, 60, 4},  // no row stops: the last values read, the partial row's size among them
   };
   for (const Case& c : cases) {
     double size = -1, extra = -1;

@@ -41,11 +41,9 @@ TEST_F(SymbolTablesTest, LineStylesFromNumbersAndNames) {
   const Case cases[] = {
       {1, 0, (2 << 8) | 3},  // a line-type name goes through MakeStyleCode
       {2, 0, 0x205},         // a numeric type
-      {3, kUtanstyBadLine, 0}, {4, kUtanstyBadLine, 0},
-      {5, 0, (4 << 8) | 1},  // blanks and extra fields do not matter
-      {6, 0, 1 << 8},        // an unknown name has line type 0
-      {7, kUtanstyNoLine, 0},  {0, kUtanstyNoLine, 0},
-      {-3, kUtanstyNoLine, 0},
+      {3, kUtanstyBadLine, 0}, {4, kUtanstyBadLine, 0}, {5, 0, (4 << 8) | 1},  // blanks and extra fields do not matter
+      {6, 0, 1 << 8},                                                          // an unknown name has line type 0
+      {7, kUtanstyNoLine, 0},  {0, kUtanstyNoLine, 0},  {-3, kUtanstyNoLine, 0},
   };
   for (const Case& c : cases) {
     int32_t code = -1;
@@ -60,8 +58,7 @@ TEST_F(SymbolTablesTest, MissingLineStyleTableIsReported) {
   EXPECT_EQ(ReadUtanstyTable(1, &code), kUtanstyMissing);
   EXPECT_EQ(code, 0);
   ASSERT_EQ(messages.FailTextsUtf8().size(), 1u);
-  EXPECT_EQ(messages.FailTextsUtf8()[0],
-            temp_.path() + "/inst/utansty.tp" + "を開くことが出来ませんでした");
+  EXPECT_EQ(messages.FailTextsUtf8()[0], temp_.path() + "/inst/utansty.tp" + "を開くことが出来ませんでした");
   ASSERT_EQ(messages.Events().size(), 1u);
   EXPECT_EQ(messages.Events()[0].value, 0);                // kind
   EXPECT_EQ(messages.Events()[0].total, kUtanstyMissing);  // value

@@ -104,13 +104,13 @@ TEST_F(TableFilesTest, SizeStep) {
     double extra;
   };
   const Case cases[] = {
-      {25, 1, 0, 32, 3.5},   // equal size: one more step
-      {22, 1, 0, 25, 2.5},   // above the size counts as the step
-      {22, 0, 0, 25, 2.5},   // k = 0: the first row not below x
-      {20, 0, 0, 20, 1.5},   //
-      {40, 0, -2, -1, -1},   // no row reaches x
-      {25, 2, -2, -1, -1},   // runs past the end
-      {20, 1, -2, -1, -1},   // the line reached does not parse
+      {25, 1, 0, 32, 3.5},  // equal size: one more step
+      {22, 1, 0, 25, 2.5},  // above the size counts as the step
+      {22, 0, 0, 25, 2.5},  // k = 0: the first row not below x
+      {20, 0, 0, 20, 1.5},  //
+      {40, 0, -2, -1, -1},  // no row reaches x
+      {25, 2, -2, -1, -1},  // runs past the end
+      {20, 1, -2, -1, -1},  // the line reached does not parse
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " " << c.k);
@@ -317,8 +317,8 @@ TEST_F(TableFilesTest, LongCommandMessagesAreCutBetweenCharacters) {
   // Line 1 Shift-JIS, 13 EUC-JP: a two-byte character straddling byte 1024
   // is left out whole; one that ends on it is kept.
   struct Case {
-    size_t pad;         // single-byte characters before the Japanese text
-    std::string tail;   // the rest of the line, in the line's code
+    size_t pad;        // single-byte characters before the Japanese text
+    std::string tail;  // the rest of the line, in the line's code
     int n;
     std::string expected;  // Shift-JIS
   };

@@ -166,7 +166,7 @@ TEST_F(UsageTablesTest, ApplyUsageChangeUpdatesChain) {
   Table(kTable);
   Index* looked = Entity(5, 0, 3, kPipeMaterial);
   Index* folded = Entity(99, 117, 4, -1);  // no table look-up, no jktype needed
-  Index* plain = AllocEntity();             // no zflag: skipped
+  Index* plain = AllocEntity();            // no zflag: skipped
   owned_.push_back(plain);
   Index* duct = Entity(6, 0, 2, kDuctMaterial);
   EXPECT_EQ(ApplyUsageChange(Chain({looked, folded, plain, duct})), 0);

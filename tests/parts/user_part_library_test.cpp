@@ -68,9 +68,7 @@ class UserPartLibraryTest : public drawingtest::DrawingFixture {
     RegCtrl::SetRegString(kFolderSystemTables, (temp_.path() + "/sys/").c_str());
     RegCtrl::SetRegString(kFolderUserRoot, (temp_.path() + "/user/").c_str());
   }
-  void TearDown() override {
-    DrawingFixture::TearDown();
-  }
+  void TearDown() override { DrawingFixture::TearDown(); }
 
   std::string Path(const std::string& relative) const { return temp_.path() + "/" + relative; }
 
@@ -183,11 +181,11 @@ TEST_F(UserPartLibraryTest, IndexKeysByLineAndByName) {
     int32_t i0;
   };
   const std::vector<Case> cases = {
-      {"12", 0, "P12", 1200},         // a line number: the key becomes the name
-      {"1", 0, "P1", 100},            //
-      {"012", 0, "012", 1},           // not printed back the same: a name
-      {"0", 0, "0", 5},               // zero is a name
-      {"P3", 0, "P3", 300},           //
+      {"12", 0, "P12", 1200},  // a line number: the key becomes the name
+      {"1", 0, "P1", 100},     //
+      {"012", 0, "012", 1},    // not printed back the same: a name
+      {"0", 0, "0", 5},        // zero is a name
+      {"P3", 0, "P3", 300},    //
       {"12a", kPartIndexNameNotFound, "12a", 0},
       {"-3", kPartIndexBadLine, "-3", 0},
       {"15", kPartIndexBadLine, "15", 0},  // "broken 1 2"
@@ -236,8 +234,8 @@ TEST_F(UserPartLibraryTest, VariantsReadAtTheirOffsets) {
     int result;
     const char* name;
   };
-  for (const Case& c : std::vector<Case>{{0, 0, "VALVE"}, {1, 0, "1VALVE"}, {2, -1, ""}, {10, kPartVariantRange, ""},
-                                         {-1, kPartVariantRange, ""}}) {
+  for (const Case& c : std::vector<Case>{
+           {0, 0, "VALVE"}, {1, 0, "1VALVE"}, {2, -1, ""}, {10, kPartVariantRange, ""}, {-1, kPartVariantRange, ""}}) {
     Index* chain = nullptr;
     EXPECT_EQ(ReadUserPartLine(105, c.variant, entry, &chain), c.result) << c.variant;
     EXPECT_EQ(NameOf(chain), c.name) << c.variant;

@@ -1,6 +1,8 @@
 // Paths of the user part data files: system libraries in folder 10, the
 // user's under the user part root, and the user-area rule that tells them
 // apart.
+#include "store/user_part_path.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,7 +15,6 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
-#include "store/user_part_path.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -88,8 +89,8 @@ TEST_F(UserPartPathFixture, UserAreaRule) {
   const struct {
     int number;
     int user;
-  } cases[] = {{101, 1}, {109, 1}, {102, 0}, {111, 0}, {150, 0}, {199, 0}, {200, 1},
-               {300, 0}, {999, 1}, {1000, 0}, {-5, 0}};
+  } cases[] = {{101, 1}, {109, 1}, {102, 0}, {111, 0},  {150, 0}, {199, 0},
+               {200, 1}, {300, 0}, {999, 1}, {1000, 0}, {-5, 0}};
   for (const auto& c : cases) EXPECT_EQ(IsUserAreaPart(c.number), c.user) << c.number;
 }
 

@@ -1,5 +1,7 @@
 // Files written whole or not at all (AtomicFile and the writers over it),
 // and command-line names that keep their bytes.
+#include "platform/atomic_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -17,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "platform/line_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -423,7 +424,11 @@ TEST(CommandLinePathTest, EveryNameRoundTripsByteForByte) {
       {"invalid UTF-8", "a\xff\xfe\xc3.wrl", EscapeHighBytes("a\xff\xfe\xc3.wrl")},
       {"an emoji", "a\xF0\x9F\x98\x80.vm3", EscapeHighBytes("a\xF0\x9F\x98\x80.vm3")},
       // U+301C converts to CP932 but comes back as U+FF5E.
-      {"a character that does not come back", "a\xE3\x80\x9C" "b", EscapeHighBytes("a\xE3\x80\x9C" "b")},
+      {"a character that does not come back",
+       "a\xE3\x80\x9C"
+       "b",
+       EscapeHighBytes("a\xE3\x80\x9C"
+                       "b")},
       {"the escape block itself", "\xEE\x80\x80\xEE\x82\x85.vm3", EscapeHighBytes("\xEE\x80\x80\xEE\x82\x85.vm3")},
   };
   for (const Case& c : cases) {

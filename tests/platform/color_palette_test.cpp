@@ -18,9 +18,9 @@ TEST_F(ColorPaletteTest, BuiltInColoursHaveRedInTheLowByte) {
     uint32_t color;
   };
   const Case cases[] = {
-      {0, 0x000000},   {1, 0x0000FF},   {2, 0x00FFFF},   {3, 0x00FF00},   {4, 0xFFFF00},   {5, 0xFF0000},
-      {6, 0xFF00FF},   {7, 0xFFFFFF},   {8, 0x808080},   {9, 0xC0C0C0},   {10, 0x000080},  {14, 0x800000},
-      {16, 0x000000},  {280, 0x0000FF}, {299, 0xFFFFFF},
+      {0, 0x000000},  {1, 0x0000FF},  {2, 0x00FFFF},  {3, 0x00FF00},   {4, 0xFFFF00},
+      {5, 0xFF0000},  {6, 0xFF00FF},  {7, 0xFFFFFF},  {8, 0x808080},   {9, 0xC0C0C0},
+      {10, 0x000080}, {14, 0x800000}, {16, 0x000000}, {280, 0x0000FF}, {299, 0xFFFFFF},
   };
   for (const Case& c : cases) EXPECT_EQ(ColorPalette::GetRenderColor(c.number), c.color) << c.number;
   EXPECT_EQ(RenderColorRed(ColorPalette::GetRenderColor(1)), 255);

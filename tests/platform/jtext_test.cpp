@@ -185,8 +185,7 @@ TEST(JtextTest, SjisToEucBytesWithoutEucForm) {
 TEST(JtextTest, EucByteClass) {
   struct {
     int byte, cls;
-  } const cases[] = {{0x00, 0}, {0x41, 0}, {0x8D, 0}, {0x8E, 1}, {0x8F, 3},
-                     {0xA0, 0}, {0xA1, 2}, {0xFE, 2}, {0xFF, 0}};
+  } const cases[] = {{0x00, 0}, {0x41, 0}, {0x8D, 0}, {0x8E, 1}, {0x8F, 3}, {0xA0, 0}, {0xA1, 2}, {0xFE, 2}, {0xFF, 0}};
   for (const auto& c : cases) EXPECT_EQ(EucByteClass(static_cast<unsigned char>(c.byte)), c.cls) << c.byte;
 }
 

@@ -1,9 +1,10 @@
+#include "platform/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 #include "platform/layer_reset.h"
-#include "platform/messages.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 
@@ -40,8 +41,8 @@ TEST_F(MessagesTest, ScriptedAnswersThenDefaults) {
     int def;
     int answer;
   } cases[] = {
-      {MBWarningOC, 1, kIdOk},      {MBWarningOC, 2, kIdCancel},  {MBInformationOC, 1, kIdOk},
-      {MBInformationYN, 1, kIdYes}, {MBErrorYN, 2, kIdNo},        {MBQuestionYN, 1, kIdYes},
+      {MBWarningOC, 1, kIdOk},      {MBWarningOC, 2, kIdCancel}, {MBInformationOC, 1, kIdOk},
+      {MBInformationYN, 1, kIdYes}, {MBErrorYN, 2, kIdNo},       {MBQuestionYN, 1, kIdYes},
   };
   for (const auto& c : cases) EXPECT_EQ(c.box("c", "t", c.def), c.answer);
   EXPECT_EQ(MBErrorO("c", "t"), kIdOk);

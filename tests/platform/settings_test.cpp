@@ -1,13 +1,13 @@
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
 #include "platform/layer_reset.h"
 #include "platform/recording_messages.h"
-#include "platform/settings.h"
 #include "platform/text.h"
 #include "tests/support/temp_folder.h"
 

@@ -139,10 +139,17 @@ TEST(TableFieldsTest, Integers) {
     int32_t value;
   };
   const Case cases[] = {
-      {"0", true, 0},           {"-12", true, -12},       {"2147483647", true, 2147483647},
-      {"-2147483648", true, INT32_MIN},                   {"2147483648", false, 0},
-      {"", false, 0},           {"-", false, 0},          {"+3", false, 0},
-      {"1.5", false, 0},        {"0x10", false, 0},       {"12a", false, 0},
+      {"0", true, 0},
+      {"-12", true, -12},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, INT32_MIN},
+      {"2147483648", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"+3", false, 0},
+      {"1.5", false, 0},
+      {"0x10", false, 0},
+      {"12a", false, 0},
       {"99999999999", false, 0},
   };
   for (const Case& c : cases) {
@@ -162,7 +169,7 @@ TEST(TableFieldsTest, BitsAndNumbers) {
     int bits;
   };
   const BitsCase bits[] = {
-      {"0x0F00", true, 0x0F00}, {"0xf000", true, 0xF000}, {"0XFF00", true, 0xFF00}, {"0", true, 0},
+      {"0x0F00", true, 0x0F00}, {"0xf000", true, 0xF000}, {"0XFF00", true, 0xFF00},  {"0", true, 0},
       {"3840", true, 3840},     {"0xFFFFFFFF", true, -1}, {"0x100000000", false, 0}, {"0x", false, 0},
       {"0xG", false, 0},        {"", false, 0},           {"F00", false, 0},
   };

@@ -1,10 +1,10 @@
-#include <iconv.h>
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "platform/layer_reset.h"
 #include "platform/mode.h"
-#include "platform/text.h"
 #include "tests/support/os_checks.h"
 
 namespace {
@@ -15,14 +15,9 @@ TEST(TextTest, JapaneseTextsRoundTripThroughUtf8) {
     const char* sjisHex;
     const char* eucHex;
   } cases[] = {
-      {"あア", "82a08341", "a4a2a5a2"},
-      {"漢字表", "8abf8e9a955c", "b4c1bbfac9bd"},
-      {"ｱｲｳ", "b1b2b3", "8eb18eb28eb3"},
-      {"－", "817c", "a1dd"},
-      {"（）", "8169816a", "a1caa1cb"},
-      {"②", "8741", "ada2"},
-      {"㎜", "876f", "add0"},
-      {"A-1 (x)", "412d3120287829", ""},
+      {"あア", "82a08341", "a4a2a5a2"}, {"漢字表", "8abf8e9a955c", "b4c1bbfac9bd"}, {"ｱｲｳ", "b1b2b3", "8eb18eb28eb3"},
+      {"－", "817c", "a1dd"},           {"（）", "8169816a", "a1caa1cb"},           {"②", "8741", "ada2"},
+      {"㎜", "876f", "add0"},           {"A-1 (x)", "412d3120287829", ""},
   };
   auto hex = [](const std::string& s) {
     std::string h;
@@ -91,7 +86,7 @@ TEST(TextTest, UnconvertibleAndBrokenTextIsReplacedAndReported) {
     std::string out;
   } cases[] = {
       {"a\xF0\x9F\x98\x80z", TextCode::Utf8, TextCode::Cp932, "a?z"},  // emoji
-      {"a\x82", TextCode::Cp932, TextCode::Utf8, "a\xEF\xBF\xBD"},      // cut character
+      {"a\x82", TextCode::Cp932, TextCode::Utf8, "a\xEF\xBF\xBD"},     // cut character
       {"\xFF", TextCode::EucJp, TextCode::Utf8, "\xEF\xBF\xBD"},
       {"x\xC3", TextCode::Utf8, TextCode::EucJp, "x?"},
   };

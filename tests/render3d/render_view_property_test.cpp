@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "render3d/layer_reset.h"
 #include "document/shading_settings.h"
+#include "render3d/layer_reset.h"
 #include "render3d/render_property.h"
 
 namespace {

@@ -162,15 +162,14 @@ TEST_F(ShadingDispatchTest, MaskFollowsTheOverrideAndTheEntityClass) {
     int32_t expected;
   };
   const Case cases[] = {
-      {0x5, 0, kPlainClass, 0x5},       // the drawing's mask as it is
-      {0x35, 0, kPlainClass, 0x5},      // only the four display bits
-      {0x5, 1, kPlainClass, 0},         // the override shows everything
-      {0x0, -1, kPlainClass, 0xF},      // or hides all four categories
-      {0x0, 0, kMeasureClass, 0},       // dimensions show all their primitives
-      {0x2, 0, kMeasureClass, -1},      // or nothing at all
-      {0x0, -1, kMeasureClass, -1},
-      {0x2, 1, kMeasureClass, 0},
-      {0xF, 0, kClassPipe, 0},          // pipes and ducts always show everything
+      {0x5, 0, kPlainClass, 0x5},   // the drawing's mask as it is
+      {0x35, 0, kPlainClass, 0x5},  // only the four display bits
+      {0x5, 1, kPlainClass, 0},     // the override shows everything
+      {0x0, -1, kPlainClass, 0xF},  // or hides all four categories
+      {0x0, 0, kMeasureClass, 0},   // dimensions show all their primitives
+      {0x2, 0, kMeasureClass, -1},  // or nothing at all
+      {0x0, -1, kMeasureClass, -1}, {0x2, 1, kMeasureClass, 0},
+      {0xF, 0, kClassPipe, 0},  // pipes and ducts always show everything
       {0x0, -1, kClassDuct, 0},
   };
   for (const Case& c : cases) {

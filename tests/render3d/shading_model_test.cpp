@@ -1,4 +1,3 @@
-#include "document/drawing_tables.h"
 #include "render3d/shading_model.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "render3d/layer_reset.h"
 #include "render3d/render_property.h"
 #include "store/index.h"

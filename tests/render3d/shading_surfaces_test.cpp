@@ -326,11 +326,8 @@ TEST_F(ShadingSurfacesTest, FilledPolylineIsAClosedTriangleOrQuadOfPlainVertices
     int triangles;  // of the front side, -1: nothing
   };
   const Case cases[] = {
-      {"quadrilateral", 4, 1, 1, 2},
-      {"triangle", 3, 1, 1, 1},
-      {"a vertex of kind 2", 4, 1, 2, -1},
-      {"open", 4, 0, 1, -1},
-      {"five vertices", 5, 1, 1, -1},
+      {"quadrilateral", 4, 1, 1, 2}, {"triangle", 3, 1, 1, 1},       {"a vertex of kind 2", 4, 1, 2, -1},
+      {"open", 4, 0, 1, -1},         {"five vertices", 5, 1, 1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

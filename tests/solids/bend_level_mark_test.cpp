@@ -121,7 +121,7 @@ class BendFlatMarkTest : public DrawingFixture {
   void SetUp() override {
     DrawingFixture::SetUp();
     Make(kClassDuct);
-    StoreAll();  // new entities need a non-empty store
+    StoreAll();              // new entities need a non-empty store
     elbow_ = AllocEntity();  // the builder's own, not yet stored
     elbow_->layer = 44;
   }

@@ -67,9 +67,8 @@ TEST_F(BuilderHelpersTest, ViewModeNumbers) {
     int view, material, singleLine, status, modeNo;
   };
   const Case cases[] = {
-      {0, kDuct, 1, 0, 26}, {0, kDuct, 0, 0, 8},  {0, kPipe, 0, 0, 9},   {1, kDuct, 0, 0, 21},
-      {2, kPipe, 1, 0, 22}, {3, kDuct, 0, 0, 24}, {4, kDuct, 0, 0, 23},  {5, kPipe, 0, 0, 25},
-      {6, kDuct, 0, -1, -7}, {-1, kDuct, 0, -1, -7},
+      {0, kDuct, 1, 0, 26}, {0, kDuct, 0, 0, 8},  {0, kPipe, 0, 0, 9},  {1, kDuct, 0, 0, 21},  {2, kPipe, 1, 0, 22},
+      {3, kDuct, 0, 0, 24}, {4, kDuct, 0, 0, 23}, {5, kPipe, 0, 0, 25}, {6, kDuct, 0, -1, -7}, {-1, kDuct, 0, -1, -7},
   };
   for (const Case& c : cases) {
     int32_t modeNo = -7;
@@ -173,8 +172,7 @@ TEST_F(BuilderHelpersTest, BendArcOfRightAngleEitherOrder) {
   for (const Case& c : cases) {
     Point3d centre, startAxis, secondAxis;
     double sweep = 0;
-    ASSERT_EQ(ComputeBendArc(c.p1, c.p2, c.d1, c.d2, P(1, 0, 0), P(0, 1, 0), &centre, &startAxis, &secondAxis,
-                             &sweep),
+    ASSERT_EQ(ComputeBendArc(c.p1, c.p2, c.d1, c.d2, P(1, 0, 0), P(0, 1, 0), &centre, &startAxis, &secondAxis, &sweep),
               0);
     EXPECT_NEAR(sweep, 90.0, 1e-6);
     ExpectPoint(centre, P(10, 20, 50), "centre");
@@ -219,11 +217,11 @@ TEST_F(BuilderHelpersTest, OffsetDirectionSigns) {
     Point3d want0, want1;
   };
   const Case cases[] = {
-      {P(1, 0, 0), P(0, 1, 0), P(1, 0, 0), P(0, 1, 0)},      // as given
-      {P(-1, 0, 0), P(0, 1, 0), P(1, 0, 0), P(0, 1, 0)},     // first negated
-      {P(-1, 0, 0), P(0, -1, 0), P(1, 0, 0), P(0, 1, 0)},    // both negated
-      {P(1, 0, 0), P(0, -1, 0), P(1, 0, 0), P(0, -1, 0)},    // only the second would do: unchanged
-      {P(1, 0, 0), P(1, 0, 0), P(1, 0, 0), P(1, 0, 0)},      // never meet: unchanged
+      {P(1, 0, 0), P(0, 1, 0), P(1, 0, 0), P(0, 1, 0)},    // as given
+      {P(-1, 0, 0), P(0, 1, 0), P(1, 0, 0), P(0, 1, 0)},   // first negated
+      {P(-1, 0, 0), P(0, -1, 0), P(1, 0, 0), P(0, 1, 0)},  // both negated
+      {P(1, 0, 0), P(0, -1, 0), P(1, 0, 0), P(0, -1, 0)},  // only the second would do: unchanged
+      {P(1, 0, 0), P(1, 0, 0), P(1, 0, 0), P(1, 0, 0)},    // never meet: unchanged
   };
   for (const Case& c : cases) {
     Point3d v0 = c.v0, v1 = c.v1;

@@ -407,7 +407,7 @@ TEST_F(FinishChainTest, ShellsOnlyWhereInsulationApplies) {
     int32_t singleLine;
     int32_t on;
     bool withJsize;
-    double radius;   // of the shell, 0: none
+    double radius;  // of the shell, 0: none
   };
   const Case cases[] = {
       {"insulated, largest jsize 80", 0, 1, true, 120},

@@ -175,8 +175,8 @@ TEST_F(FittingGeometryTest, VerticalRouteWithoutConnectionsHasWidthAlongY) {
 TEST_F(FittingGeometryTest, OutlineRecentresExistingCrossLines) {
   Index* route = Route(kRectDuct, 400, 200, P(0, 0, 0), P(1000, 0, 0));
   AddLine(route, P(0, 0, 100), P(1000, 0, 100));
-  AddLine(route, P(10, 50, 3), P(10, 80, 3));   // along -y, wrong length and place
-  AddLine(route, P(20, 0, 7), P(20, 0, 9));     // along -z
+  AddLine(route, P(10, 50, 3), P(10, 80, 3));  // along -y, wrong length and place
+  AddLine(route, P(20, 0, 7), P(20, 0, 9));    // along -z
   ASSERT_EQ(BuildRouteOutline(route, nullptr, nullptr), 0);
   ASSERT_EQ(CountSubrecords(route, kKindPline), 4);
   ExpectLine(route, 2, P(0, 0, 100), P(1000, 0, 100));
@@ -439,8 +439,7 @@ TEST_F(FittingGeometryTest, ElbowLegEndsOfRightAngleBend) {
   };
   for (const Case& c : cases) {
     Point3d end0, end2;
-    ASSERT_EQ(ComputeElbowLegEnds(lines, 300, 300, 150, c.axis0, c.axis2, P(1, 0, 0), P(0, 1, 0), &end0, &end2),
-              0);
+    ASSERT_EQ(ComputeElbowLegEnds(lines, 300, 300, 150, c.axis0, c.axis2, P(1, 0, 0), P(0, 1, 0), &end0, &end2), 0);
     ExpectPoint(end0, c.end0, "main leg");
     ExpectPoint(end2, c.end2, "branch leg");
   }
@@ -462,14 +461,10 @@ TEST_F(FittingGeometryTest, JointFlagOperations) {
     int32_t before, after;
   };
   const Case cases[] = {
-      {1, kJointFlagToggle, 0x105, 0x005},
-      {1, kJointFlagToggle, 0x005, 0x105},
-      {2, kJointFlagSet, 0x105, 0x305},
-      {1, kJointFlagClear, 0x305, 0x205},
-      {15, kJointFlagClear, 0x7F05, 0x7005},
-      {16, kJointFlagSet, 0x005, 0x005},   // no bit in 0..3
-      {0, kJointFlagSet, 0x005, 0x005},
-      {3, 5, 0x005, 0x005},                // not an operation
+      {1, kJointFlagToggle, 0x105, 0x005},   {1, kJointFlagToggle, 0x005, 0x105},
+      {2, kJointFlagSet, 0x105, 0x305},      {1, kJointFlagClear, 0x305, 0x205},
+      {15, kJointFlagClear, 0x7F05, 0x7005}, {16, kJointFlagSet, 0x005, 0x005},  // no bit in 0..3
+      {0, kJointFlagSet, 0x005, 0x005},      {3, 5, 0x005, 0x005},               // not an operation
   };
   for (const Case& c : cases) {
     Index* e = Make(kClassBranch);

@@ -2,7 +2,6 @@
 // and orienting the fitting's routes, the route-pattern check per duct
 // kind, the port measurement, the route transform and the builder choice.
 #include "solids/common/fitting_record.h"
-#include "solids/fittings/duct_fitting_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 
 #include "handover/core_tables.h"
 #include "handover/material_classes.h"
+#include "solids/fittings/duct_fitting_builders.h"
 #include "tests/parts/drawing_network_support.h"
 
 namespace {
@@ -78,9 +78,8 @@ class FittingRecordTest : public DrawingFixture {
   // a unit vector square to the route) and height h (along `up`); its
   // cross lines sit at the route's start. `startsAt` is the fitting its
   // `bidx` names at the start (null: none).
-  static void FillRoute(Index* route, const Point3d& from, const Point3d& to, double w, double h,
-                        const Point3d& across, const Point3d& up, const Index* startsAt,
-                        bool withSizes = true) {
+  static void FillRoute(Index* route, const Point3d& from, const Point3d& to, double w, double h, const Point3d& across,
+                        const Point3d& up, const Index* startsAt, bool withSizes = true) {
     ZflagRecord zflag{};
     EXPECT_EQ(AddSubrecords(route, kKindZflag, {&zflag}), 0);
     JktypeRecord jktype{};
@@ -102,9 +101,8 @@ class FittingRecordTest : public DrawingFixture {
   }
 
   // A route in the conversion chain.
-  Index* ChainRoute(const Point3d& from, const Point3d& to, const Index* startsAt,
-                    double w = 400, double h = 200, Point3d across = {0, 1, 0},
-                    Point3d up = {0, 0, 1}) {
+  Index* ChainRoute(const Point3d& from, const Point3d& to, const Index* startsAt, double w = 400, double h = 200,
+                    Point3d across = {0, 1, 0}, Point3d up = {0, 0, 1}) {
     Index* route = MakeLoose(kClassRoute);
     FillRoute(route, from, to, w, h, across, up, startsAt);
     LinkEntityChain(&chain_, route);
@@ -112,8 +110,7 @@ class FittingRecordTest : public DrawingFixture {
   }
 
   // A route only in the store.
-  EntityId StoredRoute(const Point3d& from, const Point3d& to, const Index* startsAt,
-                       bool withSizes = true) {
+  EntityId StoredRoute(const Point3d& from, const Point3d& to, const Index* startsAt, bool withSizes = true) {
     Index* route = Make(kClassRoute);
     FillRoute(route, from, to, 300, 200, {0, 1, 0}, {0, 0, 1}, startsAt, withSizes);
     const EntityId id = Id(route);
@@ -226,8 +223,8 @@ TEST_F(FittingRecordTest, LoneEkanRouteIsTheBranchAndIsReversedWhenItStartsAtThe
   for (const bool startsAtFitting : {false, true}) {
     SCOPED_TRACE(startsAtFitting);
     Index* fitting = Fitting(12);
-    Index* route = startsAtFitting ? ChainRoute({0, 0, 0}, {0, 800, 0}, fitting)
-                                   : ChainRoute({0, 800, 0}, {0, 0, 0}, nullptr);
+    Index* route =
+        startsAtFitting ? ChainRoute({0, 0, 0}, {0, 800, 0}, fitting) : ChainRoute({0, 800, 0}, {0, 0, 0}, nullptr);
     Link(fitting, kKindEkan, Id(route));
     ASSERT_EQ(Collect(fitting), 0);
     EXPECT_EQ(work_.routes[0].routeId, 0u);
@@ -245,8 +242,8 @@ TEST_F(FittingRecordTest, FirstOfTwoEkanRoutesBecomesTheMainRoute) {
   for (const bool startsAtFitting : {false, true}) {
     SCOPED_TRACE(startsAtFitting);
     Index* fitting = Fitting(10);
-    Index* first = startsAtFitting ? ChainRoute({0, 0, 0}, {-900, 0, 0}, fitting)
-                                   : ChainRoute({-900, 0, 0}, {0, 0, 0}, nullptr);
+    Index* first =
+        startsAtFitting ? ChainRoute({0, 0, 0}, {-900, 0, 0}, fitting) : ChainRoute({-900, 0, 0}, {0, 0, 0}, nullptr);
     Index* second = ChainRoute({0, 700, 0}, {0, 0, 0}, nullptr, 300, 200, {1, 0, 0});
     Link(fitting, kKindEkan, Id(first));
     Link(fitting, kKindEkan, Id(second));
@@ -318,7 +315,7 @@ TEST_F(FittingRecordTest, StoredRouteWithoutSizesLeavesAPendingFailure) {
     Link(fitting, kKindMkan, main);
     Link(fitting, kKindEkan, branch);
     EXPECT_EQ(Collect(fitting), kFittingMainRouteNoSizes);
-    EXPECT_FALSE(InChain(main));  // freed again
+    EXPECT_FALSE(InChain(main));   // freed again
     EXPECT_TRUE(InChain(branch));  // still loaded, but not placed
     EXPECT_EQ(work_.routes[2].routeId, 0u);
   }

@@ -105,8 +105,7 @@ class HopperTest : public DrawingFixture {
 
   // Route A (main) ends at x = 0 and comes from -x; route B leaves towards
   // +x from x = length. Width axis -y.
-  void SetRoutes(int32_t materialA, double wA, double hA, int32_t materialB, double wB, double hB,
-                 double length) {
+  void SetRoutes(int32_t materialA, double wA, double hA, int32_t materialB, double wB, double hB, double length) {
     RouteRecord& a = work_.routes[kMainRouteSlot];
     a.routeId = 1001;
     a.material = materialA;
@@ -146,11 +145,16 @@ class HopperTest : public DrawingFixture {
   void WriteMessages() {
     std::string lines;
     for (int n = 1; n <= 330; ++n) {
-      if (n == 30) lines += "CANVAS \n";
-      else if (n == 31) lines += "T16 \n";
-      else if (n == 34) lines += "D\n";
-      else if (n == 330) lines += ">\n";
-      else lines += "m\n";
+      if (n == 30)
+        lines += "CANVAS \n";
+      else if (n == 31)
+        lines += "T16 \n";
+      else if (n == 34)
+        lines += "D\n";
+      else if (n == 330)
+        lines += ">\n";
+      else
+        lines += "m\n";
     }
     WriteWholeFile(temp_.File("ucommand.nm"), lines);
   }
@@ -206,8 +210,8 @@ TEST_F(HopperTest, LengthIsAdjustedInTenMillimetreStepsToTheSlopeLimit) {
     SetSource(kDuctPart, kRectMaterial, 101, c.number);
     work_.param[0] = c.length;
     work_.param[1] = 1.0;
-    const std::string what = std::to_string(c.wA) + " -> " + std::to_string(c.wB) + " L " +
-                             std::to_string(c.length) + " no " + std::to_string(c.number);
+    const std::string what = std::to_string(c.wA) + " -> " + std::to_string(c.wB) + " L " + std::to_string(c.length) +
+                             " no " + std::to_string(c.number);
     ASSERT_EQ(BuildHopperShortDuctCanvas(fitting_, &work_, &out_), 0) << what;
     EXPECT_DOUBLE_EQ(work_.param[0], c.wantLength) << what;
     EXPECT_NEAR(work_.param[7], std::atan(c.offset / c.body) * kDeg, 1e-6) << what;
@@ -315,10 +319,9 @@ TEST_F(HopperTest, RectangularToRoundTransitionStartsAtTheRectangularEnd) {
     double rectW, rectH, radius;
   };
   // Flanges: 30 at both ends (the rectangular fitting's width by size).
-  for (const Case& c : {Case{kRectMaterial, kRoundMaterial, 400, 300, 300, 300, P(30, 0, 0), P(170, 0, 0), 400, 300,
-                             150},
-                        Case{kRoundMaterial, kRectMaterial, 300, 300, 400, 300, P(170, 0, 0), P(30, 0, 0), 400, 300,
-                             150}}) {
+  for (const Case& c :
+       {Case{kRectMaterial, kRoundMaterial, 400, 300, 300, 300, P(30, 0, 0), P(170, 0, 0), 400, 300, 150},
+        Case{kRoundMaterial, kRectMaterial, 300, 300, 400, 300, P(170, 0, 0), P(30, 0, 0), 400, 300, 150}}) {
     work_ = FittingWorkRecord{};
     work_.ductType = kShortDuctType;
     SetRoutes(c.materialA, c.wA, c.hA, c.materialB, c.wB, c.hB, 0);
@@ -381,13 +384,11 @@ TEST_F(HopperTest, LabelsNameTheSizesAndTheLength) {
     double wA, hA, wB, hB;
     const char* label;
   };
-  for (const Case& c : {Case{kShortDuctType, kRectMaterial, kRectMaterial, 400, 300, 400, 300, "T16 400x300x200L"},
-                        Case{kShortDuctType, kRectMaterial, kRectMaterial, 400, 300, 300, 300,
-                             "T16 400x300>300x300x200L"},
-                        Case{kShortDuctType, kRectMaterial, kRoundMaterial, 400, 300, 300, 300,
-                             "T16 400x300>300Dx200L"},
-                        Case{kShortDuctType, kRoundMaterial, kRectMaterial, 300, 300, 400, 300,
-                             "T16 300D>400x300x200L"}}) {
+  for (const Case& c :
+       {Case{kShortDuctType, kRectMaterial, kRectMaterial, 400, 300, 400, 300, "T16 400x300x200L"},
+        Case{kShortDuctType, kRectMaterial, kRectMaterial, 400, 300, 300, 300, "T16 400x300>300x300x200L"},
+        Case{kShortDuctType, kRectMaterial, kRoundMaterial, 400, 300, 300, 300, "T16 400x300>300Dx200L"},
+        Case{kShortDuctType, kRoundMaterial, kRectMaterial, 300, 300, 400, 300, "T16 300D>400x300x200L"}}) {
     work_ = FittingWorkRecord{};
     work_.ductType = c.type;
     SetRoutes(c.materialA, c.wA, c.hA, c.materialB, c.wB, c.hB, 0);

@@ -2,8 +2,6 @@
 // ends, the choice of a connection joint (by the node's own link or by
 // "uacheck.tb"), the record of a connection joint, the probe point a port
 // line gives up, and the order of the whole step down to the cut.
-#include "solids/joints/branch_node.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include "parts/table_files.h"
 #include "platform/settings.h"
 #include "solids/common/builder_helpers.h"
+#include "solids/joints/branch_node.h"
 #include "solids/layer_reset.h"
 #include "solids/routes/route_cuts.h"
 #include "store/entity_classes.h"
@@ -127,7 +126,6 @@ class BranchNodeTest : public DrawingFixture {
     EXPECT_EQ(AddSubrecords(p, kKindJsize, {&j}), 0);
     return p;
   }
-
 
   TempFolder temp_;
   Index* start_ = nullptr;

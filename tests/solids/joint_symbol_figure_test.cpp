@@ -5,8 +5,6 @@
 // lengths of a symbol, the "Kscale" readings, the circle sections of a
 // figure, the port lines found in a body figure, and the end marks of a
 // pipe end.
-#include "solids/joints/symbol_figure.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +20,7 @@
 #include "platform/paths.h"
 #include "solids/common/builder_helpers.h"
 #include "solids/joints/joint_record.h"
+#include "solids/joints/symbol_figure.h"
 #include "store/db_file.h"
 #include "store/part_files.h"
 #include "tests/solids/route_run_fixture.h"
@@ -114,8 +113,8 @@ TEST_F(JointSymbolFigureTest, SymbolNumberBySeriesDirectionAndExtraFigure) {
     int32_t symbol = 0;
     int clear = -1;
     const int status = DecideJointSymbolNumber(c.s0, c.series, 0, c.bit, &direction, &symbol, &clear);
-    const std::string what = "s0 " + std::to_string(c.s0) + " d " + std::to_string(c.direction) + " bit " +
-                             std::to_string(c.bit);
+    const std::string what =
+        "s0 " + std::to_string(c.s0) + " d " + std::to_string(c.direction) + " bit " + std::to_string(c.bit);
     EXPECT_EQ(status, c.status) << what;
     if (c.status == 0) {
       EXPECT_EQ(symbol, c.symbol) << what;
@@ -137,13 +136,11 @@ TEST_F(JointSymbolFigureTest, CompleteNumbersTakeTheirValveRowAndMayBeRenumbered
     int32_t symbol;
   };
   const Case cases[] = {
-      {150, 4, 0, 154},  // index 4 of the row (index 0 is the number)
-      {150, 9, 0, 159},
-      {150, 0, 0, 150},  // direction 0 reads no row
-      {150, 4, 1, 540},  // then renumbered
-      {150, 0, 1, 500},
-      {170, 4, 0, 170},  // no row: the number stays
-      {170, 4, 1, 170},  // and a renumbering without its row leaves it
+      {150, 4, 0, 154},                    // index 4 of the row (index 0 is the number)
+      {150, 9, 0, 159}, {150, 0, 0, 150},  // direction 0 reads no row
+      {150, 4, 1, 540},                    // then renumbered
+      {150, 0, 1, 500}, {170, 4, 0, 170},  // no row: the number stays
+      {170, 4, 1, 170},                    // and a renumbering without its row leaves it
   };
   for (const Case& c : cases) {
     int direction = c.direction;
@@ -235,8 +232,7 @@ TEST_F(JointSymbolFigureTest, OrientationRefusesOtherVariantsAndPlacesViewZeroBy
   for (int variant : {0, 5, -5, 9}) {
     int direction = -7, mirror = -7;
     Matrix4d m;
-    EXPECT_EQ(ComputeSymbolOrientation(0, variant, 1, ports, &direction, &m, &mirror), kSymbolVariantRange)
-        << variant;
+    EXPECT_EQ(ComputeSymbolOrientation(0, variant, 1, ports, &direction, &m, &mirror), kSymbolVariantRange) << variant;
   }
   for (int variant : {1, 2, 3, 4, -1, -2, -3, -4}) {
     int direction = -7, mirror = -7;
@@ -327,8 +323,8 @@ TEST_F(JointSymbolFigureTest, PipeEndWithBodiesTakesItsMarkFromAnOutsideDiameter
     int status;
     double size;
   };
-  const Case cases[] = {{true, true, 0, 60.5}, {true, false, 0, 34}, {false, true, 0, 60.5},
-                        {false, false, kEndCapNoPort, 0}};
+  const Case cases[] = {
+      {true, true, 0, 60.5}, {true, false, 0, 34}, {false, true, 0, 60.5}, {false, false, kEndCapNoPort, 0}};
   for (const Case& c : cases) {
     JointWorkRecord w = Record();
     w.ports[0].routeId = c.port0 ? 1 : 0;
@@ -685,8 +681,8 @@ TEST_F(JointFigureTest, SingleLineSymbolIsScaledPlacedAndGetsItsPortLinesAndLabe
   const int32_t symbol = 220 + d;
   // Symbols 2xx sit under part head 100 + 2 x work 1.
   SetPartHeadRow(102, "marks", 102, 1, 0);
-  const std::vector<int32_t> offsets = Library(
-      {Part(1, "D" + std::to_string(symbol), [](Index* e) { Line(e, P(0, 0, 0), P(1, 0, 0)); })});
+  const std::vector<int32_t> offsets =
+      Library({Part(1, "D" + std::to_string(symbol), [](Index* e) { Line(e, P(0, 0, 0), P(1, 0, 0)); })});
   ASSERT_EQ(offsets.size(), 1u);
   WriteWholeFile(temp_.path() + "/lib/Ubda102.idx",
                  "D" + std::to_string(symbol) + " " + std::to_string(offsets[0]) + " -1 -1 -1 -1 -1 -1 -1 -1 -1 -1\n");
@@ -747,10 +743,10 @@ TEST_F(JointFigureTest, ExtraFigureOfAViewIsAPipeBodyAndKeepsItsLengthsFromTheMo
       Library({Part(1, "D" + std::to_string(symbol), [](Index* e) { Line(e, P(0, 0, 0), P(1, 0, 0)); }),
                Part(2, "D270", [](Index* e) { Line(e, P(0, 0, 0), P(0, 1, 0)); })});
   ASSERT_EQ(offsets.size(), 2u);
-  WriteWholeFile(temp_.path() + "/lib/Ubda102.idx",
-                 "D" + std::to_string(symbol) + " " + std::to_string(offsets[0]) +
-                     " -1 -1 -1 -1 -1 -1 -1 -1 -1 -1\nD270 " + std::to_string(offsets[1]) +
-                     " -1 -1 -1 -1 -1 -1 -1 -1 -1 -1\n");
+  WriteWholeFile(temp_.path() + "/lib/Ubda102.idx", "D" + std::to_string(symbol) + " " + std::to_string(offsets[0]) +
+                                                        " -1 -1 -1 -1 -1 -1 -1 -1 -1 -1\nD270 " +
+                                                        std::to_string(offsets[1]) +
+                                                        " -1 -1 -1 -1 -1 -1 -1 -1 -1 -1\n");
 
   ASSERT_EQ(BuildJointSymbolFigure(joint_, &w_, &out_), 0);
   EXPECT_EQ(w_.extraFigureMask, 1 << 1) << "the bit stays";

@@ -238,9 +238,11 @@ TEST_F(JointTablesTest, UbenRows) {
               "two B 502\n"  // does not scan
               "3 C\n"        // does not scan
               "4 LONGWORD12345 504\n"
-              "5 " + kanji + " 505\n"
-              "1 LATER 599\n"
-              "-2 NEG 506\n");
+              "5 " +
+                  kanji +
+                  " 505\n"
+                  "1 LATER 599\n"
+                  "-2 NEG 506\n");
   struct Case {
     int kind;
     int row;
@@ -397,8 +399,8 @@ TEST_F(JointTablesTest, WordsWithoutSizeFilesAndFailures) {
 }
 
 TEST_F(JointTablesTest, WhichRowMatches) {
-  const std::string rows = Row({50}, {}, {32}, {}, "A") + Row({50}, {}, {25}, {}, "B") +
-                           Row({40}, {}, {25}, {}, "C") + Row({60}, {40}, {20}, {}, "D");
+  const std::string rows = Row({50}, {}, {32}, {}, "A") + Row({50}, {}, {25}, {}, "B") + Row({40}, {}, {25}, {}, "C") +
+                           Row({60}, {40}, {20}, {}, "D");
   struct Case {
     const char* what;
     const char* mode;
@@ -600,9 +602,10 @@ TEST_F(JointTablesTest, SizeConversionAndItsFallback) {
   SetMaterialClass(kSteel, 3, 0x1);
   WriteSystem("ksiztype.tb", std::to_string(kSteel) + " STEEL 1\n");
   WriteSystem("bsiztype.tb", "1500 JNT 2\n");
-  const std::string ksizch = "15 15 20 -1 -1 -1 -1 -1 -1 -1\n"
-                             "25 25 32 -1 -1 -1 -1 -1 -1 -1\n"
-                             "50 50 65 -1 -1 -1 -1 -1 -1 -1\n";
+  const std::string ksizch =
+      "15 15 20 -1 -1 -1 -1 -1 -1 -1\n"
+      "25 25 32 -1 -1 -1 -1 -1 -1 -1\n"
+      "50 50 65 -1 -1 -1 -1 -1 -1 -1\n";
   struct Case {
     const char* what;
     bool table;

@@ -47,8 +47,8 @@ SRectangle Face(const Point3d& o, const Point3d& u, const Point3d& v, double wid
 }
 
 // A piece between two face centres with one direction and size.
-SRectangle2 Piece(const Point3d& a, const Point3d& b, const Point3d& v, double width, double height,
-                  int32_t edgeMode, uint16_t style = 0) {
+SRectangle2 Piece(const Point3d& a, const Point3d& b, const Point3d& v, double width, double height, int32_t edgeMode,
+                  uint16_t style = 0) {
   SRectangle2 p{};
   p.s[0] = Face(a, {0, 0, 0}, v, width, height);
   p.s[1] = Face(b, {0, 0, 0}, v, width, height);
@@ -143,7 +143,10 @@ class LevelChangeMarksTest : public DrawingFixture {
   static std::vector<Point3d> StepPoints(double a, double b, int drop) {
     const double s = drop == 1 ? 1 : -1;
     const Point3d p3{b / 3, -s * a / 6, 0};
-    return {{-b / 3, s * a / 6, 0}, {-b / 6, s * a / 6, 0}, {b / 6, -s * a / 6, 0}, p3,
+    return {{-b / 3, s * a / 6, 0},
+            {-b / 6, s * a / 6, 0},
+            {b / 6, -s * a / 6, 0},
+            p3,
             {p3.x + b / 12 * kCos150, p3.y + b / 12 * kSin150, 0}};
   }
 
@@ -245,8 +248,12 @@ TEST_F(LevelChangeMarksTest, SymbolsInTheirOwnFrame) {
     ASSERT_EQ(BuildDipMarkLines(a, b, drop, &chain), 0);
     const Point3d p5{2 * b / 5, s * a / 6, 0};
     ExpectPolyline(Lines(chain, false),
-                   {{-2 * b / 5, s * a / 6, 0}, {-3 * b / 10, s * a / 6, 0}, {-b / 10, -s * a / 6, 0},
-                    {b / 10, -s * a / 6, 0}, {3 * b / 10, s * a / 6, 0}, p5,
+                   {{-2 * b / 5, s * a / 6, 0},
+                    {-3 * b / 10, s * a / 6, 0},
+                    {-b / 10, -s * a / 6, 0},
+                    {b / 10, -s * a / 6, 0},
+                    {3 * b / 10, s * a / 6, 0},
+                    p5,
                     {p5.x + b / 20 * kCos150, p5.y + b / 20 * kSin150, 0}},
                    1e-9);
     FreeEntityChain(chain);
@@ -437,8 +444,12 @@ TEST_F(BeamWrapTest, MarkKeepsItsWordOnAReturnServiceAndIsNotNumbered) {
     ASSERT_NE(mark, nullptr);
     const double a = 400, b = 2000;
     const Point3d p5{2 * b / 5, a / 6, 0};
-    const std::vector<Point3d> dip = {{-2 * b / 5, a / 6, 0}, {-3 * b / 10, a / 6, 0}, {-b / 10, -a / 6, 0},
-                                      {b / 10, -a / 6, 0},    {3 * b / 10, a / 6, 0},  p5,
+    const std::vector<Point3d> dip = {{-2 * b / 5, a / 6, 0},
+                                      {-3 * b / 10, a / 6, 0},
+                                      {-b / 10, -a / 6, 0},
+                                      {b / 10, -a / 6, 0},
+                                      {3 * b / 10, a / 6, 0},
+                                      p5,
                                       {p5.x + b / 20 * kCos150, p5.y + b / 20 * kSin150, 0}};
     ExpectPolyline(Lines(mark), Placed(dip, returnFlag == 1, 0, {1000, 0, 1000}), 1e-4);
     std::string word;

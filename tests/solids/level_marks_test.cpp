@@ -12,9 +12,9 @@
 
 #include "geometry/vector.h"
 #include "parts/entity_helpers.h"
-#include "solids/layer_reset.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "solids/layer_reset.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/index.h"
@@ -170,9 +170,9 @@ TEST_F(LevelMarksTest, EndHeightMustRiseByAtLeastATenth) {
     int want;
   };
   const Case cases[] = {
-      {{1, 0, 0}, {0, 1, 0}, 300.0, 0},    // height straight up
-      {{1, 0, 0}, {0, 0, 1}, 300.0, -1},   // height lies flat
-      {{1, 0, 0}, {0, 1, 0}, 0.1, 0},      // a rise of exactly 0.1
+      {{1, 0, 0}, {0, 1, 0}, 300.0, 0},   // height straight up
+      {{1, 0, 0}, {0, 0, 1}, 300.0, -1},  // height lies flat
+      {{1, 0, 0}, {0, 1, 0}, 0.1, 0},     // a rise of exactly 0.1
       {{1, 0, 0}, {0, 1, 0}, 0.09, -1},
   };
   for (const Case& c : cases)

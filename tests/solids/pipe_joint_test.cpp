@@ -333,7 +333,11 @@ TEST_F(PipeJointTest, ReferencePointOfPart25FromItsPorts) {
       {"branches apart", 13, {main1, c1, b1, P(30, -300, 0)}, {main2, c2, b2, P(30, 0, 0)}, kJointPortsApart, {}},
       {"cross", 15, {main1, c1, b1, d1}, {main2, c2, b2, d2}, 0, main1},
       {"cross, continuation off", 15, {main1, c1, b1, d1}, {main2, P(0, 0.2, 0), b2, d2}, kJointPortsApart, {}},
-      {"cross, branches apart", 15, {main1, c1, b1, P(30, -300, 0)}, {main2, c2, b2, P(30, 0, 0)}, kJointPortsApart,
+      {"cross, branches apart",
+       15,
+       {main1, c1, b1, P(30, -300, 0)},
+       {main2, c2, b2, P(30, 0, 0)},
+       kJointPortsApart,
        {}},
       {"branch without length", 5, {main1, c1, P(0, 5, 0), d1}, {main2, c2, P(0, 5, 0), d2}, -1, {}},
       {"continuation only", 2, {main1, c1, b1, d1}, {main2, c2, b2, d2}, kJointNoReferenceRule, {}},
@@ -399,8 +403,8 @@ TEST_F(PipeJointTest, StripFlagOfASingleLineSymbolWithoutItsForm) {
     int32_t want;
   };
   const Case cases[] = {
-      {"listed", true, 1, true, 12, 0, 34},         {"not listed", true, 1, true, 5, 1, 5},
-      {"no table", true, 1, false, 12, 1, 12},      {"double-line", false, 1, true, 5, 0, 5},
+      {"listed", true, 1, true, 12, 0, 34},           {"not listed", true, 1, true, 5, 1, 5},
+      {"no table", true, 1, false, 12, 1, 12},        {"double-line", false, 1, true, 5, 0, 5},
       {"Tansendel missing", true, -1, true, 5, 0, 5}, {"Tansendel 0", true, 0, true, 5, 0, 5},
       {"Tansendel 2", true, 2, true, 12, 0, 12},
   };
@@ -575,7 +579,7 @@ TEST_F(PipeJointTest, FinishingStripsOnJointFlag4OrTheStripFlag) {
     bool stripped;
   };
   const Case cases[] = {
-      {"flag 4", 4, 0, true}, {"flags 1|2|4", 7, 0, true}, {"strip", 0, 1, true},
+      {"flag 4", 4, 0, true},     {"flags 1|2|4", 7, 0, true}, {"strip", 0, 1, true},
       {"flags 1|2", 3, 0, false}, {"neither", 0, 0, false},
   };
   for (const Case& c : cases) {
@@ -649,7 +653,7 @@ TEST_F(PipeJointTest, DefaultBendRadiusAndSeparatorLength) {
     int32_t material;
     double size1, size2;
     double storedRadius;
-    int selectFlag;  // < 0: not set
+    int selectFlag;      // < 0: not set
     const char* nagasa;  // null: not set
     double radius;
     const char* sizeName;
@@ -764,8 +768,8 @@ TEST_F(PipeJointTest, AJointWithoutTypeKeepsItsSubrecords) {
 // `continuation`, a branch from +y when `branch`.
 class PipeJointBuildTest : public PipeJointTest {
  protected:
-  Index* BuildableJoint(int32_t number, double radius, int32_t mainMaterial, int32_t otherMaterial,
-                        bool continuation, bool branch) {
+  Index* BuildableJoint(int32_t number, double radius, int32_t mainMaterial, int32_t otherMaterial, bool continuation,
+                        bool branch) {
     Index* joint = Joint(kPipePart, 0);
     PPoint more{};
     more.atr = 255;
@@ -850,10 +854,8 @@ TEST_F(PipeJointBuildTest, ASeparatorKeepsItsFixedLength) {
   };
   // Gas plus liquid size 30 bends with the small refrigerant radius.
   const Case cases[] = {
-      {"length missing", 0, nullptr, 150, "300"},
-      {"length negative", 0, "-5", 150, "600"},
-      {"length too long", 0, "25000", 150, "10000"},
-      {"length read", 0, "450.5", 150, "450.5"},
+      {"length missing", 0, nullptr, 150, "300"},    {"length negative", 0, "-5", 150, "600"},
+      {"length too long", 0, "25000", 150, "10000"}, {"length read", 0, "450.5", 150, "450.5"},
       {"stored radius", 120, "450.5", 120, "orig"},
   };
   for (const Case& c : cases) {

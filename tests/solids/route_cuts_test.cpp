@@ -117,7 +117,6 @@ class RouteCutsTest : public DrawingFixture {
     return p;
   }
 
-
   Index* start_ = nullptr;
   Index* end_ = nullptr;
 };

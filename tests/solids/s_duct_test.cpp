@@ -17,9 +17,9 @@
 
 #include "geometry/connection_path.h"
 #include "geometry/section_frame.h"
+#include "geometry/tessellate.h"
 #include "handover/core_tables.h"
 #include "handover/material_classes.h"
-#include "geometry/tessellate.h"
 #include "parts/entity_helpers.h"
 #include "platform/settings.h"
 #include "solids/common/fitting_record.h"
@@ -127,9 +127,10 @@ Closure Surface(const SRectangle2& piece) {
   std::vector<Point3d> paths[4];
   for (int i = 0; i < 4; ++i) {
     Point3d points[kConnectionPathMaxPoints];
-    const int n = ConnectionPathPoints(corners[0][i], PointFromArray(piece.s[0].z), PointFromArray(piece.s[0].o),
-                                       corners[1][i], PointFromArray(piece.s[1].z), PointFromArray(piece.s[1].o),
-                                       piece.r[i], piece.l[i], 10.0, DrawingTessellation, UnitMatrix, UnitMatrix, points, nullptr);
+    const int n =
+        ConnectionPathPoints(corners[0][i], PointFromArray(piece.s[0].z), PointFromArray(piece.s[0].o), corners[1][i],
+                             PointFromArray(piece.s[1].z), PointFromArray(piece.s[1].o), piece.r[i], piece.l[i], 10.0,
+                             DrawingTessellation, UnitMatrix, UnitMatrix, points, nullptr);
     paths[i].assign(points, points + std::max(n, 0));
   }
   // Whether the corners turn counter-clockwise about the direction of travel.
@@ -359,12 +360,12 @@ TEST_F(SDuctTest, RadiusRules) {
     int32_t edge;   // edge mode of the outer sides (2, 3) of the bends
   };
   const Case cases[] = {
-      {1.5, 0, 400, 4},                         // (1.5 - 0.5) times the width
-      {60, 0, 60, 4},                           // the radius itself
-      {-1, 0, 0, 2},                            // sharp: square corners
-      {20, kOffsetBadRadiusRule, 0, 0},         // between the two ranges
+      {1.5, 0, 400, 4},                  // (1.5 - 0.5) times the width
+      {60, 0, 60, 4},                    // the radius itself
+      {-1, 0, 0, 2},                     // sharp: square corners
+      {20, kOffsetBadRadiusRule, 0, 0},  // between the two ranges
       {0.4, kOffsetBadRadiusRule, 0, 0},
-      {1000, kOffsetBendTooLarge, 0, 0},        // 1000 + 200 > t
+      {1000, kOffsetBendTooLarge, 0, 0},  // 1000 + 200 > t
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -445,8 +446,8 @@ TEST_F(SDuctTest, OneBoxWhenTheOffsetCannotBeBent) {
     Point3d shift;
     double w2;
     double length;
-    Point3d p1;      // end of the box (flange inner point of the other end)
-    double width1;   // box size along y at its second face
+    Point3d p1;     // end of the box (flange inner point of the other end)
+    double width1;  // box size along y at its second face
   };
   const Case cases[] = {
       {"other size", P(0, 0, 300), 300, 1000, P(975, 0, 300), 300},
@@ -508,9 +509,9 @@ TEST_F(SDuctTest, WhereTheOffsetSitsAlongTheMainRoute) {
     Point3d plate1, plate2;
   };
   const Case cases[] = {
-      {1000, 0, P(0, 0, 0), P(1000, 0, 300)},       // from the fitting point on
-      {1000, 1, P(-500, 0, 0), P(500, 0, 300)},     // centred on it
-      {-1000, 0, P(-1000, 0, 0), P(0, 0, 300)},     // backwards: main end at L
+      {1000, 0, P(0, 0, 0), P(1000, 0, 300)},    // from the fitting point on
+      {1000, 1, P(-500, 0, 0), P(500, 0, 300)},  // centred on it
+      {-1000, 0, P(-1000, 0, 0), P(0, 0, 300)},  // backwards: main end at L
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length + c.centred);
@@ -604,10 +605,10 @@ TEST_F(SDuctTest, ThroughTheDispatchWithItsLevelChangeMark) {
     // turned to the duct's 90 degrees about the middle (0, 500, -75).
     const double a = 400, b = 1000;
     const double s = c.mirrored ? -1 : 1;  // the return service reads the other way
-    std::vector<Point3d> local = {{-b / 3, s * a / 6, 0}, {-b / 6, s * a / 6, 0}, {b / 6, -s * a / 6, 0},
-                                  {b / 3, -s * a / 6, 0}};
-    local.push_back({local[3].x + b / 12 * std::cos(2.6179938783333334),
-                     local[3].y + b / 12 * std::sin(2.6179938783333334), 0});
+    std::vector<Point3d> local = {
+        {-b / 3, s * a / 6, 0}, {-b / 6, s * a / 6, 0}, {b / 6, -s * a / 6, 0}, {b / 3, -s * a / 6, 0}};
+    local.push_back(
+        {local[3].x + b / 12 * std::cos(2.6179938783333334), local[3].y + b / 12 * std::sin(2.6179938783333334), 0});
     for (int n = 0; n < 4; ++n) {
       const Index* line = chain[6 - n];  // made first, put in front
       EXPECT_EQ(ClassOf(line), kClassLine);

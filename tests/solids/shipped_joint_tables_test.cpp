@@ -176,7 +176,10 @@ TEST_F(ShippedJointTablesTest, EveryBodyReachesItsPortLinesWithThePipesDiameter)
     // (a tee entered from its branch exchanges its ports); in-line joints
     // place variant 2 and caps variant 3, both on exact sizes.
     EXPECT_EQ(mode, tee ? 1 : std::strcmp(word, "cap") == 0 ? -3 : -2);
-    const Point3d out[4] = {kPort0Out, tee ? kRunOut : Point3d{}, lateral ? kLateralOut : tee ? kBranchOut : kRunOut,
+    const Point3d out[4] = {kPort0Out, tee ? kRunOut : Point3d{},
+                            lateral ? kLateralOut
+                            : tee   ? kBranchOut
+                                    : kRunOut,
                             cross ? kSecondBranchOut : Point3d{}};
     while (std::getline(in, line)) {
       double s[4], a[4], b[4];
@@ -225,10 +228,10 @@ TEST_F(ShippedJointTablesTest, BranchKindRowsNameTheirBodies) {
     const char* word;
     int32_t part;  // its part head
   } cases[] = {
-      {3, 101, "bendo", 11},  {2, 101, "bendo", 11},    {2, 102, "bendo", 12},    {3, 10801, "bendo", 11},
-      {6, 103, "tee", 10103}, {9, 103, "tee", 10103},   {5, 103, "tee45", 10103}, {6, 4103, "tee", 14103},
-      {4, 104, "red", 10104}, {4, 1105, "sock", 11105}, {4, 111, "gatev", 10111}, {4, 5112, "ballv", 15112},
-      {1, 206, "cap", 10206}, {11, 206, "cap", 10206},  {6, 10803, "reibai", 13}, {9, 10803, "reibai", 13},
+      {3, 101, "bendo", 11},    {2, 101, "bendo", 11},     {2, 102, "bendo", 12},    {3, 10801, "bendo", 11},
+      {6, 103, "tee", 10103},   {9, 103, "tee", 10103},    {5, 103, "tee45", 10103}, {6, 4103, "tee", 14103},
+      {4, 104, "red", 10104},   {4, 1105, "sock", 11105},  {4, 111, "gatev", 10111}, {4, 5112, "ballv", 15112},
+      {1, 206, "cap", 10206},   {11, 206, "cap", 10206},   {6, 10803, "reibai", 13}, {9, 10803, "reibai", 13},
       {8, 109, "cross", 10109}, {8, 4209, "cross", 14209},
   };
   for (const Case& c : cases) {

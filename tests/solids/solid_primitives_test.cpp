@@ -117,9 +117,8 @@ TEST_F(SolidPrimitivesTest, BoxHatchAndEdgeWords) {
     int32_t edge;
   };
   const Case cases[] = {
-      {0, 0, 0, false, 5}, {1, 1, 1, true, 1},  {2, 2, 2, true, 2},  {3, 3, 3, true, 3},
-      {7, 4, 3, true, 5},  {9, 5, 1, true, 5},  {10, 1, 0, true, 1}, {12, 2, 2, true, 2},
-      {13, -1, 3, true, 5},
+      {0, 0, 0, false, 5}, {1, 1, 1, true, 1},  {2, 2, 2, true, 2},  {3, 3, 3, true, 3},   {7, 4, 3, true, 5},
+      {9, 5, 1, true, 5},  {10, 1, 0, true, 1}, {12, 2, 2, true, 2}, {13, -1, 3, true, 5},
   };
   Point3d centre[2], u[2], v[2];
   StraightFrame(centre, u, v);
@@ -269,8 +268,12 @@ TEST(FlangeOffsetTest, MarginByCollarLength) {
     int status;
     double margin;
   };
-  const Case cases[] = {{25, 0, 3},          {30, 0, 3}, {40, 0, 4}, {50, 0, 4},
-                        {35, kFlangeOffsetUnknown, 0}, {25.0001, kFlangeOffsetUnknown, 0},
+  const Case cases[] = {{25, 0, 3},
+                        {30, 0, 3},
+                        {40, 0, 4},
+                        {50, 0, 4},
+                        {35, kFlangeOffsetUnknown, 0},
+                        {25.0001, kFlangeOffsetUnknown, 0},
                         {0, kFlangeOffsetUnknown, 0}};
   for (const Case& c : cases) {
     double margin = 99.0;
@@ -287,7 +290,7 @@ TEST_F(SolidPrimitivesTest, RectFlangeWidthFromDefineSymbols) {
     double width;
   };
   const Case cases[] = {
-      {300, 200, 40}, {450, 100, 40}, {451, 100, 50},  {100, 750, 50},  {1000, 200, 60},
+      {300, 200, 40},  {450, 100, 40},   {451, 100, 50},  {100, 750, 50}, {1000, 200, 60},
       {1600, 300, 70}, {2200, 2200, 70}, {5000, 300, 80}, {9999, 10, 80}, {10000, 500, 30},
   };
   const Point3d p = P(0, 0, 0), u = P(0, 1, 0), v = P(1, 0, 0);
@@ -345,7 +348,7 @@ TEST_F(SolidPrimitivesTest, RoundFlangeWidthBySeries) {
     double width;
   };
   const Case cases[] = {
-      {600, 600, 0, 25}, {600, 600, 1, 30}, {800, 400, 0, 35}, {400, 800, 1, 40},
+      {600, 600, 0, 25}, {600, 600, 1, 30},   {800, 400, 0, 35},     {400, 800, 1, 40},
       {300, 300, 1, 20}, {9000, 9000, 0, 45}, {20000, 20000, 0, 30}, {20000, 20000, 1, 30},
   };
   const Point3d p = P(0, 0, 0), q = P(0, 0, 50), u = P(1, 0, 0), v = P(0, 0, 1);

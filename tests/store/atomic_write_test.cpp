@@ -39,7 +39,6 @@ class StoreAtomicWriteTest : public ::testing::Test {
   TempFolder folder_;
 };
 
-
 TEST_F(StoreAtomicWriteTest, TheTextReachesThePathOnlyAtTheClose) {
   for (char mode : {'W', 'w'}) {
     SCOPED_TRACE(mode);

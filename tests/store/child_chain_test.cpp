@@ -201,13 +201,12 @@ TEST_F(storeChildChains, ChildChainSlots) {
     int32_t kind;
     int offset;
   } cases[] = {
-      {kKindPline, 16},      {kKindPcircle, 16},   {kKindParc, 16},       {kKindSpiral, 16},
-      {kKindSarc, 16},       {kKindPellipse, 16},  {kKindPelliparc, 16},  {kKindSelliparc, 16},
-      {kKindPtext, 24},      {kKindScircle, 24},   {kKindSrectangle, 24}, {kKindSfan, 24},
-      {kKindSpolygon, 24},   {kKindSline2, 24},    {kKindScircle2, 24},   {kKindSarc2, 24},
-      {kKindSpolygon2, 24},  {kKindSball, 24},     {kKindSmesh, 24},      {kKindSrectcircle, 24},
-      {kKindSpolyline, 24},  {kKindSellipse, 24},  {kKindSellipse2, 24},  {kKindSfan2, 40},
-      {kKindSrectangle2, 48}, {kKindSrectangle8, 48},
+      {kKindPline, 16},       {kKindPcircle, 16},   {kKindParc, 16},      {kKindSpiral, 16}, {kKindSarc, 16},
+      {kKindPellipse, 16},    {kKindPelliparc, 16}, {kKindSelliparc, 16}, {kKindPtext, 24},  {kKindScircle, 24},
+      {kKindSrectangle, 24},  {kKindSfan, 24},      {kKindSpolygon, 24},  {kKindSline2, 24}, {kKindScircle2, 24},
+      {kKindSarc2, 24},       {kKindSpolygon2, 24}, {kKindSball, 24},     {kKindSmesh, 24},  {kKindSrectcircle, 24},
+      {kKindSpolyline, 24},   {kKindSellipse, 24},  {kKindSellipse2, 24}, {kKindSfan2, 40},  {kKindSrectangle2, 48},
+      {kKindSrectangle8, 48},
   };
   int withChain = 0;
   for (const Case& c : cases) {

@@ -223,8 +223,7 @@ TEST(ClassTableTest, GroupKeysAndCaptions) {
     EXPECT_EQ(FindGroupByKey(c.key), c.group) << c.key;
     EXPECT_EQ(Utf8(GetGroupCaption(c.group)), c.caption) << c.group;
   }
-  for (const char* key : {"", "EG1", "eg1pipe", "EG1pipe ", "EG2pipe"})
-    EXPECT_EQ(FindGroupByKey(key), 0) << key;
+  for (const char* key : {"", "EG1", "eg1pipe", "EG1pipe ", "EG2pipe"}) EXPECT_EQ(FindGroupByKey(key), 0) << key;
   EXPECT_EQ(FindGroupByKey(nullptr), 0);
   for (int group : {0, 16, -1}) EXPECT_EQ(Utf8(GetGroupCaption(group)), "不明") << group;
 }

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "store/journal.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/history.h"
+#include "store/journal.h"
 #include "store/layer_reset.h"
 #include "store/primitives.h"
 #include "store/search.h"
@@ -70,14 +70,31 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return out;
 }
 
-const char* const kHostileNumbers[] = {"-1",         "0",         "-2147483648", "2147483647", "4294967295",
-                                       "4294967296", "99999999999999999999999",   "-99999999999",
-                                       "1e308",      "-1e308",    "nan",         "inf",        "ffffffff",
-                                       "7fffffff",   "80000000",  "65535",       "1048577",    "-65536"};
-const char* const kKeywordLines[] = {"NS\n", "NE\n", "ES\n", "EE\n", "SS\n", "SE\n", "DS\n", "DE\n",
-                                     "UNDO\n", "REDO\n", "PURGE\n", "ORIGIN 1 2 3\n", "BITMAP 41000001\n",
-                                     "START ENTITY\n", "START SUBRECORD\n", "Cpline\n", "Cptext\n",
-                                     "Cspolyline\n", "Centitymask\n", "I-1\n", "X7fffffff\n"};
+const char* const kHostileNumbers[] = {
+    "-1",           "0",     "-2147483648", "2147483647", "4294967295", "4294967296", "99999999999999999999999",
+    "-99999999999", "1e308", "-1e308",      "nan",        "inf",        "ffffffff",   "7fffffff",
+    "80000000",     "65535", "1048577",     "-65536"};
+const char* const kKeywordLines[] = {"NS\n",
+                                     "NE\n",
+                                     "ES\n",
+                                     "EE\n",
+                                     "SS\n",
+                                     "SE\n",
+                                     "DS\n",
+                                     "DE\n",
+                                     "UNDO\n",
+                                     "REDO\n",
+                                     "PURGE\n",
+                                     "ORIGIN 1 2 3\n",
+                                     "BITMAP 41000001\n",
+                                     "START ENTITY\n",
+                                     "START SUBRECORD\n",
+                                     "Cpline\n",
+                                     "Cptext\n",
+                                     "Cspolyline\n",
+                                     "Centitymask\n",
+                                     "I-1\n",
+                                     "X7fffffff\n"};
 
 // Applies one random mutation to a text (or the bytes of a packed file).
 // `keepPrefix` bytes at the start (the header line) are left alone unless
@@ -462,8 +479,7 @@ class DamagedFilesFixture : public ::testing::Test {
   // every result with `reader`; with `pack`, the mutated text is packed
   // before it is read. Each case is reported with its seed and round so that
   // a failure can be replayed.
-  void Fuzz(const std::string& valid, Reader reader, uint32_t seed, int rounds, size_t keepPrefix,
-            bool pack = false) {
+  void Fuzz(const std::string& valid, Reader reader, uint32_t seed, int rounds, size_t keepPrefix, bool pack = false) {
     ASSERT_FALSE(valid.empty());
     std::mt19937 rng(seed);
     const std::string path = Path("damaged.db");

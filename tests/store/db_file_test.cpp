@@ -632,10 +632,28 @@ TEST_F(storeDbFileReadAhead, PiecesAndLinesAreThoseOfTheStream) {
 // and parsing its number, across the block boundaries too.
 TEST_F(storeDbFileReadAhead, RealLinesReadAsTheirLinesParse) {
   std::mt19937_64 random(99u);
-  const char* const odd[] = {
-      "R-0", "R+5", "R.5", "R5.", "R1e5", "R1E-5", "R1e400", "R-1e-400", "R$$$", "R0.000000000000000000000000001",
-      "R00000000000000000000123.5", "R12345678901234567890", "R9007199254740993", "R1.5\r", "R2\r5", "R1x", "R", "R.",
-      "R1e", "R 5", "R99999999.99999999", "R-12345678.9e-22"};
+  const char* const odd[] = {"R-0",
+                             "R+5",
+                             "R.5",
+                             "R5.",
+                             "R1e5",
+                             "R1E-5",
+                             "R1e400",
+                             "R-1e-400",
+                             "R$$$",
+                             "R0.000000000000000000000000001",
+                             "R00000000000000000000123.5",
+                             "R12345678901234567890",
+                             "R9007199254740993",
+                             "R1.5\r",
+                             "R2\r5",
+                             "R1x",
+                             "R",
+                             "R.",
+                             "R1e",
+                             "R 5",
+                             "R99999999.99999999",
+                             "R-12345678.9e-22"};
   std::string text;
   std::vector<std::string> lines;
   while (text.size() < 3u * kDbBlockSize) {

@@ -10,9 +10,8 @@ TEST(storeDictionary, FindByName) {
     const char* name;
     int32_t kind;
   } cases[] = {
-      {"int", 166},  {"INT", 0},      {"sheetno", 1}, {"lsun", 185},     {"brep", 184}, {"string", 99},
-      {"strin", 0},  {"strings", 0},  {"", 0},        {"disp_name", 179}, {"Loc", 0},    {"loc ", 0},
-      {"int186", 186},
+      {"int", 166},   {"INT", 0}, {"sheetno", 1},     {"lsun", 185}, {"brep", 184}, {"string", 99},  {"strin", 0},
+      {"strings", 0}, {"", 0},    {"disp_name", 179}, {"Loc", 0},    {"loc ", 0},   {"int186", 186},
   };
   for (const Case& c : cases) EXPECT_EQ(FindSubrecordKind(c.name), c.kind) << c.name;
   EXPECT_EQ(FindSubrecordKind(nullptr), 0);
@@ -32,9 +31,9 @@ TEST(storeDictionary, SizesAndNames) {
     const char* name;
     int32_t size;
   } cases[] = {
-      {1, "sheetno", 4},    {99, "string", 1},       {115, "layermask", 1550}, {123, "pline", 72},
-      {126, "ptext", 216},  {149, "sfan2", 336},     {152, "smesh", 1576},     {154, "spolyline", 48},
-      {157, "srectangle8", 536}, {172, "numbername", 68}, {184, "brep", 200},  {127, "layeratr", 6200},
+      {1, "sheetno", 4},         {99, "string", 1},       {115, "layermask", 1550}, {123, "pline", 72},
+      {126, "ptext", 216},       {149, "sfan2", 336},     {152, "smesh", 1576},     {154, "spolyline", 48},
+      {157, "srectangle8", 536}, {172, "numbername", 68}, {184, "brep", 200},       {127, "layeratr", 6200},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(GetSubrecordKindName(c.kind), c.name);
@@ -49,8 +48,7 @@ TEST(storeDictionary, EveryKindKeepsItsKindThroughItsName) {
     const char* name = GetSubrecordKindName(kind);
     ASSERT_NE(name, nullptr) << kind;
     EXPECT_LE(std::strlen(name), 11u) << name;
-    EXPECT_EQ(std::string(name).find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos)
-        << name;
+    EXPECT_EQ(std::string(name).find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos) << name;
     EXPECT_EQ(FindSubrecordKind(name), kind) << name;
     EXPECT_EQ(SubrecordDictionary[kind - 1].id, kind);
   }

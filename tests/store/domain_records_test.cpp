@@ -1,6 +1,8 @@
 // Building-services subrecords (kinds 1 to 85 and 171): their store file
 // form line by line, round trips, the read-failure rules, older forms and
 // the remapping of their references.
+#include "store/domain_records.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,7 +17,6 @@
 
 #include "store/db_file.h"
 #include "store/dictionary.h"
-#include "store/domain_records.h"
 #include "store/index_map.h"
 #include "store/layer_reset.h"
 #include "store/status.h"
@@ -74,8 +75,6 @@ class DomainRecordsTest : public ::testing::Test {
   TempFolder folder_;
   std::string path_ = folder_.File("domain.db");
 };
-
-
 
 // Expected value lines, formatted as the store file defines them.
 class Lines {
@@ -687,8 +686,8 @@ TEST_F(DomainRecordsTest, JktableGroupNumbersFromTwoHalves) {
     const char* high;
     uint64_t group;
   };
-  for (const Case& c : {Case{"I5", "I1", 0x100000005}, Case{"I-2", "I0", 0xfffffffe},
-                        Case{"I-1", "I-1", 0xffffffffffffffff}}) {
+  for (const Case& c :
+       {Case{"I5", "I1", 0x100000005}, Case{"I-2", "I0", 0xfffffffe}, Case{"I-1", "I-1", 0xffffffffffffffff}}) {
     SCOPED_TRACE(c.low);
     EntityPtr e(AllocEntity());
     ASSERT_EQ(ReadLines(kKindJktable, {c.low, "I1", "I2", "I7", "I3", "I4", "I5", c.high, "I0", "I0", "SE"}, e.get()),

@@ -67,8 +67,7 @@ TEST_F(storeRecords, FormatEntityNumberRefusesASmallBuffer) {
 }
 
 TEST_F(storeRecords, ShortIdFormRoundTrips) {
-  const EntityId ids[] = {MakeEntityId(0x7fffff, 1, 5), MakeEntityId(1, 3, 63) | kIdDelBit,
-                          MakeEntityId(0x123, 0, 0)};
+  const EntityId ids[] = {MakeEntityId(0x7fffff, 1, 5), MakeEntityId(1, 3, 63) | kIdDelBit, MakeEntityId(0x123, 0, 0)};
   for (EntityId id : ids) {
     ASSERT_TRUE(HasShortEntityId(id));
     EXPECT_EQ(EntityIdFromShort(ShortEntityId(id)), id);

@@ -130,14 +130,11 @@ TEST_F(groupsStore, DeletingAMemberRelinksItsNeighbours) {
   struct Case {
     int size, deleted;
     std::vector<Links> expected;  // of every member, in order; the deleted one ignored
-    Indexes changed;               // members committed anew as changes
+    Indexes changed;              // members committed anew as changes
   } cases[] = {
-      {3, 1, {{2, kNone}, {}, {kNone, 0}}, {0, 2}},
-      {3, 0, {{}, {2, kNone}, {kNone, 1}}, {1}},
-      {3, 2, {{1, kNone}, {kNone, 0}, {}}, {1}},
-      {4, 2, {{1, kNone}, {3, 0}, {}, {kNone, 1}}, {1, 3}},
-      {2, 0, {{}, {kNoGroup, kNoGroup}}, {1}},
-      {2, 1, {{kNoGroup, kNoGroup}, {}}, {0}},
+      {3, 1, {{2, kNone}, {}, {kNone, 0}}, {0, 2}}, {3, 0, {{}, {2, kNone}, {kNone, 1}}, {1}},
+      {3, 2, {{1, kNone}, {kNone, 0}, {}}, {1}},    {4, 2, {{1, kNone}, {3, 0}, {}, {kNone, 1}}, {1, 3}},
+      {2, 0, {{}, {kNoGroup, kNoGroup}}, {1}},      {2, 1, {{kNoGroup, kNoGroup}, {}}, {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " members, deleting " + std::to_string(c.deleted));
@@ -227,9 +224,9 @@ TEST_F(groupsStore, NavigateGroupStepsAndWalks) {
     int from;
     int expected;  // kNone: null
   } cases[] = {
-      {kGroupLast, 0, 2}, {kGroupLast, 1, 2},  {kGroupLast, 2, 2},     {kGroupFirst, 2, 0},
-      {kGroupFirst, 0, 0}, {kGroupNext, 0, 1}, {kGroupNext, 2, kNone}, {kGroupPrev, 2, 1},
-      {kGroupPrev, 0, kNone}, {4, 1, kNone},   {-1, 1, kNone},
+      {kGroupLast, 0, 2},     {kGroupLast, 1, 2}, {kGroupLast, 2, 2},     {kGroupFirst, 2, 0},
+      {kGroupFirst, 0, 0},    {kGroupNext, 0, 1}, {kGroupNext, 2, kNone}, {kGroupPrev, 2, 1},
+      {kGroupPrev, 0, kNone}, {4, 1, kNone},      {-1, 1, kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " from " + std::to_string(c.from));
@@ -251,9 +248,9 @@ TEST_F(groupsStore, WalksEndOnRingShapedLinks) {
   struct Case {
     const char* what;
     std::vector<Links> links;
-    int last, first;          // NavigateGroup 0 and 2 from member 0
-    Indexes copyGroup;        // CopyEntityGroup of member 0
-    Indexes copyCurrent;      // CopyCurrentGroup of member 0
+    int last, first;      // NavigateGroup 0 and 2 from member 0
+    Indexes copyGroup;    // CopyEntityGroup of member 0
+    Indexes copyCurrent;  // CopyCurrentGroup of member 0
   } cases[] = {
       {"ring of three", {{1, 2}, {2, 0}, {0, 1}}, 2, 1, {0, 1, 2}, {1, 2, 0}},
       {"links to itself", {{0, 0}}, 0, 0, {0}, {0}},

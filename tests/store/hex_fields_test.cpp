@@ -35,7 +35,7 @@ TEST(HexFieldsTest, ParseHexId64) {
   } const cases[] = {
       {"5", 5},
       {"00800005", (uint64_t{1} << 55) | 5},  // deleted flag of the short form
-      {"C1000007", 0xC100000000000007},        // mode 3, mode number 1
+      {"C1000007", 0xC100000000000007},       // mode 3, mode number 1
       {"007FFFFF", 0x7FFFFF},
       {"0000000100000005", (uint64_t{1} << 32) + 5},  // long form as it stands
       {"N00800005\n", (uint64_t{1} << 55) | 5},

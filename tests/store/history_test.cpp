@@ -1,6 +1,8 @@
 // History: undo and redo of commands (one entity per call and all at
 // once), the visibility swaps of new, changed and deleted versions, the
 // redo tail cut, the purge, and a model check of random command sequences.
+#include "store/history.h"
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "history_test_support.h"
 #include "platform/recording_messages.h"
-#include "store/history.h"
 
 namespace {
 
@@ -73,9 +74,9 @@ TEST_F(storeHistoryUndo, UndoOfNCommandsStopsBehindTheNthBoundary) {
   struct Case {
     int32_t n;
     bool stepwise;
-    DbStatus first;                 // status of the first call
-    std::vector<int> removed;       // indexes into All(), in order
-    int head;                       // index into All() of StoreHead afterwards
+    DbStatus first;            // status of the first call
+    std::vector<int> removed;  // indexes into All(), in order
+    int head;                  // index into All() of StoreHead afterwards
   };
   const Case cases[] = {
       {1, true, 0, {0, 1, 2}, 3},
@@ -104,7 +105,9 @@ TEST_F(storeHistoryUndo, UndoOfNCommandsStopsBehindTheNthBoundary) {
     EXPECT_EQ(CurrentStore().StoreHead, All()[static_cast<size_t>(c.head)]);
     // The undone entities stay in front of the head, the boundary of the
     // first undone command right in front of it.
-    if (!expected.empty()) { EXPECT_EQ(CurrentStore().StoreHead->prev, expected.back()); }
+    if (!expected.empty()) {
+      EXPECT_EQ(CurrentStore().StoreHead->prev, expected.back());
+    }
     EXPECT_EQ(ChainLength(C2), 6);
     for (Index* e : All()) EXPECT_EQ(IndexMapFind(EntityIdOf(*e)), Hidden(e) ? nullptr : e);
     TearDown();
@@ -180,7 +183,9 @@ TEST_F(storeHistoryRedo, RedoFailsWithNothingOrTooLittleUndone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "undo " << c.undo << " redo " << c.redo);
     SetUp();
-    if (c.undo) { ASSERT_EQ(UndoSteps(c.undo), 0); }
+    if (c.undo) {
+      ASSERT_EQ(UndoSteps(c.undo), 0);
+    }
     Index* head = CurrentStore().StoreHead;
     const auto hidden = HiddenOnes();
     EXPECT_EQ(RedoStep(0, c.redo, nullptr, nullptr), kStRedoStepTooFew);
@@ -424,10 +429,14 @@ TEST_F(storeHistoryModel, RandomCommandsUndoneAndRedoneGiveBackEveryState) {
           status = undo ? UndoStep(0, n, nullptr, nullptr) : RedoStep(0, n, nullptr, nullptr);
           for (int guard = 0; status == 0 && guard < 1000; ++guard)
             status = undo ? UndoStep(1, n, nullptr, nullptr) : RedoStep(1, n, nullptr, nullptr);
-          if (possible) { EXPECT_EQ(status, undo ? kStUndoStepComplete : kStRedoStepComplete); }
+          if (possible) {
+            EXPECT_EQ(status, undo ? kStUndoStepComplete : kStRedoStepComplete);
+          }
         } else {
           status = undo ? UndoSteps(n) : RedoSteps(n);
-          if (possible) { EXPECT_EQ(status, 0); }
+          if (possible) {
+            EXPECT_EQ(status, 0);
+          }
         }
         if (possible) {
           at = undo ? at - static_cast<size_t>(n) : at + static_cast<size_t>(n);

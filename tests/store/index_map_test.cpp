@@ -12,8 +12,7 @@ Index MakeEntity(uint64_t number, uint32_t mode, uint32_t modeno, bool del = fal
   Index e;
   std::memset(&e, 0, sizeof e);
   e.no = static_cast<uint32_t>(number);
-  e.flags = (mode << 30) | (modeno << 24) | static_cast<uint32_t>((number >> 32) & 0x7fffff) |
-            (del ? kFlagsDelBit : 0);
+  e.flags = (mode << 30) | (modeno << 24) | static_cast<uint32_t>((number >> 32) & 0x7fffff) | (del ? kFlagsDelBit : 0);
   return e;
 }
 

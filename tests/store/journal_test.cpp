@@ -2,6 +2,8 @@
 // entity blocks by state, the UNDO / REDO / PURGE / ORIGIN / BITMAP lines,
 // a whole session replayed, and the raster files that undone bitmap
 // entities may delete.
+#include "store/journal.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "store/journal.h"
 #include "history_test_support.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -340,12 +341,8 @@ TEST_F(storeJournalReplay, OriginMovesEveryModeOneVersionBack) {
     bool moves;
     bool mover = true;  // false: the entity geometry never filled the slot in
   } cases[] = {
-      {"ORIGIN 1 2 3\n", true},
-      {"ORIGIN 1.0 2.0 3.0 \n", true},
-      {"ORIGIN 1 2\n", false},
-      {"ORIGIN nan 2 3\n", false},
-      {"ORIGIN 1 inf 3\n", false},
-      {"ORIGINS\n", false},
+      {"ORIGIN 1 2 3\n", true},         {"ORIGIN 1.0 2.0 3.0 \n", true}, {"ORIGIN 1 2\n", false},
+      {"ORIGIN nan 2 3\n", false},      {"ORIGIN 1 inf 3\n", false},     {"ORIGINS\n", false},
       {"ORIGIN 1 2 3\n", false, false},
   };
   for (const auto& c : cases) {
@@ -353,8 +350,8 @@ TEST_F(storeJournalReplay, OriginMovesEveryModeOneVersionBack) {
     SetUp();
     if (!c.mover) SetJournalOriginMove(nullptr);
     Begin();
-    Block(1, 0, 10);         // mode 1, loc (10, 11, 12)
-    Block(1, 1, 20);         // its change, loc (20, 21, 22)
+    Block(1, 0, 10);                      // mode 1, loc (10, 11, 12)
+    Block(1, 1, 20);                      // its change, loc (20, 21, 22)
     Block(1, 0, 30, kAuthorClass, 2, 1);  // mode 2 stays
     Line(c.line);
     ASSERT_EQ(Replay(), 0);
@@ -374,7 +371,7 @@ TEST_F(storeJournalReplay, OriginMovesEveryModeOneVersionBack) {
 TEST_F(storeJournalReplay, BitmapNamesTheFileOfAnEntityAndItsOlderVersions) {
   struct Case {
     const char* name;
-    std::string idText;     // behind "BITMAP "
+    std::string idText;  // behind "BITMAP "
     bool named;
   };
   const std::string shortId = FormatString("%x", ShortEntityId(MakeEntityId(4, 1, 1)));
@@ -465,8 +462,8 @@ TEST_F(storeJournalReplay, ADamagedBlockEndsTheReplayAndKeepsWhatCameBefore) {
 TEST_F(storeJournalReplay, OnlyCurrentJournalsAreReplayed) {
   // The older forms (generation 1 and the dump form) are no journals: an
   // empty replay answering success would pass for the recovered drawing.
-  for (const char* text : {"ES\nN00000001\nCauthor.0\nL1\nEE\n",
-                           "entity mode=1 modeno=1 del=0 no=1 layer=1 type=author.0 stat=0\n"}) {
+  for (const char* text :
+       {"ES\nN00000001\nCauthor.0\nL1\nEE\n", "entity mode=1 modeno=1 del=0 no=1 layer=1 type=author.0 stat=0\n"}) {
     SCOPED_TRACE(text);
     const std::string older = Path("older.tmp");
     std::ofstream(older, std::ios::binary | std::ios::trunc) << text;
@@ -544,7 +541,8 @@ TEST_F(storeJournalReplay, ASessionReplaysToTheSameDrawingAndHistory) {
 
   FreshStore();
   ASSERT_EQ(Replay(), 0);
-  EXPECT_EQ(std::vector<int32_t>(CurrentStore().MaxNumberTable, CurrentStore().MaxNumberTable + kMaxNumberTableSize), table);
+  EXPECT_EQ(std::vector<int32_t>(CurrentStore().MaxNumberTable, CurrentStore().MaxNumberTable + kMaxNumberTableSize),
+            table);
   EXPECT_EQ(Visible(db_), states[0]);
   for (size_t i = 1; i < states.size(); ++i) {
     ASSERT_EQ(UndoSteps(1), 0) << i;
@@ -570,8 +568,8 @@ TEST_F(storeJournalBitmapFiles, OnlyTemporaryFilesInsideTheTemporaryFolderAreDel
 
   struct File {
     const char* what;
-    std::string name;     // as the BITMAP line gives it
-    std::string onDisk;   // what must (not) be deleted
+    std::string name;    // as the BITMAP line gives it
+    std::string onDisk;  // what must (not) be deleted
     bool deleted;
   };
   touch(temp + "own.bmptmp");
@@ -590,12 +588,12 @@ TEST_F(storeJournalBitmapFiles, OnlyTemporaryFilesInsideTheTemporaryFolderAreDel
   };
 
   Begin();
-  Block(1, 0, 1);                  // loaded
-  Block(2, 0, 2, kBitmapClass);    // a loaded bitmap whose file the change keeps
+  Block(1, 0, 1);                // loaded
+  Block(2, 0, 2, kBitmapClass);  // a loaded bitmap whose file the change keeps
   Line("BITMAP 41000002\n");
   Line((temp + "shared.bmptmp\n").c_str());
   Boundary(1);
-  Block(2, 1, 3, kBitmapClass);    // its change names the same file
+  Block(2, 1, 3, kBitmapClass);  // its change names the same file
   Line("BITMAP 41000002\n");
   Line((temp + "shared.bmptmp\n").c_str());
   for (size_t i = 0; i < files.size(); ++i) {

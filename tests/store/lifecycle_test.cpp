@@ -453,7 +453,7 @@ TEST_F(storeLifecycleChains, InsertEntityChainIndexesTheVisibleOnes) {
 using storeLifecycleNumbering = LifecycleFixture;
 
 TEST_F(storeLifecycleNumbering, AssignNumbersOldestFirst) {
-  CurrentStore().MaxNumberTable[5] = 10;         // mode 0 / modeno 5
+  CurrentStore().MaxNumberTable[5] = 10;          // mode 0 / modeno 5
   CurrentStore().MaxNumberTable[2 * 64 + 1] = 3;  // mode 2 / modeno 1
   Index* a = Make(0, 5);
   Index* b = Make(2, 1);
@@ -520,7 +520,7 @@ TEST_F(storeLifecycleNumbering, MaxNumberEntriesOfAllowedCombinations) {
     int32_t mode, modeno;
     bool allowed;
   };
-  const Case cases[] = {{0, 0, true},  {0, 63, true}, {1, 1, true},  {3, 63, true}, {1, 0, false},
+  const Case cases[] = {{0, 0, true},  {0, 63, true},  {1, 1, true},  {3, 63, true},  {1, 0, false},
                         {2, 0, false}, {0, 64, false}, {4, 1, false}, {-1, 1, false}, {0, -1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mode << "/" << c.modeno);
@@ -569,7 +569,7 @@ TEST_F(storeLifecycleNumbering, RebuildCountsHiddenAndUndoneVersions) {
 using storeLifecycleLinks = LifecycleFixture;
 
 TEST_F(storeLifecycleLinks, LinkPutsTheChainInFront) {
-  Index* head = MakeChain(2);  // 1, 2
+  Index* head = MakeChain(2);   // 1, 2
   Index* front = MakeChain(3);  // 1, 2, 3
   front->no = 10;
   front->next->no = 11;

@@ -2,6 +2,8 @@
 // of the LZHUF program of 1988 for the same text, however the text is cut
 // into lines, and the unpacker must give the text back line by line or in
 // blocks, and no more of it than a damaged code holds.
+#include "store/lzhuf.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 
 #include "bench/support/lzhuf_reference.h"
 #include "store/layer_reset.h"
-#include "store/lzhuf.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ std::vector<std::string> UnpackPieces(const Bytes& code, uint32_t plainLength, i
     const int n = UnpackDbLine(buffer.data(), size, &st, f);
     EXPECT_GE(n, 0);
     EXPECT_LT(n, size);
-    EXPECT_EQ(buffer[static_cast<size_t>(n)], '\0');  // always terminated
+    EXPECT_EQ(buffer[static_cast<size_t>(n)], '\0');    // always terminated
     EXPECT_EQ(buffer[static_cast<size_t>(size)], 'X');  // never past the buffer
     if (n <= 0) break;
     pieces.emplace_back(buffer.data(), static_cast<size_t>(n));
@@ -129,8 +130,12 @@ std::string StoreLikeText(size_t n, uint32_t seed) {
   char line[128];
   while (s.size() < n) {
     switch (rng() % 8) {
-      case 0: s += "ES\n"; break;
-      case 1: s += "EE\n"; break;
+      case 0:
+        s += "ES\n";
+        break;
+      case 1:
+        s += "EE\n";
+        break;
       case 2:
         std::snprintf(line, sizeof line, "ENTITY %u %u %08X\n", u(40), u(5000), u(0x10000));
         s += line;
@@ -143,12 +148,16 @@ std::string StoreLikeText(size_t n, uint32_t seed) {
         std::snprintf(line, sizeof line, "  NAME pipe-%u elbow\n", u(30));
         s += line;
         break;
-      case 5: s += "  SUB 12\n  P 0 0 0\n  P 100 0 0\n"; break;
+      case 5:
+        s += "  SUB 12\n  P 0 0 0\n  P 100 0 0\n";
+        break;
       case 6:
         std::snprintf(line, sizeof line, "  LAYER %u CLASS %u\n", u(1549) + 1, u(99) + 1);
         s += line;
         break;
-      default: s += "NE\n"; break;
+      default:
+        s += "NE\n";
+        break;
     }
   }
   s.resize(n);
@@ -169,7 +178,8 @@ std::string DeepTreeText(uint32_t seed) {
   std::shuffle(s.begin(), s.end(), rng);
   std::vector<size_t> lengths;
   double count = 250;
-  for (size_t len = 60; len >= 12; len -= 6, count *= 1.618) lengths.insert(lengths.end(), static_cast<size_t>(count) - 1, len);
+  for (size_t len = 60; len >= 12; len -= 6, count *= 1.618)
+    lengths.insert(lengths.end(), static_cast<size_t>(count) - 1, len);
   std::shuffle(lengths.begin(), lengths.end(), rng);
   std::string forbidden;  // bytes that would lengthen the previous match
   char fresh = 1;
@@ -251,18 +261,21 @@ std::vector<ExactCase> ExactCases() {
       {"spaces then text", std::string(70, ' ') + "ENTITY 1\n" + std::string(5, ' ')},
       {"zero bytes", std::string(300, '\0')},
       {"run of one byte", std::string(100000, 'a')},
-      {"short period", [] {
+      {"short period",
+       [] {
          std::string s;
          while (s.size() < 50000) s += "abc";
          return s;
        }()},
-      {"period of 61", [] {
+      {"period of 61",
+       [] {
          std::string p = RandomBytes(61, 7, 26);
          std::string s;
          while (s.size() < 30000) s += p;
          return s;
        }()},
-      {"period above the window", [] {
+      {"period above the window",
+       [] {
          std::string p = RandomBytes(4100, 8, 4);
          return p + p + p;
        }()},
@@ -539,7 +552,7 @@ TEST_F(LzhufTest, ShortCodeIsDamagedAndNeverMadeUp) {
 // longest match) and the shortest ones still unpack whole.
 TEST_F(LzhufTest, ExtremeTextsRoundTrip) {
   for (const std::string& text : {std::string(), std::string("x"), std::string("\n"), std::string(3000000, 'a'),
-                                   std::string(1000000, '\0'), StoreLikeText(4000000, 5)}) {
+                                  std::string(1000000, '\0'), StoreLikeText(4000000, 5)}) {
     SCOPED_TRACE(text.size());
     const Bytes code = PackLines(text);
     const Unpacked out = UnpackUntilDamaged(code, static_cast<uint32_t>(text.size()), 1024);
@@ -597,10 +610,8 @@ TEST_F(LzhufTest, AFreshStateStartsAFreshCode) {
 TEST_F(LzhufTest, CodeIsThatOfThePublishedEncoderOnLargerTexts) {
   const auto reference = std::make_unique<ReferenceLzhuf>();
   const ExactCase cases[] = {
-      {"edited lines", EditedLinesText(200000, 11)},
-      {"number lines", NumberLinesText(200000, 12)},
-      {"store-like", StoreLikeText(150000, 13)},
-      {"three letters", RandomBytes(120000, 14, 3)},
+      {"edited lines", EditedLinesText(200000, 11)}, {"number lines", NumberLinesText(200000, 12)},
+      {"store-like", StoreLikeText(150000, 13)},     {"three letters", RandomBytes(120000, 14, 3)},
       {"random bytes", RandomBytes(90000, 15)},
   };
   for (const auto& c : cases) {
@@ -699,8 +710,8 @@ TEST_F(LzhufTest, CodeCutShortYieldsTheTextOfItsWholeSymbols) {
     at = std::min(lineEnd, at + 1023);
     pieceEnds.push_back(at);
   }
-  for (size_t kept : {3000ul, 65535ul, 65536ul, 65537ul, 65543ul, 65544ul, 131071ul, 131072ul, 131080ul,
-                      code.size() - 1}) {
+  for (size_t kept :
+       {3000ul, 65535ul, 65536ul, 65537ul, 65543ul, 65544ul, 131071ul, 131072ul, 131080ul, code.size() - 1}) {
     SCOPED_TRACE("code cut to " + std::to_string(kept) + " bytes");
     size_t whole = 0;  // text of the symbols wholly in the kept bytes
     for (const auto& e : ends) {

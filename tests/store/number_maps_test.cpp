@@ -57,7 +57,7 @@ TEST_F(storeNumberMaps, DisabledMapsAreNotOfferedAndChainsAreWalked) {
 
   Index* head = nullptr;
   for (uint32_t no : {3u, 2u, 2u, 1u}) LinkEntityChain(&head, Make(no));  // 1, 2, 2, 3
-  head->next->flags |= kFlagsDelBit;  // the first version of 2 is hidden
+  head->next->flags |= kFlagsDelBit;                                      // the first version of 2 is hidden
   EXPECT_EQ(Maps().ChainMapsCount(), 0u);
   EXPECT_EQ(FindEntityInChain(head, Id(2)), head->next->next);
   EXPECT_EQ(FindEntityInChain(head, Id(3)), GetChainTail(head));

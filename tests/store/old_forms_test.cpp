@@ -1,6 +1,8 @@
 // The older read-only store forms: generation 1 ("START ENTITY" / "ES"
 // blocks, its value forms, nested chains) and generation 0 (the dump form:
 // entity lines and record lines), with damaged and hostile files.
+#include "store/old_forms.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,7 +21,6 @@
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/layer_reset.h"
-#include "store/old_forms.h"
 #include "store/primitives.h"
 #include "store/read_failure.h"
 #include "store/search.h"
@@ -217,8 +218,7 @@ class storeOldFormsV1Values : public OldFormsFixture, public ::testing::WithPara
 
 TEST_P(storeOldFormsV1Values, Reads) {
   const V1ValueCase& c = GetParam();
-  const std::string text =
-      std::string("ES\nCsystem.0\nEH\nSS\nC") + c.kind + "\nDS\n" + c.line + "\nDE\nSE\n";
+  const std::string text = std::string("ES\nCsystem.0\nEH\nSS\nC") + c.kind + "\nDS\n" + c.line + "\nDE\nSE\n";
   ASSERT_EQ(Read(text, 1), 0);
   ASSERT_NE(chain_, nullptr);
   const SubrecordNode* node = Node(chain_, FindSubrecordKind(c.kind));
@@ -240,27 +240,27 @@ std::function<void(const SubrecordNode*)> IsText(std::string expected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, storeOldFormsV1Values,
-    ::testing::Values(
-        V1ValueCase{"IntWithWord", "int", "INT 12", Is<int32_t>(12)},
-        V1ValueCase{"IntNegative", "int", "I-7", Is<int32_t>(-7)},
-        V1ValueCase{"RealWithWord", "real", "REAL -1.5e2", Is<double>(-150.0)},
-        V1ValueCase{"RealPlain", "real", "R.5", Is<double>(0.5)},
-        V1ValueCase{"RealNotClampedAtTheSmallEnd", "real", "R1e-310",
-                    [](const SubrecordNode* n) {
-                      const double v = *static_cast<const double*>(n->data);
-                      EXPECT_GT(v, 0.0);
-                      EXPECT_LT(v, DBL_MIN);
-                    }},
-        V1ValueCase{"RealWordWithBlanks", "real", "REAL   -0", Is<double>(0.0)},
-        V1ValueCase{"IntWordLimit", "int", "INT -2147483648", Is<int32_t>(INT32_MIN)},
-        V1ValueCase{"RealWordWithoutNumber", "real", "RE", Is<double>(0.0)},
-        V1ValueCase{"TextWithWord", "string", "STRING two words", IsText("two words")},
-        V1ValueCase{"TextPlain", "string", "Tplain", IsText("plain")},
-        V1ValueCase{"HexWithWord", "modelno", "HEX 0x1f", Is<uint32_t>(0x1f)},
-        V1ValueCase{"HexPlain", "modelno", "X2a", Is<uint32_t>(0x2a)},
-        V1ValueCase{"IndexWithWord", "index", "INDEX 0x00000012", Is<uint64_t>(0x12)},
-        V1ValueCase{"IndexShortFormFlags", "index", "INDEX 0x41000001", Is<uint64_t>(EntityIdFromShort(0x41000001u))},
-        V1ValueCase{"IndexPlain", "index", "N41000001", Is<uint64_t>(EntityIdFromShort(0x41000001u))}),
+    ::testing::Values(V1ValueCase{"IntWithWord", "int", "INT 12", Is<int32_t>(12)},
+                      V1ValueCase{"IntNegative", "int", "I-7", Is<int32_t>(-7)},
+                      V1ValueCase{"RealWithWord", "real", "REAL -1.5e2", Is<double>(-150.0)},
+                      V1ValueCase{"RealPlain", "real", "R.5", Is<double>(0.5)},
+                      V1ValueCase{"RealNotClampedAtTheSmallEnd", "real", "R1e-310",
+                                  [](const SubrecordNode* n) {
+                                    const double v = *static_cast<const double*>(n->data);
+                                    EXPECT_GT(v, 0.0);
+                                    EXPECT_LT(v, DBL_MIN);
+                                  }},
+                      V1ValueCase{"RealWordWithBlanks", "real", "REAL   -0", Is<double>(0.0)},
+                      V1ValueCase{"IntWordLimit", "int", "INT -2147483648", Is<int32_t>(INT32_MIN)},
+                      V1ValueCase{"RealWordWithoutNumber", "real", "RE", Is<double>(0.0)},
+                      V1ValueCase{"TextWithWord", "string", "STRING two words", IsText("two words")},
+                      V1ValueCase{"TextPlain", "string", "Tplain", IsText("plain")},
+                      V1ValueCase{"HexWithWord", "modelno", "HEX 0x1f", Is<uint32_t>(0x1f)},
+                      V1ValueCase{"HexPlain", "modelno", "X2a", Is<uint32_t>(0x2a)},
+                      V1ValueCase{"IndexWithWord", "index", "INDEX 0x00000012", Is<uint64_t>(0x12)},
+                      V1ValueCase{"IndexShortFormFlags", "index", "INDEX 0x41000001",
+                                  Is<uint64_t>(EntityIdFromShort(0x41000001u))},
+                      V1ValueCase{"IndexPlain", "index", "N41000001", Is<uint64_t>(EntityIdFromShort(0x41000001u))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Damaged and hostile generation-1 files: status and entities kept.
@@ -298,10 +298,10 @@ INSTANTIATE_TEST_SUITE_P(
         V1BrokenCase{"EndsInHeader", kV1Entity + "ES\nCsystem.0\nN00000002\n", 0, 2},
         V1BrokenCase{"EndsInValues", kV1Entity + "ES\nCsystem.0\nEH\nSS\nCloc\nDS\nR1\n", 0, 2},
         V1BrokenCase{"SubrecordBeforeAnyEntity", "START\nSS\nCint\nDS\nI1\nDE\nSE\n" + kV1Entity, 0, 1},
-        V1BrokenCase{"NestedWithoutEnd",
-                     "ES\nCsystem.0\nEH\nSS\nCpline\nDS\nX0\nX0\nX0\nR0\nR0\nR0\nR0\nR0\nR0\nX0\nX0\nX0\nNS\n" +
-                         kV1Entity,
-                     0, 1},
+        V1BrokenCase{
+            "NestedWithoutEnd",
+            "ES\nCsystem.0\nEH\nSS\nCpline\nDS\nX0\nX0\nX0\nR0\nR0\nR0\nR0\nR0\nR0\nX0\nX0\nX0\nNS\n" + kV1Entity, 0,
+            1},
         V1BrokenCase{"NestedTooDeep", DeeplyNested(kMaxChildChainDepth + 5), kStReadDbSectionTooDeep, 1},
         V1BrokenCase{"OverlongLine", kV1Entity + "ES\nC" + std::string(3000, 'x') + "\nEH\n" + kV1Entity,
                      kStReadDbLineTooLong, 1},
@@ -315,8 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kStReadDbValueNotANumber, 1},
         V1BrokenCase{"IntBeyondRange", "ES\nCsystem.0\nEH\nSS\nCint\nDS\nINT 2147483648\nDE\nSE\n",
                      kStReadDbValueOutOfRange, 1},
-        V1BrokenCase{"IdNotHex", "ES\nCsystem.0\nEH\nSS\nCindex\nDS\nN4100000z\nDE\nSE\n", kStReadDbValueNotANumber,
-                     1},
+        V1BrokenCase{"IdNotHex", "ES\nCsystem.0\nEH\nSS\nCindex\nDS\nN4100000z\nDE\nSE\n", kStReadDbValueNotANumber, 1},
         // A body of the current form under a first line that makes it
         // generation 1: an entity header without its closing line, or a
         // section end that closes nothing.
@@ -369,14 +368,14 @@ TEST_P(storeOldFormsDumpEntity, Fields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, storeOldFormsDumpEntity,
-    ::testing::Values(
-        DumpEntityCase{"AllFields", "entity mode=1 modeno=2 del=1 no=7 layer=12 type=system.0 stat=2",
-                       MakeEntityId(7, 1, 2) | kIdDelBit, 12, 2},
-        DumpEntityCase{"WithoutStat", "entity mode=0 modeno=0 del=0 no=9 layer=1 type=system.0", 9, 1, 0},
-        DumpEntityCase{"NegativeNumber", "entity mode=2 modeno=1 del=0 no=4294967295 layer=1 type=system.0",
-                       MakeEntityId(kIdNumberMask, 2, 1), 1, 0},
-        DumpEntityCase{"WideFieldsCut", "entity mode=7 modeno=65 del=2 no=1 layer=1 type=system stat=0",
-                       MakeEntityId(1, 3, 1), 1, 0}),
+    ::testing::Values(DumpEntityCase{"AllFields", "entity mode=1 modeno=2 del=1 no=7 layer=12 type=system.0 stat=2",
+                                     MakeEntityId(7, 1, 2) | kIdDelBit, 12, 2},
+                      DumpEntityCase{"WithoutStat", "entity mode=0 modeno=0 del=0 no=9 layer=1 type=system.0", 9, 1, 0},
+                      DumpEntityCase{"NegativeNumber",
+                                     "entity mode=2 modeno=1 del=0 no=4294967295 layer=1 type=system.0",
+                                     MakeEntityId(kIdNumberMask, 2, 1), 1, 0},
+                      DumpEntityCase{"WideFieldsCut", "entity mode=7 modeno=65 del=2 no=1 layer=1 type=system stat=0",
+                                     MakeEntityId(1, 3, 1), 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Record forms by kind: each record line read into the entity of
@@ -443,8 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(static_cast<const Mat3Record*>(d)->m[1][0], 4.0);
                          EXPECT_EQ(static_cast<const Mat3Record*>(d)->m[2][2], 9.0);
                        }},
-        DumpRecordCase{"MeasureSize", "record size=184 type=measuresize data=1 2 3 4 5 6 7 8 9 10 11",
-                       kKindMeasuresize,
+        DumpRecordCase{"MeasureSize", "record size=184 type=measuresize data=1 2 3 4 5 6 7 8 9 10 11", kKindMeasuresize,
                        [](const void* d) {
                          const auto* r = static_cast<const MeasureSizeRecord*>(d);
                          EXPECT_EQ(r->arrow_w, 1.0);
@@ -589,18 +587,16 @@ TEST_P(storeOldFormsDumpSkip, AddsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, storeOldFormsDumpSkip,
-    ::testing::Values(DumpSkipCase{"TooFewValues", "record size=32 type=ppoint data=1 105 3 1.0 2.0"},
-                      DumpSkipCase{"NoData", "record size=24 type=loc 1 2 3"},
-                      DumpSkipCase{"NoTypeName", "record size=24 type="},
-                      DumpSkipCase{"CutBeforeType", "record size=24"},
-                      DumpSkipCase{"UnknownKind", "record size=24 type=nosuch data=1 2 3"},
-                      DumpSkipCase{"KindWithoutDumpForm", "record size=120 type=scircle data=1 2 3"},
-                      DumpSkipCase{"OverlongKindName",
-                                   "record size=24 type=loc" + std::string(3000, 'x') + " data=1 2 3"},
-                      DumpSkipCase{"MaskShorterThanItsSize", "record size=64 type=drawmask data=0102"},
-                      DumpSkipCase{"PtextWithoutText",
-                                   "record size=216 type=ptext data=1 2 3 4 1 2 3 9 9 9 45 10 20 1 2 3 -5 6"},
-                      DumpSkipCase{"OtherLine", "comment"}),
+    ::testing::Values(
+        DumpSkipCase{"TooFewValues", "record size=32 type=ppoint data=1 105 3 1.0 2.0"},
+        DumpSkipCase{"NoData", "record size=24 type=loc 1 2 3"}, DumpSkipCase{"NoTypeName", "record size=24 type="},
+        DumpSkipCase{"CutBeforeType", "record size=24"},
+        DumpSkipCase{"UnknownKind", "record size=24 type=nosuch data=1 2 3"},
+        DumpSkipCase{"KindWithoutDumpForm", "record size=120 type=scircle data=1 2 3"},
+        DumpSkipCase{"OverlongKindName", "record size=24 type=loc" + std::string(3000, 'x') + " data=1 2 3"},
+        DumpSkipCase{"MaskShorterThanItsSize", "record size=64 type=drawmask data=0102"},
+        DumpSkipCase{"PtextWithoutText", "record size=216 type=ptext data=1 2 3 4 1 2 3 9 9 9 45 10 20 1 2 3 -5 6"},
+        DumpSkipCase{"OtherLine", "comment"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Damaged and hostile dump files: status and entities kept.
@@ -625,17 +621,17 @@ const std::string kPointRecord = "record size=32 type=ppoint data=1 105 3 1.0 2.
 INSTANTIATE_TEST_SUITE_P(
     Cases, storeOldFormsDumpBroken,
     ::testing::Values(
-        DumpBrokenCase{"RecordBeforeAnyEntity", "entity list\n" + kPointRecord + kDumpEntity,
-                       kStReadDumpEntitiesFailed, 0},
+        DumpBrokenCase{"RecordBeforeAnyEntity", "entity list\n" + kPointRecord + kDumpEntity, kStReadDumpEntitiesFailed,
+                       0},
         DumpBrokenCase{"EntityLineCutShort", std::string(kDumpEntity) + "entity mode=1 modeno=2 del=0\n", 0, 1},
         DumpBrokenCase{"OverlongTypeName",
                        std::string(kDumpEntity) + "entity mode=1 modeno=2 del=0 no=8 layer=3 type=" +
                            std::string(3500, 'y') + " stat=1\n" + kPointRecord + kDumpEntity,
                        0, 2},
-        DumpBrokenCase{"UnknownType",
-                       std::string(kDumpEntity) + "entity mode=1 modeno=2 del=0 no=8 layer=3 type=nosuch.0\n" +
-                           kPointRecord,
-                       0, 1},
+        DumpBrokenCase{
+            "UnknownType",
+            std::string(kDumpEntity) + "entity mode=1 modeno=2 del=0 no=8 layer=3 type=nosuch.0\n" + kPointRecord, 0,
+            1},
         DumpBrokenCase{"LineBeyondTheBuffer",
                        std::string(kDumpEntity) + "record size=1 type=string data=" + std::string(kDumpLineSize, 'z') +
                            "\n" + kDumpEntity,
@@ -661,8 +657,9 @@ INSTANTIATE_TEST_SUITE_P(
 // An entity of an unknown type drops its records with it: they never land
 // on the entity before it.
 TEST_F(storeOldFormsDump, RecordsOfAnUnknownTypeAreDropped) {
-  const std::string text = std::string(kDumpEntity) + "entity mode=1 modeno=2 del=0 no=8 layer=3 type=" +
-                           std::string(300, 'y') + "\n" + kPointRecord;
+  const std::string text = std::string(kDumpEntity) +
+                           "entity mode=1 modeno=2 del=0 no=8 layer=3 type=" + std::string(300, 'y') + "\n" +
+                           kPointRecord;
   ASSERT_EQ(Read(text, 0), 0);
   EXPECT_EQ(UnrecognisedEntityCount, 1);
   ASSERT_EQ(ChainCount(chain_), 1);
@@ -707,15 +704,12 @@ TEST_P(storeOldFormsFindKeyText, Finds) {
     EXPECT_EQ(found, c.line + c.position);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, storeOldFormsFindKeyText,
-                         ::testing::Values(KeyCase{"Inside", "size=1 data=5", "data=", 7},
-                                           KeyCase{"First", "data=data=", "data=", 0},
-                                           KeyCase{"AtTheEnd", "xdata=", "data=", 1},
-                                           KeyCase{"Absent", "size=1 dat=5", "data=", -1},
-                                           KeyCase{"KeyLongerThanLine", "dat", "data=", -1},
-                                           KeyCase{"EmptyKey", "data=", "", -1},
-                                           KeyCase{"EmptyLine", "", "data=", -1},
-                                           KeyCase{"NullLine", nullptr, "data=", -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, storeOldFormsFindKeyText,
+    ::testing::Values(KeyCase{"Inside", "size=1 data=5", "data=", 7}, KeyCase{"First", "data=data=", "data=", 0},
+                      KeyCase{"AtTheEnd", "xdata=", "data=", 1}, KeyCase{"Absent", "size=1 dat=5", "data=", -1},
+                      KeyCase{"KeyLongerThanLine", "dat", "data=", -1}, KeyCase{"EmptyKey", "data=", "", -1},
+                      KeyCase{"EmptyLine", "", "data=", -1}, KeyCase{"NullLine", nullptr, "data=", -1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

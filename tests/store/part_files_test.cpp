@@ -1,5 +1,7 @@
 // Entity streams (one entity by number from an open store file) and the
 // registry of numbered part library files.
+#include "store/part_files.h"
+
 #include <stdlib.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 
 #include "platform/settings.h"
 #include "store/db_file.h"
-#include "store/part_files.h"
 #include "store/value_lines.h"
 #include "store_test_support.h"
 #include "tests/support/temp_folder.h"
@@ -94,11 +95,11 @@ class PartFilesFixture : public StoreFixture {
 struct StreamCase {
   const char* name;
   int generation;
-  int startBlock;    // seek to the first line of this block first; -1 read from the start
+  int startBlock;  // seek to the first line of this block first; -1 read from the start
   EntityId askFor;
   DbStatus status;
-  int marker;        // of the entity handed out
-  EntityId handedId; // its id
+  int marker;         // of the entity handed out
+  EntityId handedId;  // its id
 };
 
 // Parameters show by name in test output.
@@ -215,9 +216,8 @@ TEST_F(PartFilesFixture, StreamRefusesWhatItCannotRead) {
 
 // The part tables read a part through the archive path after a seek.
 TEST_F(PartFilesFixture, StreamThroughTheArchivePath) {
-  const std::vector<long> offsets =
-      WriteLibrary(LibraryPath(102), {{MakeEntityId(1, 2, 1), 1, 0}, {MakeEntityId(4, 0, 0), 7, 4},
-                                      {MakeEntityId(8, 0, 0), 7, 8}});
+  const std::vector<long> offsets = WriteLibrary(
+      LibraryPath(102), {{MakeEntityId(1, 2, 1), 1, 0}, {MakeEntityId(4, 0, 0), 7, 4}, {MakeEntityId(8, 0, 0), 7, 8}});
   DbFile* file = OpenDbArchive(LibraryPath(102).c_str(), 'r');
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(SeekDbFile(file, static_cast<int32_t>(offsets[2]), 0), 0);
@@ -276,8 +276,7 @@ TEST_F(PartFilesFixture, LoadNumbersSystemEntityZeroAndPartsFromOne) {
 
 // A library of the older form loads the same way.
 TEST_F(PartFilesFixture, LoadsOlderFormLibrary) {
-  WriteText(LibraryPath(102),
-            V1Block(1, "system", 20) + V1Block(30, "partdef", 21) + V1Block(31, "partdef", 22));
+  WriteText(LibraryPath(102), V1Block(1, "system", 20) + V1Block(30, "partdef", 21) + V1Block(31, "partdef", 22));
   ASSERT_EQ(LoadIdxFileEntities(102), 0);
   const IdxFileEntry* entry = FindIdxFileEntry(102);
   ASSERT_NE(entry, nullptr);

@@ -1,6 +1,8 @@
 // The geometric primitives in the store file: every kind written and read
 // back, the older file forms the readers still accept, the parameter form
 // of part templates, and the bounds on what a file may ask for.
+#include "store/primitives.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,7 +19,6 @@
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/layer_reset.h"
-#include "store/primitives.h"
 #include "store/read_failure.h"
 #include "store/store.h"
 #include "store/value_lines.h"
@@ -216,14 +217,14 @@ std::vector<RoundTripCase> RoundTripCases() {
       Case<SLine2>(kKindSline2,
                    [](Filler& f, SLine2& r) {
                      FillHead(f, r.head);
-                     for (SLine2Section& s : r.s) f(s.atr), f(s.col), f(s.sty), f(s.sur), f(s.o), f(s.x), f(s.z), f(s.w);
+                     for (SLine2Section& s : r.s)
+                       f(s.atr), f(s.col), f(s.sty), f(s.sur), f(s.o), f(s.x), f(s.z), f(s.w);
                      f(r.l), f(r.r);
                    }),
       Case<SCircle2>(kKindScircle2, scircle2),
-      Case<SArc2>(kKindSarc2,
-                  [](Filler& f, SArc2& r) {
-                    FillHead(f, r.head), FillSArc(f, r.s[0]), FillSArc(f, r.s[1]), f(r.l), f(r.r);
-                  }),
+      Case<SArc2>(
+          kKindSarc2,
+          [](Filler& f, SArc2& r) { FillHead(f, r.head), FillSArc(f, r.s[0]), FillSArc(f, r.s[1]), f(r.l), f(r.r); }),
       Case<SRectangle2>(kKindSrectangle2, [](Filler& f, SRectangle2& r) { FillSRectangle2(f, r); }),
       Case<SFan2>(kKindSfan2,
                   [](Filler& f, SFan2& r) {
@@ -240,10 +241,12 @@ std::vector<RoundTripCase> RoundTripCases() {
                     FillHead(f, r.head);
                     r.c[0] = 3;
                     r.c[1] = 5;
-                    for (auto& row : r.p) for (auto& point : row) f(point);
+                    for (auto& row : r.p)
+                      for (auto& point : row) f(point);
                   }),
-      Case<SRectCircle>(kKindSrectcircle,
-                        [](Filler& f, SRectCircle& r) { FillHead(f, r.head), FillSCircle(f, r.r), FillSCircle(f, r.c); }),
+      Case<SRectCircle>(
+          kKindSrectcircle,
+          [](Filler& f, SRectCircle& r) { FillHead(f, r.head), FillSCircle(f, r.r), FillSCircle(f, r.c); }),
       Case<SPolyline>(kKindSpolyline,
                       [](Filler& f, SPolyline& r) {
                         FillHead(f, r.head), f(r.flg);
@@ -257,7 +260,8 @@ std::vector<RoundTripCase> RoundTripCases() {
       Case<SRectangle8>(kKindSrectangle8,
                         [](Filler& f, SRectangle8& r) {
                           FillSRectangle2(f, r.base);
-                          for (auto& set : r.v) for (auto& corner : set) f(corner);
+                          for (auto& set : r.v)
+                            for (auto& corner : set) f(corner);
                         }),
       Case<PEllipse>(kKindPellipse,
                      [](Filler& f, PEllipse& r) {
@@ -515,7 +519,8 @@ std::vector<std::string> LinesOf(int32_t kind, const void* block) {
     case kKindSpolyline: {
       const auto& r = As<SPolyline>(block);
       out.Head(r.head), out.X(r.head.sur), out.X(r.flg), out.I(r.cnt);
-      for (int32_t i = 0; i < r.cnt; ++i) out.I(r.p[i].typ), out.X(r.p[i].sty), out.R(r.p[i].x), out.R(r.p[i].y), out.R(r.p[i].z);
+      for (int32_t i = 0; i < r.cnt; ++i)
+        out.I(r.p[i].typ), out.X(r.p[i].sty), out.R(r.p[i].x), out.R(r.p[i].y), out.R(r.p[i].z);
       out.HeaderWords(r.head);
       break;
     }
@@ -703,15 +708,15 @@ TEST_F(PrimitiveFileTest, OldMarkWordsOfLinesAndArcsAreConverted) {
     uint32_t written;
     uint32_t read;
   } const cases[] = {
-      {kKindPline, 0x80000000u, 0x00100000u},               // bit 31 -> bit 20
-      {kKindPline, 0x81F80000u, 0x00100000u},               // old start mark bits cleared
-      {kKindPline, 0x30000000u, 0x00006000u},               // bits 28-29 -> 13-14
-      {kKindPline, 0x3007E000u | 0x1u, 0x00006001u},        // old end mark bits cleared
-      {kKindPline, 0xF0000000u, 0x00186000u},               // both steps
-      {kKindPline, 0x0FFFFFFFu, 0x0FFFFFFFu},               // current form
-      {kKindParc, 0x40000000u, 0x00080000u},                // bit 30 -> bit 19
-      {kKindSpiral, 0x20000000u, 0x00004000u},              // bit 29 -> bit 14
-      {kKindPelliparc, 0xF0000000u, 0xF0000000u},           // never converted
+      {kKindPline, 0x80000000u, 0x00100000u},         // bit 31 -> bit 20
+      {kKindPline, 0x81F80000u, 0x00100000u},         // old start mark bits cleared
+      {kKindPline, 0x30000000u, 0x00006000u},         // bits 28-29 -> 13-14
+      {kKindPline, 0x3007E000u | 0x1u, 0x00006001u},  // old end mark bits cleared
+      {kKindPline, 0xF0000000u, 0x00186000u},         // both steps
+      {kKindPline, 0x0FFFFFFFu, 0x0FFFFFFFu},         // current form
+      {kKindParc, 0x40000000u, 0x00080000u},          // bit 30 -> bit 19
+      {kKindSpiral, 0x20000000u, 0x00004000u},        // bit 29 -> bit 14
+      {kKindPelliparc, 0xF0000000u, 0xF0000000u},     // never converted
       {kKindPelliparc, 0x80000000u, 0x80000000u},
   };
   for (const MarkCase& c : cases) {
@@ -750,10 +755,8 @@ TEST_F(PrimitiveFileTest, PtextWritesTheSizeModeIntoTheOldLines) {
     const char* fixedSize[3];
   } const cases[] = {
       {3, 1, 2, {"R0.5", "R-0.25", "R2"}},  // the text's x direction
-      {3, 0, 2, {"R1", "R0", "R0"}},
-      {0, 1, 0, {"R0", "R0", "R0"}},
-      {1, 1, 1, {"R0", "R0", "R0"}},
-      {2, 0, 1, {"R0", "R0", "R0"}},
+      {3, 0, 2, {"R1", "R0", "R0"}},       {0, 1, 0, {"R0", "R0", "R0"}},
+      {1, 1, 1, {"R0", "R0", "R0"}},       {2, 0, 1, {"R0", "R0", "R0"}},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "size_mode " << int(c.sizeMode) << " angle_mode " << int(c.angleMode));
@@ -778,11 +781,12 @@ TEST_F(PrimitiveFileTest, PtextWritesTheSizeModeIntoTheOldLines) {
 std::string OldPtextBlock(uint32_t flags) {
   char flagsLine[16];
   std::snprintf(flagsLine, sizeof flagsLine, "X%x\n", flags);
-  return std::string("SS\nCptext\nX1\nX2\nX3\nR10\nR20\nR30\n"  // atr col sty p
-                     "R4\nR3\nR45\nTold text\n") +                // h w a text
+  return std::string(
+             "SS\nCptext\nX1\nX2\nX3\nR10\nR20\nR30\n"  // atr col sty p
+             "R4\nR3\nR45\nTold text\n") +              // h w a text
          flagsLine +
-         "R0.5\nR0.75\nR1\n"    // fixed-size vector
-         "R5\nR6\nR7\n"         // ow oh lr
+         "R0.5\nR0.75\nR1\n"                   // fixed-size vector
+         "R5\nR6\nR7\n"                        // ow oh lr
          "I-2\nI3\nX80000000\nX11\nTMincho\n"  // slope thick sur histy facename
          "SE\n";
 }
@@ -904,8 +908,7 @@ TEST_F(PrimitiveFileTest, SpolylineCountBeyondItsPointsIsRefused) {
     const char* failure;
   } cases[] = {
       {"EndsBeforeThePoints", "SS\nCspolyline\nX1\nX2\nX3\nX4\nX1\nI1048576\nSE\n", "\"SE\" ends a spolyline"},
-      {"EndsAfterOnePoint", "SS\nCspolyline\nX1\nX2\nX3\nX4\nX1\nI3\n" + onePoint + "SE\n",
-       "\"SE\" ends a spolyline"},
+      {"EndsAfterOnePoint", "SS\nCspolyline\nX1\nX2\nX3\nX4\nX1\nI3\n" + onePoint + "SE\n", "\"SE\" ends a spolyline"},
       {"FileEndsAfterOnePoint", "SS\nCspolyline\nX1\nX2\nX3\nX4\nX1\nI3\n" + onePoint,
        "the file ends inside a spolyline"},
   };
@@ -1241,8 +1244,7 @@ TEST_F(PrimitiveFileTest, FailedAppendFreesTheChildChain) {
   ASSERT_EQ(ReadDbLine(text, sizeof text, file), 0);
   ASSERT_EQ(ReadDbLine(text, sizeof text, file), 0);
   ASSERT_STREQ(text, "Cpline");
-  EXPECT_EQ(LookupSubrecordHandler(kKindPline)(kKindPline, kSubrecordRead, file, nullptr),
-            kStAddSubrecordsNullEntity);
+  EXPECT_EQ(LookupSubrecordHandler(kKindPline)(kKindPline, kSubrecordRead, file, nullptr), kStAddSubrecordsNullEntity);
   CloseDbFile(file);
 }
 

@@ -2,18 +2,19 @@
 // header naming another generation than its body follows, value lines whose
 // numbers do not parse or do not fit, packed files whose code cannot yield
 // the text they announce. Each failure is remembered with its line.
+#include "store/read_failure.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "store/db_file.h"
 #include "store/lzhuf.h"
-#include "store/read_failure.h"
 #include "store/store.h"
 #include "store/value_lines.h"
 #include "tests/store/store_test_support.h"
@@ -105,18 +106,17 @@ const std::string kOneEntity = EntityText("int", "I5") + "NE\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, storeReadFailureMismatch,
     ::testing::Combine(
-        ::testing::Values(
-            MismatchCase{"DumpHeaderOverEntity", '0', kOneEntity, kStReadDumpEntitiesOtherForm,
-                         "line 2: \"ES\" is not a line of the dump form"},
-            MismatchCase{"DumpHeaderOverEmptyDrawing", '0', "NE\n", kStReadDumpEntitiesOtherForm,
-                         "line 2: \"NE\" is not a line of the dump form"},
-            MismatchCase{"V1HeaderOverEntity", '1', kOneEntity, kStReadV1EntitiesOtherForm,
-                         "line 6: \"SS\" inside an entity's header"},
-            MismatchCase{"V1HeaderOverEntityWithoutSubrecords", '1', "ES\nN41000001\nCsystem.0\nL1\nEE\nNE\n",
-                         kStReadV1EntitiesOtherForm, "line 7: \"NE\" closes no section",
-                         1},  // its blocks are of both forms
-            MismatchCase{"V1HeaderOverEmptyDrawing", '1', "NE\n", kStReadV1EntitiesOtherForm,
-                         "line 2: \"NE\" closes no section"}),
+        ::testing::Values(MismatchCase{"DumpHeaderOverEntity", '0', kOneEntity, kStReadDumpEntitiesOtherForm,
+                                       "line 2: \"ES\" is not a line of the dump form"},
+                          MismatchCase{"DumpHeaderOverEmptyDrawing", '0', "NE\n", kStReadDumpEntitiesOtherForm,
+                                       "line 2: \"NE\" is not a line of the dump form"},
+                          MismatchCase{"V1HeaderOverEntity", '1', kOneEntity, kStReadV1EntitiesOtherForm,
+                                       "line 6: \"SS\" inside an entity's header"},
+                          MismatchCase{"V1HeaderOverEntityWithoutSubrecords", '1',
+                                       "ES\nN41000001\nCsystem.0\nL1\nEE\nNE\n", kStReadV1EntitiesOtherForm,
+                                       "line 7: \"NE\" closes no section", 1},  // its blocks are of both forms
+                          MismatchCase{"V1HeaderOverEmptyDrawing", '1', "NE\n", kStReadV1EntitiesOtherForm,
+                                       "line 2: \"NE\" closes no section"}),
         ::testing::Values('W', 'w')),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 'w' ? "Packed" : "Plain");
@@ -152,44 +152,44 @@ TEST_P(storeReadFailureValues, RefusedWithItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, storeReadFailureValues,
-    ::testing::Values(
-        ValueCase{"NotANumber", EntityText("real", "Rxyz"), kStReadDbValueNotANumber,
-                  "line 8: \"Rxyz\" is not a number"},
-        ValueCase{"TrailingGarbage", EntityText("real", "R1.5x"), kStReadDbValueNotANumber,
-                  "line 8: \"R1.5x\" is not a number"},
-        ValueCase{"NaN", EntityText("real", "Rnan"), kStReadDbValueNotFinite, "line 8: \"Rnan\" is not a finite number"},
-        ValueCase{"Infinity", EntityText("real", "Rinf"), kStReadDbValueNotFinite,
-                  "line 8: \"Rinf\" is not a finite number"},
-        ValueCase{"BeyondTheDoubles", EntityText("real", "R1e999"), kStReadDbValueNotFinite,
-                  "line 8: \"R1e999\" is not a finite number"},
-        ValueCase{"PointCoordinate", EntityText("loc", "R1\nRnan\nR3"), kStReadDbValueNotFinite,
-                  "line 9: \"Rnan\" is not a finite number"},
-        ValueCase{"TwentyDigits", EntityText("int", "I12345678901234567890"), kStReadDbValueOutOfRange,
-                  "line 8: \"I12345678901234567890\" does not fit its field"},
-        ValueCase{"JustBeyondInt32", EntityText("int", "I2147483648"), kStReadDbValueOutOfRange,
-                  "line 8: \"I2147483648\" does not fit its field"},
-        ValueCase{"HexBeyond32Bits", EntityText("modelno", "X100000000"), kStReadDbValueOutOfRange,
-                  "line 8: \"X100000000\" does not fit its field"},
-        ValueCase{"IdNotHex", EntityText("index", "N4100000g"), kStReadDbValueNotANumber,
-                  "line 8: \"N4100000g\" is not a number"},
-        ValueCase{"LayerLine", "ES\nN41000001\nCsystem.0\nL1x\nEE\n", kStReadDbValueNotANumber,
-                  "line 5: \"L1x\" is not a number"},
-        ValueCase{"IdLine", "ES\nN41-00001\nCsystem.0\nL1\nEE\n", kStReadDbValueNotANumber,
-                  "line 3: \"N41-00001\" is not a number"},
-        ValueCase{"StateLine", "ES\nN41000001\nCsystem.0\nL1\nS123456789\nEE\n", kStReadDbValueOutOfRange,
-                  "line 6: \"S123456789\" does not fit its field"},
-        ValueCase{"ControlBytesShownAsQuestionMarks", EntityText("real", "R1\x01\xB0"), kStReadDbValueNotANumber,
-                  "line 8: \"R1??\" is not a number"},
-        ValueCase{"NegativeZero", EntityText("real", "R-0"), 0, ""},
-        ValueCase{"Tiny", EntityText("real", "R1e-300"), 0, ""},
-        ValueCase{"Int32Minimum", EntityText("int", "I-2147483648"), 0, ""},
-        ValueCase{"TemplatePlaceholder", EntityText("real", "R$$$"), 0, ""}),
+    ::testing::Values(ValueCase{"NotANumber", EntityText("real", "Rxyz"), kStReadDbValueNotANumber,
+                                "line 8: \"Rxyz\" is not a number"},
+                      ValueCase{"TrailingGarbage", EntityText("real", "R1.5x"), kStReadDbValueNotANumber,
+                                "line 8: \"R1.5x\" is not a number"},
+                      ValueCase{"NaN", EntityText("real", "Rnan"), kStReadDbValueNotFinite,
+                                "line 8: \"Rnan\" is not a finite number"},
+                      ValueCase{"Infinity", EntityText("real", "Rinf"), kStReadDbValueNotFinite,
+                                "line 8: \"Rinf\" is not a finite number"},
+                      ValueCase{"BeyondTheDoubles", EntityText("real", "R1e999"), kStReadDbValueNotFinite,
+                                "line 8: \"R1e999\" is not a finite number"},
+                      ValueCase{"PointCoordinate", EntityText("loc", "R1\nRnan\nR3"), kStReadDbValueNotFinite,
+                                "line 9: \"Rnan\" is not a finite number"},
+                      ValueCase{"TwentyDigits", EntityText("int", "I12345678901234567890"), kStReadDbValueOutOfRange,
+                                "line 8: \"I12345678901234567890\" does not fit its field"},
+                      ValueCase{"JustBeyondInt32", EntityText("int", "I2147483648"), kStReadDbValueOutOfRange,
+                                "line 8: \"I2147483648\" does not fit its field"},
+                      ValueCase{"HexBeyond32Bits", EntityText("modelno", "X100000000"), kStReadDbValueOutOfRange,
+                                "line 8: \"X100000000\" does not fit its field"},
+                      ValueCase{"IdNotHex", EntityText("index", "N4100000g"), kStReadDbValueNotANumber,
+                                "line 8: \"N4100000g\" is not a number"},
+                      ValueCase{"LayerLine", "ES\nN41000001\nCsystem.0\nL1x\nEE\n", kStReadDbValueNotANumber,
+                                "line 5: \"L1x\" is not a number"},
+                      ValueCase{"IdLine", "ES\nN41-00001\nCsystem.0\nL1\nEE\n", kStReadDbValueNotANumber,
+                                "line 3: \"N41-00001\" is not a number"},
+                      ValueCase{"StateLine", "ES\nN41000001\nCsystem.0\nL1\nS123456789\nEE\n", kStReadDbValueOutOfRange,
+                                "line 6: \"S123456789\" does not fit its field"},
+                      ValueCase{"ControlBytesShownAsQuestionMarks", EntityText("real", "R1\x01\xB0"),
+                                kStReadDbValueNotANumber, "line 8: \"R1??\" is not a number"},
+                      ValueCase{"NegativeZero", EntityText("real", "R-0"), 0, ""},
+                      ValueCase{"Tiny", EntityText("real", "R1e-300"), 0, ""},
+                      ValueCase{"Int32Minimum", EntityText("int", "I-2147483648"), 0, ""},
+                      ValueCase{"TemplatePlaceholder", EntityText("real", "R$$$"), 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever the writers write reads back to the same value.
 TEST_F(ReadFailureFixture, WrittenValuesReadBack) {
-  const std::vector<double> reals = {0.0,     -0.0, 0.1, -1.5e-300, 1e300, DBL_MAX, -DBL_MAX, DBL_MIN,
-                                     1.0 / 3, 123456789012345.0};
+  const std::vector<double> reals = {0.0,     -0.0,     0.1,     -1.5e-300, 1e300,
+                                     DBL_MAX, -DBL_MAX, DBL_MIN, 1.0 / 3,   123456789012345.0};
   const std::vector<int32_t> ints = {0, -1, INT32_MIN, INT32_MAX};
   const std::string path = folder_.File("values.mdn");
   DbFile* out = OpenDbFile(path.c_str(), 'W');

@@ -1,6 +1,8 @@
 // Renumbering: dense new numbers from the head of the chain, references
 // that follow them, hidden versions left alone, and the two reports
 // (dangling links, duplicate ids) with their message-bar lines.
+#include "store/renumber.h"
+
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "platform/recording_messages.h"
 #include "platform/text.h"
-#include "store/renumber.h"
 #include "store/value_lines.h"
 #include "store_test_support.h"
 

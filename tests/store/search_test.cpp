@@ -110,8 +110,7 @@ TEST_F(searchStore, FiltersSelectTheEntitiesTheyName) {
     Search search;
     Numbers expected;
   } cases[] = {
-      {"class 75", [](int32_t d, EntityId* id, Index** c) { return FindEntity(d, 0, 75, 0, id, c); },
-       {9, 6, 2, 1}},
+      {"class 75", [](int32_t d, EntityId* id, Index** c) { return FindEntity(d, 0, 75, 0, id, c); }, {9, 6, 2, 1}},
       {"layer 2", [](int32_t d, EntityId* id, Index** c) { return FindEntity(d, 0, 0, 2, id, c); }, {8, 6, 2}},
       {"class 75 on layer 2",
        [](int32_t d, EntityId* id, Index** c) { return FindEntity(d, 0, 75, 2, id, c); },
@@ -197,8 +196,8 @@ TEST_F(searchStore, AnEmptyStoreFindsNothing) {
 }
 
 TEST_F(searchStore, MaskFlagsPassOverHiddenEntities) {
-  CurrentStore().LayerMaskTable[2] = 1;     // hides layer 2 for flag 1
-  CurrentStore().EntityMaskTable[75] = 2;   // hides class 75 for flag 2
+  CurrentStore().LayerMaskTable[2] = 1;    // hides layer 2 for flag 1
+  CurrentStore().EntityMaskTable[75] = 2;  // hides class 75 for flag 2
   auto masked1 = [](int32_t d, EntityId* id, Index** c) { return FindEntity(d, 1, 0, 0, id, c); };
   auto masked2 = [](int32_t d, EntityId* id, Index** c) { return FindEntity(d, 2, 0, 0, id, c); };
   auto unmasked = [](int32_t d, EntityId* id, Index** c) { return FindEntity(d, 0, 0, 0, id, c); };
@@ -378,8 +377,8 @@ TEST_F(searchChain, CompareEntityNameReadsTheFirstNameOnly) {
     const char* name;
     int expected;
   } cases[] = {
-      {b_, "pump", 0},   {b_, "PUMP", -1},   {b_, "pum", -1},   {b_, "pump ", -1},     {c_, "valve", 0},
-      {c_, "second", -1}, {a_, "", -1},     {a_, "pump", -1},  {nullptr, "pump", -1}, {b_, nullptr, -1},
+      {b_, "pump", 0},    {b_, "PUMP", -1}, {b_, "pum", -1},  {b_, "pump ", -1},     {c_, "valve", 0},
+      {c_, "second", -1}, {a_, "", -1},     {a_, "pump", -1}, {nullptr, "pump", -1}, {b_, nullptr, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareEntityName(c.entity, c.name), c.expected) << (c.name ? c.name : "(null)");

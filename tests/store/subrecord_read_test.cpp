@@ -47,7 +47,7 @@ TEST_F(storeSubrecordRead, GetSubrecordFailuresLeaveTheBufferUntouched) {
     int32_t n;
     uint32_t status;
   } cases[] = {
-      {one.get(), kKindLoc, 2, 0xd1031300u}, {one.get(), kKindLoc, 0, 0xd1031300u},
+      {one.get(), kKindLoc, 2, 0xd1031300u},  {one.get(), kKindLoc, 0, 0xd1031300u},
       {one.get(), kKindDloc, 1, 0xd1031300u}, {nullptr, kKindLoc, 1, 0xd1031100u},
       {one.get(), 0, 1, 0xd1031200u},         {one.get(), 187, 1, 0xd1031200u},
   };
@@ -187,8 +187,7 @@ TEST_F(storeSubrecordRead, CursorWalks) {
   EXPECT_EQ(cursor, e_->firstSubrecord);
   ASSERT_EQ(NextSubrecordOfKindWithPrev(1, e_.get(), kKindLoc, &cursor, &prev), 0);
   EXPECT_EQ(prev, e_->firstSubrecord->next);  // the string in front of the 2nd loc
-  EXPECT_EQ(static_cast<uint32_t>(NextSubrecordOfKindWithPrev(1, e_.get(), kKindLoc, &cursor, &prev)),
-            0xd0023100u);
+  EXPECT_EQ(static_cast<uint32_t>(NextSubrecordOfKindWithPrev(1, e_.get(), kKindLoc, &cursor, &prev)), 0xd0023100u);
   EXPECT_EQ(cursor, nullptr);
 }
 

@@ -178,7 +178,8 @@ TEST_F(storeSubrecordWrite, SetAndUpdateWalkTheExistingOnes) {
   EXPECT_EQ(static_cast<uint32_t>(UpdateSubrecords(e.get(), -3, {&a})), 0xd1020200u);
   FailStoreAllocationsAfterForTest(0);
   EXPECT_EQ(static_cast<uint32_t>(SetSubrecords(e.get(), kKindLoc, {&a, &b})), 0xd1021300u);
-  EXPECT_EQ(static_cast<uint32_t>(UpdateSubrecords(e.get(), kKindString, {"longer than it ever was before"})), 0xd1020300u);
+  EXPECT_EQ(static_cast<uint32_t>(UpdateSubrecords(e.get(), kKindString, {"longer than it ever was before"})),
+            0xd1020300u);
 }
 
 TEST_F(storeSubrecordWrite, DeleteKeepsFirstAndLastRight) {

@@ -1,5 +1,7 @@
 // Value, mask and attribute subrecords: layouts, handlers and their store
 // file form.
+#include "store/value_records.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,19 +21,14 @@
 #include "store/status.h"
 #include "store/store.h"
 #include "store/value_lines.h"
-#include "store/value_records.h"
 #include "store_test_support.h"
 
 namespace {
 
 class ValueRecordsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetStoreLayer();
-  }
-  void TearDown() override {
-    ResetStoreLayer();
-  }
+  void SetUp() override { ResetStoreLayer(); }
+  void TearDown() override { ResetStoreLayer(); }
 
   // The text of the file after its header line.
   std::string Body() const { return StoreFileBody(path_); }
@@ -85,9 +82,6 @@ class ValueRecordsTest : public ::testing::Test {
   std::string path_ = folder_.File("values.db");
 };
 
-
-
-
 // ---------------------------------------------------------------------------
 // Layouts.
 
@@ -98,21 +92,36 @@ struct LayoutCase {
 
 TEST(ValueRecordLayoutTest, BlocksMatchTheDictionary) {
   const LayoutCase cases[] = {
-      {kKindFilepointer, sizeof(FilePointerRecord)}, {kKindStyle, sizeof(StyleRecord)},
-      {kKindPartno, sizeof(PartNoRecord)},           {kKindGroup, sizeof(GroupLinks)},
-      {kKindMat3, sizeof(Mat3Record)},               {kKindGrid, sizeof(Mat3Record)},
-      {kKindMat4, sizeof(Mat4Record)},               {kKindLoc, sizeof(Vec3Record)},
-      {kKindVec, sizeof(Vec3Record)},                {kKindDeptharea, sizeof(Vec3Record)},
-      {kKindHagoita, sizeof(Vec3Record)},            {kKindDloc, sizeof(Vec2Record)},
-      {kKindDvec, sizeof(Vec2Record)},               {kKindLoc2, sizeof(Loc2Record)},
-      {kKindDloc2, sizeof(DLoc2Record)},             {kKindPloc, sizeof(IntPairRecord)},
-      {kKindPvec, sizeof(IntPairRecord)},            {kKindTempcolor, sizeof(TempColorRecord)},
-      {kKindTempstyle, sizeof(TempStyleRecord)},     {kKindNumbername, sizeof(NumberName)},
-      {kKindT2dgroupno, sizeof(T2dGroupNoRecord)},   {kKindEntitymask, sizeof(EntityMaskRecord)},
-      {kKindLayermask, sizeof(LayerMaskRecord)},     {kKindModelmask, sizeof(ModelMaskRecord)},
-      {kKindDrawmask, sizeof(DrawMaskRecord)},       {kKindLayeratr, sizeof(LayerAttrRecord)},
-      {kKindMeasuresize, sizeof(MeasureSizeRecord)}, {kKindMeasurepnt, sizeof(MeasurePntRecord)},
-      {kKindMeasurelink, sizeof(MeasureLinkRecord)}, {kKindMeasureap, sizeof(MeasureApRecord)},
+      {kKindFilepointer, sizeof(FilePointerRecord)},
+      {kKindStyle, sizeof(StyleRecord)},
+      {kKindPartno, sizeof(PartNoRecord)},
+      {kKindGroup, sizeof(GroupLinks)},
+      {kKindMat3, sizeof(Mat3Record)},
+      {kKindGrid, sizeof(Mat3Record)},
+      {kKindMat4, sizeof(Mat4Record)},
+      {kKindLoc, sizeof(Vec3Record)},
+      {kKindVec, sizeof(Vec3Record)},
+      {kKindDeptharea, sizeof(Vec3Record)},
+      {kKindHagoita, sizeof(Vec3Record)},
+      {kKindDloc, sizeof(Vec2Record)},
+      {kKindDvec, sizeof(Vec2Record)},
+      {kKindLoc2, sizeof(Loc2Record)},
+      {kKindDloc2, sizeof(DLoc2Record)},
+      {kKindPloc, sizeof(IntPairRecord)},
+      {kKindPvec, sizeof(IntPairRecord)},
+      {kKindTempcolor, sizeof(TempColorRecord)},
+      {kKindTempstyle, sizeof(TempStyleRecord)},
+      {kKindNumbername, sizeof(NumberName)},
+      {kKindT2dgroupno, sizeof(T2dGroupNoRecord)},
+      {kKindEntitymask, sizeof(EntityMaskRecord)},
+      {kKindLayermask, sizeof(LayerMaskRecord)},
+      {kKindModelmask, sizeof(ModelMaskRecord)},
+      {kKindDrawmask, sizeof(DrawMaskRecord)},
+      {kKindLayeratr, sizeof(LayerAttrRecord)},
+      {kKindMeasuresize, sizeof(MeasureSizeRecord)},
+      {kKindMeasurepnt, sizeof(MeasurePntRecord)},
+      {kKindMeasurelink, sizeof(MeasureLinkRecord)},
+      {kKindMeasureap, sizeof(MeasureApRecord)},
       {kKindGfirst, sizeof(EntityId)},
   };
   for (const LayoutCase& c : cases)
@@ -200,21 +209,66 @@ const RoundTripCase kRoundTripCases[] = {
      [](void* b) {
        *static_cast<GroupLinks*>(b) = {MakeEntityId(11, 1, 1), MakeEntityId(0x1000000, 1, 1)};
      }},
-    {kKindMat3, [](void* b) { for (int i = 0; i < 9; ++i) static_cast<double*>(b)[i] = Distinct(i); }},
-    {kKindGrid, [](void* b) { for (int i = 0; i < 9; ++i) static_cast<double*>(b)[i] = 1.5 * (i + 1); }},
-    {kKindMat4, [](void* b) { for (int i = 0; i < 16; ++i) static_cast<double*>(b)[i] = Distinct(i); }},
-    {kKindLoc, [](void* b) { for (int i = 0; i < 3; ++i) static_cast<double*>(b)[i] = Distinct(i); }},
-    {kKindVec, [](void* b) { for (int i = 0; i < 3; ++i) static_cast<double*>(b)[i] = Distinct(i + 3); }},
-    {kKindDeptharea, [](void* b) { for (int i = 0; i < 3; ++i) static_cast<double*>(b)[i] = Distinct(i + 6); }},
-    {kKindHagoita, [](void* b) { for (int i = 0; i < 3; ++i) static_cast<double*>(b)[i] = Distinct(i + 9); }},
-    {kKindDloc, [](void* b) { for (int i = 0; i < 2; ++i) static_cast<double*>(b)[i] = Distinct(i); }},
-    {kKindDvec, [](void* b) { for (int i = 0; i < 2; ++i) static_cast<double*>(b)[i] = Distinct(i + 2); }},
-    {kKindLoc2, [](void* b) { for (int i = 0; i < 6; ++i) static_cast<double*>(b)[i] = Distinct(i); }},
-    {kKindDloc2, [](void* b) { for (int i = 0; i < 4; ++i) static_cast<double*>(b)[i] = Distinct(i); }},
-    {kKindPloc, [](void* b) { *static_cast<IntPairRecord*>(b) = {{-90, 93}}; }},
-    {kKindPvec, [](void* b) { *static_cast<IntPairRecord*>(b) = {{2147483647, -7}}; }},
-    {kKindTempcolor, [](void* b) { *static_cast<TempColorRecord*>(b) = {3, -176}; }},
-    {kKindTempstyle, [](void* b) { *static_cast<TempStyleRecord*>(b) = {-4, static_cast<int32_t>(0x80000305u)}; }},
+    {kKindMat3,
+     [](void* b) {
+       for (int i = 0; i < 9; ++i) static_cast<double*>(b)[i] = Distinct(i);
+     }},
+    {kKindGrid,
+     [](void* b) {
+       for (int i = 0; i < 9; ++i) static_cast<double*>(b)[i] = 1.5 * (i + 1);
+     }},
+    {kKindMat4,
+     [](void* b) {
+       for (int i = 0; i < 16; ++i) static_cast<double*>(b)[i] = Distinct(i);
+     }},
+    {kKindLoc,
+     [](void* b) {
+       for (int i = 0; i < 3; ++i) static_cast<double*>(b)[i] = Distinct(i);
+     }},
+    {kKindVec,
+     [](void* b) {
+       for (int i = 0; i < 3; ++i) static_cast<double*>(b)[i] = Distinct(i + 3);
+     }},
+    {kKindDeptharea,
+     [](void* b) {
+       for (int i = 0; i < 3; ++i) static_cast<double*>(b)[i] = Distinct(i + 6);
+     }},
+    {kKindHagoita,
+     [](void* b) {
+       for (int i = 0; i < 3; ++i) static_cast<double*>(b)[i] = Distinct(i + 9);
+     }},
+    {kKindDloc,
+     [](void* b) {
+       for (int i = 0; i < 2; ++i) static_cast<double*>(b)[i] = Distinct(i);
+     }},
+    {kKindDvec,
+     [](void* b) {
+       for (int i = 0; i < 2; ++i) static_cast<double*>(b)[i] = Distinct(i + 2);
+     }},
+    {kKindLoc2,
+     [](void* b) {
+       for (int i = 0; i < 6; ++i) static_cast<double*>(b)[i] = Distinct(i);
+     }},
+    {kKindDloc2,
+     [](void* b) {
+       for (int i = 0; i < 4; ++i) static_cast<double*>(b)[i] = Distinct(i);
+     }},
+    {kKindPloc,
+     [](void* b) {
+       *static_cast<IntPairRecord*>(b) = {{-90, 93}};
+     }},
+    {kKindPvec,
+     [](void* b) {
+       *static_cast<IntPairRecord*>(b) = {{2147483647, -7}};
+     }},
+    {kKindTempcolor,
+     [](void* b) {
+       *static_cast<TempColorRecord*>(b) = {3, -176};
+     }},
+    {kKindTempstyle,
+     [](void* b) {
+       *static_cast<TempStyleRecord*>(b) = {-4, static_cast<int32_t>(0x80000305u)};
+     }},
     {kKindNumbername,
      [](void* b) {
        auto* r = static_cast<NumberName*>(b);
@@ -223,13 +277,21 @@ const RoundTripCase kRoundTripCases[] = {
      }},
     {kKindT2dgroupno, [](void* b) { static_cast<T2dGroupNoRecord*>(b)->t2dgroupno = 0xfedcba9876543210ull; }},
     {kKindEntitymask,
-     [](void* b) { for (size_t i = 0; i < kEntityMaskSize; ++i) static_cast<uint8_t*>(b)[i] = uint8_t(i * 7 + 1); }},
+     [](void* b) {
+       for (size_t i = 0; i < kEntityMaskSize; ++i) static_cast<uint8_t*>(b)[i] = uint8_t(i * 7 + 1);
+     }},
     {kKindLayermask,
-     [](void* b) { for (size_t i = 0; i < kLayerMaskSize; ++i) static_cast<uint8_t*>(b)[i] = uint8_t(i * 13 + 5); }},
+     [](void* b) {
+       for (size_t i = 0; i < kLayerMaskSize; ++i) static_cast<uint8_t*>(b)[i] = uint8_t(i * 13 + 5);
+     }},
     {kKindModelmask,
-     [](void* b) { for (size_t i = 0; i < kModelMaskSize; ++i) static_cast<uint8_t*>(b)[i] = uint8_t(255 - i); }},
+     [](void* b) {
+       for (size_t i = 0; i < kModelMaskSize; ++i) static_cast<uint8_t*>(b)[i] = uint8_t(255 - i);
+     }},
     {kKindDrawmask,
-     [](void* b) { for (size_t i = 0; i < kDrawMaskSize; ++i) static_cast<uint8_t*>(b)[i] = uint8_t(i * 3); }},
+     [](void* b) {
+       for (size_t i = 0; i < kDrawMaskSize; ++i) static_cast<uint8_t*>(b)[i] = uint8_t(i * 3);
+     }},
     {kKindLayeratr,
      [](void* b) {
        auto* r = static_cast<LayerAttrRecord*>(b);
@@ -238,23 +300,28 @@ const RoundTripCase kRoundTripCases[] = {
     {kKindMeasuresize,
      [](void* b) {
        auto* r = static_cast<MeasureSizeRecord*>(b);
-       double* fields[] = {&r->dot,      &r->arrow_w,  &r->arrow_h, &r->extra1, &r->extra2,  &r->extra3,
-                           &r->extra4,   &r->extra5,   &r->extra6,  &r->offset_u, &r->offset_d, &r->round,
-                           &r->text_w,   &r->text_h,   &r->text_ow, &r->text_oh, &r->text_lr, &r->extra7};
+       double* fields[] = {&r->dot,    &r->arrow_w, &r->arrow_h, &r->extra1,   &r->extra2,   &r->extra3,
+                           &r->extra4, &r->extra5,  &r->extra6,  &r->offset_u, &r->offset_d, &r->round,
+                           &r->text_w, &r->text_h,  &r->text_ow, &r->text_oh,  &r->text_lr,  &r->extra7};
        for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = Distinct(static_cast<int>(i));
        r->extra_no = -129;
        std::memset(r->extra_name, 'm', sizeof r->extra_name - 1);
      }},
     {kKindMeasurepnt,
-     [](void* b) { *static_cast<MeasurePntRecord*>(b) = {MakeEntityId(0x900000, 1, 4), {1.5, -2.5, 3.5}}; }},
-    {kKindMeasurelink, [](void* b) { *static_cast<MeasureLinkRecord*>(b) = {MakeEntityId(17, 1, 4), -174, 0}; }},
+     [](void* b) {
+       *static_cast<MeasurePntRecord*>(b) = {MakeEntityId(0x900000, 1, 4), {1.5, -2.5, 3.5}};
+     }},
+    {kKindMeasurelink,
+     [](void* b) {
+       *static_cast<MeasureLinkRecord*>(b) = {MakeEntityId(17, 1, 4), -174, 0};
+     }},
     {kKindMeasureap,
      [](void* b) {
        auto* r = static_cast<MeasureApRecord*>(b);
-       double* fields[] = {&r->p[0],       &r->p[1],        &r->p[2],        &r->fsize,       &r->offset,
-                           &r->vect[0],    &r->vect[1],     &r->vect[2],     &r->offsethaba,  &r->vecthaba[0],
-                           &r->vecthaba[1], &r->vecthaba[2], &r->offsetathumi, &r->vectathumi[0],
-                           &r->vectathumi[1], &r->vectathumi[2]};
+       double* fields[] = {&r->p[0],         &r->p[1],          &r->p[2],          &r->fsize,
+                           &r->offset,       &r->vect[0],       &r->vect[1],       &r->vect[2],
+                           &r->offsethaba,   &r->vecthaba[0],   &r->vecthaba[1],   &r->vecthaba[2],
+                           &r->offsetathumi, &r->vectathumi[0], &r->vectathumi[1], &r->vectathumi[2]};
        for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = Distinct(static_cast<int>(i) + 20);
        r->apflag = -175;
      }},
@@ -266,8 +333,7 @@ TEST(ValueRecordHandlersTest, TheSlotsInstallEveryKind) {
   ResetStoreLayer();
   for (const RoundTripCase& c : kRoundTripCases)
     EXPECT_NE(LookupSubrecordHandler(c.kind), nullptr) << GetSubrecordKindName(c.kind);
-  for (int32_t kind : kTextValueKinds)
-    EXPECT_NE(LookupSubrecordHandler(kind), nullptr) << GetSubrecordKindName(kind);
+  for (int32_t kind : kTextValueKinds) EXPECT_NE(LookupSubrecordHandler(kind), nullptr) << GetSubrecordKindName(kind);
   ResetStoreLayer();
 }
 

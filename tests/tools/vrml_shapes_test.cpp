@@ -254,12 +254,12 @@ TEST_F(VrmlShapesTest, PrimitivesWithAValueOutOfRangeAreLeftOut) {
 TEST_F(VrmlShapesTest, EntityColourFromLayerOwnColourOrTemporaryColour) {
   struct Case {
     const char* name;
-    bool option;       // temporary colours on
-    bool temporary;    // the entity has a tempcolor
-    int32_t tempCol;   // its colour
-    bool own;          // the entity has a color 7
-    bool drawing;      // the writer has a drawing
-    const char* plain;   // colour of the primitive without a colour
+    bool option;           // temporary colours on
+    bool temporary;        // the entity has a tempcolor
+    int32_t tempCol;       // its colour
+    bool own;              // the entity has a color 7
+    bool drawing;          // the writer has a drawing
+    const char* plain;     // colour of the primitive without a colour
     const char* coloured;  // colour of the primitive with colour 5
   };
   const Case cases[] = {
@@ -500,16 +500,16 @@ TEST_F(VrmlShapesTest, PolylineAsLinesClosesBackOnItsFirstPoint) {
 }
 
 TEST_F(VrmlShapesTest, PolygonPolylinesOfThreeOrFourPoints) {
-  SPolylinePoint pts[5] = {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 100, 0, 0}, {0, 0, 0, 100, 100, 0},
-                           {0, 0, 0, 0, 100, 0}, {0, 0, 0, 0, 50, 0}};
+  SPolylinePoint pts[5] = {
+      {0, 0, 0, 0, 0, 0}, {0, 0, 0, 100, 0, 0}, {0, 0, 0, 100, 100, 0}, {0, 0, 0, 0, 100, 0}, {0, 0, 0, 0, 50, 0}};
   struct Case {
     int count;
     uint32_t sur;
     int result;
     const char* index;  // null: nothing written
   };
-  const Case cases[] = {{3, 0, 1, " 0 1 2 -1 "},     {4, 0, 1, " 0 1 2 3 -1 "}, {5, 0, 0, nullptr},
-                        {2, 0, 0, nullptr},          {4, kSurHidden, 1, nullptr}, {1, 0x10, 0, nullptr}};
+  const Case cases[] = {{3, 0, 1, " 0 1 2 -1 "}, {4, 0, 1, " 0 1 2 3 -1 "},   {5, 0, 0, nullptr},
+                        {2, 0, 0, nullptr},      {4, kSurHidden, 1, nullptr}, {1, 0x10, 0, nullptr}};
   for (const Case& c : cases) {
     SPolyline poly{};
     poly.head.sur = c.sur;
@@ -623,8 +623,7 @@ TEST_F(VrmlShapesTest, FanFacesShareTheCentreLast) {
     if (c.end - c.start < 360) {
       // Angle 0 along x (0, 1, 0), 90 degrees along z x x = (0, 0, 1).
       const double t = c.end * 3.141592654 / 180;
-      EXPECT_NEAR(Distance(points[n - 1], Point3d{10, 20 + 80 * std::cos(t), 30 + 80 * std::sin(t)}),
-                  0, 0.01);
+      EXPECT_NEAR(Distance(points[n - 1], Point3d{10, 20 + 80 * std::cos(t), 30 + 80 * std::sin(t)}), 0, 0.01);
     }
     std::string index = " " + std::to_string(n) + " 0 1 -1";
     for (int i = 1; i <= n - 2; ++i) {
@@ -678,9 +677,8 @@ TEST_F(VrmlShapesTest, EveryTriangleIsItsOwnShape) {
   }
   triangles.push_back(Point3d{5, 5, 5});  // a rest that is no triangle
   const double rgb[3] = {1, 0, 0};
-  const std::string text = Write([&](OpenVRML& w) {
-    EXPECT_EQ(w.WriteTriangleShapes(kLayer, rgb, triangles.data(), triangles.size()), 1);
-  });
+  const std::string text =
+      Write([&](OpenVRML& w) { EXPECT_EQ(w.WriteTriangleShapes(kLayer, rgb, triangles.data(), triangles.size()), 1); });
   const std::vector<std::string> shapes = Shapes(text);
   ASSERT_EQ(shapes.size(), 100u);
   EXPECT_EQ(Count(text, "appearance Appearance"), 100u);
@@ -730,10 +728,8 @@ TEST_F(VrmlShapesTest, RingMeshJoinsRingsOfDifferentSizes) {
     const char* index;
   };
   const Case cases[] = {
-      {{3, 3}, " 0 1 4 3 -1\n\t\t\t,1 2 5 4 -1 "},
-      {{3, 2}, " 0 1 4 3 -1\n\t\t\t,1 2 4 -1 "},
-      {{2, 3}, " 0 1 3 2 -1\n\t\t\t,1 4 3 -1 "},
-      {{2, 2, 3}, " 0 1 3 2 -1\n\t\t\t,2 3 5 4 -1\n\t\t\t,3 6 5 -1 "},
+      {{3, 3}, " 0 1 4 3 -1\n\t\t\t,1 2 5 4 -1 "}, {{3, 2}, " 0 1 4 3 -1\n\t\t\t,1 2 4 -1 "},
+      {{2, 3}, " 0 1 3 2 -1\n\t\t\t,1 4 3 -1 "},   {{2, 2, 3}, " 0 1 3 2 -1\n\t\t\t,2 3 5 4 -1\n\t\t\t,3 6 5 -1 "},
       {{3, 1}, " 0 1 3 -1\n\t\t\t,1 2 3 -1 "},
   };
   const double rgb[3] = {1, 1, 1};

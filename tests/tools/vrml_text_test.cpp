@@ -40,7 +40,6 @@ PText Text(const char* text, int orientation = 0, int alignment = 0) {
   return t;
 }
 
-
 class VrmlTextTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetToolsLayer(); }
@@ -49,8 +48,7 @@ class VrmlTextTest : public ::testing::Test {
   // What one WriteText call (with the writer's settings made by `setup`)
   // puts into the file, and its result in *result.
   template <typename Setup>
-  std::string Written(const PText* text, bool figureGroup, Setup setup, bool metres = false,
-                      int* result = nullptr) {
+  std::string Written(const PText* text, bool figureGroup, Setup setup, bool metres = false, int* result = nullptr) {
     OpenVRML writer(nullptr);
     EXPECT_TRUE(writer.Open(folder_.File("t.wrl").c_str(), metres));
     setup(writer);
@@ -60,7 +58,8 @@ class VrmlTextTest : public ::testing::Test {
     return vrmltest::ReadVrmlText(folder_.File("t.wrl"));
   }
   std::string Written(const PText* text, bool figureGroup = false, bool metres = false) {
-    return Written(text, figureGroup, [](OpenVRML&) {}, metres);
+    return Written(
+        text, figureGroup, [](OpenVRML&) {}, metres);
   }
 
   TempFolder folder_;
@@ -201,8 +200,7 @@ TEST_F(VrmlTextTest, LinesBecomeStringsOfOneField) {
   // Shift_JIS, which is no line break.
   const std::string euc = Utf8ToEuc("配管ソn\\n表");
   const PText jp = Text(euc.c_str());
-  EXPECT_EQ(LinesWith(Written(&jp), "string"),
-            std::vector<std::string>{"\t\t\tstring [ \"配管ソn\",\"表\" ]"});
+  EXPECT_EQ(LinesWith(Written(&jp), "string"), std::vector<std::string>{"\t\t\tstring [ \"配管ソn\",\"表\" ]"});
   PText null = Text(nullptr);
   EXPECT_EQ(LinesWith(Written(&null), "string"), std::vector<std::string>{"\t\t\tstring [ \"\" ]"});
 }
@@ -210,7 +208,9 @@ TEST_F(VrmlTextTest, LinesBecomeStringsOfOneField) {
 TEST_F(VrmlTextTest, UnconvertibleTextIsDropped) {
   const PText t = Text("\xA9\xA1");  // a row of JIS X 0208 without characters
   int result = 0;
-  EXPECT_EQ(Written(&t, false, [](OpenVRML&) {}, false, &result), "");
+  EXPECT_EQ(Written(
+                &t, false, [](OpenVRML&) {}, false, &result),
+            "");
   EXPECT_EQ(result, 1);
 }
 
@@ -228,10 +228,10 @@ TEST_F(VrmlTextTest, OutputSwitchesAndVisibility) {
     int visibility;
     bool written;
   } cases[] = {
-      {0, 0, 1, 0, false}, {1, 0, 1, 0, false}, {2, 0, 1, 0, true},   // 2D texts off
-      {0, 1, 0, 0, true},  {1, 1, 0, 0, true},  {2, 1, 0, 0, false},  // 3D texts off
-      {0, 0, 0, 1, true},  {2, 0, 0, 1, true},                        // visibility 1 wins
-      {0, 1, 1, -1, false}, {2, 1, 1, -1, false},                     // visibility -1 hides
+      {0, 0, 1, 0, false},  {1, 0, 1, 0, false},  {2, 0, 1, 0, true},   // 2D texts off
+      {0, 1, 0, 0, true},   {1, 1, 0, 0, true},   {2, 1, 0, 0, false},  // 3D texts off
+      {0, 0, 0, 1, true},   {2, 0, 0, 1, true},                         // visibility 1 wins
+      {0, 1, 1, -1, false}, {2, 1, 1, -1, false},                       // visibility -1 hides
       {1, 1, 1, 0, true},
   };
   for (const Case& c : cases) {
@@ -245,8 +245,7 @@ TEST_F(VrmlTextTest, OutputSwitchesAndVisibility) {
           w.SetCurrentVisibility(c.visibility);
         },
         false, &result);
-    EXPECT_EQ(!text.empty(), c.written) << c.orientation << " " << c.texts2D << c.texts3D << " "
-                                        << c.visibility;
+    EXPECT_EQ(!text.empty(), c.written) << c.orientation << " " << c.texts2D << c.texts3D << " " << c.visibility;
     EXPECT_EQ(result, 1);
   }
 }
@@ -445,8 +444,7 @@ void WrittenAxes(const std::string& text, Point3d* x, Point3d* y) {
   std::vector<Rotation> rotations;
   for (const std::string& line : LinesWith(text, "rotation")) {
     Rotation r{};
-    if (std::sscanf(line.c_str(), " rotation %lf %lf %lf %lf", &r.axis.x, &r.axis.y, &r.axis.z,
-                    &r.angle) == 4) {
+    if (std::sscanf(line.c_str(), " rotation %lf %lf %lf %lf", &r.axis.x, &r.axis.y, &r.axis.z, &r.angle) == 4) {
       rotations.push_back(r);
     }
   }

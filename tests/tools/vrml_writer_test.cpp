@@ -24,8 +24,7 @@ class VrmlWriterTest : public ::testing::Test {
   void TearDown() override { ResetToolsLayer(); }
 
   // The text a writer produces between Open and Close.
-  std::string Write(const std::function<void(OpenVRML&)>& body, bool metres = false,
-                    Database* drawing = nullptr) {
+  std::string Write(const std::function<void(OpenVRML&)>& body, bool metres = false, Database* drawing = nullptr) {
     const std::string path = folder_.File("out.wrl");
     OpenVRML writer(nullptr);
     writer.SetDatabase(drawing);
@@ -118,8 +117,7 @@ TEST_F(VrmlWriterTest, SettingsKeepTheirValueUnlessPositive) {
     bool accepted;
     double after;
   };
-  const Case cases[] = {{5.0, true, 5.0}, {0.0, false, 5.0}, {-3.0, false, 5.0}, {NAN, false, 5.0},
-                        {0.25, true, 0.25}};
+  const Case cases[] = {{5.0, true, 5.0}, {0.0, false, 5.0}, {-3.0, false, 5.0}, {NAN, false, 5.0}, {0.25, true, 0.25}};
   for (const Case& c : cases) {
     EXPECT_EQ(writer.SetDivisionPitch(c.value), c.accepted) << c.value;
     EXPECT_DOUBLE_EQ(writer.DivisionPitch(), c.after);
@@ -185,8 +183,7 @@ TEST_F(VrmlWriterTest, WorldInfoListsItsLinesInUtf8) {
        head + "\tinfo\t[\n\t\t\t\"Application : Vamo3D\" ,\n\t\t\t\"著作権 : 社\"\n\t\t]\n}\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Write([&](OpenVRML& w) { EXPECT_TRUE(w.WriteWorldInfo(title.c_str(), c.info)); }),
-              c.expected);
+    EXPECT_EQ(Write([&](OpenVRML& w) { EXPECT_TRUE(w.WriteWorldInfo(title.c_str(), c.info)); }), c.expected);
   }
 }
 
@@ -209,11 +206,8 @@ TEST_F(VrmlWriterTest, QuotesAndBackslashesInStringsAreEscaped) {
     std::string written;
   };
   const Case cases[] = {
-      {"plain", "plain"},
-      {"say \"hi\"", "say \\\"hi\\\""},
-      {"C:\\drawings\\a.wrl", "C:\\\\drawings\\\\a.wrl"},
-      {"\\\"", "\\\\\\\""},
-      {Jp("表\"示"), "表\\\"示"},
+      {"plain", "plain"},   {"say \"hi\"", "say \\\"hi\\\""}, {"C:\\drawings\\a.wrl", "C:\\\\drawings\\\\a.wrl"},
+      {"\\\"", "\\\\\\\""}, {Jp("表\"示"), "表\\\"示"},
   };
   for (const Case& c : cases) {
     const std::string text = Write([&](OpenVRML& w) {
@@ -258,15 +252,12 @@ TEST_F(VrmlWriterTest, NearViewpointLooksAtItsTarget) {
   const Point3d offsets[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {3, 4, 5}, {-2, -7, 1}, {0, -1, 0}};
   for (const Point3d& d : offsets) {
     const Point3d target = {position.x + d.x, position.y + d.y, position.z + d.z};
-    const std::string text =
-        Write([&](OpenVRML& w) { EXPECT_EQ(w.WriteNearViewpoint("v", position, target), 1); });
+    const std::string text = Write([&](OpenVRML& w) { EXPECT_EQ(w.WriteNearViewpoint("v", position, target), 1); });
     const size_t at = text.find("\torientation\t");
     ASSERT_NE(at, std::string::npos);
     Point3d axis;
     double angle;
-    ASSERT_EQ(std::sscanf(text.c_str() + at, "\torientation\t%lf %lf %lf %lf", &axis.x, &axis.y,
-                          &axis.z, &angle),
-              4);
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "\torientation\t%lf %lf %lf %lf", &axis.x, &axis.y, &axis.z, &angle), 4);
     const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     const Point3d want = {d.x / length, d.z / length, -d.y / length};
     if (angle > 1e-9) {
@@ -299,8 +290,11 @@ TEST_F(VrmlWriterTest, NearViewpointTextStraightAheadAndOnItsTarget) {
 }
 
 TEST_F(VrmlWriterTest, NumberedViewpointsLookBackAlongThePath) {
-  EXPECT_EQ(Write([](OpenVRML& w) { EXPECT_EQ(w.WriteViewpoint({Point3d{1000, 0, 1500}}), 1); },
-                  true),
+  EXPECT_EQ(Write(
+                [](OpenVRML& w) {
+                  EXPECT_EQ(w.WriteViewpoint({Point3d{1000, 0, 1500}}), 1);
+                },
+                true),
             "DEF near Viewpoint {\n\tposition\t1.0000 1.5000 -0.0000\n\tdescription\t\"0\"\n}\n");
 
   const std::string text = Write([](OpenVRML& w) {

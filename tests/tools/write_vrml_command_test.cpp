@@ -32,9 +32,7 @@ bool RecordOpen(const std::string& path) {
   return true;
 }
 
-int Count(const std::string& text, const std::string& what) {
-  return static_cast<int>(vrmltest::CountOf(text, what));
-}
+int Count(const std::string& text, const std::string& what) { return static_cast<int>(vrmltest::CountOf(text, what)); }
 
 class WriteVrmlTest : public vrmltest::ExportFixture {
  protected:
@@ -101,9 +99,9 @@ TEST_F(WriteVrmlTest, BeginTakesTheDrawingsFlags) {
 }
 
 TEST_F(WriteVrmlTest, ExportableEntities) {
-  db_->Shading().layerFlags[3] = 0x02;   // hidden in the shading
-  db_->Shading().layerFlags[4] = 0x60;   // the export dialog's own bits: not read
-  db_->Shading().layerFlags[5] = 0x04;   // translucent: still exported
+  db_->Shading().layerFlags[3] = 0x02;  // hidden in the shading
+  db_->Shading().layerFlags[4] = 0x60;  // the export dialog's own bits: not read
+  db_->Shading().layerFlags[5] = 0x04;  // translucent: still exported
   db_->Shading().modeNumberFlags[6] = 0x01;
   db_->Shading().modeNumberFlags[7] = 0x10;
   UCmd_F_WriteVRML cmd(db_);
@@ -133,8 +131,7 @@ TEST_F(WriteVrmlTest, ExportableEntities) {
       {"measure", [](Index* e) { e->classNo = 57; }, true},
       {"mode number 0", [](Index* e) { e->flags &= ~(0x3Fu << 24); }, false},
       {"hidden mode number", [](Index* e) { e->flags = (e->flags & ~(0x3Fu << 24)) | 6u << 24; }, false},
-      {"mode number with the dialog's bit", [](Index* e) { e->flags = (e->flags & ~(0x3Fu << 24)) | 7u << 24; },
-       true},
+      {"mode number with the dialog's bit", [](Index* e) { e->flags = (e->flags & ~(0x3Fu << 24)) | 7u << 24; }, true},
       {"mode number 63", [](Index* e) { e->flags |= 0x3Fu << 24; }, true},
   };
   for (const Case& c : cases) {
@@ -225,8 +222,9 @@ TEST_F(WriteVrmlTest, AFileThatCannotBeCreatedIsReportedAndNotOpened) {
   UCmd_F_WriteVRML cmd(db_);
   EXPECT_EQ(Export(&cmd), "");
   EXPECT_FALSE(cmd.LastWriteResult());
-  EXPECT_EQ(messages_.FailTextsUtf8(),
-            std::vector<std::string>{"ファイルが作成できませんでした。同名のファイルが使用中ではないか確認してください"});
+  EXPECT_EQ(
+      messages_.FailTextsUtf8(),
+      std::vector<std::string>{"ファイルが作成できませんでした。同名のファイルが使用中ではないか確認してください"});
   EXPECT_TRUE(g_opened.empty());
 }
 
