@@ -104,6 +104,11 @@ function(vamo_build_time target)
   endif()
   if(VAMO_BATCH_BUILD AND arg_BATCH)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${arg_BATCH})
+    # g++ warns of a class deriving from a file-local type only when the
+    # two sit in an included file, as every file of a batch does: a test
+    # case of a fixture in an anonymous namespace is such a class, and is
+    # as sound in a batch as in a compile of its own.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     set(skip ${VAMO_UNITY_SKIP})
     list(TRANSFORM skip PREPEND ${PROJECT_SOURCE_DIR}/)
     set_source_files_properties(${skip} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

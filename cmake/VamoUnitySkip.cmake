@@ -39,7 +39,7 @@ set(VAMO_UNITY_SKIP
     parts/conveyance_helpers.cpp parts/geometry_helpers.cpp parts/part_directions.cpp
     parts/part_primitives.cpp parts/pipe_connections.cpp parts/port_table.cpp parts/route_links.cpp
     parts/system_numbers.cpp parts/update_index_command.cpp
-    platform/conveyance_tables.cpp platform/core_tables.cpp platform/material_classes.cpp
+    handover/conveyance_tables.cpp handover/core_tables.cpp handover/material_classes.cpp
     platform/shared_process_data.cpp
     render3d/gpu_recording.cpp render3d/render_frame.cpp render3d/render_shaders.cpp
     render3d/render_view_property.cpp render3d/shading_services.cpp render3d/shading_surfaces.cpp
@@ -51,7 +51,7 @@ set(VAMO_UNITY_SKIP
     tests/app/read_drawing_test.cpp tests/app/read_into_links_test.cpp
     tests/app/request_link_program_test.cpp tests/app/request_link_test.cpp
     tests/app/route_solids_end_to_end_test.cpp tests/app/window_program_test.cpp
-    tests/canvas2d/text_geometry_test.cpp
+    tests/entitygeom/text_geometry_test.cpp
     tests/commands/run_command_step_test.cpp
     tests/convert/cable_ways_test.cpp tests/convert/dimensions_test.cpp
     tests/convert/duct_shapes_test.cpp tests/convert/electric_conversion_test.cpp
@@ -88,7 +88,7 @@ set(VAMO_UNITY_SKIP
     tests/interference/volume_overlap_test.cpp
     tests/parts/part_frames_test.cpp tests/parts/route_links_test.cpp
     tests/parts/user_part_library_test.cpp
-    tests/platform/core_tables_test.cpp tests/platform/figure_props_test.cpp
+    tests/handover/core_tables_test.cpp tests/handover/figure_props_test.cpp
     tests/render3d/shading_services_test.cpp tests/render3d/shading_surfaces_test.cpp
     tests/render3d/shading_swept_test.cpp
     tests/store/read_failure_test.cpp tests/store/value_records_test.cpp

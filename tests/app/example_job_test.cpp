@@ -92,7 +92,8 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
   int shaded = 0, triangles = 0;
   const size_t line = out.find("3D表示データ: 要素 ");
   ASSERT_NE(line, std::string::npos) << out;
-  ASSERT_EQ(std::sscanf(out.c_str() + line, "3D表示データ: 要素 %d, 三角形 %d", &shaded, &triangles), 2);
+  ASSERT_EQ(std::sscanf(out.c_str() + line, "3D表示データ: 要素 %d, 三角形 %d", &shaded, &triangles), 2)
+      << out.substr(line, out.find('\n', line) - line) << " locale " << setlocale(LC_ALL, nullptr);
   EXPECT_GT(shaded, 100);
   EXPECT_GT(triangles, 1000);
   // The deliberate clash the example holds: the drain crossing the
