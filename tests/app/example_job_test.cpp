@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -89,11 +90,16 @@ TEST_F(ExampleJobTest, ExampleConvertsWithTheShippedTables) {
   // The drawing opened as the windows open it, closed again without a trace
   // (protect file, journal), and its 3D view data built.
   EXPECT_FALSE(std::filesystem::exists(temp_.File("vamo3d-example/office-2f.$db")));
-  int shaded = 0, triangles = 0;
+  // The numbers are read behind their labels: sscanf with a multibyte
+  // format fails under C.UTF-8, which the window tests of this program
+  // leave the process in.
   const size_t line = out.find("3D表示データ: 要素 ");
   ASSERT_NE(line, std::string::npos) << out;
-  ASSERT_EQ(std::sscanf(out.c_str() + line, "3D表示データ: 要素 %d, 三角形 %d", &shaded, &triangles), 2)
-      << out.substr(line, out.find('\n', line) - line) << " locale " << setlocale(LC_ALL, nullptr);
+  const std::string summaryLine = out.substr(line, out.find('\n', line) - line);
+  const size_t trianglesAt = summaryLine.find("三角形 ");
+  ASSERT_NE(trianglesAt, std::string::npos) << summaryLine;
+  const int shaded = std::atoi(summaryLine.c_str() + std::strlen("3D表示データ: 要素 "));
+  const int triangles = std::atoi(summaryLine.c_str() + trianglesAt + std::strlen("三角形 "));
   EXPECT_GT(shaded, 100);
   EXPECT_GT(triangles, 1000);
   // The deliberate clash the example holds: the drain crossing the
