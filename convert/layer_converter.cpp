@@ -62,21 +62,6 @@ const char* KindNameOfLayer(int kind) {
   }
 }
 
-const char* FamilyName(int family) {
-  switch (family) {
-    case 1:
-      return JpEn("衛生配管", "Plumbing pipe");
-    case 2:
-      return JpEn("空調配管", "HVAC pipe");
-    case 3:
-      return JpEn("衛生ダクト", "Plumbing duct");
-    case 4:
-      return JpEn("空調ダクト", "HVAC duct");
-    default:
-      return "";
-  }
-}
-
 // Whether `needle` occurs in the CP932 text starting on a character
 // boundary (a trail byte may look like a lead or a single byte).
 bool ContainsSjis(const std::string& text, const char* needle) {
@@ -304,7 +289,7 @@ void LayerConverter::AssignPartServiceGroups() {
         }
       }
       if (mayCreate) {
-        const std::string family = FamilyName(service.family);
+        const std::string family = ServiceFamilyName(service.family);
         const GroupKey key{service.serviceCode, name, family};
         const auto found = groups.find(key);
         if (found != groups.end()) {

@@ -38,19 +38,7 @@ ServiceLayerGroupRecord NewServiceLayerGroup(int group, int color, int serviceCo
   return record;
 }
 
-namespace {
-
-constexpr int kNoServiceGroup = 1280;
-constexpr int kFirstServiceGroup = 1281;
-constexpr int kLastServiceGroup = 1536;
-constexpr int kNoColor = -1;
-// Position of the colour among the ten values of a service-combination
-// row (the service code is the first).
-constexpr int kCombinationColorValue = 5;
-// Read mode of a new drawing.
-constexpr int kReadModeNew = 0;
-
-const char* FamilyName(int family) {
+const char* ServiceFamilyName(int family) {
   switch (family) {
     case 1:
       return JpEn("衛生配管", "Plumbing pipe");
@@ -64,6 +52,18 @@ const char* FamilyName(int family) {
       return "";
   }
 }
+
+namespace {
+
+constexpr int kNoServiceGroup = 1280;
+constexpr int kFirstServiceGroup = 1281;
+constexpr int kLastServiceGroup = 1536;
+constexpr int kNoColor = -1;
+// Position of the colour among the ten values of a service-combination
+// row (the service code is the first).
+constexpr int kCombinationColorValue = 5;
+// Read mode of a new drawing.
+constexpr int kReadModeNew = 0;
 
 // The rows of the current system's service-combination table in file
 // order (the first row of a number counts): service code and colour.
@@ -237,7 +237,8 @@ int OpenVamo2D::AssignServiceLayerGroups(Index** routes, Index** nodes) {
           if (m_readMode != kReadModeNew && FindServiceLayerGroup(&found, name, color, record.usage)) {
             group = found;
           } else {
-            m_serviceGroups.push_back(NewServiceLayerGroup(next, color, record.usage, name, FamilyName(record.layer)));
+            m_serviceGroups.push_back(
+                NewServiceLayerGroup(next, color, record.usage, name, ServiceFamilyName(record.layer)));
             if (m_db) m_db->SetViewScaleEntry(next, record.usage);
             group = next;
             result = next;

@@ -7,3 +7,7 @@
 
 ServiceLayerGroupRecord NewServiceLayerGroup(int group, int color, int serviceCode, const std::string& name,
                                              const std::string& familyName);
+
+// The family name of a service's layer group: 1 plumbing pipe, 2 HVAC
+// pipe, 3 plumbing duct, 4 HVAC duct; "" for any other number.
+const char* ServiceFamilyName(int family);
