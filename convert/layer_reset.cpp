@@ -5,7 +5,6 @@
 #include "convert/read_request.h"
 #include "convert/read_summary.h"
 #include "convert_arch_elec/layer_reset.h"
-#include "render3d/layer_reset.h"
 
 void ResetConvertLayer() {
   ResetMiddleFileReader();
@@ -14,6 +13,4 @@ void ResetConvertLayer() {
   ResetReadSummary();
   // Then the folders below, whose services the resets above may use.
   ResetConvertArchElecLayer();
-  // The render settings some converters still read from render3d/.
-  ResetRender3dLayer();
 }
