@@ -509,7 +509,7 @@ int OpenVamo2D::ConvertConveyancePart(OTEntityProperty* figure) {
 
   if (IsSupportBaseCode(ctx.part.partCode)) {
     // A base whose solid could not be built keeps its outline itself.
-    if (ConvertSupportBase(figure) != 0) {
+    if (m_equipment.ConvertSupportBase(figure) != 0) {
       logWithSpec();
       ++m_failedParts;
     }

@@ -110,7 +110,28 @@ OpenVamo2D::OpenVamo2D()
                       m_hasBrepDifference, m_openWall, m_openSlab}),
       m_electric({m_db, *this, *this, m_resultChain, m_logList, m_sheetLevel, m_systemMap, m_checkMarkerKeyframes,
                   m_elecUndefinedWays, m_elecUnconvertible, m_elecPartFillColor, m_elecEquipFillColor,
-                  m_cableWayLayers}) {}
+                  m_cableWayLayers}),
+      m_equipment({m_db,
+                   *this,
+                   *this,
+                   m_resultChain,
+                   m_convertedParts,
+                   m_logList,
+                   m_sheetLevel,
+                   m_checkMarkerKeyframes,
+                   m_conveyanceMappingLines,
+                   m_fillColorCeramic,
+                   m_fillColorNozzle,
+                   m_fillColorOther,
+                   m_electricDefaultColor,
+                   m_parametricLines,
+                   m_conversionMessages,
+                   m_conversionMessageCounts,
+                   m_equipmentConverted,
+                   m_equipmentPartial,
+                   m_equipmentFailed,
+                   m_hasSupportBases,
+                   m_baseLayers}) {}
 
 OpenVamo2D::~OpenVamo2D() {
   // A chain that was never handed to the caller is still ours.
@@ -123,7 +144,7 @@ OpenVamo2D::~OpenVamo2D() {
 void OpenVamo2D::PrepareConversion() {
   if (m_db) m_db->ClearEntityValues();
   ResetConveyanceConverter();
-  PrepareEquipmentConversion();
+  m_equipment.PrepareEquipmentConversion();
   LoadArchSettings();
   LoadElectricColors();
 }
@@ -240,7 +261,7 @@ Index* OpenVamo2D::ConvertFigures() {
   }
   CountRoutesWithoutSolidInSummary();
 
-  ReportEquipmentResults();
+  m_equipment.ReportEquipmentResults();
   FinishArchitecture();
   ReportElectricResult();
   WriteConversionLog();
@@ -351,7 +372,7 @@ int OpenVamo2D::ConvertByCategory(OTEntityProperty* figure, Index** chain) {
     case 2:
       return ConvertConveyanceFigure(figure, chain);
     case 3:
-      return ConvertEquipmentCategory(figure);
+      return m_equipment.ConvertEquipmentCategory(figure);
     case 4: {
       const int result = ConvertArchitecture(figure, chain);
       if (result && figure->GetKind() == kKindFigureGroup) return convertChildren();

@@ -182,7 +182,7 @@ int OpenVamo2D::ConvertMappedPart(OTEntityProperty* figure, Index** chainOut) {
 
   int layer = 1;
   int colour = 0;
-  FindFigureLayerAndColor(figure, &layer, &colour, renderPalette != 0);
+  m_equipment.FindFigureLayerAndColor(figure, &layer, &colour, renderPalette != 0);
 
   const int userClass = GetUtmPartClass(part.partCode);
   const bool hangerOrBolt = IsHangerOrBoltName(part);
@@ -197,17 +197,17 @@ int OpenVamo2D::ConvertMappedPart(OTEntityProperty* figure, Index** chainOut) {
     record.family = GetUserPartFamily(GetConveyanceFigureKind(*figure));
     m_partServices.push_back(record);
   }
-  DumpConveyanceAttribute(values);
+  m_equipment.DumpConveyanceAttribute(values);
 
   MappingEntryValues entry;
-  const bool found = ReadMappingEntry(values.figure, &entry) != 0;
+  const bool found = m_equipment.ReadMappingEntry(values.figure, &entry) != 0;
   Index* chain = nullptr;
   Index* debugChain = nullptr;
   Index* regionBox = nullptr;
   Index* parametricFirst = nullptr;
   if (found && entry.partNumber < 0) {
-    if (ConvertParametricPart(values, layer, colour, -entry.partNumber, entry.name, entry.rotationMode, entry.angles,
-                              entry.offset, entry.values, &chain) &&
+    if (m_equipment.ConvertParametricPart(values, layer, colour, -entry.partNumber, entry.name, entry.rotationMode,
+                                          entry.angles, entry.offset, entry.values, &chain) &&
         chain != nullptr) {
       parametricFirst = chain;
       if (IsDebugMode()) debugChain = ConvertFigureTree(figure, 0, 0);
@@ -231,10 +231,10 @@ int OpenVamo2D::ConvertMappedPart(OTEntityProperty* figure, Index** chainOut) {
     chain = ConvertFigureTree(figure, 0, 0);
     if (chain != nullptr) {
       const FPoint size(entry.values[0], entry.values[1], entry.values[2]);
-      regionBox = BuildPartRegionBox(&part, entry.offset, size, layer, colour);
+      regionBox = m_equipment.BuildPartRegionBox(&part, entry.offset, size, layer, colour);
       if (regionBox != nullptr && hangerOrBolt) regionBox->variant = kVariantHangerOrBolt;
-      Index* head = BuildMappedPartHead(&part, entry.values, layer, colour);
-      LiftPartFigureOntoBox(&part, entry.offset, size, chain);
+      Index* head = m_equipment.BuildMappedPartHead(&part, entry.values, layer, colour);
+      m_equipment.LiftPartFigureOntoBox(&part, entry.offset, size, chain);
       if (head != nullptr) LinkEntityChain(&chain, head);
       if (regionBox != nullptr) LinkEntityChain(&chain, regionBox);
     }
@@ -242,7 +242,7 @@ int OpenVamo2D::ConvertMappedPart(OTEntityProperty* figure, Index** chainOut) {
     chain = ConvertFigureTree(figure, 0, 0);
     if (chain != nullptr) {
       const double none[kMappingParameterCount] = {};
-      if (Index* head = BuildMappedPartHead(&part, found ? entry.values : none, layer, colour)) {
+      if (Index* head = m_equipment.BuildMappedPartHead(&part, found ? entry.values : none, layer, colour)) {
         LinkEntityChain(&chain, head);
       }
     }

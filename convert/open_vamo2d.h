@@ -12,9 +12,8 @@
 // conversion_log.cpp,
 // startup_info.cpp (delete list). The topic converters
 // (convert/layer_converter.h, architecture_converter.h,
-// electric_converter.h) each work over
-// their own part of the conversion context; the converter forwards to
-// them.
+// electric_converter.h, equipment_converter.h) each work over their own
+// part of the conversion context; the converter forwards to them.
 //
 // This header holds the converter's loop and context: its members and the
 // operations that use the object. Helpers of a topic that need no
@@ -32,6 +31,7 @@
 #include "convert/architecture_converter.h"
 #include "convert/conversion_context.h"
 #include "convert/electric_converter.h"
+#include "convert/equipment_converter.h"
 #include "convert/figure_services.h"
 
 struct StartupInfo;
@@ -39,7 +39,10 @@ struct ElectricStandardPart;
 struct ConveyancePartValues;  // convert/parametric_parts.h
 struct FittingWorkRecord;     // parts/fitting_work_record.h
 
-class OpenVamo2D : private ConversionContext, public FigureServices, public ElectricPartServices {
+class OpenVamo2D : private ConversionContext,
+                   public FigureServices,
+                   public ElectricPartServices,
+                   public ConveyancePartServices {
  public:
   OpenVamo2D();
   virtual ~OpenVamo2D();
@@ -110,7 +113,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   Index* ConvertText(OTPrimTextProperty* primitive, int layer);
   Index* ConvertPolyline(OTPrimPolylineProperty* primitive, int layer, int suppressOutline);
   Index* BuildTextFrame(OTTextFrameAttribute* attribute, const FPoint corners[4], int layer);
-  Index* CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer, bool renderColor);
+  Index* CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer, bool renderColor) override;
   Index* CreateAttributeEntity(int classNo, const OTTextFrameAttribute* attribute, int layer);
   int GetColorIndex(uint32_t rgb, bool render, bool display) override;
   int GetPenIndex(double width) override;
@@ -134,7 +137,6 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
     return m_architecture.ConvertArchitecture(figure);
   }
   int ConvertElectric(OTEntityProperty* figure, Index** /*chain*/) { return m_electric.ConvertElectric(figure); }
-  void PrepareEquipmentConversion();
   void LoadArchSettings() { m_architecture.LoadArchSettings(); }
   void LoadElectricColors() { m_electric.LoadElectricColors(); }
   void ResetConveyanceConverter();
@@ -144,144 +146,37 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // solid (m_failedRouteElements) count in the read summary as made
   // without a body, no longer as converted.
   void CountRoutesWithoutSolidInSummary();
-  void ReportEquipmentResults();
   void FinishArchitecture() { m_architecture.FinishArchitecture(); }
   void ReportElectricResult() { m_electric.ReportElectricResult(); }
   void UnloadSolidLibrary() { m_architecture.UnloadSolidLibrary(); }
   void RemoveOpeningElement(uint64_t elementNumber) { m_architecture.RemoveOpeningElement(elementNumber); }
   bool ApplyViewRotation() { return m_architecture.ApplyViewRotation(); }
 
-  // ---- Equipment (equipment_conversion.cpp).
-  // Category 3: an equipment figure (class 12289) is converted, any other
-  // figure of the category is kept as 2D. The callee's result.
-  int ConvertEquipmentCategory(OTEntityProperty* figure);
-  // 0 when the figure has no equipment attribute (a failed figure), else 1.
-  // `groupElement` 0: the figure's own element number.
-  int ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupElement);
-  // Converts one equipment figure: stored standard part, mapped part or
-  // region box. The finished entities are prepended to *chain. 0 when the
-  // figure has no equipment attribute or yields nothing uncounted, else 1.
-  int ConvertEquipment(OTEntityProperty* figure, Index** chain);
-  // Layer and colour of the figure's first drawn primitive (depth first
-  // through the children); false (outputs untouched) when there is none.
-  bool FindFigureLayerAndColor(const OTEntityProperty* figure, int* layer, int* color, bool render);
-  // A walk key frame looking along the frame's X axis at a check marker.
-  bool AddCheckMarkerKeyframe(const EquipmentAttribute* attribute, uint64_t element);
-  // The conversion log line of an equipment figure that was not converted.
-  std::string MakeEquipmentLogLine(const OTEntityProperty* figure);
-  // ---- Architecture (convert/architecture_converter.h).
-  int ConvertArchFigure(OTEntityProperty* figure) { return m_architecture.ConvertArchFigure(figure); }
-  int ConvertArchGroup(OTEntityProperty* figure) { return m_architecture.ConvertArchGroup(figure); }
-  // ---- Part mapping: part_mapping.cpp
-  // Mapping tables (part_mapping.cpp; the entry and value types are in
-  // convert/part_mapping.h). Each answers 1 (true) when found and complete.
-  // The conveyance row of the part's main code with every expression
-  // evaluated against the part's values.
-  int ReadMappingEntry(const struct MappingFigureValues& part, struct MappingEntryValues* entry);
-  // The part-code conversion row of an equipment code (not the normalised
-  // code), offsets and parameters as texts; an empty code adds a message.
-  int FindEquipmentMapping(const std::string& code, struct PartMappingEntry* entry);
-  int FindBuzaiConvUnit(const std::string& code, struct PartMappingEntry* entry) override;
-  bool ExpandMappingExpressions(const struct MappingFigureValues& part, const std::string offsets[3],
-                                const std::string parameters[26], FPoint* offset, double values[26]);
-  int ResolveParameterLetters(const std::string parameters[26], double values[26]);
-  // The three numbers of the category tables for an equipment code.
-  int ReadCategoryEntry(const std::string& classification, const std::string& code, int values[3]);
-  // ---- Standard parts: standard_parts.cpp
-  // Standard parts (standard_parts.cpp; free helpers and the electrical
-  // placement in convert/standard_parts.h). Results: 0 part and part head
-  // made, 1 part made without part head, -1 no part. `headName` is
-  // Shift-JIS. The out chain is the caller's.
-  // A part of the drawing's part store, named by the attribute's normalised
-  // code; `records` are the ones the caller found (they are not read).
-  int ConvertStoredStandardEquipment(EquipmentAttribute* attribute, const void* records, int layer, int color,
-                                     const std::string& headName, Index** chain);
-  // The same for an electrical equipment figure.
+  // ---- Equipment (convert/equipment_converter.h). The part steps the
+  // electrical converter shares.
+  EquipmentConverter& Equipment() { return m_equipment; }
+  int FindBuzaiConvUnit(const std::string& code, struct PartMappingEntry* entry) override {
+    return m_equipment.FindBuzaiConvUnit(code, entry);
+  }
   int ConvertStandardEquipment(const ElectricStandardPart* part, const void* records, int layer, int color,
-                               const std::string& headName, Index** chain) override;
-  // A library part by part number and variant, placed by the mapping
-  // entry's rotation (mode, angles in degrees) and offset texts.
-  int ConvertMappedStandardEquipment(EquipmentAttribute* attribute, int layer, int color, int partNumber,
-                                     const std::string& partName, int rotationMode, const double angles[3],
-                                     const std::string offsets[3], int variant, Index** chain);
-  // The fill colour of the equipment code (0: none).
-  int GetEquipmentFillColor(const EquipmentAttribute* attribute) const;
-  // The colour rule of equipment chains: draw codes from the outline colour,
-  // else the fill colour of the code in the primitives' style words.
-  void ApplyEquipmentColor(const EquipmentAttribute* attribute, Index* chain);
-  // ---- Parametric parts: parametric_parts.cpp
-  // Parametric parts: a template of the parametric folder whose values come
-  // from 26 parameters A..Z (parametric_parts.cpp; the conveyance part's
-  // values are described in convert/parametric_parts.h). Names are
-  // Shift-JIS unless they say EUC-JP; texts are expressions.
-  bool PrepareParametricEquipment(EquipmentAttribute* attribute, int layer, int color, int parametric,
-                                  const std::string& partName, int rotationMode, const double angles[3],
-                                  const std::string offsets[3], const std::string parameters[26], Index** chain);
-  // `attribute` may be null (electrical equipment).
+                               const std::string& headName, Index** chain) override {
+    return m_equipment.ConvertStandardEquipment(part, records, layer, color, headName, chain);
+  }
   bool ConvertParametricEquipment(EquipmentAttribute* attribute, const std::string& code, const FPoint& size,
                                   const FPointArray& points, int layer, int color, int parametric,
                                   const std::string& partName, int rotationMode, const double angles[3],
                                   const std::string offsets[3], const std::string parameters[26],
-                                  Index** chain) override;
-  // The part of template `parametric` with its part head first; null when
-  // the number names no line, the template cannot be read or the part head
-  // cannot be stored whole.
-  Index* CreateParametricPart(int parametric, const std::string& nameEuc, const double values[26], int layer,
-                              double thickness);
-  bool ConvertParametricPart(const ConveyancePartValues& part, int layer, int color, int parametric,
-                             const std::string& partName, int rotationMode, const double angles[3],
-                             const FPoint& offset, const double values[26], Index** chain);
-  void DumpConveyanceAttribute(const ConveyancePartValues& part);
-  // ---- Conversion messages and region boxes: conversion_messages.cpp, region_boxes.cpp
-  // Conversion messages: each distinct text once with its count, shown
-  // together after the figure loop (conversion_messages.cpp).
-  void AddConversionMessage(const std::string& text);
-  // (ReportEquipmentResults, declared with the category steps above, shows
-  // and clears them, then the equipment summary.)
-  // Region boxes and the entities that carry an equipment's data
-  // (region_boxes.cpp). Each answers null when nothing could be made.
-  Index* BuildEquipmentRegionBox(const EquipmentAttribute* attribute, int layer, int color,
-                                 const RoundBodyAttribute* roundBody);
-  Index* BuildEquipmentPartHead(const EquipmentAttribute* attribute, int layer, int color);
-  Index* BuildEquipmentPorts(const EquipmentAttribute* attribute, int layer);
-  // Each outline the store refuses adds one to *missing (when not null).
-  Index* BuildEquipmentOutlines(const EquipmentAttribute* attribute, int layer, int* missing = nullptr);
-  // The region box and part head of a mapped conveyance part: `offset` is
-  // the box corner from the part's origin, `size` (W, D, H).
-  Index* BuildPartRegionBox(const struct ConveyancePartAttribute* attribute, const FPoint& offset, const FPoint& size,
-                            int layer, int color);
-  // `values`: the 26 parameters A..Z of the mapping entry.
-  Index* BuildMappedPartHead(const struct ConveyancePartAttribute* attribute, const double values[26], int layer,
-                             int color);
-  // ---- Placement: placement_frames.cpp, support_bases.cpp
-  // Frames are p0 (origin) and the ends p1, p2, p3 of the X, Y and Z axes;
-  // an axis 128 units long has scale 1. Part directions and the minimal
-  // conveyance part attribute: convert/placement_frames.h; the frame
-  // arithmetic (GetFrameScale, OrientChainToFrame, BuildPlacementMatrix
-  // ...): convert/frame_math.h.
-  // Unit X and Z of the part and whether its frame is left-handed; an
-  // attribute without 2..4 direction points gives the unit frame and a
-  // conversion message.
-  void GetPartDirections(const struct ConveyancePartAttribute* attribute, FPoint* x, FPoint* z, int* mirrored);
-  // 0 when the attribute is null, else 1.
-  int OrientChainToPartDirections(const struct ConveyancePartAttribute* attribute, Index* chain);
-  // Raise a kept 2D drawing to the top of the equipment's box; 1.
-  int LiftFigureOntoBox(const class EquipmentAttribute* attribute, Index* chain);
-  int LiftPartFigureOntoBox(const struct ConveyancePartAttribute* attribute, const FPoint& offset, const FPoint& size,
-                            Index* chain);
-  // Lays the views of a kept equipment drawing (figure groups 0 top, 1
-  // front, 2 back, 3 right, 4 left) onto the faces of its box; 1, or 0
-  // when the mark of the main view (a second `figgroupno`) could not be
-  // stored on some entity (the views are laid all the same).
+                                  Index** chain) override {
+    return m_equipment.ConvertParametricEquipment(attribute, code, size, points, layer, color, parametric, partName,
+                                                  rotationMode, angles, offsets, parameters, chain);
+  }
   [[nodiscard]] int BuildEquipmentBox(const class EquipmentAttribute* attribute, Index* chain, bool markView0,
-                                      bool applyScale, bool keepMainView) override;
-  // Concrete bases, mounts and maintenance spaces drawn as flat outlines.
-  int ConvertSupportBase(OTEntityProperty* figure);
-  // The cone that marks an open connection port of an equipment drawn with
-  // ports: `port` is a three-point polyline (two points across the port
-  // opening, then the tip); null when it is not, when it carries a
-  // connection number ("connection" >= 0) or the entity cannot be made.
-  Index* BuildPortCone(const OTPrimitiveProperty* port, int index, const EquipmentAttribute* equipment);
+                                      bool applyScale, bool keepMainView) override {
+    return m_equipment.BuildEquipmentBox(attribute, chain, markView0, applyScale, keepMainView);
+  }
+  // ---- Architecture (convert/architecture_converter.h).
+  int ConvertArchFigure(OTEntityProperty* figure) { return m_architecture.ConvertArchFigure(figure); }
+  int ConvertArchGroup(OTEntityProperty* figure) { return m_architecture.ConvertArchGroup(figure); }
   // ---- Conveyance attributes: conveyance_attributes.cpp
   // Look-ups on a conveyance figure's part attribute (kind 8193, the record
   // of convert/conveyance_attribute.h) and the classification tables of
@@ -293,11 +188,11 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // The symbol number of a pipe-service symbol; a value below 1 is replaced
   // by the value of the empty symbol (0 when neither is listed). Returns
   // the value it stores.
-  int FindPipeServiceSymbol(const std::string& symbol, int* value);
+  int FindPipeServiceSymbol(const std::string& symbol, int* value) override;
   // The service code of the service table (duct for size classes 2 and 3,
   // selector 2 for figure kind 8962, else 1); without a unit 106 for ducts,
   // else 65.
-  int GetServiceCode(int figureKind, int sizeClass, int code);
+  int GetServiceCode(int figureKind, int sizeClass, int code) override;
   // The above with the figure's kind and size class; -1 without attribute.
   int GetFigureServiceCode(const OTEntityProperty* figure, int code);
   int GetFigureSymbolMode(const OTEntityProperty* figure);
@@ -313,7 +208,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // The first used entry whose number is `number`; numbers 254 and -1
   // answer 0 at once (outputs empty).
   int FindSpecEntryByNumber(int figureKind, int sizeClass, int number, int* number2, std::string* name,
-                            std::string* secondName);
+                            std::string* secondName) override;
   // Fills the size record and the connection of point index `connection`
   // from the attribute's connection lists and link entries (struct in
   // convert/conveyance_attribute.h). `sizes` holds ten values; what is not
@@ -380,7 +275,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   int WritePartAttributes(Index* entity, int serviceCombination, int shapeCode, int material, int partNumber,
                           int jointTable, const std::string& sizeCode, int symbol, int secondValue,
                           const struct ConveyancePartAttribute* attribute, int figureKind,
-                          const OTEntityProperty* figure);
+                          const OTEntityProperty* figure) override;
   // One `radius` (97) per bend of a multi-bend part (bends at the inner
   // points of the attribute's point list), fitted to the segment lengths.
   // Nothing for a null attribute or fewer than three points. 0, or the
@@ -413,7 +308,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // entities are put at the front of *chain (the part is not taken). 0, 1
   // for an unlisted shape code or too few connections (nothing built), or
   // the status of the builder.
-  int BuildPartStructure(int shapeCode, Index* part, Index** chain);
+  int BuildPartStructure(int shapeCode, Index* part, Index** chain) override;
   // A route (selector >= 0; 1: end points exchanged), an end node (-1) or a
   // fitting node (-2) from connection i (1-based). 0 and the entity, or a
   // status (1 for a missing record or a connection without partner) with
@@ -657,6 +552,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   LayerConverter m_layerConverter;
   ArchitectureConverter m_architecture;
   ElectricConverter m_electric;
+  EquipmentConverter m_equipment;
 };
 
 // Moves every entity of the chain up by the height (translation (0, 0,
