@@ -131,7 +131,30 @@ OpenVamo2D::OpenVamo2D()
                    m_equipmentPartial,
                    m_equipmentFailed,
                    m_hasSupportBases,
-                   m_baseLayers}) {}
+                   m_baseLayers}),
+      m_routes({m_db,
+                m_readMode,
+                m_cancelled,
+                m_resultChain,
+                m_logList,
+                m_zumen,
+                m_layers,
+                m_serviceGroups,
+                m_highestServiceGroup,
+                m_systemMap,
+                m_convertedParts,
+                m_partCopies,
+                m_attachedFigures,
+                m_droppedAttachedOwners,
+                m_unlistedParts,
+                m_failedFittings,
+                m_failedParts,
+                m_noServiceParts,
+                m_nearestSizePipes,
+                m_notConvertedParts,
+                m_failedRouteSolids,
+                m_failedRouteElements,
+                m_conveyanceMatrices}) {}
 
 OpenVamo2D::~OpenVamo2D() {
   // A chain that was never handed to the caller is still ours.
@@ -249,7 +272,7 @@ Index* OpenVamo2D::ConvertFigures() {
   SBarSetText("");
   SBarEndProgress();
   SBarSetText(JpEn("搬送経路の作成中（ESC:中止）", "Creating data routes  <ESC>: Cancel"));
-  BuildRoutes();
+  m_routes.BuildRoutes();
   SBarSetText("");
   // A fitting whose solid could not be built keeps its 2D copy: it counts
   // as kept in 2D, not as converted.
@@ -259,7 +282,7 @@ Index* OpenVamo2D::ConvertFigures() {
     conveyance.converted -= kept;
     if (kept > 0) conveyance.kept[KeptReason::kSolidNotBuilt] += kept;
   }
-  CountRoutesWithoutSolidInSummary();
+  m_routes.CountRoutesWithoutSolidInSummary();
 
   m_equipment.ReportEquipmentResults();
   FinishArchitecture();
@@ -273,16 +296,6 @@ Index* OpenVamo2D::ConvertFigures() {
     return nullptr;
   }
   return chain;
-}
-
-void OpenVamo2D::CountRoutesWithoutSolidInSummary() {
-  // A figure with a route left without its solid shows nothing of that
-  // route: it counts as made without a body, not as converted.
-  if (m_failedRouteElements.empty()) return;
-  ReadCategoryCounts& conveyance = MutableLastReadSummary().categories[2];
-  const int unbuilt = std::min(static_cast<int>(m_failedRouteElements.size()), conveyance.converted);
-  conveyance.converted -= unbuilt;
-  if (unbuilt > 0) conveyance.withoutBody[KeptReason::kRouteSolidNotBuilt] += unbuilt;
 }
 
 namespace {

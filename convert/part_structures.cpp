@@ -13,6 +13,7 @@
 #include "convert/part_attributes.h"
 #include "convert/pline_points.h"
 #include "convert/route_annotations.h"
+#include "convert/route_builder.h"
 #include "convert/route_edits.h"
 #include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
@@ -90,15 +91,15 @@ int ClassOf(const Index* e) {
 // Orients a route's section and turns it to face d: when its duct side
 // `swapSide` faces d the route trades its sizes (and is oriented again);
 // when no side does, its line `alignLine` is turned to d.
-void FaceRouteSection(OpenVamo2D* converter, Index* route, const Point3d& d, int swapSide, int alignLine) {
-  converter->OrientRouteSection(route, nullptr);
+void FaceRouteSection(Index* route, const Point3d& d, int swapSide, int alignLine) {
+  RouteBuilder::OrientRouteSection(route, nullptr);
   const int side = FindDuctSideSegment(route, d);
   if (side == swapSide) {
     // In place over the record just read: nothing that can fail.
     (void)SwapRouteSizes(route);
-    converter->OrientRouteSection(route, nullptr);
+    RouteBuilder::OrientRouteSection(route, nullptr);
   } else if (side == 0) {
-    converter->AlignLineToDirection(route, alignLine, d);
+    RouteBuilder::AlignLineToDirection(route, alignLine, d);
   }
 }
 
@@ -488,10 +489,10 @@ int OpenVamo2D::BuildInlineStructure(int shapeCode, Index* part, Index** chain) 
     FreeEntity(route);
     return st;
   }
-  OrientRouteSection(route, nullptr);
+  RouteBuilder::OrientRouteSection(route, nullptr);
   Point3d l1, v1, d;
   if (ReadPoint(part, kKindLoc, 1, &l1) && ReadPoint(part, kKindVec, 1, &v1) && Unit(Sub(v1, l1), &d)) {
-    FaceRouteSection(this, route, d, 3, 4);
+    FaceRouteSection(route, d, 3, 4);
   }
   if (CountSubrecords(part, kKindNumber) > 0) {
     int bits = 0;
@@ -531,7 +532,7 @@ int OpenVamo2D::BuildRunStructure(Index* part, Index** chain) {
     LinkEntityChain(&run, node);
     previous = node;
   }
-  OrientRouteSections(run);
+  RouteBuilder::OrientRouteSections(run);
   ClampBendJointRadii(run);
   LinkEntityChain(chain, run);
   return 0;
@@ -595,7 +596,7 @@ int OpenVamo2D::BuildStarStructureAligned(Index* part, Index** chain) {
   Point3d offset{0, 0, 0};
   AlignInlineRouteEnds(f, made, &offset);
   if (Len(offset) > kPointTolerance) OffsetEntityPoint(f, offset);
-  OrientRouteSections(made);
+  RouteBuilder::OrientRouteSections(made);
   LinkEntityChain(chain, made);
   return 0;
 }
@@ -737,9 +738,9 @@ int OpenVamo2D::BuildTransitionStructure(int shapeCode, Index* part, Index** cha
   (void)n;
   if (st != 0) return st;
   for (Index* route : RoutesOf(made)) {
-    FaceRouteSection(this, route, d, 3, 4);
+    FaceRouteSection(route, d, 3, 4);
   }
-  NormaliseDuctRecords(f);
+  RouteBuilder::NormaliseDuctRecords(f);
   if (shapeCode == 93) {
     MkanRecord link{};
     if (GetSubrecord(f, kKindMkan, 1, &link) != 0) GetSubrecord(f, kKindEkan, 1, &link);
@@ -784,9 +785,9 @@ int OpenVamo2D::BuildDirectedStructure(Index* part, Index** chain) {
     return directed;
   }
   for (Index* route : RoutesOf(made)) {
-    FaceRouteSection(this, route, v, 4, 3);
+    FaceRouteSection(route, v, 4, 3);
   }
-  NormaliseDuctRecords(f);
+  RouteBuilder::NormaliseDuctRecords(f);
   LinkEntityChain(chain, made);
   return 0;
 }
@@ -808,7 +809,7 @@ int OpenVamo2D::BuildDoubleFittingStructure(Index* part, Index** chain) {
     if (st == 0) st = CreateConnectionEntity(part, halves[h][0], direction, &route);
     if (st == 0) st = CreateConnectionEntity(part, halves[h][1], kSelectorFittingNode, &fit);
     if (st == 0) {
-      NormaliseDuctRecords(fit);
+      RouteBuilder::NormaliseDuctRecords(fit);
       DuctRecord duct{};
       Point3d a, b;
       if (GetSubrecord(fit, kKindDuct, 1, &duct) == 0 && ReadPlinePoints(route, 1, &a, &b)) {
@@ -844,7 +845,7 @@ int OpenVamo2D::BuildDoubleFittingStructure(Index* part, Index** chain) {
   if (ReadPoint(part, kKindLoc, 2, &l2) && ReadPoint(part, kKindVec, 3, &v3) && Unit(Sub(v3, l2), &d)) {
     for (Index* route : RoutesOf(made)) {
       if (CountSubrecords(route, kKindPline) == 0) continue;
-      FaceRouteSection(this, route, d, 3, 4);
+      FaceRouteSection(route, d, 3, 4);
     }
   }
   LinkEntityChain(chain, made);
@@ -857,15 +858,15 @@ int OpenVamo2D::BuildElbowStructure(Index* part, Index** chain) {
   const int st = BuildStar(
       this, part, [](int i) { return i == 2 ? 1 : 0; }, [](Index*) {}, &made, &f);
   if (st != 0) return st;
-  NormaliseDuctRecords(f);
+  RouteBuilder::NormaliseDuctRecords(f);
   if (HasVerticalBend(made)) {
     for (Index* e = made; e != nullptr; e = e->next) {
       (void)SwapRouteSizes(e);  // in place over the record just read: cannot fail
       SwapBoxDuctValues(e);
     }
   }
-  OrientRouteSections(made);
-  FitRectangularElbow(made);
+  RouteBuilder::OrientRouteSections(made);
+  RouteBuilder::FitRectangularElbow(made);
   if (const int st = AdjustBoxCoilJunction(f, &made); st != 0) {
     FreeMade(&made);
     return st;
@@ -889,7 +890,7 @@ int OpenVamo2D::BuildTwoPortStructure(Index* part, Index** chain) {
     FreeEntity(route);
     return st;
   }
-  OrientRouteSection(route, nullptr);
+  RouteBuilder::OrientRouteSection(route, nullptr);
   Point3d l1, v1, d, s3, e3, s4, e4;
   if (ReadPoint(part, kKindLoc, 1, &l1) && ReadPoint(part, kKindVec, 1, &v1) && Unit(Sub(v1, l1), &d) &&
       ReadPlinePoints(route, 3, &s3, &e3) && ReadPlinePoints(route, 4, &s4, &e4)) {
@@ -907,7 +908,7 @@ int OpenVamo2D::BuildTwoPortStructure(Index* part, Index** chain) {
       (void)ReplaceSubrecord(route, kKindPline, 4, &p3);
     }
   }
-  NormaliseDuctRecords(a);
+  RouteBuilder::NormaliseDuctRecords(a);
   Prepend(chain, {a, b, route});  // the chain: route, B, A
   return 0;
 }
@@ -1008,7 +1009,7 @@ int OpenVamo2D::BuildPartStructure(int shapeCode, Index* part, Index** chain) {
       JktableRecord j{};
       if (GetSubrecord(part, kKindJktable, 1, &j) != 0 || j.CtrNo_A2 < 0) return 1;
       st = CreateConnectionEntity(part, 1, kSelectorFittingNode, &made);
-      if (st == 0) NormaliseDuctRecords(made);
+      if (st == 0) RouteBuilder::NormaliseDuctRecords(made);
       break;
     }
     case 91:

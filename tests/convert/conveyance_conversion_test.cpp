@@ -235,8 +235,8 @@ TEST_F(ConveyanceConversionTest, RouteWhoseSolidFailsIsCountedLoggedAndSummarise
   jk.dat[jktype_field::kMaterial] = kUnlistedMaterial;
   ASSERT_EQ(ReplaceSubrecord(routes[0], kKindJktype, 1, &jk), 0);
 
-  converter_.BuildRoutes();
-  converter_.CountRoutesWithoutSolidInSummary();
+  converter_.Routes().BuildRoutes();
+  converter_.Routes().CountRoutesWithoutSolidInSummary();
   EXPECT_EQ(converter_.Context().m_failedRouteSolids, 1);
   ASSERT_EQ(converter_.Context().m_logList.size(), 1u);
   EXPECT_EQ(converter_.Context().m_logList[0].rfind("500,,", 0), 0u) << converter_.Context().m_logList[0];
