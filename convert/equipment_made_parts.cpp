@@ -9,6 +9,7 @@
 
 #include "convert/conveyance_attribute.h"
 #include "convert/conveyance_conversion.h"
+#include "convert/conveyance_converter.h"
 #include "convert/equipment_converter.h"
 #include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
@@ -419,8 +420,8 @@ bool ConvertEquipmentBox(EquipmentConverter* converter, OTEntityProperty* figure
   return true;
 }
 
-bool OpenVamo2D::ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, int material, int partNumber,
-                                      int jointTable) {
+bool ConveyanceConverter::ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, int material, int partNumber,
+                                               int jointTable) {
   if (figure == nullptr) return false;
   if (shapeCode != kSizedEquipmentPart && shapeCode != kSurfaceEquipmentPart) return false;
   OTAttributeProperty* attribute = figure->FindAttribute(kConveyancePartAttributeKind, 0, 1);
@@ -483,8 +484,8 @@ bool OpenVamo2D::ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, i
       // Over the record just read, in place: nothing to allocate.
       (void)UpdateSubrecords(heads, kKindType, {&type});
     }
-    SetChainSheetNumber(heads);
-    SetChainSheetNumber(chain);
+    m_figures.SetChainSheetNumber(heads);
+    m_figures.SetChainSheetNumber(chain);
     LinkEntityChain(&m_resultChain, heads);
     LinkEntityChain(&m_resultChain, chain);
   } else {
@@ -493,7 +494,7 @@ bool OpenVamo2D::ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, i
     if (bodies != nullptr) {
       bodies->classNo = kClassSurface;
       (void)DeleteSubrecordsOfKind(bodies, kKindGroup);
-      SetChainSheetNumber(bodies);
+      m_figures.SetChainSheetNumber(bodies);
       LinkEntityChain(&m_resultChain, bodies);
     }
     // The rest was linked to the element when it was made.

@@ -111,9 +111,38 @@ OpenVamo2D::OpenVamo2D()
       m_electric({m_db, *this, *this, m_resultChain, m_logList, m_sheetLevel, m_systemMap, m_checkMarkerKeyframes,
                   m_elecUndefinedWays, m_elecUnconvertible, m_elecPartFillColor, m_elecEquipFillColor,
                   m_cableWayLayers}),
+      m_conveyance({m_db,
+                    *this,
+                    m_equipment,
+                    m_resultChain,
+                    m_logList,
+                    m_zumen,
+                    m_globals,
+                    m_sheetLevel,
+                    m_partServices,
+                    m_figureFlag1,
+                    m_conduitFigure,
+                    m_gasPipeFigure,
+                    m_gasEquipmentFigure,
+                    m_convertedParts,
+                    m_partCopies,
+                    m_attachedFigures,
+                    m_droppedAttachedOwners,
+                    m_pendingPartHeads,
+                    m_unlistedParts,
+                    m_failedFittings,
+                    m_failedParts,
+                    m_noServiceParts,
+                    m_nearestSizePipes,
+                    m_notConvertedParts,
+                    m_failedRouteSolids,
+                    m_failedRouteElements,
+                    m_conveyanceMatrices,
+                    m_flowUnitFactor,
+                    m_overrideLayer}),
       m_equipment({m_db,
                    *this,
-                   *this,
+                   m_conveyance,
                    m_resultChain,
                    m_convertedParts,
                    m_logList,
@@ -161,12 +190,12 @@ OpenVamo2D::~OpenVamo2D() {
   FreeEntityChain(m_resultChain);
   m_resultChain = nullptr;
   // So are the conveyance chains of a conversion that stopped half-way.
-  FreeConveyanceLists();
+  m_conveyance.FreeConveyanceLists();
 }
 
 void OpenVamo2D::PrepareConversion() {
   if (m_db) m_db->ClearEntityValues();
-  ResetConveyanceConverter();
+  m_conveyance.ResetConveyanceConverter();
   m_equipment.PrepareEquipmentConversion();
   LoadArchSettings();
   LoadElectricColors();
@@ -261,7 +290,7 @@ Index* OpenVamo2D::ConvertFigures() {
     SBarSetText("");
     SBarEndProgress();
     if (stop == 2) FailMsg(JpEn("処理が中止されました", "The process was canceled."), 20, 0);
-    FreeConveyanceWork();
+    m_conveyance.FreeConveyanceWork();
     UnloadSolidLibrary();
     FreeEntityChain(m_resultChain);
     m_resultChain = nullptr;
@@ -383,7 +412,7 @@ int OpenVamo2D::ConvertByCategory(OTEntityProperty* figure, Index** chain) {
     case 1:
       return ConvertDimensionCategory(figure, chain);
     case 2:
-      return ConvertConveyanceFigure(figure, chain);
+      return m_conveyance.ConvertConveyanceFigure(figure, chain);
     case 3:
       return m_equipment.ConvertEquipmentCategory(figure);
     case 4: {
@@ -463,6 +492,21 @@ void OpenVamo2D::WriteFloorData() {
 void OpenVamo2D::SetChainSheetNumber(Index* chain) {
   if (!m_currentSheet) return;
   for (Index* entity = chain; entity; entity = entity->next) entity->spare = m_currentSheet->sheetNumber;
+}
+
+void OpenVamo2D::RecordFigureSheet(uint64_t element) {
+  if (m_currentSheet == nullptr || m_db == nullptr) return;
+  const NameTextRecord* sheet = m_db->FindNameText(m_currentSheet->name);
+  if (sheet == nullptr) {
+    NameTextRecord record;
+    record.text1 = m_currentSheet->name;
+    record.text2 = m_currentSheet->floorName;
+    static_assert(sizeof record.value == sizeof m_currentSheet->floorLevel);
+    std::memcpy(&record.value, &m_currentSheet->floorLevel, sizeof record.value);
+    m_db->SetNameText(m_currentSheet->name, record);
+    sheet = m_db->FindNameText(m_currentSheet->name);
+  }
+  m_db->SetEntityGroup(element, sheet);
 }
 
 void OpenVamo2D::ApplyEndMark(OTEndMarkAttribute* attribute, Index* entity, int* markType, const FPoint* reference) {

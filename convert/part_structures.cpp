@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/conveyance_converter.h"
 #include "convert/duct_junctions.h"
 #include "convert/duct_records.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_attributes.h"
 #include "convert/pline_points.h"
@@ -158,7 +160,7 @@ void Prepend(Index** chain, std::initializer_list<Index*> list) {
 
 }  // namespace
 
-int OpenVamo2D::CreateConnectionEntity(Index* part, int connection, int selector, Index** entity) {
+int ConveyanceConverter::CreateConnectionEntity(Index* part, int connection, int selector, Index** entity) {
   if (entity == nullptr) return 1;
   *entity = nullptr;
   KazuRecord k{};
@@ -303,7 +305,7 @@ int OpenVamo2D::CreateConnectionEntity(Index* part, int connection, int selector
   return 0;
 }
 
-int OpenVamo2D::LinkRouteBetweenNodes(Index* a, Index* b, Index* route, int direction) {
+int ConveyanceConverter::LinkRouteBetweenNodes(Index* a, Index* b, Index* route, int direction) {
   if (a == nullptr || b == nullptr || route == nullptr) return 1;
   MkanRecord link{};
   link.kanidx = EntityIdOf(*route);
@@ -466,7 +468,7 @@ void FreeMade(Index** chain) {
 
 }  // namespace
 
-int OpenVamo2D::BuildInlineStructure(int shapeCode, Index* part, Index** chain) {
+int ConveyanceConverter::BuildInlineStructure(int shapeCode, Index* part, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Index* a = nullptr;
   Index* b = nullptr;
@@ -502,7 +504,7 @@ int OpenVamo2D::BuildInlineStructure(int shapeCode, Index* part, Index** chain) 
   return 0;
 }
 
-int OpenVamo2D::BuildRunStructure(Index* part, Index** chain) {
+int ConveyanceConverter::BuildRunStructure(Index* part, Index** chain) {
   const int n = ConnectionCount(part);
   if (n < 1) return 1;
   Index* run = nullptr;
@@ -544,8 +546,8 @@ namespace {
 // each further connection, linked to F. `directions(i)` gives the route's
 // direction. F is returned through *fitting (null when not made).
 template <typename DirectionOf, typename AfterFitting>
-int BuildStar(OpenVamo2D* converter, Index* part, DirectionOf directions, AfterFitting afterFitting, Index** made,
-              Index** fitting) {
+int BuildStar(ConveyanceConverter* converter, Index* part, DirectionOf directions, AfterFitting afterFitting,
+              Index** made, Index** fitting) {
   *made = nullptr;
   *fitting = nullptr;
   const int n = ConnectionCount(part);
@@ -586,7 +588,7 @@ std::vector<Index*> RoutesOf(Index* chain) {
 
 }  // namespace
 
-int OpenVamo2D::BuildStarStructureAligned(Index* part, Index** chain) {
+int ConveyanceConverter::BuildStarStructureAligned(Index* part, Index** chain) {
   const int n = ConnectionCount(part);
   Index* made = nullptr;
   Index* f = nullptr;
@@ -601,7 +603,7 @@ int OpenVamo2D::BuildStarStructureAligned(Index* part, Index** chain) {
   return 0;
 }
 
-int OpenVamo2D::BuildStarStructure(Index* part, double angle, int mode, Index** chain) {
+int ConveyanceConverter::BuildStarStructure(Index* part, double angle, int mode, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Point3d l1, l2, l3, v1, probe;
   ReadPoint(part, kKindLoc, 1, &l1);
@@ -648,7 +650,7 @@ int OpenVamo2D::BuildStarStructure(Index* part, double angle, int mode, Index** 
   return 0;
 }
 
-int OpenVamo2D::BuildEndStructure(Index* part, Index** chain) {
+int ConveyanceConverter::BuildEndStructure(Index* part, Index** chain) {
   if (ConnectionCount(part) < 1) return 1;
   Index* f = nullptr;
   int st = CreateConnectionEntity(part, 1, kSelectorFittingNode, &f);
@@ -701,7 +703,7 @@ int OpenVamo2D::BuildEndStructure(Index* part, Index** chain) {
   return 0;
 }
 
-int OpenVamo2D::BuildTransitionStructure(int shapeCode, Index* part, Index** chain) {
+int ConveyanceConverter::BuildTransitionStructure(int shapeCode, Index* part, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Point3d l1{}, l2{}, l3{}, l4{}, v1{}, d{0, 0, 0};
   ReadPoint(part, kKindLoc, 1, &l1);
@@ -761,7 +763,7 @@ int OpenVamo2D::BuildTransitionStructure(int shapeCode, Index* part, Index** cha
   return 0;
 }
 
-int OpenVamo2D::BuildDirectedStructure(Index* part, Index** chain) {
+int ConveyanceConverter::BuildDirectedStructure(Index* part, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Point3d l1, v1, v2, v{0, 0, 0};
   const bool have1 = ReadPoint(part, kKindVec, 1, &v1);
@@ -792,7 +794,7 @@ int OpenVamo2D::BuildDirectedStructure(Index* part, Index** chain) {
   return 0;
 }
 
-int OpenVamo2D::BuildDoubleFittingStructure(Index* part, Index** chain) {
+int ConveyanceConverter::BuildDoubleFittingStructure(Index* part, Index** chain) {
   if (ConnectionCount(part) != 4) return 1;
   Point3d v1{}, v2{};
   const bool haveAxis = ReadPoint(part, kKindVec, 1, &v1) && ReadPoint(part, kKindVec, 2, &v2);
@@ -852,7 +854,7 @@ int OpenVamo2D::BuildDoubleFittingStructure(Index* part, Index** chain) {
   return 0;
 }
 
-int OpenVamo2D::BuildElbowStructure(Index* part, Index** chain) {
+int ConveyanceConverter::BuildElbowStructure(Index* part, Index** chain) {
   Index* made = nullptr;
   Index* f = nullptr;
   const int st = BuildStar(
@@ -875,7 +877,7 @@ int OpenVamo2D::BuildElbowStructure(Index* part, Index** chain) {
   return 0;
 }
 
-int OpenVamo2D::BuildTwoPortStructure(Index* part, Index** chain) {
+int ConveyanceConverter::BuildTwoPortStructure(Index* part, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Index* a = nullptr;
   Index* b = nullptr;
@@ -913,7 +915,7 @@ int OpenVamo2D::BuildTwoPortStructure(Index* part, Index** chain) {
   return 0;
 }
 
-int OpenVamo2D::BuildPartStructure(int shapeCode, Index* part, Index** chain) {
+int ConveyanceConverter::BuildPartStructure(int shapeCode, Index* part, Index** chain) {
   if (part == nullptr || chain == nullptr) return 1;
   Index* made = nullptr;
   int st = 1;

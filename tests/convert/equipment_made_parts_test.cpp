@@ -88,7 +88,7 @@ TEST_F(EquipmentMadePartsTest, SizedPartIsLookedUpWithItsSizeAndTypedByItsTableR
   // number above 0 keeps the drawing and adds a part head.
   Mapping("EQUNIT50,5,Unit,0,0,0,0,0,0,0,0,0,0,0,1,2,3\n");
   auto figure = Figure(100, EquipmentPart("EQUNIT", 50));
-  ASSERT_TRUE(converter_.ConvertEquipmentPart(figure.get(), 1100, 40, 7, -1));
+  ASSERT_TRUE(converter_.Conveyance().ConvertEquipmentPart(figure.get(), 1100, 40, 7, -1));
 
   const ConveyancePartAttribute stored = Stored(*figure);
   EXPECT_EQ(stored.partCode, "EQUNIT50");
@@ -120,7 +120,7 @@ TEST_F(EquipmentMadePartsTest, SurfacePartKeepsOnlyItsBodyAsASurface) {
   // as a surface without group links.
   Mapping("EQSURF0001,0,Surface,0,0,0,0,0,0,0,0,500,300,200\n");
   auto figure = Figure(200, EquipmentPart("EQSURF0001", 80));
-  ASSERT_TRUE(converter_.ConvertEquipmentPart(figure.get(), 1101, -1, -1, -1));
+  ASSERT_TRUE(converter_.Conveyance().ConvertEquipmentPart(figure.get(), 1101, -1, -1, -1));
   Index* surface = converter_.Context().m_resultChain;
   ASSERT_NE(surface, nullptr);
   EXPECT_EQ(surface->next, nullptr);
@@ -161,7 +161,7 @@ TEST_F(EquipmentMadePartsTest, PartsThatCannotBeBuiltAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto figure = Figure(++element, c.part, c.drawing);
-    EXPECT_FALSE(converter_.ConvertEquipmentPart(figure.get(), c.shape, 1, 2, 3));
+    EXPECT_FALSE(converter_.Conveyance().ConvertEquipmentPart(figure.get(), c.shape, 1, 2, 3));
     EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
   }
 }

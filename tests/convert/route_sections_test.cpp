@@ -169,7 +169,7 @@ TEST_F(RouteSectionsTest, RouteCarriesOnlyTheLinksOfFittingsDrawnOnIt) {
   ASSERT_EQ(AddSubrecords(part, kKindJktype, {&jk}), 0);
   ASSERT_EQ(AddSubrecords(part, kKindSize, {&size}), 0);
 
-  ASSERT_EQ(converter_.BuildPartStructure(0, part, &chain_), 0);
+  ASSERT_EQ(converter_.Conveyance().BuildPartStructure(0, part, &chain_), 0);
   FreeEntity(part);
   std::vector<Index*> routes;
   for (Index* e = chain_; e != nullptr; e = e->next) {
