@@ -183,7 +183,10 @@ OpenVamo2D::OpenVamo2D()
                 m_notConvertedParts,
                 m_failedRouteSolids,
                 m_failedRouteElements,
-                m_conveyanceMatrices}) {}
+                m_conveyanceMatrices}),
+      m_primitives({m_db, *this, m_zumen, m_sheetLevel, m_sheetPenFactor, m_layers, m_hasSymbolLayer, m_fontNames,
+                    m_penWidths, m_renderColorCache, m_displayColorCacheFlagged, m_displayColorCache, m_penCache,
+                    m_drawingBox}) {}
 
 OpenVamo2D::~OpenVamo2D() {
   // A chain that was never handed to the caller is still ours.
@@ -423,7 +426,7 @@ int OpenVamo2D::ConvertByCategory(OTEntityProperty* figure, Index** chain) {
     case 5:
       return ConvertElectric(figure, chain);
     default: {
-      if (Index* own = ConvertFigurePrimitives(figure, 0, 1)) LinkEntityChain(chain, own);
+      if (Index* own = m_primitives.ConvertFigurePrimitives(figure, 0, 1)) LinkEntityChain(chain, own);
       return convertChildren();
     }
   }
@@ -507,84 +510,6 @@ void OpenVamo2D::RecordFigureSheet(uint64_t element) {
     sheet = m_db->FindNameText(m_currentSheet->name);
   }
   m_db->SetEntityGroup(element, sheet);
-}
-
-void OpenVamo2D::ApplyEndMark(OTEndMarkAttribute* attribute, Index* entity, int* markType, const FPoint* reference) {
-  if (!entity || !attribute) return;
-  // One attribute can mark several line ends of a figure: scale a copy, so
-  // the second end does not get the sizes scaled twice.
-  OTEndMarkAttribute scaledCopy = *attribute;
-  scaledCopy.Scale(m_zumen.scaleFactor);
-  attribute = &scaledCopy;
-
-  MeasureSizeRecord size = {};
-  if (GetSubrecord(entity, kKindMeasuresize, 1, &size) != 0) {
-    size = MeasureSizeRecord{};
-    if (m_db) m_db->GetMeasureSize(&size);
-  }
-  // d0..d6: the first seven doubles of the record.
-  double* d[7] = {&size.dot, &size.arrow_w, &size.arrow_h, &size.extra1, &size.extra2, &size.extra3, &size.extra4};
-
-  const double length = attribute->size;
-  const double angle = DegToRad(attribute->angle);
-  const double p = m_zumen.sheetFactor;
-  int side = 9;
-  if (reference) {
-    const double toStart = (attribute->location - *reference).Length();
-    const double toEnd = (attribute->direction - *reference).Length();
-    if (toStart > toEnd) side = 10;
-  } else {
-    double planeAngle = (attribute->direction - attribute->location).GetAngleXY();
-    if (planeAngle < 0.0) planeAngle += 360.0;
-    if (planeAngle > 180.1 || planeAngle <= 0.1) side = 10;
-  }
-
-  int type = markType ? *markType : 0;
-  switch (attribute->code) {
-    case 1:
-    case 2:
-    case 5:
-    case 6:
-    case 7:
-      type = attribute->code == 2 ? 3 : 2;
-      *d[1] = std::cos(angle) * length * p;
-      *d[2] = std::sin(angle) * length * p;
-      break;
-    case 3:
-      type = side;
-      *d[5] = std::cos(angle) * length * p;
-      *d[6] = std::sin(angle) * length * p;
-      break;
-    case 4:
-      type = side;
-      *d[5] = attribute->secondSize * p;
-      *d[6] = length * p;
-      break;
-    case 8:
-    case 9:
-      type = attribute->code == 8 ? 1 : 6;
-      *d[0] = length * 0.5 * p;
-      break;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-      type = attribute->code <= 11 ? 1 : 6;
-      *d[0] = attribute->circleSize * p;
-      break;
-    case 14:
-    case 15:
-      type = 7;
-      *d[4] = 45.0;
-      *d[3] = (attribute->code == 14 ? length : length / std::sin(DegToRad(45.0))) * p;
-      break;
-    default:
-      break;
-  }
-  // A mark whose sizes cannot be stored is left off (the type is not
-  // handed back): drawn with other sizes it would be wrong.
-  if (SetSubrecords(entity, kKindMeasuresize, {&size}) != kDbOk) return;
-  if (markType) *markType = type;
 }
 
 void RaiseChain(Index* chain, double height) {

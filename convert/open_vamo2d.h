@@ -13,7 +13,7 @@
 // startup_info.cpp (delete list). The topic converters
 // (convert/layer_converter.h, architecture_converter.h,
 // electric_converter.h, equipment_converter.h, conveyance_converter.h,
-// route_builder.h) each work
+// route_builder.h, primitive_converter.h) each work
 // over their own part of the conversion context; the converter forwards
 // to them.
 //
@@ -36,6 +36,7 @@
 #include "convert/electric_converter.h"
 #include "convert/equipment_converter.h"
 #include "convert/figure_services.h"
+#include "convert/primitive_converter.h"
 #include "convert/route_builder.h"
 
 struct StartupInfo;
@@ -76,10 +77,6 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   bool HasContent(const OTEntityProperty* figure) const;
   void WriteFloorData();
   void SetChainSheetNumber(Index* chain) override;
-  // Sets the end-mark fields of the entity's measuresize from the attribute
-  // and answers the mark type; `reference` may be null. When the sizes
-  // cannot be stored the mark type is left as it was (no mark).
-  void ApplyEndMark(OTEndMarkAttribute* attribute, Index* entity, int* markType, const FPoint* reference);
 
   // ---- Drawing information, sheets and scene (scene_setup.cpp).
   void ApplySkyColors(const StartupInfo& info);
@@ -101,23 +98,20 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // ---- Conversion log (conversion_log.cpp).
   void WriteConversionLog();
 
-  // ---- 2D primitives and style (figure_primitives.cpp).
-  Index* ConvertFigureTree(OTEntityProperty* figure, int layer, int elevationStep) override;
-  Index* ConvertFigurePrimitives(OTEntityProperty* figure, int layer, int elevationStep);
-  Index* ConvertPrimitive(OTPrimitiveProperty* primitive, int layer, int suppressOutline);
-  Index* ConvertPoint(OTPrimPointProperty* primitive, int layer);
-  Index* ConvertLine(OTPrimLineProperty* primitive, int layer);
-  Index* ConvertCircle(OTPrimCircleProperty* primitive, int layer);
-  Index* ConvertArc(OTPrimArcProperty* primitive, int layer);
-  Index* ConvertEllipse(OTPrimEllipseProperty* primitive, int layer);
-  Index* ConvertEllipticArc(OTPrimEllipticArcProperty* primitive, int layer);
-  Index* ConvertText(OTPrimTextProperty* primitive, int layer);
-  Index* ConvertPolyline(OTPrimPolylineProperty* primitive, int layer, int suppressOutline);
-  Index* BuildTextFrame(OTTextFrameAttribute* attribute, const FPoint corners[4], int layer);
-  Index* CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer, bool renderColor) override;
-  Index* CreateAttributeEntity(int classNo, const OTTextFrameAttribute* attribute, int layer);
-  int GetColorIndex(uint32_t rgb, bool render, bool display) override;
-  int GetPenIndex(double width) override;
+  // ---- 2D primitives and style (convert/primitive_converter.h; the layer
+  // and line-type look-ups and the element links: figure_primitives.cpp).
+  PrimitiveConverter& Primitives() { return m_primitives; }
+  Index* ConvertFigureTree(OTEntityProperty* figure, int layer, int elevationStep) override {
+    return m_primitives.ConvertFigureTree(figure, layer, elevationStep);
+  }
+  Index* CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer,
+                               bool renderColor) override {
+    return m_primitives.CreatePrimitiveEntity(classNo, primitive, layer, renderColor);
+  }
+  int GetColorIndex(uint32_t rgb, bool render, bool display) override {
+    return m_primitives.GetColorIndex(rgb, render, display);
+  }
+  int GetPenIndex(double width) override { return m_primitives.GetPenIndex(width); }
   int GetLineTypeNumber(int lineFont) const override;
   int FindLayerNumber(const char* kindName, const char* layerName, int number) const override;
   std::string GetLayerName(int layer) const override;
@@ -126,7 +120,6 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // first use) as the sheet of the 2D element, for the names of
   // interference results and lists; nothing without a current sheet.
   void RecordFigureSheet(uint64_t element) override;
-  void ExtendDrawingBox(int kind, const void* data);
   void CloseMiddleFile();
   void ClearKeyframesAndActivate();
 
@@ -198,6 +191,7 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   ConveyanceConverter m_conveyance;
   EquipmentConverter m_equipment;
   RouteBuilder m_routes;
+  PrimitiveConverter m_primitives;
 };
 
 // Moves every entity of the chain up by the height (translation (0, 0,
