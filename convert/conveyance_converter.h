@@ -84,10 +84,11 @@ class ConveyanceConverter : private ConveyanceContext, public ConveyancePartServ
   // file-local helpers reach the state through it).
   ConveyanceContext& Context() { return *this; }
 
-  // Category 2 (the loop's entry, below).
+  // The figure loop's entry for category 2 (what becomes of each figure:
+  // the conveyance parts below).
   int ConvertConveyanceFigure(OTEntityProperty* figure, Index** chain);
-  // The conveyance state of a new read, and its lists freed after the
-  // figure loop (the two steps below).
+  // Before the figure loop the conveyance state is reset, after it the
+  // lists are freed (ResetConveyanceState and FreeConveyanceLists below).
   void ResetConveyanceConverter();
   void FreeConveyanceWork();
   // ---- Conveyance attributes: conveyance_attributes.cpp

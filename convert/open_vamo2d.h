@@ -5,17 +5,17 @@
 // of new entities, and drives the figure loop. The caller (the read
 // command, convert/read_command.h) commits the result chain.
 //
-// The operations are spread over several files of convert/ by topic:
-// figure_loop.cpp (the loop, categories, end marks), scene_setup.cpp (the
-// drawing information, sheets, sky colours, key frames, extents, element
-// colours), figure_primitives.cpp (2D primitives and the style mapping),
-// conversion_log.cpp,
-// startup_info.cpp (delete list). The topic converters
-// (convert/layer_converter.h, architecture_converter.h,
-// electric_converter.h, equipment_converter.h, conveyance_converter.h,
-// route_builder.h, primitive_converter.h) each work
-// over their own part of the conversion context; the converter forwards
-// to them.
+// The loop's own operations are spread over a few files of convert/:
+// figure_loop.cpp (the loop, categories, sheet bookkeeping),
+// scene_setup.cpp (the drawing information, sheets, sky colours, key
+// frames, extents, element colours), figure_primitives.cpp (layer and
+// line-type look-ups, element links, the middle file), dimensions.cpp,
+// conversion_log.cpp and startup_info.cpp (delete list). The topic
+// converters (convert/layer_converter.h, primitive_converter.h,
+// equipment_converter.h, conveyance_converter.h, route_builder.h,
+// architecture_converter.h, electric_converter.h) each work over their own
+// part of the conversion context; the converter forwards to them, and
+// tests reach them through their accessors.
 //
 // This header holds the converter's loop and context: its members and the
 // operations that use the object. Helpers of a topic that need no
@@ -41,8 +41,6 @@
 
 struct StartupInfo;
 struct ElectricStandardPart;
-struct ConveyancePartValues;  // convert/parametric_parts.h
-struct FittingWorkRecord;     // parts/fitting_work_record.h
 
 class OpenVamo2D : private ConversionContext, public FigureServices, public ElectricPartServices {
  public:
@@ -123,8 +121,8 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   void CloseMiddleFile();
   void ClearKeyframesAndActivate();
 
-  // ---- Category converters (dimensions.cpp, conveyance_conversion.cpp,
-  // architecture_converter.cpp, electric_converter.cpp).
+  // ---- Category converters (dimensions.cpp; the architecture and
+  // electrical converters).
   int ConvertDimensionCategory(OTEntityProperty* figure, Index** chain);
   int ConvertArchitecture(OTEntityProperty* figure, Index** /*chain*/) {
     return m_architecture.ConvertArchitecture(figure);
