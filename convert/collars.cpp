@@ -9,6 +9,7 @@
 
 #include "convert/collar_geometry.h"
 #include "convert/open_vamo2d.h"
+#include "convert/route_builder.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
@@ -112,7 +113,7 @@ void GetCollarSegment(const FittingWorkRecord& work, int slot, Point3d out[2]) {
   out[1] = Add(start, Mul(Sub(branch.line2[1], start), q));
 }
 
-int OpenVamo2D::BuildCollars(Index* fitting, FittingWorkRecord* work, Index** out) {
+int RouteBuilder::BuildCollars(Index* fitting, FittingWorkRecord* work, Index** out) {
   if (fitting == nullptr || work == nullptr || out == nullptr) return kFittingBadArgument;
   *out = nullptr;
   const RouteRecord& main = work->routes[kMainRouteSlot];

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "convert/layer_converter.h"
+#include "convert/route_builder.h"
 #include "document/shading.h"
 #include "geometry/vector.h"
 #include "handover/figure_props.h"
@@ -142,10 +143,6 @@ struct ConversionContext {
   // attached figures are dropped, part heads waiting for their part (not
   // owned), the six counters of the closing messages and the two
   // transformation matrices of the section marks.
-  struct AttachedFigureEntry {
-    std::vector<Index*> chains;  // owned
-    double sheetLevel = 0.0;
-  };
   Index* m_convertedParts = nullptr;
   Index* m_partCopies = nullptr;
   std::map<uint64_t, AttachedFigureEntry> m_attachedFigures;

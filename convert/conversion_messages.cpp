@@ -4,6 +4,8 @@
 // never while figures are being converted.
 #include <string>
 
+#include "convert/equipment_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
@@ -17,7 +19,7 @@ constexpr int kFailKindSummary = 20;
 
 }  // namespace
 
-void OpenVamo2D::AddConversionMessage(const std::string& text) {
+void EquipmentConverter::AddConversionMessage(const std::string& text) {
   // The texts are kept distinct, so at most one entry can match.
   for (size_t i = 0; i < m_conversionMessages.size(); ++i) {
     if (m_conversionMessages[i] == text) {
@@ -30,7 +32,7 @@ void OpenVamo2D::AddConversionMessage(const std::string& text) {
   m_conversionMessageCounts.push_back(1);
 }
 
-void OpenVamo2D::ReportEquipmentResults() {
+void EquipmentConverter::ReportEquipmentResults() {
   for (size_t i = 0; i < m_conversionMessages.size(); ++i) {
     const unsigned count = i < m_conversionMessageCounts.size() ? m_conversionMessageCounts[i] : 1u;
     FailMsg(m_conversionMessages[i].c_str(), kFailKindMessage, static_cast<int>(count));

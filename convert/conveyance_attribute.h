@@ -131,7 +131,7 @@ struct ConveyancePartAttribute {
 };
 
 // The connection part of a port (the fields of the port's `jktable`
-// record that OpenVamo2D::ReadPortRecord fills; the caller presets them,
+// record that ConveyanceConverter::ReadPortRecord fills; the caller presets them,
 // -1 as "none", and sets the part's own element number itself).
 struct ConveyancePortLink {
   int32_t own = -1;                   // bytes 16-19: the connection number n

@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_codes.h"
 #include "convert/route_queries.h"
@@ -147,8 +149,9 @@ const OTEntityProperty* FindKindDepthFirst(const OTEntityProperty* figure, int d
 
 // ---- Table look-ups.
 
-int OpenVamo2D::FindConveyancePart(const std::string& partCode, int* shapeCode, int* attributeFlag, int* material,
-                                   int* secondCode, int* fourthCode, std::string* partText, std::string* secondText) {
+int ConveyanceConverter::FindConveyancePart(const std::string& partCode, int* shapeCode, int* attributeFlag,
+                                            int* material, int* secondCode, int* fourthCode, std::string* partText,
+                                            std::string* secondText) {
   const BuzaiChangeUnit* unit = VamoHansouBuzaiTable::FindUnit(partCode);
   auto set = [](int* out, int value) {
     if (out != nullptr) *out = value;
@@ -171,7 +174,7 @@ int OpenVamo2D::FindConveyancePart(const std::string& partCode, int* shapeCode, 
   return 0;
 }
 
-int OpenVamo2D::FindPipeServiceSymbol(const std::string& symbol, int* value) {
+int ConveyanceConverter::FindPipeServiceSymbol(const std::string& symbol, int* value) {
   const KanYoutoKigouUnit* unit = VamoKanYoutoKigouTable::FindUnit(symbol);
   int result = unit != nullptr ? unit->value : 0;
   if (result < 1) {
@@ -182,7 +185,7 @@ int OpenVamo2D::FindPipeServiceSymbol(const std::string& symbol, int* value) {
   return result;
 }
 
-int OpenVamo2D::GetServiceCode(int figureKind, int sizeClass, int code) {
+int ConveyanceConverter::GetServiceCode(int figureKind, int sizeClass, int code) {
   const bool duct = IsDuctClass(sizeClass);
   const int selector = figureKind == kPlumbingPipeKind ? 2 : 1;
   const YoutoChangeUnit* unit = VamoYoutoTable::FindUnit(duct, selector, code);
@@ -190,7 +193,7 @@ int OpenVamo2D::GetServiceCode(int figureKind, int sizeClass, int code) {
   return duct ? kDefaultDuctService : kDefaultPipeService;
 }
 
-int OpenVamo2D::GetFigureServiceCode(const OTEntityProperty* figure, int code) {
+int ConveyanceConverter::GetFigureServiceCode(const OTEntityProperty* figure, int code) {
   ConveyancePartAttribute part;
   if (figure == nullptr || !ReadConveyancePartAttribute(*figure, &part)) return -1;
   return GetServiceCode(GetConveyanceFigureKind(*figure), part.sizeClass, code);
@@ -203,7 +206,7 @@ int GetPartSymbolMode(int figureKind, int sizeClass, int flag) {
   return -1;
 }
 
-int OpenVamo2D::GetFigureSymbolMode(const OTEntityProperty* figure) {
+int ConveyanceConverter::GetFigureSymbolMode(const OTEntityProperty* figure) {
   ConveyancePartAttribute part;
   if (figure == nullptr || !ReadConveyancePartAttribute(*figure, &part)) return -1;
   return GetPartSymbolMode(GetConveyanceFigureKind(*figure), part.sizeClass, part.flag);
@@ -211,8 +214,8 @@ int OpenVamo2D::GetFigureSymbolMode(const OTEntityProperty* figure) {
 
 // ---- Spec entries.
 
-int OpenVamo2D::FindSpecEntry(int figureKind, int sizeClass, int specIndex, int* number, std::string* name,
-                              std::string* secondName) {
+int ConveyanceConverter::FindSpecEntry(int figureKind, int sizeClass, int specIndex, int* number, std::string* name,
+                                       std::string* secondName) {
   if (specIndex == kNoSpecIndex) {
     ClearSpecOutputs(number, name, secondName);
     return 0;
@@ -227,15 +230,15 @@ int OpenVamo2D::FindSpecEntry(int figureKind, int sizeClass, int specIndex, int*
   return found ? 0 : 1;
 }
 
-int OpenVamo2D::FindFigureSpec(const OTEntityProperty* figure, int* number, std::string* name,
-                               std::string* secondName) {
+int ConveyanceConverter::FindFigureSpec(const OTEntityProperty* figure, int* number, std::string* name,
+                                        std::string* secondName) {
   ConveyancePartAttribute part;
   if (figure == nullptr || !ReadConveyancePartAttribute(*figure, &part)) return 1;
   return FindSpecEntry(GetConveyanceFigureKind(*figure), part.sizeClass, part.specIndex, number, name, secondName);
 }
 
-int OpenVamo2D::FindSpecEntryByNumber(int figureKind, int sizeClass, int wanted, int* number, std::string* name,
-                                      std::string* secondName) {
+int ConveyanceConverter::FindSpecEntryByNumber(int figureKind, int sizeClass, int wanted, int* number,
+                                               std::string* name, std::string* secondName) {
   if (wanted == kNoSpecIndex || wanted == -1) {
     ClearSpecOutputs(number, name, secondName);
     return 0;
@@ -250,8 +253,8 @@ int OpenVamo2D::FindSpecEntryByNumber(int figureKind, int sizeClass, int wanted,
 
 // ---- Ports.
 
-void OpenVamo2D::ReadPortRecord(int connection, const OTEntityProperty* figure, double sizes[10],
-                                ConveyancePortLink* link) {
+void ConveyanceConverter::ReadPortRecord(int connection, const OTEntityProperty* figure, double sizes[10],
+                                         ConveyancePortLink* link) {
   ConveyancePartAttribute part;
   if (figure == nullptr || !ReadConveyancePartAttribute(*figure, &part)) return;
   enum class List { kNone, kRect, kRound, kPair };
@@ -338,7 +341,7 @@ void OpenVamo2D::ReadPortRecord(int connection, const OTEntityProperty* figure, 
 
 // ---- Styles of the figure's children.
 
-void OpenVamo2D::FindLineStyle(const OTEntityProperty* figure, bool* found, int* kindFlag, int* color) {
+void ConveyanceConverter::FindLineStyle(const OTEntityProperty* figure, bool* found, int* kindFlag, int* color) {
   if (figure == nullptr) {
     if (found != nullptr) *found = false;
     return;
@@ -351,11 +354,11 @@ void OpenVamo2D::FindLineStyle(const OTEntityProperty* figure, bool* found, int*
   if (found != nullptr) *found = true;
   if (inner->primitives.empty() || inner->primitives.front() == nullptr) return;
   const OTPrimitiveProperty& entry = *inner->primitives.front();
-  if (kindFlag != nullptr) *kindFlag = MapLayerNumber(entry.layer);
-  if (color != nullptr) *color = GetColorIndex(entry.color, false, false);
+  if (kindFlag != nullptr) *kindFlag = m_figures.MapLayerNumber(entry.layer);
+  if (color != nullptr) *color = m_figures.GetColorIndex(entry.color, false, false);
 }
 
-void OpenVamo2D::FindPolylineColor(const OTEntityProperty* figure, bool* found, int* flag, int* color) {
+void ConveyanceConverter::FindPolylineColor(const OTEntityProperty* figure, bool* found, int* flag, int* color) {
   const OTEntityProperty* child = FindKindDepthFirst(figure, 0);
   if (found != nullptr) *found = child != nullptr;
   if (child == nullptr) return;
@@ -363,13 +366,13 @@ void OpenVamo2D::FindPolylineColor(const OTEntityProperty* figure, bool* found, 
   int region = flag != nullptr ? *flag : 0;
   if (polyline->fillIndicator >= 0 && polyline->patternIndicator < 0) region = 1;
   if (flag != nullptr) *flag = region;
-  if (color != nullptr) *color = GetColorIndex(polyline->color, region != 0, false);
+  if (color != nullptr) *color = m_figures.GetColorIndex(polyline->color, region != 0, false);
 }
 
 // ---- Log lines.
 
-std::string OpenVamo2D::FormatPartLogLine(const OTEntityProperty* figure, const std::string& specName,
-                                          const std::string& secondText) {
+std::string ConveyanceConverter::FormatPartLogLine(const OTEntityProperty* figure, const std::string& specName,
+                                                   const std::string& secondText) {
   if (figure == nullptr) return std::string();
   ConveyancePartAttribute part;
   if (!ReadConveyancePartAttribute(*figure, &part)) return FormatPartLogLineBare(figure);
@@ -385,7 +388,7 @@ std::string OpenVamo2D::FormatPartLogLine(const OTEntityProperty* figure, const 
   return line;
 }
 
-std::string OpenVamo2D::FormatPartLogLineBare(const OTEntityProperty* figure) {
+std::string ConveyanceConverter::FormatPartLogLineBare(const OTEntityProperty* figure) {
   if (figure == nullptr) return std::string();
   ConveyancePartAttribute part;
   if (ReadConveyancePartAttribute(*figure, &part)) return FormatPartLogLine(figure, std::string(), std::string());
@@ -441,7 +444,7 @@ bool IsAlphabeticName(const std::string& sjisText) {
 
 // ---- State of a conversion.
 
-void OpenVamo2D::ResetConveyanceState() {
+void ConveyanceConverter::ResetConveyanceState() {
   // A previous conversion empties these itself; whatever a failed one left
   // behind is freed rather than lost.
   FreeConveyanceLists();
@@ -460,7 +463,7 @@ void OpenVamo2D::ResetConveyanceState() {
   MatrixIdentity(&m_conveyanceMatrices[1]);
 }
 
-void OpenVamo2D::FreeConveyanceLists() {
+void ConveyanceConverter::FreeConveyanceLists() {
   FreeEntityChain(m_convertedParts);
   m_convertedParts = nullptr;
   FreeEntityChain(m_partCopies);
@@ -471,6 +474,6 @@ void OpenVamo2D::FreeConveyanceLists() {
   m_attachedFigures.clear();
 }
 
-void OpenVamo2D::ResetConveyanceConverter() { ResetConveyanceState(); }
+void ConveyanceConverter::ResetConveyanceConverter() { ResetConveyanceState(); }
 
-void OpenVamo2D::FreeConveyanceWork() { FreeConveyanceLists(); }
+void ConveyanceConverter::FreeConveyanceWork() { FreeConveyanceLists(); }

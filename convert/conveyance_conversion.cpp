@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_codes.h"
 #include "convert_arch_elec/entity_kind.h"
@@ -266,7 +268,7 @@ DbStatus SetKsanValue(Index* entity, double value) {
 // ---------------------------------------------------------------------------
 // Dispatch.
 
-int OpenVamo2D::ConvertConveyanceFigure(OTEntityProperty* figure, Index** /*chain*/) {
+int ConveyanceConverter::ConvertConveyanceFigure(OTEntityProperty* figure, Index** /*chain*/) {
   if (figure == nullptr) return 1;
   switch (figure->GetKind()) {
     case kConveyancePartAttributeKind:
@@ -274,17 +276,17 @@ int OpenVamo2D::ConvertConveyanceFigure(OTEntityProperty* figure, Index** /*chai
     case kAttachedFigureAttributeKind:
       return CollectAttachedFigure(figure);
     default:
-      return ConvertAs2DFigure(figure);
+      return m_figures.ConvertAs2DFigure(figure);
   }
 }
 
-int OpenVamo2D::CollectAttachedFigure(OTEntityProperty* figure) {
-  Index* chain = ConvertFigureTree(figure, 0, 0);
+int ConveyanceConverter::CollectAttachedFigure(OTEntityProperty* figure) {
+  Index* chain = m_figures.ConvertFigureTree(figure, 0, 0);
   if (chain == nullptr) return 1;
   if (!NumberFigureChain(chain)) return 1;
   uint64_t owner = 0;
   if (!ReadAttachedOwner(*figure, &owner)) {
-    SetChainSheetNumber(chain);
+    m_figures.SetChainSheetNumber(chain);
     LinkEntityChain(&m_resultChain, chain);
     return 1;
   }
@@ -296,7 +298,7 @@ int OpenVamo2D::CollectAttachedFigure(OTEntityProperty* figure) {
   return 1;
 }
 
-void OpenVamo2D::AppendPartCodeSuffix(OTEntityProperty* figure) {
+void ConveyanceConverter::AppendPartCodeSuffix(OTEntityProperty* figure) {
   OTAttributeProperty* attribute = FindPartAttribute(figure);
   if (attribute == nullptr) return;
   ConveyancePartAttribute part;
@@ -314,11 +316,11 @@ void OpenVamo2D::AppendPartCodeSuffix(OTEntityProperty* figure) {
   attribute->fields.AddText("code", part.partCode + suffix);
 }
 
-void OpenVamo2D::FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer) {
+void ConveyanceConverter::FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer) {
   // Depth first: children first, then the figure's own items; the depth
   // is bounded, since the tree comes from a file.
   struct Walk {
-    OpenVamo2D* self;
+    ConveyanceConverter* self;
     bool Visit(const OTEntityProperty* f, int depth, int* out) {
       if (f == nullptr || depth > kMaxWalkDepth) return false;
       for (const auto& child : f->children) {
@@ -330,7 +332,7 @@ void OpenVamo2D::FindChildLayerKind(const OTEntityProperty* figure, bool* found,
         if (const auto* polyline = dynamic_cast<const OTPrimPolylineProperty*>(primitive.get())) {
           if (polyline->fillIndicator >= 0) continue;
         }
-        *out = self->MapLayerNumber(primitive->layer);
+        *out = self->Context().m_figures.MapLayerNumber(primitive->layer);
         return true;
       }
       return false;
@@ -352,7 +354,8 @@ namespace {
 // entities get their figure's records and links and join the converted
 // parts; fittings keep a 2D copy of the figure. Store failures leave
 // nothing behind (the caller frees `built`).
-DbStatus FinishBuiltChain(OpenVamo2D& conv, const PartContext& ctx, int shapeCode, int nearestBefore, Index* built) {
+DbStatus FinishBuiltChain(ConveyanceConverter& conv, const PartContext& ctx, int shapeCode, int nearestBefore,
+                          Index* built) {
   OTEntityProperty* figure = ctx.figure;
   const uint64_t element = figure->elementNumber;
   std::string sizeText;
@@ -375,7 +378,7 @@ DbStatus FinishBuiltChain(OpenVamo2D& conv, const PartContext& ctx, int shapeCod
       // as drawn.
       const int previous = conv.Context().m_figureFlag1;
       conv.Context().m_figureFlag1 = 1;
-      Index* copy = conv.ConvertFigureTree(figure, 0, 0);
+      Index* copy = conv.Context().m_figures.ConvertFigureTree(figure, 0, 0);
       conv.Context().m_figureFlag1 = previous;
       if (copy != nullptr) {
         if (const DbStatus st = AssignEntityNumbers(copy); st != 0) {
@@ -383,7 +386,7 @@ DbStatus FinishBuiltChain(OpenVamo2D& conv, const PartContext& ctx, int shapeCod
           return fail(st);
         }
         SetGroupLinks(copy);
-        conv.SetChainSheetNumber(copy);
+        conv.Context().m_figures.SetChainSheetNumber(copy);
         const EntityId copyId = EntityIdOf(*copy);
         LinkEntityChain(&copies, copy);
         copyIds.push_back(copyId);
@@ -429,29 +432,14 @@ DbStatus FinishBuiltChain(OpenVamo2D& conv, const PartContext& ctx, int shapeCod
     }
   }
   if (copies != nullptr) LinkEntityChain(&conv.Context().m_partCopies, copies);
-  conv.SetChainSheetNumber(built);
+  conv.Context().m_figures.SetChainSheetNumber(built);
   LinkEntityChain(&conv.Context().m_convertedParts, built);
   return 0;
 }
 
 }  // namespace
 
-void OpenVamo2D::RecordFigureSheet(uint64_t element) {
-  if (m_currentSheet == nullptr || m_db == nullptr) return;
-  const NameTextRecord* sheet = m_db->FindNameText(m_currentSheet->name);
-  if (sheet == nullptr) {
-    NameTextRecord record;
-    record.text1 = m_currentSheet->name;
-    record.text2 = m_currentSheet->floorName;
-    static_assert(sizeof record.value == sizeof m_currentSheet->floorLevel);
-    std::memcpy(&record.value, &m_currentSheet->floorLevel, sizeof record.value);
-    m_db->SetNameText(m_currentSheet->name, record);
-    sheet = m_db->FindNameText(m_currentSheet->name);
-  }
-  m_db->SetEntityGroup(element, sheet);
-}
-
-int OpenVamo2D::ConvertConveyancePart(OTEntityProperty* figure) {
+int ConveyanceConverter::ConvertConveyancePart(OTEntityProperty* figure) {
   if (figure == nullptr) return 1;
   m_conduitFigure = 0;
   m_gasPipeFigure = 0;
@@ -459,14 +447,14 @@ int OpenVamo2D::ConvertConveyancePart(OTEntityProperty* figure) {
   m_overrideLayer = 0;
   const uint64_t element = figure->elementNumber;
 
-  RecordFigureSheet(element);
+  m_figures.RecordFigureSheet(element);
 
   PartContext ctx;
   ctx.figure = figure;
   if (!ReadConveyancePartAttribute(*figure, &ctx.part)) {
     m_logList.push_back(FormatPartLogLineBare(figure));
     ++m_failedParts;
-    return ConvertAs2DFigure(figure);
+    return m_figures.ConvertAs2DFigure(figure);
   }
   ctx.figureKind = GetConveyanceFigureKind(*figure);
 
@@ -509,7 +497,7 @@ int OpenVamo2D::ConvertConveyancePart(OTEntityProperty* figure) {
 
   if (IsSupportBaseCode(ctx.part.partCode)) {
     // A base whose solid could not be built keeps its outline itself.
-    if (ConvertSupportBase(figure) != 0) {
+    if (m_equipment.ConvertSupportBase(figure) != 0) {
       logWithSpec();
       ++m_failedParts;
     }
@@ -526,13 +514,13 @@ int OpenVamo2D::ConvertConveyancePart(OTEntityProperty* figure) {
     }
     logWithSpec();
     ++m_unlistedParts;
-    return ConvertAs2DFigure(figure);
+    return m_figures.ConvertAs2DFigure(figure);
   }
   if (shapeCode >= 1000 && shapeCode <= 1099) {
     if (!ConvertSleeve(figure, shapeCode)) {
       m_logList.push_back(FormatPartLogLine(figure, std::string(), secondText));
       ++m_failedParts;
-      return ConvertAs2DFigure(figure);
+      return m_figures.ConvertAs2DFigure(figure);
     }
     return 1;
   }
@@ -540,7 +528,7 @@ int OpenVamo2D::ConvertConveyancePart(OTEntityProperty* figure) {
     if (!ConvertEquipmentPart(figure, shapeCode, material, partNumber, jointTable)) {
       logWithSpec();
       ++m_unlistedParts;
-      return ConvertAs2DFigure(figure);
+      return m_figures.ConvertAs2DFigure(figure);
     }
     return 1;
   }
@@ -557,7 +545,7 @@ int OpenVamo2D::ConvertConveyancePart(OTEntityProperty* figure) {
   if (serviceName.empty()) {
     m_logList.push_back(ctx.logLine);
     ++m_noServiceParts;
-    return ConvertAs2DFigure(figure);
+    return m_figures.ConvertAs2DFigure(figure);
   }
   const int combination = GetFigureServiceCode(figure, serviceCode);
   int symbolNumber = 0;
@@ -580,7 +568,7 @@ int OpenVamo2D::ConvertConveyancePart(OTEntityProperty* figure) {
 
     int32_t color = -2;
     if (IsVamoGas() && ctx.part.gasColorFlag != 0) {
-      color = GetColorIndex(ctx.part.gasColor, true, false);
+      color = m_figures.GetColorIndex(ctx.part.gasColor, true, false);
     } else {
       bool found = false;
       int flag = 0;
@@ -637,7 +625,7 @@ int OpenVamo2D::ConvertConveyancePart(OTEntityProperty* figure) {
   if (status != 0) {
     m_logList.push_back(ctx.logLine);
     ++m_failedParts;
-    return ConvertAs2DFigure(figure);
+    return m_figures.ConvertAs2DFigure(figure);
   }
   return 1;
 }

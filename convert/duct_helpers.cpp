@@ -13,6 +13,7 @@
 #include "convert/duct_junctions.h"
 #include "convert/open_vamo2d.h"
 #include "convert/pline_points.h"
+#include "convert/route_builder.h"
 #include "convert/route_edits.h"
 #include "convert/route_queries.h"
 #include "entitygeom/offset_rotate.h"
@@ -293,7 +294,7 @@ bool SlotUsed(const FittingWorkRecord& w, int slot) { return w.routes[slot].rout
 
 }  // namespace
 
-int OpenVamo2D::FitRectangularElbow(Index* chain) {
+int RouteBuilder::FitRectangularElbow(Index* chain) {
   Index* fitting = nullptr;
   JktypeRecord jk{};
   DuctRecord d{};
@@ -397,7 +398,7 @@ int OpenVamo2D::FitRectangularElbow(Index* chain) {
   return static_cast<int>(ReplaceSubrecord(fitting, kKindDuct, 1, &d));
 }
 
-int OpenVamo2D::NormaliseDuctRecords(Index* chain) {
+int RouteBuilder::NormaliseDuctRecords(Index* chain) {
   for (Index* e = chain; e != nullptr; e = e->next) {
     DuctRecord old{};
     if (GetSubrecord(e, kKindDuct, 1, &old) != 0) continue;
@@ -407,7 +408,7 @@ int OpenVamo2D::NormaliseDuctRecords(Index* chain) {
   return 0;
 }
 
-int OpenVamo2D::AdjustDuctRecordByNeighbour(Index* node, Index* routes) {
+int RouteBuilder::AdjustDuctRecordByNeighbour(Index* node, Index* routes) {
   DuctRecord d{};
   if (node == nullptr || GetSubrecord(node, kKindDuct, 1, &d) != 0) return 0;
   const int kind = GetDuctType_Kind(d.type);
@@ -458,7 +459,7 @@ int OpenVamo2D::AdjustDuctRecordByNeighbour(Index* node, Index* routes) {
 // The section lines (axis, width and height line) are rebuilt from the
 // route's line, material and sizes; a vertical route then turns them to
 // follow its neighbour. Routes of other materials keep their line only.
-int OpenVamo2D::OrientRouteSection(Index* route, const Index* neighbour) {
+int RouteBuilder::OrientRouteSection(Index* route, const Index* neighbour) {
   const int status = RebuildRouteCrossLines(route, 0);
   if (status != 0) return status;
   return AlignVerticalRouteCrossLines(route, neighbour);
@@ -466,7 +467,7 @@ int OpenVamo2D::OrientRouteSection(Index* route, const Index* neighbour) {
 
 // Level routes first, so that the vertical ones can follow the last of
 // them.
-int OpenVamo2D::OrientRouteSections(Index* chain) {
+int RouteBuilder::OrientRouteSections(Index* chain) {
   const Index* level = nullptr;
   double length = 0.0;
   for (Index* e = chain; e != nullptr; e = e->next) {
@@ -481,7 +482,7 @@ int OpenVamo2D::OrientRouteSections(Index* chain) {
   return 0;
 }
 
-int OpenVamo2D::AlignLineToDirection(Index* entity, int line, const Point3d& direction) {
+int RouteBuilder::AlignLineToDirection(Index* entity, int line, const Point3d& direction) {
   if (entity == nullptr || line < 1) return 0;
   double length = 0.0;
   if (!FirstLinePlanLength(entity, &length) || length >= kPlanTolerance) return 0;
@@ -505,7 +506,7 @@ int OpenVamo2D::AlignLineToDirection(Index* entity, int line, const Point3d& dir
   return 0;
 }
 
-void OpenVamo2D::MergeRefrigerantBranches(Index** routes, Index** nodes) {
+void RouteBuilder::MergeRefrigerantBranches(Index** routes, Index** nodes) {
   if (routes == nullptr || nodes == nullptr) return;
   // 1. The branch joints: nodes with more than one connection record.
   Index* joints = nullptr;

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <utility>
 
+#include "convert/conveyance_converter.h"
 #include "convert/duct_records.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert/subrecord_points.h"
 #include "handover/core_tables.h"
@@ -407,7 +409,7 @@ int ReshapeBeamWrap(Index* part) {
 
 }  // namespace
 
-int OpenVamo2D::ReshapeSpecialDuctFigure(int codes[2], Index** chain) {
+int ConveyanceConverter::ReshapeSpecialDuctFigure(int codes[2], Index** chain) {
   if (codes == nullptr || chain == nullptr || *chain == nullptr) return 1;
   Index* part = *chain;
   switch (codes[0]) {

@@ -1,7 +1,7 @@
 #pragma once
 // Duct type codes that the conversion writes into a part's `duct` record.
-// The converter's special duct shapes are OpenVamo2D operations
-// (convert/open_vamo2d.h); the point and record routines they share are
+// The converter's special duct shapes are ConveyanceConverter operations
+// (convert/conveyance_converter.h); the point and record routines they share are
 // free functions of convert/subrecord_points.h and convert/duct_records.h.
 //
 // The family's duct type code is opaque here: the look-ups of

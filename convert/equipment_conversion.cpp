@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "convert/equipment_converter.h"
 #include "convert/equipment_made_parts.h"
+#include "convert/figure_services.h"
 #include "convert/frame_math.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_mapping.h"
@@ -180,12 +182,12 @@ std::string EquipmentDisplayName(const EquipmentAttribute& attribute) {
   return JpEn("不明な器具", "Unknown Equipment");
 }
 
-int OpenVamo2D::ConvertEquipmentCategory(OTEntityProperty* figure) {
+int EquipmentConverter::ConvertEquipmentCategory(OTEntityProperty* figure) {
   if (figure != nullptr && figure->GetKind() == kEquipmentFigureKind) return ConvertEquipmentFigure(figure, 0);
-  return ConvertAs2DFigure(figure);
+  return m_figures.ConvertAs2DFigure(figure);
 }
 
-int OpenVamo2D::ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupElement) {
+int EquipmentConverter::ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupElement) {
   EquipmentAttribute* attribute = FindEquipmentAttribute(figure);
   if (attribute == nullptr) {
     m_logList.push_back(MakeEquipmentLogLine(figure));
@@ -215,7 +217,7 @@ int OpenVamo2D::ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupE
       for (Index* e = chain; e != nullptr; e = e->next) m_db->AddEntityLink(groupElement, EntityIdOf(*e));
     }
     AddNumberLinks(m_db, groupElement, attribute->connections);
-    SetChainSheetNumber(chain);
+    m_figures.SetChainSheetNumber(chain);
     Index* part = nullptr;
     if (FindChainEntityByKind(kClassPart3D, chain, &part) == 0 && part != nullptr) {
       const std::string name = SjisToEucText(attribute->name);
@@ -234,7 +236,7 @@ int OpenVamo2D::ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupE
   return 1;
 }
 
-int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
+int EquipmentConverter::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
   EquipmentAttribute* attribute = FindEquipmentAttribute(figure);
   if (attribute == nullptr) {
     m_logList.push_back(MakeEquipmentLogLine(figure));
@@ -272,7 +274,7 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
     if (result >= 1) {
       partial = true;
       if (chain == nullptr) {
-        chain = ConvertFigureTree(figure, 0, 0);
+        chain = m_figures.ConvertFigureTree(figure, 0, 0);
         RaiseChain(chain, m_sheetLevel);
       }
     }
@@ -286,7 +288,7 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
       if (result == 1) {
         partial = true;
         if (chain == nullptr) {
-          chain = ConvertFigureTree(figure, 0, 0);
+          chain = m_figures.ConvertFigureTree(figure, 0, 0);
           RaiseChain(chain, m_sheetLevel);
         }
       } else if (result == 0 && chain != nullptr) {
@@ -313,7 +315,7 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
                                  entry.offsets, entry.parameters, &chain);
       if (chain == nullptr) {
         // The 2D drawing stands in for the part that could not be made.
-        chain = ConvertFigureTree(figure, 0, 0);
+        chain = m_figures.ConvertFigureTree(figure, 0, 0);
         RaiseChain(chain, m_sheetLevel);
         partial = chain != nullptr;
       }
@@ -321,7 +323,7 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
     if (IsDebugMode()) {
       const auto* roundBody =
           dynamic_cast<const RoundBodyAttribute*>(figure->FindAttribute(kRoundBodyAttributeKind, 0, 1));
-      if (Index* kept = ConvertFigureTree(figure, 0, 0)) LinkEntityChain(&debugChain, kept);
+      if (Index* kept = m_figures.ConvertFigureTree(figure, 0, 0)) LinkEntityChain(&debugChain, kept);
       if (Index* box = BuildEquipmentRegionBox(attribute, layer, colour, roundBody)) LinkEntityChain(&debugChain, box);
       if (Index* ports = BuildEquipmentPorts(attribute, layer)) LinkEntityChain(&debugChain, ports);
     }
@@ -330,7 +332,7 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
     const auto* roundBody =
         dynamic_cast<const RoundBodyAttribute*>(figure->FindAttribute(kRoundBodyAttributeKind, 0, 1));
     int missing = 0;
-    Index* kept = ConvertFigureTree(figure, 0, 0);
+    Index* kept = m_figures.ConvertFigureTree(figure, 0, 0);
     if (roundBody != nullptr && kept != nullptr) {
       // A round body shows its cylinder, not its drawing.
       FreeEntityChain(kept);
@@ -407,16 +409,16 @@ int OpenVamo2D::ConvertEquipment(OTEntityProperty* figure, Index** chainOut) {
   return 1;
 }
 
-bool OpenVamo2D::FindFigureLayerAndColor(const OTEntityProperty* figure, int* layer, int* color, bool render) {
+bool EquipmentConverter::FindFigureLayerAndColor(const OTEntityProperty* figure, int* layer, int* color, bool render) {
   if (figure == nullptr) return false;
   const OTPrimitiveProperty* primitive = FindDrawnPrimitive(figure);
   if (primitive == nullptr) return false;
-  *layer = MapLayerNumber(primitive->layer);
-  *color = GetColorIndex(primitive->color, render, false);
+  *layer = m_figures.MapLayerNumber(primitive->layer);
+  *color = m_figures.GetColorIndex(primitive->color, render, false);
   return true;
 }
 
-bool OpenVamo2D::AddCheckMarkerKeyframe(const EquipmentAttribute* attribute, uint64_t element) {
+bool EquipmentConverter::AddCheckMarkerKeyframe(const EquipmentAttribute* attribute, uint64_t element) {
   if (attribute == nullptr || attribute->frame.size() < 4) return false;
   const FPointArray& frame = attribute->frame;
   FPoint eye = frame[0];
@@ -438,7 +440,7 @@ bool OpenVamo2D::AddCheckMarkerKeyframe(const EquipmentAttribute* attribute, uin
   return true;
 }
 
-std::string OpenVamo2D::MakeEquipmentLogLine(const OTEntityProperty* figure) {
+std::string EquipmentConverter::MakeEquipmentLogLine(const OTEntityProperty* figure) {
   const int64_t element = figure != nullptr ? static_cast<int64_t>(figure->elementNumber) : 0;
   const EquipmentAttribute* attribute = FindEquipmentAttribute(figure);
   char number[32];

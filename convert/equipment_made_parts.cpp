@@ -9,6 +9,9 @@
 
 #include "convert/conveyance_attribute.h"
 #include "convert/conveyance_conversion.h"
+#include "convert/conveyance_converter.h"
+#include "convert/equipment_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_codes.h"
 #include "convert_arch_elec/entity_kind.h"
@@ -113,9 +116,9 @@ namespace {
 
 // The box's colour: the equipment's own colour when its first outline is
 // drawn and it is not filled by its code; -2 otherwise.
-int32_t BoxColour(OpenVamo2D* converter, const EquipmentAttribute& attribute) {
+int32_t BoxColour(EquipmentConverter* converter, const EquipmentAttribute& attribute) {
   if (!attribute.outlines.empty() && attribute.outlines.front().flag != 0 && attribute.fillMode == 0) {
-    return converter->GetColorIndex(attribute.color, false, true);
+    return converter->Context().m_figures.GetColorIndex(attribute.color, false, true);
   }
   return -2;
 }
@@ -123,7 +126,7 @@ int32_t BoxColour(OpenVamo2D* converter, const EquipmentAttribute& attribute) {
 // The stub solid from `start` to `end` (a surface entity, numbered), its
 // section turned by `across`; layer and colour of the figure's first drawn
 // primitive. Null when the entity cannot be made.
-Index* MakeStubEntity(OpenVamo2D* converter, const OTEntityProperty* figure, const StubValues& stub,
+Index* MakeStubEntity(EquipmentConverter* converter, const OTEntityProperty* figure, const StubValues& stub,
                       const Point3d& start, const Point3d& end, const Point3d& across, int32_t boxColour) {
   Point3d a3;
   if (!UnitVector({end.x - start.x, end.y - start.y, end.z - start.z}, &a3)) return nullptr;
@@ -174,16 +177,16 @@ Index* MakeStubEntity(OpenVamo2D* converter, const OTEntityProperty* figure, con
 
 // Links the stub to the figure's element, gives it the current sheet and
 // puts it in front of the result chain.
-void KeepStub(OpenVamo2D* converter, const OTEntityProperty* figure, Index* stub) {
+void KeepStub(EquipmentConverter* converter, const OTEntityProperty* figure, Index* stub) {
   if (converter->Context().m_db != nullptr)
     converter->Context().m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*stub));
-  converter->SetChainSheetNumber(stub);
+  converter->Context().m_figures.SetChainSheetNumber(stub);
   LinkEntityChain(&converter->Context().m_resultChain, stub);
 }
 
 }  // namespace
 
-bool ConvertEquipmentStub(OpenVamo2D* converter, OTEntityProperty* figure) {
+bool ConvertEquipmentStub(EquipmentConverter* converter, OTEntityProperty* figure) {
   const EquipmentAttribute* attribute = FindEquipment(figure);
   if (converter == nullptr || attribute == nullptr || attribute->groupFlag == 1) return false;
   Point3d start;
@@ -270,8 +273,9 @@ Vec3Record ToRecord(const Point3d& p) { return Vec3Record{{p.x, p.y, p.z}}; }
 
 // The work entity of a duct box: its two ports, part records, colour and,
 // with a box, the three axis lines and the box record. 0 or a status.
-int FillBoxWorkEntity(OpenVamo2D* converter, const OTEntityProperty* figure, const EquipmentAttribute& attribute,
-                      const EquipmentConnection& connection, const BoxFrame* box, Index* work) {
+int FillBoxWorkEntity(EquipmentConverter* converter, const OTEntityProperty* figure,
+                      const EquipmentAttribute& attribute, const EquipmentConnection& connection, const BoxFrame* box,
+                      Index* work) {
   const int figureKind = GetConveyanceFigureKind(*figure);
   const int sizeClass = connection.connectionClass;
   int shapeCode = 0;
@@ -329,14 +333,15 @@ int FillBoxWorkEntity(OpenVamo2D* converter, const OTEntityProperty* figure, con
   int serviceCode = -1;
   std::string serviceName;
   std::string symbol;
-  converter->FindSpecEntryByNumber(figureKind, sizeClass, connection.specNumber, &serviceCode, &serviceName, &symbol);
-  const int combination = converter->GetServiceCode(figureKind, sizeClass, serviceCode);
+  converter->Context().m_conveyanceParts.FindSpecEntryByNumber(figureKind, sizeClass, connection.specNumber,
+                                                               &serviceCode, &serviceName, &symbol);
+  const int combination = converter->Context().m_conveyanceParts.GetServiceCode(figureKind, sizeClass, serviceCode);
   int symbolNumber = 0;
-  converter->FindPipeServiceSymbol(symbol, &symbolNumber);
+  converter->Context().m_conveyanceParts.FindPipeServiceSymbol(symbol, &symbolNumber);
   const int symbolMode = GetPartSymbolMode(figureKind, sizeClass, 1);
-  if (const int st =
-          converter->WritePartAttributes(work, combination, shapeCode, material, partNumber, -1, std::string(),
-                                         symbolNumber, symbolMode, nullptr, figureKind, nullptr);
+  if (const int st = converter->Context().m_conveyanceParts.WritePartAttributes(
+          work, combination, shapeCode, material, partNumber, -1, std::string(), symbolNumber, symbolMode, nullptr,
+          figureKind, nullptr);
       st != 0) {
     return st;
   }
@@ -364,7 +369,7 @@ int FillBoxWorkEntity(OpenVamo2D* converter, const OTEntityProperty* figure, con
 
 }  // namespace
 
-bool ConvertEquipmentBox(OpenVamo2D* converter, OTEntityProperty* figure) {
+bool ConvertEquipmentBox(EquipmentConverter* converter, OTEntityProperty* figure) {
   const EquipmentAttribute* attribute = FindEquipment(figure);
   if (converter == nullptr || attribute == nullptr) return false;
   if (attribute->groupFlag != 1) return ConvertEquipmentStub(converter, figure);
@@ -390,7 +395,7 @@ bool ConvertEquipmentBox(OpenVamo2D* converter, OTEntityProperty* figure) {
     stub = MakeStubEntity(converter, figure, stubValues, start, end, frame.axes[0], BoxColour(converter, *attribute));
     if (stub == nullptr) status = 1;
   }
-  if (status == 0) status = converter->BuildPartStructure(kBoxShapeCode, work, &built);
+  if (status == 0) status = converter->Context().m_conveyanceParts.BuildPartStructure(kBoxShapeCode, work, &built);
   FreeEntity(work);
   if (status != 0) {
     // Nothing of a failed box stays: the equipment is converted the
@@ -409,14 +414,14 @@ bool ConvertEquipmentBox(OpenVamo2D* converter, OTEntityProperty* figure) {
     if (converter->Context().m_db != nullptr)
       converter->Context().m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*e));
   }
-  converter->SetChainSheetNumber(built);
+  converter->Context().m_figures.SetChainSheetNumber(built);
   LinkEntityChain(&converter->Context().m_convertedParts, built);
   if (stub != nullptr) KeepStub(converter, figure, stub);
   return true;
 }
 
-bool OpenVamo2D::ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, int material, int partNumber,
-                                      int jointTable) {
+bool ConveyanceConverter::ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, int material, int partNumber,
+                                               int jointTable) {
   if (figure == nullptr) return false;
   if (shapeCode != kSizedEquipmentPart && shapeCode != kSurfaceEquipmentPart) return false;
   OTAttributeProperty* attribute = figure->FindAttribute(kConveyancePartAttributeKind, 0, 1);
@@ -479,8 +484,8 @@ bool OpenVamo2D::ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, i
       // Over the record just read, in place: nothing to allocate.
       (void)UpdateSubrecords(heads, kKindType, {&type});
     }
-    SetChainSheetNumber(heads);
-    SetChainSheetNumber(chain);
+    m_figures.SetChainSheetNumber(heads);
+    m_figures.SetChainSheetNumber(chain);
     LinkEntityChain(&m_resultChain, heads);
     LinkEntityChain(&m_resultChain, chain);
   } else {
@@ -489,7 +494,7 @@ bool OpenVamo2D::ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, i
     if (bodies != nullptr) {
       bodies->classNo = kClassSurface;
       (void)DeleteSubrecordsOfKind(bodies, kKindGroup);
-      SetChainSheetNumber(bodies);
+      m_figures.SetChainSheetNumber(bodies);
       LinkEntityChain(&m_resultChain, bodies);
     }
     // The rest was linked to the element when it was made.
@@ -503,7 +508,7 @@ bool OpenVamo2D::ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, i
   return true;
 }
 
-bool ConvertEquipmentWithPorts(OpenVamo2D* converter, OTEntityProperty* figure) {
+bool ConvertEquipmentWithPorts(EquipmentConverter* converter, OTEntityProperty* figure) {
   const EquipmentAttribute* attribute = FindEquipment(figure);
   if (converter == nullptr || attribute == nullptr || figure->children.empty() || !figure->children.front()) {
     return false;
@@ -511,8 +516,8 @@ bool ConvertEquipmentWithPorts(OpenVamo2D* converter, OTEntityProperty* figure) 
   const OTEntityProperty& child = *figure->children.front();
   if (child.primitives.empty() || !child.primitives.front()) return false;
   const OTPrimitiveProperty& first = *child.primitives.front();
-  const int layer = converter->MapLayerNumber(first.layer);
-  const int colour = IsDebugMode() ? 0 : converter->GetColorIndex(first.color, false, false);
+  const int layer = converter->Context().m_figures.MapLayerNumber(first.layer);
+  const int colour = IsDebugMode() ? 0 : converter->Context().m_figures.GetColorIndex(first.color, false, false);
 
   Index* chain = converter->BuildPortCone(&first, 0, attribute);
   if (chain == nullptr) {
@@ -553,7 +558,7 @@ bool ConvertEquipmentWithPorts(OpenVamo2D* converter, OTEntityProperty* figure) 
       if (c.connectedElement != 0) db->Links().PartLinks()[figure->elementNumber].insert(c.connectedElement);
     }
   }
-  converter->SetChainSheetNumber(chain);
+  converter->Context().m_figures.SetChainSheetNumber(chain);
   LinkEntityChain(&converter->Context().m_resultChain, chain);
   return true;
 }

@@ -3,7 +3,8 @@
 // equipment_made_parts.cpp): the branch node of a duct box (an equipment
 // group) with its connecting port, and the straight stub solid of an
 // equipment with a box extension. (The conveyance parts the equipment path
-// builds, shape codes 1100 and 1101, are OpenVamo2D::ConvertEquipmentPart.)
+// builds, shape codes 1100 and 1101, are ConvertEquipmentPart of the
+// conveyance parts.)
 // UI thread only.
 //
 // The stub's own values are keys of the equipment attribute's text (absent:
@@ -14,7 +15,7 @@
 #include "geometry/vector.h"
 
 class EquipmentAttribute;
-class OpenVamo2D;
+class EquipmentConverter;
 class OTEntityProperty;
 
 // The run of the stub of a single (not grouped) equipment along the third
@@ -32,14 +33,14 @@ bool GetEquipmentStubRun(const EquipmentAttribute& attribute, Point3d* start, Po
 // missing) or, without a cone, failed and logged. False, with nothing
 // done, when the figure has no equipment attribute, no child or its first
 // child no primitive: the ordinary equipment conversion takes it then.
-bool ConvertEquipmentWithPorts(OpenVamo2D* converter, OTEntityProperty* figure);
+bool ConvertEquipmentWithPorts(EquipmentConverter* converter, OTEntityProperty* figure);
 
 // Builds the stub of a single equipment as a surface entity (class 58) with
 // its swept section, numbered, linked to the figure's element, given the
 // current sheet and put in front of the converter's result chain. False
 // when the figure has no equipment attribute, is a group, has no stub, or
 // the entity cannot be made (nothing is then kept).
-bool ConvertEquipmentStub(OpenVamo2D* converter, OTEntityProperty* figure);
+bool ConvertEquipmentStub(EquipmentConverter* converter, OTEntityProperty* figure);
 
 // A duct box: an equipment group (group flag 1) becomes a fitting of shape
 // code 70 at the run of its connection (the first with a connected
@@ -52,4 +53,4 @@ bool ConvertEquipmentStub(OpenVamo2D* converter, OTEntityProperty* figure);
 // stub only (ConvertEquipmentStub). False, with nothing kept, when the
 // figure has no equipment attribute, the chosen connection has no run, or
 // a step fails: the ordinary equipment conversion takes the figure then.
-bool ConvertEquipmentBox(OpenVamo2D* converter, OTEntityProperty* figure);
+bool ConvertEquipmentBox(EquipmentConverter* converter, OTEntityProperty* figure);

@@ -110,20 +110,96 @@ OpenVamo2D::OpenVamo2D()
                       m_hasBrepDifference, m_openWall, m_openSlab}),
       m_electric({m_db, *this, *this, m_resultChain, m_logList, m_sheetLevel, m_systemMap, m_checkMarkerKeyframes,
                   m_elecUndefinedWays, m_elecUnconvertible, m_elecPartFillColor, m_elecEquipFillColor,
-                  m_cableWayLayers}) {}
+                  m_cableWayLayers}),
+      m_conveyance({m_db,
+                    *this,
+                    m_equipment,
+                    m_resultChain,
+                    m_logList,
+                    m_zumen,
+                    m_globals,
+                    m_sheetLevel,
+                    m_partServices,
+                    m_figureFlag1,
+                    m_conduitFigure,
+                    m_gasPipeFigure,
+                    m_gasEquipmentFigure,
+                    m_convertedParts,
+                    m_partCopies,
+                    m_attachedFigures,
+                    m_droppedAttachedOwners,
+                    m_pendingPartHeads,
+                    m_unlistedParts,
+                    m_failedFittings,
+                    m_failedParts,
+                    m_noServiceParts,
+                    m_nearestSizePipes,
+                    m_notConvertedParts,
+                    m_failedRouteSolids,
+                    m_failedRouteElements,
+                    m_conveyanceMatrices,
+                    m_flowUnitFactor,
+                    m_overrideLayer}),
+      m_equipment({m_db,
+                   *this,
+                   m_conveyance,
+                   m_resultChain,
+                   m_convertedParts,
+                   m_logList,
+                   m_sheetLevel,
+                   m_checkMarkerKeyframes,
+                   m_conveyanceMappingLines,
+                   m_fillColorCeramic,
+                   m_fillColorNozzle,
+                   m_fillColorOther,
+                   m_electricDefaultColor,
+                   m_parametricLines,
+                   m_conversionMessages,
+                   m_conversionMessageCounts,
+                   m_equipmentConverted,
+                   m_equipmentPartial,
+                   m_equipmentFailed,
+                   m_hasSupportBases,
+                   m_baseLayers}),
+      m_routes({m_db,
+                m_readMode,
+                m_cancelled,
+                m_resultChain,
+                m_logList,
+                m_zumen,
+                m_layers,
+                m_serviceGroups,
+                m_highestServiceGroup,
+                m_systemMap,
+                m_convertedParts,
+                m_partCopies,
+                m_attachedFigures,
+                m_droppedAttachedOwners,
+                m_unlistedParts,
+                m_failedFittings,
+                m_failedParts,
+                m_noServiceParts,
+                m_nearestSizePipes,
+                m_notConvertedParts,
+                m_failedRouteSolids,
+                m_failedRouteElements,
+                m_conveyanceMatrices}),
+      m_primitives({m_db, *this, m_zumen, m_sheetLevel, m_sheetPenFactor, m_layers, m_hasSymbolLayer, m_fontNames,
+                    m_penWidths, m_renderColorCache, m_displayColorCacheFlagged, m_displayColorCache, m_penCache,
+                    m_drawingBox}) {}
 
 OpenVamo2D::~OpenVamo2D() {
   // A chain that was never handed to the caller is still ours.
   FreeEntityChain(m_resultChain);
   m_resultChain = nullptr;
   // So are the conveyance chains of a conversion that stopped half-way.
-  FreeConveyanceLists();
+  m_conveyance.FreeConveyanceLists();
 }
 
 void OpenVamo2D::PrepareConversion() {
   if (m_db) m_db->ClearEntityValues();
-  ResetConveyanceConverter();
-  PrepareEquipmentConversion();
+  m_conveyance.ResetConveyanceConverter();
+  m_equipment.PrepareEquipmentConversion();
   LoadArchSettings();
   LoadElectricColors();
 }
@@ -217,7 +293,7 @@ Index* OpenVamo2D::ConvertFigures() {
     SBarSetText("");
     SBarEndProgress();
     if (stop == 2) FailMsg(JpEn("処理が中止されました", "The process was canceled."), 20, 0);
-    FreeConveyanceWork();
+    m_conveyance.FreeConveyanceWork();
     UnloadSolidLibrary();
     FreeEntityChain(m_resultChain);
     m_resultChain = nullptr;
@@ -228,7 +304,7 @@ Index* OpenVamo2D::ConvertFigures() {
   SBarSetText("");
   SBarEndProgress();
   SBarSetText(JpEn("搬送経路の作成中（ESC:中止）", "Creating data routes  <ESC>: Cancel"));
-  BuildRoutes();
+  m_routes.BuildRoutes();
   SBarSetText("");
   // A fitting whose solid could not be built keeps its 2D copy: it counts
   // as kept in 2D, not as converted.
@@ -238,9 +314,9 @@ Index* OpenVamo2D::ConvertFigures() {
     conveyance.converted -= kept;
     if (kept > 0) conveyance.kept[KeptReason::kSolidNotBuilt] += kept;
   }
-  CountRoutesWithoutSolidInSummary();
+  m_routes.CountRoutesWithoutSolidInSummary();
 
-  ReportEquipmentResults();
+  m_equipment.ReportEquipmentResults();
   FinishArchitecture();
   ReportElectricResult();
   WriteConversionLog();
@@ -252,16 +328,6 @@ Index* OpenVamo2D::ConvertFigures() {
     return nullptr;
   }
   return chain;
-}
-
-void OpenVamo2D::CountRoutesWithoutSolidInSummary() {
-  // A figure with a route left without its solid shows nothing of that
-  // route: it counts as made without a body, not as converted.
-  if (m_failedRouteElements.empty()) return;
-  ReadCategoryCounts& conveyance = MutableLastReadSummary().categories[2];
-  const int unbuilt = std::min(static_cast<int>(m_failedRouteElements.size()), conveyance.converted);
-  conveyance.converted -= unbuilt;
-  if (unbuilt > 0) conveyance.withoutBody[KeptReason::kRouteSolidNotBuilt] += unbuilt;
 }
 
 namespace {
@@ -349,9 +415,9 @@ int OpenVamo2D::ConvertByCategory(OTEntityProperty* figure, Index** chain) {
     case 1:
       return ConvertDimensionCategory(figure, chain);
     case 2:
-      return ConvertConveyanceFigure(figure, chain);
+      return m_conveyance.ConvertConveyanceFigure(figure, chain);
     case 3:
-      return ConvertEquipmentCategory(figure);
+      return m_equipment.ConvertEquipmentCategory(figure);
     case 4: {
       const int result = ConvertArchitecture(figure, chain);
       if (result && figure->GetKind() == kKindFigureGroup) return convertChildren();
@@ -360,7 +426,7 @@ int OpenVamo2D::ConvertByCategory(OTEntityProperty* figure, Index** chain) {
     case 5:
       return ConvertElectric(figure, chain);
     default: {
-      if (Index* own = ConvertFigurePrimitives(figure, 0, 1)) LinkEntityChain(chain, own);
+      if (Index* own = m_primitives.ConvertFigurePrimitives(figure, 0, 1)) LinkEntityChain(chain, own);
       return convertChildren();
     }
   }
@@ -431,82 +497,19 @@ void OpenVamo2D::SetChainSheetNumber(Index* chain) {
   for (Index* entity = chain; entity; entity = entity->next) entity->spare = m_currentSheet->sheetNumber;
 }
 
-void OpenVamo2D::ApplyEndMark(OTEndMarkAttribute* attribute, Index* entity, int* markType, const FPoint* reference) {
-  if (!entity || !attribute) return;
-  // One attribute can mark several line ends of a figure: scale a copy, so
-  // the second end does not get the sizes scaled twice.
-  OTEndMarkAttribute scaledCopy = *attribute;
-  scaledCopy.Scale(m_zumen.scaleFactor);
-  attribute = &scaledCopy;
-
-  MeasureSizeRecord size = {};
-  if (GetSubrecord(entity, kKindMeasuresize, 1, &size) != 0) {
-    size = MeasureSizeRecord{};
-    if (m_db) m_db->GetMeasureSize(&size);
+void OpenVamo2D::RecordFigureSheet(uint64_t element) {
+  if (m_currentSheet == nullptr || m_db == nullptr) return;
+  const NameTextRecord* sheet = m_db->FindNameText(m_currentSheet->name);
+  if (sheet == nullptr) {
+    NameTextRecord record;
+    record.text1 = m_currentSheet->name;
+    record.text2 = m_currentSheet->floorName;
+    static_assert(sizeof record.value == sizeof m_currentSheet->floorLevel);
+    std::memcpy(&record.value, &m_currentSheet->floorLevel, sizeof record.value);
+    m_db->SetNameText(m_currentSheet->name, record);
+    sheet = m_db->FindNameText(m_currentSheet->name);
   }
-  // d0..d6: the first seven doubles of the record.
-  double* d[7] = {&size.dot, &size.arrow_w, &size.arrow_h, &size.extra1, &size.extra2, &size.extra3, &size.extra4};
-
-  const double length = attribute->size;
-  const double angle = DegToRad(attribute->angle);
-  const double p = m_zumen.sheetFactor;
-  int side = 9;
-  if (reference) {
-    const double toStart = (attribute->location - *reference).Length();
-    const double toEnd = (attribute->direction - *reference).Length();
-    if (toStart > toEnd) side = 10;
-  } else {
-    double planeAngle = (attribute->direction - attribute->location).GetAngleXY();
-    if (planeAngle < 0.0) planeAngle += 360.0;
-    if (planeAngle > 180.1 || planeAngle <= 0.1) side = 10;
-  }
-
-  int type = markType ? *markType : 0;
-  switch (attribute->code) {
-    case 1:
-    case 2:
-    case 5:
-    case 6:
-    case 7:
-      type = attribute->code == 2 ? 3 : 2;
-      *d[1] = std::cos(angle) * length * p;
-      *d[2] = std::sin(angle) * length * p;
-      break;
-    case 3:
-      type = side;
-      *d[5] = std::cos(angle) * length * p;
-      *d[6] = std::sin(angle) * length * p;
-      break;
-    case 4:
-      type = side;
-      *d[5] = attribute->secondSize * p;
-      *d[6] = length * p;
-      break;
-    case 8:
-    case 9:
-      type = attribute->code == 8 ? 1 : 6;
-      *d[0] = length * 0.5 * p;
-      break;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-      type = attribute->code <= 11 ? 1 : 6;
-      *d[0] = attribute->circleSize * p;
-      break;
-    case 14:
-    case 15:
-      type = 7;
-      *d[4] = 45.0;
-      *d[3] = (attribute->code == 14 ? length : length / std::sin(DegToRad(45.0))) * p;
-      break;
-    default:
-      break;
-  }
-  // A mark whose sizes cannot be stored is left off (the type is not
-  // handed back): drawn with other sizes it would be wrong.
-  if (SetSubrecords(entity, kKindMeasuresize, {&size}) != kDbOk) return;
-  if (markType) *markType = type;
+  m_db->SetEntityGroup(element, sheet);
 }
 
 void RaiseChain(Index* chain, double height) {

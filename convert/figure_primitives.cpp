@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/figure_services.h"
 #include "convert/middle_file.h"
 #include "convert/new_entities.h"
 #include "convert/open_vamo2d.h"
+#include "convert/primitive_converter.h"
 #include "document/database.h"
 #include "entitygeom/primitive_extents.h"
 #include "entitygeom/text_geometry.h"
@@ -190,7 +192,86 @@ Index* AddOrFree(Index* entity, int32_t kind, const void* data) {
 
 // ---- The figure tree.
 
-Index* OpenVamo2D::ConvertFigureTree(OTEntityProperty* figure, int layer, int elevationStep) {
+void PrimitiveConverter::ApplyEndMark(OTEndMarkAttribute* attribute, Index* entity, int* markType,
+                                      const FPoint* reference) {
+  if (!entity || !attribute) return;
+  // One attribute can mark several line ends of a figure: scale a copy, so
+  // the second end does not get the sizes scaled twice.
+  OTEndMarkAttribute scaledCopy = *attribute;
+  scaledCopy.Scale(m_zumen.scaleFactor);
+  attribute = &scaledCopy;
+
+  MeasureSizeRecord size = {};
+  if (GetSubrecord(entity, kKindMeasuresize, 1, &size) != 0) {
+    size = MeasureSizeRecord{};
+    if (m_db) m_db->GetMeasureSize(&size);
+  }
+  // d0..d6: the first seven doubles of the record.
+  double* d[7] = {&size.dot, &size.arrow_w, &size.arrow_h, &size.extra1, &size.extra2, &size.extra3, &size.extra4};
+
+  const double length = attribute->size;
+  const double angle = DegToRad(attribute->angle);
+  const double p = m_zumen.sheetFactor;
+  int side = 9;
+  if (reference) {
+    const double toStart = (attribute->location - *reference).Length();
+    const double toEnd = (attribute->direction - *reference).Length();
+    if (toStart > toEnd) side = 10;
+  } else {
+    double planeAngle = (attribute->direction - attribute->location).GetAngleXY();
+    if (planeAngle < 0.0) planeAngle += 360.0;
+    if (planeAngle > 180.1 || planeAngle <= 0.1) side = 10;
+  }
+
+  int type = markType ? *markType : 0;
+  switch (attribute->code) {
+    case 1:
+    case 2:
+    case 5:
+    case 6:
+    case 7:
+      type = attribute->code == 2 ? 3 : 2;
+      *d[1] = std::cos(angle) * length * p;
+      *d[2] = std::sin(angle) * length * p;
+      break;
+    case 3:
+      type = side;
+      *d[5] = std::cos(angle) * length * p;
+      *d[6] = std::sin(angle) * length * p;
+      break;
+    case 4:
+      type = side;
+      *d[5] = attribute->secondSize * p;
+      *d[6] = length * p;
+      break;
+    case 8:
+    case 9:
+      type = attribute->code == 8 ? 1 : 6;
+      *d[0] = length * 0.5 * p;
+      break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+      type = attribute->code <= 11 ? 1 : 6;
+      *d[0] = attribute->circleSize * p;
+      break;
+    case 14:
+    case 15:
+      type = 7;
+      *d[4] = 45.0;
+      *d[3] = (attribute->code == 14 ? length : length / std::sin(DegToRad(45.0))) * p;
+      break;
+    default:
+      break;
+  }
+  // A mark whose sizes cannot be stored is left off (the type is not
+  // handed back): drawn with other sizes it would be wrong.
+  if (SetSubrecords(entity, kKindMeasuresize, {&size}) != kDbOk) return;
+  if (markType) *markType = type;
+}
+
+Index* PrimitiveConverter::ConvertFigureTree(OTEntityProperty* figure, int layer, int elevationStep) {
   if (figure == nullptr) return nullptr;
   Index* result = nullptr;
   for (const std::unique_ptr<OTEntityProperty>& child : figure->children) {
@@ -202,7 +283,7 @@ Index* OpenVamo2D::ConvertFigureTree(OTEntityProperty* figure, int layer, int el
   return result;
 }
 
-Index* OpenVamo2D::ConvertFigurePrimitives(OTEntityProperty* figure, int layer, int elevationStep) {
+Index* PrimitiveConverter::ConvertFigurePrimitives(OTEntityProperty* figure, int layer, int elevationStep) {
   if (figure == nullptr) return nullptr;
   const int suppressOutline =
       figure->classCode == kOutlineFreeClassA || figure->classCode == kOutlineFreeClassB ? 1 : 0;
@@ -284,7 +365,7 @@ Index* OpenVamo2D::ConvertFigurePrimitives(OTEntityProperty* figure, int layer, 
   return chain;
 }
 
-Index* OpenVamo2D::ConvertPrimitive(OTPrimitiveProperty* primitive, int layer, int suppressOutline) {
+Index* PrimitiveConverter::ConvertPrimitive(OTPrimitiveProperty* primitive, int layer, int suppressOutline) {
   if (primitive == nullptr) return nullptr;
   if (primitive->groupNumber == kSymbolGroupNumber) {
     if (!m_hasSymbolLayer) {
@@ -345,7 +426,7 @@ Index* OpenVamo2D::ConvertPrimitive(OTPrimitiveProperty* primitive, int layer, i
 
 // ---- Primitives by kind.
 
-Index* OpenVamo2D::ConvertPoint(OTPrimPointProperty* primitive, int layer) {
+Index* PrimitiveConverter::ConvertPoint(OTPrimPointProperty* primitive, int layer) {
   PPoint point{};
   Put(point.p, primitive->position);
   Index* e = AddOrFree(CreatePrimitiveEntity(kClassPoint, primitive, layer, false), kKindPpoint, &point);
@@ -353,7 +434,7 @@ Index* OpenVamo2D::ConvertPoint(OTPrimPointProperty* primitive, int layer) {
   return e;
 }
 
-Index* OpenVamo2D::ConvertLine(OTPrimLineProperty* primitive, int layer) {
+Index* PrimitiveConverter::ConvertLine(OTPrimLineProperty* primitive, int layer) {
   if (Coincide(primitive->start, primitive->end)) return nullptr;
   PLine line{};
   Put(line.s, primitive->start);
@@ -390,7 +471,7 @@ PEllipse MakeEllipse(const FPoint& centre, double a, double b, double rotationDe
 
 }  // namespace
 
-Index* OpenVamo2D::ConvertCircle(OTPrimCircleProperty* primitive, int layer) {
+Index* PrimitiveConverter::ConvertCircle(OTPrimCircleProperty* primitive, int layer) {
   if (IsZero(primitive->radius)) return nullptr;
   const PCircle circle = MakeCircle(primitive->center, primitive->radius);
   Index* e = AddOrFree(CreatePrimitiveEntity(kClassCircle, primitive, layer, false), kKindPcircle, &circle);
@@ -398,7 +479,7 @@ Index* OpenVamo2D::ConvertCircle(OTPrimCircleProperty* primitive, int layer) {
   return e;
 }
 
-Index* OpenVamo2D::ConvertArc(OTPrimArcProperty* primitive, int layer) {
+Index* PrimitiveConverter::ConvertArc(OTPrimArcProperty* primitive, int layer) {
   if (IsZero(primitive->radius)) return nullptr;
   double a = 0.0;
   double b = 0.0;
@@ -414,7 +495,7 @@ Index* OpenVamo2D::ConvertArc(OTPrimArcProperty* primitive, int layer) {
   return e;
 }
 
-Index* OpenVamo2D::ConvertEllipse(OTPrimEllipseProperty* primitive, int layer) {
+Index* PrimitiveConverter::ConvertEllipse(OTPrimEllipseProperty* primitive, int layer) {
   if (IsZero(primitive->axisA) || IsZero(primitive->axisB)) return nullptr;
   const PEllipse ellipse = MakeEllipse(primitive->center, primitive->axisA, primitive->axisB, primitive->rotation);
   Index* e = AddOrFree(CreatePrimitiveEntity(kClassEllipse, primitive, layer, false), kKindPellipse, &ellipse);
@@ -422,7 +503,7 @@ Index* OpenVamo2D::ConvertEllipse(OTPrimEllipseProperty* primitive, int layer) {
   return e;
 }
 
-Index* OpenVamo2D::ConvertEllipticArc(OTPrimEllipticArcProperty* primitive, int layer) {
+Index* PrimitiveConverter::ConvertEllipticArc(OTPrimEllipticArcProperty* primitive, int layer) {
   if (IsZero(primitive->axisA) || IsZero(primitive->axisB)) return nullptr;
   const PEllipse ellipse = MakeEllipse(primitive->center, primitive->axisA, primitive->axisB, primitive->rotation);
   double a = 0.0;
@@ -438,7 +519,7 @@ Index* OpenVamo2D::ConvertEllipticArc(OTPrimEllipticArcProperty* primitive, int 
   return e;
 }
 
-Index* OpenVamo2D::ConvertText(OTPrimTextProperty* primitive, int layer) {
+Index* PrimitiveConverter::ConvertText(OTPrimTextProperty* primitive, int layer) {
   const std::string sjis = PrepareText(primitive->text);
   std::vector<char> euc(2 * sjis.size() + 1, '\0');
   if (SjisToEucString(sjis.c_str(), euc.data()) != 0) return nullptr;
@@ -493,7 +574,7 @@ Index* OpenVamo2D::ConvertText(OTPrimTextProperty* primitive, int layer) {
   return e;
 }
 
-Index* OpenVamo2D::ConvertPolyline(OTPrimPolylineProperty* primitive, int layer, int suppressOutline) {
+Index* PrimitiveConverter::ConvertPolyline(OTPrimPolylineProperty* primitive, int layer, int suppressOutline) {
   const bool outline = primitive->fillIndicator < 0;
   if (!outline && primitive->patternIndicator >= 0) return nullptr;
   FPointArray points;
@@ -542,7 +623,7 @@ Index* OpenVamo2D::ConvertPolyline(OTPrimPolylineProperty* primitive, int layer,
 
 // ---- Text frames.
 
-Index* OpenVamo2D::BuildTextFrame(OTTextFrameAttribute* attribute, const FPoint corners[4], int layer) {
+Index* PrimitiveConverter::BuildTextFrame(OTTextFrameAttribute* attribute, const FPoint corners[4], int layer) {
   if (attribute == nullptr || attribute->shape < 1 || attribute->shape > 5) return nullptr;
   // Scaled on a copy: the figure's attribute frames every text of the
   // figure and must not grow by the sheet factor once per text.
@@ -608,21 +689,21 @@ Index* OpenVamo2D::BuildTextFrame(OTTextFrameAttribute* attribute, const FPoint 
 
 // ---- Styled entities.
 
-Index* OpenVamo2D::CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer,
-                                         bool renderColor) {
+Index* PrimitiveConverter::CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer,
+                                                 bool renderColor) {
   if (primitive == nullptr) return nullptr;
-  if (layer == 0) layer = MapLayerNumber(primitive->layer);
+  if (layer == 0) layer = m_figures.MapLayerNumber(primitive->layer);
   const int color = GetColorIndex(primitive->color, renderColor, false);
-  const int pattern = GetLineTypeNumber(primitive->lineFont);
+  const int pattern = m_figures.GetLineTypeNumber(primitive->lineFont);
   const int pen = GetPenIndex(m_sheetPenFactor * primitive->penWidth);
   return CreateEntityWithStyle(classNo, layer, color, pattern, pen);
 }
 
-Index* OpenVamo2D::CreateAttributeEntity(int classNo, const OTTextFrameAttribute* attribute, int layer) {
+Index* PrimitiveConverter::CreateAttributeEntity(int classNo, const OTTextFrameAttribute* attribute, int layer) {
   if (attribute == nullptr) return nullptr;
-  if (layer == 0) layer = MapLayerNumber(attribute->layer);
+  if (layer == 0) layer = m_figures.MapLayerNumber(attribute->layer);
   const int color = GetColorIndex(attribute->color, false, false);
-  const int pattern = GetLineTypeNumber(attribute->lineFont);
+  const int pattern = m_figures.GetLineTypeNumber(attribute->lineFont);
   const int pen = GetPenIndex(m_sheetPenFactor * attribute->penWidth);
   return CreateEntityWithStyle(classNo, layer, color, pattern, pen);
 }
@@ -652,7 +733,7 @@ Index* CreateEntityWithStyle(int classNo, int layer, int color, int pattern, int
 
 // ---- Style look-ups.
 
-int OpenVamo2D::GetColorIndex(uint32_t rgb, bool render, bool display) {
+int PrimitiveConverter::GetColorIndex(uint32_t rgb, bool render, bool display) {
   std::map<uint32_t, int>& cache = render    ? m_renderColorCache
                                    : display ? m_displayColorCacheFlagged
                                              : m_displayColorCache;
@@ -671,7 +752,7 @@ int OpenVamo2D::GetColorIndex(uint32_t rgb, bool render, bool display) {
   return index;
 }
 
-int OpenVamo2D::GetPenIndex(double width) {
+int PrimitiveConverter::GetPenIndex(double width) {
   const auto hit = m_penCache.find(width);
   if (hit != m_penCache.end()) return hit->second;
   const PenWidth& table = m_penWidths != nullptr ? *m_penWidths : ApplicationPenWidth();
@@ -724,7 +805,7 @@ void OpenVamo2D::LinkChainEntities(uint64_t elementNumber, Index* first, Index* 
   }
 }
 
-void OpenVamo2D::ExtendDrawingBox(int kind, const void* data) {
+void PrimitiveConverter::ExtendDrawingBox(int kind, const void* data) {
   if (data == nullptr) return;
   Point3d lo{};
   Point3d hi{};

@@ -11,6 +11,7 @@
 
 struct Index;
 class OTEntityProperty;
+class OTPrimitiveProperty;
 
 class FigureServices {
  public:
@@ -28,6 +29,10 @@ class FigureServices {
   virtual int GetColorIndex(uint32_t rgb, bool render, bool display) = 0;
   virtual int GetPenIndex(double width) = 0;
   virtual int GetLineTypeNumber(int lineFont) const = 0;
+  // A new entity of the class with the primitive's style words (layer,
+  // colour, line type, pen), as the read maps them.
+  virtual Index* CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer,
+                                       bool renderColor) = 0;
   // The current sheet's number on every entity of the chain.
   virtual void SetChainSheetNumber(Index* chain) = 0;
   // The current sheet as the sheet of the 2D element.

@@ -12,6 +12,8 @@
 #include <set>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert/parametric_parts.h"
 #include "convert/part_codes.h"
@@ -168,7 +170,7 @@ int CorrectCylinderEnds(Index* entity, const std::vector<Point3d>& points, const
   return moved;
 }
 
-int OpenVamo2D::ConvertMappedPart(OTEntityProperty* figure, Index** chainOut) {
+int ConveyanceConverter::ConvertMappedPart(OTEntityProperty* figure, Index** chainOut) {
   if (chainOut != nullptr) *chainOut = nullptr;
   if (figure == nullptr) return 0;
   ConveyancePartAttribute part;
@@ -182,7 +184,7 @@ int OpenVamo2D::ConvertMappedPart(OTEntityProperty* figure, Index** chainOut) {
 
   int layer = 1;
   int colour = 0;
-  FindFigureLayerAndColor(figure, &layer, &colour, renderPalette != 0);
+  m_equipment.FindFigureLayerAndColor(figure, &layer, &colour, renderPalette != 0);
 
   const int userClass = GetUtmPartClass(part.partCode);
   const bool hangerOrBolt = IsHangerOrBoltName(part);
@@ -197,20 +199,20 @@ int OpenVamo2D::ConvertMappedPart(OTEntityProperty* figure, Index** chainOut) {
     record.family = GetUserPartFamily(GetConveyanceFigureKind(*figure));
     m_partServices.push_back(record);
   }
-  DumpConveyanceAttribute(values);
+  m_equipment.DumpConveyanceAttribute(values);
 
   MappingEntryValues entry;
-  const bool found = ReadMappingEntry(values.figure, &entry) != 0;
+  const bool found = m_equipment.ReadMappingEntry(values.figure, &entry) != 0;
   Index* chain = nullptr;
   Index* debugChain = nullptr;
   Index* regionBox = nullptr;
   Index* parametricFirst = nullptr;
   if (found && entry.partNumber < 0) {
-    if (ConvertParametricPart(values, layer, colour, -entry.partNumber, entry.name, entry.rotationMode, entry.angles,
-                              entry.offset, entry.values, &chain) &&
+    if (m_equipment.ConvertParametricPart(values, layer, colour, -entry.partNumber, entry.name, entry.rotationMode,
+                                          entry.angles, entry.offset, entry.values, &chain) &&
         chain != nullptr) {
       parametricFirst = chain;
-      if (IsDebugMode()) debugChain = ConvertFigureTree(figure, 0, 0);
+      if (IsDebugMode()) debugChain = m_figures.ConvertFigureTree(figure, 0, 0);
       Index* part3d = nullptr;
       if (FindChainEntityByKind(kClassPart, chain, &part3d) == 0 && part3d != nullptr) {
         const std::string nameEuc = SjisToEucText(part.partName);
@@ -228,21 +230,21 @@ int OpenVamo2D::ConvertMappedPart(OTEntityProperty* figure, Index** chainOut) {
       }
     }
   } else if (found && entry.partNumber == 0) {
-    chain = ConvertFigureTree(figure, 0, 0);
+    chain = m_figures.ConvertFigureTree(figure, 0, 0);
     if (chain != nullptr) {
       const FPoint size(entry.values[0], entry.values[1], entry.values[2]);
-      regionBox = BuildPartRegionBox(&part, entry.offset, size, layer, colour);
+      regionBox = m_equipment.BuildPartRegionBox(&part, entry.offset, size, layer, colour);
       if (regionBox != nullptr && hangerOrBolt) regionBox->variant = kVariantHangerOrBolt;
-      Index* head = BuildMappedPartHead(&part, entry.values, layer, colour);
-      LiftPartFigureOntoBox(&part, entry.offset, size, chain);
+      Index* head = m_equipment.BuildMappedPartHead(&part, entry.values, layer, colour);
+      m_equipment.LiftPartFigureOntoBox(&part, entry.offset, size, chain);
       if (head != nullptr) LinkEntityChain(&chain, head);
       if (regionBox != nullptr) LinkEntityChain(&chain, regionBox);
     }
   } else {
-    chain = ConvertFigureTree(figure, 0, 0);
+    chain = m_figures.ConvertFigureTree(figure, 0, 0);
     if (chain != nullptr) {
       const double none[kMappingParameterCount] = {};
-      if (Index* head = BuildMappedPartHead(&part, found ? entry.values : none, layer, colour)) {
+      if (Index* head = m_equipment.BuildMappedPartHead(&part, found ? entry.values : none, layer, colour)) {
         LinkEntityChain(&chain, head);
       }
     }
@@ -253,7 +255,7 @@ int OpenVamo2D::ConvertMappedPart(OTEntityProperty* figure, Index** chainOut) {
     if (const OTEntityProperty* painted = figure->FindChildEntity(kPaintedChildKind)) {
       const OTPrimPolylineProperty* polyline = painted->FindPrimPolyline();
       if (polyline != nullptr && polyline->fillIndicator >= 0 && polyline->patternIndicator < 0) {
-        const int fill = GetColorIndex(polyline->color, true, false);
+        const int fill = m_figures.GetColorIndex(polyline->color, true, false);
         for (Index* e = chain; e != nullptr; e = e->next) SetEntityDrawCodes(e, kPaintedDrawKind, fill);
       }
     }
@@ -292,14 +294,14 @@ int OpenVamo2D::ConvertMappedPart(OTEntityProperty* figure, Index** chainOut) {
   return 1;
 }
 
-int OpenVamo2D::ConvertUserPart(OTEntityProperty* figure, int userPartClass) {
+int ConveyanceConverter::ConvertUserPart(OTEntityProperty* figure, int userPartClass) {
   Index* chain = nullptr;
   if (ConvertMappedPart(figure, &chain) == 0) return 0;
   if (chain == nullptr) return 1;  // a steel member: its converter placed it
   // The second entity carries the user part's data; taken before the chain
   // joins the result chain, where its successor would be another part.
   Index* second = chain->next;
-  SetChainSheetNumber(chain);
+  m_figures.SetChainSheetNumber(chain);
   LinkEntityChain(&m_resultChain, chain);
   if (userPartClass == 0) return 1;
 

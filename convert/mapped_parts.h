@@ -3,7 +3,8 @@
 // conveyance-part table does not build (user parts drawn in the 2D
 // application, parts made from equipment, hangers, bolts and steel
 // members) go through the conveyance mapping table (convert/mapped_parts.cpp,
-// OpenVamo2D::ConvertMappedPart and ConvertUserPart). UI thread only.
+// ConveyanceConverter::ConvertMappedPart and ConvertUserPart). UI thread
+// only.
 //
 // Besides the keys of convert/conveyance_attribute.h a mapped part's
 // attribute may carry (absent: the default in brackets; a value that does

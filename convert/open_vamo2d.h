@@ -5,16 +5,17 @@
 // of new entities, and drives the figure loop. The caller (the read
 // command, convert/read_command.h) commits the result chain.
 //
-// The operations are spread over several files of convert/ by topic:
-// figure_loop.cpp (the loop, categories, end marks), scene_setup.cpp (the
-// drawing information, sheets, sky colours, key frames, extents, element
-// colours), figure_primitives.cpp (2D primitives and the style mapping),
-// conversion_log.cpp,
-// startup_info.cpp (delete list). The topic converters
-// (convert/layer_converter.h, architecture_converter.h,
-// electric_converter.h) each work over
-// their own part of the conversion context; the converter forwards to
-// them.
+// The loop's own operations are spread over a few files of convert/:
+// figure_loop.cpp (the loop, categories, sheet bookkeeping),
+// scene_setup.cpp (the drawing information, sheets, sky colours, key
+// frames, extents, element colours), figure_primitives.cpp (layer and
+// line-type look-ups, element links, the middle file), dimensions.cpp,
+// conversion_log.cpp and startup_info.cpp (delete list). The topic
+// converters (convert/layer_converter.h, primitive_converter.h,
+// equipment_converter.h, conveyance_converter.h, route_builder.h,
+// architecture_converter.h, electric_converter.h) each work over their own
+// part of the conversion context; the converter forwards to them, and
+// tests reach them through their accessors.
 //
 // This header holds the converter's loop and context: its members and the
 // operations that use the object. Helpers of a topic that need no
@@ -31,13 +32,15 @@
 
 #include "convert/architecture_converter.h"
 #include "convert/conversion_context.h"
+#include "convert/conveyance_converter.h"
 #include "convert/electric_converter.h"
+#include "convert/equipment_converter.h"
 #include "convert/figure_services.h"
+#include "convert/primitive_converter.h"
+#include "convert/route_builder.h"
 
 struct StartupInfo;
 struct ElectricStandardPart;
-struct ConveyancePartValues;  // convert/parametric_parts.h
-struct FittingWorkRecord;     // parts/fitting_work_record.h
 
 class OpenVamo2D : private ConversionContext, public FigureServices, public ElectricPartServices {
  public:
@@ -72,10 +75,6 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   bool HasContent(const OTEntityProperty* figure) const;
   void WriteFloorData();
   void SetChainSheetNumber(Index* chain) override;
-  // Sets the end-mark fields of the entity's measuresize from the attribute
-  // and answers the mark type; `reference` may be null. When the sizes
-  // cannot be stored the mark type is left as it was (no mark).
-  void ApplyEndMark(OTEndMarkAttribute* attribute, Index* entity, int* markType, const FPoint* reference);
 
   // ---- Drawing information, sheets and scene (scene_setup.cpp).
   void ApplySkyColors(const StartupInfo& info);
@@ -97,23 +96,20 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // ---- Conversion log (conversion_log.cpp).
   void WriteConversionLog();
 
-  // ---- 2D primitives and style (figure_primitives.cpp).
-  Index* ConvertFigureTree(OTEntityProperty* figure, int layer, int elevationStep) override;
-  Index* ConvertFigurePrimitives(OTEntityProperty* figure, int layer, int elevationStep);
-  Index* ConvertPrimitive(OTPrimitiveProperty* primitive, int layer, int suppressOutline);
-  Index* ConvertPoint(OTPrimPointProperty* primitive, int layer);
-  Index* ConvertLine(OTPrimLineProperty* primitive, int layer);
-  Index* ConvertCircle(OTPrimCircleProperty* primitive, int layer);
-  Index* ConvertArc(OTPrimArcProperty* primitive, int layer);
-  Index* ConvertEllipse(OTPrimEllipseProperty* primitive, int layer);
-  Index* ConvertEllipticArc(OTPrimEllipticArcProperty* primitive, int layer);
-  Index* ConvertText(OTPrimTextProperty* primitive, int layer);
-  Index* ConvertPolyline(OTPrimPolylineProperty* primitive, int layer, int suppressOutline);
-  Index* BuildTextFrame(OTTextFrameAttribute* attribute, const FPoint corners[4], int layer);
-  Index* CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer, bool renderColor);
-  Index* CreateAttributeEntity(int classNo, const OTTextFrameAttribute* attribute, int layer);
-  int GetColorIndex(uint32_t rgb, bool render, bool display) override;
-  int GetPenIndex(double width) override;
+  // ---- 2D primitives and style (convert/primitive_converter.h; the layer
+  // and line-type look-ups and the element links: figure_primitives.cpp).
+  PrimitiveConverter& Primitives() { return m_primitives; }
+  Index* ConvertFigureTree(OTEntityProperty* figure, int layer, int elevationStep) override {
+    return m_primitives.ConvertFigureTree(figure, layer, elevationStep);
+  }
+  Index* CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer,
+                               bool renderColor) override {
+    return m_primitives.CreatePrimitiveEntity(classNo, primitive, layer, renderColor);
+  }
+  int GetColorIndex(uint32_t rgb, bool render, bool display) override {
+    return m_primitives.GetColorIndex(rgb, render, display);
+  }
+  int GetPenIndex(double width) override { return m_primitives.GetPenIndex(width); }
   int GetLineTypeNumber(int lineFont) const override;
   int FindLayerNumber(const char* kindName, const char* layerName, int number) const override;
   std::string GetLayerName(int layer) const override;
@@ -122,488 +118,59 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   // first use) as the sheet of the 2D element, for the names of
   // interference results and lists; nothing without a current sheet.
   void RecordFigureSheet(uint64_t element) override;
-  void ExtendDrawingBox(int kind, const void* data);
   void CloseMiddleFile();
   void ClearKeyframesAndActivate();
 
-  // ---- Category converters (dimensions.cpp, conveyance_conversion.cpp,
-  // architecture_converter.cpp, electric_converter.cpp).
+  // ---- Category converters (dimensions.cpp; the architecture and
+  // electrical converters).
   int ConvertDimensionCategory(OTEntityProperty* figure, Index** chain);
-  int ConvertConveyanceFigure(OTEntityProperty* figure, Index** chain);
   int ConvertArchitecture(OTEntityProperty* figure, Index** /*chain*/) {
     return m_architecture.ConvertArchitecture(figure);
   }
   int ConvertElectric(OTEntityProperty* figure, Index** /*chain*/) { return m_electric.ConvertElectric(figure); }
-  void PrepareEquipmentConversion();
   void LoadArchSettings() { m_architecture.LoadArchSettings(); }
   void LoadElectricColors() { m_electric.LoadElectricColors(); }
-  void ResetConveyanceConverter();
-  void FreeConveyanceWork();
-  void BuildRoutes();
-  // After BuildRoutes: the figures whose routes were left without their
-  // solid (m_failedRouteElements) count in the read summary as made
-  // without a body, no longer as converted.
-  void CountRoutesWithoutSolidInSummary();
-  void ReportEquipmentResults();
   void FinishArchitecture() { m_architecture.FinishArchitecture(); }
   void ReportElectricResult() { m_electric.ReportElectricResult(); }
   void UnloadSolidLibrary() { m_architecture.UnloadSolidLibrary(); }
   void RemoveOpeningElement(uint64_t elementNumber) { m_architecture.RemoveOpeningElement(elementNumber); }
   bool ApplyViewRotation() { return m_architecture.ApplyViewRotation(); }
 
-  // ---- Equipment (equipment_conversion.cpp).
-  // Category 3: an equipment figure (class 12289) is converted, any other
-  // figure of the category is kept as 2D. The callee's result.
-  int ConvertEquipmentCategory(OTEntityProperty* figure);
-  // 0 when the figure has no equipment attribute (a failed figure), else 1.
-  // `groupElement` 0: the figure's own element number.
-  int ConvertEquipmentFigure(OTEntityProperty* figure, uint64_t groupElement);
-  // Converts one equipment figure: stored standard part, mapped part or
-  // region box. The finished entities are prepended to *chain. 0 when the
-  // figure has no equipment attribute or yields nothing uncounted, else 1.
-  int ConvertEquipment(OTEntityProperty* figure, Index** chain);
-  // Layer and colour of the figure's first drawn primitive (depth first
-  // through the children); false (outputs untouched) when there is none.
-  bool FindFigureLayerAndColor(const OTEntityProperty* figure, int* layer, int* color, bool render);
-  // A walk key frame looking along the frame's X axis at a check marker.
-  bool AddCheckMarkerKeyframe(const EquipmentAttribute* attribute, uint64_t element);
-  // The conversion log line of an equipment figure that was not converted.
-  std::string MakeEquipmentLogLine(const OTEntityProperty* figure);
-  // ---- Architecture (convert/architecture_converter.h).
-  int ConvertArchFigure(OTEntityProperty* figure) { return m_architecture.ConvertArchFigure(figure); }
-  int ConvertArchGroup(OTEntityProperty* figure) { return m_architecture.ConvertArchGroup(figure); }
-  // ---- Part mapping: part_mapping.cpp
-  // Mapping tables (part_mapping.cpp; the entry and value types are in
-  // convert/part_mapping.h). Each answers 1 (true) when found and complete.
-  // The conveyance row of the part's main code with every expression
-  // evaluated against the part's values.
-  int ReadMappingEntry(const struct MappingFigureValues& part, struct MappingEntryValues* entry);
-  // The part-code conversion row of an equipment code (not the normalised
-  // code), offsets and parameters as texts; an empty code adds a message.
-  int FindEquipmentMapping(const std::string& code, struct PartMappingEntry* entry);
-  int FindBuzaiConvUnit(const std::string& code, struct PartMappingEntry* entry) override;
-  bool ExpandMappingExpressions(const struct MappingFigureValues& part, const std::string offsets[3],
-                                const std::string parameters[26], FPoint* offset, double values[26]);
-  int ResolveParameterLetters(const std::string parameters[26], double values[26]);
-  // The three numbers of the category tables for an equipment code.
-  int ReadCategoryEntry(const std::string& classification, const std::string& code, int values[3]);
-  // ---- Standard parts: standard_parts.cpp
-  // Standard parts (standard_parts.cpp; free helpers and the electrical
-  // placement in convert/standard_parts.h). Results: 0 part and part head
-  // made, 1 part made without part head, -1 no part. `headName` is
-  // Shift-JIS. The out chain is the caller's.
-  // A part of the drawing's part store, named by the attribute's normalised
-  // code; `records` are the ones the caller found (they are not read).
-  int ConvertStoredStandardEquipment(EquipmentAttribute* attribute, const void* records, int layer, int color,
-                                     const std::string& headName, Index** chain);
-  // The same for an electrical equipment figure.
+  // ---- Equipment (convert/equipment_converter.h). The part steps the
+  // electrical converter shares.
+  EquipmentConverter& Equipment() { return m_equipment; }
+  int FindBuzaiConvUnit(const std::string& code, struct PartMappingEntry* entry) override {
+    return m_equipment.FindBuzaiConvUnit(code, entry);
+  }
   int ConvertStandardEquipment(const ElectricStandardPart* part, const void* records, int layer, int color,
-                               const std::string& headName, Index** chain) override;
-  // A library part by part number and variant, placed by the mapping
-  // entry's rotation (mode, angles in degrees) and offset texts.
-  int ConvertMappedStandardEquipment(EquipmentAttribute* attribute, int layer, int color, int partNumber,
-                                     const std::string& partName, int rotationMode, const double angles[3],
-                                     const std::string offsets[3], int variant, Index** chain);
-  // The fill colour of the equipment code (0: none).
-  int GetEquipmentFillColor(const EquipmentAttribute* attribute) const;
-  // The colour rule of equipment chains: draw codes from the outline colour,
-  // else the fill colour of the code in the primitives' style words.
-  void ApplyEquipmentColor(const EquipmentAttribute* attribute, Index* chain);
-  // ---- Parametric parts: parametric_parts.cpp
-  // Parametric parts: a template of the parametric folder whose values come
-  // from 26 parameters A..Z (parametric_parts.cpp; the conveyance part's
-  // values are described in convert/parametric_parts.h). Names are
-  // Shift-JIS unless they say EUC-JP; texts are expressions.
-  bool PrepareParametricEquipment(EquipmentAttribute* attribute, int layer, int color, int parametric,
-                                  const std::string& partName, int rotationMode, const double angles[3],
-                                  const std::string offsets[3], const std::string parameters[26], Index** chain);
-  // `attribute` may be null (electrical equipment).
+                               const std::string& headName, Index** chain) override {
+    return m_equipment.ConvertStandardEquipment(part, records, layer, color, headName, chain);
+  }
   bool ConvertParametricEquipment(EquipmentAttribute* attribute, const std::string& code, const FPoint& size,
                                   const FPointArray& points, int layer, int color, int parametric,
                                   const std::string& partName, int rotationMode, const double angles[3],
                                   const std::string offsets[3], const std::string parameters[26],
-                                  Index** chain) override;
-  // The part of template `parametric` with its part head first; null when
-  // the number names no line, the template cannot be read or the part head
-  // cannot be stored whole.
-  Index* CreateParametricPart(int parametric, const std::string& nameEuc, const double values[26], int layer,
-                              double thickness);
-  bool ConvertParametricPart(const ConveyancePartValues& part, int layer, int color, int parametric,
-                             const std::string& partName, int rotationMode, const double angles[3],
-                             const FPoint& offset, const double values[26], Index** chain);
-  void DumpConveyanceAttribute(const ConveyancePartValues& part);
-  // ---- Conversion messages and region boxes: conversion_messages.cpp, region_boxes.cpp
-  // Conversion messages: each distinct text once with its count, shown
-  // together after the figure loop (conversion_messages.cpp).
-  void AddConversionMessage(const std::string& text);
-  // (ReportEquipmentResults, declared with the category steps above, shows
-  // and clears them, then the equipment summary.)
-  // Region boxes and the entities that carry an equipment's data
-  // (region_boxes.cpp). Each answers null when nothing could be made.
-  Index* BuildEquipmentRegionBox(const EquipmentAttribute* attribute, int layer, int color,
-                                 const RoundBodyAttribute* roundBody);
-  Index* BuildEquipmentPartHead(const EquipmentAttribute* attribute, int layer, int color);
-  Index* BuildEquipmentPorts(const EquipmentAttribute* attribute, int layer);
-  // Each outline the store refuses adds one to *missing (when not null).
-  Index* BuildEquipmentOutlines(const EquipmentAttribute* attribute, int layer, int* missing = nullptr);
-  // The region box and part head of a mapped conveyance part: `offset` is
-  // the box corner from the part's origin, `size` (W, D, H).
-  Index* BuildPartRegionBox(const struct ConveyancePartAttribute* attribute, const FPoint& offset, const FPoint& size,
-                            int layer, int color);
-  // `values`: the 26 parameters A..Z of the mapping entry.
-  Index* BuildMappedPartHead(const struct ConveyancePartAttribute* attribute, const double values[26], int layer,
-                             int color);
-  // ---- Placement: placement_frames.cpp, support_bases.cpp
-  // Frames are p0 (origin) and the ends p1, p2, p3 of the X, Y and Z axes;
-  // an axis 128 units long has scale 1. Part directions and the minimal
-  // conveyance part attribute: convert/placement_frames.h; the frame
-  // arithmetic (GetFrameScale, OrientChainToFrame, BuildPlacementMatrix
-  // ...): convert/frame_math.h.
-  // Unit X and Z of the part and whether its frame is left-handed; an
-  // attribute without 2..4 direction points gives the unit frame and a
-  // conversion message.
-  void GetPartDirections(const struct ConveyancePartAttribute* attribute, FPoint* x, FPoint* z, int* mirrored);
-  // 0 when the attribute is null, else 1.
-  int OrientChainToPartDirections(const struct ConveyancePartAttribute* attribute, Index* chain);
-  // Raise a kept 2D drawing to the top of the equipment's box; 1.
-  int LiftFigureOntoBox(const class EquipmentAttribute* attribute, Index* chain);
-  int LiftPartFigureOntoBox(const struct ConveyancePartAttribute* attribute, const FPoint& offset, const FPoint& size,
-                            Index* chain);
-  // Lays the views of a kept equipment drawing (figure groups 0 top, 1
-  // front, 2 back, 3 right, 4 left) onto the faces of its box; 1, or 0
-  // when the mark of the main view (a second `figgroupno`) could not be
-  // stored on some entity (the views are laid all the same).
+                                  Index** chain) override {
+    return m_equipment.ConvertParametricEquipment(attribute, code, size, points, layer, color, parametric, partName,
+                                                  rotationMode, angles, offsets, parameters, chain);
+  }
   [[nodiscard]] int BuildEquipmentBox(const class EquipmentAttribute* attribute, Index* chain, bool markView0,
-                                      bool applyScale, bool keepMainView) override;
-  // Concrete bases, mounts and maintenance spaces drawn as flat outlines.
-  int ConvertSupportBase(OTEntityProperty* figure);
-  // The cone that marks an open connection port of an equipment drawn with
-  // ports: `port` is a three-point polyline (two points across the port
-  // opening, then the tip); null when it is not, when it carries a
-  // connection number ("connection" >= 0) or the entity cannot be made.
-  Index* BuildPortCone(const OTPrimitiveProperty* port, int index, const EquipmentAttribute* equipment);
-  // ---- Conveyance attributes: conveyance_attributes.cpp
-  // Look-ups on a conveyance figure's part attribute (kind 8193, the record
-  // of convert/conveyance_attribute.h) and the classification tables of
-  // handover/conveyance_tables.h. Figure kinds are 0x1000 x category + n.
-  // Part code -> the table unit's values; every numeric output -1 (texts
-  // untouched) when the code is not listed. Always 0.
-  int FindConveyancePart(const std::string& partCode, int* shapeCode, int* attributeFlag, int* material,
-                         int* secondCode, int* fourthCode, std::string* partText, std::string* secondText);
-  // The symbol number of a pipe-service symbol; a value below 1 is replaced
-  // by the value of the empty symbol (0 when neither is listed). Returns
-  // the value it stores.
-  int FindPipeServiceSymbol(const std::string& symbol, int* value);
-  // The service code of the service table (duct for size classes 2 and 3,
-  // selector 2 for figure kind 8962, else 1); without a unit 106 for ducts,
-  // else 65.
-  int GetServiceCode(int figureKind, int sizeClass, int code);
-  // The above with the figure's kind and size class; -1 without attribute.
-  int GetFigureServiceCode(const OTEntityProperty* figure, int code);
-  int GetFigureSymbolMode(const OTEntityProperty* figure);
-  // The used entry at position `specIndex` of the global properties' duct
-  // (size classes 2, 3) or pipe list (global kind 8193 for figure kinds
-  // 8704..8959, else 8194). 0 found, 1 not found; index 254 answers 0 at
-  // once with empty results. Outputs untouched when not found; a null
-  // output is skipped.
-  int FindSpecEntry(int figureKind, int sizeClass, int specIndex, int* number, std::string* name,
-                    std::string* secondName);
-  // With the figure's attribute; 1 without attribute.
-  int FindFigureSpec(const OTEntityProperty* figure, int* number, std::string* name, std::string* secondName);
-  // The first used entry whose number is `number`; numbers 254 and -1
-  // answer 0 at once (outputs empty).
-  int FindSpecEntryByNumber(int figureKind, int sizeClass, int number, int* number2, std::string* name,
-                            std::string* secondName);
-  // Fills the size record and the connection of point index `connection`
-  // from the attribute's connection lists and link entries (struct in
-  // convert/conveyance_attribute.h). `sizes` holds ten values; what is not
-  // read stays as the caller set it. Nothing is read without attribute.
-  void ReadPortRecord(int connection, const OTEntityProperty* figure, double sizes[10],
-                      struct ConveyancePortLink* link);
-  // Line style of the figure's innermost first child: found is set in any
-  // case; kind flag = MapLayerNumber of the first line-font entry's kind,
-  // colour = GetColorIndex of its colour (nothing when it has none).
-  void FindLineStyle(const OTEntityProperty* figure, bool* found, int* kindFlag, int* color);
-  // The colour index of the first polyline of the first child figure of
-  // kind 9229 (depth first); the flag is set when the polyline's first
-  // marker is not negative and its second is; found false without one.
-  void FindPolylineColor(const OTEntityProperty* figure, bool* found, int* flag, int* color);
-  // The conversion-log line of a conveyance figure (CP932).
-  std::string FormatPartLogLine(const OTEntityProperty* figure, const std::string& specName,
-                                const std::string& secondText);
-  std::string FormatPartLogLineBare(const OTEntityProperty* figure);
-  // (The code predicates GetPartSymbolMode, IsElectricPartCode ... are
-  // free functions of convert/part_codes.h; GetKsanValue, IsVerticalRoute
-  // ... of convert/route_queries.h.)
-  // The conveyance state of a new conversion (empties the chains, map and
-  // pending part heads without freeing, initialises the tables once per
-  // process, zeroes the six counters, the two matrices become identity).
-  void ResetConveyanceState();
-  // Frees the converted-parts chain, the 2D copies chain and the chains
-  // of the attached-figure map, then empties them.
-  void FreeConveyanceLists();
-  // (ResetConveyanceConverter and FreeConveyanceWork, called by the figure
-  // loop, run the two above.)
-  // ---- Duct shapes and ports: duct_shapes.cpp, port_records.cpp
-  // Special duct shapes (duct_shapes.cpp) and the point and record
-  // routines that they and the structure builders share.
-  // `codes` holds the first two shape codes of the figure (one per entity
-  // of its chain); *chain is the figure's chain with the part entity at its
-  // head. The split codes 'U', 'V', 'W', 'X', 'Y' put a clone of the part
-  // entity at the head of the chain (codes[0] then belongs to the clone,
-  // codes[1] to the part entity) and rewrite both codes; 'Q', ']' and '^'
-  // only derive duct values; any other code changes nothing. 0, 1 (the part
-  // cannot be built this way) or a store status.
-  int ReshapeSpecialDuctFigure(int codes[2], Index** chain);
-  // The point routines they share (SubrecordPointRef, ProjectSubrecordPoint
-  // ...) are free functions of convert/subrecord_points.h, the record
-  // exchanges (SwapConnectionRecords, SwapRouteSizes ...) of
-  // convert/duct_records.h.
-  // Port records of a converted part (port_records.cpp). One port from
-  // point n of the figure's part attribute: `kazu`, `jktable`, `loc` for a
-  // port, `vec` for a point that is not one. 1 without attribute or when n
-  // is not a point index; else the store status of the adds.
-  int AddPartPort(Index* entity, const OTEntityProperty* figure, int n);
-  // Every port of the part in the order and shape the structure builders
-  // of shape code k expect. 0, 1 (the shape does not fit the part) or a
-  // store status; the entity is left partly filled on failure.
-  int BuildPartPorts(Index* entity, const OTEntityProperty* figure, int k);
-  // ---- Part attributes and service groups: part_attributes.cpp, service_groups.cpp
-  // Part records of a work entity (part_attributes.cpp; SetRouteSizeRecord
-  // in convert/part_attributes.h): display name with size label, `jktype`,
-  // `ktype`, `zflag`, a `joint` (pipe fittings) or `duct` record (duct
-  // parts), `int`, `size` and the bend radii. `attribute` and `figure` may
-  // be null (parts made without a figure); `sizeCode` is the size-code text
-  // of the joint record (CP932). 0, or the first failing status: a failing
-  // service-combination look-up writes nothing; a failing material or
-  // part-head look-up writes everything but `jktype`, `ktype`, `zflag`.
-  int WritePartAttributes(Index* entity, int serviceCombination, int shapeCode, int material, int partNumber,
-                          int jointTable, const std::string& sizeCode, int symbol, int secondValue,
-                          const struct ConveyancePartAttribute* attribute, int figureKind,
-                          const OTEntityProperty* figure);
-  // One `radius` (97) per bend of a multi-bend part (bends at the inner
-  // points of the attribute's point list), fitted to the segment lengths.
-  // Nothing for a null attribute or fewer than three points. 0, or the
-  // store status of the radius that could not be stored (the radii before
-  // it stay).
-  [[nodiscard]] int SetPartBendRadii(const struct ConveyancePartAttribute* attribute, int shapeCode, Index* entity);
-  // Service layer groups and systems (service_groups.cpp), run by the
-  // route building: forms the connected systems of the two chains, numbers
-  // them, puts every entity of one service on one layer group 1281..1536
-  // (new groups get a ServiceLayerGroupRecord in m_serviceGroups) and sets
-  // the display sub-kinds. The chains keep every entity (the numbered
-  // systems in front). The last group for which a record was made, 1280
-  // when none.
-  int AssignServiceLayerGroups(Index** routes, Index** nodes);
-  // The first layer group 1281..1536 of the drawing whose name, colour and
-  // service code (GetViewScaleEntry) are the given ones; false (out
-  // untouched) when there is none.
-  bool FindServiceLayerGroup(int* group, const std::string& name, int color, int serviceCode);
-  // ---- Annotations: route_annotations.cpp
-  // Annotation texts of routes and branch nodes are stateless free
-  // functions (the solid builders call them too): BuildConfirmText,
-  // BuildCalcResultText and the per-type text builders in
-  // convert/route_annotations.h. The structure builders call
-  // BuildConfirmText (route, 1, identity, identity, 0, 0, 0, &bits).
-  // ---- Part structures: part_structures.cpp (duct junctions: free functions
-  // of convert/duct_junctions.h)
-  // The network of one part entity: branch nodes (class 92) at its
-  // connections and routes (class 91) between them. `part` is the work
-  // entity with its `loc`, `jktable` and `kazu` per connection; the new
-  // entities are put at the front of *chain (the part is not taken). 0, 1
-  // for an unlisted shape code or too few connections (nothing built), or
-  // the status of the builder.
-  int BuildPartStructure(int shapeCode, Index* part, Index** chain);
-  // A route (selector >= 0; 1: end points exchanged), an end node (-1) or a
-  // fitting node (-2) from connection i (1-based). 0 and the entity, or a
-  // status (1 for a missing record or a connection without partner) with
-  // nothing made.
-  int CreateConnectionEntity(Index* part, int connection, int selector, Index** entity);
-  // Direction 1: a gets an `ekan`, b the `mkan` reference to the route;
-  // otherwise a the `mkan`, b the `ekan`. The route's `bidx` becomes (0,
-  // 0, number of the `mkan` node, number of the `ekan` node).
-  int LinkRouteBetweenNodes(Index* a, Index* b, Index* route, int direction);
-  // (HasExactRouteSize and HasVerticalBend: convert/route_queries.h;
-  // AlignInlineRouteEnds and ClampBendJointRadii: convert/route_edits.h.)
-  // The builders by shape code (BuildPartStructure picks one).
-  int BuildInlineStructure(int shapeCode, Index* part, Index** chain);
-  int BuildRunStructure(Index* part, Index** chain);
-  int BuildStarStructureAligned(Index* part, Index** chain);
-  int BuildStarStructure(Index* part, double angle, int mode, Index** chain);
-  int BuildEndStructure(Index* part, Index** chain);
-  int BuildTransitionStructure(int shapeCode, Index* part, Index** chain);
-  int BuildDirectedStructure(Index* part, Index** chain);
-  int BuildDoubleFittingStructure(Index* part, Index** chain);
-  int BuildElbowStructure(Index* part, Index** chain);
-  int BuildTwoPortStructure(Index* part, Index** chain);
-  // Duct and route helpers the builders share with the route steps
-  // (duct_helpers.cpp; OffsetEntityPoint and SetJointSubKinds are free
-  // functions of convert/duct_junctions.h).
-  // Rewrites the first `duct` of every entity of the chain from the layout
-  // the 2D application hands over into the one the builders read (values
-  // by duct kind, damper and VAV/CAV letters, the smoke dampers' and beam
-  // wraps' duct types). 0 or a store status.
-  int NormaliseDuctRecords(Index* chain);
-  // The first rectangular-duct fitting of the chain of duct kind 1, 10 or
-  // 11 (not single-line) gets its leg values, leg lengths and flange gaps
-  // from its prepared routes. 0 (also when there is none) or the status of
-  // the route collection, check or preparation.
-  int FitRectangularElbow(Index* chain);
-  // Rebuilds the route's section lines; a vertical route turns them to
-  // follow the neighbour. 0 or the status of the rebuild.
-  int OrientRouteSection(Index* route, const Index* neighbour);
-  // OrientRouteSection on every route of the chain: level routes first,
-  // then the vertical ones after the last level route. 0.
-  int OrientRouteSections(Index* chain);
-  // Turns a vertical part (first line shorter than 0.1 in plan) about the
-  // middle of its line `line` (from 1) so that the line runs along
-  // `direction` (longer than 0.1); anything else is left as it is. 0.
-  // duct_helpers.cpp.
-  int AlignLineToDirection(Index* entity, int line, const Point3d& direction);
-  // ---- Route building: route_building.cpp (pipe connections between new and
-  // stored routes: parts/pipe_connections.h)
-  // Route building after the figure loop (BuildRoutes, declared with the
-  // category steps): sorts the converted parts into routes and branch
-  // nodes, splits and joins them, hands fittings and routes to the solid
-  // builders and shows the closing messages. Chains are passed by address
-  // because entities are taken out of them and prepended to them.
-  // Splits a route where a joint node (ksan marker 22 with a joint record)
-  // lies inside its first line; the node is replaced by the new one.
-  void SplitRoutesAtJoints(Index** routes, Index** nodes);
-  // Joins the pairs of fittings whose first connection records mirror each
-  // other and that stand at one point; *position advances by `step` per
-  // node. ESC sets m_cancelled. Lines (class 51) of the routes and class-50
-  // entities of the nodes are freed afterwards.
-  void JoinAdjacentFittings(Index** routes, Index** nodes, int* position, int step);
-  void PropagateRouteAttributes(Index* routes, Index* nodes);
-  // Gathers vertical runs and turns their sections to the horizontal route
-  // they meet; the runs end up in front of the route chain.
-  void JoinVerticalRoutes(Index** routes, Index** nodes);
-  // Entities of the chain whose number is already stored are stored at once
-  // as new versions; the rest stay in the chain.
-  void StoreReplacedEntities(Index** chain);
-  // (The `jktype` field copies CopyNodeJointTypeToRoute ... and
-  // CalcRouteAirflow: convert/route_edits.h.)
-  // The three closing messages of the conversion's counters.
-  void ShowClosingMessages();
-  // Steps of other topics that route building calls.
-  void SplitRoutesAtFittings(Index** routes, Index** nodes);
-  // Dissolves the branch joints of refrigerant pipes (nodes with several
-  // `jktable`) into their main route: the joint's two ends join directly,
-  // its side joints become further `jktable` of the main route. Every
-  // joint node leaves *nodes and is freed; one that is not merged while
-  // its main route exists keeps its 2D copy (into the result chain).
-  // duct_helpers.cpp.
-  void MergeRefrigerantBranches(Index** routes, Index** nodes);
-  // The node after `node` whose first `jktable` mirrors the node's; null.
-  Index* FindPartnerByJointTable(Index* node, Index* nodes);
-  int JoinFittingPair(Index* first, Index* second, Index** routes, Index** nodes);
-  // The route's end that referred to `oldNode` now refers to `newNode`
-  // (rewritten in place). 0; 1 when the route's index does not name
-  // `oldNode` (or a pointer is null); a store status without an index.
-  [[nodiscard]] int RelinkRouteEnd(Index* route, const Index* oldNode, const Index* newNode);
-  // Adds to *run the vertical routes connected at `node` and answers the
-  // first horizontal route met (null when none).
-  Index* GatherVerticalRun(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes, Index** run);
-  // Corrects a damper's side (value 2), a hagoita's sign (value 4) and a
-  // VAV/CAV's sizes (values 1 and 3) from the node's first route.
-  // duct_helpers.cpp. 0 or a store status.
-  int AdjustDuctRecordByNeighbour(Index* node, Index* routes);
-  int AddPartIndexReferences(Index* node, Index* routes);
-  void SetLayerDisplayName(Index* entity);
-  // The section mark of a vertical run (its nodes, searched before the
-  // store; "平" EUC-JP text, sheet factor, the sheet matrix and its
-  // inverse, the box of points it may use); null when none.
-  // section_marks.cpp.
-  Index* BuildSectionMark(Index* route, Index** nodes, const char* textEuc, double factor, const Matrix4d& first,
-                          const Matrix4d& second, const Point3d& boxA, const Point3d& boxB);
-  // Splits the route at the point: the part between the point and the end
-  // node becomes *newRoute, *newNode is made at the point. 5113 when the
-  // node is no end of the route.
-  int SplitRouteAtBranch(Index* route, Index* endNode, const Point3d& point, Index** newRoute, Index** newNode);
-  // ---- Solid hand-over: solid_handover.cpp
-  // Hand-over of fittings and routes to the solid builders, called by
-  // BuildRoutes: every fitting (class 92) goes to ConvertFittingSolids (the
-  // pipe-joint builder takes it when that fails), then ConvertRouteSolids
-  // once for all routes.
-  // Statuses of ConvertFittingSolids besides those of the solid builders.
-  static constexpr int kFittingAllRoutesFlexible = 251271;  // and not a box kind
-  static constexpr int kFittingRoundPartNotAllowed = 251272;
-  // ConvertRouteSolids left routes without solids (their builders
-  // refused them); not a failure of the read.
-  static constexpr int kRouteSolidNotBuilt = 251275;
-  // One fitting entity -> the chain of its solid entities in *out (cleared
-  // first; the caller links it into its chain). `routes` is the route chain
-  // (routes loaded from the drawing are prepended). Runs the branch checks,
-  // the half-length shift, PrepareFittingWorkRecord, RunFittingBuilder
-  // (single-line builders' chains are reclassified to class 76 with pen
-  // group 800), the hopper's route shortening, ApplyInsulation, the
-  // sub-kinds, StoreFittingRecord and the `ino` links of the duct bodies.
-  // 0, or a status with *out null: on a failure the fitting's `duct`
-  // records are deleted, except when no builder exists for its kind
-  // (kFittingNoBuilder), which leaves the fitting as it was.
-  int ConvertFittingSolids(Index* fitting, Index** routes, Index** out);
-  // The pipe joint builder (BuildPipeJoint) on a fitting the duct builders
-  // refuse: 0 with its chain, or its status with *out null.
-  int BuildPipeJointSolids(Index* node, Index** routes, Index** out);
-  // Gathers the routes built together (CollectFlexRouteLinks: nodes read
-  // from the drawing join *fittings, routes join *routes), then every
-  // route of *routes, last first: the parts placed on it are refreshed
-  // (FollowBranchLinks into *discard), its branch nodes get their
-  // connection joints and it is cut at size changes and standard lengths
-  // (ConvertBranchNode: each new piece joins *routes, each new node
-  // *fittings, the node's joint *out), and it goes to the run builder of
-  // its material (ConvertRouteSolid, with *out as the solid chain); the
-  // entities it adds to *out take the sheet number of the first fitting
-  // and the route's entity kind. *progressPos advances by progressStep per
-  // route (SBarSetPosProgress); ESC sets m_cancelled and stops. 0 when
-  // every route got its solids, kRouteSolidNotBuilt when routes were left
-  // as they are (their entities stay in *routes); each such route is
-  // counted, logged with the builder's status and its element noted
-  // (NoteRouteSolidFailure).
-  int ConvertRouteSolids(Index** routes, Index** fittings, Index** discard, Index** out, int* progressPos,
-                         int progressStep);
-  // Counts a route left without its solid: m_failedRouteSolids, its
-  // element in m_failedRouteElements and a log line naming the element and
-  // the builder's status.
-  void NoteRouteSolidFailure(const Index* route, int status);
-  // (StampRouteSolids, which marks the entities a route builder added:
-  // convert/route_edits.h.)
-  // ---- Route fittings: route_fittings.cpp, collars.cpp
-  // Joining the networks of separate figures (SplitRoutesAtFittings,
-  // FindPartnerByJointTable, JoinFittingPair, RelinkRouteEnd,
-  // GatherVerticalRun, AddPartIndexReferences and SetLayerDisplayName are
-  // declared with the route steps above). Nodes to drop get class 50,
-  // routes class 51; the route building frees them. The steps that need
-  // no converter: FindJointTablePartner, GetNodeDirection and
-  // IntersectRouteSegments in convert/route_queries.h,
-  // RemoveRouteReferences in convert/route_edits.h, GetCollarSegment in
-  // convert/collar_geometry.h.
-  // Moves r's first connection (`mkan`, else first `ekan`) to the keeper.
-  // 0; 1 when r has no connection or its route is missing; 2 when the
-  // route's `bidx` names neither node; a store status. On failure the
-  // keeper and the route are restored.
-  int MoveNodeConnections(Index* keeper, Index* removed, Index** routes);
-  // The node at t's far end takes the pass-through node k's place. 0; 1
-  // when t's `bidx` does not name k (or the far node's part index forbids
-  // it, or k's other route is missing); 2 when the far node is missing;
-  // a store status. On failure the touched entities are restored.
-  int AbsorbPassThroughNode(Index* route, Index* node, Index** routes, Index** nodes);
-  // GatherVerticalRun that goes on at the node at the far end of each
-  // vertical route it takes (found in `nodes`; null: only the routes at
-  // `node`). Routes taken are oriented upwards and leave *routes; the
-  // lowest goes first in *run. Answers the first non-vertical route met.
-  Index* GatherVerticalRunIn(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes, Index* nodes,
-                             Index** run);
-  // Collars of round branches on a rectangular duct (duct kind 2, sub
-  // types 517 fit-in and 518 insert). 0 with *out holding the centre
-  // lines, the collar entity and its part heads (numbered, group links
-  // set; work->mainEntityId the collar, each branch slot's
-  // portEntityIds[0] its centre line); kCollarGeometry, kCollarMaterial or
-  // a store status with *out null and nothing kept.
-  static constexpr int kCollarGeometry = 5131;
-  static constexpr int kCollarMaterial = 5132;
-  int BuildCollars(Index* fitting, FittingWorkRecord* work, Index** out);
+                                      bool applyScale, bool keepMainView) override {
+    return m_equipment.BuildEquipmentBox(attribute, chain, markView0, applyScale, keepMainView);
+  }
+  // ---- Architecture (convert/architecture_converter.h).
+  int ConvertArchFigure(OTEntityProperty* figure) { return m_architecture.ConvertArchFigure(figure); }
+  int ConvertArchGroup(OTEntityProperty* figure) { return m_architecture.ConvertArchGroup(figure); }
+  // ---- Conveyance parts (convert/conveyance_converter.h).
+  ConveyanceConverter& Conveyance() { return m_conveyance; }
+  void FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer) override {
+    m_conveyance.FindChildLayerKind(figure, found, layer);
+  }
+  // ---- Route building (convert/route_builder.h).
+  RouteBuilder& Routes() { return m_routes; }
+  int ConvertFittingSolids(Index* fitting, Index** routes, Index** out) {
+    return m_routes.ConvertFittingSolids(fitting, routes, out);
+  }
   // ---- Electrical figures (convert/electric_converter.h).
   std::string FormatElecEquipLogLine(const OTEntityProperty* figure) {
     return m_electric.FormatElecEquipLogLine(figure);
@@ -611,52 +178,18 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   int ConvertCableWay(OTEntityProperty* figure) { return m_electric.ConvertCableWay(figure); }
   int CheckCableWaySections(Index* chain) { return m_electric.CheckCableWaySections(chain); }
   std::string FormatCableWayLogLine(const OTEntityProperty* figure) { return m_electric.FormatCableWayLogLine(figure); }
-  // ---- Conveyance parts: conveyance_conversion.cpp
-  // Conveyance parts (category 2; the entry ConvertConveyanceFigure is
-  // declared with the category steps): a part figure (class 8193) becomes
-  // a work entity that the structure builders split into routes and branch
-  // nodes, an attached figure (class 8194) waits in the attached-figure map
-  // for its owner; any other class is kept as 2D. Each answers 1 (go on
-  // with the next figure); a figure that cannot be converted is logged,
-  // counted and kept as 2D. SetKsanValue: convert/conveyance_conversion.h.
-  int ConvertConveyancePart(OTEntityProperty* figure);
-  int CollectAttachedFigure(OTEntityProperty* figure);
-  // Appends the size number to the part code of the figure's attribute
-  // (figure kinds 8710 and 8966 "%d", 8968 "F%d") and writes the code back
-  // into the figure's attribute, so that every later reader sees the
-  // extended code; other kinds and figures without attribute unchanged.
-  void AppendPartCodeSuffix(OTEntityProperty* figure);
-  // The layer of the first drawn item, children first (depth first), then
-  // the figure's own primitives; a polyline with a fill index >= 0 (the
-  // border of a painted area) is not drawn. The layer is MapLayerNumber of
-  // the item's 2D layer. Nothing (outputs untouched) when none is found.
-  void FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer) override;
-  // Converters of the conveyance parts that other paths build (each false
-  // or 0 when nothing was built; the caller then logs, counts and keeps the
-  // figure as 2D). Sleeves: shape codes 1000..1099.
-  bool ConvertSleeve(OTEntityProperty* figure, int shapeCode);
-  // Parts made by the equipment path: shape codes 1100 and 1101.
-  bool ConvertEquipmentPart(OTEntityProperty* figure, int shapeCode, int material, int partNumber, int jointTable);
-  // User parts (class 1..3 of GetUtmPartClass, or 0 for the special figure
-  // kinds) through the conveyance mapping table. 0: nothing made.
-  int ConvertUserPart(OTEntityProperty* figure, int userPartClass);
-  // A steel member (one of the five steel section codes) as one solid
-  // entity. 0 when the figure has no conveyance attribute or the entity
-  // cannot be made, else 1. steel_sections.cpp.
-  int ConvertSteelSection(OTEntityProperty* figure);
-  // A part of the conveyance mapping table (mapped_parts.cpp; free helpers
-  // in convert/mapped_parts.h): a steel member, a parametric part, a region
-  // box over the kept drawing or the kept drawing with a part head. 1 with
-  // the numbered, linked chain in *chain (a steel member: its result with
-  // *chain null), 0 when nothing was made. A user part adds its record to
-  // m_partServices.
-  int ConvertMappedPart(OTEntityProperty* figure, Index** chain);
 
  private:
   // The topic converters, each over its part of the context.
   LayerConverter m_layerConverter;
   ArchitectureConverter m_architecture;
   ElectricConverter m_electric;
+  // Made before the equipment converter, which holds it as its
+  // ConveyancePartServices.
+  ConveyanceConverter m_conveyance;
+  EquipmentConverter m_equipment;
+  RouteBuilder m_routes;
+  PrimitiveConverter m_primitives;
 };
 
 // Moves every entity of the chain up by the height (translation (0, 0,

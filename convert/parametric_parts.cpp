@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/equipment_converter.h"
+#include "convert/figure_services.h"
 #include "convert/frame_math.h"
 #include "convert/open_vamo2d.h"
 #include "convert/standard_parts.h"
@@ -218,10 +220,10 @@ std::string GetParametricTemplatePath(int parametric) {
 
 // ---- The converter's operations ------------------------------------------------------------------
 
-bool OpenVamo2D::PrepareParametricEquipment(EquipmentAttribute* attribute, int layer, int color, int parametric,
-                                            const std::string& partName, int rotationMode, const double angles[3],
-                                            const std::string offsets[3], const std::string parameters[26],
-                                            Index** chain) {
+bool EquipmentConverter::PrepareParametricEquipment(EquipmentAttribute* attribute, int layer, int color, int parametric,
+                                                    const std::string& partName, int rotationMode,
+                                                    const double angles[3], const std::string offsets[3],
+                                                    const std::string parameters[26], Index** chain) {
   if (chain) *chain = nullptr;
   if (!attribute) return false;
   FPoint size;
@@ -232,11 +234,11 @@ bool OpenVamo2D::PrepareParametricEquipment(EquipmentAttribute* attribute, int l
                                     partName, rotationMode, angles, offsets, parameters, chain);
 }
 
-bool OpenVamo2D::ConvertParametricEquipment(EquipmentAttribute* attribute, const std::string& code, const FPoint& size,
-                                            const FPointArray& points, int layer, int color, int parametric,
-                                            const std::string& partName, int rotationMode, const double angles[3],
-                                            const std::string offsets[3], const std::string parameters[26],
-                                            Index** chain) {
+bool EquipmentConverter::ConvertParametricEquipment(EquipmentAttribute* attribute, const std::string& code,
+                                                    const FPoint& size, const FPointArray& points, int layer, int color,
+                                                    int parametric, const std::string& partName, int rotationMode,
+                                                    const double angles[3], const std::string offsets[3],
+                                                    const std::string parameters[26], Index** chain) {
   if (!chain) return false;
   *chain = nullptr;
   // The size point holds (W, L, H): L runs along the frame's X axis.
@@ -314,8 +316,8 @@ bool OpenVamo2D::ConvertParametricEquipment(EquipmentAttribute* attribute, const
   return true;
 }
 
-Index* OpenVamo2D::CreateParametricPart(int parametric, const std::string& nameEuc, const double values[26], int layer,
-                                        double thickness) {
+Index* EquipmentConverter::CreateParametricPart(int parametric, const std::string& nameEuc, const double values[26],
+                                                int layer, double thickness) {
   if (m_parametricLines.empty()) ReadParametricLines(&m_parametricLines);
   if (parametric <= 0 || static_cast<size_t>(parametric) > m_parametricLines.size()) return nullptr;
   double letters[kParametricLetterCount] = {};
@@ -354,9 +356,9 @@ Index* OpenVamo2D::CreateParametricPart(int parametric, const std::string& nameE
   return part;
 }
 
-bool OpenVamo2D::ConvertParametricPart(const ConveyancePartValues& part, int layer, int color, int parametric,
-                                       const std::string& partName, int rotationMode, const double angles[3],
-                                       const FPoint& offset, const double values[26], Index** chain) {
+bool EquipmentConverter::ConvertParametricPart(const ConveyancePartValues& part, int layer, int color, int parametric,
+                                               const std::string& partName, int rotationMode, const double angles[3],
+                                               const FPoint& offset, const double values[26], Index** chain) {
   if (!chain) return false;
   *chain = nullptr;
   const double a = angles ? angles[0] : 0.0, b = angles ? angles[1] : 0.0, c = angles ? angles[2] : 0.0;
@@ -421,7 +423,7 @@ bool OpenVamo2D::ConvertParametricPart(const ConveyancePartValues& part, int lay
   return true;
 }
 
-void OpenVamo2D::DumpConveyanceAttribute(const ConveyancePartValues& part) {
+void EquipmentConverter::DumpConveyanceAttribute(const ConveyancePartValues& part) {
   if (!IsDebugMode()) return;
   const MappingFigureValues& f = part.figure;
   MBarAddText("MainBziCode = %s\r\n", f.mainCode.c_str());

@@ -1,7 +1,7 @@
 #pragma once
 // Parametric parts: part templates whose dimensions come from 26 parameter
 // values A..Z (convert/parametric_parts.cpp; the converter's operations are
-// declared in convert/open_vamo2d.h).
+// declared in convert/equipment_converter.h).
 //
 // Files of the parametric folder (settings folder 5):
 // - "t0000000.par": line k (from 1, every line counts, empty ones too)

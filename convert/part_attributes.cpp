@@ -10,6 +10,8 @@
 #include <string>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "geometry/kernel.h"
@@ -144,10 +146,10 @@ double RadiusPerTangent(double degrees) { return std::tan(DegToRad(90.0 - degree
 
 }  // namespace
 
-int OpenVamo2D::WritePartAttributes(Index* entity, int serviceCombination, int shapeCode, int material, int partNumber,
-                                    int jointTable, const std::string& sizeCode, int symbol, int secondValue,
-                                    const ConveyancePartAttribute* attribute, int figureKind,
-                                    const OTEntityProperty* figure) {
+int ConveyanceConverter::WritePartAttributes(Index* entity, int serviceCombination, int shapeCode, int material,
+                                             int partNumber, int jointTable, const std::string& sizeCode, int symbol,
+                                             int secondValue, const ConveyancePartAttribute* attribute, int figureKind,
+                                             const OTEntityProperty* figure) {
   int32_t c[kServiceCombinationValues] = {};
   if (const int status = GetServiceCombination(serviceCombination, c); status != 0) return status;
   if (!entity) return static_cast<int>(kStAddSubrecordsNullEntity);
@@ -252,7 +254,7 @@ int OpenVamo2D::WritePartAttributes(Index* entity, int serviceCombination, int s
   return 0;
 }
 
-int OpenVamo2D::SetPartBendRadii(const ConveyancePartAttribute* attribute, int shapeCode, Index* entity) {
+int ConveyanceConverter::SetPartBendRadii(const ConveyancePartAttribute* attribute, int shapeCode, Index* entity) {
   if (!attribute || !entity) return kDbOk;
   const FPointArray& p = attribute->points;
   const int n = static_cast<int>(p.size());

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "convert/equipment_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "parts/table_files.h"
 #include "platform/settings.h"
@@ -386,7 +388,7 @@ const char* GetCategoryFileName(const std::string& classification, const std::st
 
 // ---- The converter's operations.
 
-void OpenVamo2D::PrepareEquipmentConversion() {
+void EquipmentConverter::PrepareEquipmentConversion() {
   m_equipmentConverted = 0;
   m_equipmentPartial = 0;
   m_equipmentFailed = 0;
@@ -400,7 +402,7 @@ void OpenVamo2D::PrepareEquipmentConversion() {
   GetIniInt("CGFillColorKikiEtc", m_fillColorOther);
 }
 
-int OpenVamo2D::ReadMappingEntry(const MappingFigureValues& part, MappingEntryValues* entry) {
+int EquipmentConverter::ReadMappingEntry(const MappingFigureValues& part, MappingEntryValues* entry) {
   if (part.mainCode.empty()) {
     AddConversionMessage(
         JpEn("読み込めない搬送部材がありました", "There are duct/pipe parts which could not be converted."));
@@ -427,7 +429,7 @@ int OpenVamo2D::ReadMappingEntry(const MappingFigureValues& part, MappingEntryVa
   return ExpandMappingExpressions(part, row.offsets, row.parameters, &entry->offset, entry->values) ? 1 : 0;
 }
 
-int OpenVamo2D::FindEquipmentMapping(const std::string& code, PartMappingEntry* entry) {
+int EquipmentConverter::FindEquipmentMapping(const std::string& code, PartMappingEntry* entry) {
   if (code.empty()) {
     AddConversionMessage(
         JpEn("読み込めない機器・器具がありました", "There are equipment which could not be converted."));
@@ -436,15 +438,15 @@ int OpenVamo2D::FindEquipmentMapping(const std::string& code, PartMappingEntry* 
   return FindBuzaiConvUnit(code, entry);
 }
 
-int OpenVamo2D::FindBuzaiConvUnit(const std::string& code, PartMappingEntry* entry) {
+int EquipmentConverter::FindBuzaiConvUnit(const std::string& code, PartMappingEntry* entry) {
   BuzaiConvUnit unit;
   if (!GetBuzaiConvTable().FindUnit(code, &unit)) return 0;
   *entry = unit;
   return 1;
 }
 
-bool OpenVamo2D::ExpandMappingExpressions(const MappingFigureValues& part, const std::string offsets[3],
-                                          const std::string parameters[26], FPoint* offset, double values[26]) {
+bool EquipmentConverter::ExpandMappingExpressions(const MappingFigureValues& part, const std::string offsets[3],
+                                                  const std::string parameters[26], FPoint* offset, double values[26]) {
   std::string texts[kMappingParameterCount];
   for (int i = 0; i < kMappingParameterCount; ++i) texts[i] = ReplaceMappingPlaceholders(parameters[i], part, true);
   int failedOffsets = 0;
@@ -471,11 +473,11 @@ bool OpenVamo2D::ExpandMappingExpressions(const MappingFigureValues& part, const
   return true;
 }
 
-int OpenVamo2D::ResolveParameterLetters(const std::string parameters[26], double values[26]) {
+int EquipmentConverter::ResolveParameterLetters(const std::string parameters[26], double values[26]) {
   return ResolveMappingLetters(parameters, values);
 }
 
-int OpenVamo2D::ReadCategoryEntry(const std::string& classification, const std::string& code, int values[3]) {
+int EquipmentConverter::ReadCategoryEntry(const std::string& classification, const std::string& code, int values[3]) {
   const char* name = GetCategoryFileName(classification, code);
   if (name == nullptr) return 0;
   TableFile file;

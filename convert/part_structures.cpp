@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "convert/conveyance_converter.h"
 #include "convert/duct_junctions.h"
 #include "convert/duct_records.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_attributes.h"
 #include "convert/pline_points.h"
 #include "convert/route_annotations.h"
+#include "convert/route_builder.h"
 #include "convert/route_edits.h"
 #include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
@@ -90,15 +93,15 @@ int ClassOf(const Index* e) {
 // Orients a route's section and turns it to face d: when its duct side
 // `swapSide` faces d the route trades its sizes (and is oriented again);
 // when no side does, its line `alignLine` is turned to d.
-void FaceRouteSection(OpenVamo2D* converter, Index* route, const Point3d& d, int swapSide, int alignLine) {
-  converter->OrientRouteSection(route, nullptr);
+void FaceRouteSection(Index* route, const Point3d& d, int swapSide, int alignLine) {
+  RouteBuilder::OrientRouteSection(route, nullptr);
   const int side = FindDuctSideSegment(route, d);
   if (side == swapSide) {
     // In place over the record just read: nothing that can fail.
     (void)SwapRouteSizes(route);
-    converter->OrientRouteSection(route, nullptr);
+    RouteBuilder::OrientRouteSection(route, nullptr);
   } else if (side == 0) {
-    converter->AlignLineToDirection(route, alignLine, d);
+    RouteBuilder::AlignLineToDirection(route, alignLine, d);
   }
 }
 
@@ -157,7 +160,7 @@ void Prepend(Index** chain, std::initializer_list<Index*> list) {
 
 }  // namespace
 
-int OpenVamo2D::CreateConnectionEntity(Index* part, int connection, int selector, Index** entity) {
+int ConveyanceConverter::CreateConnectionEntity(Index* part, int connection, int selector, Index** entity) {
   if (entity == nullptr) return 1;
   *entity = nullptr;
   KazuRecord k{};
@@ -302,7 +305,7 @@ int OpenVamo2D::CreateConnectionEntity(Index* part, int connection, int selector
   return 0;
 }
 
-int OpenVamo2D::LinkRouteBetweenNodes(Index* a, Index* b, Index* route, int direction) {
+int ConveyanceConverter::LinkRouteBetweenNodes(Index* a, Index* b, Index* route, int direction) {
   if (a == nullptr || b == nullptr || route == nullptr) return 1;
   MkanRecord link{};
   link.kanidx = EntityIdOf(*route);
@@ -465,7 +468,7 @@ void FreeMade(Index** chain) {
 
 }  // namespace
 
-int OpenVamo2D::BuildInlineStructure(int shapeCode, Index* part, Index** chain) {
+int ConveyanceConverter::BuildInlineStructure(int shapeCode, Index* part, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Index* a = nullptr;
   Index* b = nullptr;
@@ -488,10 +491,10 @@ int OpenVamo2D::BuildInlineStructure(int shapeCode, Index* part, Index** chain) 
     FreeEntity(route);
     return st;
   }
-  OrientRouteSection(route, nullptr);
+  RouteBuilder::OrientRouteSection(route, nullptr);
   Point3d l1, v1, d;
   if (ReadPoint(part, kKindLoc, 1, &l1) && ReadPoint(part, kKindVec, 1, &v1) && Unit(Sub(v1, l1), &d)) {
-    FaceRouteSection(this, route, d, 3, 4);
+    FaceRouteSection(route, d, 3, 4);
   }
   if (CountSubrecords(part, kKindNumber) > 0) {
     int bits = 0;
@@ -501,7 +504,7 @@ int OpenVamo2D::BuildInlineStructure(int shapeCode, Index* part, Index** chain) 
   return 0;
 }
 
-int OpenVamo2D::BuildRunStructure(Index* part, Index** chain) {
+int ConveyanceConverter::BuildRunStructure(Index* part, Index** chain) {
   const int n = ConnectionCount(part);
   if (n < 1) return 1;
   Index* run = nullptr;
@@ -531,7 +534,7 @@ int OpenVamo2D::BuildRunStructure(Index* part, Index** chain) {
     LinkEntityChain(&run, node);
     previous = node;
   }
-  OrientRouteSections(run);
+  RouteBuilder::OrientRouteSections(run);
   ClampBendJointRadii(run);
   LinkEntityChain(chain, run);
   return 0;
@@ -543,8 +546,8 @@ namespace {
 // each further connection, linked to F. `directions(i)` gives the route's
 // direction. F is returned through *fitting (null when not made).
 template <typename DirectionOf, typename AfterFitting>
-int BuildStar(OpenVamo2D* converter, Index* part, DirectionOf directions, AfterFitting afterFitting, Index** made,
-              Index** fitting) {
+int BuildStar(ConveyanceConverter* converter, Index* part, DirectionOf directions, AfterFitting afterFitting,
+              Index** made, Index** fitting) {
   *made = nullptr;
   *fitting = nullptr;
   const int n = ConnectionCount(part);
@@ -585,7 +588,7 @@ std::vector<Index*> RoutesOf(Index* chain) {
 
 }  // namespace
 
-int OpenVamo2D::BuildStarStructureAligned(Index* part, Index** chain) {
+int ConveyanceConverter::BuildStarStructureAligned(Index* part, Index** chain) {
   const int n = ConnectionCount(part);
   Index* made = nullptr;
   Index* f = nullptr;
@@ -595,12 +598,12 @@ int OpenVamo2D::BuildStarStructureAligned(Index* part, Index** chain) {
   Point3d offset{0, 0, 0};
   AlignInlineRouteEnds(f, made, &offset);
   if (Len(offset) > kPointTolerance) OffsetEntityPoint(f, offset);
-  OrientRouteSections(made);
+  RouteBuilder::OrientRouteSections(made);
   LinkEntityChain(chain, made);
   return 0;
 }
 
-int OpenVamo2D::BuildStarStructure(Index* part, double angle, int mode, Index** chain) {
+int ConveyanceConverter::BuildStarStructure(Index* part, double angle, int mode, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Point3d l1, l2, l3, v1, probe;
   ReadPoint(part, kKindLoc, 1, &l1);
@@ -647,7 +650,7 @@ int OpenVamo2D::BuildStarStructure(Index* part, double angle, int mode, Index** 
   return 0;
 }
 
-int OpenVamo2D::BuildEndStructure(Index* part, Index** chain) {
+int ConveyanceConverter::BuildEndStructure(Index* part, Index** chain) {
   if (ConnectionCount(part) < 1) return 1;
   Index* f = nullptr;
   int st = CreateConnectionEntity(part, 1, kSelectorFittingNode, &f);
@@ -700,7 +703,7 @@ int OpenVamo2D::BuildEndStructure(Index* part, Index** chain) {
   return 0;
 }
 
-int OpenVamo2D::BuildTransitionStructure(int shapeCode, Index* part, Index** chain) {
+int ConveyanceConverter::BuildTransitionStructure(int shapeCode, Index* part, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Point3d l1{}, l2{}, l3{}, l4{}, v1{}, d{0, 0, 0};
   ReadPoint(part, kKindLoc, 1, &l1);
@@ -737,9 +740,9 @@ int OpenVamo2D::BuildTransitionStructure(int shapeCode, Index* part, Index** cha
   (void)n;
   if (st != 0) return st;
   for (Index* route : RoutesOf(made)) {
-    FaceRouteSection(this, route, d, 3, 4);
+    FaceRouteSection(route, d, 3, 4);
   }
-  NormaliseDuctRecords(f);
+  RouteBuilder::NormaliseDuctRecords(f);
   if (shapeCode == 93) {
     MkanRecord link{};
     if (GetSubrecord(f, kKindMkan, 1, &link) != 0) GetSubrecord(f, kKindEkan, 1, &link);
@@ -760,7 +763,7 @@ int OpenVamo2D::BuildTransitionStructure(int shapeCode, Index* part, Index** cha
   return 0;
 }
 
-int OpenVamo2D::BuildDirectedStructure(Index* part, Index** chain) {
+int ConveyanceConverter::BuildDirectedStructure(Index* part, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Point3d l1, v1, v2, v{0, 0, 0};
   const bool have1 = ReadPoint(part, kKindVec, 1, &v1);
@@ -784,14 +787,14 @@ int OpenVamo2D::BuildDirectedStructure(Index* part, Index** chain) {
     return directed;
   }
   for (Index* route : RoutesOf(made)) {
-    FaceRouteSection(this, route, v, 4, 3);
+    FaceRouteSection(route, v, 4, 3);
   }
-  NormaliseDuctRecords(f);
+  RouteBuilder::NormaliseDuctRecords(f);
   LinkEntityChain(chain, made);
   return 0;
 }
 
-int OpenVamo2D::BuildDoubleFittingStructure(Index* part, Index** chain) {
+int ConveyanceConverter::BuildDoubleFittingStructure(Index* part, Index** chain) {
   if (ConnectionCount(part) != 4) return 1;
   Point3d v1{}, v2{};
   const bool haveAxis = ReadPoint(part, kKindVec, 1, &v1) && ReadPoint(part, kKindVec, 2, &v2);
@@ -808,7 +811,7 @@ int OpenVamo2D::BuildDoubleFittingStructure(Index* part, Index** chain) {
     if (st == 0) st = CreateConnectionEntity(part, halves[h][0], direction, &route);
     if (st == 0) st = CreateConnectionEntity(part, halves[h][1], kSelectorFittingNode, &fit);
     if (st == 0) {
-      NormaliseDuctRecords(fit);
+      RouteBuilder::NormaliseDuctRecords(fit);
       DuctRecord duct{};
       Point3d a, b;
       if (GetSubrecord(fit, kKindDuct, 1, &duct) == 0 && ReadPlinePoints(route, 1, &a, &b)) {
@@ -844,28 +847,28 @@ int OpenVamo2D::BuildDoubleFittingStructure(Index* part, Index** chain) {
   if (ReadPoint(part, kKindLoc, 2, &l2) && ReadPoint(part, kKindVec, 3, &v3) && Unit(Sub(v3, l2), &d)) {
     for (Index* route : RoutesOf(made)) {
       if (CountSubrecords(route, kKindPline) == 0) continue;
-      FaceRouteSection(this, route, d, 3, 4);
+      FaceRouteSection(route, d, 3, 4);
     }
   }
   LinkEntityChain(chain, made);
   return 0;
 }
 
-int OpenVamo2D::BuildElbowStructure(Index* part, Index** chain) {
+int ConveyanceConverter::BuildElbowStructure(Index* part, Index** chain) {
   Index* made = nullptr;
   Index* f = nullptr;
   const int st = BuildStar(
       this, part, [](int i) { return i == 2 ? 1 : 0; }, [](Index*) {}, &made, &f);
   if (st != 0) return st;
-  NormaliseDuctRecords(f);
+  RouteBuilder::NormaliseDuctRecords(f);
   if (HasVerticalBend(made)) {
     for (Index* e = made; e != nullptr; e = e->next) {
       (void)SwapRouteSizes(e);  // in place over the record just read: cannot fail
       SwapBoxDuctValues(e);
     }
   }
-  OrientRouteSections(made);
-  FitRectangularElbow(made);
+  RouteBuilder::OrientRouteSections(made);
+  RouteBuilder::FitRectangularElbow(made);
   if (const int st = AdjustBoxCoilJunction(f, &made); st != 0) {
     FreeMade(&made);
     return st;
@@ -874,7 +877,7 @@ int OpenVamo2D::BuildElbowStructure(Index* part, Index** chain) {
   return 0;
 }
 
-int OpenVamo2D::BuildTwoPortStructure(Index* part, Index** chain) {
+int ConveyanceConverter::BuildTwoPortStructure(Index* part, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Index* a = nullptr;
   Index* b = nullptr;
@@ -889,7 +892,7 @@ int OpenVamo2D::BuildTwoPortStructure(Index* part, Index** chain) {
     FreeEntity(route);
     return st;
   }
-  OrientRouteSection(route, nullptr);
+  RouteBuilder::OrientRouteSection(route, nullptr);
   Point3d l1, v1, d, s3, e3, s4, e4;
   if (ReadPoint(part, kKindLoc, 1, &l1) && ReadPoint(part, kKindVec, 1, &v1) && Unit(Sub(v1, l1), &d) &&
       ReadPlinePoints(route, 3, &s3, &e3) && ReadPlinePoints(route, 4, &s4, &e4)) {
@@ -907,12 +910,12 @@ int OpenVamo2D::BuildTwoPortStructure(Index* part, Index** chain) {
       (void)ReplaceSubrecord(route, kKindPline, 4, &p3);
     }
   }
-  NormaliseDuctRecords(a);
+  RouteBuilder::NormaliseDuctRecords(a);
   Prepend(chain, {a, b, route});  // the chain: route, B, A
   return 0;
 }
 
-int OpenVamo2D::BuildPartStructure(int shapeCode, Index* part, Index** chain) {
+int ConveyanceConverter::BuildPartStructure(int shapeCode, Index* part, Index** chain) {
   if (part == nullptr || chain == nullptr) return 1;
   Index* made = nullptr;
   int st = 1;
@@ -1008,7 +1011,7 @@ int OpenVamo2D::BuildPartStructure(int shapeCode, Index* part, Index** chain) {
       JktableRecord j{};
       if (GetSubrecord(part, kKindJktable, 1, &j) != 0 || j.CtrNo_A2 < 0) return 1;
       st = CreateConnectionEntity(part, 1, kSelectorFittingNode, &made);
-      if (st == 0) NormaliseDuctRecords(made);
+      if (st == 0) RouteBuilder::NormaliseDuctRecords(made);
       break;
     }
     case 91:

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "convert/equipment_converter.h"
+#include "convert/figure_services.h"
 #include "convert/frame_math.h"
 #include "convert/open_vamo2d.h"
 #include "entitygeom/entity_transforms.h"
@@ -146,8 +148,8 @@ int OrientChainToFrame(const FPointArray& frame, Index* chain) { return OrientCh
 
 // ---- Part directions.
 
-void OpenVamo2D::GetPartDirections(const ConveyancePartAttribute* attribute, FPoint* xOut, FPoint* zOut,
-                                   int* mirroredOut) {
+void EquipmentConverter::GetPartDirections(const ConveyancePartAttribute* attribute, FPoint* xOut, FPoint* zOut,
+                                           int* mirroredOut) {
   const FPointArray* d = attribute != nullptr ? &attribute->directions : nullptr;
   const size_t n = d != nullptr ? d->size() : 0;
   Point3d x{1.0, 0.0, 0.0};
@@ -181,7 +183,7 @@ void OpenVamo2D::GetPartDirections(const ConveyancePartAttribute* attribute, FPo
   if (mirroredOut != nullptr) *mirroredOut = AxesDiffer(c, y) ? 1 : 0;
 }
 
-int OpenVamo2D::OrientChainToPartDirections(const ConveyancePartAttribute* attribute, Index* chain) {
+int EquipmentConverter::OrientChainToPartDirections(const ConveyancePartAttribute* attribute, Index* chain) {
   if (attribute == nullptr) return 0;
   FPoint x;
   FPoint z;
@@ -195,7 +197,7 @@ int OpenVamo2D::OrientChainToPartDirections(const ConveyancePartAttribute* attri
 
 // ---- Kept drawings on boxes.
 
-int OpenVamo2D::LiftFigureOntoBox(const EquipmentAttribute* attribute, Index* chain) {
+int EquipmentConverter::LiftFigureOntoBox(const EquipmentAttribute* attribute, Index* chain) {
   if (attribute == nullptr) return 1;
   const FPointArray& f = attribute->frame;
   // Without a whole frame the drawing is raised in the model's own axes.
@@ -218,8 +220,8 @@ int OpenVamo2D::LiftFigureOntoBox(const EquipmentAttribute* attribute, Index* ch
   return 1;
 }
 
-int OpenVamo2D::LiftPartFigureOntoBox(const ConveyancePartAttribute* attribute, const FPoint& offset,
-                                      const FPoint& size, Index* chain) {
+int EquipmentConverter::LiftPartFigureOntoBox(const ConveyancePartAttribute* attribute, const FPoint& offset,
+                                              const FPoint& size, Index* chain) {
   if (attribute == nullptr) return 1;
   FPoint x;
   FPoint z;
@@ -231,8 +233,8 @@ int OpenVamo2D::LiftPartFigureOntoBox(const ConveyancePartAttribute* attribute, 
   return 1;
 }
 
-int OpenVamo2D::BuildEquipmentBox(const EquipmentAttribute* attribute, Index* chain, bool markView0, bool applyScale,
-                                  bool keepMainView) {
+int EquipmentConverter::BuildEquipmentBox(const EquipmentAttribute* attribute, Index* chain, bool markView0,
+                                          bool applyScale, bool keepMainView) {
   if (attribute == nullptr) return 1;
   const FPointArray& f = attribute->frame;
   // Without a frame there is no box to place the views on.

@@ -6,7 +6,7 @@
 // The frame arithmetic (GetFrameScale, OrientChainToFrame,
 // BuildPlacementMatrix ...) is in convert/frame_math.h; the converter's own
 // frame operations (GetPartDirections, BuildEquipmentBox ...) are declared
-// in convert/open_vamo2d.h.
+// in convert/equipment_converter.h.
 //
 // A frame is p0 (origin) and p1, p2, p3, the ends of its X, Y and Z axes;
 // an axis 128 units long has scale 1. UI thread only.

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
 #include "convert/duct_records.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "geometry/kernel.h"
 #include "store/dictionary.h"
@@ -92,7 +94,7 @@ Point3d RotateAbout(const Point3d& k, const Point3d& v, double degrees) {
 // Multi-point runs (shape codes 1, 4, 51): the two ends are ports from the
 // attribute; every interior point becomes a port paired with the one
 // before it, with the sizes of the first.
-int BuildRunPorts(OpenVamo2D* converter, Index* entity, const OTEntityProperty* figure,
+int BuildRunPorts(ConveyanceConverter* converter, Index* entity, const OTEntityProperty* figure,
                   const ConveyancePartAttribute& part, int k) {
   int ends = static_cast<int>(part.points.size());
   for (const ConveyanceLinkEntry& entry : part.links) {
@@ -253,7 +255,7 @@ int DirectionsToStubPorts(Index* entity, const ConveyancePartAttribute& part, ui
 
 }  // namespace
 
-int OpenVamo2D::AddPartPort(Index* entity, const OTEntityProperty* figure, int n) {
+int ConveyanceConverter::AddPartPort(Index* entity, const OTEntityProperty* figure, int n) {
   ConveyancePartAttribute part;
   if (figure == nullptr || !ReadConveyancePartAttribute(*figure, &part)) return 1;
   if (n < 0 || static_cast<size_t>(n) >= part.points.size()) return 1;
@@ -276,7 +278,7 @@ int OpenVamo2D::AddPartPort(Index* entity, const OTEntityProperty* figure, int n
   return AddPort(entity, port);
 }
 
-int OpenVamo2D::BuildPartPorts(Index* entity, const OTEntityProperty* figure, int k) {
+int ConveyanceConverter::BuildPartPorts(Index* entity, const OTEntityProperty* figure, int k) {
   ConveyancePartAttribute part;
   if (entity == nullptr || figure == nullptr || !ReadConveyancePartAttribute(*figure, &part)) return 1;
   if (k == 1 || k == 4 || k == 51) return BuildRunPorts(this, entity, figure, part, k);

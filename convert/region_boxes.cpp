@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/equipment_converter.h"
+#include "convert/figure_services.h"
 #include "convert/frame_math.h"
 #include "convert/new_entities.h"
 #include "convert/open_vamo2d.h"
@@ -173,8 +175,8 @@ std::string CutEucText(const std::string& euc, size_t maxBytes) {
 
 // ---- Equipment.
 
-Index* OpenVamo2D::BuildEquipmentRegionBox(const EquipmentAttribute* attribute, int layer, int color,
-                                           const RoundBodyAttribute* roundBody) {
+Index* EquipmentConverter::BuildEquipmentRegionBox(const EquipmentAttribute* attribute, int layer, int color,
+                                                   const RoundBodyAttribute* roundBody) {
   if (attribute == nullptr) return nullptr;
   const FPoint p0 = FirstPoint(attribute->frame);
 
@@ -225,7 +227,7 @@ Index* OpenVamo2D::BuildEquipmentRegionBox(const EquipmentAttribute* attribute, 
   return box;
 }
 
-Index* OpenVamo2D::BuildEquipmentPartHead(const EquipmentAttribute* attribute, int layer, int color) {
+Index* EquipmentConverter::BuildEquipmentPartHead(const EquipmentAttribute* attribute, int layer, int color) {
   if (attribute == nullptr) return nullptr;
   Index* head = CreateEntityWithStyle(kClassPartHead, layer, color, 0, 0);
   head = AddPoint(head, FirstPoint(attribute->frame), kPartHeadPointKind);
@@ -248,7 +250,7 @@ Index* OpenVamo2D::BuildEquipmentPartHead(const EquipmentAttribute* attribute, i
   return head;
 }
 
-Index* OpenVamo2D::BuildEquipmentPorts(const EquipmentAttribute* attribute, int layer) {
+Index* EquipmentConverter::BuildEquipmentPorts(const EquipmentAttribute* attribute, int layer) {
   if (attribute == nullptr) return nullptr;
   const bool debug = IsDebugMode() != 0;
   Index* chain = nullptr;
@@ -265,9 +267,9 @@ Index* OpenVamo2D::BuildEquipmentPorts(const EquipmentAttribute* attribute, int 
   return chain;
 }
 
-Index* OpenVamo2D::BuildEquipmentOutlines(const EquipmentAttribute* attribute, int layer, int* missing) {
+Index* EquipmentConverter::BuildEquipmentOutlines(const EquipmentAttribute* attribute, int layer, int* missing) {
   if (attribute == nullptr || attribute->fillMode != 0) return nullptr;
-  const uint32_t colorIndex = static_cast<uint32_t>(GetColorIndex(attribute->color, false, false));
+  const uint32_t colorIndex = static_cast<uint32_t>(m_figures.GetColorIndex(attribute->color, false, false));
   Index* chain = nullptr;
   for (const EquipmentOutline& outline : attribute->outlines) {
     // A polyline needs two vertices to show anything.
@@ -304,8 +306,8 @@ Index* OpenVamo2D::BuildEquipmentOutlines(const EquipmentAttribute* attribute, i
 
 // ---- Mapped conveyance parts.
 
-Index* OpenVamo2D::BuildPartRegionBox(const ConveyancePartAttribute* attribute, const FPoint& offset,
-                                      const FPoint& size, int layer, int color) {
+Index* EquipmentConverter::BuildPartRegionBox(const ConveyancePartAttribute* attribute, const FPoint& offset,
+                                              const FPoint& size, int layer, int color) {
   if (attribute == nullptr) return nullptr;
   const FPoint p0 = FirstPoint(attribute->points);
   const double w = size.x, d = size.y, h = size.z;
@@ -337,8 +339,8 @@ Index* OpenVamo2D::BuildPartRegionBox(const ConveyancePartAttribute* attribute, 
   return box;
 }
 
-Index* OpenVamo2D::BuildMappedPartHead(const ConveyancePartAttribute* attribute, const double values[26], int layer,
-                                       int color) {
+Index* EquipmentConverter::BuildMappedPartHead(const ConveyancePartAttribute* attribute, const double values[26],
+                                               int layer, int color) {
   if (attribute == nullptr) return nullptr;
   Index* head = CreateEntityWithStyle(kClassPartHead, layer, color, 0, 0);
   head = AddPoint(head, FirstPoint(attribute->points), kPartHeadPointKind);

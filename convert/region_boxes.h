@@ -1,7 +1,8 @@
 #pragma once
 // Free helpers of the region boxes, part heads, ports and outlines that the
 // converter builds for equipment and mapped conveyance parts (the
-// operations themselves are members of OpenVamo2D, convert/open_vamo2d.h).
+// operations themselves are members of EquipmentConverter,
+// convert/equipment_converter.h).
 #include <cstddef>
 #include <string>
 

@@ -13,6 +13,8 @@
 #include "convert/duct_records.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_attributes.h"
+#include "convert/read_summary.h"
+#include "convert/route_builder.h"
 #include "convert/route_edits.h"
 #include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
@@ -103,7 +105,7 @@ void ShowCountMessage(const char* text, int count) {
 
 }  // namespace
 
-void OpenVamo2D::BuildRoutes() {
+void RouteBuilder::BuildRoutes() {
   // 1. Routes and branch nodes out of the converted parts.
   std::vector<Index*> routeList;
   std::vector<Index*> nodeList;
@@ -315,7 +317,7 @@ void OpenVamo2D::BuildRoutes() {
   ShowClosingMessages();
 }
 
-void OpenVamo2D::ShowClosingMessages() {
+void RouteBuilder::ShowClosingMessages() {
   const int failed = m_unlistedParts + m_failedFittings + m_failedParts + m_noServiceParts;
   if (failed > 0) {
     ShowCountMessage(JpEn("対応サイズがない、対応できない分岐形状であるなどの原因で、%d個の部材が変換できませんでした。"
@@ -338,7 +340,7 @@ void OpenVamo2D::ShowClosingMessages() {
   }
 }
 
-void OpenVamo2D::SplitRoutesAtJoints(Index** routes, Index** nodes) {
+void RouteBuilder::SplitRoutesAtJoints(Index** routes, Index** nodes) {
   for (Index* joint = *nodes; joint != nullptr;) {
     Index* nextJoint = joint->next;
     if (!IsKsanMarker22(joint) || CountSubrecords(joint, kKindJoint) == 0) {
@@ -414,7 +416,7 @@ void OpenVamo2D::SplitRoutesAtJoints(Index** routes, Index** nodes) {
   }
 }
 
-void OpenVamo2D::JoinAdjacentFittings(Index** routes, Index** nodes, int* position, int step) {
+void RouteBuilder::JoinAdjacentFittings(Index** routes, Index** nodes, int* position, int step) {
   for (Index* s = *nodes; s != nullptr; s = s->next) {
     JktableRecord t{};
     if (CountSubrecords(s, kKindLoc) == 0 || GetSubrecord(s, kKindJktable, 1, &t) != 0) continue;
@@ -494,7 +496,7 @@ DbStatus CopyJointTypeAndSize(const Index* source, Index* target) {
   return SetSubrecords(target, kKindKsizehi, {&k});
 }
 
-void OpenVamo2D::PropagateRouteAttributes(Index* routes, Index* nodes) {
+void RouteBuilder::PropagateRouteAttributes(Index* routes, Index* nodes) {
   for (Index* n = nodes; n != nullptr; n = n->next) {
     const std::vector<uint64_t> ids = NodeRouteIds(n);
     if (ids.size() == 1) continue;
@@ -528,7 +530,7 @@ void OpenVamo2D::PropagateRouteAttributes(Index* routes, Index* nodes) {
   }
 }
 
-void OpenVamo2D::JoinVerticalRoutes(Index** routes, Index** nodes) {
+void RouteBuilder::JoinVerticalRoutes(Index** routes, Index** nodes) {
   Index* runs = nullptr;
   for (Index* v = *routes; v != nullptr;) {
     PLine line{};
@@ -576,7 +578,7 @@ void OpenVamo2D::JoinVerticalRoutes(Index** routes, Index** nodes) {
   LinkEntityChain(routes, runs);
 }
 
-void OpenVamo2D::StoreReplacedEntities(Index** chain) {
+void RouteBuilder::StoreReplacedEntities(Index** chain) {
   Index* stored = nullptr;
   for (Index* e = *chain; e != nullptr;) {
     Index* next = e->next;
@@ -588,4 +590,14 @@ void OpenVamo2D::StoreReplacedEntities(Index** chain) {
     e = next;
   }
   if (stored != nullptr && AddEntityChain(stored) != 0) LinkEntityChain(chain, stored);
+}
+
+void RouteBuilder::CountRoutesWithoutSolidInSummary() {
+  // A figure with a route left without its solid shows nothing of that
+  // route: it counts as made without a body, not as converted.
+  if (m_failedRouteElements.empty()) return;
+  ReadCategoryCounts& conveyance = MutableLastReadSummary().categories[2];
+  const int unbuilt = std::min(static_cast<int>(m_failedRouteElements.size()), conveyance.converted);
+  conveyance.converted -= unbuilt;
+  if (unbuilt > 0) conveyance.withoutBody[KeptReason::kRouteSolidNotBuilt] += unbuilt;
 }

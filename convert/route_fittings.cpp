@@ -16,6 +16,7 @@
 #include "convert/duct_shapes.h"
 #include "convert/open_vamo2d.h"
 #include "convert/route_annotations.h"
+#include "convert/route_builder.h"
 #include "convert/route_edits.h"
 #include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
@@ -178,13 +179,13 @@ Index* FindJointTablePartner(const JktableRecord& record, Index* chain) {
   return nullptr;
 }
 
-Index* OpenVamo2D::FindPartnerByJointTable(Index* node, Index* /*nodes*/) {
+Index* RouteBuilder::FindPartnerByJointTable(Index* node, Index* /*nodes*/) {
   JktableRecord t{};
   if (node == nullptr || GetSubrecord(node, kKindJktable, 1, &t) != 0) return nullptr;
   return FindJointTablePartner(t, node->next);
 }
 
-int OpenVamo2D::RelinkRouteEnd(Index* route, const Index* oldNode, const Index* newNode) {
+int RouteBuilder::RelinkRouteEnd(Index* route, const Index* oldNode, const Index* newNode) {
   BidxRecord idx{};
   if (route == nullptr || oldNode == nullptr || newNode == nullptr) return 1;
   if (const DbStatus st = GetSubrecord(route, kKindBidx, 1, &idx); st != 0) return static_cast<int>(st);
@@ -208,7 +209,7 @@ void RemoveRouteReferences(Index* node, uint64_t routeId) {
   }
 }
 
-int OpenVamo2D::AddPartIndexReferences(Index* node, Index* routes) {
+int RouteBuilder::AddPartIndexReferences(Index* node, Index* routes) {
   bool firstMkan = true;
   for (const Connection& c : ConnectionsOf(node)) {
     if (c.kind == kKindMkan && !std::exchange(firstMkan, false)) continue;  // only the first `mkan`
@@ -246,7 +247,7 @@ int GetNodeDirection(const Index* node, Index* routes, Point3d* out) {
   return 0;
 }
 
-void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
+void RouteBuilder::SplitRoutesAtFittings(Index** routes, Index** nodes) {
   MergeRefrigerantBranches(routes, nodes);
   for (Index* s = GetChainTail(*routes); s != nullptr;) {
     Index* before = s->prev;  // new pieces go to the front, so the walk is unaffected
@@ -400,7 +401,7 @@ void OpenVamo2D::SplitRoutesAtFittings(Index** routes, Index** nodes) {
   }
 }
 
-int OpenVamo2D::MoveNodeConnections(Index* keeper, Index* removed, Index** routes) {
+int RouteBuilder::MoveNodeConnections(Index* keeper, Index* removed, Index** routes) {
   Index* keeperRoute = FindFirstConnectedRoute(keeper, *routes);
   Index* removedRoute = FindFirstConnectedRoute(removed, *routes);
   if (keeperRoute != nullptr && removedRoute != nullptr && IsKanzai_FlexOrEnkan(MaterialOf(keeperRoute)) &&
@@ -479,7 +480,7 @@ int OpenVamo2D::MoveNodeConnections(Index* keeper, Index* removed, Index** route
   return 0;
 }
 
-int OpenVamo2D::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Index** nodes) {
+int RouteBuilder::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Index** nodes) {
   BidxRecord tIdx{};
   if (GetSubrecord(t, kKindBidx, 1, &tIdx) != 0 || BidxSlotOf(tIdx, IdOf(k)) < 0) return 1;
   Index* m = FindEntityInChain(*nodes, GetLinkedEntity(t, k));
@@ -618,7 +619,7 @@ int OpenVamo2D::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Index*
   return 0;
 }
 
-int OpenVamo2D::JoinFittingPair(Index* a, Index* b, Index** routes, Index** nodes) {
+int RouteBuilder::JoinFittingPair(Index* a, Index* b, Index** routes, Index** nodes) {
   // 1. Keeper and removed node.
   Index* k = a;
   Index* r = b;
@@ -711,13 +712,13 @@ int OpenVamo2D::JoinFittingPair(Index* a, Index* b, Index** routes, Index** node
   return 0;
 }
 
-Index* OpenVamo2D::GatherVerticalRun(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes,
-                                     Index** run) {
+Index* RouteBuilder::GatherVerticalRun(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes,
+                                       Index** run) {
   return GatherVerticalRunIn(node, routeId, lowPoint, routes, nullptr, run);
 }
 
-Index* OpenVamo2D::GatherVerticalRunIn(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes,
-                                       Index* nodes, Index** run) {
+Index* RouteBuilder::GatherVerticalRunIn(Index* node, uint64_t routeId, const Point3d& lowPoint, Index** routes,
+                                         Index* nodes, Index** run) {
   Index* side = nullptr;
   if (node == nullptr) return nullptr;
   for (const Connection& c : ConnectionsOf(node)) {
@@ -772,7 +773,7 @@ Index* OpenVamo2D::GatherVerticalRunIn(Index* node, uint64_t routeId, const Poin
   return side;
 }
 
-void OpenVamo2D::SetLayerDisplayName(Index* entity) {
+void RouteBuilder::SetLayerDisplayName(Index* entity) {
   if (entity == nullptr) return;
   std::string kindName;
   uint32_t packed = 0;
@@ -830,8 +831,8 @@ int BuildRouteLabelText(const Index* entity, char* text, size_t size) {
 
 // Splits the route at a point (the solid builders' route splitter), with the
 // labels rewritten by this conversion's calculation-result texts.
-int OpenVamo2D::SplitRouteAtBranch(Index* route, Index* endNode, const Point3d& point, Index** newRoute,
-                                   Index** newNode) {
+int RouteBuilder::SplitRouteAtBranch(Index* route, Index* endNode, const Point3d& point, Index** newRoute,
+                                     Index** newNode) {
   SetCalcResultTextBuilder(BuildRouteLabelText);
   return SplitRouteAtPoint(route, endNode, point, newRoute, newNode);
 }

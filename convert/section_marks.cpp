@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "convert/open_vamo2d.h"
+#include "convert/route_builder.h"
 #include "handover/core_tables.h"
 #include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"
@@ -359,9 +360,9 @@ int MakeSectionMark(Index* route, const SectionMarkInput& input, Index** out) {
   return 0;
 }
 
-Index* OpenVamo2D::BuildSectionMark(Index* route, Index** nodes, const char* textEuc, double factor,
-                                    const Matrix4d& first, const Matrix4d& second, const Point3d& boxA,
-                                    const Point3d& boxB) {
+Index* RouteBuilder::BuildSectionMark(Index* route, Index** nodes, const char* textEuc, double factor,
+                                      const Matrix4d& first, const Matrix4d& second, const Point3d& boxA,
+                                      const Point3d& boxB) {
   SectionMarkInput input;
   input.nodes = nodes;
   input.textEuc = textEuc;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/open_vamo2d.h"
+#include "convert/route_builder.h"
 #include "convert/service_layer_group.h"
 #include "document/database.h"
 #include "handover/core_tables.h"
@@ -124,7 +125,7 @@ std::string EucToSjis(const std::string& euc) {
 
 }  // namespace
 
-bool OpenVamo2D::FindServiceLayerGroup(int* group, const std::string& name, int color, int serviceCode) {
+bool RouteBuilder::FindServiceLayerGroup(int* group, const std::string& name, int color, int serviceCode) {
   if (!m_db) return false;
   // The layer table keeps colour 1 for a colour outside 1..256, so a group
   // made without a colour is found again by that.
@@ -138,7 +139,7 @@ bool OpenVamo2D::FindServiceLayerGroup(int* group, const std::string& name, int 
   return false;
 }
 
-int OpenVamo2D::AssignServiceLayerGroups(Index** routes, Index** nodes) {
+int RouteBuilder::AssignServiceLayerGroups(Index** routes, Index** nodes) {
   if (!routes || !nodes) return kNoServiceGroup;
   std::vector<int32_t> modelCounts(kLayerTableSize, 0);
   std::vector<int32_t> drawCounts(kLayerTableSize, 0);

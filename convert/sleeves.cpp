@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
@@ -81,7 +83,7 @@ std::string SleeveDisplayName(const std::string& partCode) {
   return std::string();
 }
 
-bool OpenVamo2D::ConvertSleeve(OTEntityProperty* figure, int shapeCode) {
+bool ConveyanceConverter::ConvertSleeve(OTEntityProperty* figure, int shapeCode) {
   if (figure == nullptr) return false;
   ConveyancePartAttribute part;
   if (!ReadConveyancePartAttribute(*figure, &part)) return false;
@@ -116,7 +118,7 @@ bool OpenVamo2D::ConvertSleeve(OTEntityProperty* figure, int shapeCode) {
   int ownColourFlag = 0;
   int ownColour = 0;
   if (part.gasColorFlag != 0) {
-    ownColour = GetColorIndex(part.gasColor, true, false);
+    ownColour = m_figures.GetColorIndex(part.gasColor, true, false);
     ownColourFlag = 1;
   } else {
     FindPolylineColor(figure, &found, &ownColourFlag, &ownColour);
@@ -170,7 +172,7 @@ bool OpenVamo2D::ConvertSleeve(OTEntityProperty* figure, int shapeCode) {
   if (m_db != nullptr) {
     for (Index* e = chain; e != nullptr; e = e->next) m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*e));
   }
-  SetChainSheetNumber(chain);
+  m_figures.SetChainSheetNumber(chain);
   LinkEntityChain(&m_resultChain, chain);
   return true;
 }

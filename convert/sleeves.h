@@ -1,7 +1,7 @@
 #pragma once
 // Sleeves of the conveyance conversion (pipe and duct sleeves through
 // walls, slabs and beams, sleeve boxes): shape codes 1000..1099, built by
-// OpenVamo2D::ConvertSleeve (convert/sleeves.cpp) with the sleeve builder
+// ConveyanceConverter::ConvertSleeve (convert/sleeves.cpp) with the sleeve builder
 // of parts/sleeve_labels.h. UI thread only.
 #include <string>
 

@@ -14,6 +14,7 @@
 
 #include "convert/duct_junctions.h"
 #include "convert/open_vamo2d.h"
+#include "convert/route_builder.h"
 #include "convert/route_edits.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
@@ -149,7 +150,7 @@ void ConvertRouteNodes(Index* route, Index** routes, Index** fittings, Index** o
 
 }  // namespace
 
-int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out) {
+int RouteBuilder::ConvertFittingSolids(Index* fitting, Index** routes, Index** out) {
   if (out == nullptr) return kFittingBadArgument;
   *out = nullptr;
   if (fitting == nullptr || routes == nullptr) return kFittingBadArgument;
@@ -232,7 +233,7 @@ int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out
   return 0;
 }
 
-int OpenVamo2D::BuildPipeJointSolids(Index* node, Index** routes, Index** out) {
+int RouteBuilder::BuildPipeJointSolids(Index* node, Index** routes, Index** out) {
   return BuildJointChain(node, routes, out);
 }
 
@@ -258,7 +259,7 @@ bool StampRouteSolids(const Index* route, const Index* sheetSource, Index* first
   return stamped;
 }
 
-void OpenVamo2D::NoteRouteSolidFailure(const Index* route, int status) {
+void RouteBuilder::NoteRouteSolidFailure(const Index* route, int status) {
   ++m_failedRouteSolids;
   const uint64_t id = route != nullptr ? (EntityIdOf(*route) & ~kIdDelBit) : 0;
   const uint64_t element = m_db != nullptr && id != 0 ? m_db->FindEntityLink(id) : 0;
@@ -267,8 +268,8 @@ void OpenVamo2D::NoteRouteSolidFailure(const Index* route, int status) {
                                    JpEn("立体を作れない経路", "Route without its solid"), status));
 }
 
-int OpenVamo2D::ConvertRouteSolids(Index** routes, Index** fittings, Index** discard, Index** out, int* progressPos,
-                                   int progressStep) {
+int RouteBuilder::ConvertRouteSolids(Index** routes, Index** fittings, Index** discard, Index** out, int* progressPos,
+                                     int progressStep) {
   if (routes == nullptr || out == nullptr) return 0;
   Index* noFittings = nullptr;
   if (fittings == nullptr) fittings = &noFittings;

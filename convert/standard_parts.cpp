@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "convert/equipment_converter.h"
+#include "convert/figure_services.h"
 #include "convert/frame_math.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
@@ -167,7 +169,7 @@ bool SetPartText(Database* db, const std::string& name, const StandardPartAttrib
 
 // ---- Colours -----------------------------------------------------------------
 
-int OpenVamo2D::GetEquipmentFillColor(const EquipmentAttribute* attribute) const {
+int EquipmentConverter::GetEquipmentFillColor(const EquipmentAttribute* attribute) const {
   if (attribute == nullptr || attribute->code.empty()) return 0;
   const std::string& c = attribute->code;
   const char third = c.size() >= 3 ? c[2] : '\0';
@@ -176,10 +178,10 @@ int OpenVamo2D::GetEquipmentFillColor(const EquipmentAttribute* attribute) const
   return 0;
 }
 
-void OpenVamo2D::ApplyEquipmentColor(const EquipmentAttribute* attribute, Index* chain) {
+void EquipmentConverter::ApplyEquipmentColor(const EquipmentAttribute* attribute, Index* chain) {
   if (attribute == nullptr || chain == nullptr) return;
   if (!attribute->outlines.empty() && attribute->outlines.front().flag != 0 && attribute->fillMode == 0) {
-    const int color = GetColorIndex(attribute->color, true, false);
+    const int color = m_figures.GetColorIndex(attribute->color, true, false);
     for (Index* e = chain; e != nullptr; e = e->next) SetEntityDrawCodes(e, 3, color);
     return;
   }
@@ -195,7 +197,7 @@ namespace {
 
 // A part that could not be moved into place is not kept: -1, the chain
 // freed.
-int DropUnplacedPart(OpenVamo2D* converter, Index** chain) {
+int DropUnplacedPart(EquipmentConverter* converter, Index** chain) {
   FreeEntityChain(*chain);
   *chain = nullptr;
   converter->AddConversionMessage(StandardPartFailedText());
@@ -204,7 +206,7 @@ int DropUnplacedPart(OpenVamo2D* converter, Index** chain) {
 
 // The steps after the part was made, shared by the stored and electrical
 // parts: part head, colour, scale, orientation and move.
-int FinishStoredPart(OpenVamo2D* converter, const FPointArray& frame, const Matrix4d& scale,
+int FinishStoredPart(EquipmentConverter* converter, const FPointArray& frame, const Matrix4d& scale,
                      const std::string& headName, int layer, int color, Index** chain) {
   int result = 1;
   if (Index* head = MakePartHead(0, headName, layer)) {
@@ -221,8 +223,9 @@ int FinishStoredPart(OpenVamo2D* converter, const FPointArray& frame, const Matr
 
 }  // namespace
 
-int OpenVamo2D::ConvertStoredStandardEquipment(EquipmentAttribute* attribute, const void* /*records*/, int layer,
-                                               int color, const std::string& headName, Index** chain) {
+int EquipmentConverter::ConvertStoredStandardEquipment(EquipmentAttribute* attribute, const void* /*records*/,
+                                                       int layer, int color, const std::string& headName,
+                                                       Index** chain) {
   if (chain == nullptr) return -1;
   *chain = nullptr;
   if (attribute == nullptr) return -1;
@@ -239,8 +242,8 @@ int OpenVamo2D::ConvertStoredStandardEquipment(EquipmentAttribute* attribute, co
   return FinishStoredPart(this, attribute->frame, scale, headName, layer, color, chain);
 }
 
-int OpenVamo2D::ConvertStandardEquipment(const ElectricStandardPart* part, const void* /*records*/, int layer,
-                                         int color, const std::string& headName, Index** chain) {
+int EquipmentConverter::ConvertStandardEquipment(const ElectricStandardPart* part, const void* /*records*/, int layer,
+                                                 int color, const std::string& headName, Index** chain) {
   if (chain == nullptr) return -1;
   *chain = nullptr;
   if (part == nullptr) return -1;
@@ -249,8 +252,8 @@ int OpenVamo2D::ConvertStandardEquipment(const ElectricStandardPart* part, const
   *chain = MakeStoredPart(part->frame, part->normalizedCode, layer, &scale, &refused);
   if (refused) return -1;
   if (*chain != nullptr) {
-    const int fill =
-        part->color == -1 ? m_electricDefaultColor : GetColorIndex(static_cast<uint32_t>(part->color), true, false);
+    const int fill = part->color == -1 ? m_electricDefaultColor
+                                       : m_figures.GetColorIndex(static_cast<uint32_t>(part->color), true, false);
     if (fill > 0) {
       for (Index* e = *chain; e != nullptr; e = e->next) SetPrimitiveStyleFields(e, 0, static_cast<uint32_t>(fill));
     }
@@ -264,9 +267,10 @@ int OpenVamo2D::ConvertStandardEquipment(const ElectricStandardPart* part, const
 
 // ---- Library parts -----------------------------------------------------------
 
-int OpenVamo2D::ConvertMappedStandardEquipment(EquipmentAttribute* attribute, int layer, int color, int partNumber,
-                                               const std::string& partName, int rotationMode, const double angles[3],
-                                               const std::string offsets[3], int variant, Index** chain) {
+int EquipmentConverter::ConvertMappedStandardEquipment(EquipmentAttribute* attribute, int layer, int color,
+                                                       int partNumber, const std::string& partName, int rotationMode,
+                                                       const double angles[3], const std::string offsets[3],
+                                                       int variant, Index** chain) {
   if (chain == nullptr) return -1;
   *chain = nullptr;
   if (attribute == nullptr) return -1;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
+#include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "geometry/point_ops.h"
@@ -143,7 +145,7 @@ int BuildSteelSection(const std::string& code, const double values[4], const FPo
   return 0;
 }
 
-int OpenVamo2D::ConvertSteelSection(OTEntityProperty* figure) {
+int ConveyanceConverter::ConvertSteelSection(OTEntityProperty* figure) {
   ConveyancePartAttribute part;
   if (figure == nullptr || !ReadConveyancePartAttribute(*figure, &part)) return 0;
 
@@ -158,11 +160,11 @@ int OpenVamo2D::ConvertSteelSection(OTEntityProperty* figure) {
     for (const std::unique_ptr<OTPrimitiveProperty>& primitive : child->primitives) {
       if (primitive == nullptr) continue;
       if (!layerFound) {
-        layer = MapLayerNumber(primitive->layer);
+        layer = m_figures.MapLayerNumber(primitive->layer);
         layerFound = true;
       }
       if (!colorFound) {
-        color = GetColorIndex(primitive->color, false, false);
+        color = m_figures.GetColorIndex(primitive->color, false, false);
         colorFound = true;
       }
     }
@@ -180,7 +182,7 @@ int OpenVamo2D::ConvertSteelSection(OTEntityProperty* figure) {
     if (child == nullptr || child->classCode != kFillColorChildClass) continue;
     const OTPrimPolylineProperty* polyline = child->FindPrimPolyline();
     if (polyline != nullptr && polyline->fillIndicator >= 0 && polyline->patternIndicator < 0) {
-      SetEntityDrawCodes(entity, kFillDrawKind, GetColorIndex(polyline->color, true, false));
+      SetEntityDrawCodes(entity, kFillDrawKind, m_figures.GetColorIndex(polyline->color, true, false));
     }
     break;
   }
@@ -190,7 +192,7 @@ int OpenVamo2D::ConvertSteelSection(OTEntityProperty* figure) {
     return 0;
   }
   if (m_db != nullptr) m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*entity));
-  SetChainSheetNumber(entity);
+  m_figures.SetChainSheetNumber(entity);
   LinkEntityChain(&m_resultChain, entity);
   return 1;
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "convert/equipment_converter.h"
+#include "convert/figure_services.h"
 #include "convert/frame_math.h"
 #include "convert/open_vamo2d.h"
 #include "convert/placement_frames.h"
@@ -108,7 +110,8 @@ void BuildPlacementMatrix(const FPointArray& frame, bool uniformScale, Matrix4d*
 
 // ---- Port cones.
 
-Index* OpenVamo2D::BuildPortCone(const OTPrimitiveProperty* port, int /*index*/, const EquipmentAttribute* equipment) {
+Index* EquipmentConverter::BuildPortCone(const OTPrimitiveProperty* port, int /*index*/,
+                                         const EquipmentAttribute* equipment) {
   if (port == nullptr || equipment == nullptr || port->GetKind() != kPrimPolyline) return nullptr;
   int64_t connection = -1;
   port->fields.GetInt("connection", &connection);
@@ -139,7 +142,7 @@ Index* OpenVamo2D::BuildPortCone(const OTPrimitiveProperty* port, int /*index*/,
   cone.l = 1;
   cone.r = 0.0;
 
-  Index* e = CreatePrimitiveEntity(kClassSurface, port, 0, false);
+  Index* e = m_figures.CreatePrimitiveEntity(kClassSurface, port, 0, false);
   if (e == nullptr) return nullptr;
   if (AddSubrecords(e, kKindScircle2, {&cone}) != 0) {
     FreeEntity(e);
@@ -164,7 +167,7 @@ Index* OpenVamo2D::BuildPortCone(const OTPrimitiveProperty* port, int /*index*/,
 
 // ---- Support bases.
 
-int OpenVamo2D::ConvertSupportBase(OTEntityProperty* figure) {
+int EquipmentConverter::ConvertSupportBase(OTEntityProperty* figure) {
   if (figure == nullptr) return 0;
   ConveyancePartAttribute part;
   if (!ReadConveyancePartAttribute(*figure, &part)) return 0;
@@ -180,7 +183,7 @@ int OpenVamo2D::ConvertSupportBase(OTEntityProperty* figure) {
   const bool isMount = part.partCode == "DSNTMOUNT0";
   if (isBase || isMount) m_hasSupportBases = true;
 
-  Index* chain = ConvertFigureTree(figure, 0, 0);
+  Index* chain = m_figures.ConvertFigureTree(figure, 0, 0);
   int layer = 1;
   int color = 0;
   FindFigureLayerAndColor(figure, &layer, &color, false);
@@ -206,7 +209,7 @@ int OpenVamo2D::ConvertSupportBase(OTEntityProperty* figure) {
     SetChainColor(chain, color);
     SetGroupLinks(chain);
     if (m_db != nullptr) m_db->AddEntityLink(figure->elementNumber, EntityIdOf(*chain));
-    SetChainSheetNumber(chain);
+    m_figures.SetChainSheetNumber(chain);
     LinkEntityChain(&m_resultChain, chain);
   }
   if (isBase || isMount) m_baseLayers[layer] = 1;

@@ -121,7 +121,7 @@ TEST_F(CollarsTest, SegmentOfTheBranchEndsOnTheMainAxis) {
 
 TEST_F(CollarsTest, FitInCollarBuildsCylinderHeadAndCentreLine) {
   SetEngMode(1);
-  ASSERT_EQ(converter_.BuildCollars(fitting_, &work_, &out_), 0);
+  ASSERT_EQ(converter_.Routes().BuildCollars(fitting_, &work_, &out_), 0);
   Index* collar = Nth(out_, 76, 1);
   ASSERT_NE(collar, nullptr);
   EXPECT_EQ(work_.mainEntityId, EntityIdOf(*collar));
@@ -149,7 +149,7 @@ TEST_F(CollarsTest, FitInCollarBuildsCylinderHeadAndCentreLine) {
 TEST_F(CollarsTest, InsertCollarHasNoCylinderAndEndsAtTheCollarStart) {
   SetEngMode(1);
   work_.ductType = kInsertType;
-  ASSERT_EQ(converter_.BuildCollars(fitting_, &work_, &out_), 0);
+  ASSERT_EQ(converter_.Routes().BuildCollars(fitting_, &work_, &out_), 0);
   Index* collar = Nth(out_, 76, 1);
   ASSERT_NE(collar, nullptr);
   EXPECT_EQ(CountSubrecords(collar, kKindScircle2), 0);
@@ -168,7 +168,7 @@ TEST_F(CollarsTest, TwoBranchesShareOneCollarEntity) {
   second.size1 = second.size2 = 150;
   second.line2[0] = P(700, 1000, 0);
   second.line2[1] = P(700, 100, 0);
-  ASSERT_EQ(converter_.BuildCollars(fitting_, &work_, &out_), 0);
+  ASSERT_EQ(converter_.Routes().BuildCollars(fitting_, &work_, &out_), 0);
   EXPECT_EQ(Nth(out_, 76, 2), nullptr);
   EXPECT_EQ(CountSubrecords(Nth(out_, 76, 1), kKindScircle2), 2);
   EXPECT_EQ(HeadText(Nth(out_, 77, 1)), "カラー(はめ込み)200φ");
@@ -185,19 +185,19 @@ TEST_F(CollarsTest, RefusedFittingsBuildNothing) {
   };
   const Case cases[] = {
       {"round main route", [](FittingWorkRecord* w) { w->routes[kMainRouteSlot].material = kRound; },
-       OpenVamo2D::kCollarMaterial},
+       RouteBuilder::kCollarMaterial},
       {"rectangular branch", [](FittingWorkRecord* w) { w->routes[kBranchRouteSlot].material = kRect; },
-       OpenVamo2D::kCollarMaterial},
+       RouteBuilder::kCollarMaterial},
       {"branch parallel to the main route",
-       [](FittingWorkRecord* w) { w->routes[kBranchRouteSlot].direction = P(1, 0, 0); }, OpenVamo2D::kCollarGeometry},
+       [](FittingWorkRecord* w) { w->routes[kBranchRouteSlot].direction = P(1, 0, 0); }, RouteBuilder::kCollarGeometry},
       {"branch axis square to its direction",
-       [](FittingWorkRecord* w) { w->routes[kBranchRouteSlot].refAxis = P(0, 0, 1); }, OpenVamo2D::kCollarGeometry},
+       [](FittingWorkRecord* w) { w->routes[kBranchRouteSlot].refAxis = P(0, 0, 1); }, RouteBuilder::kCollarGeometry},
   };
   const FittingWorkRecord original = work_;
   for (const Case& c : cases) {
     work_ = original;
     c.change(&work_);
-    EXPECT_EQ(converter_.BuildCollars(fitting_, &work_, &out_), c.status) << c.what;
+    EXPECT_EQ(converter_.Routes().BuildCollars(fitting_, &work_, &out_), c.status) << c.what;
     EXPECT_EQ(out_, nullptr) << c.what;
     EXPECT_EQ(work_.mainEntityId, 0u) << c.what;
   }

@@ -52,10 +52,11 @@ class ConversionMessagesTest : public ::testing::Test {
 };
 
 TEST_F(ConversionMessagesTest, RepeatedTextIsShownOnceWithItsCount) {
-  for (int i = 0; i < 12; ++i) converter_.AddConversionMessage("Failed to convert to standard equipment figure.");
-  converter_.AddConversionMessage(Jp("機器・器具の領域ボックスへの変換に失敗しました"));
-  converter_.AddConversionMessage("Failed to convert to standard equipment figure.");
-  converter_.ReportEquipmentResults();
+  for (int i = 0; i < 12; ++i)
+    converter_.Equipment().AddConversionMessage("Failed to convert to standard equipment figure.");
+  converter_.Equipment().AddConversionMessage(Jp("機器・器具の領域ボックスへの変換に失敗しました"));
+  converter_.Equipment().AddConversionMessage("Failed to convert to standard equipment figure.");
+  converter_.Equipment().ReportEquipmentResults();
 
   const std::vector<FailLine> fails = Fails();
   ASSERT_EQ(fails.size(), 2u);
@@ -68,9 +69,9 @@ TEST_F(ConversionMessagesTest, RepeatedTextIsShownOnceWithItsCount) {
 }
 
 TEST_F(ConversionMessagesTest, TextsDifferingInCaseAreSeparate) {
-  converter_.AddConversionMessage("Box failed");
-  converter_.AddConversionMessage("box failed");
-  converter_.ReportEquipmentResults();
+  converter_.Equipment().AddConversionMessage("Box failed");
+  converter_.Equipment().AddConversionMessage("box failed");
+  converter_.Equipment().ReportEquipmentResults();
   const std::vector<FailLine> fails = Fails();
   ASSERT_EQ(fails.size(), 2u);
   EXPECT_EQ(fails[0].text, "Box failed");
@@ -78,25 +79,25 @@ TEST_F(ConversionMessagesTest, TextsDifferingInCaseAreSeparate) {
 }
 
 TEST_F(ConversionMessagesTest, ReportEmptiesTheListButKeepsTheCounters) {
-  converter_.AddConversionMessage("once");
+  converter_.Equipment().AddConversionMessage("once");
   SetCounters(1, 0, 1);
-  converter_.ReportEquipmentResults();
+  converter_.Equipment().ReportEquipmentResults();
   EXPECT_TRUE(converter_.Context().m_conversionMessages.empty());
   EXPECT_TRUE(converter_.Context().m_conversionMessageCounts.empty());
   EXPECT_EQ(converter_.Context().m_equipmentFailed, 1);
 
   recorder_->Clear();
-  converter_.AddConversionMessage("once");
-  converter_.ReportEquipmentResults();
+  converter_.Equipment().AddConversionMessage("once");
+  converter_.Equipment().ReportEquipmentResults();
   const std::vector<FailLine> fails = Fails();
   ASSERT_EQ(fails.size(), 2u);
   EXPECT_EQ(fails[0].count, 1);  // counted anew after the report
 }
 
 TEST_F(ConversionMessagesTest, NoSummaryWithoutFailures) {
-  converter_.AddConversionMessage("a message");
+  converter_.Equipment().AddConversionMessage("a message");
   SetCounters(5, 2, 0);
-  converter_.ReportEquipmentResults();
+  converter_.Equipment().ReportEquipmentResults();
   const std::vector<FailLine> fails = Fails();
   ASSERT_EQ(fails.size(), 1u);
   EXPECT_EQ(fails[0].kind, 21);
@@ -116,7 +117,7 @@ TEST_F(ConversionMessagesTest, SummaryNamesFailedAndTotalInEachLanguage) {
     recorder_->Clear();
     SetEngMode(c.english ? 1 : 0);
     SetCounters(3, 1, 2);
-    converter_.ReportEquipmentResults();
+    converter_.Equipment().ReportEquipmentResults();
     const std::vector<FailLine> fails = Fails();
     ASSERT_EQ(fails.size(), 1u);
     EXPECT_EQ(fails[0].text, c.expected);
@@ -127,9 +128,9 @@ TEST_F(ConversionMessagesTest, SummaryNamesFailedAndTotalInEachLanguage) {
 
 TEST_F(ConversionMessagesTest, MessagesComeBeforeTheSummary) {
   SetEngMode(1);
-  converter_.AddConversionMessage("first");
+  converter_.Equipment().AddConversionMessage("first");
   SetCounters(0, 0, 1);
-  converter_.ReportEquipmentResults();
+  converter_.Equipment().ReportEquipmentResults();
   const std::vector<FailLine> fails = Fails();
   ASSERT_EQ(fails.size(), 2u);
   EXPECT_EQ(fails[0].text, "first");
@@ -138,11 +139,11 @@ TEST_F(ConversionMessagesTest, MessagesComeBeforeTheSummary) {
 
 TEST_F(ConversionMessagesTest, DebugModeTracesTheCounters) {
   SetCounters(3, 1, 2);
-  converter_.ReportEquipmentResults();
+  converter_.Equipment().ReportEquipmentResults();
   EXPECT_TRUE(recorder_->MessageBarUtf8().empty());
 
   SetDebugMode(1);
-  converter_.ReportEquipmentResults();
+  converter_.Equipment().ReportEquipmentResults();
   const std::vector<std::string> bar = recorder_->MessageBarUtf8();
   ASSERT_EQ(bar.size(), 1u);
   EXPECT_EQ(bar[0], "Success = 3, Warning = 1, Failure = 2\r\n");

@@ -243,7 +243,9 @@ TEST_F(ConveyanceAttributesTest, FindConveyancePartGivesTheUnitOrMinusOne) {
 
   int shape = 0, flag = 0, material = 0, second = 0, fourth = 0;
   std::string text = "keep", secondText = "keep";
-  EXPECT_EQ(converter_.FindConveyancePart("PIPE01", &shape, &flag, &material, &second, &fourth, &text, &secondText), 0);
+  EXPECT_EQ(converter_.Conveyance().FindConveyancePart("PIPE01", &shape, &flag, &material, &second, &fourth, &text,
+                                                       &secondText),
+            0);
   EXPECT_EQ(shape, 50);
   EXPECT_EQ(flag, 2);
   EXPECT_EQ(material, 12);
@@ -253,7 +255,9 @@ TEST_F(ConveyanceAttributesTest, FindConveyancePartGivesTheUnitOrMinusOne) {
   EXPECT_EQ(SjisToUtf8(secondText), "鋼管");
 
   text = secondText = "keep";
-  EXPECT_EQ(converter_.FindConveyancePart("PIPE02", &shape, &flag, &material, &second, &fourth, &text, &secondText), 0);
+  EXPECT_EQ(converter_.Conveyance().FindConveyancePart("PIPE02", &shape, &flag, &material, &second, &fourth, &text,
+                                                       &secondText),
+            0);
   EXPECT_EQ(shape, -1);
   EXPECT_EQ(flag, -1);
   EXPECT_EQ(material, -1);
@@ -267,13 +271,13 @@ TEST_F(ConveyanceAttributesTest, PipeServiceSymbolFallsBackToTheEmptySymbol) {
   VamoKanYoutoKigouTable::AddUnit({"SW", 4});
   VamoKanYoutoKigouTable::AddUnit({"ZERO", 0});
   int value = -5;
-  EXPECT_EQ(converter_.FindPipeServiceSymbol("SW", &value), 4);
+  EXPECT_EQ(converter_.Conveyance().FindPipeServiceSymbol("SW", &value), 4);
   EXPECT_EQ(value, 4);
   // Neither the symbol nor the empty one listed: 0.
-  EXPECT_EQ(converter_.FindPipeServiceSymbol("XX", &value), 0);
+  EXPECT_EQ(converter_.Conveyance().FindPipeServiceSymbol("XX", &value), 0);
   VamoKanYoutoKigouTable::AddUnit({"", 9});
-  EXPECT_EQ(converter_.FindPipeServiceSymbol("XX", &value), 9);
-  EXPECT_EQ(converter_.FindPipeServiceSymbol("ZERO", &value), 9);
+  EXPECT_EQ(converter_.Conveyance().FindPipeServiceSymbol("XX", &value), 9);
+  EXPECT_EQ(converter_.Conveyance().FindPipeServiceSymbol("ZERO", &value), 9);
   EXPECT_EQ(value, 9);
 }
 
@@ -289,14 +293,14 @@ TEST_F(ConveyanceAttributesTest, ServiceCodeByDuctFlagAndSelector) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " " << c.sizeClass << " " << c.code);
-    EXPECT_EQ(converter_.GetServiceCode(c.kind, c.sizeClass, c.code), c.expected);
+    EXPECT_EQ(converter_.Conveyance().GetServiceCode(c.kind, c.sizeClass, c.code), c.expected);
   }
   ConveyancePartAttribute part;
   part.sizeClass = 2;
   auto figure = PartFigure(8704, &part);
-  EXPECT_EQ(converter_.GetFigureServiceCode(figure.get(), 5), 23);
+  EXPECT_EQ(converter_.Conveyance().GetFigureServiceCode(figure.get(), 5), 23);
   auto bare = PartFigure(8704, nullptr);
-  EXPECT_EQ(converter_.GetFigureServiceCode(bare.get(), 5), -1);
+  EXPECT_EQ(converter_.Conveyance().GetFigureServiceCode(bare.get(), 5), -1);
 }
 
 TEST_F(ConveyanceAttributesTest, SymbolModeByClassKindAndFlag) {
@@ -313,9 +317,9 @@ TEST_F(ConveyanceAttributesTest, SymbolModeByClassKindAndFlag) {
   ConveyancePartAttribute part;
   part.flag = 1;
   auto figure = PartFigure(8962, &part);
-  EXPECT_EQ(converter_.GetFigureSymbolMode(figure.get()), 1);
+  EXPECT_EQ(converter_.Conveyance().GetFigureSymbolMode(figure.get()), 1);
   auto bare = PartFigure(8962, nullptr);
-  EXPECT_EQ(converter_.GetFigureSymbolMode(bare.get()), -1);
+  EXPECT_EQ(converter_.Conveyance().GetFigureSymbolMode(bare.get()), -1);
 }
 
 TEST_F(ConveyanceAttributesTest, SpecEntriesByPositionAndNumber) {
@@ -324,40 +328,40 @@ TEST_F(ConveyanceAttributesTest, SpecEntriesByPositionAndNumber) {
   int number = 0;
   std::string name, second;
 
-  EXPECT_EQ(converter_.FindSpecEntry(8704, 0, 0, &number, &name, &second), 0);
+  EXPECT_EQ(converter_.Conveyance().FindSpecEntry(8704, 0, 0, &number, &name, &second), 0);
   EXPECT_EQ(number, 11);
   EXPECT_EQ(name, "HVAC-P0");
   EXPECT_EQ(second, "S0");
-  EXPECT_EQ(converter_.FindSpecEntry(8704, 2, 0, &number, &name, &second), 0);  // the duct list
+  EXPECT_EQ(converter_.Conveyance().FindSpecEntry(8704, 2, 0, &number, &name, &second), 0);  // the duct list
   EXPECT_EQ(number, 13);
   EXPECT_EQ(second, "");
-  EXPECT_EQ(converter_.FindSpecEntry(8960, 0, 0, &number, &name, &second), 0);  // plumbing
+  EXPECT_EQ(converter_.Conveyance().FindSpecEntry(8960, 0, 0, &number, &name, &second), 0);  // plumbing
   EXPECT_EQ(name, "PL-P0");
   EXPECT_EQ(second, "A,B");
   // An unused entry and a position past the list find nothing.
   number = 99;
-  EXPECT_EQ(converter_.FindSpecEntry(8704, 0, 1, &number, &name, &second), 1);
+  EXPECT_EQ(converter_.Conveyance().FindSpecEntry(8704, 0, 1, &number, &name, &second), 1);
   EXPECT_EQ(number, 99);
-  EXPECT_EQ(converter_.FindSpecEntry(8704, 0, 5, &number, &name, &second), 1);
-  EXPECT_EQ(converter_.FindSpecEntry(8704, 0, -3, &number, &name, &second), 1);
+  EXPECT_EQ(converter_.Conveyance().FindSpecEntry(8704, 0, 5, &number, &name, &second), 1);
+  EXPECT_EQ(converter_.Conveyance().FindSpecEntry(8704, 0, -3, &number, &name, &second), 1);
   // Index 254: nothing, at once.
-  EXPECT_EQ(converter_.FindSpecEntry(8704, 0, 254, &number, &name, &second), 0);
+  EXPECT_EQ(converter_.Conveyance().FindSpecEntry(8704, 0, 254, &number, &name, &second), 0);
   EXPECT_EQ(name, "");
   EXPECT_EQ(second, "");
 
-  EXPECT_EQ(converter_.FindSpecEntryByNumber(8962, 0, 22, &number, &name, &second), 0);
+  EXPECT_EQ(converter_.Conveyance().FindSpecEntryByNumber(8962, 0, 22, &number, &name, &second), 0);
   EXPECT_EQ(name, "PL-P1");
-  EXPECT_EQ(converter_.FindSpecEntryByNumber(8704, 0, 12, &number, &name, &second), 1);  // unused
-  EXPECT_EQ(converter_.FindSpecEntryByNumber(8704, 0, -1, &number, &name, &second), 0);
-  EXPECT_EQ(converter_.FindSpecEntryByNumber(8704, 0, 254, &number, &name, &second), 0);
+  EXPECT_EQ(converter_.Conveyance().FindSpecEntryByNumber(8704, 0, 12, &number, &name, &second), 1);  // unused
+  EXPECT_EQ(converter_.Conveyance().FindSpecEntryByNumber(8704, 0, -1, &number, &name, &second), 0);
+  EXPECT_EQ(converter_.Conveyance().FindSpecEntryByNumber(8704, 0, 254, &number, &name, &second), 0);
 
   ConveyancePartAttribute part;
   part.specIndex = 1;
   auto figure = PartFigure(8962, &part);
-  EXPECT_EQ(converter_.FindFigureSpec(figure.get(), &number, &name, &second), 0);
+  EXPECT_EQ(converter_.Conveyance().FindFigureSpec(figure.get(), &number, &name, &second), 0);
   EXPECT_EQ(number, 22);
   auto bare = PartFigure(8962, nullptr);
-  EXPECT_EQ(converter_.FindFigureSpec(bare.get(), &number, &name, &second), 1);
+  EXPECT_EQ(converter_.Conveyance().FindFigureSpec(bare.get(), &number, &name, &second), 1);
 }
 
 // Sizes and link of one port, from preset -1 values.
@@ -369,7 +373,7 @@ struct PortResult {
 PortResult ReadPort(OpenVamo2D& converter, const OTEntityProperty* figure, int n) {
   PortResult r;
   for (double& s : r.sizes) s = -1;
-  converter.ReadPortRecord(n, figure, r.sizes, &r.link);
+  converter.Conveyance().ReadPortRecord(n, figure, r.sizes, &r.link);
   return r;
 }
 
@@ -453,9 +457,9 @@ TEST_F(ConveyanceAttributesTest, LogLines) {
   part.roundConnections = {{2, -1, 100, 0, 0}};
   part.pairConnections = {{3, -1, 9.52, 15.88, 0, 0}};
   auto figure = PartFigure(8704, &part, 123456789012ull);
-  EXPECT_EQ(SjisToUtf8(converter_.FormatPartLogLine(figure.get(), Jp("給気"), "SA")),
+  EXPECT_EQ(SjisToUtf8(converter_.Conveyance().FormatPartLogLine(figure.get(), Jp("給気"), "SA")),
             "123456789012,給気,SA,角ダクト,400x300,350.5x200,100,9.52(15.88)");
-  EXPECT_EQ(SjisToUtf8(converter_.FormatPartLogLineBare(figure.get())),
+  EXPECT_EQ(SjisToUtf8(converter_.Conveyance().FormatPartLogLineBare(figure.get())),
             "123456789012,,,角ダクト,400x300,350.5x200,100,9.52(15.88)");
 
   // A round duct writes one size per rectangular connection.
@@ -463,14 +467,14 @@ TEST_F(ConveyanceAttributesTest, LogLines) {
   part.roundConnections.clear();
   part.pairConnections.clear();
   auto round = PartFigure(8704, &part, 7);
-  EXPECT_EQ(SjisToUtf8(converter_.FormatPartLogLine(round.get(), "", "")), "7,,,角ダクト,400,350.5");
+  EXPECT_EQ(SjisToUtf8(converter_.Conveyance().FormatPartLogLine(round.get(), "", "")), "7,,,角ダクト,400,350.5");
 
   auto bare = PartFigure(8704, nullptr, 42);
   SetEngMode(1);
-  EXPECT_EQ(converter_.FormatPartLogLineBare(bare.get()), "42,Unknown(Parts)");
-  EXPECT_EQ(converter_.FormatPartLogLine(bare.get(), "x", "y"), "42,Unknown(Parts)");
+  EXPECT_EQ(converter_.Conveyance().FormatPartLogLineBare(bare.get()), "42,Unknown(Parts)");
+  EXPECT_EQ(converter_.Conveyance().FormatPartLogLine(bare.get(), "x", "y"), "42,Unknown(Parts)");
   SetEngMode(0);
-  EXPECT_EQ(SjisToUtf8(converter_.FormatPartLogLineBare(bare.get())), "42,不明(部材)");
+  EXPECT_EQ(SjisToUtf8(converter_.Conveyance().FormatPartLogLineBare(bare.get())), "42,不明(部材)");
 }
 
 TEST_F(ConveyanceAttributesTest, PartCodePredicates) {
@@ -550,7 +554,7 @@ TEST_F(ConveyanceAttributesTest, PolylineColorOfTheFirstMarkedChild) {
   bool found = true;
   int flag = 0;
   int color = -7;
-  converter_.FindPolylineColor(figure.get(), &found, &flag, &color);
+  converter_.Conveyance().FindPolylineColor(figure.get(), &found, &flag, &color);
   EXPECT_FALSE(found);
   EXPECT_EQ(color, -7);
 
@@ -570,7 +574,7 @@ TEST_F(ConveyanceAttributesTest, PolylineColorOfTheFirstMarkedChild) {
   outer->AddChildEntity(std::move(marked));
   figure->AddChildEntity(std::move(empty));
   figure->AddChildEntity(std::move(outer));
-  converter_.FindPolylineColor(figure.get(), &found, &flag, &color);
+  converter_.Conveyance().FindPolylineColor(figure.get(), &found, &flag, &color);
   EXPECT_TRUE(found);
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(color, converter_.GetColorIndex(0x0000FF, true, false));
@@ -587,7 +591,7 @@ TEST_F(ConveyanceAttributesTest, LineStyleOfTheInnermostFirstChild) {
   bool found = false;
   int kindFlag = -1;
   int color = -1;
-  converter_.FindLineStyle(figure.get(), &found, &kindFlag, &color);
+  converter_.Conveyance().FindLineStyle(figure.get(), &found, &kindFlag, &color);
   EXPECT_TRUE(found);
   EXPECT_EQ(kindFlag, converter_.MapLayerNumber(7));
   EXPECT_EQ(color, converter_.GetColorIndex(0x00FF00, false, false));
@@ -596,7 +600,7 @@ TEST_F(ConveyanceAttributesTest, LineStyleOfTheInnermostFirstChild) {
   auto plain = PartFigure(8704, nullptr);
   kindFlag = color = -1;
   found = false;
-  converter_.FindLineStyle(plain.get(), &found, &kindFlag, &color);
+  converter_.Conveyance().FindLineStyle(plain.get(), &found, &kindFlag, &color);
   EXPECT_TRUE(found);
   EXPECT_EQ(kindFlag, -1);
   EXPECT_EQ(color, -1);
@@ -611,7 +615,7 @@ TEST_F(ConveyanceAttributesTest, ResetFreesTheListsAndZeroesTheCounters) {
   converter_.Context().m_failedParts = 3;
   converter_.Context().m_nearestSizePipes = 2;
   converter_.Context().m_conveyanceMatrices[1].m[3][0] = 50.0;
-  converter_.ResetConveyanceState();  // leaks would fail the sanitizer run
+  converter_.Conveyance().ResetConveyanceState();  // leaks would fail the sanitizer run
   EXPECT_EQ(converter_.Context().m_convertedParts, nullptr);
   EXPECT_EQ(converter_.Context().m_partCopies, nullptr);
   EXPECT_TRUE(converter_.Context().m_attachedFigures.empty());
@@ -622,7 +626,7 @@ TEST_F(ConveyanceAttributesTest, ResetFreesTheListsAndZeroesTheCounters) {
   EXPECT_EQ(converter_.Context().m_conveyanceMatrices[1].m[3][3], 1.0);
 
   converter_.Context().m_partCopies = MakeEntity();
-  converter_.FreeConveyanceWork();
+  converter_.Conveyance().FreeConveyanceWork();
   EXPECT_EQ(converter_.Context().m_partCopies, nullptr);
 }
 
@@ -632,12 +636,12 @@ TEST_F(ConveyanceAttributesTest, TablesAreReadOnceOnTheFirstConversion) {
   RegCtrl::SetRegString(6, (temp.path() + "/sys/").c_str());
   MakeDirectories((temp.path() + "/sys").c_str());
   WriteWholeFile(temp.path() + "/sys/" + kVamoHansouBuzaiFile, "PIPE01,1,2,3,50,0,10A,\n");
-  converter_.ResetConveyanceState();
+  converter_.Conveyance().ResetConveyanceState();
   ASSERT_NE(VamoHansouBuzaiTable::FindUnit("PIPE01"), nullptr);
   // A second conversion does not read the file again.
   WriteWholeFile(temp.path() + "/sys/" + kVamoHansouBuzaiFile, "PIPE02,1,2,3,50,0,10A,\n");
   OpenVamo2D second;
-  second.ResetConveyanceState();
+  second.Conveyance().ResetConveyanceState();
   EXPECT_EQ(VamoHansouBuzaiTable::FindUnit("PIPE02"), nullptr);
 }
 

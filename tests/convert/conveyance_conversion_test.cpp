@@ -142,14 +142,14 @@ class ConveyanceConversionTest : public converttest::ConverterFixture {
     }
   }
   void TearDown() override {
-    converter_.FreeConveyanceLists();
+    converter_.Conveyance().FreeConveyanceLists();
     ConverterFixture::TearDown();
     ResetConveyanceTables();
   }
 
   int Convert(OTEntityProperty* figure) {
     Index* unused = nullptr;
-    return converter_.ConvertConveyanceFigure(figure, &unused);
+    return converter_.Conveyance().ConvertConveyanceFigure(figure, &unused);
   }
   static std::vector<Index*> OfClass(Index* chain, int classNo) {
     std::vector<Index*> out;
@@ -235,8 +235,8 @@ TEST_F(ConveyanceConversionTest, RouteWhoseSolidFailsIsCountedLoggedAndSummarise
   jk.dat[jktype_field::kMaterial] = kUnlistedMaterial;
   ASSERT_EQ(ReplaceSubrecord(routes[0], kKindJktype, 1, &jk), 0);
 
-  converter_.BuildRoutes();
-  converter_.CountRoutesWithoutSolidInSummary();
+  converter_.Routes().BuildRoutes();
+  converter_.Routes().CountRoutesWithoutSolidInSummary();
   EXPECT_EQ(converter_.Context().m_failedRouteSolids, 1);
   ASSERT_EQ(converter_.Context().m_logList.size(), 1u);
   EXPECT_EQ(converter_.Context().m_logList[0].rfind("500,,", 0), 0u) << converter_.Context().m_logList[0];
@@ -273,7 +273,7 @@ TEST_F(ConveyanceConversionTest, FiguresThatCannotBeConvertedAreLoggedCountedAnd
   uint64_t element = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    converter_.ResetConveyanceState();
+    converter_.Conveyance().ResetConveyanceState();
     converter_.Context().m_logList.clear();
     FreeEntityChain(converter_.Context().m_resultChain);
     converter_.Context().m_resultChain = nullptr;
@@ -372,14 +372,14 @@ TEST_F(ConveyanceConversionTest, PartCodeSuffixFollowsTheFigureKind) {
     ConveyancePartAttribute part = Pipe("CODE");
     part.sizeNumber = 7;
     auto figure = Figure(kFigurePart, 30, c.figureKind, &part);
-    converter_.AppendPartCodeSuffix(figure.get());
+    converter_.Conveyance().AppendPartCodeSuffix(figure.get());
     ConveyancePartAttribute read;
     ASSERT_TRUE(ReadConveyancePartAttribute(*figure, &read));
     EXPECT_EQ(read.partCode, c.expected);
     EXPECT_EQ(read.partName, "Pipe");
   }
   OTEntityProperty bare;
-  converter_.AppendPartCodeSuffix(&bare);  // no attribute: nothing to do
+  converter_.Conveyance().AppendPartCodeSuffix(&bare);  // no attribute: nothing to do
 }
 
 // Joints sold by length take the size-code text and table number of their
@@ -395,7 +395,7 @@ TEST_F(ConveyanceConversionTest, JointSoldByLengthTakesItsSizeFromTheLength) {
   uint64_t element = 60;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
-    converter_.ResetConveyanceState();
+    converter_.Conveyance().ResetConveyanceState();
     ConveyancePartAttribute part = Pipe("ZFJTSBMF1L", c.length);
     auto figure = Figure(kFigurePart, ++element, kPlumbingPipe, &part);
     EXPECT_EQ(Convert(figure.get()), 1);
@@ -466,7 +466,7 @@ TEST_F(ConveyanceConversionTest, FirstDrawnLayerSkipsPaintedAreas) {
   figure->AddChildEntity(std::move(child));
   bool found = false;
   int layer = -1;
-  converter_.FindChildLayerKind(figure.get(), &found, &layer);
+  converter_.Conveyance().FindChildLayerKind(figure.get(), &found, &layer);
   EXPECT_FALSE(found);
   EXPECT_EQ(layer, -1);
 
@@ -474,7 +474,7 @@ TEST_F(ConveyanceConversionTest, FirstDrawnLayerSkipsPaintedAreas) {
   auto own = std::make_unique<OTPrimLineProperty>();
   own->layer = 8;
   figure->primitives.push_back(std::move(own));
-  converter_.FindChildLayerKind(figure.get(), &found, &layer);
+  converter_.Conveyance().FindChildLayerKind(figure.get(), &found, &layer);
   EXPECT_TRUE(found);
   EXPECT_EQ(layer, 400);
 
@@ -482,7 +482,7 @@ TEST_F(ConveyanceConversionTest, FirstDrawnLayerSkipsPaintedAreas) {
   auto outline = std::make_unique<OTPrimPolylineProperty>();
   outline->layer = 9;
   figure->children.front()->primitives.push_back(std::move(outline));
-  converter_.FindChildLayerKind(figure.get(), &found, &layer);
+  converter_.Conveyance().FindChildLayerKind(figure.get(), &found, &layer);
   EXPECT_EQ(layer, 401);
 }
 

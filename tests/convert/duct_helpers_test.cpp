@@ -65,7 +65,7 @@ TEST_F(AlignLineToDirectionTest, VerticalPartTurnsItsLineOntoTheDirection) {
     FreeEntityChain(part_);
     part_ = nullptr;
     MakePart(Point3d{0, 0, 0}, Point3d{0, 0, 1000});
-    EXPECT_EQ(converter_.AlignLineToDirection(part_, 2, c.direction), 0);
+    EXPECT_EQ(converter_.Routes().AlignLineToDirection(part_, 2, c.direction), 0);
     Point3d s{}, e{};
     ASSERT_TRUE(ReadPlinePoints(part_, 2, &s, &e));
     ExpectPoint(s, c.lineStart.x, c.lineStart.y, c.lineStart.z);
@@ -92,7 +92,7 @@ TEST_F(AlignLineToDirectionTest, OtherPartsStayAsTheyAre) {
     FreeEntityChain(part_);
     part_ = nullptr;
     MakePart(Point3d{0, 0, 0}, c.axisEnd);
-    EXPECT_EQ(converter_.AlignLineToDirection(part_, c.line, c.direction), 0);
+    EXPECT_EQ(converter_.Routes().AlignLineToDirection(part_, c.line, c.direction), 0);
     Point3d s{}, e{};
     ASSERT_TRUE(ReadPlinePoints(part_, 2, &s, &e));
     ExpectPoint(s, 10, 0, 5);
@@ -303,7 +303,7 @@ TEST_F(DuctHelpersTest, DuctRecordsTakeTheBuildersLayout) {
     jk.dat[jktype_field::kPartCode] = c.part;
     ASSERT_EQ(AddSubrecords(e, kKindJktype, {&jk}), kDbOk);
 
-    ASSERT_EQ(converter_.NormaliseDuctRecords(e), 0);
+    ASSERT_EQ(converter_.Routes().NormaliseDuctRecords(e), 0);
     const DuctRecord d = DuctOf(e);
     EXPECT_EQ(d.type, c.newType != 0 ? c.newType : c.type);
     double expected[20] = {};
@@ -355,14 +355,14 @@ TEST_F(DuctHelpersTest, FittingRecordsFollowTheirRoute) {
       PointToArray(c.direction, v.v);
       ASSERT_EQ(AddSubrecords(node, kKindVec, {&v}), kDbOk);
     }
-    ASSERT_EQ(converter_.AdjustDuctRecordByNeighbour(node, routes_), 0);
+    ASSERT_EQ(converter_.Routes().AdjustDuctRecordByNeighbour(node, routes_), 0);
     const DuctRecord d = DuctOf(node);
     for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(d.para[i], c.after[i]) << "value " << i + 1;
   }
   // Without its route nothing changes.
   Index* lone = Node(Point3d{0, 0, 0});
   SetDuct(lone, MakeDuctType(2, 4, 0), {400, 0}, kRectPart);
-  EXPECT_EQ(converter_.AdjustDuctRecordByNeighbour(lone, routes_), 0);
+  EXPECT_EQ(converter_.Routes().AdjustDuctRecordByNeighbour(lone, routes_), 0);
   EXPECT_DOUBLE_EQ(DuctOf(lone).para[1], 0);
 }
 
@@ -392,8 +392,8 @@ TEST_F(DuctHelpersTest, RectangularElbowTakesItsLegLength) {
     Index* far2 = Node(Point3d{0, 1000, 0});
     Index* main = Route(Point3d{0, 0, 0}, Point3d{-1000, 0, 0}, elbow, far1, kRectMaterial);
     Index* branch = Route(Point3d{0, 1000, 0}, Point3d{0, 0, 0}, far2, elbow, kRectMaterial);
-    ASSERT_EQ(converter_.OrientRouteSection(main, nullptr), 0);
-    ASSERT_EQ(converter_.OrientRouteSection(branch, nullptr), 0);
+    ASSERT_EQ(converter_.Routes().OrientRouteSection(main, nullptr), 0);
+    ASSERT_EQ(converter_.Routes().OrientRouteSection(branch, nullptr), 0);
     DuctRecord d{};
     d.type = c.type;
     d.para[0] = 1.0;
@@ -409,7 +409,7 @@ TEST_F(DuctHelpersTest, RectangularElbowTakesItsLegLength) {
     GetChainTail(chain)->next = nodes_;
     nodes_->prev = GetChainTail(chain);
     nodes_ = nullptr;
-    EXPECT_EQ(converter_.FitRectangularElbow(chain), 0);
+    EXPECT_EQ(converter_.Routes().FitRectangularElbow(chain), 0);
     EXPECT_DOUBLE_EQ(DuctOf(elbow).para[0], c.value1);
   }
 }
@@ -493,7 +493,7 @@ class RefrigerantJointTest : public DuctHelpersTest {
 // with its drawn copy.
 TEST_F(RefrigerantJointTest, AJointOfTwoRecordsJoinsItsEnds) {
   Build(kRefrigerant, false, 0);
-  converter_.MergeRefrigerantBranches(&routes_, &nodes_);
+  converter_.Routes().MergeRefrigerantBranches(&routes_, &nodes_);
   EXPECT_FALSE(InChain(nodes_, joint_));
   JktableRecord ra{}, rb{};
   ASSERT_EQ(GetSubrecord(a_, kKindJktable, 1, &ra), 0);
@@ -529,7 +529,7 @@ TEST_F(RefrigerantJointTest, SideBranchesMergeOnlyWhereTheyMeetAtOnePoint) {
     converter_.Context().m_partCopies = nullptr;
     Build(kRefrigerant, true, apart);
     const bool merge = apart == 0.0;
-    converter_.MergeRefrigerantBranches(&routes_, &nodes_);
+    converter_.Routes().MergeRefrigerantBranches(&routes_, &nodes_);
     EXPECT_FALSE(InChain(nodes_, joint_));
     EXPECT_EQ(CountSubrecords(main_, kKindJktable), merge ? 2 : 0);
     for (const Side& s : side_) {
@@ -546,7 +546,7 @@ TEST_F(RefrigerantJointTest, SideBranchesMergeOnlyWhereTheyMeetAtOnePoint) {
 // drawn copy stays, in the result.
 TEST_F(RefrigerantJointTest, AJointOfAnotherPipeLeavesOnlyItsCopy) {
   Build(kPlainPipe, false, 0);
-  converter_.MergeRefrigerantBranches(&routes_, &nodes_);
+  converter_.Routes().MergeRefrigerantBranches(&routes_, &nodes_);
   EXPECT_FALSE(InChain(nodes_, joint_));
   EXPECT_TRUE(InResult(copy_));
   EXPECT_FALSE(InChain(converter_.Context().m_partCopies, copy_));

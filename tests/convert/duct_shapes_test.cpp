@@ -104,7 +104,7 @@ class DuctShapesTest : public converttest::ConverterFixture {
     chain_ = part;
     codes_[0] = code;
     codes_[1] = second;
-    return converter_.ReshapeSpecialDuctFigure(codes_, &chain_);
+    return converter_.Conveyance().ReshapeSpecialDuctFigure(codes_, &chain_);
   }
   Index* chain_ = nullptr;
   int codes_[2] = {0, 0};
@@ -206,7 +206,7 @@ TEST_F(DuctShapesTest, MirroredDoubleElbowIsDoubleElbowOfTheExchangedPart) {
 
   Index* wChain = MakePart(w);
   int wCodes[2] = {'W', 0};
-  ASSERT_EQ(converter_.ReshapeSpecialDuctFigure(wCodes, &wChain), 0);
+  ASSERT_EQ(converter_.Conveyance().ReshapeSpecialDuctFigure(wCodes, &wChain), 0);
   ASSERT_EQ(Reshape('X', MakePart(x)), 0);
   EXPECT_EQ(codes_[0], wCodes[0]);
   EXPECT_EQ(codes_[1], wCodes[1]);

@@ -121,12 +121,12 @@ TEST_F(EquipmentConversionTest, DisplayNameTakesTheFirstNonEmptyText) {
 TEST_F(EquipmentConversionTest, LogLinesNameTheElementAndTheEquipment) {
   SetEngMode(1);
   auto figure = Figure(kEquipmentFigureKind, 1234567890123ull);
-  EXPECT_EQ(converter_.MakeEquipmentLogLine(figure.get()), "1234567890123,,Unknown(Equipments)");
+  EXPECT_EQ(converter_.Equipment().MakeEquipmentLogLine(figure.get()), "1234567890123,,Unknown(Equipments)");
   auto a = Equipment(FPoint(), 1, 1, 1);
   figure->attributes.push_back(std::move(a));
-  EXPECT_EQ(converter_.MakeEquipmentLogLine(figure.get()), "1234567890123,,Equipments,FAN");
+  EXPECT_EQ(converter_.Equipment().MakeEquipmentLogLine(figure.get()), "1234567890123,,Equipments,FAN");
   SetEngMode(0);
-  EXPECT_EQ(SjisToUtf8(converter_.MakeEquipmentLogLine(figure.get())), "1234567890123,,機器器具,FAN");
+  EXPECT_EQ(SjisToUtf8(converter_.Equipment().MakeEquipmentLogLine(figure.get())), "1234567890123,,機器器具,FAN");
 }
 
 // ---- Layer and colour, key frames.
@@ -138,7 +138,7 @@ TEST_F(EquipmentConversionTest, LayerAndColourComeFromTheFirstDrawnPrimitiveOfTh
   own->color = 0x00FF00;
   figure->primitives.push_back(std::move(own));
   int layer = -5, colour = -5;
-  EXPECT_FALSE(converter_.FindFigureLayerAndColor(figure.get(), &layer, &colour, false));
+  EXPECT_FALSE(converter_.Equipment().FindFigureLayerAndColor(figure.get(), &layer, &colour, false));
   EXPECT_EQ(layer, -5);
   EXPECT_EQ(colour, -5);
 
@@ -152,7 +152,7 @@ TEST_F(EquipmentConversionTest, LayerAndColourComeFromTheFirstDrawnPrimitiveOfTh
   first->children.push_back(LineChild(3, 0x0000FF));
   figure->children.push_back(std::move(first));
   figure->children.push_back(LineChild(4, 0x00FF00));
-  ASSERT_TRUE(converter_.FindFigureLayerAndColor(figure.get(), &layer, &colour, false));
+  ASSERT_TRUE(converter_.Equipment().FindFigureLayerAndColor(figure.get(), &layer, &colour, false));
   EXPECT_EQ(layer, converter_.MapLayerNumber(1));
   EXPECT_EQ(colour, converter_.GetColorIndex(0x0000FF, false, false));
 }
@@ -163,7 +163,7 @@ TEST_F(EquipmentConversionTest, CheckMarkerKeyframeLooksAlongTheFrameFromBehind)
   a->frame[3] = a->frame[0] + FPoint(0, 0, 256);
   // X axis rising and along -Y: only its plan direction counts.
   a->frame[1] = a->frame[0] + FPoint(0, -128, 50);
-  ASSERT_TRUE(converter_.AddCheckMarkerKeyframe(a.get(), 77));
+  ASSERT_TRUE(converter_.Equipment().AddCheckMarkerKeyframe(a.get(), 77));
   ASSERT_EQ(converter_.Context().m_checkMarkerKeyframes.size(), 1u);
   const auto& k = converter_.Context().m_checkMarkerKeyframes[0];
   EXPECT_DOUBLE_EQ(k.eye.x, 1000.0);
@@ -176,7 +176,7 @@ TEST_F(EquipmentConversionTest, CheckMarkerKeyframeLooksAlongTheFrameFromBehind)
   EXPECT_EQ(k.element, 77u);
 
   a->frame.resize(3);
-  EXPECT_FALSE(converter_.AddCheckMarkerKeyframe(a.get(), 78));
+  EXPECT_FALSE(converter_.Equipment().AddCheckMarkerKeyframe(a.get(), 78));
   EXPECT_EQ(converter_.Context().m_checkMarkerKeyframes.size(), 1u);
 }
 
@@ -185,14 +185,14 @@ TEST_F(EquipmentConversionTest, CheckMarkerKeyframeLooksAlongTheFrameFromBehind)
 TEST_F(EquipmentConversionTest, FigureWithoutAttributeFailsAndOtherClassesStay2D) {
   auto bare = Figure(kEquipmentFigureKind, 11);
   bare->children.push_back(LineChild(12));
-  EXPECT_EQ(converter_.ConvertEquipmentCategory(bare.get()), 0);
+  EXPECT_EQ(converter_.Equipment().ConvertEquipmentCategory(bare.get()), 0);
   EXPECT_EQ(converter_.Context().m_equipmentFailed, 1);
   ASSERT_EQ(converter_.Context().m_logList.size(), 1u);
   EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
 
   auto other = Figure(1, 13);
   other->children.push_back(LineChild(14));
-  EXPECT_EQ(converter_.ConvertEquipmentCategory(other.get()), 1);
+  EXPECT_EQ(converter_.Equipment().ConvertEquipmentCategory(other.get()), 1);
   EXPECT_NE(converter_.Context().m_resultChain, nullptr);
   EXPECT_TRUE(OfClass(converter_.Context().m_resultChain, kClassRegionBox).empty());
   EXPECT_EQ(converter_.Context().m_equipmentFailed, 1);
@@ -211,7 +211,7 @@ TEST_F(EquipmentConversionTest, RegionBoxHasTheSizeAtTheFrameWithHeadPortsAndDra
   EquipmentAttribute* attribute = a.get();
   figure->attributes.push_back(std::move(a));
 
-  EXPECT_EQ(converter_.ConvertEquipmentCategory(figure.get()), 1);
+  EXPECT_EQ(converter_.Equipment().ConvertEquipmentCategory(figure.get()), 1);
   EXPECT_EQ(attribute->normalizedCode, "A0W11");
   EXPECT_EQ(converter_.Context().m_equipmentConverted, 1);
   EXPECT_EQ(converter_.Context().m_equipmentPartial, 0);
@@ -251,7 +251,7 @@ TEST_F(EquipmentConversionTest, SizelessEquipmentGetsNoBoxAndIsStillConverted) {
   auto figure = Figure(kEquipmentFigureKind, 600);
   figure->children.push_back(LineChild(601));
   figure->attributes.push_back(Equipment(FPoint(0, 0, 0), 0, 0, 0));
-  EXPECT_EQ(converter_.ConvertEquipmentCategory(figure.get()), 1);
+  EXPECT_EQ(converter_.Equipment().ConvertEquipmentCategory(figure.get()), 1);
   EXPECT_TRUE(OfClass(converter_.Context().m_resultChain, kClassRegionBox).empty());
   EXPECT_EQ(OfClass(converter_.Context().m_resultChain, kClassPartHead).size(), 1u);
   EXPECT_EQ(converter_.Context().m_equipmentConverted, 1);
@@ -277,7 +277,7 @@ TEST_F(EquipmentConversionTest, OutlinesWithoutTheirFigureGroupCountAsMadeInPart
     a->outlines.push_back(outline);
     figure->attributes.push_back(std::move(a));
     FailStoreAllocationsAfterForTest(after);
-    converter_.ConvertEquipmentCategory(figure.get());
+    converter_.Equipment().ConvertEquipmentCategory(figure.get());
     FailStoreAllocationsAfterForTest(-1);
     if (converter_.Context().m_equipmentConverted != 1) continue;
     const std::vector<Index*> outlines = OfClass(converter_.Context().m_resultChain, kClassSurface);
@@ -320,7 +320,7 @@ TEST_F(EquipmentConversionTest, KeptDrawingLiesAtTheFloorOrOnTheBox) {
     outline.points = {FPoint(1000, 2000, 0), FPoint(1600, 2000, 0)};
     a->outlines.push_back(outline);
     figure->attributes.push_back(std::move(a));
-    ASSERT_EQ(converter_.ConvertEquipmentCategory(figure.get()), 1);
+    ASSERT_EQ(converter_.Equipment().ConvertEquipmentCategory(figure.get()), 1);
 
     int lines = 0;
     for (Index* e : OfClass(converter_.Context().m_resultChain, kClassLine)) {
@@ -353,7 +353,7 @@ TEST_F(EquipmentConversionTest, RoundBodyKeepsNoDrawingAndGetsACylinder) {
   round->diameter = 250;
   round->height = 900;
   figure->attributes.push_back(std::move(round));
-  EXPECT_EQ(converter_.ConvertEquipmentCategory(figure.get()), 1);
+  EXPECT_EQ(converter_.Equipment().ConvertEquipmentCategory(figure.get()), 1);
   Index* chain = converter_.Context().m_resultChain;
   // Part head and cylinder only: the 2D line is gone.
   EXPECT_EQ(ChainLength(chain), 2u);
@@ -375,7 +375,7 @@ TEST_F(EquipmentConversionTest, GroupConvertsItsChildEquipmentUnderTheGroupEleme
   child->attributes.push_back(Equipment(FPoint(0, 0, 0), 100, 100, 100));
   group->children.push_back(std::move(child));
 
-  EXPECT_EQ(converter_.ConvertEquipmentCategory(group.get()), 1);
+  EXPECT_EQ(converter_.Equipment().ConvertEquipmentCategory(group.get()), 1);
   // The child and the group itself each count.
   EXPECT_EQ(converter_.Context().m_equipmentConverted + converter_.Context().m_equipmentPartial, 2);
   const std::vector<Index*> boxes = OfClass(converter_.Context().m_resultChain, kClassRegionBox);
@@ -395,7 +395,7 @@ TEST_F(EquipmentConversionTest, StandardPartOfTheDrawingIsStoredUnderTheNormalis
   t.v[2].position = FPoint(0, 100, 0);
   part->triangles.push_back(t);
   figure->attributes.push_back(std::move(part));
-  converter_.ConvertEquipmentCategory(figure.get());
+  converter_.Equipment().ConvertEquipmentCategory(figure.get());
   const Database::PartRecords* records = nullptr;
   ASSERT_TRUE(db_.FindPartText("A0W11", &records));
   ASSERT_NE(records, nullptr);

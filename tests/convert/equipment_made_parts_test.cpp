@@ -88,7 +88,7 @@ TEST_F(EquipmentMadePartsTest, SizedPartIsLookedUpWithItsSizeAndTypedByItsTableR
   // number above 0 keeps the drawing and adds a part head.
   Mapping("EQUNIT50,5,Unit,0,0,0,0,0,0,0,0,0,0,0,1,2,3\n");
   auto figure = Figure(100, EquipmentPart("EQUNIT", 50));
-  ASSERT_TRUE(converter_.ConvertEquipmentPart(figure.get(), 1100, 40, 7, -1));
+  ASSERT_TRUE(converter_.Conveyance().ConvertEquipmentPart(figure.get(), 1100, 40, 7, -1));
 
   const ConveyancePartAttribute stored = Stored(*figure);
   EXPECT_EQ(stored.partCode, "EQUNIT50");
@@ -120,7 +120,7 @@ TEST_F(EquipmentMadePartsTest, SurfacePartKeepsOnlyItsBodyAsASurface) {
   // as a surface without group links.
   Mapping("EQSURF0001,0,Surface,0,0,0,0,0,0,0,0,500,300,200\n");
   auto figure = Figure(200, EquipmentPart("EQSURF0001", 80));
-  ASSERT_TRUE(converter_.ConvertEquipmentPart(figure.get(), 1101, -1, -1, -1));
+  ASSERT_TRUE(converter_.Conveyance().ConvertEquipmentPart(figure.get(), 1101, -1, -1, -1));
   Index* surface = converter_.Context().m_resultChain;
   ASSERT_NE(surface, nullptr);
   EXPECT_EQ(surface->next, nullptr);
@@ -161,7 +161,7 @@ TEST_F(EquipmentMadePartsTest, PartsThatCannotBeBuiltAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto figure = Figure(++element, c.part, c.drawing);
-    EXPECT_FALSE(converter_.ConvertEquipmentPart(figure.get(), c.shape, 1, 2, 3));
+    EXPECT_FALSE(converter_.Conveyance().ConvertEquipmentPart(figure.get(), c.shape, 1, 2, 3));
     EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
   }
 }
@@ -203,7 +203,7 @@ TEST_F(EquipmentMadePartsTest, StubRunsFromTheFrameByItsPortKind) {
     FreeEntityChain(converter_.Context().m_resultChain);
     converter_.Context().m_resultChain = nullptr;
     auto figure = Equipment(++element, c.w, c.portKind, 150, c.height);
-    ASSERT_TRUE(ConvertEquipmentStub(&converter_, figure.get()));
+    ASSERT_TRUE(ConvertEquipmentStub(&converter_.Equipment(), figure.get()));
     Index* stub = converter_.Context().m_resultChain;
     ASSERT_NE(stub, nullptr);
     EXPECT_EQ(stub->next, nullptr);
@@ -234,7 +234,7 @@ TEST_F(EquipmentMadePartsTest, EquipmentWithoutAStubGetsNone) {
   auto shortFrame = Equipment(604, 100, 0, 150, 0);
   static_cast<EquipmentAttribute*>(shortFrame->attributes.front().get())->frame.resize(3);
   for (OTEntityProperty* figure : {noRun.get(), noWidth.get(), group.get(), shortFrame.get()}) {
-    EXPECT_FALSE(ConvertEquipmentStub(&converter_, figure)) << figure->elementNumber;
+    EXPECT_FALSE(ConvertEquipmentStub(&converter_.Equipment(), figure)) << figure->elementNumber;
   }
   EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
 }
@@ -277,7 +277,7 @@ std::unique_ptr<OTEntityProperty> Coupler(uint64_t element, bool child, bool con
 
 TEST_F(EquipmentMadePartsTest, CouplerIsBuiltFromTheConeOfItsOpenPort) {
   auto figure = Coupler(700, true, false);
-  EXPECT_EQ(converter_.ConvertEquipmentFigure(figure.get(), 0), 1);
+  EXPECT_EQ(converter_.Equipment().ConvertEquipmentFigure(figure.get(), 0), 1);
   EXPECT_EQ(converter_.Context().m_equipmentConverted, 1);
   EXPECT_EQ(converter_.Context().m_equipmentPartial + converter_.Context().m_equipmentFailed, 0);
   // Ports, part head, region box, outlines, then the cone; each numbered
@@ -305,12 +305,12 @@ TEST_F(EquipmentMadePartsTest, CouplerWithoutAnOpenPortIsLoggedOrLeftToTheEquipm
   // logged as failed. Without a child drawing the coupler path does not
   // take it.
   auto connected = Coupler(710, true, true);
-  EXPECT_TRUE(ConvertEquipmentWithPorts(&converter_, connected.get()));
+  EXPECT_TRUE(ConvertEquipmentWithPorts(&converter_.Equipment(), connected.get()));
   EXPECT_EQ(converter_.Context().m_equipmentFailed, 1);
   EXPECT_EQ(converter_.Context().m_logList.size(), 1u);
   EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
   auto bare = Coupler(711, false, false);
-  EXPECT_FALSE(ConvertEquipmentWithPorts(&converter_, bare.get()));
+  EXPECT_FALSE(ConvertEquipmentWithPorts(&converter_.Equipment(), bare.get()));
   EXPECT_EQ(converter_.Context().m_equipmentFailed, 1);
 }
 
@@ -463,7 +463,7 @@ class DuctBoxTest : public EquipmentMadePartsTest {
 
 TEST_F(DuctBoxTest, GroupBecomesABranchNodeWithItsBoxAndStub) {
   auto figure = Box(900, 2, 4242);
-  ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
+  ASSERT_TRUE(ConvertEquipmentBox(&converter_.Equipment(), figure.get()));
 
   // The box's node in the middle of the run, the end node at its far end.
   Index* parts = converter_.Context().m_convertedParts;
@@ -546,7 +546,7 @@ TEST_F(DuctBoxTest, GroupWithoutAWholeBoxKeepsItsNodeAndPortsOnly) {
     converter_.Context().m_convertedParts = nullptr;
     auto figure = Box(++element, 2, 4242);
     c.change(&Attribute(*figure));
-    ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
+    ASSERT_TRUE(ConvertEquipmentBox(&converter_.Equipment(), figure.get()));
     Index* box = NodeAt(converter_.Context().m_convertedParts, 1100, 1900, 50);
     ASSERT_NE(box, nullptr);
     EXPECT_NE(NodeAt(converter_.Context().m_convertedParts, 1100, 1800, 50), nullptr);
@@ -573,7 +573,7 @@ TEST_F(DuctBoxTest, ConnectionClassGivesModeMaterialAndPart) {
     converter_.Context().m_convertedParts = nullptr;
     auto figure = Box(++element, c.connectionClass, 4242);
     figure->classCode = 8960;
-    ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
+    ASSERT_TRUE(ConvertEquipmentBox(&converter_.Equipment(), figure.get()));
     ASSERT_NE(converter_.Context().m_convertedParts, nullptr);
     for (Index* e = converter_.Context().m_convertedParts; e != nullptr; e = e->next) {
       int32_t mode = 0;
@@ -609,7 +609,7 @@ TEST_F(DuctBoxTest, PortSizesComeFromTheRunOrAThirdOfTheEdgeSizes) {
     FreeEntityChain(converter_.Context().m_convertedParts);
     converter_.Context().m_convertedParts = nullptr;
     auto figure = Box(++element, 2, c.connected);
-    ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
+    ASSERT_TRUE(ConvertEquipmentBox(&converter_.Equipment(), figure.get()));
     Index* route = nullptr;
     for (Index* e = converter_.Context().m_convertedParts; e != nullptr; e = e->next) {
       if (e->classNo == kClassRoute) route = e;
@@ -647,7 +647,7 @@ TEST_F(DuctBoxTest, BoxJoinsTheFirstConnectedRunWithAClass) {
     second.connectedElement = c.secondConnected;
     second.endPosition = FPoint(1100, 1700, 50);
     a.connections.push_back(second);
-    ASSERT_TRUE(ConvertEquipmentBox(&converter_, figure.get()));
+    ASSERT_TRUE(ConvertEquipmentBox(&converter_.Equipment(), figure.get()));
     EXPECT_NE(NodeAt(converter_.Context().m_convertedParts, 1100, c.endY, 50), nullptr);
   }
 }
@@ -660,7 +660,7 @@ TEST_F(DuctBoxTest, BoxThatCannotBeBuiltLeavesNothing) {
   auto noCombination = Box(952, 2, 4242);
   WriteWholeFile(temp_.File("ujk01.tb"), "65 65 11 2 40 5 7 60 70 80 90\n");
   for (OTEntityProperty* figure : {noRun.get(), noConnection.get(), noCombination.get()}) {
-    EXPECT_FALSE(ConvertEquipmentBox(&converter_, figure)) << figure->elementNumber;
+    EXPECT_FALSE(ConvertEquipmentBox(&converter_.Equipment(), figure)) << figure->elementNumber;
   }
   EXPECT_EQ(converter_.Context().m_convertedParts, nullptr);
   EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
@@ -669,7 +669,7 @@ TEST_F(DuctBoxTest, BoxThatCannotBeBuiltLeavesNothing) {
 TEST_F(DuctBoxTest, EquipmentEntryBuildsTheBoxOfAGroup) {
   // The group's box replaces the ordinary conversion of the group figure.
   auto figure = Box(960, 2, 4242);
-  EXPECT_EQ(converter_.ConvertEquipmentFigure(figure.get(), 0), 1);
+  EXPECT_EQ(converter_.Equipment().ConvertEquipmentFigure(figure.get(), 0), 1);
   EXPECT_NE(NodeAt(converter_.Context().m_convertedParts, 1100, 1900, 50), nullptr);
   EXPECT_EQ(converter_.Context().m_equipmentConverted + converter_.Context().m_equipmentPartial +
                 converter_.Context().m_equipmentFailed,

@@ -124,7 +124,7 @@ TEST_F(FigureLoopTest, EndMarkCodesSetTypeAndFields) {
     given.dot = 7.0;
     ASSERT_EQ(AddSubrecords(e, kKindMeasuresize, {&given}), 0);
     int type = -1;
-    converter_.ApplyEndMark(&mark, e, &type, nullptr);
+    converter_.Primitives().ApplyEndMark(&mark, e, &type, nullptr);
     MeasureSizeRecord got = {};
     ASSERT_EQ(GetSubrecord(e, kKindMeasuresize, 1, &got), 0);
     const double fields[7] = {got.dot, got.arrow_w, got.arrow_h, got.extra1, got.extra2, got.extra3, got.extra4};
@@ -156,7 +156,7 @@ TEST_F(FigureLoopTest, EndMarkSideFollowsDirectionOrReferencePoint) {
     mark.direction = k.end;
     Index* e = PointEntity(0.0);
     int type = 0;
-    converter_.ApplyEndMark(&mark, e, &type, k.reference);
+    converter_.Primitives().ApplyEndMark(&mark, e, &type, k.reference);
     EXPECT_EQ(type, k.side);
     FreeEntityChain(e);
   }
@@ -165,7 +165,7 @@ TEST_F(FigureLoopTest, EndMarkSideFollowsDirectionOrReferencePoint) {
   mark.direction = FPoint(0, 10);
   Index* e = PointEntity(0.0);
   int type = 0;
-  converter_.ApplyEndMark(&mark, e, &type, &farStart);
+  converter_.Primitives().ApplyEndMark(&mark, e, &type, &farStart);
   EXPECT_EQ(type, 10) << "the start is farther from the reference";
   FreeEntityChain(e);
 }
@@ -179,7 +179,7 @@ TEST_F(FigureLoopTest, EndMarkWithoutMeasureSizeStartsFromTheDrawingDefault) {
   mark.size = 4.0;
   Index* e = PointEntity(0.0);
   int type = 0;
-  converter_.ApplyEndMark(&mark, e, &type, nullptr);
+  converter_.Primitives().ApplyEndMark(&mark, e, &type, nullptr);
   MeasureSizeRecord got = {};
   ASSERT_EQ(GetSubrecord(e, kKindMeasuresize, 1, &got), 0);
   EXPECT_EQ(type, 1);
@@ -192,7 +192,7 @@ TEST_F(FigureLoopTest, EndMarkWithoutMeasureSizeStartsFromTheDrawingDefault) {
   e = PointEntity(0.0);
   type = 0;
   FailStoreAllocationsAfterForTest(0);
-  converter_.ApplyEndMark(&mark, e, &type, nullptr);
+  converter_.Primitives().ApplyEndMark(&mark, e, &type, nullptr);
   FailStoreAllocationsAfterForTest(-1);
   EXPECT_EQ(type, 0);
   EXPECT_EQ(CountSubrecords(e, kKindMeasuresize), 0);

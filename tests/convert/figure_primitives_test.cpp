@@ -137,7 +137,7 @@ class FigurePrimitivesTest : public converttest::ConverterFixture {
   }
 
   Index* Convert(OTPrimitiveProperty* p, int layer = kLayer, int suppress = 0) {
-    return converter_.ConvertPrimitive(p, layer, suppress);
+    return converter_.Primitives().ConvertPrimitive(p, layer, suppress);
   }
 };
 
@@ -484,7 +484,7 @@ TEST_F(FigurePrimitivesTest, ClassesWithOwnOutlinesDropOutlinePolylines) {
     figure.classCode = classCode;
     figure.primitives.push_back(Polyline({{0, 0}, {10, 0}, {10, 10}}, -1, 0));
     figure.primitives.push_back(Polyline({{0, 0}, {10, 0}, {10, 10}}, 0, -1));
-    ChainOwner made(converter_.ConvertFigurePrimitives(&figure, kLayer, 0));
+    ChainOwner made(converter_.Primitives().ConvertFigurePrimitives(&figure, kLayer, 0));
     EXPECT_EQ(ChainLength(made.head), classCode == 9230u ? 2 : 1);
     ASSERT_NE(made.head, nullptr);
     EXPECT_EQ(made.head->variant, 62);  // the region came last, so it leads
@@ -668,7 +668,7 @@ TEST_F(FigurePrimitivesTest, EndMarksGoToTheMatchingLineEnd) {
   second->size = 2;
   figure.attributes.push_back(std::move(second));
 
-  ChainOwner made(converter_.ConvertFigurePrimitives(&figure, kLayer, 0));
+  ChainOwner made(converter_.Primitives().ConvertFigurePrimitives(&figure, kLayer, 0));
   ASSERT_EQ(ChainLength(made.head), 4);
   Index* last = made.head;  // the chain is in reverse primitive order
   Index* third = last->next;
@@ -692,7 +692,7 @@ TEST_F(FigurePrimitivesTest, EndMarksReachArcEnds) {
   atStart->code = 1;
   atStart->size = 2;
   figure.attributes.push_back(std::move(atStart));
-  ChainOwner made(converter_.ConvertFigurePrimitives(&figure, kLayer, 0));
+  ChainOwner made(converter_.Primitives().ConvertFigurePrimitives(&figure, kLayer, 0));
   ASSERT_NE(made.head, nullptr);
   const uint32_t word = MarkWord(made.head, kKindParc);
   EXPECT_NE(StartMark(word), 0u);
@@ -726,7 +726,7 @@ TEST_F(FigurePrimitivesTest, TheFirstTextFrameFramesEveryText) {
   figure.attributes.push_back(std::move(unused));
   converter_.Context().m_zumen.sheetFactor = 2.0;
 
-  ChainOwner made(converter_.ConvertFigurePrimitives(&figure, kLayer, 0));
+  ChainOwner made(converter_.Primitives().ConvertFigurePrimitives(&figure, kLayer, 0));
   std::vector<std::pair<FPoint, FPoint>> lines;
   FrameLines(made.head, &lines);
   ASSERT_EQ(ChainLength(made.head), 5);  // four frame lines before the text
@@ -778,7 +778,7 @@ TEST_F(FigurePrimitivesTest, TextFrameShapes) {
     frame.shape = c.shape;
     frame.size1 = c.size1;
     frame.size2 = c.size2;
-    ChainOwner made(converter_.BuildTextFrame(&frame, corners, kLayer));
+    ChainOwner made(converter_.Primitives().BuildTextFrame(&frame, corners, kLayer));
     int lines = 0, circles = 0;
     for (Index* e = made.head; e != nullptr; e = e->next) {
       lines += e->classNo == kClassLine;
@@ -803,7 +803,7 @@ TEST_F(FigurePrimitivesTest, VerticalTextsAreFramedFromTheirSecondCorner) {
   auto frame = std::make_unique<OTTextFrameAttribute>();
   frame->shape = 3;  // underline: the frame's first side
   figure.attributes.push_back(std::move(frame));
-  ChainOwner made(converter_.ConvertFigurePrimitives(&figure, kLayer, 0));
+  ChainOwner made(converter_.Primitives().ConvertFigurePrimitives(&figure, kLayer, 0));
   std::vector<std::pair<FPoint, FPoint>> lines;
   FrameLines(made.head, &lines);
   ASSERT_EQ(lines.size(), 1u);
@@ -902,7 +902,7 @@ TEST_F(FigurePrimitivesTest, DrawingBoxGrowsWithEveryPrimitive) {
   text.p[2] = 4;
   text.w = 2;
   text.h = 5;
-  converter_.ExtendDrawingBox(kKindPtext, &text);
+  converter_.Primitives().ExtendDrawingBox(kKindPtext, &text);
   EXPECT_DOUBLE_EQ(box[3], 106);
   EXPECT_DOUBLE_EQ(box[4], 55);
   EXPECT_DOUBLE_EQ(box[5], 4);
@@ -913,13 +913,13 @@ TEST_F(FigurePrimitivesTest, DrawingBoxGrowsWithEveryPrimitive) {
   SPolyline poly{};
   poly.p = points;
   poly.cnt = 1;
-  converter_.ExtendDrawingBox(kKindSpolyline, &poly);  // too few points
+  converter_.Primitives().ExtendDrawingBox(kKindSpolyline, &poly);  // too few points
   EXPECT_DOUBLE_EQ(box[0], -8);
   poly.cnt = 2;
-  converter_.ExtendDrawingBox(kKindSpolyline, &poly);
+  converter_.Primitives().ExtendDrawingBox(kKindSpolyline, &poly);
   EXPECT_DOUBLE_EQ(box[0], -30);
   EXPECT_DOUBLE_EQ(box[4], 70);
-  converter_.ExtendDrawingBox(kKindColor, &poly);  // no box rule
+  converter_.Primitives().ExtendDrawingBox(kKindColor, &poly);  // no box rule
   EXPECT_DOUBLE_EQ(box[0], -30);
 }
 

@@ -186,7 +186,7 @@ TEST_F(MappedPartsTest, CylinderEndsNearAnExtraPointMoveToTheirPoint) {
 TEST_F(MappedPartsTest, PartNumberZeroGivesABoxOverTheKeptDrawing) {
   Mapping("UTMBOX0001,0,Box,0,0,0,0,0,0,0,0,500,300,200,0,0,0\n");
   auto figure = Figure(501, Part("UTMBOX0001"));
-  ASSERT_EQ(converter_.ConvertMappedPart(figure.get(), &chain_), 1);
+  ASSERT_EQ(converter_.Conveyance().ConvertMappedPart(figure.get(), &chain_), 1);
   // Region box, part head, then the kept line lifted onto the box.
   ASSERT_EQ(Classes(chain_), (std::vector<int>{kClassPart, kClassPartHead, 51}));
   SRectangle2 box{};
@@ -217,7 +217,7 @@ TEST_F(MappedPartsTest, UnlistedCodeKeepsTheDrawingWithAnUnknownPartHead) {
     converter.Context().m_db = &db_;
     auto figure = Figure(++element, Part("UTMNONE001"));
     Index* chain = nullptr;
-    ASSERT_EQ(converter.ConvertMappedPart(figure.get(), &chain), 1);
+    ASSERT_EQ(converter.Conveyance().ConvertMappedPart(figure.get(), &chain), 1);
     EXPECT_EQ(Classes(chain), (std::vector<int>{kClassPartHead, 51}));
     TypeRecord type{};
     ASSERT_EQ(GetSubrecord(chain, kKindType, 1, &type), 0);
@@ -234,7 +234,7 @@ TEST_F(MappedPartsTest, SteelMemberGoesToTheSteelSolidsWithoutOutChain) {
   ConveyancePartAttribute steel = Part("DSNTKOZIH0");
   auto figure = Figure(701, steel);
   chain_ = reinterpret_cast<Index*>(1);  // must be cleared
-  converter_.ConvertMappedPart(figure.get(), &chain_);
+  converter_.Conveyance().ConvertMappedPart(figure.get(), &chain_);
   EXPECT_EQ(chain_, nullptr);
   // Whatever the steel converter made went to the result chain itself; no
   // region box or part head of the mapping row was made.
@@ -250,7 +250,7 @@ TEST_F(MappedPartsTest, UserPartCarriesClassKindLinksAndServiceRecord) {
   link.element = 9001;
   part.links.push_back(link);
   auto figure = Figure(801, part);
-  ASSERT_EQ(converter_.ConvertUserPart(figure.get(), 1), 1);
+  ASSERT_EQ(converter_.Conveyance().ConvertUserPart(figure.get(), 1), 1);
   // Not in the (missing) table: part head, then the kept line, which as the
   // second entity carries the user part's data.
   ASSERT_EQ(Classes(converter_.Context().m_resultChain), (std::vector<int>{kClassPartHead, 51}));
@@ -301,7 +301,7 @@ TEST_F(MappedPartsTest, ParametricUserPartHasItsEndsCorrected) {
     part.points = {FPoint(0, 0, 0), FPoint(0, 0, 100.5), FPoint(5, 5, 5)};
     part.extraPoints = {FPoint(0, 0, 0), FPoint(c.reach, c.reach, 100 + c.reach), FPoint(0.5, 0.5, 0.5)};
     auto figure = Figure(++element, part);
-    ASSERT_EQ(converter_.ConvertUserPart(figure.get(), GetUtmPartClass(c.code)), 1);
+    ASSERT_EQ(converter_.Conveyance().ConvertUserPart(figure.get(), GetUtmPartClass(c.code)), 1);
     Index* second = converter_.Context().m_resultChain->next;
     ASSERT_NE(second, nullptr);
     SCircle2 cylinder{};

@@ -139,22 +139,22 @@ TEST_F(ParametricPartsTest, NumberOutsideTheLinesGivesNoPart) {
   WriteCylinderTemplate(3);
   double v[26];
   Letters(v, 10, 20, 0);
-  for (int k : {0, -1, 4}) EXPECT_EQ(converter_.CreateParametricPart(k, "P", v, 1, 0.0), nullptr) << k;
+  for (int k : {0, -1, 4}) EXPECT_EQ(converter_.Equipment().CreateParametricPart(k, "P", v, 1, 0.0), nullptr) << k;
   // The empty second line still counts: number 3 is the third line.
-  Index* part = converter_.CreateParametricPart(3, "P", v, 1, 0.0);
+  Index* part = converter_.Equipment().CreateParametricPart(3, "P", v, 1, 0.0);
   ASSERT_NE(part, nullptr);
   FreeEntityChain(part);
   // Line 2 is empty and has no template.
-  EXPECT_EQ(converter_.CreateParametricPart(2, "P", v, 1, 0.0), nullptr);
+  EXPECT_EQ(converter_.Equipment().CreateParametricPart(2, "P", v, 1, 0.0), nullptr);
 }
 
 TEST_F(ParametricPartsTest, MissingLineFileIsTriedAgainAtTheNextUse) {
   WriteCylinderTemplate(1);
   double v[26];
   Letters(v, 10, 20, 0);
-  EXPECT_EQ(converter_.CreateParametricPart(1, "P", v, 1, 0.0), nullptr);
+  EXPECT_EQ(converter_.Equipment().CreateParametricPart(1, "P", v, 1, 0.0), nullptr);
   WriteLines(std::string(kCylinderLine) + "\n");
-  Index* part = converter_.CreateParametricPart(1, "P", v, 1, 0.0);
+  Index* part = converter_.Equipment().CreateParametricPart(1, "P", v, 1, 0.0);
   EXPECT_NE(part, nullptr);
   FreeEntityChain(part);
 }
@@ -167,7 +167,7 @@ TEST_F(ParametricPartsTest, BuiltCylinderFollowsTheLineAndCarriesItsPartHead) {
   SetBuzaiUnit(321, "Parametric", 9);
   double v[26];
   Letters(v, 100.0, 500.0, 30.0);  // diameter 100, height 500, centre x 30
-  Index* chain = converter_.CreateParametricPart(1, "PNAME", v, 7, 0.0);
+  Index* chain = converter_.Equipment().CreateParametricPart(1, "PNAME", v, 7, 0.0);
   ASSERT_NE(chain, nullptr);
 
   // Part head first: class 77, variant 25, the name and the type record.
@@ -200,7 +200,7 @@ TEST_F(ParametricPartsTest, BuiltCylinderFollowsTheLineAndCarriesItsPartHead) {
   FreeEntityChain(chain);
 
   // A cover thickness widens both radii of both ends.
-  chain = converter_.CreateParametricPart(1, "PNAME", v, 7, 5.0);
+  chain = converter_.Equipment().CreateParametricPart(1, "PNAME", v, 7, 5.0);
   ASSERT_NE(chain, nullptr);
   c = Cylinder(chain->next);
   ASSERT_NE(c, nullptr);
@@ -238,7 +238,7 @@ TEST_F(ParametricPartsTest, DamagedTemplateGivesNoPartAndLeavesTheReaderClean) {
     }
     double v[26];
     Letters(v, 10, 20, 0);
-    EXPECT_EQ(converter.CreateParametricPart(1, "P", v, 1, 0.0), nullptr);
+    EXPECT_EQ(converter.Equipment().CreateParametricPart(1, "P", v, 1, 0.0), nullptr);
     double value = 0.0;
     EXPECT_EQ(ReadCommaValue(1, &value), static_cast<int32_t>(kStReadCommaValueNoList));
   }
@@ -267,7 +267,8 @@ TEST_F(ParametricPartsTest, EquipmentPartIsSizedByItsFrameAndPlacedOnIt) {
   params[3] = "5";
   const double angles[3] = {0.0, 0.0, 180.0};
   Index* chain = nullptr;
-  ASSERT_TRUE(converter_.PrepareParametricEquipment(&a, 3, 12, 1, "UNIT", 0, angles, offsets, params, &chain));
+  ASSERT_TRUE(
+      converter_.Equipment().PrepareParametricEquipment(&a, 3, 12, 1, "UNIT", 0, angles, offsets, params, &chain));
   ASSERT_NE(chain, nullptr);
   EXPECT_EQ(chain->classNo, 77);
   Index* body = chain->next;
@@ -315,7 +316,7 @@ TEST_F(ParametricPartsTest, EquipmentFailures) {
   std::string params[26];
   params[0] = "10";
   params[1] = "10";
-  EXPECT_FALSE(converter_.PrepareParametricEquipment(&a, 1, 0, 1, "P", 0, angles, offsets, params, &chain));
+  EXPECT_FALSE(converter_.Equipment().PrepareParametricEquipment(&a, 1, 0, 1, "P", 0, angles, offsets, params, &chain));
   EXPECT_EQ(chain, nullptr);
   EXPECT_TRUE(messages().empty());
 
@@ -323,7 +324,7 @@ TEST_F(ParametricPartsTest, EquipmentFailures) {
   a.length = a.width = a.height = 100;
   params[0] = "B";
   params[1] = "A";
-  EXPECT_FALSE(converter_.PrepareParametricEquipment(&a, 1, 0, 1, "P", 0, angles, offsets, params, &chain));
+  EXPECT_FALSE(converter_.Equipment().PrepareParametricEquipment(&a, 1, 0, 1, "P", 0, angles, offsets, params, &chain));
   EXPECT_EQ(chain, nullptr);
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0], failure);
@@ -331,7 +332,7 @@ TEST_F(ParametricPartsTest, EquipmentFailures) {
   // A number with no template.
   params[0] = "10";
   params[1] = "10";
-  EXPECT_FALSE(converter_.PrepareParametricEquipment(&a, 1, 0, 2, "P", 0, angles, offsets, params, &chain));
+  EXPECT_FALSE(converter_.Equipment().PrepareParametricEquipment(&a, 1, 0, 2, "P", 0, angles, offsets, params, &chain));
   EXPECT_EQ(chain, nullptr);
   EXPECT_EQ(messages().size(), 1u);  // the same text, counted again
 }
@@ -358,7 +359,8 @@ TEST_F(ParametricPartsTest, ConveyancePartGetsCoverThicknessAndPlaneByItsUserCla
     Letters(v, 40.0, 100.0, 0.0);
     const double angles[3] = {0, 0, 0};
     Index* chain = nullptr;
-    ASSERT_TRUE(converter_.ConvertParametricPart(part, 1, 0, 1, "P", 0, angles, FPoint(0, 0, 0), v, &chain));
+    ASSERT_TRUE(
+        converter_.Equipment().ConvertParametricPart(part, 1, 0, 1, "P", 0, angles, FPoint(0, 0, 0), v, &chain));
     ASSERT_NE(chain, nullptr);
     const SCircle2* cyl = Cylinder(chain->next);
     ASSERT_NE(cyl, nullptr);
@@ -399,7 +401,8 @@ TEST_F(ParametricPartsTest, PartIsWholeOrNotMadeWhenMemoryRunsOut) {
     converter_.Context().m_conversionMessages.clear();
     Index* chain = nullptr;
     FailStoreAllocationsAfterForTest(after);
-    const bool made = converter_.ConvertParametricPart(part, 1, 3, 1, "P", 0, angles, FPoint(0, 0, 0), v, &chain);
+    const bool made =
+        converter_.Equipment().ConvertParametricPart(part, 1, 3, 1, "P", 0, angles, FPoint(0, 0, 0), v, &chain);
     FailStoreAllocationsAfterForTest(-1);
     if (!made) {
       EXPECT_EQ(chain, nullptr);

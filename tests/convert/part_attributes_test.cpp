@@ -68,8 +68,8 @@ class PartAttributesTest : public converttest::ConverterFixture {
   int Write(int shape, int material, int part, int joint, const std::string& sizeCode,
             const ConveyancePartAttribute* attribute = nullptr, int figureKind = 0,
             const OTEntityProperty* figure = nullptr, int combination = 1) {
-    return converter_.WritePartAttributes(entity_, combination, shape, material, part, joint, sizeCode, 0, 0, attribute,
-                                          figureKind, figure);
+    return converter_.Conveyance().WritePartAttributes(entity_, combination, shape, material, part, joint, sizeCode, 0,
+                                                       0, attribute, figureKind, figure);
   }
   JktypeRecord Jktype() {
     JktypeRecord jk{};
@@ -116,7 +116,7 @@ TEST_F(PartAttributesTest, MainRecordsComeFromTheTables) {
 }
 
 TEST_F(PartAttributesTest, SymbolAndSecondValueOverrideTheCombination) {
-  ASSERT_EQ(converter_.WritePartAttributes(entity_, 1, 0, 0, 0, 0, "", 9, 4, nullptr, 0, nullptr), 0);
+  ASSERT_EQ(converter_.Conveyance().WritePartAttributes(entity_, 1, 0, 0, 0, 0, "", 9, 4, nullptr, 0, nullptr), 0);
   const JktypeRecord jk = Jktype();
   EXPECT_EQ(jk.dat[1], 4);
   EXPECT_EQ(jk.dat[4], 9);
@@ -358,7 +358,7 @@ TEST_F(PartAttributesTest, BendRadiiFitTheSegments) {
     attribute.points.assign(c.points.begin(), c.points.end());
     attribute.bendRadii = c.listed;
     attribute.defaultRadius = c.fallback;
-    EXPECT_EQ(converter_.SetPartBendRadii(&attribute, c.shape, entity_), 0);
+    EXPECT_EQ(converter_.Conveyance().SetPartBendRadii(&attribute, c.shape, entity_), 0);
     const std::vector<double> radii = Radii();
     ASSERT_EQ(radii.size(), c.radii.size());
     for (size_t i = 0; i < radii.size(); ++i) EXPECT_NEAR(radii[i], c.radii[i], 1e-6) << i;
@@ -372,7 +372,7 @@ TEST_F(PartAttributesTest, BendRadiiOfZcu1PartsFollowTheSheetScale) {
   attribute.partCode = "zcu1abc";
   attribute.points = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};
   attribute.bendRadii = {40};
-  EXPECT_EQ(converter_.SetPartBendRadii(&attribute, 0, entity_), 0);
+  EXPECT_EQ(converter_.Conveyance().SetPartBendRadii(&attribute, 0, entity_), 0);
   EXPECT_EQ(Radii(), std::vector<double>({20}));
 }
 
@@ -383,7 +383,7 @@ TEST_F(PartAttributesTest, BendRadiusThatCannotBeStoredFailsThePart) {
   attribute.points = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {200, 100, 0}};
   attribute.bendRadii = {10, 10};
   FailStoreAllocationsAfterForTest(1);
-  const int status = converter_.SetPartBendRadii(&attribute, 0, entity_);
+  const int status = converter_.Conveyance().SetPartBendRadii(&attribute, 0, entity_);
   FailStoreAllocationsAfterForTest(-1);
   EXPECT_NE(status, 0);
   EXPECT_EQ(Radii().size(), 1u);

@@ -183,7 +183,7 @@ TEST_F(PartMappingTest, ConveyanceRowsAreReadOnceAndEvaluated) {
   part.values[11] = 12;
   part.pipeSizes = {50};
   MappingEntryValues e;
-  ASSERT_EQ(conv_.ReadMappingEntry(part, &e), 1);
+  ASSERT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 1);
   EXPECT_EQ(e.partNumber, -3);  // the later row of a key wins
   EXPECT_EQ(e.name, "Hanger");
   EXPECT_EQ(e.rotationMode, 1);
@@ -197,24 +197,24 @@ TEST_F(PartMappingTest, ConveyanceRowsAreReadOnceAndEvaluated) {
   EXPECT_DOUBLE_EQ(e.values[2], 1.23);  // part values in parameters: two decimals
 
   part.mainCode = "ELEVEN";
-  ASSERT_EQ(conv_.ReadMappingEntry(part, &e), 1);
+  ASSERT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 1);
   for (double v : e.values) EXPECT_DOUBLE_EQ(v, 0);
 
   // Absent keys and short rows: not found, no message.
   part.mainCode = "NONE";
-  EXPECT_EQ(conv_.ReadMappingEntry(part, &e), 0);
+  EXPECT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 0);
   part.mainCode = "SHORT";
-  EXPECT_EQ(conv_.ReadMappingEntry(part, &e), 0);
+  EXPECT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 0);
   part.mainCode = "hang";  // case-sensitive
-  EXPECT_EQ(conv_.ReadMappingEntry(part, &e), 0);
+  EXPECT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 0);
   EXPECT_TRUE(Messages().empty());
 
   part.mainCode = "BADOFF";
-  EXPECT_EQ(conv_.ReadMappingEntry(part, &e), 0);
+  EXPECT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 0);
   part.mainCode = "CYCLE";
-  EXPECT_EQ(conv_.ReadMappingEntry(part, &e), 0);
+  EXPECT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 0);
   part.mainCode = "";
-  EXPECT_EQ(conv_.ReadMappingEntry(part, &e), 0);
+  EXPECT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 0);
   const std::vector<std::string> expected = {
       "搬送部材の領域ボックスの作成に失敗しました",
       "パラメトリック部材（搬送部材）の作成に失敗しました。パラメータの値が不正です",
@@ -225,10 +225,10 @@ TEST_F(PartMappingTest, ConveyanceRowsAreReadOnceAndEvaluated) {
   // until the next preparation.
   System("KiroBuzaiMappingP.tb", "HANG,7,New,0,0,0,0,0,0,0,0\n");
   part.mainCode = "HANG";
-  ASSERT_EQ(conv_.ReadMappingEntry(part, &e), 1);
+  ASSERT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 1);
   EXPECT_EQ(e.partNumber, -3);
-  conv_.PrepareEquipmentConversion();
-  ASSERT_EQ(conv_.ReadMappingEntry(part, &e), 1);
+  conv_.Equipment().PrepareEquipmentConversion();
+  ASSERT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 1);
   EXPECT_EQ(e.partNumber, 7);
 }
 
@@ -236,13 +236,13 @@ TEST_F(PartMappingTest, MissingConveyanceTableIsReportedAtEachLookupAndRetried) 
   MappingFigureValues part;
   part.mainCode = "X";
   MappingEntryValues e;
-  EXPECT_EQ(conv_.ReadMappingEntry(part, &e), 0);
-  EXPECT_EQ(conv_.ReadMappingEntry(part, &e), 0);
+  EXPECT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 0);
+  EXPECT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 0);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], "マッピング用定義ファイル(table/KiroBuzaiMappingP.tb)を開くことができませんでした");
   EXPECT_EQ(conv_.Context().m_conversionMessageCounts[0], 2u);
   System("KiroBuzaiMappingP.tb", "X,1,Part,0,0,0,0,0,0,0,0\n");
-  EXPECT_EQ(conv_.ReadMappingEntry(part, &e), 1);
+  EXPECT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 1);
 }
 
 TEST_F(PartMappingTest, DamagedConveyanceTableDoesNotCrash) {
@@ -253,7 +253,7 @@ TEST_F(PartMappingTest, DamagedConveyanceTableDoesNotCrash) {
   MappingFigureValues part;
   part.mainCode = "NOT-IN-THE-TABLE";
   MappingEntryValues e;
-  EXPECT_EQ(conv_.ReadMappingEntry(part, &e), 0);
+  EXPECT_EQ(conv_.Equipment().ReadMappingEntry(part, &e), 0);
 }
 
 // ---- The part-code conversion table and the preparation ------------------------------------------
@@ -266,7 +266,7 @@ TEST_F(PartMappingTest, PreparationResetsCountersAndLoadsTheEquipmentTableOnce) 
   conv_.Context().m_equipmentConverted = 3;
   conv_.Context().m_equipmentPartial = 2;
   conv_.Context().m_equipmentFailed = 1;
-  conv_.PrepareEquipmentConversion();
+  conv_.Equipment().PrepareEquipmentConversion();
   EXPECT_EQ(
       conv_.Context().m_equipmentConverted + conv_.Context().m_equipmentPartial + conv_.Context().m_equipmentFailed, 0);
   EXPECT_EQ(conv_.Context().m_fillColorCeramic, 172);
@@ -274,27 +274,27 @@ TEST_F(PartMappingTest, PreparationResetsCountersAndLoadsTheEquipmentTableOnce) 
   EXPECT_EQ(conv_.Context().m_fillColorOther, 171);
 
   PartMappingEntry e;
-  ASSERT_EQ(conv_.FindEquipmentMapping("S0123", &e), 1);
+  ASSERT_EQ(conv_.Equipment().FindEquipmentMapping("S0123", &e), 1);
   EXPECT_EQ(e.partNumber, 13);  // files in index order, the later row wins
   EXPECT_EQ(e.name, "Replaced");
-  ASSERT_EQ(conv_.FindBuzaiConvUnit("A1XYZ", &e), 1);
+  ASSERT_EQ(conv_.Equipment().FindBuzaiConvUnit("A1XYZ", &e), 1);
   EXPECT_EQ(e.partNumber, -4);
-  EXPECT_EQ(conv_.FindEquipmentMapping("A0XYZ", &e), 0);  // the code as given, not normalised
-  EXPECT_EQ(conv_.FindEquipmentMapping("E1SHORT", &e), 0);
+  EXPECT_EQ(conv_.Equipment().FindEquipmentMapping("A0XYZ", &e), 0);  // the code as given, not normalised
+  EXPECT_EQ(conv_.Equipment().FindEquipmentMapping("E1SHORT", &e), 0);
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(conv_.FindEquipmentMapping("", &e), 0);
+  EXPECT_EQ(conv_.Equipment().FindEquipmentMapping("", &e), 0);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], "読み込めない機器・器具がありました");
 
   // Loaded once per process: later preparations keep the table.
   System("KiroBuzaiMappingA.tb", "");
   OpenVamo2D second;
-  second.PrepareEquipmentConversion();
-  ASSERT_EQ(second.FindBuzaiConvUnit("A1XYZ", &e), 1);
+  second.Equipment().PrepareEquipmentConversion();
+  ASSERT_EQ(second.Equipment().FindBuzaiConvUnit("A1XYZ", &e), 1);
   ResetBuzaiConvTable();
-  second.PrepareEquipmentConversion();
-  EXPECT_EQ(second.FindBuzaiConvUnit("A1XYZ", &e), 0);
-  ASSERT_EQ(second.FindBuzaiConvUnit("S0123", &e), 1);
+  second.Equipment().PrepareEquipmentConversion();
+  EXPECT_EQ(second.Equipment().FindBuzaiConvUnit("A1XYZ", &e), 0);
+  ASSERT_EQ(second.Equipment().FindBuzaiConvUnit("S0123", &e), 1);
   EXPECT_EQ(e.partNumber, 12);
   EXPECT_EQ(e.parameters[0], "W*2");
   EXPECT_EQ(e.offsets[1], "20");
@@ -324,7 +324,7 @@ TEST_F(PartMappingTest, CategoryRowsByDisciplineAndClassification) {
   };
   for (const Case& c : cases) {
     int v[3] = {-1, -1, -1};
-    EXPECT_EQ(conv_.ReadCategoryEntry(c.classification, c.code, v), c.result) << c.code;
+    EXPECT_EQ(conv_.Equipment().ReadCategoryEntry(c.classification, c.code, v), c.result) << c.code;
     EXPECT_EQ(v[0], c.v0) << c.code;
     EXPECT_EQ(v[1], c.v1) << c.code;
     EXPECT_EQ(v[2], c.v2) << c.code;

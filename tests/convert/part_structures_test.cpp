@@ -82,20 +82,20 @@ class PartStructuresTest : public converttest::ConverterFixture {
 
 TEST_F(PartStructuresTest, UnlistedCodesAndTooFewConnectionsBuildNothing) {
   MakePart({{0, 0, 0}, {1000, 0, 0}, {0, 500, 0}}, {2, 1, 1});
-  EXPECT_EQ(converter_.BuildPartStructure(5, part_, &chain_), 1);
-  EXPECT_EQ(converter_.BuildPartStructure(66, part_, &chain_), 1);  // needs exactly four
+  EXPECT_EQ(converter_.Conveyance().BuildPartStructure(5, part_, &chain_), 1);
+  EXPECT_EQ(converter_.Conveyance().BuildPartStructure(66, part_, &chain_), 1);  // needs exactly four
   EXPECT_EQ(chain_, nullptr);
 }
 
 TEST_F(PartStructuresTest, Code90WithoutPartnerReturnsOne) {
   MakePart({{0, 0, 0}}, {-1});
-  EXPECT_EQ(converter_.BuildPartStructure(90, part_, &chain_), 1);
+  EXPECT_EQ(converter_.Conveyance().BuildPartStructure(90, part_, &chain_), 1);
   EXPECT_EQ(chain_, nullptr);
 }
 
 TEST_F(PartStructuresTest, InlinePartBecomesRouteBetweenTwoNodes) {
   MakePart({{0, 0, 0}, {1000, 0, 0}}, {2, 1});
-  ASSERT_EQ(converter_.BuildPartStructure(0, part_, &chain_), 0);
+  ASSERT_EQ(converter_.Conveyance().BuildPartStructure(0, part_, &chain_), 0);
   std::vector<Index*> routes = OfClass(91), nodes = OfClass(92);
   ASSERT_EQ(routes.size(), 1u);
   ASSERT_EQ(nodes.size(), 2u);
@@ -149,7 +149,7 @@ TEST_F(PartStructuresTest, InlineCodesChooseFittingNodes) {
     DuctRecord duct{};
     ASSERT_EQ(AddSubrecords(part_, kKindJoint, {&joint}), 0);
     ASSERT_EQ(AddSubrecords(part_, kKindDuct, {&duct}), 0);
-    ASSERT_EQ(converter_.BuildPartStructure(c.code, part_, &chain_), 0);
+    ASSERT_EQ(converter_.Conveyance().BuildPartStructure(c.code, part_, &chain_), 0);
     Index* nodeB = chain_->next;
     Index* nodeA = nodeB->next;
     EXPECT_EQ(CountSubrecords(nodeA, kKindDuct) > 0, c.aFitting);
@@ -170,7 +170,7 @@ TEST_F(PartStructuresTest, RouteWithTableSizeOtherThanFigureSizeIsCounted) {
   ASSERT_EQ(GetSubrecord(part_, kKindKazu, 1, &k), 0);
   k.dat[0] = 125.0;  // table has 100 in the route's `ksizehi` below
   ASSERT_EQ(ReplaceSubrecord(part_, kKindKazu, 1, &k), 0);
-  ASSERT_EQ(converter_.BuildPartStructure(0, part_, &chain_), 0);
+  ASSERT_EQ(converter_.Conveyance().BuildPartStructure(0, part_, &chain_), 0);
   // ksizehi takes the first kazu value, so the size is exact here.
   EXPECT_EQ(converter_.Context().m_nearestSizePipes, 0);
   Index* route = OfClass(91)[0];
@@ -220,7 +220,7 @@ TEST_F(PartStructuresTest, DuctRoutesCarryTheirAirflow) {
         ASSERT_EQ(ReplaceSubrecord(part_, kKindKazu, i, &k), 0);
       }
     }
-    ASSERT_EQ(converter_.BuildPartStructure(0, part_, &chain_), 0);
+    ASSERT_EQ(converter_.Conveyance().BuildPartStructure(0, part_, &chain_), 0);
     const std::vector<Index*> routes = OfClass(91);
     ASSERT_EQ(routes.size(), 1u);
     DfuuryouRecord airflow{};
@@ -234,7 +234,7 @@ TEST_F(PartStructuresTest, DuctRoutesCarryTheirAirflow) {
 
 TEST_F(PartStructuresTest, StarBuildsOneRoutePerFurtherConnection) {
   MakePart({{0, 0, 0}, {-500, 0, 0}, {500, 0, 0}, {0, 500, 0}}, {2, 1, 1, 1});
-  ASSERT_EQ(converter_.BuildPartStructure(20, part_, &chain_), 0);
+  ASSERT_EQ(converter_.Conveyance().BuildPartStructure(20, part_, &chain_), 0);
   std::vector<Index*> routes = OfClass(91), nodes = OfClass(92);
   EXPECT_EQ(routes.size(), 3u);
   EXPECT_EQ(nodes.size(), 4u);
@@ -253,13 +253,13 @@ TEST_F(PartStructuresTest, StarBuildsOneRoutePerFurtherConnection) {
 TEST_F(PartStructuresTest, RunWithFailingRouteGivesEmptyResult) {
   MakePart({{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}}, {2, 1, 2});
   ASSERT_EQ(DeleteSubrecordsOfKind(part_, kKindKtype), 0);  // routes need a `ktype`
-  EXPECT_EQ(converter_.BuildPartStructure(1, part_, &chain_), 0);
+  EXPECT_EQ(converter_.Conveyance().BuildPartStructure(1, part_, &chain_), 0);
   EXPECT_EQ(chain_, nullptr);
 }
 
 TEST_F(PartStructuresTest, RunChainsRoutesThroughInnerFittingNodes) {
   MakePart({{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}}, {2, 1, 2});
-  ASSERT_EQ(converter_.BuildPartStructure(1, part_, &chain_), 0);
+  ASSERT_EQ(converter_.Conveyance().BuildPartStructure(1, part_, &chain_), 0);
   EXPECT_EQ(OfClass(91).size(), 2u);
   EXPECT_EQ(OfClass(92).size(), 3u);
 }
@@ -270,7 +270,7 @@ TEST_F(PartStructuresTest, ClampBendJointRadiiLimitsToSegmentLength) {
   std::snprintf(joint.jtype, sizeof joint.jtype, "bendo");
   joint.r = 500.0;
   ASSERT_EQ(AddSubrecords(part_, kKindJoint, {&joint}), 0);
-  ASSERT_EQ(converter_.BuildPartStructure(1, part_, &chain_), 0);
+  ASSERT_EQ(converter_.Conveyance().BuildPartStructure(1, part_, &chain_), 0);
   ASSERT_NE(chain_, nullptr);
   // The inner node: a right angle, c = tan 45 = 1, e = 50.
   for (Index* n : OfClass(92)) {
@@ -285,10 +285,10 @@ TEST_F(PartStructuresTest, LinkRouteBetweenNodesByDirection) {
   Index* a = nullptr;
   Index* b = nullptr;
   Index* r = nullptr;
-  ASSERT_EQ(converter_.CreateConnectionEntity(part_, 1, -1, &a), 0);
-  ASSERT_EQ(converter_.CreateConnectionEntity(part_, 2, -1, &b), 0);
-  ASSERT_EQ(converter_.CreateConnectionEntity(part_, 1, 0, &r), 0);
-  ASSERT_EQ(converter_.LinkRouteBetweenNodes(a, b, r, 0), 0);
+  ASSERT_EQ(converter_.Conveyance().CreateConnectionEntity(part_, 1, -1, &a), 0);
+  ASSERT_EQ(converter_.Conveyance().CreateConnectionEntity(part_, 2, -1, &b), 0);
+  ASSERT_EQ(converter_.Conveyance().CreateConnectionEntity(part_, 1, 0, &r), 0);
+  ASSERT_EQ(converter_.Conveyance().LinkRouteBetweenNodes(a, b, r, 0), 0);
   EXPECT_EQ(CountSubrecords(a, kKindMkan), 1);
   EXPECT_EQ(CountSubrecords(b, kKindEkan), 1);
   BidxRecord bidx{};
@@ -296,8 +296,8 @@ TEST_F(PartStructuresTest, LinkRouteBetweenNodesByDirection) {
   EXPECT_EQ(bidx.ino[2], EntityIdOf(*a));
   EXPECT_EQ(bidx.ino[3], EntityIdOf(*b));
   Index* none = nullptr;
-  EXPECT_EQ(converter_.CreateConnectionEntity(part_, 0, -1, &none), 1);
-  EXPECT_EQ(converter_.CreateConnectionEntity(part_, 3, -1, &none), 1);
+  EXPECT_EQ(converter_.Conveyance().CreateConnectionEntity(part_, 0, -1, &none), 1);
+  EXPECT_EQ(converter_.Conveyance().CreateConnectionEntity(part_, 3, -1, &none), 1);
   EXPECT_EQ(none, nullptr);
   FreeEntity(a);
   FreeEntity(b);

@@ -151,7 +151,7 @@ TEST_F(PlacementFramesTest, PartDirectionsFromTwoToFourPoints) {
     part.directions = c.directions;
     FPoint x, z;
     int mirrored = -1;
-    converter_.GetPartDirections(&part, &x, &z, &mirrored);
+    converter_.Equipment().GetPartDirections(&part, &x, &z, &mirrored);
     ExpectNear(x, c.x);
     ExpectNear(z, c.z);
     EXPECT_EQ(mirrored, c.mirrored);
@@ -164,7 +164,7 @@ TEST_F(PlacementFramesTest, OneDirectionPointGivesTheUnitFrameAndAMessage) {
   part.directions = {FPoint(3, 3, 3)};
   FPoint x, z;
   int mirrored = -1;
-  converter_.GetPartDirections(&part, &x, &z, &mirrored);
+  converter_.Equipment().GetPartDirections(&part, &x, &z, &mirrored);
   ExpectNear(x, FPoint(1, 0, 0));
   ExpectNear(z, FPoint(0, 0, 1));
   EXPECT_EQ(mirrored, 0);
@@ -175,8 +175,8 @@ TEST_F(PlacementFramesTest, PartOnLeftHandedDirectionsIsMirrored) {
   Index* e = AddLine(FPoint(1, 2, 3), FPoint(0, 0, 0));
   ConveyancePartAttribute part;
   part.directions = {FPoint(0, 0, 0), FPoint(0, 1, 0), FPoint(1, 0, 0), FPoint(0, 0, 1)};
-  EXPECT_EQ(converter_.OrientChainToPartDirections(nullptr, chain_.head), 0);
-  EXPECT_EQ(converter_.OrientChainToPartDirections(&part, chain_.head), 1);
+  EXPECT_EQ(converter_.Equipment().OrientChainToPartDirections(nullptr, chain_.head), 0);
+  EXPECT_EQ(converter_.Equipment().OrientChainToPartDirections(&part, chain_.head), 1);
   // x = (0, 1, 0), y = (1, 0, 0), z = (0, 0, 1).
   ExpectStart(e, FPoint(2, 1, 3));
 }
@@ -187,12 +187,12 @@ TEST_F(PlacementFramesTest, KeptDrawingIsRaisedToTheBoxTop) {
   a.boxOffset = FPoint(0, 0, 2);
   a.frame = UnitFrame(FPoint(10, 20, 5));
   Index* e = AddLine(FPoint(1, 1, 0), FPoint(2, 2, 0));
-  EXPECT_EQ(converter_.LiftFigureOntoBox(&a, chain_.head), 1);
+  EXPECT_EQ(converter_.Equipment().LiftFigureOntoBox(&a, chain_.head), 1);
   ExpectStart(e, FPoint(1, 1, 37));
 
   // A frame of Z scale 2 doubles the height and the offset.
   a.frame = Frame(FPoint(10, 20, 5), FPoint(128, 0, 0), FPoint(0, 128, 0), FPoint(0, 0, 256));
-  EXPECT_EQ(converter_.LiftFigureOntoBox(&a, chain_.head), 1);
+  EXPECT_EQ(converter_.Equipment().LiftFigureOntoBox(&a, chain_.head), 1);
   ExpectStart(e, FPoint(1, 1, 37 + 69));
 }
 
@@ -201,7 +201,7 @@ TEST_F(PlacementFramesTest, PartFigureIsRaisedToItsBoxTop) {
   part.points = {FPoint(0, 0, 100)};
   part.directions = {FPoint(0, 0, 0), FPoint(1, 0, 0)};
   Index* e = AddLine(FPoint(1, 1, 0), FPoint(2, 2, 0));
-  EXPECT_EQ(converter_.LiftPartFigureOntoBox(&part, FPoint(0, 0, -5), FPoint(10, 10, 40), chain_.head), 1);
+  EXPECT_EQ(converter_.Equipment().LiftPartFigureOntoBox(&part, FPoint(0, 0, -5), FPoint(10, 10, 40), chain_.head), 1);
   ExpectStart(e, FPoint(1, 1, 135));
 }
 
@@ -226,7 +226,7 @@ TEST_F(EquipmentBoxTest, ViewsLieOnTheirFaces) {
   Index* right = AddLine(FPoint(10, 5, 0), FPoint(0, 0, 0), 3);
   Index* left = AddLine(FPoint(10, 5, 0), FPoint(0, 0, 0), 4);
   Index* other = AddLine(FPoint(10, 5, 0), FPoint(0, 0, 0), 5);
-  EXPECT_EQ(converter_.BuildEquipmentBox(&a, chain_.head, false, true, false), 1);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentBox(&a, chain_.head, false, true, false), 1);
   ExpectStart(top, FPoint(10, 20, 30.5));
   ExpectEnd(top, FPoint(30, 20, 30.5));
   ExpectStart(front, FPoint(10, -0.5, 5));
@@ -244,7 +244,7 @@ TEST_F(EquipmentBoxTest, MainViewIsTakenBackFromTheFramesPlanTurn) {
   const EquipmentAttribute a = Box("A0S1", Frame(p0, FPoint(0, 128, 0), FPoint(-128, 0, 0), FPoint(0, 0, 128)));
   // Drawn 10 along the frame's X (world +Y) from the origin.
   Index* top = AddLine(p0 + FPoint(0, 10, 0), p0, 0);
-  EXPECT_EQ(converter_.BuildEquipmentBox(&a, chain_.head, false, true, false), 1);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentBox(&a, chain_.head, false, true, false), 1);
   ExpectStart(top, FPoint(1000, 2010, 30.5));
   ExpectEnd(top, FPoint(1000, 2000, 30.5));
 }
@@ -252,7 +252,7 @@ TEST_F(EquipmentBoxTest, MainViewIsTakenBackFromTheFramesPlanTurn) {
 TEST_F(EquipmentBoxTest, OtherViewsOnALeftHandedFrameAreMirroredInY) {
   const EquipmentAttribute a = Box("A1S1", Frame(FPoint(), FPoint(128, 0, 0), FPoint(0, -128, 0), FPoint(0, 0, 128)));
   Index* top = AddLine(FPoint(10, 20, 0), FPoint(0, 0, 0), 0);
-  EXPECT_EQ(converter_.BuildEquipmentBox(&a, chain_.head, true, true, false), 1);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentBox(&a, chain_.head, true, true, false), 1);
   ExpectStart(top, FPoint(10, -20, 30.5));
   EXPECT_EQ(CountSubrecords(top, kKindFiggroupno), 2);  // view 0 marked
 }
@@ -261,7 +261,7 @@ TEST_F(EquipmentBoxTest, NoMainViewAndKeptMainViewUseTheBase) {
   // Digit 7: no main view, nothing marked; the top view uses its base.
   const EquipmentAttribute a = Box("A7S1", UnitFrame(FPoint(0, 0, 0)));
   Index* top = AddLine(FPoint(10, 20, 0), FPoint(0, 0, 0), 0);
-  EXPECT_EQ(converter_.BuildEquipmentBox(&a, chain_.head, false, true, false), 1);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentBox(&a, chain_.head, false, true, false), 1);
   ExpectStart(top, FPoint(10, 20, 30.5));
   EXPECT_EQ(CountSubrecords(top, kKindFiggroupno), 1);
 
@@ -270,7 +270,7 @@ TEST_F(EquipmentBoxTest, NoMainViewAndKeptMainViewUseTheBase) {
   chain_.head = nullptr;
   const EquipmentAttribute b = Box("A3S1", UnitFrame(FPoint(0, 0, 0)));
   Index* right = AddLine(FPoint(10, 5, 0), FPoint(0, 0, 0), 3);
-  EXPECT_EQ(converter_.BuildEquipmentBox(&b, chain_.head, false, true, true), 1);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentBox(&b, chain_.head, false, true, true), 1);
   ExpectStart(right, FPoint(100.5, 10, 5));
   EXPECT_EQ(CountSubrecords(right, kKindFiggroupno), 2);
 }
@@ -278,10 +278,10 @@ TEST_F(EquipmentBoxTest, NoMainViewAndKeptMainViewUseTheBase) {
 TEST_F(EquipmentBoxTest, SizesFollowTheFrameScaleOnlyWhenAsked) {
   const EquipmentAttribute a = Box("A0S1", Frame(FPoint(), FPoint(128, 0, 0), FPoint(0, 128, 0), FPoint(0, 0, 256)));
   Index* top = AddLine(FPoint(10, 20, 0), FPoint(0, 0, 0), 0);
-  EXPECT_EQ(converter_.BuildEquipmentBox(&a, chain_.head, false, false, false), 1);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentBox(&a, chain_.head, false, false, false), 1);
   ExpectStart(top, FPoint(10, 20, 30.5));
   Index* second = AddLine(FPoint(10, 20, 0), FPoint(0, 0, 0), 0);
-  EXPECT_EQ(converter_.BuildEquipmentBox(&a, second, false, true, false), 1);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentBox(&a, second, false, true, false), 1);
   ExpectStart(second, FPoint(10, 20, 60.5));
 }
 

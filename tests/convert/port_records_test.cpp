@@ -93,7 +93,7 @@ class PortRecordsTest : public converttest::ConverterFixture {
     AddConveyancePartFields(part, &attribute->fields);
     figure_->attributes.push_back(std::move(attribute));
   }
-  int Build(int k) { return converter_.BuildPartPorts(entity_, figure_.get(), k); }
+  int Build(int k) { return converter_.Conveyance().BuildPartPorts(entity_, figure_.get(), k); }
   int Count(int32_t kind) const { return CountSubrecords(entity_, kind); }
 
   Index* entity_ = nullptr;
@@ -105,7 +105,7 @@ TEST_F(PortRecordsTest, AddPartPortWritesAPortOrADirectionPoint) {
   part.links.push_back(Link(99, 2));
   SetPart(part);
 
-  ASSERT_EQ(converter_.AddPartPort(entity_, figure_.get(), 2), 0);
+  ASSERT_EQ(converter_.Conveyance().AddPartPort(entity_, figure_.get(), 2), 0);
   ExpectPoint(ReadPoint(entity_, kKindLoc, 1), P(100, 0), "port position");
   const JktableRecord link = ReadLink(entity_, 1);
   EXPECT_EQ(link.GrpNo_A, kElement);
@@ -120,15 +120,15 @@ TEST_F(PortRecordsTest, AddPartPortWritesAPortOrADirectionPoint) {
   EXPECT_DOUBLE_EQ(sizes.dat[9], -1.0);
 
   // Point 1 has no connection of its own: a direction point only.
-  ASSERT_EQ(converter_.AddPartPort(entity_, figure_.get(), 1), 0);
+  ASSERT_EQ(converter_.Conveyance().AddPartPort(entity_, figure_.get(), 1), 0);
   EXPECT_EQ(Count(kKindLoc), 1);
   ExpectPoint(ReadPoint(entity_, kKindVec, 1), P(50, 50, 5), "direction point");
 
-  EXPECT_EQ(converter_.AddPartPort(entity_, figure_.get(), 3), 1);
-  EXPECT_EQ(converter_.AddPartPort(entity_, figure_.get(), -1), 1);
+  EXPECT_EQ(converter_.Conveyance().AddPartPort(entity_, figure_.get(), 3), 1);
+  EXPECT_EQ(converter_.Conveyance().AddPartPort(entity_, figure_.get(), -1), 1);
   OTEntityProperty bare;
-  EXPECT_EQ(converter_.AddPartPort(entity_, &bare, 0), 1);
-  EXPECT_EQ(converter_.BuildPartPorts(entity_, &bare, 0), 1);
+  EXPECT_EQ(converter_.Conveyance().AddPartPort(entity_, &bare, 0), 1);
+  EXPECT_EQ(converter_.Conveyance().BuildPartPorts(entity_, &bare, 0), 1);
 }
 
 TEST_F(PortRecordsTest, StraightRunGivesInteriorPortsTheFirstSizes) {

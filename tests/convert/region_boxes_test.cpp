@@ -139,7 +139,7 @@ TEST_F(RegionBoxesTest, BoxFromSizeOffsetAndFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     equipment_.frame = Frame(c.p0, c.ax, c.ay, c.az, c.sx, c.sy, c.sz);
-    ChainOwner box(converter_.BuildEquipmentRegionBox(&equipment_, kLayer, 5, nullptr));
+    ChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 5, nullptr));
     ASSERT_NE(box.head, nullptr);
     EXPECT_EQ(ClassOf(box.head), 59);
     EXPECT_EQ(box.head->next, nullptr);
@@ -166,7 +166,7 @@ TEST_F(RegionBoxesTest, BoxFromSizeOffsetAndFrame) {
 
 TEST_F(RegionBoxesTest, BoxCentreBeforePlacement) {
   // The unit frame at the origin leaves the local record as built.
-  ChainOwner box(converter_.BuildEquipmentRegionBox(&equipment_, kLayer, 0, nullptr));
+  ChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 0, nullptr));
   ASSERT_NE(box.head, nullptr);
   const auto* solid = static_cast<const SRectangle2*>(Data(box.head, kKindSrectangle2));
   ASSERT_NE(solid, nullptr);
@@ -182,7 +182,7 @@ TEST_F(RegionBoxesTest, SizesAreRoundedToTwoDecimalsHalvesAway) {
   equipment_.width = 400.004;
   equipment_.height = 299.995;
   equipment_.boxOffset = FPoint(0, 0, 0);
-  ChainOwner box(converter_.BuildEquipmentRegionBox(&equipment_, kLayer, 0, nullptr));
+  ChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 0, nullptr));
   ASSERT_NE(box.head, nullptr);
   const auto* solid = static_cast<const SRectangle2*>(Data(box.head, kKindSrectangle2));
   ASSERT_NE(solid, nullptr);
@@ -196,7 +196,7 @@ TEST_F(RegionBoxesTest, RoundBodyBecomesACylinderAtTheOrigin) {
   round.diameter = 500;
   round.height = 800;
   equipment_.frame = Frame(FPoint(100, 200, 10), {0, 1, 0}, {-1, 0, 0}, {0, 0, 1});
-  ChainOwner box(converter_.BuildEquipmentRegionBox(&equipment_, kLayer, 0, &round));
+  ChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 0, &round));
   ASSERT_NE(box.head, nullptr);
   EXPECT_EQ(Data(box.head, kKindSrectangle2), nullptr);
   const auto* cylinder = static_cast<const SCircle2*>(Data(box.head, kKindScircle2));
@@ -215,7 +215,7 @@ TEST_F(RegionBoxesTest, RoundBodyBecomesACylinderAtTheOrigin) {
 
 TEST_F(RegionBoxesTest, ShortFrameIsNeitherScaledNorTurned) {
   equipment_.frame = {FPoint(50, 60, 70), FPoint(50, 316, 70), FPoint(0, 0, 0)};
-  ChainOwner box(converter_.BuildEquipmentRegionBox(&equipment_, kLayer, 0, nullptr));
+  ChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 0, nullptr));
   ASSERT_NE(box.head, nullptr);
   const auto* solid = static_cast<const SRectangle2*>(Data(box.head, kKindSrectangle2));
   ASSERT_NE(solid, nullptr);
@@ -225,7 +225,7 @@ TEST_F(RegionBoxesTest, ShortFrameIsNeitherScaledNorTurned) {
 
 TEST_F(RegionBoxesTest, DebugModeDrawsTheBoxInItsOwnStyle) {
   SetDebugMode(1);
-  ChainOwner box(converter_.BuildEquipmentRegionBox(&equipment_, kLayer, 5, nullptr));
+  ChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 5, nullptr));
   ASSERT_NE(box.head, nullptr);
   EXPECT_EQ(IntSubrecord(box.head, kKindColor), 7);
   EXPECT_EQ(IntSubrecord(box.head, kKindStyle) & 0xFF, 5);
@@ -238,7 +238,7 @@ TEST_F(RegionBoxesTest, PartHeadCarriesPointNameAndUnknownCategory) {
   equipment_.name = "";
   equipment_.altName1 = Jp("洗面器");
   equipment_.altName2 = "second";
-  ChainOwner head(converter_.BuildEquipmentPartHead(&equipment_, kLayer, 4));
+  ChainOwner head(converter_.Equipment().BuildEquipmentPartHead(&equipment_, kLayer, 4));
   ASSERT_NE(head.head, nullptr);
   EXPECT_EQ(ClassOf(head.head), 77);
   EXPECT_EQ(head.head->variant, 88);
@@ -280,7 +280,7 @@ TEST_F(RegionBoxesTest, PartHeadNameFallsBackInOrder) {
     equipment_.altName1 = c.alt1;
     equipment_.altName2 = c.alt2;
     equipment_.code = c.code;
-    ChainOwner head(converter_.BuildEquipmentPartHead(&equipment_, kLayer, 0));
+    ChainOwner head(converter_.Equipment().BuildEquipmentPartHead(&equipment_, kLayer, 0));
     ASSERT_NE(head.head, nullptr);
     const auto* name = static_cast<const char*>(Data(head.head, kKindName));
     ASSERT_NE(name, nullptr);
@@ -292,7 +292,7 @@ TEST_F(RegionBoxesTest, LongNameIsCutOnACharacterBoundary) {
   std::string sixty;
   for (int i = 0; i < 60; ++i) sixty += "機";
   equipment_.name = Utf8ToSjis(sixty);
-  ChainOwner head(converter_.BuildEquipmentPartHead(&equipment_, kLayer, 0));
+  ChainOwner head(converter_.Equipment().BuildEquipmentPartHead(&equipment_, kLayer, 0));
   ASSERT_NE(head.head, nullptr);
   const auto* name = static_cast<const char*>(Data(head.head, kKindName));
   ASSERT_NE(name, nullptr);
@@ -353,7 +353,7 @@ TEST_F(RegionBoxesTest, PortsCarryPositionKindAndValuesNewestFirst) {
   b.secondValue = 65.0;
   equipment_.connections = {a, b};
 
-  ChainOwner ports(converter_.BuildEquipmentPorts(&equipment_, kLayer));
+  ChainOwner ports(converter_.Equipment().BuildEquipmentPorts(&equipment_, kLayer));
   ASSERT_EQ(ChainLength(ports.head), 2);
   struct Want {
     Vec at;
@@ -390,10 +390,10 @@ TEST_F(RegionBoxesTest, PortsCarryPositionKindAndValuesNewestFirst) {
 }
 
 TEST_F(RegionBoxesTest, PortsAreMarkedInDebugModeAndAbsentWithoutConnections) {
-  EXPECT_EQ(converter_.BuildEquipmentPorts(&equipment_, kLayer), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentPorts(&equipment_, kLayer), nullptr);
   SetDebugMode(1);
   equipment_.connections.resize(1);
-  ChainOwner ports(converter_.BuildEquipmentPorts(&equipment_, kLayer));
+  ChainOwner ports(converter_.Equipment().BuildEquipmentPorts(&equipment_, kLayer));
   ASSERT_NE(ports.head, nullptr);
   EXPECT_EQ(IntSubrecord(ports.head, kKindColor), 3);
 }
@@ -414,7 +414,7 @@ TEST_F(RegionBoxesTest, OutlinesOfDrawnRecordsOnly) {
   equipment_.outlines = {drawn, hidden, second};
 
   const int colorIndex = converter_.GetColorIndex(equipment_.color, false, false);
-  ChainOwner outlines(converter_.BuildEquipmentOutlines(&equipment_, kLayer));
+  ChainOwner outlines(converter_.Equipment().BuildEquipmentOutlines(&equipment_, kLayer));
   ASSERT_EQ(ChainLength(outlines.head), 2);
   const EquipmentOutline* expected[] = {&second, &drawn};  // newest first
   Index* e = outlines.head;
@@ -449,7 +449,7 @@ TEST_F(RegionBoxesTest, FilledEquipmentHasNoOutlines) {
   drawn.points = {FPoint(0, 0, 0), FPoint(1, 0, 0)};
   equipment_.outlines = {drawn};
   equipment_.fillMode = 1;
-  EXPECT_EQ(converter_.BuildEquipmentOutlines(&equipment_, kLayer), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentOutlines(&equipment_, kLayer), nullptr);
 }
 
 // ---- Mapped conveyance parts.
@@ -460,7 +460,8 @@ TEST_F(RegionBoxesTest, PartBoxStandsOnTheOffsetAlongThePartDirections) {
   part.points = {FPoint(1000, 500, 200)};
   // X along the model's Y, Y along -X.
   part.directions = {FPoint(0, 0, 0), FPoint(0, 10, 0), FPoint(-10, 0, 0), FPoint(0, 0, 10)};
-  ChainOwner box(converter_.BuildPartRegionBox(&part, FPoint(-50, -25, 10), FPoint(100, 50, 30), kLayer, 6));
+  ChainOwner box(
+      converter_.Equipment().BuildPartRegionBox(&part, FPoint(-50, -25, 10), FPoint(100, 50, 30), kLayer, 6));
   ASSERT_NE(box.head, nullptr);
   EXPECT_EQ(ClassOf(box.head), 59);
   EXPECT_EQ(IntSubrecord(box.head, kKindColor), 6);
@@ -483,7 +484,7 @@ TEST_F(RegionBoxesTest, RoundHorizontalPartIsACylinderAlongY) {
   part.partCode = "DSNTKIKI02";
   part.points = {FPoint(10, 20, 30)};
   part.directions = {FPoint(0, 0, 0), FPoint(10, 0, 0), FPoint(0, 10, 0), FPoint(0, 0, 10)};
-  ChainOwner box(converter_.BuildPartRegionBox(&part, FPoint(7, 7, 7), FPoint(200, 900, 55), kLayer, 0));
+  ChainOwner box(converter_.Equipment().BuildPartRegionBox(&part, FPoint(7, 7, 7), FPoint(200, 900, 55), kLayer, 0));
   ASSERT_NE(box.head, nullptr);
   const auto* cylinder = static_cast<const SCircle2*>(Data(box.head, kKindScircle2));
   ASSERT_NE(cylinder, nullptr);
@@ -513,7 +514,7 @@ TEST_F(RegionBoxesTest, MappedPartHeadTypeAndName) {
     values[3] = c.d;
     values[4] = c.e;
     values[5] = c.f;
-    ChainOwner head(converter_.BuildMappedPartHead(&part, values, kLayer, 2));
+    ChainOwner head(converter_.Equipment().BuildMappedPartHead(&part, values, kLayer, 2));
     ASSERT_NE(head.head, nullptr);
     EXPECT_EQ(ClassOf(head.head), 77);
     EXPECT_EQ(head.head->variant, 24);
@@ -538,7 +539,7 @@ TEST_F(RegionBoxesTest, MappedPartHeadNameFallsBackToCodeThenUnknown) {
   for (const Case& c : cases) {
     part.partName = c.name;
     part.partCode = c.code;
-    ChainOwner head(converter_.BuildMappedPartHead(&part, values, kLayer, 0));
+    ChainOwner head(converter_.Equipment().BuildMappedPartHead(&part, values, kLayer, 0));
     ASSERT_NE(head.head, nullptr);
     const auto* name = static_cast<const char*>(Data(head.head, kKindName));
     ASSERT_NE(name, nullptr);
@@ -547,21 +548,21 @@ TEST_F(RegionBoxesTest, MappedPartHeadNameFallsBackToCodeThenUnknown) {
 }
 
 TEST_F(RegionBoxesTest, NullAttributesMakeNothing) {
-  EXPECT_EQ(converter_.BuildEquipmentRegionBox(nullptr, kLayer, 0, nullptr), nullptr);
-  EXPECT_EQ(converter_.BuildEquipmentPartHead(nullptr, kLayer, 0), nullptr);
-  EXPECT_EQ(converter_.BuildEquipmentPorts(nullptr, kLayer), nullptr);
-  EXPECT_EQ(converter_.BuildEquipmentOutlines(nullptr, kLayer), nullptr);
-  EXPECT_EQ(converter_.BuildPartRegionBox(nullptr, FPoint(), FPoint(1, 1, 1), kLayer, 0), nullptr);
-  EXPECT_EQ(converter_.BuildMappedPartHead(nullptr, nullptr, kLayer, 0), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentRegionBox(nullptr, kLayer, 0, nullptr), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentPartHead(nullptr, kLayer, 0), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentPorts(nullptr, kLayer), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentOutlines(nullptr, kLayer), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildPartRegionBox(nullptr, FPoint(), FPoint(1, 1, 1), kLayer, 0), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildMappedPartHead(nullptr, nullptr, kLayer, 0), nullptr);
 }
 
 TEST_F(RegionBoxesTest, FailedBoxAddsItsMessage) {
   SetEngMode(1);
   FailStoreAllocationsAfterForTest(0);
-  EXPECT_EQ(converter_.BuildEquipmentRegionBox(&equipment_, kLayer, 0, nullptr), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 0, nullptr), nullptr);
   ConveyancePartAttribute part;
   part.points = {FPoint()};
-  EXPECT_EQ(converter_.BuildPartRegionBox(&part, FPoint(), FPoint(1, 1, 1), kLayer, 0), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildPartRegionBox(&part, FPoint(), FPoint(1, 1, 1), kLayer, 0), nullptr);
   FailStoreAllocationsAfterForTest(-1);
   ASSERT_EQ(converter_.Context().m_conversionMessages.size(), 2u);
   EXPECT_EQ(converter_.Context().m_conversionMessages[0],

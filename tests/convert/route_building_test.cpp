@@ -43,7 +43,7 @@ TEST_F(RouteBuildingTest, ClosingMessagesInOrderOnlyForPositiveCounts) {
   // Routes left without their solid are parts that could not be converted.
   converter_.Context().m_notConvertedParts = 1;
   converter_.Context().m_failedRouteSolids = 2;
-  converter_.BuildRoutes();
+  converter_.Routes().BuildRoutes();
   const auto texts = messages_->FailTextsUtf8();
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_NE(texts[0].find("4個の部材が変換できませんでした"), std::string::npos) << texts[0];
@@ -59,7 +59,7 @@ TEST_F(RouteBuildingTest, WithoutPartsAttachedFiguresStillJoinTheResult) {
   converter_.Context().m_attachedFigures[20].chains.push_back(dropped);
   converter_.Context().m_droppedAttachedOwners.insert(20);
   converter_.Context().m_convertedParts = Entity(75);  // neither route nor node: freed
-  converter_.BuildRoutes();
+  converter_.Routes().BuildRoutes();
   EXPECT_EQ(converter_.Context().m_resultChain, kept);
   EXPECT_EQ(kept->next, nullptr);
   EXPECT_TRUE(converter_.Context().m_attachedFigures.empty());
@@ -78,7 +78,7 @@ TEST_F(RouteBuildingTest, RoutesAndNodesReachTheResultChain) {
   ASSERT_EQ(AddSubrecords(node, kKindMkan, {&m}), 0);
   LinkEntityChain(&converter_.Context().m_convertedParts, route);
   LinkEntityChain(&converter_.Context().m_convertedParts, node);
-  converter_.BuildRoutes();
+  converter_.Routes().BuildRoutes();
   EXPECT_FALSE(converter_.Context().m_cancelled);
   EXPECT_EQ(CountClass(converter_.Context().m_resultChain, 91), 1);
   EXPECT_EQ(CountClass(converter_.Context().m_resultChain, 92), 1);
@@ -127,7 +127,7 @@ TEST_F(RouteBuildingTest, JointNodeNearRouteEndDoesNotSplit) {
   ASSERT_EQ(AddSubrecords(joint, kKindJoint, {&jr}), 0);
   Index* routes = route;
   Index* nodes = joint;
-  converter_.SplitRoutesAtJoints(&routes, &nodes);
+  converter_.Routes().SplitRoutesAtJoints(&routes, &nodes);
   EXPECT_EQ(routes, route);
   EXPECT_EQ(route->next, nullptr);
   EXPECT_EQ(nodes, joint);

@@ -96,7 +96,7 @@ TEST_F(RouteFittingsTest, FittingAtARouteEndReusesTheEndNode) {
   EXPECT_EQ(AddSubrecords(p, kKindIno, {&ino}), kDbOk);
   EXPECT_EQ(AddSubrecords(p, kKindString, {"log"}), kDbOk);
   Link(s, p, 1, 2);
-  converter_.SplitRoutesAtFittings(&routes_, &nodes_);
+  converter_.Routes().SplitRoutesAtFittings(&routes_, &nodes_);
   EXPECT_EQ(CountSubrecords(s, kKindJktable), 0);
   EXPECT_FALSE(InNodes(p)) << "the fitting is freed";
   uint64_t got = 0;
@@ -113,7 +113,7 @@ TEST_F(RouteFittingsTest, FittingBeyondTheRouteStaysWithoutTheRoutesLink) {
   Index* s = Route({0, 0, 0}, {1000, 0, 0}, a, b);
   Index* p = Node(1200, 0, 0);
   Link(s, p, 1, 2);
-  converter_.SplitRoutesAtFittings(&routes_, &nodes_);
+  converter_.Routes().SplitRoutesAtFittings(&routes_, &nodes_);
   EXPECT_EQ(CountSubrecords(s, kKindJktable), 0);
   EXPECT_TRUE(InNodes(p));
   EXPECT_EQ(CountSubrecords(p, kKindJktable), 1);
@@ -123,8 +123,8 @@ TEST_F(RouteFittingsTest, PartnerIsTheLaterNodeWithMirroredKeys) {
   Index* a = Node(0, 0, 0);
   Index* b = Node(0, 0, 0);
   Link(b, a, 7, 8);  // nodes_ is b's successor chain: b is in front of a
-  EXPECT_EQ(converter_.FindPartnerByJointTable(nodes_, nodes_), a);
-  EXPECT_EQ(converter_.FindPartnerByJointTable(a, nodes_), nullptr);
+  EXPECT_EQ(converter_.Routes().FindPartnerByJointTable(nodes_, nodes_), a);
+  EXPECT_EQ(converter_.Routes().FindPartnerByJointTable(a, nodes_), nullptr);
   JktableRecord t{};
   t.GrpNo_A = 7;
   t.GrpNo_B = 8;
@@ -136,11 +136,11 @@ TEST_F(RouteFittingsTest, RelinkAndRemoveReferences) {
   Index* b = Node(1000, 0, 0);
   Index* c = Node(500, 0, 0);
   Index* s = Route({0, 0, 0}, {1000, 0, 0}, a, b);
-  EXPECT_EQ(converter_.RelinkRouteEnd(s, b, c), 0);
+  EXPECT_EQ(converter_.Routes().RelinkRouteEnd(s, b, c), 0);
   BidxRecord idx{};
   GetSubrecord(s, kKindBidx, 1, &idx);
   EXPECT_EQ(idx.ino[3] & ~kIdDelBit, Id(c));
-  EXPECT_EQ(converter_.RelinkRouteEnd(s, b, c), 1) << "b is no longer named";
+  EXPECT_EQ(converter_.Routes().RelinkRouteEnd(s, b, c), 1) << "b is no longer named";
 
   RemoveRouteReferences(a, Id(s));
   RemoveRouteReferences(b, Id(s));
@@ -153,7 +153,7 @@ TEST_F(RouteFittingsTest, MoveNodeConnectionsHandsTheRouteToTheKeeper) {
   Index* removed = Node(1000, 0, 0);
   Index* start = Node(0, 0, 0);
   Index* w = Route({0, 0, 0}, {1000, 0, 0}, start, removed);
-  ASSERT_EQ(converter_.MoveNodeConnections(keeper, removed, &routes_), 0);
+  ASSERT_EQ(converter_.Routes().MoveNodeConnections(keeper, removed, &routes_), 0);
   BidxRecord idx{};
   GetSubrecord(w, kKindBidx, 1, &idx);
   EXPECT_EQ(idx.ino[3] & ~kIdDelBit, Id(keeper));
@@ -166,10 +166,10 @@ TEST_F(RouteFittingsTest, MoveNodeConnectionsHandsTheRouteToTheKeeper) {
   m.kanidx = Id(w);
   EXPECT_EQ(AddSubrecords(other, kKindMkan, {&m}), kDbOk);
   Index* third = Node(5, 5, 5);
-  EXPECT_EQ(converter_.MoveNodeConnections(third, other, &routes_), 2);
+  EXPECT_EQ(converter_.Routes().MoveNodeConnections(third, other, &routes_), 2);
   EXPECT_EQ(CountSubrecords(third, kKindMkan) + CountSubrecords(third, kKindEkan), 0);
   // No connection at all: 1.
-  EXPECT_EQ(converter_.MoveNodeConnections(third, Node(9, 9, 9), &routes_), 1);
+  EXPECT_EQ(converter_.Routes().MoveNodeConnections(third, Node(9, 9, 9), &routes_), 1);
 }
 
 TEST_F(RouteFittingsTest, TwoDuctFittingsAreNotJoined) {
@@ -178,7 +178,7 @@ TEST_F(RouteFittingsTest, TwoDuctFittingsAreNotJoined) {
   const DuctRecord d{};
   EXPECT_EQ(AddSubrecords(a, kKindDuct, {&d}), kDbOk);
   EXPECT_EQ(AddSubrecords(b, kKindDuct, {&d}), kDbOk);
-  EXPECT_EQ(converter_.JoinFittingPair(a, b, &routes_, &nodes_), 0);
+  EXPECT_EQ(converter_.Routes().JoinFittingPair(a, b, &routes_, &nodes_), 0);
   EXPECT_EQ(a->classNo, 92);
   EXPECT_EQ(b->classNo, 92);
 }
@@ -202,7 +202,7 @@ TEST_F(RouteFittingsTest, FittingsDrawnPortToPortKeepTheRouteAlongTheDuct) {
   Index* leaning = Route({600, 0, 40}, {1000, 0, 0}, sduct, a);
   Index* level = Route({1000, 0, 0}, {1300, 0, 0}, b, hopper);
 
-  ASSERT_EQ(converter_.JoinFittingPair(a, b, &routes_, &nodes_), 0);
+  ASSERT_EQ(converter_.Routes().JoinFittingPair(a, b, &routes_, &nodes_), 0);
   EXPECT_EQ(a->classNo, 50);
   EXPECT_EQ(b->classNo, 50);
   EXPECT_EQ(leaning->classNo, 51);
@@ -267,7 +267,7 @@ TEST_F(RouteFittingsTest, DisplayNameTakesTheLayerNameExceptOnGasLayers) {
     converter_.Context().m_layers.push_back(std::move(rec));
     Index* e = Node(0, 0, 0);
     ASSERT_EQ(SetEntityKind(e, "VALVE", "V1", 1), 0);
-    converter_.SetLayerDisplayName(e);
+    converter_.Routes().SetLayerDisplayName(e);
     std::string name;
     ASSERT_TRUE(GetEntityKind(e, 1, &name, nullptr, nullptr));
     EXPECT_EQ(name, c.renamed ? "VALVE L1" : "VALVE") << c.kindUtf8;

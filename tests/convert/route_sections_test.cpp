@@ -76,7 +76,7 @@ class RouteSectionsTest : public converttest::ConverterFixture {
 // and square to it, the height line upright, both through its middle.
 TEST_F(RouteSectionsTest, DuctRouteGetsItsAxisWidthAndHeightLines) {
   Index* duct = Route(kRectDuct, 400.0, 200.0, {0, 0, 3000}, {1000, 0, 3000});
-  ASSERT_EQ(converter_.OrientRouteSection(duct, nullptr), 0);
+  ASSERT_EQ(converter_.Routes().OrientRouteSection(duct, nullptr), 0);
   ASSERT_EQ(CountSubrecords(duct, kKindPline), 4);
   Point3d a, b;
   Line(duct, 2, &a, &b);
@@ -97,7 +97,7 @@ TEST_F(RouteSectionsTest, DuctRouteGetsItsAxisWidthAndHeightLines) {
   PLine moved{};
   moved.e[0] = 2000.0;
   ASSERT_EQ(ReplaceSubrecord(duct, kKindPline, 1, &moved), 0);
-  ASSERT_EQ(converter_.OrientRouteSection(duct, nullptr), 0);
+  ASSERT_EQ(converter_.Routes().OrientRouteSection(duct, nullptr), 0);
   ASSERT_EQ(CountSubrecords(duct, kKindPline), 4);
   Line(duct, 3, &a, &b);
   EXPECT_NEAR(a.x, 1000.0, 1e-6);
@@ -106,7 +106,7 @@ TEST_F(RouteSectionsTest, DuctRouteGetsItsAxisWidthAndHeightLines) {
 // A pipe keeps its drawn line only; the refusal is the section builder's.
 TEST_F(RouteSectionsTest, PipeRouteKeepsItsLineOnly) {
   Index* pipe = Route(kPipe, 50.0, 0.0, {0, 0, 0}, {1000, 0, 0});
-  EXPECT_EQ(converter_.OrientRouteSection(pipe, nullptr), kRouteNotRectOrRoundDuct);
+  EXPECT_EQ(converter_.Routes().OrientRouteSection(pipe, nullptr), kRouteNotRectOrRoundDuct);
   EXPECT_EQ(CountSubrecords(pipe, kKindPline), 1);
 }
 
@@ -121,7 +121,7 @@ TEST_F(RouteSectionsTest, RiserFollowsTheLevelRouteOfItsChain) {
     if (!riserFirst) riser = Route(kRectDuct, 400.0, 200.0, {0, 0, 0}, {0, 0, 1000});
     Index* level = Route(kRectDuct, 400.0, 200.0, {0, 0, 0}, {0, 1000, 0});
     if (riserFirst) riser = Route(kRectDuct, 400.0, 200.0, {0, 0, 0}, {0, 0, 1000});
-    EXPECT_EQ(converter_.OrientRouteSections(chain_), 0);
+    EXPECT_EQ(converter_.Routes().OrientRouteSections(chain_), 0);
     ASSERT_EQ(CountSubrecords(level, kKindPline), 4);
     ASSERT_EQ(CountSubrecords(riser, kKindPline), 4);
     Point3d a{}, b{};
@@ -169,7 +169,7 @@ TEST_F(RouteSectionsTest, RouteCarriesOnlyTheLinksOfFittingsDrawnOnIt) {
   ASSERT_EQ(AddSubrecords(part, kKindJktype, {&jk}), 0);
   ASSERT_EQ(AddSubrecords(part, kKindSize, {&size}), 0);
 
-  ASSERT_EQ(converter_.BuildPartStructure(0, part, &chain_), 0);
+  ASSERT_EQ(converter_.Conveyance().BuildPartStructure(0, part, &chain_), 0);
   FreeEntity(part);
   std::vector<Index*> routes;
   for (Index* e = chain_; e != nullptr; e = e->next) {
@@ -231,7 +231,7 @@ TEST_F(RouteSectionsTest, AdjacentPartsJoinWhileTheWorkChainMapsAreOn) {
   for (const Part& p : parts) {
     for (Index* e : {p.route, p.far, p.near}) LinkEntityChain(&converter_.Context().m_convertedParts, e);
   }
-  converter_.BuildRoutes();
+  converter_.Routes().BuildRoutes();
   SetEntityDataMapsEnabled(wasOn);
 
   int routes = 0;

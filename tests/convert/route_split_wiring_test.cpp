@@ -103,7 +103,7 @@ TEST_F(RouteSplitWiringTest, AFittingInsideARouteCutsIt) {
   t.GrpNo_B = 1;
   ASSERT_EQ(AddSubrecords(p, kKindJktable, {&t}), kDbOk);
 
-  converter_.SplitRoutesAtFittings(&routes_, &nodes_);
+  converter_.Routes().SplitRoutesAtFittings(&routes_, &nodes_);
 
   ASSERT_NE(routes_, s) << "the new piece is in front";
   Index* piece = routes_;

@@ -498,15 +498,15 @@ TEST_F(SectionMarkTest, ConverterEntryGivesTheMarkOrNothing) {
   Matrix4d identity{};
   MatrixIdentity(&identity);
   // The corners as the route building passes them: larger first.
-  Index* mark = converter_.BuildSectionMark(route, &nodes_, text_.c_str(), 1.0, identity, identity,
-                                            Point3d{1e8, 1e8, 1e8}, Point3d{-1e8, -1e8, -1e8});
+  Index* mark = converter_.Routes().BuildSectionMark(route, &nodes_, text_.c_str(), 1.0, identity, identity,
+                                                     Point3d{1e8, 1e8, 1e8}, Point3d{-1e8, -1e8, -1e8});
   ASSERT_NE(mark, nullptr);
   EXPECT_EQ(GetIdModeNo(EntityIdOf(*mark)), 11);
   FreeEntityChain(mark);
 
   Index* strokes = Route(n1, n2, kPipe, 78);
-  EXPECT_EQ(converter_.BuildSectionMark(strokes, &nodes_, text_.c_str(), 0.0, identity, identity,
-                                        Point3d{1e8, 1e8, 1e8}, Point3d{-1e8, -1e8, -1e8}),
+  EXPECT_EQ(converter_.Routes().BuildSectionMark(strokes, &nodes_, text_.c_str(), 0.0, identity, identity,
+                                                 Point3d{1e8, 1e8, 1e8}, Point3d{-1e8, -1e8, -1e8}),
             nullptr);
 }
 

@@ -141,7 +141,7 @@ TEST_F(ServiceGroupsTest, NewDrawingGivesEachServiceAGroupAndEachSystemANumber) 
   Index* air = System(66, "", 4, 100);
   Index* water2 = System(65, "", 1, 200);
 
-  EXPECT_EQ(converter_.AssignServiceLayerGroups(&routes_, &nodes_), 1282);
+  EXPECT_EQ(converter_.Routes().AssignServiceLayerGroups(&routes_, &nodes_), 1282);
 
   EXPECT_EQ(Count(routes_), 3);
   EXPECT_EQ(Count(nodes_), 6);
@@ -181,7 +181,7 @@ TEST_F(ServiceGroupsTest, NamesOfUnnamedServices) {
   System(70, "", 3, 200);
   System(77, "", 1, 300);
   System(65, "Hot", 1, 400);  // EUC-JP names of the entities stay readable
-  EXPECT_EQ(converter_.AssignServiceLayerGroups(&routes_, &nodes_), 1285);
+  EXPECT_EQ(converter_.Routes().AssignServiceLayerGroups(&routes_, &nodes_), 1285);
   EXPECT_EQ(GroupNames(), (std::vector<std::string>{"Hot", "Steam", "Steam1", "Steam2", "Service type none77"}));
   EXPECT_EQ(converter_.Context().m_serviceGroups[4].color, -1);  // not in the combination table
 
@@ -193,7 +193,7 @@ TEST_F(ServiceGroupsTest, NamesOfUnnamedServices) {
   SetEngMode(0);
   System(77, "", 1, 0);
   System(65, "\xb5\xeb\xbf\xe5", 1, 100);  // "給水" in EUC-JP
-  converter_.AssignServiceLayerGroups(&routes_, &nodes_);
+  converter_.Routes().AssignServiceLayerGroups(&routes_, &nodes_);
   EXPECT_EQ(GroupNames(), (std::vector<std::string>{Jp("給水"), std::string(Jp("用途なし")) + "77"}));
 }
 
@@ -202,7 +202,7 @@ TEST_F(ServiceGroupsTest, ServicesBeyondTheLastGroupShareIt) {
     SetYoutoName(1000 + i, "S");
     System(1000 + i, "", 1, i * 10.0);
   }
-  EXPECT_EQ(converter_.AssignServiceLayerGroups(&routes_, &nodes_), 1536);
+  EXPECT_EQ(converter_.Routes().AssignServiceLayerGroups(&routes_, &nodes_), 1536);
   ASSERT_EQ(converter_.Context().m_serviceGroups.size(), 256u);
   EXPECT_EQ(converter_.Context().m_serviceGroups.front().group, 1281);
   EXPECT_EQ(converter_.Context().m_serviceGroups.back().group, 1536);
@@ -224,7 +224,7 @@ TEST_F(ServiceGroupsTest, AddingFindsTheGroupsOfAnEarlierRead) {
   converter_.Context().m_readMode = 1;
   Index* water = System(65, "", 1, 0);
   Index* air = System(66, "", 4, 100);
-  EXPECT_EQ(converter_.AssignServiceLayerGroups(&routes_, &nodes_), 1284);
+  EXPECT_EQ(converter_.Routes().AssignServiceLayerGroups(&routes_, &nodes_), 1284);
   EXPECT_EQ(LayerOf(water), 1282);
   EXPECT_EQ(LayerOf(air), 1284);
   ASSERT_EQ(converter_.Context().m_serviceGroups.size(), 1u);
@@ -235,10 +235,10 @@ TEST_F(ServiceGroupsTest, AddingFindsTheGroupsOfAnEarlierRead) {
   db_.SetLayerName(1290, "Plain");
   db_.SetLayerColor(1290, -1);
   db_.SetViewScaleEntry(1290, 80);
-  EXPECT_TRUE(converter_.FindServiceLayerGroup(&group, "Plain", -1, 80));
+  EXPECT_TRUE(converter_.Routes().FindServiceLayerGroup(&group, "Plain", -1, 80));
   EXPECT_EQ(group, 1290);
-  EXPECT_FALSE(converter_.FindServiceLayerGroup(&group, "Plain", 5, 80));
-  EXPECT_FALSE(converter_.FindServiceLayerGroup(&group, "Plain", -1, 81));
+  EXPECT_FALSE(converter_.Routes().FindServiceLayerGroup(&group, "Plain", 5, 80));
+  EXPECT_FALSE(converter_.Routes().FindServiceLayerGroup(&group, "Plain", -1, 81));
 }
 
 TEST_F(ServiceGroupsTest, NewReadMakesNewGroupsEvenWhenOneMatches) {
@@ -246,7 +246,7 @@ TEST_F(ServiceGroupsTest, NewReadMakesNewGroupsEvenWhenOneMatches) {
   db_.SetLayerColor(1281, 7);
   db_.SetViewScaleEntry(1281, 65);
   Index* water = System(65, "", 1, 0);
-  EXPECT_EQ(converter_.AssignServiceLayerGroups(&routes_, &nodes_), 1282);
+  EXPECT_EQ(converter_.Routes().AssignServiceLayerGroups(&routes_, &nodes_), 1282);
   EXPECT_EQ(LayerOf(water), 1282);
 }
 
@@ -257,7 +257,7 @@ TEST_F(ServiceGroupsTest, ReplacedDrawingKeepsTheSystemNumberOfTheElement) {
   ASSERT_EQ(AddSubrecords(route, kKindT2dgroupno, {&element}), 0);
   db_.Links().SetNumberData(element, 42);
   Index* other = System(65, "", 1, 100);
-  converter_.AssignServiceLayerGroups(&routes_, &nodes_);
+  converter_.Routes().AssignServiceLayerGroups(&routes_, &nodes_);
   EXPECT_EQ(route->layerHigh, 42u);
   for (const Index* n = nodes_; n; n = n->next) {
     if (n->layerHigh != 42u) continue;
@@ -275,7 +275,7 @@ TEST_F(ServiceGroupsTest, OverrideLayersAndBrokenSystemsGetNoGroup) {
   Records(broken, 66, "");
   AppendTo(&routes_, broken);
 
-  EXPECT_EQ(converter_.AssignServiceLayerGroups(&routes_, &nodes_), 1280);
+  EXPECT_EQ(converter_.Routes().AssignServiceLayerGroups(&routes_, &nodes_), 1280);
   EXPECT_TRUE(converter_.Context().m_serviceGroups.empty());
   EXPECT_EQ(LayerOf(conduit), 7);
   EXPECT_NE(conduit->layerHigh, 0u);  // numbered all the same
@@ -286,7 +286,7 @@ TEST_F(ServiceGroupsTest, OverrideLayersAndBrokenSystemsGetNoGroup) {
 
   Index* none = nullptr;
   Index* noNodes = nullptr;
-  EXPECT_EQ(converter_.AssignServiceLayerGroups(&none, &noNodes), 1280);
+  EXPECT_EQ(converter_.Routes().AssignServiceLayerGroups(&none, &noNodes), 1280);
 }
 
 }  // namespace

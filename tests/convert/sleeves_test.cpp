@@ -131,7 +131,7 @@ TEST_F(SleevesTest, SleeveIsBuiltByTypeAndSize) {
     converter_.Context().m_resultChain = nullptr;
     const ConveyancePartAttribute part = Sleeve(c.code, c.rect, c.diameter);
     auto figure = Figure(++element, &part);
-    ASSERT_TRUE(converter_.ConvertSleeve(figure.get(), c.shape));
+    ASSERT_TRUE(converter_.Conveyance().ConvertSleeve(figure.get(), c.shape));
     Index* label = converter_.Context().m_resultChain;
     ASSERT_NE(label, nullptr);
     ASSERT_NE(label->next, nullptr);
@@ -157,7 +157,7 @@ TEST_F(SleevesTest, PipeSleeveTakesTheSizeOfItsStepTable) {
   WriteWholeFile(temp_.path() + "/uksiz011.sz", "1 25 0\n2 50 0\n3 80 0\n");
   const ConveyancePartAttribute part = Sleeve("SLEBS01R1C", nullptr, 40);
   auto figure = Figure(300, &part);
-  ASSERT_TRUE(converter_.ConvertSleeve(figure.get(), 1000));
+  ASSERT_TRUE(converter_.Conveyance().ConvertSleeve(figure.get(), 1000));
   void* text = nullptr;
   ASSERT_EQ(GetSubrecordData(converter_.Context().m_resultChain, kKindName, 1, &text), 0);
   EXPECT_EQ(EucToUtf8(static_cast<const char*>(text)), "50dia.x150L");
@@ -189,7 +189,7 @@ TEST_F(SleevesTest, SleevesThatCannotBeBuiltLeaveNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto figure = Figure(++element, c.part);
-    EXPECT_FALSE(converter_.ConvertSleeve(figure.get(), c.shape));
+    EXPECT_FALSE(converter_.Conveyance().ConvertSleeve(figure.get(), c.shape));
     EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
   }
 }

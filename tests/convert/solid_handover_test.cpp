@@ -150,7 +150,7 @@ TEST_F(SolidHandoverTest, FlangeStopIsBuiltFinishedAndWrittenBack) {
   Index* route = Route(fitting);
   LinkMain(fitting, route);
 
-  ASSERT_EQ(converter_.ConvertFittingSolids(fitting, &routes_, &out_), 0);
+  ASSERT_EQ(converter_.Routes().ConvertFittingSolids(fitting, &routes_, &out_), 0);
   ASSERT_NE(out_, nullptr);
   ASSERT_EQ(out_->next, nullptr);
 
@@ -194,7 +194,7 @@ TEST_F(SolidHandoverTest, FlangeStopIsBuiltFinishedAndWrittenBack) {
 TEST_F(SolidHandoverTest, FlangeStopFlangeFromTheStoredValue) {
   Index* fitting = Fitting(kFlangeStopType, 1.0);
   LinkMain(fitting, Route(fitting));
-  ASSERT_EQ(converter_.ConvertFittingSolids(fitting, &routes_, &out_), 0);
+  ASSERT_EQ(converter_.Routes().ConvertFittingSolids(fitting, &routes_, &out_), 0);
   ASSERT_NE(out_, nullptr);
   // A collar of the flange width and the flange face at the fitting point.
   SRectangle2 collar{};
@@ -213,14 +213,14 @@ TEST_F(SolidHandoverTest, FailedFittingsLoseTheirDuctRecordAndKeepNothing) {
   };
   const Case cases[] = {
       {"no route at all", false, kRectMaterial, kFittingRoutesPattern},
-      {"only a flexible route", true, kFlexMaterial, OpenVamo2D::kFittingAllRoutesFlexible},
+      {"only a flexible route", true, kFlexMaterial, RouteBuilder::kFittingAllRoutesFlexible},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Index* fitting = Fitting(kFlangeStopType);
     if (c.withRoute) LinkMain(fitting, Route(fitting, c.material));
     out_ = reinterpret_cast<Index*>(fitting);  // cleared before anything else
-    EXPECT_EQ(converter_.ConvertFittingSolids(fitting, &routes_, &out_), c.status);
+    EXPECT_EQ(converter_.Routes().ConvertFittingSolids(fitting, &routes_, &out_), c.status);
     EXPECT_EQ(out_, nullptr);
     EXPECT_EQ(CountSubrecords(fitting, kKindDuct), 0);
   }
@@ -229,9 +229,9 @@ TEST_F(SolidHandoverTest, FailedFittingsLoseTheirDuctRecordAndKeepNothing) {
   Index* bare = Fitting(kFlangeStopType);
   ASSERT_EQ(DeleteSubrecordsOfKind(bare, kKindJktype), 0);
   LinkMain(bare, Route(bare));
-  EXPECT_NE(converter_.ConvertFittingSolids(bare, &routes_, &out_), 0);
+  EXPECT_NE(converter_.Routes().ConvertFittingSolids(bare, &routes_, &out_), 0);
   EXPECT_EQ(out_, nullptr);
-  EXPECT_EQ(converter_.ConvertFittingSolids(bare, &routes_, nullptr), kFittingBadArgument);
+  EXPECT_EQ(converter_.Routes().ConvertFittingSolids(bare, &routes_, nullptr), kFittingBadArgument);
 }
 
 // A round-duct part is built only with a duct type round ducts allow; the
@@ -246,7 +246,7 @@ TEST_F(SolidHandoverTest, RoundDuctPartsTakeOnlyTheTypesRoundDuctsAllow) {
     int registered;  // a type of the group; 0: no list
     int32_t status;
   } cases[] = {
-      {"type outside the list", kRoundPart, kOtherType, OpenVamo2D::kFittingRoundPartNotAllowed},
+      {"type outside the list", kRoundPart, kOtherType, RouteBuilder::kFittingRoundPartNotAllowed},
       {"type in the list", kRoundPart, kFlangeStopType, 0},
       {"no list", kRoundPart, 0, 0},
       {"rectangular part", kRectPart, kOtherType, 0},
@@ -262,7 +262,7 @@ TEST_F(SolidHandoverTest, RoundDuctPartsTakeOnlyTheTypesRoundDuctsAllow) {
     jktype.dat[jktype_field::kPartCode] = c.part;
     ASSERT_EQ(ReplaceSubrecord(fitting, kKindJktype, 1, &jktype), 0);
     LinkMain(fitting, Route(fitting));
-    EXPECT_EQ(converter_.ConvertFittingSolids(fitting, &routes_, &out_), c.status);
+    EXPECT_EQ(converter_.Routes().ConvertFittingSolids(fitting, &routes_, &out_), c.status);
     EXPECT_EQ(out_ != nullptr, c.status == 0);
     EXPECT_EQ(CountSubrecords(fitting, kKindDuct), c.status == 0 ? 1 : 0);
     FreeEntityChain(out_);
@@ -274,7 +274,7 @@ TEST_F(SolidHandoverTest, AFittingItsBuilderRefusesKeepsItsRecord) {
   // A damper handed over without its orientation parameter cannot be built.
   Index* fitting = Fitting(kDamperType, 300);
   LinkMain(fitting, Route(fitting));
-  EXPECT_EQ(converter_.ConvertFittingSolids(fitting, &routes_, &out_), kDamperBadOrientation);
+  EXPECT_EQ(converter_.Routes().ConvertFittingSolids(fitting, &routes_, &out_), kDamperBadOrientation);
   EXPECT_EQ(out_, nullptr);
   DuctRecord duct{};
   ASSERT_EQ(GetSubrecord(fitting, kKindDuct, 1, &duct), 0);
@@ -299,8 +299,8 @@ TEST_F(SolidHandoverTest, RoutesWithoutTheirBuilderStayAsTheyAreWithProgress) {
   int position = 10;
 
   SBarStartProgress(0, 100, 1);
-  EXPECT_EQ(converter_.ConvertRouteSolids(&routes_, &fittings, &discard, &out_, &position, 5),
-            OpenVamo2D::kRouteSolidNotBuilt);
+  EXPECT_EQ(converter_.Routes().ConvertRouteSolids(&routes_, &fittings, &discard, &out_, &position, 5),
+            RouteBuilder::kRouteSolidNotBuilt);
   SBarEndProgress();
   EXPECT_EQ(position, 20);
   // Each route left without its solid is counted, its element noted and
@@ -326,14 +326,14 @@ TEST_F(SolidHandoverTest, RoutesWithoutTheirBuilderStayAsTheyAreWithProgress) {
   messages_->EscAtProgressStep(1);
   SBarStartProgress(0, 100, 1);
   position = 0;
-  converter_.ConvertRouteSolids(&routes_, &fittings, &discard, &out_, &position, 5);
+  converter_.Routes().ConvertRouteSolids(&routes_, &fittings, &discard, &out_, &position, 5);
   SBarEndProgress();
   EXPECT_TRUE(converter_.Context().m_cancelled);
   EXPECT_EQ(position, 5);
 
   // No routes: nothing left without solids.
   Index* none = nullptr;
-  EXPECT_EQ(converter_.ConvertRouteSolids(&none, &fittings, &discard, &out_, nullptr, 5), 0);
+  EXPECT_EQ(converter_.Routes().ConvertRouteSolids(&none, &fittings, &discard, &out_, nullptr, 5), 0);
 }
 
 TEST_F(SolidHandoverTest, PipeRouteIsBuiltBetweenItsFittings) {
@@ -387,7 +387,7 @@ TEST_F(SolidHandoverTest, PipeRouteIsBuiltBetweenItsFittings) {
   LinkEntityChain(&fittings, nodes[0]);
 
   Index* discard = nullptr;
-  EXPECT_EQ(converter_.ConvertRouteSolids(&routes_, &fittings, &discard, &out_, nullptr, 5), 0);
+  EXPECT_EQ(converter_.Routes().ConvertRouteSolids(&routes_, &fittings, &discard, &out_, nullptr, 5), 0);
   // The cylinder and the centre line in front of the port lines, stamped.
   ASSERT_NE(out_, nullptr);
   Index* pipe = out_;
@@ -473,7 +473,7 @@ TEST_F(SolidHandoverTest, StoredCodesDecodeInALaterRun) {
 
   Index* fitting = Fitting(flangeStop, 1.0);
   LinkMain(fitting, Route(fitting));
-  ASSERT_EQ(converter_.ConvertFittingSolids(fitting, &routes_, &out_), 0);
+  ASSERT_EQ(converter_.Routes().ConvertFittingSolids(fitting, &routes_, &out_), 0);
   ASSERT_NE(out_, nullptr);
   DuctRecord duct{};
   ASSERT_EQ(GetSubrecord(fitting, kKindDuct, 1, &duct), 0);

@@ -93,7 +93,7 @@ TEST_F(StandardPartsTest, StoredPartIsPlacedOnTheFrameAxes) {
     SCOPED_TRACE(k.what);
     EquipmentAttribute a = Equipment(k.p0, k.x, k.y, k.z);
     ChainOwner chain;
-    ASSERT_EQ(converter_.ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "Toilet", &chain.head), 0);
+    ASSERT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "Toilet", &chain.head), 0);
     ASSERT_EQ(ChainLength(chain.head), 2);
 
     // The part head first, at the frame origin.
@@ -133,7 +133,7 @@ TEST_F(StandardPartsTest, ShortFrameKeepsThePartUnturnedAtItsOrigin) {
   a.normalizedCode = "S0100%TOILET";
   a.frame = {FPoint(7, 8, 9), FPoint(7, 8 + 256, 9)};
   ChainOwner chain;
-  ASSERT_EQ(converter_.ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &chain.head), 0);
+  ASSERT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &chain.head), 0);
   ASSERT_EQ(ChainLength(chain.head), 2);
   const Brep brep = BrepOf(chain.head->next);
   for (int r = 0; r < 3; ++r)
@@ -153,7 +153,7 @@ TEST_F(StandardPartsTest, HeadNameIsStoredInEucJp) {
   EquipmentAttribute a = Equipment({0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {0, 0, 128});
   const std::string name = Jp("洋風便器");
   ChainOwner chain;
-  ASSERT_EQ(converter_.ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, name, &chain.head), 0);
+  ASSERT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, name, &chain.head), 0);
   void* text = nullptr;
   ASSERT_EQ(GetSubrecordData(chain.head, kKindName, 1, &text), 0);
   ASSERT_NE(text, nullptr);
@@ -166,13 +166,13 @@ TEST_F(StandardPartsTest, OverlongPartNameIsRefused) {
   EquipmentAttribute a = Equipment({0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {0, 0, 128});
   a.normalizedCode = std::string(55, 'S');
   Index* chain = reinterpret_cast<Index*>(&a);  // must be cleared
-  EXPECT_EQ(converter_.ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &chain), -1);
+  EXPECT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &chain), -1);
   EXPECT_EQ(chain, nullptr);
   EXPECT_TRUE(converter_.Context().m_conversionMessages.empty());
 
   a.normalizedCode = std::string(54, 'S');
   ChainOwner fits;
-  EXPECT_EQ(converter_.ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &fits.head), 0);
+  EXPECT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &fits.head), 0);
   EXPECT_EQ(std::string(BrepOf(fits.head->next).code), a.normalizedCode);
 }
 
@@ -214,7 +214,7 @@ TEST_F(StandardPartsTest, EquipmentColourRule) {
       a.outlines.push_back(outline);
     }
     ChainOwner chain;
-    ASSERT_EQ(converter_.ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &chain.head), 0);
+    ASSERT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &chain.head), 0);
     const uint32_t sur = BrepOf(chain.head->next).sur;
     const int expected = k.drawValue < 0 ? converter_.GetColorIndex(rgb, true, false) : k.drawValue;
     EXPECT_EQ((sur >> 21) & 7u, static_cast<uint32_t>(k.drawKind));
@@ -225,7 +225,7 @@ TEST_F(StandardPartsTest, EquipmentColourRule) {
 TEST_F(StandardPartsTest, CallerColourPaintsEveryEntity) {
   EquipmentAttribute a = Equipment({0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {0, 0, 128});
   ChainOwner chain;
-  ASSERT_EQ(converter_.ConvertStoredStandardEquipment(&a, nullptr, kLayer, 9, "x", &chain.head), 0);
+  ASSERT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 9, "x", &chain.head), 0);
   for (Index* e = chain.head; e != nullptr; e = e->next) EXPECT_EQ(ColorOf(e), 9);
 }
 
@@ -239,7 +239,7 @@ TEST_F(StandardPartsTest, StoredPartMadeWholeOnlyWithHeadNameAndColour) {
     EquipmentAttribute a = Equipment({0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {0, 0, 128});
     ChainOwner chain;
     FailStoreAllocationsAfterForTest(after);
-    const int result = converter_.ConvertStoredStandardEquipment(&a, nullptr, kLayer, 9, "x", &chain.head);
+    const int result = converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 9, "x", &chain.head);
     FailStoreAllocationsAfterForTest(-1);
     if (result != 0) continue;
     ASSERT_NE(chain.head, nullptr);
@@ -279,7 +279,8 @@ TEST_F(StandardPartsTest, MissingLibraryPartGivesTheMessageAndNoChain) {
   const double angles[3] = {0, 0, 0};
   const std::string offsets[3] = {"0", "0", "0"};
   Index* chain = nullptr;
-  EXPECT_EQ(converter_.ConvertMappedStandardEquipment(&a, kLayer, 0, 987654, "NOPART", 0, angles, offsets, 0, &chain),
+  EXPECT_EQ(converter_.Equipment().ConvertMappedStandardEquipment(&a, kLayer, 0, 987654, "NOPART", 0, angles, offsets,
+                                                                  0, &chain),
             -1);
   EXPECT_EQ(chain, nullptr);
   ASSERT_EQ(converter_.Context().m_conversionMessages.size(), 1u);

@@ -251,7 +251,7 @@ ConveyancePartAttribute HMember(FPointArray points) {
 TEST_F(SteelSectionTest, ConverterMakesOneNumberedLinkedPartEntity) {
   const ConveyancePartAttribute part = HMember(kThreePoints);
   auto figure = SteelFigure(&part, true);
-  ASSERT_EQ(converter_.ConvertSteelSection(figure.get()), 1);
+  ASSERT_EQ(converter_.Conveyance().ConvertSteelSection(figure.get()), 1);
   Index* e = converter_.Context().m_resultChain;
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->next, nullptr);
@@ -323,15 +323,15 @@ TEST_F(SteelSectionTest, ShadingDataFillsTheMembersOuterBox) {
 TEST_F(SteelSectionTest, ConverterKeepsAMemberWithoutASolidAndRefusesAFigureWithoutAttribute) {
   const ConveyancePartAttribute twoPoints = HMember({FPoint(0, 0, 0), FPoint(1000, 0, 0)});
   auto figure = SteelFigure(&twoPoints, false);
-  ASSERT_EQ(converter_.ConvertSteelSection(figure.get()), 1);
+  ASSERT_EQ(converter_.Conveyance().ConvertSteelSection(figure.get()), 1);
   ASSERT_NE(converter_.Context().m_resultChain, nullptr);
   EXPECT_EQ(CountSubrecords(converter_.Context().m_resultChain, kKindSrectangle2), 0);
 
   Index* before = converter_.Context().m_resultChain;
   auto bare = SteelFigure(nullptr, false);
-  EXPECT_EQ(converter_.ConvertSteelSection(bare.get()), 0);
+  EXPECT_EQ(converter_.Conveyance().ConvertSteelSection(bare.get()), 0);
   EXPECT_EQ(converter_.Context().m_resultChain, before);
-  EXPECT_EQ(converter_.ConvertSteelSection(nullptr), 0);
+  EXPECT_EQ(converter_.Conveyance().ConvertSteelSection(nullptr), 0);
 }
 
 TEST(SteelPartValuesTest, PartValuesTravelThroughTheAttributeText) {

@@ -108,7 +108,7 @@ TEST_F(SupportBasesTest, PortConeRunsFromTheOpeningToTheTipOnTheFrame) {
   a.frame = Frame(o, FPoint(128, 0, 0), FPoint(0, 128, 0), FPoint(0, 0, 128));
   // Opening across (0, -10)..(0, 10), tip 20 along +X of the drawing.
   auto port = Port({FPoint(0, -10, 0), FPoint(0, 10, 0), FPoint(20, 0, 0)});
-  Index* cone = converter_.BuildPortCone(port.get(), 0, &a);
+  Index* cone = converter_.Equipment().BuildPortCone(port.get(), 0, &a);
   ASSERT_NE(cone, nullptr);
   EXPECT_EQ(cone->classNo, kClassSurface);
   SCircle2 solid{};
@@ -128,11 +128,11 @@ TEST_F(SupportBasesTest, NoConeForConnectedOrMisshapenPorts) {
   EquipmentAttribute a;
   a.frame = Frame(FPoint(), FPoint(128, 0, 0), FPoint(0, 128, 0), FPoint(0, 0, 128));
   auto four = Port({FPoint(0, -10, 0), FPoint(0, 10, 0), FPoint(20, 0, 0), FPoint(30, 0, 0)});
-  EXPECT_EQ(converter_.BuildPortCone(four.get(), 0, &a), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildPortCone(four.get(), 0, &a), nullptr);
   auto connected = Port({FPoint(0, -10, 0), FPoint(0, 10, 0), FPoint(20, 0, 0)});
   connected->fields.AddInt("connection", 0);
-  EXPECT_EQ(converter_.BuildPortCone(connected.get(), 0, &a), nullptr);
-  EXPECT_EQ(converter_.BuildPortCone(nullptr, 0, &a), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildPortCone(connected.get(), 0, &a), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildPortCone(nullptr, 0, &a), nullptr);
 }
 
 std::unique_ptr<OTEntityProperty> BaseFigure(const char* code, const FPointArray& points) {
@@ -156,7 +156,7 @@ TEST_F(SupportBasesTest, OutlineThatIsNotFlatBuildsNothing) {
   // Points 3.. are relative to the second point: d = p1 - p2 is added.
   auto figure = BaseFigure("DSNTBASEO0", {FPoint(0, 0, 0), FPoint(0, 0, 0), FPoint(0, 0, 0), FPoint(100, 0, 0),
                                           FPoint(100, 100, 5), FPoint(0, 100, 0)});
-  EXPECT_EQ(converter_.ConvertSupportBase(figure.get()), 0);
+  EXPECT_EQ(converter_.Equipment().ConvertSupportBase(figure.get()), 0);
   EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
   EXPECT_FALSE(converter_.Context().m_hasSupportBases);
 }
@@ -165,7 +165,7 @@ TEST_F(SupportBasesTest, OnlyBasesAndMountsAreRecorded) {
   const FPointArray flat = {FPoint(10, 10, 0), FPoint(0, 0, 0),     FPoint(0, 0, 0),
                             FPoint(100, 0, 0), FPoint(100, 100, 0), FPoint(0, 100, 0)};
   auto space = BaseFigure("DSNTMSPACE", flat);
-  converter_.ConvertSupportBase(space.get());
+  converter_.Equipment().ConvertSupportBase(space.get());
   EXPECT_FALSE(converter_.Context().m_hasSupportBases);
   EXPECT_TRUE(converter_.Context().m_baseLayers.empty());
   ASSERT_NE(converter_.Context().m_resultChain, nullptr);
@@ -175,7 +175,7 @@ TEST_F(SupportBasesTest, OnlyBasesAndMountsAreRecorded) {
   EXPECT_EQ(GetIdModeNo(id), 6);
 
   auto base = BaseFigure("DSNTBASEO0", flat);
-  converter_.ConvertSupportBase(base.get());
+  converter_.Equipment().ConvertSupportBase(base.get());
   EXPECT_TRUE(converter_.Context().m_hasSupportBases);
   EXPECT_EQ(converter_.Context().m_baseLayers.size(), 1u);
 }
