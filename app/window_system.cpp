@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -130,11 +131,14 @@ bool WindowSystemAvailable() {
          name.rfind("linuxfb", 0) == 0 || name.rfind("eglfs", 0) == 0;
 }
 
+void KeepNumbersInCLocale() { std::setlocale(LC_NUMERIC, "C"); }
+
 int RunWithWindows(int argc, char** argv, bool english, const CommandLineRequest* request) {
   // Every 3D window's context shares one group (made with the
   // application) and is OpenGL 4.5 core.
   PrepareQtRenderContexts();
   QApplication application(argc, argv);
+  KeepNumbersInCLocale();
   QtRenderGpu gpu;
   QtWindowSystem windows(true);
   QtStartupHost host(windows);

@@ -14,3 +14,10 @@ struct CommandLineRequest;
 // link once it has started; without one the bundled example is opened
 // (not while a test hook VAMO3D_TEST_* is set).
 int RunWithWindows(int argc, char** argv, bool english, const CommandLineRequest* request = nullptr);
+
+// Qt takes the user's locale for every category when its application
+// object is made. The program's files, messages and handover texts write
+// and read numbers with a decimal point whatever the user's language, so
+// the numeric category goes back to "C" right after; the others (text
+// codes, collation) stay the user's.
+void KeepNumbersInCLocale();

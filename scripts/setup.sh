@@ -11,7 +11,7 @@ packages=(
   xvfb xauth x11-utils fonts-ipafont-gothic
   libpng-dev libtiff-dev libglm-dev libfreetype-dev libfontconfig-dev
   libcgal-dev libgeos-dev
-  clang-format
+  clang-format locales
 )
 
 missing=()

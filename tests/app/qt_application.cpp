@@ -6,6 +6,7 @@
 #include "app/process_state.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_window_system.h"
+#include "app/window_system.h"
 
 void EnsureQtApplication() {
   if (QApplication::instance()) return;
@@ -17,6 +18,7 @@ void EnsureQtApplication() {
   // Lives until the test program ends: Qt allows one per process.
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
+  KeepNumbersInCLocale();
 }
 
 QtFrameTest::QtFrameTest(bool messageBoxes) : messageBoxes_(messageBoxes) {}
