@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kSystemTableFolder = 6;
-
 template <typename Unit, typename Key>
 struct Table {
   std::vector<Unit> units;
@@ -75,7 +73,7 @@ int ReadRows(const char* fileName, AddRow add) {
   };
   Context context{&add, 0};
   ReadTableRows(
-      kSystemTableFolder, fileName,
+      kFolderSystemTables, fileName,
       [](void* c, const std::vector<std::string>& fields) {
         auto* ctx = static_cast<Context*>(c);
         if (!(*ctx->add)(fields)) return TableRowResult::Repeated;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kSystemTableFolder = 6;
-
 // A service of "Youto.tb".
 struct YoutoRow {
   std::string name;
@@ -150,7 +148,7 @@ const TableRowCounts& LoadKanzaiTable() {
   CoreTables& tables = Tables();
   if (!tables.kanzaiLoaded) {
     tables.kanzaiLoaded = true;
-    tables.kanzaiCounts = ReadTableRows(kSystemTableFolder, kKanzaiTableFile, AddKanzaiRow, nullptr);
+    tables.kanzaiCounts = ReadTableRows(kFolderSystemTables, kKanzaiTableFile, AddKanzaiRow, nullptr);
   }
   return tables.kanzaiCounts;
 }
@@ -166,7 +164,7 @@ const TableRowCounts& LoadYoutoTable() {
   CoreTables& tables = Tables();
   if (!tables.youtoLoaded) {
     tables.youtoLoaded = true;
-    tables.youtoCounts = ReadTableRows(kSystemTableFolder, kYoutoTableFile, AddYoutoRow, nullptr);
+    tables.youtoCounts = ReadTableRows(kFolderSystemTables, kYoutoTableFile, AddYoutoRow, nullptr);
   }
   return tables.youtoCounts;
 }
@@ -442,7 +440,7 @@ const TableRowCounts& LoadTypeChangeTable() {
   if (!tables.typeChangeLoaded) {
     tables.typeChangeLoaded = true;
     tables.typeChangeCounts =
-        ReadTableLines(kSystemTableFolder, kTypeChangeTableFile, AddTypeChangeLine, &tables.typeChangeRows);
+        ReadTableLines(kFolderSystemTables, kTypeChangeTableFile, AddTypeChangeLine, &tables.typeChangeRows);
   }
   return tables.typeChangeCounts;
 }

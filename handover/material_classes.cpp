@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kSystemTableFolder = 6;
 constexpr int kModePart = 0;
 constexpr int kModeMaterial = 3;
 
@@ -57,7 +56,7 @@ const TableRowCounts& LoadBuzaiClassTable() {
   MaterialClassTables& tables = Classes();
   if (!tables.partClassesLoaded) {
     tables.partClassesLoaded = true;
-    tables.partClassCounts = ReadTableRows(kSystemTableFolder, kBuzaiClassTableFile, AddPartClassRow, nullptr);
+    tables.partClassCounts = ReadTableRows(kFolderSystemTables, kBuzaiClassTableFile, AddPartClassRow, nullptr);
   }
   return tables.partClassCounts;
 }

@@ -25,15 +25,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/table_report.h"
 #include "store/user_part_path.h"
 
 struct TableRowCounts;
 
 // ---- Folders and lines -------------------------------------------------------------------------
 
-// Folder numbers of the tables.
+// Folder numbers of the tables (the system tables' is
+// platform/table_report.h's kFolderSystemTables).
 inline constexpr int kFolderPlateParts = 5;
-inline constexpr int kFolderSystemTables = 6;
 inline constexpr int kFolderUserRoot = 7;
 inline constexpr int kFolderSpecTexts = 8;
 inline constexpr int kFolderPartLibraries = 10;

@@ -50,6 +50,9 @@ struct TableRowCounts {
   size_t bad = 0;       // rows skipped because a field did not read
 };
 
+// The settings folder of the system tables, the one most tables lie in.
+inline constexpr int kFolderSystemTables = 6;
+
 // Reads the table file `name` of settings folder `folder` row by row; a
 // file that cannot be opened (folder not set, no such file, unreadable) is
 // reported with ReportMissingTable and gives counts with opened false.
