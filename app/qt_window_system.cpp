@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -150,11 +151,19 @@ class QtWindowSystem::Messages : public MessageBackend {
     qApp->installEventFilter(&m_filter);
     if (m_system.m_frame) m_system.m_frame->ShowProgress(start, total);
     QCoreApplication::processEvents();
+    m_shown.invalidate();
   }
 
   bool ProgressPosition(int position, int total) override {
-    if (m_system.m_frame) m_system.m_frame->SetProgress(position, total);
-    // The bar repaints and ESC is heard while the work goes on.
+    // The bar moves at most every kProgressIntervalMs (the first and the
+    // last step always): a repaint of the bar recomposes the whole window,
+    // the 3D view's picture with it, which costs more than most steps of
+    // the work. ESC is heard at every step.
+    const bool last = total > 0 && position >= total;
+    if (last || !m_shown.isValid() || m_shown.elapsed() >= kProgressIntervalMs) {
+      if (m_system.m_frame) m_system.m_frame->SetProgress(position, total);
+      m_shown.start();
+    }
     QCoreApplication::processEvents();
     return m_filter.cancelled;
   }
@@ -167,8 +176,12 @@ class QtWindowSystem::Messages : public MessageBackend {
  private:
   QWidget* Parent() const { return m_system.m_frame; }
 
+  // Often enough for the eye and for a key press to feel answered.
+  static constexpr qint64 kProgressIntervalMs = 40;
+
   QtWindowSystem& m_system;
   ProgressInputFilter m_filter;
+  QElapsedTimer m_shown;  // since the bar last repainted
 };
 
 QtWindowSystem::QtWindowSystem(bool messageBoxes) : m_delivery(std::make_unique<Delivery>()) {

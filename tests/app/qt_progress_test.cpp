@@ -51,6 +51,41 @@ TEST_F(QtProgressTest, ProgressShowsOnTheStatusBarAndEscStopsIt) {
   SBarEndProgress();
 }
 
+// Counts the paints of the object it watches.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+  int paints = 0;
+};
+
+// Work of many quick steps: a repaint of the bar recomposes the whole
+// window (with a 3D view, through the GPU), so the bar does not repaint at
+// every step; it still shows the first and the last one, and ESC is heard
+// at once in between.
+TEST_F(QtProgressTest, ManyQuickStepsRepaintTheBarSeldomButShowTheLastAndHearEsc) {
+  constexpr int kSteps = 200;
+  PaintCounter counter;
+  Bar()->installEventFilter(&counter);
+  SBarStartProgress(0, kSteps, 1);
+  EXPECT_EQ(SBarSetPosProgress(1), 0);
+  EXPECT_EQ(Bar()->value(), 1);
+  for (int i = 2; i < kSteps; ++i) ASSERT_EQ(SBarSetPosProgress(i), 0) << i;
+  EXPECT_EQ(SBarSetPosProgress(kSteps), 0);
+  EXPECT_EQ(Bar()->value(), kSteps);
+  // Each step moves the bar visibly, so repainting at every step makes
+  // about kSteps / 2 paints; a 40 ms pace makes a handful unless the
+  // machine takes over 10 ms a step.
+  EXPECT_LT(counter.paints, kSteps / 4) << counter.paints;
+
+  QApplication::postEvent(frame_.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_NE(SBarSetPosProgress(kSteps / 2), 0);
+  SBarEndProgress();
+  Bar()->removeEventFilter(&counter);
+}
+
 TEST_F(QtProgressTest, InputOtherThanEscWaitsWhileWorkRuns) {
   int clicks = 0;
   auto* button = new QPushButton("x", frame_.get());
