@@ -153,7 +153,8 @@ int32_t SecondValue(const Index* e, int32_t kind) {
 void WriteStamp(Index* system, uint32_t version) {
   const int32_t stamp = static_cast<int32_t>(version);
   const int32_t flag = 1;
-  (void)SetSubrecords(system, kKindVersion, {&stamp, &flag});
+  (void)SetSubrecords(system, kKindVersion,
+                      {&stamp, &flag});  // only a lack of memory fails it: the next open checks again
 }
 
 // Step 2 of the check: system entities carry number 0; any other entity
@@ -222,6 +223,7 @@ void RepairAutomaticData(uint32_t version) {
   Index* routeHead = routes.head;
   if (version < kVersionTypeMasks) {
     for (Index* branch = branches.head; branch; branch = branch->next) {
+      // Best effort: a junction that cannot be repaired stays as the older version drew it.
       (void)services->AdjustBoxCoilJunction(branch, &routeHead);
       (void)services->ResolveDuctJunction(branch, &routeHead, 6);
     }
@@ -605,6 +607,7 @@ int DocumentFileState::ConvertDrawingBasics() {
   for (ViewRecord* view = ViewListHead; view; view = view->next) {
     std::memset(view->entityMask, 0, sizeof view->entityMask);
     Index* frame = FindEntityInChain(head, view->key);
+    // The view keeps its masks in memory; only a lack of memory fails the write.
     if (frame) (void)SetSubrecords(frame, kKindEntitymask, {view->entityMask});
   }
 
@@ -618,7 +621,8 @@ int DocumentFileState::ConvertDrawingBasics() {
         void* data = nullptr;
         if (GetSubrecordData(e, kKindPtext, 1, &data) == 0 && data) {
           const char* text = static_cast<PText*>(data)->text;
-          (void)SetSubrecords(e, kKindName, {text ? text : ""});
+          (void)SetSubrecords(e, kKindName,
+                              {text ? text : ""});  // only a lack of memory fails it: the mark then has no name
         }
         DeleteSubrecordsOfKind(e, kKindPtext);
         DeleteSubrecordsOfKind(e, kKindSpolyline);
@@ -774,6 +778,7 @@ void DocumentFileState::StoreViewLayerMasks() {
   Index* head = CurrentStore().StoreHead;
   for (ViewRecord* view = ViewListHead; view; view = view->next) {
     Index* frame = FindEntityInChain(head, view->key);
+    // The view keeps its masks in memory; only a lack of memory fails the write.
     if (frame) (void)SetSubrecords(frame, kKindLayermask, {view->layerMask});
   }
 }
@@ -794,6 +799,7 @@ int DocumentFileState::ConvertPlumbingHvac() {
   // Sprinkler heads.
   Index* newHeads = nullptr;
   Index* oldHeads = nullptr;
+  // What it converted is in the two chains, which are taken either way.
   (void)services->CollectKind78Groups(&newHeads, &oldHeads);
   DbStatus a = AddOrFree(&newHeads);
   DeleteChain(&oldHeads);
@@ -816,6 +822,7 @@ int DocumentFileState::ConvertPlumbingHvac() {
       FailMsg(Jp("Ver.03からデータを変換できません。Ver.03の配管・ダクト系統を属性解除します"), 20, 0);
       DeleteChain(&oldBranches);
       DeleteChain(&failedNodes);
+      // Best effort: a route that cannot be reduced is kept as it is.
       if (failedRoutes) (void)services->ReduceChainToLines(failedRoutes);
       a = AddOrFree(&failedRoutes);
     } else {
@@ -830,6 +837,7 @@ int DocumentFileState::ConvertPlumbingHvac() {
   if (a == 0) a = services->ApplyUsageChange(branches);
   if (a == 0) {
     for (Index* route = routes; route; route = route->next) {
+      // Best effort: a route without an airflow is still converted.
       if (CountSubrecords(route, kKindDfuuryou) <= 0) (void)services->CalcDuctAirflow(route);
     }
   }
@@ -869,10 +877,11 @@ int DocumentFileState::ConvertPlumbingHvac() {
       ++bad;
       LinkEntityChain(&oldBranches, systemBranches);
       if (systemRoutes) {
+        // Best effort, as for the failed routes above; the system is counted as bad.
         (void)services->ReduceChainToLines(systemRoutes);
         int32_t layer = 0;
         GetEntityLayer(systemRoutes, &layer);
-        (void)services->AddUniqueInt166(work, layer & 0xFFFF);
+        (void)services->AddUniqueInt166(work, layer & 0xFFFF);  // best effort: the layer goes unlisted in the report
       }
       LinkEntityChain(&badRoutes, systemRoutes);
     }
@@ -899,7 +908,7 @@ int DocumentFileState::ConvertPlumbingHvac() {
       if (GetSubrecord(e, kKindZflag, 1, &flags) != 0) continue;
       if (flags.dat[zflag_field::kUsage] == 0) continue;
       services->FoldUsageCode(&flags.dat[zflag_field::kUsage]);
-      (void)ReplaceSubrecord(e, kKindZflag, 1, &flags);
+      (void)ReplaceSubrecord(e, kKindZflag, 1, &flags);  // just read: only a lack of memory fails it
     }
   }
   step(800, "部材ヘッド変換\r\n");
@@ -972,6 +981,7 @@ int DocumentFileState::ConvertPlumbingHvac() {
     }
   }
 
+  // Freeing our work entity cannot fail.
   if (work) (void)CommitEntity(work, kCommitFree);
   if (ConvertBar()) ConvertBar()->SetPosition(2, kBarMax);
   if (IsAppTypeDebug()) {
