@@ -51,9 +51,9 @@ int EndArcPoints(const Point3d& centre, double radius, const Point3d& u, const P
 
 int SectionArcEndPoints(const Point3d& centre, double radius, Point3d* axis_x, Point3d* second, double start_angle,
                         double end_angle, Point3d* start_point, Point3d* end_point) {
-  if (NormalizeVector(*axis_x, axis_x) != 0) return -1;
-  if (NormalizeVector(*second, second) != 0) return -1;
-  if (DirectionsParallel(*axis_x, *second) == 0) return -1;
+  if (NormalizeVector(*axis_x, axis_x) != 0) return VAMO_FAIL(kKernelFailed);
+  if (NormalizeVector(*second, second) != 0) return VAMO_FAIL(kKernelFailed);
+  if (DirectionsParallel(*axis_x, *second) == 0) return VAMO_FAIL(kKernelFailed);
 
   // Work in the frame that puts axis_x on X and second on Y; the points keep
   // the centre's position along the frame's third axis.
@@ -226,7 +226,7 @@ int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Po
   Point3d s1, e1, s2, e2;
   if (EndArcPoints(p1, r1, u1, d1, start_angle, end_angle, &s1, &e1) != 0 ||
       EndArcPoints(p2, r2, u2, d2, start_angle, end_angle, &s2, &e2) != 0) {
-    return -1;
+    return VAMO_FAIL(kKernelFailed);
   }
 
   // Side rows with the tessellation setting, not the caller's chord.
