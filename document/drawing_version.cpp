@@ -269,23 +269,23 @@ void ResetArchPartHeadVariants() {
 
 const char* ArchCheckMessage(int32_t code) {
   switch (code) {
-    case 1:
-    case 2:
-    case 3:
+    case kArchCheckOldGrid:
+    case kArchCheckOldReference:
+    case kArchCheckOldLineMode:
       return Jp("Ver.03以前の自動建築が存在します。すべての建築系統を属性解除します");
-    case 4:
-    case 5:
-    case 6:
+    case kArchCheckNoLineMode:
+    case kArchCheckNoLineLayer:
+    case kArchCheckNoLineLevels:
       return Jp("データが不完全な自動建築が存在します。すべての建築系統を属性解除します");
-    case 7:
+    case kArchCheckBadStoreyHeight:
       return Jp("階高が不適切な自動建築が存在します。すべての建築系統を属性解除します");
-    case 8:
+    case kArchCheckBadLayer:
       return Jp("不適切なレイヤーに自動建築が存在します。すべての建築系統を属性解除します");
-    case 9:
+    case kArchCheckTooManySystems:
       return Jp("自動建築が５系統以上存在します。すべての建築系統を属性解除します");
-    case 10:
+    case kArchCheckMixedModes:
       return Jp("同一レイヤーにモードの違う複数の自動建築が存在します。すべての建築系統を属性解除します");
-    case 11:
+    case kArchCheckVersion4:
       return Jp("Ver.04の自動建築が存在します。すべての建築系統を属性解除します");
     default:
       return Jp("コンバートできない自動建築が存在します。すべての建築系統を属性解除します");
@@ -680,10 +680,10 @@ int DocumentFileState::ConvertAutoArchitecture() {
   int32_t counts[kArchCheckSlots] = {};
   const int32_t code = services->CheckAutoArchitecture(kinds, counts);
   bar(100);
-  if (code != 0 && code != -1) {
+  if (code != kArchCheckConvert && code != kArchCheckNothing) {
     FailMsg(ArchCheckMessage(code), 20, 0);
     services->ReleaseArchAttributes();
-  } else if (code == 0) {
+  } else if (code == kArchCheckConvert) {
     uint16_t styles[kArchStyleCount] = {};
     for (int n = 1; n <= kArchStyleCount; ++n) {
       const int pen = GetIniIntOr(Key2("ArchTypePen", n).c_str(), 2);

@@ -27,6 +27,23 @@ class YoutoTable;
 // The number of entries of the style table of the automatic architecture
 // (one word pen * 256 + line per architecture type 1..50).
 constexpr int kArchStyleCount = 50;
+// Results of CheckAutoArchitecture: convert, nothing to convert, or why the
+// automatic architecture is refused (1..11; each refusal releases every
+// architecture system).
+constexpr int32_t kArchCheckConvert = 0;
+constexpr int32_t kArchCheckNothing = -1;         // no grid or wall centre line at all
+constexpr int32_t kArchCheckOldGrid = 1;          // a grid of format version 3 or older
+constexpr int32_t kArchCheckOldReference = 2;     // a reference of format version 3 or older
+constexpr int32_t kArchCheckOldLineMode = 3;      // a line of format version 3 or older
+constexpr int32_t kArchCheckNoLineMode = 4;       // incomplete data: a line's mode
+constexpr int32_t kArchCheckNoLineLayer = 5;      // incomplete data: a line's layer
+constexpr int32_t kArchCheckNoLineLevels = 6;     // incomplete data: a line's levels
+constexpr int32_t kArchCheckBadStoreyHeight = 7;  // a storey height not above 0
+constexpr int32_t kArchCheckBadLayer = 8;         // a line outside the source layers
+constexpr int32_t kArchCheckTooManySystems = 9;   // more systems than can be converted
+constexpr int32_t kArchCheckMixedModes = 10;      // management records of different modes on one layer
+constexpr int32_t kArchCheckVersion4 = 11;        // a layer without management data (format version 4)
+
 // The number of slots CheckAutoArchitecture fills (kinds and counts; only
 // the first ten, for source layers 25..34, are used).
 constexpr int kArchCheckSlots = 16;
@@ -126,11 +143,11 @@ class OlderDrawingServices {
   // ---- Automatic architecture (convert_arch_elec/) ---------------------------
 
   // Fills, for the source layers 25..34, the architecture kind and the
-  // number of systems; 0, -1 when there is none, 1..11 for a problem.
+  // number of systems; one of the kArchCheck results above.
   // The default: no automatic architecture.
   virtual int32_t CheckAutoArchitecture([[maybe_unused]] int32_t kinds[kArchCheckSlots],
                                         [[maybe_unused]] int32_t counts[kArchCheckSlots]) {
-    return -1;
+    return kArchCheckNothing;
   }
   // Converts one system; the converted system's kind, 0 when nothing was
   // converted.
