@@ -307,9 +307,10 @@ int ConvertPelliparc(Database& db, RenderEntity* entity, const PEllipArc* record
   return AddRenderLine(ModelOf(db), entity, nullptr, arc.coords, arc.count, record->col);
 }
 
-int AddArrowDot(Database& db, RenderEntity* entity, int arrowKind, const MeasureSizeRecord* measureSize,
-                uint32_t colour, const Point3d& point, const Point3d& other) {
-  (void)measureSize;  // every disc of the drawing takes the default record's size
+int AddArrowDot(Database& db, RenderEntity* entity, int arrowKind,
+                [[maybe_unused]] const MeasureSizeRecord* measureSize, uint32_t colour, const Point3d& point,
+                const Point3d& other) {
+  // measureSize goes unused: every disc of the drawing takes the default record's size.
   if (!entity) return 0;
   if (std::fabs(point.x - other.x) <= kDegenerateSize && std::fabs(point.y - other.y) <= kDegenerateSize &&
       std::fabs(point.z - other.z) <= kDegenerateSize) {
