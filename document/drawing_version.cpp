@@ -153,8 +153,8 @@ int32_t SecondValue(const Index* e, int32_t kind) {
 void WriteStamp(Index* system, uint32_t version) {
   const int32_t stamp = static_cast<int32_t>(version);
   const int32_t flag = 1;
-  (void)SetSubrecords(system, kKindVersion,
-                      {&stamp, &flag});  // only a lack of memory fails it: the next open checks again
+  // Only a lack of memory fails the write: the next open checks again.
+  (void)SetSubrecords(system, kKindVersion, {&stamp, &flag});
 }
 
 // Step 2 of the check: system entities carry number 0; any other entity
@@ -621,8 +621,8 @@ int DocumentFileState::ConvertDrawingBasics() {
         void* data = nullptr;
         if (GetSubrecordData(e, kKindPtext, 1, &data) == 0 && data) {
           const char* text = static_cast<PText*>(data)->text;
-          (void)SetSubrecords(e, kKindName,
-                              {text ? text : ""});  // only a lack of memory fails it: the mark then has no name
+          // Only a lack of memory fails the write: the mark then has no name.
+          (void)SetSubrecords(e, kKindName, {text ? text : ""});
         }
         DeleteSubrecordsOfKind(e, kKindPtext);
         DeleteSubrecordsOfKind(e, kKindSpolyline);
