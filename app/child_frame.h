@@ -111,8 +111,7 @@ class SharedProcessData {
   virtual bool Create() { return false; }
   // Sends a request with its data; false when it did not reach the 2D
   // application.
-  virtual bool Send(const std::string& request, const std::string& data) {
-    (void)request, (void)data;
+  virtual bool Send([[maybe_unused]] const std::string& request, [[maybe_unused]] const std::string& data) {
     return false;
   }
   // The answer to the last request.
@@ -225,7 +224,7 @@ class ChildFrameHost {
   // window system cannot.
   virtual std::unique_ptr<CRenderWnd> MakeRenderWindow(Database& db, RenderProperty& property) = 0;
   // The real window of the 3D window goes; the object goes right after.
-  virtual void ReleaseRenderWindow(CRenderWnd& window) { (void)window; }
+  virtual void ReleaseRenderWindow([[maybe_unused]] CRenderWnd& window) {}
 
   // The outside windows of the 3D face. A host may leave any out (false:
   // the frame works without it).
@@ -244,39 +243,31 @@ class ChildFrameHost {
     kView,
     kPartCount
   };
-  virtual bool CreatePart(Part part) {
-    (void)part;
-    return false;
-  }
-  virtual void DestroyPart(Part part) { (void)part; }
-  virtual void MovePart(Part part, int x, int y, int width, int height) {
-    (void)part, (void)x, (void)y, (void)width, (void)height;
-  }
-  virtual void ShowPart(Part part, bool show) { (void)part, (void)show; }
+  virtual bool CreatePart([[maybe_unused]] Part part) { return false; }
+  virtual void DestroyPart([[maybe_unused]] Part part) {}
+  virtual void MovePart([[maybe_unused]] Part part, [[maybe_unused]] int x, [[maybe_unused]] int y,
+                        [[maybe_unused]] int width, [[maybe_unused]] int height) {}
+  virtual void ShowPart([[maybe_unused]] Part part, [[maybe_unused]] bool show) {}
   // The inverted guide line of a panel-slider drag at x (drawn or erased).
-  virtual void GuideLine(int x, bool draw) { (void)x, (void)draw; }
+  virtual void GuideLine([[maybe_unused]] int x, [[maybe_unused]] bool draw) {}
 
-  virtual void StartTimer(int id, int periodMs) { (void)id, (void)periodMs; }
-  virtual void StopTimer(int id) { (void)id; }
+  virtual void StartTimer([[maybe_unused]] int id, [[maybe_unused]] int periodMs) {}
+  virtual void StopTimer([[maybe_unused]] int id) {}
   // The frame asks to be closed (WM_CLOSE).
   virtual void CloseFrame() {}
 
   // The command's name for the message bar.
-  virtual std::string CommandName(int id) {
-    (void)id;
-    return std::string();
-  }
+  virtual std::string CommandName([[maybe_unused]] int id) { return std::string(); }
   // The save dialog of screenshots, starting in `folder`; false when
   // cancelled.
-  virtual bool RunScreenshotDialog(const std::string& folder, std::string* path) {
-    (void)folder, (void)path;
+  virtual bool RunScreenshotDialog([[maybe_unused]] const std::string& folder, [[maybe_unused]] std::string* path) {
     return false;
   }
   // The shading context menu at a screen point: the chosen item (1 shading
   // settings, 2 light, 3 mode numbers, 5 delete the shading data), 0 when
   // none. `full`: with items 3 and 5.
-  virtual int RunShadingMenu(int x, int y, bool full, bool hasShadingData) {
-    (void)x, (void)y, (void)full, (void)hasShadingData;
+  virtual int RunShadingMenu([[maybe_unused]] int x, [[maybe_unused]] int y, [[maybe_unused]] bool full,
+                             [[maybe_unused]] bool hasShadingData) {
     return 0;
   }
   // The layer list of the shading data; true when the user changed the
@@ -290,28 +281,24 @@ class ChildFrameHost {
   virtual bool HideScrollBars() const { return false; }
   virtual bool HideTabSheet() const { return false; }
   // The name the tab sheet shows on a tab.
-  virtual std::string TabName(int tab) {
-    (void)tab;
-    return std::string();
-  }
+  virtual std::string TabName([[maybe_unused]] int tab) { return std::string(); }
   // The tab sheet takes the application's three tab colours and repaints.
   virtual void ApplyTabColours() {}
   virtual void FocusFrame() {}
   virtual void ActivateFrame() {}
   // A system command (SC_CLOSE, SC_MAXIMIZE ...) to the frame.
-  virtual void SystemCommand(int command) { (void)command; }
+  virtual void SystemCommand([[maybe_unused]] int command) {}
   // The menu of dropped drawing files at the cursor: 1 open, 2 read, 0
   // cancelled.
   virtual int RunDropMenu() { return 0; }
   // Opens the file as a drawing of its own.
-  virtual void OpenDocument(const std::string& path) { (void)path; }
+  virtual void OpenDocument([[maybe_unused]] const std::string& path) {}
   // The frame's non-client left width (the border snapping allows for).
   virtual int BorderWidth() const { return 4; }
   virtual bool IsMinimised() const { return false; }
   // A scroll bar of the 2D face: its range, position and page.
-  virtual void SetScrollInfo(Part bar, int minimum, int maximum, int position, int page) {
-    (void)bar, (void)minimum, (void)maximum, (void)position, (void)page;
-  }
+  virtual void SetScrollInfo([[maybe_unused]] Part bar, [[maybe_unused]] int minimum, [[maybe_unused]] int maximum,
+                             [[maybe_unused]] int position, [[maybe_unused]] int page) {}
 };
 
 class CNAROFrame : public Window {

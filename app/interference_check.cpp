@@ -89,6 +89,7 @@ class LoadedDrawing {
     }
     // The appendix of a drawing file (OLE items, property texts, bitmap
     // images) goes with the copy the check may write.
+    // No trailer is no error; damaged items show in m_bAppendixWhole.
     (void)ReadDrawingAppendix(m_drawing, path, &m_bAppendixWhole);
     m_drawing.LoadDrawingTables();
     m_nResult = 0;

@@ -40,7 +40,7 @@ class DocumentHost {
   // (the windows' log of what was done).
   virtual bool LogsOperations() { return true; }
   // The frame's number changed (CNARODoc::FrameTitle gives its new title).
-  virtual void FrameTitleChanged(CNAROFrame& frame) { (void)frame; }
+  virtual void FrameTitleChanged([[maybe_unused]] CNAROFrame& frame) {}
   // Ends the command running on the drawing: step 31112 is sent to the
   // window of the drawing's first view, which runs it on the command
   // manager with the drawing current; nothing when the drawing has no view

@@ -111,36 +111,30 @@ class ViewCommandTarget {
  public:
   virtual ~ViewCommandTarget() = default;
   // 30900-30999; true when the document handled it.
-  virtual bool OnDocumentCommand(uint32_t id) {
-    (void)id;
-    return false;
-  }
+  virtual bool OnDocumentCommand([[maybe_unused]] uint32_t id) { return false; }
   // A step of the running command (31100-31199, and the steps of the
   // command-bar buttons).
-  virtual void DispatchCommand(uint32_t id) { (void)id; }
-  virtual void RouteCommand(uint32_t id) { (void)id; }      // 31300-31399
-  virtual void OnTriggerCommand(uint32_t id) { (void)id; }  // 31400-31499
+  virtual void DispatchCommand([[maybe_unused]] uint32_t id) {}
+  virtual void RouteCommand([[maybe_unused]] uint32_t id) {}      // 31300-31399
+  virtual void OnTriggerCommand([[maybe_unused]] uint32_t id) {}  // 31400-31499
   // Ends the running command and starts the one registered for `id`.
-  virtual void StartCommand(uint32_t id) { (void)id; }
+  virtual void StartCommand([[maybe_unused]] uint32_t id) {}
   // The running command's bar is activated (true) or deactivated.
-  virtual void OnShowBar(bool show) { (void)show; }
-  virtual void OnChar(uint64_t key, int repeat, int flags) { (void)key, (void)repeat, (void)flags; }
-  virtual void OnKeyState(bool down, uint64_t key, int repeat, int flags) {
-    (void)down, (void)key, (void)repeat, (void)flags;
-  }
+  virtual void OnShowBar([[maybe_unused]] bool show) {}
+  virtual void OnChar([[maybe_unused]] uint64_t key, [[maybe_unused]] int repeat, [[maybe_unused]] int flags) {}
+  virtual void OnKeyState([[maybe_unused]] bool down, [[maybe_unused]] uint64_t key, [[maybe_unused]] int repeat,
+                          [[maybe_unused]] int flags) {}
   // A toolbar event for an id of the document's range (drop-down only),
   // of the mask, search and reform toolbars or of the trigger toolbar.
-  virtual void OnToolbarEvent(ToolbarEvent event, ViewCommandRange range, uint32_t id, int64_t data) {
-    (void)event, (void)range, (void)id, (void)data;
-  }
+  virtual void OnToolbarEvent([[maybe_unused]] ToolbarEvent event, [[maybe_unused]] ViewCommandRange range,
+                              [[maybe_unused]] uint32_t id, [[maybe_unused]] int64_t data) {}
   // The file the next read command reads (a file dropped on the frame).
-  virtual void SetPendingReadPath(const std::string& path) { (void)path; }
+  virtual void SetPendingReadPath([[maybe_unused]] const std::string& path) {}
   // Update handlers of the ranges: the state comes preset (enabled,
   // unchecked). `range` is the range of `id` (the command range's id is
   // already substituted).
-  virtual void OnUpdate(ViewCommandRange range, uint32_t id, CommandState& state) {
-    (void)range, (void)id, (void)state;
-  }
+  virtual void OnUpdate([[maybe_unused]] ViewCommandRange range, [[maybe_unused]] uint32_t id,
+                        [[maybe_unused]] CommandState& state) {}
 };
 
 // What the view asks of the window system and the main frame. The defaults
@@ -153,17 +147,16 @@ class NaroViewHost : public AppTypeQuestions {
   virtual Window* ParentFrame() { return nullptr; }
   virtual Window* MainFrame() { return nullptr; }
   // The main frame's posted-message queue (one message per idle pass).
-  virtual void QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
-    (void)window, (void)message, (void)wParam, (void)lParam;
-  }
+  virtual void QueuePostedMessage([[maybe_unused]] Window* window, [[maybe_unused]] uint32_t message,
+                                  [[maybe_unused]] uint64_t wParam, [[maybe_unused]] int64_t lParam) {}
   // One idle pass of the frame at once (toolbars and menus show the new
   // command's state).
   virtual void RunIdlePass() {}
 
   // The canvas takes its window with a bitmap of that size in pixels;
   // false when there is no memory or resource for it.
-  virtual bool AttachCanvas(WinCanvasR& canvas, int bitmapWidth, int bitmapHeight) {
-    (void)canvas, (void)bitmapWidth, (void)bitmapHeight;
+  virtual bool AttachCanvas([[maybe_unused]] WinCanvasR& canvas, [[maybe_unused]] int bitmapWidth,
+                            [[maybe_unused]] int bitmapHeight) {
     return true;
   }
   virtual void ScreenSize(int* width, int* height) {
@@ -176,13 +169,13 @@ class NaroViewHost : public AppTypeQuestions {
   virtual double CanvasLimit() { return 5.0; }
 
   // Shows or hides the view's window.
-  virtual void ShowView(bool show) { (void)show; }
+  virtual void ShowView([[maybe_unused]] bool show) {}
   // Whether the child frame shows its 2D face (it has no 3D window).
   virtual bool Frame2DFaceShown() { return false; }
 
   // The main frame's state.
   virtual int MouseMode() { return 0; }  // 0 normal, 1 pan, 2 zoom drag, 3 zoom window
-  virtual void SetMouseMode(int mode) { (void)mode; }
+  virtual void SetMouseMode([[maybe_unused]] int mode) {}
   virtual bool RestoringLayout() { return false; }
   virtual bool TileMenuShown() { return false; }
   virtual bool DraggingToolbarButton() { return false; }
@@ -198,12 +191,12 @@ class NaroViewHost : public AppTypeQuestions {
   virtual bool StopAllDrawing();
 
   // The tooltip of the view: the command's name, or none.
-  virtual void ShowCommandToolTip(uint32_t id) { (void)id; }
+  virtual void ShowCommandToolTip([[maybe_unused]] uint32_t id) {}
   virtual void ClearToolTip() {}
 
   // The main window is disabled (with the wait cursor) while a command
   // executes.
-  virtual void LockMainWindow(bool lock) { (void)lock; }
+  virtual void LockMainWindow([[maybe_unused]] bool lock) {}
 
   // Double-click commands: whether the user runs them, the context-menu
   // number of the selection (0: nothing selected), the menu number used
@@ -213,10 +206,7 @@ class NaroViewHost : public AppTypeQuestions {
   virtual bool IsDblClickRun() { return false; }
   virtual int SelectionMenuNumber() { return 0; }
   virtual int DefaultMenuNumber();
-  virtual uint32_t DblClkCommand(int menuNumber) {
-    (void)menuNumber;
-    return 0;
-  }
+  virtual uint32_t DblClkCommand([[maybe_unused]] int menuNumber) { return 0; }
   virtual uint32_t LastHistoryCommand() { return 0; }
   virtual bool OnlyDefaultCommandRuns() { return true; }
 };

@@ -85,8 +85,7 @@ std::unique_ptr<CRenderWnd> QtChildFrame::MakeRenderWindow(Database& db, RenderP
   return MakeQtRenderWnd(db, property, *m_render);
 }
 
-void QtChildFrame::ReleaseRenderWindow(CRenderWnd& window) {
-  (void)window;
+void QtChildFrame::ReleaseRenderWindow([[maybe_unused]] CRenderWnd& window) {
   if (!m_render) return;
   // The renderer goes right after this and releases its objects in the
   // widget's context: the widget stays until the event loop deletes it.

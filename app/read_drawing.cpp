@@ -138,6 +138,7 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
     // OLE items are damaged is not read into: OUT would pass for the whole
     // drawing without them (the read's box said which part is damaged).
     bool oleItemsWhole = true;
+    // No trailer is no error; damaged items show in oleItemsWhole.
     (void)ReadDrawingAppendix(drawing, options.into.c_str(), &oleItemsWhole);
     if (!oleItemsWhole) {
       CloseDrawing(drawing);

@@ -57,10 +57,7 @@ class RequestLinkHost {
 
   // Figure information: stores the text in the drawing of the active 2D
   // view; false when no 2D view is active.
-  virtual bool SetActiveViewFigureInfo(const std::string& text) {
-    (void)text;
-    return false;
-  }
+  virtual bool SetActiveViewFigureInfo([[maybe_unused]] const std::string& text) { return false; }
   // The active child frame, null when none.
   virtual Window* ActiveChildFrame() { return nullptr; }
 
@@ -71,12 +68,9 @@ class RequestLinkHost {
   // Updates every view of the document (index into Documents()), restores
   // the child frame of its last view when minimised and activates it;
   // answers the last view's window.
-  virtual Window* ActivateDocument(size_t index) {
-    (void)index;
-    return nullptr;
-  }
+  virtual Window* ActivateDocument([[maybe_unused]] size_t index) { return nullptr; }
   // Queues a command for a window to the next idle step of the main frame.
-  virtual void QueueCommand(Window* window, uint64_t commandId) { (void)window, (void)commandId; }
+  virtual void QueueCommand([[maybe_unused]] Window* window, [[maybe_unused]] uint64_t commandId) {}
   // Before a new drawing window: hides the main window (the read shows it
   // again) and shows the top child frame maximised, when there is one.
   virtual void PrepareNewDocument() {}

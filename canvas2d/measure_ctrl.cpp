@@ -80,7 +80,7 @@ PLine* FirstLine(Index* entity) {
 void RenewValueText(const MeasureValueData& end) {
   if (end.line->mea & kMeaN) return;
   end.line->mea |= kMeaN;
-  (void)DeleteSubrecordsOfKind(end.entity, kKindPtext);
+  (void)DeleteSubrecordsOfKind(end.entity, kKindPtext);  // fails only on a null entity
 }
 
 bool InChain(const Index* chain, uint64_t id) {
@@ -417,6 +417,7 @@ int MeasureCtrlList::MoveExtensionLine(uint64_t id, const Point3d& displacement)
 }
 
 void MeasureCtrlList::RefreshAll() {
+  // A group the store refuses stays as it was (nothing of it is committed).
   for (const auto& ctrl : m_arrCtrls) (void)ctrl->Rebuild();
   m_arrCtrls.clear();
 }

@@ -150,8 +150,9 @@ class MeasureCtrlList : public DimensionControl {
 
   // The drawing's hand-over: a vanished measured entity takes the extension
   // line out, a moved one moves it.
+  // An id that names no extension line is none of this list's business.
   void FindOrAdd(uint64_t id) override { (void)RemoveExtensionLine(id); }
-  void GetPoint(uint64_t id, const Point3d& delta) override { (void)MoveExtensionLine(id, delta); }
+  void GetPoint(uint64_t id, const Point3d& delta) override { (void)MoveExtensionLine(id, delta); }  // as above
 
   int64_t GetCount() const { return static_cast<int64_t>(m_arrCtrls.size()); }
 

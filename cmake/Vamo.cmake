@@ -9,8 +9,10 @@ list(APPEND VAMO_WARNINGS
      $<$<CONFIG:Release,RelWithDebInfo>:-Wno-stringop-overflow>
      $<$<CONFIG:Release,RelWithDebInfo>:-Wno-array-bounds>)
 
+# The Debug and Sanitize builds mark where a failure arose (platform/failure.h).
 function(vamo_project_flags target)
   target_compile_options(${target} PRIVATE ${VAMO_WARNINGS})
+  target_compile_definitions(${target} PRIVATE $<$<CONFIG:Debug,Sanitize>:VAMO_MARK_FAILURES=1>)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 

@@ -101,6 +101,7 @@ int BuildArcWallSolid(const FPointArray& points, int32_t layer, Index** chain) {
                           false);
   }
   if (status != kDbOk) {
+    // Freeing an entity of our own cannot fail.
     (void)CommitEntity(entity, kCommitFree);
     return 0;
   }
@@ -141,11 +142,13 @@ int BuildArcBeamSolid(const DrawingViewRotation& view, const FPointArray& points
   if (BuildArcWallSolid(local, layer, &built) != 1) return 0;
 
   if (TransformEntityChain(built, fromFrame) != kDbOk) {
+    // Freeing an entity of our own cannot fail.
     (void)CommitEntity(built, kCommitFree);
     return 0;
   }
   AddOffsetToEntity(built, 1, &origin);
   if (viewTurned && TransformEntityChain(built, viewBack) != kDbOk) {
+    // Freeing an entity of our own cannot fail.
     (void)CommitEntity(built, kCommitFree);
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/failure.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/search.h"
@@ -70,49 +71,49 @@ int32_t CheckAutoArchitecture(int32_t* modeCodes, int32_t* counts) {
     oldGrid = true;
     return false;
   });
-  if (oldGrid) return 1;
+  if (oldGrid) return VAMO_FAIL(kArchCheckOldGrid);
 
   bool oldReference = false;
   ForEachOfClass(0, [&](Index* e) {
     oldReference = CountSubrecords(e, kKindShinno) > 0;
     return !oldReference;
   });
-  if (oldReference) return 2;
+  if (oldReference) return VAMO_FAIL(kArchCheckOldReference);
 
   std::vector<std::pair<double, double>> pairs[kAutoArchSourceLayers];
   bool anyLine = false;
-  int32_t code = 0;
+  int32_t code = kArchCheckConvert;
   for (const int32_t classNo : {kClassGridLine, kClassWallLine}) {
     ForEachOfClass(classNo, [&](Index* e) {
       anyLine = true;
       int32_t mode = 0;
       int32_t modeno = 0;
       if (GetEntityMode(e, &mode, &modeno) != 0) {
-        code = 4;
+        code = VAMO_FAIL(kArchCheckNoLineMode);
         return false;
       }
       if (mode != 1 || modeno != 2) {
-        code = 3;
+        code = VAMO_FAIL(kArchCheckOldLineMode);
         return false;
       }
       int32_t layerWord = 0;
       if (GetEntityLayer(e, &layerWord) != 0) {
-        code = 5;
+        code = VAMO_FAIL(kArchCheckNoLineLayer);
         return false;
       }
       double floor = 0;
       double height = 0;
       if (!GetArchLineLevels(e, &floor, &height)) {
-        code = 6;
+        code = VAMO_FAIL(kArchCheckNoLineLevels);
         return false;
       }
       if (height <= 0) {
-        code = 7;
+        code = VAMO_FAIL(kArchCheckBadStoreyHeight);
         return false;
       }
       const int32_t layer = layerWord & 0xffff;
       if (layer < kAutoArchFirstSourceLayer || layer > kAutoArchLastSourceLayer) {
-        code = 8;
+        code = VAMO_FAIL(kArchCheckBadLayer);
         return false;
       }
       auto& list = pairs[layer - kAutoArchFirstSourceLayer];
@@ -124,9 +125,9 @@ int32_t CheckAutoArchitecture(int32_t* modeCodes, int32_t* counts) {
       list.emplace_back(floor, height);
       return true;
     });
-    if (code != 0) return code;
+    if (code != kArchCheckConvert) return code;
   }
-  if (!anyLine) return -1;
+  if (!anyLine) return kArchCheckNothing;
 
   int32_t total = 0;
   for (int32_t k = 0; k < kAutoArchSourceLayers; ++k) {
@@ -134,7 +135,7 @@ int32_t CheckAutoArchitecture(int32_t* modeCodes, int32_t* counts) {
     total += counts[k];
   }
 
-  int32_t result = 0;
+  int32_t result = kArchCheckConvert;
   for (int32_t k = 0; k < kAutoArchSourceLayers; ++k) {
     if (counts[k] == 0) continue;
     const int32_t layer = kAutoArchFirstSourceLayer + k;
@@ -159,13 +160,13 @@ int32_t CheckAutoArchitecture(int32_t* modeCodes, int32_t* counts) {
     });
     if (!found) {
       modeCodes[k] = kAutoArchModeVersion4;
-      result = 11;
+      result = VAMO_FAIL(kArchCheckVersion4);
       continue;
     }
-    if (mixed) return 10;
+    if (mixed) return VAMO_FAIL(kArchCheckMixedModes);
     if (layerMode == 0) modeCodes[k] = kAutoArchModeLayer;
     if (layerMode == 8) modeCodes[k] = kAutoArchModeSplit;
   }
-  if (result != 0) return result;
-  return total > kAutoArchMaxSystems ? 9 : 0;
+  if (result != kArchCheckConvert) return result;
+  return total > kAutoArchMaxSystems ? VAMO_FAIL(kArchCheckTooManySystems) : kArchCheckConvert;
 }

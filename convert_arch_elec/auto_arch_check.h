@@ -5,6 +5,8 @@
 // UI thread only; reads the current store.
 #include <cstdint>
 
+#include "document/older_drawing_services.h"
+
 struct Index;
 
 // The source layers of the automatic architecture.
@@ -22,11 +24,9 @@ constexpr int32_t kAutoArchModeLayer = 0x50100;     // layer mode 0
 constexpr int32_t kAutoArchModeSplit = 0x50101;     // layer mode 8: split layers
 
 // Fills modeCodes[0..5] and counts[0..5] (source layers 25..30); both come
-// in zeroed (counts has 16 slots, the rest stay 0). 0 convert, -1 no grid or
-// wall centre line at all, 1..11 refused:
-// 1..3 format version 3 or older, 4..6 incomplete data, 7 unsuitable storey
-// height, 8 unsuitable layer, 9 too many systems, 10 management records of
-// different modes on one layer, 11 format version 4.
+// in zeroed (counts has 16 slots, the rest stay 0). One of the kArchCheck
+// results (document/older_drawing_services.h): convert, nothing, or the
+// reason it is refused.
 int32_t CheckAutoArchitecture(int32_t* modeCodes, int32_t* counts);
 
 // The floor level and storey height of a grid or wall centre line (class

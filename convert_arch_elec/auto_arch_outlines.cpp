@@ -327,6 +327,7 @@ void BuildPlainWallSectionLine(Index* wallGroup, Index* output) {
   SLine2 section{};
   PartSectionIntersect(&section, lines[0], lines[1], 0, 0);
   section.head.sur |= 1u << 30;
+  // Only a lack of memory fails the add: the output then lacks this one figure.
   (void)AddSubrecords(output, kKindSline2, {&section});
 }
 
@@ -363,6 +364,7 @@ void BuildWallSectionLines(Index* wallGroup, Index* output) {
         base.s[0].head.sty = style;
         base.s[1].head.sty = style;
       }
+      // Only a lack of memory fails the add: the output then lacks this one figure.
       (void)AddSubrecords(output, kKindSrectangle8, {&box});
     }
   }
@@ -532,7 +534,7 @@ void CutOutlineArcsByWall(Index** outlineChain, Index* wallGroup, int32_t layer)
     PArc second{};
     const int result = TrimArcBySpan(arc, spanStart, spanEnd, &second);
     if (result == kTrimArcRemoved) {
-      (void)DeleteSubrecordsOfKind(outline, kKindParc);
+      (void)DeleteSubrecordsOfKind(outline, kKindParc);  // fails only on a null entity
     } else if (result == kTrimArcSplit) {
       Index* piece = nullptr;
       if (NewOutline(layer, &piece) != 0) continue;
@@ -552,6 +554,7 @@ void CopyLoweredOutline(Index* beamGroup, Index* output) {
     const uint32_t style = StyleOf(m);
     if (classNo == 51) {
       PLine line{};
+      // Only a lack of memory fails the add: the output then lacks this one figure.
       if (GetSubrecord(m, kKindPline, 1, &line) == 0) (void)AddLoweredLine(output, line, style);
     } else if (classNo == 53) {
       PArc arc{};
@@ -560,7 +563,7 @@ void CopyLoweredOutline(Index* beamGroup, Index* output) {
       arc.children = nullptr;
       arc.o[2] -= kBeamDrop;
       if (style != 0) arc.sty = static_cast<uint16_t>(style);
-      (void)AddSubrecords(output, kKindParc, {&arc});
+      (void)AddSubrecords(output, kKindParc, {&arc});  // as above
     }
   }
 }
@@ -573,9 +576,8 @@ void BuildColumnOutlines(Index* crossing, int32_t layer, Index* columnGroup) {
   BuildCrossingOutlines(crossing, layer, columnGroup, true);
 }
 
-void RebuildSystemOutlines(int32_t firstLayer, Index* crossingChain, Index* gridChain, Index* wallChain) {
-  (void)gridChain;
-  (void)wallChain;
+void RebuildSystemOutlines(int32_t firstLayer, Index* crossingChain, [[maybe_unused]] Index* gridChain,
+                           [[maybe_unused]] Index* wallChain) {
   for (Index* crossing = crossingChain; crossing != nullptr; crossing = crossing->next) {
     if (Index* footing = CopyReferredGroup(crossing, kKindFbzino)) {
       BuildFootingOutlines(crossing, firstLayer + 29, footing);

@@ -88,8 +88,13 @@ void StoreDeletions(Index* deleted) {
 
 void SetColour(Index* e, int32_t colour) {
   DeleteSubrecordsOfKind(e, kKindColor);
+  // Only a lack of memory fails the add: the figure then keeps no colour.
   (void)AddSubrecords(e, kKindColor, {&colour});
 }
+
+// The figure classes given here (51..59) are valid and every entity is a
+// live copy: setting the class cannot fail.
+void Reclass(Index* e, int32_t classNo) { (void)SetEntityClass(e, classNo); }
 
 // Removes from a copied group the members `drop` accepts, relinks and
 // stores the rest and deletes the dropped members.
@@ -161,7 +166,7 @@ void ConvertArchSystemLayers(int32_t modeCode, int32_t sourceLayer, int32_t firs
     for (Index* e = chain; e != nullptr;) {
       Index* next = e->next;
       DeleteSubrecordsOfKind(e, kKindColor);
-      (void)SetEntityLayer(e, target);
+      (void)SetEntityLayer(e, target);  // cannot fail: a live copy, and any layer is taken
       Index** home = &moved;
       switch (e->classNo) {
         case 18:
@@ -171,15 +176,15 @@ void ConvertArchSystemLayers(int32_t modeCode, int32_t sourceLayer, int32_t firs
           home = &deleted;
           break;
         case 49:
-          (void)SetEntityClass(e, PlainFigureClass(e));
+          Reclass(e, PlainFigureClass(e));
           if (!Has(e, kKindGroup)) home = &groups[0];
           break;
         case 62:
         case 63:
-          (void)SetEntityClass(e, 58);
+          Reclass(e, 58);
           break;
         case 64: {
-          (void)SetEntityClass(e, 59);
+          Reclass(e, 59);
           int32_t mode = 0;
           int32_t modeno = 0;
           if (!Has(e, kKindGroup) && GetEntityMode(e, &mode, &modeno) == 0) {
@@ -190,27 +195,27 @@ void ConvertArchSystemLayers(int32_t modeCode, int32_t sourceLayer, int32_t firs
         }
         case 67:
         case 68:
-          (void)SetEntityClass(e, 58);
+          Reclass(e, 58);
           DeleteSubrecordsOfKind(e, kKindStyle);
           ResetSectionOutline(e);
           break;
         case 69:
-          (void)SetEntityClass(e, 59);
+          Reclass(e, 59);
           break;
         case 70:
-          (void)SetEntityClass(e, 51);
+          Reclass(e, 51);
           break;
         case 83:
         case 85:
-          (void)SetEntityClass(e, PlainFigureClass(e));
+          Reclass(e, PlainFigureClass(e));
           break;
         case 84:
           if (CountSubrecords(e, kKindPline) >= 2) {
-            (void)SetEntityClass(e, 51);
-            (void)DeleteSubrecord(e, kKindPline, 2);
+            Reclass(e, 51);
+            (void)DeleteSubrecord(e, kKindPline, 2);  // counted above: it exists
           } else if (CountSubrecords(e, kKindParc) >= 2) {
-            (void)SetEntityClass(e, 53);
-            (void)DeleteSubrecord(e, kKindParc, 2);
+            Reclass(e, 53);
+            (void)DeleteSubrecord(e, kKindParc, 2);  // counted above: it exists
           }
           break;
         default:
@@ -347,27 +352,27 @@ void FinishArchConversion(int32_t colour) {
         } else if (Has(e, kKindParc)) {
           classNo = 53;
         }
-        (void)SetEntityClass(e, classNo);
+        Reclass(e, classNo);
         break;
       }
       case 64:
       case 69:
-        (void)SetEntityClass(e, 59);
+        Reclass(e, 59);
         break;
       case 67:
       case 68:
       case 72:
       case 73:
-        (void)SetEntityClass(e, 58);
+        Reclass(e, 58);
         DeleteSubrecordsOfKind(e, kKindStyle);
         ResetSectionOutline(e);
         if (colour != 0) SetColour(e, colour);
         break;
       case 70:
         if (Has(e, kKindPline)) {
-          (void)SetEntityClass(e, 51);
+          Reclass(e, 51);
         } else if (Has(e, kKindParc)) {
-          (void)SetEntityClass(e, 53);
+          Reclass(e, 53);
         }
         break;
       case 77: {
@@ -383,6 +388,7 @@ void FinishArchConversion(int32_t colour) {
       case 84:
       case 85: {
         if (e->classNo == 84) {
+          // Counted first: the subrecords deleted exist.
           if (CountSubrecords(e, kKindPline) >= 2) (void)DeleteSubrecord(e, kKindPline, 2);
           if (CountSubrecords(e, kKindParc) >= 2) (void)DeleteSubrecord(e, kKindParc, 2);
         }
@@ -391,9 +397,9 @@ void FinishArchConversion(int32_t colour) {
         uint8_t flag = 0;
         bool figure = true;
         if (FlagByte(e, kKindPline, 1, &flag)) {
-          (void)SetEntityClass(e, 51);
+          Reclass(e, 51);
         } else if (FlagByte(e, kKindParc, 1, &flag)) {
-          (void)SetEntityClass(e, 53);
+          Reclass(e, 53);
         } else {
           figure = false;
         }

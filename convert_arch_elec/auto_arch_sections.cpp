@@ -255,6 +255,7 @@ void CollectRunChainB(Index* crossing, Index* output) {
       for (int32_t& value : joint.l) value = 1;
       PartFlagsSet(&joint, 0, 0);
       SetPrimitiveFlag30B(&joint, 1);
+      // Only a lack of memory fails the add: the output then lacks this one figure.
       (void)AddSubrecords(output, kKindSrectangle2, {&joint});
     }
   }
@@ -323,6 +324,7 @@ void JoinLowestBeamPair(const uint64_t* beamGroups, int32_t count, const double 
                                kBeamParallelTolerance) != 0) {
           continue;
         }
+        // Only a lack of memory fails the add: the output then lacks this one figure.
         (void)BuildBeamJoint(low[k]->group, low[l]->group, crossingPoint, roleStyle, 0, 0, output);
         joined = true;
       }
@@ -366,8 +368,7 @@ int32_t ReadConcreteMarking() {
 }
 
 DbStatus BuildSectionOutputRecords(int32_t firstLayer, int32_t roleStyle, Index* crossingChain, Index* gridChain,
-                                   Index* wallChain, Index* elementChain) {
-  (void)wallChain;
+                                   [[maybe_unused]] Index* wallChain, Index* elementChain) {
   Index* record = nullptr;
   DbStatus status = CreateEntity(kOutputClass, firstLayer + kSectionOffset, 1, kOutputModeNo, &record);
   if (status != 0) return status;

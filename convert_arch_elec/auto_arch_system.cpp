@@ -90,7 +90,7 @@ bool RefersInto(Index* crossing, int32_t kind, Index* chain) {
 void MoveChain(Index* chain, int32_t layer, std::initializer_list<int32_t> dropKinds) {
   for (Index* e = chain; e != nullptr; e = e->next) {
     for (const int32_t kind : dropKinds) DeleteSubrecordsOfKind(e, kind);
-    (void)SetEntityLayer(e, layer);
+    (void)SetEntityLayer(e, layer);  // cannot fail on a live entity: any layer is taken
   }
 }
 
@@ -215,6 +215,7 @@ int32_t ConvertArchSystem(int32_t modeCode, int32_t sourceLayer, int32_t firstLa
         type = kTypeUnmatchedOutput;
       }
       if (!flaggedSections) {
+        // A failed store call leaves the system without its section records; the rest is converted.
         (void)BuildSectionOutputRecords(firstLayer, roles[kOffsetSection], lines.cross, lines.grid, lines.wall,
                                         elements);
       } else if (!MatchSectionOutputFigures(sourceLayer, extra, firstLayer, elements) || !gridOutput) {

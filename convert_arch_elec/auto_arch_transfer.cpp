@@ -408,6 +408,7 @@ void ColourHiddenSystemLines(int32_t archHiddenColour, Index* gridChain, Index* 
   const auto colour = [archHiddenColour](Index* entity) {
     DeleteSubrecordsOfKind(entity, kKindColor);
     const int32_t value = archHiddenColour;
+    // Only a lack of memory fails the add: the figure then keeps no colour.
     (void)AddSubrecords(entity, kKindColor, {&value});
   };
   for (Index* chain : {gridChain, wallChain}) {
@@ -476,6 +477,7 @@ void ConvertSteelFigures(int32_t layer, int32_t pen, int32_t code) {
           // Pen in bits 21..23 and code in bits 5..20 of the disc's style word.
           disc.head.sur = (disc.head.sur & ~((7u << 21) | (0xFFFFu << 5))) | ((static_cast<uint32_t>(pen) & 7u) << 21) |
                           ((static_cast<uint32_t>(code) & 0xFFFFu) << 5);
+          // Only a lack of memory fails the add: the output then lacks this one figure.
           (void)AddSubrecords(output, kKindScircle, {&disc});
         }
         DeleteSubrecordsOfKind(output, kKindGroup);

@@ -59,6 +59,7 @@ int FinishBeam(Index* entity, double turn, Index** chain) {
     Matrix4d back;
     MatrixRotateY(DegToRad(turn), &back);
     if (TransformEntityChain(entity, back) != kDbOk) {
+      // Freeing an entity of our own cannot fail.
       (void)CommitEntity(entity, kCommitFree);
       return 0;
     }
@@ -117,6 +118,7 @@ int BuildTrapezoidalBeam(const FPointArray& outline, int32_t layer, Index** chai
   Index* entity = nullptr;
   if (CreateEntityWithVariant(kSurfaceClass, kArchFigureVariant, kArchModeNumber, layer, &entity) != kDbOk) return 0;
   if (AddSubrecords(entity, kKindSrectangle2, {&box}) != kDbOk) {
+    // Freeing an entity of our own cannot fail.
     (void)CommitEntity(entity, kCommitFree);
     return 0;
   }
@@ -172,6 +174,7 @@ int BuildHSteelBeam(const double sizes[4], int coreLineStyle, const FPointArray&
   for (SRectangle2& box : boxes) {
     SetBoxStyleWord(&box, coreLineStyle);
     if (AddSubrecords(entity, kKindSrectangle2, {&box}) != kDbOk) {
+      // Freeing an entity of our own cannot fail.
       (void)CommitEntity(entity, kCommitFree);
       return 0;
     }

@@ -38,6 +38,7 @@ Point3d Unit(const Point3d& v) { return UnitOrZero(v); }
 // reference `up`.
 Point3d WidthFrom(const Point3d& up, const Point3d& axis) {
   Point3d w{};
+  // Always 0 (a unit vector of the cross product).
   (void)PerpendicularToBoth(up, axis, &w);
   return w;
 }

@@ -23,6 +23,7 @@ int AddSingleSolidMember(int32_t kind, const void* record, int32_t layer, Index*
   Index* entity = nullptr;
   if (CreateEntityWithVariant(kSurfaceClass, kArchFigureVariant, kArchModeNumber, layer, &entity) != kDbOk) return 0;
   if (AddSubrecords(entity, kind, {record}) != kDbOk) {
+    // Freeing an entity of our own cannot fail.
     (void)CommitEntity(entity, kCommitFree);
     return 0;
   }
@@ -168,6 +169,7 @@ int BuildHSection(const Point3d& start, const Point3d& end, const Point3d& flang
     MakeBoxRecord(rect, offset, &box);
     SetBoxStyleWord(&box, coreLineStyle);
     if (AddSubrecords(made, kKindSrectangle2, {&box}) != kDbOk) {
+      // Freeing an entity of our own cannot fail.
       (void)CommitEntity(made, kCommitFree);
       return 0;
     }

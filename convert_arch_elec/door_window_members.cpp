@@ -88,6 +88,7 @@ int BuildDoorWindow(int fittingKind, double margin, double extension, const FPoi
     status = AddSubrecords(entity, kKindSrectangle2, {&box});
   }
   if (status != kDbOk) {
+    // Freeing an entity of our own cannot fail.
     (void)CommitEntity(entity, kCommitFree);
     return 0;
   }

@@ -141,6 +141,7 @@ void TransformOutline(const Matrix4d& m, FPointArray* outline) {
 
 // Frees the half-built entity of a member that is not built.
 int Abandon(Index* entity) {
+  // Freeing an entity of our own cannot fail.
   (void)CommitEntity(entity, kCommitFree);
   return 0;
 }

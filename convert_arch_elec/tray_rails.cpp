@@ -63,6 +63,7 @@ SRectangle2 MakeRail(const Point3d& a, const Point3d& axisA, const Point3d& acro
 // Width direction of a rail end: across the end's axis, level with `up`.
 Point3d Across(const Point3d& up, const Point3d& axis) {
   Point3d w{};
+  // Always 0 (a unit vector of the cross product).
   (void)PerpendicularToBoth(up, axis, &w);
   return w;
 }
@@ -99,6 +100,7 @@ SLine2 RailBoxToPlate(const SRectangle2& rail) {
   for (int k = 0; k < 2; ++k) {
     const SRectangle& s = rail.s[k];
     Point3d first{};
+    // Always 0 (a unit vector of the cross product).
     (void)PerpendicularToBoth(PointFromArray(s.x), PointFromArray(s.z), &first);
     SLine2Section& b = band.s[k];
     PointToArray(PointFromArray(s.o), b.o);
@@ -128,6 +130,7 @@ DbStatus WriteChamferedRailBox(SRectangle2 rail, int32_t type, double endLength,
   pieces[2].s[0] = pieces[2].s[1] = s2;
   PointToArray(inner2, pieces[2].s[0].o);
   Point3d up{};
+  // Always 0 (a unit vector of the cross product).
   (void)PerpendicularToBoth(PointFromArray(s1.x), PointFromArray(s1.z), &up);
   const Point3d axis = UnitOrZero(Sub(inner2, inner1));
   Point3d across{};

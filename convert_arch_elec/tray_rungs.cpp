@@ -92,6 +92,7 @@ DbStatus CreateRungEntity(const SRectangle2& box, RungJob& job) {
     for (int k = 0; k < 2; ++k) {
       const SRectangle& s = box.s[k];
       Point3d first = PointFromArray(s.x);
+      // Always 0 (a unit vector of the cross product).
       if (!(width > 0.0)) (void)PerpendicularToBoth(PointFromArray(s.x), PointFromArray(s.z), &first);
       PointToArray(PointFromArray(s.o), band.s[k].o);
       PointToArray(first, band.s[k].x);
@@ -257,6 +258,7 @@ int StraightRungs(RungJob& job) {
   const Point3d along = job.u(1);
   const Point3d across = job.u(2);
   Point3d widthDir{};
+  // Always 0 (a unit vector of the cross product).
   (void)PerpendicularToBoth(job.u(3), across, &widthDir);
   const double length = Length(job.q[1]);
   const double d = job.w() / 2.0 - job.s();
@@ -398,6 +400,7 @@ int CurvedTeeRungs(RungJob& job) {
   const auto section = [&](const Point3d& a, const Point3d& b, SRectangle* s) {
     const Point3d across = UnitOrZero(Sub(b, a));
     Point3d axis{};
+    // Always 0 (a unit vector of the cross product).
     (void)PerpendicularToBoth(across, job.up, &axis);
     SetBoxSection(Scale(Add(a, b), 0.5), across, axis, width, job.rh(), s);
   };
@@ -476,6 +479,7 @@ int GetBendCentre(const Point3d& p1, const Point3d& p2, const Point3d& side, con
   const Point3d a1 = Sub(p1, Scale(u1, distance));
   const Point3d a2 = Sub(p2, Scale(u2, distance));
   Point3d n1{}, n2{};
+  // Always 0 (a unit vector of the cross product).
   (void)PerpendicularToBoth(u1, up, &n1);
   (void)PerpendicularToBoth(u2, up, &n2);
   // The perpendiculars reach both ways: which side of each leg the centre

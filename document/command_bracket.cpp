@@ -205,7 +205,7 @@ void CommandHistory::EndCommand(int followLinks) {
   // A table that cannot be committed keeps its changed flag: the next
   // command's end commits it again and saving the drawing writes it.
   if (m_db.Tables().MasksChanged()) (void)m_db.Tables().CommitMasks();
-  if (m_db.Tables().LayersChanged()) (void)m_db.Tables().CommitLayerTables();
+  if (m_db.Tables().LayersChanged()) (void)m_db.Tables().CommitLayerTables();  // as above
 
   int full = 0;
   std::vector<uint64_t> viewIds;
@@ -213,7 +213,8 @@ void CommandHistory::EndCommand(int followLinks) {
   Index* firstChange = start ? start->prev : nullptr;
   if (firstChange) {
     m_db.Tables().NameUnnamedLayers(firstChange);
-    if (m_db.Tables().LayersChanged()) (void)m_db.Tables().CommitLayerTables();  // flag stays on failure, as above
+    if (m_db.Tables().LayersChanged())
+      (void)m_db.Tables().CommitLayerTables();  // flag stays on failure, as above  // as above
   }
 
   // The shading windows belong to the document's 3D view.

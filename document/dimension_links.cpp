@@ -128,6 +128,7 @@ void LinkFollowUp::RemoveLostBackReferences() {
     for (int32_t n = 1; n <= count; ++n) {
       MeasurePntRecord point{};
       if (GetSubrecord(measured, kKindMeasurepnt, n, &point) != kDbOk || point.ino != dimensionId) continue;
+      // The subrecord was just read: deleting it cannot fail.
       if (Index* target = WritableVersion(measured)) (void)DeleteSubrecord(target, kKindMeasurepnt, n);
       break;
     }
@@ -171,8 +172,8 @@ void LinkFollowUp::ReadAfter(Index* g) {
     }
     if (link.ino != id) {
       if (Index* target = WritableVersion(dimension)) {
-        link.ino = id;  // the further value stays
-        (void)ReplaceSubrecord(target, kKindMeasurelink, 1, &link);
+        link.ino = id;                                               // the further value stays
+        (void)ReplaceSubrecord(target, kKindMeasurelink, 1, &link);  // just read: only a lack of memory fails it
       }
     }
     after_.insert_or_assign(point.ino, PointOf(point));
@@ -183,6 +184,7 @@ void LinkFollowUp::ReadAfter(Index* g) {
 void LinkFollowUp::DropLinks(EntityId dimensionId) {
   Index* dimension = FindLive(dimensionId);
   if (!dimension || !HasMeasureLink(dimension)) return;
+  // Fails only on a null entity.
   if (Index* target = WritableVersion(dimension)) (void)DeleteSubrecordsOfKind(target, kKindMeasurelink);
 }
 

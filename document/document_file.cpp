@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "document/handover_data.h"
 #include "document/journal_file.h"
 #include "document/login_user.h"
+#include "document/raster_underlay.h"
 #include "document/shading.h"
 #include "document/view_registry.h"
 #include "platform/atomic_file.h"
@@ -380,7 +382,7 @@ int DocumentFileState::OpenDocumentSteps(const char* path) {
   CurrentDrawing current(&m_db);
   Journaling() = IsDbNotBackup() ? 0 : 1;
   if (!SetDocumentPath(path) || !CheckOpenFileAccess()) return 0;
-  (void)CreateJournal();
+  (void)CreateJournal();  // always 1: without a journal the drawing is worked on unjournaled
   if (!ProtectOnOpen()) return 0;
   // What a killed save of this drawing left beside it goes (only files of
   // runs that ended, never a user's).
@@ -389,7 +391,7 @@ int DocumentFileState::OpenDocumentSteps(const char* path) {
   const bool restore = Origin() == 3 || Origin() == 4;
   if (restore) {
     if (!RestoreFromJournal()) return 0;
-    (void)ReopenRestoredJournal();
+    (void)ReopenRestoredJournal();  // always 1: warns and works on unjournaled
     m_db.History().CountHistorySteps();
   } else if (!ReadDrawingFile(m_db)) {
     return 0;
@@ -425,11 +427,12 @@ int DocumentFileState::OpenDocumentSteps(const char* path) {
       Status() = kDocNoUserName;
       return 0;
     }
-    (void)WriteJournalBase();
+    (void)WriteJournalBase();  // on failure journaling stops, and the work goes on without it
     SavedHead() = m_db.Store().StoreHead;
     JournalHead() = m_db.Store().StoreHead;
   }
 
+  // A raster that cannot be loaded leaves the drawing without its underlay.
   if ((Origin() == 0 || Origin() == 2) && IsAppTypeRaster()) (void)LoadRasterUnderlay();
   std::string title;
   UpdateDocumentTitle(&title);
@@ -512,6 +515,20 @@ void AdviseRenumbering(const StoreContext& store) {
   }
 }
 
+// The files saved beside the drawing once it is written: the user's parts
+// and the raster underlay. The drawing stands written either way, but a
+// file that was not written must not pass for saved: the user is told.
+void SaveSideFiles(const Database& db, bool raster, const std::function<int()>& saveRaster) {
+  if (!db.PartTexts().empty() && !db.WriteUserPartTexts()) {
+    MBWarningO(JpEn("図面の保存", "Save drawing"),
+               JpEn("ユーザー部品のファイルを保存できませんでした。", "A user part file could not be saved."));
+  }
+  if (raster && !saveRaster()) {
+    MBWarningO(JpEn("図面の保存", "Save drawing"),
+               JpEn("ラスタのファイルを保存できませんでした。", "The raster file could not be saved."));
+  }
+}
+
 }  // namespace
 
 int DocumentFileState::SaveDocumentFile(const char* path) {
@@ -530,8 +547,8 @@ int DocumentFileState::SaveDocumentFile(const char* path) {
     DeleteTargetProtectFile(target.c_str());
     return 0;
   }
-  (void)m_db.WriteUserPartTexts();
-  if (IsAppTypeRaster()) (void)SaveRasterAs(target.c_str());
+  SaveSideFiles(m_db, IsAppTypeRaster() && Raster() && Raster()->HoldsLoadedRaster(),
+                [&] { return SaveRasterAs(target.c_str()); });
   DeleteProtectFile();
   Folder() = folder;
   FileName() = name;
@@ -541,8 +558,8 @@ int DocumentFileState::SaveDocumentFile(const char* path) {
   // replaced by one that names the journal under its new name.
   OwnsProtectFile() = 1;
   DeleteProtectFile();
-  (void)RenameJournal();
-  (void)ProtectOnOpen();
+  (void)RenameJournal();  // always 1: it warns itself
+  (void)ProtectOnOpen();  // the drawing is saved: a protect file it cannot take leaves it unprotected
   std::string title;
   UpdateDocumentTitle(&title);
   // The OLE items hold no server here, so there are no host names to give.
@@ -554,8 +571,8 @@ int DocumentFileState::SaveInPlace() {
   if (!CanSaveInPlace()) return 0;
   CurrentDrawing current(&m_db);
   if (!SaveTablesForWrite(m_db) || !WriteToOwnFile()) return 0;
-  (void)m_db.WriteUserPartTexts();
-  if (IsAppTypeRaster()) (void)SaveRasterInPlace();
+  SaveSideFiles(m_db, IsAppTypeRaster() && Raster() && Raster()->HoldsLoadedRaster(),
+                [&] { return SaveRasterInPlace(); });
   Origin() = 0;
   SavedHead() = m_db.Store().StoreHead;
   AdviseRenumbering(m_db.Store());
@@ -834,6 +851,7 @@ int DocumentFileState::AskLoginUser() {
 
 void DocumentFileState::ClearDocument() {
   CurrentDrawing current(&m_db);
+  // The drawing goes: a journal that cannot be closed or deleted was reported by a box.
   (void)CloseJournal(0);
   (void)DeleteJournalFile();
   DeleteProtectFile();
@@ -859,11 +877,13 @@ int CommandHistory::RenumberDrawing() {
   m_db.ReconcileOleItems(0, nullptr);
   m_db.Views().FreeViewRecords();
   m_db.Views().BuildViewRecords();
+  // A table that cannot be written now is written again by the next save.
   (void)m_db.Tables().SaveMasks();
   (void)m_db.Tables().SaveLayerTables();
   (void)m_db.Tables().SaveMeasureSize();
   (void)m_db.Tables().SaveScreens();
   SaveKeyframes(m_db);
+  // A journal that cannot start again stops (with a box); the drawing goes on.
   (void)m_db.File().TruncateJournal();
   (void)m_db.File().WriteJournalBase();
   // The numbers differ from the file's now.
@@ -888,6 +908,7 @@ int CommandHistory::PurgeHistory() {
   DropRedoTail();
   DiscardHistory();
   m_db.ReconcileOleItems(0, nullptr);
+  // A journal that cannot start again stops (with a box); the drawing goes on.
   (void)m_db.File().TruncateJournal();
   (void)m_db.File().WriteJournalBase();
   return 1;

@@ -453,6 +453,7 @@ void ResolveBitmapPaths(const std::string& drawingPath) {
       if (HasJournalStem(file, kBitmapTempSuffix, 18, 22)) full = RegCtrl::GetTempDirectory() + file;
     }
     if (full.empty() || SjisToEuc(full) == name) continue;
+    // Only a lack of memory fails the write; the entity then keeps the name it had.
     (void)SetSubrecords(e, kKindFilename, {SjisToEuc(full).c_str()});
   }
 }
@@ -470,7 +471,7 @@ Index* StampAuthor() {
   for (Index* e = CurrentStore().StoreHead; e && !user; e = e->next)
     if (e->classNo == kClassLoginUser) user = e;
   if (!user) return nullptr;
-  (void)SetEntityClass(user, kClassAuthor);
+  (void)SetEntityClass(user, kClassAuthor);  // a valid class on a live entity: cannot fail
   int32_t times[2] = {0, 0};
   GetSubrecords(user, kKindTime, {&times[0], &times[1]});
   times[1] = NowSeconds();
@@ -546,7 +547,7 @@ void DocumentFileState::StageBitmapFiles(std::vector<std::string>* names, std::v
       continue;
     }
     BitmapOldNames().emplace_back(e, name);
-    (void)SetSubrecords(e, kKindFilename, {renamed.c_str()});
+    (void)SetSubrecords(e, kKindFilename, {renamed.c_str()});  // only a lack of memory fails it
   }
 }
 
@@ -580,6 +581,7 @@ void DocumentFileState::PlaceBitmapFiles(const char* path, const std::vector<std
     if (!name) continue;
     const std::string full = DrawingBitmapPath(drawing, name);
     if (full.empty()) continue;
+    // Only a lack of memory fails the write; the entity then keeps the name it had.
     (void)SetSubrecords(e, kKindFilename, {SjisToEuc(full).c_str()});
     if (journaled.insert(EntityIdOf(*e)).second) WriteJournalBitmap(EntityIdOf(*e), full.c_str());
   }
@@ -594,6 +596,7 @@ void DocumentFileState::PlaceBitmapFiles(const char* path, const std::vector<std
 }
 
 void DocumentFileState::UnstageBitmapFiles(const std::vector<std::string>& names) {
+  // Putting back the names they had: only a lack of memory fails it.
   for (const auto& [e, name] : BitmapOldNames()) (void)SetSubrecords(e, kKindFilename, {name.c_str()});
   for (const std::string& staged : names)
     if (!staged.empty() && staged[0] != '*') RemoveTempFile(staged.c_str());
@@ -639,9 +642,10 @@ int WriteDrawingFile(Database& drawing, const char* path, bool packed, bool repl
 
   SBarSetText("");
   SetDbMater(0);
+  // The file is written: an ESC now cancels nothing.
   if (status == 0) (void)SBarSetPosProgress(Clamp(total));
   SBarEndProgress();
-  if (author) (void)SetEntityClass(author, kClassLoginUser);
+  if (author) (void)SetEntityClass(author, kClassLoginUser);  // a valid class on a live entity: cannot fail
 
   if (status == 0) status = WriteWholeDrawing(path, AppendDrawingAppendix(drawing, std::move(bytes)), replaceExisting);
   if (status != 0) {

@@ -153,6 +153,7 @@ int32_t SecondValue(const Index* e, int32_t kind) {
 void WriteStamp(Index* system, uint32_t version) {
   const int32_t stamp = static_cast<int32_t>(version);
   const int32_t flag = 1;
+  // Only a lack of memory fails the write: the next open checks again.
   (void)SetSubrecords(system, kKindVersion, {&stamp, &flag});
 }
 
@@ -222,6 +223,7 @@ void RepairAutomaticData(uint32_t version) {
   Index* routeHead = routes.head;
   if (version < kVersionTypeMasks) {
     for (Index* branch = branches.head; branch; branch = branch->next) {
+      // Best effort: a junction that cannot be repaired stays as the older version drew it.
       (void)services->AdjustBoxCoilJunction(branch, &routeHead);
       (void)services->ResolveDuctJunction(branch, &routeHead, 6);
     }
@@ -267,23 +269,23 @@ void ResetArchPartHeadVariants() {
 
 const char* ArchCheckMessage(int32_t code) {
   switch (code) {
-    case 1:
-    case 2:
-    case 3:
+    case kArchCheckOldGrid:
+    case kArchCheckOldReference:
+    case kArchCheckOldLineMode:
       return Jp("Ver.03以前の自動建築が存在します。すべての建築系統を属性解除します");
-    case 4:
-    case 5:
-    case 6:
+    case kArchCheckNoLineMode:
+    case kArchCheckNoLineLayer:
+    case kArchCheckNoLineLevels:
       return Jp("データが不完全な自動建築が存在します。すべての建築系統を属性解除します");
-    case 7:
+    case kArchCheckBadStoreyHeight:
       return Jp("階高が不適切な自動建築が存在します。すべての建築系統を属性解除します");
-    case 8:
+    case kArchCheckBadLayer:
       return Jp("不適切なレイヤーに自動建築が存在します。すべての建築系統を属性解除します");
-    case 9:
+    case kArchCheckTooManySystems:
       return Jp("自動建築が５系統以上存在します。すべての建築系統を属性解除します");
-    case 10:
+    case kArchCheckMixedModes:
       return Jp("同一レイヤーにモードの違う複数の自動建築が存在します。すべての建築系統を属性解除します");
-    case 11:
+    case kArchCheckVersion4:
       return Jp("Ver.04の自動建築が存在します。すべての建築系統を属性解除します");
     default:
       return Jp("コンバートできない自動建築が存在します。すべての建築系統を属性解除します");
@@ -605,6 +607,7 @@ int DocumentFileState::ConvertDrawingBasics() {
   for (ViewRecord* view = ViewListHead; view; view = view->next) {
     std::memset(view->entityMask, 0, sizeof view->entityMask);
     Index* frame = FindEntityInChain(head, view->key);
+    // The view keeps its masks in memory; only a lack of memory fails the write.
     if (frame) (void)SetSubrecords(frame, kKindEntitymask, {view->entityMask});
   }
 
@@ -618,6 +621,7 @@ int DocumentFileState::ConvertDrawingBasics() {
         void* data = nullptr;
         if (GetSubrecordData(e, kKindPtext, 1, &data) == 0 && data) {
           const char* text = static_cast<PText*>(data)->text;
+          // Only a lack of memory fails the write: the mark then has no name.
           (void)SetSubrecords(e, kKindName, {text ? text : ""});
         }
         DeleteSubrecordsOfKind(e, kKindPtext);
@@ -676,10 +680,10 @@ int DocumentFileState::ConvertAutoArchitecture() {
   int32_t counts[kArchCheckSlots] = {};
   const int32_t code = services->CheckAutoArchitecture(kinds, counts);
   bar(100);
-  if (code != 0 && code != -1) {
+  if (code != kArchCheckConvert && code != kArchCheckNothing) {
     FailMsg(ArchCheckMessage(code), 20, 0);
     services->ReleaseArchAttributes();
-  } else if (code == 0) {
+  } else if (code == kArchCheckConvert) {
     uint16_t styles[kArchStyleCount] = {};
     for (int n = 1; n <= kArchStyleCount; ++n) {
       const int pen = GetIniIntOr(Key2("ArchTypePen", n).c_str(), 2);
@@ -774,6 +778,7 @@ void DocumentFileState::StoreViewLayerMasks() {
   Index* head = CurrentStore().StoreHead;
   for (ViewRecord* view = ViewListHead; view; view = view->next) {
     Index* frame = FindEntityInChain(head, view->key);
+    // The view keeps its masks in memory; only a lack of memory fails the write.
     if (frame) (void)SetSubrecords(frame, kKindLayermask, {view->layerMask});
   }
 }
@@ -794,6 +799,7 @@ int DocumentFileState::ConvertPlumbingHvac() {
   // Sprinkler heads.
   Index* newHeads = nullptr;
   Index* oldHeads = nullptr;
+  // What it converted is in the two chains, which are taken either way.
   (void)services->CollectKind78Groups(&newHeads, &oldHeads);
   DbStatus a = AddOrFree(&newHeads);
   DeleteChain(&oldHeads);
@@ -816,6 +822,7 @@ int DocumentFileState::ConvertPlumbingHvac() {
       FailMsg(Jp("Ver.03からデータを変換できません。Ver.03の配管・ダクト系統を属性解除します"), 20, 0);
       DeleteChain(&oldBranches);
       DeleteChain(&failedNodes);
+      // Best effort: a route that cannot be reduced is kept as it is.
       if (failedRoutes) (void)services->ReduceChainToLines(failedRoutes);
       a = AddOrFree(&failedRoutes);
     } else {
@@ -830,6 +837,7 @@ int DocumentFileState::ConvertPlumbingHvac() {
   if (a == 0) a = services->ApplyUsageChange(branches);
   if (a == 0) {
     for (Index* route = routes; route; route = route->next) {
+      // Best effort: a route without an airflow is still converted.
       if (CountSubrecords(route, kKindDfuuryou) <= 0) (void)services->CalcDuctAirflow(route);
     }
   }
@@ -869,10 +877,11 @@ int DocumentFileState::ConvertPlumbingHvac() {
       ++bad;
       LinkEntityChain(&oldBranches, systemBranches);
       if (systemRoutes) {
+        // Best effort, as for the failed routes above; the system is counted as bad.
         (void)services->ReduceChainToLines(systemRoutes);
         int32_t layer = 0;
         GetEntityLayer(systemRoutes, &layer);
-        (void)services->AddUniqueInt166(work, layer & 0xFFFF);
+        (void)services->AddUniqueInt166(work, layer & 0xFFFF);  // best effort: the layer goes unlisted in the report
       }
       LinkEntityChain(&badRoutes, systemRoutes);
     }
@@ -899,7 +908,7 @@ int DocumentFileState::ConvertPlumbingHvac() {
       if (GetSubrecord(e, kKindZflag, 1, &flags) != 0) continue;
       if (flags.dat[zflag_field::kUsage] == 0) continue;
       services->FoldUsageCode(&flags.dat[zflag_field::kUsage]);
-      (void)ReplaceSubrecord(e, kKindZflag, 1, &flags);
+      (void)ReplaceSubrecord(e, kKindZflag, 1, &flags);  // just read: only a lack of memory fails it
     }
   }
   step(800, "部材ヘッド変換\r\n");
@@ -972,6 +981,7 @@ int DocumentFileState::ConvertPlumbingHvac() {
     }
   }
 
+  // Freeing our work entity cannot fail.
   if (work) (void)CommitEntity(work, kCommitFree);
   if (ConvertBar()) ConvertBar()->SetPosition(2, kBarMax);
   if (IsAppTypeDebug()) {

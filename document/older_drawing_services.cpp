@@ -22,5 +22,5 @@ OlderDrawingServices* GetOlderDrawingServices() { return g_installed ? g_install
 void OlderDrawingServices::SetLinkIfNoJsize(int64_t id, Index* entity) {
   if (id == 0 || !entity || CountSubrecords(entity, kKindJsize) > 0) return;
   const EntityId link = static_cast<EntityId>(id);
-  (void)SetSubrecords(entity, kKindIno, {&link});
+  (void)SetSubrecords(entity, kKindIno, {&link});  // only a lack of memory fails it: the entity stays unlinked
 }

@@ -7,6 +7,7 @@
 #include "document/file_state.h"
 #include "document/view_canvas.h"
 #include "document/view_registry.h"
+#include "platform/failure.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -81,18 +82,18 @@ int RasterState::Load(const char* file, double originX, double originY, double s
 int RasterState::Save(const char* newPath) {
   // A drawing whose raster was never loaded has none to save: the file
   // beside it stays as it is.
-  if (m_szFile[0] == '\0') return -1;
+  if (m_szFile[0] == '\0') return kNotHeld;
   if (newPath && *newPath) {
-    if (std::strlen(newPath) >= sizeof m_szFile) return -1;
+    if (std::strlen(newPath) >= sizeof m_szFile) return VAMO_FAIL(kNotHeld);
     if (LoadedRasterName == m_szFile) LoadedRasterName = newPath;
     CopyBounded(m_szFile, sizeof m_szFile, newPath);
   }
-  if (LoadedRasterName != m_szFile) return -1;
+  if (LoadedRasterName != m_szFile) return kNotHeld;
   return RZT_save_f(m_szFile);
 }
 
 int RasterState::SetDisplayScale(double scale) {
-  if (m_bDisplay != 1 || !HoldsLoadedRaster()) return -1;
+  if (m_bDisplay != 1 || !HoldsLoadedRaster()) return kNotHeld;
   return RZT_display_scale(scale);
 }
 
@@ -106,7 +107,7 @@ int RasterState::SetDisplay(int mode) {
       m_bDisplay = m_bDisplay ? 0 : 1;
       return 0;
     default:
-      return -1;
+      return VAMO_FAIL(kBadMode);
   }
 }
 

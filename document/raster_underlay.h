@@ -35,14 +35,19 @@ struct RasterState {
   // the library's status (its environment, then the load). The file is
   // recorded on success; the raster is shown in every case.
   int Load(const char* file, double originX, double originY, double scale, double ratio);
+  // Beside the library's statuses (kRzt...): the library does not hold this
+  // state's raster (or, for Save, the new path does not fit), or a display
+  // mode unknown. Nothing changes then.
+  static constexpr int kNotHeld = -1;
+  static constexpr int kBadMode = -1;
   // Saves the held raster, under `newPath` when it is not empty (the state
-  // and LoadedRasterName then follow it). The library's status, or -1 when
-  // the library does not hold this state's raster (nothing is written).
+  // and LoadedRasterName then follow it). The library's status, or kNotHeld
+  // (nothing is written).
   int Save(const char* newPath);
-  // The library's status of the new scale, or -1 while the raster is
+  // The library's status of the new scale, or kNotHeld while the raster is
   // hidden or not held for this state.
   int SetDisplayScale(double scale);
-  // 0 hides, 1 shows, 2 switches: 0. Any other mode: -1, nothing changes.
+  // 0 hides, 1 shows, 2 switches: 0. Any other mode: kBadMode.
   int SetDisplay(int mode);
   int GetEditMode() const { return m_bEditMode; }
   void SetEditMode(int value) { m_bEditMode = value; }

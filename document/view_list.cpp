@@ -8,6 +8,7 @@
 #include "document/database.h"
 #include "document/view_canvas.h"
 #include "document/view_registry.h"
+#include "platform/failure.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/index.h"
@@ -55,17 +56,17 @@ int DecodeViewFrame(const Index* entity, ViewRecord* r) {
   MatrixIdentity(&r->modelToSheet);
   {
     void* const buffers[] = {&r->sheetToModel, &r->modelToSheet};
-    if (GetSubrecords(entity, kKindMat4, buffers, 2) < 0) return -1;
+    if (GetSubrecords(entity, kKindMat4, buffers, 2) < 0) return VAMO_FAIL(kViewRecordReadFailed);
   }
   std::memset(r->grid, 0, sizeof r->grid);
-  if (GetSubrecords(entity, kKindGrid, {r->grid}) < 0) return -1;
+  if (GetSubrecords(entity, kKindGrid, {r->grid}) < 0) return VAMO_FAIL(kViewRecordReadFailed);
   r->raster = 0;
-  if (GetSubrecords(entity, kKindRaster, {&r->raster}) < 0) return -1;
+  if (GetSubrecords(entity, kKindRaster, {&r->raster}) < 0) return VAMO_FAIL(kViewRecordReadFailed);
 
   {
     void* const buffers[] = {&p0.modelNumber, &p1.modelNumber};
     const int32_t n = ReadCounted(entity, kKindModelno, buffers, 2);
-    if (n < 0 || n > 2) return -2;
+    if (n < 0 || n > 2) return VAMO_FAIL(kViewRecordTooManyModelNos);
     if (n == 0) p0.modelNumber = p1.modelNumber = 1;
     if (n == 1) p1.modelNumber = p0.modelNumber;
   }
@@ -81,7 +82,7 @@ int DecodeViewFrame(const Index* entity, ViewRecord* r) {
   {
     void* const buffers[] = {&p0.target, &p1.target};
     const int32_t n = ReadCounted(entity, kKindLoc, buffers, 2);
-    if (n < 0 || n > 2) return -3;
+    if (n < 0 || n > 2) return VAMO_FAIL(kViewRecordTooManyLocs);
     if (n == 0) p0.target = Point3d{0.0, 0.0, 0.0};
     if (n < 2) p1.target = p0.target;
   }
@@ -89,7 +90,7 @@ int DecodeViewFrame(const Index* entity, ViewRecord* r) {
   {
     void* const buffers[] = {&p0.angles.x, &p0.angles.y, &p0.angles.z, &p1.angles.x, &p1.angles.y, &p1.angles.z};
     const int32_t n = ReadCounted(entity, kKindAngle, buffers, 6);
-    if (n != 0 && n != 3 && n != 6) return -5;
+    if (n != 0 && n != 3 && n != 6) return VAMO_FAIL(kViewRecordBadAngleCount);
     if (n == 0) p0.angles = Point3d{0.0, 0.0, 0.0};
     if (n < 6) p1.angles = p0.angles;
   }
@@ -97,7 +98,7 @@ int DecodeViewFrame(const Index* entity, ViewRecord* r) {
   {
     void* const buffers[] = {&p0.scale, &p1.scale};
     const int32_t n = ReadCounted(entity, kKindReal, buffers, 2);
-    if (n < 0 || n > 2) return -6;
+    if (n < 0 || n > 2) return VAMO_FAIL(kViewRecordBadScaleOrNoMemory);
     if (n == 0) p0.scale = 1.0;
     if (n < 2) p1.scale = p0.scale;
   }
@@ -106,7 +107,7 @@ int DecodeViewFrame(const Index* entity, ViewRecord* r) {
     double corners[4][2] = {};
     void* const buffers[] = {corners[0], corners[1], corners[2], corners[3]};
     const int32_t n = ReadCounted(entity, kKindDloc, buffers, 4);
-    if (n != 0 && n != 2 && n != 4) return -4;
+    if (n != 0 && n != 2 && n != 4) return VAMO_FAIL(kViewRecordBadCornerOrDepth);
     if (n == 0) {
       corners[0][0] = corners[0][1] = 0.0;
       corners[1][0] = corners[1][1] = 1.0;
@@ -125,7 +126,7 @@ int DecodeViewFrame(const Index* entity, ViewRecord* r) {
     double d[3] = {};
     void* const buffers[] = {&d[0], &d[1], &d[2]};
     const int32_t n = ReadCounted(entity, kKindDepth, buffers, 3);
-    if (n < 0 || n > 3) return -4;
+    if (n < 0 || n > 3) return VAMO_FAIL(kViewRecordBadCornerOrDepth);
     double nearZ = 0.0, farZ = 0.0, mid = 0.0;
     if (n == 1) nearZ = farZ = mid = d[0];
     if (n == 2) nearZ = d[0], farZ = d[1], mid = (d[0] + d[1]) / 2.0;
@@ -140,7 +141,7 @@ int DecodeViewFrame(const Index* entity, ViewRecord* r) {
 }
 
 // Adds the clip frames of the current store that carry the view's name,
-// newest first. 0, or -6 when a record could not be allocated.
+// newest first. 0, or kViewRecordBadScaleOrNoMemory when a record could not be allocated.
 int AddViewClipFrames(ViewRecord* r) {
   int result = 0;
   EntityId id = 0;
@@ -155,7 +156,7 @@ int AddViewClipFrames(ViewRecord* r) {
     if (!clip) continue;
     if (!AddClipFrameRecord(r, PointFromArray(clip->min), PointFromArray(clip->max), PointFromArray(clip->x),
                             PointFromArray(clip->y), modelNumber)) {
-      result = -6;
+      result = VAMO_FAIL(kViewRecordBadScaleOrNoMemory);
     }
   }
   return result;
@@ -207,7 +208,7 @@ ClipFrameRecord* AddClipFrameRecord(ViewRecord* view, const Point3d& cornerA, co
 }
 
 int FillViewRecord(const Index* viewFrame, ViewRecord* record) {
-  if (!viewFrame || !record) return 0;
+  if (!viewFrame || !record) return kViewRecordOk;
   record->key = EntityIdOf(*viewFrame);
   // Only a frame with exactly one name has one: two names would make its
   // clip frames ambiguous.
@@ -216,8 +217,8 @@ int FillViewRecord(const Index* viewFrame, ViewRecord* record) {
     record->name = static_cast<char*>(const_cast<void*>(FirstSubrecordData(viewFrame, kKindName)));
   }
   const int decoded = DecodeViewFrame(viewFrame, record);
-  if (decoded != 0) return decoded;
-  if (!record->name) return 0;
+  if (decoded != kViewRecordOk) return decoded;
+  if (!record->name) return kViewRecordOk;
   return AddViewClipFrames(record);
 }
 
@@ -240,13 +241,13 @@ int BuildViewList() {
     auto* record = static_cast<ViewRecord*>(DbAlloc(sizeof(ViewRecord)));
     if (!record) {
       FreeViewRecordChain(unsorted);
-      return kViewListNoMemory;
+      return VAMO_FAIL(kViewListNoMemory);
     }
     record->next = unsorted;
     unsorted = record;
     if (FillViewRecord(cursor, record) != 0) {
       FreeViewRecordChain(unsorted);
-      return kViewListBadFrame;
+      return VAMO_FAIL(kViewListBadFrame);
     }
   }
   ViewRecord* sorted = nullptr;

@@ -111,16 +111,19 @@ void FreeViewRecordChain(ViewRecord* head);
 // Unlinks the first record with the key, frees its clip frames and the
 // record, and returns the new head; a key not in the list changes nothing.
 ViewRecord* FreeViewRecord(ViewRecord* head, uint64_t key);
+// Results of FillViewRecord.
+constexpr int kViewRecordOk = 0;
+constexpr int kViewRecordReadFailed = -1;          // a `mat4`, `grid` or `raster` read failed
+constexpr int kViewRecordTooManyModelNos = -2;     // more than two `modelno`
+constexpr int kViewRecordTooManyLocs = -3;         // more than two `loc`
+constexpr int kViewRecordBadCornerOrDepth = -4;    // a `dloc` count other than 0, 2 or 4, or more than three `depth`
+constexpr int kViewRecordBadAngleCount = -5;       // an `angle` count other than 0, 3 or 6
+constexpr int kViewRecordBadScaleOrNoMemory = -6;  // more than two `real`, or a clip frame not allocated
 // Decodes a view frame entity into a zero-filled record, and adds the clip
-// frames of the current store that carry the view's name. 0 done, or:
-//   -1 a `mat4`, `grid` or `raster` read failed;
-//   -2 more than two `modelno`;
-//   -3 more than two `loc`;
-//   -4 a `dloc` count other than 0, 2 or 4, or more than three `depth`;
-//   -5 an `angle` count other than 0, 3 or 6;
-//   -6 more than two `real`, or a clip frame record could not be allocated
-//      (the record then keeps the clip frames that could be made).
-// A null entity or record: 0, nothing done.
+// frames of the current store that carry the view's name. kViewRecordOk, or
+// one of the failures above (on kViewRecordBadScaleOrNoMemory from the clip
+// frames the record keeps those that could be made). A null entity or
+// record: kViewRecordOk, nothing done.
 int FillViewRecord(const Index* viewFrame, ViewRecord* record);
 // A new clip frame record from the clip points (A, B: clip box corners in
 // model coordinates; C, D: axis and reference) and the clip frame's mode

@@ -61,10 +61,10 @@ DbStatus SEllipseCommon(const Point3d& min, const Point3d& max, const Matrix4d& 
 
 // ---- Faces -----------------------------------------------------------------
 
-DbStatus FaceCircle(const Point3d& min, const Point3d& max, const Matrix4d& sheetToModel, const Matrix4d& m,
-                    const double o[3], const double x[3], const double z[3], const double r[2], bool arc, double s_deg,
-                    double e_deg, const ApertureClip* clip, int source) {
-  (void)sheetToModel;  // the classifiers map with modelToSheet alone
+DbStatus FaceCircle(const Point3d& min, const Point3d& max, [[maybe_unused]] const Matrix4d& sheetToModel,
+                    const Matrix4d& m, const double o[3], const double x[3], const double z[3], const double r[2],
+                    bool arc, double s_deg, double e_deg, const ApertureClip* clip, int source) {
+  // sheetToModel goes unused: the classifiers map with modelToSheet alone.
   if (!CentreAndBoundsPass(min, max, m, o, r[0], clip)) return ApertureMissed(source);
   const SectionPlane f = MakePlane(o, x, z);
   const int cls = arc ? ClassifyArcInRect2D(min, max, m, f.u, f.v, f.o, r[0], r[1], 0.0, Rad(s_deg), Rad(e_deg))

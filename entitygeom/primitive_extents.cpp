@@ -9,6 +9,7 @@
 
 #include "entitygeom/primitive_style.h"
 #include "geometry/crossing.h"
+#include "platform/failure.h"
 #include "store/primitives.h"
 
 namespace {
@@ -47,7 +48,7 @@ int Put(const Box& box, Point3d* min, Point3d* max) {
 
 // centre ± r: the rule of every round section and of the ball.
 int CubeExtents(const double centre[3], double r, Point3d* min, Point3d* max) {
-  if (!min || !max) return -1;
+  if (!min || !max) return kExtentsNoBox;
   return Put(CubeAbout(centre, r), min, max);
 }
 
@@ -101,7 +102,7 @@ int TwoSectionExtents(const TwoSectionBody& body, Point3d* min, Point3d* max) {
       std::any_of(body.types, body.types + body.checkedCount, [](int32_t t) { return t == kJointCorner; });
   if (corner) {
     std::fputs("vector error", stderr);
-    return -3;
+    return VAMO_FAIL(kExtentsCornerJoint);
   }
   if (!body.midpointCube) return Put(ends, min, max);
   Point3d mid;
@@ -149,7 +150,7 @@ double LargestRectSize(const SRectangle2& rec) {
 }  // namespace
 
 int GetPrimitiveExtents(uint32_t kind, const void* data, Point3d* min, Point3d* max) {
-  if (!data) return -1;
+  if (!data) return kExtentsNoBox;
   switch (kind) {
     case kKindPpoint:
       return ExtentsPpoint(static_cast<const PPoint*>(data), min, max);
@@ -202,46 +203,46 @@ int GetPrimitiveExtents(uint32_t kind, const void* data, Point3d* min, Point3d* 
     case kKindBrep:
       return ExtentsBrep(static_cast<const Brep*>(data), min, max);
     default:
-      return -2;
+      return VAMO_FAIL(kExtentsNoRule);
   }
 }
 
 int ExtentsPpoint(const PPoint* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   return Put({PointFromArray(data->p), PointFromArray(data->p)}, min, max);
 }
 
 int ExtentsPline(const PLine* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   Box box{PointFromArray(data->s), PointFromArray(data->s)};
   Widen(&box, PointFromArray(data->e));
   return Put(box, min, max);
 }
 
 int ExtentsPcircle(const PCircle* data, Point3d* min, Point3d* max) {
-  if (!data) return -1;
+  if (!data) return kExtentsNoBox;
   return CubeExtents(data->o, data->r[0], min, max);
 }
 
-int ExtentsPtext(const PText* /*data*/, Point3d* /*min*/, Point3d* /*max*/) { return -1; }
+int ExtentsPtext(const PText* /*data*/, Point3d* /*min*/, Point3d* /*max*/) { return kExtentsNoBox; }
 
 int ExtentsScircle(const SCircle* data, Point3d* min, Point3d* max) {
-  if (!data) return -1;
+  if (!data) return kExtentsNoBox;
   return CubeExtents(data->o, data->r[0], min, max);
 }
 
 int ExtentsSarc(const SArc* data, Point3d* min, Point3d* max) {
-  if (!data) return -1;
+  if (!data) return kExtentsNoBox;
   return CubeExtents(data->o, data->r[0], min, max);
 }
 
 int ExtentsSrectangle(const SCircle* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   return Put(RectangleBox(*data), min, max);
 }
 
 int ExtentsSline2(const SLine2* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   TwoSectionBody body{};
   // A line section's box reaches its full width from the centre on every
   // axis, twice what the line itself needs.
@@ -256,17 +257,17 @@ int ExtentsSline2(const SLine2* data, Point3d* min, Point3d* max) {
 }
 
 int GetScircle2Extents(const SCircle2* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   return RoundTwoSectionExtents(*data, true, min, max);
 }
 
 int ExtentsSarc2(const SArc2* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   return RoundTwoSectionExtents(*data, false, min, max);
 }
 
 int ExtentsSrectangle2(const SRectangle2* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   TwoSectionBody body{};
   SetEnds(data->s, RectangleBox, &body);
   body.types = data->l;
@@ -278,12 +279,12 @@ int ExtentsSrectangle2(const SRectangle2* data, Point3d* min, Point3d* max) {
 }
 
 int ExtentsSfan2(const SFan2* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   return RoundTwoSectionExtents(*data, false, min, max);
 }
 
 int ExtentsSpolygon2(const SPolygon2* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   TwoSectionBody body{};
   SetEnds(
       data->s, [](const SPolygon& s) { return CubeAbout(s.o, s.r); }, &body);
@@ -296,20 +297,20 @@ int ExtentsSpolygon2(const SPolygon2* data, Point3d* min, Point3d* max) {
 }
 
 int ExtentsSball(const SBall* data, Point3d* min, Point3d* max) {
-  if (!data) return -1;
+  if (!data) return kExtentsNoBox;
   return CubeExtents(data->o, data->r, min, max);
 }
 
 int ExtentsSrectcircle(const SRectCircle* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   return Put(Union(RectangleBox(data->r), CubeAbout(data->c.o, data->c.r[0])), min, max);
 }
 
 int ExtentsSpolyline(const SPolyline* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   // A polyline without vertices has no box; the array is never read past
   // its count.
-  if (data->cnt < 1 || !data->p) return -1;
+  if (data->cnt < 1 || !data->p) return kExtentsNoBox;
   const auto at = [data](int32_t i) { return Point3d{data->p[i].x, data->p[i].y, data->p[i].z}; };
   Box box{at(0), at(0)};
   for (int32_t i = 1; i < data->cnt; ++i) Widen(&box, at(i));
@@ -317,7 +318,7 @@ int ExtentsSpolyline(const SPolyline* data, Point3d* min, Point3d* max) {
 }
 
 int GetSrectangle8Extents(const SRectangle8* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   const SRectangle2& base = data->base;
   TwoSectionBody body{};
   SetEnds(base.s, RectangleBox, &body);
@@ -333,10 +334,10 @@ int GetSrectangle8Extents(const SRectangle8* data, Point3d* min, Point3d* max) {
 }
 
 int ExtentsBrep(const Brep* data, Point3d* min, Point3d* max) {
-  if (!data || !min || !max) return -1;
+  if (!data || !min || !max) return kExtentsNoBox;
   try {
     std::vector<Point3d> faces;
-    if (GetPartInstanceFaces(data, &faces) != 0) return -1;
+    if (GetPartInstanceFaces(data, &faces) != 0) return kExtentsNoBox;
     // A shape without triangles has no vertex to start the box: the
     // corners stay as they are.
     if (faces.empty()) return 0;
@@ -344,6 +345,6 @@ int ExtentsBrep(const Brep* data, Point3d* min, Point3d* max) {
     for (const Point3d& p : faces) Widen(&box, p);
     return Put(box, min, max);
   } catch (const std::bad_alloc&) {
-    return -1;
+    return kExtentsNoBox;
   }
 }

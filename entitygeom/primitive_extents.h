@@ -12,15 +12,9 @@
 //
 // Every function takes the record, the minimum corner and the maximum
 // corner (the caller's storage) and returns 0 with the box written, or a
-// small negative code:
-//   -1  no data (or no corner to write into), or the primitive has no box
-//       (a text; a polyline without vertices; a placed part whose shape
-//       cannot be had);
-//   -2  (GetPrimitiveExtents only) a kind without a box rule;
-//   -3  a two-section solid whose end axes are parallel while one of its
-//       checked joints is a corner ("vector error" goes to stderr);
-//   LineLineIntersect3D's code when the axes of a bent two-section solid
-//       do not meet.
+// small negative code: kExtentsNoBox, kExtentsNoRule, kExtentsCornerJoint
+// (below) or LineLineIntersect3D's code when the axes of a bent
+// two-section solid do not meet.
 // After a non-zero result the corners hold no defined value; callers treat
 // any non-zero result as "no box". Nothing here allocates except ExtentsBrep
 // (the part's face list).
@@ -61,9 +55,19 @@ struct SPolyline;
 struct SRectangle8;
 struct Brep;
 
+// No data (or no corner to write into), or the primitive has no box (a
+// text; a polyline without vertices; a placed part whose shape cannot be
+// had).
+constexpr int kExtentsNoBox = -1;
+// (GetPrimitiveExtents only) a kind without a box rule.
+constexpr int kExtentsNoRule = -2;
+// A two-section solid whose end axes are parallel while one of its checked
+// joints is a corner ("vector error" goes to stderr).
+constexpr int kExtentsCornerJoint = -3;
+
 // The box of the primitive `data` of subrecord kind `kind` (a node's kind
-// and data pointer as they stand). 0 on success; -1 for null data (tested
-// before the kind); -2 for a kind without a box rule (131 ppipe, 132 ptube,
+// and data pointer as they stand). 0 on success; kExtentsNoBox for null
+// data (tested before the kind); kExtentsNoRule for a kind without a box rule (131 ppipe, 132 ptube,
 // 133 pspline, 135 spiral, 138 pclip, 152 smesh, the ellipse kinds 160-164
 // and every non-primitive kind), corners untouched; otherwise the result
 // of the kind's member below.
@@ -109,7 +113,7 @@ int ExtentsSrectcircle(const SRectCircle* data, Point3d* min, Point3d* max);
 int ExtentsSpolyline(const SPolyline* data, Point3d* min, Point3d* max);
 // 157 srectangle8: ends by the srectangle rule. Unlike the other members it
 // writes the union of the end boxes into the corners before it looks at the
-// joints, so the corners hold that union after a -3 or a failed corner too.
+// joints, so the corners hold that union after a kExtentsCornerJoint or a failed corner too.
 int GetSrectangle8Extents(const SRectangle8* data, Point3d* min, Point3d* max);
 // 184 brep: the box of every face vertex of GetPartInstanceFaces
 // (entitygeom/primitive_style.h). -1 when the faces cannot be had (no

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/plane2d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ int FilletTwoSegments2D(const Point3d& a0_in, const Point3d& a1_in, const Point3
     Point3d al0, al1, ar0, ar1, bl0, bl1, br0, br1;
     if (OffsetSegmentBothSides2D(ta0, ta1, radius, &al0, &al1, &ar0, &ar1) != 0 ||
         OffsetSegmentBothSides2D(tb0, tb1, radius, &bl0, &bl1, &br0, &br1) != 0) {
-      return -2;
+      return VAMO_FAIL(kFilletOffsetFailed);
     }
     const Point3d* pairs[4][4] = {
         {&al0, &al1, &bl0, &bl1}, {&al0, &al1, &br0, &br1}, {&ar0, &ar1, &bl0, &bl1}, {&ar0, &ar1, &br0, &br1}};
@@ -169,7 +170,7 @@ int FilletTwoSegments2D(const Point3d& a0_in, const Point3d& a1_in, const Point3
         break;
       }
     }
-    if (!found) return -1;
+    if (!found) return VAMO_FAIL(kFilletNoCrossing);
   } else {
     IntersectLineLine2D(ta0, ta1, tb0, tb1, &c);
   }
@@ -224,7 +225,7 @@ int BendBetweenEnds(const Point3d& p1_in, const Point3d& d1_in, const Point3d& p
   const Point3d p1 = p1_in, d1 = d1_in, p2 = p2_in, d2 = d2_in;
   *radius_used = 0.0;
   Matrix4d to_frame, from_frame;
-  if (PlaneFrameOfDirections(d1, d2, &to_frame, &from_frame) != 0) return -1;
+  if (PlaneFrameOfDirections(d1, d2, &to_frame, &from_frame) != 0) return VAMO_FAIL(kBendEqualDirections);
 
   const Point3d fp1 = Turn(p1, to_frame), fq1 = Turn(Sum(p1, d1), to_frame);
   const Point3d fp2 = Turn(p2, to_frame), fq2 = Turn(Sum(p2, d2), to_frame);
@@ -232,7 +233,7 @@ int BendBetweenEnds(const Point3d& p1_in, const Point3d& d1_in, const Point3d& p
   const Point3d n1 = {-fd1.y, fd1.x, fd1.z}, n2 = {-fd2.y, fd2.x, fd2.z};
 
   Point3d corner;
-  if (IntersectLineLine2D(fp1, fq1, fp2, fq2, &corner) != 0) return -3;
+  if (IntersectLineLine2D(fp1, fq1, fp2, fq2, &corner) != 0) return VAMO_FAIL(kBendCentreLinesParallel);
   const double k = Distance2D(fp1, corner), l = Distance2D(fp2, corner);
 
   // Tangent points of the largest bend: the end nearer to the corner keeps
@@ -249,15 +250,15 @@ int BendBetweenEnds(const Point3d& p1_in, const Point3d& d1_in, const Point3d& p
     s2 = fp2;
   }
   Point3d c0;
-  if (IntersectLineLine2D(s1, Sum(s1, n1), s2, Sum(s2, n2), &c0) != 0) return -4;
+  if (IntersectLineLine2D(s1, Sum(s1, n1), s2, Sum(s2, n2), &c0) != 0) return VAMO_FAIL(kBendNormalsParallel);
   const double largest = Distance2D(s1, c0);
   const double used = (radius > 0.0 && radius < largest) ? radius : largest;
   *radius_used = used;
-  if (used <= kLengthTolerance || PointsDiffer3DFixed(p1, p2) == 0) return -2;
+  if (used <= kLengthTolerance || PointsDiffer3DFixed(p1, p2) == 0) return VAMO_FAIL(kBendNoRadius);
 
   Point3d ta0, ta1, tb0, tb1, centre, t1, t2;
   if (FilletTwoSegments2D(fp1, fq1, fp2, fq2, fp1, fp2, used, &ta0, &ta1, &tb0, &tb1, &centre, &t1, &t2) < 1) {
-    return -5;
+    return VAMO_FAIL(kBendFilletFailed);
   }
   const double a0 = PointAngle2D(t1, centre), a1 = PointAngle2D(t2, centre);
 
@@ -286,31 +287,31 @@ int BendBetweenEnds(const Point3d& p1_in, const Point3d& d1_in, const Point3d& p
 int FilletByOffsets(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, double a, double b,
                     Point3d* centre_out, Point3d* t1_out, Point3d* t2_out, Point3d* corner_out) {
   Matrix4d to_frame, from_frame;
-  if (PlaneFrameOfDirections(d1, d2, &to_frame, &from_frame) != 0) return -1;
+  if (PlaneFrameOfDirections(d1, d2, &to_frame, &from_frame) != 0) return VAMO_FAIL(kOffsetFilletEqualDirections);
   const Point3d fp1 = Turn(p1, to_frame), fq1 = Turn(Sum(p1, d1), to_frame);
   const Point3d fp2 = Turn(p2, to_frame), fq2 = Turn(Sum(p2, d2), to_frame);
   Point3d u1, u2;
   NormalizeVector(Turn(d1, to_frame), &u1);
   NormalizeVector(Turn(d2, to_frame), &u2);
-  if (PointsDiffer3DFixed(u1, u2) == 0) return -5;
+  if (PointsDiffer3DFixed(u1, u2) == 0) return VAMO_FAIL(kOffsetFilletEqualFrameDirections);
 
   Point3d x;
-  if (IntersectLineLine2D(fp1, fq1, fp2, fq2, &x) != 0) return -2;
+  if (IntersectLineLine2D(fp1, fq1, fp2, fq2, &x) != 0) return VAMO_FAIL(kOffsetFilletCentreLinesParallel);
   const Point3d to_x1 = {x.x - fp1.x, x.y - fp1.y, 0.0};
   const Point3d to_x2 = {x.x - fp2.x, x.y - fp2.y, 0.0};
-  if (Dot2D(to_x1, u1) < 0.0 || Dot2D(to_x2, u2) > 0.0) return -6;
+  if (Dot2D(to_x1, u1) < 0.0 || Dot2D(to_x2, u2) > 0.0) return VAMO_FAIL(kOffsetFilletCornerBehind);
 
   Point3d l1a, l1b, r1a, r1b, l2a, l2b, r2a, r2b;
   if (OffsetSegmentBothSides2D(fp1, x, a, &l1a, &l1b, &r1a, &r1b) != 0 ||
       OffsetSegmentBothSides2D(fp2, x, b, &l2a, &l2b, &r2a, &r2b) != 0) {
-    return -3;
+    return VAMO_FAIL(kOffsetFilletBadOffset);
   }
   // Each offset line of one centre line ends where it meets the other
   // centre line.
   Point3d e1, e2, e3, e4;
   if (IntersectLineLine2D(fp2, x, l1a, l1b, &e1) != 0 || IntersectLineLine2D(fp2, x, r1a, r1b, &e2) != 0 ||
       IntersectLineLine2D(fp1, x, l2a, l2b, &e3) != 0 || IntersectLineLine2D(fp1, x, r2a, r2b, &e4) != 0) {
-    return -7;
+    return VAMO_FAIL(kOffsetFilletOffsetParallel);
   }
   const Point3d* pairs[4][4] = {
       {&l1a, &e1, &l2a, &e3}, {&l1a, &e1, &r2a, &e4}, {&r1a, &e2, &l2a, &e3}, {&r1a, &e2, &r2a, &e4}};
@@ -325,7 +326,7 @@ int FilletByOffsets(const Point3d& p1, const Point3d& d1, const Point3d& p2, con
       break;
     }
   }
-  if (!found) return -4;
+  if (!found) return VAMO_FAIL(kOffsetFilletNoCrossing);
 
   // The centre and the corner stand at the height of the ends' plane; for
   // ends at different heights, at the height interpolated by plan distance.

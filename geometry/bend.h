@@ -55,10 +55,12 @@ int TrimSegmentsToCorner2D(const Point3d& a0, const Point3d& a1, const Point3d& 
 // tangent_b turns counter-clockwise through at most a half turn (the two
 // tangent points are exchanged when needed). A radius within 0.001 of 0
 // gives the corner as centre and both tangent points. Results: the trim
-// flags with both ends of each trimmed segment marked (>= 0); -1 no pair of
-// offset lines crosses; -2 an offset failed; the negative parallel code of
+// flags with both ends of each trimmed segment marked (>= 0);
+// kFilletNoCrossing; kFilletOffsetFailed; the negative parallel code of
 // the trim. The outputs are written only when the result is >= 0, and may
 // be the inputs.
+constexpr int kFilletNoCrossing = -1;    // no pair of offset lines crosses
+constexpr int kFilletOffsetFailed = -2;  // an offset failed
 int FilletTwoSegments2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1,
                         const Point3d& pick_a, const Point3d& pick_b, double radius, Point3d* a0_out, Point3d* a1_out,
                         Point3d* b0_out, Point3d* b1_out, Point3d* centre, Point3d* tangent_a, Point3d* tangent_b);
@@ -71,10 +73,13 @@ int FilletTwoSegments2D(const Point3d& a0, const Point3d& a1, const Point3d& b0,
 // bend plane frame (counter-clockwise about x_axis x y_axis, at most a half
 // turn), the frame's X and Y axes, the rise of the arc (t2's height above
 // t1's across the plane) and the radius used. *radius_used is set first (0,
-// or the computed radius before a -2). Results: 0; -1 equal directions; -2
-// radius used <= 0.001 or p1 agrees with p2; -3 centre lines parallel; -4
-// normals at the tangent points parallel; -5 the fillet failed. On failure
-// the other outputs are not defined.
+// or the computed radius before a kBendNoRadius). Results: 0 or one of the
+// failures below. On failure the other outputs are not defined.
+constexpr int kBendEqualDirections = -1;
+constexpr int kBendNoRadius = -2;  // radius used <= 0.001 or p1 agrees with p2
+constexpr int kBendCentreLinesParallel = -3;
+constexpr int kBendNormalsParallel = -4;  // the normals at the tangent points
+constexpr int kBendFilletFailed = -5;
 int BendBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, double radius,
                     Point3d* centre, Point3d* t1, Point3d* t2, double* start_angle, double* end_angle, Point3d* x_axis,
                     Point3d* y_axis, double* rise, double* radius_used);
@@ -85,12 +90,15 @@ int BendBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& p2, con
 // meeting point of the two lines. The centre and the corner stand at the
 // height of the two ends' plane; for ends at different heights across the
 // bend plane, at the height interpolated by plan distance from the two ends
-// to the corner (as LineLineIntersect3D does). Results: 0; -1 the
-// directions are equal; -5 their frame unit directions are equal; -2 the
-// centre lines are parallel; -6 the corner is not ahead of end 1 along d1
-// and behind end 2 along d2; -3 an offset is not above 0.001 or an end lies
-// on the corner; -7 an offset line is parallel to the other centre line; -4
-// no pair of offset segments crosses. Nothing is written on failure.
+// to the corner (as LineLineIntersect3D does). Results: 0 or one of the
+// failures below. Nothing is written on failure.
+constexpr int kOffsetFilletEqualDirections = -1;
+constexpr int kOffsetFilletCentreLinesParallel = -2;
+constexpr int kOffsetFilletBadOffset = -3;             // an offset not above 0.001, or an end on the corner
+constexpr int kOffsetFilletNoCrossing = -4;            // no pair of offset segments crosses
+constexpr int kOffsetFilletEqualFrameDirections = -5;  // the frame unit directions are equal
+constexpr int kOffsetFilletCornerBehind = -6;          // not ahead of end 1 along d1 and behind end 2 along d2
+constexpr int kOffsetFilletOffsetParallel = -7;        // an offset line parallel to the other centre line
 int FilletByOffsets(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, double a, double b,
                     Point3d* centre, Point3d* t1, Point3d* t2, Point3d* corner);
 

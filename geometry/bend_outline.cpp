@@ -9,6 +9,7 @@
 #include "geometry/plane2d.h"
 #include "geometry/section_frame.h"
 #include "geometry/tessellate.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -32,14 +33,14 @@ int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Poi
   // Side points of the two ends in the view.
   Point3d l1a, l1b, l2a, l2b;
   if (OffsetPairInView(p1, d1, r1, m, &l1a, &l1b) != 0 || OffsetPairInView(p2, d2, r2, m, &l2a, &l2b) != 0) {
-    return -1;
+    return VAMO_FAIL(kBendOutlineSidePointsFailed);
   }
 
   // Where the side lines of the two legs meet (in world, then in the view).
   Point3d xa, xb;
   if (LineLineIntersect3D(ToView(l1a, m_inv), d1, ToView(l2a, m_inv), d2, &xa) != 0 ||
       LineLineIntersect3D(ToView(l1b, m_inv), d1, ToView(l2b, m_inv), d2, &xb) != 0) {
-    return -2;
+    return VAMO_FAIL(kBendOutlineLinesApart);
   }
   xa = ToView(xa, m);
   xb = ToView(xb, m);
@@ -49,7 +50,7 @@ int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Poi
   double start = 0.0, end = 0.0, rise = 0.0, radius = 0.0;
   if (BendBetweenEnds(p1, d1, p2, d2, bend_radius, &centre, &t1, &t2, &start, &end, &x_axis, &y_axis, &rise, &radius) !=
       0) {
-    return -3;
+    return VAMO_FAIL(kBendOutlineSolverFailed);
   }
 
   // A side is sharp when its leg side lines meet before the arc begins: the
@@ -70,7 +71,7 @@ int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Poi
   Point3d arc[kBendOutlineMaxPoints];
   const int arc_count = TessellateBentBodyWithin(centre, start, end, radius, x_axis, normal, rise, chord, m, m_inv,
                                                  tessellation, kBendOutlineMaxPoints - 2, arc);
-  if (arc_count < 1) return -4;
+  if (arc_count < 1) return VAMO_FAIL(kBendOutlineNoPoints);
 
   Station path[kBendOutlineMaxPoints];
   int n = 0;

@@ -20,9 +20,12 @@ inline constexpr int kBendOutlineMaxPoints = 182;
 // the chord length. Each row receives at most kBendOutlineMaxPoints points.
 // A side whose leg side lines meet before the arc (bend radius below the body
 // radius there) is the sharp corner L1, X, L2 (3 points).
-// Results: 0; -1 an end's side points fail (end seen along its axis); -2 the
-// side lines of the legs do not meet; -3 the bend solver fails; -4 the
-// tessellation gives no points. Rows and counts are written only on 0.
+// Results: 0 or one of the failures below. Rows and counts are written only
+// on 0.
+constexpr int kBendOutlineSidePointsFailed = -1;  // an end seen along its axis
+constexpr int kBendOutlineLinesApart = -2;        // the side lines of the legs do not meet
+constexpr int kBendOutlineSolverFailed = -3;
+constexpr int kBendOutlineNoPoints = -4;  // the tessellation gives no points
 int BendOutlineInView(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2, const Point3d& d2, double r2,
                       double bend_radius, double chord, const TessellationSettings& tessellation, const Matrix4d& m,
                       const Matrix4d& m_inv, Point3d* row_a, int* count_a, Point3d* row_b, int* count_b);

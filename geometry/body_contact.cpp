@@ -7,6 +7,7 @@
 #include "geometry/crossing.h"
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ int SegmentVsSball(const Point3d& p0, const Point3d& p1, const Point3d& centre, 
   const Point3d& along = from_p0 ? e0 : e1;
   const Point3d& other = from_p0 ? e1 : e0;
   Point3d x;
-  if (NormalizeVector(along, &x) != 0) return -2;
+  if (NormalizeVector(along, &x) != 0) return VAMO_FAIL(kMeetBadRadius);
   const double t = DotProduct(other, x);
   const Point3d perp{other.x - t * x.x, other.y - t * x.y, other.z - t * x.z};
   const double other_len = std::sqrt(DotProduct(other, other));
@@ -153,7 +154,7 @@ int SegmentVsSball(const Point3d& p0, const Point3d& p1, const Point3d& centre, 
     // cuts the sphere in the same points, so any perpendicular serves.
     UnitCrossProduct(x, x, &y);
   }
-  if (IsNullDirection(y)) return -2;
+  if (IsNullDirection(y)) return VAMO_FAIL(kMeetBadRadius);
 
   const Point3d origin{0.0, 0.0, 0.0};
   const Point3d a{DotProduct(e0, x), DotProduct(e0, y), 0.0};

@@ -41,9 +41,10 @@ int PolygonPointInside(const Point3d* vertices, int count, const Point3d& point)
 
 // Points of the segment p0p1 at distance radius from centre (where the
 // segment meets the sphere's surface). 1 or 2 = hits written (a tangent
-// within 0.001 gives one); -1 when p0 equals p1, radius is not above 0 or
-// no hit lies on the segment; -2 for a radius not above 0.001 or a frame
-// that cannot be built.
+// within 0.001 gives one); kMeetNone (geometry/circle_plane2d.h) when p0
+// equals p1, radius is not above 0 or no hit lies on the segment;
+// kMeetBadRadius for a radius not above 0.001 or a frame that cannot be
+// built.
 int SegmentVsSball(const Point3d& p0, const Point3d& p1, const Point3d& centre, double radius, Point3d hits[2]);
 
 // Points where the segment p0p1 meets the circle line of the given centre
@@ -53,8 +54,8 @@ int SegmentVsSball(const Point3d& p0, const Point3d& p1, const Point3d& centre, 
 // frame of in_plane and unit(normal x in_plane), lifted to the circle's
 // plane; only those on the 3D line p0p1 (PointOnLine3D) count, the first
 // survivor in hits[0]. Result: the number of survivors 0..2, or the negative
-// code of the 2D circle test (-1 no hit on the segment, -2 radius not above
-// 0.001).
+// code of the 2D circle test (kMeetNone: no hit on the segment;
+// kMeetBadRadius: radius not above 0.001).
 int SegmentVsCircle3D(const Point3d& p0, const Point3d& p1, const Point3d& centre, double radius, Point3d* in_plane,
                       Point3d* normal, Point3d hits[2]);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/plane2d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int CircleCircleIntersection2D(const Point3d& centre1, double r1, const Point3d&
                                Point3d* q) {
   *p = kZero;
   *q = kZero;
-  if (!RadiusUsable(r1) || !RadiusUsable(r2)) return -2;
+  if (!RadiusUsable(r1) || !RadiusUsable(r2)) return VAMO_FAIL(kMeetBadRadius);
   // B: the larger circle (circle 2 on a tie), S: the other.
   const bool first_larger = r1 > r2;
   const Point3d big = Flat(first_larger ? centre1 : centre2);
@@ -84,9 +85,9 @@ int CircleCircleIntersection2D(const Point3d& centre1, double r1, const Point3d&
   const double rho = first_larger ? r2 : r1;
   const double l = Distance2D(big, small);
   if (l <= kTol) return std::fabs(r1 - r2) <= kTol ? 0 : -1;
-  if (R > l + rho + kTol) return -1;  // the smaller circle lies inside
+  if (R > l + rho + kTol) return kMeetNone;  // the smaller circle lies inside
   const int apart = CompareWithTolerance(l, R + rho);
-  if (apart > 0) return -1;
+  if (apart > 0) return kMeetNone;
   const Point3d u = {(small.x - big.x) / l, (small.y - big.y) / l, 0.0};
   if (apart == 0) {
     *p = Combine(big, u, R, u, 0.0);
@@ -107,10 +108,10 @@ int CircleCircleIntersection2D(const Point3d& centre1, double r1, const Point3d&
 
 int CircumCentre2D(const Point3d& p1, const Point3d& p2, const Point3d& p3, Point3d* centre) {
   const bool c12 = Coincide2D(p1, p2), c13 = Coincide2D(p1, p3), c23 = Coincide2D(p2, p3);
-  if (c12 && c13) return -1;
-  if (c12) return -2;
-  if (c13) return -3;
-  if (c23) return -4;
+  if (c12 && c13) return VAMO_FAIL(kCircumAllCoincide);
+  if (c12) return VAMO_FAIL(kCircumFirstSecondCoincide);
+  if (c13) return VAMO_FAIL(kCircumFirstThirdCoincide);
+  if (c23) return VAMO_FAIL(kCircumSecondThirdCoincide);
 
   // The perpendicular bisector of a pair runs through the two meeting points
   // of the circles about both points with the pair's distance as radius.
@@ -120,12 +121,12 @@ int CircumCentre2D(const Point3d& p1, const Point3d& p2, const Point3d& p3, Poin
     const Point3d& a = *pairs[i][0];
     const Point3d& b = *pairs[i][1];
     const double d = Distance2D(a, b);
-    if (CircleCircleIntersection2D(a, d, b, d, &bis[i][0], &bis[i][1]) != 2) return -5;
+    if (CircleCircleIntersection2D(a, d, b, d, &bis[i][0], &bis[i][1]) != 2) return VAMO_FAIL(kCircumCollinear);
   }
   Point3d x[3];
   for (int i = 0; i < 3; ++i) {
     const int j = (i + 1) % 3;
-    if (IntersectLineLine2D(bis[i][0], bis[i][1], bis[j][0], bis[j][1], &x[i]) != 0) return -5;
+    if (IntersectLineLine2D(bis[i][0], bis[i][1], bis[j][0], bis[j][1], &x[i]) != 0) return VAMO_FAIL(kCircumCollinear);
   }
   *centre = {x[0].x, x[0].y, 0.0};
   return 1;
@@ -144,14 +145,14 @@ int ArcArcIntersection(const Point3d& centre1, double r1, double start1, double 
                        double start2, double end2, Point3d* p, Point3d* q) {
   const int k = CircleCircleIntersection2D(centre1, r1, centre2, r2, p, q);
   if (k == 0) return 0;
-  if (k < 0) return -1;
+  if (k < 0) return kMeetNone;
   auto on_both = [&](const Point3d& pt) {
     return OnArc(pt, centre1, start1, end1) && OnArc(pt, centre2, start2, end2);
   };
   if (k == 1) {
     if (on_both(*p)) return 1;
     *p = kZero;
-    return -1;
+    return kMeetNone;
   }
   const bool first = on_both(*p), second = on_both(*q);
   if (first && second) return 2;
@@ -166,14 +167,14 @@ int ArcArcIntersection(const Point3d& centre1, double r1, double start1, double 
   }
   *p = kZero;
   *q = kZero;
-  return -1;
+  return kMeetNone;
 }
 
 int CircleLineIntersection2D(const Point3d& centre, double r, const Point3d& a, const Point3d& b, Point3d* p,
                              Point3d* q) {
   *p = kZero;
   *q = kZero;
-  if (!RadiusUsable(r) || Coincide2D(a, b)) return -1;
+  if (!RadiusUsable(r) || Coincide2D(a, b)) return kMeetNone;
   const Point3d c = Flat(centre);
   Point3d foot;
   const double d = FootOnLine(c, a, b, &foot);
@@ -181,7 +182,7 @@ int CircleLineIntersection2D(const Point3d& centre, double r, const Point3d& a, 
     *p = Flat(foot);
     return 1;
   }
-  if (r < d - kTol) return -1;
+  if (r < d - kTol) return kMeetNone;
   if (LineCandidates(c, r, a, b, foot, d, p, q)) {
     // Through the centre: always the two opposite points of the line.
     if (Coincide2D(*q, c)) {
@@ -198,17 +199,17 @@ int CircleSegmentIntersection2D(const Point3d& centre, double r, const Point3d& 
                                 Point3d* q) {
   *p = kZero;
   *q = kZero;
-  if (!RadiusUsable(r)) return -2;
+  if (!RadiusUsable(r)) return VAMO_FAIL(kMeetBadRadius);
   const Point3d c = Flat(centre);
   Point3d foot;
   const double d = FootOnLine(c, a, b, &foot);
   if (std::fabs(r - d) <= kTol) {
     const Point3d f = Flat(foot);
-    if (PointOnSegment2D(a, b, f) != 0) return -1;
+    if (PointOnSegment2D(a, b, f) != 0) return kMeetNone;
     *p = f;
     return 1;
   }
-  if (r < d - kTol) return -1;
+  if (r < d - kTol) return kMeetNone;
   Point3d cp, cq;
   const bool through_centre = LineCandidates(c, r, a, b, foot, d, &cp, &cq);
   // A candidate at the centre stands for a segment end lying there.
@@ -226,5 +227,5 @@ int CircleSegmentIntersection2D(const Point3d& centre, double r, const Point3d& 
     *p = first ? cp : cq;
     return 1;
   }
-  return -1;
+  return kMeetNone;
 }

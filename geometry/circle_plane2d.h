@@ -14,10 +14,13 @@
 // hold no meeting point. Pure functions: nothing allocates or keeps state.
 #include "geometry/vector.h"
 
+// Results of the meeting-point routines beside their counts.
+constexpr int kMeetNone = -1;       // no meeting point
+constexpr int kMeetBadRadius = -2;  // a radius not above 0.001
+
 // Meeting points of two circles: 2 (p and q), 1 (p; q zero), 0 the same
-// circle (concentric, radii within 0.001), -1 no meeting point (apart, one
-// inside the other, or concentric with different radii), -2 a radius not
-// above 0.001.
+// circle (concentric, radii within 0.001), kMeetNone (apart, one inside
+// the other, or concentric with different radii), kMeetBadRadius.
 int CircleCircleIntersection2D(const Point3d& centre1, double r1, const Point3d& centre2, double r2, Point3d* p,
                                Point3d* q);
 
@@ -26,29 +29,32 @@ int CircleCircleIntersection2D(const Point3d& centre1, double r1, const Point3d&
 // side).
 double TriangleAreaHeron(double a, double b, double c);
 
-// Centre of the circle through three points: 1 (centre written, z 0);
-// -1 all three coincide; -2 p1 and p2 coincide; -3 p1 and p3 coincide; -4 p2
-// and p3 coincide; -5 collinear. The checks are made in this order; the
-// centre is written only on 1.
+// Centre of the circle through three points: 1 (centre written, z 0), or
+// the first failure below in their order; the centre is written only on 1.
+constexpr int kCircumAllCoincide = -1;
+constexpr int kCircumFirstSecondCoincide = -2;  // p1 and p2
+constexpr int kCircumFirstThirdCoincide = -3;   // p1 and p3
+constexpr int kCircumSecondThirdCoincide = -4;  // p2 and p3
+constexpr int kCircumCollinear = -5;
 int CircumCentre2D(const Point3d& p1, const Point3d& p2, const Point3d& p3, Point3d* centre);
 
-// CircumCentre2D(p1, p3, p2): the codes -2 and -3 thus mean p1 and p3, and
-// p1 and p2, coincide. On 1 also the radius |p1 - centre| in x and y.
+// CircumCentre2D(p1, p3, p2): kCircumFirstSecondCoincide thus means p1 and
+// p3, kCircumFirstThirdCoincide p1 and p2, coincide. On 1 also the radius |p1 - centre| in x and y.
 int CircleThroughThreePoints(const Point3d& p1, const Point3d& p2, const Point3d& p3, Point3d* centre, double* radius);
 
 // Meeting points of two arcs that lie within both angle ranges: 2 (p, q),
-// 1 (p), 0 the same circle, -1 no meeting point on both arcs or bad radius.
+// 1 (p), 0 the same circle, kMeetNone (none on both arcs, or a bad radius).
 int ArcArcIntersection(const Point3d& centre1, double r1, double start1, double end1, const Point3d& centre2, double r2,
                        double start2, double end2, Point3d* p, Point3d* q);
 
 // Meeting points of a circle and the infinite line ab: 2 (p, q), 1 tangent
-// (p), -1 radius not above 0.001, a and b coincide, or the line misses. A
-// line through the centre gives the two diametrically opposite points, p on
-// the side of a where a is away from the centre.
+// (p), kMeetNone (radius not above 0.001, a and b coincide, or the line
+// misses). A line through the centre gives the two diametrically opposite
+// points, p on the side of a where a is away from the centre.
 int CircleLineIntersection2D(const Point3d& centre, double r, const Point3d& a, const Point3d& b, Point3d* p,
                              Point3d* q);
 
 // Meeting points of a circle and the segment ab: 2 (p, q), 1 (p), -1 no
-// meeting point on the segment, -2 radius not above 0.001.
+// meeting point on the segment (kMeetNone), kMeetBadRadius.
 int CircleSegmentIntersection2D(const Point3d& centre, double r, const Point3d& a, const Point3d& b, Point3d* p,
                                 Point3d* q);

@@ -7,6 +7,7 @@
 #include "geometry/clip.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ int BoxVsRect2D(const Point3d& p, const Point3d& q, const Point3d& r, const Poin
 }
 
 int CircleVsRect2D(const Point3d& r1, const Point3d& r2, const Point3d& centre, double radius) {
-  if (!RadiusUsable(radius)) return -2;
+  if (!RadiusUsable(radius)) return VAMO_FAIL(kRectBadInput);
   Point3d c[4];
   RectCornersFromDiagonal(r1, r2, &c[0], &c[1], &c[2], &c[3]);
   if (CircleSquareInRect(r1, r2, centre, radius)) return 0;
@@ -96,7 +97,7 @@ int CircleVsRect2D(const Point3d& r1, const Point3d& r2, const Point3d& centre, 
 }
 
 int ArcVsRect2D(const Point3d& centre, double start, double end, double radius, const Point3d& r1, const Point3d& r2) {
-  if (!RadiusUsable(radius) || Coincide2D(r1, r2)) return -2;
+  if (!RadiusUsable(radius) || Coincide2D(r1, r2)) return VAMO_FAIL(kRectBadInput);
   const double s = NormalizeAngleRad(start);
   double e = NormalizeAngleRad(end);
   if (std::fabs(s - e) <= kTol) return CircleVsRect2D(r1, r2, centre, radius);

@@ -15,6 +15,11 @@
 // Pure functions: nothing allocates or keeps state.
 #include "geometry/vector.h"
 
+constexpr int kRectInside = 0;
+constexpr int kRectCrossing = 1;
+constexpr int kRectOutside = -1;
+constexpr int kRectBadInput = -2;
+
 // The most sub-arcs ClipArcToBand2D returns.
 inline constexpr int kBandSubArcs = 3;
 

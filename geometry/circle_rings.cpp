@@ -5,8 +5,10 @@
 #include "geometry/bend.h"
 #include "geometry/crossing.h"
 #include "geometry/curve.h"
+#include "geometry/kernel.h"
 #include "geometry/meshes.h"
 #include "geometry/section_mesh.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -69,8 +71,8 @@ bool CurveRings(const RingShape& shape, const Point3d& first, double ra, const P
 int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double radius1, const Point3d& end2,
                             const Point3d& dir2, double radius2, double bend_radius, int joint_type, double arc_step,
                             double ring_step, Point3d* mesh, int* n_rings, int* n_points) {
-  if (joint_type < 1 || joint_type > 6) return -1;
-  if (!(arc_step > 0.0) || !(ring_step > 0.0)) return -1;
+  if (joint_type < 1 || joint_type > 6) return VAMO_FAIL(kKernelFailed);
+  if (!(arc_step > 0.0) || !(ring_step > 0.0)) return VAMO_FAIL(kKernelFailed);
 
   RingShape shape;
   UnitCrossProduct(dir1, dir2, &shape.normal);
@@ -92,9 +94,9 @@ int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double rad
       break;
     case 2: {
       Point3d sum, bisector;
-      if (LineLineIntersect3D(end1, dir1, end2, dir2, &corner) != 0) return -1;
+      if (LineLineIntersect3D(end1, dir1, end2, dir2, &corner) != 0) return VAMO_FAIL(kKernelFailed);
       AddPoints(dir1, dir2, &sum);
-      if (NormalizeVector(sum, &bisector) != 0) return -1;
+      if (NormalizeVector(sum, &bisector) != 0) return VAMO_FAIL(kKernelFailed);
       p[0] = end1, t[0] = dir1, p[1] = corner, t[1] = bisector, p[2] = end2, t[2] = dir2;
       n = 3;
       break;
@@ -105,12 +107,12 @@ int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double rad
       double start, end, rise, radius;
       if (BendBetweenEnds(end1, dir1, end2, dir2, joint_type == 3 ? 0.0 : bend_radius, &centre, &t1, &t2, &start, &end,
                           &x_axis, &y_axis, &rise, &radius) != 0) {
-        return -1;
+        return VAMO_FAIL(kKernelFailed);
       }
       Point3d arc[kMaxStations], arc_dir[kMaxStations];
       const int count = HelixArcPoints(centre, x_axis, y_axis, start, end, radius, rise,
                                        FittingArcStep(start, end, arc_step), arc, arc_dir);
-      if (count < 1) return -1;
+      if (count < 1) return VAMO_FAIL(kKernelFailed);
       if (PointsDiffer3DFixed(end1, arc[0]) != 0) {
         p[n] = end1, t[n] = arc_dir[0];
         ++n;
@@ -128,7 +130,7 @@ int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double rad
     case 6: {
       Point3d centre, foot1, foot2;
       if (FilletByOffsets(end1, dir1, end2, dir2, radius1, radius2, &centre, &foot1, &foot2, nullptr) != 0) {
-        return -1;
+        return VAMO_FAIL(kKernelFailed);
       }
       n = CurveBetweenEndsFixed(foot1, dir1, foot1, foot2, dir2, foot2, p, t);
       if (n >= 2) {
@@ -142,7 +144,7 @@ int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double rad
       break;
     }
   }
-  if (n < 2) return -1;
+  if (n < 2) return VAMO_FAIL(kKernelFailed);
 
   // 2. Radii, linear in the station index.
   double r[kMaxStations];
@@ -158,30 +160,30 @@ int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double rad
     case 3:
     case 4:
       for (int j = 0; j < n; ++j) {
-        if (!CircleRing(shape, p[j], r[j], t[j], MeshPoint(mesh, j, 0))) return -1;
+        if (!CircleRing(shape, p[j], r[j], t[j], MeshPoint(mesh, j, 0))) return VAMO_FAIL(kKernelFailed);
       }
       rings = n;
       break;
     case 2: {
       if (!CircleRing(shape, p[0], r[0], t[0], MeshPoint(mesh, 0, 0)) ||
           !CircleRing(shape, p[2], r[2], t[2], MeshPoint(mesh, 2, 0))) {
-        return -1;
+        return VAMO_FAIL(kKernelFailed);
       }
       // The mitre cut: the circle stretched across the mitre plane by 1 / cos
       // of half the turn. The cosine is kept within [-1, 1] so that rounding
       // cannot make acos fail.
       const Point3d& b = t[1];
       const double lengths = std::sqrt(DotProduct(b, b)) * std::sqrt(DotProduct(dir1, dir1));
-      if (lengths == 0.0) return -1;
+      if (lengths == 0.0) return VAMO_FAIL(kKernelFailed);
       double cos_phi = DotProduct(b, dir1) / lengths;
       cos_phi = cos_phi > 1.0 ? 1.0 : (cos_phi < -1.0 ? -1.0 : cos_phi);
       const double c = std::sin(kHalfPi - std::acos(cos_phi));
-      if (c == 0.0) return -1;
+      if (c == 0.0) return VAMO_FAIL(kKernelFailed);
       Point3d e;
       UnitCrossProduct(shape.normal, b, &e);
       if (EllipseArcPoints(corner, e, b, 0.0, k2Pi, std::fabs(r[1] / c), r[1], 0.0, 0.0, shape.step,
                            MeshPoint(mesh, 1, 0)) != shape.count) {
-        return -1;
+        return VAMO_FAIL(kKernelFailed);
       }
       rings = 3;
       break;
@@ -198,13 +200,13 @@ int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double rad
       }
       if (curved) {
         if (!CurveRings(shape, p[0], r[0], t[0], p[n - 1], r[n - 1], t[n - 1], mesh, 0)) {
-          return -1;
+          return VAMO_FAIL(kKernelFailed);
         }
         rings = kFixedCurvePoints;
       } else {
         if (!CircleRing(shape, p[0], r[0], t[0], MeshPoint(mesh, 0, 0)) ||
             !CircleRing(shape, p[n - 1], r[n - 1], t[n - 1], MeshPoint(mesh, 1, 0))) {
-          return -1;
+          return VAMO_FAIL(kKernelFailed);
         }
         rings = 2;
       }
@@ -215,13 +217,13 @@ int BuildCircleRingsStepped(const Point3d& end1, const Point3d& dir1, double rad
       // foot to end2; their outer rings stand at the ends themselves, so
       // that the leads are meshed too.
       const int row = lead_in ? 1 : 0;
-      if (lead_in && !CircleRing(shape, end1, r[0], t[0], MeshPoint(mesh, 0, 0))) return -1;
+      if (lead_in && !CircleRing(shape, end1, r[0], t[0], MeshPoint(mesh, 0, 0))) return VAMO_FAIL(kKernelFailed);
       if (!CurveRings(shape, p[0], r[0], t[0], p[n - 1], r[n - 1], t[n - 1], mesh, row)) {
-        return -1;
+        return VAMO_FAIL(kKernelFailed);
       }
       rings = row + kFixedCurvePoints;
       if (lead_out) {
-        if (!CircleRing(shape, end2, r[n - 1], t[n - 1], MeshPoint(mesh, rings, 0))) return -1;
+        if (!CircleRing(shape, end2, r[n - 1], t[n - 1], MeshPoint(mesh, rings, 0))) return VAMO_FAIL(kKernelFailed);
         ++rings;
       }
       break;

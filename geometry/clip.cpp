@@ -6,6 +6,7 @@
 
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -358,7 +359,7 @@ int RectCornersFromDiagonal(const Point3d& a, const Point3d& b, Point3d* c1, Poi
 }
 
 int ClassifySegmentInRect2D(const Point3d& p, const Point3d& q, const Point3d& c1, const Point3d& c2) {
-  if (Coincide2D(c1, c2)) return -2;
+  if (Coincide2D(c1, c2)) return VAMO_FAIL(kRectBadInput);
   const bool p_in = PointInRect2D(p, c1, c2) == 0, q_in = PointInRect2D(q, c1, c2) == 0;
   if (p_in && q_in) return 0;
   if (p_in || q_in) return 1;

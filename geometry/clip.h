@@ -25,6 +25,7 @@
 //
 // Plain functions on caller data; only ClipPolygonToBoxAxes takes heap
 // memory, and only for large polygons.
+#include "geometry/circle_rect.h"
 #include "geometry/vector.h"
 
 inline constexpr int kClipAxisX = 1;
@@ -128,9 +129,9 @@ int PointInRect2D(const Point3d& pt, const Point3d& p, const Point3d& q);
 // corners are written all the same), else 0.
 int RectCornersFromDiagonal(const Point3d& a, const Point3d& b, Point3d* c1, Point3d* c2, Point3d* c3, Point3d* c4);
 
-// The segment pq against the rectangle of corners c1, c2: 0 both ends
-// inside, 1 crossing, -1 outside, -2 degenerate rectangle (c1 and c2 within
-// 0.001 in x and y).
+// The segment pq against the rectangle of corners c1, c2: kRectInside (both
+// ends inside), kRectCrossing, kRectOutside, kRectBadInput (c1 and c2
+// within 0.001 in x and y).
 int ClassifySegmentInRect2D(const Point3d& p, const Point3d& q, const Point3d& c1, const Point3d& c2);
 
 // The crossing points (z 0) of the segment ab with the edges of the closed

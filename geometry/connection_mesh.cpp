@@ -10,6 +10,7 @@
 #include "geometry/meshes.h"
 #include "geometry/plane2d.h"
 #include "geometry/tessellate.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ int BendStations(const BodyInput& in, double radius, const Point3d& k, Stations*
   // fit the rows; should they not, the arc is taken more coarsely.
   const int n = TessellateBentBodyWithin(centre, start, end, used, x_axis, axis, rise, in.chord, in.view,
                                          in.inverse_view, *in.tessellation, kMaxStations - 2, arc);
-  if (n < 1) return -1;
+  if (n < 1) return VAMO_FAIL(kKernelFailed);
   const bool lead_in = PointsDiffer3DFixed(arc[0], in.p1) != 0;
   const bool lead_out = PointsDiffer3DFixed(arc[n - 1], in.p2) != 0;
   int s = 0;
@@ -129,7 +130,7 @@ int CurveStations(const BodyInput& in, const Point3d& a, const Point3d& b, int f
   const int n = CurvePathPoints(a, in.d1, b, in.d2, kCurveFirstCount, in.chord, in.view, in.inverse_view, out,
                                 kMaxStations - first - reserved);
   if (n == 0) return 0;
-  if (n < 2) return -1;
+  if (n < 2) return VAMO_FAIL(kKernelFailed);
   Point3d* dir = st->dir + first;
   dir[0] = in.d1;
   for (int i = 1; i < n - 1; ++i) {
@@ -207,7 +208,7 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
     case 3:
     case 4: {
       const int r = BendStations(in, type == 3 ? 0.0 : in.bend_radius, k, &st);
-      if (r < 0) return -1;
+      if (r < 0) return VAMO_FAIL(kKernelFailed);
       if (r == 0) type = 1;
       break;
     }
@@ -221,7 +222,7 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
       lead_in = PointsDiffer3DFixed(t1, in.p1) != 0;
       lead_out = PointsDiffer3DFixed(t2, in.p2) != 0;
       const int r = CurveStations(in, t1, t2, lead_in ? 1 : 0, lead_out ? 1 : 0, &st);
-      if (r < 0) return -1;
+      if (r < 0) return VAMO_FAIL(kKernelFailed);
       if (r == 0) {
         type = 1;
         break;
@@ -241,7 +242,7 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
   }
   if (type == 5) {
     const int r = CurveStations(in, in.p1, in.p2, 0, 0, &st);
-    if (r < 0) return -1;
+    if (r < 0) return VAMO_FAIL(kKernelFailed);
     if (r == 0) type = 1;
   }
   if (type == 1) StraightStations(in, &st);
@@ -310,28 +311,28 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
       Point3d ring_a[kMaxRingPoints], ring_b[kMaxRingPoints];
       if (!CircleRing(st.curve_start, a, b, in.r1, axis_at(in.d1), in.d1, m, ring_a) ||
           !CircleRing(st.curve_end, a, b, in.r2, axis_at(in.d2), in.d2, m, ring_b)) {
-        return -1;
+        return VAMO_FAIL(kKernelFailed);
       }
       for (int i = 0; i < m; ++i) {
         Point3d line[kMaxStations], dirs[kMaxStations];
         if (GeneratorLineCurve(ring_a[i], d_first, st.curve_start, ring_b[i], d_last, st.curve_end, nc, line, dirs) <
             1) {
-          return -1;
+          return VAMO_FAIL(kKernelFailed);
         }
         for (int j = 0; j < nc; ++j) row(first + j)[i] = line[j];
       }
       if (lead_in && !CircleRing(in.p1, a, b, in.r1, axis_at(in.d1), in.d1, m, row(0))) {
-        return -1;
+        return VAMO_FAIL(kKernelFailed);
       }
       if (lead_out && !CircleRing(in.p2, a, b, in.r2, axis_at(in.d2), in.d2, m, row(n - 1))) {
-        return -1;
+        return VAMO_FAIL(kKernelFailed);
       }
     } else {
       for (int s = 0; s < n; ++s) {
         const bool ok = type == 2 && s == 1
                             ? MitreRing(st.point[s], a, b, radius[s], cosine, axis_at(st.dir[s]), st.dir[s], m, row(s))
                             : CircleRing(st.point[s], a, b, radius[s], axis_at(st.dir[s]), st.dir[s], m, row(s));
-        if (!ok) return -1;
+        if (!ok) return VAMO_FAIL(kKernelFailed);
       }
     }
     // 6. Fan closure: every ring runs from its station point round to it.
@@ -435,7 +436,7 @@ int ConnectionBodyMesh(const Point3d& p1, const Point3d& d1, const Point3d& u1, 
   if (BuildRings(corner, true, CornerMesh, &corner_rows, &corner_columns, corner_path_count, corner_path) != 0) {
     *path_count = 0;
     *corner_path_count = 0;
-    return -1;
+    return VAMO_FAIL(kKernelFailed);
   }
   // The corner falls back to the straight form when the end lines do not
   // meet; its last ring is then row 1.

@@ -11,6 +11,7 @@
 #include "geometry/plane2d.h"
 #include "geometry/section_frame.h"
 #include "geometry/tessellate.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int BendPath(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Poin
   Point3d centre, t1, t2, x_axis, y_axis;
   double start = 0.0, end = 0.0, rise = 0.0, used = 0.0;
   if (BendBetweenEnds(p1, d1, p2, d2, radius, &centre, &t1, &t2, &start, &end, &x_axis, &y_axis, &rise, &used) != 0) {
-    return -1;
+    return VAMO_FAIL(kKernelFailed);
   }
   Point3d normal;
   UnitCrossProduct(x_axis, y_axis, &normal);
@@ -54,7 +55,7 @@ int BendPath(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Poin
   Point3d arc[kConnectionPathMaxPoints];
   const int count = TessellateBentBodyWithin(centre, start, end, used, x_axis, normal, rise, chord, m, m_inv,
                                              tessellation, kConnectionPathMaxPoints - 2, arc);
-  if (count < 1) return -1;
+  if (count < 1) return VAMO_FAIL(kKernelFailed);
   int n = 0;
   int bits = 0;
   if (PointsDiffer3DFixed(p1, arc[0]) != 0) {
@@ -208,10 +209,10 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
     // Two circles: nested or concentric circles have no side lines.
     const double big1 = s * r1, big2 = s * r2;
     const double e = Distance2D(v1, v2);
-    if (PointsDiffer2D(v1, v2) == 0) return -1;
+    if (PointsDiffer2D(v1, v2) == 0) return VAMO_FAIL(kKernelFailed);
     const bool apart =
         big1 <= big2 + kLengthTolerance ? big1 + e > big2 + kLengthTolerance : big2 + e > big1 + kLengthTolerance;
-    if (!apart) return -1;
+    if (!apart) return VAMO_FAIL(kKernelFailed);
     Point3d line1[2], line2[2];
     TangentLinesOfTwoCircles2D(v1, big1, v2, big2, line1, line2);
     row_a[0] = Transformed(line1[0], m_inv);

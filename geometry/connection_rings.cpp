@@ -5,6 +5,7 @@
 #include "geometry/curve.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ double PolarToParameter(double theta, double semi_x, double semi_y) {
 int ArcPointsByCount(const Point3d& centre, double start_angle, double end_angle, double radius,
                      const Point3d& reference_axis, const Point3d& normal, int count, Point3d* out) {
   Point3d x, n;
-  if (NormalizeVector(reference_axis, &x) != 0 || NormalizeVector(normal, &n) != 0) return -1;
-  if (!(radius > 0.0) || count < 2) return -1;
+  if (NormalizeVector(reference_axis, &x) != 0 || NormalizeVector(normal, &n) != 0) return VAMO_FAIL(kKernelFailed);
+  if (!(radius > 0.0) || count < 2) return VAMO_FAIL(kKernelFailed);
   Point3d y;
   UnitCrossProduct(n, x, &y);
 
@@ -52,8 +53,8 @@ int EllipseArcPointsByCount(const Point3d& centre, const Point3d& reference_axis
                             double start_angle, double end_angle, double semi_axis_x, double semi_axis_y, int count,
                             Point3d* out) {
   Point3d x, n;
-  if (NormalizeVector(reference_axis, &x) != 0 || NormalizeVector(normal, &n) != 0) return -1;
-  if (!(semi_axis_x > 0.0) || !(semi_axis_y > 0.0) || count <= 1) return -1;
+  if (NormalizeVector(reference_axis, &x) != 0 || NormalizeVector(normal, &n) != 0) return VAMO_FAIL(kKernelFailed);
+  if (!(semi_axis_x > 0.0) || !(semi_axis_y > 0.0) || count <= 1) return VAMO_FAIL(kKernelFailed);
   Point3d y;
   UnitCrossProduct(n, x, &y);
 
@@ -74,8 +75,8 @@ int EllipseArcPointsByCount(const Point3d& centre, const Point3d& reference_axis
 int HermiteCurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, int n,
                             Point3d* out) {
   Point3d u1, u2;
-  if (NormalizeVector(d1, &u1) != 0 || NormalizeVector(d2, &u2) != 0) return -1;
-  if (n < 2) return -1;
+  if (NormalizeVector(d1, &u1) != 0 || NormalizeVector(d2, &u2) != 0) return VAMO_FAIL(kKernelFailed);
+  if (n < 2) return VAMO_FAIL(kKernelFailed);
 
   const double dist = GetDistance3D(p1, p2);
   const int r = SampleHermiteBetween(p1, u1, dist, p2, u2, dist, n, out);
@@ -84,7 +85,7 @@ int HermiteCurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d&
 
 int CurvePathPoints(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, int first_count,
                     double chord, const Matrix4d& /*view*/, const Matrix4d& inverse_view, Point3d* out, int capacity) {
-  if (first_count <= 0 || !(chord > 0.0)) return -1;
+  if (first_count <= 0 || !(chord > 0.0)) return VAMO_FAIL(kKernelFailed);
   if (capacity < 2) capacity = 2;
   if (PointsDiffer3DFixed(p1, p2) == 0) {
     const Point3d a = p1, b = p2;

@@ -5,6 +5,7 @@
 #include "geometry/bend.h"
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ int ChainCrossings(const Point3d* a, int count_a, bool closed_a, const Point3d* 
 
 int LineLineIntersect3D(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, Point3d* out) {
   Matrix4d to_frame, from_frame;
-  if (PlaneFrameOfDirections(d1, d2, &to_frame, &from_frame) != 0) return -2;
+  if (PlaneFrameOfDirections(d1, d2, &to_frame, &from_frame) != 0) return kCrossingOffSegment;
   Point3d q1, q2;
   AddPoints(p1, d1, &q1);
   AddPoints(p2, d2, &q2);
@@ -61,7 +62,7 @@ int LineLineIntersect3D(const Point3d& p1, const Point3d& d1, const Point3d& p2,
   MultiplyPointMatrix(p2, to_frame, &f2);
   MultiplyPointMatrix(q2, to_frame, &g2);
   Point3d x;
-  if (IntersectLineLine2D(f1, g1, f2, g2, &x) != 0) return -1;
+  if (IntersectLineLine2D(f1, g1, f2, g2, &x) != 0) return kCrossingNone;
   // Lines in one plane have equal heights; skew lines get the height
   // interpolated by plan distance from the two given points.
   const double a = Distance2D(f1, x), b = Distance2D(f2, x);
@@ -75,7 +76,7 @@ int SegmentSegmentIntersect3D(const Point3d& a0, const Point3d& a1, const Point3
   Point3d hit;
   const int r = LineLineIntersectByProjection3D(a0, a1, b0, b1, &hit);
   if (r != 0) return r;
-  if (PointOnSegment3D(a0, a1, hit) != 0 || PointOnSegment3D(b0, b1, hit) != 0) return -2;
+  if (PointOnSegment3D(a0, a1, hit) != 0 || PointOnSegment3D(b0, b1, hit) != 0) return kCrossingOffSegment;
   *out = hit;
   return 0;
 }
@@ -84,7 +85,7 @@ int SegmentLineIntersect3D(const Point3d& a0, const Point3d& a1, const Point3d& 
   Point3d hit;
   const int r = LineLineIntersectByProjection3D(a0, a1, b0, b1, &hit);
   if (r != 0) return r;
-  if (PointOnSegment3D(a0, a1, hit) != 0) return -2;
+  if (PointOnSegment3D(a0, a1, hit) != 0) return kCrossingOffSegment;
   *out = hit;
   return 0;
 }
@@ -103,9 +104,9 @@ int SegmentPolygonEdgeHits(const Point3d& s0, const Point3d& s1, const Point3d* 
 int LinePlaneIntersect(const Point3d& plane_point, const Point3d& normal, const Point3d& line_point,
                        const Point3d& direction, Point3d* out) {
   Point3d n, d;
-  if (NormalizeVector(normal, &n) != 0 || NormalizeVector(direction, &d) != 0) return -1;
+  if (NormalizeVector(normal, &n) != 0 || NormalizeVector(direction, &d) != 0) return VAMO_FAIL(kCrossingNone);
   const double c = DotProduct(n, d);
-  if (std::fabs(c) <= kLengthTolerance) return -7;
+  if (std::fabs(c) <= kLengthTolerance) return kCrossingParallel;
   Point3d to_plane;
   VectorBetween(line_point, plane_point, &to_plane);
   const double t = DotProduct(to_plane, n) / c;
@@ -121,7 +122,7 @@ int SegmentPlaneIntersect(const Point3d& plane_point, const Point3d& normal, con
   Point3d hit;
   const int r = LinePlaneIntersect(plane_point, normal, s0, d, &hit);
   if (r != 0) return r;
-  if (PointOnSegment3D(s0, s1, hit) != 0) return -2;
+  if (PointOnSegment3D(s0, s1, hit) != 0) return kCrossingOffSegment;
   *out = hit;
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "geometry/settings_record.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ int ClampedCount(double q, int lo, int hi) {
 }  // namespace
 
 int HermiteBasisSamples(int n, double m0, double m1, double p0, double p1, double* out) {
-  if (n < 0) return -1;
+  if (n < 0) return VAMO_FAIL(kCurveBadInput);
   const double step = n > 0 ? 1.0 / n : 0.0;
   double s = 0.0;
   for (int i = 0; i <= n; ++i) {
@@ -93,7 +94,7 @@ int HermiteBasisSamples(int n, double m0, double m1, double p0, double p1, doubl
 
 int SampleHermiteCurve(const HermiteCurve& curve, Point3d* out) {
   const int n = curve.segments;
-  if (n < 0) return -1;
+  if (n < 0) return VAMO_FAIL(kCurveBadInput);
   const std::size_t count = static_cast<std::size_t>(n) + 1;
   double* xs = static_cast<double*>(std::malloc(count * sizeof(double)));
   double* ys = static_cast<double*>(std::malloc(count * sizeof(double)));
@@ -102,7 +103,7 @@ int SampleHermiteCurve(const HermiteCurve& curve, Point3d* out) {
     std::free(xs);
     std::free(ys);
     std::free(zs);
-    return -2;
+    return VAMO_FAIL(kCurveNoMemory);
   }
   const Point3d& m0 = curve.startTangent;
   const Point3d& m1 = curve.endTangent;
@@ -131,9 +132,9 @@ int SampleHermiteBetween(const Point3d& a, const Point3d& u1, double g, const Po
 
 int GeneratorLineCurve(const Point3d& a, const Point3d& d1, const Point3d& c1, const Point3d& b, const Point3d& d2,
                        const Point3d& c2, int n, Point3d* points, Point3d* directions) {
-  if (n < 1) return -1;
+  if (n < 1) return VAMO_FAIL(kCurveBadInput);
   Point3d u1, u2;
-  if (NormalizeVector(d1, &u1) != 0 || NormalizeVector(d2, &u2) != 0) return -1;
+  if (NormalizeVector(d1, &u1) != 0 || NormalizeVector(d2, &u2) != 0) return VAMO_FAIL(kCurveBadInput);
 
   if (PointsDiffer3DFixed(a, b) == 0) {
     for (int k = 0; k <= n - 2; ++k) {
@@ -159,7 +160,7 @@ int GeneratorLineCurve(const Point3d& a, const Point3d& d1, const Point3d& c1, c
 int CurveBetweenEnds(const Point3d& p1, const Point3d& d1, const Point3d& c1, const Point3d& p2, const Point3d& d2,
                      const Point3d& c2, int first, double chord, const Matrix4d& m, const Matrix4d& /*m_inv*/,
                      Point3d* points, Point3d* directions) {
-  if (first <= 0 || !(chord > 0.0)) return -1;
+  if (first <= 0 || !(chord > 0.0)) return VAMO_FAIL(kCurveBadInput);
   if (PointsDiffer3DFixed(p1, p2) == 0) {
     points[0] = p1;
     points[1] = p2;
@@ -211,7 +212,7 @@ int CurveBetweenEndsFixed(const Point3d& p1, const Point3d& d1, const Point3d& c
   AdjustTension(k, &g, &v);
   ScaleToChord(GetDistance3D(p1, p2), &g, &v);
 
-  if (SampleHermiteBetween(p1, d1, g, p2, d2, v, n, points) != 0) return -2;
+  if (SampleHermiteBetween(p1, d1, g, p2, d2, v, n, points) != 0) return kCurveNoMemory;
   ChordDirections(points, n, d1, d2, directions);
   return n;
 }

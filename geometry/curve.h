@@ -13,10 +13,13 @@
 // difference between the two, and both are then scaled so that the longer
 // one equals the chord |P1 - P2|.
 //
-// Results: counts of points written, -1 for bad input, -2 when the
-// sampler's work storage cannot be had. Points are equal when every
+// Results: counts of points written, kCurveBadInput, kCurveNoMemory (the
+// sampler's work storage cannot be had). Points are equal when every
 // coordinate differs by at most 0.001.
 #include "geometry/vector.h"
+
+constexpr int kCurveBadInput = -1;
+constexpr int kCurveNoMemory = -2;
 
 // A cubic Hermite curve in space, sampled at segments + 1 evenly spaced
 // parameters from startPoint (s = 0) to endPoint (s = 1).

@@ -20,6 +20,12 @@ inline constexpr double RadToDeg(double a) { return a * 180.0 / kPi; }
 inline constexpr double kRadiansPerDegree = kPi / 180.0;
 inline constexpr double kDegreesPerRadian = 180.0 / kPi;
 
+// The kernel's result when a routine cannot give its answer (bad input, a
+// body that cannot be built). A routine with more codes names them in its
+// header; a routine whose -1 is an answer (a side, "outside", "no meeting
+// point") says so there.
+inline constexpr int kKernelFailed = -1;
+
 // Lengths and coordinates differ when they differ by more than this; a
 // difference of exactly this much counts as equal.
 inline constexpr double kLengthTolerance = 0.001;

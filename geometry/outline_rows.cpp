@@ -14,6 +14,7 @@
 #include "geometry/meshes.h"
 #include "geometry/plane2d.h"
 #include "geometry/tessellate.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -50,9 +51,9 @@ int EndArcPoints(const Point3d& centre, double radius, const Point3d& u, const P
 
 int SectionArcEndPoints(const Point3d& centre, double radius, Point3d* axis_x, Point3d* second, double start_angle,
                         double end_angle, Point3d* start_point, Point3d* end_point) {
-  if (NormalizeVector(*axis_x, axis_x) != 0) return -1;
-  if (NormalizeVector(*second, second) != 0) return -1;
-  if (DirectionsParallel(*axis_x, *second) == 0) return -1;
+  if (NormalizeVector(*axis_x, axis_x) != 0) return VAMO_FAIL(kKernelFailed);
+  if (NormalizeVector(*second, second) != 0) return VAMO_FAIL(kKernelFailed);
+  if (DirectionsParallel(*axis_x, *second) == 0) return VAMO_FAIL(kKernelFailed);
 
   // Work in the frame that puts axis_x on X and second on Y; the points keep
   // the centre's position along the frame's third axis.
@@ -94,7 +95,7 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
   Point3d s1, e1, s2, e2;
   if (EndArcPoints(p1, r1, u1, d1, start_angle, end_angle, &s1, &e1) != 0 ||
       EndArcPoints(p2, r2, u2, d2, start_angle, end_angle, &s2, &e2) != 0) {
-    return -1;
+    return VAMO_FAIL(kBendRowsOutlineFailed);
   }
 
   // The silhouette of the bend must be had for these ends; its rows serve
@@ -104,7 +105,7 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
     int na = 0, nb = 0;
     if (BendOutlineInView(p1, d1, r1, p2, d2, r2, bend_radius, chord, tessellation, m, m_inv, side_a, &na, side_b,
                           &nb) != 0) {
-      return -1;
+      return VAMO_FAIL(kBendRowsOutlineFailed);
     }
   }
 
@@ -112,22 +113,24 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
   // meet.
   Point3d xs, xe;
   if (LineLineIntersect3D(s1, d1, s2, d2, &xs) != 0 || LineLineIntersect3D(e1, d1, e2, d2, &xe) != 0) {
-    return -2;
+    return VAMO_FAIL(kBendRowsLinesApart);
   }
 
   Point3d centre, t1, t2, x_axis, y_axis;
   double arc_start = 0.0, arc_end = 0.0, rise = 0.0, used = 0.0;
   if (BendBetweenEnds(p1, d1, p2, d2, bend_radius, &centre, &t1, &t2, &arc_start, &arc_end, &x_axis, &y_axis, &rise,
                       &used) != 0) {
-    return -1;
+    return VAMO_FAIL(kBendRowsOutlineFailed);
   }
   Point3d s1t, e1t, s2t, e2t;
   {
     Point3d x = u1, y = y1;
-    if (SectionArcEndPoints(t1, r1, &x, &y, start_angle, end_angle, &s1t, &e1t) != 0) return -3;
+    if (SectionArcEndPoints(t1, r1, &x, &y, start_angle, end_angle, &s1t, &e1t) != 0)
+      return VAMO_FAIL(kBendRowsNoArcPoints);
     x = u2;
     y = y2;
-    if (SectionArcEndPoints(t2, r2, &x, &y, start_angle, end_angle, &s2t, &e2t) != 0) return -3;
+    if (SectionArcEndPoints(t2, r2, &x, &y, start_angle, end_angle, &s2t, &e2t) != 0)
+      return VAMO_FAIL(kBendRowsNoArcPoints);
   }
 
   // A row is a sharp corner when its legs' lines meet before the arc begins
@@ -148,7 +151,7 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
   Point3d arc[kOutlineRowLength];
   const int arc_count = TessellateBentBodyWithin(centre, arc_start, arc_end, used, x_axis, normal, rise, chord, m,
                                                  m_inv, tessellation, kOutlineRowLength - 2, arc);
-  if (arc_count < 2) return -4;
+  if (arc_count < 2) return VAMO_FAIL(kBendRowsShortArc);
 
   Point3d stations[kOutlineRowLength];
   Point3d dirs[kOutlineRowLength];
@@ -223,7 +226,7 @@ int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Po
   Point3d s1, e1, s2, e2;
   if (EndArcPoints(p1, r1, u1, d1, start_angle, end_angle, &s1, &e1) != 0 ||
       EndArcPoints(p2, r2, u2, d2, start_angle, end_angle, &s2, &e2) != 0) {
-    return -1;
+    return VAMO_FAIL(kKernelFailed);
   }
 
   // Side rows with the tessellation setting, not the caller's chord.

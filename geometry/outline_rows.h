@@ -64,11 +64,12 @@ int ConnectionOutlineWithPath(const Point3d& p1, const Point3d& u1, const Point3
 // end-angle points, at most kOutlineRowLength points each. Where the two
 // legs' lines meet before the bend's tangent points (bend radius below the
 // section radius on that side) the row is the sharp corner: leg start,
-// meeting point, leg end. Results: 0; -1 the bend outline fails for these
-// ends or an end's arc points cannot be had; -2 the start-angle lines or the
-// end-angle lines of the two legs do not meet; -3 the arc points at a
-// tangent point cannot be had; -4 the bend arc has fewer than 2 points.
-// Rows and counts are written only on 0.
+// meeting point, leg end. Results: 0 or one of the failures below. Rows
+// and counts are written only on 0.
+constexpr int kBendRowsOutlineFailed = -1;  // the bend outline fails for these ends, or an end's arc points
+constexpr int kBendRowsLinesApart = -2;     // the start-angle or end-angle lines of the legs do not meet
+constexpr int kBendRowsNoArcPoints = -3;    // the arc points at a tangent point cannot be had
+constexpr int kBendRowsShortArc = -4;       // the bend arc has fewer than 2 points
 int BendOutlineRows(const Point3d& p1, const Point3d& u1, const Point3d& d1, double r1, const Point3d& p2,
                     const Point3d& u2, const Point3d& d2, double r2, double bend_radius, double start_angle,
                     double end_angle, double chord, const TessellationSettings& tessellation, const Matrix4d& m,

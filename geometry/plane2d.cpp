@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/failure.h"
+
 const double ParallelAngleTolerance = kParallelTolerance;
 
 namespace {
@@ -208,7 +210,7 @@ int LineLineIntersect2D(const Point3d& a0_in, const Point3d& a1_in, const Point3
   const double dxb = b1.x - b0.x, dyb = b1.y - b0.y;
   const double h = dyb * dxa, l = dya * dxb;
   const double d = h - l;
-  if (std::fabs(d) <= 2.220446049250313e-16) return -2;
+  if (std::fabs(d) <= 2.220446049250313e-16) return VAMO_FAIL(kLineLineSingular);
   out->x = (l * a0.x - h * b0.x + (b0.y - a0.y) * dxa * dxb) / -d;
   out->y = (dxa * dyb * a0.y - dxb * dya * b0.y + (b0.x - a0.x) * dya * dyb) / d;
   return 0;
@@ -262,8 +264,9 @@ ClassifiedLine ClassifyLine(const Point3d& p0, const Point3d& p1) {
   return {LineKind::kSloped, k, p0.y - p0.x * k};
 }
 
-// Two lines of the same kind that are parallel: -5 when they are apart or
-// their segments do not overlap along the running axis, -6 when they overlap.
+// Two lines of the same kind that are parallel: kLinesParallelApart when
+// they are apart or their segments do not overlap along the running axis,
+// kLinesCollinearOverlap when they overlap.
 int ParallelLinesByKind(LineKind kind, const ClassifiedLine& la, const ClassifiedLine& lb, const Point3d& a0,
                         const Point3d& a1, const Point3d& b0, const Point3d& b1) {
   double apart;
@@ -278,13 +281,13 @@ int ParallelLinesByKind(LineKind kind, const ClassifiedLine& la, const Classifie
       apart = la.c - lb.c;
       break;
   }
-  if (!NearZero(apart)) return -5;
+  if (!NearZero(apart)) return kLinesParallelApart;
   const bool along_y = kind == LineKind::kVertical;
   const double sa0 = along_y ? a0.y : a0.x, sa1 = along_y ? a1.y : a1.x;
   const double sb0 = along_y ? b0.y : b0.x, sb1 = along_y ? b1.y : b1.x;
   const bool overlap = InWidenedRange(sa0, sb0, sb1) || InWidenedRange(sa1, sb0, sb1) ||
                        InWidenedRange(sb0, sa0, sa1) || InWidenedRange(sb1, sa0, sa1);
-  return overlap ? -6 : -5;
+  return overlap ? kLinesCollinearOverlap : kLinesParallelApart;
 }
 
 }  // namespace
@@ -295,8 +298,9 @@ int LineLineIntersectByKind2D(const Point3d& a0_in, const Point3d& a1_in, const 
   *out = {0.0, 0.0, 0.0};
   const ClassifiedLine la = ClassifyLine(a0, a1);
   const ClassifiedLine lb = ClassifyLine(b0, b1);
-  if (la.kind == LineKind::kPoint) return lb.kind == LineKind::kPoint ? -2 : -3;
-  if (lb.kind == LineKind::kPoint) return -4;
+  if (la.kind == LineKind::kPoint)
+    return VAMO_FAIL(lb.kind == LineKind::kPoint ? kLinesBothPoints : kLinesFirstIsPoint);
+  if (lb.kind == LineKind::kPoint) return VAMO_FAIL(kLinesSecondIsPoint);
 
   double x = 0.0, y = 0.0;
   switch (la.kind) {

@@ -63,8 +63,9 @@ int LinesNotParallel2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, 
 
 // The intersection routines below first set *out = (0, 0, 0), and leave it so
 // on any failure. Results: 0 hit; -1 parallel within the angle tolerance,
-// a line is a point, or (bounded variants) the hit lies outside; -2 the
-// closed form is singular.
+// a line is a point, or (bounded variants) the hit lies outside;
+// kLineLineSingular.
+constexpr int kLineLineSingular = -2;  // the closed form is singular
 int LineLineIntersect2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, double tol,
                         Point3d* out);
 // LineLineIntersect2D with tol = ParallelAngleTolerance.
@@ -75,9 +76,12 @@ int LineLineIntersectOnSegments(const Point3d& a0, const Point3d& a1, const Poin
 // The hit must lie in both segments' bounding boxes widened by 0.001.
 int SegmentSegmentIntersect2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* out);
 // Intersection of the two infinite lines by line kind (point, vertical,
-// horizontal, sloped): 0 hit; -2 both are points; -3 a0a1 is a point; -4
-// b0b1 is a point; -5 parallel and apart, or collinear without overlap; -6
-// collinear with overlapping segments.
+// horizontal, sloped): 0 hit, or one of these:
+constexpr int kLinesBothPoints = -2;
+constexpr int kLinesFirstIsPoint = -3;      // a0a1 is a point
+constexpr int kLinesSecondIsPoint = -4;     // b0b1 is a point
+constexpr int kLinesParallelApart = -5;     // or collinear without overlap
+constexpr int kLinesCollinearOverlap = -6;  // collinear with overlapping segments
 int LineLineIntersectByKind2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, Point3d* out);
 // LineLineIntersectByKind2D, then -1 unless the hit lies in the bounding box
 // of b0b1 widened by 0.001: the line through a0 and a1 is not bounded.

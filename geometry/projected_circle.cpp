@@ -8,6 +8,7 @@
 #include "geometry/clip.h"
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ int ClassifyCircleInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m
 
   // A rectangle without area contains nothing; the exact test says so with
   // -2, and the polygon must not read it as "inside".
-  if (DegenerateRect(p, q)) return -2;
+  if (DegenerateRect(p, q)) return VAMO_FAIL(kRectBadInput);
 
   // The ellipse as a 46-gon from angle 0, the last point closing it.
   const Point3d none{0.0, 0.0, 0.0};
@@ -138,7 +139,7 @@ int ClassifyArcInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, c
     return ArcVsRect2D(Transformed(c, m), a0, a1, s * a, p, q);
   }
 
-  if (DegenerateRect(p, q)) return -2;
+  if (DegenerateRect(p, q)) return VAMO_FAIL(kRectBadInput);
 
   // The arc as a polygon of equal chords of at most 8 degrees, climbing
   // evenly by the rise along the normal of its plane.

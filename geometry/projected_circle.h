@@ -19,6 +19,7 @@
 // not reported. Whether a circle faces the view is judged on the unit
 // images of u and v (the view's scale divided out), so the answer does not
 // change with the zoom. Plain functions: no allocation, no state, re-entrant.
+#include "geometry/circle_rect.h"
 #include "geometry/vector.h"
 
 // Most angle ranges ClipArcToBox writes.
@@ -28,15 +29,15 @@ inline constexpr int kMaxArcBoxRanges = 27;
 // the rectangle p, q. A radius a or b not above 0.001 makes the circle its
 // centre point. A circle facing the view (its plane parallel to the view
 // plane, a and b equal within 0.001) is tested exactly; any other as a
-// 46-chord polygon. -2 for a rectangle whose corners agree within 0.001 (no
-// area), unless the circle is a point.
+// 46-chord polygon. kRectBadInput for a rectangle whose corners agree within
+// 0.001 (no area), unless the circle is a point.
 int ClassifyCircleInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, const Point3d& u, const Point3d& v,
                            const Point3d& c, double a, double b);
 
 // The arc from start to end (equal within 0.001, or start > end, adds a full
 // turn to end: equal angles mean the whole circle), rising by rise along
 // unit(u x v), projected through m against the rectangle p, q. -1 when a or
-// b is not above 0.001; -2 for a rectangle without area. A face-on arc is
+// b is not above 0.001; kRectBadInput for a rectangle without area. A face-on arc is
 // tested exactly, any other as a polygon of at most 8 degrees per chord.
 int ClassifyArcInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, const Point3d& u, const Point3d& v,
                         const Point3d& c, double a, double b, double rise, double start, double end);

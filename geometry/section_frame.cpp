@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "geometry/kernel.h"
 #include "geometry/plane2d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ int RectCornersInFrame(const Point3d& centre, const Point3d& direction, const Po
 
 int RegularPolygonInFrame(const Point3d& centre, const Point3d& direction, const Point3d& reference, double r, int n,
                           Point3d* out) {
-  if (n < 3) return -1;
+  if (n < 3) return VAMO_FAIL(kKernelFailed);
   const SectionFrame frame(centre, direction, reference);
   // A row vector times MatrixRotateZ(-a) turns it by +a: counter-clockwise
   // about the reference. Each vertex is turned from the previous one, as
@@ -75,10 +77,10 @@ int ProjectArcToFrame(const Point3d& centre, double r, Point3d* direction, Point
                       Point3d* start_out, Point3d* end_out) {
   // Normalised one after the other: a zero reference still leaves the
   // direction normalised. A zero vector stays zero.
-  if (NormalizeVector(*direction, direction) != 0) return -1;
-  if (NormalizeVector(*reference, reference) != 0) return -1;
+  if (NormalizeVector(*direction, direction) != 0) return VAMO_FAIL(kKernelFailed);
+  if (NormalizeVector(*reference, reference) != 0) return VAMO_FAIL(kKernelFailed);
   const Point3d d = *direction, n = *reference;
-  if (DirectionsParallel(d, n) == 0) return -1;
+  if (DirectionsParallel(d, n) == 0) return VAMO_FAIL(kKernelFailed);
 
   Matrix4d to_frame, from_frame;
   AxisFrameMatricesZ(d, n, &to_frame, &from_frame);
@@ -119,7 +121,7 @@ int OffsetPairInView(const Point3d& p, const Point3d& v, double w, const Matrix4
   TransformPoint(Point3d{p.x + v.x, p.y + v.y, p.z + v.z}, m, &tip);
   const Point3d t{tip.x - q.x, tip.y - q.y, 0.0};
   Point3d o{0.0, 0.0, 0.0};
-  if (TurnedOffset2D(t, MatrixScaleFactor(m) * w, &o) != 0) return -1;
+  if (TurnedOffset2D(t, MatrixScaleFactor(m) * w, &o) != 0) return VAMO_FAIL(kKernelFailed);
   *p1 = Point3d{q.x + o.x, q.y + o.y, q.z};
   *p2 = Point3d{q.x - o.x, q.y - o.y, q.z};
   return 0;

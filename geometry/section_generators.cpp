@@ -7,10 +7,12 @@
 #include "geometry/circle_rings.h"
 #include "geometry/coarse_path.h"
 #include "geometry/crossing.h"
+#include "geometry/kernel.h"
 #include "geometry/meshes.h"
 #include "geometry/plane2d.h"
 #include "geometry/section_mesh.h"
 #include "geometry/space3d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -328,11 +330,13 @@ int Spolygon2CornerLines(const Point3d& end1, const Point3d& dir1, const Point3d
                          const Point3d& end2, const Point3d& dir2, const Point3d& ref2, double radius2, int sides2,
                          double bend_radius, int joint_type, Point3d* lines, int* counts) {
   // A mesh has 182 rows, one per line.
-  if (sides1 != sides2 || sides1 < 3 || sides1 > kMeshRows) return -1;
+  if (sides1 != sides2 || sides1 < 3 || sides1 > kMeshRows) return VAMO_FAIL(kKernelFailed);
   // The polygon routine writes a work value into the slot after the last.
   Point3d v1[kMeshRows + 1], v2[kMeshRows + 1];
-  if (RegularPolygonPoints(end1, ref1, UnitCross(dir1, ref1), radius1, sides1, v1) != 0) return -1;
-  if (RegularPolygonPoints(end2, ref2, UnitCross(dir2, ref2), radius2, sides2, v2) != 0) return -1;
+  if (RegularPolygonPoints(end1, ref1, UnitCross(dir1, ref1), radius1, sides1, v1) != 0)
+    return VAMO_FAIL(kKernelFailed);
+  if (RegularPolygonPoints(end2, ref2, UnitCross(dir2, ref2), radius2, sides2, v2) != 0)
+    return VAMO_FAIL(kKernelFailed);
   // Copied before the lines are written into a mesh that might hold them.
   const Point3d e1 = end1, d1 = dir1, e2 = end2, d2 = dir2;
   for (int i = 0; i < sides1; ++i) {
@@ -394,7 +398,7 @@ int Spolygon2PlaneSection(const Point3d& p, const Point3d& n, const Point3d& end
   int counts[kMeshRows] = {};
   if (Spolygon2CornerLines(end1, dir1, ref1, radius1, sides1, end2, dir2, ref2, radius2, sides2, bend_radius,
                            joint_type, SectionMesh, counts) != 0) {
-    return -1;
+    return VAMO_FAIL(kKernelFailed);
   }
   Point3d cut_points[kSpolygon2SectionPoints];
   PointList cuts{cut_points, kSpolygon2SectionPoints, 0};
@@ -523,7 +527,7 @@ int SegmentVsSfan2Section(const Point3d& end1, const Point3d& dir1, const Point3
                           const Point3d& a, const Point3d& b) {
   const Point3d sa = a, sb = b;
   Point3d u;
-  if (!SegmentDirection(sa, sb, &u)) return -1;
+  if (!SegmentDirection(sa, sb, &u)) return VAMO_FAIL(kKernelFailed);
   Point3d hits[kSectionCrossingPoints];
   int count = LineVsSfan2Section(end1, dir1, ref1, radius1, end2, dir2, ref2, radius2, start_angle, end_angle, fan_flag,
                                  bend_radius, joint_type, sa, u, hits);
@@ -537,7 +541,7 @@ int SegmentVsSrectangle2Section(const Point3d& a, const Point3d& b, const Point3
                                 const Point3d& dir2, const Point3d& ref2, double width2, double height2,
                                 const double bend_radii[4], const int joint_types[4]) {
   Point3d u;
-  if (!SegmentDirection(a, b, &u)) return -1;
+  if (!SegmentDirection(a, b, &u)) return VAMO_FAIL(kKernelFailed);
   Point3d hits[kSectionCrossingPoints];
   const int count = LineVsSrectangle2Section(end1, dir1, ref1, width1, height1, end2, dir2, ref2, width2, height2,
                                              bend_radii, joint_types, a, u, hits);
@@ -560,7 +564,7 @@ int SegmentVsSline2Section(const Point3d& a, const Point3d& b, const Point3d& en
                            const Point3d& ref1, double width1, const Point3d& end2, const Point3d& dir2,
                            const Point3d& ref2, double width2, const double bend_radii[2], const int joint_types[2]) {
   Point3d u;
-  if (!SegmentDirection(a, b, &u)) return -1;
+  if (!SegmentDirection(a, b, &u)) return VAMO_FAIL(kKernelFailed);
   Point3d hits[kSectionCrossingPoints];
   const int count =
       LineVsSline2Section(end1, dir1, ref1, width1, end2, dir2, ref2, width2, bend_radii, joint_types, a, u, hits);

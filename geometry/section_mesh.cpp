@@ -7,8 +7,10 @@
 #include "geometry/bend.h"
 #include "geometry/crossing.h"
 #include "geometry/curve.h"
+#include "geometry/kernel.h"
 #include "geometry/meshes.h"
 #include "geometry/plane2d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -34,11 +36,11 @@ bool InnerSteps(double sweep, double step, int cap, int* n) {
 int HelixArcPointsCapped(const Point3d& centre, const Point3d& u, const Point3d& v, double start, double end,
                          double radius, double rise, double step, int cap, Point3d* points, Point3d* directions) {
   Point3d un, vn;
-  if (NormalizeVector(u, &un) != 0 || NormalizeVector(v, &vn) != 0) return -1;
-  if (DirectionsParallel(un, vn) == 0) return -1;
+  if (NormalizeVector(u, &un) != 0 || NormalizeVector(v, &vn) != 0) return VAMO_FAIL(kKernelFailed);
+  if (DirectionsParallel(un, vn) == 0) return VAMO_FAIL(kKernelFailed);
   const double sweep = Sweep(start, end);
   int n;
-  if (!InnerSteps(sweep, step, cap, &n)) return -1;
+  if (!InnerSteps(sweep, step, cap, &n)) return VAMO_FAIL(kKernelFailed);
   Point3d axis;
   UnitCrossProduct(un, vn, &axis);
   Matrix4d to_frame, from_frame;
@@ -60,12 +62,12 @@ int EllipseArcPointsCapped(const Point3d& centre, const Point3d& reference, cons
                            double end, double a, double b, double rotation, double rise, double step, int cap,
                            Point3d* points) {
   Point3d x, y, z;
-  if (NormalizeVector(reference, &x) != 0) return -1;
+  if (NormalizeVector(reference, &x) != 0) return VAMO_FAIL(kKernelFailed);
   UnitCrossProduct(axis, reference, &y);
   UnitCrossProduct(x, y, &z);
   const double sweep = Sweep(start, end);
   int n;
-  if (!InnerSteps(sweep, step, cap, &n)) return -1;
+  if (!InnerSteps(sweep, step, cap, &n)) return VAMO_FAIL(kKernelFailed);
   const double cr = std::cos(rotation), sr = std::sin(rotation);
   for (int i = 0; i <= n + 1; ++i) {
     const double t = start + i * sweep / (n + 1);
@@ -160,7 +162,7 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
                              const Point3d& d1, const void* /*extra*/, double r1, double a0, double a1, int fan,
                              double joint_param, int joint_type, double path_step, double ring_step, Point3d* mesh,
                              int* n_rings, int* n_points) {
-  if (joint_type < 1 || joint_type > 6) return -1;
+  if (joint_type < 1 || joint_type > 6) return VAMO_FAIL(kKernelFailed);
   Point3d normal;
   UnitCrossProduct(d0, d1, &normal);
 
@@ -176,9 +178,9 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
       break;
     case 2: {
       Point3d sum, bisector;
-      if (LineLineIntersect3D(p0, d0, p1, d1, &corner) != 0) return -1;
+      if (LineLineIntersect3D(p0, d0, p1, d1, &corner) != 0) return VAMO_FAIL(kKernelFailed);
       AddPoints(d0, d1, &sum);
-      if (NormalizeVector(sum, &bisector) != 0) return -1;
+      if (NormalizeVector(sum, &bisector) != 0) return VAMO_FAIL(kKernelFailed);
       c[0] = p0, t[0] = d0, c[1] = corner, t[1] = bisector, c[2] = p1, t[2] = d1;
       m = 3;
       break;
@@ -189,12 +191,12 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
       double start, end, rise, radius;
       if (BendBetweenEnds(p0, d0, p1, d1, joint_type == 3 ? 0.0 : joint_param, &centre, &t1, &t2, &start, &end, &x_axis,
                           &y_axis, &rise, &radius) != 0) {
-        return -1;
+        return VAMO_FAIL(kKernelFailed);
       }
       // The arc leaves room for the lead-in and lead-out stations.
       const int arc = HelixArcPointsCapped(centre, x_axis, y_axis, start, end, radius, rise, path_step,
                                            kMaxStations - 2, c + 1, t + 1);
-      if (arc < 1) return -1;
+      if (arc < 1) return VAMO_FAIL(kKernelFailed);
       int first = 1;
       if (PointsDiffer3DFixed(p0, c[1]) != 0) {
         c[0] = p0;
@@ -220,7 +222,7 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
     case 6: {
       Point3d centre, foot_a, foot_b;
       if (FilletByOffsets(p0, d0, p1, d1, r0, r1, &centre, &foot_a, &foot_b, nullptr) != 0) {
-        return -1;
+        return VAMO_FAIL(kKernelFailed);
       }
       m = CurveBetweenEndsFixed(foot_a, d0, foot_a, foot_b, d1, foot_b, c, t);
       if (m >= 2) {
@@ -230,7 +232,7 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
       break;
     }
   }
-  if (m < 2) return -1;
+  if (m < 2) return VAMO_FAIL(kKernelFailed);
 
   // 2. Angle alignment: the rings measure their angles from
   // R[k] = unit(N x t[k]); the body gives them from v0 about d0.
@@ -272,7 +274,7 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
   // 4. Ring point count, the same for every ring.
   RingShape shape = {a0, a1, ring_step, fan, 0};
   int inner;
-  if (!InnerSteps(Sweep(a0, a1), ring_step, RingCapacity(fan), &inner)) return -1;
+  if (!InnerSteps(Sweep(a0, a1), ring_step, RingCapacity(fan), &inner)) return VAMO_FAIL(kKernelFailed);
   shape.count = inner + 2;
 
   // 5. Rings by joint type.
@@ -282,30 +284,30 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
     case 3:
     case 4:
       for (int k = 0; k < m; ++k) {
-        if (!WriteRing(shape, c[k], size[k], ref[k], t[k], mesh, k)) return -1;
+        if (!WriteRing(shape, c[k], size[k], ref[k], t[k], mesh, k)) return VAMO_FAIL(kKernelFailed);
       }
       rings = m;
       break;
     case 2: {
       if (!WriteRing(shape, c[0], size[0], ref[0], t[0], mesh, 0) ||
           !WriteRing(shape, c[2], size[2], ref[2], t[2], mesh, 2)) {
-        return -1;
+        return VAMO_FAIL(kKernelFailed);
       }
       // The mitre ring: the section stretched across the mitre plane by
       // 1 / cos of half the turn. The cosine is kept within [-1, 1] so that
       // rounding cannot make acos fail.
       const Point3d& b = t[1];
       const double lengths = std::sqrt(DotProduct(b, b)) * std::sqrt(DotProduct(d0, d0));
-      if (lengths == 0.0) return -1;
+      if (lengths == 0.0) return VAMO_FAIL(kKernelFailed);
       double cos_phi = DotProduct(b, d0) / lengths;
       cos_phi = cos_phi > 1.0 ? 1.0 : (cos_phi < -1.0 ? -1.0 : cos_phi);
       const double s = std::sin(kHalfPi - std::acos(cos_phi));
-      if (s == 0.0) return -1;
+      if (s == 0.0) return VAMO_FAIL(kKernelFailed);
       Point3d* row = MeshPoint(mesh, 1, 0);
       const int offset = fan == 1 ? 1 : 0;
       const int count = EllipseArcPointsCapped(corner, ref[1], b, shape.a0, shape.a1, std::fabs(size[1] / s), size[1],
                                                0.0, 0.0, shape.step, RingCapacity(fan), row + offset);
-      if (count != shape.count) return -1;
+      if (count != shape.count) return VAMO_FAIL(kKernelFailed);
       if (offset != 0) {
         row[0] = corner;
         row[count + 1] = corner;
@@ -320,14 +322,14 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
                            PointsDiffer3DFixed(p0, p1) != 0);
       if (curved) {
         if (!WriteCurveRings(shape, p0, size[0], ref[0], t[0], p1, size[m - 1], ref[m - 1], t[m - 1], c, mesh, 0)) {
-          return -1;
+          return VAMO_FAIL(kKernelFailed);
         }
         rings = kFixedCurvePoints;
       } else {
         // A straight body of even size: its two end rings.
         if (!WriteRing(shape, c[0], size[0], ref[0], t[0], mesh, 0) ||
             !WriteRing(shape, c[m - 1], size[m - 1], ref[m - 1], t[m - 1], mesh, 1)) {
-          return -1;
+          return VAMO_FAIL(kKernelFailed);
         }
         rings = 2;
       }
@@ -337,14 +339,14 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
       // The straight lead pieces run from p0 to the first foot and from the
       // last foot to p1: their rings stand at p0 and p1.
       const int row = lead_in ? 1 : 0;
-      if (lead_in && !WriteRing(shape, p0, size[0], ref[0], t[0], mesh, 0)) return -1;
+      if (lead_in && !WriteRing(shape, p0, size[0], ref[0], t[0], mesh, 0)) return VAMO_FAIL(kKernelFailed);
       if (!WriteCurveRings(shape, c[0], size[0], ref[0], t[0], c[m - 1], size[m - 1], ref[m - 1], t[m - 1], c, mesh,
                            row)) {
-        return -1;
+        return VAMO_FAIL(kKernelFailed);
       }
       rings = row + kFixedCurvePoints;
       if (lead_out) {
-        if (!WriteRing(shape, p1, size[m - 1], ref[m - 1], t[m - 1], mesh, rings)) return -1;
+        if (!WriteRing(shape, p1, size[m - 1], ref[m - 1], t[m - 1], mesh, rings)) return VAMO_FAIL(kKernelFailed);
         ++rings;
       }
       break;
@@ -381,7 +383,7 @@ int BuildSectionMeshStepped(const Point3d& p0, const Point3d& d0, const Point3d&
     result = BuildSectionRingsStepped(p0, d0, v0, r0, p1, d1, extra, r1, a0, a1, fan, 0.0, 2, path_step, ring_step,
                                       CornerMesh, &corner_rings, &corner_points);
     if (result != 0) return result;
-    if (corner_rings != 3 || corner_points != points) return -1;
+    if (corner_rings != 3 || corner_points != points) return VAMO_FAIL(kKernelFailed);
     Point3d normal;
     UnitCrossProduct(d0, d1, &normal);
     Matrix4d to_plane, from_plane;
@@ -432,10 +434,10 @@ int BuildSectionMesh(const Point3d& p0, const Point3d& d0, const Point3d& v0, do
 int JoinSectionRows(const Point3d* mesh, const int* line_counts, int i, int j, Point3d* first, Point3d* second,
                     int* n) {
   *n = 0;
-  if (i < 0 || i >= kMeshStride || j < 0 || j >= kMeshStride) return -1;
+  if (i < 0 || i >= kMeshStride || j < 0 || j >= kMeshStride) return VAMO_FAIL(kKernelFailed);
   const int li = line_counts[i] < kMeshRows ? line_counts[i] : kMeshRows;
   const int lj = line_counts[j] < kMeshRows ? line_counts[j] : kMeshRows;
-  if (li < 2 || lj < 2) return -1;
+  if (li < 2 || lj < 2) return VAMO_FAIL(kKernelFailed);
   const int length = li > lj ? li : lj;
   auto copy = [&](int line, int s, Point3d* out) {
     if (s == length) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "handover/pen_tables.h"
+#include "platform/failure.h"
 #include "platform/text.h"
 
 namespace {
@@ -1624,16 +1625,16 @@ std::string FormatZumenText(const OTZumenProperty& zumen) {
 
 int OTZumenProperty::AddSheetGrp(int number, const std::string& text) {
   auto group = std::make_unique<OTSheetGroupProperty>();
-  if (!group->Parse(text)) return -1;
+  if (!group->Parse(text)) return VAMO_FAIL(kNotAdded);
   group->number = number;
   groups.push_back(std::move(group));
   return static_cast<int>(groups.size()) - 1;
 }
 
 int OTZumenProperty::AddSheet(int groupIndex, int number, const std::string& text) {
-  if (groupIndex < 0 || static_cast<size_t>(groupIndex) >= groups.size()) return -1;
+  if (groupIndex < 0 || static_cast<size_t>(groupIndex) >= groups.size()) return VAMO_FAIL(kNotAdded);
   auto sheet = std::make_unique<OTSheetProperty>();
-  if (!sheet->Parse(text)) return -1;
+  if (!sheet->Parse(text)) return VAMO_FAIL(kNotAdded);
   sheet->number = number;
   auto& sheets = groups[groupIndex]->sheets;
   sheets.push_back(std::move(sheet));
@@ -1675,7 +1676,7 @@ void OTZumenProperty::SetDefaultReadSheet() {
 
 int OTZumenProperty::AddLineFont(const std::string& text) {
   OTLineFont font;
-  if (!ParseLineFont(text, &font)) return -1;
+  if (!ParseLineFont(text, &font)) return VAMO_FAIL(kNotAdded);
   lineFonts.push_back(std::move(font));
   return static_cast<int>(lineFonts.size()) - 1;
 }

@@ -679,10 +679,12 @@ class OTZumenProperty {
  public:
   // Parses the drawing information text; false when it does not parse.
   bool Parse(const std::string& text);
-  // Adds a sheet group parsed from its text; its index, or a negative value
-  // when the text does not parse.
+  // The answer of the Add calls below when nothing was added (a text that
+  // does not parse, a group index out of range).
+  static constexpr int kNotAdded = -1;
+  // Adds a sheet group parsed from its text; its index, or kNotAdded.
   int AddSheetGrp(int number, const std::string& text);
-  // Adds a sheet to the group of the index; its index or a negative value.
+  // Adds a sheet to the group of the index; its index or kNotAdded.
   int AddSheet(int groupIndex, int number, const std::string& text);
   OTSheetGroupProperty* FindSheetGrp(int number) const;
   OTSheetProperty* FindSheet(int groupNumber, int sheetNumber) const;
@@ -690,6 +692,7 @@ class OTZumenProperty {
   bool IsReadSheet(int groupNumber, int sheetNumber) const;
   // Every group and sheet is read until the request marks them.
   void SetDefaultReadSheet();
+  // Adds a line font parsed from its text; its index or kNotAdded.
   int AddLineFont(const std::string& text);
   // Line fonts without a pattern get the nearest pattern of the table (the
   // table may be null: solid line 1).

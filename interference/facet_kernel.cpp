@@ -7,6 +7,7 @@
 #include "geometry/outline_pieces.h"
 #include "geometry/plane2d.h"
 #include "geometry/space3d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -25,15 +26,15 @@ struct EdgeCuts {
 // The cuts of the edges T0-T1, T1-T2, T2-T0 with the plane. A cut equal
 // (0.001 per axis) to the reference point is dropped: the last kept cut, or
 // the first kept one when reference_first is set. Cuts at an edge's end
-// (-3) never count, so a vertex on the plane gives no cut point.
+// (kSegmentPlaneAtEnd) never count, so a vertex on the plane gives no cut point.
 EdgeCuts CutTriangle(const Point3d& plane_point, const Point3d& normal, const Point3d t[3], bool reference_first) {
   EdgeCuts cuts{};
   for (int k = 0; k < 3; ++k) {
     Point3d hit{0.0, 0.0, 0.0};
     const int r = IntersectSegmentPlane(plane_point, normal, t[k], t[(k + 1) % 3], &hit);
-    if (r == -7) {
+    if (r == kSegmentPlaneParallel) {
       ++cuts.parallel;
-    } else if (r == 0) {
+    } else if (r == kSegmentPlaneInside) {
       if (cuts.count > 0) {
         const Point3d& ref = reference_first ? cuts.point[0] : cuts.point[cuts.count - 1];
         if (PointsDiffer3DFixed(hit, ref) == 0) continue;
@@ -135,15 +136,15 @@ int PointInTriangle(const Point3d t[3], const Point3d& p) {
 int IntersectSegmentPlane(const Point3d& plane_point, const Point3d& normal, const Point3d& a, const Point3d& b,
                           Point3d* hit) {
   Point3d n, d;
-  if (NormalizeVector(normal, &n) != 0) return -1;
-  if (NormalizeVector(Point3d{b.x - a.x, b.y - a.y, b.z - a.z}, &d) != 0) return -1;
+  if (NormalizeVector(normal, &n) != 0) return VAMO_FAIL(kSegmentPlaneDegenerate);
+  if (NormalizeVector(Point3d{b.x - a.x, b.y - a.y, b.z - a.z}, &d) != 0) return VAMO_FAIL(kSegmentPlaneDegenerate);
   Point3d h;
   const int r = LinePlaneIntersect(plane_point, n, a, d, &h);
   if (r != 0) return r;
   *hit = h;
-  int result = PointOnSegment3D(a, b, h) == 0 ? 0 : -2;
+  int result = PointOnSegment3D(a, b, h) == 0 ? kSegmentPlaneInside : kSegmentPlaneOutside;
   if (CompareWithTolerance(GetDistance3D(a, h), 0.0) == 0 || CompareWithTolerance(GetDistance3D(b, h), 0.0) == 0) {
-    result = -3;
+    result = kSegmentPlaneAtEnd;
   }
   return result;
 }

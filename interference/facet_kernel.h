@@ -90,11 +90,12 @@ int DirectionChangeSign(const Point3d& a, const Point3d& b, const Point3d& c);
 
 // ---- Segment against plane ---------------------------------------------------
 
-// Cut of the segment a-b with the plane (plane_point, normal):
-//   0 the plane cuts the segment strictly inside it (hit written);
-//  -3 at an end within 0.001 (hit written);
-//  -2 the line cuts the plane outside the segment (hit written);
-//  -7 segment parallel to the plane; -1 zero normal or zero-length segment.
+// Cut of the segment a-b with the plane (plane_point, normal): one of
+constexpr int kSegmentPlaneInside = 0;       // strictly inside the segment (hit written)
+constexpr int kSegmentPlaneAtEnd = -3;       // at an end within 0.001 (hit written)
+constexpr int kSegmentPlaneOutside = -2;     // the line cuts outside the segment (hit written)
+constexpr int kSegmentPlaneParallel = -7;    // segment parallel to the plane (kCrossingParallel)
+constexpr int kSegmentPlaneDegenerate = -1;  // zero normal or zero-length segment
 int IntersectSegmentPlane(const Point3d& plane_point, const Point3d& normal, const Point3d& a, const Point3d& b,
                           Point3d* hit);
 

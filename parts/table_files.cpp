@@ -11,6 +11,7 @@
 
 #include "handover/core_tables.h"
 #include "parts/conveyance_helpers.h"
+#include "platform/failure.h"
 #include "platform/jtext.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -313,7 +314,7 @@ int IsUkaeriNumber(int32_t n, int* found) {
 
 int GetSizeStep(int table, double x, int k, double* value, double* extra) {
   TableFile file;
-  if (!file.Open(kFolderSystemTables, SizeStepTableName(table).c_str())) return -1;
+  if (!file.Open(kFolderSystemTables, SizeStepTableName(table).c_str())) return VAMO_FAIL(kSizeStepNoTable);
   std::string line;
   double size = 0.0;
   double more = 0.0;
@@ -324,13 +325,13 @@ int GetSizeStep(int table, double x, int k, double* value, double* extra) {
       break;
     }
   }
-  if (!found) return -2;
+  if (!found) return VAMO_FAIL(kSizeStepNoRow);
   int steps = size > x ? 1 : 0;
   while (steps < k) {
-    if (!file.ReadLine(line)) return -2;
+    if (!file.ReadLine(line)) return VAMO_FAIL(kSizeStepNoRow);
     ++steps;
   }
-  if (!ParseSizeRow(line, &size, &more)) return -2;
+  if (!ParseSizeRow(line, &size, &more)) return VAMO_FAIL(kSizeStepNoRow);
   if (value != nullptr) *value = size;
   if (extra != nullptr) *extra = more;
   return 0;
@@ -354,7 +355,7 @@ int GetSizeStepValue(int table, double x, double* value, double* extra) {
       return 0;  // moving away from x again
     }
   }
-  return -2;
+  return VAMO_FAIL(kSizeStepNoRow);
 }
 
 int GetKoujiTablePath(std::string* path) {
@@ -531,10 +532,10 @@ int GetServiceCombination(int32_t n, int32_t values[kServiceCombinationValues]) 
     int system = 1;
     GetCurrentKoujiSystem(&project, &system);
     ReportMissingTable(FormatString("ujk%02d.tb", system).c_str(), std::string());
-    return -1;
+    return VAMO_FAIL(kCombinationNotInTable);
   }
   YoutoKumiawaseUnit unit;
-  if (!YoutoKumiawaseTable::GetData(path.c_str(), n, &unit)) return -1;
+  if (!YoutoKumiawaseTable::GetData(path.c_str(), n, &unit)) return VAMO_FAIL(kCombinationNotInTable);
   std::copy(unit.values, unit.values + kServiceCombinationValues, values);
   namespace field = service_combination;
   if (values[field::kSymbolMode] < 1 || values[field::kSymbolMode] > 8) return kCombinationValue3Range;

@@ -198,6 +198,7 @@ inline constexpr int kMaterialNotFound = 721161;
 inline constexpr int kMaterialValue1Range = 721167;
 inline constexpr int kMaterialValue2Range = 721166;
 inline constexpr int kCombinationNumberRange = 721343;
+inline constexpr int kCombinationNotInTable = -1;
 inline constexpr int kCombinationValue3Range = 721346;
 inline constexpr int kCombinationValue4Range = 721345;
 inline constexpr int kCombinationValue5Range = 721344;
@@ -211,14 +212,17 @@ int IsUkaeriNumber(int32_t n, int* found);
 
 // Size-step table "uksiz%03d.sz" (folder 6), rows "%lf %lf %lf" (column 1
 // not read, column 2 the size, column 3 the extra value).
+// Results of GetSizeStep and GetSizeStepValue beside 0.
+inline constexpr int kSizeStepNoTable = -1;
+inline constexpr int kSizeStepNoRow = -2;
 // The row k steps past the first row whose size is not below x (a row above
-// x counts as one step already): 0 with its size and extra; -1 no table; -2
-// no such row, the steps ran past the end, or the line reached does not
-// parse.
+// x counts as one step already): 0 with its size and extra; kSizeStepNoTable;
+// kSizeStepNoRow (no such row, the steps ran past the end, or the line
+// reached does not parse).
 int GetSizeStep(int table, double x, int k, double* value, double* extra);
 // The row nearest to x while the distance decreases: 0 with its size and
-// extra; -2 when the end was reached (outputs hold the last row taken); 0
-// and outputs untouched when the table is missing.
+// extra; kSizeStepNoRow when the end was reached (outputs hold the last row
+// taken); 0 and outputs untouched when the table is missing.
 int GetSizeStepValue(int table, double x, double* value, double* extra);
 
 // Folder 11 followed by "ukouji.tb". Always 0.
@@ -257,7 +261,8 @@ int GetMaterialInfo(int32_t material, MaterialInfo* info);
 
 // The ten integers of service combination n of the current system's
 // combination table. 0; kCombinationNumberRange (n outside 1..1000); the
-// codes of GetJkTableName; -1 not in the table; kCombinationValue3Range,
+// codes of GetJkTableName; kCombinationNotInTable (also when the table
+// folder is not set); kCombinationValue3Range,
 // kCombinationValue4Range, kCombinationValue5Range (integers filled).
 int GetServiceCombination(int32_t n, int32_t values[kServiceCombinationValues]);
 

@@ -13,6 +13,7 @@
 #include "parts/part_index_builder.h"
 #include "parts/user_part_library.h"
 #include "platform/atomic_file.h"
+#include "platform/failure.h"
 #include "platform/jtext.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -125,7 +126,7 @@ void ResetUpdateIndexDialog() {
 }
 
 int ParseLibraryNumbers(const char* text, std::vector<uint32_t>* numbers) {
-  if (!numbers) return -1;
+  if (!numbers) return VAMO_FAIL(kLibraryNumbersNone);
   numbers->clear();
   const std::string list = text ? text : "";
   size_t items = 0;
@@ -147,8 +148,8 @@ int ParseLibraryNumbers(const char* text, std::vector<uint32_t>* numbers) {
     const long last = std::min(LeadingNumber(item.substr(minus + 1)), static_cast<long>(kMaxLibraryNumber));
     for (long value = first; value <= last; ++value) numbers->push_back(static_cast<uint32_t>(value));
   }
-  if (numbers->empty()) return -1;
-  if (numbers->size() < items) return -2;
+  if (numbers->empty()) return VAMO_FAIL(kLibraryNumbersNone);
+  if (numbers->size() < items) return VAMO_FAIL(kLibraryNumbersDropped);
   return 0;
 }
 
@@ -302,11 +303,11 @@ int UCmd_T_UpdateIdxFile::Execute() {
   if (!m_bRun) return 1;
   std::vector<uint32_t> numbers;
   const int parsed = ParseLibraryNumbers(m_strLibraries.c_str(), &numbers);
-  if (parsed == -1) {
+  if (parsed == kLibraryNumbersNone) {
     FailMsg(Jp("ファイルNoの値が不正です"), 12, 0);
     return 1;
   }
-  if (parsed == -2) FailMsg(Jp("ファイルNoの値が不正なデータを無視しました"), 21, 0);
+  if (parsed == kLibraryNumbersDropped) FailMsg(Jp("ファイルNoの値が不正なデータを無視しました"), 21, 0);
 
   const int count = static_cast<int>(numbers.size());
   for (int i = 0; i < count; ++i) {

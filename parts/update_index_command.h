@@ -57,9 +57,12 @@ void ResetUpdateIndexDialog();
 // The numbers of a list of comma-separated items, each a number (its
 // leading digits; other text counts 0) or a range a-b (split at its first
 // minus sign, both ends included, nothing when b < a). Numbers above
-// kMaxLibraryNumber are dropped. 0; -1 when no number is left; -2 when
-// fewer numbers are left than the list had items.
+// kMaxLibraryNumber are dropped. 0; kLibraryNumbersNone when no number is
+// left; kLibraryNumbersDropped when fewer numbers are left than the list had
+// items.
 inline constexpr uint32_t kMaxLibraryNumber = 9999;
+inline constexpr int kLibraryNumbersNone = -1;
+inline constexpr int kLibraryNumbersDropped = -2;
 int ParseLibraryNumbers(const char* text, std::vector<uint32_t>* numbers);
 
 // Results of ConvertPartLibrary.

@@ -72,7 +72,7 @@ void KeepOwnerAndMode(int fd, const std::string& target) {
   if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
     // Only root gives a file away; the group alone may still be given.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid)
-      (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+      (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);  // best effort, as above
   }
   // After the owner: a change of owner clears the set-id bits, which a
   // drawing or an output never carries anyway.
@@ -235,6 +235,7 @@ bool AtomicFile::Open(const char* path, bool replaceExisting) {
   replace_ = replaceExisting;
   const size_t cut = target_.find_last_of('/');
   const std::string folder = cut == std::string::npos ? std::string(".") : target_.substr(0, cut + 1);
+  // Best effort: a leftover that stays is removed by a later write.
   (void)RemoveDeadTemporaries(folder, cut == std::string::npos ? target_ : target_.substr(cut + 1));
   std::string temp = target_ + TemporaryNameTag() + "XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);

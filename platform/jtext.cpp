@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/failure.h"
 #include "platform/text.h"
 
 namespace {
@@ -58,7 +59,7 @@ void SjisToEucBytes(unsigned char lead, unsigned char trail, unsigned char* out1
 }
 
 int EucToSjisString(const char* src, char* dst) {
-  if (src == nullptr || dst == nullptr) return -1;
+  if (src == nullptr || dst == nullptr) return VAMO_FAIL(kJtextNullPointer);
   // Every step reads its whole sequence before it writes, and writes no more
   // bytes than it read, so dst may run over src in place.
   const unsigned char* in = reinterpret_cast<const unsigned char*>(src);
@@ -103,8 +104,8 @@ done:
 }
 
 int SjisToEucString(const char* src, char* dst) {
-  if (src == nullptr || dst == nullptr) return -1;
-  if (src == dst) return -2;
+  if (src == nullptr || dst == nullptr) return VAMO_FAIL(kJtextNullPointer);
+  if (src == dst) return VAMO_FAIL(kJtextSameBuffer);
   const unsigned char* in = reinterpret_cast<const unsigned char*>(src);
   unsigned char* out = reinterpret_cast<unsigned char*>(dst);
   while (*in != 0) {

@@ -22,14 +22,18 @@ void JisToSjisBytes(unsigned char lead, unsigned char trail, unsigned char* out1
 // of the range) becomes two spaces.
 void SjisToEucBytes(unsigned char lead, unsigned char trail, unsigned char* out1, unsigned char* out2);
 
+// Failures of the whole-string conversions below.
+constexpr int kJtextNullPointer = -1;
+constexpr int kJtextSameBuffer = -2;  // dst is src where it must not be
+
 // EUC-JP to Shift_JIS. JIS X 0212 characters become "XX"; a multi-byte
 // sequence cut by the terminator is dropped. The output is never longer than
-// the input, so `dst` may be `src`. 0, or -1 when a pointer is null.
+// the input, so `dst` may be `src`. 0, or kJtextNullPointer.
 int EucToSjisString(const char* src, char* dst);
 
 // Shift_JIS to EUC-JP. Half-width katakana take two bytes in EUC-JP, so `dst`
-// must hold 2 * strlen(src) + 1 bytes and must not be `src`. 0, -1 when a
-// pointer is null, -2 when dst is src. A lead byte cut by the terminator is
+// must hold 2 * strlen(src) + 1 bytes and must not be `src`. 0,
+// kJtextNullPointer, kJtextSameBuffer. A lead byte cut by the terminator is
 // dropped; 0xFF becomes a space.
 int SjisToEucString(const char* src, char* dst);
 

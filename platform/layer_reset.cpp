@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/color_palette.h"
+#include "platform/failure.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/raster_library.h"
@@ -23,4 +24,5 @@ void ResetPlatformLayer() {
   ResetColorPalette();
   ResetTableReport();
   ResetRasterLibrary();
+  ResetFailureMark();
 }

@@ -301,9 +301,10 @@ class GlDevice : public GpuDevice {
     return MakeView<GlRenderTargetView>(texture, view);
   }
 
-  int32_t CreateDepthStencilView(GpuTexture2D* texture, GpuFormat format, GpuDepthViewDimension dimension,
+  int32_t CreateDepthStencilView(GpuTexture2D* texture, GpuFormat format,
+                                 [[maybe_unused]] GpuDepthViewDimension dimension,
                                  std::unique_ptr<GpuDepthStencilView>* view) override {
-    (void)dimension;  // the texture knows whether it is multisampled
+    // The dimension goes unused: the texture knows whether it is multisampled.
     if (format != GpuFormat::kD24UnormS8Uint && format != GpuFormat::kUnknown) return kGpuInvalidArg;
     return MakeView<GlDepthStencilView>(texture, view);
   }
@@ -331,10 +332,10 @@ class GlDevice : public GpuDevice {
     return kGpuOk;
   }
 
-  int32_t CompileShader(const char* source, size_t length, const char* sourceName, const char* entry,
-                        const char* profile, std::unique_ptr<GpuShaderCode>* code, std::string* errors) override {
-    (void)sourceName;
-    (void)entry;  // the profile chooses the part
+  int32_t CompileShader(const char* source, size_t length, [[maybe_unused]] const char* sourceName,
+                        [[maybe_unused]] const char* entry, const char* profile, std::unique_ptr<GpuShaderCode>* code,
+                        std::string* errors) override {
+    // The entry point goes unused: the profile chooses the part.
     if (code == nullptr || source == nullptr || profile == nullptr) return kGpuInvalidArg;
     code->reset();
     const std::string profileText = profile;
@@ -542,8 +543,8 @@ class GlSwapChain : public GpuSwapChain {
     return MakeBuffers();
   }
 
-  int32_t Present(uint32_t syncInterval, uint32_t flags) override {
-    (void)syncInterval;  // the host's buffer swap decides the timing
+  int32_t Present([[maybe_unused]] uint32_t syncInterval, uint32_t flags) override {
+    // The sync interval goes unused: the host's buffer swap decides the timing.
     // The host draws between our frames: the next frame sets every state.
     core_->stateLost = true;
     GpuPresentTarget* target = desc_.outputWindow;

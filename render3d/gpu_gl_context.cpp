@@ -216,8 +216,9 @@ void GlImmediateContext::PSSetSampler(uint32_t slot, GpuSamplerState* sampler) {
   Mark(kResources);
 }
 
-void GlImmediateContext::OMSetBlendState(GpuBlendState* state, const float factor[4], uint32_t sampleMask) {
-  (void)factor;  // no blend factor of the layer uses the constant colour
+void GlImmediateContext::OMSetBlendState(GpuBlendState* state, [[maybe_unused]] const float factor[4],
+                                         uint32_t sampleMask) {
+  // factor goes unused: no blend factor of the layer uses the constant colour.
   b_.blend = state;
   b_.sampleMask = sampleMask;
   Mark(kBlend);

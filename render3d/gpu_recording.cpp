@@ -389,9 +389,8 @@ class RecordingContext : public GpuContext {
     Add("PSSetSampler " + std::to_string(slot) + " " + RecordingName(sampler));
   }
 
-  void OMSetBlendState(GpuBlendState* state, const float factor[4], uint32_t sampleMask) override {
-    (void)factor;
-    (void)sampleMask;
+  void OMSetBlendState(GpuBlendState* state, [[maybe_unused]] const float factor[4],
+                       [[maybe_unused]] uint32_t sampleMask) override {
     b_.blend = state;
     Add("OMSetBlendState " + RecordingName(state));
   }

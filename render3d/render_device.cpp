@@ -65,8 +65,8 @@ CRenderWndD3D::~CRenderWndD3D() {
   Teardown();
 }
 
-bool CRenderWndD3D::Create(int childId, int left, int top, int right, int bottom, Window* parent) {
-  (void)childId, (void)left, (void)top, (void)right, (void)bottom;
+bool CRenderWndD3D::Create([[maybe_unused]] int childId, [[maybe_unused]] int left, [[maybe_unused]] int top,
+                           [[maybe_unused]] int right, [[maybe_unused]] int bottom, Window* parent) {
   m_presentTarget = m_host ? m_host->PresentTarget() : nullptr;
   if (!m_presentTarget) {
     MBErrorO(ShadingCaption(),
@@ -269,8 +269,7 @@ bool CRenderWndD3D::ResizeBuffers() {
   return CreateRenderTargets(0, 0, width, height);
 }
 
-void CRenderWndD3D::OnSize(uint32_t type, int cx, int cy) {
-  (void)cx, (void)cy;
+void CRenderWndD3D::OnSize(uint32_t type, [[maybe_unused]] int cx, [[maybe_unused]] int cy) {
   if (type != kSizeRestored && type != kSizeMaximized) return;
   int width = 0, height = 0;
   ClientSize(&width, &height);

@@ -241,8 +241,7 @@ bool CRenderWndD3D::SaveScreenshot(const char* path, int width, int height, bool
 
 // Video files are not written by this build: an animation asked to be
 // recorded is refused with a message, every other animation plays.
-bool CRenderWndD3D::VideoOutput(bool flyTo) {
-  (void)flyTo;
+bool CRenderWndD3D::VideoOutput([[maybe_unused]] bool flyTo) {
   if (!m_property || !m_property->videoRequest) return true;
   m_property->videoRequest = 0;
   MBErrorO(JpEn("動画出力", "Video Output"),
@@ -250,9 +249,6 @@ bool CRenderWndD3D::VideoOutput(bool flyTo) {
   return false;
 }
 
-bool CRenderWndD3D::BeginVideo(const char* path) {
-  (void)path;
-  return false;
-}
+bool CRenderWndD3D::BeginVideo([[maybe_unused]] const char* path) { return false; }
 
 void CRenderWndD3D::EndVideo() { m_videoMode = false; }

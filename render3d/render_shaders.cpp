@@ -177,8 +177,7 @@ int32_t CRenderWndD3D::CreateLightBuffers() {
   return kGpuOk;
 }
 
-void CRenderWndD3D::UseLitShader(GpuContext* context, int noClip, const RenderDrawState& state) {
-  (void)state;
+void CRenderWndD3D::UseLitShader(GpuContext* context, int noClip, [[maybe_unused]] const RenderDrawState& state) {
   if (!context) return;
   const int v = (noClip || m_clipMask == 0) ? 1 : 0;
   context->IASetInputLayout(m_litLayout[v].get());
@@ -186,8 +185,7 @@ void CRenderWndD3D::UseLitShader(GpuContext* context, int noClip, const RenderDr
   context->PSSetShader(m_litPS[v].get());
 }
 
-void CRenderWndD3D::UseFlatShader(GpuContext* context, int noClip, const RenderDrawState& state) {
-  (void)state;
+void CRenderWndD3D::UseFlatShader(GpuContext* context, int noClip, [[maybe_unused]] const RenderDrawState& state) {
   if (!context) return;
   const int v = (noClip || m_clipMask == 0) ? 1 : 0;
   context->IASetInputLayout(m_flatLayout[v].get());

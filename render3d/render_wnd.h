@@ -52,7 +52,7 @@ class RenderViewButtons {
   virtual void ChangeDisplay() {}
   // True while the panel is hidden.
   virtual bool IsHidden() const { return false; }
-  virtual void Activate(bool active) { (void)active; }
+  virtual void Activate([[maybe_unused]] bool active) {}
 };
 class GpuPresentTarget;
 // @@end device
@@ -96,13 +96,11 @@ class RenderPickReceiver {
   virtual int PickSelectionMode() const { return 0; }
   // A plain click hands the command the ray's direction.
   virtual bool AcceptsClicks() const { return false; }
-  virtual void OnPick3D(uint64_t entity, const double hit[3], const double direction[3]) {
-    (void)entity, (void)hit, (void)direction;
-  }
-  virtual void OnPick3DEx(uint64_t entity, const double hit[3], const double direction[3], const double normal[3]) {
-    (void)entity, (void)hit, (void)direction, (void)normal;
-  }
-  virtual void OnClick3D(const double direction[3]) { (void)direction; }
+  virtual void OnPick3D([[maybe_unused]] uint64_t entity, [[maybe_unused]] const double hit[3],
+                        [[maybe_unused]] const double direction[3]) {}
+  virtual void OnPick3DEx([[maybe_unused]] uint64_t entity, [[maybe_unused]] const double hit[3],
+                          [[maybe_unused]] const double direction[3], [[maybe_unused]] const double normal[3]) {}
+  virtual void OnClick3D([[maybe_unused]] const double direction[3]) {}
 };
 // The drawing's receiver (null: none). The command clears it before it
 // goes; a drawing's entry goes with SetRenderPickReceiver(db, null).
@@ -124,23 +122,19 @@ class RenderWindowHost {
   virtual void ReleaseMouse() {}
   virtual bool HasMouseCapture() const { return false; }
   // Timer 1 of the window (10 ms while a timed mode runs).
-  virtual void StartTimer(int id, int periodMs) { (void)id, (void)periodMs; }
-  virtual void StopTimer(int id) { (void)id; }
+  virtual void StartTimer([[maybe_unused]] int id, [[maybe_unused]] int periodMs) {}
+  virtual void StopTimer([[maybe_unused]] int id) {}
   // The key state now (virtual-key codes of the system: Shift 0x10, Ctrl
   // 0x11, Alt 0x12, Page Up 0x21, Page Down 0x22, arrows 0x25..0x28).
-  virtual bool IsKeyDown(int virtualKey) const {
-    (void)virtualKey;
-    return false;
-  }
+  virtual bool IsKeyDown([[maybe_unused]] int virtualKey) const { return false; }
   // The core library's cursor number (186..205).
-  virtual void SetCursor(int number) { (void)number; }
+  virtual void SetCursor([[maybe_unused]] int number) {}
   // Status bar: command field, text field, the XYZ field and the argument
   // field (program texts, CP932).
-  virtual void SetStatusCommand(const std::string& text) { (void)text; }
-  virtual void SetStatusText(const std::string& text) { (void)text; }
-  virtual void SetStatusXYZ(double x, double y, double z, const std::string& argument) {
-    (void)x, (void)y, (void)z, (void)argument;
-  }
+  virtual void SetStatusCommand([[maybe_unused]] const std::string& text) {}
+  virtual void SetStatusText([[maybe_unused]] const std::string& text) {}
+  virtual void SetStatusXYZ([[maybe_unused]] double x, [[maybe_unused]] double y, [[maybe_unused]] double z,
+                            [[maybe_unused]] const std::string& argument) {}
   // The frame that holds the window (messages 0x413 ... go there); null
   // without one.
   virtual Window* ParentFrame() { return nullptr; }
@@ -152,13 +146,14 @@ class RenderWindowHost {
     return hit;
   }
   // Sends the wheel to the edit control under the pointer: its answer.
-  virtual bool ForwardWheelToEdit(int delta, int x, int y) { return (void)delta, (void)x, (void)y, false; }
-  // Posts a message to the program's main window.
-  virtual void PostToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
-    (void)message, (void)wParam, (void)lParam;
+  virtual bool ForwardWheelToEdit([[maybe_unused]] int delta, [[maybe_unused]] int x, [[maybe_unused]] int y) {
+    return false;
   }
+  // Posts a message to the program's main window.
+  virtual void PostToMainWindow([[maybe_unused]] uint32_t message, [[maybe_unused]] uint64_t wParam,
+                                [[maybe_unused]] int64_t lParam) {}
   // Moves the pointer to a client point of the window.
-  virtual void MovePointer(RenderPoint client) { (void)client; }
+  virtual void MovePointer([[maybe_unused]] RenderPoint client) {}
   // @@end navigation
   // @@device: what the renderer asks of the window.
   // Where the swap chain shows its pictures (null: the window could not be
@@ -169,16 +164,13 @@ class RenderWindowHost {
   // renderer never waits for the window itself.
   virtual void RetryPresentLater() {}
   // The view-button panel of the window (null: none).
-  virtual std::unique_ptr<RenderViewButtons> MakeViewButtons(Window* parent) {
-    (void)parent;
-    return nullptr;
-  }
+  virtual std::unique_ptr<RenderViewButtons> MakeViewButtons([[maybe_unused]] Window* parent) { return nullptr; }
   // True when the window's parent is a dialog.
   virtual bool IsInDialog() const { return false; }
   // @@end device
   // @@frame: the overlay lines to draw over the picture until the next
   // call (every shown frame hands its list, empty when there is none).
-  virtual void DrawOverlayLines(const std::vector<RenderOverlayLine>& lines) { (void)lines; }
+  virtual void DrawOverlayLines([[maybe_unused]] const std::vector<RenderOverlayLine>& lines) {}
   // @@end frame
 };
 

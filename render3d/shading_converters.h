@@ -10,10 +10,10 @@
 // keeps it in the subrecord node; the caller has checked that the node holds
 // the whole record. They answer 1 when they made at least one record, 0 when
 // they made nothing (a hidden primitive, degenerate sizes, too few points:
-// not counted as unconverted), -1 when memory ran out (the caller stops and
-// discards the entity). A point outside the float range drops that record
-// and counts the tally's current kind, which the dispatcher sets before each
-// call.
+// not counted as unconverted), kShadingNoMemory when memory ran out (the
+// caller stops and discards the entity). A point outside the float range
+// drops that record and counts the tally's current kind, which the
+// dispatcher sets before each call.
 //
 // The render word of the solid kinds (`sur`): bits 5-20 the render colour
 // (0: the primitive's `col`), bit 30 no edge lines, bit 31 no faces; both
@@ -22,6 +22,9 @@
 // UI thread only (the geometry kernel's tessellation settings and work
 // buffers are process-wide).
 #include "store/primitives.h"
+
+// The converters' answer when memory ran out.
+constexpr int kShadingNoMemory = -1;
 
 // The colour a surface converter hands to the record makers: the render
 // colour of the primitive's surface word when it has one, else the

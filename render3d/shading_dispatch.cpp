@@ -10,6 +10,7 @@
 #include "geometry/kernel.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
+#include "platform/failure.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_converters.h"
@@ -205,7 +206,7 @@ int ConvertEntityPrimitives(Database& db, RenderEntity* renderEntity, const Inde
   for (const SubrecordNode* node = entity->firstSubrecord; node; node = node->next) {
     model.unconverted.currentKind = static_cast<int32_t>(node->kind);
     Merge(&result, ConvertSubrecord(db, renderEntity, node, mask, measureSize));
-    if (result < 0) return -1;
+    if (result < 0) return kShadingNoMemory;
   }
   return result;
 }
@@ -220,17 +221,17 @@ int ConvertPline(Database& db, RenderEntity* entity, const PLine* record, const 
   CurvePoints line;
   line.Take(ends, 2);
   int result = AddRenderLine(model, entity, nullptr, line.coords, 2, record->col);
-  if (result < 0) return -1;
+  if (result < 0) return kShadingNoMemory;
 
   const Point3d start = PointFromArray(record->s);
   const Point3d end = PointFromArray(record->e);
   if (const int kind = StartArrowKind(record->mea)) {
     Merge(&result, AddArrowDot(db, entity, kind, measureSize, record->col, start, end));
-    if (result < 0) return -1;
+    if (result < 0) return kShadingNoMemory;
   }
   if (const int kind = EndArrowKind(record->mea)) {
     Merge(&result, AddArrowDot(db, entity, kind, measureSize, record->col, end, start));
-    if (result < 0) return -1;
+    if (result < 0) return kShadingNoMemory;
   }
   if ((record->mea & kMeaN) != 0 && DimensionTextsShown(model)) {
     PText label{};
@@ -263,7 +264,7 @@ int ConvertParc(Database& db, RenderEntity* entity, const PArc* record, const Me
   // An arc of no sweep is a single point: no line, and nothing to mark.
   if (arc.count < 2) return 0;
   int result = AddRenderLine(model, entity, nullptr, arc.coords, arc.count, record->col);
-  if (result < 0) return -1;
+  if (result < 0) return kShadingNoMemory;
 
   const int kinds[2] = {StartArrowKind(record->mea), EndArrowKind(record->mea)};
   for (int atEnd = 0; atEnd < 2; ++atEnd) {
@@ -271,7 +272,7 @@ int ConvertParc(Database& db, RenderEntity* entity, const PArc* record, const Me
     Point3d tip, neighbour;
     if (ComputeAngleDimensionPoints(*record, atEnd, &tip, &neighbour) != 0) continue;
     Merge(&result, AddArrowDot(db, entity, kinds[atEnd], measureSize, record->col, tip, neighbour));
-    if (result < 0) return -1;
+    if (result < 0) return kShadingNoMemory;
   }
   if ((record->mea & kMeaN) != 0 && DimensionTextsShown(model)) {
     PText label{};
@@ -307,9 +308,10 @@ int ConvertPelliparc(Database& db, RenderEntity* entity, const PEllipArc* record
   return AddRenderLine(ModelOf(db), entity, nullptr, arc.coords, arc.count, record->col);
 }
 
-int AddArrowDot(Database& db, RenderEntity* entity, int arrowKind, const MeasureSizeRecord* measureSize,
-                uint32_t colour, const Point3d& point, const Point3d& other) {
-  (void)measureSize;  // every disc of the drawing takes the default record's size
+int AddArrowDot(Database& db, RenderEntity* entity, int arrowKind,
+                [[maybe_unused]] const MeasureSizeRecord* measureSize, uint32_t colour, const Point3d& point,
+                const Point3d& other) {
+  // measureSize goes unused: every disc of the drawing takes the default record's size.
   if (!entity) return 0;
   if (std::fabs(point.x - other.x) <= kDegenerateSize && std::fabs(point.y - other.y) <= kDegenerateSize &&
       std::fabs(point.z - other.z) <= kDegenerateSize) {
@@ -347,7 +349,7 @@ int AddArrowDot(Database& db, RenderEntity* entity, int arrowKind, const Measure
     return 0;
   }
   auto* billboard = new (std::nothrow) RenderBillboard;
-  if (!billboard) return -1;
+  if (!billboard) return VAMO_FAIL(kShadingNoMemory);
   billboard->anchor[0] = static_cast<float>(point.x);
   billboard->anchor[1] = static_cast<float>(point.y);
   billboard->anchor[2] = static_cast<float>(-point.z);

@@ -19,6 +19,7 @@
 #include "geometry/section_frame.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
+#include "platform/failure.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_converters.h"
 #include "render3d/shading_model.h"
@@ -233,7 +234,7 @@ int ConvertSball(Database& db, RenderEntity* entity, const SBall* record) {
   const int vertexCount = 2 + m * inner;
   const int triangleCount = 2 * m * inner;
   RenderMesh* mesh = NewRenderMesh(model, SurfaceColour(head.sur, head.col), vertexCount, triangleCount, 0);
-  if (!mesh) return -1;
+  if (!mesh) return VAMO_FAIL(kShadingNoMemory);
   auto SetVertex = [&](int index, const Point3d& p) {
     float* v = &mesh->vertices[6 * static_cast<size_t>(index)];
     v[0] = static_cast<float>(p.x);
@@ -292,7 +293,7 @@ int ConvertSpolyline(Database& db, RenderEntity* entity, const SPolyline* record
       }
       return AddRenderLine(ModelOf(db), entity, nullptr, points.data(), static_cast<int>(points.size() / 3), head.col);
     } catch (const std::bad_alloc&) {
-      return -1;
+      return VAMO_FAIL(kShadingNoMemory);
     }
   }
 
@@ -325,7 +326,7 @@ int ConvertBrep(Database& db, RenderEntity* entity, const Brep* record) {
     const std::string name(record->code, strnlen(record->code, sizeof record->code));
     if (!db.LoadPartText(name, record->fileNo, &shape) || !shape) return 0;
   } catch (const std::bad_alloc&) {
-    return -1;
+    return VAMO_FAIL(kShadingNoMemory);
   }
 
   const auto& m = record->matSet;
@@ -380,7 +381,7 @@ int ConvertBrep(Database& db, RenderEntity* entity, const Brep* record) {
     const int triangle[3] = {0, 2, 1};
     const int made = AddRenderMesh(model, entity, points, normals, 3, triangle, 1, edgeCount ? edges : nullptr,
                                    edgeCount, colour, true);
-    if (made < 0) return -1;
+    if (made < 0) return kShadingNoMemory;
     if (made > 0) result = 1;
   }
   return result;

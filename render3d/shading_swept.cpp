@@ -33,6 +33,7 @@
 #include "geometry/point_ops.h"
 #include "geometry/section_frame.h"
 #include "geometry/tessellate.h"
+#include "platform/failure.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_converters.h"
 #include "render3d/shading_model.h"
@@ -483,7 +484,7 @@ int Scircle2(ShadingModel& model, RenderEntity* entity, const SCircle2& rec) {
     if (!(word & kNoFaces)) flags |= kTriangles;
     if (!(word & kNoEdges) && grid.corner) flags |= kCrease;
     outcome.Add(GridMesh(model, entity, grid, SurfaceColour(word, rec.head.col), flags, true, false));
-    if (outcome.Failed()) return -1;
+    if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
   }
   const SCircle* sections[2] = {&s1, &s2};
   for (int k = 0; k < 2; ++k) {
@@ -491,7 +492,7 @@ int Scircle2(ShadingModel& model, RenderEntity* entity, const SCircle2& rec) {
     if (!CapShown(s.head.atr, s.head.sur)) continue;
     outcome.Add(RingCap(model, entity, GridRing(grid, k == 0 ? 0 : grid.m - 1, 0, grid.g), PointFromArray(s.o),
                         s.head.sur, CapColour(s.head.sur, s.head.col, rec.head.col), k == 0));
-    if (outcome.Failed()) return -1;
+    if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
   }
   return outcome.Result();
 }
@@ -583,7 +584,7 @@ int Box(ShadingModel& model, RenderEntity* entity, const SRectangle2& rec, const
       if (!(word & kNoEdges) && !(nextWord & kNoEdges)) flags |= kSecondLine;
       outcome.Add(
           LoftMesh(model, entity, cornerPath(side), cornerPath(next), SurfaceColour(word, rec.col), flags, false));
-      if (outcome.Failed()) return -1;
+      if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
     }
   }
   const SRectangle* sections[2] = {&s1, &s2};
@@ -592,7 +593,7 @@ int Box(ShadingModel& model, RenderEntity* entity, const SRectangle2& rec, const
     if (!CapShown(s.head.atr, s.head.sur)) continue;
     outcome.Add(RectangleCap(model, entity, corners[k], !(s.head.sur & kNoFaces), !(s.head.sur & kNoEdges),
                              CapColour(s.head.sur, s.head.col, rec.col), k == 0));
-    if (outcome.Failed()) return -1;
+    if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
   }
   return outcome.Result();
 }
@@ -628,17 +629,17 @@ int Sfan2(ShadingModel& model, RenderEntity* entity, const SFan2& rec) {
     };
     outcome.Add(GridMesh(model, entity, GridOfGenerators(grid, 0, 1), SurfaceColour(w1, rec.col), flatFlags(w1, w3, w2),
                          false, false));
-    if (outcome.Failed()) return -1;
+    if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
     if (!(w2 & kNoFaces) || !(w3 & kNoEdges)) {
       int flags = 0;
       if (!(w2 & kNoFaces)) flags |= kTriangles;
       if (creased && !(w2 & kNoEdges)) flags |= kCrease;
       outcome.Add(GridMesh(model, entity, GridRange(grid, 1, k - 1), SurfaceColour(w2, rec.col), flags, false, false));
-      if (outcome.Failed()) return -1;
+      if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
     }
     outcome.Add(GridMesh(model, entity, GridOfGenerators(grid, k - 1, k), SurfaceColour(w3, rec.col),
                          flatFlags(w3, w2, w1), false, false));
-    if (outcome.Failed()) return -1;
+    if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
   }
   const SFan* sections[2] = {&s1, &s2};
   for (int c = 0; c < 2; ++c) {
@@ -661,7 +662,7 @@ int Sfan2(ShadingModel& model, RenderEntity* entity, const SFan2& rec) {
     }
     if (!(word & kNoEdges)) edges.insert(edges.end(), {0, 1, 0, k - 1});
     outcome.Add(AddMesh(model, entity, points, triangles, edges, CapColour(word, s.head.col, rec.col), false));
-    if (outcome.Failed()) return -1;
+    if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
   }
   return outcome.Result();
 }
@@ -694,7 +695,7 @@ int Spolygon2(ShadingModel& model, RenderEntity* entity, const SPolygon2& rec) {
           return PathBetween(v1[k], PointFromArray(s1.z), s1.o, v2[k], PointFromArray(s2.z), s2.o, rec.l, rec.r);
         };
         outcome.Add(LoftMesh(model, entity, vertexPath(j), vertexPath(next), colour, flags, false));
-        if (outcome.Failed()) return -1;
+        if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
       }
     }
   }
@@ -705,7 +706,7 @@ int Spolygon2(ShadingModel& model, RenderEntity* entity, const SPolygon2& rec) {
     if (!CapShown(s.head.atr, s.head.sur)) continue;
     outcome.Add(RingCap(model, entity, *rings[k], PointFromArray(s.o), s.head.sur,
                         CapColour(s.head.sur, s.head.col, rec.head.col), k == 0));
-    if (outcome.Failed()) return -1;
+    if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
   }
   return outcome.Result();
 }
@@ -767,18 +768,18 @@ int Srectcircle(ShadingModel& model, RenderEntity* entity, const SRectCircle& re
       if (!(word & kNoEdges)) edges.insert(edges.end(), {cornerA, d, d, cornerB});
     }
     outcome.Add(AddMesh(model, entity, points, triangles, edges, SurfaceColour(word, rec.head.col), false));
-    if (outcome.Failed()) return -1;
+    if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
   }
   // The rectangle's cap keeps its faces and lines unless both are off.
   if (CapShown(rect.head.atr, rect.head.sur)) {
     outcome.Add(RectangleCap(model, entity, corners, true, true, CapColour(rect.head.sur, rect.head.col, rec.head.col),
                              !circleFirst));
-    if (outcome.Failed()) return -1;
+    if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
   }
   if (CapShown(circle.head.atr, circle.head.sur)) {
     outcome.Add(RingCap(model, entity, ring, centre, circle.head.sur,
                         CapColour(circle.head.sur, circle.head.col, rec.head.col), circleFirst));
-    if (outcome.Failed()) return -1;
+    if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
   }
   return outcome.Result();
 }
@@ -791,7 +792,7 @@ int Guarded(Database& db, RenderEntity* entity, const Record* record, Convert co
   try {
     return convert(ModelOf(db), entity, *record);
   } catch (const std::bad_alloc&) {
-    return -1;
+    return VAMO_FAIL(kShadingNoMemory);
   }
 }
 

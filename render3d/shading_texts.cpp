@@ -18,6 +18,7 @@
 #include "geometry/point_ops.h"
 #include "geometry/tessellate.h"
 #include "geometry/vector.h"
+#include "platform/failure.h"
 #include "platform/jtext.h"
 #include "platform/settings.h"
 #include "render3d/render_property.h"
@@ -217,12 +218,12 @@ int AddGlyphStrokes(const TextTarget& target, const char* strokes, const TextFra
       const Point3d at = Add(start, Add(Scale(frame.x, gx), Scale(frame.y, gy)));
       if (p[0] == 'm') {
         best = Better(best, emit());
-        if (best < 0) return -1;
+        if (best < 0) return kShadingNoMemory;
       } else if (count == kMaxStrokePoints) {
         // A long stroke goes on from the last point it emitted.
         double last[3] = {points[3 * (count - 1)], points[3 * (count - 1) + 1], points[3 * (count - 1) + 2]};
         best = Better(best, emit());
-        if (best < 0) return -1;
+        if (best < 0) return kShadingNoMemory;
         std::memcpy(points, last, sizeof last);
         count = 1;
       }
@@ -233,7 +234,7 @@ int AddGlyphStrokes(const TextTarget& target, const char* strokes, const TextFra
       p += 5;
     }
     best = Better(best, emit());
-    if (best < 0) return -1;
+    if (best < 0) return kShadingNoMemory;
   }
   return best;
 }
@@ -247,13 +248,13 @@ int AddRenderText(const TextTarget& target, const std::string& character, const 
     return 0;
   }
   RenderText* text = new (std::nothrow) RenderText;
-  if (!text) return -1;
+  if (!text) return VAMO_FAIL(kShadingNoMemory);
   try {
     text->face = face;
     text->text = character;
   } catch (const std::bad_alloc&) {
     delete text;
-    return -1;
+    return VAMO_FAIL(kShadingNoMemory);
   }
   text->colour = ShadingColour(target.model, target.colour);
   text->weight = style.bold != 0.0 ? 700 : 400;
@@ -382,7 +383,7 @@ int DrawCharacter(const TextTarget& target, const Character& c, const TextFrame&
   try {
     return AddRenderText(target, std::string(sjis), frame, pen, style, face);
   } catch (const std::bad_alloc&) {
-    return -1;
+    return VAMO_FAIL(kShadingNoMemory);
   }
 }
 
@@ -403,7 +404,7 @@ int ConvertText(const TextTarget& target, const char* string, const TextFrame& f
   try {
     face = ResolveFace(style);
   } catch (const std::bad_alloc&) {
-    return -1;
+    return VAMO_FAIL(kShadingNoMemory);
   }
   const bool vector = face.empty();
 
@@ -440,7 +441,7 @@ int ConvertText(const TextTarget& target, const char* string, const TextFrame& f
     remainder = c.full ? style.spacing / 2 + style.width : style.width / 2 + style.spacing / 4;
     firstOfLine = false;
     best = Better(best, DrawCharacter(target, c, frame, pen, style, face));
-    if (best < 0) return -1;
+    if (best < 0) return kShadingNoMemory;
   }
   return best;
 }
@@ -499,7 +500,7 @@ int ConvertPtext(Database& db, RenderEntity* entity, const PText* record, const 
   try {
     found = &ModelOf(db);
   } catch (const std::bad_alloc&) {
-    return -1;
+    return VAMO_FAIL(kShadingNoMemory);
   }
   ShadingModel& model = *found;
   if (!IsFloatRangePoint(record->p)) {
@@ -585,7 +586,7 @@ int ConvertPtext(Database& db, RenderEntity* entity, const PText* record, const 
         break;
     }
   } catch (const std::bad_alloc&) {
-    return -1;
+    return VAMO_FAIL(kShadingNoMemory);
   }
 
   const TextTarget target{model, entity, billboard, record->col};

@@ -491,9 +491,8 @@ int OpenVRML::WriteArc(int layer, const double rgb[3], bool fixed, const PArc* a
   return 1;
 }
 
-int OpenVRML::WriteArcLines(int layer, const double rgb[3], const Point3d& centre, double start, double end,
-                            double radius, const Point3d& xdir, const Point3d& normal) {
-  (void)layer;
+int OpenVRML::WriteArcLines([[maybe_unused]] int layer, const double rgb[3], const Point3d& centre, double start,
+                            double end, double radius, const Point3d& xdir, const Point3d& normal) {
   if (!m_file) return 1;
   if (!LinesWanted()) return 1;
   Point3d points[kArcBufferPoints];
@@ -505,9 +504,8 @@ int OpenVRML::WriteArcLines(int layer, const double rgb[3], const Point3d& centr
   return 1;
 }
 
-int OpenVRML::WriteEllipseLines(int layer, const double rgb[3], const Point3d& centre, double start, double end,
-                                double a, double b, const Point3d& xdir, const Point3d& normal) {
-  (void)layer;
+int OpenVRML::WriteEllipseLines([[maybe_unused]] int layer, const double rgb[3], const Point3d& centre, double start,
+                                double end, double a, double b, const Point3d& xdir, const Point3d& normal) {
   if (!m_file) return 1;
   if (!LinesWanted()) return 1;
   Point3d points[kArcBufferPoints];
@@ -523,8 +521,8 @@ int OpenVRML::WriteEllipseLines(int layer, const double rgb[3], const Point3d& c
   return 1;
 }
 
-int OpenVRML::WritePolylineLines(int layer, const double rgb[3], bool fixed, const SPolyline* polyline) {
-  (void)layer;
+int OpenVRML::WritePolylineLines([[maybe_unused]] int layer, const double rgb[3], bool fixed,
+                                 const SPolyline* polyline) {
   if (!polyline || polyline->cnt < 2 || !polyline->p || !(polyline->head.sur & kPolylineAsLines)) {
     return 0;
   }

@@ -113,7 +113,7 @@ struct JointEnd {
 int InsertJointAtEnd(Index* route, EntityId routeId, const int32_t ktype[20], const JointEnd& end, Index** parts) {
   JointWorkRecord record;
   std::memset(&record, 0, sizeof record);
-  (void)PruneJointPartLinks(end.node);
+  (void)PruneJointPartLinks(end.node);  // always 0
   if (end.portLine == nullptr) return -1;
   JsizeRecord portSize{};
   if (const DbStatus st = GetSubrecord(end.portLine, kKindJsize, 1, &portSize); st != kDbOk) return ToStatus(st);
@@ -316,6 +316,7 @@ int BuildConnectionJointRecord(const Index* route, const Index* node, const Inde
   nodePort.size2 = portSize.size2;
   std::memcpy(nodePort.end1, routePort.end2, sizeof nodePort.end1);
   Point3d unit{};
+  // A port of no length gives a zero direction and a made-up port of no length.
   (void)GetUnitVector(PointFromArray(routePort.end2), PointFromArray(routePort.end1), &unit);
   Point3d far{};
   OffsetPointAlong(PointFromArray(nodePort.end1), kMadeUpPortLength, unit, &far);
@@ -434,6 +435,7 @@ int RemovePortLinePoint(const Index* portLine, Index* parts) {
       if (GetEntityClass(member, &classNo) == kDbOk && classNo == kClassPoint &&
           GetSubrecord(member, kKindPpoint, 1, &point) == kDbOk &&
           PointOnSegment3D(a, b, PointFromArray(point.p)) == 0) {
+        // Deleting the subrecords of a kind fails only on a null entity.
         (void)DeleteSubrecordsOfKind(member, kKindPpoint);
         return 0;
       }

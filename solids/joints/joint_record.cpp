@@ -545,13 +545,15 @@ int StoreJointSubrecords(Index* joint, const JointWorkRecord& record) {
   };
   MkanRecord link{};
   if (GetSubrecord(joint, kKindMkan, 1, &link) == kDbOk && takeLines(&link)) {
+    // The subrecord was just read: only a lack of memory fails the write,
+    // and the old lines then stay.
     (void)ReplaceSubrecord(joint, kKindMkan, 1, &link);
   }
   const int32_t further = CountSubrecords(joint, kKindEkan);
   for (int32_t n = 1; n <= further; ++n) {
     EkanRecord next{};
     if (GetSubrecord(joint, kKindEkan, n, &next) == kDbOk && takeLines(&next)) {
-      (void)ReplaceSubrecord(joint, kKindEkan, n, &next);
+      (void)ReplaceSubrecord(joint, kKindEkan, n, &next);  // as above
     }
   }
 
@@ -562,7 +564,7 @@ int StoreJointSubrecords(Index* joint, const JointWorkRecord& record) {
       if (own.ksize[1] != 0.0) {
         own.ksize[1] = record.ports[record.branchKind == kBranchEndFurther ? 0 : 2].lineSize1;
       }
-      (void)ReplaceSubrecord(joint, kKindKsizehi, 1, &own);
+      (void)ReplaceSubrecord(joint, kKindKsizehi, 1, &own);  // as above: the old sizes stay
     }
   }
   return ToStatus(written);

@@ -510,7 +510,7 @@ int32_t BuildPipeRun(Index* route, Index* fittings, Index** solids) {
   if (const DbStatus st = SetSubrecords(route, kKindBziidx, {&first}); st != 0) return fail(st);
   if (const int st = SetRouteLineTag(route, kRouteLineHidden); st != 0) {
     if (hadFirst) {
-      (void)SetSubrecords(route, kKindBziidx, {&old});
+      (void)SetSubrecords(route, kKindBziidx, {&old});  // best effort: the failure being returned is the one to report
     } else {
       DeleteSubrecord(route, kKindBziidx, 1);
     }

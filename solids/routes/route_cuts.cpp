@@ -126,7 +126,7 @@ int SetRouteSectionSizes(Index* route, double a, double b) {
     }
     if (status == 0) status = ToStatus(SetSubrecords(route, kKindKsizehi, {&size}));
   }
-  (void)RefreshCalcResultLabel(route);
+  (void)RefreshCalcResultLabel(route);  // always 0: a label it cannot refresh goes
   return status;
 }
 
@@ -182,6 +182,7 @@ int SplitRouteAtSizeChange(Index* route, double straightLength, Index* endNode, 
     int status = SetRouteSectionSizes(atEnd ? route : *newRoute, port.size1, 0.0);
     if (status == 0) status = StoreReducerJoint(*newNode, reducer);
     if (status != 0) {
+      // Freeing the pieces of our own cannot fail.
       (void)CommitEntity(*newRoute, kCommitFree);
       (void)CommitEntity(*newNode, kCommitFree);
       *newRoute = nullptr;

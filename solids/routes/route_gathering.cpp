@@ -192,6 +192,7 @@ int FollowBranchLinks(Index* route, Index** parts, Index** out) {
       }
       Index* marks = nullptr;
       if (ExtractEntitiesByKind(kClassSectionSymbol, &copy, &marks) > 0) {
+        // A mark that cannot name its route stays a plain mark of the parts.
         (void)SetSubrecords(marks, kKindIno, {&routeId});
         LinkEntityChain(parts, marks);
       }

@@ -241,6 +241,7 @@ int SplitRouteAtPoint(Index* route, Index* fitting, const Point3d& point, Index*
   if (route == nullptr || fitting == nullptr || newRoute == nullptr || newNode == nullptr)
     return ToStatus(kStNewEntityNoMemory);
   auto fail = [&](int status) {
+    // Freeing an entity of our own cannot fail.
     if (piece != nullptr) (void)CommitEntity(piece, kCommitFree);
     if (node != nullptr) (void)CommitEntity(node, kCommitFree);
     return status;
@@ -317,6 +318,7 @@ int SplitRouteAtPoint(Index* route, Index* fitting, const Point3d& point, Index*
   (void)ReorientRouteCrossLines(piece);
   if (const int st = RefreshCalcResultLabel(route); st != 0) return fail(st);
   if (const int st = RefreshCalcResultLabel(piece); st != 0) return fail(st);
+  // A measure point that cannot move stays on the route it was on.
   (void)AddRouteProjection(route, piece);
 
   *newRoute = piece;

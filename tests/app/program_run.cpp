@@ -7,8 +7,11 @@
 
 #include "tests/support/temp_folder.h"
 
-ProgramRun RunBuiltProgram(const std::string& home, const std::vector<std::string>& args,
-                           const std::string& workingFolder) {
+// Without the program's path (VAMO3D_PATH) nothing runs: the arguments go
+// unused.
+ProgramRun RunBuiltProgram([[maybe_unused]] const std::string& home,
+                           [[maybe_unused]] const std::vector<std::string>& args,
+                           [[maybe_unused]] const std::string& workingFolder) {
   ProgramRun run;
 #ifdef VAMO3D_PATH
   const std::string outPath = home + "/stdout.txt";
@@ -42,10 +45,6 @@ ProgramRun RunBuiltProgram(const std::string& home, const std::vector<std::strin
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   run.out = ReadWholeFile(outPath);
   run.err = ReadWholeFile(errPath);
-#else
-  (void)home;
-  (void)args;
-  (void)workingFolder;
 #endif
   return run;
 }

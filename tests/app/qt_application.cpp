@@ -16,8 +16,7 @@ void EnsureQtApplication() {
   static char name[] = "test_app";
   static char* argv[] = {name, nullptr};
   // Lives until the test program ends: Qt allows one per process.
-  static QApplication* application = new QApplication(argc, argv);
-  (void)application;
+  [[maybe_unused]] static QApplication* application = new QApplication(argc, argv);
   KeepNumbersInCLocale();
 }
 

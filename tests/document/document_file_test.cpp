@@ -493,6 +493,25 @@ TEST_F(DocumentFileTest, TheSchoolEditionRecordsTheUserOfEveryOpen) {
 // ---------------------------------------------------------------------------
 // Saving.
 
+// The drawing is written whole before the files beside it; a user part
+// that cannot be written leaves the drawing saved, but the save says so.
+TEST_F(DocumentFileTest, AUserPartThatCannotBeWrittenIsReportedBySave) {
+  ASSERT_NO_FATAL_FAILURE(WriteDrawing("naro.frm"));
+  Database* db = NewDatabase();
+  ASSERT_EQ(db->NewFromTemplate(), 1);
+  ASSERT_EQ(db->SaveDocumentFile((dir_ + "quiet.db").c_str()), 1);
+  EXPECT_TRUE(Boxes().empty());
+
+  // A name that leads out of the part folder is never written.
+  db->PartTexts()["../../outside"].records.resize(1);
+  ASSERT_EQ(db->SaveDocumentFile(nullptr), 1);
+  EXPECT_EQ(db->IsDocumentModified(), 0);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"ユーザー部品のファイルを保存できませんでした。"});
+  messages_->Clear();
+  ASSERT_EQ(db->SaveDocumentFile((dir_ + "other.db").c_str()), 1);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"ユーザー部品のファイルを保存できませんでした。"});
+}
+
 TEST_F(DocumentFileTest, ANewDrawingIsSavedUnderANewName) {
   ASSERT_NO_FATAL_FAILURE(WriteDrawing("naro.frm"));
   Database* db = NewDatabase();

@@ -536,9 +536,10 @@ TEST_F(JournalFileTest, AJournalInUseByAnotherProcessOpensReadOnly) {
   if (pid == 0) {
     FILE* held = OpenLockedFile(journal, LockedOpen::kAppend);
     const char ready = held ? 'y' : 'n';
+    // A pipe that fails shows in the parent, which reads nothing.
     (void)!write(toParent[1], &ready, 1);
     char done;
-    (void)!read(toChild[0], &done, 1);
+    (void)!read(toChild[0], &done, 1);  // any end of the wait will do
     _exit(0);
   }
   char ready = 0;
@@ -547,7 +548,7 @@ TEST_F(JournalFileTest, AJournalInUseByAnotherProcessOpensReadOnly) {
   messages_->ScriptAnswers({kIdOk});
   EXPECT_EQ(db_.File().ProtectOnOpen(), 1);
   const char done = 'd';
-  (void)!write(toChild[1], &done, 1);
+  (void)!write(toChild[1], &done, 1);  // a child that is gone needs no word
   int status = 0;
   waitpid(pid, &status, 0);
   for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
@@ -603,6 +604,7 @@ TEST_F(JournalFileTest, AUserWhoMayNotWriteTheProtectFileIsToldWhoHasTheDrawing)
     std::string report = std::to_string(opened) + " " + std::to_string(db_.File().Origin()) + " " +
                          std::to_string(db_.File().OwnsProtectFile()) + "\n";
     for (const std::string& box : Boxes()) report += box + "|";
+    // A pipe that fails shows in the parent, which reads no report.
     (void)!write(toParent[1], report.data(), report.size());
     _exit(0);
   }

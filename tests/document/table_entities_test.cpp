@@ -570,9 +570,8 @@ TEST_F(TableEntitiesTest, UnnamedLayersGetNames) {
   db.SetLayerName(6, "keep");
   Index* gone = Commit(MakeEntity(51, 1, 1, 7));
   DeleteEntityByNumber(EntityIdOf(*gone));
-  Index* older = Commit(MakeEntity(51, 1, 1, 8));
+  [[maybe_unused]] Index* older = Commit(MakeEntity(51, 1, 1, 8));
   Index* newer = Commit(MakeEntity(51, 1, 1, 9));
-  (void)older;
 
   db.Tables().NameUnnamedLayers(newer);
   EXPECT_EQ(db.GetLayerName(9), std::string(Jp("レイヤー")) + "9");

@@ -715,9 +715,8 @@ class RecordingReceiver : public RenderPickReceiver {
   bool AcceptsEntityPicks() const override { return picks; }
   int PickSelectionMode() const override { return 1; }
   bool AcceptsClicks() const override { return clicks; }
-  void OnPick3D(uint64_t entity, const double hit[3], const double direction[3]) override {
+  void OnPick3D(uint64_t entity, const double hit[3], [[maybe_unused]] const double direction[3]) override {
     calls.push_back("pick " + std::to_string(entity) + " " + std::to_string(hit[2]));
-    (void)direction;
   }
   void OnPick3DEx(uint64_t entity, const double[3], const double[3], const double normal[3]) override {
     calls.push_back("pickex " + std::to_string(entity) + " " + std::to_string(normal[2]));
