@@ -15,6 +15,7 @@
 
 #include "canvas2d/rubber.h"
 #include "commands/naro_cmd.h"
+#include "geometry/tessellation_settings.h"
 #include "interference/kanshou_bar.h"
 
 struct Index;
@@ -75,6 +76,9 @@ class UCmd_T_Kanshou : public NaroCmd {
   int m_bGrouping = 0;                    // setting "KanshouGrouping"
   int m_nCheckStatus = 0;                 // the last check's: 0 whole, else why it ended early
   RenderProperty* m_pViewData = nullptr;  // the 3D view's data, may be null
+  // How the check divides curved solids: Begin takes the command's
+  // drawing's ShadingSettings::drawingDivision (the defaults without one).
+  TessellationSettings m_tessellation;
   // Owner look-ups of the pair loops: element id to part-head id, one map
   // for any part head and one for heads of variant 89.
   std::map<uint64_t, uint64_t> m_ownerCache;
@@ -90,6 +94,9 @@ class UCmd_T_Kanshou : public NaroCmd {
 // narrowing show. Empty means every hit is shown. Process-wide: two open
 // drawings that both run the check share it.
 std::vector<uint32_t>& KanshouListFilter();
+// How the check of `command` divides curved solids: its m_tessellation, the
+// defaults without a command.
+TessellationSettings CheckTessellation(const UCmd_T_Kanshou* command);
 // True when the filter is empty or holds the number.
 bool PassesListFilter(const UCmd_T_Kanshou* command, int32_t number);
 // Empties the filter; part of the process state reset.
