@@ -97,7 +97,6 @@ int UCmd_T_Kanshou::Begin() {
   BindGetter(&m_pairInput);
   BindGetter(&m_ballInput);
   BindGetter(&m_areaInput);
-  m_pViewData = static_cast<RenderProperty*>(GetRenderViewData());
 
   Database* database = GetDatabase();
   if (database) m_tessellation = database->Shading().settings.drawingDivision;
