@@ -16,6 +16,7 @@
 #include "document/shading_flags.h"
 #include "interference/kanshou_command.h"
 #include "interference/result_record.h"
+#include "interference/view_filter.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -115,35 +116,20 @@ class LoadedDrawing {
   int m_nResult = 1;
 };
 
-// The view data a check in a window reads its visibility from, made for a
-// run without windows: the drawing's layer flags (hidden, translucent) and
-// mode-number flags, as a 3D view of the drawing would show it. The
-// settings of the process are put back when it goes.
-class DrawingView {
- public:
-  explicit DrawingView(Database& drawing) {
-    std::memcpy(m_savedLayers, RenderProperty::s_abLayerFlags, sizeof m_savedLayers);
-    std::memcpy(m_savedModeNumbers, RenderProperty::s_abModeNumberFlags, sizeof m_savedModeNumbers);
-    GetFrameLayerFlags(&drawing, RenderProperty::s_abLayerFlags);
-    GetShadingModelMask(&drawing, RenderProperty::s_abModeNumberFlags);
-    m_view.SetSettings(&drawing.Shading().settings);
+// The display filter a check in a window takes from its 3D view, made for
+// a run without windows: the drawing's layer flags (hidden, translucent),
+// its mode-number flags and its transparency, as a 3D view of the drawing
+// would show it, and the sheets the 3D views show.
+KanshouViewFilter DrawingViewFilter(Database& drawing) {
+  KanshouViewFilter filter;
+  GetFrameLayerFlags(&drawing, filter.layerFlags);
+  GetShadingModelMask(&drawing, filter.modeNumberFlags);
+  for (int32_t sheet = -32768; sheet <= 32767; ++sheet) {
+    if (!RenderProperty::IsShowRenderSheet(sheet)) filter.hiddenSheets.set(static_cast<size_t>(sheet + 32768));
   }
-  ~DrawingView() {
-    std::memcpy(RenderProperty::s_abLayerFlags, m_savedLayers, sizeof m_savedLayers);
-    std::memcpy(RenderProperty::s_abModeNumberFlags, m_savedModeNumbers, sizeof m_savedModeNumbers);
-  }
-  DrawingView(const DrawingView&) = delete;
-  DrawingView& operator=(const DrawingView&) = delete;
-
-  RenderProperty* Data() { return &m_view; }
-
- private:
-  static_assert(sizeof RenderProperty::s_abLayerFlags == kShadingLayerFlagCount);
-  static_assert(sizeof RenderProperty::s_abModeNumberFlags == kShadingModeFlagCount);
-  RenderProperty m_view;
-  uint8_t m_savedLayers[kShadingLayerFlagCount];
-  uint8_t m_savedModeNumbers[kShadingModeFlagCount];
-};
+  filter.alpha = drawing.Shading().settings.alpha;
+  return filter;
+}
 
 std::string IdText(EntityId id) {
   char text[kEntityNumberTextSize];
@@ -296,11 +282,11 @@ int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out, c
   ResetShadingMasks(loaded.Drawing());
   int checked = 0;
   {
-    DrawingView view(loaded.Drawing());
+    const KanshouViewFilter filter = DrawingViewFilter(loaded.Drawing());
     UCmd_T_Kanshou command;
     SetOptions(command.m_pBar, options);
     command.Begin();
-    command.m_pViewData = view.Data();
+    command.m_pViewFilter = &filter;
     command.m_pBar->m_nAction = kActionCheckAll;
     RunCommandStep(&command, 0);
     checked = command.m_nCheckStatus;

@@ -13,11 +13,11 @@
 #include "convert/kosho_label_converter.h"
 #include "convert/older_drawing_services.h"
 #include "convert_arch_elec/primitive_pair_slot.h"
+#include "document/shading_settings.h"
 #include "document/view_fit.h"
 #include "entitygeom/entity_transforms.h"
 #include "entitygeom/pick_dispatch.h"
 #include "entitygeom/text_geometry.h"
-#include "geometry/tessellate.h"
 #include "interference/pair_dispatch.h"
 #include "platform/atomic_file.h"
 #include "platform/messages.h"
@@ -299,10 +299,12 @@ bool NaroApp::InitInstance() {
   SetDrawFillMode2(fillMode2);
 
   m_paperLength = RegCtrl::GetRegInt(kRegPaperLength);
-  // Arc and circle tessellation of the drawing code.
-  DrawingTessellation.chordLength = RegCtrl::GetRegDouble(kRegArcChordLength);
-  DrawingTessellation.maxSegments = RegCtrl::GetRegInt(kRegArcMaxSegments);
-  DrawingTessellation.minSegments = RegCtrl::GetRegInt(kRegArcMinSegments);
+  // Arc and circle tessellation of the drawing code (picks, interference
+  // check, conversions): every drawing takes it with the shading settings.
+  TessellationSettings& division = ProgramShadingSettings().drawingDivision;
+  division.chordLength = RegCtrl::GetRegDouble(kRegArcChordLength);
+  division.maxSegments = RegCtrl::GetRegInt(kRegArcMaxSegments);
+  division.minSegments = RegCtrl::GetRegInt(kRegArcMinSegments);
 
   const bool english = IsEngMode() != 0;
   m_host.RegisterDocumentTemplate(english ? kDocTemplateResourceEnglish : kDocTemplateResource);

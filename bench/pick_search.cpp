@@ -169,7 +169,7 @@ struct Pick {
   double geometry[kPickGeometrySize];
   DbStatus At(int continueFlag, const Point3d& p) {
     return PickEntityAt(continueFlag, p.x, p.y, 0.5, kSkipMask, &entity, &key, &position, &subIndex, &viewKey, &hitKind,
-                        geometry, &color, &style);
+                        geometry, &color, &style, TessellationSettings{});
   }
 };
 
@@ -218,7 +218,7 @@ DbStatus Aperture(int continueFlag, const Point3d& p) {
   uint64_t number = 0;
   int primitive = 0;
   Index* entity = nullptr;
-  return FindEntityInAperture(continueFlag, p.x, p.y, 0.5, 8, &number, &primitive, &entity);
+  return FindEntityInAperture(continueFlag, p.x, p.y, 0.5, 8, &number, &primitive, &entity, TessellationSettings{});
 }
 
 void BM_ApertureMiss(benchmark::State& state) {

@@ -27,6 +27,7 @@
 #include "convert_arch_elec/point_markers.h"
 #include "convert_arch_elec/slab_members.h"
 #include "document/database.h"
+#include "document/shading.h"
 #include "geometry/vector.h"
 #include "handover/figure_props.h"
 #include "parts/entity_helpers.h"
@@ -39,6 +40,12 @@
 #include "store/store.h"
 
 namespace {
+
+// How the drawing's arcs and curved holes are divided (the defaults without
+// a drawing).
+TessellationSettings DrawingDivision(const Database* db) {
+  return db != nullptr ? db->Shading().settings.drawingDivision : TessellationSettings{};
+}
 
 // Member types by the figure's class code.
 enum ArchMemberCode : uint32_t {
@@ -204,7 +211,8 @@ int ArchitectureConverter::ConvertArchFigure(OTEntityProperty* figure) {
       if (IsRectangularVerticalFace(turned, attribute->arcMask)) {
         result = BuildFixturePanel(turned, layer, &members, false);
       } else {
-        result = BuildSlab(turned, attribute->arcMask, m_sheetPenFactor, layer, &members, attribute->levelFlag != 0);
+        result = BuildSlab(turned, attribute->arcMask, m_sheetPenFactor, layer, &members, attribute->levelFlag != 0,
+                           DrawingDivision(m_db));
       }
       if (wasTurned) TakeBack(members, backward);
       break;
@@ -312,8 +320,8 @@ int ArchitectureConverter::ConvertArchFigure(OTEntityProperty* figure) {
 }
 
 void ArchitectureConverter::FinishArchitecture() {
-  m_openWall->UpdateOpenings(&m_resultChain);
-  m_openSlab->UpdateOpenings(&m_resultChain);
+  m_openWall->UpdateOpenings(&m_resultChain, DrawingDivision(m_db));
+  m_openSlab->UpdateOpenings(&m_resultChain, DrawingDivision(m_db));
 
   // The count goes between the two halves of each sentence.
   const char* shownIn2D = JpEn("２Ｄ図形として読み込みます。", "The figures will be shown in 2D.");

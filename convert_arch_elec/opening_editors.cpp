@@ -191,7 +191,8 @@ void OpeningBase::MatchOpening(uint64_t elementNumber, const OpenData& opening, 
         bool meet = s->kind == kKindSpolyline && c->kind == kKindSpolyline;
         if (!meet && test != nullptr) {
           Point3d contact{0.0, 0.0, 0.0};
-          meet = test(static_cast<int32_t>(s->kind), s->data, static_cast<int32_t>(c->kind), c->data, &contact) == 0;
+          meet = test(static_cast<int32_t>(s->kind), s->data, static_cast<int32_t>(c->kind), c->data, &contact,
+                      m_tessellation) == 0;
         }
         if (!meet) continue;
         m_boardOpenings[boardNumber].insert(elementNumber);
@@ -238,8 +239,9 @@ bool OpeningBase::FetchBoardEntity(BoardData& board, uint64_t elementNumber, Ind
   return true;
 }
 
-bool OpeningBase::UpdateOpenings(Index** convChain) {
+bool OpeningBase::UpdateOpenings(Index** convChain, const TessellationSettings& tessellation) {
   if (m_pending.empty()) return false;
+  m_tessellation = tessellation;
   SBarStartProgress(0, static_cast<int>(m_pending.size()), 1);
   std::set<uint64_t> changedBoards;
   for (const uint64_t n : m_pending) {

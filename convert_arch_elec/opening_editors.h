@@ -33,6 +33,7 @@
 #include <set>
 #include <vector>
 
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 
 struct FPoint;
@@ -118,8 +119,9 @@ class OpeningBase {
 
   // Ends the collection of a conversion: matches the pending openings and
   // rebuilds every board that gained or lost one. False when nothing was
-  // pending. `convChain` is the head of the converter's new entities.
-  bool UpdateOpenings(Index** convChain);
+  // pending. `convChain` is the head of the converter's new entities;
+  // curved holes are divided by the tessellation settings.
+  bool UpdateOpenings(Index** convChain, const TessellationSettings& tessellation);
 
   // 0 a board, 1 an opening that meets some board, 2 anything else.
   int ClassifyKey(uint64_t elementNumber) const;
@@ -186,6 +188,10 @@ class OpeningBase {
   std::map<uint64_t, std::unique_ptr<OpenData>> m_openings;
   std::map<uint64_t, std::unique_ptr<BoardData>> m_boards;
   std::vector<SPolylinePoint> m_faceVertices;  // room for 4
+
+ protected:
+  // The tessellation of the UpdateOpenings call under way.
+  TessellationSettings m_tessellation;
 };
 
 class OpenWall : public OpeningBase {
@@ -219,7 +225,7 @@ class OpenWall : public OpeningBase {
   bool RoundHole(Index* entity, const OpeningBox& box, const WallData& wall);
   // The outline of a cylinder (already in the local frame) seen along the
   // wall's z; its number of points, 0 when there is none.
-  static int CylinderOutline(const void* scircle2, FPointArray* out);
+  static int CylinderOutline(const void* scircle2, const TessellationSettings& tessellation, FPointArray* out);
   bool FillHoleBox(Index* entity, const OpeningBox& box, int colour, const FPointArray& outline);
 
  protected:

@@ -84,13 +84,13 @@ bool OpenWall::RoundHole(Index* entity, const OpeningBox& box, const WallData& w
   SCircle2 local{};
   LocalCylinder(box.shape, wall, &local);
   FPointArray outline;
-  if (CylinderOutline(&local, &outline) < 3) return false;
+  if (CylinderOutline(&local, m_tessellation, &outline) < 3) return false;
   WriteSideFaces(*this, entity, outline, wall.colour, 5, wb.near, wb.far,
                  [](const FPoint&, const FPoint&) { return false; });
   return FillHoleBox(entity, box, wall.colour, outline);
 }
 
-int OpenWall::CylinderOutline(const void* scircle2, FPointArray* out) {
+int OpenWall::CylinderOutline(const void* scircle2, const TessellationSettings& tessellation, FPointArray* out) {
   out->clear();
   const auto* cylinder = static_cast<const SCircle2*>(scircle2);
   const bool secondLeads =
@@ -102,8 +102,8 @@ int OpenWall::CylinderOutline(const void* scircle2, FPointArray* out) {
   Point3d path[kMeshRows];
   Point3d cornerPath[kMeshRows];
   ConnectionBodyViewMesh(P(lead.o), P(lead.z), lead.r[0], P(other.o), P(other.z), other.r[0], cylinder->r, cylinder->l,
-                         DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, BodyMesh,
-                         &columns, counts, &pathCount, path, &cornerCount, cornerPath);
+                         tessellation.chordLength, tessellation, UnitMatrix, UnitMatrix, BodyMesh, &columns, counts,
+                         &pathCount, path, &cornerCount, cornerPath);
   const int c = std::min(columns - 1, kMeshStride);
   int d = 0;
   for (int i = 0; i < c; ++i) d = std::max(d, counts[i]);

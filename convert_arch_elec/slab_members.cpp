@@ -42,7 +42,7 @@ bool ArcBitSet(int arcMask, int n) { return n < 32 && ((static_cast<uint32_t>(ar
 // the three points make no circle or the arc cannot be divided; nothing is
 // appended then (also for a drawing scale not above 0).
 bool AppendArcPoints(const FPoint& from, const FPoint& to, const FPoint& middle, double drawingScale, double baseZ,
-                     FPointArray* plan) {
+                     const TessellationSettings& tessellation, FPointArray* plan) {
   if (!(drawingScale > 0.0)) return false;
   Point3d centre{};
   double radius = 0.0;
@@ -62,7 +62,7 @@ bool AppendArcPoints(const FPoint& from, const FPoint& to, const FPoint& middle,
   Point3d points[kMaxBodyPoints];
   const int count =
       TessellateBentBody(centre, DegToRad(a0), DegToRad(a1), radius, Point3d{1.0, 0.0, 0.0}, Point3d{0.0, 0.0, 1.0},
-                         0.0, 1.0 / drawingScale, UnitMatrix, UnitMatrix, DrawingTessellation, points);
+                         0.0, 1.0 / drawingScale, UnitMatrix, UnitMatrix, tessellation, points);
   if (count < 3) return false;
   for (int k = 1; k < count - 1; ++k) {
     const Point3d& p = points[reversed ? count - 1 - k : k];
@@ -74,7 +74,8 @@ bool AppendArcPoints(const FPoint& from, const FPoint& to, const FPoint& middle,
 // The plan outline of a plate or extruded member from its frame outline:
 // the corners F0, F2, F3, ... in order (F1 is the thickness), arcs divided,
 // corners that repeat the one before merged. False when it crosses itself.
-bool BuildPlanOutline(const FPointArray& frame, int arcMask, double drawingScale, double baseZ, FPointArray* plan) {
+bool BuildPlanOutline(const FPointArray& frame, int arcMask, double drawingScale, double baseZ,
+                      const TessellationSettings& tessellation, FPointArray* plan) {
   plan->clear();
   const size_t last = frame.size() - 1;
   int n = 0;
@@ -84,7 +85,7 @@ bool BuildPlanOutline(const FPointArray& frame, int arcMask, double drawingScale
       const size_t prev = i == 0 ? last : (i == 2 ? 0 : i - 1);
       size_t next = i == 0 ? 2 : i + 1;
       if (next > last) next = 0;
-      arcDrawn = AppendArcPoints(frame[prev], frame[next], frame[i], drawingScale, baseZ, plan);
+      arcDrawn = AppendArcPoints(frame[prev], frame[next], frame[i], drawingScale, baseZ, tessellation, plan);
     }
     // The arc's points already pass through its middle corner; adding the
     // corner after them would turn the outline back on itself.
@@ -210,7 +211,7 @@ void BuildSlabExtrusion(const FPointArray& frameOutline, const Matrix4d& toFrame
 }
 
 int BuildSlab(const FPointArray& outline, int arcMask, double drawingScale, int32_t layer, Index** chain,
-              bool levelFlag) {
+              bool levelFlag, const TessellationSettings& tessellation) {
   if (outline.size() < 3) return 0;
   const FPoint& p0 = outline[0];
   const FPoint& p1 = outline[1];
@@ -242,7 +243,7 @@ int BuildSlab(const FPointArray& outline, int arcMask, double drawingScale, int3
   }
   TransformOutline(toFrame, &frame);
   FPointArray plan;
-  if (!BuildPlanOutline(frame, arcMask, drawingScale, frame[0].z, &plan)) return 0;
+  if (!BuildPlanOutline(frame, arcMask, drawingScale, frame[0].z, tessellation, &plan)) return 0;
 
   Index* entity = nullptr;
   if (CreateEntityWithVariant(kSurfaceClass, kArchFigureVariant, kArchModeNumber, layer, &entity) != kDbOk) return 0;
@@ -285,7 +286,8 @@ int BuildFixturePanel(const FPointArray& outline, int32_t layer, Index** chain, 
   return 1;
 }
 
-int BuildExtrudedOutline(const FPointArray& outline, int arcMask, double drawingScale, int32_t layer, Index** chain) {
+int BuildExtrudedOutline(const FPointArray& outline, int arcMask, double drawingScale, int32_t layer, Index** chain,
+                         const TessellationSettings& tessellation) {
   if (outline.size() < 4) return 0;
   const FPoint& p0 = outline[0];
   bool level = true;
@@ -302,7 +304,7 @@ int BuildExtrudedOutline(const FPointArray& outline, int arcMask, double drawing
   const double h0 = frame[0].z;
   const double h1 = frame[1].z;
   FPointArray plan;
-  if (!BuildPlanOutline(frame, arcMask, drawingScale, h0, &plan)) return 0;
+  if (!BuildPlanOutline(frame, arcMask, drawingScale, h0, tessellation, &plan)) return 0;
   // Corners may stray from the level by up to 0.1; the side panels take
   // their width direction from the corners and would lean with them.
   for (FPoint& p : plan) p.z = h0;

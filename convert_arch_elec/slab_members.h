@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/tessellation_settings.h"
+
 struct FPoint;
 struct Index;
 struct Matrix4d;
@@ -38,9 +40,10 @@ using FPointArray = std::vector<FPoint>;  // handover/figure_props.h
 // plane or the thickness lies in their plane), so that the corners lie
 // level in it whether or not the thickness is square to a sloped plate;
 // the plate is the plan outline extruded by BuildSlabExtrusion. Fewer than
-// 3 points: 0.
+// 3 points: 0. Arcs of the outline are divided within the segment bounds
+// of the tessellation settings.
 int BuildSlab(const FPointArray& outline, int arcMask, double drawingScale, int32_t layer, Index** chain,
-              bool levelFlag);
+              bool levelFlag, const TessellationSettings& tessellation);
 
 // The extrusion matrix of a plate (*extrusion, reset to the identity
 // first). frameOutline: P0 at the origin, point 1 the thickness vector T,
@@ -66,5 +69,7 @@ int BuildFixturePanel(const FPointArray& outline, int32_t layer, Index** chain, 
 // The plan outline extruded between the heights of P0 and P1: side panels
 // and two caps. When every corner lies within 0.1 of P0's z the outline is
 // taken as it is; otherwise it is built in the frame of x along P2 - P0 and
-// z against P1 - P0 and placed back at P0. Fewer than 4 points: 0.
-int BuildExtrudedOutline(const FPointArray& outline, int arcMask, double drawingScale, int32_t layer, Index** chain);
+// z against P1 - P0 and placed back at P0. Fewer than 4 points: 0. Arcs
+// are divided as by BuildSlab.
+int BuildExtrudedOutline(const FPointArray& outline, int arcMask, double drawingScale, int32_t layer, Index** chain,
+                         const TessellationSettings& tessellation);

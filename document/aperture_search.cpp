@@ -99,7 +99,8 @@ void ResetApertureSearchState() {
 }
 
 DbStatus FindEntityInAperture(int continueSearch, double x, double y, double halfSide, int skipMask,
-                              uint64_t* entityNumber, int* primitiveIndex, Index** entity) {
+                              uint64_t* entityNumber, int* primitiveIndex, Index** entity,
+                              const TessellationSettings& tessellation) {
   *entityNumber = 0;
   *primitiveIndex = 0;
   *entity = nullptr;
@@ -121,13 +122,13 @@ DbStatus FindEntityInAperture(int continueSearch, double x, double y, double hal
       FindViewListItem(kFindClipFrameFirst, modeNumber, view.clipFrames);
       do {
         ViewClipBox box;
-        hit = TestPrimitiveInAperture(min, max, view.sheetToModel, view.modelToSheet, e, skipMask, &index,
+        hit = TestPrimitiveInAperture(min, max, view.sheetToModel, view.modelToSheet, e, skipMask, &index, tessellation,
                                       CurrentClip(&box)) == 0;
       } while (!hit && FindViewListItem(kFindClipFrameNext, modeNumber, nullptr) == 0);
     } else {
       if (!SheetSearchesEntity(e)) continue;
       CurrentClipFrame = nullptr;
-      hit = TestPrimitiveInAperture(min, max, UnitMatrix, UnitMatrix, e, skipMask, &index, nullptr) == 0;
+      hit = TestPrimitiveInAperture(min, max, UnitMatrix, UnitMatrix, e, skipMask, &index, tessellation, nullptr) == 0;
       if (!hit && CoverOverlaps(e, min, max)) {
         hit = true;
         index = 0;

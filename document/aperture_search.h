@@ -22,6 +22,7 @@
 // a sheet entity's test or a model entity missed in all its clip frames).
 #include <cstdint>
 
+#include "geometry/tessellation_settings.h"
 #include "store/status.h"
 
 struct Index;
@@ -35,8 +36,11 @@ constexpr DbStatus kStApertureNotFound = MakeDbStatus(4001, 1);  // 0xd4001100
 // kStApertureNotFound at the end of the chain. The outputs are cleared
 // first. Only the low byte of skipMask is used: a primitive whose flag byte
 // shares a bit with it is never hit (the entity getter passes 8).
+// tessellation divides curved outlines and paths (the drawing's
+// ShadingSettings::drawingDivision).
 DbStatus FindEntityInAperture(int continueSearch, double x, double y, double halfSide, int skipMask,
-                              uint64_t* entityNumber, int* primitiveIndex, Index** entity);
+                              uint64_t* entityNumber, int* primitiveIndex, Index** entity,
+                              const TessellationSettings& tessellation);
 
 // The view filter shared by the aperture and pick searches: 1 when a model
 // entity may be found through the view, 0 when the display masks

@@ -32,7 +32,7 @@ void ResetPickSearchState() { PickCursor = PickCursorState{}; }
 
 DbStatus PickEntityAt(int continueFlag, double x, double y, double aperture, int skipMask, Index** entity,
                       uint64_t* key, int* position, int* subIndex, uint64_t* viewKey, int* hitKind, double* geometry,
-                      int* color, int* style) {
+                      int* color, int* style, const TessellationSettings& tessellation) {
   *entity = nullptr;
   *key = 0;
   *position = 0;
@@ -65,14 +65,15 @@ DbStatus PickEntityAt(int continueFlag, double x, double y, double aperture, int
         }
         hit = PickPrimitive(flag, min, max, view.sheetToModel, view.modelToSheet, view.name, e, skipMask,
                             &PickCursor.position, &PickCursor.subIndex, &PickCursor.hitKind, geometry, color, style,
-                            clip) == 0;
+                            tessellation, clip) == 0;
       } while (!hit && FindViewListItem(kFindClipFrameNext, modeNumber, nullptr) == 0);
       usedView = view.key;
     } else {
       if (!SheetSearchesEntity(e)) continue;
       CurrentClipFrame = nullptr;
-      hit = PickPrimitive(flag, min, max, UnitMatrix, UnitMatrix, nullptr, e, skipMask, &PickCursor.position,
-                          &PickCursor.subIndex, &PickCursor.hitKind, geometry, color, style, nullptr) == 0;
+      hit =
+          PickPrimitive(flag, min, max, UnitMatrix, UnitMatrix, nullptr, e, skipMask, &PickCursor.position,
+                        &PickCursor.subIndex, &PickCursor.hitKind, geometry, color, style, tessellation, nullptr) == 0;
     }
     if (!hit) continue;
     PickCursor.entity = e;

@@ -19,6 +19,7 @@
 // between its calls.
 #include <cstdint>
 
+#include "geometry/tessellation_settings.h"
 #include "store/status.h"
 
 struct Index;
@@ -28,7 +29,8 @@ constexpr DbStatus kStPickNotFound = MakeDbStatus(4901, 1);  // 0xd4901100
 // The next hit. continueFlag 0 starts a new search, non-zero continues; (x,
 // y) the pick point on the sheet, aperture the half side of the pick square;
 // a primitive whose flag byte shares a bit with the low byte of skipMask is
-// skipped (the entity getter passes 0x78).
+// skipped (the entity getter passes 0x78); tessellation divides curved
+// outlines and paths (the drawing's ShadingSettings::drawingDivision).
 // Outputs: the hit entity, its 64-bit key, the position of the hit subrecord
 // (1-based over all subrecords), the sub-index of the part hit, the key of
 // the view record used (0 on the sheet), the hit kind, the hit geometry (a
@@ -39,7 +41,7 @@ constexpr DbStatus kStPickNotFound = MakeDbStatus(4901, 1);  // 0xd4901100
 // 0 on a hit, kStPickNotFound when nothing more is found.
 DbStatus PickEntityAt(int continueFlag, double x, double y, double aperture, int skipMask, Index** entity,
                       uint64_t* key, int* position, int* subIndex, uint64_t* viewKey, int* hitKind, double* geometry,
-                      int* color, int* style);
+                      int* color, int* style, const TessellationSettings& tessellation);
 
 // Puts the pick cursor back to its state at start.
 void ResetPickSearchState();

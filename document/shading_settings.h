@@ -17,6 +17,10 @@ struct ShadingSettings {
   // Tessellation of the shading data and the exports: chord length (20)
   // and the segment bounds of a full turn (8 and 180).
   TessellationSettings division{20.0, 8, 180};
+  // Tessellation of the drawing code: the picks, the interference check and
+  // the conversions (chord 10, segments 8 and 180; the application shell
+  // loads it at start-up from the registry values 2003-2005).
+  TessellationSettings drawingDivision{10.0, 8, 180};
   // Paper-unit sizes times this give model units; 50 when not positive
   // (default 50).
   double scale = 50.0;

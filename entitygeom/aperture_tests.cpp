@@ -48,15 +48,19 @@ bool ModelSegmentMeetsBox(const Point3d& min, const Point3d& max, const Matrix4d
 // The drawn ellipses judge every chord against the clip box, the solid
 // sections their centre alone (see EllipseOutline).
 DbStatus PEllipseCommon(const Point3d& min, const Point3d& max, const Matrix4d& m, const double o[3], const double r[2],
-                        const double x[3], const double y[3], double start, double end, const ApertureClip* clip,
-                        int source) {
-  return EllipseOutlineHit(min, max, m, DrawnEllipse(o, r, x, y, start, end), clip) ? 0 : ApertureMissed(source);
+                        const double x[3], const double y[3], double start, double end,
+                        const TessellationSettings& tessellation, const ApertureClip* clip, int source) {
+  return EllipseOutlineHit(min, max, m, DrawnEllipse(o, r, x, y, start, end), tessellation, clip)
+             ? 0
+             : ApertureMissed(source);
 }
 
 DbStatus SEllipseCommon(const Point3d& min, const Point3d& max, const Matrix4d& m, const double o[3], const double r[2],
-                        const double x[3], const double z[3], double start, double end, const ApertureClip* clip,
-                        int source) {
-  return EllipseOutlineHit(min, max, m, FlatEllipse(o, r, x, z, start, end), clip) ? 0 : ApertureMissed(source);
+                        const double x[3], const double z[3], double start, double end,
+                        const TessellationSettings& tessellation, const ApertureClip* clip, int source) {
+  return EllipseOutlineHit(min, max, m, FlatEllipse(o, r, x, z, start, end), tessellation, clip)
+             ? 0
+             : ApertureMissed(source);
 }
 
 // ---- Faces -----------------------------------------------------------------
@@ -146,7 +150,7 @@ const ApertureClip* const kNoClip = nullptr;
 // ---- Points, lines, curves ---------------------------------------------------
 
 DbStatus ApertureTestPpoint(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&, const Matrix4d& modelToSheet,
-                            const void* data, int skipMask, const ApertureClip* clip) {
+                            const void* data, int skipMask, const TessellationSettings&, const ApertureClip* clip) {
   const auto& pt = *static_cast<const PPoint*>(data);
   if (Skipped(pt.atr, skipMask)) return ApertureSkipped(kApertureSourcePpoint);
   const Point3d p = TransformedPoint(PointFromArray(pt.p), modelToSheet);
@@ -157,7 +161,7 @@ DbStatus ApertureTestPpoint(const Point3d& boxMin, const Point3d& boxMax, const 
 }
 
 DbStatus ApertureTestPline(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&, const Matrix4d& modelToSheet,
-                           const void* data, int skipMask, const ApertureClip* clip) {
+                           const void* data, int skipMask, const TessellationSettings&, const ApertureClip* clip) {
   const auto& ln = *static_cast<const PLine*>(data);
   if (Skipped(ln.atr, skipMask)) return ApertureSkipped(kApertureSourcePline);
   const Point3d a = TransformedPoint(PointFromArray(ln.s), modelToSheet);
@@ -169,7 +173,8 @@ DbStatus ApertureTestPline(const Point3d& boxMin, const Point3d& boxMax, const M
 }
 
 DbStatus ApertureTestPcircle(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
-                             const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                             const Matrix4d& modelToSheet, const void* data, int skipMask, const TessellationSettings&,
+                             const ApertureClip* clip) {
   const auto& ci = *static_cast<const PCircle*>(data);
   const int source = kApertureSourcePcircle;
   if (Skipped(ci.atr, skipMask)) return ApertureSkipped(source);
@@ -211,14 +216,14 @@ DbStatus ArcTest(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& m
 }  // namespace
 
 DbStatus ApertureTestParc(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&, const Matrix4d& modelToSheet,
-                          const void* data, int skipMask, const ApertureClip* clip) {
+                          const void* data, int skipMask, const TessellationSettings&, const ApertureClip* clip) {
   const auto& ar = *static_cast<const PArc*>(data);
   if (Skipped(ar.atr, skipMask)) return ApertureSkipped(kApertureSourceParc);
   return ArcTest(boxMin, boxMax, modelToSheet, ar, false, clip, kApertureSourceParc);
 }
 
 DbStatus ApertureTestSpiral(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&, const Matrix4d& modelToSheet,
-                            const void* data, int skipMask, const ApertureClip*) {
+                            const void* data, int skipMask, const TessellationSettings&, const ApertureClip*) {
   const auto& ar = *static_cast<const PArc*>(data);
   if (Skipped(ar.atr, skipMask)) return ApertureSkipped(kApertureSourceSpiral);
   return ArcTest(boxMin, boxMax, modelToSheet, ar, true, kNoClip, kApertureSourceSpiral);
@@ -243,7 +248,7 @@ DbStatus PipeSideLines(const void* pipe, const Matrix4d& modelToSheet, Point3d s
 }
 
 DbStatus ApertureTestPpipe(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&, const Matrix4d& modelToSheet,
-                           const void* data, int skipMask, const ApertureClip*) {
+                           const void* data, int skipMask, const TessellationSettings&, const ApertureClip*) {
   const auto& pp = *static_cast<const PPipe*>(data);
   const int source = kApertureSourcePpipe;
   if (Skipped(pp.atr, skipMask)) return ApertureSkipped(source);
@@ -270,7 +275,7 @@ DbStatus ApertureTestPpipe(const Point3d& boxMin, const Point3d& boxMax, const M
 }
 
 DbStatus ApertureTestPclip(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&, const Matrix4d& modelToSheet,
-                           const void* data, int skipMask, const ApertureClip*) {
+                           const void* data, int skipMask, const TessellationSettings&, const ApertureClip*) {
   const auto& pc = *static_cast<const PClip*>(data);
   const int source = kApertureSourcePclip;
   if (Skipped(pc.atr, skipMask)) return ApertureSkipped(source);
@@ -320,7 +325,8 @@ DbStatus ApertureTestPclip(const Point3d& boxMin, const Point3d& boxMax, const M
 }
 
 DbStatus ApertureTestSpolyline(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
-                               const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                               const Matrix4d& modelToSheet, const void* data, int skipMask,
+                               const TessellationSettings&, const ApertureClip* clip) {
   const auto& pl = *static_cast<const SPolyline*>(data);
   const int source = kApertureSourceSpolyline;
   if (Skipped(pl.head.atr, skipMask)) return ApertureSkipped(source);
@@ -350,7 +356,7 @@ DbStatus ApertureTestSpolyline(const Point3d& boxMin, const Point3d& boxMax, con
 }
 
 DbStatus ApertureTestSmesh(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&, const Matrix4d& modelToSheet,
-                           const void* data, int skipMask, const ApertureClip*) {
+                           const void* data, int skipMask, const TessellationSettings&, const ApertureClip*) {
   const auto& me = *static_cast<const SMesh*>(data);
   const int source = kApertureSourceSmesh;
   if (Skipped(me.head.atr, skipMask)) return ApertureSkipped(source);
@@ -382,36 +388,48 @@ DbStatus ApertureTestSmesh(const Point3d& boxMin, const Point3d& boxMax, const M
 }
 
 DbStatus ApertureTestPellipse(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
-                              const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                              const Matrix4d& modelToSheet, const void* data, int skipMask,
+                              const TessellationSettings& tessellation, const ApertureClip* clip) {
   const auto& el = *static_cast<const PEllipse*>(data);
   if (Skipped(el.atr, skipMask)) return ApertureSkipped(kApertureSourcePellipse);
-  return PEllipseCommon(boxMin, boxMax, modelToSheet, el.o, el.r, el.x, el.y, 0.0, k2Pi, clip, kApertureSourcePellipse);
+  return PEllipseCommon(boxMin, boxMax, modelToSheet, el.o, el.r, el.x, el.y, 0.0, k2Pi, tessellation, clip,
+                        kApertureSourcePellipse);
 }
 
 DbStatus ApertureTestPelliparc(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
-                               const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                               const Matrix4d& modelToSheet, const void* data, int skipMask,
+                               const TessellationSettings& tessellation, const ApertureClip* clip) {
   const auto& el = *static_cast<const PEllipArc*>(data);
   if (Skipped(el.atr, skipMask)) return ApertureSkipped(kApertureSourcePelliparc);
-  return PEllipseCommon(boxMin, boxMax, modelToSheet, el.o, el.r, el.x, el.y, Rad(el.s), Rad(el.e), clip,
+  return PEllipseCommon(boxMin, boxMax, modelToSheet, el.o, el.r, el.x, el.y, Rad(el.s), Rad(el.e), tessellation, clip,
                         kApertureSourcePelliparc);
 }
 
 DbStatus ApertureTestSellipse(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
-                              const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                              const Matrix4d& modelToSheet, const void* data, int skipMask,
+                              const TessellationSettings& tessellation, const ApertureClip* clip) {
   const auto& el = *static_cast<const SEllipse*>(data);
   if (Skipped(el.head.atr, skipMask)) return ApertureSkipped(kApertureSourceSellipse);
-  return SEllipseCommon(boxMin, boxMax, modelToSheet, el.o, el.r, el.x, el.z, 0.0, k2Pi, clip, kApertureSourceSellipse);
+  return SEllipseCommon(boxMin, boxMax, modelToSheet, el.o, el.r, el.x, el.z, 0.0, k2Pi, tessellation, clip,
+                        kApertureSourceSellipse);
 }
 
 DbStatus ApertureTestSelliparc(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
-                               const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                               const Matrix4d& modelToSheet, const void* data, int skipMask,
+                               const TessellationSettings& tessellation, const ApertureClip* clip) {
   const auto& el = *static_cast<const SEllipArc*>(data);
   if (Skipped(el.atr, skipMask)) return ApertureSkipped(kApertureSourceSelliparc);
-  return SEllipseCommon(boxMin, boxMax, modelToSheet, el.o, el.r, el.x, el.z, Rad(el.s), Rad(el.e), clip,
+  return SEllipseCommon(boxMin, boxMax, modelToSheet, el.o, el.r, el.x, el.z, Rad(el.s), Rad(el.e), tessellation, clip,
                         kApertureSourceSelliparc);
 }
 
 // ---- Texts -------------------------------------------------------------------
+
+namespace {
+// The arcs and circles of a text's enclosure are tested as curves, never
+// divided: the tessellation they are handed plays no part.
+constexpr TessellationSettings kFlatCurves{};
+}  // namespace
 
 DbStatus ApertureTestTextFrame(const Point3d& boxMin, const Point3d& boxMax, const Point3d c[4], uint8_t atr,
                                int frameStyle, int skipMask, const ApertureClip* clip) {
@@ -472,11 +490,11 @@ DbStatus ApertureTestTextFrame(const Point3d& boxMin, const Point3d& boxMax, con
     middle(c[0], c[3], arc.o);
     arc.s = 90.0;
     arc.e = -90.0;
-    if (ApertureTestParc(boxMin, boxMax, UnitMatrix, UnitMatrix, &arc, skipMask, clip) == 0) return 0;
+    if (ApertureTestParc(boxMin, boxMax, UnitMatrix, UnitMatrix, &arc, skipMask, kFlatCurves, clip) == 0) return 0;
     middle(c[1], c[2], arc.o);
     arc.s = -90.0;
     arc.e = 90.0;
-    if (ApertureTestParc(boxMin, boxMax, UnitMatrix, UnitMatrix, &arc, skipMask, clip) == 0) return 0;
+    if (ApertureTestParc(boxMin, boxMax, UnitMatrix, UnitMatrix, &arc, skipMask, kFlatCurves, clip) == 0) return 0;
   } else if (frameStyle == 4) {
     PCircle circle;
     std::memset(&circle, 0, sizeof circle);
@@ -485,7 +503,8 @@ DbStatus ApertureTestTextFrame(const Point3d& boxMin, const Point3d& boxMax, con
     circle.x[0] = u.x, circle.x[1] = u.y, circle.x[2] = u.z;
     circle.y[0] = v.x, circle.y[1] = v.y, circle.y[2] = v.z;
     middle(c[0], c[2], circle.o);
-    if (ApertureTestPcircle(boxMin, boxMax, UnitMatrix, UnitMatrix, &circle, skipMask, clip) == 0) return 0;
+    if (ApertureTestPcircle(boxMin, boxMax, UnitMatrix, UnitMatrix, &circle, skipMask, kFlatCurves, clip) == 0)
+      return 0;
   }
   return missed;
 }
@@ -493,7 +512,8 @@ DbStatus ApertureTestTextFrame(const Point3d& boxMin, const Point3d& boxMax, con
 // ---- Faces -------------------------------------------------------------------
 
 DbStatus ApertureTestScircle(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
-                             const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                             const Matrix4d& modelToSheet, const void* data, int skipMask, const TessellationSettings&,
+                             const ApertureClip* clip) {
   const auto& ci = *static_cast<const SCircle*>(data);
   if (Skipped(ci.head.atr, skipMask)) return ApertureSkipped(kApertureSourceScircle);
   return FaceCircle(boxMin, boxMax, sheetToModel, modelToSheet, ci.o, ci.x, ci.z, ci.r, false, 0.0, 0.0, clip,
@@ -501,7 +521,8 @@ DbStatus ApertureTestScircle(const Point3d& boxMin, const Point3d& boxMax, const
 }
 
 DbStatus ApertureTestSarc(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
-                          const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                          const Matrix4d& modelToSheet, const void* data, int skipMask, const TessellationSettings&,
+                          const ApertureClip* clip) {
   const auto& ar = *static_cast<const SArc*>(data);
   if (Skipped(ar.atr, skipMask)) return ApertureSkipped(kApertureSourceSarc);
   return FaceCircle(boxMin, boxMax, sheetToModel, modelToSheet, ar.o, ar.x, ar.z, ar.r, true, ar.s, ar.e, clip,
@@ -509,14 +530,15 @@ DbStatus ApertureTestSarc(const Point3d& boxMin, const Point3d& boxMax, const Ma
 }
 
 DbStatus ApertureTestSfan(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&, const Matrix4d& modelToSheet,
-                          const void* data, int skipMask, const ApertureClip* clip) {
+                          const void* data, int skipMask, const TessellationSettings&, const ApertureClip* clip) {
   const auto& fan = *static_cast<const SFan*>(data);
   if (Skipped(fan.head.atr, skipMask)) return ApertureSkipped(kApertureSourceSfan);
   return FaceFan(boxMin, boxMax, modelToSheet, fan, clip);
 }
 
 DbStatus ApertureTestSpolygon(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
-                              const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                              const Matrix4d& modelToSheet, const void* data, int skipMask, const TessellationSettings&,
+                              const ApertureClip* clip) {
   const auto& pg = *static_cast<const SPolygon*>(data);
   if (Skipped(pg.head.atr, skipMask)) return ApertureSkipped(kApertureSourceSpolygon);
   return FacePolygon(boxMin, boxMax, modelToSheet, pg, clip);
@@ -524,14 +546,14 @@ DbStatus ApertureTestSpolygon(const Point3d& boxMin, const Point3d& boxMax, cons
 
 DbStatus ApertureTestSrectangle(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                                 const Matrix4d& modelToSheet, const void* data, int skipMask,
-                                const ApertureClip* clip) {
+                                const TessellationSettings&, const ApertureClip* clip) {
   const auto& rc = *static_cast<const SRectangle*>(data);
   if (Skipped(rc.head.atr, skipMask)) return ApertureSkipped(kApertureSourceSrectangle);
   return FaceRectangle(boxMin, boxMax, modelToSheet, rc, clip);
 }
 
 DbStatus ApertureTestSball(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&, const Matrix4d& modelToSheet,
-                           const void* data, int skipMask, const ApertureClip* clip) {
+                           const void* data, int skipMask, const TessellationSettings&, const ApertureClip* clip) {
   const auto& ball = *static_cast<const SBall*>(data);
   const int source = kApertureSourceSball;
   if (Skipped(ball.head.atr, skipMask)) return ApertureSkipped(source);
@@ -548,7 +570,7 @@ DbStatus ApertureTestSball(const Point3d& boxMin, const Point3d& boxMax, const M
 // ---- Two-section solids ------------------------------------------------------
 
 DbStatus ApertureTestSline2(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&, const Matrix4d& modelToSheet,
-                            const void* data, int skipMask, const ApertureClip* clip) {
+                            const void* data, int skipMask, const TessellationSettings&, const ApertureClip* clip) {
   const auto& so = *static_cast<const SLine2*>(data);
   const int source = kApertureSourceSline2;
   if (Skipped(so.head.atr, skipMask)) return ApertureSkipped(source);
@@ -572,13 +594,14 @@ DbStatus ApertureTestSline2(const Point3d& boxMin, const Point3d& boxMax, const 
 }
 
 DbStatus ApertureTestScircle2(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
-                              const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                              const Matrix4d& modelToSheet, const void* data, int skipMask,
+                              const TessellationSettings& tessellation, const ApertureClip* clip) {
   const auto& so = *static_cast<const SCircle2*>(data);
   const int source = kApertureSourceScircle2;
   if (Skipped(so.head.atr, skipMask)) return ApertureSkipped(source);
   if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return ApertureMissed(source);
   for (const SCircle& end : so.s) {
-    if (ApertureTestScircle(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, clip) == 0) return 0;
+    if (ApertureTestScircle(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, tessellation, clip) == 0) return 0;
   }
   // Silhouette lines: the sides of the swept circle as the sheet shows it.
   const double s = MatrixScaleFactor(modelToSheet);
@@ -638,13 +661,14 @@ bool ArcEndJoinsHit(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d
 }  // namespace
 
 DbStatus ApertureTestSarc2(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
-                           const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                           const Matrix4d& modelToSheet, const void* data, int skipMask,
+                           const TessellationSettings& tessellation, const ApertureClip* clip) {
   const auto& so = *static_cast<const SArc2*>(data);
   const int source = kApertureSourceSarc2;
   if (Skipped(so.head.atr, skipMask)) return ApertureSkipped(source);
   if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return ApertureMissed(source);
   for (const SArc& end : so.s) {
-    if (ApertureTestSarc(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, clip) == 0) return 0;
+    if (ApertureTestSarc(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, tessellation, clip) == 0) return 0;
   }
   const Point3d d1 = SheetDirection(so.s[0].z, modelToSheet);
   const Point3d d2 = SheetDirection(so.s[1].z, modelToSheet);
@@ -655,13 +679,14 @@ DbStatus ApertureTestSarc2(const Point3d& boxMin, const Point3d& boxMax, const M
 }
 
 DbStatus ApertureTestSfan2(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
-                           const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                           const Matrix4d& modelToSheet, const void* data, int skipMask,
+                           const TessellationSettings& tessellation, const ApertureClip* clip) {
   const auto& so = *static_cast<const SFan2*>(data);
   const int source = kApertureSourceSfan2;
   if (Skipped(so.atr, skipMask)) return ApertureSkipped(source);
   if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return ApertureMissed(source);
   for (const SFan& end : so.s) {
-    if (ApertureTestSfan(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, clip) == 0) return 0;
+    if (ApertureTestSfan(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, tessellation, clip) == 0) return 0;
   }
   const Point3d d1 = SheetDirection(so.s[0].z, modelToSheet);
   const Point3d d2 = SheetDirection(so.s[1].z, modelToSheet);
@@ -673,13 +698,14 @@ DbStatus ApertureTestSfan2(const Point3d& boxMin, const Point3d& boxMax, const M
 }
 
 DbStatus ApertureTestSpolygon2(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
-                               const Matrix4d& modelToSheet, const void* data, int skipMask, const ApertureClip* clip) {
+                               const Matrix4d& modelToSheet, const void* data, int skipMask,
+                               const TessellationSettings& tessellation, const ApertureClip* clip) {
   const auto& so = *static_cast<const SPolygon2*>(data);
   const int source = kApertureSourceSpolygon2;
   if (Skipped(so.head.atr, skipMask)) return ApertureSkipped(source);
   if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return ApertureMissed(source);
   for (const SPolygon& end : so.s) {
-    if (ApertureTestSpolygon(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, clip) == 0) return 0;
+    if (ApertureTestSpolygon(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, tessellation, clip) == 0) return 0;
   }
   const int n = so.s[0].n;
   const Point3d d1 = SheetDirection(so.s[0].z, modelToSheet);
@@ -698,7 +724,8 @@ DbStatus ApertureTestSpolygon2(const Point3d& boxMin, const Point3d& boxMax, con
 namespace {
 
 // The clip test of the rectangle solids.
-bool RectSolidPassesClip(const ApertureClip* clip, const Matrix4d& m, const SRectangle2& so, bool straight) {
+bool RectSolidPassesClip(const ApertureClip* clip, const Matrix4d& m, const SRectangle2& so, bool straight,
+                         const TessellationSettings& tessellation) {
   if (clip == nullptr) return true;
   if (CentresPassClip(clip, m, so.s[0].o, so.s[1].o, straight)) return true;
   Point3d c1[4], c2[4];
@@ -719,9 +746,9 @@ bool RectSolidPassesClip(const ApertureClip* clip, const Matrix4d& m, const SRec
                      so.s[1].r[1], m2);
   Point3d path[kConnectionPathMaxPoints];
   for (int j = 0; j < 4; ++j) {
-    const int n = ConnectionPathPoints(m1[j], PointFromArray(so.s[0].z), m1[j], m2[j], PointFromArray(so.s[1].z), m2[j],
-                                       so.r[j], so.l[j], DrawingTessellation.chordLength, DrawingTessellation,
-                                       UnitMatrix, UnitMatrix, path, nullptr);
+    const int n =
+        ConnectionPathPoints(m1[j], PointFromArray(so.s[0].z), m1[j], m2[j], PointFromArray(so.s[1].z), m2[j], so.r[j],
+                             so.l[j], tessellation.chordLength, tessellation, UnitMatrix, UnitMatrix, path, nullptr);
     for (int i = 0; i + 1 < n; ++i) {
       if (ClipBoxMeetsSegment(clip, TransformedPoint(path[i], m), TransformedPoint(path[i + 1], m))) return true;
     }
@@ -731,9 +758,9 @@ bool RectSolidPassesClip(const ApertureClip* clip, const Matrix4d& m, const SRec
 
 DbStatus RectSolidTest(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const SRectangle2& so, const double (*cornerDirs)[4][3],
-                       const ApertureClip* clip, int source) {
+                       const TessellationSettings& tessellation, const ApertureClip* clip, int source) {
   for (const SRectangle& end : so.s) {
-    if (ApertureTestSrectangle(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, clip) == 0) return 0;
+    if (ApertureTestSrectangle(boxMin, boxMax, sheetToModel, modelToSheet, &end, 0, tessellation, clip) == 0) return 0;
   }
   Point3d c1[4], c2[4];
   RectCornersInFrame(PointFromArray(so.s[0].o), PointFromArray(so.s[0].x), PointFromArray(so.s[0].z), so.s[0].r[0],
@@ -757,19 +784,19 @@ DbStatus RectSolidTest(const Point3d& boxMin, const Point3d& boxMax, const Matri
 
 DbStatus ApertureTestSrectangle2(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                  const Matrix4d& modelToSheet, const void* data, int skipMask,
-                                 const ApertureClip* clip) {
+                                 const TessellationSettings& tessellation, const ApertureClip* clip) {
   const auto& so = *static_cast<const SRectangle2*>(data);
   const int source = kApertureSourceSrectangle2;
   if (Skipped(so.atr, skipMask)) return ApertureSkipped(source);
   bool all_straight = true;
   for (int j = 0; j < 4; ++j) all_straight = all_straight && so.l[j] == 1;
-  if (!RectSolidPassesClip(clip, modelToSheet, so, all_straight)) return ApertureMissed(source);
-  return RectSolidTest(boxMin, boxMax, sheetToModel, modelToSheet, so, nullptr, clip, source);
+  if (!RectSolidPassesClip(clip, modelToSheet, so, all_straight, tessellation)) return ApertureMissed(source);
+  return RectSolidTest(boxMin, boxMax, sheetToModel, modelToSheet, so, nullptr, tessellation, clip, source);
 }
 
 DbStatus ApertureTestSrectangle8(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                  const Matrix4d& modelToSheet, const void* data, int skipMask,
-                                 const ApertureClip* clip) {
+                                 const TessellationSettings& tessellation, const ApertureClip* clip) {
   const auto& so = *static_cast<const SRectangle8*>(data);
   const int source = kApertureSourceSrectangle8;
   if (Skipped(so.base.atr, skipMask)) return ApertureSkipped(source);
@@ -780,18 +807,18 @@ DbStatus ApertureTestSrectangle8(const Point3d& boxMin, const Point3d& boxMax, c
   if (!CentresPassClip(clip, modelToSheet, so.base.s[0].o, so.base.s[1].o, all_straight)) {
     return ApertureMissed(source);
   }
-  return RectSolidTest(boxMin, boxMax, sheetToModel, modelToSheet, so.base, so.v, clip, source);
+  return RectSolidTest(boxMin, boxMax, sheetToModel, modelToSheet, so.base, so.v, tessellation, clip, source);
 }
 
 DbStatus ApertureTestSrectcircle(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                  const Matrix4d& modelToSheet, const void* data, int skipMask,
-                                 const ApertureClip* clip) {
+                                 const TessellationSettings& tessellation, const ApertureClip* clip) {
   const auto& so = *static_cast<const SRectCircle*>(data);
   const int source = kApertureSourceSrectcircle;
   if (Skipped(so.head.atr, skipMask)) return ApertureSkipped(source);
   if (!CentresPassClip(clip, modelToSheet, so.r.o, so.c.o, true)) return ApertureMissed(source);
-  if (ApertureTestSrectangle(boxMin, boxMax, sheetToModel, modelToSheet, &so.r, 0, clip) == 0) return 0;
-  if (ApertureTestScircle(boxMin, boxMax, sheetToModel, modelToSheet, &so.c, 0, clip) == 0) return 0;
+  if (ApertureTestSrectangle(boxMin, boxMax, sheetToModel, modelToSheet, &so.r, 0, tessellation, clip) == 0) return 0;
+  if (ApertureTestScircle(boxMin, boxMax, sheetToModel, modelToSheet, &so.c, 0, tessellation, clip) == 0) return 0;
   Point3d corners[4];
   RectCornersInFrame(PointFromArray(so.r.o), PointFromArray(so.r.x), PointFromArray(so.r.z), so.r.r[0], so.r.r[1],
                      corners);

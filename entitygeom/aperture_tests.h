@@ -5,7 +5,8 @@
 // boxMax; only x and y take part). Each test answers whether one primitive,
 // mapped onto the sheet by modelToSheet, touches that square and, while a
 // clip frame is in force, also lies (partly) inside the clip frame's box.
-// sheetToModel is only handed on to the kernel's circle classifiers.
+// sheetToModel is only handed on to the kernel's circle classifiers;
+// tessellation divides the curved paths and outlines that are tested.
 //
 // Results: 0 hit; ApertureSkipped(kind source) when the primitive's flag byte
 // shares a bit with the low byte of skipMask; ApertureMissed(kind source)
@@ -19,6 +20,7 @@
 #include <cstdint>
 
 #include "entitygeom/view_extents.h"
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 #include "store/status.h"
 
@@ -63,96 +65,96 @@ constexpr DbStatus ApertureMissed(int source) { return MakeDbStatus(source, 2); 
 // store/primitives.h lays it out.
 using ApertureTest = DbStatus (*)(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                   const Matrix4d& modelToSheet, const void* data, int skipMask,
-                                  const ApertureClip* clip);
+                                  const TessellationSettings& tessellation, const ApertureClip* clip);
 
 // Points, lines, curves and frames.
 DbStatus ApertureTestPpoint(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                             const Matrix4d& modelToSheet, const void* data, int skipMask,
-                            const ApertureClip* clip = nullptr);
+                            const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestPline(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask,
-                           const ApertureClip* clip = nullptr);
+                           const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 // Also for records built only for a test: a PCircle / PArc cleared to zeros
 // with the flag byte, centre, radii, axes (and angles) filled in.
 DbStatus ApertureTestPcircle(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                              const Matrix4d& modelToSheet, const void* data, int skipMask,
-                             const ApertureClip* clip = nullptr);
+                             const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestParc(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                           const Matrix4d& modelToSheet, const void* data, int skipMask,
-                          const ApertureClip* clip = nullptr);
+                          const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSpiral(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                             const Matrix4d& modelToSheet, const void* data, int skipMask,
-                            const ApertureClip* clip = nullptr);
+                            const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestPpipe(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask,
-                           const ApertureClip* clip = nullptr);
+                           const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestPclip(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask,
-                           const ApertureClip* clip = nullptr);
+                           const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSpolyline(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                const Matrix4d& modelToSheet, const void* data, int skipMask,
-                               const ApertureClip* clip = nullptr);
+                               const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSmesh(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask,
-                           const ApertureClip* clip = nullptr);
+                           const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestPellipse(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                               const Matrix4d& modelToSheet, const void* data, int skipMask,
-                              const ApertureClip* clip = nullptr);
+                              const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestPelliparc(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                const Matrix4d& modelToSheet, const void* data, int skipMask,
-                               const ApertureClip* clip = nullptr);
+                               const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSellipse(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                               const Matrix4d& modelToSheet, const void* data, int skipMask,
-                              const ApertureClip* clip = nullptr);
+                              const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSelliparc(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                const Matrix4d& modelToSheet, const void* data, int skipMask,
-                               const ApertureClip* clip = nullptr);
+                               const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 
 // Faces: hit on their outlines only, never inside.
 DbStatus ApertureTestScircle(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                              const Matrix4d& modelToSheet, const void* data, int skipMask,
-                             const ApertureClip* clip = nullptr);
+                             const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSarc(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                           const Matrix4d& modelToSheet, const void* data, int skipMask,
-                          const ApertureClip* clip = nullptr);
+                          const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSrectangle(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                 const Matrix4d& modelToSheet, const void* data, int skipMask,
-                                const ApertureClip* clip = nullptr);
+                                const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSfan(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                           const Matrix4d& modelToSheet, const void* data, int skipMask,
-                          const ApertureClip* clip = nullptr);
+                          const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSpolygon(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                               const Matrix4d& modelToSheet, const void* data, int skipMask,
-                              const ApertureClip* clip = nullptr);
+                              const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSball(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask,
-                           const ApertureClip* clip = nullptr);
+                           const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 
 // Two-section solids: the end sections, then the lines joining them.
 DbStatus ApertureTestSline2(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                             const Matrix4d& modelToSheet, const void* data, int skipMask,
-                            const ApertureClip* clip = nullptr);
+                            const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestScircle2(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                               const Matrix4d& modelToSheet, const void* data, int skipMask,
-                              const ApertureClip* clip = nullptr);
+                              const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSarc2(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask,
-                           const ApertureClip* clip = nullptr);
+                           const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSfan2(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask,
-                           const ApertureClip* clip = nullptr);
+                           const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSpolygon2(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                const Matrix4d& modelToSheet, const void* data, int skipMask,
-                               const ApertureClip* clip = nullptr);
+                               const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSrectangle2(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                  const Matrix4d& modelToSheet, const void* data, int skipMask,
-                                 const ApertureClip* clip = nullptr);
+                                 const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSrectangle8(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                  const Matrix4d& modelToSheet, const void* data, int skipMask,
-                                 const ApertureClip* clip = nullptr);
+                                 const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 DbStatus ApertureTestSrectcircle(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                  const Matrix4d& modelToSheet, const void* data, int skipMask,
-                                 const ApertureClip* clip = nullptr);
+                                 const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 
 // The text test once the text's frame is known: c[0..3] the frame's corners
 // on the sheet, in order around it; atr the text's flag byte; frameStyle

@@ -233,7 +233,7 @@ DbStatus GetSearchTextFrame(const void* ptext, const Matrix4d& modelToSheet, Poi
 // ---- Aperture dispatch ----------------------------------------------------------------
 
 DbStatus ApertureTestPtext(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&, const Matrix4d& modelToSheet,
-                           const void* data, int skipMask, const ApertureClip* clip) {
+                           const void* data, int skipMask, const TessellationSettings&, const ApertureClip* clip) {
   const auto& text = *static_cast<const PText*>(data);
   const DbStatus missed = ApertureMissed(kApertureSourcePtext);
   if ((text.atr & static_cast<uint8_t>(skipMask & 0xFF)) != 0) return missed;
@@ -249,7 +249,7 @@ ApertureTest ApertureTestForKind(uint32_t kind) {
 
 DbStatus TestPrimitiveInAperture(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                  const Matrix4d& modelToSheet, const Index* entity, int skipMask, int* primitiveIndex,
-                                 const ApertureClip* clip) {
+                                 const TessellationSettings& tessellation, const ApertureClip* clip) {
   *primitiveIndex = 0;
   if (!entity) return kStApertureNoEntity;
   CurrentMeasureSize = MeasureSizeOf(entity);
@@ -259,7 +259,7 @@ DbStatus TestPrimitiveInAperture(const Point3d& boxMin, const Point3d& boxMax, c
     ++position;
     const ApertureRow* row = FindApertureRow(n->kind);
     if (!row || !n->data || FilteredOut(*row, n->data, look)) continue;
-    if (row->test(boxMin, boxMax, sheetToModel, modelToSheet, n->data, skipMask, clip) == 0) {
+    if (row->test(boxMin, boxMax, sheetToModel, modelToSheet, n->data, skipMask, tessellation, clip) == 0) {
       *primitiveIndex = position;
       return 0;
     }
@@ -270,7 +270,7 @@ DbStatus TestPrimitiveInAperture(const Point3d& boxMin, const Point3d& boxMax, c
 // ---- Pick dispatch ------------------------------------------------------------------------
 
 DbStatus PickTestNotBuilt(int, const Point3d&, const Point3d&, const Matrix4d&, const Matrix4d&, const void*, int, int*,
-                          int*, double*, int*, int*, const PickClip*) {
+                          int*, double*, int*, int*, const TessellationSettings&, const PickClip*) {
   return kStPickTestNotBuilt;
 }
 
@@ -292,7 +292,7 @@ DbStatus FindNamedChildEntity(uint32_t kind, const void* data, const char* name,
 DbStatus PickPrimitive(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const char* childName, const Index* entity, int skipMask,
                        int* position, int* subIndex, int* hitKind, double* geometry, int* color, int* style,
-                       const PickClip* clip) {
+                       const TessellationSettings& tessellation, const PickClip* clip) {
   if (!entity) return kStPickNoTest;
   const SubrecordNode* node = entity->firstSubrecord;
   int i = 1;
@@ -312,12 +312,13 @@ DbStatus PickPrimitive(int continueFlag, const Point3d& boxMin, const Point3d& b
     int primColor = 0, primStyle = 0;
     Index* child = nullptr;
     if (SearchHiddenLine != 0 && FindNamedChildEntity(node->kind, node->data, childName, &child) == 0) {
-      status = PickPrimitive(continueFlag, boxMin, boxMax, sheetToModel, modelToSheet, childName, child, skipMask,
-                             &PickChildPosition, subIndex, hitKind, geometry, &primColor, &primStyle, clip);
+      status =
+          PickPrimitive(continueFlag, boxMin, boxMax, sheetToModel, modelToSheet, childName, child, skipMask,
+                        &PickChildPosition, subIndex, hitKind, geometry, &primColor, &primStyle, tessellation, clip);
       CurrentMeasureSize = measure;
     } else if (const PickTest test = PickTestForKind(node->kind)) {
       status = test(continueFlag, boxMin, boxMax, sheetToModel, modelToSheet, node->data, skipMask, subIndex, hitKind,
-                    geometry, &primColor, &primStyle, clip);
+                    geometry, &primColor, &primStyle, tessellation, clip);
     }
     if (status == 0) {
       *position = i;

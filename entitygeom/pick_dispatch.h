@@ -67,7 +67,7 @@ constexpr DbStatus kStApertureNoPrimitive = MakeDbStatus(4002, 2);  // 0xd400220
 // ApertureMissed(kApertureSourcePtext).
 DbStatus ApertureTestPtext(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask,
-                           const ApertureClip* clip = nullptr);
+                           const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 
 // The aperture test of a primitive kind; null for a kind without one (132
 // ptube, 133 pspline, 164 sellipse2, 184 brep and every non-primitive kind).
@@ -84,7 +84,7 @@ ApertureTest ApertureTestForKind(uint32_t kind);
 // kStApertureNoPrimitive when nothing was hit (*primitiveIndex 0).
 DbStatus TestPrimitiveInAperture(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                                  const Matrix4d& modelToSheet, const Index* entity, int skipMask, int* primitiveIndex,
-                                 const ApertureClip* clip = nullptr);
+                                 const TessellationSettings& tessellation, const ApertureClip* clip = nullptr);
 
 // ---- Pick dispatch --------------------------------------------------------------
 
@@ -96,7 +96,8 @@ constexpr DbStatus kStPickTestNotBuilt = MakeDbStatus(4902, 9);  // 0xd4902900
 // ellipses and the solids): always kStPickTestNotBuilt, nothing written.
 DbStatus PickTestNotBuilt(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                           const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                          double* geometry, int* color, int* style, const PickClip* clip);
+                          double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                          const PickClip* clip);
 
 // The pick test of a primitive kind; null for a kind that is never picked
 // (132 ptube, 133 pspline, 138 pclip, 152 smesh, 164 sellipse2, 184 brep and
@@ -124,4 +125,4 @@ DbStatus FindNamedChildEntity(uint32_t kind, const void* data, const char* name,
 DbStatus PickPrimitive(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const char* childName, const Index* entity, int skipMask,
                        int* position, int* subIndex, int* hitKind, double* geometry, int* color, int* style,
-                       const PickClip* clip = nullptr);
+                       const TessellationSettings& tessellation, const PickClip* clip = nullptr);

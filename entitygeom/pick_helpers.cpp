@@ -131,12 +131,12 @@ EllipseOutline FlatEllipse(const double o[3], const double r[2], const double x[
 }
 
 bool EllipseOutlineHit(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& modelToSheet,
-                       const EllipseOutline& e, const PickClip* clip) {
+                       const EllipseOutline& e, const TessellationSettings& tessellation, const PickClip* clip) {
   Matrix4d toFrame, fromFrame;
   AxisFrameMatrices(e.frameFirst, e.frameSecond, &toFrame, &fromFrame);
   Point3d pts[kMaxBodyPoints];
   const int n = TessellateEllipseArc3D(e.centre, e.first, e.third, e.start, e.end, e.r1, e.r2, 0.0, 0.0,
-                                       DrawingTessellation.chordLength, toFrame, DrawingTessellation, pts);
+                                       tessellation.chordLength, toFrame, tessellation, pts);
   for (int i = 0; i < n; ++i) pts[i] = TransformedPoint(pts[i], modelToSheet);
   const Point3d c = TransformedPoint(e.centre, modelToSheet);
   if (clip != nullptr) {

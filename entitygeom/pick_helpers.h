@@ -93,6 +93,6 @@ EllipseOutline FlatEllipse(const double o[3], const double r[2], const double x[
 // crossing chord is a hit at once; otherwise only an outline wholly inside
 // the square is (a square inside the ellipse is not).
 bool EllipseOutlineHit(const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& modelToSheet,
-                       const EllipseOutline& e, const PickClip* clip);
+                       const EllipseOutline& e, const TessellationSettings& tessellation, const PickClip* clip);
 
 }  // namespace pickhelp

@@ -55,7 +55,7 @@ void PutArc(const PArc& ar, double last, double* geometry) {
 
 DbStatus PickTestPpoint(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                         const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                        double* geometry, int* color, int* style, const PickClip* clip) {
+                        double* geometry, int* color, int* style, const TessellationSettings&, const PickClip* clip) {
   const auto& pt = *static_cast<const PPoint*>(data);
   if (Skipped(pt.atr, skipMask) || continueFlag != 0) return kStPickPpointSkipped;
   const Point3d p = TransformedPoint(PointFromArray(pt.p), modelToSheet);
@@ -68,7 +68,7 @@ DbStatus PickTestPpoint(int continueFlag, const Point3d& boxMin, const Point3d& 
 
 DbStatus PickTestPline(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                        const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                       double* geometry, int* color, int* style, const PickClip* clip) {
+                       double* geometry, int* color, int* style, const TessellationSettings&, const PickClip* clip) {
   const auto& ln = *static_cast<const PLine*>(data);
   if (Skipped(ln.atr, skipMask) || continueFlag != 0) return kStPickPlineSkipped;
   const Point3d a = TransformedPoint(PointFromArray(ln.s), modelToSheet);
@@ -82,7 +82,7 @@ DbStatus PickTestPline(int continueFlag, const Point3d& boxMin, const Point3d& b
 
 DbStatus PickTestPcircle(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                          const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                         double* geometry, int* color, int* style, const PickClip* clip) {
+                         double* geometry, int* color, int* style, const TessellationSettings&, const PickClip* clip) {
   const auto& ci = *static_cast<const PCircle*>(data);
   if (Skipped(ci.atr, skipMask) || continueFlag != 0) return kStPickPcircleSkipped;
   const Point3d c = TransformedPoint(PointFromArray(ci.o), modelToSheet);
@@ -108,7 +108,7 @@ DbStatus PickTestPcircle(int continueFlag, const Point3d& boxMin, const Point3d&
 
 DbStatus PickTestParc(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                       const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                      double* geometry, int* color, int* style, const PickClip* clip) {
+                      double* geometry, int* color, int* style, const TessellationSettings&, const PickClip* clip) {
   const auto& ar = *static_cast<const PArc*>(data);
   if (Skipped(ar.atr, skipMask) || continueFlag != 0) return kStPickParcSkipped;
   if (clip != nullptr) {
@@ -127,7 +127,7 @@ DbStatus PickTestParc(int continueFlag, const Point3d& boxMin, const Point3d& bo
 
 DbStatus PickTestSpiral(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                         const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                        double* geometry, int* color, int* style, const PickClip*) {
+                        double* geometry, int* color, int* style, const TessellationSettings&, const PickClip*) {
   const auto& sp = *static_cast<const PSpiral*>(data);
   if (Skipped(sp.atr, skipMask) || continueFlag != 0) return kStPickSpiralSkipped;
   if (!ArcOutlineMeets(boxMin, boxMax, modelToSheet, sp)) return kStPickSpiralMissed;
@@ -138,7 +138,7 @@ DbStatus PickTestSpiral(int continueFlag, const Point3d& boxMin, const Point3d& 
 
 DbStatus PickTestPtext(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                        const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                       double* geometry, int* color, int* style, const PickClip* clip) {
+                       double* geometry, int* color, int* style, const TessellationSettings&, const PickClip* clip) {
   const auto& text = *static_cast<const PText*>(data);
   if (Skipped(text.atr, skipMask) || continueFlag != 0) return kStPickPtextNone;
   Point3d c[4];
@@ -168,7 +168,8 @@ DbStatus PickTestPtext(int continueFlag, const Point3d& boxMin, const Point3d& b
 
 DbStatus PickTestPpipe(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                       double* geometry, int* color, int* style, const PickClip* clip) {
+                       double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                       const PickClip* clip) {
   const auto& pp = *static_cast<const PPipe*>(data);
   if (Skipped(pp.atr, skipMask)) return kStPickPpipeSkipped;
   const int first = continueFlag != 0 ? *subIndex + 1 : 0;
@@ -178,7 +179,7 @@ DbStatus PickTestPpipe(int continueFlag, const Point3d& boxMin, const Point3d& b
   for (int part = first < 0 ? 0 : first; part < 2; ++part) {
     int local = 0;
     status = PickTestPcircle(0, boxMin, boxMax, sheetToModel, modelToSheet, ends[part], skipMask, &local, hitKind,
-                             geometry, color, style, clip);
+                             geometry, color, style, tessellation, clip);
     if (status == 0) {
       *subIndex = part;
       return 0;
@@ -197,8 +198,8 @@ DbStatus PickTestPpipe(int continueFlag, const Point3d& boxMin, const Point3d& b
   Point3d rows[kOutlineRowsPoints];
   int count[2] = {0, 0};
   if (ConnectionOutlineCore(centre[a], normal[a], ends[a]->r[0], centre[b], normal[b], ends[b]->r[0], 0.0, 1,
-                            DrawingTessellation.chordLength, DrawingTessellation, modelToSheet, sheetToModel, rows,
-                            &count[0], &count[1]) != 0) {
+                            tessellation.chordLength, tessellation, modelToSheet, sheetToModel, rows, &count[0],
+                            &count[1]) != 0) {
     return kStPickPpipeMissed;
   }
   for (int part = first < 2 ? 2 : first; part < 4; ++part) {

@@ -24,6 +24,8 @@
 //                 laid out by hit kind (see kPickGeometry* below).
 //   color, style  the primitive's own colour and style words, zero-extended
 //                 (0: the entity's, which the dispatch fills in).
+//   tessellation  how curved outlines and paths are divided into the
+//                 segments that are tested (the drawing's settings).
 // Results: 0 hit; the kind's skipped code (flag byte, continue flag on a
 // one-part kind) or missed code otherwise, and then no output is written.
 // Callers tell only 0 from non-zero.
@@ -33,6 +35,7 @@
 #include <cstdint>
 
 #include "entitygeom/view_extents.h"
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 #include "store/status.h"
 
@@ -85,41 +88,48 @@ constexpr int kPickGeometrySize = 3 + 3 * kPickOutlinePoints;
 using PickTest = DbStatus (*)(int continueFlag, const Point3d& boxMin, const Point3d& boxMax,
                               const Matrix4d& sheetToModel, const Matrix4d& modelToSheet, const void* data,
                               int skipMask, int* subIndex, int* hitKind, double* geometry, int* color, int* style,
-                              const PickClip* clip);
+                              const TessellationSettings& tessellation, const PickClip* clip);
 
 // 122 `ppoint`: the projected point inside the clip box and the square
 // (edges included).
 DbStatus PickTestPpoint(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                         const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                        double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                        double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                        const PickClip* clip = nullptr);
 // 123 `pline`: the segment not wholly outside the clip box, and inside or
 // crossing the square.
 DbStatus PickTestPline(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                       double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                       double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                       const PickClip* clip = nullptr);
 // 124 `pcircle`: the clip test takes the circle in the sheet's own plane
 // (whatever its axes); then its bounding square and its projected outline.
 DbStatus PickTestPcircle(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                          const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                         double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                         double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                         const PickClip* clip = nullptr);
 // 125 `parc`: as the circle, the clip test in the arc's own plane.
 DbStatus PickTestParc(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                       const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                      double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                      double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                      const PickClip* clip = nullptr);
 // 135 `spiral`: never clipped; bounding square of its radius, then the arc.
 DbStatus PickTestSpiral(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                         const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                        double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                        double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                        const PickClip* clip = nullptr);
 // 126 `ptext`: its frame as the canvas lays it out (no layout or no frame:
 // skipped); hit on a frame edge, with the square's centre inside the frame,
 // or on the rounded ends (frame style 3) or circle (4) of its enclosure.
 DbStatus PickTestPtext(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                       double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                       double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                       const PickClip* clip = nullptr);
 // 131 `ppipe`, four parts: 0 and 1 the end circles (hit kind 124, the
 // circle record's own colour and style), 2 and 3 the two side lines of the
 // pipe as the view shows it (hit kind 154, the pipe's colour and style).
 // Only the skip mask skips it; a continued test resumes at the next part.
 DbStatus PickTestPpipe(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                       double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                       double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                       const PickClip* clip = nullptr);

@@ -86,7 +86,7 @@ LinePart OutlineLinePart(int element, int firstOutline, int perLine) {
 
 DbStatus PickTestScircle(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                          const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                         double* geometry, int* color, int* style, const PickClip* clip) {
+                         double* geometry, int* color, int* style, const TessellationSettings&, const PickClip* clip) {
   const auto& ci = *static_cast<const SCircle*>(data);
   if (Skipped(ci.head.atr, skipMask) || continueFlag != 0 || HiddenWord(ci.head.sur)) return kStPickScircleSkipped;
   if (!CentreAndBoundsPass(boxMin, boxMax, modelToSheet, ci.o, ci.r[0], clip)) return kStPickScircleMissed;
@@ -107,7 +107,7 @@ DbStatus PickTestScircle(int continueFlag, const Point3d& boxMin, const Point3d&
 
 DbStatus PickTestSarc(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                       const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                      double* geometry, int* color, int* style, const PickClip* clip) {
+                      double* geometry, int* color, int* style, const TessellationSettings&, const PickClip* clip) {
   const auto& ar = *static_cast<const SArc*>(data);
   if (Skipped(ar.atr, skipMask) || continueFlag != 0 || HiddenWord(ar.sur)) return kStPickSarcSkipped;
   if (!CentreAndBoundsPass(boxMin, boxMax, modelToSheet, ar.o, ar.r[0], clip)) return kStPickSarcMissed;
@@ -132,7 +132,7 @@ DbStatus PickTestSarc(int continueFlag, const Point3d& boxMin, const Point3d& bo
 
 DbStatus PickTestSball(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                       double* geometry, int* color, int* style, const PickClip* clip) {
+                       double* geometry, int* color, int* style, const TessellationSettings&, const PickClip* clip) {
   const auto& ball = *static_cast<const SBall*>(data);
   if (Skipped(ball.head.atr, skipMask) || continueFlag != 0 || HiddenWord(ball.head.sur)) return kStPickSballSkipped;
   const Point3d c = TransformedPoint(PointFromArray(ball.o), modelToSheet);
@@ -162,7 +162,8 @@ DbStatus PickTestSball(int continueFlag, const Point3d& boxMin, const Point3d& b
 
 DbStatus PickTestScircle2(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                           const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                          double* geometry, int* color, int* style, const PickClip* clip) {
+                          double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                          const PickClip* clip) {
   const auto& so = *static_cast<const SCircle2*>(data);
   if (Skipped(so.head.atr, skipMask)) return kStPickScircle2Skipped;
   if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return kStPickScircle2Missed;
@@ -171,7 +172,7 @@ DbStatus PickTestScircle2(int continueFlag, const Point3d& boxMin, const Point3d
   for (int e = start < 0 ? 0 : start; e < 2; ++e) {
     int local = 0;
     status = PickTestScircle(0, boxMin, boxMax, sheetToModel, modelToSheet, &so.s[e], skipMask, &local, hitKind,
-                             geometry, color, style, clip);
+                             geometry, color, style, tessellation, clip);
     if (status == 0) {
       *subIndex = e;
       return 0;
@@ -184,10 +185,9 @@ DbStatus PickTestScircle2(int continueFlag, const Point3d& boxMin, const Point3d
   const SCircle& q = so.s[1 - first];
   Point3d rows[kOutlineRowsPoints];
   int count[2] = {0, 0};
-  const bool formed =
-      ConnectionOutlineCore(PointFromArray(p.o), PointFromArray(p.z), p.r[0], PointFromArray(q.o), PointFromArray(q.z),
-                            q.r[0], so.r, so.l, DrawingTessellation.chordLength, DrawingTessellation, modelToSheet,
-                            sheetToModel, rows, &count[0], &count[1]) == 0;
+  const bool formed = ConnectionOutlineCore(PointFromArray(p.o), PointFromArray(p.z), p.r[0], PointFromArray(q.o),
+                                            PointFromArray(q.z), q.r[0], so.r, so.l, tessellation.chordLength,
+                                            tessellation, modelToSheet, sheetToModel, rows, &count[0], &count[1]) == 0;
   if (!formed) return status;
   for (int element = start > 2 ? start : 2; element < 2 + 2 * b; ++element) {
     const LinePart lp = OutlineLinePart(element, 2, b);
@@ -202,7 +202,8 @@ DbStatus PickTestScircle2(int continueFlag, const Point3d& boxMin, const Point3d
 
 DbStatus PickTestSarc2(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                       double* geometry, int* color, int* style, const PickClip* clip) {
+                       double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                       const PickClip* clip) {
   const auto& so = *static_cast<const SArc2*>(data);
   if (Skipped(so.head.atr, skipMask)) return kStPickSarc2Skipped;
   if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return kStPickSarc2Missed;
@@ -211,7 +212,7 @@ DbStatus PickTestSarc2(int continueFlag, const Point3d& boxMin, const Point3d& b
   for (int e = start < 0 ? 0 : start; e < 2; ++e) {
     int local = 0;
     status = PickTestSarc(0, boxMin, boxMax, sheetToModel, modelToSheet, &so.s[e], skipMask, &local, hitKind, geometry,
-                          color, style, clip);
+                          color, style, tessellation, clip);
     if (status == 0) {
       *subIndex = e;
       return 0;
@@ -228,9 +229,8 @@ DbStatus PickTestSarc2(int continueFlag, const Point3d& boxMin, const Point3d& b
   int edgeCount[2] = {0, 0};
   if (ConnectionOutlineInView(PointFromArray(p.o), PointFromArray(p.x), PointFromArray(p.z), p.r[0],
                               PointFromArray(q.o), PointFromArray(q.x), PointFromArray(q.z), q.r[0], Rad(p.s), Rad(p.e),
-                              so.r, so.l, DrawingTessellation.chordLength, DrawingTessellation, modelToSheet,
-                              sheetToModel, sides, &sideCount[0], &sideCount[1], edges, &edgeCount[0],
-                              &edgeCount[1]) != 0) {
+                              so.r, so.l, tessellation.chordLength, tessellation, modelToSheet, sheetToModel, sides,
+                              &sideCount[0], &sideCount[1], edges, &edgeCount[0], &edgeCount[1]) != 0) {
     return status;
   }
   for (int element = start > 2 ? start : 2; element < 2 + 2 * b; ++element) {
@@ -246,7 +246,8 @@ DbStatus PickTestSarc2(int continueFlag, const Point3d& boxMin, const Point3d& b
 
 DbStatus PickTestSfan2(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                       double* geometry, int* color, int* style, const PickClip* clip) {
+                       double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                       const PickClip* clip) {
   const auto& so = *static_cast<const SFan2*>(data);
   if (Skipped(so.atr, skipMask)) return kStPickSfan2Skipped;
   if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return kStPickSfan2Missed;
@@ -258,7 +259,7 @@ DbStatus PickTestSfan2(int continueFlag, const Point3d& boxMin, const Point3d& b
     const int fan = i / 3;
     int local = i % 3 - 1;
     status = PickTestSfan(i % 3, boxMin, boxMax, sheetToModel, modelToSheet, &so.s[fan], skipMask, &local, hitKind,
-                          geometry, color, style, clip);
+                          geometry, color, style, tessellation, clip);
     if (status == 0) {
       *subIndex = 3 * fan + local;
       return 0;
@@ -285,9 +286,9 @@ DbStatus PickTestSfan2(int continueFlag, const Point3d& boxMin, const Point3d& b
       tried = true;
       formed = ConnectionOutlineWithPath(PointFromArray(p.o), PointFromArray(p.x), PointFromArray(p.z), p.r[0],
                                          PointFromArray(q.o), PointFromArray(q.x), PointFromArray(q.z), q.r[0],
-                                         Rad(p.s), Rad(p.e), so.r, so.l, DrawingTessellation.chordLength,
-                                         DrawingTessellation, modelToSheet, sheetToModel, sides, &sideCount[0],
-                                         &sideCount[1], edges, &edgeCount[0], &edgeCount[1], path, &pathCount) == 0;
+                                         Rad(p.s), Rad(p.e), so.r, so.l, tessellation.chordLength, tessellation,
+                                         modelToSheet, sheetToModel, sides, &sideCount[0], &sideCount[1], edges,
+                                         &edgeCount[0], &edgeCount[1], path, &pathCount) == 0;
     }
     if (!formed) continue;
     const Point3d* row = lp.line < 2 ? edges[lp.line] : path;
@@ -303,7 +304,7 @@ DbStatus PickTestSfan2(int continueFlag, const Point3d& boxMin, const Point3d& b
 DbStatus PickTestSrectcircle(int continueFlag, const Point3d& boxMin, const Point3d& boxMax,
                              const Matrix4d& sheetToModel, const Matrix4d& modelToSheet, const void* data, int skipMask,
                              int* subIndex, int* hitKind, double* geometry, int* color, int* style,
-                             const PickClip* clip) {
+                             const TessellationSettings& tessellation, const PickClip* clip) {
   const auto& so = *static_cast<const SRectCircle*>(data);
   if (Skipped(so.head.atr, skipMask)) return kStPickSrectcircleSkipped;
   if (clip != nullptr && !ClipBoxMeetsSegment(clip, TransformedPoint(PointFromArray(so.r.o), modelToSheet),
@@ -347,7 +348,7 @@ DbStatus PickTestSrectcircle(int continueFlag, const Point3d& boxMin, const Poin
   }
   int local = 0;
   const DbStatus status = PickTestScircle(0, boxMin, boxMax, sheetToModel, modelToSheet, &so.c, skipMask, &local,
-                                          hitKind, geometry, color, style, clip);
+                                          hitKind, geometry, color, style, tessellation, clip);
   if (status != 0) return status;
   *subIndex = 12;
   return 0;

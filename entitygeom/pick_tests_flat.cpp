@@ -37,7 +37,7 @@ void PutEllipse(double* geometry, const double o[3], const double a[3], const do
 DbStatus PickTestSrectangle(int continueFlag, const Point3d& boxMin, const Point3d& boxMax,
                             const Matrix4d& sheetToModel, const Matrix4d& modelToSheet, const void* data, int skipMask,
                             int* subIndex, int* hitKind, double* geometry, int* color, int* style,
-                            const PickClip* clip) {
+                            const TessellationSettings&, const PickClip* clip) {
   const auto& rc = *static_cast<const SRectangle*>(data);
   if (Skipped(rc.head.atr, skipMask) || HiddenWord(rc.head.sur)) return kStPickSrectangleSkipped;
   Point3d c[4];
@@ -60,7 +60,7 @@ DbStatus PickTestSrectangle(int continueFlag, const Point3d& boxMin, const Point
 
 DbStatus PickTestSfan(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                       const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                      double* geometry, int* color, int* style, const PickClip* clip) {
+                      double* geometry, int* color, int* style, const TessellationSettings&, const PickClip* clip) {
   const auto& fan = *static_cast<const SFan*>(data);
   if (Skipped(fan.head.atr, skipMask) || HiddenWord(fan.head.sur)) return kStPickSfanSkipped;
   if (!CentreAndBoundsPass(boxMin, boxMax, modelToSheet, fan.o, fan.r[0], clip)) return kStPickSfanMissed;
@@ -96,7 +96,7 @@ DbStatus PickTestSfan(int continueFlag, const Point3d& boxMin, const Point3d& bo
 
 DbStatus PickTestSpolygon(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                           const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                          double* geometry, int* color, int* style, const PickClip* clip) {
+                          double* geometry, int* color, int* style, const TessellationSettings&, const PickClip* clip) {
   const auto& pg = *static_cast<const SPolygon*>(data);
   if (Skipped(pg.head.atr, skipMask) || HiddenWord(pg.head.sur)) return kStPickSpolygonSkipped;
   if (!CentreAndBoundsPass(boxMin, boxMax, modelToSheet, pg.o, pg.r, clip)) return kStPickSpolygonMissed;
@@ -123,10 +123,12 @@ DbStatus PickTestSpolygon(int continueFlag, const Point3d& boxMin, const Point3d
 
 DbStatus PickTestPellipse(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                           const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                          double* geometry, int* color, int* style, const PickClip* clip) {
+                          double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                          const PickClip* clip) {
   const auto& el = *static_cast<const PEllipse*>(data);
   if (Skipped(el.atr, skipMask) || continueFlag != 0) return kStPickPellipseSkipped;
-  if (!EllipseOutlineHit(boxMin, boxMax, modelToSheet, DrawnEllipse(el.o, el.r, el.x, el.y, 0.0, k2Pi), clip)) {
+  if (!EllipseOutlineHit(boxMin, boxMax, modelToSheet, DrawnEllipse(el.o, el.r, el.x, el.y, 0.0, k2Pi), tessellation,
+                         clip)) {
     return kStPickPellipseMissed;
   }
   Report(0, 160, el.col, el.sty, subIndex, hitKind, color, style);
@@ -136,11 +138,12 @@ DbStatus PickTestPellipse(int continueFlag, const Point3d& boxMin, const Point3d
 
 DbStatus PickTestPelliparc(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                            const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                           double* geometry, int* color, int* style, const PickClip* clip) {
+                           double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                           const PickClip* clip) {
   const auto& el = *static_cast<const PEllipArc*>(data);
   if (Skipped(el.atr, skipMask) || continueFlag != 0) return kStPickPelliparcSkipped;
   if (!EllipseOutlineHit(boxMin, boxMax, modelToSheet, DrawnEllipse(el.o, el.r, el.x, el.y, Rad(el.s), Rad(el.e)),
-                         clip)) {
+                         tessellation, clip)) {
     return kStPickPelliparcMissed;
   }
   Report(0, 161, el.col, el.sty, subIndex, hitKind, color, style);
@@ -152,10 +155,12 @@ DbStatus PickTestPelliparc(int continueFlag, const Point3d& boxMin, const Point3
 
 DbStatus PickTestSellipse(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                           const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                          double* geometry, int* color, int* style, const PickClip* clip) {
+                          double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                          const PickClip* clip) {
   const auto& el = *static_cast<const SEllipse*>(data);
   if (Skipped(el.head.atr, skipMask) || continueFlag != 0 || HiddenWord(el.head.sur)) return kStPickSellipseSkipped;
-  if (!EllipseOutlineHit(boxMin, boxMax, modelToSheet, FlatEllipse(el.o, el.r, el.x, el.z, 0.0, k2Pi), clip)) {
+  if (!EllipseOutlineHit(boxMin, boxMax, modelToSheet, FlatEllipse(el.o, el.r, el.x, el.z, 0.0, k2Pi), tessellation,
+                         clip)) {
     return kStPickSellipseMissed;
   }
   Report(0, 162, el.head.col, el.head.sty, subIndex, hitKind, color, style);
@@ -165,11 +170,12 @@ DbStatus PickTestSellipse(int continueFlag, const Point3d& boxMin, const Point3d
 
 DbStatus PickTestSelliparc(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d&,
                            const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                           double* geometry, int* color, int* style, const PickClip* clip) {
+                           double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                           const PickClip* clip) {
   const auto& el = *static_cast<const SEllipArc*>(data);
   if (Skipped(el.atr, skipMask) || continueFlag != 0 || HiddenWord(el.sur)) return kStPickSelliparcSkipped;
   if (!EllipseOutlineHit(boxMin, boxMax, modelToSheet, FlatEllipse(el.o, el.r, el.x, el.z, Rad(el.s), Rad(el.e)),
-                         clip)) {
+                         tessellation, clip)) {
     return kStPickSelliparcMissed;
   }
   Report(0, 163, el.col, el.sty, subIndex, hitKind, color, style);

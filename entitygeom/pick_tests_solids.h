@@ -25,7 +25,7 @@
 // colour nor style: the entity's are reported for it.
 //
 // Plain functions: no allocation (fixed work arrays), no state of their own.
-// They read the tessellation chord (DrawingTessellation).
+// Curved paths and outlines are divided by the tessellation argument.
 #include <cstdint>
 
 #include "entitygeom/pick_tests.h"
@@ -87,33 +87,39 @@ constexpr int kPickPolygonMaxSides = 181;
 DbStatus PickTestSrectangle(int continueFlag, const Point3d& boxMin, const Point3d& boxMax,
                             const Matrix4d& sheetToModel, const Matrix4d& modelToSheet, const void* data, int skipMask,
                             int* subIndex, int* hitKind, double* geometry, int* color, int* style,
-                            const PickClip* clip = nullptr);
+                            const TessellationSettings& tessellation, const PickClip* clip = nullptr);
 // 143 `sfan`: parts 0 and 1 the radii at the start and at the end angle
 // (hit kind 123, the outer end then the centre), part 2 the arc (125).
 DbStatus PickTestSfan(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                       const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                      double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                      double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                      const PickClip* clip = nullptr);
 // 144 `spolygon`: one part per edge (123); more than kPickPolygonMaxSides
 // sides count as that many, none or fewer gives no part.
 DbStatus PickTestSpolygon(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                           const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                          double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                          double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                          const PickClip* clip = nullptr);
 // 160 `pellipse`, 161 `pelliparc`: one part, the outline; under a clip frame
 // every chord of the outline must reach the clip box.
 DbStatus PickTestPellipse(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                           const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                          double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                          double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                          const PickClip* clip = nullptr);
 DbStatus PickTestPelliparc(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                           double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                           double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                           const PickClip* clip = nullptr);
 // 162 `sellipse`, 163 `selliparc`: one part, the outline; the clip frame
 // judges the centre alone.
 DbStatus PickTestSellipse(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                           const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                          double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                          double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                          const PickClip* clip = nullptr);
 DbStatus PickTestSelliparc(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                           double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                           double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                           const PickClip* clip = nullptr);
 
 // ---- Swept prisms and polylines -------------------------------------------------
 
@@ -123,74 +129,83 @@ DbStatus PickTestSelliparc(int continueFlag, const Point3d& boxMin, const Point3
 // from the second point (any other element) to the corner; types 3-5 the
 // whole path as one polyline piece (154). 0 and *hitKind and geometry on a
 // hit (mapped back by sheetToModel), else kStPickJoinMissed. modelToSheet
-// is not used.
+// is not used; tessellation divides a curved path.
 DbStatus PickTestConnectionEdge(const Point3d& boxMin, const Point3d& boxMax, const Point3d& firstPoint,
                                 const Point3d& firstDirection, const Point3d& firstCentre, const Point3d& secondPoint,
                                 const Point3d& secondDirection, const Point3d& secondCentre, int32_t connectionType,
                                 double bendRadius, const Matrix4d& sheetToModel, const Matrix4d& modelToSheet,
-                                int element, int* hitKind, double* geometry);
+                                int element, int* hitKind, double* geometry, const TessellationSettings& tessellation);
 
 // 145 `sline2`: 0 and 1 the section lines (sweep order), then the joining
 // edges of sides 0 and 1.
 DbStatus PickTestSline2(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                         const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                        double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                        double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                        const PickClip* clip = nullptr);
 // 148 `srectangle2`: 0-7 the section edges (sweep order), then the joining
 // edges of sides 0-3 (a corner has two legs, a straight or curved join one
 // element, any other type none).
 DbStatus PickTestSrectangle2(int continueFlag, const Point3d& boxMin, const Point3d& boxMax,
                              const Matrix4d& sheetToModel, const Matrix4d& modelToSheet, const void* data, int skipMask,
                              int* subIndex, int* hitKind, double* geometry, int* color, int* style,
-                             const PickClip* clip = nullptr);
+                             const TessellationSettings& tessellation, const PickClip* clip = nullptr);
 // 157 `srectangle8`: as `srectangle2`, its joining edges leaving along the
 // stored corner directions.
 DbStatus PickTestSrectangle8(int continueFlag, const Point3d& boxMin, const Point3d& boxMax,
                              const Matrix4d& sheetToModel, const Matrix4d& modelToSheet, const void* data, int skipMask,
                              int* subIndex, int* hitKind, double* geometry, int* color, int* style,
-                             const PickClip* clip = nullptr);
+                             const TessellationSettings& tessellation, const PickClip* clip = nullptr);
 // 150 `spolygon2`: 2n section edges, then per vertex its joining edge.
 DbStatus PickTestSpolygon2(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                           double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                           double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                           const PickClip* clip = nullptr);
 // 154 `spolyline`: its segments (a closed one back to vertex 0); a segment
 // starting at a vertex of style 33 is not drawn, a primitive of style 33
 // is skipped. The hit reports the start vertex's style when it has one.
 DbStatus PickTestSpolyline(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                           double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                           double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                           const PickClip* clip = nullptr);
 
 // ---- Curved solids ----------------------------------------------------------------
 
 // 140 `scircle`, 141 `sarc`: the section's circle or arc (124, 125).
 DbStatus PickTestScircle(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                          const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                         double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                         double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                         const PickClip* clip = nullptr);
 DbStatus PickTestSarc(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                       const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                      double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                      double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                      const PickClip* clip = nullptr);
 // 151 `sball`: the sphere's outline circle in the view (124, with the
 // stored radius and the view's own axes).
 DbStatus PickTestSball(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                       double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                       double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                       const PickClip* clip = nullptr);
 // 146 `scircle2`: 0 and 1 the end circles (record order), then the two
 // outline lines of the swept circle as the view shows it.
 DbStatus PickTestScircle2(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                           const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                          double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                          double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                          const PickClip* clip = nullptr);
 // 147 `sarc2`: 0 and 1 the end arcs, then the edges through the arcs'
 // start points and through their end points.
 DbStatus PickTestSarc2(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                       double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                       double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                       const PickClip* clip = nullptr);
 // 149 `sfan2`: 0-2 fan A, 3-5 fan B (radius at start, radius at end, arc),
 // then the edges through the start points, the end points and the centres.
 DbStatus PickTestSfan2(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                        const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                       double* geometry, int* color, int* style, const PickClip* clip = nullptr);
+                       double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                       const PickClip* clip = nullptr);
 // 153 `srectcircle`: 0-3 the rectangle edges, 4-11 the side lines from the
 // corners to the circle's quadrant points, 12 the circle.
 DbStatus PickTestSrectcircle(int continueFlag, const Point3d& boxMin, const Point3d& boxMax,
                              const Matrix4d& sheetToModel, const Matrix4d& modelToSheet, const void* data, int skipMask,
                              int* subIndex, int* hitKind, double* geometry, int* color, int* style,
-                             const PickClip* clip = nullptr);
+                             const TessellationSettings& tessellation, const PickClip* clip = nullptr);

@@ -63,7 +63,7 @@ bool AnyEdgeReachesClip(const PickClip* clip, const Point3d c[5]) {
 // The clip test of `srectangle2`: the centre line or both centres, else any
 // section edge or any piece of a joining path.
 bool RectangleSolidPassesClip(const PickClip* clip, const Matrix4d& sheetToModel, const Matrix4d& modelToSheet,
-                              const SRectangle2& so, bool straight) {
+                              const SRectangle2& so, bool straight, const TessellationSettings& tessellation) {
   if (!clip) return true;
   if (CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, straight)) return true;
   Point3d c[2][5];
@@ -83,10 +83,10 @@ bool RectangleSolidPassesClip(const PickClip* clip, const Matrix4d& sheetToModel
   }
   Point3d path[kConnectionPathMaxPoints];
   for (int j = 0; j < 4; ++j) {
-    const int n = ConnectionPathPoints(m[0][j], PointFromArray(so.s[0].z), PointFromArray(so.s[0].o), m[1][j],
-                                       PointFromArray(so.s[1].z), PointFromArray(so.s[1].o), so.r[j], so.l[j],
-                                       DrawingTessellation.chordLength, DrawingTessellation, modelToSheet, sheetToModel,
-                                       path, nullptr);
+    const int n =
+        ConnectionPathPoints(m[0][j], PointFromArray(so.s[0].z), PointFromArray(so.s[0].o), m[1][j],
+                             PointFromArray(so.s[1].z), PointFromArray(so.s[1].o), so.r[j], so.l[j],
+                             tessellation.chordLength, tessellation, modelToSheet, sheetToModel, path, nullptr);
     for (int i = 0; i + 1 < n; ++i) {
       if (ClipBoxMeetsSegment(clip, TransformedPoint(path[i], modelToSheet),
                               TransformedPoint(path[i + 1], modelToSheet))) {
@@ -102,7 +102,7 @@ bool RectangleSolidPassesClip(const PickClip* clip, const Matrix4d& sheetToModel
 DbStatus RectangleSolidWalk(int continueFlag, const Point3d& boxMin, const Point3d& boxMax,
                             const Matrix4d& sheetToModel, const Matrix4d& modelToSheet, const SRectangle2& so,
                             const double (*cornerDirections)[4][3], int* subIndex, int* hitKind, double* geometry,
-                            int* color, int* style, DbStatus missed) {
+                            int* color, int* style, const TessellationSettings& tessellation, DbStatus missed) {
   const int first = FirstSection(so.s[0].o, so.s[0].z, so.s[1].o, so.s[1].z);
   const SRectangle* sec[2] = {&so.s[first], &so.s[1 - first]};
   const int secIndex[2] = {first, 1 - first};
@@ -139,7 +139,7 @@ DbStatus RectangleSolidWalk(int continueFlag, const Point3d& boxMin, const Point
     for (int part = 0; part < count; ++part, ++element) {
       if (element < start || hidden) continue;
       status = PickTestConnectionEdge(boxMin, boxMax, c[0][j], d[0], ends[0].centre, c[1][j], d[1], ends[1].centre,
-                                      so.l[j], bend, sheetToModel, modelToSheet, part, hitKind, geometry);
+                                      so.l[j], bend, sheetToModel, modelToSheet, part, hitKind, geometry, tessellation);
       if (status != 0) continue;
       *subIndex = element;
       *color = so.col;
@@ -158,7 +158,7 @@ DbStatus PickTestConnectionEdge(const Point3d& boxMin, const Point3d& boxMax, co
                                 const Point3d& firstDirection, const Point3d& firstCentre, const Point3d& secondPoint,
                                 const Point3d& secondDirection, const Point3d& secondCentre, int32_t connectionType,
                                 double bendRadius, const Matrix4d& sheetToModel, const Matrix4d&, int element,
-                                int* hitKind, double* geometry) {
+                                int* hitKind, double* geometry, const TessellationSettings& tessellation) {
   switch (connectionType) {
     case 1:
       if (!SegmentMeetsSquare(boxMin, boxMax, firstPoint, secondPoint)) return kStPickJoinMissed;
@@ -182,8 +182,8 @@ DbStatus PickTestConnectionEdge(const Point3d& boxMin, const Point3d& boxMax, co
       // A curved joining edge is one piece, reported whole.
       Point3d path[kConnectionPathMaxPoints];
       const int n = ConnectionPathPoints(firstPoint, firstDirection, firstCentre, secondPoint, secondDirection,
-                                         secondCentre, bendRadius, connectionType, DrawingTessellation.chordLength,
-                                         DrawingTessellation, UnitMatrix, UnitMatrix, path, nullptr);
+                                         secondCentre, bendRadius, connectionType, tessellation.chordLength,
+                                         tessellation, UnitMatrix, UnitMatrix, path, nullptr);
       bool near = false;
       for (int i = 0; i + 1 < n && !near; ++i) near = SegmentOutsideRect2D(boxMin, boxMax, path[i], path[i + 1]) == 0;
       if (!near) return kStPickJoinMissed;
@@ -204,32 +204,33 @@ DbStatus PickTestConnectionEdge(const Point3d& boxMin, const Point3d& boxMax, co
 DbStatus PickTestSrectangle2(int continueFlag, const Point3d& boxMin, const Point3d& boxMax,
                              const Matrix4d& sheetToModel, const Matrix4d& modelToSheet, const void* data, int skipMask,
                              int* subIndex, int* hitKind, double* geometry, int* color, int* style,
-                             const PickClip* clip) {
+                             const TessellationSettings& tessellation, const PickClip* clip) {
   const auto& so = *static_cast<const SRectangle2*>(data);
   if (Skipped(so.atr, skipMask)) return kStPickSrectangle2Skipped;
-  if (!RectangleSolidPassesClip(clip, sheetToModel, modelToSheet, so, AllStraight(so.l))) {
+  if (!RectangleSolidPassesClip(clip, sheetToModel, modelToSheet, so, AllStraight(so.l), tessellation)) {
     return kStPickSrectangle2Missed;
   }
   return RectangleSolidWalk(continueFlag, boxMin, boxMax, sheetToModel, modelToSheet, so, nullptr, subIndex, hitKind,
-                            geometry, color, style, kStPickSrectangle2Missed);
+                            geometry, color, style, tessellation, kStPickSrectangle2Missed);
 }
 
 DbStatus PickTestSrectangle8(int continueFlag, const Point3d& boxMin, const Point3d& boxMax,
                              const Matrix4d& sheetToModel, const Matrix4d& modelToSheet, const void* data, int skipMask,
                              int* subIndex, int* hitKind, double* geometry, int* color, int* style,
-                             const PickClip* clip) {
+                             const TessellationSettings& tessellation, const PickClip* clip) {
   const auto& so = *static_cast<const SRectangle8*>(data);
   if (Skipped(so.base.atr, skipMask)) return kStPickSrectangle8Skipped;
   if (!CentresPassClip(clip, modelToSheet, so.base.s[0].o, so.base.s[1].o, AllStraight(so.base.l))) {
     return kStPickSrectangle8Missed;
   }
   return RectangleSolidWalk(continueFlag, boxMin, boxMax, sheetToModel, modelToSheet, so.base, so.v, subIndex, hitKind,
-                            geometry, color, style, kStPickSrectangle8Missed);
+                            geometry, color, style, tessellation, kStPickSrectangle8Missed);
 }
 
 DbStatus PickTestSpolygon2(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                           double* geometry, int* color, int* style, const PickClip* clip) {
+                           double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                           const PickClip* clip) {
   const auto& so = *static_cast<const SPolygon2*>(data);
   if (Skipped(so.head.atr, skipMask)) return kStPickSpolygon2Skipped;
   if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l == 1)) return kStPickSpolygon2Missed;
@@ -269,9 +270,9 @@ DbStatus PickTestSpolygon2(int continueFlag, const Point3d& boxMin, const Point3
   for (int element = start > 2 * n ? start : 2 * n; element < 2 * n + n * d; ++element) {
     const int k = (element - 2 * n) / d;
     const int part = (element - 2 * n) % d;
-    status =
-        PickTestConnectionEdge(boxMin, boxMax, v[0][k], ends[0].direction, ends[0].centre, v[1][k], ends[1].direction,
-                               ends[1].centre, so.l, bend, sheetToModel, modelToSheet, part, hitKind, geometry);
+    status = PickTestConnectionEdge(boxMin, boxMax, v[0][k], ends[0].direction, ends[0].centre, v[1][k],
+                                    ends[1].direction, ends[1].centre, so.l, bend, sheetToModel, modelToSheet, part,
+                                    hitKind, geometry, tessellation);
     if (status != 0) continue;
     *subIndex = element;
     *color = so.head.col;
@@ -283,7 +284,8 @@ DbStatus PickTestSpolygon2(int continueFlag, const Point3d& boxMin, const Point3
 
 DbStatus PickTestSline2(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                         const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                        double* geometry, int* color, int* style, const PickClip* clip) {
+                        double* geometry, int* color, int* style, const TessellationSettings& tessellation,
+                        const PickClip* clip) {
   const auto& so = *static_cast<const SLine2*>(data);
   if (Skipped(so.head.atr, skipMask)) return kStPickSline2Skipped;
   if (!CentresPassClip(clip, modelToSheet, so.s[0].o, so.s[1].o, so.l[0] == 1 && so.l[1] == 1)) {
@@ -321,7 +323,7 @@ DbStatus PickTestSline2(int continueFlag, const Point3d& boxMin, const Point3d& 
       if (element < start || HiddenWord(so.head.sur)) continue;
       status = PickTestConnectionEdge(boxMin, boxMax, ends[0][side], at[0].direction, at[0].centre, ends[1][side],
                                       at[1].direction, at[1].centre, so.l[side], bend, sheetToModel, modelToSheet, part,
-                                      hitKind, geometry);
+                                      hitKind, geometry, tessellation);
       if (status != 0) continue;
       *subIndex = element;
       *color = so.head.col;
@@ -334,7 +336,7 @@ DbStatus PickTestSline2(int continueFlag, const Point3d& boxMin, const Point3d& 
 
 DbStatus PickTestSpolyline(int continueFlag, const Point3d& boxMin, const Point3d& boxMax, const Matrix4d& sheetToModel,
                            const Matrix4d& modelToSheet, const void* data, int skipMask, int* subIndex, int* hitKind,
-                           double* geometry, int* color, int* style, const PickClip*) {
+                           double* geometry, int* color, int* style, const TessellationSettings&, const PickClip*) {
   const auto& pl = *static_cast<const SPolyline*>(data);
   if (Skipped(pl.head.atr, skipMask) || pl.head.sty == kUndrawnStyle) return kStPickSpolylineSkipped;
   if (pl.p == nullptr || pl.cnt <= 0) return kStPickSpolylineMissed;

@@ -201,8 +201,8 @@ int EllipseResult(const Point3d& a, const Point3d& b, const Matrix4d& m, const P
                   const Point3d& normal, double start, double end, double r1, double r2, bool pointPreTest,
                   const WindowSearch& search) {
   Point3d pts[kMaxBodyPoints];
-  const int n = TessellateEllipseArc3D(centre, x, normal, start, end, r1, r2, 0.0, 0.0, DrawingTessellation.chordLength,
-                                       UnitMatrix, DrawingTessellation, pts);
+  const int n = TessellateEllipseArc3D(centre, x, normal, start, end, r1, r2, 0.0, 0.0, search.tessellation.chordLength,
+                                       UnitMatrix, search.tessellation, pts);
   if (n < 2) return (!pointPreTest && search.clip) ? kWindowClipped : kWindowInside;
   for (int i = 0; i < n; ++i) pts[i] = TransformedPoint(pts[i], m);
   if (!pointPreTest && search.clip) {

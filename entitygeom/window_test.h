@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "entitygeom/view_extents.h"
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 #include "store/status.h"
 
@@ -72,6 +73,8 @@ struct WindowSearch {
   // The `measuresize` data of the entity under test, or null;
   // TestEntityInWindow sets it for every entity.
   const MeasureSizeRecord* measure = nullptr;
+  // How the ellipses are divided into the segments that are tested.
+  TessellationSettings tessellation;
 };
 
 // The entity against the window of corners a and b (any order; x and y)

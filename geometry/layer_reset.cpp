@@ -1,11 +1,9 @@
 #include "geometry/layer_reset.h"
 
 #include "geometry/meshes.h"
-#include "geometry/tessellate.h"
 #include "platform/layer_reset.h"
 
 void ResetGeometryLayer() {
-  ResetTessellationSettings();
   ResetKernelStaticState();
   // Then the folders below, whose services the resets above may use.
   ResetPlatformLayer();

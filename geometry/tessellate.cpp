@@ -4,10 +4,6 @@
 
 #include "geometry/plane2d.h"
 
-TessellationSettings DrawingTessellation;
-
-void ResetTessellationSettings() { DrawingTessellation = TessellationSettings{}; }
-
 namespace {
 
 // Upper bound of the segment count under the common rule.

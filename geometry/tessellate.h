@@ -19,15 +19,6 @@
 #include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 
-// The tessellation of the drawing code (picks, the interference check and
-// the conversions): the application shell loads it from its settings at
-// start. The shading build and the VRML export pass the shading settings'
-// own values instead.
-extern TessellationSettings DrawingTessellation;
-
-// Puts DrawingTessellation back to its value at start (10.0, 8, 180).
-void ResetTessellationSettings();
-
 inline constexpr int kMaxCurvePoints = 181;
 inline constexpr int kMaxBodySegments = 180;
 inline constexpr int kMaxBodyPoints = 182;

@@ -195,7 +195,8 @@ CircleSolidGroup CircleSolidGroupFromRecord(const SCircle2& rec) {
 
 // ---- Section meshes --------------------------------------------------------------
 
-int MeshArcSolid(const ArcSolidGroup& g, Point3d* mesh, int rows_per_line[182]) {
+int MeshArcSolid(const ArcSolidGroup& g, const TessellationSettings& tessellation, Point3d* mesh,
+                 int rows_per_line[182]) {
   const int a = FirstEndIndex(g.o, g.z);
   const int b = 1 - a;
   double start = g.start, end = g.end;
@@ -208,21 +209,22 @@ int MeshArcSolid(const ArcSolidGroup& g, Point3d* mesh, int rows_per_line[182]) 
   int columns = 0, path_count = 0, corner_count = 0;
   Point3d path[kMeshStride], corner[kMeshStride];
   if (ConnectionBodyMesh(g.o[a], g.z[a], g.x[a], g.r[a], g.o[b], g.z[b], g.x[b], g.r[b], start, end, 0, g.bend, g.joint,
-                         DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, mesh, &columns,
-                         rows_per_line, &path_count, path, &corner_count, corner) != 0) {
+                         tessellation.chordLength, tessellation, UnitMatrix, UnitMatrix, mesh, &columns, rows_per_line,
+                         &path_count, path, &corner_count, corner) != 0) {
     return 0;
   }
   return ClampCount(columns, kMeshStride);
 }
 
-int MeshCircleSolid(const CircleSolidGroup& g, Point3d* mesh, int rows_per_line[182]) {
+int MeshCircleSolid(const CircleSolidGroup& g, const TessellationSettings& tessellation, Point3d* mesh,
+                    int rows_per_line[182]) {
   const int a = FirstEndIndex(g.o, g.z);
   const int b = 1 - a;
   int columns = 0, path_count = 0, corner_count = 0;
   Point3d path[kMeshStride], corner[kMeshStride];
-  ConnectionBodyViewMesh(g.o[a], g.z[a], g.r[a], g.o[b], g.z[b], g.r[b], g.bend, g.joint,
-                         DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, mesh, &columns,
-                         rows_per_line, &path_count, path, &corner_count, corner);
+  ConnectionBodyViewMesh(g.o[a], g.z[a], g.r[a], g.o[b], g.z[b], g.r[b], g.bend, g.joint, tessellation.chordLength,
+                         tessellation, UnitMatrix, UnitMatrix, mesh, &columns, rows_per_line, &path_count, path,
+                         &corner_count, corner);
   return ClampCount(columns, kMeshStride);
 }
 
@@ -299,97 +301,102 @@ bool NextMeshQuad(MeshQuadWalker* w, MeshQuad* q) {
 
 // ---- Tests -----------------------------------------------------------------------
 
-int IntersectSarc2Sarc2(const ArcSolidGroup& arc1, const ArcSolidGroup& arc2, Point3d* contact) {
+int IntersectSarc2Sarc2(const ArcSolidGroup& arc1, const ArcSolidGroup& arc2, Point3d* contact,
+                        const TessellationSettings& tessellation) {
   int rows1[kMeshStride], rows2[kMeshStride];
-  const int columns1 = MeshArcSolid(arc1, KernelWorkMesh, rows1);
-  const int columns2 = MeshArcSolid(arc2, KernelWorkMesh2, rows2);
+  const int columns1 = MeshArcSolid(arc1, tessellation, KernelWorkMesh, rows1);
+  const int columns2 = MeshArcSolid(arc2, tessellation, KernelWorkMesh2, rows2);
   return MeshAgainstMesh(columns1, rows1, columns2, rows2, nullptr, SideRule::kNone, contact, nullptr);
 }
 
-int IntersectScircle2Sarc2(const ArcSolidGroup& arc, const CircleSolidGroup& cylinder, Point3d* contact,
-                           int* side_flag) {
+int IntersectScircle2Sarc2(const ArcSolidGroup& arc, const CircleSolidGroup& cylinder, Point3d* contact, int* side_flag,
+                           const TessellationSettings& tessellation) {
   int rows1[kMeshStride], rows2[kMeshStride];
-  const int columns1 = MeshArcSolid(arc, KernelWorkMesh, rows1);
-  const int columns2 = MeshCircleSolid(cylinder, KernelWorkMesh2, rows2);
+  const int columns1 = MeshArcSolid(arc, tessellation, KernelWorkMesh, rows1);
+  const int columns2 = MeshCircleSolid(cylinder, tessellation, KernelWorkMesh2, rows2);
   return MeshAgainstMesh(columns1, rows1, columns2, rows2, &cylinder, SideRule::kDiscCaps, contact, side_flag);
 }
 
-int IntersectSarc2Sline2(const Sline2Group& ribbon, const ArcSolidGroup& arc, Point3d* contact) {
+int IntersectSarc2Sline2(const Sline2Group& ribbon, const ArcSolidGroup& arc, Point3d* contact,
+                         const TessellationSettings& tessellation) {
   int rows[kMeshStride];
-  const int columns = MeshArcSolid(arc, KernelWorkMesh, rows);
+  const int columns = MeshArcSolid(arc, tessellation, KernelWorkMesh, rows);
   SolidFacetWalker walker;
-  StartRibbonWalker(&walker, ribbon);
+  StartRibbonWalker(&walker, ribbon, tessellation);
   return SolidAgainstMesh(&walker, columns, rows, nullptr, SideRule::kNone, contact, nullptr);
 }
 
 int IntersectScircle2Sline2(const Sline2Group& ribbon, const CircleSolidGroup& cylinder, Point3d* contact,
-                            int* side_flag) {
+                            int* side_flag, const TessellationSettings& tessellation) {
   int rows[kMeshStride];
-  const int columns = MeshCircleSolid(cylinder, KernelWorkMesh, rows);
+  const int columns = MeshCircleSolid(cylinder, tessellation, KernelWorkMesh, rows);
   SolidFacetWalker walker;
-  StartRibbonWalker(&walker, ribbon);
+  StartRibbonWalker(&walker, ribbon, tessellation);
   return SolidAgainstMesh(&walker, columns, rows, &cylinder, SideRule::kDiscCaps, contact, side_flag);
 }
 
-int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& arc, Point3d* contact) {
+int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& arc, Point3d* contact,
+                            const TessellationSettings& tessellation) {
   // Below three vertices there is no polygon to search.
   if (poly.n[0] < 3) return kPairApart;
   int rows[kMeshStride];
-  const int columns = MeshArcSolid(arc, KernelWorkMesh, rows);
+  const int columns = MeshArcSolid(arc, tessellation, KernelWorkMesh, rows);
   SolidFacetWalker walker;
-  StartPolygonSolidWalker(&walker, poly, true);
+  StartPolygonSolidWalker(&walker, poly, true, tessellation);
   return SolidAgainstMesh(&walker, columns, rows, nullptr, SideRule::kNone, contact, nullptr);
 }
 
 int IntersectScircle2Spolygon2(const PolygonSolidGroup& poly, const CircleSolidGroup& cylinder, Point3d* contact,
-                               int* side_flag) {
+                               int* side_flag, const TessellationSettings& tessellation) {
   if (poly.n[0] < 3) return kPairApart;
   int rows[kMeshStride];
-  const int columns = MeshCircleSolid(cylinder, KernelWorkMesh, rows);
+  const int columns = MeshCircleSolid(cylinder, tessellation, KernelWorkMesh, rows);
   SolidFacetWalker walker;
-  StartPolygonSolidWalker(&walker, poly, true);
+  StartPolygonSolidWalker(&walker, poly, true, tessellation);
   return SolidAgainstMesh(&walker, columns, rows, &cylinder, SideRule::kDiscCaps, contact, side_flag);
 }
 
-int IntersectSarc2Srectangle2(const RectSolidGroup& rect, const ArcSolidGroup& arc, Point3d* contact, int* side_flag) {
+int IntersectSarc2Srectangle2(const RectSolidGroup& rect, const ArcSolidGroup& arc, Point3d* contact, int* side_flag,
+                              const TessellationSettings& tessellation) {
   int rows[kMeshStride];
-  const int columns = MeshArcSolid(arc, KernelWorkMesh, rows);
+  const int columns = MeshArcSolid(arc, tessellation, KernelWorkMesh, rows);
   SolidFacetWalker walker;
-  StartRectSolidWalker(&walker, rect, nullptr, true, true, nullptr);
+  StartRectSolidWalker(&walker, rect, nullptr, true, true, nullptr, tessellation);
   return SolidAgainstMesh(&walker, columns, rows, nullptr, SideRule::kDuctCaps, contact, side_flag);
 }
 
 int IntersectSrectangle8Sarc2(const RectSolidGroup& box, const CornerDirections& v, const ArcSolidGroup& arc,
-                              Point3d* contact) {
+                              Point3d* contact, const TessellationSettings& tessellation) {
   int rows[kMeshStride];
-  const int columns = MeshArcSolid(arc, KernelWorkMesh, rows);
+  const int columns = MeshArcSolid(arc, tessellation, KernelWorkMesh, rows);
   SolidFacetWalker walker;
-  StartRectSolidWalker(&walker, box, &v, true, false, nullptr);
+  StartRectSolidWalker(&walker, box, &v, true, false, nullptr, tessellation);
   return SolidAgainstMesh(&walker, columns, rows, nullptr, SideRule::kNone, contact, nullptr);
 }
 
 int IntersectSrectangle8Scircle2(const RectSolidGroup& box, const CornerDirections& v, const CircleSolidGroup& cylinder,
-                                 Point3d* contact, int* side_flag) {
+                                 Point3d* contact, int* side_flag, const TessellationSettings& tessellation) {
   int rows[kMeshStride];
-  const int columns = MeshCircleSolid(cylinder, KernelWorkMesh, rows);
+  const int columns = MeshCircleSolid(cylinder, tessellation, KernelWorkMesh, rows);
   SolidFacetWalker walker;
-  StartRectSolidWalker(&walker, box, &v, true, false, nullptr);
+  StartRectSolidWalker(&walker, box, &v, true, false, nullptr, tessellation);
   return SolidAgainstMesh(&walker, columns, rows, &cylinder, SideRule::kDiscCaps, contact, side_flag);
 }
 
-int IntersectSrectangleSarc2(const RectGroup& rect, const ArcSolidGroup& arc, Point3d* contact) {
+int IntersectSrectangleSarc2(const RectGroup& rect, const ArcSolidGroup& arc, Point3d* contact,
+                             const TessellationSettings& tessellation) {
   int rows[kMeshStride];
-  const int columns = MeshArcSolid(arc, KernelWorkMesh, rows);
+  const int columns = MeshArcSolid(arc, tessellation, KernelWorkMesh, rows);
   SolidFacetWalker walker;
-  StartRectWalker(&walker, rect);
+  StartRectWalker(&walker, rect, tessellation);
   return SolidAgainstMesh(&walker, columns, rows, nullptr, SideRule::kNone, contact, nullptr);
 }
 
 int IntersectSrectangleScircle2(const RectGroup& rect, const CircleSolidGroup& cylinder, Point3d* contact,
-                                int* side_flag) {
+                                int* side_flag, const TessellationSettings& tessellation) {
   int rows[kMeshStride];
-  const int columns = MeshCircleSolid(cylinder, KernelWorkMesh, rows);
+  const int columns = MeshCircleSolid(cylinder, tessellation, KernelWorkMesh, rows);
   SolidFacetWalker walker;
-  StartRectWalker(&walker, rect);
+  StartRectWalker(&walker, rect, tessellation);
   return SolidAgainstMesh(&walker, columns, rows, &cylinder, SideRule::kRectangle, contact, side_flag);
 }

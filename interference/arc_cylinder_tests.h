@@ -27,6 +27,7 @@
 // columns and paths in KernelPointBuffers. No test is re-entrant, and none may run beside another
 // user of those areas. Nothing is allocated.
 #include "geometry/meshes.h"
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 #include "interference/straight_tests.h"
 
@@ -71,12 +72,14 @@ CircleSolidGroup CircleSolidGroupFromRecord(const SCircle2& rec);
 
 // The section mesh of the solid, from its first end (FirstEndIndex) to its
 // second, into mesh (kMeshPoints points: row = station, column = point of
-// the section ring) with the tessellation settings DrawingTessellation
-// (chord and segment bounds). rows_per_line[c] receives the station
+// the section ring) divided by the tessellation settings (chord and
+// segment bounds). rows_per_line[c] receives the station
 // count of column c. Returns the column count; 0 when the solid cannot be
 // meshed (it then has no quads). The arc's sweep is kept within a full turn.
-int MeshArcSolid(const ArcSolidGroup& g, Point3d* mesh, int rows_per_line[182]);
-int MeshCircleSolid(const CircleSolidGroup& g, Point3d* mesh, int rows_per_line[182]);
+int MeshArcSolid(const ArcSolidGroup& g, const TessellationSettings& tessellation, Point3d* mesh,
+                 int rows_per_line[182]);
+int MeshCircleSolid(const CircleSolidGroup& g, const TessellationSettings& tessellation, Point3d* mesh,
+                    int rows_per_line[182]);
 
 // One quad of a section mesh, p[4] a copy of p[0] so that its triangles are
 // (p0, p1, p2) and (p2, p3, p0). joined: the quad comes from two columns of
@@ -122,29 +125,36 @@ void SkipMeshColumn(MeshQuadWalker* w);
 
 // Quads of arc 1 (KernelWorkMesh) against the quads of arc 2
 // (KernelWorkMesh2).
-[[nodiscard]] int IntersectSarc2Sarc2(const ArcSolidGroup& arc1, const ArcSolidGroup& arc2, Point3d* contact);
+[[nodiscard]] int IntersectSarc2Sarc2(const ArcSolidGroup& arc1, const ArcSolidGroup& arc2, Point3d* contact,
+                                      const TessellationSettings& tessellation);
 // Quads of the arc (KernelWorkMesh) against the quads of the cylinder
 // (KernelWorkMesh2), then the cylinder's end discs after each arc quad.
 [[nodiscard]] int IntersectScircle2Sarc2(const ArcSolidGroup& arc, const CircleSolidGroup& cylinder, Point3d* contact,
-                                         int* side_flag);
-[[nodiscard]] int IntersectSarc2Sline2(const Sline2Group& ribbon, const ArcSolidGroup& arc, Point3d* contact);
+                                         int* side_flag, const TessellationSettings& tessellation);
+[[nodiscard]] int IntersectSarc2Sline2(const Sline2Group& ribbon, const ArcSolidGroup& arc, Point3d* contact,
+                                       const TessellationSettings& tessellation);
 [[nodiscard]] int IntersectScircle2Sline2(const Sline2Group& ribbon, const CircleSolidGroup& cylinder, Point3d* contact,
-                                          int* side_flag);
+                                          int* side_flag, const TessellationSettings& tessellation);
 // -1 at once when n[0] of the polygon is below 1 (and when it is below 3:
 // such a polygon has no outline).
-[[nodiscard]] int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& arc, Point3d* contact);
+[[nodiscard]] int IntersectSarc2Spolygon2(const PolygonSolidGroup& poly, const ArcSolidGroup& arc, Point3d* contact,
+                                          const TessellationSettings& tessellation);
 [[nodiscard]] int IntersectScircle2Spolygon2(const PolygonSolidGroup& poly, const CircleSolidGroup& cylinder,
-                                             Point3d* contact, int* side_flag);
+                                             Point3d* contact, int* side_flag,
+                                             const TessellationSettings& tessellation);
 // side_flag: the duct's own check; a touch of the arc with a duct cap alone
 // gives 0 and the integer 0.
 [[nodiscard]] int IntersectSarc2Srectangle2(const RectSolidGroup& rect, const ArcSolidGroup& arc, Point3d* contact,
-                                            int* side_flag);
+                                            int* side_flag, const TessellationSettings& tessellation);
 [[nodiscard]] int IntersectSrectangle8Sarc2(const RectSolidGroup& box, const CornerDirections& v,
-                                            const ArcSolidGroup& arc, Point3d* contact);
+                                            const ArcSolidGroup& arc, Point3d* contact,
+                                            const TessellationSettings& tessellation);
 [[nodiscard]] int IntersectSrectangle8Scircle2(const RectSolidGroup& box, const CornerDirections& v,
-                                               const CircleSolidGroup& cylinder, Point3d* contact, int* side_flag);
-[[nodiscard]] int IntersectSrectangleSarc2(const RectGroup& rect, const ArcSolidGroup& arc, Point3d* contact);
+                                               const CircleSolidGroup& cylinder, Point3d* contact, int* side_flag,
+                                               const TessellationSettings& tessellation);
+[[nodiscard]] int IntersectSrectangleSarc2(const RectGroup& rect, const ArcSolidGroup& arc, Point3d* contact,
+                                           const TessellationSettings& tessellation);
 // side_flag: 1 when the rectangle meets the tube wall, 0 when it meets only
 // an end disc.
 [[nodiscard]] int IntersectSrectangleScircle2(const RectGroup& rect, const CircleSolidGroup& cylinder, Point3d* contact,
-                                              int* side_flag);
+                                              int* side_flag, const TessellationSettings& tessellation);

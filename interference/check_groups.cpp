@@ -161,7 +161,7 @@ bool AddChainOf(UCmd_T_Kanshou* command, uint64_t number, FReferEntityList* pipe
         (CountSubrecords(only, kKindSrectangle) == 1 || CountSubrecords(only, kKindScircle) == 1))
       return true;
   }
-  pipes->AddVisible(chain, command->m_pViewData);
+  pipes->AddVisible(chain, command->m_pViewFilter);
   return true;
 }
 
@@ -185,7 +185,7 @@ void DeleteHitSubrecordKinds(Index* record) {
 // walk failed for the last picked run (no pairing runs then).
 bool CollectRunsAndBranches(UCmd_T_Kanshou* command, const GetEnts& runInput, const KanshouSetting& setting,
                             CheckGroups* g) {
-  RenderProperty* view = command->m_pViewData;
+  const KanshouViewFilter* view = command->m_pViewFilter;
   if (setting.range == kRangePicked) {
     for (int i = 0; i < runInput.GetCount(); ++i) {
       const ArgUnit* unit = runInput.GetUnit(i);
@@ -238,12 +238,12 @@ void CollectPipes(UCmd_T_Kanshou* command, const KanshouSetting& setting, CheckG
   g->branches.RemoveAll();
 }
 
-void AddObstacle(CheckGroups* g, Index* e, RenderProperty* view, bool alsoForSleeves) {
+void AddObstacle(CheckGroups* g, Index* e, const KanshouViewFilter* view, bool alsoForSleeves) {
   g->obstacles.AddIfVisible(e, view);
   if (alsoForSleeves) g->sleeveObstacles.AddIfVisible(e, view);
 }
 
-void ClassifySurface(const Database* db, const KanshouSetting& setting, Index* e, RenderProperty* view,
+void ClassifySurface(const Database* db, const KanshouSetting& setting, Index* e, const KanshouViewFilter* view,
                      CheckGroups* g) {
   const int variant = e->variant;
   if (variant == kVariantColouredArea) return;
@@ -284,7 +284,7 @@ void ClassifySurface(const Database* db, const KanshouSetting& setting, Index* e
 
 void ClassifyPart(UCmd_T_Kanshou* command, const Database* db, const KanshouSetting& setting, Index* e,
                   KanshouPairSet* connected, CheckGroups* g) {
-  RenderProperty* view = command->m_pViewData;
+  const KanshouViewFilter* view = command->m_pViewFilter;
   if (e->variant == kVariantHanger) {
     if (setting.withHangers) g->pipes.AddIfVisible(e, view);
     return;
@@ -315,7 +315,7 @@ void ClassifyPart(UCmd_T_Kanshou* command, const Database* db, const KanshouSett
 // Stage 2c: every entity of the drawing in store order.
 void ClassifyDrawing(UCmd_T_Kanshou* command, const Database* db, const KanshouSetting& setting,
                      KanshouPairSet* connected, CheckGroups* g) {
-  RenderProperty* view = command->m_pViewData;
+  const KanshouViewFilter* view = command->m_pViewFilter;
   EntityId id = 0;
   Index* e = nullptr;
   for (DbStatus st = FindEntity(kSearchFirst, 0, 0, 0, &id, &e); st == 0;
@@ -484,7 +484,7 @@ int ExtendFlexibleRun(UCmd_T_Kanshou* command, FReferEntityList* runs, Index* ru
     if (!visited.insert(id).second) return 0;
     uint64_t branchIndex = 0;
     if (GetSubrecord(current, kKindBziidx, 1, &branchIndex) == 0) {
-      if (runs->Find(id) == nullptr) runs->AddIfVisible(current, command->m_pViewData);
+      if (runs->Find(id) == nullptr) runs->AddIfVisible(current, command->m_pViewFilter);
       return 1;
     }
     BidxRecord ends{};

@@ -6,6 +6,7 @@
 #include "entitygeom/entity_transforms.h"
 #include "entitygeom/offset_rotate.h"
 #include "interference/element_test.h"
+#include "interference/kanshou_command.h"
 #include "interference/result_record.h"
 #include "store/dictionary.h"
 #include "store/store.h"
@@ -20,9 +21,10 @@ constexpr double kFinestStep = 0.05;
 // The moving copy of A and the fixed copy of B.
 class ClearanceProbe {
  public:
-  ClearanceProbe(Index* a, Index* b, const Point3d& direction) : a_(a), b_(b), d_(direction) {}
+  ClearanceProbe(Index* a, Index* b, const Point3d& direction, const TessellationSettings& tessellation)
+      : a_(a), b_(b), d_(direction), tessellation_(tessellation) {}
 
-  bool Interferes() const { return ElementsInterfere(a_, b_) == kElementsMeet; }
+  bool Interferes() const { return ElementsInterfere(a_, b_, tessellation_) == kElementsMeet; }
 
   // Moves A by `amount` along the direction (against it when negative).
   void Move(double amount) {
@@ -69,6 +71,7 @@ class ClearanceProbe {
   Index* a_;
   Index* b_;
   Point3d d_;
+  TessellationSettings tessellation_;
 };
 
 void SetOutputs(double* upward, double* downward, double up, double down) {
@@ -78,7 +81,8 @@ void SetOutputs(double* upward, double* downward, double up, double down) {
 
 }  // namespace
 
-int FindClearanceDistance(uint64_t a, uint64_t b, double* upward, double* downward, const Point3d& direction) {
+int FindClearanceDistance(uint64_t a, uint64_t b, double* upward, double* downward, const Point3d& direction,
+                          const TessellationSettings& tessellation) {
   SetOutputs(upward, downward, 0, 0);
   Index* copyA = nullptr;
   Index* copyB = nullptr;
@@ -89,7 +93,7 @@ int FindClearanceDistance(uint64_t a, uint64_t b, double* upward, double* downwa
   double down = 0;
   bool found = false;
   if (copyA != nullptr && copyB != nullptr) {
-    ClearanceProbe probe(copyA, copyB, direction);
+    ClearanceProbe probe(copyA, copyB, direction, tessellation);
     if (probe.Interferes() && probe.Search(1, &up)) {
       probe.Move(-up);  // back to the start
       found = probe.Search(-1, &down);
@@ -107,8 +111,8 @@ int FindClearanceDistance(uint64_t a, uint64_t b, double* upward, double* downwa
   return kClearanceFound;
 }
 
-int FindVerticalClearance(UCmd_T_Kanshou* /*command*/, uint64_t a, uint64_t b, double* upward, double* downward) {
-  return FindClearanceDistance(a, b, upward, downward, Point3d{0, 0, 1});
+int FindVerticalClearance(UCmd_T_Kanshou* command, uint64_t a, uint64_t b, double* upward, double* downward) {
+  return FindClearanceDistance(a, b, upward, downward, Point3d{0, 0, 1}, CheckTessellation(command));
 }
 
 int MeasurePickedClearance(UCmd_T_Kanshou* command, const GetEnts* pairInput, double* upward, double* downward) {

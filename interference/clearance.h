@@ -15,6 +15,7 @@
 // static work data).
 #include <cstdint>
 
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 #include "interference/results.h"
 
@@ -36,12 +37,13 @@ inline constexpr double kClearanceFailedDown = -0.1;
 // (that is, against it) that clears it, rounded down to a tenth. -1 when
 // they do not meet at the start, when either number is not found and when
 // a doubling passes kClearanceStepLimit; the outputs are then 0.1 and
-// -0.1. Null outputs are allowed (nothing is written to them).
+// -0.1. Null outputs are allowed (nothing is written to them). Curved
+// solids are divided by the tessellation settings.
 [[nodiscard]] int FindClearanceDistance(uint64_t a, uint64_t b, double* upward, double* downward,
-                                        const Point3d& direction);
+                                        const Point3d& direction, const TessellationSettings& tessellation);
 
-// FindClearanceDistance along (0, 0, 1). `command` is not read; it may be
-// null.
+// FindClearanceDistance along (0, 0, 1), with the check's tessellation
+// (CheckTessellation); `command` may be null.
 [[nodiscard]] int FindVerticalClearance(UCmd_T_Kanshou* command, uint64_t a, uint64_t b, double* upward,
                                         double* downward);
 

@@ -114,7 +114,8 @@ void CylinderSquarePrism(const SCircle2& cylinder, SRectangle2* prism) {
   }
 }
 
-int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* primitive, Point3d* contact) {
+int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* primitive, Point3d* contact,
+                           const TessellationSettings& tessellation) {
   if (cylinder == nullptr || primitive == nullptr) return kPairNullOperand;
 
   switch (kind) {
@@ -128,7 +129,8 @@ int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* p
     case kKindSfan: {
       // Points, curves and sheets: their own row against the real cylinder.
       const PrimitivePairRow row = FindPrimitivePairRow(kind);
-      return row(primitive, kKindScircle2, cylinder, contact) == kPairMeet ? kPairMeet : FlatKindApartCode(kind);
+      return row(primitive, kKindScircle2, cylinder, contact, tessellation) == kPairMeet ? kPairMeet
+                                                                                         : FlatKindApartCode(kind);
     }
     case kKindSpolygon:
       return PolygonAgainstCylinder(*cylinder, *static_cast<const SPolygon*>(primitive));
@@ -144,20 +146,25 @@ int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* p
     case kKindSpolyline:
     case kKindSrectangle8:
     case kKindBrep:
-      return PrismVerdict(InterfereSrectangle2(&prism, kind, primitive, contact), prism, kind, primitive);
+      return PrismVerdict(InterfereSrectangle2(&prism, kind, primitive, contact, tessellation), prism, kind, primitive);
     case kKindScircle2: {
       SRectangle2 other;
       CylinderSquarePrism(*static_cast<const SCircle2*>(primitive), &other);
-      return PrismVerdict(InterfereSrectangle2(&other, kKindSrectangle2, &prism, contact), prism, kind, primitive);
+      return PrismVerdict(InterfereSrectangle2(&other, kKindSrectangle2, &prism, contact, tessellation), prism, kind,
+                          primitive);
     }
     case kKindSarc2:
-      return PrismVerdict(InterfereSarc2(primitive, kKindSrectangle2, &prism, contact), prism, kind, primitive);
+      return PrismVerdict(InterfereSarc2(primitive, kKindSrectangle2, &prism, contact, tessellation), prism, kind,
+                          primitive);
     case kKindSrectangle2:
-      return PrismVerdict(InterfereSrectangle2(primitive, kKindSrectangle2, &prism, contact), prism, kind, primitive);
+      return PrismVerdict(InterfereSrectangle2(primitive, kKindSrectangle2, &prism, contact, tessellation), prism, kind,
+                          primitive);
     case kKindSfan2:
-      return PrismVerdict(InterfereSfan2(primitive, kKindSrectangle2, &prism, contact), prism, kind, primitive);
+      return PrismVerdict(InterfereSfan2(primitive, kKindSrectangle2, &prism, contact, tessellation), prism, kind,
+                          primitive);
     case kKindSrectcircle:
-      return PrismVerdict(InterfereSrectcircle(primitive, kKindSrectangle2, &prism, contact), prism, kind, primitive);
+      return PrismVerdict(InterfereSrectcircle(primitive, kKindSrectangle2, &prism, contact, tessellation), prism, kind,
+                          primitive);
     default:
       return kPairKindNotHandled;
   }

@@ -19,6 +19,7 @@
 // meshes. Nothing keeps state; the prisms live on the stack.
 #include <cstdint>
 
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 #include "interference/results.h"
 
@@ -46,4 +47,4 @@ void CylinderSquarePrism(const SCircle2& cylinder, SRectangle2* prism);
 //   prism or hold it, see above); any other kind -2.
 // `contact` is passed on to the row that decides (never null).
 [[nodiscard]] int InterfereCylinderAsBox(const SCircle2* cylinder, int32_t kind, const void* primitive,
-                                         Point3d* contact);
+                                         Point3d* contact, const TessellationSettings& tessellation);

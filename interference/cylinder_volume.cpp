@@ -51,7 +51,7 @@ int CoplanarTubesVerdict(const CircleSolidGroup& c1, const CircleSolidGroup& c2,
 }  // namespace
 
 int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1, const CircleSolidGroup& cylinder2, Point3d* contact,
-                              int* side_flag) {
+                              int* side_flag, const TessellationSettings& tessellation) {
   Matrix4d frame;
   double length = 0.0;
   bool volume = false;
@@ -62,8 +62,8 @@ int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1, const CircleSol
   }
 
   int rows1[kMeshStride], rows2[kMeshStride];
-  const int columns1 = MeshCircleSolid(cylinder1, KernelWorkMesh, rows1);
-  const int columns2 = MeshCircleSolid(cylinder2, KernelWorkMesh2, rows2);
+  const int columns1 = MeshCircleSolid(cylinder1, tessellation, KernelWorkMesh, rows1);
+  const int columns2 = MeshCircleSolid(cylinder2, tessellation, KernelWorkMesh2, rows2);
   Point3d* const lists1[2] = {KernelPointBuffers[0], KernelPointBuffers[1]};
   Point3d* const lists2[2] = {KernelPointBuffers[2], KernelPointBuffers[3]};
   MeshQuadWalker first, second;
@@ -133,7 +133,7 @@ int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1, const CircleSol
 }
 
 int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGroup& cylinder, Point3d* contact,
-                                 int* side_flag, int subject) {
+                                 int* side_flag, int subject, const TessellationSettings& tessellation) {
   const double half_x = rect.w[0] / 2.0;
   const double half_y = rect.h[0] / 2.0;
   const bool box_subject = subject == 1;
@@ -156,9 +156,9 @@ int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGr
 
   SolidFacetWalker walker;
   Point3d* const paths[2] = {KernelPointBuffers[0], KernelPointBuffers[1]};
-  StartRectSolidWalker(&walker, rect, nullptr, true, true, paths);
+  StartRectSolidWalker(&walker, rect, nullptr, true, true, paths, tessellation);
   int rows[kMeshStride];
-  const int columns = MeshCircleSolid(cylinder, KernelWorkMesh, rows);
+  const int columns = MeshCircleSolid(cylinder, tessellation, KernelWorkMesh, rows);
   Point3d* const lists[2] = {KernelPointBuffers[2], KernelPointBuffers[3]};
   MeshQuadWalker mesh;
   StartMeshQuadWalker(&mesh, KernelWorkMesh, columns, rows, lists);

@@ -16,6 +16,7 @@
 // KernelWorkMesh (the first meshed solid), KernelWorkMesh2 (cylinder 2),
 // KernelPointBuffers (joined columns, the duct's edge paths): not
 // re-entrant.
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 #include "interference/arc_cylinder_tests.h"
 
@@ -26,10 +27,11 @@
 // share volume, contact inside both, apart when they only touch), other
 // tubes are apart; with a side flag such a pair is apart.
 [[nodiscard]] int IntersectScircle2Scircle2(const CircleSolidGroup& cylinder1, const CircleSolidGroup& cylinder2,
-                                            Point3d* contact, int* side_flag);
+                                            Point3d* contact, int* side_flag, const TessellationSettings& tessellation);
 
 // subject: 0 when the command tests the cylinder against the box (and from
 // the dispatcher), 1 when it tests the box against the cylinder; it picks
 // the solid whose volume the check uses (0 the cylinder, 1 the box).
 [[nodiscard]] int IntersectScircle2Srectangle2(const RectSolidGroup& rect, const CircleSolidGroup& cylinder,
-                                               Point3d* contact, int* side_flag, int subject);
+                                               Point3d* contact, int* side_flag, int subject,
+                                               const TessellationSettings& tessellation);

@@ -9,6 +9,7 @@
 #include "geometry/space3d.h"
 #include "handover/material_classes.h"
 #include "interference/cylinder_box.h"
+#include "interference/kanshou_command.h"
 #include "interference/pair_dispatch.h"
 #include "interference/sleeve_tests.h"
 #include "interference/volume_overlap.h"
@@ -318,6 +319,7 @@ bool ShellsHoldSizedElement(const Index* a, const Index* b, const NominalSize& s
 int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b, FReferEntityList* sleeves,
                      Point3d* contact) {
   if (a == nullptr || b == nullptr) return kElementsApart;
+  const TessellationSettings tessellation = CheckTessellation(command);
   Point3d own_contact{};
   if (contact == nullptr) contact = &own_contact;
 
@@ -355,7 +357,7 @@ int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b, FR
       }
 
       r = InterferePrimitivePair(static_cast<int32_t>(nb->kind), nb->data, static_cast<int32_t>(na->kind), prim_a,
-                                 contact);
+                                 contact, tessellation);
       if (r == kPairMeet && SleeveExcusesContact(command, sleeves, *contact, static_cast<int32_t>(na->kind), prim_a)) {
         r = kPairApart;
       }
@@ -411,18 +413,18 @@ int CheckSleeveAgainstElement(UCmd_T_Kanshou* command, const Index* sleeve, cons
   return kElementsApart;
 }
 
-int ElementsInterfere(const Index* a, const Index* b) {
+int ElementsInterfere(const Index* a, const Index* b, const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kElementsApart;
   Point3d contact{};
   for (const SubrecordNode* nb = b->firstSubrecord; nb != nullptr; nb = nb->next) {
     if (!IsSolidKind(nb->kind, nb->data)) continue;
     for (const SubrecordNode* na = a->firstSubrecord; na != nullptr; na = na->next) {
       if (!IsSolidKind(na->kind, na->data)) continue;
-      const int r =
-          nb->kind == kKindScircle2 && na->kind == kKindScircle2
-              ? InterfereCylinderAsBox(static_cast<const SCircle2*>(nb->data), kKindScircle2, na->data, &contact)
-              : InterferePrimitivePair(static_cast<int32_t>(nb->kind), nb->data, static_cast<int32_t>(na->kind),
-                                       na->data, &contact);
+      const int r = nb->kind == kKindScircle2 && na->kind == kKindScircle2
+                        ? InterfereCylinderAsBox(static_cast<const SCircle2*>(nb->data), kKindScircle2, na->data,
+                                                 &contact, tessellation)
+                        : InterferePrimitivePair(static_cast<int32_t>(nb->kind), nb->data,
+                                                 static_cast<int32_t>(na->kind), na->data, &contact, tessellation);
       if (r == kPairMeet) return kElementsMeet;
     }
   }

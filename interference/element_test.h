@@ -32,6 +32,7 @@
 #include <string>
 
 #include "convert_arch_elec/entity_kind.h"
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 #include "handover/material_classes.h"
 #include "interference/results.h"
@@ -71,7 +72,8 @@ inline constexpr int kHangerVariant = kVariantHanger;
 //     inside both no sleeve forgives gives the contact), or when A (sized)
 //     lies inside B's closed facet shell or B inside A's (placed parts count
 //     in the shells); interference/volume_overlap.h.
-// `command` and `sleeves` are only passed on; `sleeves` may be null or
+// `command` (and its tessellation, CheckTessellation; the defaults when
+// null) and `sleeves` are only passed on; `sleeves` may be null or
 // empty. `contact` may be null (a point of its own is used then).
 [[nodiscard]] int CheckElementPair(UCmd_T_Kanshou* command, const Index* a, const Index* b, FReferEntityList* sleeves,
                                    Point3d* contact);
@@ -89,7 +91,7 @@ inline constexpr int kHangerVariant = kVariantHanger;
 // CheckElementPair, cylinder pairs through their square prisms
 // (InterfereCylinderAsBox), no sizing, no box filter, no sleeves. -1 meet,
 // 0 apart.
-[[nodiscard]] int ElementsInterfere(const Index* a, const Index* b);
+[[nodiscard]] int ElementsInterfere(const Index* a, const Index* b, const TessellationSettings& tessellation);
 
 // True when the two boxes overlap along all three axes of x's own frame (x
 // axis its first end's width direction, z axis its first end's axis

@@ -45,7 +45,7 @@ bool BoxesApart(const Point3d& min_a, const Point3d& max_a, const Point3d& min_b
 
 }  // namespace
 
-int EntitiesInterfere(Index* a, Index* b, Point3d* contact) {
+int EntitiesInterfere(Index* a, Index* b, Point3d* contact, const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kElementsApart;
   Point3d own_contact{0.0, 0.0, 0.0};
   if (contact == nullptr) contact = &own_contact;
@@ -64,7 +64,8 @@ int EntitiesInterfere(Index* a, Index* b, Point3d* contact) {
       Point3d min_a, max_a;
       if (!SolidWithBox(na, &kind_a, &data_a, &min_a, &max_a)) continue;
       if (BoxesApart(min_a, max_a, min_b, max_b)) continue;
-      if (InterferePrimitivePair(kind_b, data_b, kind_a, data_a, contact) == kPairMeet) return kElementsMeet;
+      if (InterferePrimitivePair(kind_b, data_b, kind_a, data_a, contact, tessellation) == kPairMeet)
+        return kElementsMeet;
       // Solids that share volume without crossing facets (one inside the
       // other, faces lying in one plane): remembered, so that a pair whose
       // facets cross still gives the contact.

@@ -17,6 +17,7 @@
 // UI thread only: the pair tests use the kernel's static work data.
 #include <cstdint>
 
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 #include "interference/results.h"
 
@@ -34,4 +35,4 @@ struct Index;
 // so the first meeting pair is the lowest-numbered subrecord of B, then of
 // A. Boxes compare strictly without tolerance: touching boxes go on to the
 // pair test. Note the sense: the reverse of the pair tests (0 meet).
-[[nodiscard]] int EntitiesInterfere(Index* a, Index* b, Point3d* contact);
+[[nodiscard]] int EntitiesInterfere(Index* a, Index* b, Point3d* contact, const TessellationSettings& tessellation);

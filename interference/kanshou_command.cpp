@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/shading.h"
 #include "document/view_registry.h"
 #include "interference/check_groups.h"
 #include "interference/clearance.h"
@@ -83,6 +84,10 @@ UCmd_T_Kanshou::~UCmd_T_Kanshou() {
   SetPickTarget(nullptr);
 }
 
+TessellationSettings CheckTessellation(const UCmd_T_Kanshou* command) {
+  return command ? command->m_tessellation : TessellationSettings{};
+}
+
 int UCmd_T_Kanshou::Begin() {
   SetModes(kLayerColourModes);
   SetCurLayerFromIni("KanshouLay", kDefaultMarkerLayer);
@@ -92,9 +97,9 @@ int UCmd_T_Kanshou::Begin() {
   BindGetter(&m_pairInput);
   BindGetter(&m_ballInput);
   BindGetter(&m_areaInput);
-  m_pViewData = static_cast<RenderProperty*>(GetRenderViewData());
 
   Database* database = GetDatabase();
+  if (database) m_tessellation = database->Shading().settings.drawingDivision;
   if (database && m_pBar) {
     int32_t number = 0;
     std::string path, name;

@@ -15,10 +15,11 @@
 
 #include "canvas2d/rubber.h"
 #include "commands/naro_cmd.h"
+#include "geometry/tessellation_settings.h"
 #include "interference/kanshou_bar.h"
 
 struct Index;
-class RenderProperty;
+struct KanshouViewFilter;
 
 inline constexpr int kKanshouCommandId = 32306;
 // The pipe application starts the same command under this id; it then
@@ -59,22 +60,27 @@ class UCmd_T_Kanshou : public NaroCmd {
   void RunCheck(bool wholeDrawing);
 
   // ---- Members, in order.
-  UCmdBar_T_Kanshou* m_pBar = nullptr;    // owned
-  GetEnts m_runInput;                     // runs of pipes and ducts to check
-  GetEnts m_pairInput;                    // two elements for the clearance
-  GetEnts m_ballInput;                    // one ball marker
-  GetPnts m_areaInput;                    // up to two points of a rectangle
-  PrimRubber m_areaMark;                  // rectangle of the area input
-  EntRubber m_preview;                    // copies of the current hit's elements
-  Index* m_pPreviewChain = nullptr;       // owned copies shown by the preview
-  int m_nCurrentHit = -1;                 // hit selected in the list; -1 none
-  PrimRubber m_previewMark;               // mark at the current hit's position
-  int m_nColourState = 0;                 // 1 after colouring, 0 after restoring
-  int m_bWithinSystem = 1;                // read by the pair loops
-  KanshouRunMap m_runMap;                 // rack runs of the grouping filter
-  int m_bGrouping = 0;                    // setting "KanshouGrouping"
-  int m_nCheckStatus = 0;                 // the last check's: 0 whole, else why it ended early
-  RenderProperty* m_pViewData = nullptr;  // the 3D view's data, may be null
+  UCmdBar_T_Kanshou* m_pBar = nullptr;  // owned
+  GetEnts m_runInput;                   // runs of pipes and ducts to check
+  GetEnts m_pairInput;                  // two elements for the clearance
+  GetEnts m_ballInput;                  // one ball marker
+  GetPnts m_areaInput;                  // up to two points of a rectangle
+  PrimRubber m_areaMark;                // rectangle of the area input
+  EntRubber m_preview;                  // copies of the current hit's elements
+  Index* m_pPreviewChain = nullptr;     // owned copies shown by the preview
+  int m_nCurrentHit = -1;               // hit selected in the list; -1 none
+  PrimRubber m_previewMark;             // mark at the current hit's position
+  int m_nColourState = 0;               // 1 after colouring, 0 after restoring
+  int m_bWithinSystem = 1;              // read by the pair loops
+  KanshouRunMap m_runMap;               // rack runs of the grouping filter
+  int m_bGrouping = 0;                  // setting "KanshouGrouping"
+  int m_nCheckStatus = 0;               // the last check's: 0 whole, else why it ended early
+  // The display filter of the 3D view the check runs for (its caller fills
+  // it); null: every element is checked.
+  const KanshouViewFilter* m_pViewFilter = nullptr;
+  // How the check divides curved solids: Begin takes the command's
+  // drawing's ShadingSettings::drawingDivision (the defaults without one).
+  TessellationSettings m_tessellation;
   // Owner look-ups of the pair loops: element id to part-head id, one map
   // for any part head and one for heads of variant 89.
   std::map<uint64_t, uint64_t> m_ownerCache;
@@ -90,6 +96,9 @@ class UCmd_T_Kanshou : public NaroCmd {
 // narrowing show. Empty means every hit is shown. Process-wide: two open
 // drawings that both run the check share it.
 std::vector<uint32_t>& KanshouListFilter();
+// How the check of `command` divides curved solids: its m_tessellation, the
+// defaults without a command.
+TessellationSettings CheckTessellation(const UCmd_T_Kanshou* command);
 // True when the filter is empty or holds the number.
 bool PassesListFilter(const UCmd_T_Kanshou* command, int32_t number);
 // Empties the filter; part of the process state reset.

@@ -48,11 +48,12 @@ PrimitivePairRow FindPrimitivePairRow(int32_t kind) {
   }
 }
 
-int InterferePrimitivePair(int32_t kindA, const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterferePrimitivePair(int32_t kindA, const void* a, int32_t kindB, const void* b, Point3d* contact,
+                           const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const PrimitivePairRow row = FindPrimitivePairRow(kindA);
   if (row == nullptr) return kPairApart;
-  return row(a, kindB, b, contact) == kPairMeet ? kPairMeet : kPairApart;
+  return row(a, kindB, b, contact, tessellation) == kPairMeet ? kPairMeet : kPairApart;
 }
 
 bool IsWirePrimitive(int32_t kind, const void* prim) {

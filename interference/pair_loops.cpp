@@ -462,7 +462,7 @@ int CheckGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, const char
         const KanshouKey ownerPair = OwnerPair(idX, ownerX, idY, ownerY);
         if (!IsPairSkipped(command, skip, ownerPair)) {
           Point3d contact{0, 0, 0};
-          if (EntitiesInterfere(x, y, &contact) == kElementsMeet) {
+          if (EntitiesInterfere(x, y, &contact, CheckTessellation(command)) == kElementsMeet) {
             skip.insert(ownerPair);
             frame.Hit(pair, contact);
           }
@@ -590,7 +590,7 @@ int CheckRunGroupPairs(UCmd_T_Kanshou* command, FReferEntityList* group, int mod
           else if (IsHanger(y) && IsDamper(x))
             result = CheckElementPair(command, x, y, &noSleeves, &contact);
           else
-            result = EntitiesInterfere(x, y, &contact);
+            result = EntitiesInterfere(x, y, &contact, CheckTessellation(command));
           if (result == kElementsMeet) frame.Hit(pair, contact);
         }
       }

@@ -40,17 +40,16 @@ void BuildOutline(const SrectcircleGroup& g, RcSurface* s) {
   for (int k = 0; k < 4; ++k) s->arc_count[k] = 0;
 }
 
-// Quarter arc k, from Q_k to Q_k+1, with the process-wide chord.
-void BuildQuadrantArc(const SrectcircleGroup& g, int k, RcSurface* s) {
-  const int n =
-      TessellateBentBody(g.o[1], k * kHalfPi, (k + 1) * kHalfPi, g.r, g.x[1], g.z[1], 0.0,
-                         DrawingTessellation.chordLength, UnitMatrix, UnitMatrix, DrawingTessellation, s->arc[k]);
+// Quarter arc k, from Q_k to Q_k+1, divided by the tessellation settings.
+void BuildQuadrantArc(const SrectcircleGroup& g, int k, const TessellationSettings& tessellation, RcSurface* s) {
+  const int n = TessellateBentBody(g.o[1], k * kHalfPi, (k + 1) * kHalfPi, g.r, g.x[1], g.z[1], 0.0,
+                                   tessellation.chordLength, UnitMatrix, UnitMatrix, tessellation, s->arc[k]);
   s->arc_count[k] = n > 0 ? n : 0;
 }
 
-void BuildSurface(const SrectcircleGroup& g, RcSurface* s) {
+void BuildSurface(const SrectcircleGroup& g, const TessellationSettings& tessellation, RcSurface* s) {
   BuildOutline(g, s);
-  for (int k = 0; k < 4; ++k) BuildQuadrantArc(g, k, s);
+  for (int k = 0; k < 4; ++k) BuildQuadrantArc(g, k, tessellation, s);
 }
 
 // Corner triangle k and fan triangle (k, j) of the surface.
@@ -140,10 +139,10 @@ OtherFacet FromSolidFacet(const SolidFacet& sf) {
 }
 
 // The quads of a section mesh already built into KernelWorkMesh.
-int MeshAgainstSurface(int columns, const int rows_per_line[kMeshStride], const SrectcircleGroup& rc,
-                       Point3d* contact) {
+int MeshAgainstSurface(int columns, const int rows_per_line[kMeshStride], const SrectcircleGroup& rc, Point3d* contact,
+                       const TessellationSettings& tessellation) {
   RcSurface s;
-  BuildSurface(rc, &s);
+  BuildSurface(rc, tessellation, &s);
   FacetRules rules;
   rules.box_reject_joined_fans = true;
   MeshQuadWalker walker;
@@ -185,9 +184,10 @@ SrectcircleGroup SrectcircleGroupFromRecord(const SRectCircle& rec) {
   return g;
 }
 
-int IntersectSrectcircleSrectangle(const RectGroup& rect, const SrectcircleGroup& rc, Point3d* contact) {
+int IntersectSrectcircleSrectangle(const RectGroup& rect, const SrectcircleGroup& rc, Point3d* contact,
+                                   const TessellationSettings& tessellation) {
   RcSurface s;
-  BuildSurface(rc, &s);
+  BuildSurface(rc, tessellation, &s);
   OtherFacet f;
   RectCornersInFrame(rect.o, rect.x, rect.z, rect.w, rect.h, f.p);
   f.p[4] = f.p[0];
@@ -196,43 +196,47 @@ int IntersectSrectcircleSrectangle(const RectGroup& rect, const SrectcircleGroup
   return FirstContact(f, s, FacetRules{}, contact) ? kPairMeet : kPairApart;
 }
 
-int IntersectSrectcircleSline2(const Sline2Group& ribbon, const SrectcircleGroup& rc, Point3d* contact) {
+int IntersectSrectcircleSline2(const Sline2Group& ribbon, const SrectcircleGroup& rc, Point3d* contact,
+                               const TessellationSettings& tessellation) {
   // The arcs are the same for every strip facet, so they are built once.
   RcSurface s;
-  BuildSurface(rc, &s);
+  BuildSurface(rc, tessellation, &s);
   SolidFacetWalker walker;
-  StartRibbonWalker(&walker, ribbon);
+  StartRibbonWalker(&walker, ribbon, tessellation);
   return WalkerAgainstSurface(&walker, s, FacetRules{}, contact);
 }
 
-int IntersectSrectcircleScircle2(const CircleSolidGroup& cylinder, const SrectcircleGroup& rc, Point3d* contact) {
+int IntersectSrectcircleScircle2(const CircleSolidGroup& cylinder, const SrectcircleGroup& rc, Point3d* contact,
+                                 const TessellationSettings& tessellation) {
   int rows_per_line[kMeshStride] = {};
-  const int columns = MeshCircleSolid(cylinder, KernelWorkMesh, rows_per_line);
-  return MeshAgainstSurface(columns, rows_per_line, rc, contact);
+  const int columns = MeshCircleSolid(cylinder, tessellation, KernelWorkMesh, rows_per_line);
+  return MeshAgainstSurface(columns, rows_per_line, rc, contact, tessellation);
 }
 
-int IntersectSrectcircleSarc2(const ArcSolidGroup& arc, const SrectcircleGroup& rc, Point3d* contact) {
+int IntersectSrectcircleSarc2(const ArcSolidGroup& arc, const SrectcircleGroup& rc, Point3d* contact,
+                              const TessellationSettings& tessellation) {
   int rows_per_line[kMeshStride] = {};
-  const int columns = MeshArcSolid(arc, KernelWorkMesh, rows_per_line);
-  return MeshAgainstSurface(columns, rows_per_line, rc, contact);
+  const int columns = MeshArcSolid(arc, tessellation, KernelWorkMesh, rows_per_line);
+  return MeshAgainstSurface(columns, rows_per_line, rc, contact, tessellation);
 }
 
-int IntersectSrectcircleSpolygon2(const PolygonSolidGroup& poly, const SrectcircleGroup& rc, Point3d* contact) {
+int IntersectSrectcircleSpolygon2(const PolygonSolidGroup& poly, const SrectcircleGroup& rc, Point3d* contact,
+                                  const TessellationSettings& tessellation) {
   RcSurface s;
-  BuildSurface(rc, &s);
+  BuildSurface(rc, tessellation, &s);
   FacetRules rules;
   rules.triangle_cap = TriangleCapRule::kRectangleQuad;
   SolidFacetWalker walker;
-  StartPolygonSolidWalker(&walker, poly, true);
+  StartPolygonSolidWalker(&walker, poly, true, tessellation);
   return WalkerAgainstSurface(&walker, s, rules, contact);
 }
 
 int IntersectSrectangle2Srectcircle(const SrectcircleGroup& rc, const RectSolidGroup& duct, Point3d* contact,
-                                    int* side_flag) {
+                                    int* side_flag, const TessellationSettings& tessellation) {
   RcSurface s;
-  BuildSurface(rc, &s);
+  BuildSurface(rc, tessellation, &s);
   SolidFacetWalker walker;
-  StartRectSolidWalker(&walker, duct, nullptr, true, true, nullptr);
+  StartRectSolidWalker(&walker, duct, nullptr, true, true, nullptr, tessellation);
   if (side_flag == nullptr) return WalkerAgainstSurface(&walker, s, FacetRules{}, contact);
 
   // With the flag a touch of the duct's end rectangles is only remembered:
@@ -268,9 +272,10 @@ int IntersectSrectangle2Srectcircle(const SrectcircleGroup& rc, const RectSolidG
   return kPairMeet;
 }
 
-int IntersectSrectcircleSrectcircle(const SrectcircleGroup& a, const SrectcircleGroup& b, Point3d* contact) {
+int IntersectSrectcircleSrectcircle(const SrectcircleGroup& a, const SrectcircleGroup& b, Point3d* contact,
+                                    const TessellationSettings& tessellation) {
   RcSurface sb;
-  BuildSurface(b, &sb);
+  BuildSurface(b, tessellation, &sb);
   // A's arcs are built one quadrant at a time, as its fans are reached.
   RcSurface sa;
   BuildOutline(a, &sa);
@@ -298,7 +303,7 @@ int IntersectSrectcircleSrectcircle(const SrectcircleGroup& a, const Srectcircle
     if (triangle_vs_b(ta)) return kPairMeet;
   }
   for (int k = 0; k < 4; ++k) {
-    BuildQuadrantArc(a, k, &sa);
+    BuildQuadrantArc(a, k, tessellation, &sa);
     for (int j = 0; j + 1 < sa.arc_count[k]; ++j) {
       FanTriangle(sa, k, j, ta);
       if (triangle_vs_b(ta)) return kPairMeet;
@@ -339,7 +344,8 @@ int IntersectSrectcircleSrectcircle(const SrectcircleGroup& a, const Srectcircle
   return kPairApart;
 }
 
-int IntersectSrectcircleFacetSet(const SrectcircleGroup& rc, int count, const Point3d* facet, Point3d* contact) {
+int IntersectSrectcircleFacetSet(const SrectcircleGroup& rc, int count, const Point3d* facet, Point3d* contact,
+                                 const TessellationSettings& tessellation) {
   if (count != 3 && count != 4) return kPairApart;
   OtherFacet f;
   for (int i = 0; i < count; ++i) f.p[i] = facet[i];
@@ -347,6 +353,6 @@ int IntersectSrectcircleFacetSet(const SrectcircleGroup& rc, int count, const Po
   f.triangle = count == 3;
   f.joined = false;
   RcSurface s;
-  BuildSurface(rc, &s);
+  BuildSurface(rc, tessellation, &s);
   return FirstContact(f, s, FacetRules{}, contact) ? kPairMeet : kPairApart;
 }

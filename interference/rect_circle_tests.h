@@ -9,7 +9,7 @@
 //      corners (RectCornersInFrame, R4 = R0) and Q_k the circle's quadrant
 //      points at angles k * pi/2 from x[1] about z[1];
 //   2. quadrant fans (A(k, j), A(k, j+1), R_k+1), k = 0..3, j ascending, A(k)
-//      the tessellated quarter arc from Q_k to Q_k+1 (chord of DrawingTessellation);
+//      the tessellated quarter arc from Q_k to Q_k+1 (divided by the tessellation settings);
 //   3. the rectangle cap R0..R3, as the triangles (R0, R1, R2), (R2, R3, R0);
 //   4. the disc cap (centre o[1], normal z[1], radius r).
 // The other solid is sampled as by the straight-solid and curved-solid tests
@@ -21,6 +21,7 @@
 // and kPairApart (-1) when they are apart. Nothing is allocated. The tests against a cylinder and a
 // swept arc build that solid's section mesh into KernelWorkMesh: not
 // re-entrant.
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 #include "interference/arc_cylinder_tests.h"
 #include "interference/straight_tests.h"
@@ -42,31 +43,35 @@ struct SrectcircleGroup {
 SrectcircleGroup SrectcircleGroupFromRecord(const SRectCircle& rec);
 
 // A flat `srectangle` poking into the solid.
-[[nodiscard]] int IntersectSrectcircleSrectangle(const RectGroup& rect, const SrectcircleGroup& rc, Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleSrectangle(const RectGroup& rect, const SrectcircleGroup& rc, Point3d* contact,
+                                                 const TessellationSettings& tessellation);
 // A ribbon `sline2`: each of its strip facets against the surface.
-[[nodiscard]] int IntersectSrectcircleSline2(const Sline2Group& ribbon, const SrectcircleGroup& rc, Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleSline2(const Sline2Group& ribbon, const SrectcircleGroup& rc, Point3d* contact,
+                                             const TessellationSettings& tessellation);
 // A cylinder `scircle2`: the quads of its section mesh (KernelWorkMesh); its
 // end discs are not tested, so a cylinder that swallows the srectcircle
 // without any facet crossing is apart.
 [[nodiscard]] int IntersectSrectcircleScircle2(const CircleSolidGroup& cylinder, const SrectcircleGroup& rc,
-                                               Point3d* contact);
+                                               Point3d* contact, const TessellationSettings& tessellation);
 // A swept arc `sarc2`: the quads of its section mesh (KernelWorkMesh).
-[[nodiscard]] int IntersectSrectcircleSarc2(const ArcSolidGroup& arc, const SrectcircleGroup& rc, Point3d* contact);
+[[nodiscard]] int IntersectSrectcircleSarc2(const ArcSolidGroup& arc, const SrectcircleGroup& rc, Point3d* contact,
+                                            const TessellationSettings& tessellation);
 // A regular-polygon solid: for every side its cap fans (s[1], then s[0]) and
 // its strip facets.
 [[nodiscard]] int IntersectSrectcircleSpolygon2(const PolygonSolidGroup& poly, const SrectcircleGroup& rc,
-                                                Point3d* contact);
+                                                Point3d* contact, const TessellationSettings& tessellation);
 // A rectangular duct `srectangle2` (or the duct part of an `srectangle8`,
 // without its corner directions): for every side its two end rectangles and
 // its strip facets; joint type 6 counts as 2. side_flag: null for the plain
 // search; else 1 when the solids cross, 0 when only an end rectangle of the
 // duct touches the srectcircle.
 [[nodiscard]] int IntersectSrectangle2Srectcircle(const SrectcircleGroup& rc, const RectSolidGroup& duct,
-                                                  Point3d* contact, int* side_flag);
+                                                  Point3d* contact, int* side_flag,
+                                                  const TessellationSettings& tessellation);
 // Two rectangle-circle solids: A the dispatcher's own, B the other.
 [[nodiscard]] int IntersectSrectcircleSrectcircle(const SrectcircleGroup& a, const SrectcircleGroup& b,
-                                                  Point3d* contact);
+                                                  Point3d* contact, const TessellationSettings& tessellation);
 // One facet of a facet set (`spolyline`, `brep`): 3 or 4 points; -1 at once
 // for any other count.
 [[nodiscard]] int IntersectSrectcircleFacetSet(const SrectcircleGroup& rc, int count, const Point3d* facet,
-                                               Point3d* contact);
+                                               Point3d* contact, const TessellationSettings& tessellation);

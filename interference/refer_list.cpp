@@ -3,9 +3,8 @@
 #include <set>
 #include <vector>
 
-#include "document/shading_settings.h"
+#include "interference/view_filter.h"
 #include "parts/conveyance_helpers.h"
-#include "render3d/render_property.h"
 #include "store/dictionary.h"
 #include "store/display_masks.h"
 #include "store/domain_records.h"
@@ -103,29 +102,28 @@ Index* FReferEntityList::GetNext() {
 
 // ---- Visibility --------------------------------------------------------------------------
 
-bool FReferEntityList::IsVisible(const Index* entity, const RenderProperty* property) {
+bool FReferEntityList::IsVisible(const Index* entity, const KanshouViewFilter* filter) {
   if (entity == nullptr) return false;
-  if (property == nullptr) return true;
+  if (filter == nullptr) return true;
   // The record's third 16-bit header word is its sheet number.
   const int32_t sheet = static_cast<int16_t>(entity->spare);
-  if (!RenderProperty::IsShowRenderSheet(sheet)) return false;
+  if (!filter->ShowsSheet(sheet)) return false;
   // Entities of a hidden mode number are not in the view at all.
-  if (!RenderProperty::IsShowRenderModeNumber(GetIdModeNo(EntityIdOf(*entity)))) return false;
+  if (!filter->ShowsModeNumber(GetIdModeNo(EntityIdOf(*entity)))) return false;
   const int32_t layer = entity->layer & 0xFFFF;
-  if (RenderProperty::IsShowRenderLayer(layer, 0)) return true;
-  const ShadingSettings* settings = property->Settings();
-  const double transparency = (255.0 - (settings ? settings->alpha : ShadingSettings{}.alpha)) / 255.0;
-  return transparency > 0.0 && RenderProperty::IsShowRenderLayer(layer, 1);
+  if (filter->ShowsLayer(layer, 0)) return true;
+  const double transparency = (255.0 - filter->alpha) / 255.0;
+  return transparency > 0.0 && filter->ShowsLayer(layer, 1);
 }
 
-void FReferEntityList::AddIfVisible(Index* entity, const RenderProperty* property) {
-  if (IsVisible(entity, property)) Add(entity);
+void FReferEntityList::AddIfVisible(Index* entity, const KanshouViewFilter* filter) {
+  if (IsVisible(entity, filter)) Add(entity);
 }
 
-void FReferEntityList::AddVisible(const FReferEntityList& other, const RenderProperty* property) {
+void FReferEntityList::AddVisible(const FReferEntityList& other, const KanshouViewFilter* filter) {
   const Node* node = other.m_head;
   for (size_t n = other.m_count; n > 0 && node != nullptr; --n, node = node->next) {
-    AddIfVisible(node->entity, property);
+    AddIfVisible(node->entity, filter);
   }
 }
 

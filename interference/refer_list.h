@@ -6,7 +6,7 @@
 #include "store/entity_classes.h"
 
 struct Index;
-class RenderProperty;
+struct KanshouViewFilter;
 
 // Results of the route-network walkers besides 0 and store statuses.
 inline constexpr int kReferWrongClass = -10;
@@ -80,15 +80,14 @@ class FReferEntityList {
 
   // ---- Visibility in a 3D view.
 
-  // Visible when there is no render property; else its sheet and its mode
+  // Visible when there is no view filter; else its sheet and its mode
   // number must be shown and its layer shown, or shown as a translucent
-  // layer while translucency is on (the alpha of the view's shading
-  // settings below 255; the defaults when it has none).
-  static bool IsVisible(const Index* entity, const RenderProperty* property);
+  // layer while translucency is on (the filter's alpha below 255).
+  static bool IsVisible(const Index* entity, const KanshouViewFilter* filter);
   // Appends the record when it is visible.
-  void AddIfVisible(Index* entity, const RenderProperty* property);
+  void AddIfVisible(Index* entity, const KanshouViewFilter* filter);
   // Appends every visible entry of the other list, in order.
-  void AddVisible(const FReferEntityList& other, const RenderProperty* property);
+  void AddVisible(const FReferEntityList& other, const KanshouViewFilter* filter);
 
   // ---- Group chain.
 

@@ -72,7 +72,8 @@ bool ChainHitsBox(const Box8& box, const Point3d* p, int n, bool closed) {
 // other end, along that corner's directions, with its own joint data. The
 // end taken first is the one the kernel's other solid tests take first
 // (FirstEndIndex). The result is that of the last side tested.
-int SideFacesAgainstFacet(const Box8& box, int count, const Point3d* facet, Point3d* contact) {
+int SideFacesAgainstFacet(const Box8& box, int count, const Point3d* facet, Point3d* contact,
+                          const TessellationSettings& tessellation) {
   const RectSolidGroup& g = box.g;
   Point3d corners[2][4];
   for (int e = 0; e < 2; ++e) RectCornersInFrame(g.o[e], g.x[e], g.z[e], g.w[e], g.h[e], corners[e]);
@@ -85,7 +86,7 @@ int SideFacesAgainstFacet(const Box8& box, int count, const Point3d* facet, Poin
                                box.v.v[s][i], g.o[s],        g.r[i], g.l[i]};
     const EdgePathGroup line_j{corners[f][j], box.v.v[f][j], g.o[f], corners[s][j],
                                box.v.v[s][j], g.o[s],        g.r[j], g.l[j]};
-    result = IntersectSolidFacetSet(line_i, line_j, count, facet, contact);
+    result = IntersectSolidFacetSet(line_i, line_j, count, facet, contact, tessellation);
     if (result == kPairMeet) return kPairMeet;
   }
   return result;
@@ -127,26 +128,27 @@ int SfanSolidCase(const Box8& box, const SFan2& f) {
   return hits >= 1 ? kPairMeet : kFlatApart;
 }
 
-int SpolylineCase(const Box8& box, const SPolyline& pl, Point3d* contact) {
+int SpolylineCase(const Box8& box, const SPolyline& pl, Point3d* contact, const TessellationSettings& tessellation) {
   const int n = pl.p != nullptr && pl.cnt > 0 ? pl.cnt : 0;
   std::vector<Point3d> points(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) points[i] = Point3d{pl.p[i].x, pl.p[i].y, pl.p[i].z};
-  if (pl.flg == 1 && (n == 3 || n == 4)) return SideFacesAgainstFacet(box, n, points.data(), contact);
+  if (pl.flg == 1 && (n == 3 || n == 4)) return SideFacesAgainstFacet(box, n, points.data(), contact, tessellation);
   return ChainHitsBox(box, points.data(), n, pl.flg == 1) ? kPairMeet : kPolylineApart;
 }
 
-int BrepCase(const Box8& box, const Brep& part, Point3d* contact) {
+int BrepCase(const Box8& box, const Brep& part, Point3d* contact, const TessellationSettings& tessellation) {
   std::vector<Point3d> faces;
   if (!PartTriangles(part, &faces)) return kPairWireOrNoFaces;
   for (size_t f = 0; f + 3 <= faces.size(); f += 3) {
-    if (SideFacesAgainstFacet(box, 3, &faces[f], contact) == kPairMeet) return kPairMeet;
+    if (SideFacesAgainstFacet(box, 3, &faces[f], contact, tessellation) == kPairMeet) return kPairMeet;
   }
   return kPairApart;
 }
 
 }  // namespace
 
-int InterfereSrectangle8(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereSrectangle8(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                         const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const Box8 box = BoxFromRecord(*static_cast<const SRectangle8*>(a));
   switch (kindB) {
@@ -158,37 +160,38 @@ int InterfereSrectangle8(const void* a, int32_t kindB, const void* b, Point3d* c
     case kKindSrectangle:
     case kKindSfan:
       // Decided by the row of the other kind.
-      return FindPrimitivePairRow(kindB)(b, kKindSrectangle8, a, contact);
+      return FindPrimitivePairRow(kindB)(b, kKindSrectangle8, a, contact, tessellation);
     case kKindSarc:
       return SarcCase(box, *static_cast<const SArc*>(b));
     case kKindSpolygon:
       return SpolygonCase(box, *static_cast<const SPolygon*>(b));
     case kKindSline2:
-      return IntersectSrectangle8Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), box.g, box.v, contact);
+      return IntersectSrectangle8Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), box.g, box.v, contact,
+                                        tessellation);
     case kKindScircle2:
       return IntersectSrectangle8Scircle2(box.g, box.v, CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)),
-                                          contact, nullptr);
+                                          contact, nullptr, tessellation);
     case kKindSarc2:
       return IntersectSrectangle8Sarc2(box.g, box.v, ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true),
-                                       contact);
+                                       contact, tessellation);
     case kKindSrectangle2:
       return IntersectSrectangle8Srectangle2(
-          box.g, box.v, RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)), contact, nullptr);
+          box.g, box.v, RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)), contact, nullptr, tessellation);
     case kKindSfan2:
       return SfanSolidCase(box, *static_cast<const SFan2*>(b));
     case kKindSpolygon2:
       return IntersectSrectangle2Spolygon2(box.g, PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)),
-                                           contact, nullptr);
+                                           contact, nullptr, tessellation);
     case kKindSrectcircle:
       return IntersectSrectangle2Srectcircle(SrectcircleGroupFromRecord(*static_cast<const SRectCircle*>(b)), box.g,
-                                             contact, nullptr);
+                                             contact, nullptr, tessellation);
     case kKindSpolyline:
-      return SpolylineCase(box, *static_cast<const SPolyline*>(b), contact);
+      return SpolylineCase(box, *static_cast<const SPolyline*>(b), contact, tessellation);
     case kKindSrectangle8:
       return IntersectSrectangle2Srectangle2(box.g, RectSolidGroupFromRecord(static_cast<const SRectangle8*>(b)->base),
-                                             contact, nullptr);
+                                             contact, nullptr, tessellation);
     case kKindBrep:
-      return BrepCase(box, *static_cast<const Brep*>(b), contact);
+      return BrepCase(box, *static_cast<const Brep*>(b), contact, tessellation);
     default:
       return kPairKindNotHandled;  // `sball` among them
   }

@@ -447,15 +447,16 @@ int ArcVsSpolyline(const Chain& a, const SPolyline& polyline) {
 
 }  // namespace
 
-int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                     const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   switch (kindB) {
     case kKindPpoint:
-      return InterferePpoint(b, kKindPcircle, a, contact);
+      return InterferePpoint(b, kKindPcircle, a, contact, tessellation);
     case kKindPline:
-      return InterferePline(b, kKindPcircle, a, contact);
+      return InterferePline(b, kKindPcircle, a, contact, tessellation);
     case kKindSrectcircle:
-      return InterfereSrectcircle(b, kKindPcircle, a, contact);
+      return InterfereSrectcircle(b, kKindPcircle, a, contact, tessellation);
     default:
       break;
   }
@@ -535,17 +536,18 @@ int InterferePcircle(const void* a, int32_t kindB, const void* b, Point3d* conta
   return meet ? kPairMeet : kPairApart;
 }
 
-int InterfereParc(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereParc(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                  const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   switch (kindB) {
     case kKindPpoint:
-      return InterferePpoint(b, kKindParc, a, contact);
+      return InterferePpoint(b, kKindParc, a, contact, tessellation);
     case kKindPline:
-      return InterferePline(b, kKindParc, a, contact);
+      return InterferePline(b, kKindParc, a, contact, tessellation);
     case kKindPcircle:
-      return InterferePcircle(b, kKindParc, a, contact);
+      return InterferePcircle(b, kKindParc, a, contact, tessellation);
     case kKindSrectcircle:
-      return InterfereSrectcircle(b, kKindParc, a, contact);
+      return InterfereSrectcircle(b, kKindParc, a, contact, tessellation);
     default:
       break;
   }

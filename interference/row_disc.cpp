@@ -297,7 +297,8 @@ bool DiscAgainstFlat(const Outline& rim, const FlatFace* disc, const ChainPoints
 
 }  // namespace
 
-int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                     const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SCircle& rec = *static_cast<const SCircle*>(a);
   Outline rim;
@@ -309,17 +310,17 @@ int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* conta
 
   switch (kindB) {
     case kKindPpoint:
-      return InterferePpoint(b, kKindScircle, a, contact);
+      return InterferePpoint(b, kKindScircle, a, contact, tessellation);
     case kKindPline:
-      return InterferePline(b, kKindScircle, a, contact);
+      return InterferePline(b, kKindScircle, a, contact, tessellation);
     case kKindPcircle:
-      return InterferePcircle(b, kKindScircle, a, contact);
+      return InterferePcircle(b, kKindScircle, a, contact, tessellation);
     case kKindParc:
-      return InterfereParc(b, kKindScircle, a, contact);
+      return InterfereParc(b, kKindScircle, a, contact, tessellation);
     case kKindSrectangle:
-      return InterfereSrectangle(b, kKindScircle, a, contact);
+      return InterfereSrectangle(b, kKindScircle, a, contact, tessellation);
     case kKindSrectcircle:
-      return InterfereSrectcircle(b, kKindScircle, a, contact);
+      return InterfereSrectcircle(b, kKindScircle, a, contact, tessellation);
 
     case kKindScircle: {
       const SCircle& other = *static_cast<const SCircle*>(b);
@@ -385,28 +386,29 @@ int InterfereScircle(const void* a, int32_t kindB, const void* b, Point3d* conta
   }
 }
 
-int InterfereSarc(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereSarc(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                  const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   Outline arc;
   ArcPolylineOf(*static_cast<const SArc*>(a), &arc);
 
   switch (kindB) {
     case kKindPpoint:
-      return InterferePpoint(b, kKindSarc, a, contact);
+      return InterferePpoint(b, kKindSarc, a, contact, tessellation);
     case kKindPline:
-      return InterferePline(b, kKindSarc, a, contact);
+      return InterferePline(b, kKindSarc, a, contact, tessellation);
     case kKindPcircle:
-      return InterferePcircle(b, kKindSarc, a, contact);
+      return InterferePcircle(b, kKindSarc, a, contact, tessellation);
     case kKindParc:
-      return InterfereParc(b, kKindSarc, a, contact);
+      return InterfereParc(b, kKindSarc, a, contact, tessellation);
     case kKindScircle:
-      return InterfereScircle(b, kKindSarc, a, contact);
+      return InterfereScircle(b, kKindSarc, a, contact, tessellation);
     case kKindSrectangle:
-      return InterfereSrectangle(b, kKindSarc, a, contact);
+      return InterfereSrectangle(b, kKindSarc, a, contact, tessellation);
     case kKindSrectcircle:
-      return InterfereSrectcircle(b, kKindSarc, a, contact);
+      return InterfereSrectcircle(b, kKindSarc, a, contact, tessellation);
     case kKindSrectangle8:
-      return InterfereSrectangle8(b, kKindSarc, a, contact);
+      return InterfereSrectangle8(b, kKindSarc, a, contact, tessellation);
 
     case kKindSarc: {
       Outline other;

@@ -310,10 +310,11 @@ PrimitivePairRow PassedOnRow(int32_t kind) {
 
 }  // namespace
 
-int InterfereSpolyline(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereSpolyline(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                       const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   if (IsWirePrimitive(kKindSpolyline, a)) return kPairWireOrNoFaces;
-  if (const PrimitivePairRow row = PassedOnRow(kindB)) return row(b, kKindSpolyline, a, contact);
+  if (const PrimitivePairRow row = PassedOnRow(kindB)) return row(b, kKindSpolyline, a, contact, tessellation);
   const auto& own = *static_cast<const SPolyline*>(a);
   PointList pts(PolylinePointCount(own));
   CopyPolylinePoints(own, &pts);
@@ -331,10 +332,11 @@ int InterfereSpolyline(const void* a, int32_t kindB, const void* b, Point3d* con
   }
 }
 
-int InterfereBrep(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereBrep(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                  const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   if (IsWirePrimitive(kKindBrep, a)) return kPairWireOrNoFaces;
-  if (const PrimitivePairRow row = PassedOnRow(kindB)) return row(b, kKindBrep, a, contact);
+  if (const PrimitivePairRow row = PassedOnRow(kindB)) return row(b, kKindBrep, a, contact, tessellation);
   const auto& own = *static_cast<const Brep*>(a);
   std::vector<Point3d> faces;
   switch (kindB) {

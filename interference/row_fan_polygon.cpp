@@ -147,7 +147,8 @@ int PolygonAgainstSolid(const SPolygon& poly, bool wire, const SegmentTest& meet
 // kMaxRingVertices); each side joins vertices i - 1 and i of the rings,
 // starting from the end the solid's paths start from. The result of the
 // last facet test: kPairMeet at the first meeting, else apart.
-int PolygonSolidAgainstFacet(const PolygonSolidGroup& g, int count, const Point3d* facet, Point3d* contact) {
+int PolygonSolidAgainstFacet(const PolygonSolidGroup& g, int count, const Point3d* facet, Point3d* contact,
+                             const TessellationSettings& tessellation) {
   int k = g.n[0];
   if (k > kMaxRingVertices) k = kMaxRingVertices;
   // Fewer than three vertices form no ring (and no side face).
@@ -163,7 +164,7 @@ int PolygonSolidAgainstFacet(const PolygonSolidGroup& g, int count, const Point3
   for (int i = 1; i <= k; ++i) {
     const EdgePathGroup p1{ring[f][i - 1], g.z[f], g.o[f], ring[s][i - 1], g.z[s], g.o[s], g.bend, g.joint};
     const EdgePathGroup p2{ring[f][i], g.z[f], g.o[f], ring[s][i], g.z[s], g.o[s], g.bend, g.joint};
-    result = IntersectSolidFacetSet(p1, p2, count, facet, contact);
+    result = IntersectSolidFacetSet(p1, p2, count, facet, contact, tessellation);
     if (result == kPairMeet) break;
   }
   return result;
@@ -171,7 +172,8 @@ int PolygonSolidAgainstFacet(const PolygonSolidGroup& g, int count, const Point3
 
 }  // namespace
 
-int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                   const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SFan2& rec = *static_cast<const SFan2*>(a);
   const FanSolid fan = FanSolidFromRecord(rec);
@@ -179,29 +181,29 @@ int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact
 
   switch (kindB) {
     case kKindPpoint:
-      return InterferePpoint(b, kKindSfan2, a, contact);
+      return InterferePpoint(b, kKindSfan2, a, contact, tessellation);
     case kKindPline:
-      return InterferePline(b, kKindSfan2, a, contact);
+      return InterferePline(b, kKindSfan2, a, contact, tessellation);
     case kKindPcircle:
-      return InterferePcircle(b, kKindSfan2, a, contact);
+      return InterferePcircle(b, kKindSfan2, a, contact, tessellation);
     case kKindParc:
-      return InterfereParc(b, kKindSfan2, a, contact);
+      return InterfereParc(b, kKindSfan2, a, contact, tessellation);
     case kKindScircle:
-      return InterfereScircle(b, kKindSfan2, a, contact);
+      return InterfereScircle(b, kKindSfan2, a, contact, tessellation);
     case kKindSarc:
-      return InterfereSarc(b, kKindSfan2, a, contact);
+      return InterfereSarc(b, kKindSfan2, a, contact, tessellation);
     case kKindSrectangle:
-      return InterfereSrectangle(b, kKindSfan2, a, contact);
+      return InterfereSrectangle(b, kKindSfan2, a, contact, tessellation);
     case kKindSfan:
-      return InterfereSfan(b, kKindSfan2, a, contact);
+      return InterfereSfan(b, kKindSfan2, a, contact, tessellation);
     case kKindScircle2:
-      return InterfereScircle2(b, kKindSfan2, a, contact);
+      return InterfereScircle2(b, kKindSfan2, a, contact, tessellation);
     case kKindSarc2:
-      return InterfereSarc2(b, kKindSfan2, a, contact);
+      return InterfereSarc2(b, kKindSfan2, a, contact, tessellation);
     case kKindSrectcircle:
-      return InterfereSrectcircle(b, kKindSfan2, a, contact);
+      return InterfereSrectcircle(b, kKindSfan2, a, contact, tessellation);
     case kKindSrectangle8:
-      return InterfereSrectangle8(b, kKindSfan2, a, contact);
+      return InterfereSrectangle8(b, kKindSfan2, a, contact, tessellation);
 
     case kKindSpolygon: {
       const SPolygon& poly = *static_cast<const SPolygon*>(b);
@@ -241,42 +243,43 @@ int InterfereSfan2(const void* a, int32_t kindB, const void* b, Point3d* contact
   }
 }
 
-int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                       const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const PolygonSolidGroup poly = PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(a));
   const auto meets = [&poly](const Point3d& p, const Point3d& q) { return SegmentMeetsPolygonSolid(poly, p, q); };
 
   switch (kindB) {
     case kKindPpoint:
-      return InterferePpoint(b, kKindSpolygon2, a, contact);
+      return InterferePpoint(b, kKindSpolygon2, a, contact, tessellation);
     case kKindPline:
-      return InterferePline(b, kKindSpolygon2, a, contact);
+      return InterferePline(b, kKindSpolygon2, a, contact, tessellation);
     case kKindPcircle:
-      return InterferePcircle(b, kKindSpolygon2, a, contact);
+      return InterferePcircle(b, kKindSpolygon2, a, contact, tessellation);
     case kKindParc:
-      return InterfereParc(b, kKindSpolygon2, a, contact);
+      return InterfereParc(b, kKindSpolygon2, a, contact, tessellation);
     case kKindScircle:
-      return InterfereScircle(b, kKindSpolygon2, a, contact);
+      return InterfereScircle(b, kKindSpolygon2, a, contact, tessellation);
     case kKindSarc:
-      return InterfereSarc(b, kKindSpolygon2, a, contact);
+      return InterfereSarc(b, kKindSpolygon2, a, contact, tessellation);
     case kKindSrectangle:
-      return InterfereSrectangle(b, kKindSpolygon2, a, contact);
+      return InterfereSrectangle(b, kKindSpolygon2, a, contact, tessellation);
     case kKindSfan:
-      return InterfereSfan(b, kKindSpolygon2, a, contact);
+      return InterfereSfan(b, kKindSpolygon2, a, contact, tessellation);
     case kKindSline2:
-      return InterfereSline2(b, kKindSpolygon2, a, contact);
+      return InterfereSline2(b, kKindSpolygon2, a, contact, tessellation);
     case kKindScircle2:
-      return InterfereScircle2(b, kKindSpolygon2, a, contact);
+      return InterfereScircle2(b, kKindSpolygon2, a, contact, tessellation);
     case kKindSarc2:
-      return InterfereSarc2(b, kKindSpolygon2, a, contact);
+      return InterfereSarc2(b, kKindSpolygon2, a, contact, tessellation);
     case kKindSrectangle2:
-      return InterfereSrectangle2(b, kKindSpolygon2, a, contact);
+      return InterfereSrectangle2(b, kKindSpolygon2, a, contact, tessellation);
     case kKindSfan2:
-      return InterfereSfan2(b, kKindSpolygon2, a, contact);
+      return InterfereSfan2(b, kKindSpolygon2, a, contact, tessellation);
     case kKindSrectcircle:
-      return InterfereSrectcircle(b, kKindSpolygon2, a, contact);
+      return InterfereSrectcircle(b, kKindSpolygon2, a, contact, tessellation);
     case kKindSrectangle8:
-      return InterfereSrectangle8(b, kKindSpolygon2, a, contact);
+      return InterfereSrectangle8(b, kKindSpolygon2, a, contact, tessellation);
 
     case kKindSpolygon: {
       const SPolygon& flat = *static_cast<const SPolygon*>(b);
@@ -284,7 +287,7 @@ int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* con
     }
     case kKindSpolygon2: {
       const PolygonSolidGroup other = PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b));
-      return IntersectSpolygon2Spolygon2(poly, other, contact);
+      return IntersectSpolygon2Spolygon2(poly, other, contact, tessellation);
     }
     case kKindSpolyline: {
       if (IsWirePrimitive(kKindSpolyline, b)) return kPairWireOrNoFaces;
@@ -294,7 +297,7 @@ int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* con
       if (closed && (pts.count == 3 || pts.count == 4)) {
         Point3d facet[4];
         for (int i = 0; i < pts.count; ++i) facet[i] = pts.At(i);
-        return PolygonSolidAgainstFacet(poly, pts.count, facet, contact);
+        return PolygonSolidAgainstFacet(poly, pts.count, facet, contact, tessellation);
       }
       return AnyFacetSegment(pts, closed, meets) ? kPairMeet : kPairApart;
     }
@@ -304,7 +307,7 @@ int InterfereSpolygon2(const void* a, int32_t kindB, const void* b, Point3d* con
       if (!PartTriangles(*static_cast<const Brep*>(b), &triangles)) return kPairWireOrNoFaces;
       int result = kPairApart;
       for (size_t t = 0; t + 3 <= triangles.size(); t += 3) {
-        result = PolygonSolidAgainstFacet(poly, 3, &triangles[t], contact);
+        result = PolygonSolidAgainstFacet(poly, 3, &triangles[t], contact, tessellation);
         if (result == kPairMeet) break;
       }
       return result;

@@ -284,14 +284,15 @@ int LineVsBrep(const Segment& s, const Brep& brep) {
 
 }  // namespace
 
-int InterferePline(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterferePline(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                   const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kNullOperand;
   const PLine& line = *static_cast<const PLine*>(a);
   const Segment s{P(line.s), P(line.e)};
 
   switch (kindB) {
     case kKindPpoint:
-      return InterferePpoint(b, kKindPline, a, contact) == kPairMeet ? kPairMeet : -1;
+      return InterferePpoint(b, kKindPline, a, contact, tessellation) == kPairMeet ? kPairMeet : -1;
     case kKindPline: {
       const PLine& other = *static_cast<const PLine*>(b);
       Point3d hit;
@@ -343,7 +344,7 @@ int InterferePline(const void* a, int32_t kindB, const void* b, Point3d* contact
     case kKindSball:
       return LineVsSball(s, *static_cast<const SBall*>(b));
     case kKindSrectcircle:
-      return InterfereSrectcircle(b, kKindPline, a, contact);
+      return InterfereSrectcircle(b, kKindPline, a, contact, tessellation);
     case kKindSpolyline:
       return LineVsSpolyline(s, *static_cast<const SPolyline*>(b));
     case kKindSrectangle8:

@@ -228,7 +228,8 @@ int PointOnBrepEdges(const Brep& brep, const Point3d& q) {
 
 }  // namespace
 
-int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                    const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const Point3d q = P(static_cast<const PPoint*>(a)->p);
   const bool wire = IsWirePrimitive(kindB, b);
@@ -324,7 +325,7 @@ int InterferePpoint(const void* a, int32_t kindB, const void* b, Point3d* contac
       return Within(GetDistance3D(q, P(ball->o)), ball->r) ? kPairMeet : kPointBeyond;
     }
     case kKindSrectcircle:
-      return InterfereSrectcircle(b, kKindPpoint, a, contact);
+      return InterfereSrectcircle(b, kKindPpoint, a, contact, tessellation);
     case kKindSpolyline:
       return PointOnSpolyline(*static_cast<const SPolyline*>(b), q);
     case kKindBrep:

@@ -443,22 +443,23 @@ int FanAgainstPart(const Sheet& a, const void* brep) {
 
 // ---------------------------------------------------------------------------
 
-int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                        const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SRectangle& rect = *static_cast<const SRectangle*>(a);
   // A rectangle drawn as its edges only is never tested as first operand.
   if (IsWirePrimitive(kKindSrectangle, a)) return kPairWireOrNoFaces;
   switch (kindB) {
     case kKindPpoint:
-      return InterferePpoint(b, kKindSrectangle, a, contact) == kPairMeet ? kPairMeet : -1;
+      return InterferePpoint(b, kKindSrectangle, a, contact, tessellation) == kPairMeet ? kPairMeet : -1;
     case kKindPline:
-      return InterferePline(b, kKindSrectangle, a, contact) == kPairMeet ? kPairMeet : -2;
+      return InterferePline(b, kKindSrectangle, a, contact, tessellation) == kPairMeet ? kPairMeet : -2;
     case kKindPcircle:
-      return InterferePcircle(b, kKindSrectangle, a, contact) == kPairMeet ? kPairMeet : -3;
+      return InterferePcircle(b, kKindSrectangle, a, contact, tessellation) == kPairMeet ? kPairMeet : -3;
     case kKindParc:
-      return InterfereParc(b, kKindSrectangle, a, contact) == kPairMeet ? kPairMeet : -4;
+      return InterfereParc(b, kKindSrectangle, a, contact, tessellation) == kPairMeet ? kPairMeet : -4;
     case kKindSrectcircle:
-      return InterfereSrectcircle(b, kKindSrectangle, a, contact);
+      return InterfereSrectcircle(b, kKindSrectangle, a, contact, tessellation);
     default:
       break;
   }
@@ -499,24 +500,27 @@ int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* co
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
       return IntersectSrectangleSline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), RectGroupFromRecord(rect),
-                                       contact);
+                                       contact, tessellation);
     case kKindScircle2:
-      return IntersectSrectangleScircle2(
-          RectGroupFromRecord(rect), CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)), contact, nullptr);
+      return IntersectSrectangleScircle2(RectGroupFromRecord(rect),
+                                         CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)), contact, nullptr,
+                                         tessellation);
     case kKindSarc2:
       return IntersectSrectangleSarc2(RectGroupFromRecord(rect),
-                                      ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true), contact);
+                                      ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true), contact,
+                                      tessellation);
     case kKindSrectangle2:
     case kKindSrectangle8:
       // The corner directions of an srectangle8 are not used here.
       return IntersectSrectangleSrectangle2(RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)),
-                                            RectGroupFromRecord(rect), contact, nullptr);
+                                            RectGroupFromRecord(rect), contact, nullptr, tessellation);
     case kKindSfan2:
       // Edges, then the half-diagonals from the corners to the centre.
       return SheetCutsSolid(sheet, kKindSfan2, b, true) ? kPairMeet : -14;
     case kKindSpolygon2:
       return IntersectSrectangleSpolygon2(RectGroupFromRecord(rect),
-                                          PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), contact);
+                                          PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), contact,
+                                          tessellation);
     case kKindSball:
       return SheetCutsSolid(sheet, kKindSball, b, true) ? kPairMeet : -17;
     case kKindSpolyline:
@@ -530,7 +534,8 @@ int InterfereSrectangle(const void* a, int32_t kindB, const void* b, Point3d* co
   }
 }
 
-int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                  const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   switch (kindB) {
     case kKindPpoint:
@@ -541,7 +546,7 @@ int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact)
     case kKindSarc:
     case kKindSrectangle:
     case kKindSrectcircle:
-      return FindPrimitivePairRow(kindB)(b, kKindSfan, a, contact);
+      return FindPrimitivePairRow(kindB)(b, kKindSfan, a, contact, tessellation);
     default:
       break;
   }
@@ -593,7 +598,8 @@ int InterfereSfan(const void* a, int32_t kindB, const void* b, Point3d* contact)
   }
 }
 
-int InterfereSpolygon(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereSpolygon(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                      const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SPolygon& own = *static_cast<const SPolygon*>(a);
   // A polygon of fewer than three vertices has no outline.
@@ -616,7 +622,7 @@ int InterfereSpolygon(const void* a, int32_t kindB, const void* b, Point3d* cont
     default: {
       const PrimitivePairRow row = FindPrimitivePairRow(kindB);
       if (row == nullptr) return kPairKindNotHandled;
-      return row(b, kKindSpolygon, a, contact);
+      return row(b, kKindSpolygon, a, contact, tessellation);
     }
   }
 }

@@ -44,7 +44,8 @@ constexpr int kMaxFlatPolygonVertices = 360;
 // The row's body unpacked once: its segment test and its facet test.
 class SweptBody {
  public:
-  SweptBody(int32_t kind, const void* body) : kind_(kind) {
+  SweptBody(int32_t kind, const void* body, const TessellationSettings& tessellation)
+      : kind_(kind), tessellation_(tessellation) {
     switch (kind) {
       case kKindSline2:
         band_ = Sline2GroupFromRecord(*static_cast<const SLine2*>(body));
@@ -96,9 +97,9 @@ class SweptBody {
   // done). False when the body has fewer than two generator lines.
   bool StartFacets() {
     if (kind_ == kKindScircle2) {
-      columns_ = MeshCircleSolid(cylinder_, KernelWorkMesh, rows_per_line_);
+      columns_ = MeshCircleSolid(cylinder_, tessellation_, KernelWorkMesh, rows_per_line_);
     } else if (kind_ == kKindSarc2) {
-      columns_ = MeshArcSolid(arc_, KernelWorkMesh, rows_per_line_);
+      columns_ = MeshArcSolid(arc_, tessellation_, KernelWorkMesh, rows_per_line_);
     } else {
       return true;
     }
@@ -131,7 +132,7 @@ class SweptBody {
     for (int e = 0; e < 2; ++e) SectionLineEnds(g.o[e], g.x[e], g.z[e], g.w[e], &ends[e][0], &ends[e][1]);
     const EdgePathGroup side_a{ends[f][0], g.z[f], g.o[f], ends[s][0], g.z[s], g.o[s], g.r[0], g.l[0]};
     const EdgePathGroup side_b{ends[f][1], g.z[f], g.o[f], ends[s][1], g.z[s], g.o[s], g.r[1], g.l[1]};
-    return IntersectSolidFacetSet(side_a, side_b, count, facet, contact) == kPairMeet;
+    return IntersectSolidFacetSet(side_a, side_b, count, facet, contact, tessellation_) == kPairMeet;
   }
 
   // The four side faces between corners i and i + 1 of both end
@@ -147,7 +148,7 @@ class SweptBody {
       const int j = (i + 1) % 4;
       const EdgePathGroup path_i{corners[f][i], g.z[f], g.o[f], corners[s][i], g.z[s], g.o[s], g.r[i], g.l[i]};
       const EdgePathGroup path_j{corners[f][j], g.z[f], g.o[f], corners[s][j], g.z[s], g.o[s], g.r[j], g.l[j]};
-      if (IntersectSolidFacetSet(path_i, path_j, count, facet, contact) == kPairMeet) return true;
+      if (IntersectSolidFacetSet(path_i, path_j, count, facet, contact, tessellation_) == kPairMeet) return true;
     }
     return false;
   }
@@ -174,6 +175,7 @@ class SweptBody {
   }
 
   int32_t kind_;
+  TessellationSettings tessellation_;  // divides the curved bodies and paths
   Sline2Group band_{};
   CircleSolidGroup cylinder_{};
   ArcSolidGroup arc_{};
@@ -244,8 +246,9 @@ int PartAgainstBody(SweptBody* body, const void* brep, Point3d* contact, int apa
 }
 
 // The row of kind B decides, with the operands swapped.
-int PassOn(int32_t kindB, const void* b, int32_t own_kind, const void* a, Point3d* contact) {
-  return FindPrimitivePairRow(kindB)(b, own_kind, a, contact);
+int PassOn(int32_t kindB, const void* b, int32_t own_kind, const void* a, Point3d* contact,
+           const TessellationSettings& tessellation) {
+  return FindPrimitivePairRow(kindB)(b, own_kind, a, contact, tessellation);
 }
 
 // `sfan2` against a circular or arc-section body: the edges of the body's
@@ -267,7 +270,8 @@ bool SectionMeshMeetsFan(const Point3d o[2], const Point3d x[2], const Point3d z
 
 // ---------------------------------------------------------------------------
 
-int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                    const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   // A band drawn as its outline only is never tested as first operand.
   if (IsWirePrimitive(kKindSline2, a)) return kPairWireOrNoFaces;
@@ -286,22 +290,23 @@ int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contac
     case kKindSfan2:
     case kKindSrectcircle:
     case kKindSrectangle8:
-      return PassOn(kindB, b, kKindSline2, a, contact);
+      return PassOn(kindB, b, kKindSline2, a, contact, tessellation);
     case kKindSpolygon:
-      return PolygonAgainstBody(SweptBody(kKindSline2, a), *static_cast<const SPolygon*>(b), -10);
+      return PolygonAgainstBody(SweptBody(kKindSline2, a, tessellation), *static_cast<const SPolygon*>(b), -10);
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
       return IntersectSline2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(a)),
-                                   Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), contact);
+                                   Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), contact, tessellation);
     case kKindSpolygon2:
       return IntersectSline2Spolygon2(Sline2GroupFromRecord(*static_cast<const SLine2*>(a)),
-                                      PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), contact);
+                                      PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), contact,
+                                      tessellation);
     case kKindSpolyline: {
-      SweptBody body(kKindSline2, a);
+      SweptBody body(kKindSline2, a, tessellation);
       return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, kPairApart);
     }
     case kKindBrep: {
-      SweptBody body(kKindSline2, a);
+      SweptBody body(kKindSline2, a, tessellation);
       return PartAgainstBody(&body, b, contact, kPairApart);
     }
     default:
@@ -309,11 +314,12 @@ int InterfereSline2(const void* a, int32_t kindB, const void* b, Point3d* contac
   }
 }
 
-int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                      const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SCircle2& own = *static_cast<const SCircle2*>(a);
   // The square prism around the cylinder settles the far pairs.
-  const int pre = InterfereCylinderAsBox(&own, kindB, b, contact);
+  const int pre = InterfereCylinderAsBox(&own, kindB, b, contact, tessellation);
   if (pre != kPairMeet) return pre;
   switch (kindB) {
     case kKindPpoint:
@@ -326,25 +332,27 @@ int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* cont
     case kKindSfan:
       // The cylinder row's own codes for the points, curves and sheets it
       // passes on: -1 .. -8 in the order of the kinds above.
-      return PassOn(kindB, b, kKindScircle2, a, contact) == kPairMeet ? kPairMeet : FlatKindApartCode(kindB);
+      return PassOn(kindB, b, kKindScircle2, a, contact, tessellation) == kPairMeet ? kPairMeet
+                                                                                    : FlatKindApartCode(kindB);
     case kKindSrectcircle:
     case kKindSrectangle8:
-      return PassOn(kindB, b, kKindScircle2, a, contact);
+      return PassOn(kindB, b, kKindScircle2, a, contact, tessellation);
     case kKindSpolygon:
-      return PolygonAgainstBody(SweptBody(kKindScircle2, a), *static_cast<const SPolygon*>(b), -9);
+      return PolygonAgainstBody(SweptBody(kKindScircle2, a, tessellation), *static_cast<const SPolygon*>(b), -9);
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
       return IntersectScircle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)),
-                                     CircleSolidGroupFromRecord(own), contact, nullptr);
+                                     CircleSolidGroupFromRecord(own), contact, nullptr, tessellation);
     case kKindScircle2:
       return IntersectScircle2Scircle2(CircleSolidGroupFromRecord(own),
-                                       CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)), contact, nullptr);
+                                       CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)), contact, nullptr,
+                                       tessellation);
     case kKindSarc2:
       return IntersectScircle2Sarc2(ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true),
-                                    CircleSolidGroupFromRecord(own), contact, nullptr);
+                                    CircleSolidGroupFromRecord(own), contact, nullptr, tessellation);
     case kKindSrectangle2:
       return IntersectScircle2Srectangle2(RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)),
-                                          CircleSolidGroupFromRecord(own), contact, nullptr, 0);
+                                          CircleSolidGroupFromRecord(own), contact, nullptr, 0, tessellation);
     case kKindSfan2: {
       // The cylinder as an arc section from 0 to a full turn.
       const CircleSolidGroup g = CircleSolidGroupFromRecord(own);
@@ -354,13 +362,13 @@ int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* cont
     }
     case kKindSpolygon2:
       return IntersectScircle2Spolygon2(PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)),
-                                        CircleSolidGroupFromRecord(own), contact, nullptr);
+                                        CircleSolidGroupFromRecord(own), contact, nullptr, tessellation);
     case kKindSpolyline: {
-      SweptBody body(kKindScircle2, a);
+      SweptBody body(kKindScircle2, a, tessellation);
       return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, -16);
     }
     case kKindBrep: {
-      SweptBody body(kKindScircle2, a);
+      SweptBody body(kKindScircle2, a, tessellation);
       return PartAgainstBody(&body, b, contact, -16);
     }
     default:
@@ -368,7 +376,8 @@ int InterfereScircle2(const void* a, int32_t kindB, const void* b, Point3d* cont
   }
 }
 
-int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                   const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SArc2& own = *static_cast<const SArc2*>(a);
   switch (kindB) {
@@ -383,19 +392,19 @@ int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact
     case kKindScircle2:
     case kKindSrectcircle:
     case kKindSrectangle8:
-      return PassOn(kindB, b, kKindSarc2, a, contact);
+      return PassOn(kindB, b, kKindSarc2, a, contact, tessellation);
     case kKindSpolygon:
-      return PolygonAgainstBody(SweptBody(kKindSarc2, a), *static_cast<const SPolygon*>(b), -10);
+      return PolygonAgainstBody(SweptBody(kKindSarc2, a, tessellation), *static_cast<const SPolygon*>(b), -10);
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
       return IntersectSarc2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)),
-                                  ArcSolidGroupFromRecord(own, true), contact);
+                                  ArcSolidGroupFromRecord(own, true), contact, tessellation);
     case kKindSarc2:
       return IntersectSarc2Sarc2(ArcSolidGroupFromRecord(own, true),
-                                 ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true), contact);
+                                 ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true), contact, tessellation);
     case kKindSrectangle2:
       return IntersectSarc2Srectangle2(RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)),
-                                       ArcSolidGroupFromRecord(own, true), contact, nullptr);
+                                       ArcSolidGroupFromRecord(own, true), contact, nullptr, tessellation);
     case kKindSfan2: {
       const ArcSolidGroup g = ArcSolidGroupFromRecord(own, true);
       return SectionMeshMeetsFan(g.o, g.x, g.z, g.r, g.start, g.end, g.bend, g.joint, *static_cast<const SFan2*>(b))
@@ -404,13 +413,13 @@ int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact
     }
     case kKindSpolygon2:
       return IntersectSarc2Spolygon2(PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)),
-                                     ArcSolidGroupFromRecord(own, true), contact);
+                                     ArcSolidGroupFromRecord(own, true), contact, tessellation);
     case kKindSpolyline: {
-      SweptBody body(kKindSarc2, a);
+      SweptBody body(kKindSarc2, a, tessellation);
       return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, kPairApart);
     }
     case kKindBrep: {
-      SweptBody body(kKindSarc2, a);
+      SweptBody body(kKindSarc2, a, tessellation);
       return PartAgainstBody(&body, b, contact, kPairApart);
     }
     default:
@@ -418,7 +427,8 @@ int InterfereSarc2(const void* a, int32_t kindB, const void* b, Point3d* contact
   }
 }
 
-int InterfereSrectangle2(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereSrectangle2(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                         const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const SRectangle2& own = *static_cast<const SRectangle2*>(a);
   switch (kindB) {
@@ -435,27 +445,27 @@ int InterfereSrectangle2(const void* a, int32_t kindB, const void* b, Point3d* c
     case kKindSfan2:
     case kKindSrectcircle:
     case kKindSrectangle8:
-      return PassOn(kindB, b, kKindSrectangle2, a, contact);
+      return PassOn(kindB, b, kKindSrectangle2, a, contact, tessellation);
     case kKindSpolygon:
-      return PolygonAgainstBody(SweptBody(kKindSrectangle2, a), *static_cast<const SPolygon*>(b), -10);
+      return PolygonAgainstBody(SweptBody(kKindSrectangle2, a, tessellation), *static_cast<const SPolygon*>(b), -10);
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
       return IntersectSrectangle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)),
-                                        RectSolidGroupFromRecord(own), contact, nullptr);
+                                        RectSolidGroupFromRecord(own), contact, nullptr, tessellation);
     case kKindSrectangle2:
       return IntersectSrectangle2Srectangle2(RectSolidGroupFromRecord(own),
                                              RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)), contact,
-                                             nullptr);
+                                             nullptr, tessellation);
     case kKindSpolygon2:
       return IntersectSrectangle2Spolygon2(RectSolidGroupFromRecord(own),
                                            PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), contact,
-                                           nullptr);
+                                           nullptr, tessellation);
     case kKindSpolyline: {
-      SweptBody body(kKindSrectangle2, a);
+      SweptBody body(kKindSrectangle2, a, tessellation);
       return PolylineAgainstBody(&body, *static_cast<const SPolyline*>(b), contact, kPairApart);
     }
     case kKindBrep: {
-      SweptBody body(kKindSrectangle2, a);
+      SweptBody body(kKindSrectangle2, a, tessellation);
       return PartAgainstBody(&body, b, contact, kPairApart);
     }
     default:

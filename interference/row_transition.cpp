@@ -156,24 +156,25 @@ int SfanSolidCase(const Cone& k, const SFan2& f) {
   return hits >= 1 ? kPairMeet : -14;
 }
 
-int SpolylineCase(const Cone& k, const SrectcircleGroup& rc, const SPolyline& pl, Point3d* contact) {
+int SpolylineCase(const Cone& k, const SrectcircleGroup& rc, const SPolyline& pl, Point3d* contact,
+                  const TessellationSettings& tessellation) {
   if (IsWirePrimitive(kKindSpolyline, &pl)) return kPairWireOrNoFaces;
   const int n = pl.p != nullptr && pl.cnt > 0 ? pl.cnt : 0;
   std::vector<Point3d> points(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) points[i] = Point3d{pl.p[i].x, pl.p[i].y, pl.p[i].z};
   if (pl.flg == 1 && (n == 3 || n == 4)) {
-    return IntersectSrectcircleFacetSet(rc, n, points.data(), contact);
+    return IntersectSrectcircleFacetSet(rc, n, points.data(), contact, tessellation);
   }
   return ConeHitsChain(k, points.data(), n, pl.flg == 1) ? kPairMeet : -17;
 }
 
-int BrepCase(const SrectcircleGroup& rc, const Brep& part, Point3d* contact) {
+int BrepCase(const SrectcircleGroup& rc, const Brep& part, Point3d* contact, const TessellationSettings& tessellation) {
   if (IsWirePrimitive(kKindBrep, &part)) return kPairWireOrNoFaces;
   std::vector<Point3d> faces;
   if (!PartTriangles(part, &faces)) return kPairWireOrNoFaces;
   int result = kPairApart;
   for (size_t f = 0; f + 3 <= faces.size(); f += 3) {
-    result = IntersectSrectcircleFacetSet(rc, 3, &faces[f], contact);
+    result = IntersectSrectcircleFacetSet(rc, 3, &faces[f], contact, tessellation);
     if (result == kPairMeet) return kPairMeet;
   }
   return result;
@@ -181,7 +182,8 @@ int BrepCase(const SrectcircleGroup& rc, const Brep& part, Point3d* contact) {
 
 }  // namespace
 
-int InterfereSrectcircle(const void* a, int32_t kindB, const void* b, Point3d* contact) {
+int InterfereSrectcircle(const void* a, int32_t kindB, const void* b, Point3d* contact,
+                         const TessellationSettings& tessellation) {
   if (a == nullptr || b == nullptr) return kPairNullOperand;
   const auto& own = *static_cast<const SRectCircle*>(a);
   const SrectcircleGroup rc = SrectcircleGroupFromRecord(own);
@@ -201,34 +203,39 @@ int InterfereSrectcircle(const void* a, int32_t kindB, const void* b, Point3d* c
     case kKindSarc:
       return SarcCase(EnclosingCone(own), *static_cast<const SArc*>(b));
     case kKindSrectangle:
-      return IntersectSrectcircleSrectangle(RectGroupFromRecord(*static_cast<const SRectangle*>(b)), rc, contact);
+      return IntersectSrectcircleSrectangle(RectGroupFromRecord(*static_cast<const SRectangle*>(b)), rc, contact,
+                                            tessellation);
     case kKindSfan:
       return SfanCase(EnclosingCone(own), *static_cast<const SFan*>(b));
     case kKindSpolygon:
       return SpolygonCase(EnclosingCone(own), *static_cast<const SPolygon*>(b));
     case kKindSline2:
       if (IsWirePrimitive(kKindSline2, b)) return kPairWireOrNoFaces;
-      return IntersectSrectcircleSline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), rc, contact);
+      return IntersectSrectcircleSline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(b)), rc, contact,
+                                        tessellation);
     case kKindScircle2:
-      return IntersectSrectcircleScircle2(CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)), rc, contact);
+      return IntersectSrectcircleScircle2(CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(b)), rc, contact,
+                                          tessellation);
     case kKindSarc2:
-      return IntersectSrectcircleSarc2(ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true), rc, contact);
+      return IntersectSrectcircleSarc2(ArcSolidGroupFromRecord(*static_cast<const SArc2*>(b), true), rc, contact,
+                                       tessellation);
     case kKindSrectangle2:
       return IntersectSrectangle2Srectcircle(rc, RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(b)), contact,
-                                             nullptr);
+                                             nullptr, tessellation);
     case kKindSfan2:
       return SfanSolidCase(EnclosingCone(own), *static_cast<const SFan2*>(b));
     case kKindSpolygon2:
-      return IntersectSrectcircleSpolygon2(PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), rc, contact);
+      return IntersectSrectcircleSpolygon2(PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(b)), rc, contact,
+                                           tessellation);
     case kKindSrectcircle:
       return IntersectSrectcircleSrectcircle(rc, SrectcircleGroupFromRecord(*static_cast<const SRectCircle*>(b)),
-                                             contact);
+                                             contact, tessellation);
     case kKindSpolyline:
-      return SpolylineCase(EnclosingCone(own), rc, *static_cast<const SPolyline*>(b), contact);
+      return SpolylineCase(EnclosingCone(own), rc, *static_cast<const SPolyline*>(b), contact, tessellation);
     case kKindSrectangle8:
-      return InterfereSrectangle8(b, kKindSrectcircle, a, contact);
+      return InterfereSrectangle8(b, kKindSrectcircle, a, contact, tessellation);
     case kKindBrep:
-      return BrepCase(rc, *static_cast<const Brep*>(b), contact);
+      return BrepCase(rc, *static_cast<const Brep*>(b), contact, tessellation);
     default:
       return kPairKindNotHandled;  // `sball` among them
   }

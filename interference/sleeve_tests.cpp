@@ -8,6 +8,7 @@
 #include "interference/cylinder_box.h"
 #include "interference/cylinder_volume.h"
 #include "interference/facet_kernel.h"
+#include "interference/kanshou_command.h"
 #include "interference/pair_dispatch.h"
 #include "interference/rect_circle_tests.h"
 #include "interference/straight_tests.h"
@@ -92,10 +93,11 @@ bool AxisPointAtHeight(const double o0[3], const double o1[3], const double x[3]
 }
 
 // A cylinder's first end section is itself a flat circle record (`scircle`).
-int SrectcircleAgainstEndDiscs(const SRectCircle& rc, const SCircle2& cylinder, Point3d* contact) {
-  const int r = InterfereSrectcircle(&rc, kKindScircle, &cylinder.s[0], contact);
+int SrectcircleAgainstEndDiscs(const SRectCircle& rc, const SCircle2& cylinder, Point3d* contact,
+                               const TessellationSettings& tessellation) {
+  const int r = InterfereSrectcircle(&rc, kKindScircle, &cylinder.s[0], contact, tessellation);
   if (r == kPairMeet) return kPairMeet;
-  return InterfereSrectcircle(&rc, kKindScircle, &cylinder.s[1], contact);
+  return InterfereSrectcircle(&rc, kKindScircle, &cylinder.s[1], contact, tessellation);
 }
 
 }  // namespace
@@ -177,7 +179,8 @@ bool CylinderBoxBoundsCornerInside(const SCircle2& cylinder, const SRectangle2& 
 // ---- Solid tests -------------------------------------------------------------------
 
 int CheckCylinderAgainstSolid(UCmd_T_Kanshou* /*command*/, const SCircle2* cylinder, int32_t kind,
-                              const void* primitive, Point3d* contact, int* passage) {
+                              const void* primitive, Point3d* contact, int* passage,
+                              const TessellationSettings& tessellation) {
   if (cylinder == nullptr || primitive == nullptr) return kPairNullOperand;
   Point3d own_contact{0.0, 0.0, 0.0};
   if (contact == nullptr) contact = &own_contact;
@@ -188,7 +191,7 @@ int CheckCylinderAgainstSolid(UCmd_T_Kanshou* /*command*/, const SCircle2* cylin
   // lies within the sleeve (or around it) is apart from the prism's faces
   // too, so the coarse bounds let those go on to the exact test.
   Point3d pre_contact{0.0, 0.0, 0.0};
-  const int pre = InterfereCylinderAsBox(cylinder, kind, primitive, &pre_contact);
+  const int pre = InterfereCylinderAsBox(cylinder, kind, primitive, &pre_contact, tessellation);
   if (pre != kPairMeet) {
     const bool go_on =
         (kind == kKindScircle2 && CylinderBoundsCornerInside(*cylinder, *static_cast<const SCircle2*>(primitive))) ||
@@ -202,37 +205,37 @@ int CheckCylinderAgainstSolid(UCmd_T_Kanshou* /*command*/, const SCircle2* cylin
     case kKindSrectangle:
       if (IsWirePrimitive(kind, primitive)) return kPairWireOrNoFaces;
       return IntersectSrectangleScircle2(RectGroupFromRecord(*static_cast<const SCircle*>(primitive)), sleeve, contact,
-                                         passage);
+                                         passage, tessellation);
     case kKindSline2:
       if (IsWirePrimitive(kind, primitive)) return kPairWireOrNoFaces;
       return IntersectScircle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(primitive)), sleeve, contact,
-                                     passage);
+                                     passage, tessellation);
     case kKindScircle2:
       return IntersectScircle2Scircle2(sleeve, CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(primitive)),
-                                       contact, passage);
+                                       contact, passage, tessellation);
     case kKindSarc2:
       return IntersectScircle2Sarc2(ArcSolidGroupFromRecord(*static_cast<const SArc2*>(primitive), true), sleeve,
-                                    contact, passage);
+                                    contact, passage, tessellation);
     case kKindSrectangle2:
       return IntersectScircle2Srectangle2(RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(primitive)), sleeve,
-                                          contact, passage, 0);
+                                          contact, passage, 0, tessellation);
     case kKindSpolygon2:
       return IntersectScircle2Spolygon2(PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(primitive)), sleeve,
-                                        contact, passage);
+                                        contact, passage, tessellation);
     case kKindSrectcircle: {
       const SRectCircle& rc = *static_cast<const SRectCircle*>(primitive);
-      if (IntersectSrectcircleScircle2(sleeve, SrectcircleGroupFromRecord(rc), contact) == kPairMeet) {
+      if (IntersectSrectcircleScircle2(sleeve, SrectcircleGroupFromRecord(rc), contact, tessellation) == kPairMeet) {
         *passage = kSideCrossing;
         return kPairMeet;
       }
       // Not through the tube wall: a touch of an end disc is a passage.
       *passage = kSideEndOnly;
-      return SrectcircleAgainstEndDiscs(rc, *cylinder, contact);
+      return SrectcircleAgainstEndDiscs(rc, *cylinder, contact, tessellation);
     }
     case kKindSrectangle8: {
       const SRectangle8& box = *static_cast<const SRectangle8*>(primitive);
       return IntersectSrectangle8Scircle2(RectSolidGroupFromRecord(box.base), CornerDirectionsFromRecord(box), sleeve,
-                                          contact, passage);
+                                          contact, passage, tessellation);
     }
     default:
       return kPairKindNotHandled;
@@ -240,7 +243,7 @@ int CheckCylinderAgainstSolid(UCmd_T_Kanshou* /*command*/, const SCircle2* cylin
 }
 
 int CheckBoxAgainstSolid(UCmd_T_Kanshou* /*command*/, const SRectangle2* box, int32_t kind, const void* primitive,
-                         Point3d* contact, int* passage) {
+                         Point3d* contact, int* passage, const TessellationSettings& tessellation) {
   if (box == nullptr || primitive == nullptr) return kPairNullOperand;
   Point3d own_contact{0.0, 0.0, 0.0};
   if (contact == nullptr) contact = &own_contact;
@@ -251,30 +254,32 @@ int CheckBoxAgainstSolid(UCmd_T_Kanshou* /*command*/, const SRectangle2* box, in
   switch (kind) {
     case kKindSrectangle:
       return IntersectSrectangleSrectangle2(sleeve, RectGroupFromRecord(*static_cast<const SCircle*>(primitive)),
-                                            contact, passage);
+                                            contact, passage, tessellation);
     case kKindSline2:
       if (IsWirePrimitive(kind, primitive)) return kPairWireOrNoFaces;
       return IntersectSrectangle2Sline2(Sline2GroupFromRecord(*static_cast<const SLine2*>(primitive)), sleeve, contact,
-                                        passage);
+                                        passage, tessellation);
     case kKindScircle2:
       return IntersectScircle2Srectangle2(sleeve, CircleSolidGroupFromRecord(*static_cast<const SCircle2*>(primitive)),
-                                          contact, passage, 1);
+                                          contact, passage, 1, tessellation);
     case kKindSarc2:
       return IntersectSarc2Srectangle2(sleeve, ArcSolidGroupFromRecord(*static_cast<const SArc2*>(primitive), true),
-                                       contact, passage);
+                                       contact, passage, tessellation);
     case kKindSrectangle2:
-      return IntersectSrectangle2Srectangle2(
-          sleeve, RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(primitive)), contact, passage);
+      return IntersectSrectangle2Srectangle2(sleeve,
+                                             RectSolidGroupFromRecord(*static_cast<const SRectangle2*>(primitive)),
+                                             contact, passage, tessellation);
     case kKindSpolygon2:
-      return IntersectSrectangle2Spolygon2(
-          sleeve, PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(primitive)), contact, passage);
+      return IntersectSrectangle2Spolygon2(sleeve,
+                                           PolygonSolidGroupFromRecord(*static_cast<const SPolygon2*>(primitive)),
+                                           contact, passage, tessellation);
     case kKindSrectcircle:
       return IntersectSrectangle2Srectcircle(SrectcircleGroupFromRecord(*static_cast<const SRectCircle*>(primitive)),
-                                             sleeve, contact, passage);
+                                             sleeve, contact, passage, tessellation);
     case kKindSrectangle8: {
       const SRectangle8& other = *static_cast<const SRectangle8*>(primitive);
       return IntersectSrectangle8Srectangle2(RectSolidGroupFromRecord(other.base), CornerDirectionsFromRecord(other),
-                                             sleeve, contact, passage);
+                                             sleeve, contact, passage, tessellation);
     }
     default:
       return kPairKindNotHandled;
@@ -285,10 +290,12 @@ int CheckSleeveAgainstSolid(UCmd_T_Kanshou* command, int32_t sleeve_kind, const 
                             const void* primitive, Point3d* contact, int* passage) {
   if (sleeve == nullptr || primitive == nullptr) return kPairNullOperand;
   if (sleeve_kind == kKindScircle2) {
-    return CheckCylinderAgainstSolid(command, static_cast<const SCircle2*>(sleeve), kind, primitive, contact, passage);
+    return CheckCylinderAgainstSolid(command, static_cast<const SCircle2*>(sleeve), kind, primitive, contact, passage,
+                                     CheckTessellation(command));
   }
   if (sleeve_kind == kKindSrectangle2) {
-    return CheckBoxAgainstSolid(command, static_cast<const SRectangle2*>(sleeve), kind, primitive, contact, passage);
+    return CheckBoxAgainstSolid(command, static_cast<const SRectangle2*>(sleeve), kind, primitive, contact, passage,
+                                CheckTessellation(command));
   }
   return kPairApart;  // a sleeve kind without a test
 }
@@ -305,13 +312,15 @@ bool SleeveExcusesContact(UCmd_T_Kanshou* command, FReferEntityList* sleeves, co
     if (GetSubrecordData(sleeve, kKindScircle2, 1, &solid) == 0 && solid != nullptr) {
       const SCircle2* cylinder = static_cast<const SCircle2*>(solid);
       if (!PointInScircle2(command, cylinder, contact)) continue;
-      const int r = CheckCylinderAgainstSolid(command, cylinder, kind, primitive, &own_contact, &passage);
+      const int r = CheckCylinderAgainstSolid(command, cylinder, kind, primitive, &own_contact, &passage,
+                                              CheckTessellation(command));
       return r != kPairMeet || passage == kSideEndOnly;
     }
     if (GetSubrecordData(sleeve, kKindSrectangle2, 1, &solid) == 0 && solid != nullptr) {
       const SRectangle2* box = static_cast<const SRectangle2*>(solid);
       if (!PointInSrectangle2(command, box, contact)) continue;
-      const int r = CheckBoxAgainstSolid(command, box, kind, primitive, &own_contact, &passage);
+      const int r =
+          CheckBoxAgainstSolid(command, box, kind, primitive, &own_contact, &passage, CheckTessellation(command));
       return r != kPairMeet || passage == kSideEndOnly;
     }
     if (GetSubrecordData(sleeve, kKindSrectangle8, 1, &solid) == 0 && solid != nullptr) {

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 #include "interference/refer_list.h"
 #include "interference/results.h"
@@ -63,13 +64,15 @@ bool SleeveExcusesContact(UCmd_T_Kanshou* command, FReferEntityList* sleeves, co
 // 157; -2 for others). For an `srectcircle` the flag is 1 when it meets the
 // cylinder's body and 0 when only the end discs meet it.
 [[nodiscard]] int CheckCylinderAgainstSolid(UCmd_T_Kanshou* command, const SCircle2* cylinder, int32_t kind,
-                                            const void* primitive, Point3d* contact, int* passage);
+                                            const void* primitive, Point3d* contact, int* passage,
+                                            const TessellationSettings& tessellation);
 
 // A box sleeve against a primitive: the exact test of the primitive's kind
 // (142, 145, 146, 147, 148, 150, 153, 157; -2 for others, passage not
 // written). No pre-test.
 [[nodiscard]] int CheckBoxAgainstSolid(UCmd_T_Kanshou* command, const SRectangle2* box, int32_t kind,
-                                       const void* primitive, Point3d* contact, int* passage);
+                                       const void* primitive, Point3d* contact, int* passage,
+                                       const TessellationSettings& tessellation);
 
 // Whether the point lies inside the sleeve solid: between the end planes
 // (measured along the first end's axis) and within the section about the

@@ -80,10 +80,10 @@ int FirstEndIndex(const Point3d o[2], const Point3d z[2]) {
   return SideOfViewDirection(o[0], z[0], o[1], z[1]) >= 0 ? 0 : 1;
 }
 
-int BuildEdgePath(const EdgePathGroup& p, Point3d* out) {
+int BuildEdgePath(const EdgePathGroup& p, const TessellationSettings& tessellation, Point3d* out) {
   const int n =
       ConnectionPathPoints(p.start, p.start_dir, p.start_centre, p.end, p.end_dir, p.end_centre, p.bend, p.joint,
-                           DrawingTessellation.chordLength, DrawingTessellation, UnitMatrix, UnitMatrix, out, nullptr);
+                           tessellation.chordLength, tessellation, UnitMatrix, UnitMatrix, out, nullptr);
   if (n >= 2) return n > kMaxPathPoints ? kMaxPathPoints : n;
   // A curve that cannot be built is taken straight, as every other failed
   // construction is.
@@ -144,7 +144,7 @@ void EnsurePath(SolidFacetWalker* w, int buf, int index) {
   const int path = w->shape == SampledShape::kPolygonSolid ? 0 : index;
   const EdgePathGroup g{w->outline[f][index], w->dir[f][corner], w->centre[f],  w->outline[s][index],
                         w->dir[s][corner],    w->centre[s],      w->bend[path], w->joint[path]};
-  w->ring_count[buf] = BuildEdgePath(g, w->ring[buf]);
+  w->ring_count[buf] = BuildEdgePath(g, *w->tessellation, w->ring[buf]);
   w->ring_vertex[buf] = index;
 }
 
@@ -152,8 +152,9 @@ int FanTrianglesPerCap(const SolidFacetWalker& w) { return w.vertices - 2; }
 
 }  // namespace
 
-void StartRibbonWalker(SolidFacetWalker* w, const Sline2Group& g) {
+void StartRibbonWalker(SolidFacetWalker* w, const Sline2Group& g, const TessellationSettings& tessellation) {
   InitWalker(w, SampledShape::kRibbon);
+  w->tessellation = &tessellation;
   w->sides = 1;
   w->vertices = 2;
   w->first = FirstEndIndex(g.o, g.z);
@@ -170,8 +171,9 @@ void StartRibbonWalker(SolidFacetWalker* w, const Sline2Group& g) {
 }
 
 void StartRectSolidWalker(SolidFacetWalker* w, const RectSolidGroup& g, const CornerDirections* v, bool caps,
-                          bool joint6_as_2, Point3d* const* ring_buffers) {
+                          bool joint6_as_2, Point3d* const* ring_buffers, const TessellationSettings& tessellation) {
   InitWalker(w, SampledShape::kRectSolid);
+  w->tessellation = &tessellation;
   if (ring_buffers != nullptr) {
     w->ring[0] = ring_buffers[0];
     w->ring[1] = ring_buffers[1];
@@ -191,8 +193,10 @@ void StartRectSolidWalker(SolidFacetWalker* w, const RectSolidGroup& g, const Co
   }
 }
 
-void StartPolygonSolidWalker(SolidFacetWalker* w, const PolygonSolidGroup& g, bool fan_caps) {
+void StartPolygonSolidWalker(SolidFacetWalker* w, const PolygonSolidGroup& g, bool fan_caps,
+                             const TessellationSettings& tessellation) {
   InitWalker(w, SampledShape::kPolygonSolid);
+  w->tessellation = &tessellation;
   w->caps = fan_caps;
   w->first = FirstEndIndex(g.o, g.z);
   // Both ends are sampled with the vertex count of s[0].
@@ -208,8 +212,9 @@ void StartPolygonSolidWalker(SolidFacetWalker* w, const PolygonSolidGroup& g, bo
   w->joint[0] = g.joint;
 }
 
-void StartRectWalker(SolidFacetWalker* w, const RectGroup& g) {
+void StartRectWalker(SolidFacetWalker* w, const RectGroup& g, const TessellationSettings& tessellation) {
   InitWalker(w, SampledShape::kRect);
+  w->tessellation = &tessellation;
   w->sides = 1;
   w->vertices = 4;
   RectOutline(g.o, g.x, g.z, g.w, g.h, w->outline[0]);
@@ -409,12 +414,12 @@ int RectSolidQuadsAgainst(SolidFacetWalker* rect, SolidFacetWalker* other, Point
 }  // namespace
 
 int IntersectSolidFacetSet(const EdgePathGroup& path1, const EdgePathGroup& path2, int count, const Point3d* facet,
-                           Point3d* contact) {
+                           Point3d* contact, const TessellationSettings& tessellation) {
   // A facet of fewer than three points has no area to meet.
   if (facet == nullptr || count < 3) return kPairApart;
   Point3d ring_a[kMaxPathPoints], ring_b[kMaxPathPoints];
-  const int a = BuildEdgePath(path1, ring_a);
-  const int b = BuildEdgePath(path2, ring_b);
+  const int a = BuildEdgePath(path1, tessellation, ring_a);
+  const int b = BuildEdgePath(path2, tessellation, ring_b);
   Point3d tri2[3];
   if (count == 4) {
     tri2[0] = facet[2];
@@ -438,10 +443,11 @@ int IntersectSolidFacetSet(const EdgePathGroup& path1, const EdgePathGroup& path
   return kPairApart;
 }
 
-int IntersectSline2Sline2(const Sline2Group& a, const Sline2Group& b, Point3d* contact) {
+int IntersectSline2Sline2(const Sline2Group& a, const Sline2Group& b, Point3d* contact,
+                          const TessellationSettings& tessellation) {
   SolidFacetWalker wa, wb;
-  StartRibbonWalker(&wa, a);
-  StartRibbonWalker(&wb, b);
+  StartRibbonWalker(&wa, a, tessellation);
+  StartRibbonWalker(&wb, b, tessellation);
   // B's end segments spanned as one quad, in record order.
   const Point3d ends[4] = {wb.outline[0][0], wb.outline[0][1], wb.outline[1][0], wb.outline[1][1]};
   NextWalkerSide(&wb);
@@ -459,10 +465,11 @@ int IntersectSline2Sline2(const Sline2Group& a, const Sline2Group& b, Point3d* c
   return kPairApart;
 }
 
-int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup& poly, Point3d* contact) {
+int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup& poly, Point3d* contact,
+                             const TessellationSettings& tessellation) {
   SolidFacetWalker wr, wp;
-  StartRibbonWalker(&wr, ribbon);
-  StartPolygonSolidWalker(&wp, poly, false);
+  StartRibbonWalker(&wr, ribbon, tessellation);
+  StartPolygonSolidWalker(&wp, poly, false, tessellation);
   if (wp.vertices < 3) return kPairApart;
   while (NextWalkerSide(&wr)) {
     SolidFacet tf;
@@ -482,26 +489,27 @@ int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup&
   return kPairApart;
 }
 
-int IntersectSrectangle2Sline2(const Sline2Group& ribbon, const RectSolidGroup& rect, Point3d* contact,
-                               int* side_flag) {
+int IntersectSrectangle2Sline2(const Sline2Group& ribbon, const RectSolidGroup& rect, Point3d* contact, int* side_flag,
+                               const TessellationSettings& tessellation) {
   SolidFacetWalker wr, wb;
-  StartRibbonWalker(&wr, ribbon);
-  StartRectSolidWalker(&wb, rect, nullptr, true, true, nullptr);
+  StartRibbonWalker(&wr, ribbon, tessellation);
+  StartRectSolidWalker(&wb, rect, nullptr, true, true, nullptr, tessellation);
   return RectSolidQuadsAgainst(&wb, &wr, contact, side_flag);
 }
 
 int IntersectSrectangle8Sline2(const Sline2Group& ribbon, const RectSolidGroup& box, const CornerDirections& v,
-                               Point3d* contact) {
+                               Point3d* contact, const TessellationSettings& tessellation) {
   SolidFacetWalker wr, wb;
-  StartRibbonWalker(&wr, ribbon);
-  StartRectSolidWalker(&wb, box, &v, true, false, nullptr);
+  StartRibbonWalker(&wr, ribbon, tessellation);
+  StartRectSolidWalker(&wb, box, &v, true, false, nullptr, tessellation);
   return RectSolidQuadsAgainst(&wb, &wr, contact, nullptr);
 }
 
-int IntersectSrectangleSline2(const Sline2Group& ribbon, const RectGroup& rect, Point3d* contact) {
+int IntersectSrectangleSline2(const Sline2Group& ribbon, const RectGroup& rect, Point3d* contact,
+                              const TessellationSettings& tessellation) {
   SolidFacetWalker wr, wq;
-  StartRibbonWalker(&wr, ribbon);
-  StartRectWalker(&wq, rect);
+  StartRibbonWalker(&wr, ribbon, tessellation);
+  StartRectWalker(&wq, rect, tessellation);
   NextWalkerSide(&wq);
   SolidFacet tf;
   NextSideFacet(&wq, &tf);
@@ -514,19 +522,19 @@ int IntersectSrectangleSline2(const Sline2Group& ribbon, const RectGroup& rect, 
   return kPairApart;
 }
 
-int IntersectSrectangleSrectangle2(const RectSolidGroup& duct, const RectGroup& rect, Point3d* contact,
-                                   int* side_flag) {
+int IntersectSrectangleSrectangle2(const RectSolidGroup& duct, const RectGroup& rect, Point3d* contact, int* side_flag,
+                                   const TessellationSettings& tessellation) {
   SolidFacetWalker wd, wq;
-  StartRectSolidWalker(&wd, duct, nullptr, true, true, nullptr);
-  StartRectWalker(&wq, rect);
+  StartRectSolidWalker(&wd, duct, nullptr, true, true, nullptr, tessellation);
+  StartRectWalker(&wq, rect, tessellation);
   return RectSolidQuadsAgainst(&wd, &wq, contact, side_flag);
 }
 
 int IntersectSrectangle8Srectangle2(const RectSolidGroup& box, const CornerDirections& v, const RectSolidGroup& duct,
-                                    Point3d* contact, int* side_flag) {
+                                    Point3d* contact, int* side_flag, const TessellationSettings& tessellation) {
   SolidFacetWalker w8, w2;
-  StartRectSolidWalker(&w8, box, &v, true, false, nullptr);
-  StartRectSolidWalker(&w2, duct, nullptr, true, true, nullptr);
+  StartRectSolidWalker(&w8, box, &v, true, false, nullptr, tessellation);
+  StartRectSolidWalker(&w2, duct, nullptr, true, true, nullptr, tessellation);
   // Only the srectangle2's caps are held back under the flag; those of the
   // srectangle8 count as ordinary facets.
   CapMemory caps(side_flag);
@@ -566,14 +574,14 @@ int CoplanarBoxesVerdict(const RectSolidGroup& a, const RectSolidGroup& b, Point
 
 }  // namespace
 
-int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGroup& b, Point3d* contact,
-                                    int* side_state) {
+int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGroup& b, Point3d* contact, int* side_state,
+                                    const TessellationSettings& tessellation) {
   // The four rings live in the kernel's point buffers: A's two, then B's.
   Point3d* const rings_a[2] = {KernelPointBuffers[0], KernelPointBuffers[1]};
   Point3d* const rings_b[2] = {KernelPointBuffers[2], KernelPointBuffers[3]};
   SolidFacetWalker wa, wb;
-  StartRectSolidWalker(&wa, a, nullptr, true, true, rings_a);
-  StartRectSolidWalker(&wb, b, nullptr, true, true, rings_b);
+  StartRectSolidWalker(&wa, a, nullptr, true, true, rings_a, tessellation);
+  StartRectSolidWalker(&wb, b, nullptr, true, true, rings_b, tessellation);
 
   const bool stateful = side_state != nullptr;
   Matrix4d to_a;
@@ -639,10 +647,10 @@ int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGrou
 }
 
 int IntersectSrectangle2Spolygon2(const RectSolidGroup& rect, const PolygonSolidGroup& poly, Point3d* contact,
-                                  int* side_flag) {
+                                  int* side_flag, const TessellationSettings& tessellation) {
   SolidFacetWalker wr, wp;
-  StartRectSolidWalker(&wr, rect, nullptr, true, false, nullptr);
-  StartPolygonSolidWalker(&wp, poly, false);
+  StartRectSolidWalker(&wr, rect, nullptr, true, false, nullptr, tessellation);
+  StartPolygonSolidWalker(&wp, poly, false, tessellation);
   CapMemory caps(side_flag);
   if (wp.vertices < 3) return kPairApart;
   Point3d hit;
@@ -671,10 +679,11 @@ int IntersectSrectangle2Spolygon2(const RectSolidGroup& rect, const PolygonSolid
   return side_flag != nullptr ? caps.Finish(contact) : kPairApart;
 }
 
-int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGroup& b, Point3d* contact) {
+int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGroup& b, Point3d* contact,
+                                const TessellationSettings& tessellation) {
   SolidFacetWalker wa, wb;
-  StartPolygonSolidWalker(&wa, a, true);
-  StartPolygonSolidWalker(&wb, b, false);
+  StartPolygonSolidWalker(&wa, a, true, tessellation);
+  StartPolygonSolidWalker(&wb, b, false, tessellation);
   const int nb = wb.vertices;
   if (wa.vertices < 3 || nb < 3) return kPairApart;
   // B's paths are built once, as rows of the kernel's work mesh.
@@ -687,7 +696,7 @@ int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGr
         for (int k = 0; k < nb; ++k) {
           const EdgePathGroup g{wb.outline[wb.first][k], b.z[wb.first],     b.o[wb.first], wb.outline[1 - wb.first][k],
                                 b.z[1 - wb.first],       b.o[1 - wb.first], b.bend,        b.joint};
-          counts[k] = BuildEdgePath(g, MeshPoint(KernelWorkMesh, k, 0));
+          counts[k] = BuildEdgePath(g, tessellation, MeshPoint(KernelWorkMesh, k, 0));
         }
         built = true;
       }
@@ -710,10 +719,11 @@ int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGr
   return kPairApart;
 }
 
-int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup& poly, Point3d* contact) {
+int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup& poly, Point3d* contact,
+                                 const TessellationSettings& tessellation) {
   SolidFacetWalker wp, wq;
-  StartPolygonSolidWalker(&wp, poly, false);
-  StartRectWalker(&wq, rect);
+  StartPolygonSolidWalker(&wp, poly, false, tessellation);
+  StartRectWalker(&wq, rect, tessellation);
   const int n = wp.vertices;
   if (n < 3) return kPairApart;
   const int f = wp.first, s = 1 - wp.first;
@@ -724,7 +734,7 @@ int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup&
                            poly.z[s],           poly.o[s], poly.bend, poly.joint};
     const EdgePathGroup pb{wp.outline[f][odd], poly.z[f], poly.o[f], wp.outline[s][odd],
                            poly.z[s],          poly.o[s], poly.bend, poly.joint};
-    if (IntersectSolidFacetSet(pa, pb, 4, wq.outline[0], contact) == kPairMeet) return kPairMeet;
+    if (IntersectSolidFacetSet(pa, pb, 4, wq.outline[0], contact, tessellation) == kPairMeet) return kPairMeet;
   }
   SolidFacet tf{};
   NextWalkerSide(&wq);

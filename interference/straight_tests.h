@@ -20,6 +20,7 @@
 // caller's stack frame unless a test says otherwise; nothing is allocated.
 // Some of the tests use the kernel's work buffers, so they are not
 // re-entrant.
+#include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
 #include "interference/results.h"
 
@@ -111,10 +112,10 @@ RectGroup RectGroupFromRecord(const SCircle& rec);
 // SideOfViewDirection(o[0], z[0], o[1], z[1]) is 0 or more, else s[1].
 int FirstEndIndex(const Point3d o[2], const Point3d z[2]);
 
-// The points of one edge path into out (kMaxPathPoints), with the
-// tessellation chord of DrawingTessellation; returns the count (2 or more). A
+// The points of one edge path into out (kMaxPathPoints), divided by the
+// tessellation settings (their chord); returns the count (2 or more). A
 // construction that fails gives the straight path start, end.
-int BuildEdgePath(const EdgePathGroup& path, Point3d* out);
+int BuildEdgePath(const EdgePathGroup& path, const TessellationSettings& tessellation, Point3d* out);
 
 // End outlines: the two ends of a section line (a = o + (w/2) unit(x),
 // b = o - (w/2) unit(x)); the four corners of a rectangle followed by a copy
@@ -164,6 +165,7 @@ struct SolidFacetWalker {
   int ring_count[2];
   int ring_vertex[2];  // vertex whose path a buffer holds, -1 none
   Point3d own_ring[2][kMaxPathPoints];
+  const TessellationSettings* tessellation;  // divides the paths (the Start call's)
   // Iteration state of the current side.
   int side;   // -1 before the first side
   int stage;  // 0 caps, 1 strips, 2 done
@@ -175,11 +177,14 @@ struct SolidFacetWalker {
 // Starts a walker. ring_buffers: two buffers of kMaxPathPoints points for the
 // paths (the kernel's buffers where a test keeps its rings there), or null
 // for the walker's own. Joint type 6 is passed through unless joint6_as_2.
-void StartRibbonWalker(SolidFacetWalker* w, const Sline2Group& g);
+// The paths are divided by the tessellation settings, which must outlive
+// the walk.
+void StartRibbonWalker(SolidFacetWalker* w, const Sline2Group& g, const TessellationSettings& tessellation);
 void StartRectSolidWalker(SolidFacetWalker* w, const RectSolidGroup& g, const CornerDirections* v, bool caps,
-                          bool joint6_as_2, Point3d* const* ring_buffers);
-void StartPolygonSolidWalker(SolidFacetWalker* w, const PolygonSolidGroup& g, bool fan_caps);
-void StartRectWalker(SolidFacetWalker* w, const RectGroup& g);
+                          bool joint6_as_2, Point3d* const* ring_buffers, const TessellationSettings& tessellation);
+void StartPolygonSolidWalker(SolidFacetWalker* w, const PolygonSolidGroup& g, bool fan_caps,
+                             const TessellationSettings& tessellation);
+void StartRectWalker(SolidFacetWalker* w, const RectGroup& g, const TessellationSettings& tessellation);
 
 // Goes to the next side (building its paths) and starts its facets; false
 // when all sides are done. RewindWalkerSides starts over with the first side.
@@ -199,18 +204,25 @@ void WalkerSideRings(const SolidFacetWalker& w, const Point3d** ring_a, int* cou
 // One side strip between two paths against one facet of a facet set (the
 // facet's first four points are used; count 3, 4 or more).
 [[nodiscard]] int IntersectSolidFacetSet(const EdgePathGroup& path1, const EdgePathGroup& path2, int count,
-                                         const Point3d* facet, Point3d* contact);
+                                         const Point3d* facet, Point3d* contact,
+                                         const TessellationSettings& tessellation);
 
 [[nodiscard]] int IntersectSrectangle2Spolygon2(const RectSolidGroup& rect, const PolygonSolidGroup& poly,
-                                                Point3d* contact, int* side_flag);
-[[nodiscard]] int IntersectSline2Sline2(const Sline2Group& a, const Sline2Group& b, Point3d* contact);
-[[nodiscard]] int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup& poly, Point3d* contact);
+                                                Point3d* contact, int* side_flag,
+                                                const TessellationSettings& tessellation);
+[[nodiscard]] int IntersectSline2Sline2(const Sline2Group& a, const Sline2Group& b, Point3d* contact,
+                                        const TessellationSettings& tessellation);
+[[nodiscard]] int IntersectSline2Spolygon2(const Sline2Group& ribbon, const PolygonSolidGroup& poly, Point3d* contact,
+                                           const TessellationSettings& tessellation);
 [[nodiscard]] int IntersectSrectangle2Sline2(const Sline2Group& ribbon, const RectSolidGroup& rect, Point3d* contact,
-                                             int* side_flag);
+                                             int* side_flag, const TessellationSettings& tessellation);
 [[nodiscard]] int IntersectSrectangle8Sline2(const Sline2Group& ribbon, const RectSolidGroup& box,
-                                             const CornerDirections& v, Point3d* contact);
-[[nodiscard]] int IntersectSrectangleSline2(const Sline2Group& ribbon, const RectGroup& rect, Point3d* contact);
-[[nodiscard]] int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGroup& b, Point3d* contact);
+                                             const CornerDirections& v, Point3d* contact,
+                                             const TessellationSettings& tessellation);
+[[nodiscard]] int IntersectSrectangleSline2(const Sline2Group& ribbon, const RectGroup& rect, Point3d* contact,
+                                            const TessellationSettings& tessellation);
+[[nodiscard]] int IntersectSpolygon2Spolygon2(const PolygonSolidGroup& a, const PolygonSolidGroup& b, Point3d* contact,
+                                              const TessellationSettings& tessellation);
 // side_state: null for the plain search, else the side state (set to 0 on
 // entry; 1 at the end when the solids cross). In the plain search a face
 // of one lying in a face plane of the other, where their areas overlap,
@@ -218,9 +230,11 @@ void WalkerSideRings(const SolidFacetWalker& w, const Point3d** ring_a, int* cou
 // (interference/volume_overlap.h: meet when they share volume, apart when
 // they only touch), other boxes are apart.
 [[nodiscard]] int IntersectSrectangle2Srectangle2(const RectSolidGroup& a, const RectSolidGroup& b, Point3d* contact,
-                                                  int* side_state);
+                                                  int* side_state, const TessellationSettings& tessellation);
 [[nodiscard]] int IntersectSrectangleSrectangle2(const RectSolidGroup& duct, const RectGroup& rect, Point3d* contact,
-                                                 int* side_flag);
+                                                 int* side_flag, const TessellationSettings& tessellation);
 [[nodiscard]] int IntersectSrectangle8Srectangle2(const RectSolidGroup& box, const CornerDirections& v,
-                                                  const RectSolidGroup& duct, Point3d* contact, int* side_flag);
-[[nodiscard]] int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup& poly, Point3d* contact);
+                                                  const RectSolidGroup& duct, Point3d* contact, int* side_flag,
+                                                  const TessellationSettings& tessellation);
+[[nodiscard]] int IntersectSrectangleSpolygon2(const RectGroup& rect, const PolygonSolidGroup& poly, Point3d* contact,
+                                               const TessellationSettings& tessellation);

@@ -25,8 +25,7 @@ class RenderProperty {
   // settings below reach it as RenderViewProperty::s_bFixedCheckOperation).
   static int32_t s_bFixedCheckOperation;
 
-  // Display filters of the jobs without windows (the interference check
-  // fills them from the drawing it checks); each 3D view has its own layer
+  // Display filters of the jobs without windows; each 3D view has its own layer
   // flags (layerFlags below), taken from its drawing. Layer flags per layer
   // 1..1549, as the drawing's shading flags: 2 hidden, 4 translucent (all 0
   // by default: every layer shown opaque). Every sheet is shown by default.

@@ -143,10 +143,10 @@ DbStatus SpolylineHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
     case kSubrecordRead:
       return ReadSpolyline(kind, file, static_cast<Index*>(data), dim);
     case kSubrecordRemap:
-      if (data) {
+      if (const auto* call = static_cast<RemapCall*>(data); call && call->data) {
         SPolyline r;
-        std::memcpy(&r, data, sizeof r);
-        AdoptParentIdentity(r.head.children);
+        std::memcpy(&r, call->data, sizeof r);
+        AdoptParentIdentity(*call->pass, r.head.children);
       }
       return kDbOk;
     default:

@@ -461,7 +461,7 @@ bool ScanWordHex(const char* line, const char* word, uint32_t* value) {
 }
 
 // The value forms of generation-1 files.
-DbStatus ReadOlderValue(char* line, int32_t code, const Destination& d) {
+DbStatus ReadOlderValue(const DbFile* file, char* line, int32_t code, const Destination& d) {
   switch (code) {
     case kDbCodeParameter:
       return kDbOk;  // the line is consumed, the value stays as it is
@@ -516,7 +516,7 @@ DbStatus ReadOlderValue(char* line, int32_t code, const Destination& d) {
         id = EntityIdFromShort(scanned);
       else
         return Report(kStReadDbValueWrongTag, line);
-      RemapEntityId(0, &id);
+      RemapEntityId(file, 0, &id);
       StoreInteger(d, id);
       return kDbOk;
     }
@@ -549,7 +549,7 @@ DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d)
       TakeRealLineInPlace(file, line, static_cast<double*>(d.p)))
     return kDbOk;
   if (!NextDbValueLine(file, line)) return kDbOk;
-  if (file->version == 1) return ReadOlderValue(line, code, d);
+  if (file->version == 1) return ReadOlderValue(file, line, code, d);
   const char* rest = line + 1;
   switch (code) {
     case kDbCodeParameter: {
@@ -594,7 +594,7 @@ DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d)
       if (line[0] != 'N') return Report(kStReadDbValueWrongTag, line);
       EntityId id = 0;
       if (const DbStatus s = ParseDbIdExact(rest, &id); s != kDbOk) return Refuse(s, line);
-      RemapEntityId(0, &id);
+      RemapEntityId(file, 0, &id);
       StoreInteger(d, id);
       return kDbOk;
     }

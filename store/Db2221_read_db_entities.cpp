@@ -21,7 +21,7 @@ DbStatus ReadByVersion(DbFile* file, Index** chain) {
 DbStatus ReadDbEntities(DbFile* file, Index** chain) {
   if (!file || !chain) return kStReadDbEntitiesNoFile;
   ShowProgressDots(0);
-  RemapEntityId(-1, 0);
+  RemapEntityId(file, -1, 0);
   const int previous = SetChildCopyMode(2);
   const DbStatus status = ReadByVersion(file, chain);
   SetChildCopyMode(previous);
@@ -31,7 +31,7 @@ DbStatus ReadDbEntities(DbFile* file, Index** chain) {
 
 DbStatus LoadDbEntities(DbFile* file) {
   if (!file) return kStReadDbEntitiesNoFile;
-  RemapEntityId(-1, 0);
+  RemapEntityId(file, -1, 0);
   const int previous = SetChildCopyMode(2);
   const DbStatus status = ReadByVersion(file, &CurrentStore().StoreHead);
   SetChildCopyMode(previous);

@@ -128,7 +128,7 @@ DbStatus ReadDbEntity(DbFile* file, Index** entity) {
           FreeEntity(e);
           return FailDbValueLine(s, line);
         }
-        RemapEntityId(0, &id);
+        RemapEntityId(file, 0, &id);
         e->no = static_cast<uint32_t>(id);
         e->flags = static_cast<uint32_t>(id >> 32);
         break;

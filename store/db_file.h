@@ -38,6 +38,15 @@ constexpr int kDbHeaderLineLength = 128;  // header line, line feed included
 inline constexpr char kDbHeaderText[] = "CAD database Ver.";
 constexpr int32_t kDbFileVersion = 2;  // the generation written here
 
+// The id rewriting of a load (RemapEntityId): the mode and the modeno that
+// every id read takes while forced.
+struct EntityIdForcing {
+  bool forceMode;
+  int32_t mode;
+  bool forceModeno;
+  int32_t modeno;
+};
+
 // The handle of an open store file. Allocated by OpenDbFile and freed by
 // CloseDbFile, or filled by InitDbFileOnStream in storage the caller owns.
 // It may be value-initialised (`= {}`) and moved, not copied: the codec
@@ -84,6 +93,8 @@ struct DbFile {
   // the dimension fields of the primitives (R* fields) go with
   // kDbCodeParameter. 0 (every other file) as opened.
   uint8_t parameterMode;
+  // The id rewriting of the load under way (RemapEntityId); none as opened.
+  EntityIdForcing idForcing;
 };
 
 // The size of a handle's block.

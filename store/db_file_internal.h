@@ -199,15 +199,6 @@ void ResetProgressDots();
 // The cursor of the parameter list (a text the caller owns), or null.
 extern const char* CommaValueCursor;
 
-// The forcing of RemapEntityId.
-struct EntityIdForcing {
-  bool forceMode;
-  int32_t mode;
-  bool forceModeno;
-  int32_t modeno;
-};
-extern EntityIdForcing IdForcing;
-
 // FindSubrecordKind and FindTypeByName, answered from a memory of earlier
 // answers (both tables are constant).
 int32_t CachedSubrecordKind(const char* name);

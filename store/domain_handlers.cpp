@@ -442,14 +442,14 @@ DbStatus ReadTableRecord(int32_t kind, const KindLayout& layout, DbFile* file, I
   return AddSubrecords(entity, kind, {record});
 }
 
-void RemapRuns(std::span<const FieldRun> runs, uint8_t* record) {
+void RemapRuns(RemapPass& pass, std::span<const FieldRun> runs, uint8_t* record) {
   for (const FieldRun& run : runs) {
     if (run.code != kDbCodeN) continue;
     for (int i = 0; i < run.count; ++i) {
       uint8_t* at = record + run.offset + static_cast<size_t>(i) * run.size;
       EntityId id;
       std::memcpy(&id, at, sizeof id);
-      RemapReference(&id);
+      RemapReference(pass, &id);
       std::memcpy(at, &id, sizeof id);
     }
   }
@@ -558,12 +558,14 @@ DbStatus StnoHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
     return 0;
   }
   if (op == kSubrecordRemap) {
+    const auto* call = static_cast<RemapCall*>(data);
+    if (!call || !call->data) return 0;
     UpstnoRecord r;
-    std::memcpy(&r, data, sizeof r);
+    std::memcpy(&r, call->data, sizeof r);
     uint32_t ino = static_cast<uint32_t>(r.ino);
-    RemapReference(&ino);
+    RemapReference(*call->pass, &ino);
     r.ino = static_cast<int32_t>(ino);
-    std::memcpy(data, &r, sizeof r);
+    std::memcpy(call->data, &r, sizeof r);
     return 0;
   }
   if (op != kSubrecordRead) return 0;
@@ -610,7 +612,8 @@ DbStatus DomainRecordHandler(int32_t kind, int32_t op, DbFile* file, void* data)
     case kSubrecordRead:
       return ReadTableRecord(kind, *layout, file, static_cast<Index*>(data));
     case kSubrecordRemap:
-      if (data != nullptr) RemapRuns(layout->runs, static_cast<uint8_t*>(data));
+      if (const auto* call = static_cast<RemapCall*>(data); call->data != nullptr)
+        RemapRuns(*call->pass, layout->runs, static_cast<uint8_t*>(call->data));
       return 0;
     default:
       return 0;

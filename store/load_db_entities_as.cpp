@@ -26,14 +26,14 @@ DbStatus LoadDbEntitiesAs(DbFile* file, int32_t mode, int32_t modeno, Index** ch
   if (!file || !chain) return kStReadDbEntitiesNoFile;
   const int32_t version = GetDbFileVersion(file);
   ShowProgressDots(0);
-  RemapEntityId(-1, 0);
-  RemapEntityId(2, mode);
-  RemapEntityId(3, modeno);
+  RemapEntityId(file, -1, 0);
+  RemapEntityId(file, 2, mode);
+  RemapEntityId(file, 3, modeno);
   const int previous = SetChildCopyMode(2);
   const DbStatus status = ReadByVersion(file, version, chain);
   SetChildCopyMode(previous);
   // The forcing must not reach a later reader that does not reset it.
-  RemapEntityId(-1, 0);
+  RemapEntityId(file, -1, 0);
   ShowProgressDots(-1);
   return status;
 }

@@ -30,8 +30,11 @@ Index** ChildSlot(int32_t kind, void* block) {
   return offset < 0 ? nullptr : reinterpret_cast<Index**>(static_cast<char*>(block) + offset);
 }
 
+// `data` is the RemapCall of a kSubrecordRemap call.
 DbStatus RemapChildren(int32_t kind, void* data) {
-  if (Index** slot = data ? ChildSlot(kind, data) : nullptr) AdoptParentIdentity(*slot);
+  const auto* call = static_cast<RemapCall*>(data);
+  if (Index** slot = call && call->data ? ChildSlot(kind, call->data) : nullptr)
+    AdoptParentIdentity(*call->pass, *slot);
   return kDbOk;
 }
 

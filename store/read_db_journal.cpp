@@ -146,7 +146,7 @@ int32_t ReadDbJournal(DbFile* file) {
   // as the recovered one.
   if (version > kDbFileVersion) return kStReadDbEntitiesLaterVersion;
   if (version != kDbFileVersion) return -1;
-  RemapEntityId(-1, 0);
+  RemapEntityId(file, -1, 0);
   const int previous = SetChildCopyMode(2);
   const DbStatus status = ReadHistoryJournal(file);
   SetChildCopyMode(previous);

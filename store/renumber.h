@@ -11,8 +11,8 @@
 // 0. Both anomalies are reported to the user afterwards (FailMsg and one
 // message-bar line per id); the renumbering itself never fails.
 //
-// Runs on the UI thread; the renumbering variables of the value lines
-// (RenumberMap, DanglingCount, RemapOwner) are set only during the call.
+// Runs on the UI thread; the map, the dangling count and the entity being
+// remapped travel to the subrecord handlers in the call's own RemapPass.
 #include "store/index.h"
 
 // With `showProgress` non-zero the status bar shows the work; ESC does not

@@ -64,19 +64,20 @@ void ApplyNewNumbers(Index* chain, const std::vector<EntityId>& newIds) {
 }
 
 // Second pass: every subrecord's references through the map.
-void RemapReferences(Index* chain, RenumberReport& report, bool progress) {
+void RemapReferences(Index* chain, const FUIntMap& map, RenumberReport& report, bool progress) {
+  RemapPass pass;
+  pass.map = &map;
   for (Index* e = chain; e; e = e->next) {
-    DanglingCount = 0;
-    RemapOwner = e;
+    pass.dangling = 0;
+    pass.owner = e;
     for (SubrecordNode* n = e->firstSubrecord; n; n = n->next) {
       const SubrecordHandler handler = LookupSubrecordHandler(static_cast<int32_t>(n->kind));
-      if (handler) handler(static_cast<int32_t>(n->kind), kSubrecordRemap, nullptr, n->data);
+      RemapCall call{n->data, &pass};
+      if (handler) handler(static_cast<int32_t>(n->kind), kSubrecordRemap, nullptr, &call);
     }
-    if (DanglingCount > 0) report.dangling.push_back(EntityIdOf(*e));  // reserved: no allocation
+    if (pass.dangling > 0) report.dangling.push_back(EntityIdOf(*e));  // reserved: no allocation
     Advance(progress, 2);
   }
-  DanglingCount = 0;
-  RemapOwner = nullptr;
 }
 
 // After running out of memory while planning: the chain keeps its ids, and
@@ -130,9 +131,7 @@ int RenumberEntities(Index* chain, int showProgress) {
     KeepNumbersOfChain(chain);
   }
   if (planned) {
-    RenumberMap = &map;
-    RemapReferences(chain, report, progress);
-    RenumberMap = nullptr;
+    RemapReferences(chain, map, report, progress);
   }
   if (progress) {
     SBarSetText("");

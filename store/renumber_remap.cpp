@@ -3,35 +3,36 @@
 #include "store/store.h"
 #include "store/value_lines.h"
 
-int RemapReference(EntityId* reference) {
-  if (!reference || !RenumberMap || *reference == 0) return 0;
+int RemapReference(RemapPass& pass, EntityId* reference) {
+  if (!reference || !pass.map || *reference == 0) return 0;
   uint64_t mapped = 0;
-  if (RenumberMap->Get(*reference, mapped)) {
+  if (pass.map->Get(*reference, mapped)) {
     *reference = mapped;
   } else {
     *reference = 0;
-    ++DanglingCount;
+    ++pass.dangling;
   }
   return 0;
 }
 
-int RemapReference(uint32_t* reference) {
+int RemapReference(RemapPass& pass, uint32_t* reference) {
   if (!reference) return 0;
   EntityId id = *reference;
-  RemapReference(&id);
+  RemapReference(pass, &id);
   *reference = static_cast<uint32_t>(id);
   return 0;
 }
 
-int AdoptParentIdentity(Index* chain) {
-  if (!RemapOwner) return 0;
+int AdoptParentIdentity(const RemapPass& pass, Index* chain) {
+  const Index* owner = pass.owner;
+  if (!owner) return 0;
   for (Index* e = chain; e; e = e->next) {
-    e->no = RemapOwner->no;
-    e->flags = RemapOwner->flags;
-    e->layer = RemapOwner->layer;
-    e->layerHigh = RemapOwner->layerHigh;
-    e->classNo = RemapOwner->classNo;
-    e->variant = RemapOwner->variant;
+    e->no = owner->no;
+    e->flags = owner->flags;
+    e->layer = owner->layer;
+    e->layerHigh = owner->layerHigh;
+    e->classNo = owner->classNo;
+    e->variant = owner->variant;
   }
   return 0;
 }

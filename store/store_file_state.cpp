@@ -10,18 +10,8 @@ int32_t UnrecognisedEntityCount = 0;
 int32_t UnrecognisedSubrecordCount = 0;
 
 const char* CommaValueCursor = nullptr;
-EntityIdForcing IdForcing = {};
-FUIntMap* RenumberMap = nullptr;
-int32_t DanglingCount = 0;
-Index* RemapOwner = nullptr;
 
-void ResetValueLineState() {
-  CommaValueCursor = nullptr;
-  IdForcing = {};
-  RenumberMap = nullptr;
-  DanglingCount = 0;
-  RemapOwner = nullptr;
-}
+void ResetValueLineState() { CommaValueCursor = nullptr; }
 
 void ResetDbFileState() {
   DbLineCounter = 0;

@@ -43,7 +43,7 @@ int ReadV1EntityHeader(DbFile* file, EntityId* id, int32_t* typeIndex, int32_t* 
       typeValue = CachedTypeByName(line + 1);
     } else if (line[0] == 'I' || line[0] == 'N') {
       idValue = ParseDbIdText(line + 1);
-      RemapEntityId(0, &idValue);
+      RemapEntityId(file, 0, &idValue);
     } else if (line[0] == 'L') {
       layerValue = ParseDbDecimal(line + 1);
     } else if (line[0] == 'S') {

@@ -69,7 +69,8 @@ DbStatus UnsignedValueHandler(int32_t kind, int32_t op, DbFile* file, void* data
 
 DbStatus EntityRefHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
   if (op == kSubrecordRemap) {
-    if (data) RemapReference(static_cast<EntityId*>(data));
+    if (const auto* call = static_cast<RemapCall*>(data); call && call->data)
+      RemapReference(*call->pass, static_cast<EntityId*>(call->data));
     return 0;
   }
   return OneValue<uint64_t>(kind, op, file, data, kDbCodeN);
@@ -83,7 +84,8 @@ DbStatus EntityRef32Handler(int32_t kind, int32_t op, DbFile* file, void* data) 
     return 0;
   }
   if (op == kSubrecordRemap) {
-    if (data) RemapReference(static_cast<uint32_t*>(data));
+    if (const auto* call = static_cast<RemapCall*>(data); call && call->data)
+      RemapReference(*call->pass, static_cast<uint32_t*>(call->data));
     return 0;
   }
   return OneValue<uint32_t>(kind, op, file, data, kDbCodeN);
@@ -150,7 +152,8 @@ DbStatus PartNoHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
     return 0;
   }
   if (op == kSubrecordRemap) {
-    if (data) RemapReference(&static_cast<PartNoRecord*>(data)->partno);
+    if (const auto* call = static_cast<RemapCall*>(data); call && call->data)
+      RemapReference(*call->pass, &static_cast<PartNoRecord*>(call->data)->partno);
     return 0;
   }
   if (op != kSubrecordRead) return 0;
@@ -158,7 +161,7 @@ DbStatus PartNoHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
   uint32_t value = 0;
   if (const DbStatus s = ReadDbValue(file, line, kDbCodeX, &value); s != 0) return s;
   EntityId id = value;
-  RemapEntityId(0, &id);
+  RemapEntityId(file, 0, &id);
   PartNoRecord record{static_cast<uint32_t>(id)};
   return Append(data, kind, record);
 }
@@ -171,10 +174,11 @@ DbStatus GroupHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
     return 0;
   }
   if (op == kSubrecordRemap) {
-    if (!data) return 0;
-    auto* links = static_cast<GroupLinks*>(data);
-    RemapReference(&links->next);
-    RemapReference(&links->prev);
+    const auto* call = static_cast<RemapCall*>(data);
+    if (!call || !call->data) return 0;
+    auto* links = static_cast<GroupLinks*>(call->data);
+    RemapReference(*call->pass, &links->next);
+    RemapReference(*call->pass, &links->prev);
     return 0;
   }
   if (op != kSubrecordRead) return 0;

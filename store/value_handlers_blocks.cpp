@@ -224,7 +224,8 @@ DbStatus MeasurePntHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
     return 0;
   }
   if (op == kSubrecordRemap) {
-    if (data) RemapReference(&static_cast<MeasurePntRecord*>(data)->ino);
+    if (const auto* call = static_cast<RemapCall*>(data); call && call->data)
+      RemapReference(*call->pass, &static_cast<MeasurePntRecord*>(call->data)->ino);
     return 0;
   }
   if (op != kSubrecordRead) return 0;
@@ -245,7 +246,8 @@ DbStatus MeasureLinkHandler(int32_t kind, int32_t op, DbFile* file, void* data) 
     return 0;
   }
   if (op == kSubrecordRemap) {
-    if (data) RemapReference(&static_cast<MeasureLinkRecord*>(data)->ino);
+    if (const auto* call = static_cast<RemapCall*>(data); call && call->data)
+      RemapReference(*call->pass, &static_cast<MeasureLinkRecord*>(call->data)->ino);
     return 0;
   }
   if (op != kSubrecordRead) return 0;

@@ -17,9 +17,10 @@
 //       child chain (ReadChildChain), then append the record with
 //       AddSubrecords and return its status. A non-zero field status ends
 //       the handler with that status and nothing appended.
-//   op kSubrecordRemap: file null, data = the subrecord's data. Pass every
-//       reference through RemapReference and every child chain through
-//       AdoptParentIdentity; kinds without either return 0 at once.
+//   op kSubrecordRemap: file null, data = a RemapCall (the subrecord's
+//       data and the renumbering pass). Pass every reference through
+//       RemapReference and every child chain through AdoptParentIdentity,
+//       both with the call's pass; kinds without either return 0 at once.
 //
 // The end-marker rule: once a value reader meets the subrecord's "SE" (or
 // the "NS" of a child chain), that read and every later one of the same
@@ -165,29 +166,38 @@ DbStatus ReadChildChain(DbFile* file, char* line, Index** chain);
 // ---------------------------------------------------------------------------
 // Renumbering (the Remap operation).
 
-// Set by the renumbering while it remaps: old id to new id, the count of
-// references that found no new id, and the entity whose subrecords are
-// being remapped. Null, 0 and null otherwise.
-extern FUIntMap* RenumberMap;
-extern int32_t DanglingCount;
-extern Index* RemapOwner;
+// One renumbering's remap pass (RenumberEntities owns it): old id to new
+// id, the count of references that found no new id, and the entity whose
+// subrecords are being remapped.
+struct RemapPass {
+  const FUIntMap* map = nullptr;
+  int32_t dangling = 0;
+  const Index* owner = nullptr;
+};
 
-// A reference through RenumberMap: 0 stays 0, a mapped id takes its new
+// The data of a kSubrecordRemap handler call.
+struct RemapCall {
+  void* data;       // the subrecord's data (may be null)
+  RemapPass* pass;  // never null
+};
+
+// A reference through the pass's map: 0 stays 0, a mapped id takes its new
 // id, an id missing from the map becomes 0 and counts as dangling. Without
 // a map nothing changes. The 32-bit form is looked up as an id with a zero
 // high word and takes the low 32 bits of the result. Returns 0.
-int RemapReference(EntityId* reference);
-int RemapReference(uint32_t* reference);
-// Every member of a child chain takes RemapOwner's id, layer words, class
-// and variant; nothing without an owner. Returns 0.
-int AdoptParentIdentity(Index* chain);
+int RemapReference(RemapPass& pass, EntityId* reference);
+int RemapReference(RemapPass& pass, uint32_t* reference);
+// Every member of a child chain takes the pass owner's id, layer words,
+// class and variant; nothing without an owner. Returns 0.
+int AdoptParentIdentity(const RemapPass& pass, Index* chain);
 
-// Id rewriting while reading: -1 switches the forcing off, 2 forces the
-// mode (0..3), 3 forces the modeno (0..63) of every id read; 0 applies the
-// forcing to one id in place (0 stays 0; number and hidden bit kept).
+// Id rewriting while reading a file (its DbFile::idForcing): -1 switches
+// the forcing off, 2 forces the mode (0..3), 3 forces the modeno (0..63) of
+// every id read from the file; 0 applies the file's forcing to one id in
+// place (0 stays 0; number and hidden bit kept). Nothing without a file.
 // Returns 0.
-int RemapEntityId(int operation, int32_t value);
-int RemapEntityId(int operation, EntityId* id);
+int RemapEntityId(DbFile* file, int operation, int32_t value);
+int RemapEntityId(const DbFile* file, int operation, EntityId* id);
 
 // The parameter list of a template part file: (0, text) sets the list of
 // comma-led numbers (the caller owns the text), (1, &value) takes the next

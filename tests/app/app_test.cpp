@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "app/process_state.h"
+#include "app/render_commands.h"
 #include "app/startup.h"
 #include "app/store_copy.h"
 #include "app/store_info.h"
 #include "document/database.h"
-#include "geometry/tessellate.h"
+#include "document/shading_settings.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -73,16 +74,16 @@ TEST_F(AppTest, StartUpTakesTheTessellationSettingsAndTheProfile) {
   RegCtrl::SetRegDouble(2003, 2.5);
   RegCtrl::SetRegInt(2004, 90);
   ASSERT_EQ(StartUp("NARO", false), 1);
-  EXPECT_EQ(DrawingTessellation.chordLength, 2.5);
-  EXPECT_EQ(DrawingTessellation.maxSegments, 90);
-  EXPECT_EQ(DrawingTessellation.minSegments, 8);
+  EXPECT_EQ(ProgramShadingSettings().drawingDivision.chordLength, 2.5);
+  EXPECT_EQ(ProgramShadingSettings().drawingDivision.maxSegments, 90);
+  EXPECT_EQ(ProgramShadingSettings().drawingDivision.minSegments, 8);
   EXPECT_EQ(GetSoftwareType(), 5);
   ShutDown(false);
 
   ASSERT_EQ(StartUp("NARO", true), 1);
   EXPECT_EQ(RegCtrl::GetRootKey(), "Software\\DIVAVAR\\NARO_ENG");
   EXPECT_EQ(IsEngMode(), 1);
-  EXPECT_EQ(DrawingTessellation.chordLength, 10.0);  // the English profile has its own values
+  EXPECT_EQ(ProgramShadingSettings().drawingDivision.chordLength, 10.0);  // the English profile has its own values
   ShutDown(true);
   EXPECT_TRUE(std::filesystem::exists(folder_ + "/DIVAVAR/NARO_ENG/Ini.txt"));
 }

@@ -221,7 +221,7 @@ TEST_F(PickEndToEndTest, EveryConvertedPartIsPickedBackAtAPointOfItsOutline) {
     double geometry[kPickGeometrySize];
     for (int n = 0; n < 10000 && !found; ++n) {
       if (PickEntityAt(n == 0 ? 0 : 1, sheet.x, sheet.y, 0.05, kSkipBits, &hit, &key, &hitPosition, &subIndex, &viewKey,
-                       &hitKind, geometry, &color, &style) != 0) {
+                       &hitKind, geometry, &color, &style, TessellationSettings{}) != 0) {
         break;
       }
       found = hit == cursor && hitPosition == pickedPosition;

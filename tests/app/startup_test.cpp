@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "app/process_state.h"
-#include "geometry/tessellate.h"
+#include "app/render_commands.h"
+#include "document/shading_settings.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -43,7 +44,7 @@ class RecordingStartupHost : public StartupHost {
     calls.push_back("frame " + std::to_string(id));
     double value = -1.0;
     storesLoadedAtFrame = GetIniDouble("Khkigoubangou", value) == 1;
-    arcChordAtFrame = DrawingTessellation.chordLength;
+    arcChordAtFrame = ProgramShadingSettings().drawingDivision.chordLength;
     return frameMade;
   }
   bool CreateBars() override {
@@ -249,9 +250,9 @@ TEST_F(StartupTest, StartTakesTheValuesOfTheSettings) {
   ASSERT_TRUE(app.InitInstance());
   EXPECT_EQ(RegCtrl::GetRegDouble(3001), 1.0);
   // Never set: the defaults of the settings.
-  EXPECT_EQ(DrawingTessellation.chordLength, 10.0);
-  EXPECT_EQ(DrawingTessellation.maxSegments, 180);
-  EXPECT_EQ(DrawingTessellation.minSegments, 8);
+  EXPECT_EQ(ProgramShadingSettings().drawingDivision.chordLength, 10.0);
+  EXPECT_EQ(ProgramShadingSettings().drawingDivision.maxSegments, 180);
+  EXPECT_EQ(ProgramShadingSettings().drawingDivision.minSegments, 8);
   EXPECT_EQ(app.PaperLength(), 10);
   EXPECT_EQ(GetDrawFillMode2(), 127);
   // Set by an earlier run.

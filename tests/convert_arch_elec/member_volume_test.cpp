@@ -534,49 +534,62 @@ TEST_F(MemberVolumeTest, StraightMembersAndPlatesAreClosedWithTheirAnalyticVolum
        kPi * 450 * 450 * 202},
       {"slab, rectangle",
        [&] {
-         return Built([&](Index** c) { return BuildSlab(PlateOutline(rectangle, down), 0, 0.01, kLayer, c, false); });
+         return Built([&](Index** c) {
+           return BuildSlab(PlateOutline(rectangle, down), 0, 0.01, kLayer, c, false, TessellationSettings{});
+         });
        },
        ShoelaceArea(rectangle) * 200},
       {"slab, L shape",
-       [&] { return Built([&](Index** c) { return BuildSlab(PlateOutline(ell, down), 0, 0.01, kLayer, c, false); }); },
+       [&] {
+         return Built([&](Index** c) {
+           return BuildSlab(PlateOutline(ell, down), 0, 0.01, kLayer, c, false, TessellationSettings{});
+         });
+       },
        ShoelaceArea(ell) * 200},
       {"slab, thickness given upwards",
        [&] {
          return Built([&](Index** c) {
-           return BuildSlab(PlateOutline(rectangle, FPoint(0, 0, 200)), 0, 0.01, kLayer, c, false);
+           return BuildSlab(PlateOutline(rectangle, FPoint(0, 0, 200)), 0, 0.01, kLayer, c, false,
+                            TessellationSettings{});
          });
        },
        ShoelaceArea(rectangle) * 200},
       {"sloped roof",
        [&] {
-         return Built(
-             [&](Index** c) { return BuildSlab(PlateOutline(roof, roofThickness), 0, 0.01, kLayer, c, false); });
+         return Built([&](Index** c) {
+           return BuildSlab(PlateOutline(roof, roofThickness), 0, 0.01, kLayer, c, false, TessellationSettings{});
+         });
        },
        ShoelaceArea(roof) * roofDrop},
       // The top averages 500 above the lowest corner.
       {"sloped roof, level underside",
        [&] {
-         return Built(
-             [&](Index** c) { return BuildSlab(PlateOutline(roof, roofThickness), 0, 0.01, kLayer, c, true); });
+         return Built([&](Index** c) {
+           return BuildSlab(PlateOutline(roof, roofThickness), 0, 0.01, kLayer, c, true, TessellationSettings{});
+         });
        },
        ShoelaceArea(roof) * (500 + roofDrop)},
       {"slab with an arc edge",
        [&] {
-         return Built([&](Index** c) { return BuildSlab(PlateOutline(bulge, down), 8, 0.01, kLayer, c, false); });
+         return Built([&](Index** c) {
+           return BuildSlab(PlateOutline(bulge, down), 8, 0.01, kLayer, c, false, TessellationSettings{});
+         });
        },
        bulgeArea * 200},
       {"fixture panel", [&] { return Built([&](Index** c) { return BuildFixturePanel(panel, kLayer, c, false); }); },
        1200.0 * 2100 * 100},
       {"extruded outline, level",
        [&] {
-         return Built(
-             [&](Index** c) { return BuildExtrudedOutline(PlateOutline(u, FPoint(0, 0, 500)), 0, 0.01, kLayer, c); });
+         return Built([&](Index** c) {
+           return BuildExtrudedOutline(PlateOutline(u, FPoint(0, 0, 500)), 0, 0.01, kLayer, c, TessellationSettings{});
+         });
        },
        ShoelaceArea(u) * 500},
       {"extruded outline, upright",
        [&] {
          return Built([&](Index** c) {
-           return BuildExtrudedOutline(PlateOutline(upright, FPoint(0, 300, 0)), 0, 0.01, kLayer, c);
+           return BuildExtrudedOutline(PlateOutline(upright, FPoint(0, 300, 0)), 0, 0.01, kLayer, c,
+                                       TessellationSettings{});
          });
        },
        1000.0 * 800 * 300},

@@ -50,8 +50,8 @@ TEST_F(OpeningEditorTest, UpdateWithNothingPendingDoesNothing) {
   SetDebugMode(1);
   OpenWall walls;
   OpenSlab slabs;
-  EXPECT_FALSE(walls.UpdateOpenings(&chain_));
-  EXPECT_FALSE(slabs.UpdateOpenings(&chain_));
+  EXPECT_FALSE(walls.UpdateOpenings(&chain_, TessellationSettings{}));
+  EXPECT_FALSE(slabs.UpdateOpenings(&chain_, TessellationSettings{}));
   EXPECT_TRUE(messages.Events().empty());
 }
 
@@ -136,7 +136,7 @@ TEST_F(OpeningEditorTest, UpdateMatchesOpeningsAndRebuildsTheirBoards) {
   walls.AddOpening(4, away);
   Keep(away);
 
-  EXPECT_TRUE(walls.UpdateOpenings(&chain_));
+  EXPECT_TRUE(walls.UpdateOpenings(&chain_, TessellationSettings{}));
   EXPECT_EQ(walls.BoardOpenings().at(1), (std::set<uint64_t>{2, 3}));
   EXPECT_TRUE(walls.PendingKeys().empty());
   EXPECT_EQ(walls.Boards().at(1)->boardEntity, nullptr);
@@ -162,7 +162,7 @@ TEST_F(OpeningEditorTest, WithoutAPairTestOnlyFacesMeet) {
   SetPrimitivePairTest(nullptr);
   OpenWall walls;
   Index* wall = AddWallAndWindow(&walls);
-  EXPECT_TRUE(walls.UpdateOpenings(&chain_));
+  EXPECT_TRUE(walls.UpdateOpenings(&chain_, TessellationSettings{}));
   EXPECT_TRUE(walls.BoardOpenings().at(1).empty());
   // The wall had no opening and stays as built.
   EXPECT_EQ(CountKind(wall, kKindSrectangle2), 1);
@@ -171,7 +171,7 @@ TEST_F(OpeningEditorTest, WithoutAPairTestOnlyFacesMeet) {
 TEST_F(OpeningEditorTest, RemovingAnOpeningMarksItsBoardsPending) {
   OpenWall walls;
   AddWallAndWindow(&walls);
-  ASSERT_TRUE(walls.UpdateOpenings(&chain_));
+  ASSERT_TRUE(walls.UpdateOpenings(&chain_, TessellationSettings{}));
   ASSERT_EQ(walls.BoardOpenings().at(1), std::set<uint64_t>{2});
 
   walls.RemoveElement(2);
@@ -207,13 +207,13 @@ TEST_F(OpeningEditorTest, BoardsOfEarlierUpdatesAreFetchedFromTheDrawing) {
   Index* wall = Wall();
   walls.AddWall(1, 0.0, wall, nullptr);
   Keep(wall);
-  ASSERT_TRUE(walls.UpdateOpenings(&chain_));  // nothing to cut yet
+  ASSERT_TRUE(walls.UpdateOpenings(&chain_, TessellationSettings{}));  // nothing to cut yet
 
   Index* window = Window(4000, 6000);
   walls.AddOpening(2, window);
   Keep(window);
   Index* before = chain_;
-  ASSERT_TRUE(walls.UpdateOpenings(&chain_));
+  ASSERT_TRUE(walls.UpdateOpenings(&chain_, TessellationSettings{}));
   Index* copy = chain_;
   ASSERT_NE(copy, before);
   EXPECT_EQ(copy->classNo, 58);
@@ -235,7 +235,7 @@ TEST_F(OpeningEditorTest, BoardsOfEarlierUpdatesAreFetchedFromTheDrawing) {
   ASSERT_EQ(UnlinkEntity(&chain_, copy), 0);
   ASSERT_EQ(AddEntityChain(copy), 0);
   walls.RemoveElement(2);
-  ASSERT_TRUE(walls.UpdateOpenings(&chain_));
+  ASSERT_TRUE(walls.UpdateOpenings(&chain_, TessellationSettings{}));
   Index* plain = chain_;
   ASSERT_NE(plain, copy);
   const std::vector<SRectangle2> boxes = facetest::ReadBoxes(plain);

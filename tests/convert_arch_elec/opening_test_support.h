@@ -112,7 +112,8 @@ inline Index* Member(int variant, int32_t kind, std::initializer_list<const void
 }
 
 // The stand-in primitive-pair test: primitives meet when their boxes do.
-inline int BoxesMeet(int32_t kindA, const void* a, int32_t kindB, const void* b, Point3d* /*contact*/) {
+inline int BoxesMeet(int32_t kindA, const void* a, int32_t kindB, const void* b, Point3d* /*contact*/,
+                     const TessellationSettings&) {
   Point3d minA{}, maxA{}, minB{}, maxB{};
   if (GetPrimitiveExtents(static_cast<uint32_t>(kindA), a, &minA, &maxA) != 0) return -1;
   if (GetPrimitiveExtents(static_cast<uint32_t>(kindB), b, &minB, &maxB) != 0) return -1;

@@ -113,7 +113,7 @@ TEST_F(ShapedHoleTest, DiamondOpeningOfAGroupFigure) {
   Index* wall = nullptr;
   ASSERT_NO_FATAL_FAILURE(AddWallWithOwnOpening(
       {FPoint(4500, 1500), FPoint(5000, 2000), FPoint(5500, 1500), FPoint(5000, 1000)}, &walls, &wall));
-  ASSERT_TRUE(walls.UpdateOpenings(&chain_));
+  ASSERT_TRUE(walls.UpdateOpenings(&chain_, TessellationSettings{}));
 
   const double hole = 500.0 * 1000.0;  // the diamond's diagonals are 1000
   EXPECT_NEAR(FillArea(wall, -kThick / 2) + hole, kLength * kHeight, 0.1);
@@ -142,7 +142,7 @@ TEST_F(ShapedHoleTest, RoundOpeningOfACylinder) {
   Index* body = Member(90, kKindScircle2, {&round});
   walls.AddOpening(2, body);
   Keep(body);
-  ASSERT_TRUE(walls.UpdateOpenings(&chain_));
+  ASSERT_TRUE(walls.UpdateOpenings(&chain_, TessellationSettings{}));
 
   const double front = FillArea(wall, -kThick / 2);
   const double hole = kLength * kHeight - front;
@@ -165,7 +165,7 @@ TEST_F(ShapedHoleTest, CylinderOutlineAndItsRefusals) {
     std::swap(s.z[1], s.z[2]);
     std::swap(s.x[1], s.x[2]);
   }
-  const int n = OpenWall::CylinderOutline(&local, &outline);
+  const int n = OpenWall::CylinderOutline(&local, TessellationSettings{}, &outline);
   ASSERT_GE(n, 4);
   EXPECT_EQ(static_cast<size_t>(n), outline.size());
   EXPECT_DOUBLE_EQ(outline.front().x, outline.back().x);
@@ -180,7 +180,7 @@ TEST_F(ShapedHoleTest, CylinderOutlineAndItsRefusals) {
   // A cylinder of no radius gives no outline.
   SCircle2 none = local;
   none.s[0].r[0] = none.s[1].r[0] = 0.0;
-  EXPECT_EQ(OpenWall::CylinderOutline(&none, &outline), 0);
+  EXPECT_EQ(OpenWall::CylinderOutline(&none, TessellationSettings{}, &outline), 0);
 }
 
 TEST_F(ShapedHoleTest, PolygonBoxStickingOutFallsBackToARectangle) {
@@ -190,7 +190,7 @@ TEST_F(ShapedHoleTest, PolygonBoxStickingOutFallsBackToARectangle) {
   Index* wall = nullptr;
   ASSERT_NO_FATAL_FAILURE(AddWallWithOwnOpening(
       {FPoint(4500, 2501), FPoint(5000, 3001), FPoint(5500, 2501), FPoint(5000, 2001)}, &walls, &wall));
-  ASSERT_TRUE(walls.UpdateOpenings(&chain_));
+  ASSERT_TRUE(walls.UpdateOpenings(&chain_, TessellationSettings{}));
   for (const WrittenFace& w : ReadWrittenFaces(wall)) EXPECT_EQ(w.face.points.size(), 4u);
   const double hole = 1000.0 * 999.0;
   EXPECT_NEAR(FillArea(wall, -kThick / 2) + hole, kLength * kHeight, 0.1);

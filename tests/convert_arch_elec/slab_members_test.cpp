@@ -106,7 +106,8 @@ TEST_F(SlabMembersTest, LevelRectangularSlabHasAPanelPerEdgeAndTwoCaps) {
   const FPoint at(300, -400, 3000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(BuildSlab(LevelRectangle(c.thickness, at), 0, kScale, kLayer, &chain_, c.levelFlag), 1);
+    ASSERT_EQ(
+        BuildSlab(LevelRectangle(c.thickness, at), 0, kScale, kLayer, &chain_, c.levelFlag, TessellationSettings{}), 1);
     Index* slab = Member();
     ASSERT_NE(slab, nullptr);
     const double low = at.z + std::min(0.0, c.thickness);
@@ -238,7 +239,7 @@ TEST_F(SlabMembersTest, SlopedPlateIsClosedWithSlopedSides) {
     SCOPED_TRACE(c.name);
     const FPointArray roof =
         Shifted({FPoint(0, 0, 0), c.thickness, FPoint(1000, 0, 0), FPoint(1000, 1000, 500), FPoint(0, 1000, 500)}, at);
-    ASSERT_EQ(BuildSlab(roof, 0, kScale, kLayer, &chain_, c.levelFlag), 1);
+    ASSERT_EQ(BuildSlab(roof, 0, kScale, kLayer, &chain_, c.levelFlag, TessellationSettings{}), 1);
     Index* slab = Member();
     ASSERT_NE(slab, nullptr);
     // Level panels cannot follow a sloped edge: the sides are faces.
@@ -285,7 +286,7 @@ TEST_F(SlabMembersTest, ArcCornerBecomesPointsOnItsCircle) {
   const Point3d centre{500, 500, 0};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(BuildSlab(c.outline, c.arcMask, kScale, kLayer, &chain_, false), 1);
+    ASSERT_EQ(BuildSlab(c.outline, c.arcMask, kScale, kLayer, &chain_, false, TessellationSettings{}), 1);
     Index* slab = Member();
     ASSERT_NE(slab, nullptr);
     const std::vector<Face> faces = facetest::ReadFaces(slab);
@@ -338,7 +339,7 @@ TEST_F(SlabMembersTest, CornersWithinATenthMerge) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(BuildSlab(c.outline, 0, kScale, kLayer, &chain_, false), 1);
+    ASSERT_EQ(BuildSlab(c.outline, 0, kScale, kLayer, &chain_, false, TessellationSettings{}), 1);
     EXPECT_EQ(facetest::ReadPanels(chain_).size(), c.corners);
     FreeEntityChain(chain_);
     chain_ = nullptr;
@@ -354,8 +355,12 @@ TEST_F(SlabMembersTest, MembersThatCannotBeBuiltMakeNothing) {
     int (*build)(const FPointArray&, Index**);
     FPointArray outline;
   };
-  auto slab = [](const FPointArray& o, Index** chain) { return BuildSlab(o, 0, kScale, kLayer, chain, false); };
-  auto extruded = [](const FPointArray& o, Index** chain) { return BuildExtrudedOutline(o, 0, kScale, kLayer, chain); };
+  auto slab = [](const FPointArray& o, Index** chain) {
+    return BuildSlab(o, 0, kScale, kLayer, chain, false, TessellationSettings{});
+  };
+  auto extruded = [](const FPointArray& o, Index** chain) {
+    return BuildExtrudedOutline(o, 0, kScale, kLayer, chain, TessellationSettings{});
+  };
   auto panel = [](const FPointArray& o, Index** chain) { return BuildFixturePanel(o, kLayer, chain, false); };
   const Case cases[] = {
       {"slab crossing itself", slab, bowTie},
@@ -385,11 +390,19 @@ TEST_F(SlabMembersTest, StoreFailureFreesTheNewEntity) {
     const FPointArray* outline;
   };
   const Case cases[] = {
-      {"slab with panels", [](const FPointArray& o, Index** c) { return BuildSlab(o, 0, kScale, kLayer, c, false); },
+      {"slab with panels",
+       [](const FPointArray& o, Index** c) {
+         return BuildSlab(o, 0, kScale, kLayer, c, false, TessellationSettings{});
+       },
        &box},
-      {"sloped slab", [](const FPointArray& o, Index** c) { return BuildSlab(o, 0, kScale, kLayer, c, true); }, &roof},
+      {"sloped slab",
+       [](const FPointArray& o, Index** c) { return BuildSlab(o, 0, kScale, kLayer, c, true, TessellationSettings{}); },
+       &roof},
       {"extruded outline",
-       [](const FPointArray& o, Index** c) { return BuildExtrudedOutline(o, 0, kScale, kLayer, c); }, &box},
+       [](const FPointArray& o, Index** c) {
+         return BuildExtrudedOutline(o, 0, kScale, kLayer, c, TessellationSettings{});
+       },
+       &box},
       {"panel", [](const FPointArray& o, Index** c) { return BuildFixturePanel(o, kLayer, c, false); }, &panel},
   };
   // Every store allocation in turn fails, until the member is built. Leaks
@@ -487,7 +500,7 @@ TEST_F(SlabMembersTest, LevelExtrudedOutlineStandsBetweenTheTwoHeights) {
     // The corners may stray a tenth from P0's level and still count as level.
     const FPointArray outline = {FPoint(20, 30, 100), FPoint(20, 30, c.p1z), FPoint(1020, 30, 100.1),
                                  FPoint(1020, 530, 100), FPoint(20, 530, 99.9)};
-    ASSERT_EQ(BuildExtrudedOutline(outline, 0, kScale, kLayer, &chain_), 1);
+    ASSERT_EQ(BuildExtrudedOutline(outline, 0, kScale, kLayer, &chain_, TessellationSettings{}), 1);
     Index* member = Member();
     ASSERT_NE(member, nullptr);
     const double low = std::min(100.0, c.p1z);
@@ -513,7 +526,7 @@ TEST_F(SlabMembersTest, UprightExtrudedOutlineIsBuiltInItsFrameAndPlacedAtP0) {
   const FPoint at(500, 300, 1000);
   const FPointArray outline =
       Shifted({FPoint(0, 0, 0), FPoint(0, -150, 0), FPoint(1000, 0, 0), FPoint(1000, 0, 500), FPoint(0, 0, 500)}, at);
-  ASSERT_EQ(BuildExtrudedOutline(outline, 0, kScale, kLayer, &chain_), 1);
+  ASSERT_EQ(BuildExtrudedOutline(outline, 0, kScale, kLayer, &chain_, TessellationSettings{}), 1);
   Index* member = Member();
   ASSERT_NE(member, nullptr);
   const std::vector<Face> faces = facetest::ReadFaces(member);

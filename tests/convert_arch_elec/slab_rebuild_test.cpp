@@ -98,7 +98,7 @@ class SlabRebuildTest : public openingtest::OpeningFixture {
     const Point3d p4 = at.Apply(0, 700, 0);
     const FPointArray outline = {FPoint(p0.x, p0.y, p0.z), FPoint(p1.x, p1.y, p1.z), FPoint(p2.x, p2.y, p2.z),
                                  FPoint(p3.x, p3.y, p3.z), FPoint(p4.x, p4.y, p4.z)};
-    EXPECT_EQ(BuildSlab(outline, 0, kScale, openingtest::kLayer, &chain_, false), 1);
+    EXPECT_EQ(BuildSlab(outline, 0, kScale, openingtest::kLayer, &chain_, false, TessellationSettings{}), 1);
     return chain_;
   }
 
@@ -113,7 +113,7 @@ class SlabRebuildTest : public openingtest::OpeningFixture {
       openings_.push_back(opening);
       editor_->AddOpening(number++, opening);
     }
-    EXPECT_TRUE(editor_->UpdateOpenings(&chain_));
+    EXPECT_TRUE(editor_->UpdateOpenings(&chain_, TessellationSettings{}));
   }
 
   std::unique_ptr<OpenSlab> editor_;  // one per conversion
@@ -229,7 +229,7 @@ TEST_F(SlabRebuildTest, OwnOpeningPiecesOfAGroupFigureAreCut) {
   const std::vector<int> pieceCounts = {4};
   editor_ = std::make_unique<OpenSlab>();
   editor_->AddSlab(1, 0.0, chain_, &pieceCounts);
-  EXPECT_TRUE(editor_->UpdateOpenings(&chain_));
+  EXPECT_TRUE(editor_->UpdateOpenings(&chain_, TessellationSettings{}));
 
   const double net = 1000.0 * 700.0 - 200.0 * 100.0;
   const meshoracle::SolidCheck check = meshoracle::CheckSolid(db_, slab);

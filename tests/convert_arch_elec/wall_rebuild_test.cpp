@@ -94,7 +94,7 @@ class WallRebuildTest : public OpeningFixture {
       editor_->AddOpening(number++, body);
       Keep(body);
     }
-    const bool result = editor_->UpdateOpenings(&chain_);
+    const bool result = editor_->UpdateOpenings(&chain_, TessellationSettings{});
     if (updated != nullptr) *updated = result;
     return wall;
   }
@@ -200,7 +200,7 @@ TEST_F(WallRebuildTest, NestedOuterCylinderBecomesRectangular) {
   Index* inner = Member(90, kKindSrectangle2, {&small});
   editor_->AddOpening(3, inner);
   Keep(inner);
-  ASSERT_TRUE(editor_->UpdateOpenings(&chain_));
+  ASSERT_TRUE(editor_->UpdateOpenings(&chain_, TessellationSettings{}));
 
   const FaceCounts c = Count(wall);
   EXPECT_EQ(c.reveals, 4);
@@ -252,7 +252,7 @@ TEST_F(WallRebuildTest, SlantedEndKeepsItsAngle) {
   Index* body = Member(90, kKindSrectangle2, {&window});
   editor_->AddOpening(2, body);
   Keep(body);
-  ASSERT_TRUE(editor_->UpdateOpenings(&chain_));
+  ASSERT_TRUE(editor_->UpdateOpenings(&chain_, TessellationSettings{}));
 
   const auto* record = static_cast<const OpenWall::WallData*>(editor_->Boards().at(1).get());
   EXPECT_NEAR(record->leftOffset, 200.0, 1e-6);

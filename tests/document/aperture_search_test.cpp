@@ -49,7 +49,7 @@ class ApertureSearchTest : public ViewSearchTest {
 
   Found Find(int continueSearch, double x, double y, double h = 1.0) {
     Found f{};
-    f.status = FindEntityInAperture(continueSearch, x, y, h, 8, &f.number, &f.index, &f.entity);
+    f.status = FindEntityInAperture(continueSearch, x, y, h, 8, &f.number, &f.index, &f.entity, TessellationSettings{});
     return f;
   }
   // Every entity a whole search finds, in order (a search that never ends

@@ -68,7 +68,7 @@ class PickSearchTest : public ViewSearchTest {
   Hit Pick(int continueFlag, double x, double y, double aperture = 1.0) {
     Hit h;
     h.status = PickEntityAt(continueFlag, x, y, aperture, 0x78, &h.entity, &h.key, &h.position, &h.subIndex, &h.viewKey,
-                            &h.hitKind, h.geometry, &h.color, &h.style);
+                            &h.hitKind, h.geometry, &h.color, &h.style, TessellationSettings{});
     return h;
   }
   std::vector<Index*> PickAll(double x, double y) {

@@ -69,7 +69,8 @@ struct Case {
 void RunCases(ApertureTest test, const void* data, const std::vector<Case>& cases,
               const Matrix4d& modelToSheet = UnitMatrix) {
   for (const Case& c : cases) {
-    EXPECT_EQ(test(c.box.min, c.box.max, UnitMatrix, modelToSheet, data, 8, c.clip), c.want) << c.what;
+    EXPECT_EQ(test(c.box.min, c.box.max, UnitMatrix, modelToSheet, data, 8, TessellationSettings{}, c.clip), c.want)
+        << c.what;
   }
 }
 
@@ -113,10 +114,12 @@ TEST_F(ApertureHitTest, EveryKindAnswersItsSkipCodeWhenTheFlagByteSharesABitWith
   record[0] = 8;
   const Box box = At(0, 0, 1);
   for (const Row& row : rows) {
-    EXPECT_EQ(row.test(box.min, box.max, UnitMatrix, UnitMatrix, record, 8, nullptr), ApertureSkipped(row.source))
+    EXPECT_EQ(row.test(box.min, box.max, UnitMatrix, UnitMatrix, record, 8, TessellationSettings{}, nullptr),
+              ApertureSkipped(row.source))
         << std::hex << row.source;
     // Only the low byte of the mask counts.
-    EXPECT_NE(row.test(box.min, box.max, UnitMatrix, UnitMatrix, record, 0x100, nullptr), ApertureSkipped(row.source))
+    EXPECT_NE(row.test(box.min, box.max, UnitMatrix, UnitMatrix, record, 0x100, TessellationSettings{}, nullptr),
+              ApertureSkipped(row.source))
         << std::hex << row.source;
   }
   EXPECT_EQ(static_cast<uint32_t>(ApertureSkipped(kApertureSourcePpoint)), 0xd4003100u);

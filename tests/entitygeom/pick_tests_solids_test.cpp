@@ -53,7 +53,7 @@ PickOut CallPick(PickTest test, const void* data, const Square& sq, int continue
   PickOut out;
   out.subIndex = subIndex;
   out.status = test(continueFlag, sq.min, sq.max, sheetToModel, modelToSheet, data, skipMask, &out.subIndex,
-                    &out.hitKind, out.geometry, &out.color, &out.style, clip);
+                    &out.hitKind, out.geometry, &out.color, &out.style, TessellationSettings{}, clip);
   return out;
 }
 
@@ -584,7 +584,7 @@ TEST_F(PickSolidsTest, AConnectionEdgeFollowsItsType) {
     double geometry[kPickGeometrySize];
     const Square sq = At(c.x, c.y, 1);
     const DbStatus status = PickTestConnectionEdge(sq.min, sq.max, p1, c.d1, p1, p2, c.d2, p2, c.type, 0.0, UnitMatrix,
-                                                   UnitMatrix, c.element, &kind, geometry);
+                                                   UnitMatrix, c.element, &kind, geometry, TessellationSettings{});
     EXPECT_EQ(status, c.hit ? 0 : kStPickJoinMissed);
     if (!c.hit) continue;
     EXPECT_EQ(kind, 123);
@@ -1004,7 +1004,7 @@ TEST_F(PickSolidsTest, TheDispatchReachesTheseTests) {
   int position = 0, subIndex = 0, kind = 0, col = 0, sty = 0;
   double geometry[kPickGeometrySize];
   ASSERT_EQ(PickPrimitive(0, sq.min, sq.max, UnitMatrix, UnitMatrix, nullptr, e, 0x78, &position, &subIndex, &kind,
-                          geometry, &col, &sty),
+                          geometry, &col, &sty, TessellationSettings{}),
             0);
   EXPECT_EQ(position, 2);
   EXPECT_EQ(subIndex, 0);

@@ -141,7 +141,7 @@ PickOut CallPick(PickTest test, const void* data, const Square& sq, int continue
   PickOut out;
   out.subIndex = subIndex;
   out.status = test(continueFlag, sq.min, sq.max, sheetToModel, modelToSheet, data, skipMask, &out.subIndex,
-                    &out.hitKind, out.geometry, &out.color, &out.style, clip);
+                    &out.hitKind, out.geometry, &out.color, &out.style, TessellationSettings{}, clip);
   return out;
 }
 
@@ -455,13 +455,15 @@ TEST_F(PickTestsTest, TheApertureDispatchReportsThePositionOfTheFirstPrimitiveHi
   ASSERT_EQ(AddSubrecords(e, kKindPline, {&far, &near1, &near2}), 0);
   int index = -1;
   const Square sq = At(10, 0, 1);
-  EXPECT_EQ(TestPrimitiveInAperture(sq.min, sq.max, UnitMatrix, UnitMatrix, e, 8, &index), 0);
+  EXPECT_EQ(TestPrimitiveInAperture(sq.min, sq.max, UnitMatrix, UnitMatrix, e, 8, &index, TessellationSettings{}), 0);
   EXPECT_EQ(index, 4);
   const Square nothing = At(50, 50, 1);
-  EXPECT_EQ(TestPrimitiveInAperture(nothing.min, nothing.max, UnitMatrix, UnitMatrix, e, 8, &index),
-            kStApertureNoPrimitive);
+  EXPECT_EQ(
+      TestPrimitiveInAperture(nothing.min, nothing.max, UnitMatrix, UnitMatrix, e, 8, &index, TessellationSettings{}),
+      kStApertureNoPrimitive);
   EXPECT_EQ(index, 0);
-  EXPECT_EQ(TestPrimitiveInAperture(sq.min, sq.max, UnitMatrix, UnitMatrix, nullptr, 8, &index), kStApertureNoEntity);
+  EXPECT_EQ(TestPrimitiveInAperture(sq.min, sq.max, UnitMatrix, UnitMatrix, nullptr, 8, &index, TessellationSettings{}),
+            kStApertureNoEntity);
 }
 
 TEST_F(PickTestsTest, TheApertureDispatchPassesOverSkippedAndHiddenPrimitives) {
@@ -474,7 +476,9 @@ TEST_F(PickTestsTest, TheApertureDispatchPassesOverSkippedAndHiddenPrimitives) {
   ASSERT_EQ(AddSubrecords(e, kKindPline, {&line}), 0);
   const Square sq = At(10, 0, 1);
   int index = 0;
-  auto test = [&] { return TestPrimitiveInAperture(sq.min, sq.max, UnitMatrix, UnitMatrix, e, 8, &index); };
+  auto test = [&] {
+    return TestPrimitiveInAperture(sq.min, sq.max, UnitMatrix, UnitMatrix, e, 8, &index, TessellationSettings{});
+  };
   EXPECT_EQ(test(), 0);
   SetColorMask(5, 1);
   EXPECT_EQ(test(), 0) << "the colour table is off";
@@ -496,7 +500,9 @@ TEST_F(PickTestsTest, APipeAndATwoSectionSolidAreFilteredByTheirOwnRules) {
   ASSERT_EQ(AddSubrecords(pipeEntity, kKindPpipe, {&pipe}), 0);
   const Square onSide = At(50, 5, 1);
   int index = 0;
-  EXPECT_EQ(TestPrimitiveInAperture(onSide.min, onSide.max, UnitMatrix, UnitMatrix, pipeEntity, 8, &index), 0);
+  EXPECT_EQ(TestPrimitiveInAperture(onSide.min, onSide.max, UnitMatrix, UnitMatrix, pipeEntity, 8, &index,
+                                    TessellationSettings{}),
+            0);
 
   // A straight two-section solid: the section lines across x at 0 and 100.
   SLine2 solid{};
@@ -513,20 +519,23 @@ TEST_F(PickTestsTest, APipeAndATwoSectionSolidAreFilteredByTheirOwnRules) {
   Index* solidEntity = NewEntity();
   ASSERT_EQ(AddSubrecords(solidEntity, kKindSline2, {&solid}), 0);
   const Square onEnd = At(0, 0, 1);
-  EXPECT_EQ(TestPrimitiveInAperture(onEnd.min, onEnd.max, UnitMatrix, UnitMatrix, solidEntity, 8, &index), 0)
+  EXPECT_EQ(TestPrimitiveInAperture(onEnd.min, onEnd.max, UnitMatrix, UnitMatrix, solidEntity, 8, &index,
+                                    TessellationSettings{}),
+            0)
       << "its first end is not hidden";
   static_cast<SLine2*>(solidEntity->lastSubrecord->data)->s[0].col = 5;
-  EXPECT_EQ(TestPrimitiveInAperture(onEnd.min, onEnd.max, UnitMatrix, UnitMatrix, solidEntity, 8, &index),
+  EXPECT_EQ(TestPrimitiveInAperture(onEnd.min, onEnd.max, UnitMatrix, UnitMatrix, solidEntity, 8, &index,
+                                    TessellationSettings{}),
             kStApertureNoPrimitive);
 }
 
 TEST_F(PickTestsTest, AStoredTextTakesItsFrameFromTheSearchTextLayout) {
   const PText text = MakeText();
   const Square inside = At(5, 2, 0.5);
-  EXPECT_EQ(ApertureTestPtext(inside.min, inside.max, UnitMatrix, UnitMatrix, &text, 8),
+  EXPECT_EQ(ApertureTestPtext(inside.min, inside.max, UnitMatrix, UnitMatrix, &text, 8, TessellationSettings{}),
             ApertureMissed(kApertureSourcePtext));
   SetSearchTextFrame(BoxFrame);
-  EXPECT_EQ(ApertureTestPtext(inside.min, inside.max, UnitMatrix, UnitMatrix, &text, 8), 0);
+  EXPECT_EQ(ApertureTestPtext(inside.min, inside.max, UnitMatrix, UnitMatrix, &text, 8, TessellationSettings{}), 0);
   EXPECT_EQ(ApertureTestForKind(kKindPtext), &ApertureTestPtext);
   EXPECT_EQ(ApertureTestForKind(kKindPtube), nullptr);
 }
@@ -561,8 +570,9 @@ class PickDispatchTest : public PickTestsTest {
       call.position = previous->position;
       call.subIndex = previous->subIndex;
     }
-    call.status = PickPrimitive(continueFlag, sq.min, sq.max, UnitMatrix, UnitMatrix, name, e, 0x78, &call.position,
-                                &call.subIndex, &call.hitKind, call.geometry, &call.color, &call.style);
+    call.status =
+        PickPrimitive(continueFlag, sq.min, sq.max, UnitMatrix, UnitMatrix, name, e, 0x78, &call.position,
+                      &call.subIndex, &call.hitKind, call.geometry, &call.color, &call.style, TessellationSettings{});
     return call;
   }
 };

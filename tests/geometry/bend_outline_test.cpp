@@ -33,6 +33,9 @@ class BendOutlineTest : public ::testing::Test {
   void SetUp() override { ResetGeometryLayer(); }
   void TearDown() override { ResetGeometryLayer(); }
 
+  // The settings the cases pass (chord 10, 8 to 180 segments).
+  TessellationSettings tessellation_;
+
   // Rows with room beyond a full row, so that an overrun shows.
   Point3d row_a_[kBendOutlineMaxPoints + 8];
   Point3d row_b_[kBendOutlineMaxPoints + 8];
@@ -47,8 +50,8 @@ class BendOutlineTest : public ::testing::Test {
               double bend_radius, double chord = 10.0, const Matrix4d& m = UnitMatrix,
               const Matrix4d& m_inv = UnitMatrix) {
     FillSentinels();
-    return BendOutlineInView(p1, d1, r1, p2, d2, r2, bend_radius, chord, DrawingTessellation, m, m_inv, row_a_,
-                             &count_a_, row_b_, &count_b_);
+    return BendOutlineInView(p1, d1, r1, p2, d2, r2, bend_radius, chord, tessellation_, m, m_inv, row_a_, &count_a_,
+                             row_b_, &count_b_);
   }
   void ExpectUntouchedBeyond(int n) {
     for (int i = n; i < kBendOutlineMaxPoints + 8; ++i) {
@@ -257,8 +260,8 @@ TEST_F(BendOutlineTest, FailuresLeaveTheRowsUnwritten) {
 // A large segment setting counts as the kernel's 180 segments a turn: the
 // rows of a wide bend stay within kBendOutlineMaxPoints and follow the arc.
 TEST_F(BendOutlineTest, LargeSegmentSettingStaysWithinARow) {
-  DrawingTessellation.minSegments = 5000;
-  DrawingTessellation.maxSegments = 5000;
+  tessellation_.minSegments = 5000;
+  tessellation_.maxSegments = 5000;
   // A bend of about 170 degrees with a lead-in and a lead-out.
   const double a = 170.0 * M_PI / 180.0;
   const Point3d d2{std::cos(a), std::sin(a), 0};
@@ -267,21 +270,19 @@ TEST_F(BendOutlineTest, LargeSegmentSettingStaysWithinARow) {
   EXPECT_LE(count_a_, kBendOutlineMaxPoints);
   EXPECT_LE(count_b_, kBendOutlineMaxPoints);
   ExpectUntouchedBeyond(std::max(count_a_, count_b_));
-  EXPECT_EQ(5000, DrawingTessellation.minSegments);
-  EXPECT_EQ(5000, DrawingTessellation.maxSegments);
   ExpectPointNear({-500, -10, 0}, row_a_[0], 1e-9);
 }
 
 TEST_F(BendOutlineTest, CappedArcMatchesTheTessellationWithinItsCapacity) {
   Point3d capped[kBendOutlineMaxPoints], plain[400];
   const int n = TessellateBentBodyWithin({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10, UnitMatrix, UnitMatrix,
-                                         DrawingTessellation, kBendOutlineMaxPoints, capped);
+                                         tessellation_, kBendOutlineMaxPoints, capped);
   const int m = TessellateBentBody({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10, UnitMatrix, UnitMatrix,
-                                   DrawingTessellation, plain);
+                                   tessellation_, plain);
   ASSERT_EQ(m, n);
   for (int i = 0; i < n; ++i) ExpectPointNear(plain[i], capped[i], 0.0);
   EXPECT_EQ(-1, TessellateBentBodyWithin({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10, UnitMatrix, UnitMatrix,
-                                         DrawingTessellation, 2, capped));
+                                         tessellation_, 2, capped));
 }
 
 }  // namespace

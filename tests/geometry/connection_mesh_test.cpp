@@ -53,10 +53,10 @@ struct Mesh {
   const Point3d& At(int row, int column) const { return *MeshPoint(mesh.data(), row, column); }
 };
 
-Mesh Build(const Body& b) {
+Mesh Build(const Body& b, const TessellationSettings& tessellation = TessellationSettings{}) {
   Mesh m;
   m.status = ConnectionBodyMesh(b.p1, b.d1, b.u1, b.r1, b.p2, b.d2, b.u2, b.r2, b.start, b.end, b.fan, b.bend, b.type,
-                                b.chord, DrawingTessellation, UnitMatrix, UnitMatrix, m.mesh.data(), &m.columns,
+                                b.chord, tessellation, UnitMatrix, UnitMatrix, m.mesh.data(), &m.columns,
                                 m.rows_per_line.data(), &m.path_count, m.path.data(), &m.corner_count, m.corner.data());
   return m;
 }
@@ -76,6 +76,9 @@ class ConnectionMeshTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetGeometryLayer(); }
   void TearDown() override { ResetGeometryLayer(); }
+
+  // The settings the cases pass (chord 10, 8 to 180 segments).
+  TessellationSettings tessellation_;
 };
 
 // ---- Straight bodies and the section angles ------------------------------
@@ -236,19 +239,16 @@ TEST_F(ConnectionMeshTest, RingCountsAreCappedToAMeshRow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    DrawingTessellation.minSegments = c.min_segments;
-    DrawingTessellation.maxSegments = c.max_segments;
+    tessellation_.minSegments = c.min_segments;
+    tessellation_.maxSegments = c.max_segments;
     Body b;
     b.r1 = b.r2 = 500;
     b.fan = c.fan;
-    const Mesh m = Build(b);
+    const Mesh m = Build(b, tessellation_);
     ASSERT_EQ(m.status, 0);
     ASSERT_EQ(m.columns, c.columns);
     ExpectRing(m, 0, c.fan, c.columns - 1 - c.fan, {0, 0, 0}, {1, 0, 0}, 500);
     ExpectPointNear(m.At(0, c.fan), m.At(0, c.columns - 1 - c.fan), 1e-5);
-    // The settings are the caller's again.
-    EXPECT_EQ(DrawingTessellation.minSegments, c.min_segments);
-    EXPECT_EQ(DrawingTessellation.maxSegments, c.max_segments);
   }
 }
 
@@ -532,8 +532,8 @@ TEST_F(ConnectionMeshTest, RingsWithoutPathTreatFilletCurvesAsStraight) {
   b.p1 = {-200, 0, 0};
   b.p2 = {0, 200, 0};
   int rows = 0, columns = 0;
-  ASSERT_EQ(BuildConnectionRingsNoPath(b.p1, b.d1, b.u1, 10, b.p2, b.d2, b.u2, 10, 0, kFull, 0, 0, 6, 10,
-                                       DrawingTessellation, UnitMatrix, UnitMatrix, KernelWorkMesh2, &rows, &columns),
+  ASSERT_EQ(BuildConnectionRingsNoPath(b.p1, b.d1, b.u1, 10, b.p2, b.d2, b.u2, 10, 0, kFull, 0, 0, 6, 10, tessellation_,
+                                       UnitMatrix, UnitMatrix, KernelWorkMesh2, &rows, &columns),
             0);
   EXPECT_EQ(rows, 2);
   EXPECT_GT(columns, 2);
@@ -553,9 +553,9 @@ TEST_F(ConnectionMeshTest, InputsMayLieInTheWorkMeshes) {
   CornerMesh[1] = b.d2;
   Mesh m;
   m.status = ConnectionBodyMesh(SectionMesh[0], SectionMesh[1], SectionMesh[2], b.r1, CornerMesh[0], CornerMesh[1],
-                                b.u2, b.r2, b.start, b.end, b.fan, b.bend, b.type, b.chord, DrawingTessellation,
-                                UnitMatrix, UnitMatrix, m.mesh.data(), &m.columns, m.rows_per_line.data(),
-                                &m.path_count, m.path.data(), &m.corner_count, m.corner.data());
+                                b.u2, b.r2, b.start, b.end, b.fan, b.bend, b.type, b.chord, tessellation_, UnitMatrix,
+                                UnitMatrix, m.mesh.data(), &m.columns, m.rows_per_line.data(), &m.path_count,
+                                m.path.data(), &m.corner_count, m.corner.data());
   ASSERT_EQ(m.status, 0);
   ASSERT_EQ(m.columns, expected.columns);
   for (int i = 0; i < m.columns; ++i) {
@@ -589,7 +589,7 @@ TEST_F(ConnectionMeshTest, ViewMeshTakesItsReferenceAxisFromTheView) {
     const Point3d p1{1, 2, 3};
     const Point3d p2 = Add(p1, Mul(c.d, 100));
     Mesh m;
-    ConnectionBodyViewMesh(p1, c.d, 50, p2, c.d, 50, 0, 1, 10, DrawingTessellation, *c.view, *c.inverse, m.mesh.data(),
+    ConnectionBodyViewMesh(p1, c.d, 50, p2, c.d, 50, 0, 1, 10, tessellation_, *c.view, *c.inverse, m.mesh.data(),
                            &m.columns, m.rows_per_line.data(), &m.path_count, m.path.data(), &m.corner_count,
                            m.corner.data());
     ASSERT_EQ(m.columns, 29);
@@ -603,9 +603,9 @@ TEST_F(ConnectionMeshTest, ViewMeshTakesItsReferenceAxisFromTheView) {
 TEST_F(ConnectionMeshTest, ViewMeshCountsAreZeroWhenTheBuildFails) {
   Mesh m;
   m.columns = m.path_count = m.corner_count = 5;
-  ConnectionBodyViewMesh({-100, 0, 0}, {1, 0, 0}, 10, {0, 100, 0}, {0, 1, 0}, 10, 0, 3, 0, DrawingTessellation,
-                         UnitMatrix, UnitMatrix, m.mesh.data(), &m.columns, m.rows_per_line.data(), &m.path_count,
-                         m.path.data(), &m.corner_count, m.corner.data());
+  ConnectionBodyViewMesh({-100, 0, 0}, {1, 0, 0}, 10, {0, 100, 0}, {0, 1, 0}, 10, 0, 3, 0, tessellation_, UnitMatrix,
+                         UnitMatrix, m.mesh.data(), &m.columns, m.rows_per_line.data(), &m.path_count, m.path.data(),
+                         &m.corner_count, m.corner.data());
   EXPECT_EQ(m.columns, 0);
   EXPECT_EQ(m.path_count, 0);
   EXPECT_EQ(m.corner_count, 0);

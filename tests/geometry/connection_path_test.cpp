@@ -33,17 +33,20 @@ class ConnectionPathTest : public ::testing::Test {
   }
   void TearDown() override { ResetGeometryLayer(); }
 
+  // The settings the cases pass (chord 10, 8 to 180 segments).
+  TessellationSettings tessellation_;
+
   int Path(const Point3d& p1, const Point3d& d1, const Point3d& p2, const Point3d& d2, double bend_radius,
            int joint_type, double chord = 10.0) {
     flags_ = -99;
-    return ConnectionPathPoints(p1, d1, p1, p2, d2, p2, bend_radius, joint_type, chord, DrawingTessellation, UnitMatrix,
+    return ConnectionPathPoints(p1, d1, p1, p2, d2, p2, bend_radius, joint_type, chord, tessellation_, UnitMatrix,
                                 UnitMatrix, path_, &flags_);
   }
   int Outline(const Point3d& p1, const Point3d& d1, double r1, const Point3d& p2, const Point3d& d2, double r2,
               double bend_radius, int joint_type, const Matrix4d& m = UnitMatrix, const Matrix4d& m_inv = UnitMatrix) {
     count_a_ = count_b_ = -99;
-    return ConnectionOutlineCore(p1, d1, r1, p2, d2, r2, bend_radius, joint_type, 10.0, DrawingTessellation, m, m_inv,
-                                 rows_, &count_a_, &count_b_);
+    return ConnectionOutlineCore(p1, d1, r1, p2, d2, r2, bend_radius, joint_type, 10.0, tessellation_, m, m_inv, rows_,
+                                 &count_a_, &count_b_);
   }
   const Point3d* SideA() const { return rows_; }
   const Point3d* SideB() const { return rows_ + kOutlineSideBOffset; }
@@ -194,27 +197,24 @@ TEST_F(ConnectionPathTest, CurveFailureCodeIsReturnedWithNothingWritten) {
 }
 
 TEST_F(ConnectionPathTest, FlagsMayBeAbsent) {
-  EXPECT_EQ(3, ConnectionPathPoints(kP1, kD1, kP1, kP2, kD2, kP2, 0, 2, 10, DrawingTessellation, UnitMatrix, UnitMatrix,
+  EXPECT_EQ(3, ConnectionPathPoints(kP1, kD1, kP1, kP2, kD2, kP2, 0, 2, 10, tessellation_, UnitMatrix, UnitMatrix,
                                     path_, nullptr));
-  EXPECT_GE(ConnectionPathPoints(kP1, kD1, kP1, kP2, kD2, kP2, 50, 4, 10, DrawingTessellation, UnitMatrix, UnitMatrix,
-                                 path_, nullptr),
+  EXPECT_GE(ConnectionPathPoints(kP1, kD1, kP1, kP2, kD2, kP2, 50, 4, 10, tessellation_, UnitMatrix, UnitMatrix, path_,
+                                 nullptr),
             5);
 }
 
 // A large segment setting counts as the kernel's 180 segments a turn, so a
-// bend never passes the path's 182 points, leads included; the settings
-// themselves are left as they were.
+// bend never passes the path's 182 points, leads included.
 TEST_F(ConnectionPathTest, LargeSegmentSettingStaysWithinThePath) {
-  DrawingTessellation.minSegments = 4000;
-  DrawingTessellation.maxSegments = 4000;
+  tessellation_.minSegments = 4000;
+  tessellation_.maxSegments = 4000;
   const double a = 175.0 * M_PI / 180.0;
   const int n = Path({-400, 0, 0}, kD1, {-400 * std::cos(a), 300, 0}, {std::cos(a), std::sin(a), 0}, 20, 4, 0.001);
   EXPECT_GT(n, 85);
   EXPECT_LE(n, kConnectionPathMaxPoints);
   EXPECT_EQ(kPathLeadIn | kPathLeadOut, flags_);
   ExpectPathUntouchedFrom(n);
-  EXPECT_EQ(4000, DrawingTessellation.minSegments);
-  EXPECT_EQ(4000, DrawingTessellation.maxSegments);
 }
 
 // ---- Outline rows: neither end end-on ---------------------------------------

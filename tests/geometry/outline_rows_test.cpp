@@ -97,6 +97,9 @@ class OutlineRowsTest : public ::testing::Test {
   void SetUp() override { ResetGeometryLayer(); }
   void TearDown() override { ResetGeometryLayer(); }
 
+  // The settings the cases pass (chord 10, 8 to 180 segments).
+  TessellationSettings tessellation_;
+
   Point3d side_[2][kOutlineRowLength];
   Point3d edge_[2][kOutlineRowLength];
   Point3d path_[kConnectionPathMaxPoints];
@@ -112,13 +115,13 @@ class OutlineRowsTest : public ::testing::Test {
               const Matrix4d& m = UnitMatrix, const Matrix4d& m_inv = UnitMatrix, double chord = 10.0) {
     Fill();
     return ConnectionOutlineInView(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, start, end, bend_radius, joint, chord,
-                                   DrawingTessellation, m, m_inv, side_, &side_a_, &side_b_, edge_, &edge_a_, &edge_b_);
+                                   tessellation_, m, m_inv, side_, &side_a_, &side_b_, edge_, &edge_a_, &edge_b_);
   }
   int WithPath(const End& a, const End& b, double start, double end, int joint) {
     Fill();
     return ConnectionOutlineWithPath(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, start, end, 0.0, joint, 10.0,
-                                     DrawingTessellation, UnitMatrix, UnitMatrix, side_, &side_a_, &side_b_, edge_,
-                                     &edge_a_, &edge_b_, path_, &path_count_);
+                                     tessellation_, UnitMatrix, UnitMatrix, side_, &side_a_, &side_b_, edge_, &edge_a_,
+                                     &edge_b_, path_, &path_count_);
   }
   void ExpectStraightEdges(const End& a, const End& b, double start, double end) {
     ASSERT_EQ(2, edge_a_);
@@ -211,7 +214,7 @@ TEST_F(OutlineRowsTest, CornerJointReadsItsEndsBeforeTheWorkMeshIsRebuilt) {
   held[2] = a.d;
   Fill();
   ASSERT_EQ(0, ConnectionOutlineInView(held[0], held[1], held[2], a.r, b.p, b.u, b.d, b.r, 0.0, kPi, 0.0, 2, 10.0,
-                                       DrawingTessellation, UnitMatrix, UnitMatrix, side_, &side_a_, &side_b_, edge_,
+                                       tessellation_, UnitMatrix, UnitMatrix, side_, &side_a_, &side_b_, edge_,
                                        &edge_a_, &edge_b_));
   ASSERT_EQ(3, edge_a_);
   ExpectPointNear({0.0, 2.0, 0.0}, edge_[0][0], kTol);
@@ -260,7 +263,7 @@ TEST_F(OutlineRowsTest, BendEdgesFollowTheInnerAndOuterArcs) {
 }
 
 TEST_F(OutlineRowsTest, FineChordKeepsBendEdgesWithinARow) {
-  DrawingTessellation.maxSegments = 100000;
+  tessellation_.maxSegments = 100000;
   ASSERT_EQ(0, Outline(kBend1, kBend2, 0.0, kPi, 4, 10.0, UnitMatrix, UnitMatrix, 1e-4));
   ASSERT_GE(edge_a_, 40);
   ASSERT_LE(edge_a_, kOutlineRowLength);
@@ -278,8 +281,8 @@ TEST_F(OutlineRowsTest, TightBendInnerEdgeBecomesASharpCorner) {
   const End b{{20.0, 20.0, 0.0}, {-1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, 5.0};
   Point3d row_a[kOutlineRowLength], row_b[kOutlineRowLength];
   int na = -99, nb = -99;
-  ASSERT_EQ(0, BendOutlineRows(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, 2.0, 0.0, kPi, 10.0, DrawingTessellation,
-                               UnitMatrix, UnitMatrix, row_a, &na, row_b, &nb));
+  ASSERT_EQ(0, BendOutlineRows(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, 2.0, 0.0, kPi, 10.0, tessellation_, UnitMatrix,
+                               UnitMatrix, row_a, &na, row_b, &nb));
   ASSERT_EQ(3, na);
   ExpectPointNear({0.0, 5.0, 0.0}, row_a[0], kTol);
   ExpectPointNear({15.0, 5.0, 0.0}, row_a[1], kTol);
@@ -298,11 +301,11 @@ TEST_F(OutlineRowsTest, BendOutlineRowsErrors) {
   int na = -99, nb = -99;
   // A null reference axis: no arc points.
   EXPECT_EQ(-1, BendOutlineRows(kBend1.p, {0.0, 0.0, 0.0}, kBend1.d, 2.0, kBend2.p, kBend2.u, kBend2.d, 2.0, 0.0, 0.0,
-                                kPi, 10.0, DrawingTessellation, UnitMatrix, UnitMatrix, row_a, &na, row_b, &nb));
+                                kPi, 10.0, tessellation_, UnitMatrix, UnitMatrix, row_a, &na, row_b, &nb));
   // Equal directions: no bend.
-  EXPECT_EQ(-1, BendOutlineRows(kStraight1.p, kStraight1.u, kStraight1.d, 2.0, {20.0, 5.0, 0.0}, kStraight2.u,
-                                kStraight2.d, 2.0, 0.0, 0.0, kPi, 10.0, DrawingTessellation, UnitMatrix, UnitMatrix,
-                                row_a, &na, row_b, &nb));
+  EXPECT_EQ(-1,
+            BendOutlineRows(kStraight1.p, kStraight1.u, kStraight1.d, 2.0, {20.0, 5.0, 0.0}, kStraight2.u, kStraight2.d,
+                            2.0, 0.0, 0.0, kPi, 10.0, tessellation_, UnitMatrix, UnitMatrix, row_a, &na, row_b, &nb));
   EXPECT_EQ(-99, na);
   EXPECT_EQ(-99, nb);
 }

@@ -20,6 +20,9 @@ class TessellateTest : public ::testing::Test {
   void SetUp() override { ResetGeometryLayer(); }
   void TearDown() override { ResetGeometryLayer(); }
 
+  // The settings the cases pass (chord 10, 8 to 180 segments).
+  TessellationSettings tessellation_;
+
   // Arrays of exactly the documented capacity, so that a routine writing
   // past it is caught by the address sanitizer.
   static std::vector<Point3d> CurveBuffer() { return std::vector<Point3d>(kMaxCurvePoints); }
@@ -39,9 +42,9 @@ void ExpectPoint(const Point3d& got, const Point3d& want, const char* what, int 
   EXPECT_NEAR(got.z, want.z, kEps) << what << " point " << i;
 }
 
-int CircleSegments(double r) {
+int CircleSegments(double r, const TessellationSettings& tessellation) {
   std::vector<Point3d> out(kMaxCurvePoints);
-  return TessellateCircle({0, 0, 0}, r, {0, 0, 1}, DrawingTessellation, out.data()) - 1;
+  return TessellateCircle({0, 0, 0}, r, {0, 0, 1}, tessellation, out.data()) - 1;
 }
 
 TEST_F(TessellateTest, SegmentCountOfAFullTurn) {
@@ -71,10 +74,10 @@ TEST_F(TessellateTest, SegmentCountOfAFullTurn) {
       {"zero chord within a lower maximum", 0.0, 8, 100, 100.0, 100},
   };
   for (const auto& c : cases) {
-    DrawingTessellation.chordLength = c.chord;
-    DrawingTessellation.minSegments = c.min;
-    DrawingTessellation.maxSegments = c.max;
-    EXPECT_EQ(CircleSegments(c.r), c.n) << c.what;
+    tessellation_.chordLength = c.chord;
+    tessellation_.minSegments = c.min;
+    tessellation_.maxSegments = c.max;
+    EXPECT_EQ(CircleSegments(c.r, tessellation_), c.n) << c.what;
   }
 }
 
@@ -93,7 +96,7 @@ TEST_F(TessellateTest, CircleFollowsTheAnalyticCircle) {
   const Point3d centre{1, 2, 3};
   for (const auto& c : cases) {
     auto out = CurveBuffer();
-    const int count = TessellateCircle(centre, 100.0, c.normal, DrawingTessellation, out.data());
+    const int count = TessellateCircle(centre, 100.0, c.normal, tessellation_, out.data());
     ASSERT_EQ(count, 61);
     for (int i = 0; i < count; ++i) {
       const double t = i * (k2Pi / 60);
@@ -122,8 +125,7 @@ TEST_F(TessellateTest, ArcSweepRule) {
   const Point3d centre{10, 20, 30};
   for (const auto& c : cases) {
     auto out = CurveBuffer();
-    const int count =
-        TessellateArc(centre, 100.0, c.start, c.end, {1, 0, 0}, {0, 0, 1}, DrawingTessellation, out.data());
+    const int count = TessellateArc(centre, 100.0, c.start, c.end, {1, 0, 0}, {0, 0, 1}, tessellation_, out.data());
     ASSERT_EQ(count, c.count) << c.what;
     for (int i = 0; i < count; ++i) {
       const double t = c.first + i * c.step;
@@ -136,7 +138,7 @@ TEST_F(TessellateTest, ArcPlaneFrameNormalisesTheAngleZeroDirection) {
   // X = (0,0,2) is taken as its unit vector; Y = unit(n x X) = (0,-1,0).
   auto out = CurveBuffer();
   const Point3d centre{1, 1, 1};
-  const int count = TessellateArc(centre, 5.0, 0.0, kHalfPi, {0, 0, 2}, {1, 0, 0}, DrawingTessellation, out.data());
+  const int count = TessellateArc(centre, 5.0, 0.0, kHalfPi, {0, 0, 2}, {1, 0, 0}, tessellation_, out.data());
   ASSERT_EQ(count, 3);  // 8 segments a turn, 2 for a quarter
   for (int i = 0; i < count; ++i) {
     const double t = i * (kHalfPi / 2);
@@ -158,7 +160,7 @@ TEST_F(TessellateTest, EllipseArcStartsAndEndsOnThePolarRays) {
   for (const auto& c : cases) {
     auto out = CurveBuffer();
     const int count =
-        TessellateEllipseArc(centre, 2.0, 1.0, c.start, c.end, {1, 0, 0}, {0, 0, 1}, DrawingTessellation, out.data());
+        TessellateEllipseArc(centre, 2.0, 1.0, c.start, c.end, {1, 0, 0}, {0, 0, 1}, tessellation_, out.data());
     ASSERT_GE(count, 2) << c.start;
     const Point3d& first = out[0];
     const Point3d& last = out[count - 1];
@@ -172,7 +174,7 @@ TEST_F(TessellateTest, EllipseArcStartsAndEndsOnThePolarRays) {
   }
   // The first point of the 45-degree case sits at parameter atan(2).
   auto out = CurveBuffer();
-  TessellateEllipseArc(centre, 2.0, 1.0, 0.7853981635, kHalfPi, {1, 0, 0}, {0, 0, 1}, DrawingTessellation, out.data());
+  TessellateEllipseArc(centre, 2.0, 1.0, 0.7853981635, kHalfPi, {1, 0, 0}, {0, 0, 1}, tessellation_, out.data());
   ExpectPoint(out[0], {2 * std::cos(std::atan(2.0)), std::sin(std::atan(2.0)), 0}, "45 deg", 0);
 }
 
@@ -183,8 +185,7 @@ TEST_F(TessellateTest, DegenerateEllipsesGiveFinitePoints) {
   const Point3d centre{5, 5, 5};
   for (const auto& c : cases) {
     auto out = CurveBuffer();
-    const int count =
-        TessellateEllipseArc(centre, c.a, c.b, 0.5, 1.0, {1, 0, 0}, {0, 0, 1}, DrawingTessellation, out.data());
+    const int count = TessellateEllipseArc(centre, c.a, c.b, 0.5, 1.0, {1, 0, 0}, {0, 0, 1}, tessellation_, out.data());
     ASSERT_GE(count, 1);
     for (int i = 0; i < count; ++i) {
       // Off its axis a flat ellipse is met by the polar rays at the centre.
@@ -202,7 +203,7 @@ TEST_F(TessellateTest, ClosedEllipse) {
   const Point3d centre{-1, 0, 2};
   for (const auto& c : cases) {
     auto out = CurveBuffer();
-    const int count = TessellateEllipse(centre, c.a, c.b, {0, 1, 0}, {0, 0, 1}, DrawingTessellation, out.data());
+    const int count = TessellateEllipse(centre, c.a, c.b, {0, 1, 0}, {0, 0, 1}, tessellation_, out.data());
     ASSERT_EQ(count, c.n + 1);
     for (int i = 0; i < count; ++i) {
       const double t = i * (k2Pi / c.n);
@@ -229,7 +230,7 @@ TEST_F(TessellateTest, Arc3DFixedStep) {
   const double a = 3.0, b = 1.0, rho = 0.3;
   const Point3d centre{1, 2, 3};
   for (const auto& c : cases) {
-    DrawingTessellation.maxSegments = 4;  // the settings play no part
+    tessellation_.maxSegments = 4;  // the settings play no part
     auto out = Arc3DBuffer();
     const int count = TessellateArc3D(centre, {1, 0, 0}, {0, 0, 1}, c.start, c.end, a, b, rho, out.data());
     ASSERT_EQ(count, c.count) << c.what;
@@ -257,8 +258,8 @@ TEST_F(TessellateTest, BentBodyFailures) {
   for (const auto& c : cases) {
     auto out = BodyBuffer();
     out[0] = {7, 7, 7};
-    EXPECT_EQ(TessellateBentBody({0, 0, 0}, 0, 1, c.r, c.x, c.axis, 0, c.chord, UnitMatrix, UnitMatrix,
-                                 DrawingTessellation, out.data()),
+    EXPECT_EQ(TessellateBentBody({0, 0, 0}, 0, 1, c.r, c.x, c.axis, 0, c.chord, UnitMatrix, UnitMatrix, tessellation_,
+                                 out.data()),
               -1)
         << c.what;
     ExpectPoint(out[0], {7, 7, 7}, c.what, 0);
@@ -282,7 +283,7 @@ TEST_F(TessellateTest, BentBodySegmentRule) {
     auto out = BodyBuffer();
     const double end = c.sweep_of_60 * k2Pi / 60;
     const int count = TessellateBentBody(centre, 0, end, 100, {1, 0, 0}, {0, 0, 1}, 0, 10, UnitMatrix, UnitMatrix,
-                                         DrawingTessellation, out.data());
+                                         tessellation_, out.data());
     ASSERT_EQ(count, c.segments + 1) << c.what;
     for (int i = 0; i < count; ++i) {
       const double t = i * end / c.segments;
@@ -311,11 +312,11 @@ TEST_F(TessellateTest, BentBodyCountFromSettingsAndScale) {
       {"maximum above the minimum count", 200, 100, 1000, &UnitMatrix, &UnitMatrix, 100},
   };
   for (const auto& c : cases) {
-    DrawingTessellation.minSegments = c.min;
-    DrawingTessellation.maxSegments = c.max;
+    tessellation_.minSegments = c.min;
+    tessellation_.maxSegments = c.max;
     auto out = BodyBuffer();
     const int count = TessellateBentBody({0, 0, 0}, 0, k2Pi, c.r, {1, 0, 0}, {0, 0, 1}, 0, 10, *c.local, *c.inv,
-                                         DrawingTessellation, out.data());
+                                         tessellation_, out.data());
     EXPECT_EQ(count, c.segments + 1) << c.what;
   }
 }
@@ -336,7 +337,7 @@ TEST_F(TessellateTest, BentBodyWithinACapacity) {
   for (const auto& c : cases) {
     std::vector<Point3d> out(c.capacity), plain(kMaxBodyPoints);
     const int count = TessellateBentBodyWithin({0, 0, 0}, 0, k2Pi, 100, {1, 0, 0}, {0, 0, 1}, 0, 10, UnitMatrix,
-                                               UnitMatrix, DrawingTessellation, c.capacity, out.data());
+                                               UnitMatrix, tessellation_, c.capacity, out.data());
     ASSERT_EQ(count, c.count) << c.what;
     for (int i = 0; i < count; ++i) {
       const double t = k2Pi * i / (count - 1);
@@ -345,7 +346,7 @@ TEST_F(TessellateTest, BentBodyWithinACapacity) {
   }
   std::vector<Point3d> out(2);
   EXPECT_EQ(TessellateBentBodyWithin({0, 0, 0}, 0, 1, 100, {1, 0, 0}, {0, 0, 1}, 0, 10, UnitMatrix, UnitMatrix,
-                                     DrawingTessellation, 2, out.data()),
+                                     tessellation_, 2, out.data()),
             -1);
 }
 
@@ -382,8 +383,8 @@ TEST_F(TessellateTest, BentBodyFullRingSeam) {
   const double r = 10;
   for (const auto& c : cases) {
     auto out = BodyBuffer();
-    const int count = TessellateBentBody(centre, c.start, c.end, r, c.x, c.axis, 0, 1, *c.local, *c.inv,
-                                         DrawingTessellation, out.data());
+    const int count =
+        TessellateBentBody(centre, c.start, c.end, r, c.x, c.axis, 0, 1, *c.local, *c.inv, tessellation_, out.data());
     ASSERT_GT(count, 1) << c.what;
     Point3d n;
     NormalizeVector(c.axis, &n);
@@ -403,7 +404,7 @@ TEST_F(TessellateTest, BentBodyRisesAlongTheAxisAsPassed) {
   auto out = BodyBuffer();
   const Point3d centre{1, 2, 3};
   const int count = TessellateBentBody(centre, 0, kPi, 10, {1, 0, 0}, {0, 0, 2}, 3, 1, UnitMatrix, UnitMatrix,
-                                       DrawingTessellation, out.data());
+                                       tessellation_, out.data());
   ASSERT_GT(count, 2);
   const int k = count - 1;
   for (int i = 0; i < count; ++i) {
@@ -420,7 +421,7 @@ TEST_F(TessellateTest, BentBodyBeyondAFullTurnStaysInTheArray) {
   // whole sweep and rise.
   auto out = BodyBuffer();
   const int count = TessellateBentBody({0, 0, 0}, 0, 2 * k2Pi, 100, {1, 0, 0}, {0, 0, 1}, 4, 10, UnitMatrix, UnitMatrix,
-                                       DrawingTessellation, out.data());
+                                       tessellation_, out.data());
   ASSERT_EQ(count, 61);
   for (int i = 0; i < count; ++i) {
     const double t = i * (2 * k2Pi / 60);
@@ -441,8 +442,8 @@ TEST_F(TessellateTest, EllipseArc3DFailures) {
   for (const auto& c : cases) {
     auto out = BodyBuffer();
     out[0] = {7, 7, 7};
-    EXPECT_EQ(TessellateEllipseArc3D({0, 0, 0}, c.x, c.axis, 0, 1, c.a, c.b, 0, 0, c.chord, UnitMatrix,
-                                     DrawingTessellation, out.data()),
+    EXPECT_EQ(TessellateEllipseArc3D({0, 0, 0}, c.x, c.axis, 0, 1, c.a, c.b, 0, 0, c.chord, UnitMatrix, tessellation_,
+                                     out.data()),
               -1)
         << c.what;
     ExpectPoint(out[0], {7, 7, 7}, c.what, 0);
@@ -465,10 +466,10 @@ TEST_F(TessellateTest, EllipseArc3DCounts) {
   };
   // Circular (b = a), so that polar and parameter angles agree.
   for (const auto& c : cases) {
-    DrawingTessellation.maxSegments = c.max;
+    tessellation_.maxSegments = c.max;
     auto out = BodyBuffer();
     const int count = TessellateEllipseArc3D({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, c.start, c.end, c.a, c.a, 0, 0, 10,
-                                             UnitMatrix, DrawingTessellation, out.data());
+                                             UnitMatrix, tessellation_, out.data());
     ASSERT_EQ(count, c.count) << c.what;
     const double sweep = c.end - c.start;
     for (int i = 0; i < count; ++i) {
@@ -486,7 +487,7 @@ TEST_F(TessellateTest, EllipseArc3DPolarAnglesRhoAndRise) {
   const double rho = 0.25;
   const Point3d centre{0, 0, 1};
   const int count = TessellateEllipseArc3D(centre, {1, 0, 0}, {0, 0, 2}, 0.7853981635, kPi, 2, 1, rho, 5, 0.01,
-                                           UnitMatrix, DrawingTessellation, out.data());
+                                           UnitMatrix, tessellation_, out.data());
   ASSERT_GT(count, 2);
   const int k = count - 1;
   const double s = std::atan(2.0);
@@ -498,15 +499,10 @@ TEST_F(TessellateTest, EllipseArc3DPolarAnglesRhoAndRise) {
   }
 }
 
-TEST_F(TessellateTest, SettingsAreReadOnEveryCallAndReset) {
-  EXPECT_EQ(CircleSegments(100), 60);
-  DrawingTessellation.chordLength = 5.0;
-  EXPECT_EQ(CircleSegments(100), 124);
-  ResetGeometryLayer();
-  EXPECT_EQ(DrawingTessellation.chordLength, 10.0);
-  EXPECT_EQ(DrawingTessellation.minSegments, 8);
-  EXPECT_EQ(DrawingTessellation.maxSegments, 180);
-  EXPECT_EQ(CircleSegments(100), 60);
+TEST_F(TessellateTest, SettingsAreReadOnEveryCall) {
+  EXPECT_EQ(CircleSegments(100, tessellation_), 60);
+  tessellation_.chordLength = 5.0;
+  EXPECT_EQ(CircleSegments(100, tessellation_), 124);
 }
 
 }  // namespace

@@ -176,9 +176,10 @@ TEST_F(ArcCylinderTestsTest, TubeMeshIsAClosedRingPerStationSizedByTheSettings) 
     int columns;  // 2 pi 50 / chord, cut to a multiple of 4, plus 1
   } cases[] = {{10.0, 29}, {5.0, 61}, {1000.0, 9}};
   for (const Case& c : cases) {
-    DrawingTessellation.chordLength = c.chord;
+    TessellationSettings tessellation;
+    tessellation.chordLength = c.chord;
     int rows[kMeshStride];
-    const int columns = MeshCircleSolid(Tube(), KernelWorkMesh, rows);
+    const int columns = MeshCircleSolid(Tube(), tessellation, KernelWorkMesh, rows);
     ASSERT_EQ(columns, c.columns) << "chord " << c.chord;
     for (int col = 0; col < columns; ++col) {
       ASSERT_EQ(rows[col], 2);
@@ -199,7 +200,7 @@ TEST_F(ArcCylinderTestsTest, TubeStoredBackwardsIsMeshedFromItsFirstEnd) {
   g.o[0] = {200, 0, 0};
   g.o[1] = {0, 0, 0};
   int rows[kMeshStride];
-  const int columns = MeshCircleSolid(g, KernelWorkMesh, rows);
+  const int columns = MeshCircleSolid(g, TessellationSettings{}, KernelWorkMesh, rows);
   ASSERT_GT(columns, 0);
   EXPECT_NEAR(MeshPoint(KernelWorkMesh, 0, 0)->x, 0.0, 1e-6);
   EXPECT_NEAR(MeshPoint(KernelWorkMesh, 1, 0)->x, 200.0, 1e-6);
@@ -220,7 +221,7 @@ TEST_F(ArcCylinderTestsTest, ArcMeshCoversItsSweepOnly) {
   };
   for (const Case& c : cases) {
     int rows[kMeshStride];
-    const int columns = MeshArcSolid(HalfPipe(c.start, c.end), KernelWorkMesh, rows);
+    const int columns = MeshArcSolid(HalfPipe(c.start, c.end), TessellationSettings{}, KernelWorkMesh, rows);
     ASSERT_GE(columns, 2) << c.name;
     double lo = 1e9, hi = -1e9;
     for (int col = 0; col < columns; ++col) {
@@ -243,7 +244,7 @@ TEST_F(ArcCylinderTestsTest, MeshThatCannotBeBuiltHasNoColumns) {
   CircleSolidGroup g = Tube();
   g.r[0] = g.r[1] = 0.0;
   int rows[kMeshStride];
-  EXPECT_EQ(MeshCircleSolid(g, KernelWorkMesh, rows), 0);
+  EXPECT_EQ(MeshCircleSolid(g, TessellationSettings{}, KernelWorkMesh, rows), 0);
   MeshQuadWalker w;
   StartMeshQuadWalker(&w, KernelWorkMesh, 0, rows, nullptr);
   MeshQuad q;
@@ -317,7 +318,7 @@ TEST_F(ArcCylinderTestsTest, RibbonThroughTheTubeWallMeetsOnTheWall) {
   for (const bool with_flag : {false, true}) {
     int flag = -5;
     Point3d hit = kUnset;
-    ASSERT_EQ(IntersectScircle2Sline2(ribbon, Tube(), &hit, with_flag ? &flag : nullptr), 0);
+    ASSERT_EQ(IntersectScircle2Sline2(ribbon, Tube(), &hit, with_flag ? &flag : nullptr, TessellationSettings{}), 0);
     ExpectOnTubeWall(hit);
     EXPECT_NEAR(hit.x, 100.0, 1e-6);
     EXPECT_EQ(flag, with_flag ? 1 : -5);
@@ -328,13 +329,13 @@ TEST_F(ArcCylinderTestsTest, RibbonInsideTheTubeMeetsOnlyItsEndDisc) {
   // Lies in the plane y = 0 within |z| <= 20, crossing the end disc at x = 0.
   const Sline2Group ribbon = Ribbon({-50, 0, 0}, {50, 0, 0}, {0, 0, 1}, 40);
   Point3d hit = kUnset;
-  ASSERT_EQ(IntersectScircle2Sline2(ribbon, Tube(), &hit, nullptr), 0);
+  ASSERT_EQ(IntersectScircle2Sline2(ribbon, Tube(), &hit, nullptr, TessellationSettings{}), 0);
   EXPECT_NEAR(hit.x, 0.0, 1e-6);
   EXPECT_LE(AxisDistance(hit), 20.0 + 1e-6);
 
   int flag = -5;
   hit = kUnset;
-  ASSERT_EQ(IntersectScircle2Sline2(ribbon, Tube(), &hit, &flag), 0);
+  ASSERT_EQ(IntersectScircle2Sline2(ribbon, Tube(), &hit, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 0);
   EXPECT_NEAR(hit.x, 0.0, 1e-6);
 }
@@ -348,12 +349,12 @@ TEST_F(ArcCylinderTestsTest, WallContactOutranksAnEarlierDiscContact) {
   ribbon.l[0] = ribbon.l[1] = 2;
 
   Point3d hit = kUnset;
-  ASSERT_EQ(IntersectScircle2Sline2(ribbon, Tube(), &hit, nullptr), 0);
+  ASSERT_EQ(IntersectScircle2Sline2(ribbon, Tube(), &hit, nullptr, TessellationSettings{}), 0);
   EXPECT_NEAR(hit.x, 0.0, 1e-6) << "without a flag the first contact, on the disc, ends the test";
 
   int flag = -5;
   hit = kUnset;
-  ASSERT_EQ(IntersectScircle2Sline2(ribbon, Tube(), &hit, &flag), 0);
+  ASSERT_EQ(IntersectScircle2Sline2(ribbon, Tube(), &hit, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 1);
   ExpectOnTubeWall(hit);
   EXPECT_NEAR(hit.x, 100.0, 1e-6);
@@ -362,7 +363,7 @@ TEST_F(ArcCylinderTestsTest, WallContactOutranksAnEarlierDiscContact) {
   const RectSolidGroup post = Duct({100, 0, 0}, {100, 0, 100}, {1, 0, 0}, 20, 20);
   flag = -5;
   hit = kUnset;
-  ASSERT_EQ(IntersectSrectangle8Scircle2(post, AlongAxis(post), Tube(), &hit, &flag), 0);
+  ASSERT_EQ(IntersectSrectangle8Scircle2(post, AlongAxis(post), Tube(), &hit, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 1);
   ExpectOnTubeWall(hit);
 }
@@ -374,15 +375,15 @@ TEST_F(ArcCylinderTestsTest, SolidsClearOfTheTubeAreApartAndLeaveTheContact) {
   const RectGroup rect = FlatRect({300, 0, 0}, {0, 1, 0}, {1, 0, 0}, 200, 200);
   int flag = -5;
   Point3d hit = kUnset;
-  EXPECT_EQ(IntersectScircle2Sline2(ribbon, Tube(), &hit, &flag), -1);
-  EXPECT_EQ(IntersectSarc2Sline2(ribbon, HalfPipe(), &hit), -1);
-  EXPECT_EQ(IntersectSrectangle8Scircle2(box, AlongAxis(box), Tube(), &hit, &flag), -1);
-  EXPECT_EQ(IntersectSrectangle8Sarc2(box, AlongAxis(box), HalfPipe(), &hit), -1);
-  EXPECT_EQ(IntersectSarc2Srectangle2(box, HalfPipe(), &hit, &flag), -1);
-  EXPECT_EQ(IntersectScircle2Spolygon2(poly, Tube(), &hit, &flag), -1);
-  EXPECT_EQ(IntersectSarc2Spolygon2(poly, HalfPipe(), &hit), -1);
-  EXPECT_EQ(IntersectSrectangleScircle2(rect, Tube(), &hit, &flag), -1);
-  EXPECT_EQ(IntersectSrectangleSarc2(rect, HalfPipe(), &hit), -1);
+  EXPECT_EQ(IntersectScircle2Sline2(ribbon, Tube(), &hit, &flag, TessellationSettings{}), -1);
+  EXPECT_EQ(IntersectSarc2Sline2(ribbon, HalfPipe(), &hit, TessellationSettings{}), -1);
+  EXPECT_EQ(IntersectSrectangle8Scircle2(box, AlongAxis(box), Tube(), &hit, &flag, TessellationSettings{}), -1);
+  EXPECT_EQ(IntersectSrectangle8Sarc2(box, AlongAxis(box), HalfPipe(), &hit, TessellationSettings{}), -1);
+  EXPECT_EQ(IntersectSarc2Srectangle2(box, HalfPipe(), &hit, &flag, TessellationSettings{}), -1);
+  EXPECT_EQ(IntersectScircle2Spolygon2(poly, Tube(), &hit, &flag, TessellationSettings{}), -1);
+  EXPECT_EQ(IntersectSarc2Spolygon2(poly, HalfPipe(), &hit, TessellationSettings{}), -1);
+  EXPECT_EQ(IntersectSrectangleScircle2(rect, Tube(), &hit, &flag, TessellationSettings{}), -1);
+  EXPECT_EQ(IntersectSrectangleSarc2(rect, HalfPipe(), &hit, TessellationSettings{}), -1);
   ExpectPointNear(kUnset, hit);
 }
 
@@ -399,7 +400,7 @@ TEST_F(ArcCylinderTestsTest, HalfPipeMeetsOnlyWhatCrossesItsSweep) {
   for (const Case& c : cases) {
     const Sline2Group ribbon = Ribbon({100, 0, c.z_from}, {100, 0, c.z_to}, {0, 1, 0}, 40);
     Point3d hit = kUnset;
-    ASSERT_EQ(IntersectSarc2Sline2(ribbon, HalfPipe(), &hit), c.expected) << c.name;
+    ASSERT_EQ(IntersectSarc2Sline2(ribbon, HalfPipe(), &hit, TessellationSettings{}), c.expected) << c.name;
     if (c.expected == 0) {
       ExpectOnTubeWall(hit);
       EXPECT_GT(hit.z, 0.0) << c.name;
@@ -416,13 +417,13 @@ TEST_F(ArcCylinderTestsTest, PolygonDuctAcrossTheTube) {
     const PolygonSolidGroup poly = PolygonDuct({100, 0, -100}, {100, 0, 100}, {1, 0, 0}, 15, c.n);
     int flag = -5;
     Point3d hit = kUnset;
-    ASSERT_EQ(IntersectScircle2Spolygon2(poly, Tube(), &hit, &flag), c.expected) << "n " << c.n;
+    ASSERT_EQ(IntersectScircle2Spolygon2(poly, Tube(), &hit, &flag, TessellationSettings{}), c.expected) << "n " << c.n;
     if (c.expected == 0) {
       EXPECT_EQ(flag, 1);
       ExpectOnTubeWall(hit);
     }
     hit = kUnset;
-    ASSERT_EQ(IntersectSarc2Spolygon2(poly, HalfPipe(), &hit), c.expected) << "n " << c.n;
+    ASSERT_EQ(IntersectSarc2Spolygon2(poly, HalfPipe(), &hit, TessellationSettings{}), c.expected) << "n " << c.n;
     if (c.expected == 0) ExpectOnTubeWall(hit);
   }
 }
@@ -433,25 +434,25 @@ TEST_F(ArcCylinderTestsTest, HalfPipeAgainstADuctTellsAnEndFaceFromASide) {
   const RectSolidGroup swallow = Duct({150, 0, 0}, {400, 0, 0}, {0, 1, 0}, 300, 300);
   int flag = -5;
   Point3d hit = kUnset;
-  ASSERT_EQ(IntersectSarc2Srectangle2(swallow, HalfPipe(), &hit, &flag), 0);
+  ASSERT_EQ(IntersectSarc2Srectangle2(swallow, HalfPipe(), &hit, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 0);
   EXPECT_NEAR(hit.x, 150.0, 1e-6);
   ExpectOnTubeWall(hit);
   // Without the flag the end face is a contact like any other.
   hit = kUnset;
-  ASSERT_EQ(IntersectSarc2Srectangle2(swallow, HalfPipe(), &hit, nullptr), 0);
+  ASSERT_EQ(IntersectSarc2Srectangle2(swallow, HalfPipe(), &hit, nullptr, TessellationSettings{}), 0);
   EXPECT_NEAR(hit.x, 150.0, 1e-6);
 
   // A thin duct standing on the half-pipe's crown crosses it with its sides.
   const RectSolidGroup post = Duct({100, 0, 0}, {100, 0, 100}, {1, 0, 0}, 20, 20);
   flag = -5;
-  ASSERT_EQ(IntersectSarc2Srectangle2(post, HalfPipe(), &hit, &flag), 0);
+  ASSERT_EQ(IntersectSarc2Srectangle2(post, HalfPipe(), &hit, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 1);
   ExpectOnTubeWall(hit);
 
   // The same duct as an srectangle8 with its corners running along the axis.
   hit = kUnset;
-  ASSERT_EQ(IntersectSrectangle8Sarc2(post, AlongAxis(post), HalfPipe(), &hit), 0);
+  ASSERT_EQ(IntersectSrectangle8Sarc2(post, AlongAxis(post), HalfPipe(), &hit, TessellationSettings{}), 0);
   ExpectOnTubeWall(hit);
 }
 
@@ -470,7 +471,7 @@ TEST_F(ArcCylinderTestsTest, FlatRectangleAgainstTheTube) {
   for (const Case& c : cases) {
     int flag = -5;
     Point3d hit = kUnset;
-    ASSERT_EQ(IntersectSrectangleScircle2(c.rect, Tube(), &hit, &flag), 0) << c.name;
+    ASSERT_EQ(IntersectSrectangleScircle2(c.rect, Tube(), &hit, &flag, TessellationSettings{}), 0) << c.name;
     EXPECT_EQ(flag, c.flag) << c.name;
     if (c.on_wall) {
       ExpectOnTubeWall(hit);
@@ -481,11 +482,11 @@ TEST_F(ArcCylinderTestsTest, FlatRectangleAgainstTheTube) {
   }
   // The rectangle across the half-pipe meets its upper half only.
   Point3d hit = kUnset;
-  ASSERT_EQ(IntersectSrectangleSarc2(cases[0].rect, HalfPipe(), &hit), 0);
+  ASSERT_EQ(IntersectSrectangleSarc2(cases[0].rect, HalfPipe(), &hit, TessellationSettings{}), 0);
   ExpectOnTubeWall(hit);
   EXPECT_GT(hit.z, 0.0);
   const RectGroup low = FlatRect({100, 0, -60}, {0, 1, 0}, {1, 0, 0}, 40, 80);
-  EXPECT_EQ(IntersectSrectangleSarc2(low, HalfPipe(), &hit), -1);
+  EXPECT_EQ(IntersectSrectangleSarc2(low, HalfPipe(), &hit, TessellationSettings{}), -1);
 }
 
 // ---- Two meshed solids -----------------------------------------------------------
@@ -503,7 +504,7 @@ TEST_F(ArcCylinderTestsTest, CrossingHalfPipesMeetWhereBothSurfacesAre) {
   across.joint = 1;
 
   Point3d hit = kUnset;
-  ASSERT_EQ(IntersectSarc2Sarc2(HalfPipe(), across, &hit), 0);
+  ASSERT_EQ(IntersectSarc2Sarc2(HalfPipe(), across, &hit, TessellationSettings{}), 0);
   ExpectOnTubeWall(hit);
   EXPECT_LE(std::hypot(hit.x - 100, hit.z), 50.0 + 1e-6);
   EXPECT_GE(std::hypot(hit.x - 100, hit.z), 50.0 - kSag50);
@@ -512,7 +513,7 @@ TEST_F(ArcCylinderTestsTest, CrossingHalfPipesMeetWhereBothSurfacesAre) {
   across.start = kPi;
   across.end = k2Pi;
   hit = kUnset;
-  EXPECT_EQ(IntersectSarc2Sarc2(HalfPipe(kPi / 4, 3 * kPi / 4), across, &hit), -1);
+  EXPECT_EQ(IntersectSarc2Sarc2(HalfPipe(kPi / 4, 3 * kPi / 4), across, &hit, TessellationSettings{}), -1);
   ExpectPointNear(kUnset, hit);
 }
 
@@ -526,7 +527,7 @@ TEST_F(ArcCylinderTestsTest, HalfPipeAgainstATube) {
   post.joint = 1;
   int flag = -5;
   Point3d hit = kUnset;
-  ASSERT_EQ(IntersectScircle2Sarc2(HalfPipe(), post, &hit, &flag), 0);
+  ASSERT_EQ(IntersectScircle2Sarc2(HalfPipe(), post, &hit, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 1);
   ExpectOnTubeWall(hit);
   EXPECT_GT(hit.z, 0.0);
@@ -539,7 +540,7 @@ TEST_F(ArcCylinderTestsTest, HalfPipeAgainstATube) {
   inner.o[1] = {300, 0, 20};
   flag = -5;
   hit = kUnset;
-  EXPECT_EQ(IntersectScircle2Sarc2(HalfPipe(), inner, &hit, &flag), -1);
+  EXPECT_EQ(IntersectScircle2Sarc2(HalfPipe(), inner, &hit, &flag, TessellationSettings{}), -1);
   ExpectPointNear(kUnset, hit);
 }
 
@@ -550,11 +551,11 @@ TEST_F(ArcCylinderTestsTest, DiscOnlyContactOfAHalfPipeAndATube) {
   sleeve.o[0] = {150, 0, 0};
   sleeve.o[1] = {300, 0, 0};
   Point3d hit = kUnset;
-  ASSERT_EQ(IntersectScircle2Sarc2(HalfPipe(), sleeve, &hit, nullptr), 0);
+  ASSERT_EQ(IntersectScircle2Sarc2(HalfPipe(), sleeve, &hit, nullptr, TessellationSettings{}), 0);
   EXPECT_NEAR(hit.x, 150.0, 1e-6);
   int flag = -5;
   hit = kUnset;
-  ASSERT_EQ(IntersectScircle2Sarc2(HalfPipe(), sleeve, &hit, &flag), 0);
+  ASSERT_EQ(IntersectScircle2Sarc2(HalfPipe(), sleeve, &hit, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 0);
   EXPECT_NEAR(hit.x, 150.0, 1e-6);
   ExpectOnTubeWall(hit);
@@ -583,7 +584,7 @@ TEST_F(ArcCylinderTestsTest, BentTubeIsSearchedAlongItsBend) {
   const Sline2Group ribbon = Ribbon(Add(at, {0, 0, -100}), Add(at, {0, 0, 100}), {s, -s, 0}, 60);
   int flag = -5;
   Point3d hit = kUnset;
-  ASSERT_EQ(IntersectScircle2Sline2(ribbon, Bend(200, 4), &hit, &flag), 0);
+  ASSERT_EQ(IntersectScircle2Sline2(ribbon, Bend(200, 4), &hit, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 1);
   // On the torus: 50 from the bend's centre circle of radius 200 about
   // (0, 200, 0), within the sag of section and path chords.
@@ -595,7 +596,7 @@ TEST_F(ArcCylinderTestsTest, TightBendWithJoinedColumnsStillMeets) {
   // A bend radius below the tube radius folds the inner side: its columns
   // keep fewer stations than the outer ones.
   int rows[kMeshStride];
-  const int columns = MeshCircleSolid(Bend(30, 4), KernelWorkMesh, rows);
+  const int columns = MeshCircleSolid(Bend(30, 4), TessellationSettings{}, KernelWorkMesh, rows);
   ASSERT_GT(columns, 2);
   bool unequal = false;
   for (int c = 0; c + 1 < columns; ++c) unequal = unequal || rows[c] != rows[c + 1];
@@ -610,7 +611,7 @@ TEST_F(ArcCylinderTestsTest, TightBendWithJoinedColumnsStillMeets) {
   const Point3d tangent{-std::sin(a), std::cos(a), 0};
   const RectGroup rect = FlatRect(Add({170, 30, 0}, Mul(radial, 80)), radial, tangent, 60, 40);
   Point3d hit = kUnset;
-  ASSERT_EQ(IntersectSrectangleScircle2(rect, Bend(30, 4), &hit, nullptr), 0);
+  ASSERT_EQ(IntersectSrectangleScircle2(rect, Bend(30, 4), &hit, nullptr, TessellationSettings{}), 0);
   const double off = std::hypot(hit.x - 170, hit.y - 30) - 30;
   EXPECT_NEAR(std::hypot(off, hit.z), 50.0, 1.5) << hit;
 }

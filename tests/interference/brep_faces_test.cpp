@@ -83,17 +83,17 @@ TEST_F(BrepFacesTest, PartMeetsAPipeThroughItsPlacedFaces) {
   EXPECT_TRUE(std::fabs(contact.x - 200) < 10.01 || std::fabs(contact.x - 300) < 10.01) << contact.x;
   EXPECT_LE(std::hypot(contact.y - 50, contact.z - 50), 10.01);
   EXPECT_EQ(CheckElementPair(nullptr, through, part, nullptr, &contact), -1);
-  EXPECT_EQ(ElementsInterfere(part, through), -1);
+  EXPECT_EQ(ElementsInterfere(part, through, TessellationSettings{}), -1);
 
   // Beside the part.
   Index* beside = PipeElement(150, 50);
   EXPECT_EQ(CheckElementPair(nullptr, part, beside, nullptr, &contact), 0);
-  EXPECT_EQ(ElementsInterfere(part, beside), 0);
+  EXPECT_EQ(ElementsInterfere(part, beside, TessellationSettings{}), 0);
   // Cutting the top face z = 100 from above, and clear above it.
   Index* above = PipeElement(50, 105);
-  EXPECT_EQ(ElementsInterfere(part, above), -1);
+  EXPECT_EQ(ElementsInterfere(part, above, TessellationSettings{}), -1);
   Index* clear = PipeElement(50, 115);
-  EXPECT_EQ(ElementsInterfere(part, clear), 0);
+  EXPECT_EQ(ElementsInterfere(part, clear, TessellationSettings{}), 0);
 }
 
 TEST_F(BrepFacesTest, PartWithoutAShapeMeetsNothing) {
@@ -101,12 +101,12 @@ TEST_F(BrepFacesTest, PartWithoutAShapeMeetsNothing) {
   Index* through = PipeElement(50, 50);
   Point3d contact{};
   EXPECT_EQ(CheckElementPair(nullptr, part, through, nullptr, &contact), 0);
-  EXPECT_EQ(ElementsInterfere(part, through), 0);
+  EXPECT_EQ(ElementsInterfere(part, through, TessellationSettings{}), 0);
   const Brep brep = PlacedPart("NOSUCHPART");
   const SCircle2 pipe = straightsolid::Cylinder({0, 50, 50}, {500, 50, 50}, 10, {0, 1, 0});
-  EXPECT_NE(InterferePrimitivePair(kKindBrep, &brep, kKindScircle2, &pipe, &contact), 0);
+  EXPECT_NE(InterferePrimitivePair(kKindBrep, &brep, kKindScircle2, &pipe, &contact, TessellationSettings{}), 0);
   const Brep cube = PlacedPart("CUBE");
-  EXPECT_EQ(InterferePrimitivePair(kKindBrep, &cube, kKindScircle2, &pipe, &contact), 0);
+  EXPECT_EQ(InterferePrimitivePair(kKindBrep, &cube, kKindScircle2, &pipe, &contact, TessellationSettings{}), 0);
 }
 
 }  // namespace

@@ -86,12 +86,12 @@ TEST_F(ClearanceTest, DirectionTurnsTheAnswers) {
   double up = 0, down = 0;
   ASSERT_EQ(FindVerticalClearance(nullptr, pipe, block, &up, &down), 0);
   double along = 0, against = 0;
-  ASSERT_EQ(FindClearanceDistance(pipe, block, &along, &against, Point3d{0, 0, -1}), 0);
+  ASSERT_EQ(FindClearanceDistance(pipe, block, &along, &against, Point3d{0, 0, -1}, TessellationSettings{}), 0);
   EXPECT_DOUBLE_EQ(along, -down);
   EXPECT_DOUBLE_EQ(against, -up);
 
   // Sideways along x: the pipe (x -5..5) must leave the block's x -50..50.
-  ASSERT_EQ(FindClearanceDistance(pipe, block, &along, &against, Point3d{1, 0, 0}), 0);
+  ASSERT_EQ(FindClearanceDistance(pipe, block, &along, &against, Point3d{1, 0, 0}, TessellationSettings{}), 0);
   EXPECT_GT(along, 55.0);
   EXPECT_LE(along, 55.2);
   EXPECT_LT(against, -55.0);
@@ -124,7 +124,7 @@ TEST_F(ClearanceTest, FailedSearchesGiveMinusOneAndTheSmallGauge) {
     EXPECT_EQ(up, 0.1);
     EXPECT_EQ(down, -0.1);
   }
-  EXPECT_EQ(FindClearanceDistance(above, block, nullptr, nullptr, Point3d{0, 0, 1}), -1);
+  EXPECT_EQ(FindClearanceDistance(above, block, nullptr, nullptr, Point3d{0, 0, 1}, TessellationSettings{}), -1);
 }
 
 TEST_F(ClearanceTest, PickedPairAndHitsOfTheRecord) {

@@ -89,11 +89,11 @@ TEST_F(CylinderBoxTest, NullRecordsAndKindsWithoutATest) {
   const SCircle2 cylinder = MainCylinder();
   const SBall ball{{}, {50, 0, 0}, 5};  // inside the cylinder
   Point3d contact = kUnset;
-  EXPECT_EQ(InterfereCylinderAsBox(nullptr, kKindSball, &ball, &contact), -1);
-  EXPECT_EQ(InterfereCylinderAsBox(&cylinder, kKindSrectangle2, nullptr, &contact), -1);
-  EXPECT_EQ(InterfereCylinderAsBox(&cylinder, kKindSball, &ball, &contact), -2);
-  EXPECT_EQ(InterfereCylinderAsBox(&cylinder, kKindSmesh, &ball, &contact), -2);
-  EXPECT_EQ(InterfereCylinderAsBox(&cylinder, kKindPtext, &ball, &contact), -2);
+  EXPECT_EQ(InterfereCylinderAsBox(nullptr, kKindSball, &ball, &contact, TessellationSettings{}), -1);
+  EXPECT_EQ(InterfereCylinderAsBox(&cylinder, kKindSrectangle2, nullptr, &contact, TessellationSettings{}), -1);
+  EXPECT_EQ(InterfereCylinderAsBox(&cylinder, kKindSball, &ball, &contact, TessellationSettings{}), -2);
+  EXPECT_EQ(InterfereCylinderAsBox(&cylinder, kKindSmesh, &ball, &contact, TessellationSettings{}), -2);
+  EXPECT_EQ(InterfereCylinderAsBox(&cylinder, kKindPtext, &ball, &contact, TessellationSettings{}), -2);
   ExpectPointNear(kUnset, contact);
 }
 
@@ -204,10 +204,10 @@ TEST_F(CylinderBoxTest, FlatKindsGoToTheirRowsWithFixedApartCodes) {
     const Point3d centre = c.kind == kKindPpoint ? Point3d{50, 6, 8} : Point3d{50, 0, 3};
     const FlatPrimitive inside = MakeFlat(c.kind, centre);
     Point3d contact = kUnset;
-    EXPECT_EQ(InterfereCylinderAsBox(&cylinder, c.kind, inside.block.data(), &contact), 0);
+    EXPECT_EQ(InterfereCylinderAsBox(&cylinder, c.kind, inside.block.data(), &contact, TessellationSettings{}), 0);
     // Far beside it, within no square prism either.
     const FlatPrimitive far = MakeFlat(c.kind, {50, 500, 0});
-    EXPECT_EQ(InterfereCylinderAsBox(&cylinder, c.kind, far.block.data(), &contact), c.apart);
+    EXPECT_EQ(InterfereCylinderAsBox(&cylinder, c.kind, far.block.data(), &contact, TessellationSettings{}), c.apart);
   }
 }
 
@@ -217,7 +217,7 @@ TEST_F(CylinderBoxTest, PointInThePrismCornerIsTestedAgainstTheRealCylinder) {
   PPoint p{};
   Put({50, 9, 9}, p.p);
   Point3d contact = kUnset;
-  EXPECT_EQ(InterfereCylinderAsBox(&cylinder, kKindPpoint, &p, &contact), -1);
+  EXPECT_EQ(InterfereCylinderAsBox(&cylinder, kKindPpoint, &p, &contact, TessellationSettings{}), -1);
 }
 
 // ---- Solids: the prism against the other ----------------------------------------------
@@ -228,12 +228,12 @@ TEST_F(CylinderBoxTest, ParallelCylindersWhosePrismsOverlapAtACorner) {
   const SCircle2 a = Cylinder({0, 0, 0}, {0, 0, 50}, 1, {1, 0, 0});
   const SCircle2 b = Cylinder({1.8, 1.8, 0}, {1.8, 1.8, 50}, 1, {1, 0, 0});
   Point3d contact = kUnset;
-  EXPECT_EQ(InterfereCylinderAsBox(&a, kKindScircle2, &b, &contact), 0);
-  EXPECT_EQ(InterfereCylinderAsBox(&b, kKindScircle2, &a, &contact), 0);
+  EXPECT_EQ(InterfereCylinderAsBox(&a, kKindScircle2, &b, &contact, TessellationSettings{}), 0);
+  EXPECT_EQ(InterfereCylinderAsBox(&b, kKindScircle2, &a, &contact, TessellationSettings{}), 0);
 
   // Moved 2.2 apart in x and y the prisms are apart too.
   const SCircle2 c = Cylinder({2.2, 2.2, 0}, {2.2, 2.2, 50}, 1, {1, 0, 0});
-  EXPECT_NE(InterfereCylinderAsBox(&a, kKindScircle2, &c, &contact), 0);
+  EXPECT_NE(InterfereCylinderAsBox(&a, kKindScircle2, &c, &contact, TessellationSettings{}), 0);
 }
 
 TEST_F(CylinderBoxTest, FilletJointCylindersAreTestedAsCornerPrisms) {
@@ -243,7 +243,7 @@ TEST_F(CylinderBoxTest, FilletJointCylindersAreTestedAsCornerPrisms) {
   SCircle2 b = Cylinder({1.8, 1.8, 0}, {1.8, 1.8, 50}, 1, {1, 0, 0});
   a.l = b.l = kJointFilletCurve;
   Point3d contact = kUnset;
-  EXPECT_EQ(InterfereCylinderAsBox(&a, kKindScircle2, &b, &contact), 0);
+  EXPECT_EQ(InterfereCylinderAsBox(&a, kKindScircle2, &b, &contact, TessellationSettings{}), 0);
 }
 
 TEST_F(CylinderBoxTest, SolidKindsAgainstThePrism) {
@@ -263,7 +263,7 @@ TEST_F(CylinderBoxTest, SolidKindsAgainstThePrism) {
   };
   for (const Case& c : cases) {
     Point3d contact = kUnset;
-    const int r = InterfereCylinderAsBox(&cylinder, kKindSrectangle2, &c.box, &contact);
+    const int r = InterfereCylinderAsBox(&cylinder, kKindSrectangle2, &c.box, &contact, TessellationSettings{});
     if (c.meet)
       EXPECT_EQ(r, 0) << c.what;
     else
@@ -287,10 +287,10 @@ TEST_F(CylinderBoxTest, FacetInThePrismCornerMeets) {
   facet.cnt = 3;
   facet.p = points;
   Point3d contact = kUnset;
-  EXPECT_EQ(InterfereCylinderAsBox(&cylinder, kKindSpolyline, &facet, &contact), 0);
+  EXPECT_EQ(InterfereCylinderAsBox(&cylinder, kKindSpolyline, &facet, &contact, TessellationSettings{}), 0);
 
   for (SPolylinePoint& q : points) q.y += 10;  // beside the prism
-  EXPECT_NE(InterfereCylinderAsBox(&cylinder, kKindSpolyline, &facet, &contact), 0);
+  EXPECT_NE(InterfereCylinderAsBox(&cylinder, kKindSpolyline, &facet, &contact, TessellationSettings{}), 0);
 }
 
 // ---- The flat regular polygon -------------------------------------------------------------
@@ -331,8 +331,9 @@ TEST_F(CylinderBoxTest, PolygonEdgesAndSpokesAgainstTheRealCylinder) {
     Point3d contact = kUnset;
     const SPolygon filled = Square(false);
     const SPolygon wire = Square(true);
-    EXPECT_EQ(InterfereCylinderAsBox(&post, kKindSpolygon, &filled, &contact), c.filled) << c.what;
-    EXPECT_EQ(InterfereCylinderAsBox(&post, kKindSpolygon, &wire, &contact), c.wire) << c.what;
+    EXPECT_EQ(InterfereCylinderAsBox(&post, kKindSpolygon, &filled, &contact, TessellationSettings{}), c.filled)
+        << c.what;
+    EXPECT_EQ(InterfereCylinderAsBox(&post, kKindSpolygon, &wire, &contact, TessellationSettings{}), c.wire) << c.what;
     ExpectPointNear(kUnset, contact);
   }
 }
@@ -343,7 +344,7 @@ TEST_F(CylinderBoxTest, PolygonWithoutEnoughVerticesIsApart) {
     SPolygon p = Square(false);
     p.n = n;
     Point3d contact = kUnset;
-    EXPECT_EQ(InterfereCylinderAsBox(&post, kKindSpolygon, &p, &contact), -9) << n;
+    EXPECT_EQ(InterfereCylinderAsBox(&post, kKindSpolygon, &p, &contact, TessellationSettings{}), -9) << n;
   }
 }
 
@@ -355,9 +356,9 @@ TEST_F(CylinderBoxTest, PolygonEdgeMeetsAConeByItsOwnEndRadii) {
   cone.s[1].r[0] = cone.s[1].r[1] = 40;
   const SPolygon wire = Square(true);
   Point3d contact = kUnset;
-  EXPECT_EQ(InterfereCylinderAsBox(&cone, kKindSpolygon, &wire, &contact), 0);
+  EXPECT_EQ(InterfereCylinderAsBox(&cone, kKindSpolygon, &wire, &contact, TessellationSettings{}), 0);
   const SCircle2 post = Post(120, 0);
-  EXPECT_EQ(InterfereCylinderAsBox(&post, kKindSpolygon, &wire, &contact), -9);
+  EXPECT_EQ(InterfereCylinderAsBox(&post, kKindSpolygon, &wire, &contact, TessellationSettings{}), -9);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(CylinderVolumeTest, CrossingTubesMeetOnBothWalls) {
   for (const bool with_flag : {false, true}) {
     int flag = -5;
     Point3d hit = kUnset;
-    ASSERT_EQ(IntersectScircle2Scircle2(Main(), post, &hit, with_flag ? &flag : nullptr), 0);
+    ASSERT_EQ(IntersectScircle2Scircle2(Main(), post, &hit, with_flag ? &flag : nullptr, TessellationSettings{}), 0);
     EXPECT_EQ(flag, with_flag ? 1 : -5);
     // Within the sag of the section chords of both tubes.
     EXPECT_NEAR(AxisDistance(hit), 50.0, 1.0) << hit;
@@ -70,11 +70,11 @@ TEST_F(CylinderVolumeTest, TubeInsideALargerTubeMeetsOnlyByVolume) {
   // Cylinder 1 lies wholly inside cylinder 2: no facet or disc crosses.
   const CircleSolidGroup outer = Tube({-100, 0, 0}, {300, 0, 0}, 100);
   Point3d hit = kUnset;
-  EXPECT_EQ(IntersectScircle2Scircle2(Main(), outer, &hit, nullptr), -1);
+  EXPECT_EQ(IntersectScircle2Scircle2(Main(), outer, &hit, nullptr, TessellationSettings{}), -1);
   ExpectPointNear(kUnset, hit);
 
   int flag = -5;
-  ASSERT_EQ(IntersectScircle2Scircle2(Main(), outer, &hit, &flag), 0);
+  ASSERT_EQ(IntersectScircle2Scircle2(Main(), outer, &hit, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 1);
   ExpectPointNear({0, 0, 0}, hit);  // cylinder 1's o[0]
 }
@@ -88,13 +88,13 @@ TEST_F(CylinderVolumeTest, TubesAlongOneAxisWithFacesInOnePlaneAreDecidedByTheir
   const CircleSolidGroup next = Tube({100, 0, 0}, {300, 0, 0}, 50);
   const CircleSolidGroup end_to_end = Tube({200, 0, 0}, {400, 0, 0}, 50);
   Point3d hit = kUnset;
-  EXPECT_EQ(IntersectScircle2Scircle2(Main(), next, &hit, nullptr), 0);
+  EXPECT_EQ(IntersectScircle2Scircle2(Main(), next, &hit, nullptr, TessellationSettings{}), 0);
   ExpectPointNear({150, 0, 0}, hit);
   hit = kUnset;
-  EXPECT_EQ(IntersectScircle2Scircle2(Main(), end_to_end, &hit, nullptr), -1);
+  EXPECT_EQ(IntersectScircle2Scircle2(Main(), end_to_end, &hit, nullptr, TessellationSettings{}), -1);
   int flag = -5;
   hit = kUnset;
-  EXPECT_EQ(IntersectScircle2Scircle2(Main(), next, &hit, &flag), -1);
+  EXPECT_EQ(IntersectScircle2Scircle2(Main(), next, &hit, &flag, TessellationSettings{}), -1);
   ExpectPointNear(kUnset, hit);
 }
 
@@ -104,12 +104,12 @@ TEST_F(CylinderVolumeTest, RodThroughTheEndDiscMeetsInTheSecondPass) {
   // not count it.
   const CircleSolidGroup rod = Tube({150, 5, 0}, {300, 5, 0}, 10);
   Point3d hit = kUnset;
-  ASSERT_EQ(IntersectScircle2Scircle2(Main(), rod, &hit, nullptr), 0);
+  ASSERT_EQ(IntersectScircle2Scircle2(Main(), rod, &hit, nullptr, TessellationSettings{}), 0);
   EXPECT_NEAR(hit.x, 200.0, 1e-6);
 
   int flag = -5;
   hit = kUnset;
-  ASSERT_EQ(IntersectScircle2Scircle2(Main(), rod, &hit, &flag), 0);
+  ASSERT_EQ(IntersectScircle2Scircle2(Main(), rod, &hit, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 0);
   EXPECT_NEAR(hit.x, 200.0, 1e-6);
   EXPECT_LE(std::hypot(hit.y - 5, hit.z), 10.0 + 1e-6);
@@ -121,10 +121,10 @@ TEST_F(CylinderVolumeTest, ClearTubesAndADegenerateCylinderAreApart) {
   const CircleSolidGroup point = Tube({0, 0, 0}, {0, 0, 0}, 50);
   int flag = -5;
   Point3d hit = kUnset;
-  EXPECT_EQ(IntersectScircle2Scircle2(Main(), far, &hit, &flag), -1);
+  EXPECT_EQ(IntersectScircle2Scircle2(Main(), far, &hit, &flag, TessellationSettings{}), -1);
   EXPECT_EQ(flag, 0);
-  EXPECT_EQ(IntersectScircle2Scircle2(point, far, &hit, &flag), -1);
-  EXPECT_EQ(IntersectScircle2Scircle2(far, point, &hit, &flag), -1);
+  EXPECT_EQ(IntersectScircle2Scircle2(point, far, &hit, &flag, TessellationSettings{}), -1);
+  EXPECT_EQ(IntersectScircle2Scircle2(far, point, &hit, &flag, TessellationSettings{}), -1);
   ExpectPointNear(kUnset, hit);
 }
 
@@ -141,9 +141,9 @@ TEST_F(CylinderVolumeTest, BentTubeInsideALargerTubeMeetsByVolumeAlongItsChord) 
   bend.joint = 4;
   const CircleSolidGroup outer = Tube({-100, -100, 0}, {300, 300, 0}, 200);
   Point3d hit = kUnset;
-  EXPECT_EQ(IntersectScircle2Scircle2(bend, outer, &hit, nullptr), -1);
+  EXPECT_EQ(IntersectScircle2Scircle2(bend, outer, &hit, nullptr, TessellationSettings{}), -1);
   int flag = -5;
-  ASSERT_EQ(IntersectScircle2Scircle2(bend, outer, &hit, &flag), 0);
+  ASSERT_EQ(IntersectScircle2Scircle2(bend, outer, &hit, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 1);
   ExpectPointNear({0, 0, 0}, hit);
 
@@ -153,7 +153,7 @@ TEST_F(CylinderVolumeTest, BentTubeInsideALargerTubeMeetsByVolumeAlongItsChord) 
   const CircleSolidGroup rod = Tube({360, 50, 0}, {450, 50, 0}, 10);
   flag = -5;
   hit = kUnset;
-  EXPECT_EQ(IntersectScircle2Scircle2(bend, rod, &hit, &flag), -1);
+  EXPECT_EQ(IntersectScircle2Scircle2(bend, rod, &hit, &flag, TessellationSettings{}), -1);
   EXPECT_EQ(flag, 0);
 }
 
@@ -168,7 +168,9 @@ TEST_F(CylinderVolumeTest, BoxAcrossTheTubeMeetsForEitherSubject) {
   for (const Case& c : cases) {
     int flag = -5;
     Point3d hit = kUnset;
-    ASSERT_EQ(IntersectScircle2Srectangle2(post, Main(), &hit, c.with_flag ? &flag : nullptr, c.subject), 0)
+    ASSERT_EQ(IntersectScircle2Srectangle2(post, Main(), &hit, c.with_flag ? &flag : nullptr, c.subject,
+                                           TessellationSettings{}),
+              0)
         << "subject " << c.subject;
     EXPECT_EQ(flag, c.with_flag ? 1 : -5);
     EXPECT_NEAR(AxisDistance(hit), 50.0, 1.0) << hit;
@@ -183,20 +185,20 @@ TEST_F(CylinderVolumeTest, BoxSwallowingTheTubeEnd) {
 
   // The plain search: the wall against the end face.
   Point3d hit = kUnset;
-  ASSERT_EQ(IntersectScircle2Srectangle2(box, Main(), &hit, nullptr, 0), 0);
+  ASSERT_EQ(IntersectScircle2Srectangle2(box, Main(), &hit, nullptr, 0, TessellationSettings{}), 0);
   EXPECT_NEAR(hit.x, 150.0, 1e-6);
 
   // The box's own check: a touch of its end face alone is apart.
   int flag = -5;
   hit = kUnset;
-  EXPECT_EQ(IntersectScircle2Srectangle2(box, Main(), &hit, &flag, 1), -1);
+  EXPECT_EQ(IntersectScircle2Srectangle2(box, Main(), &hit, &flag, 1, TessellationSettings{}), -1);
   EXPECT_EQ(flag, 0);
   ExpectPointNear(kUnset, hit);
 
   // The tube's check: the box reaches round the tube's end section, a
   // volume meeting; the wall contact is final.
   flag = -5;
-  ASSERT_EQ(IntersectScircle2Srectangle2(box, Main(), &hit, &flag, 0), 0);
+  ASSERT_EQ(IntersectScircle2Srectangle2(box, Main(), &hit, &flag, 0, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 1);
   EXPECT_NEAR(hit.x, 150.0, 1e-6);
 }
@@ -206,21 +208,21 @@ TEST_F(CylinderVolumeTest, BoxRodThroughTheEndDisc) {
   // meets only its end disc at x = 0.
   const RectSolidGroup rod = Duct({-50, 0, 0}, {50, 0, 0}, {0, 1, 0}, 20, 20);
   Point3d hit = kUnset;
-  ASSERT_EQ(IntersectScircle2Srectangle2(rod, Main(), &hit, nullptr, 0), 0);
+  ASSERT_EQ(IntersectScircle2Srectangle2(rod, Main(), &hit, nullptr, 0, TessellationSettings{}), 0);
   EXPECT_NEAR(hit.x, 0.0, 1e-6);
 
   // The tube's check: a disc contact alone, with no volume meeting, is
   // apart.
   int flag = -5;
   hit = kUnset;
-  EXPECT_EQ(IntersectScircle2Srectangle2(rod, Main(), &hit, &flag, 0), -1);
+  EXPECT_EQ(IntersectScircle2Srectangle2(rod, Main(), &hit, &flag, 0, TessellationSettings{}), -1);
   EXPECT_EQ(flag, 0);
   ExpectPointNear(kUnset, hit);
 
   // The box's check: the disc crosses the rod's sides, not its end faces,
   // which is a crossing.
   flag = -5;
-  ASSERT_EQ(IntersectScircle2Srectangle2(rod, Main(), &hit, &flag, 1), 0);
+  ASSERT_EQ(IntersectScircle2Srectangle2(rod, Main(), &hit, &flag, 1, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 1);
   EXPECT_NEAR(hit.x, 0.0, 1e-6);
 }
@@ -230,9 +232,9 @@ TEST_F(CylinderVolumeTest, BoxClearOfTheTubeIsApart) {
   for (int subject = 0; subject < 2; ++subject) {
     int flag = -5;
     Point3d hit = kUnset;
-    EXPECT_EQ(IntersectScircle2Srectangle2(box, Main(), &hit, &flag, subject), -1);
+    EXPECT_EQ(IntersectScircle2Srectangle2(box, Main(), &hit, &flag, subject, TessellationSettings{}), -1);
     EXPECT_EQ(flag, 0);
-    EXPECT_EQ(IntersectScircle2Srectangle2(box, Main(), &hit, nullptr, subject), -1);
+    EXPECT_EQ(IntersectScircle2Srectangle2(box, Main(), &hit, nullptr, subject, TessellationSettings{}), -1);
     ExpectPointNear(kUnset, hit);
   }
 }

@@ -171,7 +171,7 @@ TEST_F(ElementTest, OnlySolidPrimitivesTakePart) {
   }
   Point3d contact = kUnset;
   EXPECT_EQ(CheckElementPair(nullptr, a, b, nullptr, &contact), 0);
-  EXPECT_EQ(ElementsInterfere(a, b), 0);
+  EXPECT_EQ(ElementsInterfere(a, b, TessellationSettings{}), 0);
   ExpectPointNear(kUnset, contact);
 
   // The same polyline without the line flag is a facet, and meets a box.
@@ -190,7 +190,7 @@ TEST_F(ElementTest, OnlySolidPrimitivesTakePart) {
   Index* d = Element(kPipeClass, 9);
   AddPrimitive(d, kKindSpolyline, facet);
   EXPECT_EQ(CheckElementPair(nullptr, c, d, nullptr, &contact), -1);
-  EXPECT_EQ(ElementsInterfere(c, d), -1);
+  EXPECT_EQ(ElementsInterfere(c, d, TessellationSettings{}), -1);
 }
 
 TEST_F(ElementTest, CrossingBoxesMeetWithTheirContact) {
@@ -679,16 +679,16 @@ TEST_F(ElementTest, BareTestMeetsWhereCylinderPrismsOverlap) {
   AddPrimitive(a, kKindScircle2, Cylinder({0, 0, 0}, {0, 0, 50}, 1, {1, 0, 0}));
   Index* b = Element(kPipeClass, 9);
   AddPrimitive(b, kKindScircle2, Cylinder({1.8, 1.8, 0}, {1.8, 1.8, 50}, 1, {1, 0, 0}));
-  EXPECT_EQ(ElementsInterfere(a, b), -1);
-  EXPECT_EQ(ElementsInterfere(b, a), -1);
+  EXPECT_EQ(ElementsInterfere(a, b, TessellationSettings{}), -1);
+  EXPECT_EQ(ElementsInterfere(b, a, TessellationSettings{}), -1);
   Point3d contact = kUnset;
   EXPECT_EQ(CheckElementPair(nullptr, a, b, nullptr, &contact), 0);
 
   // 2.2 apart in x and y the prisms are apart as well.
   Index* c = Element(kPipeClass, 9);
   AddPrimitive(c, kKindScircle2, Cylinder({2.2, 2.2, 0}, {2.2, 2.2, 50}, 1, {1, 0, 0}));
-  EXPECT_EQ(ElementsInterfere(a, c), 0);
-  EXPECT_EQ(ElementsInterfere(nullptr, c), 0);
+  EXPECT_EQ(ElementsInterfere(a, c, TessellationSettings{}), 0);
+  EXPECT_EQ(ElementsInterfere(nullptr, c, TessellationSettings{}), 0);
 }
 
 TEST_F(ElementTest, BareTestIgnoresSizesAndUsesExactTestsForOtherPairs) {
@@ -700,10 +700,10 @@ TEST_F(ElementTest, BareTestIgnoresSizesAndUsesExactTestsForOtherPairs) {
   Link(a, SizeSource(spec));
   Index* b = Element(kPipeClass, 9);
   AddPrimitive(b, kKindSrectangle2, Post(100, 0, 12, 60));
-  EXPECT_EQ(ElementsInterfere(a, b), 0);
+  EXPECT_EQ(ElementsInterfere(a, b, TessellationSettings{}), 0);
   Index* c = Element(kPipeClass, 9);
   AddPrimitive(c, kKindSrectangle2, Post(100, 0, -60, 60));
-  EXPECT_EQ(ElementsInterfere(a, c), -1);
+  EXPECT_EQ(ElementsInterfere(a, c, TessellationSettings{}), -1);
 }
 
 // ---- Look-ups ------------------------------------------------------------------------------

@@ -55,18 +55,18 @@ TEST_F(EntityTest, CrossingSolidsMeetWithTheirContact) {
   Put(a, kKindScircle2, Post(0, 0));
   Put(b, kKindScircle2, Beam(0, 0));
   Point3d contact{1e9, 1e9, 1e9};
-  EXPECT_EQ(EntitiesInterfere(a, b, &contact), -1);
+  EXPECT_EQ(EntitiesInterfere(a, b, &contact, TessellationSettings{}), -1);
   EXPECT_LT(geomtest::Norm(contact), 10.0) << contact;
 
   // Moved apart, nothing meets and the contact is left alone.
   Index* c = NewEntity();
   Put(c, kKindScircle2, Beam(40, 0));
   contact = {1e9, 1e9, 1e9};
-  EXPECT_EQ(EntitiesInterfere(a, c, &contact), 0);
+  EXPECT_EQ(EntitiesInterfere(a, c, &contact, TessellationSettings{}), 0);
   geomtest::ExpectPointNear({1e9, 1e9, 1e9}, contact);
 
-  EXPECT_EQ(EntitiesInterfere(nullptr, b, &contact), 0);
-  EXPECT_EQ(EntitiesInterfere(a, nullptr, &contact), 0);
+  EXPECT_EQ(EntitiesInterfere(nullptr, b, &contact, TessellationSettings{}), 0);
+  EXPECT_EQ(EntitiesInterfere(a, nullptr, &contact, TessellationSettings{}), 0);
 }
 
 TEST_F(EntityTest, OnlyTheNineSolidKindsTakePart) {
@@ -77,8 +77,8 @@ TEST_F(EntityTest, OnlyTheNineSolidKindsTakePart) {
   const SCircle disc = MakeFlat({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 20, 0, false);
   const SCircle2 tube = Post(0, 0);
   Point3d contact{0, 0, 0};
-  ASSERT_EQ(InterferePrimitivePair(kKindPline, &line, kKindScircle2, &tube, &contact), 0);
-  ASSERT_EQ(InterferePrimitivePair(kKindScircle, &disc, kKindScircle2, &tube, &contact), 0);
+  ASSERT_EQ(InterferePrimitivePair(kKindPline, &line, kKindScircle2, &tube, &contact, TessellationSettings{}), 0);
+  ASSERT_EQ(InterferePrimitivePair(kKindScircle, &disc, kKindScircle2, &tube, &contact, TessellationSettings{}), 0);
 
   Index* others = NewEntity();
   Put(others, kKindPline, line);
@@ -86,8 +86,8 @@ TEST_F(EntityTest, OnlyTheNineSolidKindsTakePart) {
   Put(others, kKindBrep, MakeBrep(false));
   Index* solid = NewEntity();
   Put(solid, kKindScircle2, tube);
-  EXPECT_EQ(EntitiesInterfere(others, solid, &contact), 0);
-  EXPECT_EQ(EntitiesInterfere(solid, others, &contact), 0);
+  EXPECT_EQ(EntitiesInterfere(others, solid, &contact, TessellationSettings{}), 0);
+  EXPECT_EQ(EntitiesInterfere(solid, others, &contact, TessellationSettings{}), 0);
 }
 
 TEST_F(EntityTest, FirstMeetingPairTakesBsSubrecordsFirst) {
@@ -101,11 +101,11 @@ TEST_F(EntityTest, FirstMeetingPairTakesBsSubrecordsFirst) {
   Put(b, kKindScircle2, Post(0, 0));
   Put(b, kKindScircle2, Post(100, 0));
   Point3d contact{1e9, 1e9, 1e9};
-  ASSERT_EQ(EntitiesInterfere(a, b, &contact), -1);
+  ASSERT_EQ(EntitiesInterfere(a, b, &contact, TessellationSettings{}), -1);
   EXPECT_LT(std::fabs(contact.x), 10.0) << contact;
 
   contact = {1e9, 1e9, 1e9};
-  ASSERT_EQ(EntitiesInterfere(b, a, &contact), -1);
+  ASSERT_EQ(EntitiesInterfere(b, a, &contact, TessellationSettings{}), -1);
   EXPECT_LT(std::fabs(contact.x - 100.0), 10.0) << contact;
 }
 
@@ -127,7 +127,7 @@ TEST_F(EntityTest, PassedOverSubrecordsDoNotEndTheSearch) {
   Put(b, kKindScircle2, Post(-500, 0));
   Put(b, kKindScircle2, Post(0, 0));
   Point3d contact{1e9, 1e9, 1e9};
-  EXPECT_EQ(EntitiesInterfere(a, b, &contact), -1);
+  EXPECT_EQ(EntitiesInterfere(a, b, &contact, TessellationSettings{}), -1);
   EXPECT_LT(geomtest::Norm(contact), 10.0) << contact;
 }
 
@@ -138,21 +138,22 @@ TEST_F(EntityTest, TouchingBoxesStillGoToThePairTest) {
   const Polyline across({{0, -10, 0}, {0, 10, 0}}, 0);
   const Polyline up({{0, 0, -10}, {0, 0, 10}}, 0);
   Point3d contact{0, 0, 0};
-  ASSERT_EQ(InterferePrimitivePair(kKindSpolyline, &up.rec, kKindSpolyline, &across.rec, &contact), 0)
+  ASSERT_EQ(
+      InterferePrimitivePair(kKindSpolyline, &up.rec, kKindSpolyline, &across.rec, &contact, TessellationSettings{}), 0)
       << "the pair test itself must find this crossing";
 
   Index* a = NewEntity();
   Put(a, kKindSpolyline, across.rec);
   Index* b = NewEntity();
   Put(b, kKindSpolyline, up.rec);
-  EXPECT_EQ(EntitiesInterfere(a, b, &contact), -1);
-  EXPECT_EQ(EntitiesInterfere(b, a, &contact), -1);
+  EXPECT_EQ(EntitiesInterfere(a, b, &contact, TessellationSettings{}), -1);
+  EXPECT_EQ(EntitiesInterfere(b, a, &contact, TessellationSettings{}), -1);
 
   // Moved off by 0.01 the boxes are apart.
   const Polyline off({{0.01, 0, -10}, {0.01, 0, 10}}, 0);
   Index* c = NewEntity();
   Put(c, kKindSpolyline, off.rec);
-  EXPECT_EQ(EntitiesInterfere(a, c, &contact), 0);
+  EXPECT_EQ(EntitiesInterfere(a, c, &contact, TessellationSettings{}), 0);
 }
 
 }  // namespace

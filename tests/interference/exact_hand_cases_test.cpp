@@ -127,8 +127,10 @@ TEST_F(ExactHandCases, WholeDrawingCheckAnswersPlainCases) {
     Point3d contact{};
     // The check's two element tests: the plain one of most pairings and the
     // one with sizes, hangers and sleeves.
-    EXPECT_EQ(EntitiesInterfere(a, b, &contact) == kElementsMeet, c.meet) << c.name << " (a, b)";
-    EXPECT_EQ(EntitiesInterfere(b, a, &contact) == kElementsMeet, c.meet) << c.name << " (b, a)";
+    EXPECT_EQ(EntitiesInterfere(a, b, &contact, TessellationSettings{}) == kElementsMeet, c.meet)
+        << c.name << " (a, b)";
+    EXPECT_EQ(EntitiesInterfere(b, a, &contact, TessellationSettings{}) == kElementsMeet, c.meet)
+        << c.name << " (b, a)";
     EXPECT_EQ(CheckElementPair(nullptr, a, b, nullptr, &contact) == kElementsMeet, c.meet)
         << c.name << " (a, b), sized";
     EXPECT_EQ(CheckElementPair(nullptr, b, a, nullptr, &contact) == kElementsMeet, c.meet)

@@ -59,16 +59,16 @@ TEST(PairDispatchTable, EveryRowKindAndNoOther) {
 TEST(PairDispatchEntry, NullOperandsAndKindsWithoutRow) {
   const PPoint p = MakePoint({0, 0, 0});
   Point3d contact{};
-  EXPECT_EQ(-1, InterferePrimitivePair(kKindPpoint, nullptr, kKindPpoint, &p, &contact));
-  EXPECT_EQ(-1, InterferePrimitivePair(kKindPpoint, &p, kKindPpoint, nullptr, &contact));
-  EXPECT_EQ(-1, InterferePrimitivePair(kKindPtext, &p, kKindPpoint, &p, &contact));
+  EXPECT_EQ(-1, InterferePrimitivePair(kKindPpoint, nullptr, kKindPpoint, &p, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterferePrimitivePair(kKindPpoint, &p, kKindPpoint, nullptr, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterferePrimitivePair(kKindPtext, &p, kKindPpoint, &p, &contact, TessellationSettings{}));
 
   // A ball is decided only as the second operand.
   SBall ball{};
   Set(ball.o, {0, 0, 3});
   ball.r = 3;
-  EXPECT_EQ(-1, InterferePrimitivePair(kKindSball, &ball, kKindPpoint, &p, &contact));
-  EXPECT_EQ(0, InterferePrimitivePair(kKindPpoint, &p, kKindSball, &ball, &contact));
+  EXPECT_EQ(-1, InterferePrimitivePair(kKindSball, &ball, kKindPpoint, &p, &contact, TessellationSettings{}));
+  EXPECT_EQ(0, InterferePrimitivePair(kKindPpoint, &p, kKindSball, &ball, &contact, TessellationSettings{}));
 }
 
 TEST(PairDispatchEntry, RowCodesBecomeMeetOrMinusOne) {
@@ -80,15 +80,15 @@ TEST(PairDispatchEntry, RowCodesBecomeMeetOrMinusOne) {
   Point3d contact{};
   // The row answers 1 (beyond the rim) and -1 (inside it); both are apart.
   const PPoint far = MakePoint({9, 0, 0});
-  ASSERT_EQ(1, InterferePpoint(&far, kKindPcircle, &circle, &contact));
-  EXPECT_EQ(-1, InterferePrimitivePair(kKindPpoint, &far, kKindPcircle, &circle, &contact));
-  ASSERT_EQ(-1, InterferePpoint(&p, kKindPcircle, &circle, &contact));
-  EXPECT_EQ(-1, InterferePrimitivePair(kKindPpoint, &p, kKindPcircle, &circle, &contact));
+  ASSERT_EQ(1, InterferePpoint(&far, kKindPcircle, &circle, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterferePrimitivePair(kKindPpoint, &far, kKindPcircle, &circle, &contact, TessellationSettings{}));
+  ASSERT_EQ(-1, InterferePpoint(&p, kKindPcircle, &circle, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterferePrimitivePair(kKindPpoint, &p, kKindPcircle, &circle, &contact, TessellationSettings{}));
   const PPoint rim = MakePoint({0, 5, 0});
-  EXPECT_EQ(0, InterferePrimitivePair(kKindPpoint, &rim, kKindPcircle, &circle, &contact));
+  EXPECT_EQ(0, InterferePrimitivePair(kKindPpoint, &rim, kKindPcircle, &circle, &contact, TessellationSettings{}));
   PText text{};
-  ASSERT_EQ(-2, InterferePpoint(&p, kKindPtext, &text, &contact));
-  EXPECT_EQ(-1, InterferePrimitivePair(kKindPpoint, &p, kKindPtext, &text, &contact));
+  ASSERT_EQ(-2, InterferePpoint(&p, kKindPtext, &text, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterferePrimitivePair(kKindPpoint, &p, kKindPtext, &text, &contact, TessellationSettings{}));
 }
 
 TEST(PairDispatchWire, FlagWordOfEachKind) {
@@ -270,8 +270,8 @@ TEST_F(PairDispatchPointOrder, SameAnswerBothWaysContactUntouched) {
       const Point3d q = meets ? s.on : s.off;
       const PPoint p = MakePoint(q);
       Point3d c1{7, 8, 9}, c2{7, 8, 9};
-      const int forward = InterferePrimitivePair(kKindPpoint, &p, s.kind, s.prim, &c1);
-      const int backward = InterferePrimitivePair(s.kind, s.prim, kKindPpoint, &p, &c2);
+      const int forward = InterferePrimitivePair(kKindPpoint, &p, s.kind, s.prim, &c1, TessellationSettings{});
+      const int backward = InterferePrimitivePair(s.kind, s.prim, kKindPpoint, &p, &c2, TessellationSettings{});
       EXPECT_EQ(forward, backward) << s.what << " at " << q;
       EXPECT_EQ(meets ? 0 : -1, forward) << s.what << " at " << q;
       geomtest::ExpectPointNear({7, 8, 9}, c1);
@@ -284,8 +284,8 @@ TEST_F(PairDispatchPointOrder, WireSheetAsFirstOperandIsApartFromEverything) {
   rect.head.sur = kSurHidden;
   const PPoint edge = MakePoint({2, 0, 0});
   Point3d contact{};
-  EXPECT_EQ(0, InterferePrimitivePair(kKindPpoint, &edge, kKindSrectangle, &rect, &contact));
-  EXPECT_EQ(-1, InterferePrimitivePair(kKindSrectangle, &rect, kKindPpoint, &edge, &contact));
+  EXPECT_EQ(0, InterferePrimitivePair(kKindPpoint, &edge, kKindSrectangle, &rect, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterferePrimitivePair(kKindSrectangle, &rect, kKindPpoint, &edge, &contact, TessellationSettings{}));
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST_F(RectCircleTests, FlatRectangleMeetsThroughSideAndCaps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Point3d at{-999, -999, -999};
-    ASSERT_EQ(IntersectSrectcircleSrectangle(c.rect, rc, &at), c.result);
+    ASSERT_EQ(IntersectSrectcircleSrectangle(c.rect, rc, &at, TessellationSettings{}), c.result);
     if (c.result == 0) {
       EXPECT_NEAR(at.z, c.contact_z, 1e-6);
       EXPECT_LT(std::hypot(at.x, at.y), 120.0);
@@ -143,10 +143,12 @@ TEST_F(RectCircleTests, FlatRectangleMeetsThroughSideAndCaps) {
 
 TEST_F(RectCircleTests, DiscAndRectangleCapContactsLieInsideTheirFaces) {
   const SrectcircleGroup rc = Transition();
-  ASSERT_EQ(IntersectSrectcircleSrectangle(Rect({10, 0, 300}, kZ, kX, 20, 10), rc, &contact_), 0);
+  ASSERT_EQ(IntersectSrectcircleSrectangle(Rect({10, 0, 300}, kZ, kX, 20, 10), rc, &contact_, TessellationSettings{}),
+            0);
   EXPECT_NEAR(contact_.x, 10, 1e-6);
   EXPECT_LE(std::fabs(contact_.y), 5 + 1e-6);
-  ASSERT_EQ(IntersectSrectcircleSrectangle(Rect({-60, 30, 0}, kZ, kX, 20, 10), rc, &contact_), 0);
+  ASSERT_EQ(IntersectSrectcircleSrectangle(Rect({-60, 30, 0}, kZ, kX, 20, 10), rc, &contact_, TessellationSettings{}),
+            0);
   EXPECT_NEAR(contact_.x, -60, 1e-6);
   EXPECT_NEAR(contact_.z, 0, 1e-6);
 }
@@ -156,34 +158,35 @@ TEST_F(RectCircleTests, CornerTriangleComesBeforeTheFans) {
   // corner triangle is tested first. Its edge (100, 50, 0)-(50, 0, 300) is
   // cut first, at (75, 25, 150).
   const SrectcircleGroup rc = Transition();
-  ASSERT_EQ(IntersectSrectcircleSrectangle(Rect({0, 0, 150}, kX, kZ, 400, 400), rc, &contact_), 0);
+  ASSERT_EQ(IntersectSrectcircleSrectangle(Rect({0, 0, 150}, kX, kZ, 400, 400), rc, &contact_, TessellationSettings{}),
+            0);
   ExpectPointNear({75, 25, 150}, contact_, 1e-6);
 }
 
 TEST_F(RectCircleTests, FacetSetTakesTrianglesAndQuadsOnly) {
   const SrectcircleGroup rc = Transition();
   const Point3d tri[3] = {{-400, -400, 150}, {400, -400, 150}, {0, 400, 150}};
-  ASSERT_EQ(IntersectSrectcircleFacetSet(rc, 3, tri, &contact_), 0);
+  ASSERT_EQ(IntersectSrectcircleFacetSet(rc, 3, tri, &contact_, TessellationSettings{}), 0);
   ExpectPointNear({75, 25, 150}, contact_, 1e-6);
 
   const Point3d quad[4] = {{-400, -400, 150}, {400, -400, 150}, {400, 400, 150}, {-400, 400, 150}};
-  ASSERT_EQ(IntersectSrectcircleFacetSet(rc, 4, quad, &contact_), 0);
+  ASSERT_EQ(IntersectSrectcircleFacetSet(rc, 4, quad, &contact_, TessellationSettings{}), 0);
   ExpectPointNear({75, 25, 150}, contact_, 1e-6);
 
   // A triangle through the rectangle cap only.
   const Point3d low[3] = {{0, -10, -10}, {0, 10, -10}, {0, 0, 10}};
-  ASSERT_EQ(IntersectSrectcircleFacetSet(rc, 3, low, &contact_), 0);
+  ASSERT_EQ(IntersectSrectcircleFacetSet(rc, 3, low, &contact_, TessellationSettings{}), 0);
   EXPECT_NEAR(contact_.z, 0, 1e-6);
 
   // Five points would meet as a quad, but only 3 or 4 are facets.
   const Point3d five[5] = {quad[0], quad[1], quad[2], quad[3], quad[0]};
   contact_ = {-999, -999, -999};
-  EXPECT_EQ(IntersectSrectcircleFacetSet(rc, 5, five, &contact_), -1);
-  EXPECT_EQ(IntersectSrectcircleFacetSet(rc, 2, five, &contact_), -1);
+  EXPECT_EQ(IntersectSrectcircleFacetSet(rc, 5, five, &contact_, TessellationSettings{}), -1);
+  EXPECT_EQ(IntersectSrectcircleFacetSet(rc, 2, five, &contact_, TessellationSettings{}), -1);
   ExpectPointNear({-999, -999, -999}, contact_);
 
   const Point3d away[3] = {{500, 0, 0}, {600, 0, 0}, {500, 100, 0}};
-  EXPECT_EQ(IntersectSrectcircleFacetSet(rc, 3, away, &contact_), -1);
+  EXPECT_EQ(IntersectSrectcircleFacetSet(rc, 3, away, &contact_, TessellationSettings{}), -1);
 }
 
 TEST_F(RectCircleTests, DuctSideFlagTellsCapTouchFromCrossing) {
@@ -203,7 +206,7 @@ TEST_F(RectCircleTests, DuctSideFlagTellsCapTouchFromCrossing) {
   for (int k = 0; k < 4; ++k) sleeve.l[k] = 1;
 
   int flag = -5;
-  ASSERT_EQ(IntersectSrectangle2Srectcircle(rc, sleeve, &contact_, &flag), 0);
+  ASSERT_EQ(IntersectSrectangle2Srectcircle(rc, sleeve, &contact_, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 0);
   EXPECT_NEAR(contact_.z, 150, 1e-6);  // on the end rectangle
   // The cap's remaining tests run and the last contact is kept: that of the
@@ -211,19 +214,21 @@ TEST_F(RectCircleTests, DuctSideFlagTellsCapTouchFromCrossing) {
   ExpectPointNear({75, -25, 150}, contact_, 1e-6);
 
   // Without the flag a cap contact is final at once: the first one.
-  ASSERT_EQ(IntersectSrectangle2Srectcircle(rc, sleeve, &contact_, nullptr), 0);
+  ASSERT_EQ(IntersectSrectangle2Srectcircle(rc, sleeve, &contact_, nullptr, TessellationSettings{}), 0);
   ExpectPointNear({75, 25, 150}, contact_, 1e-6);
 
   // A slim duct through the side at mid height crosses it: flag 1.
   const RectSolidGroup through = Duct(-500, 500, 0, 150, 40, 40);
   flag = -5;
-  ASSERT_EQ(IntersectSrectangle2Srectcircle(rc, through, &contact_, &flag), 0);
+  ASSERT_EQ(IntersectSrectangle2Srectcircle(rc, through, &contact_, &flag, TessellationSettings{}), 0);
   EXPECT_EQ(flag, 1);
   EXPECT_NEAR(std::fabs(contact_.y), 20, 1e-6);  // on a side face of the duct
 
   // Apart: -1 with the flag left at 1.
   flag = -5;
-  EXPECT_EQ(IntersectSrectangle2Srectcircle(rc, Duct(-500, 500, 0, 500, 40, 40), &contact_, &flag), -1);
+  EXPECT_EQ(
+      IntersectSrectangle2Srectcircle(rc, Duct(-500, 500, 0, 500, 40, 40), &contact_, &flag, TessellationSettings{}),
+      -1);
   EXPECT_EQ(flag, 1);
 }
 
@@ -241,9 +246,9 @@ TEST_F(RectCircleTests, DuctJointType6IsBuiltAsACorner) {
   g.x[1] = kY;
   for (int e = 0; e < 2; ++e) g.w[e] = g.h[e] = 20;
   for (int k = 0; k < 4; ++k) g.l[k] = 6;
-  EXPECT_EQ(IntersectSrectangle2Srectcircle(Transition(), g, &contact_, nullptr), 0);
+  EXPECT_EQ(IntersectSrectangle2Srectcircle(Transition(), g, &contact_, nullptr, TessellationSettings{}), 0);
   for (int k = 0; k < 4; ++k) g.l[k] = 1;
-  EXPECT_EQ(IntersectSrectangle2Srectcircle(Transition(), g, &contact_, nullptr), -1);
+  EXPECT_EQ(IntersectSrectangle2Srectcircle(Transition(), g, &contact_, nullptr, TessellationSettings{}), -1);
 }
 
 TEST_F(RectCircleTests, SweptSolidsThroughTheSide) {
@@ -259,11 +264,11 @@ TEST_F(RectCircleTests, SweptSolidsThroughTheSide) {
     ribbon.w[e] = 40;
     ribbon.l[e] = 1;
   }
-  ASSERT_EQ(IntersectSrectcircleSline2(ribbon, rc, &contact_), 0);
+  ASSERT_EQ(IntersectSrectcircleSline2(ribbon, rc, &contact_, TessellationSettings{}), 0);
   EXPECT_NEAR(contact_.z, 150, 1e-6);
   Sline2Group high = ribbon;
   high.o[0].z = high.o[1].z = 400;
-  EXPECT_EQ(IntersectSrectcircleSline2(high, rc, &contact_), -1);
+  EXPECT_EQ(IntersectSrectcircleSline2(high, rc, &contact_, TessellationSettings{}), -1);
 
   // A hexagonal duct of circumradius 20 along x at mid height.
   PolygonSolidGroup poly{};
@@ -276,14 +281,14 @@ TEST_F(RectCircleTests, SweptSolidsThroughTheSide) {
     poly.n[e] = 6;
   }
   poly.joint = 1;
-  ASSERT_EQ(IntersectSrectcircleSpolygon2(poly, rc, &contact_), 0);
+  ASSERT_EQ(IntersectSrectcircleSpolygon2(poly, rc, &contact_, TessellationSettings{}), 0);
   EXPECT_LE(geomtest::DistanceFromLine(contact_, {0, 0, 150}, kX), 20 + 1e-6);
   PolygonSolidGroup none = poly;
   none.n[0] = 0;  // no outline, nothing to meet
-  EXPECT_EQ(IntersectSrectcircleSpolygon2(none, rc, &contact_), -1);
+  EXPECT_EQ(IntersectSrectcircleSpolygon2(none, rc, &contact_, TessellationSettings{}), -1);
   PolygonSolidGroup apart = poly;
   apart.o[0].z = apart.o[1].z = 400;
-  EXPECT_EQ(IntersectSrectcircleSpolygon2(apart, rc, &contact_), -1);
+  EXPECT_EQ(IntersectSrectcircleSpolygon2(apart, rc, &contact_, TessellationSettings{}), -1);
 }
 
 TEST_F(RectCircleTests, PolygonSolidThroughTheRectangleCap) {
@@ -305,7 +310,9 @@ TEST_F(RectCircleTests, PolygonSolidThroughTheRectangleCap) {
   // A short stub standing on the rectangle cap from below: its top cap
   // (z = 10) lies inside the solid, its side faces cross only the
   // rectangle cap, at the vertical edges of the hexagon.
-  ASSERT_EQ(IntersectSrectcircleSpolygon2(hexagon({0, 0, -50}, {0, 0, 10}, kZ, kX), rc, &contact_), 0);
+  ASSERT_EQ(
+      IntersectSrectcircleSpolygon2(hexagon({0, 0, -50}, {0, 0, 10}, kZ, kX), rc, &contact_, TessellationSettings{}),
+      0);
   EXPECT_NEAR(contact_.z, 0, 1e-6);
   EXPECT_NEAR(std::hypot(contact_.x, contact_.y), 20, 1e-6);
 
@@ -313,7 +320,9 @@ TEST_F(RectCircleTests, PolygonSolidThroughTheRectangleCap) {
   // vertex at the top) cuts the rectangle cap: the cap fans of s[1] come
   // before the side strips, so the contact lies in the end cap's plane, on
   // the hexagon's vertical edge (|y| = 20 sin 60).
-  ASSERT_EQ(IntersectSrectcircleSpolygon2(hexagon({-300, 0, 0}, {0, 0, 0}, kX, kZ), rc, &contact_), 0);
+  ASSERT_EQ(
+      IntersectSrectcircleSpolygon2(hexagon({-300, 0, 0}, {0, 0, 0}, kX, kZ), rc, &contact_, TessellationSettings{}),
+      0);
   EXPECT_NEAR(contact_.x, 0, 1e-6);
   EXPECT_NEAR(contact_.z, 0, 1e-6);
   EXPECT_NEAR(std::fabs(contact_.y), 20 * std::sqrt(3.0) / 2, 1e-6);
@@ -324,7 +333,7 @@ TEST_F(RectCircleTests, CylinderAndArcMeshes) {
 
   // A cylinder of radius 20 across the side at mid height.
   const CircleSolidGroup across = Cylinder({-500, 0, 150}, {500, 0, 150}, kX, kY, 20);
-  ASSERT_EQ(IntersectSrectcircleScircle2(across, rc, &contact_), 0);
+  ASSERT_EQ(IntersectSrectcircleScircle2(across, rc, &contact_, TessellationSettings{}), 0);
   const double d = geomtest::DistanceFromLine(contact_, {0, 0, 150}, kX);
   EXPECT_GT(d, 19);  // on the tube wall (a polygon inscribed in the circle)
   EXPECT_LE(d, 20 + 1e-6);
@@ -332,11 +341,11 @@ TEST_F(RectCircleTests, CylinderAndArcMeshes) {
   // A cylinder that swallows the transition whole: no facet crosses and the
   // cylinder's end discs are not tested.
   const CircleSolidGroup around = Cylinder({0, 0, -100}, {0, 0, 400}, kZ, kX, 500);
-  EXPECT_EQ(IntersectSrectcircleScircle2(around, rc, &contact_), -1);
+  EXPECT_EQ(IntersectSrectcircleScircle2(around, rc, &contact_, TessellationSettings{}), -1);
   // The same cylinder with its end disc cutting through the solid: only the
   // (untested) disc would meet.
   const CircleSolidGroup cut = Cylinder({0, 0, -100}, {0, 0, 150}, kZ, kX, 500);
-  EXPECT_EQ(IntersectSrectcircleScircle2(cut, rc, &contact_), -1);
+  EXPECT_EQ(IntersectSrectcircleScircle2(cut, rc, &contact_, TessellationSettings{}), -1);
 
   // The lower half of a tube (angles pi..2pi about +x from +y), radius 20,
   // across the side at mid height: its wall lies at z <= 150.
@@ -351,11 +360,11 @@ TEST_F(RectCircleTests, CylinderAndArcMeshes) {
   arc.start = kPi;
   arc.end = 0;  // below the start: swept to 2pi
   arc.joint = 1;
-  ASSERT_EQ(IntersectSrectcircleSarc2(arc, rc, &contact_), 0);
+  ASSERT_EQ(IntersectSrectcircleSarc2(arc, rc, &contact_, TessellationSettings{}), 0);
   EXPECT_LE(contact_.z, 150 + 1e-6);
   ArcSolidGroup away = arc;
   away.o[0].z = away.o[1].z = 500;
-  EXPECT_EQ(IntersectSrectcircleSarc2(away, rc, &contact_), -1);
+  EXPECT_EQ(IntersectSrectcircleSarc2(away, rc, &contact_, TessellationSettings{}), -1);
 }
 
 TEST_F(RectCircleTests, TwoTransitions) {
@@ -389,8 +398,8 @@ TEST_F(RectCircleTests, TwoTransitions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Point3d ab{}, ba{};
-    EXPECT_EQ(IntersectSrectcircleSrectcircle(a, c.b, &ab), c.result);
-    EXPECT_EQ(IntersectSrectcircleSrectcircle(c.b, a, &ba), c.result);
+    EXPECT_EQ(IntersectSrectcircleSrectcircle(a, c.b, &ab, TessellationSettings{}), c.result);
+    EXPECT_EQ(IntersectSrectcircleSrectcircle(c.b, a, &ba, TessellationSettings{}), c.result);
   }
 }
 
@@ -408,9 +417,9 @@ TEST_F(RectCircleTests, TwoTransitionsMeetingOnlyThroughCaps) {
   b.r = 30;
   b.w = 80;
   b.h = 60;
-  ASSERT_EQ(IntersectSrectcircleSrectcircle(a, b, &contact_), 0);
+  ASSERT_EQ(IntersectSrectcircleSrectcircle(a, b, &contact_, TessellationSettings{}), 0);
   EXPECT_NEAR(contact_.z, 0, 1e-6);
-  ASSERT_EQ(IntersectSrectcircleSrectcircle(b, a, &contact_), 0);
+  ASSERT_EQ(IntersectSrectcircleSrectcircle(b, a, &contact_, TessellationSettings{}), 0);
   EXPECT_NEAR(contact_.z, 0, 1e-6);
 }
 

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "document/shading_settings.h"
-#include "render3d/render_property.h"
+#include "interference/view_filter.h"
+#include "store/store.h"
 #include "tests/parts/drawing_network_support.h"
 
 namespace {
@@ -90,9 +90,6 @@ class ReferVisibilityTest : public DrawingFixture {};
 TEST_F(ReferVisibilityTest, SheetLayerAndTranslucency) {
   constexpr uint8_t kHidden = 2;
   constexpr uint8_t kTranslucent = 4;
-  RenderProperty view;
-  ShadingSettings settings;
-  view.SetSettings(&settings);
   struct Case {
     const char* what;
     int16_t sheet;
@@ -113,13 +110,13 @@ TEST_F(ReferVisibilityTest, SheetLayerAndTranslucency) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetRenderProperty();
     Index* e = Make(58);
     e->spare = static_cast<uint16_t>(c.sheet);
     e->layer = c.layer;
-    RenderProperty::s_abLayerFlags[c.layer] = c.layerFlags;
-    settings.alpha = c.alpha;
-    if (c.hideSheet) RenderProperty::SetShowRenderSheet(c.sheet, false);
+    KanshouViewFilter view;
+    view.layerFlags[c.layer] = c.layerFlags;
+    view.alpha = c.alpha;
+    if (c.hideSheet) view.hiddenSheets.set(static_cast<size_t>(c.sheet + 32768));
     EXPECT_EQ(FReferEntityList::IsVisible(e, &view), c.visible);
     EXPECT_TRUE(FReferEntityList::IsVisible(e, nullptr));  // no view: everything
 
@@ -130,6 +127,11 @@ TEST_F(ReferVisibilityTest, SheetLayerAndTranslucency) {
     visible.AddVisible(source, &view);
     EXPECT_EQ(visible.GetCount(), c.visible ? 2u : 1u);
   }
+  // A hidden mode number hides its entities on any layer.
+  Index* e = Make(58);
+  KanshouViewFilter view;
+  view.modeNumberFlags[GetIdModeNo(EntityIdOf(*e))] = 1;
+  EXPECT_FALSE(FReferEntityList::IsVisible(e, &view));
 }
 
 // ---- Group chain ----------------------------------------------------------------------

@@ -32,8 +32,8 @@ class RowBox8Test : public RowTestBase {
 TEST_F(RowBox8Test, NullOperandsAndKindsWithoutACase) {
   const SBall ball = MakeSball({500, 0, 0}, 300);
   Point3d c = kUntouched;
-  EXPECT_EQ(-1, InterfereSrectangle8(nullptr, kKindSball, &ball, &c));
-  EXPECT_EQ(-1, InterfereSrectangle8(&box, kKindPpoint, nullptr, &c));
+  EXPECT_EQ(-1, InterfereSrectangle8(nullptr, kKindSball, &ball, &c, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereSrectangle8(&box, kKindPpoint, nullptr, &c, TessellationSettings{}));
   EXPECT_EQ(-2, Row(kKindSball, ball));
   EXPECT_EQ(-2, Row(kKindPtext, ball));
   EXPECT_EQ(-2, Row(kKindSmesh, ball));
@@ -109,7 +109,7 @@ TEST_F(RowBox8Test, SideFacesFollowTheCornerLines) {
   tapered.base.s[1].r[0] = 600;
   const Polyline facet({{900, 250, -20}, {900, 310, -20}, {900, 310, 20}, {900, 250, 20}}, 1);
   Point3d c = kUntouched;
-  EXPECT_EQ(0, InterfereSrectangle8(&tapered, kKindSpolyline, &facet.rec, &c));
+  EXPECT_EQ(0, InterfereSrectangle8(&tapered, kKindSpolyline, &facet.rec, &c, TessellationSettings{}));
   EXPECT_NEAR(280.0, c.y, 1e-6);
   EXPECT_NE(0, Row(kKindSpolyline, facet.rec));
   // The same with the ends given in the other order.
@@ -119,7 +119,7 @@ TEST_F(RowBox8Test, SideFacesFollowTheCornerLines) {
     reversed.base.s[e].z[0] = -1;
     for (int k = 0; k < 4; ++k) reversed.v[e][k][0] = -1;
   }
-  EXPECT_EQ(0, InterfereSrectangle8(&reversed, kKindSpolyline, &facet.rec, &c));
+  EXPECT_EQ(0, InterfereSrectangle8(&reversed, kKindSpolyline, &facet.rec, &c, TessellationSettings{}));
   EXPECT_NEAR(280.0, c.y, 1e-6);
 }
 
@@ -150,13 +150,13 @@ TEST_F(RowBox8Test, SweptSolidsGoToThePairIntersections) {
   }
   for (const Case& c : cases) {
     contact = kUntouched;
-    EXPECT_EQ(0, InterfereSrectangle8(&box, c.kind, c.through.data(), &contact)) << c.name;
+    EXPECT_EQ(0, InterfereSrectangle8(&box, c.kind, c.through.data(), &contact, TessellationSettings{})) << c.name;
     EXPECT_FALSE(ContactUntouched()) << c.name;
     // On the box (within its bounds).
     EXPECT_TRUE(contact.x >= -0.01 && contact.x <= 1000.01 && contact.y >= -100.01 && contact.y <= 100.01 &&
                 contact.z >= -50.01 && contact.z <= 50.01)
         << c.name << " " << contact.x << " " << contact.y << " " << contact.z;
-    EXPECT_NE(0, InterfereSrectangle8(&box, c.kind, c.apart.data(), &contact)) << c.name;
+    EXPECT_NE(0, InterfereSrectangle8(&box, c.kind, c.apart.data(), &contact, TessellationSettings{})) << c.name;
   }
 }
 

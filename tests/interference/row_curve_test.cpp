@@ -48,12 +48,12 @@ TEST_F(RowCurveTest, NullOperandsAndUnknownKinds) {
   const PCircle c = Circle({0, 0, 0}, 1);
   const PArc a = Arc({0, 0, 0}, 1, 0, 90);
   Point3d contact{};
-  EXPECT_EQ(-1, InterferePcircle(nullptr, kKindPcircle, &c, &contact));
-  EXPECT_EQ(-1, InterferePcircle(&c, kKindPcircle, nullptr, &contact));
-  EXPECT_EQ(-1, InterfereParc(nullptr, kKindParc, &a, &contact));
-  EXPECT_EQ(-1, InterfereParc(&a, kKindParc, nullptr, &contact));
-  EXPECT_EQ(-2, InterferePcircle(&c, kKindPtext, &c, &contact));
-  EXPECT_EQ(-2, InterfereParc(&a, kKindSmesh, &a, &contact));
+  EXPECT_EQ(-1, InterferePcircle(nullptr, kKindPcircle, &c, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterferePcircle(&c, kKindPcircle, nullptr, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereParc(nullptr, kKindParc, &a, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereParc(&a, kKindParc, nullptr, &contact, TessellationSettings{}));
+  EXPECT_EQ(-2, InterferePcircle(&c, kKindPtext, &c, &contact, TessellationSettings{}));
+  EXPECT_EQ(-2, InterfereParc(&a, kKindSmesh, &a, &contact, TessellationSettings{}));
 }
 
 TEST_F(RowCurveTest, PointsLinesAndCirclesArePassedOn) {
@@ -65,14 +65,15 @@ TEST_F(RowCurveTest, PointsLinesAndCirclesArePassedOn) {
   Put(across.s, {1, -3, 0});
   Put(across.e, {1, 3, 0});
   Point3d contact{};
-  EXPECT_EQ(InterferePpoint(&on, kKindPcircle, &c, &contact), CircleRow(c, kKindPpoint, &on));
+  EXPECT_EQ(InterferePpoint(&on, kKindPcircle, &c, &contact, TessellationSettings{}), CircleRow(c, kKindPpoint, &on));
   EXPECT_EQ(0, CircleRow(c, kKindPpoint, &on));
-  EXPECT_EQ(InterferePline(&across, kKindPcircle, &c, &contact), CircleRow(c, kKindPline, &across));
+  EXPECT_EQ(InterferePline(&across, kKindPcircle, &c, &contact, TessellationSettings{}),
+            CircleRow(c, kKindPline, &across));
   EXPECT_EQ(0, ArcRow(a, kKindPpoint, &on));
   EXPECT_EQ(0, ArcRow(a, kKindPline, &across));
   // The arc row leaves a circle to the circle row.
   const PCircle other = Circle({3, 0, 0}, 2);
-  EXPECT_EQ(InterferePcircle(&other, kKindParc, &a, &contact), ArcRow(a, kKindPcircle, &other));
+  EXPECT_EQ(InterferePcircle(&other, kKindParc, &a, &contact, TessellationSettings{}), ArcRow(a, kKindPcircle, &other));
   EXPECT_EQ(0, ArcRow(a, kKindPcircle, &other));
 }
 
@@ -355,11 +356,11 @@ TEST_F(RowCurveTest, TransitionIsDecidedByItsOwnRow) {
   const PCircle cutting = MakePcircle({5, 0, 1.5}, 1, {0, 1, 0}, {0, 0, 1});
   const PCircle far = Circle({5, 0, 20}, 1);
   Point3d contact{};
-  EXPECT_EQ(InterfereSrectcircle(&t, kKindPcircle, &cutting, &contact),
-            InterferePcircle(&cutting, kKindSrectcircle, &t, &contact));
-  EXPECT_NE(0, InterferePcircle(&far, kKindSrectcircle, &t, &contact));
+  EXPECT_EQ(InterfereSrectcircle(&t, kKindPcircle, &cutting, &contact, TessellationSettings{}),
+            InterferePcircle(&cutting, kKindSrectcircle, &t, &contact, TessellationSettings{}));
+  EXPECT_NE(0, InterferePcircle(&far, kKindSrectcircle, &t, &contact, TessellationSettings{}));
   const PArc far_arc = Arc({5, 0, 20}, 1, 0, 90);
-  EXPECT_NE(0, InterfereParc(&far_arc, kKindSrectcircle, &t, &contact));
+  EXPECT_NE(0, InterfereParc(&far_arc, kKindSrectcircle, &t, &contact, TessellationSettings{}));
 }
 
 // A degenerate curve makes no chord polygon and meets nothing.

@@ -107,13 +107,13 @@ const Point3d kZ{0, 0, 1};
 TEST_F(RowDiscTest, NullOperandsAndUnhandledKinds) {
   const SCircle disc = Disc({0, 0, 0}, kZ, 5);
   Point3d contact{};
-  EXPECT_EQ(-1, InterfereScircle(nullptr, kKindScircle, &disc, &contact));
-  EXPECT_EQ(-1, InterfereScircle(&disc, kKindScircle, nullptr, &contact));
-  EXPECT_EQ(-1, InterfereSarc(nullptr, kKindScircle, &disc, &contact));
-  EXPECT_EQ(-2, InterfereScircle(&disc, kKindPtext, &disc, &contact));
-  EXPECT_EQ(-2, InterfereScircle(&disc, kKindSmesh, &disc, &contact));
+  EXPECT_EQ(-1, InterfereScircle(nullptr, kKindScircle, &disc, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereScircle(&disc, kKindScircle, nullptr, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereSarc(nullptr, kKindScircle, &disc, &contact, TessellationSettings{}));
+  EXPECT_EQ(-2, InterfereScircle(&disc, kKindPtext, &disc, &contact, TessellationSettings{}));
+  EXPECT_EQ(-2, InterfereScircle(&disc, kKindSmesh, &disc, &contact, TessellationSettings{}));
   const SArc arc = Arc({0, 0, 0}, kX, kZ, 5, 0, 90);
-  EXPECT_EQ(-2, InterfereSarc(&arc, kKindPtext, &disc, &contact));
+  EXPECT_EQ(-2, InterfereSarc(&arc, kKindPtext, &disc, &contact, TessellationSettings{}));
 }
 
 // Two discs, each wire or filled; their rims never cross here. Which pairs
@@ -353,13 +353,13 @@ TEST_F(RowDiscTest, PassedPairsAgreeInBothOrders) {
   const SFan2 fan = FanSolid({0, 0, -5}, {0, 0, 5}, 2, 0, 360);
   const SFan2 far_fan = FanSolid({40, 0, -5}, {40, 0, 5}, 2, 0, 360);
   Point3d contact{};
-  EXPECT_EQ(0, InterferePrimitivePair(kKindScircle, &disc, kKindSfan2, &fan, &contact));
-  EXPECT_EQ(0, InterferePrimitivePair(kKindSfan2, &fan, kKindScircle, &disc, &contact));
-  EXPECT_EQ(-1, InterferePrimitivePair(kKindScircle, &disc, kKindSfan2, &far_fan, &contact));
-  EXPECT_EQ(-1, InterferePrimitivePair(kKindSfan2, &far_fan, kKindScircle, &disc, &contact));
+  EXPECT_EQ(0, InterferePrimitivePair(kKindScircle, &disc, kKindSfan2, &fan, &contact, TessellationSettings{}));
+  EXPECT_EQ(0, InterferePrimitivePair(kKindSfan2, &fan, kKindScircle, &disc, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterferePrimitivePair(kKindScircle, &disc, kKindSfan2, &far_fan, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterferePrimitivePair(kKindSfan2, &far_fan, kKindScircle, &disc, &contact, TessellationSettings{}));
   // sarc against scircle is decided by the disc row.
   const SArc arc = Arc({10, 0, 0}, kX, kZ, 2, 0, 360);
-  EXPECT_EQ(0, InterferePrimitivePair(kKindSarc, &arc, kKindScircle, &disc, &contact));
+  EXPECT_EQ(0, InterferePrimitivePair(kKindSarc, &arc, kKindScircle, &disc, &contact, TessellationSettings{}));
   EXPECT_EQ(0, ArcRow(arc, kKindScircle, &disc));
 }
 

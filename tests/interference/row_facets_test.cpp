@@ -35,10 +35,10 @@ TEST_F(RowFacetsTest, NullOperandsAndKindsWithoutACase) {
   const Polyline square(kSquare, 1);
   const Brep part = MakeBrep(false);
   Point3d c = kUntouched;
-  EXPECT_EQ(-1, InterfereSpolyline(nullptr, kKindSpolyline, &square.rec, &c));
-  EXPECT_EQ(-1, InterfereSpolyline(&square.rec, kKindSpolyline, nullptr, &c));
-  EXPECT_EQ(-1, InterfereBrep(nullptr, kKindSpolyline, &square.rec, &c));
-  EXPECT_EQ(-1, InterfereBrep(&part, kKindBrep, nullptr, &c));
+  EXPECT_EQ(-1, InterfereSpolyline(nullptr, kKindSpolyline, &square.rec, &c, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereSpolyline(&square.rec, kKindSpolyline, nullptr, &c, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereBrep(nullptr, kKindSpolyline, &square.rec, &c, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereBrep(&part, kKindBrep, nullptr, &c, TessellationSettings{}));
   for (int32_t kind : {int32_t{kKindPtext}, int32_t{kKindSmesh}, int32_t{kKindPellipse}, 0}) {
     EXPECT_EQ(-2, Polyline154(square, kind, square.rec)) << kind;
     EXPECT_EQ(-2, Part184(part, kind, square.rec)) << kind;

@@ -61,13 +61,13 @@ using primrec::Polyline;
 template <class Record>
 int FanRow(const SFan2& fan, int32_t kind, const Record& b, Point3d* contact = nullptr) {
   Point3d own{7, 8, 9};
-  return InterfereSfan2(&fan, kind, &b, contact != nullptr ? contact : &own);
+  return InterfereSfan2(&fan, kind, &b, contact != nullptr ? contact : &own, TessellationSettings{});
 }
 
 template <class Record>
 int PolyRow(const SPolygon2& poly, int32_t kind, const Record& b, Point3d* contact = nullptr) {
   Point3d own{7, 8, 9};
-  return InterfereSpolygon2(&poly, kind, &b, contact != nullptr ? contact : &own);
+  return InterfereSpolygon2(&poly, kind, &b, contact != nullptr ? contact : &own, TessellationSettings{});
 }
 
 // The quarter fan solid: radius 5 about the z axis from z = 0 to z = 10,
@@ -86,16 +86,16 @@ TEST_F(RowFanPolygonTest, NullOperandsAndUnhandledKinds) {
   SBall ball{};
   ball.r = 1;
   Point3d contact{};
-  EXPECT_EQ(-1, InterfereSfan2(nullptr, kKindSfan2, &fan, &contact));
-  EXPECT_EQ(-1, InterfereSfan2(&fan, kKindSfan2, nullptr, &contact));
-  EXPECT_EQ(-1, InterfereSpolygon2(nullptr, kKindSpolygon2, &poly, &contact));
-  EXPECT_EQ(-1, InterfereSpolygon2(&poly, kKindSpolygon2, nullptr, &contact));
-  EXPECT_EQ(-2, InterfereSfan2(&fan, kKindSball, &ball, &contact));
-  EXPECT_EQ(-2, InterfereSpolygon2(&poly, kKindSball, &ball, &contact));
-  EXPECT_EQ(-2, InterfereSfan2(&fan, kKindPtext, &ball, &contact));
-  EXPECT_EQ(-2, InterfereSpolygon2(&poly, kKindSmesh, &ball, &contact));
+  EXPECT_EQ(-1, InterfereSfan2(nullptr, kKindSfan2, &fan, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereSfan2(&fan, kKindSfan2, nullptr, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereSpolygon2(nullptr, kKindSpolygon2, &poly, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereSpolygon2(&poly, kKindSpolygon2, nullptr, &contact, TessellationSettings{}));
+  EXPECT_EQ(-2, InterfereSfan2(&fan, kKindSball, &ball, &contact, TessellationSettings{}));
+  EXPECT_EQ(-2, InterfereSpolygon2(&poly, kKindSball, &ball, &contact, TessellationSettings{}));
+  EXPECT_EQ(-2, InterfereSfan2(&fan, kKindPtext, &ball, &contact, TessellationSettings{}));
+  EXPECT_EQ(-2, InterfereSpolygon2(&poly, kKindSmesh, &ball, &contact, TessellationSettings{}));
   // The dispatcher: a ball as first operand has no row at all.
-  EXPECT_EQ(-1, InterferePrimitivePair(kKindSball, &ball, kKindSfan2, &fan, &contact));
+  EXPECT_EQ(-1, InterferePrimitivePair(kKindSball, &ball, kKindSfan2, &fan, &contact, TessellationSettings{}));
 }
 
 TEST_F(RowFanPolygonTest, PartWithoutFacesIsApart) {
@@ -202,9 +202,9 @@ TEST_F(RowFanPolygonTest, PassedPairsAgreeInBothOrders) {
   const SCircle disc = Disc({1, 1, 5}, kX, kZ, 3);
   const SCircle far_disc = Disc({-20, -20, 5}, kX, kZ, 3);
   EXPECT_EQ(0, FanRow(fan, kKindScircle, disc));
-  EXPECT_EQ(0, InterferePrimitivePair(kKindScircle, &disc, kKindSfan2, &fan, &contact));
+  EXPECT_EQ(0, InterferePrimitivePair(kKindScircle, &disc, kKindSfan2, &fan, &contact, TessellationSettings{}));
   EXPECT_EQ(-1, FanRow(fan, kKindScircle, far_disc));
-  EXPECT_EQ(-1, InterferePrimitivePair(kKindScircle, &far_disc, kKindSfan2, &fan, &contact));
+  EXPECT_EQ(-1, InterferePrimitivePair(kKindScircle, &far_disc, kKindSfan2, &fan, &contact, TessellationSettings{}));
   // The polygon solid hands a fan solid to the fan row.
   const SFan2 inside = FanSolid({2, 2, 0}, {2, 2, 10}, kX, 5, 0, 90);
   EXPECT_EQ(0, PolyRow(poly, kKindSfan2, inside));

@@ -9,6 +9,7 @@
 
 #include "geometry/vector.h"
 #include "interference/layer_reset.h"
+#include "interference/pair_dispatch.h"
 
 namespace rowfix {
 
@@ -19,7 +20,7 @@ inline constexpr Point3d kUntouched{-7e6, -7e6, -7e6};
 
 class RowTestBase : public ::testing::Test {
  protected:
-  using RowFn = int (*)(const void* a, int32_t kindB, const void* b, Point3d* contact);
+  using RowFn = PrimitivePairRow;
 
   void SetUp() override { ResetInterferenceLayer(); }
   void TearDown() override { ResetInterferenceLayer(); }
@@ -28,7 +29,7 @@ class RowTestBase : public ::testing::Test {
   template <typename T>
   int Call(RowFn row, const void* own, int32_t kind, const T& rec) {
     contact = kUntouched;
-    return row(own, kind, &rec, &contact);
+    return row(own, kind, &rec, &contact, TessellationSettings{});
   }
   bool ContactUntouched() const {
     return contact.x == kUntouched.x && contact.y == kUntouched.y && contact.z == kUntouched.z;

@@ -37,10 +37,10 @@ void Put(double v[3], const Point3d& p) { PointToArray(p, v); }
 TEST_F(RowLineTest, NullOperandsAndUnknownKinds) {
   const PLine line = MakeLine({0, 0, 0}, {1, 0, 0});
   Point3d contact{};
-  EXPECT_EQ(-123, InterferePline(nullptr, kKindPline, &line, &contact));
-  EXPECT_EQ(-123, InterferePline(&line, kKindPline, nullptr, &contact));
-  EXPECT_EQ(-21, InterferePline(&line, kKindPtext, &line, &contact));
-  EXPECT_EQ(-21, InterferePline(&line, kKindSmesh, &line, &contact));
+  EXPECT_EQ(-123, InterferePline(nullptr, kKindPline, &line, &contact, TessellationSettings{}));
+  EXPECT_EQ(-123, InterferePline(&line, kKindPline, nullptr, &contact, TessellationSettings{}));
+  EXPECT_EQ(-21, InterferePline(&line, kKindPtext, &line, &contact, TessellationSettings{}));
+  EXPECT_EQ(-21, InterferePline(&line, kKindSmesh, &line, &contact, TessellationSettings{}));
 }
 
 TEST_F(RowLineTest, PointIsPassedToThePointRow) {
@@ -340,9 +340,9 @@ TEST_F(RowLineTest, TransitionIsDecidedByItsOwnRow) {
   const PLine through = MakeLine({5, -5, 0.2}, {5, 5, 0.2});
   const PLine far = MakeLine({5, -5, 8}, {5, 5, 8});
   Point3d contact{};
-  EXPECT_EQ(InterfereSrectcircle(&t, kKindPline, &through, &contact),
-            InterferePline(&through, kKindSrectcircle, &t, &contact));
-  EXPECT_NE(0, InterferePline(&far, kKindSrectcircle, &t, &contact));
+  EXPECT_EQ(InterfereSrectcircle(&t, kKindPline, &through, &contact, TessellationSettings{}),
+            InterferePline(&through, kKindSrectcircle, &t, &contact, TessellationSettings{}));
+  EXPECT_NE(0, InterferePline(&far, kKindSrectcircle, &t, &contact, TessellationSettings{}));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ PPoint MakePoint(const Point3d& p) {
 int Row(const Point3d& q, int32_t kind, const void* b) {
   const PPoint pt = MakePoint(q);
   Point3d contact{7, 8, 9};
-  const int result = InterferePpoint(&pt, kind, b, &contact);
+  const int result = InterferePpoint(&pt, kind, b, &contact, TessellationSettings{});
   // The point row never writes the contact point.
   EXPECT_EQ(7, contact.x);
   EXPECT_EQ(8, contact.y);
@@ -58,11 +58,11 @@ void ExpectProbes(int32_t kind, const void* b, const std::vector<Probe>& probes)
 TEST(RowPointArgs, NullAndUnknownKind) {
   const PPoint pt = MakePoint({0, 0, 0});
   Point3d contact{};
-  EXPECT_EQ(-1, InterferePpoint(nullptr, kKindPpoint, &pt, &contact));
-  EXPECT_EQ(-1, InterferePpoint(&pt, kKindPpoint, nullptr, &contact));
+  EXPECT_EQ(-1, InterferePpoint(nullptr, kKindPpoint, &pt, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, InterferePpoint(&pt, kKindPpoint, nullptr, &contact, TessellationSettings{}));
   PText text{};
-  EXPECT_EQ(-2, InterferePpoint(&pt, kKindPtext, &text, &contact));
-  EXPECT_EQ(-2, InterferePpoint(&pt, kKindSmesh, &pt, &contact));
+  EXPECT_EQ(-2, InterferePpoint(&pt, kKindPtext, &text, &contact, TessellationSettings{}));
+  EXPECT_EQ(-2, InterferePpoint(&pt, kKindSmesh, &pt, &contact, TessellationSettings{}));
 }
 
 TEST(RowPointPoint, ToleranceIsInclusivePerCoordinate) {

@@ -75,10 +75,10 @@ TEST_F(RowSweptTest, NullOperandsBallsAndUnknownKinds) {
   ball.r = 30;  // swallows every body's middle
   const SMesh mesh{};
   for (const FourBodies::Row& r : first.rows) {
-    EXPECT_EQ(-1, r.row(nullptr, kKindSball, &ball, &contact_));
-    EXPECT_EQ(-1, r.row(r.body, kKindSball, nullptr, &contact_));
-    EXPECT_EQ(-2, r.row(r.body, kKindSball, &ball, &contact_));
-    EXPECT_EQ(-2, r.row(r.body, kKindSmesh, &mesh, &contact_));
+    EXPECT_EQ(-1, r.row(nullptr, kKindSball, &ball, &contact_, TessellationSettings{}));
+    EXPECT_EQ(-1, r.row(r.body, kKindSball, nullptr, &contact_, TessellationSettings{}));
+    EXPECT_EQ(-2, r.row(r.body, kKindSball, &ball, &contact_, TessellationSettings{}));
+    EXPECT_EQ(-2, r.row(r.body, kKindSmesh, &mesh, &contact_, TessellationSettings{}));
   }
   ExpectPointNear(kUntouched, contact_);
 }
@@ -87,10 +87,10 @@ TEST_F(RowSweptTest, WireBandFirstIsApartFromEverything) {
   const SLine2 wire = Band({0, 0, 0}, {100, 0, 0}, kY, 20, true);
   const PPoint on_outline = MakePoint({50, 10, 0});
   const SLine2 crossing = Band({50, 0, -20}, {50, 0, 20}, kX, 10);
-  EXPECT_EQ(-3, InterfereSline2(&wire, kKindPpoint, &on_outline, &contact_));
-  EXPECT_EQ(-3, InterfereSline2(&wire, kKindSline2, &crossing, &contact_));
+  EXPECT_EQ(-3, InterfereSline2(&wire, kKindPpoint, &on_outline, &contact_, TessellationSettings{}));
+  EXPECT_EQ(-3, InterfereSline2(&wire, kKindSline2, &crossing, &contact_, TessellationSettings{}));
   // The other order is decided by the point row.
-  EXPECT_EQ(0, InterferePpoint(&on_outline, kKindSline2, &wire, &contact_));
+  EXPECT_EQ(0, InterferePpoint(&on_outline, kKindSline2, &wire, &contact_, TessellationSettings{}));
 }
 
 TEST_F(RowSweptTest, WireSecondBandPolylineOrPartIsApart) {
@@ -100,12 +100,12 @@ TEST_F(RowSweptTest, WireSecondBandPolylineOrPartIsApart) {
   Brep wire_part{};
   wire_part.sur = kSurHidden;
   for (const FourBodies::Row& r : first.rows) {
-    EXPECT_EQ(-3, r.row(r.body, kKindSline2, &wire_band, &contact_));
-    EXPECT_EQ(-3, r.row(r.body, kKindSpolyline, &wire_quad.rec, &contact_));
-    EXPECT_EQ(-3, r.row(r.body, kKindBrep, &wire_part, &contact_));
+    EXPECT_EQ(-3, r.row(r.body, kKindSline2, &wire_band, &contact_, TessellationSettings{}));
+    EXPECT_EQ(-3, r.row(r.body, kKindSpolyline, &wire_quad.rec, &contact_, TessellationSettings{}));
+    EXPECT_EQ(-3, r.row(r.body, kKindBrep, &wire_part, &contact_, TessellationSettings{}));
     // No drawing is current: a part's faces cannot be had.
     const Brep part{};
-    EXPECT_EQ(-3, r.row(r.body, kKindBrep, &part, &contact_));
+    EXPECT_EQ(-3, r.row(r.body, kKindBrep, &part, &contact_, TessellationSettings{}));
   }
   ExpectPointNear(kUntouched, contact_);
 }
@@ -141,15 +141,15 @@ TEST_F(RowSweptTest, PolygonMeetsByEdgesOrByTheSpokesOfAFilledOne) {
        Polygon({50, 0, 60}, kY, kX, 20, 6)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(0, c.row(c.body, kKindSpolygon, &c.edges_hit, &contact_)) << c.what;
-    EXPECT_EQ(0, c.row(c.body, kKindSpolygon, &c.spokes_hit, &contact_)) << c.what;
+    EXPECT_EQ(0, c.row(c.body, kKindSpolygon, &c.edges_hit, &contact_, TessellationSettings{})) << c.what;
+    EXPECT_EQ(0, c.row(c.body, kKindSpolygon, &c.spokes_hit, &contact_, TessellationSettings{})) << c.what;
     SPolygon wire = c.spokes_hit;
     wire.head.sur = kSurHidden;
-    EXPECT_EQ(c.apart, c.row(c.body, kKindSpolygon, &wire, &contact_)) << c.what;
-    EXPECT_EQ(c.apart, c.row(c.body, kKindSpolygon, &c.far, &contact_)) << c.what;
+    EXPECT_EQ(c.apart, c.row(c.body, kKindSpolygon, &wire, &contact_, TessellationSettings{})) << c.what;
+    EXPECT_EQ(c.apart, c.row(c.body, kKindSpolygon, &c.far, &contact_, TessellationSettings{})) << c.what;
     SPolygon degenerate = c.edges_hit;
     degenerate.n = 2;
-    EXPECT_EQ(c.apart, c.row(c.body, kKindSpolygon, &degenerate, &contact_)) << c.what;
+    EXPECT_EQ(c.apart, c.row(c.body, kKindSpolygon, &degenerate, &contact_, TessellationSettings{})) << c.what;
   }
   ExpectPointNear(kUntouched, contact_);
 }
@@ -204,7 +204,7 @@ TEST_F(RowSweptTest, SolidPairsGoToTheKernel) {
   };
   for (const Case& c : cases) {
     contact_ = kUntouched;
-    const int r = c.row(c.body, c.kind, c.other, &contact_);
+    const int r = c.row(c.body, c.kind, c.other, &contact_, TessellationSettings{});
     if (c.meet) {
       EXPECT_EQ(0, r) << c.what;
       // Both bodies cross near x = 50.
@@ -224,13 +224,13 @@ TEST_F(RowSweptTest, FanSolidAgainstCylinderAndHalfPipeBySectionMesh) {
   const SFan2 across = FanSolid({50, -30, 5}, {50, 30, 5}, 3, kX, 0, 90);
   const SFan2 below = FanSolid({50, -30, -6}, {50, 30, -6}, 2, kX, 0, 90);
   const SFan2 far = FanSolid({250, -30, 5}, {250, 30, 5}, 3, kX, 0, 90);
-  EXPECT_EQ(0, InterfereScircle2(&tube, kKindSfan2, &across, &contact_));
-  EXPECT_NE(0, InterfereScircle2(&tube, kKindSfan2, &far, &contact_));
-  EXPECT_EQ(0, InterfereSarc2(&pipe, kKindSfan2, &across, &contact_));
-  EXPECT_EQ(0, InterfereScircle2(&tube, kKindSfan2, &below, &contact_));
+  EXPECT_EQ(0, InterfereScircle2(&tube, kKindSfan2, &across, &contact_, TessellationSettings{}));
+  EXPECT_NE(0, InterfereScircle2(&tube, kKindSfan2, &far, &contact_, TessellationSettings{}));
+  EXPECT_EQ(0, InterfereSarc2(&pipe, kKindSfan2, &across, &contact_, TessellationSettings{}));
+  EXPECT_EQ(0, InterfereScircle2(&tube, kKindSfan2, &below, &contact_, TessellationSettings{}));
   // The half pipe has no lower half.
-  EXPECT_EQ(-1, InterfereSarc2(&pipe, kKindSfan2, &below, &contact_));
-  EXPECT_EQ(-1, InterfereSarc2(&pipe, kKindSfan2, &far, &contact_));
+  EXPECT_EQ(-1, InterfereSarc2(&pipe, kKindSfan2, &below, &contact_, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereSarc2(&pipe, kKindSfan2, &far, &contact_, TessellationSettings{}));
 }
 
 TEST_F(RowSweptTest, PairsThatOtherRowsDecideGoOnUnchanged) {
@@ -266,8 +266,9 @@ TEST_F(RowSweptTest, PairsThatOtherRowsDecideGoOnUnchanged) {
   };
   for (const Case& c : cases) {
     contact_ = other_contact = kUntouched;
-    const int passed = c.row(c.body, c.kind, c.other, &contact_);
-    const int direct = FindPrimitivePairRow(c.kind)(c.other, c.own_kind, c.body, &other_contact);
+    const int passed = c.row(c.body, c.kind, c.other, &contact_, TessellationSettings{});
+    const int direct =
+        FindPrimitivePairRow(c.kind)(c.other, c.own_kind, c.body, &other_contact, TessellationSettings{});
     EXPECT_EQ(direct, passed) << c.what;
     EXPECT_EQ(0, passed) << c.what;
     ExpectPointNear(other_contact, contact_);
@@ -314,11 +315,11 @@ TEST_F(RowSweptTest, CylinderMapsPassedOnAnswersToItsCodes) {
                         {kKindParc, &arc, -4},         {kKindScircle, &disc, -5}, {kKindSarc, &flat_arc, -6},
                         {kKindSrectangle, &plate, -7}, {kKindSfan, &fan, -8}};
   for (const Case& c : cases) {
-    EXPECT_EQ(c.code, InterfereScircle2(&tube, c.kind, c.other, &contact_)) << c.kind;
+    EXPECT_EQ(c.code, InterfereScircle2(&tube, c.kind, c.other, &contact_, TessellationSettings{})) << c.kind;
   }
   // A plate across the tube meets it.
   const SRectangle across = Rect({50, 0, 0}, kY, kX, 40, 40);
-  EXPECT_EQ(0, InterfereScircle2(&tube, kKindSrectangle, &across, &contact_));
+  EXPECT_EQ(0, InterfereScircle2(&tube, kKindSrectangle, &across, &contact_, TessellationSettings{}));
 }
 
 // ---- Facets ------------------------------------------------------------------------
@@ -344,7 +345,7 @@ TEST_F(RowSweptTest, FacetsMeetTheSideSurface) {
   for (const Row& r : rows) {
     for (const Polyline* facet : {&square, &triangle}) {
       contact_ = kUntouched;
-      EXPECT_EQ(0, r.row(r.body, kKindSpolyline, &facet->rec, &contact_)) << r.what;
+      EXPECT_EQ(0, r.row(r.body, kKindSpolyline, &facet->rec, &contact_, TessellationSettings{})) << r.what;
       // The contact lies on the facet, on the body's side surface: the band's
       // plane, or the wall of the others.
       EXPECT_NEAR(50.0, contact_.x, 1e-6) << r.what;
@@ -358,7 +359,7 @@ TEST_F(RowSweptTest, FacetsMeetTheSideSurface) {
       }
     }
     contact_ = kUntouched;
-    EXPECT_NE(0, r.row(r.body, kKindSpolyline, &far_square.rec, &contact_)) << r.what;
+    EXPECT_NE(0, r.row(r.body, kKindSpolyline, &far_square.rec, &contact_, TessellationSettings{})) << r.what;
     ExpectPointNear(kUntouched, contact_);
   }
 }
@@ -369,16 +370,16 @@ TEST_F(RowSweptTest, FacetTestsSeeOnlyTheSideSurface) {
   const SRectangle2 duct = Duct();
   // Inside the tube and the duct, touching no wall.
   const Polyline inner({{50, -2, -2}, {50, 2, -2}, {50, 0, 2}}, true);
-  EXPECT_NE(0, InterfereScircle2(&tube, kKindSpolyline, &inner.rec, &contact_));
-  EXPECT_EQ(-1, InterfereSrectangle2(&duct, kKindSpolyline, &inner.rec, &contact_));
+  EXPECT_NE(0, InterfereScircle2(&tube, kKindSpolyline, &inner.rec, &contact_, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereSrectangle2(&duct, kKindSpolyline, &inner.rec, &contact_, TessellationSettings{}));
   // Across the duct's end face at x = 0 only: the end faces are not tested.
   const Polyline at_end({{-1, -2, 0}, {1, 2, 0}, {1, -2, 1}}, true);
-  EXPECT_EQ(-1, InterfereSrectangle2(&duct, kKindSpolyline, &at_end.rec, &contact_));
+  EXPECT_EQ(-1, InterfereSrectangle2(&duct, kKindSpolyline, &at_end.rec, &contact_, TessellationSettings{}));
   // The half pipe has no lower half.
   const Polyline lower({{50, -20, -20}, {50, 20, -20}, {50, 20, -1}, {50, -20, -1}}, true);
   const Polyline upper({{50, -20, 20}, {50, 20, 20}, {50, 20, 1}, {50, -20, 1}}, true);
-  EXPECT_EQ(-1, InterfereSarc2(&pipe, kKindSpolyline, &lower.rec, &contact_));
-  EXPECT_EQ(0, InterfereSarc2(&pipe, kKindSpolyline, &upper.rec, &contact_));
+  EXPECT_EQ(-1, InterfereSarc2(&pipe, kKindSpolyline, &lower.rec, &contact_, TessellationSettings{}));
+  EXPECT_EQ(0, InterfereSarc2(&pipe, kKindSpolyline, &upper.rec, &contact_, TessellationSettings{}));
 }
 
 TEST_F(RowSweptTest, ArcSectionAnglesAcrossZeroAreReduced) {
@@ -387,8 +388,8 @@ TEST_F(RowSweptTest, ArcSectionAnglesAcrossZeroAreReduced) {
   const SArc2 side_pipe = ArcSolid({0, 0, 0}, {100, 0, 0}, 10, kY, -90, 90);
   const Polyline plus_y({{50, 1, -20}, {50, 20, -20}, {50, 20, 20}, {50, 1, 20}}, true);
   const Polyline minus_y({{50, -1, -20}, {50, -20, -20}, {50, -20, 20}, {50, -1, 20}}, true);
-  EXPECT_EQ(0, InterfereSarc2(&side_pipe, kKindSpolyline, &plus_y.rec, &contact_));
-  EXPECT_EQ(-1, InterfereSarc2(&side_pipe, kKindSpolyline, &minus_y.rec, &contact_));
+  EXPECT_EQ(0, InterfereSarc2(&side_pipe, kKindSpolyline, &plus_y.rec, &contact_, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereSarc2(&side_pipe, kKindSpolyline, &minus_y.rec, &contact_, TessellationSettings{}));
 }
 
 TEST_F(RowSweptTest, OtherPolylinesAreTestedSegmentBySegment) {
@@ -399,21 +400,21 @@ TEST_F(RowSweptTest, OtherPolylinesAreTestedSegmentBySegment) {
   const Polyline five({{50, -20, -20}, {50, 0, -20}, {50, 20, -20}, {50, 20, 20}, {50, -20, 20}}, true);
   // For the tube the square-prism pre-test settles it: the code is the
   // prism row's, not the tube's own -16.
-  EXPECT_EQ(-1, InterfereScircle2(&tube, kKindSpolyline, &five.rec, &contact_));
-  EXPECT_EQ(-1, InterfereSrectangle2(&duct, kKindSpolyline, &five.rec, &contact_));
+  EXPECT_EQ(-1, InterfereScircle2(&tube, kKindSpolyline, &five.rec, &contact_, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereSrectangle2(&duct, kKindSpolyline, &five.rec, &contact_, TessellationSettings{}));
   ExpectPointNear(kUntouched, contact_);
 
   // Only the closing segment passes through the bodies.
   const Polyline open({{50, 0, 30}, {150, 0, 30}, {150, 0, -30}, {50, 0, -30}}, false);
   const Polyline closed({{50, 0, 30}, {150, 0, 30}, {150, 0, -30}, {50, 0, -30}, {50, 0, -40}}, true);
-  EXPECT_NE(0, InterfereScircle2(&tube, kKindSpolyline, &open.rec, &contact_));
-  EXPECT_EQ(0, InterfereScircle2(&tube, kKindSpolyline, &closed.rec, &contact_));
+  EXPECT_NE(0, InterfereScircle2(&tube, kKindSpolyline, &open.rec, &contact_, TessellationSettings{}));
+  EXPECT_EQ(0, InterfereScircle2(&tube, kKindSpolyline, &closed.rec, &contact_, TessellationSettings{}));
   // Through the square prism's corner, clear of the tube itself: the
   // pre-test lets it through, the tube's own segment test does not.
   const Polyline corner({{50, 9, 9}, {50, 9, 20}}, false);
-  EXPECT_EQ(-16, InterfereScircle2(&tube, kKindSpolyline, &corner.rec, &contact_));
-  EXPECT_EQ(-1, InterfereSrectangle2(&duct, kKindSpolyline, &open.rec, &contact_));
-  EXPECT_EQ(0, InterfereSrectangle2(&duct, kKindSpolyline, &closed.rec, &contact_));
+  EXPECT_EQ(-16, InterfereScircle2(&tube, kKindSpolyline, &corner.rec, &contact_, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereSrectangle2(&duct, kKindSpolyline, &open.rec, &contact_, TessellationSettings{}));
+  EXPECT_EQ(0, InterfereSrectangle2(&duct, kKindSpolyline, &closed.rec, &contact_, TessellationSettings{}));
   ExpectPointNear(kUntouched, contact_);
 
   // The band: coplanar chains crossing its side line y = 10; going round
@@ -421,8 +422,8 @@ TEST_F(RowSweptTest, OtherPolylinesAreTestedSegmentBySegment) {
   const SLine2 band = FlatBand();
   const Polyline round_open({{50, 15, 0}, {120, 15, 0}, {120, -15, 0}, {60, -15, 0}, {50, -15, 0}}, false);
   const Polyline round_closed({{50, 15, 0}, {120, 15, 0}, {120, -15, 0}, {60, -15, 0}, {50, -15, 0}}, true);
-  EXPECT_EQ(-1, InterfereSline2(&band, kKindSpolyline, &round_open.rec, &contact_));
-  EXPECT_EQ(0, InterfereSline2(&band, kKindSpolyline, &round_closed.rec, &contact_));
+  EXPECT_EQ(-1, InterfereSline2(&band, kKindSpolyline, &round_open.rec, &contact_, TessellationSettings{}));
+  EXPECT_EQ(0, InterfereSline2(&band, kKindSpolyline, &round_closed.rec, &contact_, TessellationSettings{}));
   ExpectPointNear(kUntouched, contact_);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "interference/pair_dispatch.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/interference/primitive_records.h"
 
@@ -12,11 +13,11 @@ namespace rowtest {
 
 // A row's answer for `a` against `b`; rows that only say yes or no must not
 // write the contact point.
-using RowFn = int (*)(const void* a, int32_t kindB, const void* b, Point3d* contact);
+using RowFn = PrimitivePairRow;
 
 inline int RowKeepingContact(RowFn row, const void* a, int32_t kind, const void* b) {
   Point3d contact{7, 8, 9};
-  const int r = row(a, kind, b, &contact);
+  const int r = row(a, kind, b, &contact, TessellationSettings{});
   geomtest::ExpectPointNear({7, 8, 9}, contact, 0.0);
   return r;
 }

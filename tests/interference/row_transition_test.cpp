@@ -38,8 +38,8 @@ class RowTransitionTest : public RowTestBase {
 TEST_F(RowTransitionTest, NullOperandsAndKindsWithoutACase) {
   const SBall ball = MakeSball({0, 0, 500}, 300);
   Point3d c = kUntouched;
-  EXPECT_EQ(-1, InterfereSrectcircle(nullptr, kKindSball, &ball, &c));
-  EXPECT_EQ(-1, InterfereSrectcircle(&transition, kKindPpoint, nullptr, &c));
+  EXPECT_EQ(-1, InterfereSrectcircle(nullptr, kKindSball, &ball, &c, TessellationSettings{}));
+  EXPECT_EQ(-1, InterfereSrectcircle(&transition, kKindPpoint, nullptr, &c, TessellationSettings{}));
   // A ball is tested only by the rows of flat primitives, curves and facets.
   EXPECT_EQ(-2, Row(kKindSball, ball));
   EXPECT_EQ(-2, Row(kKindPtext, ball));
@@ -152,13 +152,14 @@ TEST_F(RowTransitionTest, SolidsGoToTheExactSurfaceTests) {
   }
   for (const Case& c : cases) {
     contact = kUntouched;
-    EXPECT_EQ(0, InterfereSrectcircle(&transition, c.kind, c.through.data(), &contact)) << c.name;
+    EXPECT_EQ(0, InterfereSrectcircle(&transition, c.kind, c.through.data(), &contact, TessellationSettings{}))
+        << c.name;
     EXPECT_FALSE(ContactUntouched()) << c.name;
     // Within the transition's box.
     EXPECT_TRUE(contact.z >= -0.01 && contact.z <= 1000.01 && std::fabs(contact.x) <= 400.01 &&
                 std::fabs(contact.y) <= 200.01)
         << c.name;
-    EXPECT_NE(0, InterfereSrectcircle(&transition, c.kind, c.apart.data(), &contact)) << c.name;
+    EXPECT_NE(0, InterfereSrectcircle(&transition, c.kind, c.apart.data(), &contact, TessellationSettings{})) << c.name;
   }
 }
 

@@ -380,21 +380,27 @@ TEST_F(SleeveTests, WholeTubeInsideOrAroundTheSleeve) {
   const SCircle2 sleeve = TubeSleeve();
   const SCircle2 around = MakeScircle2({-100, 0, 0}, {300, 0, 0}, {0, 1, 0}, 100);
   Point3d contact{0, 0, 0};
-  ASSERT_EQ(InterfereCylinderAsBox(&sleeve, kKindScircle2, &around, &contact), 0);
+  ASSERT_EQ(InterfereCylinderAsBox(&sleeve, kKindScircle2, &around, &contact, TessellationSettings{}), 0);
   int passage = -5;
-  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &around, &contact, &passage), 0);
+  EXPECT_EQ(
+      CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &around, &contact, &passage, TessellationSettings{}),
+      0);
   EXPECT_EQ(passage, 1);
 
   // A short tube wholly inside the sleeve touches nothing of it.
   const SCircle2 inside = MakeScircle2({50, 0, 0}, {150, 0, 0}, {0, 1, 0}, 10);
-  EXPECT_NE(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &inside, &contact, &passage), 0);
+  EXPECT_NE(
+      CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &inside, &contact, &passage, TessellationSettings{}),
+      0);
 
   // Far apart, no corner inside: the pre-test's own code comes back.
   const SCircle2 far = MakeScircle2({0, 500, 0}, {200, 500, 0}, {0, 0, 1}, 10);
   Point3d pre_contact{0, 0, 0};
-  const int pre = InterfereCylinderAsBox(&sleeve, kKindScircle2, &far, &pre_contact);
+  const int pre = InterfereCylinderAsBox(&sleeve, kKindScircle2, &far, &pre_contact, TessellationSettings{});
   ASSERT_NE(pre, 0);
-  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &far, &contact, &passage), pre);
+  EXPECT_EQ(
+      CheckCylinderAgainstSolid(nullptr, &sleeve, kKindScircle2, &far, &contact, &passage, TessellationSettings{}),
+      pre);
 }
 
 TEST_F(SleeveTests, TransitionThroughTheEndDiscIsAPassage) {
@@ -404,12 +410,16 @@ TEST_F(SleeveTests, TransitionThroughTheEndDiscIsAPassage) {
   const SRectCircle through = MakeSrectcircle({150, 0, 0}, {250, 0, 0}, {0, 1, 0}, {1, 0, 0}, 40, 40, 30);
   Point3d contact{0, 0, 0};
   int passage = -5;
-  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindSrectcircle, &through, &contact, &passage), 0);
+  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindSrectcircle, &through, &contact, &passage,
+                                      TessellationSettings{}),
+            0);
   EXPECT_EQ(passage, 0);
   // Flaring out to radius 80 it cuts the tube wall.
   const SRectCircle flared = MakeSrectcircle({150, 0, 0}, {250, 0, 0}, {0, 1, 0}, {1, 0, 0}, 40, 40, 80);
   passage = -5;
-  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindSrectcircle, &flared, &contact, &passage), 0);
+  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &sleeve, kKindSrectcircle, &flared, &contact, &passage,
+                                      TessellationSettings{}),
+            0);
   EXPECT_EQ(passage, 1);
 }
 
@@ -431,17 +441,26 @@ TEST_F(SleeveTests, CodesOfRecordsAndKindsWithoutATest) {
   const SLine2 wire_ribbon = MakeSline2({100, 0, -150}, {100, 0, 150}, {1, 0, 0}, 20, true);
   // A wire sheet never meets as first operand, so the pre-test already
   // answers with its code for a sheet apart.
-  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &tube, kKindSrectangle, &wire_sheet, &contact, &passage), -7);
-  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &tube, kKindSline2, &wire_ribbon, &contact, &passage), -3);
-  EXPECT_EQ(CheckBoxAgainstSolid(nullptr, &box, kKindSline2, &wire_ribbon, &contact, &passage), -3);
-  EXPECT_EQ(CheckBoxAgainstSolid(nullptr, &box, kKindSrectangle, &wire_sheet, &contact, &passage), 0);
+  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &tube, kKindSrectangle, &wire_sheet, &contact, &passage,
+                                      TessellationSettings{}),
+            -7);
+  EXPECT_EQ(
+      CheckCylinderAgainstSolid(nullptr, &tube, kKindSline2, &wire_ribbon, &contact, &passage, TessellationSettings{}),
+      -3);
+  EXPECT_EQ(CheckBoxAgainstSolid(nullptr, &box, kKindSline2, &wire_ribbon, &contact, &passage, TessellationSettings{}),
+            -3);
+  EXPECT_EQ(
+      CheckBoxAgainstSolid(nullptr, &box, kKindSrectangle, &wire_sheet, &contact, &passage, TessellationSettings{}), 0);
 
   // A facet set across either sleeve has no solid test: -2, and the box
   // test leaves the passage flag alone.
   const Polyline facet({{100, -100, -100}, {100, 100, -100}, {100, 0, 100}}, 1);
-  EXPECT_EQ(CheckCylinderAgainstSolid(nullptr, &tube, kKindSpolyline, &facet.rec, &contact, &passage), -2);
+  EXPECT_EQ(
+      CheckCylinderAgainstSolid(nullptr, &tube, kKindSpolyline, &facet.rec, &contact, &passage, TessellationSettings{}),
+      -2);
   passage = -5;
-  EXPECT_EQ(CheckBoxAgainstSolid(nullptr, &box, kKindSpolyline, &facet.rec, &contact, &passage), -2);
+  EXPECT_EQ(CheckBoxAgainstSolid(nullptr, &box, kKindSpolyline, &facet.rec, &contact, &passage, TessellationSettings{}),
+            -2);
   EXPECT_EQ(passage, -5);
 }
 

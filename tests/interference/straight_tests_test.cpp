@@ -125,14 +125,14 @@ TEST_F(StraightTestsTest, PolygonOutlineIsCutAt182Vertices) {
   PolygonSolidGroup g = PolygonDuct({0, 0, 0}, {100, 0, 0}, 50, 300);
   g.n[1] = 7;  // only s[0]'s count is read
   SolidFacetWalker w;
-  StartPolygonSolidWalker(&w, g, false);
+  StartPolygonSolidWalker(&w, g, false, TessellationSettings{});
   EXPECT_EQ(182, w.vertices);
   EXPECT_EQ(182, w.sides);
 }
 
 TEST_F(StraightTestsTest, WalkerTakesCapsThenStripsSideBySide) {
   SolidFacetWalker w;
-  StartRectSolidWalker(&w, DuctA(), nullptr, true, true, nullptr);
+  StartRectSolidWalker(&w, DuctA(), nullptr, true, true, nullptr, TessellationSettings{});
   int sides = 0, caps = 0, strips = 0;
   while (NextWalkerSide(&w)) {
     ++sides;
@@ -171,7 +171,7 @@ TEST_F(StraightTestsTest, WalkerTakesCapsThenStripsSideBySide) {
 
 TEST_F(StraightTestsTest, WalkerFansPolygonCapsAndMarksPlainTriangles) {
   SolidFacetWalker w;
-  StartPolygonSolidWalker(&w, PolygonDuct({0, 0, 0}, {100, 0, 0}, 10, 6), true);
+  StartPolygonSolidWalker(&w, PolygonDuct({0, 0, 0}, {100, 0, 0}, 10, 6), true, TessellationSettings{});
   ASSERT_TRUE(NextWalkerSide(&w));
   SolidFacet f;
   for (int c = 0; c < 8; ++c) {
@@ -194,19 +194,19 @@ TEST_F(StraightTestsTest, CrossingDuctsMeet) {
   const Point3d x{1, 0, 0};
   const RectSolidGroup b = Duct({50, -50, 0}, {50, 50, 0}, 20, 20, &x);
   Point3d contact;
-  ASSERT_EQ(0, IntersectSrectangle2Srectangle2(a, b, &contact, nullptr));
+  ASSERT_EQ(0, IntersectSrectangle2Srectangle2(a, b, &contact, nullptr, TessellationSettings{}));
   EXPECT_TRUE(InBox(contact, {40, -10, -10}, {60, 10, 10})) << contact;
-  ASSERT_EQ(0, IntersectSrectangle2Srectangle2(b, a, &contact, nullptr));
+  ASSERT_EQ(0, IntersectSrectangle2Srectangle2(b, a, &contact, nullptr, TessellationSettings{}));
   EXPECT_TRUE(InBox(contact, {40, -10, -10}, {60, 10, 10})) << contact;
   int state = 7;
-  ASSERT_EQ(0, IntersectSrectangle2Srectangle2(a, b, &contact, &state));
+  ASSERT_EQ(0, IntersectSrectangle2Srectangle2(a, b, &contact, &state, TessellationSettings{}));
   EXPECT_EQ(1, state);
   EXPECT_TRUE(InBox(contact, {40, -10, -10}, {60, 10, 10})) << contact;
 
   const RectSolidGroup far = Duct({50, -50, 30}, {50, 50, 30}, 20, 20, &x);
-  EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(a, far, &contact, nullptr));
+  EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(a, far, &contact, nullptr, TessellationSettings{}));
   state = 7;
-  EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(a, far, &contact, &state));
+  EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(a, far, &contact, &state, TessellationSettings{}));
   EXPECT_EQ(0, state);
 }
 
@@ -222,8 +222,8 @@ TEST_F(StraightTestsTest, DuctsThatOnlyTouchAreApart) {
   };
   for (const Case& c : cases) {
     Point3d contact;
-    EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(a, c.b, &contact, nullptr)) << c.name;
-    EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(c.b, a, &contact, nullptr)) << c.name;
+    EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(a, c.b, &contact, nullptr, TessellationSettings{})) << c.name;
+    EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(c.b, a, &contact, nullptr, TessellationSettings{})) << c.name;
   }
 }
 
@@ -241,18 +241,18 @@ TEST_F(StraightTestsTest, FacesInOnePlaneAreDecidedByTheVolumes) {
   const Point3d shift = Mul(side, 10);
   const RectSolidGroup b = Duct(Add(shift, Mul(d, -50)), Add(shift, Mul(d, 150)), 20, 20, &x);
   Point3d contact;
-  EXPECT_EQ(0, IntersectSrectangle2Srectangle2(a, b, &contact, nullptr));
+  EXPECT_EQ(0, IntersectSrectangle2Srectangle2(a, b, &contact, nullptr, TessellationSettings{}));
   // The side state has no such rule.
   int state = 7;
-  EXPECT_EQ(0, IntersectSrectangle2Srectangle2(a, b, &contact, &state));
+  EXPECT_EQ(0, IntersectSrectangle2Srectangle2(a, b, &contact, &state, TessellationSettings{}));
   EXPECT_EQ(1, state);
   // Beside A, touching it along a whole face.
   const RectSolidGroup c = Duct(Mul(side, 20), Add(Mul(side, 20), Mul(d, 100)), 20, 20, &x);
-  EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(a, c, &contact, nullptr));
+  EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(a, c, &contact, nullptr, TessellationSettings{}));
   // A duct crossing A along another direction still meets it.
   const Point3d mid = Mul(d, 50);
   const RectSolidGroup e = Duct(Add(mid, Mul(x, -60)), Add(mid, Mul(x, 60)), 10, 10, &d);
-  EXPECT_EQ(0, IntersectSrectangle2Srectangle2(a, e, &contact, nullptr));
+  EXPECT_EQ(0, IntersectSrectangle2Srectangle2(a, e, &contact, nullptr, TessellationSettings{}));
 }
 
 TEST_F(StraightTestsTest, SideStateOfTwoDucts) {
@@ -262,17 +262,17 @@ TEST_F(StraightTestsTest, SideStateOfTwoDucts) {
   // B, smaller, enters A through its end s[0] on A's axis: only A's cap is
   // met, and the sections at A's end plane lie inside A's rectangle.
   const RectSolidGroup inserted = Duct({-50, 0, 0}, {30, 0, 0}, 10, 10, &kY);
-  EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(a, inserted, &contact, &state));
+  EXPECT_EQ(-1, IntersectSrectangle2Srectangle2(a, inserted, &contact, &state, TessellationSettings{}));
   EXPECT_EQ(0, state);
   // Without a state the cap contact is a meeting.
-  ASSERT_EQ(0, IntersectSrectangle2Srectangle2(a, inserted, &contact, nullptr));
+  ASSERT_EQ(0, IntersectSrectangle2Srectangle2(a, inserted, &contact, nullptr, TessellationSettings{}));
   EXPECT_NEAR(0.0, contact.x, 1e-6);
 
   // Moved onto A's side wall: its section at A's end plane has points inside
   // and outside A's rectangle.
   const RectSolidGroup straddling = Duct({-50, 10, 0}, {30, 10, 0}, 10, 10, &kY);
   state = 7;
-  ASSERT_EQ(0, IntersectSrectangle2Srectangle2(a, straddling, &contact, &state));
+  ASSERT_EQ(0, IntersectSrectangle2Srectangle2(a, straddling, &contact, &state, TessellationSettings{}));
   EXPECT_EQ(1, state);
 }
 
@@ -283,7 +283,7 @@ TEST_F(StraightTestsTest, BothTrianglesOfAFacetAreTried) {
   const RectGroup plate = Plate({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 100, 100);
   const RectSolidGroup post = Duct({-30, -30, -50}, {-30, -30, 50}, 10, 10);
   Point3d contact;
-  ASSERT_EQ(0, IntersectSrectangleSrectangle2(post, plate, &contact, nullptr));
+  ASSERT_EQ(0, IntersectSrectangleSrectangle2(post, plate, &contact, nullptr, TessellationSettings{}));
   EXPECT_NEAR(0.0, contact.z, 1e-6);
   EXPECT_TRUE(InBox(contact, {-35, -35, 0}, {-25, -25, 0})) << contact;
 }
@@ -297,20 +297,20 @@ TEST_F(StraightTestsTest, SideFlagOfAPlateAgainstADuct) {
   const RectGroup through_top = Plate({50, 0, 10}, {1, 0, 0}, {0, 1, 0}, 10, 10);
   Point3d contact;
   int flag = 7;
-  ASSERT_EQ(0, IntersectSrectangleSrectangle2(duct, through_end, &contact, &flag));
+  ASSERT_EQ(0, IntersectSrectangleSrectangle2(duct, through_end, &contact, &flag, TessellationSettings{}));
   EXPECT_EQ(0, flag);
   EXPECT_NEAR(0.0, contact.x, 1e-6);
   EXPECT_NEAR(0.0, contact.y, 1e-6);
   EXPECT_TRUE(InBox(contact, {0, -10, -10}, {0, 10, 10})) << contact;
   flag = 7;
-  ASSERT_EQ(0, IntersectSrectangleSrectangle2(duct, through_top, &contact, &flag));
+  ASSERT_EQ(0, IntersectSrectangleSrectangle2(duct, through_top, &contact, &flag, TessellationSettings{}));
   EXPECT_EQ(1, flag);
   EXPECT_NEAR(10.0, contact.z, 1e-6);
-  ASSERT_EQ(0, IntersectSrectangleSrectangle2(duct, through_end, &contact, nullptr));
+  ASSERT_EQ(0, IntersectSrectangleSrectangle2(duct, through_end, &contact, nullptr, TessellationSettings{}));
 
   const RectGroup away = Plate({50, 30, 0}, {1, 0, 0}, {0, 1, 0}, 10, 10);
   flag = 7;
-  EXPECT_EQ(-1, IntersectSrectangleSrectangle2(duct, away, &contact, &flag));
+  EXPECT_EQ(-1, IntersectSrectangleSrectangle2(duct, away, &contact, &flag, TessellationSettings{}));
   EXPECT_EQ(1, flag);
 }
 
@@ -320,22 +320,24 @@ TEST_F(StraightTestsTest, Srectangle8WithItsOwnDirectionsActsAsADuct) {
   const Point3d x{1, 0, 0};
   const RectSolidGroup crossing = Duct({50, -50, 0}, {50, 50, 0}, 20, 20, &x);
   Point3d contact;
-  EXPECT_EQ(0, IntersectSrectangle8Srectangle2(a, v, crossing, &contact, nullptr));
+  EXPECT_EQ(0, IntersectSrectangle8Srectangle2(a, v, crossing, &contact, nullptr, TessellationSettings{}));
   EXPECT_TRUE(InBox(contact, {40, -10, -10}, {60, 10, 10})) << contact;
   const RectSolidGroup beside = Duct({0, 20, 0}, {100, 20, 0}, 20, 20, &kY);
-  EXPECT_EQ(-1, IntersectSrectangle8Srectangle2(a, v, beside, &contact, nullptr));
+  EXPECT_EQ(-1, IntersectSrectangle8Srectangle2(a, v, beside, &contact, nullptr, TessellationSettings{}));
 
   // Under the flag only the srectangle2's caps are held back: a small
   // srectangle8 entering the duct's end meets only its cap.
   const RectSolidGroup small = Duct({-50, 0, 0}, {30, 0, 0}, 10, 10, &kY);
   int flag = 7;
-  ASSERT_EQ(0, IntersectSrectangle8Srectangle2(small, SameDirections(small), a, &contact, &flag));
+  ASSERT_EQ(0,
+            IntersectSrectangle8Srectangle2(small, SameDirections(small), a, &contact, &flag, TessellationSettings{}));
   EXPECT_EQ(0, flag);
   EXPECT_NEAR(0.0, contact.x, 1e-6);
   // The other way round the srectangle8's caps are ordinary facets.
   flag = 7;
   const RectSolidGroup wide = Duct({-40, 0, 0}, {20, 0, 0}, 30, 30, &kY);
-  ASSERT_EQ(0, IntersectSrectangle8Srectangle2(wide, SameDirections(wide), small, &contact, &flag));
+  ASSERT_EQ(
+      0, IntersectSrectangle8Srectangle2(wide, SameDirections(wide), small, &contact, &flag, TessellationSettings{}));
   EXPECT_EQ(1, flag);
 }
 
@@ -347,16 +349,16 @@ TEST_F(StraightTestsTest, RibbonsCrossingAndApart) {
   const Sline2Group a = Ribbon({0, 0, 0}, {100, 0, 0}, {0, 1, 0}, 20);
   const Sline2Group b = Ribbon({50, 0, -50}, {50, 0, 50}, {0, 1, 0}, 20);
   Point3d contact;
-  ASSERT_EQ(0, IntersectSline2Sline2(a, b, &contact));
+  ASSERT_EQ(0, IntersectSline2Sline2(a, b, &contact, TessellationSettings{}));
   EXPECT_NEAR(50.0, contact.x, 1e-6);
   EXPECT_NEAR(0.0, contact.z, 1e-6);
   EXPECT_LE(std::fabs(contact.y), 10.0 + 1e-6);
-  ASSERT_EQ(0, IntersectSline2Sline2(b, a, &contact));
+  ASSERT_EQ(0, IntersectSline2Sline2(b, a, &contact, TessellationSettings{}));
 
   const Sline2Group parallel = Ribbon({0, 0, 5}, {100, 0, 5}, {0, 1, 0}, 20);
-  EXPECT_EQ(-1, IntersectSline2Sline2(a, parallel, &contact));
+  EXPECT_EQ(-1, IntersectSline2Sline2(a, parallel, &contact, TessellationSettings{}));
   const Sline2Group short_b = Ribbon({50, 0, 5}, {50, 0, 50}, {0, 1, 0}, 20);
-  EXPECT_EQ(-1, IntersectSline2Sline2(a, short_b, &contact));
+  EXPECT_EQ(-1, IntersectSline2Sline2(a, short_b, &contact, TessellationSettings{}));
 }
 
 // A vertical wall 20 high bent from (0, 0) leaving along +x to (100, 100)
@@ -390,16 +392,16 @@ TEST_F(StraightTestsTest, BentRibbonIsTestedAlongItsBend) {
   const RectGroup at_arc = PlateAcrossWallAt(on_arc, {s, s, 0});
   const RectGroup at_chord = PlateAcrossWallAt(on_chord, {1, 1, 0});
   Point3d contact;
-  EXPECT_EQ(0, IntersectSrectangleSline2(BentWall(3), at_arc, &contact));
+  EXPECT_EQ(0, IntersectSrectangleSline2(BentWall(3), at_arc, &contact, TessellationSettings{}));
   EXPECT_NEAR(100.0, geomtest::Dist(contact, {0, 100, contact.z}), 0.5) << contact;
-  EXPECT_EQ(-1, IntersectSrectangleSline2(BentWall(3), at_chord, &contact));
-  EXPECT_EQ(-1, IntersectSrectangleSline2(BentWall(1), at_arc, &contact));
-  EXPECT_EQ(0, IntersectSrectangleSline2(BentWall(1), at_chord, &contact));
+  EXPECT_EQ(-1, IntersectSrectangleSline2(BentWall(3), at_chord, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, IntersectSrectangleSline2(BentWall(1), at_arc, &contact, TessellationSettings{}));
+  EXPECT_EQ(0, IntersectSrectangleSline2(BentWall(1), at_chord, &contact, TessellationSettings{}));
 
   // A straight ribbon is one quad; the bend gives many.
   for (int joint : {1, 3}) {
     SolidFacetWalker w;
-    StartRibbonWalker(&w, BentWall(joint));
+    StartRibbonWalker(&w, BentWall(joint), TessellationSettings{});
     ASSERT_TRUE(NextWalkerSide(&w));
     int facets = 0;
     SolidFacet f;
@@ -422,15 +424,15 @@ TEST_F(StraightTestsTest, TessellationSettingsDecideTheBendFacets) {
   const Point3d at = Add(Point3d{0, 100, 0}, Mul(radial, 92.4));
   const RectGroup plate = Plate(at, radial, tangent, 1.2, 10);
   Point3d contact;
-  DrawingTessellation.minSegments = 8;
-  DrawingTessellation.maxSegments = 8;
-  ASSERT_EQ(0, IntersectSrectangleSline2(BentWall(3), plate, &contact));
+  TessellationSettings eightSegments;
+  eightSegments.minSegments = 8;
+  eightSegments.maxSegments = 8;
+  ASSERT_EQ(0, IntersectSrectangleSline2(BentWall(3), plate, &contact, eightSegments));
   EXPECT_NEAR(100 * c, geomtest::Dist(contact, {0, 100, contact.z}), 0.01) << contact;
-  ResetTessellationSettings();
-  DrawingTessellation.chordLength = 1.0;
-  EXPECT_EQ(-1, IntersectSrectangleSline2(BentWall(3), plate, &contact));
-  ResetTessellationSettings();
-  EXPECT_EQ(-1, IntersectSrectangleSline2(BentWall(3), plate, &contact));
+  TessellationSettings fineChord;
+  fineChord.chordLength = 1.0;
+  EXPECT_EQ(-1, IntersectSrectangleSline2(BentWall(3), plate, &contact, fineChord));
+  EXPECT_EQ(-1, IntersectSrectangleSline2(BentWall(3), plate, &contact, TessellationSettings{}));
 }
 
 TEST_F(StraightTestsTest, RibbonAgainstDuctWithSideFlag) {
@@ -439,26 +441,26 @@ TEST_F(StraightTestsTest, RibbonAgainstDuctWithSideFlag) {
   int flag = 7;
   // A vertical ribbon across the duct's middle: it crosses the side faces.
   const Sline2Group across = Ribbon({50, -50, 0}, {50, 50, 0}, {0, 0, 1}, 10);
-  ASSERT_EQ(0, IntersectSrectangle2Sline2(across, duct, &contact, &flag));
+  ASSERT_EQ(0, IntersectSrectangle2Sline2(across, duct, &contact, &flag, TessellationSettings{}));
   EXPECT_EQ(1, flag);
   EXPECT_NEAR(50.0, contact.x, 1e-6);
   // A narrow ribbon along the axis through the end face only.
   const Sline2Group through_end = Ribbon({-50, 0, 0}, {30, 0, 0}, {0, 0, 1}, 10);
   flag = 7;
-  ASSERT_EQ(0, IntersectSrectangle2Sline2(through_end, duct, &contact, &flag));
+  ASSERT_EQ(0, IntersectSrectangle2Sline2(through_end, duct, &contact, &flag, TessellationSettings{}));
   EXPECT_EQ(0, flag);
   EXPECT_NEAR(0.0, contact.x, 1e-6);
-  ASSERT_EQ(0, IntersectSrectangle2Sline2(through_end, duct, &contact, nullptr));
+  ASSERT_EQ(0, IntersectSrectangle2Sline2(through_end, duct, &contact, nullptr, TessellationSettings{}));
   const Sline2Group away = Ribbon({-50, 0, 30}, {30, 0, 30}, {0, 0, 1}, 10);
   flag = 7;
-  EXPECT_EQ(-1, IntersectSrectangle2Sline2(away, duct, &contact, &flag));
+  EXPECT_EQ(-1, IntersectSrectangle2Sline2(away, duct, &contact, &flag, TessellationSettings{}));
   EXPECT_EQ(1, flag);
 
   // The srectangle8 test with the duct's own directions agrees.
   const CornerDirections v = SameDirections(duct);
-  EXPECT_EQ(0, IntersectSrectangle8Sline2(across, duct, v, &contact));
-  EXPECT_EQ(0, IntersectSrectangle8Sline2(through_end, duct, v, &contact));
-  EXPECT_EQ(-1, IntersectSrectangle8Sline2(away, duct, v, &contact));
+  EXPECT_EQ(0, IntersectSrectangle8Sline2(across, duct, v, &contact, TessellationSettings{}));
+  EXPECT_EQ(0, IntersectSrectangle8Sline2(through_end, duct, v, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, IntersectSrectangle8Sline2(away, duct, v, &contact, TessellationSettings{}));
 }
 
 // ---- Polygon ducts ---------------------------------------------------------------
@@ -467,43 +469,43 @@ TEST_F(StraightTestsTest, PolygonDuctsCrossingAndApart) {
   const PolygonSolidGroup a = PolygonDuct({0, 0, 0}, {100, 0, 0}, 10, 6);
   const PolygonSolidGroup b = PolygonDuct({50, -50, 0}, {50, 50, 0}, 10, 8);
   Point3d contact;
-  ASSERT_EQ(0, IntersectSpolygon2Spolygon2(a, b, &contact));
+  ASSERT_EQ(0, IntersectSpolygon2Spolygon2(a, b, &contact, TessellationSettings{}));
   EXPECT_TRUE(InBox(contact, {40, -10, -10}, {60, 10, 10})) << contact;
-  ASSERT_EQ(0, IntersectSpolygon2Spolygon2(b, a, &contact));
+  ASSERT_EQ(0, IntersectSpolygon2Spolygon2(b, a, &contact, TessellationSettings{}));
   EXPECT_TRUE(InBox(contact, {40, -10, -10}, {60, 10, 10})) << contact;
   const PolygonSolidGroup far = PolygonDuct({50, -50, 30}, {50, 50, 30}, 10, 8);
-  EXPECT_EQ(-1, IntersectSpolygon2Spolygon2(a, far, &contact));
+  EXPECT_EQ(-1, IntersectSpolygon2Spolygon2(a, far, &contact, TessellationSettings{}));
   // A polygon duct entering the other's end: met through B's cap polygon.
   const PolygonSolidGroup inside = PolygonDuct({-50, 0, 0}, {30, 0, 0}, 4, 5);
-  ASSERT_EQ(0, IntersectSpolygon2Spolygon2(inside, a, &contact));
+  ASSERT_EQ(0, IntersectSpolygon2Spolygon2(inside, a, &contact, TessellationSettings{}));
   EXPECT_NEAR(0.0, contact.x, 1e-6);
   // Fewer than three vertices: no solid.
   PolygonSolidGroup empty = b;
   empty.n[0] = 2;
-  EXPECT_EQ(-1, IntersectSpolygon2Spolygon2(a, empty, &contact));
+  EXPECT_EQ(-1, IntersectSpolygon2Spolygon2(a, empty, &contact, TessellationSettings{}));
 }
 
 TEST_F(StraightTestsTest, RibbonAndPlateAgainstPolygonDuct) {
   const PolygonSolidGroup poly = PolygonDuct({0, 0, 0}, {100, 0, 0}, 10, 6);
   Point3d contact;
   const Sline2Group across = Ribbon({50, -50, 0}, {50, 50, 0}, {0, 0, 1}, 10);
-  ASSERT_EQ(0, IntersectSline2Spolygon2(across, poly, &contact));
+  ASSERT_EQ(0, IntersectSline2Spolygon2(across, poly, &contact, TessellationSettings{}));
   EXPECT_NEAR(50.0, contact.x, 1e-6);
   // Through the end polygon only.
   const Sline2Group through_end = Ribbon({-50, 0, 0}, {30, 0, 0}, {0, 0, 1}, 6);
-  ASSERT_EQ(0, IntersectSline2Spolygon2(through_end, poly, &contact));
+  ASSERT_EQ(0, IntersectSline2Spolygon2(through_end, poly, &contact, TessellationSettings{}));
   EXPECT_NEAR(0.0, contact.x, 1e-6);
   const Sline2Group away = Ribbon({-50, 0, 30}, {30, 0, 30}, {0, 0, 1}, 6);
-  EXPECT_EQ(-1, IntersectSline2Spolygon2(away, poly, &contact));
+  EXPECT_EQ(-1, IntersectSline2Spolygon2(away, poly, &contact, TessellationSettings{}));
 
   const RectGroup plate_across = Plate({50, 0, 10}, {1, 0, 0}, {0, 1, 0}, 10, 10);
-  ASSERT_EQ(0, IntersectSrectangleSpolygon2(plate_across, poly, &contact));
+  ASSERT_EQ(0, IntersectSrectangleSpolygon2(plate_across, poly, &contact, TessellationSettings{}));
   EXPECT_NEAR(0.0, contact.y, 1e-6);
   const RectGroup plate_at_end = Plate({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 6, 6);
-  ASSERT_EQ(0, IntersectSrectangleSpolygon2(plate_at_end, poly, &contact));
+  ASSERT_EQ(0, IntersectSrectangleSpolygon2(plate_at_end, poly, &contact, TessellationSettings{}));
   EXPECT_NEAR(0.0, contact.x, 1e-6);
   const RectGroup plate_away = Plate({50, 0, 30}, {1, 0, 0}, {0, 1, 0}, 10, 10);
-  EXPECT_EQ(-1, IntersectSrectangleSpolygon2(plate_away, poly, &contact));
+  EXPECT_EQ(-1, IntersectSrectangleSpolygon2(plate_away, poly, &contact, TessellationSettings{}));
 }
 
 TEST_F(StraightTestsTest, DuctAgainstPolygonDuctWithSideFlag) {
@@ -511,19 +513,19 @@ TEST_F(StraightTestsTest, DuctAgainstPolygonDuctWithSideFlag) {
   Point3d contact;
   int flag = 7;
   const PolygonSolidGroup across = PolygonDuct({50, -50, 0}, {50, 50, 0}, 5, 6);
-  ASSERT_EQ(0, IntersectSrectangle2Spolygon2(duct, across, &contact, &flag));
+  ASSERT_EQ(0, IntersectSrectangle2Spolygon2(duct, across, &contact, &flag, TessellationSettings{}));
   EXPECT_EQ(1, flag);
   EXPECT_TRUE(InBox(contact, {45, -10, -10}, {55, 10, 10})) << contact;
   // A thin polygon duct entering the duct's end on its axis.
   const PolygonSolidGroup inserted = PolygonDuct({-50, 0, 0}, {30, 0, 0}, 5, 6);
   flag = 7;
-  ASSERT_EQ(0, IntersectSrectangle2Spolygon2(duct, inserted, &contact, &flag));
+  ASSERT_EQ(0, IntersectSrectangle2Spolygon2(duct, inserted, &contact, &flag, TessellationSettings{}));
   EXPECT_EQ(0, flag);
   EXPECT_NEAR(0.0, contact.x, 1e-6);
   const PolygonSolidGroup away = PolygonDuct({50, -50, 40}, {50, 50, 40}, 5, 6);
   flag = 7;
-  EXPECT_EQ(-1, IntersectSrectangle2Spolygon2(duct, away, &contact, &flag));
-  EXPECT_EQ(-1, IntersectSrectangle2Spolygon2(duct, away, &contact, nullptr));
+  EXPECT_EQ(-1, IntersectSrectangle2Spolygon2(duct, away, &contact, &flag, TessellationSettings{}));
+  EXPECT_EQ(-1, IntersectSrectangle2Spolygon2(duct, away, &contact, nullptr, TessellationSettings{}));
 }
 
 // ---- One strip against one facet ---------------------------------------------
@@ -537,14 +539,14 @@ TEST_F(StraightTestsTest, SolidFacetSetTakesTheFacetByItsPointCount) {
   // stays above the strip and whose second (P2, P3, P0) goes through it.
   const Point3d facet[5] = {{50, 5, 5}, {50, 15, 5}, {50, 15, 10}, {50, 5, -5}, {50, 0, 0}};
   Point3d contact;
-  EXPECT_EQ(0, IntersectSolidFacetSet(p1, p2, 4, facet, &contact));
+  EXPECT_EQ(0, IntersectSolidFacetSet(p1, p2, 4, facet, &contact, TessellationSettings{}));
   EXPECT_NEAR(50.0, contact.x, 1e-6);
   EXPECT_NEAR(0.0, contact.z, 1e-6);
-  EXPECT_EQ(-1, IntersectSolidFacetSet(p1, p2, 5, facet, &contact));
-  EXPECT_EQ(-1, IntersectSolidFacetSet(p1, p2, 3, facet, &contact));
+  EXPECT_EQ(-1, IntersectSolidFacetSet(p1, p2, 5, facet, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, IntersectSolidFacetSet(p1, p2, 3, facet, &contact, TessellationSettings{}));
   const Point3d triangle[3] = {{50, 5, -5}, {50, 15, 5}, {50, 5, 5}};
-  EXPECT_EQ(0, IntersectSolidFacetSet(p1, p2, 3, triangle, &contact));
-  EXPECT_EQ(-1, IntersectSolidFacetSet(p1, p2, 2, triangle, &contact));
+  EXPECT_EQ(0, IntersectSolidFacetSet(p1, p2, 3, triangle, &contact, TessellationSettings{}));
+  EXPECT_EQ(-1, IntersectSolidFacetSet(p1, p2, 2, triangle, &contact, TessellationSettings{}));
 }
 
 // ---- Groups from subrecords ---------------------------------------------------

@@ -271,15 +271,22 @@ TEST(VolumeOverlap, SquarePrismPreTestNeverDropsASharedVolume) {
   };
   for (const Case& c : cases) {
     Point3d contact{0, 0, 0};
-    EXPECT_EQ(InterfereCylinderAsBox(&pipe, c.other.kind, c.other.data(), &contact) == kPairMeet, c.may_meet) << c.name;
+    EXPECT_EQ(
+        InterfereCylinderAsBox(&pipe, c.other.kind, c.other.data(), &contact, TessellationSettings{}) == kPairMeet,
+        c.may_meet)
+        << c.name;
   }
   // Through the cylinder row the duct whose corners stick out of the pipe
   // meets; the one in the prism's corner is apart.
   Point3d contact{0, 0, 0};
   const Solid on_axis = Duct({100, 0, 0}, {900, 0, 0}, kYAxis, 170, 130);
-  EXPECT_EQ(InterferePrimitivePair(kKindScircle2, &pipe, kKindSrectangle2, &on_axis.box, &contact), kPairMeet);
+  EXPECT_EQ(
+      InterferePrimitivePair(kKindScircle2, &pipe, kKindSrectangle2, &on_axis.box, &contact, TessellationSettings{}),
+      kPairMeet);
   const Solid corner = Duct({100, 90, 90}, {900, 90, 90}, kYAxis, 10, 10);
-  EXPECT_NE(InterferePrimitivePair(kKindScircle2, &pipe, kKindSrectangle2, &corner.box, &contact), kPairMeet);
+  EXPECT_NE(
+      InterferePrimitivePair(kKindScircle2, &pipe, kKindSrectangle2, &corner.box, &contact, TessellationSettings{}),
+      kPairMeet);
 }
 
 }  // namespace

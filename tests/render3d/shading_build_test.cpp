@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "document/database.h"
-#include "geometry/tessellate.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
@@ -174,7 +173,6 @@ TEST_F(ShadingBuildTest, ShadableEntities) {
 TEST_F(ShadingBuildTest, EscOnTheFirstEntityCancelsAndLeavesTheTessellation) {
   Commit({.x = 0});
   Commit({.x = 10});
-  DrawingTessellation = TessellationSettings{3.5, 12, 24};
   db_->Shading().settings.division.chordLength = 99;
   messages_->EscAtProgressStep(1);
 
@@ -182,9 +180,6 @@ TEST_F(ShadingBuildTest, EscOnTheFirstEntityCancelsAndLeavesTheTessellation) {
   EXPECT_FALSE(HasShadingData(*db_));
   EXPECT_TRUE(Model().entities.empty());
   EXPECT_TRUE(Model().lineBundles.empty());
-  EXPECT_EQ(DrawingTessellation.chordLength, 3.5);
-  EXPECT_EQ(DrawingTessellation.minSegments, 12);
-  EXPECT_EQ(DrawingTessellation.maxSegments, 24);
   EXPECT_EQ(db_->Shading().settings.division.chordLength, 99);
   EXPECT_EQ(messages_->FailTextsUtf8(), std::vector<std::string>{"シェーディングデータの作成が中止されました"});
   EXPECT_EQ(messages_->ProgressSteps(), 1) << "the loop stops after the entity";

@@ -107,7 +107,6 @@ class ShadingDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetRender3dLayer();
-    ResetTessellationSettings();
     ShadingModel& model = Model();
     model.dataMask = 0;
     model.entityOverride = 0;

@@ -52,7 +52,6 @@ class ShadingSurfacesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetRender3dLayer();
-    ResetTessellationSettings();
     ShadingModel& model = ModelOf(db_);
     model.tempColour = 0;
     model.entityColour = 0;

@@ -233,10 +233,11 @@ BodyMesh3 Tessellate(const SCircle2& cylinder) {
   static Point3d corner[kMeshStride];
   const SCircle& e0 = cylinder.s[0];
   const SCircle& e1 = cylinder.s[1];
+  const TessellationSettings tessellation;
   ConnectionBodyViewMesh(PointFromArray(e0.o), PointFromArray(e0.z), e0.r[0], PointFromArray(e1.o),
-                         PointFromArray(e1.z), e1.r[0], cylinder.r, cylinder.l, DrawingTessellation.chordLength,
-                         DrawingTessellation, UnitMatrix, UnitMatrix, KernelWorkMesh, &columns, rows, &pathCount, path,
-                         &cornerCount, corner);
+                         PointFromArray(e1.z), e1.r[0], cylinder.r, cylinder.l, tessellation.chordLength, tessellation,
+                         UnitMatrix, UnitMatrix, KernelWorkMesh, &columns, rows, &pathCount, path, &cornerCount,
+                         corner);
   BodyMesh3 mesh;
   mesh.path.assign(path, path + pathCount);
   for (int j = 0; j < columns; ++j) {

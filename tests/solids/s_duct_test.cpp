@@ -130,7 +130,7 @@ Closure Surface(const SRectangle2& piece) {
     const int n =
         ConnectionPathPoints(corners[0][i], PointFromArray(piece.s[0].z), PointFromArray(piece.s[0].o), corners[1][i],
                              PointFromArray(piece.s[1].z), PointFromArray(piece.s[1].o), piece.r[i], piece.l[i], 10.0,
-                             DrawingTessellation, UnitMatrix, UnitMatrix, points, nullptr);
+                             TessellationSettings{}, UnitMatrix, UnitMatrix, points, nullptr);
     paths[i].assign(points, points + std::max(n, 0));
   }
   // Whether the corners turn counter-clockwise about the direction of travel.

@@ -32,10 +32,7 @@ class DomainRecordsTest : public ::testing::Test {
     ResetStoreLayer();
     InstallDomainRecordHandlers();
   }
-  void TearDown() override {
-    RenumberMap = nullptr;
-    ResetStoreLayer();
-  }
+  void TearDown() override { ResetStoreLayer(); }
 
   // The text of the file after its header line.
   std::string Body() const { return StoreFileBody(path_); }
@@ -828,19 +825,24 @@ TEST_F(DomainRecordsTest, RemapRewritesReferencesOnly) {
   map.Add(0x101, 0x201);
   map.Add(kLongId, 0x4500000000000042);
   map.Add(0x702, 0x703);
-  RenumberMap = &map;
-  DanglingCount = 0;
+  RemapPass pass;
+  pass.map = &map;
+  // The handler's data of a remap: the record and the pass.
+  auto remap = [&pass](int32_t kind, void* record) {
+    RemapCall call{record, &pass};
+    return DomainRecordHandler(kind, kSubrecordRemap, nullptr, &call);
+  };
 
   KidxRecord kidx{};
   kidx.ino[0] = 0x101;
   kidx.ino[1] = 0x999;  // not in the map
   kidx.ino[5] = kLongId;
-  ASSERT_EQ(DomainRecordHandler(kKindKidx, kSubrecordRemap, nullptr, &kidx), 0);
+  ASSERT_EQ(remap(kKindKidx, &kidx), 0);
   EXPECT_EQ(kidx.ino[0], 0x201u);
   EXPECT_EQ(kidx.ino[1], 0u);
   EXPECT_EQ(kidx.ino[2], 0u);
   EXPECT_EQ(kidx.ino[5], 0x4500000000000042u);
-  EXPECT_EQ(DanglingCount, 1);
+  EXPECT_EQ(pass.dangling, 1);
 
   JointRecord joint{};
   joint.type = 0x101;
@@ -848,7 +850,7 @@ TEST_F(DomainRecordsTest, RemapRewritesReferencesOnly) {
   joint.kanidx = 0x101;
   joint.r = 257.0;
   joint.bziidx = kLongId;
-  ASSERT_EQ(DomainRecordHandler(kKindJoint, kSubrecordRemap, nullptr, &joint), 0);
+  ASSERT_EQ(remap(kKindJoint, &joint), 0);
   EXPECT_EQ(joint.type, 0x101);
   EXPECT_EQ(joint.sno, 0x101);
   EXPECT_EQ(joint.kanidx, 0x201u);
@@ -860,7 +862,7 @@ TEST_F(DomainRecordsTest, RemapRewritesReferencesOnly) {
     UpstnoRecord r;
     uint64_t behind;
   } stno{{5, 0x702}, 0x101};
-  ASSERT_EQ(DomainRecordHandler(kKindUpstno, kSubrecordRemap, nullptr, &stno.r), 0);
+  ASSERT_EQ(remap(kKindUpstno, &stno.r), 0);
   EXPECT_EQ(stno.r.type, 5);
   EXPECT_EQ(stno.r.ino, 0x703);
   EXPECT_EQ(stno.behind, 0x101u);
@@ -868,9 +870,9 @@ TEST_F(DomainRecordsTest, RemapRewritesReferencesOnly) {
   // Kinds without references change nothing.
   TalkanRecord talkan{};
   talkan.no = 0x101;
-  ASSERT_EQ(DomainRecordHandler(kKindTalkan, kSubrecordRemap, nullptr, &talkan), 0);
+  ASSERT_EQ(remap(kKindTalkan, &talkan), 0);
   EXPECT_EQ(talkan.no, 0x101);
-  EXPECT_EQ(DanglingCount, 1);
+  EXPECT_EQ(pass.dangling, 1);
 }
 
 }  // namespace

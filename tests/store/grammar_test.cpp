@@ -73,7 +73,10 @@ DbStatus PlineHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
     WriteDbValue(file, kDbCodeR, p->s[0]);
     return p->children ? WriteChildChain(file, p->children) : 0;
   }
-  if (op == kSubrecordRemap) return AdoptParentIdentity(static_cast<PLine*>(data)->children);
+  if (op == kSubrecordRemap) {
+    const auto* call = static_cast<RemapCall*>(data);
+    return AdoptParentIdentity(*call->pass, static_cast<PLine*>(call->data)->children);
+  }
   char line[kDbLineSize] = "";
   PLine p{};
   uint32_t col = 0;
@@ -570,19 +573,28 @@ TEST_F(storeGrammarIds, RemapEntityIdForcing) {
       {"HiddenKept", -1, 5, MakeEntityId(12, 1, 2) | kIdDelBit, MakeEntityId(12, 1, 5) | kIdDelBit},
       {"ZeroStays", 2, 5, 0, 0},
   };
+  DbFile forced{};
   for (const RemapCase& c : cases) {
-    RemapEntityId(-1, 0);
-    if (c.forceMode >= 0) RemapEntityId(2, c.forceMode);
-    if (c.forceModeno >= 0) RemapEntityId(3, c.forceModeno);
+    RemapEntityId(&forced, -1, 0);
+    if (c.forceMode >= 0) RemapEntityId(&forced, 2, c.forceMode);
+    if (c.forceModeno >= 0) RemapEntityId(&forced, 3, c.forceModeno);
     EntityId id = c.in;
-    EXPECT_EQ(RemapEntityId(0, &id), 0);
+    EXPECT_EQ(RemapEntityId(&forced, 0, &id), 0);
     EXPECT_EQ(id, c.out) << c.name;
   }
-  // Values read through the value reader pass the forcing too.
-  RemapEntityId(-1, 0);
-  RemapEntityId(3, 5);
+  // Values read through the value reader pass the file's forcing too, and
+  // another file keeps its own (none).
   DbFile* file = OpenText("N4200000c\nN0000000000000000\n");
+  ASSERT_NE(file, nullptr);
+  RemapEntityId(file, 3, 5);
+  DbFile* other = OpenText("N4200000c\n", "other.mdn");
+  ASSERT_NE(other, nullptr);
   char line[kDbLineSize] = "";
+  char otherLine[kDbLineSize] = "";
+  EntityId unforced = 1;
+  ASSERT_EQ(ReadDbValue(other, otherLine, kDbCodeN, &unforced), 0);
+  EXPECT_EQ(unforced, MakeEntityId(12, 1, 2));
+  CloseDbFile(other);
   EntityId id = 1;
   ASSERT_EQ(ReadDbValue(file, line, kDbCodeN, &id), 0);
   EXPECT_EQ(id, MakeEntityId(12, 1, 5));
@@ -591,10 +603,13 @@ TEST_F(storeGrammarIds, RemapEntityIdForcing) {
   CloseDbFile(file);
 }
 
-// Reading a whole file switches any forcing off first.
+// Reading a whole file switches any forcing of the file off first.
 TEST_F(storeGrammarIds, WholeFileReadsAreNotForced) {
-  RemapEntityId(3, 9);
-  ASSERT_EQ(ReadText("ES\nN4200000c\nC" + std::string(GetTypeClassName(10)) + "\nEE\nNE\n"), 0);
+  DbFile* file = OpenText("ES\nN4200000c\nC" + std::string(GetTypeClassName(10)) + "\nEE\nNE\n");
+  ASSERT_NE(file, nullptr);
+  RemapEntityId(file, 3, 9);
+  ASSERT_EQ(ReadDbEntities(file, &chain_), 0);
+  CloseDbFile(file);
   ASSERT_NE(chain_, nullptr);
   EXPECT_EQ(EntityIdOf(*chain_), MakeEntityId(12, 1, 2));
 }

@@ -331,24 +331,23 @@ TEST_F(storeHandlerRemap, ReferenceCases) {
       {"Missing", true, MakeEntityId(9, 1, 1), 0, 1},
   };
   for (const ReferenceCase& c : cases) {
-    RenumberMap = c.withMap ? &map : nullptr;
-    DanglingCount = 0;
+    RemapPass pass;
+    pass.map = c.withMap ? &map : nullptr;
     EntityId ref = c.in;
-    EXPECT_EQ(RemapReference(&ref), 0);
+    EXPECT_EQ(RemapReference(pass, &ref), 0);
     EXPECT_EQ(ref, c.out) << c.name;
-    EXPECT_EQ(DanglingCount, c.dangling) << c.name;
+    EXPECT_EQ(pass.dangling, c.dangling) << c.name;
   }
   // The 4-byte form: an id with a zero high word.
-  RenumberMap = &map;
-  DanglingCount = 0;
+  RemapPass pass;
+  pass.map = &map;
   uint32_t small = 6;
-  RemapReference(&small);
+  RemapReference(pass, &small);
   EXPECT_EQ(small, 60u);
   small = 7;
-  RemapReference(&small);
+  RemapReference(pass, &small);
   EXPECT_EQ(small, 0u);
-  EXPECT_EQ(DanglingCount, 1);
-  RenumberMap = nullptr;
+  EXPECT_EQ(pass.dangling, 1);
 }
 
 TEST_F(storeHandlerRemap, AdoptParentIdentityCopiesTheOwnersHeader) {
@@ -357,7 +356,8 @@ TEST_F(storeHandlerRemap, AdoptParentIdentityCopiesTheOwnersHeader) {
   Index* children = nullptr;
   LinkEntityChain(&children, a);
   LinkEntityChain(&children, b);
-  EXPECT_EQ(AdoptParentIdentity(children), 0);  // no owner: nothing
+  RemapPass pass;
+  EXPECT_EQ(AdoptParentIdentity(pass, children), 0);  // no owner: nothing
   EXPECT_EQ(a->no, 100u);
 
   Index* owner = Make(7);
@@ -366,8 +366,8 @@ TEST_F(storeHandlerRemap, AdoptParentIdentityCopiesTheOwnersHeader) {
   owner->layerHigh = 0x55;
   owner->classNo = 20;
   owner->variant = 4;
-  RemapOwner = owner;
-  EXPECT_EQ(AdoptParentIdentity(children), 0);
+  pass.owner = owner;
+  EXPECT_EQ(AdoptParentIdentity(pass, children), 0);
   for (Index* m = children; m; m = m->next) {
     EXPECT_EQ(EntityIdOf(*m), EntityIdOf(*owner));
     EXPECT_EQ(m->layer, 12);
@@ -375,7 +375,6 @@ TEST_F(storeHandlerRemap, AdoptParentIdentityCopiesTheOwnersHeader) {
     EXPECT_EQ(m->classNo, 20);
     EXPECT_EQ(m->variant, 4);
   }
-  RemapOwner = nullptr;
   FreeEntityChain(children);
   FreeEntity(owner);
 }

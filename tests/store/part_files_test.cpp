@@ -257,10 +257,6 @@ TEST_F(PartFilesFixture, LoadNumbersSystemEntityZeroAndPartsFromOne) {
     EXPECT_EQ(GetIdModeNo(EntityIdOf(*e)), 1);
   }
   EXPECT_EQ(i, expected.size());
-  // The forcing ended with the load.
-  EntityId id = MakeEntityId(5, 1, 1);
-  RemapEntityId(0, &id);
-  EXPECT_EQ(id, MakeEntityId(5, 1, 1));
   EXPECT_EQ(GetChildCopyMode(), 0);
 
   // Loading it again changes nothing.

@@ -1259,13 +1259,14 @@ TEST_F(PrimitiveFileTest, RemapGivesChildrenTheOwnersIdentity) {
   SFan2 fan{};
   fan.children = MakeChildEntity(5, "a");
   fan.children->next = MakeChildEntity(6, "b");
-  RemapOwner = owner;
+  RemapPass pass;
+  pass.owner = owner;
+  RemapCall call{&fan, &pass};
   for (int32_t kind : {kKindSfan2, kKindPpoint}) {
     SubrecordHandler handler = LookupSubrecordHandler(kind);
     ASSERT_NE(handler, nullptr);
-    EXPECT_EQ(handler(kind, kSubrecordRemap, nullptr, &fan), 0);
+    EXPECT_EQ(handler(kind, kSubrecordRemap, nullptr, &call), 0);
   }
-  RemapOwner = nullptr;
   for (const Index* child = fan.children; child; child = child->next) {
     EXPECT_EQ(EntityIdOf(*child), EntityIdOf(*owner));
     EXPECT_EQ(child->layer, 7);

@@ -133,10 +133,6 @@ TEST_P(RenumberTest, NumbersReferencesAndReports) {
   }
   EXPECT_EQ(messages.FailTextsUtf8(), c.fails);
   EXPECT_EQ(messages.MessageBarUtf8(), c.bar);
-  // The renumbering variables exist only during the call.
-  EXPECT_EQ(RenumberMap, nullptr);
-  EXPECT_EQ(RemapOwner, nullptr);
-  EXPECT_EQ(DanglingCount, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenumberTest, ::testing::ValuesIn(kCases),

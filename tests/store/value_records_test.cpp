@@ -642,20 +642,19 @@ TEST_F(ValueRecordsTest, RemapRewritesOnlyReferences) {
       {kKindInt, {oldId}, {oldId}, 0},
       {kKindLayeratr, {oldId}, {oldId}, 0},
   };
-  RenumberMap = &map;
   for (const Case& c : cases) {
     SCOPED_TRACE(GetSubrecordKindName(c.kind));
     std::vector<uint64_t> block(static_cast<size_t>(GetSubrecordKindSize(c.kind)) / 8 + 4, 0);
     std::copy(std::begin(c.before), std::end(c.before), block.begin());
-    DanglingCount = 0;
+    RemapPass pass;
+    pass.map = &map;
+    RemapCall call{block.data(), &pass};
     const SubrecordHandler handler = LookupSubrecordHandler(c.kind);
     ASSERT_NE(handler, nullptr);
-    EXPECT_EQ(handler(c.kind, kSubrecordRemap, nullptr, block.data()), 0);
+    EXPECT_EQ(handler(c.kind, kSubrecordRemap, nullptr, &call), 0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(block[i], c.after[i]) << i;
-    EXPECT_EQ(DanglingCount, c.dangling);
+    EXPECT_EQ(pass.dangling, c.dangling);
   }
-  RenumberMap = nullptr;
-  DanglingCount = 0;
 }
 
 // ---------------------------------------------------------------------------

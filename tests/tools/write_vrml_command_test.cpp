@@ -10,7 +10,6 @@
 
 #include "document/database.h"
 #include "document/file_state.h"
-#include "geometry/tessellate.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -316,14 +315,15 @@ TEST_F(WriteVrmlTest, TranslucentLayersUpTo1548GetTheSettingsTransparency) {
   EXPECT_EQ(text.substr(second).find("transparency 0.2"), std::string::npos);
 }
 
-TEST_F(WriteVrmlTest, SegmentLimitsOfTheSettingsApplyWhileWritingOnly) {
+TEST_F(WriteVrmlTest, TheExportTakesTheSegmentLimitsOfTheShadingDivision) {
   PCircle circle{};
   circle.r[0] = 1000;
   circle.x[0] = 1;
   circle.y[1] = 1;
   ASSERT_EQ(AddSubrecords(Add(1, 51), kKindPcircle, {&circle}), 0);
-  DrawingTessellation.minSegments = 5;
-  DrawingTessellation.maxSegments = 50;
+  // The drawing code's own division plays no part in the export.
+  db_->Shading().settings.drawingDivision.minSegments = 5;
+  db_->Shading().settings.drawingDivision.maxSegments = 50;
   db_->Shading().settings.division.minSegments = 4;
   db_->Shading().settings.division.maxSegments = 16;
   const std::string text = Export();
@@ -334,8 +334,6 @@ TEST_F(WriteVrmlTest, SegmentLimitsOfTheSettingsApplyWhileWritingOnly) {
   const int points = Count(text.substr(begin, end - begin), ",") + 1;
   EXPECT_LE(points, 17) << text;
   EXPECT_GE(points, 5);
-  EXPECT_EQ(DrawingTessellation.minSegments, 5);
-  EXPECT_EQ(DrawingTessellation.maxSegments, 50);
 }
 
 TEST_F(WriteVrmlTest, VersionTextsNameTheFileAndTheProgram) {
