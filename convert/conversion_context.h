@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/layer_converter.h"
-#include "convert/route_builder.h"
+#include "convert/conversion_records.h"
 #include "document/shading.h"
 #include "geometry/vector.h"
 #include "handover/figure_props.h"

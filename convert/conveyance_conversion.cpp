@@ -15,6 +15,7 @@
 
 #include "convert/conveyance_attribute.h"
 #include "convert/conveyance_converter.h"
+#include "convert/equipment_converter.h"
 #include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_codes.h"
@@ -497,7 +498,7 @@ int ConveyanceConverter::ConvertConveyancePart(OTEntityProperty* figure) {
 
   if (IsSupportBaseCode(ctx.part.partCode)) {
     // A base whose solid could not be built keeps its outline itself.
-    if (m_equipment.ConvertSupportBase(figure) != 0) {
+    if (m_equipment->ConvertSupportBase(figure) != 0) {
       logWithSpec();
       ++m_failedParts;
     }

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "convert/equipment_converter.h"
-#include "convert/layer_converter.h"
-#include "convert/route_builder.h"
+#include "convert/conversion_records.h"
+#include "convert/conveyance_part_services.h"
 #include "geometry/vector.h"
 
 class Database;
-class FigureServices;  // convert/figure_services.h
+class EquipmentConverter;  // convert/equipment_converter.h
+class FigureServices;      // convert/figure_services.h
 class OTEntityProperty;
 class OTGlobalProperty;
 class OTZumenProperty;
@@ -35,7 +35,9 @@ struct ConveyanceContext {
   Database*& m_db;
   FigureServices& m_figures;
   // The equipment steps the mapped parts and support bases are built with.
-  EquipmentConverter& m_equipment;
+  // The converter owns it; it is made after this converter, which only
+  // reaches it once the conversion runs.
+  const std::unique_ptr<EquipmentConverter>& m_equipment;
   Index*& m_resultChain;
   std::vector<std::string>& m_logList;
   const OTZumenProperty& m_zumen;

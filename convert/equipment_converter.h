@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/conveyance_part_services.h"
 #include "handover/figure_props.h"
 
 class Database;
@@ -23,24 +24,6 @@ struct MappingFigureValues;  // convert/part_mapping.h
 struct MappingEntryValues;
 struct PartMappingEntry;
 struct Index;
-
-// The conveyance steps the duct boxes of equipment groups are built with
-// (convert/equipment_made_parts.h); the converter provides them.
-class ConveyancePartServices {
- public:
-  virtual int FindSpecEntryByNumber(int figureKind, int sizeClass, int number, int* number2, std::string* name,
-                                    std::string* secondName) = 0;
-  virtual int GetServiceCode(int figureKind, int sizeClass, int code) = 0;
-  virtual int FindPipeServiceSymbol(const std::string& symbol, int* value) = 0;
-  virtual int WritePartAttributes(Index* entity, int serviceCombination, int shapeCode, int material, int partNumber,
-                                  int jointTable, const std::string& sizeCode, int symbol, int secondValue,
-                                  const ConveyancePartAttribute* attribute, int figureKind,
-                                  const OTEntityProperty* figure) = 0;
-  virtual int BuildPartStructure(int shapeCode, Index* part, Index** chain) = 0;
-
- protected:
-  ~ConveyancePartServices() = default;
-};
 
 // What the equipment converter uses of a conversion
 // (convert/conversion_context.h).

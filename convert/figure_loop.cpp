@@ -8,9 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "convert/architecture_converter.h"
+#include "convert/conveyance_converter.h"
+#include "convert/electric_converter.h"
+#include "convert/equipment_converter.h"
+#include "convert/layer_converter.h"
 #include "convert/middle_file.h"
 #include "convert/open_vamo2d.h"
+#include "convert/primitive_converter.h"
 #include "convert/read_summary.h"
+#include "convert/route_builder.h"
 #include "convert_arch_elec/opening_editors.h"
 #include "document/database.h"
 #include "entitygeom/entity_transforms.h"
@@ -85,123 +92,125 @@ ConversionContext::ConversionContext()
 ConversionContext::~ConversionContext() = default;
 
 OpenVamo2D::OpenVamo2D()
-    : m_layerConverter({m_db,
-                        m_readMode,
-                        m_figureFlag1,
-                        m_figureFlag2,
-                        m_conduitFigure,
-                        m_gasPipeFigure,
-                        m_gasEquipmentFigure,
-                        m_layerCache,
-                        m_conduitLayerCache,
-                        m_layerMarks,
-                        m_recordedLayers,
-                        m_freeLayers,
-                        m_layers,
-                        m_firstUnwrittenLayer,
-                        m_serviceGroups,
-                        m_firstUnwrittenServiceGroup,
-                        m_highestServiceGroup,
-                        m_partServices,
-                        m_systemMap,
-                        [this](uint32_t key, OTLayerProperty* property) { LoadPropertyByKey(key, property); }}),
-      m_architecture({m_db, *this, m_resultChain, m_logList, m_zumen, m_sheetLevel, m_sheetPenFactor, m_archUndefined,
-                      m_archUnconvertible, m_archMemberColor, m_archFittingColor, m_archCoreLineStyle,
-                      m_hasBrepDifference, m_openWall, m_openSlab}),
-      m_electric({m_db, *this, *this, m_resultChain, m_logList, m_sheetLevel, m_systemMap, m_checkMarkerKeyframes,
-                  m_elecUndefinedWays, m_elecUnconvertible, m_elecPartFillColor, m_elecEquipFillColor,
-                  m_cableWayLayers}),
-      m_conveyance({m_db,
-                    *this,
-                    m_equipment,
-                    m_resultChain,
-                    m_logList,
-                    m_zumen,
-                    m_globals,
-                    m_sheetLevel,
-                    m_partServices,
-                    m_figureFlag1,
-                    m_conduitFigure,
-                    m_gasPipeFigure,
-                    m_gasEquipmentFigure,
-                    m_convertedParts,
-                    m_partCopies,
-                    m_attachedFigures,
-                    m_droppedAttachedOwners,
-                    m_pendingPartHeads,
-                    m_unlistedParts,
-                    m_failedFittings,
-                    m_failedParts,
-                    m_noServiceParts,
-                    m_nearestSizePipes,
-                    m_notConvertedParts,
-                    m_failedRouteSolids,
-                    m_failedRouteElements,
-                    m_conveyanceMatrices,
-                    m_flowUnitFactor,
-                    m_overrideLayer}),
-      m_equipment({m_db,
-                   *this,
-                   m_conveyance,
-                   m_resultChain,
-                   m_convertedParts,
-                   m_logList,
-                   m_sheetLevel,
-                   m_checkMarkerKeyframes,
-                   m_conveyanceMappingLines,
-                   m_fillColorCeramic,
-                   m_fillColorNozzle,
-                   m_fillColorOther,
-                   m_electricDefaultColor,
-                   m_parametricLines,
-                   m_conversionMessages,
-                   m_conversionMessageCounts,
-                   m_equipmentConverted,
-                   m_equipmentPartial,
-                   m_equipmentFailed,
-                   m_hasSupportBases,
-                   m_baseLayers}),
-      m_routes({m_db,
-                m_readMode,
-                m_cancelled,
-                m_resultChain,
-                m_logList,
-                m_zumen,
-                m_layers,
-                m_serviceGroups,
-                m_highestServiceGroup,
-                m_systemMap,
-                m_convertedParts,
-                m_partCopies,
-                m_attachedFigures,
-                m_droppedAttachedOwners,
-                m_unlistedParts,
-                m_failedFittings,
-                m_failedParts,
-                m_noServiceParts,
-                m_nearestSizePipes,
-                m_notConvertedParts,
-                m_failedRouteSolids,
-                m_failedRouteElements,
-                m_conveyanceMatrices}),
-      m_primitives({m_db, *this, m_zumen, m_sheetLevel, m_sheetPenFactor, m_layers, m_hasSymbolLayer, m_fontNames,
-                    m_penWidths, m_renderColorCache, m_displayColorCacheFlagged, m_displayColorCache, m_penCache,
-                    m_drawingBox}) {}
+    : m_layerConverter(std::make_unique<LayerConverter>(
+          LayerContext{m_db,
+                       m_readMode,
+                       m_figureFlag1,
+                       m_figureFlag2,
+                       m_conduitFigure,
+                       m_gasPipeFigure,
+                       m_gasEquipmentFigure,
+                       m_layerCache,
+                       m_conduitLayerCache,
+                       m_layerMarks,
+                       m_recordedLayers,
+                       m_freeLayers,
+                       m_layers,
+                       m_firstUnwrittenLayer,
+                       m_serviceGroups,
+                       m_firstUnwrittenServiceGroup,
+                       m_highestServiceGroup,
+                       m_partServices,
+                       m_systemMap,
+                       [this](uint32_t key, OTLayerProperty* property) { LoadPropertyByKey(key, property); }})),
+      m_architecture(std::make_unique<ArchitectureConverter>(
+          ArchitectureContext{m_db, *this, m_resultChain, m_logList, m_zumen, m_sheetLevel, m_sheetPenFactor,
+                              m_archUndefined, m_archUnconvertible, m_archMemberColor, m_archFittingColor,
+                              m_archCoreLineStyle, m_hasBrepDifference, m_openWall, m_openSlab})),
+      m_electric(std::make_unique<ElectricConverter>(ElectricContext{
+          m_db, *this, *this, m_resultChain, m_logList, m_sheetLevel, m_systemMap, m_checkMarkerKeyframes,
+          m_elecUndefinedWays, m_elecUnconvertible, m_elecPartFillColor, m_elecEquipFillColor, m_cableWayLayers})),
+      m_conveyance(std::make_unique<ConveyanceConverter>(ConveyanceContext{m_db,
+                                                                           *this,
+                                                                           m_equipment,
+                                                                           m_resultChain,
+                                                                           m_logList,
+                                                                           m_zumen,
+                                                                           m_globals,
+                                                                           m_sheetLevel,
+                                                                           m_partServices,
+                                                                           m_figureFlag1,
+                                                                           m_conduitFigure,
+                                                                           m_gasPipeFigure,
+                                                                           m_gasEquipmentFigure,
+                                                                           m_convertedParts,
+                                                                           m_partCopies,
+                                                                           m_attachedFigures,
+                                                                           m_droppedAttachedOwners,
+                                                                           m_pendingPartHeads,
+                                                                           m_unlistedParts,
+                                                                           m_failedFittings,
+                                                                           m_failedParts,
+                                                                           m_noServiceParts,
+                                                                           m_nearestSizePipes,
+                                                                           m_notConvertedParts,
+                                                                           m_failedRouteSolids,
+                                                                           m_failedRouteElements,
+                                                                           m_conveyanceMatrices,
+                                                                           m_flowUnitFactor,
+                                                                           m_overrideLayer})),
+      m_equipment(std::make_unique<EquipmentConverter>(EquipmentContext{m_db,
+                                                                        *this,
+                                                                        *m_conveyance,
+                                                                        m_resultChain,
+                                                                        m_convertedParts,
+                                                                        m_logList,
+                                                                        m_sheetLevel,
+                                                                        m_checkMarkerKeyframes,
+                                                                        m_conveyanceMappingLines,
+                                                                        m_fillColorCeramic,
+                                                                        m_fillColorNozzle,
+                                                                        m_fillColorOther,
+                                                                        m_electricDefaultColor,
+                                                                        m_parametricLines,
+                                                                        m_conversionMessages,
+                                                                        m_conversionMessageCounts,
+                                                                        m_equipmentConverted,
+                                                                        m_equipmentPartial,
+                                                                        m_equipmentFailed,
+                                                                        m_hasSupportBases,
+                                                                        m_baseLayers})),
+      m_routes(std::make_unique<RouteBuilder>(RouteContext{m_db,
+                                                           m_readMode,
+                                                           m_cancelled,
+                                                           m_resultChain,
+                                                           m_logList,
+                                                           m_zumen,
+                                                           m_layers,
+                                                           m_serviceGroups,
+                                                           m_highestServiceGroup,
+                                                           m_systemMap,
+                                                           m_convertedParts,
+                                                           m_partCopies,
+                                                           m_attachedFigures,
+                                                           m_droppedAttachedOwners,
+                                                           m_unlistedParts,
+                                                           m_failedFittings,
+                                                           m_failedParts,
+                                                           m_noServiceParts,
+                                                           m_nearestSizePipes,
+                                                           m_notConvertedParts,
+                                                           m_failedRouteSolids,
+                                                           m_failedRouteElements,
+                                                           m_conveyanceMatrices})),
+      m_primitives(std::make_unique<PrimitiveConverter>(PrimitiveContext{
+          m_db, *this, m_zumen, m_sheetLevel, m_sheetPenFactor, m_layers, m_hasSymbolLayer, m_fontNames, m_penWidths,
+          m_renderColorCache, m_displayColorCacheFlagged, m_displayColorCache, m_penCache, m_drawingBox})) {}
 
 OpenVamo2D::~OpenVamo2D() {
   // A chain that was never handed to the caller is still ours.
   FreeEntityChain(m_resultChain);
   m_resultChain = nullptr;
   // So are the conveyance chains of a conversion that stopped half-way.
-  m_conveyance.FreeConveyanceLists();
+  m_conveyance->FreeConveyanceLists();
 }
 
 void OpenVamo2D::PrepareConversion() {
   if (m_db) m_db->ClearEntityValues();
-  m_conveyance.ResetConveyanceConverter();
-  m_equipment.PrepareEquipmentConversion();
-  LoadArchSettings();
-  LoadElectricColors();
+  m_conveyance->ResetConveyanceConverter();
+  m_equipment->PrepareEquipmentConversion();
+  m_architecture->LoadArchSettings();
+  m_electric->LoadElectricColors();
 }
 
 bool OpenVamo2D::OpenMiddleFile(const std::string& path, bool /*flag*/) {
@@ -293,8 +302,8 @@ Index* OpenVamo2D::ConvertFigures() {
     SBarSetText("");
     SBarEndProgress();
     if (stop == 2) FailMsg(JpEn("処理が中止されました", "The process was canceled."), 20, 0);
-    m_conveyance.FreeConveyanceWork();
-    UnloadSolidLibrary();
+    m_conveyance->FreeConveyanceWork();
+    m_architecture->UnloadSolidLibrary();
     FreeEntityChain(m_resultChain);
     m_resultChain = nullptr;
     if (stop == 2) m_cancelled = true;
@@ -304,7 +313,7 @@ Index* OpenVamo2D::ConvertFigures() {
   SBarSetText("");
   SBarEndProgress();
   SBarSetText(JpEn("搬送経路の作成中（ESC:中止）", "Creating data routes  <ESC>: Cancel"));
-  m_routes.BuildRoutes();
+  m_routes->BuildRoutes();
   SBarSetText("");
   // A fitting whose solid could not be built keeps its 2D copy: it counts
   // as kept in 2D, not as converted.
@@ -314,11 +323,11 @@ Index* OpenVamo2D::ConvertFigures() {
     conveyance.converted -= kept;
     if (kept > 0) conveyance.kept[KeptReason::kSolidNotBuilt] += kept;
   }
-  m_routes.CountRoutesWithoutSolidInSummary();
+  m_routes->CountRoutesWithoutSolidInSummary();
 
-  m_equipment.ReportEquipmentResults();
-  FinishArchitecture();
-  ReportElectricResult();
+  m_equipment->ReportEquipmentResults();
+  m_architecture->FinishArchitecture();
+  m_electric->ReportElectricResult();
   WriteConversionLog();
 
   Index* chain = m_resultChain;
@@ -393,7 +402,7 @@ int OpenVamo2D::ConvertByCategory(OTEntityProperty* figure, Index** chain) {
 
   const uint64_t element = figure->elementNumber;
   if (m_readMode == 1) {
-    RemoveOpeningElement(element);
+    m_architecture->RemoveOpeningElement(element);
     if (m_db) m_db->DeleteLinkedEntities(element);
   }
 
@@ -415,18 +424,18 @@ int OpenVamo2D::ConvertByCategory(OTEntityProperty* figure, Index** chain) {
     case 1:
       return ConvertDimensionCategory(figure, chain);
     case 2:
-      return m_conveyance.ConvertConveyanceFigure(figure, chain);
+      return m_conveyance->ConvertConveyanceFigure(figure, chain);
     case 3:
-      return m_equipment.ConvertEquipmentCategory(figure);
+      return m_equipment->ConvertEquipmentCategory(figure);
     case 4: {
-      const int result = ConvertArchitecture(figure, chain);
+      const int result = m_architecture->ConvertArchitecture(figure);
       if (result && figure->GetKind() == kKindFigureGroup) return convertChildren();
       return result;
     }
     case 5:
-      return ConvertElectric(figure, chain);
+      return m_electric->ConvertElectric(figure);
     default: {
-      if (Index* own = m_primitives.ConvertFigurePrimitives(figure, 0, 1)) LinkEntityChain(chain, own);
+      if (Index* own = m_primitives->ConvertFigurePrimitives(figure, 0, 1)) LinkEntityChain(chain, own);
       return convertChildren();
     }
   }

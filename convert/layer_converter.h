@@ -16,41 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/conversion_records.h"
 #include "parts/system_map.h"
 
 class Database;
 class OTLayerProperty;
-
-// One layer the conversion made for a 2D layer.
-struct ConvLayerRecord {
-  int layer = 0;  // 3D layer number
-  int flag1 = 0;
-  int flag2 = 0;
-  std::string name;      // Shift-JIS
-  std::string kindName;  // Shift-JIS
-};
-
-// One service layer group of the converted parts.
-struct ServiceLayerGroupRecord {
-  int group = 0;  // 1281..1536
-  int flag1 = 0;
-  int flag2 = 0;
-  int color = -1;
-  int flag3 = 0;
-  int flag4 = 0;
-  int serviceCode = 0;
-  std::string name;
-  std::string familyName;
-  std::string extraText;
-};
-
-// One service of the converted equipment parts.
-struct PartServiceRecord {
-  int serviceCode = 0;
-  std::string name;             // may be empty
-  int family = 0;               // 1..4
-  std::set<uint64_t> entities;  // entity numbers
-};
 
 // What the layer converter uses of a conversion (convert/conversion_context.h):
 // the drawing, the read mode and the figure flags it reads, the layer and

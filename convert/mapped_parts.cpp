@@ -13,6 +13,7 @@
 
 #include "convert/conveyance_attribute.h"
 #include "convert/conveyance_converter.h"
+#include "convert/equipment_converter.h"
 #include "convert/figure_services.h"
 #include "convert/open_vamo2d.h"
 #include "convert/parametric_parts.h"
@@ -184,7 +185,7 @@ int ConveyanceConverter::ConvertMappedPart(OTEntityProperty* figure, Index** cha
 
   int layer = 1;
   int colour = 0;
-  m_equipment.FindFigureLayerAndColor(figure, &layer, &colour, renderPalette != 0);
+  m_equipment->FindFigureLayerAndColor(figure, &layer, &colour, renderPalette != 0);
 
   const int userClass = GetUtmPartClass(part.partCode);
   const bool hangerOrBolt = IsHangerOrBoltName(part);
@@ -199,17 +200,17 @@ int ConveyanceConverter::ConvertMappedPart(OTEntityProperty* figure, Index** cha
     record.family = GetUserPartFamily(GetConveyanceFigureKind(*figure));
     m_partServices.push_back(record);
   }
-  m_equipment.DumpConveyanceAttribute(values);
+  m_equipment->DumpConveyanceAttribute(values);
 
   MappingEntryValues entry;
-  const bool found = m_equipment.ReadMappingEntry(values.figure, &entry) != 0;
+  const bool found = m_equipment->ReadMappingEntry(values.figure, &entry) != 0;
   Index* chain = nullptr;
   Index* debugChain = nullptr;
   Index* regionBox = nullptr;
   Index* parametricFirst = nullptr;
   if (found && entry.partNumber < 0) {
-    if (m_equipment.ConvertParametricPart(values, layer, colour, -entry.partNumber, entry.name, entry.rotationMode,
-                                          entry.angles, entry.offset, entry.values, &chain) &&
+    if (m_equipment->ConvertParametricPart(values, layer, colour, -entry.partNumber, entry.name, entry.rotationMode,
+                                           entry.angles, entry.offset, entry.values, &chain) &&
         chain != nullptr) {
       parametricFirst = chain;
       if (IsDebugMode()) debugChain = m_figures.ConvertFigureTree(figure, 0, 0);
@@ -233,10 +234,10 @@ int ConveyanceConverter::ConvertMappedPart(OTEntityProperty* figure, Index** cha
     chain = m_figures.ConvertFigureTree(figure, 0, 0);
     if (chain != nullptr) {
       const FPoint size(entry.values[0], entry.values[1], entry.values[2]);
-      regionBox = m_equipment.BuildPartRegionBox(&part, entry.offset, size, layer, colour);
+      regionBox = m_equipment->BuildPartRegionBox(&part, entry.offset, size, layer, colour);
       if (regionBox != nullptr && hangerOrBolt) regionBox->variant = kVariantHangerOrBolt;
-      Index* head = m_equipment.BuildMappedPartHead(&part, entry.values, layer, colour);
-      m_equipment.LiftPartFigureOntoBox(&part, entry.offset, size, chain);
+      Index* head = m_equipment->BuildMappedPartHead(&part, entry.values, layer, colour);
+      m_equipment->LiftPartFigureOntoBox(&part, entry.offset, size, chain);
       if (head != nullptr) LinkEntityChain(&chain, head);
       if (regionBox != nullptr) LinkEntityChain(&chain, regionBox);
     }
@@ -244,7 +245,7 @@ int ConveyanceConverter::ConvertMappedPart(OTEntityProperty* figure, Index** cha
     chain = m_figures.ConvertFigureTree(figure, 0, 0);
     if (chain != nullptr) {
       const double none[kMappingParameterCount] = {};
-      if (Index* head = m_equipment.BuildMappedPartHead(&part, found ? entry.values : none, layer, colour)) {
+      if (Index* head = m_equipment->BuildMappedPartHead(&part, found ? entry.values : none, layer, colour)) {
         LinkEntityChain(&chain, head);
       }
     }

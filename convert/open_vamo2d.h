@@ -14,8 +14,9 @@
 // converters (convert/layer_converter.h, primitive_converter.h,
 // equipment_converter.h, conveyance_converter.h, route_builder.h,
 // architecture_converter.h, electric_converter.h) each work over their own
-// part of the conversion context; the converter forwards to them, and
-// tests reach them through their accessors.
+// part of the conversion context; the converter holds them, forwards its
+// service steps to them (converter_forwards.cpp), and callers and tests
+// reach them through their accessors.
 //
 // This header holds the converter's loop and context: its members and the
 // operations that use the object. Helpers of a topic that need no
@@ -28,19 +29,24 @@
 //
 // UI thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "convert/architecture_converter.h"
 #include "convert/conversion_context.h"
-#include "convert/conveyance_converter.h"
-#include "convert/electric_converter.h"
-#include "convert/equipment_converter.h"
+#include "convert/electric_part_services.h"
 #include "convert/figure_services.h"
-#include "convert/primitive_converter.h"
-#include "convert/route_builder.h"
 
 struct StartupInfo;
 struct ElectricStandardPart;
+// The topic converters, each in the header named after it; a source file
+// that calls one includes that header.
+class LayerConverter;
+class PrimitiveConverter;
+class EquipmentConverter;
+class ConveyanceConverter;
+class RouteBuilder;
+class ArchitectureConverter;
+class ElectricConverter;
 
 class OpenVamo2D : private ConversionContext, public FigureServices, public ElectricPartServices {
  public:
@@ -84,32 +90,27 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   void StoreExtents();
   void ApplyElementColors();
 
+  // ---- The topic converters (the forwards: converter_forwards.cpp).
+  LayerConverter& Layers() { return *m_layerConverter; }
+  PrimitiveConverter& Primitives() { return *m_primitives; }
+  EquipmentConverter& Equipment() { return *m_equipment; }
+  ConveyanceConverter& Conveyance() { return *m_conveyance; }
+  RouteBuilder& Routes() { return *m_routes; }
+  ArchitectureConverter& Architecture() { return *m_architecture; }
+  ElectricConverter& Electric() { return *m_electric; }
+
   // ---- Layers and services (convert/layer_converter.h).
-  int MapLayerNumber(int layer2d) override { return m_layerConverter.MapLayerNumber(layer2d); }
-  void AssignPartServiceGroups() { m_layerConverter.AssignPartServiceGroups(); }
-  void WriteLayerTables() { m_layerConverter.WriteLayerTables(); }
-  bool HasLayerMark(int layer) const { return m_layerConverter.HasLayerMark(layer); }
-  bool HasRecordedLayer(int layer) const { return m_layerConverter.HasRecordedLayer(layer); }
-  void RefitViews() { m_layerConverter.RefitViews(); }
-  void ClearLayerEntryFlag(int layer) { m_layerConverter.ClearLayerEntryFlag(layer); }
+  int MapLayerNumber(int layer2d) override;
 
   // ---- Conversion log (conversion_log.cpp).
   void WriteConversionLog();
 
   // ---- 2D primitives and style (convert/primitive_converter.h; the layer
   // and line-type look-ups and the element links: figure_primitives.cpp).
-  PrimitiveConverter& Primitives() { return m_primitives; }
-  Index* ConvertFigureTree(OTEntityProperty* figure, int layer, int elevationStep) override {
-    return m_primitives.ConvertFigureTree(figure, layer, elevationStep);
-  }
-  Index* CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer,
-                               bool renderColor) override {
-    return m_primitives.CreatePrimitiveEntity(classNo, primitive, layer, renderColor);
-  }
-  int GetColorIndex(uint32_t rgb, bool render, bool display) override {
-    return m_primitives.GetColorIndex(rgb, render, display);
-  }
-  int GetPenIndex(double width) override { return m_primitives.GetPenIndex(width); }
+  Index* ConvertFigureTree(OTEntityProperty* figure, int layer, int elevationStep) override;
+  Index* CreatePrimitiveEntity(int classNo, const OTPrimitiveProperty* primitive, int layer, bool renderColor) override;
+  int GetColorIndex(uint32_t rgb, bool render, bool display) override;
+  int GetPenIndex(double width) override;
   int GetLineTypeNumber(int lineFont) const override;
   int FindLayerNumber(const char* kindName, const char* layerName, int number) const override;
   std::string GetLayerName(int layer) const override;
@@ -121,75 +122,40 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
   void CloseMiddleFile();
   void ClearKeyframesAndActivate();
 
-  // ---- Category converters (dimensions.cpp; the architecture and
-  // electrical converters).
+  // ---- The dimension category (dimensions.cpp).
   int ConvertDimensionCategory(OTEntityProperty* figure, Index** chain);
-  int ConvertArchitecture(OTEntityProperty* figure, Index** /*chain*/) {
-    return m_architecture.ConvertArchitecture(figure);
-  }
-  int ConvertElectric(OTEntityProperty* figure, Index** /*chain*/) { return m_electric.ConvertElectric(figure); }
-  void LoadArchSettings() { m_architecture.LoadArchSettings(); }
-  void LoadElectricColors() { m_electric.LoadElectricColors(); }
-  void FinishArchitecture() { m_architecture.FinishArchitecture(); }
-  void ReportElectricResult() { m_electric.ReportElectricResult(); }
-  void UnloadSolidLibrary() { m_architecture.UnloadSolidLibrary(); }
-  void RemoveOpeningElement(uint64_t elementNumber) { m_architecture.RemoveOpeningElement(elementNumber); }
-  bool ApplyViewRotation() { return m_architecture.ApplyViewRotation(); }
 
   // ---- Equipment (convert/equipment_converter.h). The part steps the
   // electrical converter shares.
-  EquipmentConverter& Equipment() { return m_equipment; }
-  int FindBuzaiConvUnit(const std::string& code, struct PartMappingEntry* entry) override {
-    return m_equipment.FindBuzaiConvUnit(code, entry);
-  }
+  int FindBuzaiConvUnit(const std::string& code, struct PartMappingEntry* entry) override;
   int ConvertStandardEquipment(const ElectricStandardPart* part, const void* records, int layer, int color,
-                               const std::string& headName, Index** chain) override {
-    return m_equipment.ConvertStandardEquipment(part, records, layer, color, headName, chain);
-  }
+                               const std::string& headName, Index** chain) override;
   bool ConvertParametricEquipment(EquipmentAttribute* attribute, const std::string& code, const FPoint& size,
                                   const FPointArray& points, int layer, int color, int parametric,
                                   const std::string& partName, int rotationMode, const double angles[3],
                                   const std::string offsets[3], const std::string parameters[26],
-                                  Index** chain) override {
-    return m_equipment.ConvertParametricEquipment(attribute, code, size, points, layer, color, parametric, partName,
-                                                  rotationMode, angles, offsets, parameters, chain);
-  }
+                                  Index** chain) override;
   [[nodiscard]] int BuildEquipmentBox(const class EquipmentAttribute* attribute, Index* chain, bool markView0,
-                                      bool applyScale, bool keepMainView) override {
-    return m_equipment.BuildEquipmentBox(attribute, chain, markView0, applyScale, keepMainView);
-  }
-  // ---- Architecture (convert/architecture_converter.h).
-  int ConvertArchFigure(OTEntityProperty* figure) { return m_architecture.ConvertArchFigure(figure); }
-  int ConvertArchGroup(OTEntityProperty* figure) { return m_architecture.ConvertArchGroup(figure); }
+                                      bool applyScale, bool keepMainView) override;
   // ---- Conveyance parts (convert/conveyance_converter.h).
-  ConveyanceConverter& Conveyance() { return m_conveyance; }
-  void FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer) override {
-    m_conveyance.FindChildLayerKind(figure, found, layer);
-  }
-  // ---- Route building (convert/route_builder.h).
-  RouteBuilder& Routes() { return m_routes; }
-  int ConvertFittingSolids(Index* fitting, Index** routes, Index** out) {
-    return m_routes.ConvertFittingSolids(fitting, routes, out);
-  }
-  // ---- Electrical figures (convert/electric_converter.h).
-  std::string FormatElecEquipLogLine(const OTEntityProperty* figure) {
-    return m_electric.FormatElecEquipLogLine(figure);
-  }
-  int ConvertCableWay(OTEntityProperty* figure) { return m_electric.ConvertCableWay(figure); }
-  int CheckCableWaySections(Index* chain) { return m_electric.CheckCableWaySections(chain); }
-  std::string FormatCableWayLogLine(const OTEntityProperty* figure) { return m_electric.FormatCableWayLogLine(figure); }
+  void FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer) override;
+  // ---- Route building (convert/route_builder.h): the solids of one duct
+  // fitting, as the route building makes them.
+  int ConvertFittingSolids(Index* fitting, Index** routes, Index** out);
 
  private:
-  // The topic converters, each over its part of the context.
-  LayerConverter m_layerConverter;
-  ArchitectureConverter m_architecture;
-  ElectricConverter m_electric;
+  // The topic converters, each over its part of the context, made in this
+  // order by the constructor (figure_loop.cpp).
+  std::unique_ptr<LayerConverter> m_layerConverter;
+  std::unique_ptr<ArchitectureConverter> m_architecture;
+  std::unique_ptr<ElectricConverter> m_electric;
   // Made before the equipment converter, which holds it as its
-  // ConveyancePartServices.
-  ConveyanceConverter m_conveyance;
-  EquipmentConverter m_equipment;
-  RouteBuilder m_routes;
-  PrimitiveConverter m_primitives;
+  // ConveyancePartServices; it reaches the equipment converter through
+  // m_equipment, which it follows only once the conversion runs.
+  std::unique_ptr<ConveyanceConverter> m_conveyance;
+  std::unique_ptr<EquipmentConverter> m_equipment;
+  std::unique_ptr<RouteBuilder> m_routes;
+  std::unique_ptr<PrimitiveConverter> m_primitives;
 };
 
 // Moves every entity of the chain up by the height (translation (0, 0,

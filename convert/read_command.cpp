@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "convert/layer_converter.h"
 #include "convert/middle_file.h"
 #include "convert/open_vamo2d.h"
 #include "convert/read_request.h"
@@ -146,8 +147,8 @@ bool ConvertVamoDrawing(const StartupInfo& info, Database* db) {
   InsertEntityChain(chain);
 
   converter.CopyKeyframes();
-  converter.AssignPartServiceGroups();
-  converter.WriteLayerTables();
+  converter.Layers().AssignPartServiceGroups();
+  converter.Layers().WriteLayerTables();
   // The files handed over are consumed by whoever makes the drawing safe
   // (ConsumeReadHandover): a delete list only goes with a replacing read.
   RememberReadHandover(converter.Context().m_middleFile,

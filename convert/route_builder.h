@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/layer_converter.h"
+#include "convert/conversion_records.h"
 #include "geometry/vector.h"
 #include "parts/system_map.h"
 
@@ -22,13 +22,6 @@ class Database;
 class OTZumenProperty;
 struct FittingWorkRecord;  // parts/fitting_work_record.h
 struct Index;
-
-// The attached figures of one owner element: their chains (owned) and the
-// sheet level of the first one.
-struct AttachedFigureEntry {
-  std::vector<Index*> chains;  // owned
-  double sheetLevel = 0.0;
-};
 
 // What the route builder uses of a conversion
 // (convert/conversion_context.h).

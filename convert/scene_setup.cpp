@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/architecture_converter.h"
 #include "convert/middle_file.h"
 #include "convert/open_vamo2d.h"
 #include "convert/startup_info.h"
@@ -173,7 +174,7 @@ bool OpenVamo2D::ReadDrawingInfo() {
   }
 
   // Hands the drawing's frame to the opening editors when it is rotated.
-  ApplyViewRotation();
+  m_architecture->ApplyViewRotation();
   return true;
 }
 

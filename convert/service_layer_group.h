@@ -3,7 +3,7 @@
 // set, for one service with its name and family name.
 #include <string>
 
-#include "convert/open_vamo2d.h"
+#include "convert/conversion_records.h"
 
 ServiceLayerGroupRecord NewServiceLayerGroup(int group, int color, int serviceCode, const std::string& name,
                                              const std::string& familyName);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/architecture_converter.h"
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "convert/read_summary.h"
@@ -240,7 +241,7 @@ TEST_F(ArchConversionTest, RefusedMembersCountAsUndefinedOrUnconvertible) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    converter_->LoadArchSettings();
+    converter_->Architecture().LoadArchSettings();
     converter_->Context().m_logList.clear();
     auto figure = MemberFigure(c.code, 40, &c.member);
     EXPECT_EQ(Convert(figure.get()), 1);
@@ -300,8 +301,8 @@ TEST_F(ArchConversionTest, WallsAndDoorsGoToTheWallEditorBuiltOrNot) {
   EXPECT_EQ(converter_->Context().m_openWall->Openings().count(3), 1u);
   EXPECT_TRUE(converter_->Context().m_openSlab->Boards().empty());
 
-  converter_->RemoveOpeningElement(1);
-  converter_->RemoveOpeningElement(3);
+  converter_->Architecture().RemoveOpeningElement(1);
+  converter_->Architecture().RemoveOpeningElement(3);
   EXPECT_EQ(converter_->Context().m_openWall->Boards().count(1), 0u);
   EXPECT_TRUE(converter_->Context().m_openWall->Openings().empty());
 }
@@ -319,7 +320,7 @@ TEST_F(ArchConversionTest, SlabOnAnOpeningLayerIsAnOpeningOfTheSlabs) {
     SCOPED_TRACE(c.layerName);
     converter_ = std::make_unique<converttest::LayerPropertyConverter>();
     converter_->Context().m_db = &db_;
-    converter_->LoadArchSettings();
+    converter_->Architecture().LoadArchSettings();
     converter_->Context().m_freeLayers = {10};
     property.name = c.layerName;
     converter_->layers[3] = property;
@@ -351,7 +352,7 @@ TEST_F(ArchConversionTest, DoorTakesItsOpeningLayerElseTheFixtureLayerElseItsLow
     SCOPED_TRACE(c.name);
     converter_ = std::make_unique<converttest::LayerPropertyConverter>();
     converter_->Context().m_db = &db_;
-    converter_->LoadArchSettings();
+    converter_->Architecture().LoadArchSettings();
     converter_->Context().m_freeLayers = {12, 15};
     OTLayerProperty drawn;
     drawn.kind = 1;
@@ -427,7 +428,7 @@ TEST_F(ArchConversionTest, MemberWithoutFillTakesTheMemberOrFittingColourFromThe
     if (c.memberSetting >= 0) SetIniInt("CGFillColorKUTAI", c.memberSetting);
     converter_ = std::make_unique<converttest::LayerPropertyConverter>();
     converter_->Context().m_db = &db_;
-    converter_->LoadArchSettings();
+    converter_->Architecture().LoadArchSettings();
     const ArchMemberAttribute member = c.code == kDoor ? Door() : Wall(FPoint(), 0.0, 4000, 3000, 3000);
     auto figure = MemberFigure(c.code, 9, &member);
     EXPECT_EQ(Convert(figure.get()), 1);
@@ -454,14 +455,14 @@ TEST_F(ArchConversionTest, SettingsAreReadAndTheCountersZeroed) {
   SetIniDouble("Sinsensty", 6.8);
   converter_->Context().m_archUndefined = 3;
   converter_->Context().m_archUnconvertible = 4;
-  converter_->LoadArchSettings();
+  converter_->Architecture().LoadArchSettings();
   EXPECT_EQ(converter_->Context().m_archMemberColor, 169);
   EXPECT_EQ(converter_->Context().m_archFittingColor, 44);
   EXPECT_EQ(converter_->Context().m_archCoreLineStyle, 6);
   EXPECT_EQ(converter_->Context().m_archUndefined, 0);
   EXPECT_EQ(converter_->Context().m_archUnconvertible, 0);
   EXPECT_TRUE(converter_->Context().m_hasBrepDifference);
-  converter_->UnloadSolidLibrary();
+  converter_->Architecture().UnloadSolidLibrary();
   EXPECT_FALSE(converter_->Context().m_hasBrepDifference);
 }
 
@@ -495,7 +496,7 @@ TEST_F(ArchConversionTest, FinishReportsEachKindOfRefusalOnceWithItsCount) {
     converter_->Context().m_archUndefined = c.undefined;
     converter_->Context().m_archUnconvertible = c.unconvertible;
     converter_->Context().m_hasBrepDifference = true;
-    converter_->FinishArchitecture();
+    converter_->Architecture().FinishArchitecture();
     EXPECT_EQ(messages_->FailTextsUtf8(), c.expected);
     for (const auto& event : messages_->Events()) {
       if (event.type == RecordingMessages::Event::Fail) {
@@ -512,7 +513,7 @@ TEST_F(ArchConversionTest, TwoUndefinedMembersGiveOneMessageAtTheEndOfARead) {
     auto figure = MemberFigure(8208, element, &wall);
     Convert(figure.get());
   }
-  converter_->FinishArchitecture();
+  converter_->Architecture().FinishArchitecture();
   EXPECT_EQ(messages_->FailTextsUtf8(),
             std::vector<std::string>{
                 "There are 2 undefined figures inside architectural figure.The figures will be shown in 2D."});
@@ -535,11 +536,11 @@ TEST_F(ArchConversionTest, ReadSummaryCountsBuiltMembersAsConvertedAndRefusedOne
 }
 
 TEST_F(ArchConversionTest, RotatedDrawingViewFramesBothEditors) {
-  EXPECT_FALSE(converter_->ApplyViewRotation());
+  EXPECT_FALSE(converter_->Architecture().ApplyViewRotation());
   EXPECT_FALSE(converter_->Context().m_openWall->HasDrawingFrame());
   converter_->Context().m_zumen.viewRotationKind = 1;
   converter_->Context().m_zumen.viewRotationAngle = 60.0;
-  EXPECT_TRUE(converter_->ApplyViewRotation());
+  EXPECT_TRUE(converter_->Architecture().ApplyViewRotation());
   EXPECT_TRUE(converter_->Context().m_openWall->HasDrawingFrame());
   EXPECT_TRUE(converter_->Context().m_openSlab->HasDrawingFrame());
 }

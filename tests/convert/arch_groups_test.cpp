@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "convert/architecture_converter.h"
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/brep_difference.h"
@@ -231,7 +232,7 @@ TEST_F(ArchGroupsTest, OnlyWallsSlabsAndBeamsOfThreeRecordsOrMoreAreCut) {
 
 TEST_F(ArchGroupsTest, WithoutTheDifferenceEveryLayerGroupGetsFacesAndTheOpeningPiecesAreCounted) {
   SetBrepDifferenceAvailable(false);
-  converter_->LoadArchSettings();
+  converter_->Architecture().LoadArchSettings();
   // Three opening pieces: a door, a piece whose only record gives no face,
   // and a window. Breaks at their first records.
   std::vector<ArchGroupRecord> records = BoxRecords(kWallLayer2D, kWallLo, kWallHi);  // 0..5
@@ -278,7 +279,7 @@ TEST_F(ArchGroupsTest, PieceCountsGoToTheEditorOfTheCategory) {
   uint64_t element = 200;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.category);
-    converter_->LoadArchSettings();
+    converter_->Architecture().LoadArchSettings();
     auto figure = GroupFigure(++element, c.category, WallWithDoor());
     EXPECT_EQ(Convert(figure.get()), 1);
     EXPECT_EQ(converter_->Context().m_openWall->Boards().count(element), c.wall ? 1u : 0u);
@@ -295,7 +296,7 @@ TEST_F(ArchGroupsTest, PieceCountsGoToTheEditorOfTheCategory) {
 
 TEST_F(ArchGroupsTest, RepeatedClosingPointCountsOnce) {
   SetBrepDifferenceAvailable(false);
-  converter_->LoadArchSettings();
+  converter_->Architecture().LoadArchSettings();
   // Four corners and the first again, 0.05 off: one face of four corners.
   auto figure = GroupFigure(
       41, "Slab", {Record(kWallLayer2D, {{0, 0, 0}, {1000, 0, 0}, {1000, 800, 0}, {0, 800, 0}, {0.05, 0, 0}})});
@@ -356,7 +357,7 @@ TEST_F(ArchGroupsTest, DoorsTakeTheFittingColourAndAFillItsNearestPaintColour) {
     SCOPED_TRACE(c.name);
     ClearResult();
     SetBrepDifferenceAvailable(c.difference);
-    converter_->LoadArchSettings();
+    converter_->Architecture().LoadArchSettings();
     std::vector<ArchGroupRecord> records = BoxRecords(kWallLayer2D, kWallLo, kWallHi);
     if (c.filled) {
       records.front().hasFill = 1;
@@ -418,14 +419,14 @@ TEST_F(ArchGroupsTest, StoreFailuresEndTheFigureWithNothingLeft) {
   for (const bool difference : {true, false}) {
     SCOPED_TRACE(difference ? "cut solid" : "faces");
     SetBrepDifferenceAvailable(difference);
-    converter_->LoadArchSettings();
+    converter_->Architecture().LoadArchSettings();
     auto figure = GroupFigure(71, "Wall", WallWithDoor());
     ASSERT_EQ(Convert(figure.get()), 1);
     const size_t whole = Result().size();
     ClearResult();
     bool refused = false;
     for (int allowed = 0; allowed < 5000; ++allowed) {
-      converter_->LoadArchSettings();
+      converter_->Architecture().LoadArchSettings();
       FailStoreAllocationsAfterForTest(allowed);
       const int result = Convert(figure.get());
       FailStoreAllocationsAfterForTest(-1);

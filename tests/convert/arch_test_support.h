@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "convert/architecture_converter.h"
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
@@ -55,7 +56,7 @@ class ArchConverterFixture : public ::testing::Test {
     converter_ = std::make_unique<converttest::LayerPropertyConverter>();
     converter_->Context().m_db = &db_;
     PrepareConverter();
-    converter_->LoadArchSettings();
+    converter_->Architecture().LoadArchSettings();
   }
   void TearDown() override {
     FailStoreAllocationsAfterForTest(-1);
@@ -70,12 +71,7 @@ class ArchConverterFixture : public ::testing::Test {
   virtual void PrepareConverter() {}
 
   // Converts the figure as the category dispatch does.
-  int Convert(OTEntityProperty* figure) {
-    Index* unused = nullptr;
-    const int result = converter_->ConvertArchitecture(figure, &unused);
-    EXPECT_EQ(unused, nullptr);
-    return result;
-  }
+  int Convert(OTEntityProperty* figure) { return converter_->Architecture().ConvertArchitecture(figure); }
   std::vector<Index*> Result() const { return Entities(converter_->Context().m_resultChain); }
 
   TempFolder temp_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/electric_converter.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "handover/figure_props.h"
@@ -89,7 +90,7 @@ int32_t ModeNumber(const Index* e) {
 
 class CableWayConversionTest : public archtest::ArchConverterFixture {
  protected:
-  int Convert(OTEntityProperty* figure) { return converter_->ConvertCableWay(figure); }
+  int Convert(OTEntityProperty* figure) { return converter_->Electric().ConvertCableWay(figure); }
 
   // The system number, the point record and the element link every cable
   // way gets, built or 2D.
@@ -228,7 +229,7 @@ TEST_F(CableWayConversionTest, FigureWithoutAttributeOrPointsYieldsNothing) {
 TEST_F(CableWayConversionTest, LogLineWithoutAttribute) {
   auto bare = WayFigure(62, 1, 1, 300, 100, {});
   bare->attributes.clear();
-  EXPECT_EQ(converter_->FormatCableWayLogLine(bare.get()), "62,Unknown(Cable Duct/Tray)");
+  EXPECT_EQ(converter_->Electric().FormatCableWayLogLine(bare.get()), "62,Unknown(Cable Duct/Tray)");
 }
 
 // The rails' section centres in drawing coordinates.
@@ -302,10 +303,10 @@ TEST_F(CableWayConversionTest, SectionTestRefusesSlantedSections) {
       band.s[0].z[1] = 1;
       ASSERT_EQ(AddSubrecords(e, kKindSline2, {&band}), kDbOk);
     }
-    EXPECT_EQ(converter_->CheckCableWaySections(e), c.result) << c.kind << " " << c.slant;
+    EXPECT_EQ(converter_->Electric().CheckCableWaySections(e), c.result) << c.kind << " " << c.slant;
     FreeEntity(e);
   }
-  EXPECT_EQ(converter_->CheckCableWaySections(nullptr), 1);
+  EXPECT_EQ(converter_->Electric().CheckCableWaySections(nullptr), 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "convert/collar_geometry.h"
 #include "convert/open_vamo2d.h"
+#include "convert/route_builder.h"
 #include "handover/core_tables.h"
 #include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/equipment_converter.h"
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "platform/mode.h"

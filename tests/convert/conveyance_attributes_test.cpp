@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
 #include "convert/middle_file_writer.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_codes.h"

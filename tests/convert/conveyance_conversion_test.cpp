@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
 #include "convert/open_vamo2d.h"
 #include "convert/read_summary.h"
+#include "convert/route_builder.h"
 #include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"

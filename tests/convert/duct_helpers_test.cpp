@@ -7,6 +7,7 @@
 
 #include "convert/open_vamo2d.h"
 #include "convert/pline_points.h"
+#include "convert/route_builder.h"
 #include "handover/core_tables.h"
 #include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "convert/conveyance_converter.h"
 #include "convert/duct_records.h"
 #include "convert/open_vamo2d.h"
 #include "convert/subrecord_points.h"

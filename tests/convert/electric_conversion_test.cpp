@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/electric_converter.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "geometry/vector.h"
@@ -96,13 +97,8 @@ int32_t ClassOf(const Index* e) {
 
 class ElectricConversionTest : public archtest::ArchConverterFixture {
  protected:
-  void PrepareConverter() override { converter_->LoadElectricColors(); }
-  int ConvertElectric(OTEntityProperty* figure) {
-    Index* unused = nullptr;
-    const int result = converter_->ConvertElectric(figure, &unused);
-    EXPECT_EQ(unused, nullptr);
-    return result;
-  }
+  void PrepareConverter() override { converter_->Electric().LoadElectricColors(); }
+  int ConvertElectric(OTEntityProperty* figure) { return converter_->Electric().ConvertElectric(figure); }
   // The first entity of the class in the result chain, or null.
   Index* FindClass(int32_t classNo) const {
     for (Index* e : Result()) {
@@ -142,7 +138,7 @@ TEST_F(ElectricConversionTest, ColoursComeFromTheSettingsAndTheCountersStartAtZe
   converter_->Context().m_elecUnconvertible = 4;
   SetIniInt("CGFillColorElBuhin", 40);
   SetIniInt("CGFillColorKikiEtc", 41);
-  converter_->LoadElectricColors();
+  converter_->Electric().LoadElectricColors();
   EXPECT_EQ(converter_->Context().m_elecPartFillColor, 40);
   EXPECT_EQ(converter_->Context().m_elecEquipFillColor, 41);
   EXPECT_EQ(converter_->Context().m_elecUndefinedWays, 0);
@@ -176,7 +172,7 @@ TEST_F(ElectricConversionTest, ReportShowsEachCountAboveZeroOnceInTheLanguageOfT
     SetEngMode(c.english ? 1 : 0);
     converter_->Context().m_elecUndefinedWays = c.undefined;
     converter_->Context().m_elecUnconvertible = c.unconvertible;
-    converter_->ReportElectricResult();
+    converter_->Electric().ReportElectricResult();
     EXPECT_EQ(messages_->FailTextsUtf8(), c.texts);
     EXPECT_EQ(converter_->Context().m_elecUndefinedWays, c.undefined) << "the report does not reset the counters";
   }
@@ -196,7 +192,7 @@ TEST_F(ElectricConversionTest, TwoUndefinedCableWaysGiveOneMessageAtTheEnd) {
     EXPECT_EQ(ConvertElectric(sleeve.get()), 1);
   }
   EXPECT_EQ(converter_->Context().m_elecUndefinedWays, 2);
-  converter_->ReportElectricResult();
+  converter_->Electric().ReportElectricResult();
   EXPECT_EQ(messages_->FailTextsUtf8(),
             std::vector<std::string>{
                 "There were 2 undefined figures inside electrical cable duct/trays.The figures will be shown in 2D."});
@@ -261,11 +257,11 @@ TEST_F(ElectricConversionTest, LogLinesNameTheKindAndTheFigureWithoutAttribute) 
     SetEngMode(c.english ? 1 : 0);
     auto figure = EquipmentFigure(7, c.kind, 1, 70, 40, 80, FPoint(), "C1");
     // The log is written in Shift-JIS.
-    EXPECT_EQ(SjisToUtf8(converter_->FormatElecEquipLogLine(figure.get())), c.line);
+    EXPECT_EQ(SjisToUtf8(converter_->Electric().FormatElecEquipLogLine(figure.get())), c.line);
   }
   SetEngMode(1);
   auto bare = Figure(kEquipmentFigure, 8);
-  EXPECT_EQ(converter_->FormatElecEquipLogLine(bare.get()), "8,Unknown(Electrical Component)");
+  EXPECT_EQ(converter_->Electric().FormatElecEquipLogLine(bare.get()), "8,Unknown(Electrical Component)");
 }
 
 TEST_F(ElectricConversionTest, CircularDownlightWithAnOpeningGetsACylinderOfTheOpeningAndNoViews) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
+#include "convert/equipment_converter.h"
 #include "convert/open_vamo2d.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"

@@ -12,6 +12,7 @@
 #include "convert/middle_file.h"
 #include "convert/middle_file_writer.h"
 #include "convert/open_vamo2d.h"
+#include "convert/primitive_converter.h"
 #include "document/database.h"
 #include "document/drawing_tables.h"
 #include "handover/figure_props.h"

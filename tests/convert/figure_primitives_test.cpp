@@ -11,6 +11,7 @@
 
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
+#include "convert/primitive_converter.h"
 #include "document/database.h"
 #include "entitygeom/text_geometry.h"
 #include "handover/figure_props.h"

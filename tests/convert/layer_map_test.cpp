@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/layer_converter.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "document/drawing_tables.h"
@@ -154,22 +155,22 @@ TEST_F(LayerMapTest, OrdinaryFiguresClearTheirLayersMark) {
   conv_.layers[5] = Layer("a", 4);
   EXPECT_EQ(conv_.MapLayerNumber(5), 10);
   ASSERT_EQ(conv_.Context().m_layerMarks.count(10), 1u);
-  EXPECT_FALSE(conv_.HasLayerMark(10));
+  EXPECT_FALSE(conv_.Layers().HasLayerMark(10));
 
   conv_.Context().m_layerMarks[10] = true;  // claimed by a converted part
   conv_.Context().m_figureFlag1 = 1;
   conv_.MapLayerNumber(5);
-  EXPECT_TRUE(conv_.HasLayerMark(10));
+  EXPECT_TRUE(conv_.Layers().HasLayerMark(10));
   conv_.Context().m_figureFlag1 = 0;
   conv_.MapLayerNumber(5);
-  EXPECT_FALSE(conv_.HasLayerMark(10));
+  EXPECT_FALSE(conv_.Layers().HasLayerMark(10));
 
-  EXPECT_FALSE(conv_.HasLayerMark(77));
-  conv_.ClearLayerEntryFlag(77);
+  EXPECT_FALSE(conv_.Layers().HasLayerMark(77));
+  conv_.Layers().ClearLayerEntryFlag(77);
   EXPECT_EQ(conv_.Context().m_layerMarks.count(77), 1u);
-  EXPECT_FALSE(conv_.HasRecordedLayer(77));
+  EXPECT_FALSE(conv_.Layers().HasRecordedLayer(77));
   conv_.Context().m_recordedLayers.insert(77);
-  EXPECT_TRUE(conv_.HasRecordedLayer(77));
+  EXPECT_TRUE(conv_.Layers().HasRecordedLayer(77));
 }
 
 // ---------------------------------------------------------------------------
@@ -212,7 +213,7 @@ TEST_F(LayerMapTest, ShadingFlagsOfNewLayers) {
     if (c.marked) conv_.Context().m_layerMarks[c.layer] = true;
     if (c.recorded) conv_.Context().m_recordedLayers.insert(c.layer);
   }
-  conv_.WriteLayerTables();
+  conv_.Layers().WriteLayerTables();
   std::array<uint8_t, kShadingLayerFlagCount> flags{};
   GetLayerShadingFlags(&db_, flags.data());
   for (const Case& c : cases) EXPECT_EQ(flags[static_cast<size_t>(c.layer)], c.expected) << "layer " << c.layer;
@@ -231,7 +232,7 @@ TEST_F(LayerMapTest, WritesLayersAndServiceGroupsOnceAndTellsTheViews) {
   group.serviceCode = 10;
   group.name = Utf8ToSjis("給水");
   conv_.Context().m_serviceGroups.push_back(group);
-  conv_.WriteLayerTables();
+  conv_.Layers().WriteLayerTables();
 
   EXPECT_EQ(SjisToUtf8(db_.GetLayerName(10)), "壁");
   EXPECT_EQ(StyleOf(db_, 10), "建築");
@@ -259,7 +260,7 @@ TEST_F(LayerMapTest, WritesLayersAndServiceGroupsOnceAndTellsTheViews) {
 
   // Nothing new: nothing is written or sent again.
   db_.SetLayerName(10, "changed");
-  conv_.WriteLayerTables();
+  conv_.Layers().WriteLayerTables();
   EXPECT_EQ(db_.GetLayerName(10), "changed");
   EXPECT_EQ(RecordedWindowMessages().size(), 1u);
 }
@@ -324,7 +325,7 @@ TEST_F(PartServiceGroupsTest, ServicesGetNamedGroupsAfterTheRouteGroups) {
   AddService(77, "", 1);
   AddService(20, "排水", 3);
   AddService(20, "排水", 3);  // the same group again
-  conv_.AssignPartServiceGroups();
+  conv_.Layers().AssignPartServiceGroups();
 
   EXPECT_EQ(GroupNames(), (std::vector<std::string>{"給水", "給水1", "給水2", "用途なし77", "排水"}));
   ASSERT_EQ(conv_.Context().m_serviceGroups.size(), 5u);
@@ -343,7 +344,7 @@ TEST_F(PartServiceGroupsTest, ServicesGetNamedGroupsAfterTheRouteGroups) {
 TEST_F(PartServiceGroupsTest, AnUnknownServiceIsNamedInJapaneseEvenInEnglishMode) {
   SetEngMode(1);
   AddService(77, "", 0);
-  conv_.AssignPartServiceGroups();
+  conv_.Layers().AssignPartServiceGroups();
   EXPECT_EQ(GroupNames(), std::vector<std::string>{"用途なし77"});
   EXPECT_EQ(conv_.Context().m_serviceGroups[0].familyName, "");
 }
@@ -356,7 +357,7 @@ TEST_F(PartServiceGroupsTest, ExhaustedGroupsShareTheLastOneWithoutRecords) {
   AddService(1, "a", 1, {a});
   AddService(2, "b", 1, {b});
   AddService(3, "c", 1, {c});
-  conv_.AssignPartServiceGroups();
+  conv_.Layers().AssignPartServiceGroups();
   ASSERT_EQ(conv_.Context().m_serviceGroups.size(), 1u);
   EXPECT_EQ(conv_.Context().m_serviceGroups[0].group, 1535);
   EXPECT_EQ(Find(a)->layer, 1535);
@@ -371,7 +372,7 @@ TEST_F(PartServiceGroupsTest, ExhaustedGroupsShareTheLastOneWithoutRecords) {
   record.serviceCode = 4;
   record.entities = {a};
   full.Context().m_partServices.push_back(record);
-  full.AssignPartServiceGroups();
+  full.Layers().AssignPartServiceGroups();
   EXPECT_TRUE(full.Context().m_serviceGroups.empty());
   EXPECT_EQ(Find(a)->layer, 1536);
 }
@@ -389,7 +390,7 @@ TEST_F(PartServiceGroupsTest, LinkedSystemsMergeIntoTheFirstNumberedOne) {
   db_.AddEntityLink(100, other);
   conv_.Context().m_systemMap[7] = {Find(other), Find(otherMate)};
   AddService(10, "給水", 1, {part, headed[0]});
-  conv_.AssignPartServiceGroups();
+  conv_.Layers().AssignPartServiceGroups();
 
   int number = 0;
   GetSystemNo(Find(part), &number);
@@ -451,7 +452,7 @@ TEST_F(LayerMapTest, RefitViewsFitsEveryViewFrameToTheModel) {
   ASSERT_EQ(CommitEntity(view, kCommitAdd), 0);
   const EntityId id = EntityIdOf(*view);
 
-  conv_.RefitViews();
+  conv_.Layers().RefitViews();
 
   Index* stored = nullptr;
   ASSERT_EQ(FindEntityByNumber(id, &stored), 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
 #include "convert/open_vamo2d.h"
 #include "convert/part_codes.h"
 #include "convert_arch_elec/entity_kind.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/equipment_converter.h"
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"

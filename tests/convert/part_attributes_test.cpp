@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "handover/conveyance_tables.h"
 #include "handover/core_tables.h"

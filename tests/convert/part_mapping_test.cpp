@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "convert/equipment_converter.h"
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"
 #include "parts/table_files.h"

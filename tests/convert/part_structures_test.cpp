@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "convert/conveyance_converter.h"
 #include "convert/open_vamo2d.h"
 #include "convert/route_queries.h"
 #include "handover/core_tables.h"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "convert/equipment_converter.h"
 #include "convert/frame_math.h"
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"

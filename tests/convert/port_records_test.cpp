@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
 #include "convert/open_vamo2d.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "convert/route_builder.h"
 #include "convert/route_edits.h"
 #include "parts/conveyance_helpers.h"
 #include "store/dictionary.h"

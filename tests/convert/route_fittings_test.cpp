@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/open_vamo2d.h"
+#include "convert/route_builder.h"
 #include "convert/route_edits.h"
 #include "convert/route_queries.h"
 #include "convert_arch_elec/entity_kind.h"

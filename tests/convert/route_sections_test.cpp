@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "convert/conveyance_converter.h"
+#include "convert/route_builder.h"
 #include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"
 #include "solids/common/fitting_geometry.h"

@@ -10,6 +10,7 @@
 
 #include "convert/open_vamo2d.h"
 #include "convert/route_annotations.h"
+#include "convert/route_builder.h"
 #include "convert/route_edits.h"
 #include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"

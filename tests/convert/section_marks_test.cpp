@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/open_vamo2d.h"
+#include "convert/route_builder.h"
 #include "handover/core_tables.h"
 #include "handover/material_classes.h"
 #include "parts/conveyance_helpers.h"

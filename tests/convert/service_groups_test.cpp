@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/open_vamo2d.h"
+#include "convert/route_builder.h"
 #include "document/database.h"
 #include "document/entity_links.h"
 #include "handover/core_tables.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/open_vamo2d.h"
+#include "convert/route_builder.h"
 #include "convert/route_edits.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "handover/core_tables.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/conveyance_attribute.h"
+#include "convert/conveyance_converter.h"
 #include "convert/open_vamo2d.h"
 #include "document/database.h"
 #include "handover/figure_props.h"

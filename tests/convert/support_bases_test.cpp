@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "convert/equipment_converter.h"
 #include "convert/frame_math.h"
 #include "convert/layer_reset.h"
 #include "convert/open_vamo2d.h"

@@ -1,0 +1,47 @@
+#pragma once
+// The records of a conversion's layer, service and attached-figure tables
+// (convert/conversion_context.h), which the topic converters fill and read.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+struct Index;
+
+// One layer the conversion made for a 2D layer.
+struct ConvLayerRecord {
+  int layer = 0;  // 3D layer number
+  int flag1 = 0;
+  int flag2 = 0;
+  std::string name;      // Shift-JIS
+  std::string kindName;  // Shift-JIS
+};
+
+// One service layer group of the converted parts.
+struct ServiceLayerGroupRecord {
+  int group = 0;  // 1281..1536
+  int flag1 = 0;
+  int flag2 = 0;
+  int color = -1;
+  int flag3 = 0;
+  int flag4 = 0;
+  int serviceCode = 0;
+  std::string name;
+  std::string familyName;
+  std::string extraText;
+};
+
+// One service of the converted equipment parts.
+struct PartServiceRecord {
+  int serviceCode = 0;
+  std::string name;             // may be empty
+  int family = 0;               // 1..4
+  std::set<uint64_t> entities;  // entity numbers
+};
+
+// The attached figures of one owner element: their chains (owned) and the
+// sheet level of the first one.
+struct AttachedFigureEntry {
+  std::vector<Index*> chains;  // owned
+  double sheetLevel = 0.0;
+};
