@@ -46,6 +46,14 @@ struct ConversionContext {
   ConversionContext(const ConversionContext&) = delete;
   ConversionContext& operator=(const ConversionContext&) = delete;
 
+  // The state the conveyance converter and the route builder share.
+  ConveyanceRunState ConveyanceRun() {
+    return {m_convertedParts,    m_partCopies,        m_attachedFigures,   m_droppedAttachedOwners,
+            m_unlistedParts,     m_failedFittings,    m_failedParts,       m_noServiceParts,
+            m_nearestSizePipes,  m_notConvertedParts, m_failedRouteSolids, m_failedRouteElements,
+            m_conveyanceMatrices};
+  }
+
   int64_t m_middleFile = 0;
   std::map<int, int> m_layerCache;         // ordinary figures
   std::map<int, int> m_conduitLayerCache;  // conduit and gas figures

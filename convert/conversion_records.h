@@ -2,9 +2,12 @@
 // The records of a conversion's layer, service and attached-figure tables
 // (convert/conversion_context.h), which the topic converters fill and read.
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "geometry/vector.h"
 
 struct Index;
 
@@ -44,4 +47,29 @@ struct PartServiceRecord {
 struct AttachedFigureEntry {
   std::vector<Index*> chains;  // owned
   double sheetLevel = 0.0;
+};
+
+// What the conveyance converter and the route builder share of a
+// conversion (convert/conversion_context.h).
+struct ConveyanceRunState {
+  // The converted parts (routes and branch nodes for the route building),
+  // the 2D copies of fittings, the attached figures by owner element
+  // number and the owners whose attached figures are dropped.
+  Index*& m_convertedParts;
+  Index*& m_partCopies;
+  std::map<uint64_t, AttachedFigureEntry>& m_attachedFigures;
+  std::set<uint64_t>& m_droppedAttachedOwners;
+  // The counters of the closing messages (reset with the state).
+  int& m_unlistedParts;
+  int& m_failedFittings;
+  int& m_failedParts;
+  int& m_noServiceParts;
+  int& m_nearestSizePipes;
+  int& m_notConvertedParts;
+  // Routes the run builders left without their solid (each logged), and
+  // the 2D elements they came from (0: a route linked to none).
+  int& m_failedRouteSolids;
+  std::set<uint64_t>& m_failedRouteElements;
+  // The two transformation matrices of the section marks.
+  Matrix4d (&m_conveyanceMatrices)[2];
 };

@@ -30,8 +30,9 @@ struct ConveyancePortLink;
 struct Index;
 
 // What the conveyance converter uses of a conversion
-// (convert/conversion_context.h).
-struct ConveyanceContext {
+// (convert/conversion_context.h), beside what it shares with the route
+// builder.
+struct ConveyanceContext : ConveyanceRunState {
   Database*& m_db;
   FigureServices& m_figures;
   // The equipment steps the mapped parts and support bases are built with.
@@ -50,26 +51,8 @@ struct ConveyanceContext {
   int& m_conduitFigure;
   int& m_gasPipeFigure;
   int& m_gasEquipmentFigure;
-  // The converted parts (routes and branch nodes for the route building),
-  // the 2D copies of fittings, the attached figures by owner element
-  // number, the owners whose attached figures are dropped and the part
-  // heads waiting for their part (not owned).
-  Index*& m_convertedParts;
-  Index*& m_partCopies;
-  std::map<uint64_t, AttachedFigureEntry>& m_attachedFigures;
-  std::set<uint64_t>& m_droppedAttachedOwners;
+  // The part heads waiting for their part (not owned).
   std::vector<Index*>& m_pendingPartHeads;
-  // The counters of the closing messages (reset with the state).
-  int& m_unlistedParts;
-  int& m_failedFittings;
-  int& m_failedParts;
-  int& m_noServiceParts;
-  int& m_nearestSizePipes;
-  int& m_notConvertedParts;
-  int& m_failedRouteSolids;
-  std::set<uint64_t>& m_failedRouteElements;
-  // The two transformation matrices of the section marks.
-  Matrix4d (&m_conveyanceMatrices)[2];
   // Flows of rectangular connections are divided by it.
   const double& m_flowUnitFactor;
   // The layer every entity of the current conveyance figure goes to; 0

@@ -25,7 +25,7 @@ struct Index;
 
 // What the route builder uses of a conversion
 // (convert/conversion_context.h).
-struct RouteContext {
+struct RouteContext : ConveyanceRunState {
   Database*& m_db;
   const int& m_readMode;
   bool& m_cancelled;
@@ -36,26 +36,6 @@ struct RouteContext {
   std::vector<ServiceLayerGroupRecord>& m_serviceGroups;
   int& m_highestServiceGroup;
   SystemEntityMap& m_systemMap;
-  // The converted parts (routes and branch nodes), the 2D copies of
-  // fittings, the attached figures by owner element number and the owners
-  // whose attached figures are dropped.
-  Index*& m_convertedParts;
-  Index*& m_partCopies;
-  std::map<uint64_t, AttachedFigureEntry>& m_attachedFigures;
-  std::set<uint64_t>& m_droppedAttachedOwners;
-  // The counters of the closing messages.
-  int& m_unlistedParts;
-  int& m_failedFittings;
-  int& m_failedParts;
-  int& m_noServiceParts;
-  int& m_nearestSizePipes;
-  int& m_notConvertedParts;
-  // Routes the run builders left without their solid (each logged), and
-  // the 2D elements they came from (0: a route linked to none).
-  int& m_failedRouteSolids;
-  std::set<uint64_t>& m_failedRouteElements;
-  // The two transformation matrices of the section marks.
-  Matrix4d (&m_conveyanceMatrices)[2];
 };
 
 // The route steps work on their context as the converter's own state.
