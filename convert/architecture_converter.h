@@ -51,7 +51,8 @@ class ArchitectureConverter : private ArchitectureContext {
   // The category: members and groups, any other figure kept as 2D.
   int ConvertArchitecture(OTEntityProperty* figure);
   // Category 4: a single member (kind 16385) always gives 1; a group
-  // figure (kind 16386) 0 when the store refused its face or solid entity.
+  // figure (kind 16386) 0 when the store refused its face or solid entity
+  // or the solid's triangles.
   int ConvertArchFigure(OTEntityProperty* figure);
   int ConvertArchGroup(OTEntityProperty* figure);
   // Cuts the openings out of the boards and reports the members left out.

@@ -95,7 +95,8 @@ int32_t FaceCount(const Index* entity) { return CountSubrecords(entity, kKindSpo
 // The result triangles in the drawing's part store under the name, each
 // vertex one edge: its start, its end point in the three further values and
 // its flag. The difference gives triangles only; a face of another edge
-// count would not fit a stored triangle and is left out.
+// count would not fit a stored triangle and is left out. False without a
+// drawing or when memory runs out (nothing stored).
 bool StoreFacets(Database* db, const std::string& name, const std::vector<BrepFace>& faces) {
   if (db == nullptr) return false;
   try {
@@ -131,6 +132,8 @@ Point3d FirstPointOf(const ArchGroupRecord& record) {
 void PaintChain(Index* chain, int32_t colour) {
   for (Index* e = chain; e != nullptr; e = e->next) SetPrimitiveStyleFields(e, 0, static_cast<uint32_t>(colour));
   if (colour <= 0) return;
+  // Without its colour record (store out of memory) an entity keeps its style
+  // colour.
   for (Index* e = chain; e != nullptr; e = e->next) (void)AddSubrecords(e, kKindColor, {&colour});
 }
 
@@ -199,7 +202,12 @@ int ArchitectureConverter::ConvertArchGroup(OTEntityProperty* figure) {
       Index* solid = nullptr;
       if (CreateEntityWithVariant(kClassSurface, kGroupFigureVariant, kMemberModeNo, layer, &solid) != kDbOk) return 0;
       const std::string name = "$" + std::to_string(element);
-      (void)StoreFacets(m_db, name, result);
+      // A brep naming a shape that was never stored would draw nothing: the
+      // figure is refused as when the store refuses the solid.
+      if (!StoreFacets(m_db, name, result)) {
+        FreeEntityChain(solid);
+        return 0;
+      }
       Brep brep{};
       for (int k = 0; k < 4; ++k) brep.matSet[k][k] = 1.0;  // placed where it was drawn
       std::memcpy(brep.code, name.c_str(), std::min(name.size(), kBrepCodeSize - 1));
@@ -207,8 +215,12 @@ int ArchitectureConverter::ConvertArchGroup(OTEntityProperty* figure) {
         FreeEntityChain(solid);
         return 0;
       }
+      // Without its colour record (store out of memory) the solid keeps its
+      // style colour.
       if (colour > 0) (void)AddSubrecords(solid, kKindColor, {&colour});
       LinkEntityChain(&chain, solid);
+      // A text that cannot be made (store out of memory) leaves the chain as it
+      // was: the solid goes without it.
       (void)AddSourceTextEntity(textAt, text, layer, &chain, true);
     }
   }
@@ -286,6 +298,8 @@ int ArchitectureConverter::ConvertArchGroup(OTEntityProperty* figure) {
       }
       LinkEntityChain(&chain, groupChain);
     }
+    // A text that cannot be made (store out of memory) leaves the chain as it
+    // was: the faces go without it.
     (void)AddSourceTextEntity(textAt, text, groups.front().layer, &chain, true);
   }
 
