@@ -116,6 +116,7 @@ int32_t LowestLayer(const Index* chain) {
 
 // Takes the built member back from its frame into drawing coordinates.
 void TakeBack(Index* memberChain, const Matrix4d& backward) {
+  // Transforming an entity never fails.
   if (memberChain != nullptr) (void)TransformEntityChain(memberChain, backward);
 }
 
@@ -181,6 +182,7 @@ int ArchitectureConverter::ConvertArchFigure(OTEntityProperty* figure) {
   int32_t fillColour = 0;
   const bool hasFill = GetArchFaceColor(chain2D, &fillColour);
   int32_t layer = 0;
+  // The chain is there: nothing that can fail.
   (void)GetEntityLayer(chain2D, &layer);
 
   const FPointArray& outline = attribute->outline;
@@ -279,8 +281,12 @@ int ArchitectureConverter::ConvertArchFigure(OTEntityProperty* figure) {
       for (Index* e = members; e != nullptr; e = e->next) SetPrimitiveStyleFields(e, 0, static_cast<uint32_t>(colour));
     }
     if (colour > 0) {
+      // Without its colour record (store out of memory) the member keeps its
+      // style colour.
       for (Index* e = members; e != nullptr; e = e->next) (void)AddSubrecords(e, kKindColor, {&colour});
     }
+    // A mode the store allows, on entities that are there: nothing that can
+    // fail.
     for (Index* e = chain2D; e != nullptr; e = e->next) (void)SetEntityMode(e, 1, kBuiltMember2DModeNo);
   }
 
@@ -290,6 +296,8 @@ int ArchitectureConverter::ConvertArchFigure(OTEntityProperty* figure) {
   // The 2D application writes at least three reference points; with fewer
   // the text goes to the first outline point and the plan angle is 0.
   const FPoint textAt = !reference.empty() ? reference[0] : !outline.empty() ? outline[0] : FPoint();
+  // A text that cannot be made (store out of memory) leaves the chain as it
+  // was: the member goes without it.
   (void)AddSourceTextEntity(Point3d{textAt.x, textAt.y, textAt.z}, attribute->text, layer, &members, false);
   const double angle = reference.size() >= 3 ? (reference[2] - reference[0]).GetAngleXY() : 0.0;
 

@@ -576,12 +576,15 @@ void RouteBuilder::MergeRefrigerantBranches(Index** routes, Index** nodes) {
           rb.GrpNo_B = first.GrpNo_B;
           rb.CtrNo_B1 = first.CtrNo_B1;
           rb.CtrNo_B2 = first.CtrNo_B2;
+          // Over the records just read, in place: nothing that can fail.
           (void)ReplaceSubrecord(a, kKindJktable, 1, &ra);
           (void)ReplaceSubrecord(b, kKindJktable, 1, &rb);
         }
         PPoint pa{}, pb{};
         if (GetSubrecord(a, kKindPpoint, 1, &pa) == 0 && GetSubrecord(b, kKindPpoint, 1, &pb) == 0) {
           const Point3d offset{pa.p[0] - pb.p[0], pa.p[1] - pb.p[1], pa.p[2] - pb.p[2]};
+          // Each route line goes back over the one just read, in place: nothing
+          // that can fail.
           (void)MoveNodeWithRoutes(offset, b, nullptr, routes);
           DeleteSubrecordsOfKind(main, kKindName);
         }
@@ -593,6 +596,8 @@ void RouteBuilder::MergeRefrigerantBranches(Index** routes, Index** nodes) {
           const bool carries = side.mirror != nullptr && JointTableOf(side.mirror, 1, &carried);
           if (side.far != nullptr && side.route != nullptr) {
             RemoveRouteReferences(side.far, EntityIdOf(*side.route));
+            // Only a lack of memory fails the write: the far node then goes
+            // without the joint it takes over.
             if (carries) (void)AddSubrecords(side.far, kKindJktable, {&carried});
           }
           if (side.mirror != nullptr) RemoveEntity(nodes, side.mirror);

@@ -159,6 +159,8 @@ int ElectricConverter::ConvertElecEquipment(OTEntityProperty* figure) {
                                                            : std::string();
       const std::string euc = CutEucText(
           name.empty() ? std::string(JpEn("不明な器具", "Unknown Equipment")) : SjisToEucText(name), kMaxNameBytes);
+      // Only a lack of memory fails the write: the equipment then goes without
+      // its name.
       (void)AddSubrecords(chain, kKindName, {euc.c_str()});
     }
   } else {
@@ -241,9 +243,14 @@ int ElectricConverter::ConvertElecComponent(OTEntityProperty* figure, int layer,
         box.height = e.height;
         box.frame = e.points;
         box.boxOffset = FPoint(-e.width / 2.0, -e.depth / 2.0, e.equipmentKind == kDownlight ? 0.0 : -e.height / 2.0);
+        // 0 only when the main view's mark could not be stored: the views are
+        // laid all the same.
         (void)m_parts.BuildEquipmentBox(&box, views, false, false, true);
         LinkEntityChain(chain, views);
       }
+      // 0 when the shape has no body or the store ran out of memory; nothing is
+      // kept, and the box goes on with its
+      // views and head.
       (void)BuildElecComponentBody(local, e, layer, 0, chain, opening);
       *first = *chain;
       int type[3] = {0, 0, 0};
@@ -260,6 +267,8 @@ int ElectricConverter::ConvertElecComponent(OTEntityProperty* figure, int layer,
     FreeEntityChain(debugChain);
     *first = nullptr;
     *chain = m_figures.ConvertFigureTree(figure, 0, 0);
+    // A mode the store allows, on entities that are there: nothing that can
+    // fail.
     for (Index* x = *chain; x != nullptr; x = x->next) (void)SetEntityMode(x, 1, kKeptElectric2DModeNo);
     return 1;
   }
@@ -270,6 +279,8 @@ int ElectricConverter::ConvertElecComponent(OTEntityProperty* figure, int layer,
   } else {
     CreatePointMarkerEntities(local, layer, &debugChain);
   }
+  // Without their colour records (store out of memory) the entities keep their
+  // style colour.
   if (!placed) (void)PaintChainColor(lineColor, *chain);
   if (debugChain != nullptr) {
     PlaceEntities(debugChain, nullptr, toWorld, e.points[0]);

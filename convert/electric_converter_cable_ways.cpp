@@ -126,6 +126,7 @@ bool MakeTrayFrame(int fitting, const std::vector<Point3d>& q, Matrix4d* toFrame
     case 11:
     case 12:
       tested = {1, 2};
+      // Never fails.
       (void)PerpendicularToBoth(x, UnitOrZero(q[3]), &reference);
       break;
     case 4:
@@ -271,6 +272,8 @@ int ElectricConverter::ConvertCableWay(OTEntityProperty* figure) {
       if (CreatePartHeadText(Point3d{}, 0, SjisToEucText(label).c_str(), layer, 1, &head) == kDbOk) {
         head->variant = kVariantLabelHead;
         const int32_t colourWord = frameColour;
+        // Without its colour record (store out of memory) the head keeps its
+        // style colour.
         (void)AddSubrecords(head, kKindColor, {&colourWord});
         LinkEntityChain(&chain, head);
       }
@@ -295,6 +298,8 @@ int ElectricConverter::ConvertCableWay(OTEntityProperty* figure) {
     }
     FreeEntityChain(chain);
     chain = m_figures.ConvertFigureTree(figure, 0, 0);
+    // A mode the store allows, on entities that are there: nothing that can
+    // fail.
     for (Index* e = chain; e != nullptr; e = e->next) (void)SetEntityMode(e, 1, kElectric2DModeNo);
     if (chain == nullptr) return 1;
   }
@@ -303,6 +308,7 @@ int ElectricConverter::ConvertCableWay(OTEntityProperty* figure) {
   RaiseChain(chain, m_sheetLevel);
   if (!NumberFigureChain(chain)) return 1;
   int system = 0;
+  // A number just handed out is in range: nothing that can fail.
   if (NewSystemNo(&system) == kDbOk) (void)SetSystemNoOnChain(chain, static_cast<uint32_t>(system), &m_systemMap);
   if (m_db != nullptr) m_db->AddEntityLink(element, EntityIdOf(*chain));
   // P0, P1 and P3 in drawing coordinates; a point the figure lacks is
@@ -315,6 +321,8 @@ int ElectricConverter::ConvertCableWay(OTEntityProperty* figure) {
     defining[3 * k + 1] = p.y;
     defining[3 * k + 2] = p.z;
   }
+  // Only a lack of memory fails the write: the way is then kept without its
+  // defining points.
   (void)AddSubrecords(chain, kKindMat3, {defining});
   m_figures.SetChainSheetNumber(chain);
   LinkEntityChain(&m_resultChain, chain);

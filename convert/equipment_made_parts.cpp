@@ -409,6 +409,8 @@ bool ConvertEquipmentBox(EquipmentConverter* converter, OTEntityProperty* figure
   const std::string codeEuc = SjisToEucText(attribute->code);
   for (Index* e = built; e != nullptr; e = e->next) {
     if (e->classNo == kClassBranch) {
+      // Only a lack of memory fails the write: the branch then shows no name,
+      // code or kind.
       (void)PackEntityKind(e, nameEuc.c_str(), codeEuc.c_str(), kEntityKindConveyance, 0, 0);
     }
     if (converter->Context().m_db != nullptr)
@@ -493,6 +495,7 @@ bool ConveyanceConverter::ConvertEquipmentPart(OTEntityProperty* figure, int sha
     ExtractEntitiesByKind(kClassPart, &chain, &bodies);
     if (bodies != nullptr) {
       bodies->classNo = kClassSurface;
+      // The bodies are there: nothing that can fail.
       (void)DeleteSubrecordsOfKind(bodies, kKindGroup);
       m_figures.SetChainSheetNumber(bodies);
       LinkEntityChain(&m_resultChain, bodies);
@@ -550,6 +553,8 @@ bool ConvertEquipmentWithPorts(EquipmentConverter* converter, OTEntityProperty* 
   const std::string nameEuc = SjisToEucText(attribute->name);
   const std::string codeEuc = SjisToEucText(attribute->code);
   for (Index* e = chain; e != nullptr; e = e->next) {
+    // Only a lack of memory fails the write: the surface then shows no name,
+    // code or kind.
     if (e->classNo == kClassSurface) (void)PackEntityKind(e, nameEuc.c_str(), codeEuc.c_str(), 2, 0, 0);
   }
   if (Database* db = converter->Context().m_db) {

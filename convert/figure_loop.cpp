@@ -488,6 +488,8 @@ bool NumberFigureChain(Index* chain) {
     FreeEntityChain(chain);
     return false;
   }
+  // The entities carry their numbers; only a lack of memory fails the links,
+  // and the figure is then kept ungrouped.
   (void)SetGroupLinks(chain);
   return true;
 }

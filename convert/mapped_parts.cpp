@@ -315,6 +315,8 @@ int ConveyanceConverter::ConvertUserPart(OTEntityProperty* figure, int userPartC
   }
   if (second == nullptr) return 1;
   const int32_t userClass = userPartClass;
+  // Only a lack of memory fails the write: the part then reads as an ordinary
+  // mapped part.
   (void)AddSubrecords(second, kKindInt186, {&userClass});
 
   std::vector<double> sizes;
@@ -327,6 +329,8 @@ int ConveyanceConverter::ConvertUserPart(OTEntityProperty* figure, int userPartC
   const std::string sizeEuc = SjisToEucText(sizeText);
   const std::string kindEuc = serviceEuc + " " + SjisToEucText(part.partName) + " " + sizeEuc;
   const std::string codeEuc = SjisToEucText(part.partCode);
+  // Only a lack of memory fails the write: the part then shows no name, code or
+  // kind.
   (void)PackEntityKind(second, kindEuc.c_str(), codeEuc.c_str(), 1, static_cast<int>(serviceEuc.size()),
                        static_cast<int>(sizeEuc.size()));
 

@@ -720,7 +720,6 @@ int ConveyanceConverter::BuildTransitionStructure(int shapeCode, Index* part, In
   }
   Index* made = nullptr;
   Index* f = nullptr;
-  const int n = ConnectionCount(part);
   const int st = BuildStar(
       this, part,
       [&](int i) {
@@ -737,7 +736,6 @@ int ConveyanceConverter::BuildTransitionStructure(int shapeCode, Index* part, In
         return i == 2 ? 1 : 0;
       },
       [](Index*) {}, &made, &f);
-  (void)n;
   if (st != 0) return st;
   for (Index* route : RoutesOf(made)) {
     FaceRouteSection(route, d, 3, 4);
