@@ -17,6 +17,7 @@
 #include "parts/material_classes.h"
 #include "parts/route_links.h"
 #include "parts/system_numbers.h"
+#include "platform/failure.h"
 #include "platform/settings.h"
 #include "solids/fittings/branch_type.h"
 #include "store/dictionary.h"
@@ -253,8 +254,11 @@ void HalfLengthMarkAndMove(Index* node, Index** routes) {
   (void)WritePlinePoints(route, n, a, b);
 }
 
-// Junction point step; -1 for a degenerate main line or parallel lines in
-// the plane.
+// The junction point step's answer for a degenerate main line or parallel
+// lines in the plane.
+constexpr int kNoJunctionPoint = -1;
+
+// Junction point step; 0 or kNoJunctionPoint.
 int IntersectJunctionRoutes(Index* node, Index** routes, int flags) {
   const EntityId nodeId = IdOf(node);
   std::vector<EntityId> branches = BranchRouteIds(node);
@@ -269,10 +273,10 @@ int IntersectJunctionRoutes(Index* node, Index** routes, int flags) {
     }
     mainIsBranch = true;
   }
-  if (main == nullptr) return -1;
+  if (main == nullptr) return VAMO_FAIL(kNoJunctionPoint);
   const int mainLine = JunctionLineIndex(main, flags);
   Point3d m1, m2;
-  if (mainLine == 0 || !ReadPlinePoints(main, mainLine, &m1, &m2)) return -1;
+  if (mainLine == 0 || !ReadPlinePoints(main, mainLine, &m1, &m2)) return VAMO_FAIL(kNoJunctionPoint);
   // R: the far reference, S: the end that meets the node.
   bool mainFirstAtNode = true;
   Point3d r = m2, s = m1;
@@ -281,7 +285,7 @@ int IntersectJunctionRoutes(Index* node, Index** routes, int flags) {
     r = mainFirstAtNode ? m1 : m2;
     s = mainFirstAtNode ? m2 : m1;
   }
-  if (GetDistance3D(r, s) < kPointTolerance) return -1;
+  if (GetDistance3D(r, s) < kPointTolerance) return VAMO_FAIL(kNoJunctionPoint);
 
   bool found = false;
   double best = 0.0;
@@ -296,7 +300,7 @@ int IntersectJunctionRoutes(Index* node, Index** routes, int flags) {
     if (!Unit(Sub(s, r), &u) || !Unit(Sub(g, f), &v) || ParallelOrAnti(u, v)) continue;
     Point3d onMain, onBranch;
     double dist = 0.0;
-    if (!IntersectInPlane(r, s, f, g, &onMain, &dist, &onBranch)) return -1;
+    if (!IntersectInPlane(r, s, f, g, &onMain, &dist, &onBranch)) return VAMO_FAIL(kNoJunctionPoint);
     if (!found || std::fabs(dist) > best) {
       best = std::fabs(dist);
       junction = onMain;

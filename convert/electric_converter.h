@@ -69,8 +69,9 @@ class ElectricConverter : private ElectricContext {
   // A cable way: built, labelled, placed, numbered and linked, or logged,
   // counted (m_elecUndefinedWays / m_elecUnconvertible) and kept as 2D.
   int ConvertCableWay(OTEntityProperty* figure);
-  // 1 buildable, 0 not convertible, -1 undefined; `local` are the points
-  // less P0.
+  // 1 buildable, 0 not convertible, kCableWayUndefined a kind and fitting
+  // that name no way; `local` are the points less P0.
+  static constexpr int kCableWayUndefined = -1;
   int CheckCableWayAttribute(const FPointArray& local, const CableWayAttribute& way);
   // 1 when every end section of the chain's sline2/srectangle2 primitives
   // is square (an empty chain passes), else 0.

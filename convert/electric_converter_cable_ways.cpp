@@ -195,7 +195,7 @@ int ElectricConverter::CheckCableWayAttribute(const FPointArray& local, const Ca
     default:
       break;
   }
-  if (fitting < 1 || fitting > kLastFitting || !defined) return -1;
+  if (fitting < 1 || fitting > kLastFitting || !defined) return kCableWayUndefined;
   size_t needed = 4;
   if (fitting == 4 || fitting == 7 || fitting == 8 || fitting == 17 || fitting == 18) needed = 5;
   if (fitting == 5 || fitting == 9 || fitting == 10 || fitting == 13) needed = 6;

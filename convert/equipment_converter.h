@@ -110,8 +110,9 @@ class EquipmentConverter : private EquipmentContext {
   // ---- Standard parts: standard_parts.cpp
   // Standard parts (standard_parts.cpp; free helpers and the electrical
   // placement in convert/standard_parts.h). Results: 0 part and part head
-  // made, 1 part made without part head, -1 no part. `headName` is
-  // Shift-JIS. The out chain is the caller's.
+  // made, 1 part made without part head, kNoStandardPart no part.
+  // `headName` is Shift-JIS. The out chain is the caller's.
+  static constexpr int kNoStandardPart = -1;
   // A part of the drawing's part store, named by the attribute's normalised
   // code; `records` are the ones the caller found (they are not read).
   int ConvertStoredStandardEquipment(EquipmentAttribute* attribute, const void* records, int layer, int color,

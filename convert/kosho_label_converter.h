@@ -118,12 +118,16 @@ class KoshoLabelConverter {
   // counted. 0, or the look-up status.
   int GetPartHeightRange(uint64_t body, double* top, double* bottom, Point3d* centre, int* centreCount = nullptr,
                          int* primitiveCount = nullptr) const;
-  // The direction a label of the body faces and its reference point: 0, -1
-  // when no primitive gives one, or the look-up status.
+  // The answer of FindLabelFace and GetPartSpanAcross when nothing in the
+  // body gives a face or a span.
+  static constexpr int kNoLabelGeometry = -1;
+  // The direction a label of the body faces and its reference point: 0,
+  // kNoLabelGeometry when no primitive gives one, or the look-up status.
   int FindLabelFace(uint64_t body, Point3d* direction, Point3d* point) const;
   // The two sides of the body across `direction` through *p1 (in: the
   // reference point; out: the first side), *p2 the second; `origin` the
-  // frame origin. 0, -1 when nothing gives a span, or a store status.
+  // frame origin. 0, kNoLabelGeometry when nothing gives a span, or a
+  // store status.
   int GetPartSpanAcross(uint64_t body, const Point3d& direction, Point3d* p1, Point3d* p2, const Point3d& origin) const;
 
   // The FL flag of the route labelled last: -1 no height in its text, 0 the

@@ -19,6 +19,7 @@
 #include "parts/conveyance_helpers.h"
 #include "parts/entity_helpers.h"
 #include "parts/table_files.h"
+#include "platform/failure.h"
 #include "platform/jtext.h"
 #include "store/dictionary.h"
 #include "store/domain_records.h"
@@ -527,7 +528,7 @@ int KoshoLabelConverter::FindLabelFace(uint64_t body, Point3d* direction, Point3
     *point = Mid(cylinder->s[0].o, cylinder->s[1].o);
     found = true;
   }
-  return found ? 0 : -1;
+  return found ? 0 : VAMO_FAIL(kNoLabelGeometry);
 }
 
 int KoshoLabelConverter::GetPartSpanAcross(uint64_t body, const Point3d& direction, Point3d* p1, Point3d* p2,
@@ -536,7 +537,7 @@ int KoshoLabelConverter::GetPartSpanAcross(uint64_t body, const Point3d& directi
   if (const DbStatus st = FindEntityByNumber(body, &entity); st != 0) return st;
   BodyOutline outline;
   CollectOutline(entity, &outline);
-  if (outline.points.empty()) return -1;
+  if (outline.points.empty()) return VAMO_FAIL(kNoLabelGeometry);
 
   const Point3d shift{origin.x, origin.y, 0.0};
   Point3d across;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/failure.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -383,13 +384,13 @@ int64_t MiddleFileFirstItem(int64_t figure) { return FirstChildOf(figure, kMiddl
 int64_t MiddleFileNextItem(int64_t position) { return NextOf(position, kAnyType); }
 
 int MiddleFileGetItemText(int64_t position, std::string* text) {
-  if (text == nullptr) return -1;
+  if (text == nullptr) return VAMO_FAIL(kMiddleNoItem);
   text->clear();
   MiddleDocFile* doc = OpenDoc();
-  if (doc == nullptr) return -1;
+  if (doc == nullptr) return VAMO_FAIL(kMiddleNoItem);
   std::string data;
   int type = -1;
-  if (!doc->ReadRecordData(position, kAnyType, &data, &type)) return -1;
+  if (!doc->ReadRecordData(position, kAnyType, &data, &type)) return VAMO_FAIL(kMiddleNoItem);
   *text = std::move(data);
   switch (type) {
     case kMiddleFigure:
@@ -398,7 +399,7 @@ int MiddleFileGetItemText(int64_t position, std::string* text) {
     case kMiddleItemEnd:
       return type;
     default:
-      return -1;
+      return kMiddleNoItem;  // another record: its text is handed out all the same
   }
 }
 

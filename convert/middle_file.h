@@ -47,8 +47,9 @@ int64_t MiddleFileNextFigure(int64_t position);
 bool MiddleFileGetFigureText(int64_t position, std::string* text);
 int64_t MiddleFileFirstItem(int64_t figure);
 int64_t MiddleFileNextItem(int64_t position);
-// The record's type when it is 4, 5, 6 or 9, otherwise -1 (text read for
-// any type).
+// The record's type when it is 4, 5, 6 or 9, otherwise kMiddleNoItem (text
+// read for any type; nothing read without an open file or a record there).
+constexpr int kMiddleNoItem = -1;
 int MiddleFileGetItemText(int64_t position, std::string* text);
 int64_t MiddleFileFirstLineFont(int64_t handle);
 int64_t MiddleFileNextLineFont(int64_t position);

@@ -14,6 +14,7 @@
 #include "geometry/vector.h"
 #include "handover/core_tables.h"
 #include "handover/material_classes.h"
+#include "platform/failure.h"
 #include "platform/jtext.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -487,11 +488,11 @@ int BuildCalcResultText(const Index* entity, std::string* text, int type, int* e
       const int kind = annotation->col;
       if (kind > kMaxAnnotationKind) {
         bits |= kConfirmErrorKind;
-        return -1;
+        return VAMO_FAIL(kCalcTextUnknownType);
       }
       type = AnnotationTypeOfKind(kind);
     } else {
-      return -2;
+      return VAMO_FAIL(kCalcTextNoType);
     }
   }
 
@@ -511,7 +512,7 @@ int BuildCalcResultText(const Index* entity, std::string* text, int type, int* e
     }
     if (found == nullptr) {
       bits |= kConfirmErrorType;
-      return -1;
+      return VAMO_FAIL(kCalcTextUnknownType);
     }
     built = found->build(entity, text);
     missingBit = found->missingBit;

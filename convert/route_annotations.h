@@ -96,10 +96,12 @@ int BuildConfirmText(Index* entity, int type, const Matrix4d& placement, const M
 // type, from its `number`, else from the annotation kind of its `ptext`)
 // into *text (Shift-JIS; emptied first). 0 when built (possibly empty;
 // a missing record sets the type's error bit, and types 2..6, 8 and 10
-// show the size block instead); -1 for an annotation kind above 12
-// (bit 0x1) or a type outside 0..10 (bit 0x1000); -2 when the type is
-// below 0 and the entity has neither a `number` nor a `ptext`.
-// `errorBits` may be null.
+// show the size block instead); kCalcTextUnknownType for an annotation
+// kind above 12 (bit 0x1) or a type outside 0..10 (bit 0x1000);
+// kCalcTextNoType when the type is below 0 and the entity has neither a
+// `number` nor a `ptext`. `errorBits` may be null.
+inline constexpr int kCalcTextUnknownType = -1;
+inline constexpr int kCalcTextNoType = -2;
 int BuildCalcResultText(const Index* entity, std::string* text, int type, int* errorBits);
 
 // The builders of the types: 1 built, 0 a needed record is missing (the

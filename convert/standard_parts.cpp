@@ -21,6 +21,7 @@
 #include "parts/part_tables.h"
 #include "parts/port_table.h"
 #include "parts/user_part_library.h"
+#include "platform/failure.h"
 #include "platform/text.h"
 #include "store/dictionary.h"
 #include "store/entity_edits.h"
@@ -195,13 +196,13 @@ void EquipmentConverter::ApplyEquipmentColor(const EquipmentAttribute* attribute
 
 namespace {
 
-// A part that could not be moved into place is not kept: -1, the chain
-// freed.
+// A part that could not be moved into place is not kept: kNoStandardPart,
+// the chain freed.
 int DropUnplacedPart(EquipmentConverter* converter, Index** chain) {
   FreeEntityChain(*chain);
   *chain = nullptr;
   converter->AddConversionMessage(StandardPartFailedText());
-  return -1;
+  return VAMO_FAIL(EquipmentConverter::kNoStandardPart);
 }
 
 // The steps after the part was made, shared by the stored and electrical
@@ -226,31 +227,31 @@ int FinishStoredPart(EquipmentConverter* converter, const FPointArray& frame, co
 int EquipmentConverter::ConvertStoredStandardEquipment(EquipmentAttribute* attribute, const void* /*records*/,
                                                        int layer, int color, const std::string& headName,
                                                        Index** chain) {
-  if (chain == nullptr) return -1;
+  if (chain == nullptr) return VAMO_FAIL(kNoStandardPart);
   *chain = nullptr;
-  if (attribute == nullptr) return -1;
+  if (attribute == nullptr) return VAMO_FAIL(kNoStandardPart);
   const std::string& name = attribute->normalizedCode.empty() ? attribute->code : attribute->normalizedCode;
   Matrix4d scale;
   bool refused = false;
   *chain = MakeStoredPart(attribute->frame, name, layer, &scale, &refused);
-  if (refused) return -1;
+  if (refused) return VAMO_FAIL(kNoStandardPart);
   ApplyEquipmentColor(attribute, *chain);
   if (*chain == nullptr) {
     AddConversionMessage(StandardPartFailedText());
-    return -1;
+    return VAMO_FAIL(kNoStandardPart);
   }
   return FinishStoredPart(this, attribute->frame, scale, headName, layer, color, chain);
 }
 
 int EquipmentConverter::ConvertStandardEquipment(const ElectricStandardPart* part, const void* /*records*/, int layer,
                                                  int color, const std::string& headName, Index** chain) {
-  if (chain == nullptr) return -1;
+  if (chain == nullptr) return VAMO_FAIL(kNoStandardPart);
   *chain = nullptr;
-  if (part == nullptr) return -1;
+  if (part == nullptr) return VAMO_FAIL(kNoStandardPart);
   Matrix4d scale;
   bool refused = false;
   *chain = MakeStoredPart(part->frame, part->normalizedCode, layer, &scale, &refused);
-  if (refused) return -1;
+  if (refused) return VAMO_FAIL(kNoStandardPart);
   if (*chain != nullptr) {
     const int fill = part->color == -1 ? m_electricDefaultColor
                                        : m_figures.GetColorIndex(static_cast<uint32_t>(part->color), true, false);
@@ -260,7 +261,7 @@ int EquipmentConverter::ConvertStandardEquipment(const ElectricStandardPart* par
   }
   if (*chain == nullptr) {
     AddConversionMessage(StandardPartFailedText());
-    return -1;
+    return VAMO_FAIL(kNoStandardPart);
   }
   return FinishStoredPart(this, part->frame, scale, headName, layer, color, chain);
 }
@@ -271,9 +272,9 @@ int EquipmentConverter::ConvertMappedStandardEquipment(EquipmentAttribute* attri
                                                        int partNumber, const std::string& partName, int rotationMode,
                                                        const double angles[3], const std::string offsets[3],
                                                        int variant, Index** chain) {
-  if (chain == nullptr) return -1;
+  if (chain == nullptr) return VAMO_FAIL(kNoStandardPart);
   *chain = nullptr;
-  if (attribute == nullptr) return -1;
+  if (attribute == nullptr) return VAMO_FAIL(kNoStandardPart);
   const Point3d offset{offsets ? std::atof(offsets[0].c_str()) : 0.0, offsets ? std::atof(offsets[1].c_str()) : 0.0,
                        offsets ? std::atof(offsets[2].c_str()) : 0.0};
 
@@ -281,7 +282,7 @@ int EquipmentConverter::ConvertMappedStandardEquipment(EquipmentAttribute* attri
   ApplyEquipmentColor(attribute, *chain);
   if (*chain == nullptr) {
     AddConversionMessage(StandardPartFailedText());
-    return -1;
+    return VAMO_FAIL(kNoStandardPart);
   }
 
   int result = 1;
