@@ -89,7 +89,7 @@ set(VAMO_UNITY_SKIP
     tests/render3d/shading_services_test.cpp tests/render3d/shading_surfaces_test.cpp
     tests/render3d/shading_swept_test.cpp
     tests/store/read_failure_test.cpp tests/store/value_records_test.cpp
-    tests/tools/electric_components_test.cpp tests/tools/member_volume_test.cpp
+    tests/tools/cable_ways_test.cpp tests/tools/electric_components_test.cpp tests/tools/member_volume_test.cpp
     tests/tools/shaped_holes_test.cpp tests/tools/slab_members_test.cpp tests/tools/slab_rebuild_test.cpp
     tests/tools/vrml_solid_sense_test.cpp tests/tools/wall_rebuild_test.cpp
     tests/tools/write_vrml_command_test.cpp)
