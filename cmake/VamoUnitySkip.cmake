@@ -68,12 +68,9 @@ set(VAMO_UNITY_SKIP
     tests/convert_arch_elec/auto_arch_outlines_test.cpp
     tests/convert_arch_elec/auto_arch_sections_test.cpp
     tests/convert_arch_elec/auto_arch_transfer_test.cpp
-    tests/convert_arch_elec/electric_components_test.cpp
-    tests/convert_arch_elec/member_builders_test.cpp tests/convert_arch_elec/member_volume_test.cpp
+    tests/convert_arch_elec/member_builders_test.cpp
     tests/convert_arch_elec/opening_editor_test.cpp tests/convert_arch_elec/outline_faces_test.cpp
-    tests/convert_arch_elec/outline_tests_test.cpp tests/convert_arch_elec/shaped_holes_test.cpp
-    tests/convert_arch_elec/slab_members_test.cpp tests/convert_arch_elec/slab_rebuild_test.cpp
-    tests/convert_arch_elec/wall_rebuild_test.cpp
+    tests/convert_arch_elec/outline_tests_test.cpp
     tests/document/drawing_file_test.cpp tests/document/journal_file_test.cpp
     tests/document/part_shapes_test.cpp tests/document/pick_search_test.cpp
     tests/document/view_list_test.cpp
@@ -92,4 +89,7 @@ set(VAMO_UNITY_SKIP
     tests/render3d/shading_services_test.cpp tests/render3d/shading_surfaces_test.cpp
     tests/render3d/shading_swept_test.cpp
     tests/store/read_failure_test.cpp tests/store/value_records_test.cpp
-    tests/tools/vrml_solid_sense_test.cpp tests/tools/write_vrml_command_test.cpp)
+    tests/tools/cable_ways_test.cpp tests/tools/electric_components_test.cpp tests/tools/member_volume_test.cpp
+    tests/tools/shaped_holes_test.cpp tests/tools/slab_members_test.cpp tests/tools/slab_rebuild_test.cpp
+    tests/tools/vrml_solid_sense_test.cpp tests/tools/wall_rebuild_test.cpp
+    tests/tools/write_vrml_command_test.cpp)

@@ -1,4 +1,4 @@
-#include "mesh_oracle.h"
+#include "tests/tools/mesh_oracle.h"
 
 #include <algorithm>
 #include <array>

@@ -19,7 +19,7 @@
 #include "store/primitives.h"
 #include "store/store.h"
 #include "tests/convert_arch_elec/face_test_support.h"
-#include "tests/convert_arch_elec/mesh_oracle.h"
+#include "tests/tools/mesh_oracle.h"
 
 namespace {
 

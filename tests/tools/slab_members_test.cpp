@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "document/database.h"
-#include "face_test_support.h"
 #include "geometry/kernel.h"
 #include "handover/figure_props.h"
-#include "mesh_oracle.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/convert_arch_elec/face_test_support.h"
+#include "tests/tools/mesh_oracle.h"
 
 namespace {
 

@@ -10,17 +10,17 @@
 #include "convert_arch_elec/tray_rails.h"
 #include "convert_arch_elec/tray_rungs.h"
 #include "document/database.h"
-#include "face_test_support.h"
 #include "geometry/kernel.h"
 #include "geometry/plane2d.h"
 #include "geometry/section_frame.h"
 #include "handover/figure_props.h"
-#include "mesh_oracle.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/convert_arch_elec/face_test_support.h"
+#include "tests/tools/mesh_oracle.h"
 
 namespace {
 

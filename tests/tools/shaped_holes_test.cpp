@@ -9,8 +9,8 @@
 #include "convert_arch_elec/opening_editors.h"
 #include "document/database.h"
 #include "handover/figure_props.h"
-#include "mesh_oracle.h"
-#include "opening_test_support.h"
+#include "tests/convert_arch_elec/opening_test_support.h"
+#include "tests/tools/mesh_oracle.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "convert_arch_elec/opening_editors.h"
 #include "convert_arch_elec/slab_members.h"
 #include "document/database.h"
-#include "face_test_support.h"
 #include "handover/figure_props.h"
-#include "mesh_oracle.h"
-#include "opening_test_support.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/convert_arch_elec/face_test_support.h"
+#include "tests/convert_arch_elec/opening_test_support.h"
+#include "tests/tools/mesh_oracle.h"
 
 namespace {
 
