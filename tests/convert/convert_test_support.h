@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "convert/conveyance_attribute.h"
 #include "convert/layer_reset.h"
@@ -76,6 +77,26 @@ class ConverterFixture : public ::testing::Test {
   std::unique_ptr<RecordingMessages> messages_;
   Database db_;
   OpenVamo2D converter_;
+};
+
+// A converter fixture whose parts, made by NewPart, are freed when the test
+// ends.
+class PartOwningFixture : public ConverterFixture {
+ protected:
+  Index* NewPart() {
+    Index* e = nullptr;
+    EXPECT_EQ(NewEntity(&e), kDbOk);
+    owned_.push_back(std::make_unique<EntityOwner>());
+    owned_.back()->e = e;
+    return e;
+  }
+
+ private:
+  struct EntityOwner {
+    Index* e = nullptr;
+    ~EntityOwner() { FreeEntityChain(e); }
+  };
+  std::vector<std::unique_ptr<EntityOwner>> owned_;
 };
 
 }  // namespace converttest

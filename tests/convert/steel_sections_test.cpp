@@ -71,22 +71,7 @@ std::vector<SRectangle2> Rectangles(const Index* e) {
   return out;
 }
 
-struct EntityOwner {
-  Index* e = nullptr;
-  ~EntityOwner() { FreeEntityChain(e); }
-};
-
-class SteelSectionTest : public converttest::ConverterFixture {
- protected:
-  Index* NewPart() {
-    Index* e = nullptr;
-    EXPECT_EQ(NewEntity(&e), kDbOk);
-    owned_.push_back(std::make_unique<EntityOwner>());
-    owned_.back()->e = e;
-    return e;
-  }
-  std::vector<std::unique_ptr<EntityOwner>> owned_;
-};
+class SteelSectionTest : public converttest::PartOwningFixture {};
 
 struct SectionCase {
   const char* name;

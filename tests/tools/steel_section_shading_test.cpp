@@ -26,22 +26,7 @@ struct Vec {
 // towards +Y.
 const FPointArray kThreePoints = {FPoint(100, 200, 300), FPoint(1100, 200, 300), FPoint(100, 250, 300)};
 
-struct EntityOwner {
-  Index* e = nullptr;
-  ~EntityOwner() { FreeEntityChain(e); }
-};
-
-class SteelSectionTest : public converttest::ConverterFixture {
- protected:
-  Index* NewPart() {
-    Index* e = nullptr;
-    EXPECT_EQ(NewEntity(&e), kDbOk);
-    owned_.push_back(std::make_unique<EntityOwner>());
-    owned_.back()->e = e;
-    return e;
-  }
-  std::vector<std::unique_ptr<EntityOwner>> owned_;
-};
+class SteelSectionTest : public converttest::PartOwningFixture {};
 
 // The 3D view's shading data of the member fills the member's outer box:
 // x 100..1100 along it, y 200..400 (u 0..200), z 200..300 (w 0..100). The
