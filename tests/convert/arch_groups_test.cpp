@@ -456,4 +456,25 @@ TEST_F(ArchGroupsTest, FigureWithoutRecordsYieldsNothing) {
   EXPECT_TRUE(converter_->Context().m_logList.empty());
 }
 
+// The cut solid names a shape in the drawing's part store: when that shape
+// cannot be stored (here: no drawing to keep it in), no solid naming it is
+// made and the figure is refused whole.
+TEST_F(ArchGroupsTest, CutSolidIsMadeOnlyWithItsStoredShape) {
+  SetBrepDifferenceAvailable(true);
+  converter_->Architecture().LoadArchSettings();
+  auto stored = GroupFigure(91, "Wall", WallWithDoor());
+  ASSERT_EQ(Convert(stored.get()), 1);
+  const Database::PartRecords* shape = nullptr;
+  EXPECT_TRUE(db_.FindPartText("$91", &shape));
+  EXPECT_NE(converter_->Context().m_resultChain, nullptr);
+  FreeEntityChain(converter_->Context().m_resultChain);
+  converter_->Context().m_resultChain = nullptr;
+
+  converter_->Context().m_db = nullptr;
+  auto unstored = GroupFigure(92, "Wall", WallWithDoor());
+  EXPECT_EQ(Convert(unstored.get()), 0);
+  EXPECT_EQ(converter_->Context().m_resultChain, nullptr);
+  EXPECT_FALSE(db_.FindPartText("$92", &shape));
+}
+
 }  // namespace
