@@ -124,9 +124,7 @@ KanshouViewFilter DrawingViewFilter(Database& drawing) {
   KanshouViewFilter filter;
   GetFrameLayerFlags(&drawing, filter.layerFlags);
   GetShadingModelMask(&drawing, filter.modeNumberFlags);
-  for (int32_t sheet = -32768; sheet <= 32767; ++sheet) {
-    if (!RenderProperty::IsShowRenderSheet(sheet)) filter.hiddenSheets.set(static_cast<size_t>(sheet + 32768));
-  }
+  filter.hiddenSheets = RenderProperty::HiddenRenderSheets();
   filter.alpha = drawing.Shading().settings.alpha;
   return filter;
 }

@@ -115,3 +115,28 @@ int RebuildShadingChain(Database& db, Index* entity, int flag) {
 int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList, const std::vector<Index*>& cameBackList) {
   return InstalledRenderer ? InstalledRenderer->RebuildEntitiesShading(db, leftList, cameBackList) : 0;
 }
+
+namespace {
+constexpr int kLayerHidden = 2;
+constexpr int kLayerTranslucent = 4;
+constexpr int kModeNumberHidden = 1;
+constexpr int32_t kSheetMin = -32768;
+constexpr int32_t kSheetMax = 32767;
+}  // namespace
+
+bool ShadingShowsLayer(const uint8_t layerFlags[kShadingLayerFlagCount], int32_t layer, int32_t translucent) {
+  const int flags = layer >= 1 && layer < kShadingLayerFlagCount ? layerFlags[layer] : 0;
+  if (flags & kLayerHidden) return false;
+  const bool isTranslucent = (flags & kLayerTranslucent) != 0;
+  return translucent != 0 ? isTranslucent : !isTranslucent;
+}
+
+bool ShadingShowsModeNumber(const uint8_t modeFlags[kShadingModeFlagCount], int32_t modeNumber) {
+  if (modeNumber < 0 || modeNumber >= kShadingModeFlagCount) return true;
+  return (modeFlags[modeNumber] & kModeNumberHidden) == 0;
+}
+
+bool ShadingShowsSheet(const HiddenSheetSet& hidden, int32_t sheet) {
+  if (sheet < kSheetMin || sheet > kSheetMax) return true;
+  return !hidden.test(static_cast<size_t>(sheet - kSheetMin));
+}

@@ -10,6 +10,7 @@
 // renderer's calls do nothing and the rebuilds report no change.
 //
 // UI thread only.
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,6 +101,17 @@ void SetShadingViewParams(Database& db, const int32_t params[kShadingViewParamCo
 // except 1025..1280 (0x44, translucent); every mode number 0x11 (hidden)
 // except 1-5, 7-10, 20 and 26-29 (0, shown).
 void ResetShadingMasks(Database& db);
+
+// What the flags show, for the 3D view and for every check that follows
+// it. A layer outside 1..1549 counts as shown opaque; `translucent` 0 asks
+// whether the layer is shown and not translucent, non-zero whether it is
+// shown translucent. A mode number outside 0..63 counts as shown.
+bool ShadingShowsLayer(const uint8_t layerFlags[kShadingLayerFlagCount], int32_t layer, int32_t translucent);
+bool ShadingShowsModeNumber(const uint8_t modeFlags[kShadingModeFlagCount], int32_t modeNumber);
+// Sheets hidden in the 3D view: bit (sheet + 32768) set for a hidden sheet
+// (a signed 16-bit number); a sheet outside that range counts as shown.
+using HiddenSheetSet = std::bitset<65536>;
+bool ShadingShowsSheet(const HiddenSheetSet& hidden, int32_t sheet);
 
 // Copy the drawing's 1550 layer flags out / in (null drawing: nothing).
 void GetLayerShadingFlags(const Database* db, uint8_t flags[kShadingLayerFlagCount]);

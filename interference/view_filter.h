@@ -3,7 +3,6 @@
 // 3D view the check runs for, as a value its caller fills (the program
 // from the 3D view's flags and the drawing's settings). A check without
 // one tests every element.
-#include <bitset>
 #include <cstdint>
 
 #include "document/shading.h"
@@ -14,8 +13,8 @@ struct KanshouViewFilter {
   uint8_t layerFlags[kShadingLayerFlagCount] = {};
   // Per mode number 0..63: 1 hidden (all 0: every mode number shown).
   uint8_t modeNumberFlags[kShadingModeFlagCount] = {};
-  // Bit (sheet + 32768) set: the sheet (a signed 16-bit number) is hidden.
-  std::bitset<65536> hiddenSheets;
+  // The sheets hidden in the view.
+  HiddenSheetSet hiddenSheets;
   // The view's transparency: translucent layers are shown (and checked)
   // only while it is below 255.
   int32_t alpha = 255;

@@ -12,15 +12,12 @@
 
 namespace {
 
-constexpr int kLayerHidden = 2;
-constexpr int kLayerTranslucent = 4;
-constexpr int kModeNumberHidden = 1;
 constexpr int32_t kSheetMin = -32768;
 constexpr int32_t kSheetMax = 32767;
 
-// Bit (sheet - kSheetMin) set: the sheet is hidden.
-std::bitset<65536>& HiddenSheets() {
-  static std::bitset<65536> hidden;
+// The sheets hidden in every 3D view.
+HiddenSheetSet& HiddenSheets() {
+  static HiddenSheetSet hidden;
   return hidden;
 }
 
@@ -65,25 +62,20 @@ bool RenderProperty::IsSelectLayerIn(const uint8_t flags[1550], int32_t layer, i
   return selectionMode != 0 && IsShowLayerIn(flags, layer, 1);
 }
 
-bool RenderProperty::IsShowRenderSheet(int32_t sheet) {
-  if (sheet < kSheetMin || sheet > kSheetMax) return true;
-  return !HiddenSheets().test(static_cast<size_t>(sheet - kSheetMin));
-}
+bool RenderProperty::IsShowRenderSheet(int32_t sheet) { return ShadingShowsSheet(HiddenSheets(), sheet); }
+
+const HiddenSheetSet& RenderProperty::HiddenRenderSheets() { return HiddenSheets(); }
 
 bool RenderProperty::IsShowRenderLayer(int32_t layer, int32_t translucent) {
   return IsShowLayerIn(s_abLayerFlags, layer, translucent);
 }
 
 bool RenderProperty::IsShowLayerIn(const uint8_t layerFlags[1550], int32_t layer, int32_t translucent) {
-  const int flags = layer >= 1 && layer < 1550 ? layerFlags[layer] : 0;
-  if (flags & kLayerHidden) return false;
-  const bool isTranslucent = (flags & kLayerTranslucent) != 0;
-  return translucent != 0 ? isTranslucent : !isTranslucent;
+  return ShadingShowsLayer(layerFlags, layer, translucent);
 }
 
 bool RenderProperty::IsShowRenderModeNumber(int32_t modeNumber) {
-  if (modeNumber < 0 || modeNumber >= 64) return true;
-  return (s_abModeNumberFlags[modeNumber] & kModeNumberHidden) == 0;
+  return ShadingShowsModeNumber(s_abModeNumberFlags, modeNumber);
 }
 
 void RenderProperty::SetShowRenderSheet(int32_t sheet, bool show) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "document/shading.h"
+
 class RenderViewProperty;
 struct ShadingSettings;
 
@@ -38,6 +40,8 @@ class RenderProperty {
   static bool IsShowRenderModeNumber(int32_t modeNumber);
   // True when entities of the sheet are drawn.
   static bool IsShowRenderSheet(int32_t sheet);
+  // Every sheet hidden in the 3D views.
+  static const HiddenSheetSet& HiddenRenderSheets();
   // True when the layer is drawn in the opaque pass (`translucent` 0: shown
   // and not translucent) or in the translucent pass (non-zero: shown and
   // translucent). A layer outside 1..1549 counts as shown opaque.
