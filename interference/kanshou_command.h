@@ -13,8 +13,8 @@
 #include <set>
 #include <vector>
 
-#include "canvas2d/rubber.h"
 #include "commands/naro_cmd.h"
+#include "document/rubber.h"
 #include "geometry/tessellation_settings.h"
 #include "interference/kanshou_bar.h"
 

@@ -1,6 +1,5 @@
 #include "interference/layer_reset.h"
 
-#include "canvas2d/layer_reset.h"
 #include "convert/layer_reset.h"
 #include "interference/kanshou_command.h"
 #include "interference/pair_loops.h"
@@ -10,5 +9,4 @@ void ResetInterferenceLayer() {
   SetPairSearch(PairSearch::kBroadPhase);
   // Then the folders below, whose services the resets above may use.
   ResetConvertLayer();
-  ResetCanvas2dLayer();
 }

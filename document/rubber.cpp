@@ -1,4 +1,4 @@
-#include "canvas2d/rubber.h"
+#include "document/rubber.h"
 
 BaseRubber::~BaseRubber() = default;
 

@@ -1,0 +1,289 @@
+#pragma once
+// The canvas classes of the 2D views: the root `Canvas` (device context
+// bookkeeping, paper, pixel window, scale and origin, style numbers, dirty
+// rectangle, fills) and `PLCanvas`, which draws a drawing's entities in
+// drawing coordinates. `BitmapCanvas` (canvas2d/bitmap_canvas.h) draws into
+// memory bitmaps, `WinCanvas` and `WinCanvasR` (canvas2d/win_canvas.h) are
+// the screen canvases of the views.
+//
+// A point of an entity becomes a pixel in four steps: through the current
+// view (its matrix), the current clip item (its box), the clip window, and
+// finally drawing to pixel: X = P((x - originX) * scaleX), Y likewise, with
+// P(v) = v + 0.1 truncated toward zero when v > 0, else v - 0.1 truncated
+// toward zero (ModelToPixelX, ModelToPixelY). While the axes flag is clear
+// the device receives (Y, X) instead of (X, Y): rotated output. The inverse
+// of a pixel is x = X / scaleX + originX, exact.
+//
+// The device operations (DrawDevice*, FillDevicePolygon, DrawDeviceText)
+// take drawing coordinates that have been through the first three steps,
+// draw with the canvas's pen on the attached device context, lay dashed
+// patterns out themselves (the pen is always solid) and add their pixel
+// bounds to the dirty rectangle, which a window canvas flushes to its
+// window every 20000 primitives.
+//
+// The scale, origin, screen number and drawing of the canvas are the
+// fields of its ViewCanvas part (document/view_canvas.h), which the drawing
+// reads. UI thread only; no Qt type in this header.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "canvas2d/device_context.h"
+#include "document/view_canvas.h"
+#include "geometry/vector.h"
+
+class ColorPalette;
+class LinePattern;
+class PenWidth;
+struct ClipFrameRecord;
+struct MeasureSizeRecord;
+
+// Canvas redraw ids a view answers (the window canvas posts them).
+constexpr int kCanvasRefreshId = 30800;
+constexpr int kCanvasRedrawId = 30801;
+constexpr int kCanvasQueuedRedrawId = 30802;
+
+// Palette entries with a role in the 2D views.
+constexpr int kColorOutsidePaper = 298;
+constexpr int kColorGreyMasked = 288;
+constexpr int kColorTentative = 289;
+constexpr int kColorSelected = 290;
+constexpr int kColorHighlighted = 291;
+constexpr int kColorReformGuide = 287;
+
+// The most view records one drawing pass collects.
+constexpr int kCanvasMaxViews = 64;
+// A drawing flushes its dirty rectangle once more than this many device
+// primitives went into it.
+constexpr int kDirtyFlushCount = 19999;
+
+// Fill modes of the canvas.
+constexpr int kFillNone = 0;
+constexpr int kFillCopy = 1;
+constexpr int kFillMask = 2;
+constexpr int kFillXorComposite = 3;
+
+// Results of PLCanvas::SelectTextFont.
+constexpr int kTextFontSelected = 0;
+constexpr int kTextFontTooSmall = 1;
+constexpr int kTextFontTooLarge = 2;
+constexpr int kTextFontNoFace = -1;
+constexpr int kTextFontNotMade = 3;
+
+class Canvas : public ViewCanvas {
+ public:
+  Canvas() = default;
+  ~Canvas() override;
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  // Shows the image on the window (window canvases).
+  virtual void Repaint() {}
+  // Copies a pixel rectangle of the image to the window (window canvases).
+  virtual void FlushRect([[maybe_unused]] const DeviceRect& rect) {}
+
+  // 1. The attached device context (not owned), null between drawings.
+  DeviceContext* m_pDC = nullptr;
+  // 2. The TrueType font of device texts, what the context held before,
+  // and the text rectangle (pixels) device texts are clipped to.
+  std::unique_ptr<DeviceFont> m_pFont;
+  DeviceFont* m_pPrevFont = nullptr;
+  TextAlign m_nPrevTextAlign = TextAlign::kTop;
+  DeviceRect m_textRect;
+  // 3. The canvas pen (m_bPenCreated while the context holds it) and what
+  // the context held before it.
+  bool m_bPenCreated = false;
+  DevicePen m_prevPen;
+  DeviceBrush m_prevBrush;
+  DeviceColor m_nPrevTextColor = 0;
+  bool m_bPrevBkTransparent = false;
+  // 4. The paper, in drawing units.
+  double m_dPaperWidth = 0;
+  double m_dPaperHeight = 0;
+  // 5. The pixel window: the part of the bitmap or device the drawing
+  // covers, right and bottom inclusive.
+  int32_t m_nPixelLeft = 0;
+  int32_t m_nPixelTop = 0;
+  int32_t m_nPixelRight = 0;
+  int32_t m_nPixelBottom = 0;
+  // 6, 7. Scale and origin: ViewCanvas::m_dScaleX .. m_dOriginY.
+  // 8. The current style numbers.
+  int32_t m_nLinePattern = 0;  // at most 44
+  int32_t m_nColor = 0;        // at most 299
+  int32_t m_nPenWidth = 0;     // at most 29
+  // 9. The pen the context holds: colour and width in pixels.
+  DeviceColor m_nPenColor = 0;
+  int32_t m_nPenPixels = 0;
+  // 10. The dirty rectangle (pixels, right and bottom outside) and the
+  // count of device primitives drawn into it since the last flush.
+  DeviceRect m_dirty;
+  int32_t m_nDirtyCount = 0;
+  // 11. While set, each device primitive adds its bounds to the dirty
+  // rectangle and 1 to the count.
+  int32_t m_bAccumulateDirty = 1;
+  // 12. While clear, the paper background is not painted.
+  int32_t m_bDrawBackground = 1;
+  // 13. While clear, every device operation gets x and y exchanged.
+  int32_t m_bAxes = 1;
+  // 14. While set and the pen is thinner than 2 pixels, the last pixel of
+  // every device line is set too.
+  int32_t m_bEndPixel = 1;
+  // 15. The style tables the canvas draws with (not owned): the program's,
+  // or a window canvas's own print-pen copies. Null: no table.
+  const ColorPalette* m_pColorPalette = nullptr;
+  const LinePattern* m_pLinePattern = nullptr;
+  const PenWidth* m_pPenWidth = nullptr;
+  // 16. The fill mode (kFill*), the colour the fill brushes were made for,
+  // and the colour of the second brush.
+  int32_t m_nFillMode = kFillNone;
+  DeviceColor m_nLastFillColor = 0;
+  DeviceColor m_nLastSecondColor = 0;
+  // 17. The fill brushes (null: none), the polygons collected so far and
+  // how each joins them (0: every polygon is filled at once).
+  DeviceBrush m_fillBrush;
+  DeviceBrush m_secondBrush;
+  std::unique_ptr<DeviceRegion> m_pFillRegion;
+  int32_t m_nRegionCombine = 0;
+};
+
+// The pixel of a drawing x (y) on a canvas: the drawing-to-pixel step.
+int32_t ModelToPixelX(const Canvas& canvas, double x);
+int32_t ModelToPixelY(const Canvas& canvas, double y);
+// The rounding of that step: v + 0.1 truncated toward zero when v > 0,
+// else v - 0.1 truncated toward zero.
+int32_t PixelFromValue(double v);
+
+class PLCanvas : public Canvas {
+ public:
+  PLCanvas();
+  ~PLCanvas() override;
+
+  // Paints the background under a drawing when a raster underlay shows.
+  virtual void ClearBackground() {}
+  // Keeps the raster underlay as a mergeable image; 1 when one was made.
+  virtual int SaveImage() { return 1; }
+  virtual void FreeSavedImage() {}
+
+  // --- device context ---
+  // Takes the context (refused while one is attached) with the canvas pen
+  // and the null brush; the dirty rectangle starts empty.
+  bool AttachDC(DeviceContext* dc);
+  // Gives the context back with what it held before; the fill brushes go.
+  // Answers the context that was attached, or null.
+  DeviceContext* DetachDC();
+  bool SelectDrawingObjects();
+  void RestoreDrawingObjects();
+  // Exchanges the context's background mode, text colour, pen and brush
+  // with the kept ones (around drawing that must see the context as it
+  // was: embedded items).
+  void SwapDrawingObjects();
+  // The start of every drawing pass: the views, the visible window, the
+  // grey mask, the default text face, an empty dirty rectangle.
+  void PrepareDrawing();
+  // Collects the view records of the screen that meet the pixel window
+  // into m_views; answers their count.
+  virtual int CollectViews();
+
+  // --- fits: the drawing rectangle onto the pixel rectangle (left,
+  // bottom, right, top pixels) with an aspect rule and an alignment mode
+  // (canvas2d/win_canvas.h names the modes); false changes nothing ---
+  bool FitRect(double x1, double y1, double x2, double y2, int pL, int pB, int pR, int pT, int aspect, int mode);
+  bool FitPaper(int pL, int pB, int pR, int pT, int aspect, int mode);
+  bool FitPaperToBitmap(int aspect, int mode);
+  // Drawing point (x, y) falls on pixel (px, py).
+  void SetOriginAt(double x, double y, double px, double py);
+  void AnchorPoint(double x, double y, int mode);
+
+  // --- the raster underlay (drawn by the raster drawing; until then no
+  // underlay shows) ---
+  bool IsRasterShown() const;
+  bool IsRasterEditMode() const;
+
+  // --- dirty rectangle and background ---
+  void AddDirtyRect(const DeviceRect* rect, int weight);
+  void ResetDirtyRect();
+  void FlushDirtyIfFull();
+  // The pixel window in entry 298, the part of it on the paper in 299.
+  void FillBackground();
+  // The same limited to a drawing rectangle.
+  void FillBackgroundRect(double x1, double y1, double x2, double y2);
+
+  // --- device lines, arcs and marks ---
+  // Stores each number in range (colour 0..299, pen width 0..29, pattern
+  // 0..44) and updates the pen.
+  bool SetStyle(int colour, int penWidth, int linePattern);
+  bool UpdatePen();
+  void DrawDeviceLine(double x1, double y1, double x2, double y2);
+  // n drawing points (x, y, z each; z ignored).
+  void DrawDevicePolyline(const Point3d* points, int n);
+  // Radians, counter-clockwise in drawing coordinates.
+  void DrawDeviceArc(double cx, double cy, double r, double a1, double a2);
+  void DrawDeviceCircle(double cx, double cy, double r);
+  void DrawDeviceEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void DeviceArc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x1, int32_t y1, int32_t x2,
+                 int32_t y2);
+  void DrawDeviceMark(int kind, double x, double y);
+  // Drawing units of one millimetre on the device.
+  double DrawingUnitsPerMillimetre() const;
+  // The palette colour of a number (entry 0 for 300 and above, 0 without
+  // a palette).
+  DeviceColor PaletteColor(int number) const;
+
+  // --- device fills, text and pictures ---
+  int SetFillMode(int mode);
+  int SetRegionCombineMode(int mode);
+  void SetFillColor(int colour, int tint);
+  void FillDevicePolygon(const Point3d* points, int n);
+  void AddPolygonToRegion(const DevicePoint* pixels, int n);
+  void FlushFillRegion();
+  void FillRegionWithMode(const DeviceRegion& region);
+  int SelectTextFont(double width, double height, double baselineAngle, double characterAngle, int bold, int italic,
+                     const char* face, int unturned, double x1, double y1, double x2, double y2);
+  void ReleaseTextFont();
+  void DrawDeviceText(double x, double y, const char* text);
+  void DeviceTextOut(int32_t x, int32_t y, bool opaque, bool clipped, const DeviceRect* rect, const char* text,
+                     int length);
+  // The outline of the character at `text` (one or two bytes) in the
+  // selected font, in the layout of canvas2d/device_context.h; empty when
+  // there is none. `descent` receives the font's descent in pixels.
+  std::string GetGlyphOutline(const char* text, int* descent);
+  void DrawDeviceBitmapFile(const char* fileName, double x1, double y1, double x2, double y2);
+
+  // 2. Cleared when an interruptible drawing starts, set when it ends or
+  // is stopped.
+  int32_t m_bStop = 0;
+  void StopDrawing() { m_bStop = 1; }
+  // 4. The view records of the screen that meet the pixel window.
+  const ViewRecord* m_views[kCanvasMaxViews] = {};
+  int32_t m_nViews = 0;
+  // 5. Entities on layers marked grey draw in colour 288.
+  int32_t m_bGreyMask = 0;
+  // 6. The dimension settings of the entity being drawn.
+  const MeasureSizeRecord* m_pMeasureSize = nullptr;
+  // 7. The default text face (Shift-JIS); empty: the built-in vector font.
+  std::string m_defaultFace;
+  // 8, 9. Overrides and the entity's own style, for the entity drawn.
+  int32_t m_nColorOverride = 0;
+  int32_t m_nPenWidthOverride = 0;
+  int32_t m_nLinePatternOverride = 0;
+  int32_t m_nEntityColor = 0;
+  int32_t m_nEntityPenWidth = 0;
+  int32_t m_nEntityLinePattern = 0;
+  // 10, 11. The current view and clip item (null: none).
+  const ViewRecord* m_pCurrentView = nullptr;
+  const ClipFrameRecord* m_pCurrentClip = nullptr;
+  // 12, 13. The clip window and the visible window (x, y used).
+  Point3d m_clipMin{0, 0, 0};
+  Point3d m_clipMax{0, 0, 0};
+  Point3d m_visibleMin{0, 0, 0};
+  Point3d m_visibleMax{0, 0, 0};
+  // 14. The raster underlay's colours.
+  DeviceColor m_nRasterColor = 0;
+  DeviceColor m_nRasterFrameColor = 0;
+  // 15. The hatch of the next hatched polygon.
+  int32_t m_nHatchMode = 0;
+  double m_dHatchAngle = 0;
+  double m_dHatchPitch = 0;
+  int32_t m_nHatchCount = 0;
+  double m_dHatchSpacing = 0;
+};
