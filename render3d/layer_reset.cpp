@@ -4,11 +4,9 @@
 #include "render3d/gpu.h"
 #include "render3d/render_property.h"
 #include "render3d/render_wnd_d3d.h"
-#include "render3d/stroke_glyphs.h"
 
 void ResetRender3dLayer() {
   ResetRenderProperty();
-  ClearExternalGlyphTable();
   SetGpuFactory(nullptr);
   SetRenderProcessLauncher(nullptr);
   SetRenderProgramFolderForTest("");

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "canvas2d/vector_font.h"
 #include "document/database.h"
 #include "entitygeom/text_geometry.h"
 #include "geometry/kernel.h"
@@ -25,7 +26,6 @@
 #include "render3d/shading_build.h"
 #include "render3d/shading_converters.h"
 #include "render3d/shading_model.h"
-#include "render3d/stroke_glyphs.h"
 #include "store/primitives.h"
 #include "store/value_records.h"
 
@@ -40,13 +40,6 @@ constexpr size_t kMaxSettingFaceName = 32;
 
 // The pi of the text angles.
 constexpr double kTextPi = 3.141592654;
-
-// Codes from here on are external characters (0x8F0000 + table code).
-constexpr int32_t kExternalBase = 0x8F0000;
-
-// A stroke of the vector font is emitted when it reaches this many points
-// and goes on from its last point.
-constexpr int kMaxStrokePoints = 251;
 
 // Text-word bits (the decoration word of `ptext`).
 constexpr uint32_t kTextVertical = 0x4u;
@@ -164,79 +157,45 @@ struct TextStyle {
   std::string face;
 };
 
-// AddGlyphStrokes: the strokes of one vector-font glyph at the pen position,
-// five times when bold (moved by the bold offset along +x, -x, +y, -y).
-// `half` draws the glyph at half the width.
+// The runs of the vector font's stroke walk become lines of the target.
+class RenderLineSink : public StrokeRunSink {
+ public:
+  explicit RenderLineSink(const TextTarget& target) : target_(target) {}
+  int DrawRun(const Point3d* points, int count) override {
+    double flat[(kStrokeRunLimit + 1) * 3];
+    for (int i = 0; i < count; ++i) {
+      flat[3 * i] = points[i].x;
+      flat[3 * i + 1] = points[i].y;
+      flat[3 * i + 2] = points[i].z;
+    }
+    best_ = Better(best_, AddRenderLine(target_.model, target_.entity, target_.billboard, flat, count, target_.colour));
+    return best_ < 0 ? kShadingNoMemory : 0;
+  }
+  int Best() const { return best_; }
+
+ private:
+  const TextTarget& target_;
+  int best_ = 0;
+};
+
+// AddGlyphStrokes: the strokes of one vector-font glyph at the pen position
+// (canvas2d/vector_font.h: bold passes, vertical turn, slant). `half` draws
+// the glyph at half the width.
 int AddGlyphStrokes(const TextTarget& target, const char* strokes, const TextFrame& frame, const Point3d& pen,
                     const TextStyle& style, bool half) {
-  if (!strokes || !*strokes) return 0;
-  const double b = style.bold;
-  const Point3d offsets[5] = {{0, 0, 0}, Scale(frame.x, b), Scale(frame.x, -b), Scale(frame.y, b), Scale(frame.y, -b)};
-  const int passes = b != 0.0 ? 5 : 1;
-  const double tangent = std::tan(style.slant);
-  const bool slanted = std::fabs(style.slant) > 0.001;
-  const double cellWidth = half ? style.width * 0.5 : style.width;
-  // Vertical writing turns full-width glyphs a quarter turn; half-width
-  // ones stay upright.
-  const bool rotate = style.vertical && !half;
-
-  double points[kMaxStrokePoints * 3];
-  int best = 0;
-  for (int pass = 0; pass < passes; ++pass) {
-    const Point3d start = Add(pen, offsets[pass]);
-    int count = 0;
-    const auto emit = [&]() -> int {
-      int r = 0;
-      if (count >= 2) {
-        r = AddRenderLine(target.model, target.entity, target.billboard, points, count, target.colour);
-      }
-      count = 0;
-      return r;
-    };
-    const auto* p = reinterpret_cast<const unsigned char*>(strokes);
-    while (p[0] == 'm' || p[0] == 'n') {
-      int digits[4];
-      bool ok = true;
-      for (int i = 0; i < 4 && ok; ++i) {
-        digits[i] = HexValue(p[1 + i]);
-        ok = digits[i] >= 0;
-      }
-      if (!ok) break;  // a damaged command ends the glyph
-      double gx = (digits[0] * 16 + digits[1]) / 150.0;
-      double gy = (digits[2] * 16 + digits[3]) / 170.0;
-      if (rotate) {
-        const double turned = 1.0 - gy;
-        gy = gx;
-        gx = turned;
-      }
-      gx *= cellWidth;
-      gy *= style.height;
-      if (slanted) {
-        gx += gy * tangent;
-        if (tangent < 0) gx -= tangent * style.height;
-      }
-      const Point3d at = Add(start, Add(Scale(frame.x, gx), Scale(frame.y, gy)));
-      if (p[0] == 'm') {
-        best = Better(best, emit());
-        if (best < 0) return kShadingNoMemory;
-      } else if (count == kMaxStrokePoints) {
-        // A long stroke goes on from the last point it emitted.
-        double last[3] = {points[3 * (count - 1)], points[3 * (count - 1) + 1], points[3 * (count - 1) + 2]};
-        best = Better(best, emit());
-        if (best < 0) return kShadingNoMemory;
-        std::memcpy(points, last, sizeof last);
-        count = 1;
-      }
-      points[3 * count] = at.x;
-      points[3 * count + 1] = at.y;
-      points[3 * count + 2] = at.z;
-      ++count;
-      p += 5;
-    }
-    best = Better(best, emit());
-    if (best < 0) return kShadingNoMemory;
-  }
-  return best;
+  GlyphCell cell;
+  cell.origin = pen;
+  cell.x = frame.x;
+  cell.y = frame.y;
+  cell.width = style.width;
+  cell.height = style.height;
+  cell.slant = style.slant;
+  cell.bold = style.bold;
+  cell.vertical = style.vertical;
+  cell.half = half;
+  RenderLineSink sink(target);
+  if (WalkGlyphStrokes(strokes, cell, sink) < 0) return kShadingNoMemory;
+  return sink.Best();
 }
 
 // AddRenderText: one character for the renderer's font (Shift-JIS).
@@ -298,7 +257,7 @@ Character NextCharacter(const unsigned char*& p, bool vector) {
     const int d2 = d1 >= 0 ? HexValue(p[3]) : -1;
     const int d3 = d2 >= 0 ? HexValue(p[4]) : -1;
     if (d3 >= 0) {
-      c.code = kExternalBase + (((d0 * 16 + d1) * 16 + d2) * 16 + d3);
+      c.code = kGaijiCodeBase + (((d0 * 16 + d1) * 16 + d2) * 16 + d3);
       c.full = true;
       p += 5;
       return c;
@@ -359,16 +318,10 @@ std::string ResolveFace(const TextStyle& style) {
 int DrawCharacter(const TextTarget& target, const Character& c, const TextFrame& frame, const Point3d& pen,
                   const TextStyle& style, const std::string& face) {
   if (face.empty()) {
-    const char* strokes = "";
     if (c.code == 0) return 0;
-    if (c.code <= kExternalBase) {
-      strokes = VectorFontGlyph(EucToFontGlyphIndex(c.code));
-    } else {
-      const char* external = FindExternalGlyph(c.code - kExternalBase);
-      // A missing or empty external character reads glyph 0.
-      strokes = external && *external ? external : VectorFontGlyph(0);
-    }
-    return AddGlyphStrokes(target, strokes, frame, pen, style, !c.full);
+    // A missing or empty external character, and a code outside the
+    // table, draw the blank glyph.
+    return AddGlyphStrokes(target, VectorFontStrokesOfCode(c.code), frame, pen, style, !c.full);
   }
   // The code's bytes without its leading zero bytes, then Shift-JIS.
   char euc[5] = {};

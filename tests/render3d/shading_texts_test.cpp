@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "canvas2d/gaiji_table.h"
+#include "canvas2d/vector_font.h"
 #include "document/database.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -19,7 +21,6 @@
 #include "render3d/render_property.h"
 #include "render3d/shading_converters.h"
 #include "render3d/shading_model.h"
-#include "render3d/stroke_glyphs.h"
 #include "store/primitives.h"
 #include "store/value_records.h"
 #include "tests/support/temp_folder.h"
@@ -58,6 +59,26 @@ std::vector<const RenderText*> Texts(const RenderText* head) {
   return out;
 }
 
+// The vector font's glyph of a single-byte character, and what it holds:
+// its runs (a move followed by lines) and the glyph coordinates of its
+// records.
+const char* GlyphOf(char c) { return VectorFontGlyph(EucToFontGlyphIndex(AsciiToFullWidthCode(c))); }
+size_t RunsOf(const char* glyph) {
+  size_t runs = 0;
+  for (const char* r = glyph; r[0] && r[5]; r += 5) runs += r[0] == 'm' && r[5] == 'n';
+  return runs;
+}
+int GlyphX(const char* glyph, int record) {
+  unsigned x = 0;
+  std::sscanf(glyph + 5 * record + 1, "%2x", &x);
+  return static_cast<int>(x);
+}
+int GlyphY(const char* glyph, int record) {
+  unsigned y = 0;
+  std::sscanf(glyph + 5 * record + 3, "%2x", &y);
+  return static_cast<int>(y);
+}
+
 // External characters of the tests: the cell's diagonal, its baseline, and
 // a stroke of 300 points.
 std::string LongStroke() {
@@ -77,10 +98,12 @@ class ShadingTextsTest : public ::testing::Test {
     SetSettingsHomeForTest(folder_.path().c_str());
     RegCtrl::SetRootKey("Software\\DIVAVAR\\TEST");
     ASSERT_EQ(IniCtrl::Load(), 1);
-    long_ = LongStroke();
-    const ExternalGlyph table[] = {
-        {0x0001, "m0000n96aa"}, {0x12ab, "m0000n9600"}, {0x92ab, "m0000n9600"}, {0x0002, long_.c_str()}, {0, nullptr}};
-    SetExternalGlyphTable(table);
+    // The external characters come from "naro.ga" in folder 11, as at
+    // start-up.
+    RegCtrl::SetRegString(11, folder_.path().c_str());
+    WriteWholeFile(folder_.File("naro.ga"),
+                   "0001,m0000n96aa\n12ab,m0000n9600\n92ab,m0000n9600\n0002," + LongStroke() + "\n");
+    ASSERT_EQ(GaijiTableFile(kGaijiRead), 0);
     ModelOf(db_).unconverted.currentKind = kKindPtextNumber;
   }
   void TearDown() override {
@@ -118,7 +141,6 @@ class ShadingTextsTest : public ::testing::Test {
   Database db_;
   RenderEntity entity_;
   std::string buffer_;
-  std::string long_;
 };
 
 // ---- Sizes ----------------------------------------------------------------
@@ -252,18 +274,23 @@ TEST_F(ShadingTextsTest, CharactersAdvanceByTheirWidthAndHalfTheSpacingOnEachSid
 }
 
 TEST_F(ShadingTextsTest, VectorGlyphsAdvanceAsTheTextsDo) {
-  // "AB", width 10, spacing 2: B is drawn 6 units after A (both glyphs of
-  // the font begin at the same place of their cells).
+  // "AB", width 10, height 10, spacing 2: B's cell starts 6 units after
+  // A's; each glyph's first point lies where the font puts it in its cell.
   PText t = Text("AB");
   t.ow = 2;
   ASSERT_EQ(Convert(t), 1);
   const auto lines = Lines(entity_.lines);
-  ASSERT_EQ(lines.size(), 4u);  // A: 2 strokes, B: 2 strokes
-  EXPECT_NEAR(lines[2][0].x - lines[0][0].x, 6.0, 1e-5);
-  EXPECT_NEAR(lines[2][0].y, lines[0][0].y, 1e-5);
-  // Half-width glyphs are drawn at half the width: A's legs are 45/150 of
-  // the half cell apart from its top.
-  EXPECT_NEAR(lines[0][1].x - lines[0][0].x, 45.0 / 150.0 * 5.0, 1e-5);
+  const char* a = GlyphOf('A');
+  const char* b = GlyphOf('B');
+  ASSERT_GE(RunsOf(a), 2u);
+  ASSERT_EQ(lines.size(), RunsOf(a) + RunsOf(b));
+  const Pt& bStart = lines[RunsOf(a)][0];
+  EXPECT_NEAR(bStart.x - lines[0][0].x, 6.0 + (GlyphX(b, 0) - GlyphX(a, 0)) / 150.0 * 5.0, 1e-5);
+  EXPECT_NEAR(bStart.y - lines[0][0].y, (GlyphY(b, 0) - GlyphY(a, 0)) / 170.0 * 10.0, 1e-5);
+  // Half-width glyphs are drawn at half the width: A's first line spans
+  // its glyph distance of the half cell, 5 wide.
+  EXPECT_NEAR(lines[0][1].x - lines[0][0].x, (GlyphX(a, 1) - GlyphX(a, 0)) / 150.0 * 5.0, 1e-5);
+  EXPECT_NEAR(lines[0][1].y - lines[0][0].y, (GlyphY(a, 1) - GlyphY(a, 0)) / 170.0 * 10.0, 1e-5);
 }
 
 TEST_F(ShadingTextsTest, LinesBreakAndAlignWithinTheBlock) {
@@ -527,7 +554,7 @@ TEST_F(ShadingTextsTest, BillboardKeepsItsStrokesAndFrame) {
   ASSERT_EQ(Convert(t), 1);
   EXPECT_EQ(entity_.lines, nullptr);
   ASSERT_NE(entity_.billboards, nullptr);
-  EXPECT_EQ(Lines(entity_.billboards->lines).size(), 3u);  // 2 strokes and the box
+  EXPECT_EQ(Lines(entity_.billboards->lines).size(), RunsOf(GlyphOf('A')) + 1);  // the strokes and the box
 }
 
 TEST_F(ShadingTextsTest, EmptyTextMakesNothingAndKeepsNoBillboard) {
@@ -665,92 +692,22 @@ TEST_F(ShadingTextsTest, FramesAroundTheBlockWithItsMargins) {
   }
 }
 
-// ---- The vector font's codes ----------------------------------------------
+// ---- The vector font's external characters ---------------------------------
 
-TEST(StrokeGlyphCodesTest, FullWidthCodesAreTheFullWidthForms) {
-  // Through the EUC-JP converter of the platform: every ASCII character but
-  // the two quote marks, which JIS X 0208 has only as typographic quotes,
-  // turns into U+FF01.. (the space into U+3000).
-  for (int c = 0x20; c <= 0x7E; ++c) {
-    if (c == '"' || c == '\'') continue;
-    const int32_t code = AsciiToFullWidthCode(static_cast<unsigned char>(c));
-    const char euc[3] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF), 0};
-    const char32_t expected = c == 0x20 ? U'\u3000' : static_cast<char32_t>(0xFF00 + (c - 0x20));
-    char utf8[4] = {static_cast<char>(0xE0 | (expected >> 12)), static_cast<char>(0x80 | ((expected >> 6) & 0x3F)),
-                    static_cast<char>(0x80 | (expected & 0x3F)), 0};
-    EXPECT_EQ(EucToUtf8(euc), std::string(utf8)) << static_cast<char>(c);
-  }
-  EXPECT_EQ(EucToUtf8(std::string{static_cast<char>(AsciiToFullWidthCode('"') >> 8),
-                                  static_cast<char>(AsciiToFullWidthCode('"') & 0xFF)}),
-            "\u201D");
-  EXPECT_EQ(AsciiToFullWidthCode(0x09), 0xA1A1);
-  EXPECT_EQ(AsciiToFullWidthCode(0x7F), 0xA1A1);
-  EXPECT_EQ(AsciiToFullWidthCode(0xC0), 0xA1A1);
-}
-
-TEST(StrokeGlyphCodesTest, HalfWidthKanaBecomeTheirFullWidthForms) {
-  const std::string expected =
-      "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリ"
-      "ルレロワン゛゜";
-  std::string got;
-  for (int kana = 0xA1; kana <= 0xDF; ++kana) {
-    const int32_t code = HalfKanaToFullCode(static_cast<unsigned char>(kana));
-    const char euc[3] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF), 0};
-    got += EucToUtf8(euc);
-  }
-  EXPECT_EQ(got, expected);
-  EXPECT_EQ(HalfKanaToFullCode(0xA0), 0xA1A1);
-  EXPECT_EQ(HalfKanaToFullCode(0xE0), 0xA1A1);
-  EXPECT_EQ(HalfKanaToFullCode(0x41), 0xA1A1);
-}
-
-TEST(StrokeGlyphCodesTest, GlyphIndexesOfDoubleByteCodes) {
-  struct Case {
-    int32_t code;
-    int32_t index;
-  };
-  const Case cases[] = {{0xA1A1, 0},  {0xA1A2, 1},  {0xA2A1, 94}, {0xFEFE, 8835}, {0xA1A0, -1},
-                        {0xA0A1, -1}, {0xA1FF, -1}, {0x41, -1},   {0xFF00, -1},   {0x8F0001, -1}};
-  for (const Case& c : cases) EXPECT_EQ(EucToFontGlyphIndex(c.code), c.index) << std::hex << c.code;
-  EXPECT_STREQ(VectorFontGlyph(0), "");
-  EXPECT_STREQ(VectorFontGlyph(-1), "");
-  EXPECT_STREQ(VectorFontGlyph(kVectorFontGlyphCount), "");
-  EXPECT_STRNE(VectorFontGlyph(EucToFontGlyphIndex(AsciiToFullWidthCode('7'))), "");
-}
-
-TEST(StrokeGlyphCodesTest, KnownGlyphsAreWellFormedStrokeStrings) {
-  // Each command 'm' or 'n' and four lowercase hexadecimal digits inside
-  // the cell (x up to 150, y up to 170), beginning with a move.
-  const char* sample = "0123456789ABCEX.,-+";
-  for (const char* c = sample; *c; ++c) {
-    const char* s = VectorFontGlyph(EucToFontGlyphIndex(AsciiToFullWidthCode(static_cast<unsigned char>(*c))));
-    SCOPED_TRACE(*c);
-    const size_t n = std::strlen(s);
-    ASSERT_GT(n, 0u);
-    ASSERT_EQ(n % 5, 0u);
-    EXPECT_EQ(s[0], 'm');
-    for (size_t i = 0; i < n; i += 5) {
-      EXPECT_TRUE(s[i] == 'm' || s[i] == 'n');
-      unsigned x = 0, y = 0;
-      ASSERT_EQ(std::sscanf(s + i + 1, "%2x%2x", &x, &y), 2);
-      EXPECT_TRUE(std::islower(static_cast<unsigned char>(s[i + 1])) ||
-                  std::isdigit(static_cast<unsigned char>(s[i + 1])));
-      EXPECT_LE(x, 150u);
-      EXPECT_LE(y, 170u);
-    }
-  }
-}
-
-TEST(StrokeGlyphCodesTest, ExternalTableIsCopiedAndReset) {
+TEST(ShadingTextsResetTest, TheLayerResetEmptiesTheExternalCharacters) {
+  // The 3D view's reset puts the font's table back to empty (the canvas
+  // font's own tests cover its codes and glyphs).
   ResetRender3dLayer();
-  std::string strokes = "m0000n9600";
-  const ExternalGlyph table[] = {{0x12ab, strokes.c_str()}, {0, nullptr}, {0x0003, "m0000n0101"}};
-  SetExternalGlyphTable(table);
-  strokes.assign("x");
-  EXPECT_STREQ(FindExternalGlyph(0x12ab), "m0000n9600");
-  EXPECT_EQ(FindExternalGlyph(0x0003), nullptr);  // behind the end mark
+  TempFolder folder;
+  SetSettingsHomeForTest(folder.path().c_str());
+  RegCtrl::SetRootKey("Software\\DIVAVAR\\TEST");
+  RegCtrl::SetRegString(11, folder.path().c_str());
+  WriteWholeFile(folder.File("naro.ga"), "12ab,m0000n9600\n");
+  ASSERT_EQ(GaijiTableFile(kGaijiRead), 0);
+  EXPECT_STREQ(FindGaijiStrokes(0x8F12ab), "m0000n9600");
   ResetRender3dLayer();
-  EXPECT_EQ(FindExternalGlyph(0x12ab), nullptr);
+  EXPECT_EQ(FindGaijiStrokes(0x8F12ab), nullptr);
+  SetSettingsHomeForTest(nullptr);
 }
 
 }  // namespace
