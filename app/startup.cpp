@@ -8,6 +8,7 @@
 #include "app/document_commands.h"
 #include "app/render_commands.h"
 #include "app/temp_cleanup.h"
+#include "canvas2d/gaiji_table.h"
 #include "canvas2d/measure_ctrl.h"
 #include "commands/cmd_manager.h"
 #include "convert/kosho_label_converter.h"
@@ -267,6 +268,9 @@ bool NaroApp::InitInstance() {
   SmpCtrl::Load();
   Smp2Ctrl::Load();
   DefCtrl::Load();
+  // The external characters of the vector font, from the installation's
+  // "naro.ga"; without the file they draw blank, which is no reason to stop.
+  (void)GaijiTableFile(kGaijiRead);
 
   // The edition of the 2D application this program runs under.
   int softwareType = kDefaultSoftwareType;
@@ -350,6 +354,8 @@ void NaroApp::Exit(bool saveSettings) {
   // enough go with it.
   if (m_startupComplete && m_host.CleansTemporaryFilesAtExit()) DeleteOldTempFiles();
   m_startupComplete = false;
+  // Freeing answers 0 whatever the table held, read or not.
+  (void)GaijiTableFile(kGaijiFree);
   FreeCommandTables();
   FreeWhatStartupMade();
 }

@@ -11,6 +11,7 @@
 
 #include "app/process_state.h"
 #include "app/render_commands.h"
+#include "canvas2d/gaiji_table.h"
 #include "document/shading_settings.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
@@ -33,6 +34,7 @@ class RecordingStartupHost : public StartupHost {
   // What had happened by the time the main frame was made.
   bool storesLoadedAtFrame = false;
   double arcChordAtFrame = 0.0;
+  std::string gaijiAtFrame;  // the strokes of the external character 0x0041
 
   int ScreenBitsPerPixel() override {
     calls.push_back("screen");
@@ -45,6 +47,8 @@ class RecordingStartupHost : public StartupHost {
     double value = -1.0;
     storesLoadedAtFrame = GetIniDouble("Khkigoubangou", value) == 1;
     arcChordAtFrame = ProgramShadingSettings().drawingDivision.chordLength;
+    const char* strokes = FindGaijiStrokes(0x8F0041);
+    gaijiAtFrame = strokes ? strokes : "";
     return frameMade;
   }
   bool CreateBars() override {
@@ -267,6 +271,18 @@ TEST_F(StartupTest, StartTakesTheValuesOfTheSettings) {
   EXPECT_EQ(IsCustomFrm(), 1);
   EXPECT_EQ(IsDbNotBackup(), 0);
   app.Exit(false);
+}
+
+TEST_F(StartupTest, ExternalCharactersAreReadBeforeTheFrameAndFreedAtExit) {
+  TempFolder tables;
+  RegCtrl::SetRegString(11, tables.path().c_str());
+  WriteWholeFile(tables.File("naro.ga"), "0042,m0000n0096\n0041,m0000n9600\n");
+  NaroApp app(host_, "NARO", false);
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_EQ(host_.gaijiAtFrame, "m0000n9600");
+  app.ExitInstance();
+  EXPECT_EQ(FindGaijiStrokes(0x8F0041), nullptr);
+  EXPECT_EQ(GaijiTable()[0].code, 0);
 }
 
 TEST_F(StartupTest, ExitAfterACompleteStartKeepsWhatChanged) {
