@@ -4,7 +4,8 @@
 # are not needed to build the program, so where they are not installed the
 # check is skipped (exit 77): the Hershey fonts in /usr/share/hershey-fonts
 # (or $VAMO_HERSHEY_FONTS), hanzi-writer-data where $VAMO_HANZI_WRITER_DATA
-# names its folder (docs/design.md, "The 2D canvas", installs both).
+# names its folder (docs/design.md, "The 2D canvas", says how to install
+# both).
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 hershey="${VAMO_HERSHEY_FONTS:-/usr/share/hershey-fonts}"
