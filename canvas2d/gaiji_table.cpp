@@ -12,30 +12,30 @@
 
 namespace {
 
-constexpr int kFolderInstallTables = 11;
+constexpr int kGaijiFolder = 11;
 constexpr char kGaijiFileName[] = "naro.ga";
 
 // The process's table; entries past the terminating one are not looked at.
-GaijiEntry g_table[kGaijiTableCapacity];
+GaijiEntry g_gaiji[kGaijiTableCapacity];
 
-int HexDigit(char c) {
+int GaijiHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-void FreeTable() {
-  for (GaijiEntry* e = g_table; e->code != 0; ++e) {
+void FreeGaijiEntries() {
+  for (GaijiEntry* e = g_gaiji; e->code != 0; ++e) {
     delete[] e->strokes;
     *e = GaijiEntry{};
   }
-  g_table[0] = GaijiEntry{};
+  g_gaiji[0] = GaijiEntry{};
 }
 
 // One line without its line end (LF or CR LF), cut to kGaijiMaxLine bytes;
 // false at the end of the file.
-bool ReadLine(FILE* file, std::string& line) {
+bool ReadGaijiLine(FILE* file, std::string& line) {
   line.clear();
   int c = 0;
   bool any = false;
@@ -50,11 +50,11 @@ bool ReadLine(FILE* file, std::string& line) {
 
 // The code of a line: its first four characters as hexadecimal digits; 0
 // when the line is shorter than five characters or they are not digits.
-int32_t LineCode(const std::string& line) {
+int32_t GaijiLineCode(const std::string& line) {
   if (line.size() < 5) return 0;
   int32_t code = 0;
   for (int k = 0; k < 4; ++k) {
-    const int digit = HexDigit(line[k]);
+    const int digit = GaijiHexDigit(line[k]);
     if (digit < 0) return 0;
     code = code * 16 + digit;
   }
@@ -64,21 +64,21 @@ int32_t LineCode(const std::string& line) {
 // Ascending codes: for each position, every later entry of a smaller code
 // is exchanged with it. Two entries of one code may change their order;
 // the lookup takes whichever comes first.
-void SortTable(int count) {
+void SortGaijiEntries(int count) {
   for (int p = 0; p < count; ++p) {
     for (int q = p + 1; q < count; ++q) {
-      if (g_table[q].code < g_table[p].code) {
-        const GaijiEntry t = g_table[p];
-        g_table[p] = g_table[q];
-        g_table[q] = t;
+      if (g_gaiji[q].code < g_gaiji[p].code) {
+        const GaijiEntry t = g_gaiji[p];
+        g_gaiji[p] = g_gaiji[q];
+        g_gaiji[q] = t;
       }
     }
   }
 }
 
-int ReadTable() {
-  FreeTable();
-  const std::string folder = RegCtrl::GetRegString(kFolderInstallTables);
+int ReadGaijiFile() {
+  FreeGaijiEntries();
+  const std::string folder = RegCtrl::GetRegString(kGaijiFolder);
   // An unset folder holds no table: nothing is read from the working folder.
   if (folder.empty()) return kGaijiNoFile;
   const std::string path = WithTrailingSeparator(folder) + kGaijiFileName;
@@ -87,8 +87,8 @@ int ReadTable() {
   int count = 0;
   std::string line;
   try {
-    while (count < kGaijiTableCapacity - 1 && ReadLine(file, line)) {
-      const int32_t code = LineCode(line);
+    while (count < kGaijiTableCapacity - 1 && ReadGaijiLine(file, line)) {
+      const int32_t code = GaijiLineCode(line);
       // Code 0 would end the table: such a line is skipped like one
       // without a code.
       if (code == 0) continue;
@@ -98,16 +98,16 @@ int ReadTable() {
       if (!strokes) break;
       std::memcpy(strokes, line.data() + 5, length);
       strokes[length] = '\0';
-      g_table[count].code = code;
-      g_table[count].strokes = strokes;
+      g_gaiji[count].code = code;
+      g_gaiji[count].strokes = strokes;
       ++count;
     }
   } catch (const std::bad_alloc&) {
     // The line buffer could not grow: as out of memory above.
   }
   std::fclose(file);
-  g_table[count] = GaijiEntry{};
-  SortTable(count);
+  g_gaiji[count] = GaijiEntry{};
+  SortGaijiEntries(count);
   return 0;
 }
 
@@ -116,19 +116,19 @@ int ReadTable() {
 int GaijiTableFile(int mode) {
   switch (mode) {
     case kGaijiRead:
-      return ReadTable();
+      return ReadGaijiFile();
     case kGaijiFree:
-      FreeTable();
+      FreeGaijiEntries();
       return 0;
     default:
       return VAMO_FAIL(kGaijiNoFile);
   }
 }
 
-const GaijiEntry* GaijiTable() { return g_table; }
+const GaijiEntry* GaijiTable() { return g_gaiji; }
 
 const char* FindGaijiStrokes(int32_t c) {
-  for (const GaijiEntry* e = g_table; e->code != 0; ++e) {
+  for (const GaijiEntry* e = g_gaiji; e->code != 0; ++e) {
     if (e->code + kGaijiCodeBase == c) return e->strokes;
   }
   return nullptr;

@@ -10,20 +10,20 @@ namespace {
 // The index arithmetic packs the rows of the table: after the plain
 // (row - 1) x 94 + (cell - 1), each step in turn closes the gap in front of
 // the next block of glyphs.
-struct IndexStep {
+struct GlyphIndexStep {
   int32_t above;
   int32_t minus;
 };
-constexpr IndexStep kIndexSteps[] = {{108, 95}, {118, 7},  {144, 6},  {170, 4},   {253, 11},  {339, 8},
-                                     {363, 8},  {387, 38}, {420, 15}, {453, 483}, {545, 190}, {3511, 43}};
+constexpr GlyphIndexStep kGlyphIndexSteps[] = {{108, 95}, {118, 7},  {144, 6},  {170, 4},   {253, 11},  {339, 8},
+                                               {363, 8},  {387, 38}, {420, 15}, {453, 483}, {545, 190}, {3511, 43}};
 
 // Full-width codes of the 32 printable signs that are neither digits nor
 // letters.
-struct SignCode {
+struct FullWidthSign {
   unsigned char sign;
   int32_t code;
 };
-constexpr SignCode kSignCodes[] = {
+constexpr FullWidthSign kFullWidthSigns[] = {
     {'!', 0xA1AA}, {'"', 0xA1C8}, {'#', 0xA1F4},  {'$', 0xA1F0}, {'%', 0xA1F3}, {'&', 0xA1F5}, {'\'', 0xA1C7},
     {'(', 0xA1CA}, {')', 0xA1CB}, {'*', 0xA1F6},  {'+', 0xA1DC}, {',', 0xA1A4}, {'-', 0xA1DD}, {'.', 0xA1A5},
     {'/', 0xA1BF}, {':', 0xA1A7}, {';', 0xA1A8},  {'<', 0xA1E3}, {'=', 0xA1E1}, {'>', 0xA1E4}, {'?', 0xA1A9},
@@ -46,19 +46,21 @@ constexpr double kGlyphUnitsY = 170.0;
 // A slant at or within this of 0 is none.
 constexpr double kSlantTolerance = 0.001;
 
-int HexDigit(char c) {
+int GlyphHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-Point3d Along(const Point3d& p, const Point3d& d, double t) { return {p.x + d.x * t, p.y + d.y * t, p.z + d.z * t}; }
+Point3d AlongDirection(const Point3d& p, const Point3d& d, double t) {
+  return {p.x + d.x * t, p.y + d.y * t, p.z + d.z * t};
+}
 
 // The current run of one pass.
-class Run {
+class GlyphRun {
  public:
-  explicit Run(StrokeRunSink& sink) : sink_(sink) {}
+  explicit GlyphRun(StrokeRunSink& sink) : sink_(sink) {}
   // Draws the run when it has more than one point; it is empty then.
   int Flush() {
     const int n = count_;
@@ -93,7 +95,7 @@ int32_t EucToFontGlyphIndex(int32_t code) {
   const int32_t low = code & 0xFF;
   if (high < 0xA1 || high > 0xFE) return -1;
   int32_t i = high * 94 + low - 15295;
-  for (const IndexStep& step : kIndexSteps) {
+  for (const GlyphIndexStep& step : kGlyphIndexSteps) {
     if (i > step.above) i -= step.minus;
   }
   return i;
@@ -101,7 +103,7 @@ int32_t EucToFontGlyphIndex(int32_t code) {
 
 int32_t AsciiToFullWidthCode(unsigned char c) {
   if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return c + 0xA380;
-  for (const SignCode& s : kSignCodes) {
+  for (const FullWidthSign& s : kFullWidthSigns) {
     if (s.sign == c) return s.code;
   }
   return kFullWidthSpace;
@@ -131,10 +133,11 @@ int WalkGlyphStrokes(const char* strokes, const GlyphCell& cell, StrokeRunSink& 
   const bool turned = cell.vertical && !cell.half;
   const double width = cell.half ? cell.width * 0.5 : cell.width;
   const int passes = cell.bold != 0.0 ? 5 : 1;
-  const Point3d starts[5] = {cell.origin, Along(cell.origin, cell.x, cell.bold), Along(cell.origin, cell.x, -cell.bold),
-                             Along(cell.origin, cell.y, cell.bold), Along(cell.origin, cell.y, -cell.bold)};
+  const Point3d starts[5] = {
+      cell.origin, AlongDirection(cell.origin, cell.x, cell.bold), AlongDirection(cell.origin, cell.x, -cell.bold),
+      AlongDirection(cell.origin, cell.y, cell.bold), AlongDirection(cell.origin, cell.y, -cell.bold)};
   for (int pass = 0; pass < passes; ++pass) {
-    Run run(sink);
+    GlyphRun run(sink);
     for (const char* r = strokes; r[0] != '\0'; r += 5) {
       // Every record character is looked at before the next: a record cut
       // by the terminator ends the glyph there.
@@ -145,7 +148,7 @@ int WalkGlyphStrokes(const char* strokes, const GlyphCell& cell, StrokeRunSink& 
           whole = false;
           break;
         }
-        digits[k] = HexDigit(r[1 + k]);
+        digits[k] = GlyphHexDigit(r[1 + k]);
         hex = hex && digits[k] >= 0;
       }
       if (!whole) break;
@@ -163,7 +166,7 @@ int WalkGlyphStrokes(const char* strokes, const GlyphCell& cell, StrokeRunSink& 
         x += y * tangent;
         if (tangent < 0) x -= tangent * cell.height;
       }
-      const Point3d at = Along(Along(starts[pass], cell.x, x), cell.y, y);
+      const Point3d at = AlongDirection(AlongDirection(starts[pass], cell.x, x), cell.y, y);
       const int result = r[0] == 'm' ? run.MoveTo(at) : run.LineTo(at);
       if (result < 0) return result;
     }

@@ -140,7 +140,7 @@ TEST(VectorFontCodesTest, HalfWidthKanaBecomeFullWidthCodes) {
 
 // ---- The glyph table ----------------------------------------------------------------------------
 
-struct Box {
+struct GlyphInk {
   int minX = 1000, minY = 1000, maxX = -1, maxY = -1;
   int lines = 0;  // 'n' records
   int moves = 0;
@@ -149,8 +149,8 @@ struct Box {
 // Reads a glyph as the font's form allows it: 'm' and 'n' records of four
 // lowercase hexadecimal digits inside x 0..144, y 0..167. Fails the test
 // otherwise.
-Box ParseGlyph(const char* s, int index) {
-  Box box;
+GlyphInk ParseGlyph(const char* s, int index) {
+  GlyphInk box;
   const size_t n = std::strlen(s);
   EXPECT_GT(n, 0u) << index;
   EXPECT_EQ(n % 5, 0u) << index;
@@ -185,7 +185,7 @@ TEST(VectorFontGlyphsTest, EveryGlyphParsesAndGlyphZeroIsBlank) {
   for (int i = 0; i < kVectorFontGlyphCount; ++i) {
     const char* s = VectorFontGlyph(i);
     ASSERT_NE(s, nullptr);
-    const Box box = ParseGlyph(s, i);
+    const GlyphInk box = ParseGlyph(s, i);
     EXPECT_EQ(s[0], 'm') << i;
     if (IsBlank(s)) {
       ++blank;
@@ -220,7 +220,7 @@ TEST(VectorFontGlyphsTest, GlyphsHaveTheShapesOfTheirCharacters) {
     const int32_t code = (static_cast<unsigned char>(euc[0]) << 8) | static_cast<unsigned char>(euc[1]);
     const char* s = VectorFontGlyph(EucToFontGlyphIndex(code));
     ASSERT_FALSE(IsBlank(s)) << c.character;
-    const Box box = ParseGlyph(s, EucToFontGlyphIndex(code));
+    const GlyphInk box = ParseGlyph(s, EucToFontGlyphIndex(code));
     const int w = box.maxX - box.minX, h = box.maxY - box.minY;
     SCOPED_TRACE(c.character);
     // Every glyph's ink is of a size that can be read in its cell.
@@ -233,8 +233,8 @@ TEST(VectorFontGlyphsTest, GlyphsHaveTheShapesOfTheirCharacters) {
   }
   // The capital A stands on the base line of the Latin letters, which
   // leaves room below it for the descenders, and reaches well up.
-  const Box a = ParseGlyph(VectorFontGlyph(EucToFontGlyphIndex(0xA3C1)), 118);
-  const Box g = ParseGlyph(VectorFontGlyph(EucToFontGlyphIndex(0xA3E7)), 150);
+  const GlyphInk a = ParseGlyph(VectorFontGlyph(EucToFontGlyphIndex(0xA3C1)), 118);
+  const GlyphInk g = ParseGlyph(VectorFontGlyph(EucToFontGlyphIndex(0xA3E7)), 150);
   EXPECT_GE(a.minY, 20);
   EXPECT_LT(g.minY, a.minY);
   EXPECT_GE(a.maxY, 120);
@@ -250,7 +250,7 @@ TEST(VectorFontGlyphsTest, GlyphsHaveTheShapesOfTheirCharacters) {
 // ---- The stroke walk ----------------------------------------------------------------------------
 
 // Keeps the runs; answers `answer` from the run numbered `failAt` on.
-class Runs : public StrokeRunSink {
+class RecordedRuns : public StrokeRunSink {
  public:
   int DrawRun(const Point3d* points, int count) override {
     runs.emplace_back(points, points + count);
@@ -261,7 +261,7 @@ class Runs : public StrokeRunSink {
   int answer = 0;
 };
 
-void ExpectPoint(const Point3d& got, Point3d want, const char* what) {
+void ExpectRunPoint(const Point3d& got, Point3d want, const char* what) {
   EXPECT_NEAR(got.x, want.x, 1e-9) << what;
   EXPECT_NEAR(got.y, want.y, 1e-9) << what;
   EXPECT_NEAR(got.z, want.z, 1e-9) << what;
@@ -285,13 +285,13 @@ TEST(GlyphStrokeWalkTest, LongStrokesAreDrawnInRunsThatShareAPoint) {
   const Case cases[] = {{249, {250}},     {250, {251}},      {251, {251, 2}},
                         {300, {251, 51}}, {500, {251, 251}}, {501, {251, 251, 2}}};
   for (const Case& c : cases) {
-    Runs sink;
+    RecordedRuns sink;
     ASSERT_EQ(WalkGlyphStrokes(LongStroke(c.lines).c_str(), GlyphCell{}, sink), 0);
     SCOPED_TRACE(c.lines);
     ASSERT_EQ(sink.runs.size(), c.runs.size());
     for (size_t k = 0; k < c.runs.size(); ++k) {
       EXPECT_EQ(static_cast<int>(sink.runs[k].size()), c.runs[k]);
-      if (k > 0) ExpectPoint(sink.runs[k].front(), sink.runs[k - 1].back(), "shared point");
+      if (k > 0) ExpectRunPoint(sink.runs[k].front(), sink.runs[k - 1].back(), "shared point");
     }
   }
 }
@@ -331,13 +331,13 @@ TEST(GlyphStrokeWalkTest, PointsMapIntoTheCell) {
     cell.vertical = c.vertical;
     cell.half = c.half;
     cell.slant = c.slant;
-    Runs sink;
+    RecordedRuns sink;
     ASSERT_EQ(WalkGlyphStrokes("m0000n96aa", cell, sink), 0);
     SCOPED_TRACE(testing::Message() << c.vertical << c.half << " slant " << c.slant);
     ASSERT_EQ(sink.runs.size(), 1u);
     ASSERT_EQ(sink.runs[0].size(), 2u);
-    ExpectPoint(sink.runs[0][0], c.first, "first");
-    ExpectPoint(sink.runs[0][1], c.second, "second");
+    ExpectRunPoint(sink.runs[0][0], c.first, "first");
+    ExpectRunPoint(sink.runs[0][1], c.second, "second");
   }
 }
 
@@ -346,17 +346,17 @@ TEST(GlyphStrokeWalkTest, BoldGlyphsAreDrawnFiveTimesShifted) {
   cell.width = 150;
   cell.height = 170;
   cell.bold = 2;
-  Runs sink;
+  RecordedRuns sink;
   ASSERT_EQ(WalkGlyphStrokes("m0000n9600m0a0an0a14", cell, sink), 0);
   ASSERT_EQ(sink.runs.size(), 10u);
   const Point3d shifts[5] = {{0, 0, 0}, {2, 0, 0}, {-2, 0, 0}, {0, 2, 0}, {0, -2, 0}};
   for (int pass = 0; pass < 5; ++pass) {
-    ExpectPoint(sink.runs[2 * pass][0], shifts[pass], "pass start");
-    ExpectPoint(sink.runs[2 * pass][1], {150 + shifts[pass].x, shifts[pass].y, 0}, "pass line");
-    ExpectPoint(sink.runs[2 * pass + 1][1], {10 + shifts[pass].x, 20 + shifts[pass].y, 0}, "second stroke");
+    ExpectRunPoint(sink.runs[2 * pass][0], shifts[pass], "pass start");
+    ExpectRunPoint(sink.runs[2 * pass][1], {150 + shifts[pass].x, shifts[pass].y, 0}, "pass line");
+    ExpectRunPoint(sink.runs[2 * pass + 1][1], {10 + shifts[pass].x, 20 + shifts[pass].y, 0}, "second stroke");
   }
   cell.bold = 0;
-  Runs plain;
+  RecordedRuns plain;
   ASSERT_EQ(WalkGlyphStrokes("m0000n9600m0a0an0a14", cell, plain), 0);
   EXPECT_EQ(plain.runs.size(), 2u);
 }
@@ -382,13 +382,13 @@ TEST(GlyphStrokeWalkTest, OddRecordsAreSkippedAndTheTextEndIsKept) {
       {"m0000n9600m0000n0096", {2, 2}},
   };
   for (const Case& c : cases) {
-    Runs sink;
+    RecordedRuns sink;
     ASSERT_EQ(WalkGlyphStrokes(c.strokes, cell, sink), 0);
     std::vector<int> sizes;
     for (const auto& r : sink.runs) sizes.push_back(static_cast<int>(r.size()));
     EXPECT_EQ(sizes, c.runs) << c.strokes;
   }
-  Runs none;
+  RecordedRuns none;
   EXPECT_EQ(WalkGlyphStrokes(nullptr, cell, none), 0);
   EXPECT_TRUE(none.runs.empty());
 }
@@ -396,7 +396,7 @@ TEST(GlyphStrokeWalkTest, OddRecordsAreSkippedAndTheTextEndIsKept) {
 TEST(GlyphStrokeWalkTest, AFailingSinkEndsTheWalk) {
   GlyphCell cell;
   cell.bold = 1;
-  Runs sink;
+  RecordedRuns sink;
   sink.failAt = 2;
   sink.answer = -7;
   EXPECT_EQ(WalkGlyphStrokes("m0000n9600m0000n0096", cell, sink), -7);
