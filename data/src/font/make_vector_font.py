@@ -593,9 +593,9 @@ def render(texts, codes, characters):
     for index, (text, code, character) in enumerate(zip(texts, codes, characters)):
         name = character if character and character.isprintable() and not character.isspace() else ''
         out.append('    // %d 0x%04X %s\n' % (index, code, name) if name else '    // %d 0x%04X\n' % (index, code))
-        pieces = [text[k:k + CHUNK] for k in range(0, len(text), CHUNK)]
-        for k, piece in enumerate(pieces):
-            out.append('    "%s"%s\n' % (piece, ',' if k == len(pieces) - 1 else ''))
+        chunks = [text[k:k + CHUNK] for k in range(0, len(text), CHUNK)]
+        for k, chunk in enumerate(chunks):
+            out.append('    "%s"%s\n' % (chunk, ',' if k == len(chunks) - 1 else ''))
     out.append(FOOTER)
     return ''.join(out)
 
