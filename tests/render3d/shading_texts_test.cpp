@@ -273,6 +273,27 @@ TEST_F(ShadingTextsTest, CharactersAdvanceByTheirWidthAndHalfTheSpacingOnEachSid
   }
 }
 
+TEST_F(ShadingTextsTest, JapaneseTextsDrawTheGlyphsOfTheirCharacters) {
+  // "日あ" in EUC-JP, width and height 10: each character's strokes as its
+  // glyph holds them, the kana's cell one full width after the kanji's.
+  const std::string euc = Utf8ToEuc("日あ");
+  PText t = Text(euc.c_str());
+  ASSERT_EQ(Convert(t), 1);
+  const auto lines = Lines(entity_.lines);
+  const auto glyphOf = [&](size_t at) {
+    const int32_t code = (static_cast<unsigned char>(euc[at]) << 8) | static_cast<unsigned char>(euc[at + 1]);
+    return VectorFontGlyph(EucToFontGlyphIndex(code));
+  };
+  const char* kanji = glyphOf(0);
+  const char* kana = glyphOf(2);
+  ASSERT_EQ(RunsOf(kanji), 4u);  // 日 has four strokes
+  ASSERT_GE(RunsOf(kana), 2u);
+  ASSERT_EQ(lines.size(), RunsOf(kanji) + RunsOf(kana));
+  ExpectNear(lines[0][0], {GlyphX(kanji, 0) / 15.0, GlyphY(kanji, 0) / 17.0, 0}, "the kanji's first point");
+  ExpectNear(lines[RunsOf(kanji)][0], {10 + GlyphX(kana, 0) / 15.0, GlyphY(kana, 0) / 17.0, 0},
+             "the kana's first point");
+}
+
 TEST_F(ShadingTextsTest, VectorGlyphsAdvanceAsTheTextsDo) {
   // "AB", width 10, height 10, spacing 2: B's cell starts 6 units after
   // A's; each glyph's first point lies where the font puts it in its cell.
