@@ -182,19 +182,20 @@ void WinCanvas::FlushRect(const DeviceRect& rect) {
 
 // --- requests to the view ---
 
-void WinCanvas::PostRedraw() {
-  if (m_pWindow) (void)PostWindowMessage(m_pWindow, kWmCommand, static_cast<uint64_t>(m_nRedrawId), 0);  // 1: queued
+void WinCanvas::PostCommand(int32_t id) const {
+  // Id 0 is no command: a canvas that was never attached asks for nothing.
+  if (m_pWindow && id != 0)
+    (void)PostWindowMessage(m_pWindow, kWmCommand, static_cast<uint64_t>(id), 0);  // 1: queued, 0 only without window
 }
+
+void WinCanvas::PostRedraw() { PostCommand(m_nRedrawId); }
 
 void WinCanvas::PostQueuedRedraw(uint32_t key) {
   m_pendingKeys.push_back(key);
-  if (m_pWindow)
-    (void)PostWindowMessage(m_pWindow, kWmCommand, static_cast<uint64_t>(m_nQueuedRedrawId), 0);  // 1: queued
+  PostCommand(m_nQueuedRedrawId);
 }
 
-void WinCanvas::PostRefresh() {
-  if (m_pWindow) (void)PostWindowMessage(m_pWindow, kWmCommand, static_cast<uint64_t>(m_nRefreshId), 0);  // 1: queued
-}
+void WinCanvas::PostRefresh() { PostCommand(m_nRefreshId); }
 
 // --- markers ---
 

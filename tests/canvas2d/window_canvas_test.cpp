@@ -131,9 +131,13 @@ TEST_F(WindowCanvasTest, RequestsArePostedToTheViewWithTheirIds) {
     EXPECT_FALSE(posted[i].sent);
   }
   EXPECT_EQ(canvas.m_pendingKeys, std::vector<uint32_t>{7});
-  // Without a view nothing goes.
+  // Without a view, or before the ids are given, nothing goes.
   WinCanvas alone;
   alone.PostRedraw();
+  WinCanvas unattached;
+  unattached.m_pWindow = &view;
+  unattached.PostRefresh();
+  unattached.PostQueuedRedraw(3);
   EXPECT_EQ(RecordedWindowMessages().size(), 3u);
 }
 
