@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -140,6 +141,50 @@ class ImageFont : public DeviceFont {
   int32_t descent_ = 0;
   int32_t ascent_ = 0;
 };
+
+// The pixels inside a polygon by the odd-even rule: a pixel is inside when
+// its centre is, as in Qt's aliased polygon fill; a centre exactly on an
+// edge counts on a left or top edge, not on a right or bottom one, so that
+// polygons that share an edge share none of its pixels. Rows are cut to
+// kRegionLimit pixels either side of the origin.
+constexpr int64_t kRegionLimit = 1 << 16;
+
+QRegion PolygonPixels(const DevicePoint* points, int count) {
+  int64_t top = points[0].y;
+  int64_t bottom = points[0].y;
+  for (int i = 1; i < count; ++i) {
+    top = std::min<int64_t>(top, points[i].y);
+    bottom = std::max<int64_t>(bottom, points[i].y);
+  }
+  top = std::max(top, -kRegionLimit);
+  bottom = std::min(bottom, kRegionLimit);
+  std::vector<QRect> rects;
+  std::vector<double> crossings;
+  for (int64_t y = top; y < bottom; ++y) {
+    const double centre = y + 0.5;
+    crossings.clear();
+    for (int i = 0; i < count; ++i) {
+      const DevicePoint& a = points[i];
+      const DevicePoint& b = points[(i + 1) % count];
+      if (a.y == b.y) continue;
+      const double lo = std::min(a.y, b.y);
+      const double hi = std::max(a.y, b.y);
+      if (centre < lo || centre >= hi) continue;
+      crossings.push_back(a.x + (centre - a.y) * (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+      // Pixels x with xa <= x + 0.5 < xb.
+      const double first = std::max<double>(std::ceil(crossings[k] - 0.5), -kRegionLimit);
+      const double last = std::min<double>(std::ceil(crossings[k + 1] - 0.5) - 1, kRegionLimit);
+      if (last < first) continue;
+      rects.emplace_back(static_cast<int>(first), static_cast<int>(y), static_cast<int>(last - first + 1), 1);
+    }
+  }
+  QRegion region;
+  region.setRects(rects.data(), static_cast<int>(rects.size()));
+  return region;
+}
 
 bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
@@ -428,9 +473,7 @@ std::unique_ptr<DeviceBitmap> ImageDeviceContext::MakeMonochromeBitmap(int32_t w
 
 std::unique_ptr<DeviceRegion> ImageDeviceContext::MakePolygonRegion(const DevicePoint* points, int count) {
   if (points == nullptr || count < 3) return nullptr;
-  QPolygon polygon(count);
-  for (int i = 0; i < count; ++i) polygon.setPoint(i, points[i].x, points[i].y);
-  return std::make_unique<ImageRegion>(QRegion(polygon, Qt::OddEvenFill));
+  return std::make_unique<ImageRegion>(PolygonPixels(points, count));
 }
 
 std::unique_ptr<DeviceRegion> ImageDeviceContext::MakeRectRegion(const DeviceRect& rect) {
@@ -466,8 +509,16 @@ std::unique_ptr<DeviceRegion> ImageDeviceContext::CreateRectRegion(const DeviceR
 
 std::unique_ptr<DeviceFont> ImageDeviceContext::CreateFont(const DeviceFontSpec& spec) {
   if (!HaveGuiApplication() || spec.face.empty() || spec.height <= 0) return nullptr;
-  const QString face = QString::fromStdString(SjisToUtf8(spec.face));
-  if (!QFontDatabase::families().contains(face, Qt::CaseInsensitive)) return nullptr;
+  QString face = QString::fromStdString(SjisToUtf8(spec.face));
+  if (!QFontDatabase::families().contains(face, Qt::CaseInsensitive)) {
+    // A face the font list knows under another name (a localised family
+    // name, an alias of the font configuration) is the face it resolves
+    // to; a face that resolves to the fallback is not installed.
+    const QString resolved = QFontInfo(QFont(face)).family();
+    const QString fallback = QFontInfo(QFont(QStringLiteral("vamo-no-such-face"))).family();
+    if (resolved.isEmpty() || resolved.compare(fallback, Qt::CaseInsensitive) == 0) return nullptr;
+    face = resolved;
+  }
   QFont font(face);
   font.setPixelSize(spec.height);
   font.setWeight(static_cast<QFont::Weight>(std::clamp(spec.weight <= 0 ? 400 : spec.weight, 1, 1000)));
