@@ -84,12 +84,15 @@ bool WinCanvas::BeginDraw(DeviceContext* dc) {
   ++m_nRefCount;
   if (m_bPrintPens && IsDrawPrintPen()) {
     // Line patterns and pen widths at their printed size: copies of the
-    // program's tables. The palette keeps one colour per number, so its
-    // copy shows the program's colours.
+    // program's tables in print mode, their millimetres times the pixels
+    // of a drawing unit (a millimetre). The palette keeps one colour per
+    // number whatever the mode, so its copy shows the program's colours.
     m_printLinePattern = ApplicationLinePattern();
     m_printPenWidth = ApplicationPenWidth();
-    // INTERIM until the tables have their display modes: the copies are
-    // not yet put in print mode nor multiplied by the x scale.
+    m_printLinePattern.SetMode(kPenModePrint);
+    m_printPenWidth.SetMode(kPenModePrint);
+    m_printLinePattern *= m_dScaleX;
+    m_printPenWidth *= m_dScaleX;
     m_pColorPalette = &m_printPalette;
     m_pLinePattern = &m_printLinePattern;
     m_pPenWidth = &m_printPenWidth;

@@ -114,6 +114,21 @@ TEST_F(WindowCanvasTest, PrintPensDrawWithTheCanvasOwnTables) {
     EXPECT_NE(canvas.m_pColorPalette, nullptr);
     canvas.EndDraw();
   }
+  // The copies are in print mode, their millimetres times the x scale,
+  // however often a pass begins; the program's tables stay as they were.
+  SetDrawPrintPen(1);
+  canvas.m_bPrintPens = 1;
+  canvas.m_dScaleX = 3;
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(canvas.BeginDrawOnWindow());
+    canvas.EndDraw();
+  }
+  EXPECT_EQ(canvas.m_printPenWidth.GetMode(), kPenModePrint);
+  EXPECT_DOUBLE_EQ(canvas.m_printPenWidth.GetWidth(16), ApplicationPenWidth().GetPrintWidth(16) * 3);
+  double dashes[kLinePatternMaxDashes] = {};
+  ASSERT_GT(canvas.m_printLinePattern.GetPattern(2, dashes), 0);
+  EXPECT_DOUBLE_EQ(dashes[0], ApplicationLinePattern().GetPattern(2).dashes[0] * 3);
+  EXPECT_EQ(ApplicationPenWidth().GetMode(), kPenModeDisplay);
 }
 
 TEST_F(WindowCanvasTest, RequestsArePostedToTheViewWithTheirIds) {
