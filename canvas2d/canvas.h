@@ -196,8 +196,14 @@ class PLCanvas : public Canvas {
 
   // --- the raster underlay (drawn by the raster drawing; until then no
   // underlay shows) ---
-  bool IsRasterShown() const;
-  bool IsRasterEditMode() const;
+  virtual bool IsRasterShown() const;
+  virtual bool IsRasterEditMode() const;
+  // Draws the raster underlay into `dc` with the raster colour, the paper
+  // colour and the selection colour; `upright` draws it unturned,
+  // `selection` with the selection's frame. 0 when it was drawn; until the
+  // raster drawing exists nothing is drawn (-1).
+  virtual int DrawRaster(DeviceContext* dc, DeviceColor rasterColor, DeviceColor paperColor, DeviceColor selectionColor,
+                         int upright, int selection);
 
   // --- dirty rectangle and background ---
   void AddDirtyRect(const DeviceRect* rect, int weight);
