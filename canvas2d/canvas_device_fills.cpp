@@ -268,3 +268,22 @@ void PLCanvas::DrawDeviceBitmapFile(const char* fileName, double x1, double y1, 
   }
   AddDirtyRect(&r, 1);
 }
+
+void PLCanvas::DrawDeviceOleItem([[maybe_unused]] const FOleClientItem* item, double x1, double y1, double x2,
+                                 double y2, int fill, DeviceColor fillColour) {
+  if (m_pDC == nullptr) return;
+  const DeviceRect r = Device(*this, PictureRect(*this, x1, y1, x2, y2));
+  if (fill != 0) {
+    // The opaque-text fill; with the axes exchanged its rectangle is empty.
+    const DeviceRect area = m_bAxes != 0 ? r : DeviceRect{};
+    const DeviceColor previous = m_pDC->SetBkColor(fillColour);
+    m_pDC->TextOut(area.left, area.top, true, false, &area, "", 0);
+    // Answers the fill colour.
+    (void)m_pDC->SetBkColor(previous);
+  }
+  // The item's turn, in the context's own state; an item kept opaque has
+  // nothing to draw.
+  SwapDrawingObjects();
+  SwapDrawingObjects();
+  AddDirtyRect(&r, 1);
+}

@@ -18,6 +18,7 @@
 #include "canvas2d/layer_reset.h"
 #include "canvas2d/qimage_access.h"
 #include "canvas2d/recording_device.h"
+#include "document/ole_items.h"
 #include "handover/pen_tables.h"
 #include "platform/color_palette.h"
 #include "platform/recording_messages.h"
@@ -94,24 +95,18 @@ class CanvasDeviceTest : public ::testing::Test {
   }
   void TearDown() override { ResetCanvas2dLayer(); }
 
-  // The canvas holds the context with a black one-pixel pen and the null
-  // brush, as attaching leaves it, scale 1 and origin 0 (pixels are drawing
-  // units, y down), and the fixture's tables.
+  // The canvas takes the context (its pen, the null brush, transparent
+  // texts), with scale 1 and origin 0 (pixels are drawing units, y down)
+  // and the fixture's tables.
   void Attach(PLCanvas& canvas, DeviceContext& dc) {
-    canvas.m_pDC = &dc;
-    canvas.m_bPenCreated = true;
-    // The canvas pen as the canvas last made it.
-    (void)dc.SelectPen(DevicePen{canvas.m_nPenColor, canvas.m_nPenPixels, false});  // the context's own pen is not kept
-    (void)dc.SelectBrush(DeviceBrush{});                                            // nor its brush
-    (void)dc.SetBkTransparent(true);                                                // nor its mode
     canvas.m_pColorPalette = &palette_;
     canvas.m_pLinePattern = &patterns_;
     canvas.m_pPenWidth = &pens_;
+    ASSERT_TRUE(canvas.AttachDC(&dc));
   }
   void Detach(PLCanvas& canvas) {
     canvas.ReleaseTextFont();
-    canvas.m_pDC = nullptr;
-    canvas.m_bPenCreated = false;
+    EXPECT_NE(canvas.DetachDC(), nullptr);
   }
   // y up: drawing y 0 is pixel row `rows`.
   static void YUp(PLCanvas& canvas, int rows) {
@@ -644,6 +639,32 @@ TEST_F(CanvasDeviceTest, PictureFilesFillTheirRectangleOrAreReported) {
   EXPECT_EQ(canvas.m_nDirtyCount, 2);
   EXPECT_TRUE(SameRect(canvas.m_dirty, DeviceRect{1, 1, 6, 6}));
   Detach(canvas);
+}
+
+TEST_F(CanvasDeviceTest, EmbeddedItemsFillTheirRectangleAndSwapTheDrawingObjects) {
+  for (int axes : {1, 0}) {
+    RecordingDeviceContext rec;
+    TestCanvas canvas;
+    Attach(canvas, rec);
+    canvas.m_bAxes = axes;
+    rec.ClearLog();
+    FOleClientItem item;
+    canvas.DrawDeviceOleItem(&item, 2, 10, 12, 4, 1, 0x00FF00);
+    const std::string fill = axes != 0 ? "TextOut 3 5 1 0 3 5 12 10" : "TextOut 0 0 1 0 0 0 0 0";
+    const std::vector<std::string> expected = {"SetBkColor 00FF00",   fill,
+                                               "SetBkColor FFFFFF",   "SetBkTransparent 0",
+                                               "SetTextColor 000000", "SelectPen 000000 0",
+                                               "SelectBrush null",    "SetBkTransparent 1",
+                                               "SetTextColor 000000", "SelectPen 000000 0",
+                                               "SelectBrush null"};
+    EXPECT_EQ(rec.Log(), expected) << axes;
+    EXPECT_TRUE(rec.BkTransparent());  // the canvas's own state again
+    EXPECT_TRUE(SameRect(canvas.m_dirty, axes != 0 ? DeviceRect{3, 5, 12, 10} : DeviceRect{5, 3, 10, 12})) << axes;
+    rec.ClearLog();
+    canvas.DrawDeviceOleItem(&item, 2, 10, 12, 4, 0, 0);
+    EXPECT_EQ(rec.Count("TextOut"), 0);
+    Detach(canvas);
+  }
 }
 
 // ---- The dirty rectangle and the background.
