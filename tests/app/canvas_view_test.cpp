@@ -21,7 +21,7 @@
 
 namespace {
 
-class NullDocumentHost : public DocumentHost {
+class CanvasViewDocumentHost : public DocumentHost {
  public:
   void EnableMainWindow(bool) override {}
   std::string CommandName(int) override { return std::string(); }
@@ -83,7 +83,7 @@ class CanvasViewTest : public QtFrameTest {
   }
 
   RecordingMessages messages_;
-  NullDocumentHost documentHost_;
+  CanvasViewDocumentHost documentHost_;
   std::unique_ptr<CNARODoc> document_;
   std::unique_ptr<QtChildFrame> window_;
 };
