@@ -346,7 +346,10 @@ void ImageDeviceContext::State::ThinLine(int32_t x0, int32_t y0, int32_t x1, int
   const int64_t a = xMajor ? ady : adx;
   const int64_t majorSize = xMajor ? bitmap->Width() : bitmap->Height();
   const int64_t minorSize = xMajor ? bitmap->Height() : bitmap->Width();
-  auto offset = [&](int64_t i) { return (2 * i * a + n) / (2 * n); };
+  // In 128 bits: for a line across the whole 32-bit range 2 i a passes 2^63.
+  auto offset = [&](int64_t i) {
+    return static_cast<int64_t>((static_cast<__int128>(2) * i * a + n) / (static_cast<__int128>(2) * n));
+  };
 
   // The major axis: m0 + ms * i in [0, majorSize - 1].
   int64_t lo = 0;
@@ -408,7 +411,8 @@ void ImageDeviceContext::State::ThinLine(int32_t x0, int32_t y0, int32_t x1, int
   const bool clipped = !excluded.empty();
   // Bresenham's error term, started at lo: offset(i) = floor((2ia + n) / 2n).
   int64_t off = offset(lo);
-  int64_t err = (2 * lo * a + n) - off * 2 * n;  // in [0, 2n)
+  int64_t err =
+      static_cast<int64_t>(static_cast<__int128>(2) * lo * a + n - static_cast<__int128>(off) * 2 * n);  // in [0, 2n)
   for (int64_t i = lo; i <= hi; ++i) {
     const int64_t major = m0 + ms * i;
     const int64_t minor = n0 + ns * off;
