@@ -2,8 +2,8 @@
 
 namespace {
 
-constexpr DeviceColor kBlack = 0x000000;
-constexpr DeviceColor kWhite = 0xFFFFFF;
+constexpr DeviceColor kMergeBlack = 0x000000;
+constexpr DeviceColor kMergeWhite = 0xFFFFFF;
 // Palette entries the raster underlay is composed with.
 constexpr int kPaperColorNumber = 299;
 constexpr int kSelectionColorNumber = 290;
@@ -152,7 +152,7 @@ std::unique_ptr<DeviceContext> BitmapCanvas::MergeWithSavedImage(DeviceContext* 
   std::unique_ptr<DeviceContext> target = dc->CreateCompatibleContext();
   if (!*merged || !target) return nullptr;
   (void)target->SelectBitmap(merged->get());  // a fresh context holds no bitmap of its own
-  if (whiteFirst) target->FillRect(DeviceRect{0, 0, width, height}, kWhite);
+  if (whiteFirst) target->FillRect(DeviceRect{0, 0, width, height}, kMergeWhite);
   bool done = target->BitBlt(0, 0, width, height, source, srcX, srcY, BlitOp::kSrcCopy);
   SelectedBitmap saved(dc, m_pSavedImage.get());
   if (!saved) done = false;
@@ -165,11 +165,11 @@ std::unique_ptr<DeviceContext> BitmapCanvas::MergeWithSavedImage(DeviceContext* 
     if (!mask) {
       done = false;
     } else {
-      const DeviceColor background = saved.get()->SetBkColor(kBlack);
+      const DeviceColor background = saved.get()->SetBkColor(kMergeBlack);
       done = mask.get()->BitBlt(0, 0, width, height, saved.get(), srcX, srcY, BlitOp::kSrcCopy);
       (void)saved.get()->SetBkColor(background);  // answers black, set just above
-      const DeviceColor text = target->SetTextColor(kBlack);
-      const DeviceColor back = target->SetBkColor(kWhite);
+      const DeviceColor text = target->SetTextColor(kMergeBlack);
+      const DeviceColor back = target->SetBkColor(kMergeWhite);
       done = done && target->BitBlt(0, 0, width, height, mask.get(), 0, 0, BlitOp::kSrcAnd);
       (void)target->SetTextColor(text);  // answers black, set just above
       (void)target->SetBkColor(back);    // answers white, set just above
@@ -209,8 +209,8 @@ int BitmapCanvas::SaveImage() {
   bool made = false;
   if (masked && DrawRaster(raster.get(), m_nRasterColor, paper, PaletteColor(kSelectionColorNumber), 1, 1) == 0) {
     // The raster stays only where the drawing shows paper.
-    const DeviceColor text = raster.get()->SetTextColor(kBlack);
-    const DeviceColor back = raster.get()->SetBkColor(kWhite);
+    const DeviceColor text = raster.get()->SetTextColor(kMergeBlack);
+    const DeviceColor back = raster.get()->SetBkColor(kMergeWhite);
     made = raster.get()->BitBlt(0, 0, width, height, mask.get(), 0, 0, BlitOp::kSrcAnd);
     (void)raster.get()->SetTextColor(text);  // answers black, set just above
     (void)raster.get()->SetBkColor(back);    // answers white, set just above

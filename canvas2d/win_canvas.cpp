@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr DeviceColor kWhite = 0xFFFFFF;
+constexpr DeviceColor kBandWhite = 0xFFFFFF;
 // The window colour of the system, which fills what a live zoom preview
 // leaves uncovered (white on this system).
 constexpr DeviceColor kSystemWindowColor = 0xFFFFFF;
@@ -128,13 +128,13 @@ void WinCanvas::PaintWindow(DeviceContext* dc) {
   if (m_stretchSource.IsEmpty()) {
     (void)CopyRectTo(dc, 0, 0, w, h, sx, sy, BlitOp::kSrcCopy);  // without an image the bands below still show
     if (sx < L)
-      dc->FillRect(DeviceRect{0, 0, L - sx, h}, kWhite);
+      dc->FillRect(DeviceRect{0, 0, L - sx, h}, kBandWhite);
     else if (R + 1 < sx + w)
-      dc->FillRect(DeviceRect{R - sx + 1, 0, w, h}, kWhite);
+      dc->FillRect(DeviceRect{R - sx + 1, 0, w, h}, kBandWhite);
     if (sy < T)
-      dc->FillRect(DeviceRect{0, 0, w, T - sy}, kWhite);
+      dc->FillRect(DeviceRect{0, 0, w, T - sy}, kBandWhite);
     else if (B + 1 < sy + h)
-      dc->FillRect(DeviceRect{0, B - sy + 1, w, h}, kWhite);
+      dc->FillRect(DeviceRect{0, B - sy + 1, w, h}, kBandWhite);
   } else {
     const DeviceRect& s = m_stretchSource;
     const double kx = static_cast<double>(w) / (s.right - s.left);
