@@ -23,17 +23,17 @@
 
 namespace {
 
-constexpr QRgb kOpaque = 0xFF000000u;
-constexpr DeviceColor kWhite = 0xFFFFFFu;
+constexpr QRgb kOpaqueAlpha = 0xFF000000u;
+constexpr DeviceColor kWhiteColor = 0xFFFFFFu;
 
-QRgb ToRgb(DeviceColor c) { return kOpaque | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu); }
+QRgb ToRgb(DeviceColor c) { return kOpaqueAlpha | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu); }
 DeviceColor FromRgb(QRgb p) { return (p >> 16 & 0xFFu) | (p & 0xFF00u) | (p & 0xFFu) << 16; }
 QColor ToQColor(DeviceColor c) { return QColor::fromRgb(ToRgb(c)); }
 
 // A colour drawn into a monochrome bitmap: white when nearer to white.
 DeviceColor MonoOf(DeviceColor c) {
   const int sum = static_cast<int>(c & 0xFF) + static_cast<int>(c >> 8 & 0xFF) + static_cast<int>(c >> 16 & 0xFF);
-  return sum >= 384 ? kWhite : 0;
+  return sum >= 384 ? kWhiteColor : 0;
 }
 
 // Qt's raster operations on the pixels, for what QPainter draws.
@@ -58,7 +58,7 @@ inline void Apply(QRgb* pixel, QRgb color, RasterOp op) {
       *pixel = color;
       break;
     case RasterOp::kXorPen:
-      *pixel = (*pixel ^ color) | kOpaque;
+      *pixel = (*pixel ^ color) | kOpaqueAlpha;
       break;
     case RasterOp::kMaskPen:
       *pixel = *pixel & color;
@@ -280,7 +280,7 @@ struct ImageDeviceContext::State {
   DeviceBrush brush;
   ImageFont* font = nullptr;
   DeviceColor textColor = 0;
-  DeviceColor bkColor = kWhite;
+  DeviceColor bkColor = kWhiteColor;
   bool transparent = false;
   RasterOp op = RasterOp::kCopyPen;
   TextAlign align = TextAlign::kTop;
@@ -346,7 +346,10 @@ void ImageDeviceContext::State::ThinLine(int32_t x0, int32_t y0, int32_t x1, int
   const int64_t a = xMajor ? ady : adx;
   const int64_t majorSize = xMajor ? bitmap->Width() : bitmap->Height();
   const int64_t minorSize = xMajor ? bitmap->Height() : bitmap->Width();
-  auto offset = [&](int64_t i) { return (2 * i * a + n) / (2 * n); };
+  // In 128 bits: for a line across the whole 32-bit range 2 i a passes 2^63.
+  auto offset = [&](int64_t i) {
+    return static_cast<int64_t>((static_cast<__int128>(2) * i * a + n) / (static_cast<__int128>(2) * n));
+  };
 
   // The major axis: m0 + ms * i in [0, majorSize - 1].
   int64_t lo = 0;
@@ -408,7 +411,8 @@ void ImageDeviceContext::State::ThinLine(int32_t x0, int32_t y0, int32_t x1, int
   const bool clipped = !excluded.empty();
   // Bresenham's error term, started at lo: offset(i) = floor((2ia + n) / 2n).
   int64_t off = offset(lo);
-  int64_t err = (2 * lo * a + n) - off * 2 * n;  // in [0, 2n)
+  int64_t err =
+      static_cast<int64_t>(static_cast<__int128>(2) * lo * a + n - static_cast<__int128>(off) * 2 * n);  // in [0, 2n)
   for (int64_t i = lo; i <= hi; ++i) {
     const int64_t major = m0 + ms * i;
     const int64_t minor = n0 + ns * off;
@@ -748,7 +752,7 @@ struct BlitSource {
   QRgb bk = 0;
   QRgb Read(int x, int y) const {
     const QRgb p = reinterpret_cast<const QRgb*>(bitmap->image_.constScanLine(y))[x];
-    if (convertToMono) return FromRgb(p) == sourceBk ? ToRgb(kWhite) : kOpaque;
+    if (convertToMono) return FromRgb(p) == sourceBk ? ToRgb(kWhiteColor) : kOpaqueAlpha;
     if (convertFromMono) return (p & 0xFFFFFF) != 0 ? bk : text;
     return p;
   }
@@ -766,13 +770,13 @@ void Combine(QRgb* d, QRgb s, BlitOp op) {
       *d = *d | s;
       break;
     case BlitOp::kSrcInvert:
-      *d = (*d ^ s) | kOpaque;
+      *d = (*d ^ s) | kOpaqueAlpha;
       break;
     case BlitOp::kBlackness:
-      *d = kOpaque;
+      *d = kOpaqueAlpha;
       break;
     case BlitOp::kWhiteness:
-      *d = kOpaque | kWhite;
+      *d = kOpaqueAlpha | kWhiteColor;
       break;
   }
 }
@@ -843,7 +847,7 @@ bool ImageDeviceContext::DrawImageFile(const std::string& path, const DeviceRect
 
 ImageWindowDevice::ImageWindowDevice(int32_t width, int32_t height, int32_t pixelsPerInchX, int32_t pixelsPerInchY)
     : context_(std::make_unique<ImageDeviceContext>(pixelsPerInchX, pixelsPerInchY)) {
-  surface_ = NewBitmap(std::max(width, 1), std::max(height, 1), false, kWhite);
+  surface_ = NewBitmap(std::max(width, 1), std::max(height, 1), false, kWhiteColor);
   context_->state_->bitmap = static_cast<ImageBitmap*>(surface_.get());
   context_->state_->window = true;
 }
@@ -852,7 +856,7 @@ ImageWindowDevice::~ImageWindowDevice() = default;
 
 bool ImageWindowDevice::Resize(int32_t width, int32_t height) {
   if (out_ > 0 || width < 1 || height < 1) return false;
-  std::unique_ptr<ImageBitmap> surface = NewBitmap(width, height, false, kWhite);
+  std::unique_ptr<ImageBitmap> surface = NewBitmap(width, height, false, kWhiteColor);
   if (surface == nullptr) return false;
   context_->state_->bitmap = surface.get();
   surface_ = std::move(surface);

@@ -98,6 +98,24 @@ TEST(ImageDeviceTest, ThinLinesSetTheAnalyticPixelsAndLeaveOutTheEnd) {
   }
 }
 
+TEST(ImageDeviceTest, ALineAcrossTheWholeCoordinateRangeKeepsItsPixels) {
+  Surface s;
+  s.dc.SelectPen(DevicePen{kRed, 1, false});
+  const int32_t x0 = -2147483000, y0 = -1000000000, x1 = 2147483000, y1 = 1000000000;
+  s.dc.MoveTo(x0, y0);
+  s.dc.LineTo(x1, y1);
+  const long double n = static_cast<long double>(x1) - x0;
+  const long double dy = static_cast<long double>(y1) - y0;
+  PixelSet expected;
+  for (int x = 0; x < 64; ++x) {
+    const long double i = static_cast<long double>(x) - x0;
+    const int64_t y = y0 + static_cast<int64_t>(std::floor(i * dy / n + 0.5L));
+    if (y >= 0 && y < 64) expected.insert({x, static_cast<int>(y)});
+  }
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(s.Not(kWhite), expected);
+}
+
 TEST(ImageDeviceTest, RasterOperationsCombineEachPixelOnce) {
   Surface s;
   s.dc.FillRect(DeviceRect{0, 0, 64, 64}, 0x336699);
