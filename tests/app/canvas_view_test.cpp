@@ -16,12 +16,13 @@
 #include "app/qt_canvas_view.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_main_frame.h"
+#include "platform/color_palette.h"
 #include "platform/recording_messages.h"
 #include "tests/app/qt_application.h"
 
 namespace {
 
-class NullDocumentHost : public DocumentHost {
+class CanvasViewDocumentHost : public DocumentHost {
  public:
   void EnableMainWindow(bool) override {}
   std::string CommandName(int) override { return std::string(); }
@@ -37,7 +38,7 @@ class CanvasViewTest : public QtFrameTest {
     SetMessageBackend(&messages_);
     document_ = std::make_unique<CNARODoc>(documentHost_);
     window_ = std::make_unique<QtChildFrame>(*frame_, *document_, [](QtChildFrame*) { return true; });
-    window_->resize(420, 300);
+    window_->resize(500, 300);  // wider than the A3 paper
     window_->show();
     Settle();
   }
@@ -83,7 +84,7 @@ class CanvasViewTest : public QtFrameTest {
   }
 
   RecordingMessages messages_;
-  NullDocumentHost documentHost_;
+  CanvasViewDocumentHost documentHost_;
   std::unique_ptr<CNARODoc> document_;
   std::unique_ptr<QtChildFrame> window_;
 };
@@ -104,6 +105,19 @@ TEST_F(CanvasViewTest, TheTwoDFaceShowsTheCanvasImage) {
   // The first placement fitted the paper and redrew once.
   EXPECT_EQ(window_->View()->RedrawCount(), 1);
   EXPECT_NE(Canvas().m_dScaleX, 1.0);
+  // What it shows is the paper, and around it the colour outside it.
+  {
+    const QImage shot = face->grab().toImage();
+    const auto colour = [&shot](int x, int y) {
+      const QRgb p = shot.pixel(x, y);
+      return static_cast<DeviceColor>(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16);
+    };
+    const int middle = shot.height() / 2;
+    EXPECT_EQ(colour(shot.width() / 2, middle), ColorPalette::GetRenderColor(kColorPaper));
+    const int paperLeft = ModelToPixelX(Canvas(), 0) - Canvas().m_nScrollX;
+    ASSERT_GT(paperLeft, 1) << "the paper fills the window's width";
+    EXPECT_EQ(colour(0, middle), ColorPalette::GetRenderColor(kColorOutsidePaper));
+  }
 
   DrawPattern();
   Canvas().Repaint();
@@ -133,10 +147,14 @@ TEST_F(CanvasViewTest, AResizePaintsFromTheBitmapWithoutARedraw) {
   EXPECT_EQ(window_->View()->RedrawCount(), redraws);
   ExpectFaceShowsBitmap();
 
-  // A redraw request is answered by a redraw.
+  // A redraw request is answered by a redraw, which brings the visible
+  // window back to the middle of the bitmap.
+  Canvas().m_nScrollX = 0;
   Canvas().PostRedraw();
   Settle();
   EXPECT_EQ(window_->View()->RedrawCount(), redraws + 1);
+  EXPECT_EQ(Canvas().m_nScrollX, (Canvas().m_nPixelRight + 0) / 2 - (face->width() - 1) / 2);
+  ExpectFaceShowsBitmap();
 }
 
 TEST_F(CanvasViewTest, StopDrawingReachesTheCanvas) {

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr DeviceColor kRed = 0x0000FF;
-constexpr DeviceColor kBlue = 0xFF0000;
-constexpr DeviceColor kGreen = 0x00FF00;
-constexpr DeviceColor kWhite = 0xFFFFFF;
+constexpr DeviceColor kBitmapRed = 0x0000FF;
+constexpr DeviceColor kBitmapBlue = 0xFF0000;
+constexpr DeviceColor kBitmapGreen = 0x00FF00;
+constexpr DeviceColor kBitmapWhite = 0xFFFFFF;
 
 class BitmapCanvasTest : public ::testing::Test {
  protected:
@@ -83,14 +83,14 @@ TEST_F(BitmapCanvasTest, SecondBeginDrawIsRefusedAndKeepsTheFirstContext) {
 
 TEST_F(BitmapCanvasTest, DrawingSelectsTheCanvasPenAndGivesTheContextBack) {
   ASSERT_TRUE(canvas.CreateMainBitmap(&screen, 8, 8));
-  canvas.m_nPenColor = kRed;
+  canvas.m_nPenColor = kBitmapRed;
   canvas.m_nPenPixels = 1;
   ASSERT_TRUE(canvas.BeginDraw(&screen));
   canvas.m_pDC->MoveTo(0, 2);
   canvas.m_pDC->LineTo(4, 2);
   canvas.EndDraw();
-  EXPECT_EQ(canvas.MainBitmap()->Pixel(0, 2), kRed);
-  EXPECT_EQ(canvas.MainBitmap()->Pixel(3, 2), kRed);
+  EXPECT_EQ(canvas.MainBitmap()->Pixel(0, 2), kBitmapRed);
+  EXPECT_EQ(canvas.MainBitmap()->Pixel(3, 2), kBitmapRed);
   EXPECT_EQ(canvas.MainBitmap()->Pixel(4, 2), 0u);  // the end pixel is left out
   EXPECT_EQ(canvas.MainBitmap()->Pixel(0, 3), 0u);
 }
@@ -100,8 +100,8 @@ TEST_F(BitmapCanvasTest, BackModeNeedsTheBackBitmapAndDrawsIntoIt) {
   canvas.m_nBitmapMode = kBitmapDrawBack;
   EXPECT_FALSE(canvas.BeginDraw(&screen));
   ASSERT_TRUE(canvas.CreateBackBitmap(&screen));
-  Fill(canvas, kGreen);
-  EXPECT_EQ(canvas.BackBitmap()->Pixel(5, 4), kGreen);
+  Fill(canvas, kBitmapGreen);
+  EXPECT_EQ(canvas.BackBitmap()->Pixel(5, 4), kBitmapGreen);
   EXPECT_EQ(canvas.MainBitmap()->Pixel(5, 4), 0u);
   // The back bitmap stays while drawn into, not otherwise.
   ASSERT_TRUE(canvas.BeginDraw(&screen));
@@ -115,14 +115,14 @@ TEST_F(BitmapCanvasTest, CopiesComeFromTheBitmapTheModeShows) {
   ASSERT_TRUE(canvas.CreateMainBitmap(&screen, 6, 5));
   EXPECT_FALSE(canvas.CopyToBackBitmap(&screen));  // no back bitmap yet
   ASSERT_TRUE(canvas.CreateBackBitmap(&screen));
-  Fill(canvas, kRed);
+  Fill(canvas, kBitmapRed);
   ASSERT_TRUE(canvas.CopyToBackBitmap(&screen));
-  Fill(canvas, kBlue);  // the main one only
+  Fill(canvas, kBitmapBlue);  // the main one only
 
   const struct {
     int mode;
     DeviceColor shown;
-  } cases[] = {{kBitmapDrawMain, kBlue}, {kBitmapDrawBack, kBlue}, {kBitmapDrawMainShowBack, kRed}};
+  } cases[] = {{kBitmapDrawMain, kBitmapBlue}, {kBitmapDrawBack, kBitmapBlue}, {kBitmapDrawMainShowBack, kBitmapRed}};
   for (const auto& c : cases) {
     canvas.m_nBitmapMode = c.mode;
     ImageDeviceContext target;
@@ -144,17 +144,17 @@ TEST_F(BitmapCanvasTest, CopiesComeFromTheBitmapTheModeShows) {
 TEST_F(BitmapCanvasTest, StretchCopiesEachSourcePixelWhole) {
   ASSERT_TRUE(canvas.CreateMainBitmap(&screen, 2, 1));
   ASSERT_TRUE(canvas.BeginDraw(&screen));
-  (void)canvas.m_pDC->SetPixel(0, 0, kRed);   // inside
-  (void)canvas.m_pDC->SetPixel(1, 0, kBlue);  // inside
+  (void)canvas.m_pDC->SetPixel(0, 0, kBitmapRed);   // inside
+  (void)canvas.m_pDC->SetPixel(1, 0, kBitmapBlue);  // inside
   // While drawing the copy comes from the attached context.
   ImageDeviceContext target;
   auto picture = ImageDeviceContext::MakeBitmap(4, 2);
   (void)target.SelectBitmap(picture.get());  // a fresh context held none
   EXPECT_TRUE(canvas.StretchRectTo(&target, 0, 0, 4, 2, 0, 0, 2, 1, BlitOp::kSrcCopy));
   canvas.EndDraw();
-  EXPECT_EQ(picture->Pixel(1, 1), kRed);
-  EXPECT_EQ(picture->Pixel(2, 0), kBlue);
-  EXPECT_EQ(picture->Pixel(3, 1), kBlue);
+  EXPECT_EQ(picture->Pixel(1, 1), kBitmapRed);
+  EXPECT_EQ(picture->Pixel(2, 0), kBitmapBlue);
+  EXPECT_EQ(picture->Pixel(3, 1), kBitmapBlue);
   (void)target.SelectBitmap(nullptr);  // answers the picture
 }
 
@@ -177,16 +177,16 @@ class RasterCanvas : public BitmapCanvas {
 TEST_F(BitmapCanvasTest, SavedRasterShowsOnlyWherePaperShows) {
   RasterCanvas raster;
   raster.m_pColorPalette = &palette;
-  raster.m_nRasterColor = kRed;
+  raster.m_nRasterColor = kBitmapRed;
   ASSERT_TRUE(raster.CreateMainBitmap(&screen, 5, 3));
   EXPECT_EQ(raster.SaveImage(), 0);  // not drawing
   ASSERT_TRUE(raster.BeginDraw(&screen));
   // Paper everywhere but a blue drawing pixel at (2, 1).
   raster.m_pDC->FillRect(DeviceRect{0, 0, 5, 3}, ColorPalette::GetRenderColor(kColorPaper));
-  (void)raster.m_pDC->SetPixel(2, 1, kBlue);  // inside
+  (void)raster.m_pDC->SetPixel(2, 1, kBitmapBlue);  // inside
   EXPECT_EQ(raster.SaveImage(), 1);
   ASSERT_NE(raster.SavedImage(), nullptr);
-  EXPECT_EQ(raster.SavedImage()->Pixel(1, 1), kRed);
+  EXPECT_EQ(raster.SavedImage()->Pixel(1, 1), kBitmapRed);
   EXPECT_EQ(raster.SavedImage()->Pixel(2, 1), 0u);  // under the drawing
   EXPECT_EQ(raster.SavedImage()->Pixel(0, 0), 0u);  // no raster there
   raster.EndDraw();
@@ -195,18 +195,18 @@ TEST_F(BitmapCanvasTest, SavedRasterShowsOnlyWherePaperShows) {
   auto picture = ImageDeviceContext::MakeBitmap(5, 3);
   (void)target.SelectBitmap(picture.get());  // a fresh context held none
   ASSERT_TRUE(raster.CopyRectTo(&target, 0, 0, 5, 3, 0, 0, BlitOp::kSrcCopy));
-  EXPECT_EQ(picture->Pixel(0, 0), kWhite);  // paper, no raster
-  EXPECT_EQ(picture->Pixel(1, 0), kRed);    // paper shows the raster
-  EXPECT_EQ(picture->Pixel(2, 0), kRed);
-  EXPECT_EQ(picture->Pixel(2, 1), kBlue);   // the drawing stays on top
-  EXPECT_EQ(picture->Pixel(3, 1), kWhite);  // a black raster pixel shows paper
+  EXPECT_EQ(picture->Pixel(0, 0), kBitmapWhite);  // paper, no raster
+  EXPECT_EQ(picture->Pixel(1, 0), kBitmapRed);    // paper shows the raster
+  EXPECT_EQ(picture->Pixel(2, 0), kBitmapRed);
+  EXPECT_EQ(picture->Pixel(2, 1), kBitmapBlue);   // the drawing stays on top
+  EXPECT_EQ(picture->Pixel(3, 1), kBitmapWhite);  // a black raster pixel shows paper
   // The stretched copy merges the same way.
   picture = ImageDeviceContext::MakeBitmap(10, 3);
   (void)target.SelectBitmap(picture.get());  // answers the old picture, which goes
   ASSERT_TRUE(raster.StretchRectTo(&target, 0, 0, 10, 3, 0, 0, 5, 3, BlitOp::kSrcCopy));
-  EXPECT_EQ(picture->Pixel(2, 0), kRed);
-  EXPECT_EQ(picture->Pixel(4, 1), kBlue);
-  EXPECT_EQ(picture->Pixel(0, 0), kWhite);
+  EXPECT_EQ(picture->Pixel(2, 0), kBitmapRed);
+  EXPECT_EQ(picture->Pixel(4, 1), kBitmapBlue);
+  EXPECT_EQ(picture->Pixel(0, 0), kBitmapWhite);
   (void)target.SelectBitmap(nullptr);  // answers the picture
 
   // A clear frees it; outside the edit mode the raster goes straight into
@@ -215,7 +215,7 @@ TEST_F(BitmapCanvasTest, SavedRasterShowsOnlyWherePaperShows) {
   ASSERT_TRUE(raster.BeginDraw(&screen));
   raster.ClearBackground();
   EXPECT_EQ(raster.SavedImage(), nullptr);
-  EXPECT_EQ(raster.MainBitmap()->Pixel(1, 2), kRed);
+  EXPECT_EQ(raster.MainBitmap()->Pixel(1, 2), kBitmapRed);
   EXPECT_EQ(raster.SaveImage(), 0);
   raster.EndDraw();
   EXPECT_EQ(raster.drawn, 2);

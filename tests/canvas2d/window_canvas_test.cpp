@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr DeviceColor kRed = 0x0000FF;
-constexpr DeviceColor kWhite = 0xFFFFFF;
+constexpr DeviceColor kWindowRed = 0x0000FF;
+constexpr DeviceColor kWindowWhite = 0xFFFFFF;
 
 class NullView : public Window {
  public:
@@ -170,20 +170,20 @@ TEST_F(WindowCanvasTest, PaintShowsTheVisiblePartWithWhiteBandsPastTheBitmap) {
   canvas.m_nScrollX = -20;
   canvas.m_nScrollY = 45;
   canvas.Repaint();
-  EXPECT_EQ(surface.Pixel(0, 0), kWhite);
-  EXPECT_EQ(surface.Pixel(19, 14), kWhite);
+  EXPECT_EQ(surface.Pixel(0, 0), kWindowWhite);
+  EXPECT_EQ(surface.Pixel(19, 14), kWindowWhite);
   EXPECT_EQ(surface.Pixel(20, 0), 45 * 1000 + 0u);
   EXPECT_EQ(surface.Pixel(49, 14), 59 * 1000 + 29u);
-  EXPECT_EQ(surface.Pixel(30, 15), kWhite);  // row 60 is past the bitmap
-  EXPECT_EQ(surface.Pixel(30, 29), kWhite);
+  EXPECT_EQ(surface.Pixel(30, 15), kWindowWhite);  // row 60 is past the bitmap
+  EXPECT_EQ(surface.Pixel(30, 29), kWindowWhite);
 
   // Right of it and above it.
   canvas.m_nScrollX = 70;
   canvas.m_nScrollY = -5;
   canvas.Repaint();
   EXPECT_EQ(surface.Pixel(29, 5), 0 * 1000 + 99u);
-  EXPECT_EQ(surface.Pixel(30, 10), kWhite);
-  EXPECT_EQ(surface.Pixel(10, 4), kWhite);
+  EXPECT_EQ(surface.Pixel(30, 10), kWindowWhite);
+  EXPECT_EQ(surface.Pixel(10, 4), kWindowWhite);
 }
 
 TEST_F(WindowCanvasTest, LiveZoomStretchesTheSourceAndSuppressesFlushes) {
@@ -199,8 +199,8 @@ TEST_F(WindowCanvasTest, LiveZoomStretchesTheSourceAndSuppressesFlushes) {
   const DeviceBitmap& surface = device.Surface();
   const double kx = 50.0 / 82, ky = 30.0 / 50;
   const int m = static_cast<int>(16 * kx), a = static_cast<int>(10 * ky);
-  EXPECT_EQ(surface.Pixel(m - 1, 20), kWhite);  // the system's window colour
-  EXPECT_EQ(surface.Pixel(20, a - 1), kWhite);
+  EXPECT_EQ(surface.Pixel(m - 1, 20), kWindowWhite);  // the system's window colour
+  EXPECT_EQ(surface.Pixel(20, a - 1), kWindowWhite);
   EXPECT_EQ(surface.Pixel(m, a), 0u);  // bitmap pixel (0, 0)
   // Bitmap columns 0..65 and rows 0..39 cover the rest, each pixel whole.
   const DeviceColor corner = (29 - a) * 40 / (30 - a) * 1000 + (49 - m) * 66 / (50 - m);
@@ -208,13 +208,13 @@ TEST_F(WindowCanvasTest, LiveZoomStretchesTheSourceAndSuppressesFlushes) {
 
   // A flush during the preview changes nothing.
   ASSERT_TRUE(canvas.BeginDrawOnWindow());
-  canvas.m_pDC->FillRect(DeviceRect{0, 0, 100, 60}, kRed);
+  canvas.m_pDC->FillRect(DeviceRect{0, 0, 100, 60}, kWindowRed);
   canvas.EndDraw();
   canvas.FlushRect(DeviceRect{0, 0, 100, 60});
   EXPECT_EQ(surface.Pixel(49, 29), corner);
   canvas.SetMarginRect(0);
   canvas.FlushRect(DeviceRect{0, 0, 100, 60});
-  EXPECT_EQ(surface.Pixel(49, 29), kRed);
+  EXPECT_EQ(surface.Pixel(49, 29), kWindowRed);
 }
 
 TEST_F(WindowCanvasTest, FlushCopiesOnlyTheRectangleOutsideTheExcludedOne) {
@@ -222,25 +222,25 @@ TEST_F(WindowCanvasTest, FlushCopiesOnlyTheRectangleOutsideTheExcludedOne) {
   canvas.m_nScrollX = 10;
   canvas.m_nScrollY = 10;
   ASSERT_TRUE(canvas.BeginDrawOnWindow());
-  canvas.m_pDC->FillRect(DeviceRect{0, 0, 100, 60}, kRed);
+  canvas.m_pDC->FillRect(DeviceRect{0, 0, 100, 60}, kWindowRed);
   canvas.EndDraw();
   canvas.m_excluded = DeviceRect{0, 0, 5, 5};  // client pixels
   canvas.m_nDirtyCount = 4;
   canvas.FlushRect(DeviceRect{12, 12, 20, 18});
   const DeviceBitmap& surface = device.Surface();
-  EXPECT_EQ(surface.Pixel(3, 3), kWhite);  // excluded
-  EXPECT_EQ(surface.Pixel(4, 4), kWhite);
-  EXPECT_EQ(surface.Pixel(2, 7), kRed);
-  EXPECT_EQ(surface.Pixel(5, 5), kRed);
-  EXPECT_EQ(surface.Pixel(1, 1), kWhite);  // outside the rectangle
-  EXPECT_EQ(surface.Pixel(9, 7), kRed);
-  EXPECT_EQ(surface.Pixel(10, 7), kWhite);  // right of the rectangle
-  EXPECT_EQ(surface.Pixel(5, 8), kWhite);   // below it
+  EXPECT_EQ(surface.Pixel(3, 3), kWindowWhite);  // excluded
+  EXPECT_EQ(surface.Pixel(4, 4), kWindowWhite);
+  EXPECT_EQ(surface.Pixel(2, 7), kWindowRed);
+  EXPECT_EQ(surface.Pixel(5, 5), kWindowRed);
+  EXPECT_EQ(surface.Pixel(1, 1), kWindowWhite);  // outside the rectangle
+  EXPECT_EQ(surface.Pixel(9, 7), kWindowRed);
+  EXPECT_EQ(surface.Pixel(10, 7), kWindowWhite);  // right of the rectangle
+  EXPECT_EQ(surface.Pixel(5, 8), kWindowWhite);   // below it
   EXPECT_EQ(canvas.m_nDirtyCount, 0);
   // A paint empties the excluded rectangle.
   canvas.Repaint();
   EXPECT_TRUE(canvas.m_excluded.IsEmpty());
-  EXPECT_EQ(surface.Pixel(3, 3), kRed);
+  EXPECT_EQ(surface.Pixel(3, 3), kWindowRed);
 }
 
 class MarkerTest : public WindowCanvasTest {
@@ -330,9 +330,9 @@ TEST_F(MarkerTest, HidingTwiceErasesOnceAndShowingDrawsAgain) {
   EXPECT_EQ(canvas.m_bMarkersShown, 0);
   EXPECT_EQ(At(20, 30), 30 * 1000 + 20u);
   // Something drawn where the marker was stays through a second hide.
-  (void)canvas.m_pDC->SetPixel(20, 30, kRed);  // inside
+  (void)canvas.m_pDC->SetPixel(20, 30, kWindowRed);  // inside
   canvas.HideMarkers(1);
-  EXPECT_EQ(At(20, 30), kRed);
+  EXPECT_EQ(At(20, 30), kWindowRed);
   // Markers added while hidden are drawn with the others.
   EXPECT_EQ(canvas.AddMarker(1, 5, 1, 50, 30), 1);
   EXPECT_EQ(At(51, 31), 31 * 1000 + 51u);
@@ -343,7 +343,7 @@ TEST_F(MarkerTest, HidingTwiceErasesOnceAndShowingDrawsAgain) {
   canvas.HideMarkers(0);  // already shown: nothing
   canvas.EndDraw();
   EXPECT_EQ(Remove(0), 0);
-  EXPECT_EQ(At(20, 30), kRed);  // what was under it when shown
+  EXPECT_EQ(At(20, 30), kWindowRed);  // what was under it when shown
 }
 
 TEST_F(MarkerTest, CopiedMarkersFollowTheOtherCanvas) {
