@@ -26,7 +26,9 @@
 #include "tests/canvas2d/gui_application.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+// A namespace of its own: the batched build compiles the canvas tests in
+// one unit.
+namespace canvas_device_tests {
 
 using PixelSet = std::set<std::pair<int, int>>;
 
@@ -769,4 +771,4 @@ TEST_F(CanvasDeviceTest, ThePaperIsPaintedInsideTheWindowAndTheRestOutside) {
   Detach(canvas);
 }
 
-}  // namespace
+}  // namespace canvas_device_tests

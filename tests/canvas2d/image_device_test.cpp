@@ -25,7 +25,9 @@
 #include "tests/canvas2d/gui_application.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+// A namespace of its own: the batched build compiles the canvas tests in
+// one unit.
+namespace image_device_tests {
 
 using PixelSet = std::set<std::pair<int, int>>;
 
@@ -566,4 +568,4 @@ TEST(RecordingDeviceTest, RecordsEachCallAsALineAndKeepsSetPixels) {
   EXPECT_NE(dc.CreateFont(spec), nullptr);
 }
 
-}  // namespace
+}  // namespace image_device_tests
