@@ -7,6 +7,7 @@
 #include "app/idle_queue.h"
 #include "app/naro_doc.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/screen_tables.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
@@ -112,6 +113,25 @@ uint32_t DoubleClickCommand(NaroViewHost& host) {
 
 void ChildFrameViewHost::QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
   if (m_queue) m_queue->QueuePostedMessage(window, message, wParam, lParam);
+}
+
+bool ChildFrameViewHost::AttachCanvas(WinCanvasR& canvas, int bitmapWidth, int bitmapHeight) {
+  // Without a window system there is nothing to attach to, which is no
+  // shortage of memory.
+  if (!m_canvasDevice) return true;
+  int32_t clientWidth = 0, clientHeight = 0;
+  m_canvasDevice->ClientSize(&clientWidth, &clientHeight);
+  return canvas.Attach(canvas.m_pWindow, m_canvasDevice, kCanvasRedrawId, kCanvasQueuedRedrawId, kCanvasRefreshId,
+                       bitmapWidth, bitmapHeight, clientWidth, clientHeight, 1);
+}
+
+void ChildFrameViewHost::ScreenSize(int* width, int* height) {
+  if (m_screenWidth > 0 && m_screenHeight > 0) {
+    *width = m_screenWidth;
+    *height = m_screenHeight;
+    return;
+  }
+  NaroViewHost::ScreenSize(width, height);
 }
 
 CNAROView::CNAROView(CNARODoc& document, NaroViewHost& host, ViewCommandTarget& target, int kind)
@@ -222,6 +242,26 @@ bool CNAROView::OnCommand(uint32_t id) {
         ToolTip();
         return true;
       }
+      switch (id) {
+        case kCanvasRedrawId:
+          RedrawImage();
+          return true;
+        case kCanvasQueuedRedrawId:
+          RedrawQueued();
+          return true;
+        case kCanvasRefreshId:
+          // No rubber bands yet: the window shows the image again.
+          m_canvas.Repaint();
+          return true;
+        case kCmdStopDrawing:
+          m_canvas.StopDrawing();
+          return true;
+        case kCmdInitialPlacement:
+          PlaceFirst();
+          return true;
+        default:
+          break;
+      }
       if (id == kCmdShowCommandBar || id == kCmdHideCommandBar) {
         BeginOperation(false);
         m_target.OnShowBar(id == kCmdShowCommandBar);
@@ -262,6 +302,42 @@ bool CNAROView::OnCommand(uint32_t id) {
       return true;
   }
   return false;
+}
+
+void CNAROView::RedrawImage() {
+  ++m_redraws;
+  const PaperData63& papers = m_document.GetDatabase().Tables().Papers();
+  m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
+  m_canvas.m_dPaperHeight = papers.GetPaperSizeY(m_canvas.m_nScreen);
+  m_canvas.Recentre();
+  // The entities are not drawn yet: the image is the paper and what lies
+  // around it, with the markers on top.
+  if (m_canvas.BeginDrawOnWindow()) {
+    m_canvas.FillBackground();
+    m_canvas.m_bMarkersShown = 0;  // the fill took them off
+    m_canvas.HideMarkers(0);
+    m_canvas.EndDraw();
+  }
+  m_canvas.Repaint();
+  m_canvas.PostRefresh();
+}
+
+void CNAROView::RedrawQueued() {
+  // Each queued key names a view to draw again, which comes with the
+  // drawing of views; until then the queue is only emptied.
+  if (m_canvas.m_pendingKeys.empty()) return;
+  m_canvas.m_pendingKeys.clear();
+  m_canvas.PostRefresh();
+}
+
+void CNAROView::PlaceFirst() {
+  // A canvas without its window has nothing to place.
+  if (!m_canvas.MainBitmap()) return;
+  const PaperData63& papers = m_document.GetDatabase().Tables().Papers();
+  m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
+  m_canvas.m_dPaperHeight = papers.GetPaperSizeY(m_canvas.m_nScreen);
+  (void)m_canvas.FitPaperToWindow();  // a paper of no size keeps the scale the canvas has
+  m_canvas.PostRedraw();
 }
 
 bool CNAROView::OnUpdateCommand(uint32_t id, CommandState& state) {

@@ -51,6 +51,7 @@ constexpr uint32_t kCmdSingleItemStart = 32354;
 constexpr uint32_t kCmdCancelButtonDrag = 31000;
 constexpr uint32_t kCmdRestoreLayouts = 30913;
 constexpr uint32_t kCmdInitialPlacement = 30835;
+constexpr uint32_t kCmdStopDrawing = 30803;
 constexpr uint32_t kCmdSyncScreenTabs = 30824;
 constexpr uint32_t kCmdViewToolTip = 30825;
 constexpr uint32_t kCmdShowCommandBar = 30826;
@@ -230,10 +231,26 @@ class ChildFrameViewHost : public NaroViewHost {
   void QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) override;
   bool Frame2DFaceShown() override { return !m_frame.HasRenderWindow(); }
 
+  // The window device of the frame's 2D face and the screen's size in
+  // pixels, before the view's first update (not owned). Without a device
+  // the canvas stays unattached and draws nothing.
+  void SetCanvasWindow(WindowDevice* device, int screenWidth, int screenHeight) {
+    m_canvasDevice = device;
+    m_screenWidth = screenWidth;
+    m_screenHeight = screenHeight;
+  }
+  // The canvas takes the 2D face with the redraw, queued-redraw and
+  // refresh ids, on screen 1.
+  bool AttachCanvas(WinCanvasR& canvas, int bitmapWidth, int bitmapHeight) override;
+  void ScreenSize(int* width, int* height) override;
+
  private:
   CNAROFrame& m_frame;
   MainFrameIdleQueue* m_queue;
   Window* m_mainFrame;
+  WindowDevice* m_canvasDevice = nullptr;
+  int m_screenWidth = 0;
+  int m_screenHeight = 0;
 };
 
 // The view is its child frame's ChildFrameView: the frame hands it
@@ -290,6 +307,9 @@ class CNAROView : public Window, public ChildFrameView {
   // normal mouse mode, no wheel zoom, not in the full window).
   bool OnSetCursor();
 
+  // How many times the view redrew its canvas's image (the redraw id).
+  int RedrawCount() const { return m_redraws; }
+
   // The key filter of the view's window (WM_KEYDOWN and the other
   // keyboard messages): true when the message is used up.
   bool PreTranslateMessage(uint32_t message, uint64_t wParam);
@@ -312,6 +332,11 @@ class CNAROView : public Window, public ChildFrameView {
 
  private:
   void ToolTip();
+  // The canvas's requests: the whole image again (the redraw id), the
+  // queued views (the queued-redraw id); the first placement.
+  void RedrawImage();
+  void RedrawQueued();
+  void PlaceFirst();
   // The first child-frame view of the drawing other than this one, null
   // when there is none.
   CNAROView* FindChildFrameView() const;
@@ -324,4 +349,5 @@ class CNAROView : public Window, public ChildFrameView {
   int m_navigation = 0;
   bool m_initialised = false;
   bool m_registered = false;
+  int m_redraws = 0;
 };

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/naro_doc.h"
+#include "app/qt_canvas_view.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_render_window.h"
 #include "platform/text.h"
@@ -46,9 +48,15 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
   setAcceptDrops(true);
   m_frame = std::make_unique<CNAROFrame>(document, *this);
   m_viewHost = std::make_unique<ChildFrameViewHost>(*m_frame, &mainFrame.IdleQueue(), &mainFrame);
+  m_canvasView = new QtCanvasView(m_client);
+  m_canvasView->setGeometry(m_client->rect());
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize screenSize = screen ? screen->size() : QSize(1920, 1080);
+  m_viewHost->SetCanvasWindow(m_canvasView, screenSize.width(), screenSize.height());
   m_view = std::make_unique<CNAROView>(document, *m_viewHost, m_viewTarget);
   m_frame->SetView(m_view.get());
   m_view->OnInitialUpdate();
+  if (m_view->Canvas().MainBitmap()) m_canvasView->SetCanvas(&m_view->Canvas());
   setWindowTitle(FromProgramText(m_frame->Title()));
 }
 
@@ -58,6 +66,7 @@ void QtChildFrame::Detach() {
   if (m_client) m_client->removeEventFilter(this);
   if (m_render) m_render->removeEventFilter(this);
   if (m_idleTimer) m_idleTimer->stop();
+  if (m_canvasView) m_canvasView->SetCanvas(nullptr);
   if (m_view) {
     if (m_frame) m_frame->SetView(nullptr);
     m_view->HandleWindowMessage(kWmDestroy, 0, 0);
@@ -97,10 +106,12 @@ void QtChildFrame::ReleaseRenderWindow([[maybe_unused]] CRenderWnd& window) {
 
 void QtChildFrame::MovePart(Part part, int x, int y, int width, int height) {
   if (part == kRenderArea && m_render) m_render->setGeometry(x, y, width, height);
+  if (part == kView && m_canvasView) m_canvasView->setGeometry(x, y, width, height);
 }
 
 void QtChildFrame::ShowPart(Part part, bool show) {
   if (part == kRenderArea && m_render) m_render->setVisible(show);
+  if (part == k2DFace && m_canvasView) m_canvasView->setVisible(show);
 }
 
 void QtChildFrame::CloseFrame() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }

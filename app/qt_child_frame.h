@@ -2,7 +2,9 @@
 // The MDI child window of a drawing in the main window: a QMdiSubWindow
 // that is the window system of the drawing's child frame (CNAROFrame). Its
 // 3D face is a QtRenderWindow filling the client area (the control bar,
-// view panel and panel slider are not built: the frame works without them).
+// view panel and panel slider are not built: the frame works without them);
+// its 2D face is the QtCanvasView of the frame's 2D view, in the view's
+// part of the client area, shown while there is no 3D window.
 // Files dropped on the window go to the frame; wheel turns over the 3D
 // window pass through the frame (its simplified-drawing period), whose
 // idle timer ends the period.
@@ -17,6 +19,7 @@
 
 class CNARODoc;
 class MainFrame;
+class QtCanvasView;
 class QtRenderWindow;
 class QTimer;
 
@@ -33,6 +36,9 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   CNARODoc& Document() { return m_document; }
   // The 3D window's widget while the 3D face exists.
   QtRenderWindow* RenderWidget() const { return m_render; }
+  // The 2D face: the widget of the frame's 2D view.
+  QtCanvasView* CanvasWidget() const { return m_canvasView; }
+  CNAROView* View() const { return m_view.get(); }
   // The frame and its 3D window go (before the drawing goes).
   void Detach();
   // Opens a dropped drawing file as a drawing of its own (set by the
@@ -72,9 +78,10 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   std::function<bool(QtChildFrame*)> m_closing;
   QWidget* m_client = nullptr;
   QtRenderWindow* m_render = nullptr;
+  QtCanvasView* m_canvasView = nullptr;
   std::unique_ptr<CNAROFrame> m_frame;
-  // The frame's 2D view (no canvas window yet) and what it reaches: the
-  // drawing's command manager; the view goes before the frame.
+  // The frame's 2D view (its canvas shows on m_canvasView) and what it
+  // reaches: the drawing's command manager; the view goes before the frame.
   std::unique_ptr<ChildFrameViewHost> m_viewHost;
   DocumentCommandTarget m_viewTarget;
   std::unique_ptr<CNAROView> m_view;

@@ -57,4 +57,14 @@ class BitmapCanvas : public PLCanvas {
   std::unique_ptr<DeviceBitmap> m_pBackBitmap;
   // Horizontal pixels per inch of the device the main bitmap was made for.
   int32_t m_nDeviceResolution = 0;
+
+ private:
+  // True when copies merge the saved raster image in.
+  bool MergesSavedImage() const;
+  // A memory context of dc's device holding a width x height copy of the
+  // source block with the saved image merged in (white first when asked);
+  // the bitmap goes to `merged`. Null when it cannot be made.
+  std::unique_ptr<DeviceContext> MergeWithSavedImage(DeviceContext* dc, const DeviceContext* source, int srcX, int srcY,
+                                                     int width, int height, bool whiteFirst,
+                                                     std::unique_ptr<DeviceBitmap>* merged);
 };

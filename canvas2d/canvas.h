@@ -33,6 +33,7 @@
 #include "geometry/vector.h"
 
 class ColorPalette;
+class FOleClientItem;
 class LinePattern;
 class PenWidth;
 struct ClipFrameRecord;
@@ -196,8 +197,14 @@ class PLCanvas : public Canvas {
 
   // --- the raster underlay (drawn by the raster drawing; until then no
   // underlay shows) ---
-  bool IsRasterShown() const;
-  bool IsRasterEditMode() const;
+  virtual bool IsRasterShown() const;
+  virtual bool IsRasterEditMode() const;
+  // Draws the raster underlay into `dc` with the raster colour, the paper
+  // colour and the selection colour; `upright` draws it unturned,
+  // `selection` with the selection's frame. 0 when it was drawn; until the
+  // raster drawing exists nothing is drawn (-1).
+  virtual int DrawRaster(DeviceContext* dc, DeviceColor rasterColor, DeviceColor paperColor, DeviceColor selectionColor,
+                         int upright, int selection);
 
   // --- dirty rectangle and background ---
   void AddDirtyRect(const DeviceRect* rect, int weight);
@@ -248,6 +255,12 @@ class PLCanvas : public Canvas {
   // there is none. `descent` receives the font's descent in pixels.
   std::string GetGlyphOutline(const char* text, int* descent);
   void DrawDeviceBitmapFile(const char* fileName, double x1, double y1, double x2, double y2);
+  // The rectangle of an embedded item, as for a picture file: filled with
+  // the colour first when `fill` is set. The drawing keeps embedded items
+  // opaque (document/ole_items.h), so the item itself draws nothing; the
+  // context still sees its own drawing objects around the item's turn.
+  void DrawDeviceOleItem(const FOleClientItem* item, double x1, double y1, double x2, double y2, int fill,
+                         DeviceColor fillColour);
 
   // 2. Cleared when an interruptible drawing starts, set when it ends or
   // is stopped.

@@ -107,6 +107,10 @@ class WinCanvas : public BitmapCanvas {
   void Recentre();
   int ScrollBy(double fx, double fy);
 
+  // Posts WM_COMMAND with the id to the view window (nothing without a
+  // view or for id 0).
+  void PostCommand(int32_t id) const;
+
   int32_t m_nRefCount = 0;
   std::vector<WCArgPointData*> m_markers;  // owned
   std::vector<uint32_t> m_pendingKeys;

@@ -30,9 +30,11 @@ class ViewCanvas {
   virtual void PostRedraw() {}
   virtual void PostRefresh() {}
   // Point markers: removes the last n (all when n < 1) and answers how many
-  // are left; queues one and answers its index.
+  // are left; queues one and answers its index. A marker belongs to the
+  // screen of the point it marks (what the point input hands over as its
+  // snap kind): a canvas draws only the markers of the screen it shows.
   virtual int RemoveMarkers(int /*n*/) { return 0; }
-  virtual int AddMarker(int /*shape*/, int /*colour*/, int /*snapKind*/, double /*x*/, double /*y*/) { return -1; }
+  virtual int AddMarker(int /*shape*/, int /*colour*/, int /*screen*/, double /*x*/, double /*y*/) { return -1; }
   // Draws an entity (through a view record, or null). Colour, line type and
   // line width: -1 reuses the value kept for the entity, -2 draws without
   // one, any other value is used and kept; colour 299 erases the entity's

@@ -116,8 +116,9 @@ class ViewRegistry {
   // The drawn views remove their last n point markers (all when n < 1);
   // then every view refreshes.
   void RemoveMarkersInViews(int n);
-  // The drawn views queue a point marker at drawing (x, y); then every view
-  // refreshes.
+  // The drawn views queue a point marker at drawing (x, y) of the screen
+  // `snapKind` (the point's screen, see ViewCanvas::AddMarker); then every
+  // view refreshes.
   void AddMarkerInViews(int snapKind, int shape, int colour, double x, double y);
   // The drawn views draw the entity (through `view`, or null) with these
   // overrides (see ViewCanvas::DrawEntity) and refresh.

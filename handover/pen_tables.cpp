@@ -63,6 +63,27 @@ PenWidth::PenWidth() { Reset(); }
 
 void PenWidth::Reset() {
   for (int i = 0; i <= kPenCount; ++i) width_[i] = kBuiltInWidths[i];
+  mode_ = kPenModeDisplay;
+  factor_ = 1.0;
+}
+
+void PenWidth::SetMode(int mode) {
+  if (mode == kPenModeDisplay || mode == kPenModePrint) mode_ = mode;
+}
+
+PenWidth& PenWidth::operator*=(double factor) {
+  if (std::isfinite(factor) && factor > 0.0) factor_ *= factor;
+  return *this;
+}
+
+double PenWidth::GetWidth(int pen) const {
+  if (pen < 1 || pen > kPenCount) return 0.0;
+  return mode_ == kPenModeDisplay ? GetDisplayWidth(pen) : width_[pen] * factor_;
+}
+
+int PenWidth::GetDisplayWidth(int pen) const {
+  if (pen < 1 || pen > kPenCount) return 0;
+  return static_cast<int>(width_[pen] * kDisplayPixelsPerMillimetre);
 }
 
 double PenWidth::GetPrintWidth(int pen) const { return pen >= 1 && pen <= kPenCount ? width_[pen] : 0.0; }
@@ -102,6 +123,44 @@ LinePattern::LinePattern() { Reset(); }
 void LinePattern::Reset() {
   pattern_[0] = LinePatternDef();
   for (int n = 1; n <= kLinePatternCount; ++n) pattern_[n] = BuiltInPattern(n);
+  mode_ = kPenModeDisplay;
+  factor_ = 1.0;
+}
+
+void LinePattern::SetMode(int mode) {
+  if (mode == kPenModeDisplay || mode == kPenModePrint) mode_ = mode;
+}
+
+LinePattern& LinePattern::operator*=(double factor) {
+  if (std::isfinite(factor) && factor > 0.0) factor_ *= factor;
+  return *this;
+}
+
+int LinePattern::GetPattern(int number, double out[kLinePatternMaxDashes]) const {
+  for (int i = 0; i < kLinePatternMaxDashes; ++i) out[i] = 0.0;
+  if (number < 1 || number > kLinePatternCount) return 0;
+  const int count = GetDashCount(number);
+  for (int i = 0; i < count; ++i) {
+    const double mm = pattern_[number].dashes[i];
+    if (mode_ == kPenModeDisplay) {
+      // A dash never vanishes on the screen: a 0 would end the sequence.
+      const int pixels = static_cast<int>(mm * kDisplayPixelsPerMillimetre);
+      out[i] = pixels < 1 ? 1.0 : pixels;
+    } else {
+      out[i] = mm * factor_;
+    }
+  }
+  return count;
+}
+
+int LinePattern::GetPattern(int number, double halfSizePixels, double out[kLinePatternMaxDashes]) const {
+  const int count = GetPattern(number, out);
+  if (!(halfSizePixels > 0.0) || !std::isfinite(halfSizePixels)) {
+    for (int i = 0; i < kLinePatternMaxDashes; ++i) out[i] = 0.0;
+    return 0;
+  }
+  for (int i = 0; i < count; ++i) out[i] /= halfSizePixels;
+  return count;
 }
 
 const LinePatternDef& LinePattern::GetPattern(int number) const {

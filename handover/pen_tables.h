@@ -14,12 +14,27 @@
 // the built-in values back (process reset). Other objects of the classes
 // are private copies (a canvas's print tables, a test's table).
 //
+// The 2D canvas reads the tables in one of two modes. In display mode (the
+// program's tables, and every table as it is made) a pen is a width in
+// screen pixels and a dash a length in screen pixels, taken from the
+// printed millimetres at 96 pixels an inch (docs/design.md, "Tables of the
+// CAD family"). In print mode they are the millimetres times a factor
+// (operator*=): a window canvas's print-pen copies multiply them by the
+// canvas's pixels per millimetre. Numbers the canvas may ask beyond the
+// tables (pens 17..29, patterns 33..44) are width 0 and solid.
+//
 // UI thread only.
 #include <string>
 
 constexpr int kPenCount = 16;          // pen numbers 1..16
 constexpr int kLinePatternCount = 32;  // line pattern numbers 1..32
 constexpr int kLinePatternMaxDashes = 11;
+
+// Modes of the tables.
+constexpr int kPenModePrint = 0;
+constexpr int kPenModeDisplay = 1;
+// Screen pixels of a millimetre in display mode (96 pixels an inch).
+constexpr double kDisplayPixelsPerMillimetre = 96.0 / 25.4;
 
 class PenWidth {
  public:
@@ -36,11 +51,27 @@ class PenWidth {
   // nearest to the width (absolute difference; on a tie the lower number).
   // -1 when the range is empty or the width is not a finite number.
   int FindNearOfPrint(double width, int first, int last) const;
-  // Puts the built-in widths back.
+  // Puts the built-in widths back, in display mode with factor 1.
   void Reset();
+
+  // kPenModeDisplay or kPenModePrint; other values are ignored.
+  void SetMode(int mode);
+  int GetMode() const { return mode_; }
+  // Multiplies the print-mode values by the factor (a positive finite
+  // one; others are ignored).
+  PenWidth& operator*=(double factor);
+  // The width the canvas draws a pen with: display mode its screen pixels
+  // (GetDisplayWidth), print mode its millimetres times the factor; 0
+  // outside 1..16.
+  double GetWidth(int pen) const;
+  // The pen's screen pixels: its millimetres at 96 pixels an inch,
+  // truncated; 0 outside 1..16.
+  int GetDisplayWidth(int pen) const;
 
  private:
   double width_[kPenCount + 1];  // [0] unused
+  int mode_ = kPenModeDisplay;
+  double factor_ = 1.0;
 };
 
 // One line pattern: dash lengths in millimetres, drawn and skipped pieces
@@ -73,11 +104,30 @@ class LinePattern {
   // one period of the longer of the two, a missing piece counting as 0;
   // on a tie the lower number. -1 when the range is empty.
   int FindNear(const double* dashes, int count, int first, int last) const;
-  // Puts the built-in patterns back.
+  // Puts the built-in patterns back, in display mode with factor 1.
   void Reset();
+
+  // kPenModeDisplay or kPenModePrint; other values are ignored.
+  void SetMode(int mode);
+  int GetMode() const { return mode_; }
+  // Multiplies the print-mode lengths by the factor (a positive finite
+  // one; others are ignored).
+  LinePattern& operator*=(double factor);
+  // The dash lengths the canvas lays a line out with, into out[0..10]:
+  // display mode screen pixels (each dash's millimetres at 96 pixels an
+  // inch, truncated, at least 1), print mode the millimetres times the
+  // factor; the entries after the sequence are 0, and a solid line (or a
+  // number outside 1..32) is all 0. Answers the count of dashes.
+  int GetPattern(int number, double out[kLinePatternMaxDashes]) const;
+  // The same dashes as angles (radians) along a circle whose radius is
+  // halfSizePixels pixels: each length divided by the radius. A radius
+  // that is not positive gives a solid line.
+  int GetPattern(int number, double halfSizePixels, double out[kLinePatternMaxDashes]) const;
 
  private:
   LinePatternDef pattern_[kLinePatternCount + 1];  // [0] unused
+  int mode_ = kPenModeDisplay;
+  double factor_ = 1.0;
 };
 
 // The program's tables (what "penwidth.tb" and "linepattern.tb" would hold).

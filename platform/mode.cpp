@@ -16,6 +16,9 @@ int g_customFrm = 0;
 int g_appSchool = 0;
 int g_appDebug = 0;
 int g_appRaster = 0;
+int g_notGrayMaskEnt = 0;
+int g_drawPrintPen = 0;
+int g_notInterruptDraw = 0;
 }  // namespace
 
 int IsEngMode() { return g_english; }
@@ -55,7 +58,17 @@ void SetAppTypes(int school, int debug, int raster) {
   g_appRaster = raster ? 1 : 0;
 }
 
+int IsNotGrayMaskEnt() { return g_notGrayMaskEnt; }
+void SetNotGrayMaskEnt(int on) { g_notGrayMaskEnt = on ? 1 : 0; }
+int IsDrawPrintPen() { return g_drawPrintPen; }
+void SetDrawPrintPen(int on) { g_drawPrintPen = on ? 1 : 0; }
+int IsNotInterruptDraw() { return g_notInterruptDraw; }
+void SetNotInterruptDraw(int on) { g_notInterruptDraw = on ? 1 : 0; }
+
 void ResetModeState() {
+  g_notGrayMaskEnt = 0;
+  g_drawPrintPen = 0;
+  g_notInterruptDraw = 0;
   g_english = 0;
   g_softwareType = 0;
   g_debug = 0;

@@ -72,5 +72,19 @@ int IsAppTypeDebug();
 int IsAppTypeRaster();
 void SetAppTypes(int school, int debug, int raster);
 
+// Switches of the 2D drawing, all 0 until someone sets them:
+// - IsNotGrayMaskEnt: non-zero draws grey-marked layers in their own
+//   colours (0: in the grey-mask colour);
+// - IsDrawPrintPen: non-zero lets the 2D views draw line patterns and pen
+//   widths at their printed size;
+// - IsNotInterruptDraw: non-zero makes every redraw of the 2D views run to
+//   its end without taking input.
+int IsNotGrayMaskEnt();
+void SetNotGrayMaskEnt(int on);
+int IsDrawPrintPen();
+void SetDrawPrintPen(int on);
+int IsNotInterruptDraw();
+void SetNotInterruptDraw(int on);
+
 // Back to the modes at start (tests).
 void ResetModeState();

@@ -125,6 +125,68 @@ TEST_F(PenTablesTest, ResetRestoresTheProgramTables) {
   EXPECT_EQ(ApplicationLinePattern().GetPatternName(2), LinePattern().GetPatternName(2));
 }
 
+// ---- What the 2D canvas reads: display pixels and print lengths.
+
+TEST_F(PenTablesTest, DisplayModeGivesScreenPixelsAndPrintModeScaledMillimetres) {
+  PenWidth pens;
+  EXPECT_EQ(pens.GetMode(), kPenModeDisplay);
+  // mm * 96 / 25.4, truncated.
+  struct Case {
+    int pen;
+    int pixels;
+  };
+  const Case cases[] = {{1, 0}, {5, 0}, {6, 1}, {9, 1}, {10, 2}, {12, 3}, {13, 3}, {16, 7}, {0, 0}, {17, 0}, {29, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(pens.GetDisplayWidth(c.pen), c.pixels) << c.pen;
+    EXPECT_EQ(pens.GetWidth(c.pen), c.pixels) << c.pen;
+  }
+  pens.SetMode(kPenModePrint);
+  pens *= 10.0;
+  pens *= -1.0;  // ignored
+  EXPECT_DOUBLE_EQ(pens.GetWidth(5), 2.5);
+  EXPECT_EQ(pens.GetWidth(20), 0.0);
+  EXPECT_DOUBLE_EQ(pens.GetPrintWidth(5), 0.25);  // the table itself keeps its millimetres
+  pens.SetMode(7);                                // ignored
+  EXPECT_EQ(pens.GetMode(), kPenModePrint);
+  pens.Reset();
+  EXPECT_EQ(pens.GetMode(), kPenModeDisplay);
+  EXPECT_EQ(pens.GetWidth(16), 7);
+}
+
+TEST_F(PenTablesTest, PatternsGivePixelsForLinesAndAnglesForArcs) {
+  LinePattern patterns;
+  double out[kLinePatternMaxDashes];
+  // Dash (4.0, 1.5 mm): 15 and 5 pixels; the rest of the entries 0.
+  EXPECT_EQ(patterns.GetPattern(2, out), 2);
+  EXPECT_EQ(out[0], 15.0);
+  EXPECT_EQ(out[1], 5.0);
+  for (int i = 2; i < kLinePatternMaxDashes; ++i) EXPECT_EQ(out[i], 0.0);
+  // The fine dot at half size (0.15, 0.3 mm) keeps a pixel for each dash.
+  EXPECT_EQ(patterns.GetPattern(21, out), 2);
+  EXPECT_EQ(out[0], 1.0);
+  EXPECT_EQ(out[1], 1.0);
+  // Solid, and numbers beyond the table (33..44), are solid.
+  for (int number : {1, 0, 33, 44}) {
+    EXPECT_EQ(patterns.GetPattern(number, out), 0) << number;
+    EXPECT_EQ(out[0], 0.0) << number;
+  }
+  // Along a circle of radius 10 pixels: lengths / 10 radians.
+  EXPECT_EQ(patterns.GetPattern(2, 10.0, out), 2);
+  EXPECT_DOUBLE_EQ(out[0], 1.5);
+  EXPECT_DOUBLE_EQ(out[1], 0.5);
+  EXPECT_EQ(patterns.GetPattern(2, 0.0, out), 0);
+  EXPECT_EQ(out[0], 0.0);
+  // Print mode: the millimetres times the factor.
+  patterns.SetMode(kPenModePrint);
+  patterns *= 2.0;
+  EXPECT_EQ(patterns.GetPattern(4, out), 4);
+  EXPECT_DOUBLE_EQ(out[0], 12.0);
+  EXPECT_DOUBLE_EQ(out[2], 1.0);
+  EXPECT_EQ(patterns.GetPattern(4, 4.0, out), 4);
+  EXPECT_DOUBLE_EQ(out[0], 3.0);
+  EXPECT_EQ(patterns.GetPattern(4).dashes[0], 6.0);  // the table keeps its millimetres
+}
+
 // ---- The palette's nearest-colour look-ups.
 
 TEST_F(PenTablesTest, PaletteFindsTheNearestColour) {

@@ -1,0 +1,36 @@
+#include "app/qt_canvas_view.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
+
+#include "canvas2d/qimage_access.h"
+#include "canvas2d/win_canvas.h"
+
+QtCanvasView::QtCanvasView(QWidget* parent)
+    : QWidget(parent), m_device(std::max(parent ? parent->width() : 1, 1), std::max(parent ? parent->height() : 1, 1)) {
+  // The surface covers every pixel: nothing of the background shows.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // What the canvas copied to its window shows at the next paint.
+  m_device.SetReleaseHook([this] { update(); });
+}
+
+QtCanvasView::~QtCanvasView() { m_device.SetReleaseHook(nullptr); }
+
+void QtCanvasView::paintEvent([[maybe_unused]] QPaintEvent* event) {
+  QPainter painter(this);
+  painter.drawImage(0, 0, SurfaceImage(m_device));
+}
+
+void QtCanvasView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int width = std::max(event->size().width(), 1);
+  const int height = std::max(event->size().height(), 1);
+  // Refused only while a context is out, which a drawing pass never keeps
+  // past its call: the old surface then stays until the next resize.
+  if (!m_device.Resize(width, height) || !m_canvas) return;
+  // The view's top left stays where it is on the drawing.
+  (void)m_canvas->Resize(width, height, kAlignLeftTop);  // clamped or not, it is painted now
+  m_canvas->Repaint();
+}

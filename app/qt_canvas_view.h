@@ -1,0 +1,39 @@
+#pragma once
+// The 2D face of a drawing's child window: the widget of the child frame's
+// 2D view. It is the view's window device (a surface image the size of the
+// widget, canvas2d/image_device.h): the view's window canvas draws into its
+// own bitmap and copies the visible part onto the surface, and the widget
+// shows the surface. A resize makes the surface again, moves the canvas's
+// visible window (its top left stays) and paints it from the bitmap: no
+// redraw of the drawing.
+#include <QWidget>
+#include <cstdint>
+
+#include "canvas2d/image_device.h"
+
+class WinCanvas;
+
+class QtCanvasView : public QWidget, public WindowDevice {
+ public:
+  explicit QtCanvasView(QWidget* parent);
+  ~QtCanvasView() override;
+
+  // The canvas shown (null: none); set once the canvas is attached, cleared
+  // before it goes.
+  void SetCanvas(WinCanvas* canvas) { m_canvas = canvas; }
+  // What the widget shows.
+  const ImageWindowDevice& Device() const { return m_device; }
+
+  // WindowDevice: the surface.
+  DeviceContext* GetWindowContext() override { return m_device.GetWindowContext(); }
+  void ReleaseWindowContext(DeviceContext* context) override { m_device.ReleaseWindowContext(context); }
+  void ClientSize(int32_t* width, int32_t* height) const override { m_device.ClientSize(width, height); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  ImageWindowDevice m_device;
+  WinCanvas* m_canvas = nullptr;
+};

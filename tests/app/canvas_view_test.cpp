@@ -1,0 +1,166 @@
+// The 2D face of a drawing's child window: the widget of the frame's 2D
+// view shows its canvas's bitmap, follows the frame's size, and a resize or
+// a refresh paints it from the bitmap without drawing the drawing again.
+// The widget is grabbed as the window system draws it and compared with
+// the bitmap pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <memory>
+#include <string>
+
+#include "app/naro_doc.h"
+#include "app/naro_view.h"
+#include "app/qt_canvas_view.h"
+#include "app/qt_child_frame.h"
+#include "app/qt_main_frame.h"
+#include "platform/color_palette.h"
+#include "platform/recording_messages.h"
+#include "tests/app/qt_application.h"
+
+namespace {
+
+class CanvasViewDocumentHost : public DocumentHost {
+ public:
+  void EnableMainWindow(bool) override {}
+  std::string CommandName(int) override { return std::string(); }
+  bool RunSaveDialog(const std::string&, const std::string&, std::string*) override { return false; }
+  void AddToRecentFiles(const std::string&) override {}
+  void TitleChanged(CNARODoc&) override {}
+};
+
+class CanvasViewTest : public QtFrameTest {
+ protected:
+  void SetUp() override {
+    QtFrameTest::SetUp();
+    SetMessageBackend(&messages_);
+    document_ = std::make_unique<CNARODoc>(documentHost_);
+    window_ = std::make_unique<QtChildFrame>(*frame_, *document_, [](QtChildFrame*) { return true; });
+    window_->resize(500, 300);  // wider than the A3 paper
+    window_->show();
+    Settle();
+  }
+  void TearDown() override {
+    window_.reset();
+    document_.reset();
+    QtFrameTest::TearDown();
+  }
+
+  // Runs the posted requests (placement, redraw, refresh) and the paints.
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+
+  WinCanvasR& Canvas() { return window_->View()->Canvas(); }
+
+  // Every pixel of the canvas's bitmap a colour of its own.
+  void DrawPattern() {
+    ASSERT_TRUE(Canvas().BeginDrawOnWindow());
+    const DeviceBitmap* bitmap = Canvas().MainBitmap();
+    for (int y = 0; y < bitmap->Height(); ++y)
+      for (int x = 0; x < bitmap->Width(); ++x)
+        (void)Canvas().m_pDC->SetPixel(x, y, static_cast<DeviceColor>((x * 7 + y * 13) & 0xFF) << 8 | (x & 0xFF));
+    Canvas().EndDraw();
+  }
+
+  // The grabbed widget shows the bitmap from the scroll origin on.
+  void ExpectFaceShowsBitmap() {
+    QtCanvasView* face = window_->CanvasWidget();
+    const QImage shot = face->grab().toImage();
+    ASSERT_EQ(shot.width(), face->width());
+    const WinCanvasR& canvas = Canvas();
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        const DeviceColor expected = canvas.MainBitmap()->Pixel(canvas.m_nScrollX + x, canvas.m_nScrollY + y);
+        const QRgb got = shot.pixel(x, y);
+        const DeviceColor seen = static_cast<DeviceColor>(qRed(got) | qGreen(got) << 8 | qBlue(got) << 16);
+        if (seen != expected && ++differing <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+
+  RecordingMessages messages_;
+  CanvasViewDocumentHost documentHost_;
+  std::unique_ptr<CNARODoc> document_;
+  std::unique_ptr<QtChildFrame> window_;
+};
+
+TEST_F(CanvasViewTest, TheTwoDFaceShowsTheCanvasImage) {
+  QtCanvasView* face = window_->CanvasWidget();
+  ASSERT_NE(face, nullptr);
+  EXPECT_TRUE(face->isVisible());  // no 3D window
+  ASSERT_NE(Canvas().MainBitmap(), nullptr);
+  EXPECT_EQ(Canvas().m_pDevice, face);
+  EXPECT_EQ(Canvas().m_nRedrawId, 30801);
+  EXPECT_EQ(Canvas().m_nQueuedRedrawId, 30802);
+  EXPECT_EQ(Canvas().m_nRefreshId, 30800);
+  // The bitmap is larger than the window, which sits in its middle.
+  EXPECT_GT(Canvas().MainBitmap()->Width(), face->width());
+  EXPECT_EQ(Canvas().m_nClientWidth, face->width());
+  EXPECT_EQ(Canvas().m_nClientHeight, face->height());
+  // The first placement fitted the paper and redrew once.
+  EXPECT_EQ(window_->View()->RedrawCount(), 1);
+  EXPECT_NE(Canvas().m_dScaleX, 1.0);
+  // What it shows is the paper, and around it the colour outside it.
+  {
+    const QImage shot = face->grab().toImage();
+    const auto colour = [&shot](int x, int y) {
+      const QRgb p = shot.pixel(x, y);
+      return static_cast<DeviceColor>(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16);
+    };
+    const int middle = shot.height() / 2;
+    EXPECT_EQ(colour(shot.width() / 2, middle), ColorPalette::GetRenderColor(kColorPaper));
+    const int paperLeft = ModelToPixelX(Canvas(), 0) - Canvas().m_nScrollX;
+    ASSERT_GT(paperLeft, 1) << "the paper fills the window's width";
+    EXPECT_EQ(colour(0, middle), ColorPalette::GetRenderColor(kColorOutsidePaper));
+  }
+
+  DrawPattern();
+  Canvas().Repaint();
+  Settle();
+  ExpectFaceShowsBitmap();
+}
+
+TEST_F(CanvasViewTest, AResizePaintsFromTheBitmapWithoutARedraw) {
+  QtCanvasView* face = window_->CanvasWidget();
+  DrawPattern();
+  const int redraws = window_->View()->RedrawCount();
+  const int left = Canvas().m_nScrollX, top = Canvas().m_nScrollY;
+
+  window_->resize(520, 380);
+  Settle();
+  EXPECT_EQ(face->size(), face->parentWidget()->size());
+  EXPECT_EQ(Canvas().m_nClientWidth, face->width());
+  EXPECT_EQ(Canvas().m_nClientHeight, face->height());
+  EXPECT_EQ(Canvas().m_nScrollX, left);  // the top left stays
+  EXPECT_EQ(Canvas().m_nScrollY, top);
+  EXPECT_EQ(window_->View()->RedrawCount(), redraws);
+  ExpectFaceShowsBitmap();
+
+  // A refresh repaints the window from the bitmap as it is.
+  Canvas().PostRefresh();
+  Settle();
+  EXPECT_EQ(window_->View()->RedrawCount(), redraws);
+  ExpectFaceShowsBitmap();
+
+  // A redraw request is answered by a redraw, which brings the visible
+  // window back to the middle of the bitmap.
+  Canvas().m_nScrollX = 0;
+  Canvas().PostRedraw();
+  Settle();
+  EXPECT_EQ(window_->View()->RedrawCount(), redraws + 1);
+  EXPECT_EQ(Canvas().m_nScrollX, (Canvas().m_nPixelRight + 0) / 2 - (face->width() - 1) / 2);
+  ExpectFaceShowsBitmap();
+}
+
+TEST_F(CanvasViewTest, StopDrawingReachesTheCanvas) {
+  Canvas().m_bStop = 0;
+  EXPECT_TRUE(window_->View()->OnCommand(kCmdStopDrawing));
+  EXPECT_EQ(Canvas().m_bStop, 1);
+}
+
+}  // namespace
