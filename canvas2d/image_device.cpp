@@ -806,6 +806,13 @@ bool ImageDeviceContext::StretchBlt(int32_t x, int32_t y, int32_t width, int32_t
     from.text = ToRgb(s.textColor);
     from.bk = ToRgb(s.bkColor);
   }
+  // A copy within one bitmap (a scroll) reads the pixels as they were
+  // before the copy, whichever way the blocks overlap.
+  std::unique_ptr<ImageBitmap> before;
+  if (needsSource && from.bitmap == s.bitmap) {
+    before = std::make_unique<ImageBitmap>(s.bitmap->image_.copy(), s.bitmap->Mono());
+    from.bitmap = before.get();
+  }
   QImage& image = s.bitmap->image_;
   const QRect area = (QRegion(x, y, width, height) & s.Clip()).boundingRect();
   const bool clipped = !s.excluded.empty();
