@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "canvas2d/qimage_access.h"
@@ -187,6 +188,25 @@ QRegion PolygonPixels(const DevicePoint* points, int count) {
 }
 
 bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// The installed family a face names, or an empty string. A face the font
+// list knows under another name (a localised family name, an alias of the
+// font configuration) is the family it resolves to; a face that resolves
+// to the fallback is not installed. Kept per face for the process: a
+// drawing asks for its text faces over and over, and the font list is long.
+QString InstalledFamily(const std::string& sjisFace) {
+  static std::map<std::string, QString> known;
+  const auto it = known.find(sjisFace);
+  if (it != known.end()) return it->second;
+  QString face = QString::fromStdString(SjisToUtf8(sjisFace));
+  if (!QFontDatabase::families().contains(face, Qt::CaseInsensitive)) {
+    const QString resolved = QFontInfo(QFont(face)).family();
+    const QString fallback = QFontInfo(QFont(QStringLiteral("vamo-no-such-face"))).family();
+    face = resolved.isEmpty() || resolved.compare(fallback, Qt::CaseInsensitive) == 0 ? QString() : resolved;
+  }
+  known.emplace(sjisFace, face);
+  return face;
+}
 
 QRect ToQRect(const DeviceRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
@@ -513,16 +533,8 @@ std::unique_ptr<DeviceRegion> ImageDeviceContext::CreateRectRegion(const DeviceR
 
 std::unique_ptr<DeviceFont> ImageDeviceContext::CreateFont(const DeviceFontSpec& spec) {
   if (!HaveGuiApplication() || spec.face.empty() || spec.height <= 0) return nullptr;
-  QString face = QString::fromStdString(SjisToUtf8(spec.face));
-  if (!QFontDatabase::families().contains(face, Qt::CaseInsensitive)) {
-    // A face the font list knows under another name (a localised family
-    // name, an alias of the font configuration) is the face it resolves
-    // to; a face that resolves to the fallback is not installed.
-    const QString resolved = QFontInfo(QFont(face)).family();
-    const QString fallback = QFontInfo(QFont(QStringLiteral("vamo-no-such-face"))).family();
-    if (resolved.isEmpty() || resolved.compare(fallback, Qt::CaseInsensitive) == 0) return nullptr;
-    face = resolved;
-  }
+  const QString face = InstalledFamily(spec.face);
+  if (face.isEmpty()) return nullptr;
   QFont font(face);
   font.setPixelSize(spec.height);
   font.setWeight(static_cast<QFont::Weight>(std::clamp(spec.weight <= 0 ? 400 : spec.weight, 1, 1000)));
@@ -805,6 +817,13 @@ bool ImageDeviceContext::StretchBlt(int32_t x, int32_t y, int32_t width, int32_t
     from.sourceBk = context->state_->bkColor;
     from.text = ToRgb(s.textColor);
     from.bk = ToRgb(s.bkColor);
+  }
+  // A copy within one bitmap (a scroll) reads the pixels as they were
+  // before the copy, whichever way the blocks overlap.
+  std::unique_ptr<ImageBitmap> before;
+  if (needsSource && from.bitmap == s.bitmap) {
+    before = std::make_unique<ImageBitmap>(s.bitmap->image_.copy(), s.bitmap->Mono());
+    from.bitmap = before.get();
   }
   QImage& image = s.bitmap->image_;
   const QRect area = (QRegion(x, y, width, height) & s.Clip()).boundingRect();

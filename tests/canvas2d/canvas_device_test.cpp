@@ -225,6 +225,44 @@ TEST_F(CanvasDeviceTest, WhileTheAxesFlagIsClearAHorizontalLineIsDrawnVertical) 
   Detach(canvas);
 }
 
+// Rotated output is the mirror image across the diagonal: every device
+// operation, arcs and fills included, draws the transposed picture.
+TEST_F(CanvasDeviceTest, WithTheAxesClearEveryOperationDrawsTheTransposedPicture) {
+  const double pi = std::acos(-1.0);
+  auto draw = [&](int axes) {
+    auto image = std::make_unique<Image>(96, 96);
+    TestCanvas canvas;
+    Attach(canvas, image->dc);
+    canvas.m_bAxes = axes;
+    EXPECT_TRUE(canvas.SetStyle(1, 0, kDashed));
+    canvas.DrawDeviceLine(3, 5, 70, 31);
+    const Point3d points[] = {{10, 80, 0}, {40, 60, 0}, {45, 90, 0}};
+    canvas.DrawDevicePolyline(points, 3);
+    canvas.DrawDeviceArc(60, 60, 20, pi / 6, 4.0);
+    canvas.DrawDeviceCircle(30, 30, 12);
+    EXPECT_TRUE(canvas.SetStyle(3, 0, 1));
+    canvas.DrawDeviceArc(50, 50, 30, 5.5, 1.0);
+    for (int kind = 1; kind <= 7; ++kind) canvas.DrawDeviceMark(kind, 12 * kind, 88);
+    canvas.SetFillMode(kFillCopy);
+    canvas.SetFillColor(5, 100);
+    // The sides of each edge differ in parity, so no pixel centre lies on
+    // an edge: which side takes such a pixel is a rule of rows, which a
+    // transposition does not keep.
+    const Point3d polygon[] = {{70, 5, 0}, {92, 18, 0}, {81, 40, 0}, {66, 22, 0}};
+    canvas.FillDevicePolygon(polygon, 4);
+    Detach(canvas);
+    return image;
+  };
+  const auto upright = draw(1);
+  const auto rotated = draw(0);
+  int differ = 0;
+  for (int y = 0; y < 96; ++y) {
+    for (int x = 0; x < 96; ++x) differ += rotated->bitmap->Pixel(x, y) != upright->bitmap->Pixel(y, x);
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(upright->Not(kWhite).size(), 500u);
+}
+
 // ---- The pen.
 
 TEST_F(CanvasDeviceTest, ThePenTakesThePaletteColourAndTheTableWidth) {

@@ -346,6 +346,15 @@ TEST(ImageDeviceTest, BlockTransfersConvertBetweenColourAndMonochrome) {
   EXPECT_TRUE(to.dc.BitBlt(0, 0, 1, 1, nullptr, 0, 0, BlitOp::kBlackness));
 }
 
+TEST(ImageDeviceTest, ACopyWithinOneBitmapReadsThePixelsAsTheyWere) {
+  Surface s(8, 1);
+  for (int x = 0; x < 8; ++x) s.dc.SetPixel(x, 0, static_cast<DeviceColor>(x + 1));
+  ASSERT_TRUE(s.dc.BitBlt(2, 0, 6, 1, &s.dc, 0, 0, BlitOp::kSrcCopy));  // a scroll to the right
+  for (int x = 2; x < 8; ++x) EXPECT_EQ(s.dc.GetPixel(x, 0), static_cast<DeviceColor>(x - 1)) << x;
+  ASSERT_TRUE(s.dc.BitBlt(0, 0, 6, 1, &s.dc, 2, 0, BlitOp::kSrcCopy));  // and back
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(s.dc.GetPixel(x, 0), static_cast<DeviceColor>(x + 1)) << x;
+}
+
 TEST(ImageDeviceTest, StretchTakesWholeSourcePixels) {
   Surface from(2, 2);
   from.dc.SetPixel(0, 0, 0x000001);
