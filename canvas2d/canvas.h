@@ -262,6 +262,22 @@ class PLCanvas : public Canvas {
   void DrawDeviceOleItem(const FOleClientItem* item, double x1, double y1, double x2, double y2, int fill,
                          DeviceColor fillColour);
 
+  // --- clipped primitives, plane primitives and text (E) ---
+
+  // (end of E's block)
+
+  // --- outlines and faces of the solid primitives (F) ---
+
+  // (end of F's block)
+
+  // --- primitive dispatch, fill and hatch rules (G) ---
+
+  // (end of G's block)
+
+  // --- drawing passes and entity drawing (H) ---
+
+  // (end of H's block)
+
   // 2. Cleared when an interruptible drawing starts, set when it ends or
   // is stopped.
   int32_t m_bStop = 0;
