@@ -325,6 +325,19 @@ void FreeChain(Index** chain) {
   *chain = nullptr;
 }
 
+// The architecture and plumbing steps keep the nested chains of every copy
+// they make. Those copies are made by the services of the folders above
+// document/ (hundreds of store calls), so a step makes deep copies the
+// store's default for its run (DefaultChildCopy, store/store.h), the one
+// use of that default, and puts kNone back when it ends, on every return.
+class DeepCopiesWhileConverting {
+ public:
+  DeepCopiesWhileConverting() { SetDefaultChildCopy(ChildCopy::kDeep); }
+  ~DeepCopiesWhileConverting() { SetDefaultChildCopy(ChildCopy::kNone); }
+  DeepCopiesWhileConverting(const DeepCopiesWhileConverting&) = delete;
+  DeepCopiesWhileConverting& operator=(const DeepCopiesWhileConverting&) = delete;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -667,7 +680,7 @@ int DocumentFileState::ConvertDrawingBasics() {
 
 int DocumentFileState::ConvertAutoArchitecture() {
   OlderDrawingServices* services = GetOlderDrawingServices();
-  ChildCopyModeScope copyMode(1);
+  const DeepCopiesWhileConverting deepCopies;
   const int hidden = GetIniIntOr("ArchHiddenColor", 10);
   const int hidden2 = GetIniIntOr("AcpltHiddenColor", 3);
   const int finalHidden = GetIniIntOr("AcpltHiddenColor", 3);
@@ -786,7 +799,7 @@ void DocumentFileState::StoreViewLayerMasks() {
 int DocumentFileState::ConvertPlumbingHvac() {
   OlderDrawingServices* services = GetOlderDrawingServices();
   const int option = GetIniIntOr("ConvertAPLay", 1);
-  ChildCopyModeScope copyMode(1);
+  const DeepCopiesWhileConverting deepCopies;
   auto step = [this](int position, const char* utf8Line) {
     if (ConvertBar()) ConvertBar()->SetPosition(2, position);
     if (IsAppTypeDebug()) {

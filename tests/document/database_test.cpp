@@ -342,10 +342,8 @@ TEST_F(DatabaseTest, CountSubrecordsDeepAddsTheChildChains) {
 
   PLine line{};
   line.children = child;
-  {
-    ChildCopyModeScope share(2);  // the subrecord takes the chain over
-    ASSERT_EQ(AddSubrecords(plain, kKindPline, {&line}), 0);
-  }
+  // The subrecord takes the chain over.
+  ASSERT_EQ(AddSubrecords(plain, kKindPline, {&line}, ChildCopy::kShare), 0);
   EXPECT_EQ(Database::CountSubrecordsDeep(plain), 2u + 1u + 3u + 1u);
   FreeEntity(plain);
 }

@@ -793,10 +793,8 @@ TEST_F(ViewListTest, DummyViewChildrenAreRemoved) {
   owner->layer = 1;
   PLine line{};
   line.children = chain;
-  {
-    ChildCopyModeScope share(2);  // the subrecord takes the chain over
-    ASSERT_EQ(AddSubrecords(owner, kKindPline, {&line}), 0);
-  }
+  // The subrecord takes the chain over.
+  ASSERT_EQ(AddSubrecords(owner, kKindPline, {&line}, ChildCopy::kShare), 0);
   Commit(owner);
 
   db_->RemoveDummyViews();
