@@ -556,7 +556,8 @@ int DocumentFileState::CheckDrawingVersion() {
       m_db.Views().BuildViewRecords();
     }
     if (version < kVersionAutoData) RepairAutomaticData(version);
-    if (version < kVersionSectionMarks) GetOlderDrawingServices()->ConvertKind80Numbers(ViewListHead, *head);
+    if (version < kVersionSectionMarks)
+      GetOlderDrawingServices()->ConvertKind80Numbers(m_db.Context().ViewListHead, *head);
     if (version < kVersionTypeMasks) ResetArchPartHeadVariants();
   }
   if (result == 0) return 0;
@@ -617,7 +618,7 @@ int DocumentFileState::ConvertOldDrawing() {
 
 int DocumentFileState::ConvertDrawingBasics() {
   Index* head = CurrentStore().StoreHead;
-  for (ViewRecord* view = ViewListHead; view; view = view->next) {
+  for (ViewRecord* view = m_db.Context().ViewListHead; view; view = view->next) {
     std::memset(view->entityMask, 0, sizeof view->entityMask);
     Index* frame = FindEntityInChain(head, view->key);
     // The view keeps its masks in memory; only a lack of memory fails the write.
@@ -783,13 +784,13 @@ void DocumentFileState::SetupArchSystemLayers(int32_t kind, int32_t system) {
 void DocumentFileState::CopyViewLayerMaskByte(int32_t sourceLayer, int32_t targetLayer) {
   if (sourceLayer < 0 || sourceLayer >= kViewLayerMaskSize || targetLayer < 0 || targetLayer >= kViewLayerMaskSize)
     return;
-  for (ViewRecord* view = ViewListHead; view; view = view->next)
+  for (ViewRecord* view = m_db.Context().ViewListHead; view; view = view->next)
     view->layerMask[targetLayer] = view->layerMask[sourceLayer];
 }
 
 void DocumentFileState::StoreViewLayerMasks() {
   Index* head = CurrentStore().StoreHead;
-  for (ViewRecord* view = ViewListHead; view; view = view->next) {
+  for (ViewRecord* view = m_db.Context().ViewListHead; view; view = view->next) {
     Index* frame = FindEntityInChain(head, view->key);
     // The view keeps its masks in memory; only a lack of memory fails the write.
     if (frame) (void)SetSubrecords(frame, kKindLayermask, {view->layerMask});
