@@ -57,7 +57,7 @@ class Drawing {
     messages_ = std::make_unique<RecordingMessages>();
     db_ = std::make_unique<Database>();
     db_->PushCurrent(nullptr);
-    CurrentScreenNumber = 1;
+    CurrentDrawingContext().ScreenNumber = 1;
     // One view on screen 1: the sheet rectangle (0, 0) - (420, 297) shows
     // the floor from above at 1:100.
     auto* view = static_cast<ViewRecord*>(DbAlloc(sizeof(ViewRecord)));
@@ -68,7 +68,7 @@ class Drawing {
     view->placement[0].frameMin = Point3d{0, 0, 0};
     view->placement[0].frameMax = Point3d{420, 297, 0};
     view->placement[1] = view->placement[0];
-    ViewListHead = view;
+    CurrentDrawingContext().ViewListHead = view;
 
     std::mt19937 random(4242u);
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };

@@ -124,11 +124,8 @@ int MeasureCtrl::Build(uint64_t id) {
   if (m_pWorking || m_pRemoved) return 0;
   Index* stored = nullptr;
   if (FindEntityByNumber(id, &stored) != kDbOk || !IsDimensionAuxLine(stored)) return 0;
-  {
-    // Copies with their nested chains: they replace the stored versions.
-    ChildCopyModeScope deep(1);
-    if (CopyEntityGroup(id, &m_pWorking) != kDbOk || !m_pWorking) return 0;
-  }
+  // Copies with their nested chains: they replace the stored versions.
+  if (CopyEntityGroup(id, &m_pWorking, ChildCopy::kDeep) != kDbOk || !m_pWorking) return 0;
 
   for (Index* e = m_pWorking; e; e = e->next) {
     PLine* line = IsDimensionAuxLine(e) ? FirstLine(e) : nullptr;

@@ -6,7 +6,6 @@
 #include "convert/layer_converter.h"
 #include "convert/open_vamo2d.h"
 #include "convert/primitive_converter.h"
-#include "convert/route_builder.h"
 
 int OpenVamo2D::MapLayerNumber(int layer2d) { return m_layerConverter->MapLayerNumber(layer2d); }
 
@@ -50,8 +49,4 @@ int OpenVamo2D::BuildEquipmentBox(const EquipmentAttribute* attribute, Index* ch
 
 void OpenVamo2D::FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer) {
   m_conveyance->FindChildLayerKind(figure, found, layer);
-}
-
-int OpenVamo2D::ConvertFittingSolids(Index* fitting, Index** routes, Index** out) {
-  return m_routes->ConvertFittingSolids(fitting, routes, out);
 }

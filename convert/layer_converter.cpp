@@ -383,7 +383,8 @@ void LayerConverter::RefitViews() {
   // snapshot of them, then refit each frame as a new version of itself.
   m_db->BuildViewRecords();
   std::vector<EntityId> frames;
-  for (const ViewRecord* record = ViewListHead; record; record = record->next) frames.push_back(record->key);
+  for (const ViewRecord* record = m_db->Context().ViewListHead; record; record = record->next)
+    frames.push_back(record->key);
   for (const EntityId id : frames) {
     Index* copy = nullptr;
     if (CopyEntityByNumber(id, &copy) != 0 || !copy) continue;

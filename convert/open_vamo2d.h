@@ -139,9 +139,6 @@ class OpenVamo2D : private ConversionContext, public FigureServices, public Elec
                                       bool applyScale, bool keepMainView) override;
   // ---- Conveyance parts (convert/conveyance_converter.h).
   void FindChildLayerKind(const OTEntityProperty* figure, bool* found, int* layer) override;
-  // ---- Route building (convert/route_builder.h): the solids of one duct
-  // fitting, as the route building makes them.
-  int ConvertFittingSolids(Index* fitting, Index** routes, Index** out);
 
  private:
   // The topic converters, each over its part of the context, made in this

@@ -87,8 +87,9 @@ int ViewSearchesEntity(const ViewRecord& view, const Index* entity) {
 }
 
 int SheetSearchesEntity(const Index* entity) {
-  return ModeOf(entity) == 0 && CurrentScreenNumber >= 1 && CurrentScreenNumber <= 63 &&
-                 ModeNumberOf(entity) == CurrentScreenNumber && IsEntityMasked(entity, 1) == 0
+  const int32_t screen = CurrentDrawingContext().ScreenNumber;
+  return ModeOf(entity) == 0 && screen >= 1 && screen <= 63 && ModeNumberOf(entity) == screen &&
+                 IsEntityMasked(entity, 1) == 0
              ? 1
              : 0;
 }
@@ -109,7 +110,8 @@ DbStatus FindEntityInAperture(int continueSearch, double x, double y, double hal
   if (continueSearch == 0) {
     ApertureSearchCursor = CurrentStore().StoreHead;
     ApertureSearchView = nullptr;
-    if (Database* db = GetCurrentDatabase()) ApertureSearchView = db->Views().FindScreenAt(CurrentScreenNumber, x, y);
+    if (Database* db = GetCurrentDatabase())
+      ApertureSearchView = db->Views().FindScreenAt(CurrentDrawingContext().ScreenNumber, x, y);
   }
   for (Index* e = ApertureSearchCursor; e; e = e->next) {
     if ((e->flags & kFlagsDelBit) != 0 || GetIdNumber(EntityIdOf(*e)) == 0) continue;

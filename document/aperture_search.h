@@ -3,11 +3,12 @@
 // primitive inside a small square (the aperture) around a point of the
 // current screen.
 //
-// Sheet entities (mode 0) of the current screen (CurrentScreenNumber,
-// 1..63) are tested in their own coordinates, never clipped. Model entities
-// (mode 1) are found only through the view frame of the current screen under
-// the point (Database::FindScreenAt): its masks leave entities out, its
-// matrices map them to the sheet, and they are tried once per clip frame of
+// Sheet entities (mode 0) of the current screen (1..63, the ScreenNumber of
+// CurrentDrawingContext(), document/drawing_context.h) are tested in their
+// own coordinates, never clipped. Model entities (mode 1) are found only
+// through the view frame of the current screen under the point
+// (Database::FindScreenAt): its masks leave entities out, its matrices map
+// them to the sheet, and they are tried once per clip frame of
 // their mode number (hit inside any one counts), or once unclipped when the
 // view has no clip frame of that number. A `clipframe` entity is found only
 // through the view of its own name. Entities of modes 2 and 3 are never

@@ -23,9 +23,6 @@ std::vector<Database*> AllDatabases;
 Database* CurrentDatabase = nullptr;
 std::vector<Database*> DatabaseStack;
 Database* UntouchedNewDrawing = nullptr;
-ViewRecord* ViewListHead = nullptr;
-MeasureSizeRecord MeasureSizeBlock = {};
-int32_t CurrentScreenNumber = 0;
 
 // The store's tables are read from and written to the drawing's mask and
 // layer subrecords byte for byte: their sizes must agree.
@@ -62,16 +59,19 @@ Database::~Database() {
   File().ReleaseFileState();
   Views().FreeOleItems();
   File().FreeRasterState();  // document/raster_underlay.cpp
-  // The view records: the current drawing's list is the process-wide one.
   Views().FreeExtraScreens();
-  if (CurrentDatabase == this) {
-    FreeViewList();
-  } else {
-    // After the last pop the process-wide head still shows this list.
-    if (ViewListHead == Views().SavedListHead()) ViewListHead = nullptr;
-    FreeViewRecordChain(Views().SavedListHead());
+  FreeViewRecordChain(Context().ViewListHead);
+  Context().ViewListHead = nullptr;
+  if (&CurrentDrawingContext() == &Context()) {
+    // Current still (the last pop leaves it so): the process's context takes
+    // over the measure copy and the screen that the searches see, not the
+    // list, which went with the drawing.
+    DrawingContext& process = ProcessDrawingContext();
+    process.ViewListHead = nullptr;
+    std::memcpy(&process.MeasureSizeBlock, &Context().MeasureSizeBlock, sizeof process.MeasureSizeBlock);
+    process.ScreenNumber = Context().ScreenNumber;
+    SetCurrentDrawingContext(nullptr);
   }
-  Views().SavedListHead() = nullptr;
 
   ClearShadingData(*this, 0);
   ClearTransparentShading(*this, 0);
@@ -102,10 +102,7 @@ void Database::DeleteKeyframeImageFiles() {
 }
 
 void Database::PushCurrent(ViewCanvas* viewCanvas) {
-  if (CurrentDatabase) {
-    CurrentDatabase->SaveStoreState();
-    DatabaseStack.push_back(CurrentDatabase);
-  }
+  if (CurrentDatabase) DatabaseStack.push_back(CurrentDatabase);
   Views().CanvasStack().push_back(Views().CurrentView());
   Views().CurrentView() = viewCanvas;
   CurrentDatabase = this;
@@ -113,9 +110,6 @@ void Database::PushCurrent(ViewCanvas* viewCanvas) {
 }
 
 void Database::PopCurrent() {
-  // Only the current drawing owns the globals: swapping them into another
-  // drawing would overwrite its saved chain with the current one's.
-  if (CurrentDatabase == this) SaveStoreState();
   if (!Views().CanvasStack().empty()) {
     Views().CurrentView() = Views().CanvasStack().back();
     Views().CanvasStack().pop_back();
@@ -123,6 +117,7 @@ void Database::PopCurrent() {
     Views().CurrentView() = nullptr;
   }
   if (DatabaseStack.empty()) {
+    // The current drawing context stays as it is (document/drawing_context.h).
     CurrentDatabase = nullptr;
     SetCurrentStore(nullptr);
     return;
@@ -144,16 +139,18 @@ int Database::ConfirmCanClose() const {
   return 0;
 }
 
-void Database::SaveStoreState() { Views().SavedListHead() = ViewListHead; }
-
 void Database::LoadStoreState() {
   SetCurrentStore(&Store());
-  ViewListHead = Views().SavedListHead();
-  std::memcpy(&MeasureSizeBlock, &Tables().Measure(), sizeof MeasureSizeBlock);
+  DrawingContext& previous = CurrentDrawingContext();
+  std::memcpy(&Context().MeasureSizeBlock, &Tables().Measure(), sizeof Context().MeasureSizeBlock);
   if (Views().CurrentView()) {
     Views().Screen() = Views().CurrentView()->m_nScreen;
-    CurrentScreenNumber = Views().Screen();
+    Context().ScreenNumber = Views().Screen();
+  } else {
+    // Without a view the screen the searches work on carries over.
+    Context().ScreenNumber = previous.ScreenNumber;
   }
+  SetCurrentDrawingContext(&Context());
 }
 
 void Database::FreeEntities() { Store().FreeEntities(); }
@@ -191,10 +188,10 @@ void ResetDatabaseState() {
   DatabaseStack.clear();
   DatabaseStack.shrink_to_fit();
   UntouchedNewDrawing = nullptr;
-  ViewListHead = nullptr;
   CurrentClipFrame = nullptr;
-  std::memset(&MeasureSizeBlock, 0, sizeof MeasureSizeBlock);
-  CurrentScreenNumber = 0;
+  // The drawings keep their own contexts; the process's starts empty again.
+  SetCurrentDrawingContext(nullptr);
+  ProcessDrawingContext() = DrawingContext{};
 }
 
 ViewCanvas* Database::GetActiveView() const { return Views().CurrentView(); }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "document/drawing_context.h"
 #include "document/drawing_limits.h"
 #include "document/handover_records.h"
 #include "document/screen_tables.h"
@@ -59,7 +60,8 @@ class Database {
   // Frees what the drawing owns (its entities too), deletes the working
   // image files of its 3D view's keyframes, and leaves AllDatabases (and
   // DatabaseStack); when it was current, or the store still worked on it,
-  // no drawing is current afterwards.
+  // no drawing is current afterwards. A drawing context still current goes
+  // back to the process's own (document/drawing_context.h).
   virtual ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -80,11 +82,11 @@ class Database {
   // close is refused). 1 when it may close.
   int ConfirmCanClose() const;
 
-  // Swap-out: the view-record list head into this drawing.
-  void SaveStoreState();
-  // Swap-in: the store pointed at this drawing's context, the view-record
-  // list head back, the measure settings copied out, and the current
-  // view's screen number taken over as the current screen.
+  // Swap-in: the store pointed at this drawing's store context and the
+  // current drawing context at this drawing's (document/drawing_context.h:
+  // the measure settings copied in, the current view's screen number taken
+  // over as the current screen, or the screen number of the context current
+  // before when the drawing has no current view).
   void LoadStoreState();
 
   // Frees every entity of this drawing, undone versions in front of the
@@ -179,6 +181,11 @@ class Database {
   // 0-7). The store works on it while this drawing is current.
   StoreContext& Store() { return m_store; }
   const StoreContext& Store() const { return m_store; }
+  // The drawing's context of the searches and picks: its view-record list,
+  // the copy of its measure settings and the current screen
+  // (document/drawing_context.h). Current while this drawing is.
+  DrawingContext& Context() { return m_context; }
+  const DrawingContext& Context() const { return m_context; }
   // The document of the drawing, set by the document right after
   // construction.
   CNARODoc*& Document() { return m_pDocument; }
@@ -288,6 +295,7 @@ class Database {
 
   CNARODoc* m_pDocument = nullptr;
   StoreContext m_store;
+  DrawingContext m_context;
   std::unique_ptr<DrawingTables> m_tables;
   std::unique_ptr<CommandHistory> m_history;
   std::unique_ptr<EntityLinks> m_links;
@@ -310,16 +318,11 @@ extern std::vector<Database*> DatabaseStack;
 // The new drawing numbered 1 while nothing has happened to it, or null.
 extern Database* UntouchedNewDrawing;
 
-// The current drawing's view-record list head, measure settings and screen
-// number (0 until a drawing with a current view is swapped in).
-extern ViewRecord* ViewListHead;
-extern MeasureSizeRecord MeasureSizeBlock;
-extern int32_t CurrentScreenNumber;
-
 inline Database* GetCurrentDatabase() { return CurrentDatabase; }
 // Sets the current drawing and points the store at its context (null: at
-// the process's own), without the rest of the swap (view list, measure
-// settings, screen): for tests and tools that manage that state themselves.
+// the process's own), without the rest of the swap: the current drawing
+// context (view list, measure settings, screen) stays where it is. For
+// tests and tools that manage that state themselves.
 void SetCurrentDatabase(Database* db);
 
 // The index-th entry of AllDatabases; null when index is negative or not

@@ -91,10 +91,7 @@ Index* LinkFollowUp::FirstUnmarkedOlder(const Index* e) const {
 Index* LinkFollowUp::WritableVersion(Index* live) {
   if (IsMarked(live)) return live;
   Index* copy = nullptr;
-  {
-    ChildCopyModeScope deep(1);
-    if (CopyEntityByNumber(EntityIdOf(*live), &copy) != kDbOk || !copy) return nullptr;
-  }
+  if (CopyEntityByNumber(EntityIdOf(*live), &copy, ChildCopy::kDeep) != kDbOk || !copy) return nullptr;
   if (CommitEntity(copy, kCommitAdd) != kDbOk) {
     FreeEntity(copy);
     return nullptr;

@@ -325,6 +325,19 @@ void FreeChain(Index** chain) {
   *chain = nullptr;
 }
 
+// The architecture and plumbing steps keep the nested chains of every copy
+// they make. Those copies are made by the services of the folders above
+// document/ (hundreds of store calls), so a step makes deep copies the
+// store's default for its run (DefaultChildCopy, store/store.h), the one
+// use of that default, and puts kNone back when it ends, on every return.
+class DeepCopiesWhileConverting {
+ public:
+  DeepCopiesWhileConverting() { SetDefaultChildCopy(ChildCopy::kDeep); }
+  ~DeepCopiesWhileConverting() { SetDefaultChildCopy(ChildCopy::kNone); }
+  DeepCopiesWhileConverting(const DeepCopiesWhileConverting&) = delete;
+  DeepCopiesWhileConverting& operator=(const DeepCopiesWhileConverting&) = delete;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -543,7 +556,8 @@ int DocumentFileState::CheckDrawingVersion() {
       m_db.Views().BuildViewRecords();
     }
     if (version < kVersionAutoData) RepairAutomaticData(version);
-    if (version < kVersionSectionMarks) GetOlderDrawingServices()->ConvertKind80Numbers(ViewListHead, *head);
+    if (version < kVersionSectionMarks)
+      GetOlderDrawingServices()->ConvertKind80Numbers(m_db.Context().ViewListHead, *head);
     if (version < kVersionTypeMasks) ResetArchPartHeadVariants();
   }
   if (result == 0) return 0;
@@ -604,7 +618,7 @@ int DocumentFileState::ConvertOldDrawing() {
 
 int DocumentFileState::ConvertDrawingBasics() {
   Index* head = CurrentStore().StoreHead;
-  for (ViewRecord* view = ViewListHead; view; view = view->next) {
+  for (ViewRecord* view = m_db.Context().ViewListHead; view; view = view->next) {
     std::memset(view->entityMask, 0, sizeof view->entityMask);
     Index* frame = FindEntityInChain(head, view->key);
     // The view keeps its masks in memory; only a lack of memory fails the write.
@@ -667,7 +681,7 @@ int DocumentFileState::ConvertDrawingBasics() {
 
 int DocumentFileState::ConvertAutoArchitecture() {
   OlderDrawingServices* services = GetOlderDrawingServices();
-  ChildCopyModeScope copyMode(1);
+  const DeepCopiesWhileConverting deepCopies;
   const int hidden = GetIniIntOr("ArchHiddenColor", 10);
   const int hidden2 = GetIniIntOr("AcpltHiddenColor", 3);
   const int finalHidden = GetIniIntOr("AcpltHiddenColor", 3);
@@ -770,13 +784,13 @@ void DocumentFileState::SetupArchSystemLayers(int32_t kind, int32_t system) {
 void DocumentFileState::CopyViewLayerMaskByte(int32_t sourceLayer, int32_t targetLayer) {
   if (sourceLayer < 0 || sourceLayer >= kViewLayerMaskSize || targetLayer < 0 || targetLayer >= kViewLayerMaskSize)
     return;
-  for (ViewRecord* view = ViewListHead; view; view = view->next)
+  for (ViewRecord* view = m_db.Context().ViewListHead; view; view = view->next)
     view->layerMask[targetLayer] = view->layerMask[sourceLayer];
 }
 
 void DocumentFileState::StoreViewLayerMasks() {
   Index* head = CurrentStore().StoreHead;
-  for (ViewRecord* view = ViewListHead; view; view = view->next) {
+  for (ViewRecord* view = m_db.Context().ViewListHead; view; view = view->next) {
     Index* frame = FindEntityInChain(head, view->key);
     // The view keeps its masks in memory; only a lack of memory fails the write.
     if (frame) (void)SetSubrecords(frame, kKindLayermask, {view->layerMask});
@@ -786,7 +800,7 @@ void DocumentFileState::StoreViewLayerMasks() {
 int DocumentFileState::ConvertPlumbingHvac() {
   OlderDrawingServices* services = GetOlderDrawingServices();
   const int option = GetIniIntOr("ConvertAPLay", 1);
-  ChildCopyModeScope copyMode(1);
+  const DeepCopiesWhileConverting deepCopies;
   auto step = [this](int position, const char* utf8Line) {
     if (ConvertBar()) ConvertBar()->SetPosition(2, position);
     if (IsAppTypeDebug()) {

@@ -44,7 +44,8 @@ DbStatus PickEntityAt(int continueFlag, double x, double y, double aperture, int
   if (continueFlag == 0) {
     start = CurrentStore().StoreHead;
     PickCursor.view = nullptr;
-    if (Database* db = GetCurrentDatabase()) PickCursor.view = db->Views().FindScreenAt(CurrentScreenNumber, x, y);
+    if (Database* db = GetCurrentDatabase())
+      PickCursor.view = db->Views().FindScreenAt(CurrentDrawingContext().ScreenNumber, x, y);
   }
   int flag = continueFlag != 0 ? 1 : 0;
   for (Index* e = start; e; e = e->next, flag = 0) {

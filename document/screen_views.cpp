@@ -28,11 +28,7 @@ bool RectangleHolds(const ViewRecord& record, double x, double y) {
   return x >= x0 && x <= x1 && y >= y0 && y <= y1;
 }
 
-// The list while the drawing is current is the process-wide one; the swap
-// keeps it in Views().SavedListHead() otherwise.
-ViewRecord* ViewListOf(const Database& db) {
-  return GetCurrentDatabase() == &db ? ViewListHead : db.Views().SavedListHead();
-}
+ViewRecord* ViewListOf(const Database& db) { return db.Context().ViewListHead; }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/database.h"
+#include "document/drawing_context.h"
 #include "document/drawing_tables.h"
 #include "document/entity_links.h"
 #include "document/screen_tables.h"
@@ -164,8 +165,11 @@ uint32_t NormaliseLayerStyle(uint32_t word) {
   return color << 16 | width << 8 | pattern;
 }
 
-// The drawing is the current one: the process-wide copies follow it.
-bool IsCurrent(const Database* db) { return GetCurrentDatabase() == db; }
+// While the drawing is the current one, the current drawing context's copy
+// of the measure settings follows its tables (document/drawing_context.h).
+void CopyMeasureToCurrentContext(const Database& db, const MeasureSizeRecord& measure) {
+  if (GetCurrentDatabase() == &db) std::memcpy(&CurrentDrawingContext().MeasureSizeBlock, &measure, sizeof measure);
+}
 
 }  // namespace
 
@@ -419,7 +423,7 @@ void DrawingTables::LoadMeasureSize() {
     SetMeasureSize(&block);
   else
     SetMeasureSize(nullptr);
-  if (IsCurrent(&m_db)) std::memcpy(&MeasureSizeBlock, &Measure(), sizeof MeasureSizeBlock);
+  CopyMeasureToCurrentContext(m_db, Measure());
   // Settings found only in an older setting-data entity move into their
   // own entity. If that cannot be written now, the settings are still
   // held here and are written when the drawing is saved.
@@ -435,7 +439,7 @@ int DrawingTables::CommitMeasureSize() {
   const int committed = CommitTable(kClassMeasureDef, kMeasureKinds, [this](Index* e) {
     return AddSubrecords(e, kKindMeasuresize, {&Measure()}) == kDbOk;
   });
-  if (committed && IsCurrent(&m_db)) std::memcpy(&MeasureSizeBlock, &Measure(), sizeof MeasureSizeBlock);
+  if (committed) CopyMeasureToCurrentContext(m_db, Measure());
   return committed;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "document/database.h"
+#include "document/drawing_context.h"
 #include "document/view_canvas.h"
 #include "document/view_registry.h"
 #include "platform/failure.h"
@@ -231,8 +232,8 @@ void FreeViewRecordChain(ViewRecord* head) {
   }
 }
 
-int BuildViewList() {
-  ViewListHead = nullptr;
+int BuildViewList(ViewRecord** head) {
+  *head = nullptr;
   ViewRecord* unsorted = nullptr;
   EntityId id = 0;
   Index* cursor = nullptr;
@@ -256,13 +257,15 @@ int BuildViewList() {
     unsorted = unsorted->next;
     sorted = InsertSorted(sorted, record);
   }
-  ViewListHead = sorted;
+  *head = sorted;
   return kViewListOk;
 }
 
+int BuildViewList() { return BuildViewList(&CurrentDrawingContext().ViewListHead); }
+
 int FreeViewList() {
-  FreeViewRecordChain(ViewListHead);
-  ViewListHead = nullptr;
+  FreeViewRecordChain(CurrentDrawingContext().ViewListHead);
+  CurrentDrawingContext().ViewListHead = nullptr;
   return 0;
 }
 
@@ -293,14 +296,13 @@ int FindViewListItem(int mode, int32_t key, ClipFrameRecord* head) {
 // The drawing's views.
 
 void ViewRegistry::FreeViewRecords() {
-  FreeViewList();
-  SavedListHead() = ViewListHead;
+  FreeViewRecordChain(m_db.Context().ViewListHead);
+  m_db.Context().ViewListHead = nullptr;
 }
 
 void ViewRegistry::BuildViewRecords() {
   // A failed build leaves no list: the views then show no view frames.
-  BuildViewList();
-  SavedListHead() = ViewListHead;
+  (void)BuildViewList(&m_db.Context().ViewListHead);
   ++RedrawLog().viewListBuilds;
 }
 

@@ -84,10 +84,12 @@ struct ViewRecord {
   int32_t raster;    // the `raster` subrecord, 0 when absent
 };
 
-// The current drawing's sorted view-record list (descending key as unsigned
-// 64-bit numbers: by mode, then screen, then entity number), or null. The
-// drawing keeps it while it is not current (Database::Views().SavedListHead()).
-extern ViewRecord* ViewListHead;
+// A drawing's view-record list is sorted by descending key as unsigned
+// 64-bit numbers (by mode, then screen, then entity number), or null. Each
+// drawing holds its own in its context (DrawingContext::ViewListHead,
+// document/drawing_context.h); the current drawing's is
+// CurrentDrawingContext().ViewListHead.
+//
 // The cursor of FindViewListItem: a clip frame of the view being searched,
 // or null. Valid only inside one search loop.
 extern ClipFrameRecord* CurrentClipFrame;
@@ -97,13 +99,15 @@ constexpr int kViewListOk = 0;
 constexpr int kViewListNoMemory = -1;
 constexpr int kViewListBadFrame = -2;
 
-// Builds the view-record list of the current store and sets ViewListHead
-// (the list there before is not freed: FreeViewList first). 0 done; -1 a
-// record could not be allocated; -2 a view frame could not be decoded. On
-// failure what was built is freed and ViewListHead is null.
+// Builds the view-record list of the current store into *head (the list
+// there before is not freed: free it first). 0 done; -1 a record could not
+// be allocated; -2 a view frame could not be decoded. On failure what was
+// built is freed and *head is null.
+int BuildViewList(ViewRecord** head);
+// BuildViewList into the current drawing context's list.
 int BuildViewList();
-// Frees every record at ViewListHead with its clip frames; ViewListHead
-// becomes null. Returns 0.
+// Frees every record of the current drawing context's list with its clip
+// frames; the list becomes null. Returns 0.
 int FreeViewList();
 // Frees a whole chain of records with their clip frames (not the names:
 // those of view frames belong to their entities). Null is accepted.

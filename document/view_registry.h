@@ -27,8 +27,8 @@ class ViewRegistry {
   ViewRegistry(const ViewRegistry&) = delete;
   ViewRegistry& operator=(const ViewRegistry&) = delete;
 
-  // The records are those of the drawing's view-record list (ViewListHead
-  // while the drawing is current, SavedListHead() otherwise); a record's
+  // The records are those of the drawing's view-record list (its
+  // Context().ViewListHead, document/drawing_context.h); a record's
   // screen is bits 56-61 of its key and its rectangle that of its first
   // placement. Numbers outside 1..63 name extra screens by key.
   //
@@ -188,9 +188,6 @@ class ViewRegistry {
   const std::vector<ViewCanvas*>& CanvasStack() const { return m_arrViewStack; }
   ViewCanvas*& CurrentView() { return m_pCurrentView; }
   ViewCanvas* CurrentView() const { return m_pCurrentView; }
-  // The view-record list head while the drawing is not current.
-  ViewRecord*& SavedListHead() { return m_pViewListHead; }
-  ViewRecord* SavedListHead() const { return m_pViewListHead; }
   // Owned chain of screens above 63.
   ViewRecord*& ExtraScreens() { return m_pExtraScreens; }
   ViewRecord* ExtraScreens() const { return m_pExtraScreens; }
@@ -216,7 +213,6 @@ class ViewRegistry {
   std::vector<ViewCanvas*> m_arrViews;
   std::vector<ViewCanvas*> m_arrViewStack;
   ViewCanvas* m_pCurrentView = nullptr;
-  ViewRecord* m_pViewListHead = nullptr;
   ViewRecord* m_pExtraScreens = nullptr;
   int64_t m_nNextExtraScreen = kFirstExtraScreen;
   int32_t m_nScreen = 1;

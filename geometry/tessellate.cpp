@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/plane2d.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -226,10 +227,10 @@ int TessellateBentBodyWithin(const Point3d& centre, double start, double end, do
                              const Point3d& axis, double advance, double chord_length, const Matrix4d& local,
                              const Matrix4d& inv_local, const TessellationSettings& tessellation, int capacity,
                              Point3d* out) {
-  if (capacity < 3) return -1;
+  if (capacity < 3) return VAMO_FAIL(kTessellateNoRoom);
   Point3d x, n;
-  if (NormalizeVector(x_dir, &x) != 0 || NormalizeVector(axis, &n) != 0) return -1;
-  if (r <= 0.0 || chord_length <= 0x1p-52) return -1;
+  if (NormalizeVector(x_dir, &x) != 0 || NormalizeVector(axis, &n) != 0) return VAMO_FAIL(kTessellateBadInput);
+  if (r <= 0.0 || chord_length <= 0x1p-52) return VAMO_FAIL(kTessellateBadInput);
 
   if (IsFullRing(start, end)) {
     // Move the seam to where the ring is horizontal in the local frame.
@@ -270,8 +271,8 @@ int TessellateEllipseArc3D(const Point3d& centre, const Point3d& x_dir, const Po
                            double a, double b, double rho, double advance, double chord_length, const Matrix4d& matrix,
                            const TessellationSettings& tessellation, Point3d* out) {
   Point3d x, n;
-  if (NormalizeVector(x_dir, &x) != 0 || NormalizeVector(axis, &n) != 0) return -1;
-  if (!(a > 0.0) || !(b > 0.0) || !(chord_length > 0.0)) return -1;
+  if (NormalizeVector(x_dir, &x) != 0 || NormalizeVector(axis, &n) != 0) return VAMO_FAIL(kTessellateBadInput);
+  if (!(a > 0.0) || !(b > 0.0) || !(chord_length > 0.0)) return VAMO_FAIL(kTessellateBadInput);
   const PlaneFrame frame = FrameOf(centre, x, n);
 
   // 2pi stays a full turn: only angles clearly outside [0, 2pi] are reduced.

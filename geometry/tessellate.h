@@ -24,6 +24,13 @@ inline constexpr int kMaxBodySegments = 180;
 inline constexpr int kMaxBodyPoints = 182;
 inline constexpr int kMaxArc3DPoints = 47;
 
+// The failures of TessellateBentBody, TessellateBentBodyWithin and
+// TessellateEllipseArc3D, which then write nothing: a zero direction or
+// axis, or a radius, semi-axis or chord length out of range (see each);
+// for TessellateBentBodyWithin also a capacity below 3.
+inline constexpr int kTessellateBadInput = -1;
+inline constexpr int kTessellateNoRoom = -1;
+
 // Arc from start to end (counter-clockwise). Both angles are normalised to
 // [0, 2pi) first, so start and end that normalise to the same angle give ONE
 // point, not a full circle: an arc from 0 to 2pi is a single point. Use
@@ -58,15 +65,16 @@ int TessellateArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& 
 // whole sweep. The segment count comes from chord_length and the scale of
 // `local`, within the bounds of `tessellation`. A full ring (0 to 2pi, or -2pi / 2pi to 0) starts where it is
 // horizontal in the local frame given by local / inv_local. Sweeps beyond a
-// full turn are drawn with the point count of a full turn. -1 (nothing
-// written) for a zero direction or axis, r <= 0 or chord_length <= 2^-52.
+// full turn are drawn with the point count of a full turn.
+// kTessellateBadInput (nothing written) for a zero direction or axis,
+// r <= 0 or chord_length <= 2^-52.
 int TessellateBentBody(const Point3d& centre, double start, double end, double r, const Point3d& x_dir,
                        const Point3d& axis, double advance, double chord_length, const Matrix4d& local,
                        const Matrix4d& inv_local, const TessellationSettings& tessellation, Point3d* out);
 // TessellateBentBody (same points while they fit) writing at most `capacity`
 // points: when the sweep would need more, the full-turn segment count steps
-// down by 4 until it fits. -1 as TessellateBentBody, and for a capacity
-// below 3.
+// down by 4 until it fits. kTessellateBadInput as TessellateBentBody;
+// kTessellateNoRoom for a capacity below 3.
 int TessellateBentBodyWithin(const Point3d& centre, double start, double end, double r, const Point3d& x_dir,
                              const Point3d& axis, double advance, double chord_length, const Matrix4d& local,
                              const Matrix4d& inv_local, const TessellationSettings& tessellation, int capacity,
@@ -74,9 +82,9 @@ int TessellateBentBodyWithin(const Point3d& centre, double start, double end, do
 
 // Elliptical arc (polar angles start to end; 2pi stays a full turn) turned
 // by rho, rising by `advance` times the axis (as passed) over the sweep. The
-// segment count comes from a, chord_length and the scale of `matrix`. -1
-// (nothing written) for a zero direction or axis, or a, b or chord_length
-// not above 0.
+// segment count comes from a, chord_length and the scale of `matrix`.
+// kTessellateBadInput (nothing written) for a zero direction or axis, or
+// a, b or chord_length not above 0.
 int TessellateEllipseArc3D(const Point3d& centre, const Point3d& x_dir, const Point3d& axis, double start, double end,
                            double a, double b, double rho, double advance, double chord_length, const Matrix4d& matrix,
                            const TessellationSettings& tessellation, Point3d* out);

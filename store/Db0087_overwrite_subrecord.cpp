@@ -21,9 +21,9 @@ void ReleaseDroppedChain(Index* old, Index* kept, Index* sourceChain, bool sourc
 }
 
 DbStatus Replace(SubrecordNode** cursor, int32_t kind, int32_t size, const void* source, Index* entity,
-                 SubrecordNode* prev, Index* sourceChain) {
+                 SubrecordNode* prev, Index* sourceChain, ChildCopy children) {
   SubrecordNode* old = *cursor;
-  SubrecordNode* fresh = AllocSubrecord(kind, size, source);
+  SubrecordNode* fresh = AllocSubrecord(kind, size, source, children);
   if (!fresh) return kStOverwriteSubrecordNoMemory;
   RemoveListNode(entity, old, prev);
   InsertSubrecordAfter(entity, prev, fresh);
@@ -41,7 +41,7 @@ DbStatus Replace(SubrecordNode** cursor, int32_t kind, int32_t size, const void*
 }  // namespace
 
 DbStatus OverwriteSubrecord(SubrecordNode** cursor, int32_t size, const void* source, Index* entity,
-                            SubrecordNode* prev) {
+                            SubrecordNode* prev, ChildCopy children) {
   if (!cursor || !*cursor) return kStOverwriteSubrecordNoNode;
   SubrecordNode* node = *cursor;
   // A replacement relinks the node, so its predecessor must be the real one.
@@ -55,7 +55,7 @@ DbStatus OverwriteSubrecord(SubrecordNode** cursor, int32_t size, const void* so
     const size_t bytes = std::strlen(text) + 1;
     if (bytes > static_cast<size_t>(std::max(node->length, 0))) {
       if (!linked) return kStOverwriteSubrecordNoNode;
-      return Replace(cursor, kind, kindSize, text, entity, prev, nullptr);
+      return Replace(cursor, kind, kindSize, text, entity, prev, nullptr, children);
     }
     std::memmove(data, text, bytes);
     std::memset(data + bytes, 0, static_cast<size_t>(node->length) - bytes);
@@ -87,7 +87,7 @@ DbStatus OverwriteSubrecord(SubrecordNode** cursor, int32_t size, const void* so
   }
   if (!fits) {
     if (!linked) return kStOverwriteSubrecordNoNode;
-    return Replace(cursor, kind, kindSize, source, entity, prev, sourceChain);
+    return Replace(cursor, kind, kindSize, source, entity, prev, sourceChain, children);
   }
 
   // In place. The chain the copy carries is settled first, so that a failed
@@ -98,7 +98,7 @@ DbStatus OverwriteSubrecord(SubrecordNode** cursor, int32_t size, const void* so
   Index* oldChain = slot ? *slot : nullptr;
   Index* newChain = nullptr;
   if (writesSlot) {
-    if (DbStatus st = ResolveCopiedChain(sourceChain, &newChain)) return st;
+    if (DbStatus st = ResolveCopiedChain(sourceChain, &newChain, children)) return st;
   }
   const bool sourceIsNode = source == data;
 

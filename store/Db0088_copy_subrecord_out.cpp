@@ -8,7 +8,7 @@
 #include "store/store.h"
 #include "store/store_internal.h"
 
-DbStatus CopySubrecordOut(const SubrecordNode* node, int32_t size, void* buffer) {
+DbStatus CopySubrecordOut(const SubrecordNode* node, int32_t size, void* buffer, ChildCopy children) {
   if (!node || !buffer) return kStCopySubrecordOutNoNode;
   const auto kind = static_cast<int32_t>(node->kind);
   const char* data = static_cast<const char*>(node->data);
@@ -30,7 +30,7 @@ DbStatus CopySubrecordOut(const SubrecordNode* node, int32_t size, void* buffer)
     auto* text = static_cast<char*>(DbAlloc(bytes));
     if (!text) return kStCopySubrecordOutNoMemory;
     std::memcpy(text, own, bytes);
-    if (DbStatus st = ResolveCopiedChain(block.children, &block.children)) {
+    if (DbStatus st = ResolveCopiedChain(block.children, &block.children, children)) {
       DbFree(text);
       return st;
     }
@@ -49,7 +49,7 @@ DbStatus CopySubrecordOut(const SubrecordNode* node, int32_t size, void* buffer)
       if (!points) return kStCopySubrecordOutNoMemory;
       std::memcpy(points, data + sizeof block, bytes);
     }
-    if (DbStatus st = ResolveCopiedChain(block.head.children, &block.head.children)) {
+    if (DbStatus st = ResolveCopiedChain(block.head.children, &block.head.children, children)) {
       DbFree(points);
       return st;
     }
@@ -65,7 +65,7 @@ DbStatus CopySubrecordOut(const SubrecordNode* node, int32_t size, void* buffer)
   const bool carriesChain = offset >= 0 && static_cast<size_t>(offset) + sizeof chain <= bytes;
   if (carriesChain) {
     std::memcpy(&chain, data + offset, sizeof chain);
-    if (DbStatus st = ResolveCopiedChain(chain, &chain)) return st;
+    if (DbStatus st = ResolveCopiedChain(chain, &chain, children)) return st;
   }
   std::memmove(buffer, data, bytes);
   if (carriesChain) std::memcpy(static_cast<char*>(buffer) + offset, &chain, sizeof chain);

@@ -2,7 +2,7 @@
 #include "store/store.h"
 #include "store/store_internal.h"
 
-DbStatus AddSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count) {
+DbStatus AddSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count, ChildCopy children) {
   if (!entity) return kStAddSubrecordsNullEntity;
   const int32_t size = GetSubrecordKindSize(kind);
   if (size == 0) return kStAddSubrecordsBadKind;
@@ -10,7 +10,7 @@ DbStatus AddSubrecords(Index* entity, int32_t kind, const void* const* sources, 
   SubrecordNode* first = nullptr;
   SubrecordNode* last = nullptr;
   for (size_t i = 0; i < count && sources[i]; ++i) {
-    SubrecordNode* node = AllocSubrecord(kind, size, sources[i]);
+    SubrecordNode* node = AllocSubrecord(kind, size, sources[i], children);
     if (!node) {
       FreeSubrecordList(first);
       return kStAddSubrecordsNoMemory;
@@ -25,6 +25,6 @@ DbStatus AddSubrecords(Index* entity, int32_t kind, const void* const* sources, 
   return kDbOk;
 }
 
-DbStatus AddSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources) {
-  return AddSubrecords(entity, kind, sources.begin(), sources.size());
+DbStatus AddSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources, ChildCopy children) {
+  return AddSubrecords(entity, kind, sources.begin(), sources.size(), children);
 }

@@ -1,11 +1,11 @@
 #include "store/store.h"
 
-DbStatus CopyEntityByNumber(EntityId id, Index** entity) {
+DbStatus CopyEntityByNumber(EntityId id, Index** entity, ChildCopy children) {
   if (entity) *entity = nullptr;
   Index* stored = nullptr;
   if (FindEntityByNumber(id, &stored) != kDbOk) return kStCopyEntityByNumberNotFound;
   if (!entity) return kDbOk;
-  Index* copy = CloneEntity(stored);
+  Index* copy = CloneEntity(stored, children);
   if (!copy) return kStCopyEntityByNumberNoMemory;
   *entity = copy;
   return kDbOk;

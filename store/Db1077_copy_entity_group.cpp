@@ -5,11 +5,11 @@
 #include "store/search.h"
 #include "store/search_internal.h"
 
-DbStatus CopyEntityGroup(EntityId id, Index** chain) {
+DbStatus CopyEntityGroup(EntityId id, Index** chain, ChildCopy children) {
   if (!chain) return kStCopyEntityGroupNoMemory;
   *chain = nullptr;
   Index* head = nullptr;
-  const DbStatus status = CopyEntityByNumber(id, &head);
+  const DbStatus status = CopyEntityByNumber(id, &head, children);
   if (status != kDbOk) return status;
   Index* stored = nullptr;
   FindEntityByNumber(id, &stored);
@@ -20,7 +20,7 @@ DbStatus CopyEntityGroup(EntityId id, Index** chain) {
   for (int32_t direction : {kGroupNext, kGroupPrev}) {
     for (Index* member = NavigateGroup(direction, stored); member && seen.insert(GroupMemberKey(*member)).second;
          member = NavigateGroup(direction, member)) {
-      Index* copy = CloneEntity(member);
+      Index* copy = CloneEntity(member, children);
       if (!copy) {
         FreeChainAt(&head);
         return kStCopyEntityGroupNoMemory;

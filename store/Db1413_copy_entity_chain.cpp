@@ -1,14 +1,14 @@
 #include "store/store.h"
 
-// Clones each entity of a chain in order; with the child copy mode 1 the
-// clones' nested chains are copied too, at every depth.
-DbStatus CopyEntityChain(const Index* chain, Index** copy) {
+// Clones each entity of a chain in order; with kDeep the clones' nested
+// chains are copied too, at every depth.
+DbStatus CopyEntityChain(const Index* chain, Index** copy, ChildCopy children) {
   if (!copy) return kStCopyEntityChainNoMemory;
   *copy = nullptr;
   Index* head = nullptr;
   Index* tail = nullptr;
   for (const Index* e = chain; e; e = e->next) {
-    Index* clone = CloneEntity(e);
+    Index* clone = CloneEntity(e, children);
     if (!clone) {
       FreeEntityChain(head);
       return kStCopyEntityChainNoMemory;

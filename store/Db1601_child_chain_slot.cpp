@@ -16,21 +16,23 @@ DbStatus GetChildChainSlot(int32_t kind, void* block, Index*** slot) {
   return word ? kDbOk : kStGetChildChainSlotNoChain;
 }
 
-DbStatus ResolveCopiedChain(Index* source, Index** result) {
-  switch (ChildCopyMode) {
-    case 1:
-      return CopyEntityChain(source, result);
-    case 2:
+DbStatus ResolveCopiedChain(Index* source, Index** result, ChildCopy children) {
+  switch (children) {
+    case ChildCopy::kDeep:
+      // The copies of the chain's own blocks reach every depth.
+      return CopyEntityChain(source, result, ChildCopy::kDeep);
+    case ChildCopy::kShare:
       *result = source;
       return kDbOk;
-    default:
-      *result = nullptr;
-      return kDbOk;
+    case ChildCopy::kNone:
+      break;
   }
+  *result = nullptr;
+  return kDbOk;
 }
 
-DbStatus ShareChildChainOnCopy(int32_t kind, void* data) {
+DbStatus ShareChildChainOnCopy(int32_t kind, void* data, ChildCopy children) {
   Index** slot = ChildChainWord(kind, data);
   if (!slot) return kDbOk;
-  return ResolveCopiedChain(*slot, slot);
+  return ResolveCopiedChain(*slot, slot, children);
 }

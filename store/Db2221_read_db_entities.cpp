@@ -22,9 +22,7 @@ DbStatus ReadDbEntities(DbFile* file, Index** chain) {
   if (!file || !chain) return kStReadDbEntitiesNoFile;
   ShowProgressDots(0);
   RemapEntityId(file, -1, 0);
-  const int previous = SetChildCopyMode(2);
   const DbStatus status = ReadByVersion(file, chain);
-  SetChildCopyMode(previous);
   ShowProgressDots(-1);
   return status;
 }
@@ -32,9 +30,7 @@ DbStatus ReadDbEntities(DbFile* file, Index** chain) {
 DbStatus LoadDbEntities(DbFile* file) {
   if (!file) return kStReadDbEntitiesNoFile;
   RemapEntityId(file, -1, 0);
-  const int previous = SetChildCopyMode(2);
   const DbStatus status = ReadByVersion(file, &CurrentStore().StoreHead);
-  SetChildCopyMode(previous);
   // Whatever was read stays in the store: index it so that the store and
   // its index agree.
   IndexMapAdds(CurrentStore().StoreHead);

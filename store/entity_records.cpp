@@ -22,7 +22,7 @@ SubrecordNode* NewNode(uint32_t kind, size_t dataBytes) {
 
 }  // namespace
 
-SubrecordNode* AllocSubrecord(int32_t kind, int32_t length, const void* source) {
+SubrecordNode* AllocSubrecord(int32_t kind, int32_t length, const void* source, ChildCopy children) {
   const int32_t size = GetSubrecordKindSize(kind);
   if (size <= 0) return nullptr;
   SubrecordNode* node = nullptr;
@@ -68,7 +68,7 @@ SubrecordNode* AllocSubrecord(int32_t kind, int32_t length, const void* source) 
   node->length = size;
 
   if (Index** slot = ChildChainWord(kind, node->data)) {
-    if (ResolveCopiedChain(*slot, slot) != 0) {
+    if (ResolveCopiedChain(*slot, slot, children) != 0) {
       FreeStoreNode(node);  // the failed copy left no chain behind
       return nullptr;
     }
@@ -108,7 +108,7 @@ int FreeEntityChain(Index* head) {
   return 0;
 }
 
-Index* CloneEntity(const Index* entity) {
+Index* CloneEntity(const Index* entity, ChildCopy children) {
   if (!entity) return nullptr;
   Index* clone = AllocEntity();
   if (!clone) return nullptr;
@@ -120,7 +120,7 @@ Index* CloneEntity(const Index* entity) {
   clone->variant = entity->variant;
   clone->spare = entity->spare;
   for (const SubrecordNode* node = entity->firstSubrecord; node; node = node->next) {
-    SubrecordNode* copy = AllocSubrecord(static_cast<int32_t>(node->kind), node->length, node->data);
+    SubrecordNode* copy = AllocSubrecord(static_cast<int32_t>(node->kind), node->length, node->data, children);
     if (!copy) {
       FreeEntity(clone);
       return nullptr;

@@ -52,7 +52,8 @@ int WriteJournalBitmap(DbFile* file, EntityId id, const char* fileName);
 
 // Replays an open journal into the current store (which should be the empty
 // store of the drawing being restored): the id forcing is switched off and
-// the child copy mode is 2 while it reads. Generation 2: 0, or the status
+// each version takes the child chains read with it over (ChildCopy::kShare,
+// whatever mode the caller's copies use). Generation 2: 0, or the status
 // of the damaged entity block (or overlong line, or picture name that a
 // version could not take for want of memory) that ended the replay;
 // MaxNumberTable is rebuilt either way. Generations 1 and 0 (no journal

@@ -29,9 +29,7 @@ DbStatus LoadDbEntitiesAs(DbFile* file, int32_t mode, int32_t modeno, Index** ch
   RemapEntityId(file, -1, 0);
   RemapEntityId(file, 2, mode);
   RemapEntityId(file, 3, modeno);
-  const int previous = SetChildCopyMode(2);
   const DbStatus status = ReadByVersion(file, version, chain);
-  SetChildCopyMode(previous);
   // The forcing must not reach a later reader that does not reset it.
   RemapEntityId(file, -1, 0);
   ShowProgressDots(-1);

@@ -158,18 +158,11 @@ void SectionHeaderWords(V& v, SolidHeader& h) {
 // ---------------------------------------------------------------------------
 
 DbStatus AppendPrimitiveRecord(Index* entity, int32_t kind, const void* block, Index* chain) {
-  const DbStatus status = AddSubrecords(entity, kind, {block});
-  if (status != kDbOk) {
-    FreeEntityChain(chain);
-    return status;
-  }
-  if (chain) {
-    const int offset = ChildChainOffset(kind);
-    Index* kept = nullptr;
-    if (offset >= 0) std::memcpy(&kept, static_cast<char*>(entity->lastSubrecord->data) + offset, sizeof kept);
-    if (kept != chain) FreeEntityChain(chain);
-  }
-  return kDbOk;
+  // The node takes the chain just read over, whatever mode a caller's
+  // copies use; a failed append leaves it here to be freed.
+  const DbStatus status = AddSubrecords(entity, kind, {block}, ChildCopy::kShare);
+  if (status != kDbOk) FreeEntityChain(chain);
+  return status;
 }
 
 uint32_t ConvertOldMarkWord(uint32_t mea) {

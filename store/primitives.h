@@ -594,9 +594,9 @@ DbStatus BrepHandler(int32_t kind, int32_t op, DbFile* file, void* data);
 uint32_t ConvertOldMarkWord(uint32_t mea);
 
 // Appends a primitive block read from a file to the entity. The new node
-// takes over `chain` (the child chain just read, or null) under the child
-// copy mode of the readers; whatever it does not take over is freed, also
-// when the append fails. Returns the AddSubrecords status.
+// takes over `chain`, the child chain just read (or null) that `block`
+// names (ChildCopy::kShare, whatever mode a caller's copies use); a failed
+// append frees it. Returns the AddSubrecords status.
 DbStatus AppendPrimitiveRecord(Index* entity, int32_t kind, const void* block, Index* chain);
 
 // ---------------------------------------------------------------------------

@@ -147,8 +147,5 @@ int32_t ReadDbJournal(DbFile* file) {
   if (version > kDbFileVersion) return kStReadDbEntitiesLaterVersion;
   if (version != kDbFileVersion) return -1;
   RemapEntityId(file, -1, 0);
-  const int previous = SetChildCopyMode(2);
-  const DbStatus status = ReadHistoryJournal(file);
-  SetChildCopyMode(previous);
-  return status;
+  return ReadHistoryJournal(file);
 }

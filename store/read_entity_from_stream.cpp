@@ -14,10 +14,8 @@ DbStatus ReadEntityFromStream(DbFile* file, EntityId id, Index** entity) {
     return version == 0 ? kStReadDbEntitiesOlderVersion : kStReadDbEntitiesLaterVersion;
   ShowProgressDots(0);
   RemapEntityId(file, -1, 0);
-  const int previous = SetChildCopyMode(2);
   const DbStatus status =
       version == 1 ? ReadV1EntityFromStream(file, id, entity) : ReadV2EntityFromStream(file, id, entity);
-  SetChildCopyMode(previous);
   ShowProgressDots(-1);
   return status;
 }

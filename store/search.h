@@ -105,8 +105,9 @@ Index* GetGroupPrev(const Index* entity);
 // members along the next links. Each member is copied once even when the
 // links form a ring. The failure of the first copy is returned as is; a
 // later failed copy frees the partial chain and gives
-// kStCopyEntityGroupNoMemory. *chain is null on failure.
-DbStatus CopyEntityGroup(EntityId id, Index** chain);
+// kStCopyEntityGroupNoMemory. *chain is null on failure. The copies'
+// nested chains follow `children`.
+DbStatus CopyEntityGroup(EntityId id, Index** chain, ChildCopy children = DefaultChildCopy());
 // From the given version follows `newer` to the live one and clones it and
 // the members of its group. The chain holds, from its head: the members
 // along the next links (farthest first), those along the previous links

@@ -28,23 +28,26 @@ using EntityId = uint64_t;
 // undo and redo stops and entity index (store/store_context.h).
 
 // What a copy of subrecord data does with the nested child chain of its
-// block: 0 (at start) the copy has none, 1 the copy gets a deep copy, 2 the
-// copy points at the same chain, which passes to the copy's owner.
-// Sets the mode when it is 0, 1 or 2; returns the previous mode either way.
-int SetChildCopyMode(int mode);
-inline int GetChildCopyMode() { return SetChildCopyMode(-1); }
-
-// Sets the child copy mode for its life and restores the previous one.
-class ChildCopyModeScope {
- public:
-  explicit ChildCopyModeScope(int mode) : previous_(SetChildCopyMode(mode)) {}
-  ~ChildCopyModeScope() { SetChildCopyMode(previous_); }
-  ChildCopyModeScope(const ChildCopyModeScope&) = delete;
-  ChildCopyModeScope& operator=(const ChildCopyModeScope&) = delete;
-
- private:
-  int previous_;
+// block. Every routine that copies subrecord data (the node allocation, the
+// clones, the copy-out readers and the writers) takes the mode of its own
+// copy as its last argument: a copy that names none takes
+// DefaultChildCopy(), kNone. The store's readers take the chains they read
+// over (kShare) whatever a caller's copies do.
+enum class ChildCopy : int32_t {
+  kNone = 0,   // the copy has none
+  kDeep = 1,   // the copy gets a deep copy of the chain, at every depth
+  kShare = 2,  // the copy points at the same chain, which passes to the copy's owner
 };
+
+// The mode of the copies that name none: kNone, except while the
+// conversion of an older drawing runs its architecture and plumbing steps,
+// whose copies (made by the services of the folders above document/, far
+// too many calls to name a mode each) keep nested chains: kDeep. The
+// conversion is its one writer (SetDefaultChildCopy) and puts kNone back
+// when a step ends; no other caller sets it, and nobody saves and restores
+// it around a call: a copy that needs another mode passes it.
+ChildCopy DefaultChildCopy();
+void SetDefaultChildCopy(ChildCopy mode);
 
 // Frees the current context's whole chain (undone versions included) and
 // empties it; the process's own context becomes current, empty, and every
@@ -98,37 +101,43 @@ Index* AllocEntity();
 // for a text kind the text (measured; `length` ignored); for `ptext` and
 // `spolyline` the block with its text or points behind it; else the first
 // `length` bytes (at most the kind's size) of the block, the rest zero. The
-// nested child chain of the copy follows the child copy mode. Null for a
-// kind outside 1..186, out of memory or a failed deep copy.
-SubrecordNode* AllocSubrecord(int32_t kind, int32_t length, const void* source);
+// nested child chain of the copy follows `children`. Null for a kind
+// outside 1..186, out of memory or a failed deep copy.
+SubrecordNode* AllocSubrecord(int32_t kind, int32_t length, const void* source,
+                              ChildCopy children = DefaultChildCopy());
 void FreeSubrecord(SubrecordNode* node);  // with its child chain; null ignored
 void FreeSubrecordList(SubrecordNode* first);
 // Frees the subrecords and the record; does not unlink it. Returns 0.
 int FreeEntity(Index* entity);
 int FreeEntityChain(Index* head);  // every entity from head along next; 0
 // Copies id, layer, classNo, variant, the spare word and every subrecord;
-// state and links are zero. Null when anything cannot be copied.
-Index* CloneEntity(const Index* entity);
+// state and links are zero; nested chains follow `children`. Null when
+// anything cannot be copied.
+Index* CloneEntity(const Index* entity, ChildCopy children = DefaultChildCopy());
 // Clones a chain in order; on failure *copy is null (nothing leaks).
-DbStatus CopyEntityChain(const Index* chain, Index** copy);
+DbStatus CopyEntityChain(const Index* chain, Index** copy, ChildCopy children = DefaultChildCopy());
 // Frees the chain from StoreHead along next; StoreHead becomes null.
 int FreeStore();
 
 // The address of the `children` word inside `block` for a kind that has one.
 DbStatus GetChildChainSlot(int32_t kind, void* block, Index*** slot);
-// Applies the child copy mode to the `children` word of a block that has
-// just been copied (mode 1: replaces it by a deep copy).
-DbStatus ShareChildChainOnCopy(int32_t kind, void* data);
+// Applies `children` to the `children` word of a block that has just been
+// copied (kNone: clears it, kDeep: replaces it by a deep copy).
+DbStatus ShareChildChainOnCopy(int32_t kind, void* data, ChildCopy children = DefaultChildCopy());
 
 // ---------------------------------------------------------------------------
 // Reading subrecords. The n-th subrecord of a kind counts from 1 over the
-// nodes of that kind only; kind 0 (where allowed) counts every node.
+// nodes of that kind only; kind 0 (where allowed) counts every node. A
+// copy's nested chain follows `children`.
 
-DbStatus GetSubrecord(const Index* entity, int32_t kind, int32_t n, void* buffer);
+DbStatus GetSubrecord(const Index* entity, int32_t kind, int32_t n, void* buffer,
+                      ChildCopy children = DefaultChildCopy());
 // Fills the buffers in order from the subrecords of the kind; returns the
 // number filled, or a status.
-int32_t GetSubrecords(const Index* entity, int32_t kind, std::initializer_list<void*> buffers);
-int32_t GetSubrecords(const Index* entity, int32_t kind, void* const* buffers, size_t count);
+int32_t GetSubrecords(const Index* entity, int32_t kind, std::initializer_list<void*> buffers,
+                      ChildCopy children = DefaultChildCopy());
+int32_t GetSubrecords(const Index* entity, int32_t kind, void* const* buffers, size_t count,
+                      ChildCopy children = DefaultChildCopy());
 // The data address of the n-th node, valid until the node is replaced,
 // removed or overwritten by a larger block.
 DbStatus GetSubrecordData(Index* entity, int32_t kind, int32_t n, void** data);
@@ -137,7 +146,7 @@ DbStatus GetNthSubrecord(Index* entity, int32_t n, int32_t* kind, void** data);
 // The kind of the n-th node, 0 when there are fewer nodes, a status for a
 // null entity.
 int32_t GetNthSubrecordKind(const Index* entity, int32_t n);
-DbStatus GetNthSubrecordCopy(const Index* entity, int32_t n, void* buffer);
+DbStatus GetNthSubrecordCopy(const Index* entity, int32_t n, void* buffer, ChildCopy children = DefaultChildCopy());
 // With `cont` 0 starts at the first node, with 1 continues after *cursor.
 // At the end the cursor becomes null.
 DbStatus NextSubrecord(int cont, Index* entity, int32_t* kind, void** data, SubrecordNode** cursor);
@@ -148,30 +157,41 @@ int32_t CountSubrecords(const Index* entity, int32_t kind);
 SubrecordNode* FindNthSubrecord(SubrecordNode* first, int32_t kind, int32_t n);
 // Copies a node's data into a caller buffer (texts, the `ptext` text and the
 // `spolyline` points as fresh allocations); `size` bounds a fixed block.
-DbStatus CopySubrecordOut(const SubrecordNode* node, int32_t size, void* buffer);
+DbStatus CopySubrecordOut(const SubrecordNode* node, int32_t size, void* buffer,
+                          ChildCopy children = DefaultChildCopy());
 
 // ---------------------------------------------------------------------------
-// Adding and writing.
+// Adding and writing. The nested chain a written node carries follows
+// `children`: none, a copy of the source's chain, or the source's chain
+// itself (the node owns it from then on).
 
 // Appends one node per source; on failure the entity is unchanged.
-[[nodiscard]] DbStatus AddSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources);
-[[nodiscard]] DbStatus AddSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count);
+[[nodiscard]] DbStatus AddSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources,
+                                     ChildCopy children = DefaultChildCopy());
+[[nodiscard]] DbStatus AddSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count,
+                                     ChildCopy children = DefaultChildCopy());
 // The i-th source overwrites the i-th subrecord of the kind; the rest are
 // appended.
-[[nodiscard]] DbStatus SetSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources);
-[[nodiscard]] DbStatus SetSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count);
+[[nodiscard]] DbStatus SetSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources,
+                                     ChildCopy children = DefaultChildCopy());
+[[nodiscard]] DbStatus SetSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count,
+                                     ChildCopy children = DefaultChildCopy());
 // Like SetSubrecords, but stops at the first source without a subrecord.
-[[nodiscard]] DbStatus UpdateSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources);
-[[nodiscard]] DbStatus UpdateSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count);
-[[nodiscard]] DbStatus ReplaceSubrecord(Index* entity, int32_t kind, int32_t n, const void* source);
-[[nodiscard]] DbStatus ReplaceNthSubrecord(Index* entity, int32_t n, const void* source);
+[[nodiscard]] DbStatus UpdateSubrecords(Index* entity, int32_t kind, std::initializer_list<const void*> sources,
+                                        ChildCopy children = DefaultChildCopy());
+[[nodiscard]] DbStatus UpdateSubrecords(Index* entity, int32_t kind, const void* const* sources, size_t count,
+                                        ChildCopy children = DefaultChildCopy());
+[[nodiscard]] DbStatus ReplaceSubrecord(Index* entity, int32_t kind, int32_t n, const void* source,
+                                        ChildCopy children = DefaultChildCopy());
+[[nodiscard]] DbStatus ReplaceNthSubrecord(Index* entity, int32_t n, const void* source,
+                                           ChildCopy children = DefaultChildCopy());
 // Appends copies of every node of `source`; on failure the target is
 // unchanged.
-[[nodiscard]] DbStatus CopySubrecords(Index* target, const Index* source);
+[[nodiscard]] DbStatus CopySubrecords(Index* target, const Index* source, ChildCopy children = DefaultChildCopy());
 // Writes `source` over *cursor (predecessor `prev`): 0 written in place, 1
 // replaced by a new node (*cursor then holds it), or a status.
 DbStatus OverwriteSubrecord(SubrecordNode** cursor, int32_t size, const void* source, Index* entity,
-                            SubrecordNode* prev);
+                            SubrecordNode* prev, ChildCopy children = DefaultChildCopy());
 // Links `node` behind `prev`, or at the front when `prev` is null.
 void InsertSubrecordAfter(Index* entity, SubrecordNode* prev, SubrecordNode* node);
 
@@ -233,7 +253,7 @@ DbStatus NewEntity(Index** entity);
 // number is 0 or whose hidden bit is set find nothing.
 DbStatus FindEntityByNumber(EntityId id, Index** entity);
 // A clone of the live stored version, owned by the caller.
-DbStatus CopyEntityByNumber(EntityId id, Index** entity);
+DbStatus CopyEntityByNumber(EntityId id, Index** entity, ChildCopy children = DefaultChildCopy());
 // CopyEntityByNumber, kept only when the class is `classNo`.
 DbStatus GetEntityOfKind(EntityId id, int32_t classNo, Index** entity);
 // A clone of the first version without `del` from `entity` along newer;

@@ -5,6 +5,7 @@
 
 #include "store/index.h"
 #include "store/status.h"
+#include "store/store.h"
 
 // Entity records and subrecord nodes: zero-filled blocks of the store's
 // node pool (store/node_pool.h), counted by FailStoreAllocationsAfterForTest
@@ -13,13 +14,11 @@
 void* AllocStoreNode(size_t size);
 void FreeStoreNode(void* block);
 
-// The current child copy mode (0, 1 or 2).
-extern int ChildCopyMode;
-
-// The chain that a copy of a block carries in place of `source` under the
-// current child copy mode: null (0), a deep copy (1) or `source` itself (2).
-// On a failed deep copy *result is null and the status is returned.
-DbStatus ResolveCopiedChain(Index* source, Index** result);
+// The chain that a copy of a block carries in place of `source` under
+// `children`: null (kNone), a deep copy (kDeep) or `source` itself
+// (kShare). On a failed deep copy *result is null and the status is
+// returned.
+DbStatus ResolveCopiedChain(Index* source, Index** result, ChildCopy children);
 
 // The `children` word of a block, or null for a kind without one.
 Index** ChildChainWord(int32_t kind, void* block);
@@ -35,4 +34,4 @@ void AppendSubrecordList(Index* entity, SubrecordNode* first, SubrecordNode* las
 // the i-th subrecord of the kind; sources beyond them are appended
 // (`append`) or end the call. Returns 0, or `failed` when a write fails.
 DbStatus WriteSubrecordsOfKind(Index* entity, int32_t kind, const void* const* sources, size_t count, bool append,
-                               DbStatus failed);
+                               DbStatus failed, ChildCopy children);

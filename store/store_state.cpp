@@ -5,9 +5,9 @@
 #include "store/store.h"
 #include "store/store_internal.h"
 
-int ChildCopyMode = 0;
-
 namespace {
+// DefaultChildCopy (store/store.h).
+ChildCopy g_defaultChildCopy = ChildCopy::kNone;
 // Allocations left before they start failing; -1: none fails.
 int g_allocationsLeft = -1;
 }  // namespace
@@ -25,11 +25,8 @@ void SetCurrentStore(StoreContext* context) {
   store_detail::g_currentStore = context == &ProcessStore() ? nullptr : context;
 }
 
-int SetChildCopyMode(int mode) {
-  const int previous = ChildCopyMode;
-  if (mode >= 0 && mode <= 2) ChildCopyMode = mode;
-  return previous;
-}
+ChildCopy DefaultChildCopy() { return g_defaultChildCopy; }
+void SetDefaultChildCopy(ChildCopy mode) { g_defaultChildCopy = mode; }
 
 void FailStoreAllocationsAfterForTest(int count) { g_allocationsLeft = count < 0 ? -1 : count; }
 
@@ -108,5 +105,5 @@ void ResetStoreState() {
     std::memset(context->MaxNumberTable, 0, sizeof context->MaxNumberTable);
   }
   SetCurrentStore(nullptr);
-  ChildCopyMode = 0;
+  g_defaultChildCopy = ChildCopy::kNone;
 }

@@ -15,8 +15,11 @@
 //       defaults), read the fields in the write order with ReadDbValue and
 //       one line buffer of kDbLineSize bytes that starts empty, then the
 //       child chain (ReadChildChain), then append the record with
-//       AddSubrecords and return its status. A non-zero field status ends
-//       the handler with that status and nothing appended.
+//       AddSubrecords and return its status; a record with a child chain
+//       is appended with ChildCopy::kShare, so that its node takes the
+//       chain read over whatever mode the caller's copies use, and frees it
+//       when the append fails. A non-zero field status ends the handler
+//       with that status and nothing appended.
 //   op kSubrecordRemap: file null, data = a RemapCall (the subrecord's
 //       data and the renumbering pass). Pass every reference through
 //       RemapReference and every child chain through AdoptParentIdentity,

@@ -314,7 +314,7 @@ int OpenVRML::WriteEntity(const Index* entity) {
 
   const auto* measure =
       static_cast<const MeasureSizeRecord*>(FirstSubrecordData(entity, kKindMeasuresize, sizeof(MeasureSizeRecord)));
-  m_measureSize = measure ? measure : &MeasureSizeBlock;
+  m_measureSize = measure ? measure : &CurrentDrawingContext().MeasureSizeBlock;
 
   const bool figureGroup = FirstSubrecordData(entity, kKindFiggroupno, 0) != nullptr;
 
@@ -546,7 +546,7 @@ int OpenVRML::WritePolylineLines([[maybe_unused]] int layer, const double rgb[3]
 }
 
 int OpenVRML::WriteEndMarker(int layer, const double rgb[3], const Point3d& point) {
-  const MeasureSizeRecord* measure = m_measureSize ? m_measureSize : &MeasureSizeBlock;
+  const MeasureSizeRecord* measure = m_measureSize ? m_measureSize : &CurrentDrawingContext().MeasureSizeBlock;
   SBall ball{};
   ball.o[0] = point.x;
   ball.o[1] = point.y;

@@ -228,7 +228,8 @@ void AddEntityShells(Index* entity, double t, uint16_t style) {
     const int offset = ChildChainOffset(p.kind);
     if (offset >= 0) std::memset(p.bytes.data() + offset, 0, sizeof(Index*));
     if (!GrowShell(p.kind, p.bytes, t, style)) continue;
-    if (AddSubrecords(entity, p.kind, {p.bytes.data()}) != kDbOk) return;  // out of memory: no further shells
+    // Out of memory: no further shells.
+    if (AddSubrecords(entity, p.kind, {p.bytes.data()}, ChildCopy::kNone) != kDbOk) return;
   }
 }
 
@@ -269,7 +270,6 @@ int ReclassifyChainEntities(Index* chain, int32_t classNo) {
 
 int AddInsulationShells(Index* chain, double thickness, int32_t styleValue) {
   if (thickness == 0.0) return 0;
-  ChildCopyModeScope noChildren(0);
   const uint16_t style = static_cast<uint16_t>(styleValue);
   for (Index* e = chain; e != nullptr; e = e->next) {
     if (HasSubrecord(e, kKindSball)) continue;

@@ -42,8 +42,8 @@ int ReclassifyChainEntities(Index* chain, int32_t classNo);
 // t) of each of its `sline2`, `scircle2`, `sarc2`, `srectangle2`, `sfan2`,
 // `spolygon2`, `srectcircle` and `srectangle8`, marked as an insulation
 // shell (bit 24 of the hatch mode words) and drawn with `styleValue` as its
-// line style words. Nothing when t is 0. Child copies are off meanwhile.
-// Returns 0.
+// line style words. Nothing when t is 0. A shell carries no child chain,
+// whatever mode the caller's copies use. Returns 0.
 int AddInsulationShells(Index* chain, double thickness, int32_t styleValue);
 
 // The largest positive first real over the first `jsize` (37) of every chain

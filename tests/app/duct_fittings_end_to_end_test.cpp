@@ -27,6 +27,7 @@
 #include "app/startup.h"
 #include "convert/handover_description.h"
 #include "convert/open_vamo2d.h"
+#include "convert/route_builder.h"
 #include "convert_arch_elec/entity_kind.h"
 #include "document/database.h"
 #include "handover/core_tables.h"
@@ -338,7 +339,7 @@ Built ConvertCopy(const Index* fitting, int ductType, int singleLine) {
   Index* chain = nullptr;
   if (built.status == 0) {
     OpenVamo2D converter;
-    built.status = converter.ConvertFittingSolids(copy, &routes, &chain);
+    built.status = converter.Routes().ConvertFittingSolids(copy, &routes, &chain);
   }
   const EntityId id = EntityIdOf(*copy);
   for (const Index* e = chain; e != nullptr; e = e->next) {

@@ -165,8 +165,8 @@ class PickEndToEndTest : public ExampleDrawingTest {
     EXPECT_EQ(CommitEntity(view, kCommitAdd), 0);
     FreeViewList();
     EXPECT_EQ(BuildViewList(), kViewListOk);
-    CurrentScreenNumber = 1;
-    for (const ViewRecord* r = ViewListHead; r; r = r->next) {
+    CurrentDrawingContext().ScreenNumber = 1;
+    for (const ViewRecord* r = CurrentDrawingContext().ViewListHead; r; r = r->next) {
       if (r->key == EntityIdOf(*view)) return r;
     }
     return nullptr;

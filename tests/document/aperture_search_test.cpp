@@ -106,7 +106,7 @@ TEST_F(ApertureSearchTest, SheetEntitiesAreFoundOnlyOnTheirOwnOrdinaryScreen) {
   AddLines(2, 1, {Line(0, 10, 50, 10)});
   EXPECT_EQ(FindAll(20, 10), std::vector<Index*>{mine});
   for (int32_t screen : {0, 64}) {
-    CurrentScreenNumber = screen;
+    CurrentDrawingContext().ScreenNumber = screen;
     EXPECT_TRUE(FindAll(20, 10).empty()) << screen;
   }
 }

@@ -14,6 +14,7 @@
 #include "document/layer_reset.h"
 #include "document/shading.h"
 #include "document/view_canvas.h"
+#include "document/view_list.h"
 #include "document/view_registry.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
@@ -79,12 +80,12 @@ struct StoreSnapshot {
 };
 
 StoreSnapshot TakeGlobals() {
-  return {CurrentStore().StoreHead, ViewListHead,
+  return {CurrentStore().StoreHead, CurrentDrawingContext().ViewListHead,
           std::vector<int32_t>(CurrentStore().MaxNumberTable, CurrentStore().MaxNumberTable + kMaxNumberTableSize)};
 }
 
 StoreSnapshot TakeSaved(const Database& db) {
-  return {db.Store().StoreHead, db.Views().SavedListHead(),
+  return {db.Store().StoreHead, db.Context().ViewListHead,
           std::vector<int32_t>(db.Store().MaxNumberTable, db.Store().MaxNumberTable + kMaxNumberTableSize)};
 }
 
@@ -102,19 +103,19 @@ TEST_F(DatabaseTest, PushABAThenPopThreeTimesRestoresEachDrawing) {
 
   a.PushCurrent(nullptr);
   const std::vector<EntityId> idsA = AddEntities(2, 1);
-  ViewListHead = FakeViewList(anchorA);
+  CurrentDrawingContext().ViewListHead = FakeViewList(anchorA);
   const StoreSnapshot stateA = TakeGlobals();
   ASSERT_EQ(stateA.maxNumbers[1], 2);
 
   b.PushCurrent(nullptr);
   EXPECT_EQ(CurrentDatabase, &b);
   EXPECT_EQ(CurrentStore().StoreHead, nullptr);
-  EXPECT_EQ(ViewListHead, nullptr);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead, nullptr);
   EXPECT_EQ(CurrentStore().MaxNumberTable[1], 0);
   EXPECT_EQ(IndexMapFind(idsA[0]), nullptr);
   EXPECT_EQ(a.IsCurrentOrStacked(), 1);
   const std::vector<EntityId> idsB = AddEntities(3, 2);
-  ViewListHead = FakeViewList(anchorB);
+  CurrentDrawingContext().ViewListHead = FakeViewList(anchorB);
   const StoreSnapshot stateB = TakeGlobals();
   ASSERT_EQ(stateB.maxNumbers[2], 3);
   ASSERT_EQ(stateB.maxNumbers[1], 0);
@@ -147,15 +148,15 @@ TEST_F(DatabaseTest, PushABAThenPopThreeTimesRestoresEachDrawing) {
 
   // Neither drawing is current: each frees its own saved chain, and the
   // store no longer names the chain of the drawing popped last.
-  ViewListHead = nullptr;
+  CurrentDrawingContext().ViewListHead = nullptr;
   a.FreeEntities();
   b.FreeEntities();
   EXPECT_EQ(CurrentStore().StoreHead, nullptr);
   EXPECT_EQ(a.Store().StoreHead, nullptr);
   EXPECT_EQ(b.Store().EntityIndex.Count(), 0u);
   // The stand-in heads are no lists a drawing could free when it goes.
-  a.Views().SavedListHead() = nullptr;
-  b.Views().SavedListHead() = nullptr;
+  a.Context().ViewListHead = nullptr;
+  b.Context().ViewListHead = nullptr;
 }
 
 TEST_F(DatabaseTest, PushAndPopCarryTheCurrentViewAndItsScreen) {
@@ -168,7 +169,7 @@ TEST_F(DatabaseTest, PushAndPopCarryTheCurrentViewAndItsScreen) {
   a.PushCurrent(&five);
   EXPECT_EQ(a.Views().CurrentView(), &five);
   EXPECT_EQ(a.Views().Screen(), 5);
-  EXPECT_EQ(CurrentScreenNumber, 5);
+  EXPECT_EQ(CurrentDrawingContext().ScreenNumber, 5);
 
   // A push without a canvas keeps the screen.
   a.PushCurrent(nullptr);
@@ -176,13 +177,13 @@ TEST_F(DatabaseTest, PushAndPopCarryTheCurrentViewAndItsScreen) {
   EXPECT_EQ(a.Views().Screen(), 5);
 
   a.PushCurrent(&seven);
-  EXPECT_EQ(CurrentScreenNumber, 7);
+  EXPECT_EQ(CurrentDrawingContext().ScreenNumber, 7);
   a.PopCurrent();  // back to the push without a canvas
   EXPECT_EQ(a.Views().CurrentView(), nullptr);
   EXPECT_EQ(CurrentDatabase, &a);
   a.PopCurrent();
   EXPECT_EQ(a.Views().CurrentView(), &five);
-  EXPECT_EQ(CurrentScreenNumber, 5);
+  EXPECT_EQ(CurrentDrawingContext().ScreenNumber, 5);
   a.PopCurrent();
   EXPECT_EQ(a.Views().CurrentView(), nullptr);
   EXPECT_EQ(CurrentDatabase, nullptr);
@@ -192,6 +193,53 @@ TEST_F(DatabaseTest, PushAndPopCarryTheCurrentViewAndItsScreen) {
   a.PopCurrent();
   EXPECT_EQ(a.Views().CurrentView(), nullptr);
   EXPECT_EQ(CurrentDatabase, nullptr);
+}
+
+// The drawing context follows the switch of the current drawing only: on
+// the way in the measure copy is refreshed and the screen taken from the
+// current view (a drawing without one takes it over); the list is each
+// drawing's own. SetCurrentDatabase moves no context, the last pop leaves
+// the popped drawing's current, and a drawing that goes while its context
+// is current leaves its measure copy and screen to the process's context,
+// not its list.
+TEST_F(DatabaseTest, TheDrawingContextFollowsOnlyTheSwitch) {
+  auto a = std::make_unique<Database>();
+  Database b;
+  a->Tables().Measure().dot = 2.5;
+  b.Tables().Measure().dot = 4.0;
+  ViewCanvas five;
+  five.m_nScreen = 5;
+  auto* record = static_cast<ViewRecord*>(DbAlloc(sizeof(ViewRecord)));
+  ASSERT_NE(record, nullptr);
+
+  a->PushCurrent(&five);
+  EXPECT_EQ(&CurrentDrawingContext(), &a->Context());
+  EXPECT_EQ(CurrentDrawingContext().MeasureSizeBlock.dot, 2.5);
+  EXPECT_EQ(CurrentDrawingContext().ScreenNumber, 5);
+  CurrentDrawingContext().ViewListHead = record;
+
+  b.PushCurrent(nullptr);
+  EXPECT_EQ(&CurrentDrawingContext(), &b.Context());
+  EXPECT_EQ(CurrentDrawingContext().MeasureSizeBlock.dot, 4.0);
+  EXPECT_EQ(CurrentDrawingContext().ScreenNumber, 5);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead, nullptr);
+  b.PopCurrent();
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead, record);
+
+  SetCurrentDatabase(&b);
+  EXPECT_EQ(&CurrentStore(), &b.Store());
+  EXPECT_EQ(&CurrentDrawingContext(), &a->Context());
+  SetCurrentDatabase(nullptr);
+  EXPECT_EQ(&CurrentDrawingContext(), &a->Context());
+
+  a->PopCurrent();
+  EXPECT_EQ(CurrentDatabase, nullptr);
+  EXPECT_EQ(&CurrentDrawingContext(), &a->Context());
+  a.reset();  // frees the record with the drawing
+  EXPECT_EQ(&CurrentDrawingContext(), &ProcessDrawingContext());
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead, nullptr);
+  EXPECT_EQ(CurrentDrawingContext().MeasureSizeBlock.dot, 2.5);
+  EXPECT_EQ(CurrentDrawingContext().ScreenNumber, 5);
 }
 
 // Fills every table of the drawing's store with a pattern of its own per
@@ -217,7 +265,7 @@ void ExpectTablesIn(const Database& db) {
   EXPECT_EQ(TestMaskBit(kMaskKindLayer, 1549, 0x0b), pattern(db.Store().LayerMaskTable, 1549));
   EXPECT_EQ(TestMaskBit(kMaskKindModel, 5, 0x0b), pattern(db.Store().ModelDrawMaskTable, 5));
   EXPECT_EQ(TestMaskBit(kMaskKindDraw, 63, 0x0b), pattern(db.Store().ModelDrawMaskTable, 64 + 63));
-  EXPECT_EQ(std::memcmp(&MeasureSizeBlock, &db.Tables().Measure(), 184), 0);
+  EXPECT_EQ(std::memcmp(&CurrentDrawingContext().MeasureSizeBlock, &db.Tables().Measure(), 184), 0);
 }
 
 TEST_F(DatabaseTest, SwapInPointsTheStoreAtTheDrawingsTables) {
@@ -342,10 +390,8 @@ TEST_F(DatabaseTest, CountSubrecordsDeepAddsTheChildChains) {
 
   PLine line{};
   line.children = child;
-  {
-    ChildCopyModeScope share(2);  // the subrecord takes the chain over
-    ASSERT_EQ(AddSubrecords(plain, kKindPline, {&line}), 0);
-  }
+  // The subrecord takes the chain over.
+  ASSERT_EQ(AddSubrecords(plain, kKindPline, {&line}, ChildCopy::kShare), 0);
   EXPECT_EQ(Database::CountSubrecordsDeep(plain), 2u + 1u + 3u + 1u);
   FreeEntity(plain);
 }

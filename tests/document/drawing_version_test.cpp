@@ -370,8 +370,8 @@ TEST_F(DrawingVersionTest, A62DrawingGetsTheSmallerStepsButNotTheFullConversion)
     const int classNo = GetClassBaseType(type);
     EXPECT_EQ(after->mask[type], classNo == kClassRoute ? 3 : classNo == kClassPipe ? 1 : 0) << type;
   }
-  ASSERT_NE(ViewListHead, nullptr);
-  EXPECT_EQ(ViewListHead->entityMask[MakeTypeIndex(kClassRoute, 1)], 3);
+  ASSERT_NE(CurrentDrawingContext().ViewListHead, nullptr);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead->entityMask[MakeTypeIndex(kClassRoute, 1)], 3);
   // The automatic data: one junction repair per branch, the part and its
   // group linked to the route, both put back into the drawing.
   EXPECT_EQ(services_.Count("AdjustBoxCoilJunction"), 1);
@@ -604,8 +604,8 @@ TEST_F(DrawingVersionTest, BasicsConvertMarksFramesMasksAndLineTypes) {
   ASSERT_EQ(db_->File().ConvertDrawingBasics(), 1);
 
   // The view's entity mask is cleared in the record and the frame.
-  ASSERT_NE(ViewListHead, nullptr);
-  EXPECT_EQ(ViewListHead->entityMask[5], 0);
+  ASSERT_NE(CurrentDrawingContext().ViewListHead, nullptr);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead->entityMask[5], 0);
   EntityMaskRecord stored{};
   ASSERT_EQ(GetSubrecord(frame, kKindEntitymask, 1, &stored), 0);
   EXPECT_EQ(stored.mask[5], 0);
@@ -757,7 +757,7 @@ TEST_F(DrawingVersionTest, ArchitectureStopsAfterTheFifthSystem) {
   EntityMaskRecord none{};
   StoreViewFrame(none);
   db_->BuildViewRecords();
-  ViewListHead->layerMask[25] = 2;
+  CurrentDrawingContext().ViewListHead->layerMask[25] = 2;
   services_.archCode = 0;
   services_.archCount = 7;
   SetIniString("ArchTypeName01", Jp("通り芯"));
@@ -781,9 +781,9 @@ TEST_F(DrawingVersionTest, ArchitectureStopsAfterTheFifthSystem) {
   EXPECT_EQ(db_->Tables().GetLayerPattern(1026), 3);
   EXPECT_EQ(db_->Tables().GetLayerPenWidth(1027), 2);
   EXPECT_EQ(db_->Tables().GetLayerPattern(1027), 1);
-  EXPECT_EQ(ViewListHead->layerMask[1025], 2);
-  EXPECT_EQ(ViewListHead->layerMask[1274], 2);
-  EXPECT_EQ(ViewListHead->layerMask[1275], 0);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead->layerMask[1025], 2);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead->layerMask[1274], 2);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead->layerMask[1275], 0);
 }
 
 TEST_F(DrawingVersionTest, ArchitectureProblemsReleaseTheAttributes) {
@@ -813,7 +813,7 @@ TEST_F(DrawingVersionTest, PlumbingSystemsGetLayersAndFailingOnesAreReported) {
   EntityMaskRecord none{};
   StoreViewFrame(none);
   db_->BuildViewRecords();
-  ViewListHead->layerMask[10] = 1;
+  CurrentDrawingContext().ViewListHead->layerMask[10] = 1;
   db_->SetLayerColor(10, 7);
   Index* good = Store(kClassRoute, 10);
   Index* badRoute = Store(kClassRoute, 99);
@@ -845,7 +845,7 @@ TEST_F(DrawingVersionTest, PlumbingSystemsGetLayersAndFailingOnesAreReported) {
   uint32_t usage = 0;
   ASSERT_EQ(db_->Tables().GetGroupLayer(kFirstGroupLayer, &usage, nullptr), 1);
   EXPECT_EQ(usage, 555u);
-  EXPECT_EQ(ViewListHead->layerMask[kFirstGroupLayer], 1);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead->layerMask[kFirstGroupLayer], 1);
   EXPECT_TRUE(services_.Called("SetSystemByLayer2"));
   EXPECT_TRUE(services_.Called("MergeLayerSystems"));
   EXPECT_EQ(services_.Count("CalcDuctAirflow"), 2);
@@ -875,7 +875,7 @@ TEST_F(DrawingVersionTest, StoredLayerMasksFollowTheViewRecords) {
   EntityMaskRecord none{};
   Index* frame = StoreViewFrame(none);
   db_->BuildViewRecords();
-  ViewListHead->layerMask[40] = 3;
+  CurrentDrawingContext().ViewListHead->layerMask[40] = 3;
   db_->File().CopyViewLayerMaskByte(40, 1300);
   db_->File().CopyViewLayerMaskByte(40, 1550);  // outside: ignored
   db_->File().StoreViewLayerMasks();

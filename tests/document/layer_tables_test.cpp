@@ -401,7 +401,7 @@ class ScreenRecordsTest : public LayerTablesTest {
         NewRecord(FrameKey(3, 5), 0, 0, 50, 50, nameA_), NewRecord(FrameKey(1, 4), 0, 0, 10, 10),
     };
     db_ = std::make_unique<Database>();
-    ViewRecord** link = &db_->Views().SavedListHead();
+    ViewRecord** link = &db_->Context().ViewListHead;
     for (ViewRecord* r : spec) {
       *link = r;
       link = &r->next;
@@ -417,7 +417,7 @@ class ScreenRecordsTest : public LayerTablesTest {
   }
 
   ViewRecord* Record(int i) {
-    ViewRecord* r = db_->Views().SavedListHead();
+    ViewRecord* r = db_->Context().ViewListHead;
     while (i-- > 0) r = r->next;
     return r;
   }
@@ -560,7 +560,7 @@ class ScreenLayerMaskTest : public LayerTablesTest {
     std::memcpy(view->layerMask, stored_, sizeof stored_);
     // A record whose frame is not stored: its copy fails.
     view->next = NewRecord(FrameKey(4, 999), 0, 0, 10, 10);
-    ViewListHead = view;
+    CurrentDrawingContext().ViewListHead = view;
     ViewRecord source{};
     ASSERT_EQ(db_->Views().DuplicateExtraScreen(&source), 64);
   }

@@ -177,7 +177,7 @@ TEST_F(PickSearchTest, OnlyEntitiesTheScreenAndTheViewShowTakePart) {
   SetCurrentDatabase(nullptr);
   EXPECT_TRUE(PickAll(120, 10).empty());
   SetCurrentDatabase(current);
-  CurrentScreenNumber = 0;
+  CurrentDrawingContext().ScreenNumber = 0;
   EXPECT_TRUE(PickAll(20, 10).empty());
 }
 

@@ -222,7 +222,7 @@ TEST_P(TableRoundTripTest, WrittenDrawingCarriesItsTables) {
   EXPECT_EQ(CurrentStore().LayerDefaultStyle[5], b.Store().LayerDefaultStyle[5]);
   EXPECT_EQ(CurrentStore().LayerMaskTable[5], 2);
   EXPECT_EQ(CurrentStore().EntityMaskTable[3], 1);
-  EXPECT_EQ(MeasureSizeBlock.text_h, 7.5);
+  EXPECT_EQ(CurrentDrawingContext().MeasureSizeBlock.text_h, 7.5);
 
   b.FreeEntities();
   b.PopCurrent();
@@ -550,7 +550,7 @@ TEST_F(TableEntitiesTest, CommitMakesTheEntityWhenMissing) {
 
   db.Tables().Measure().dot = 1.25;
   ASSERT_EQ(db.Tables().CommitMeasureSize(), 1);
-  EXPECT_EQ(MeasureSizeBlock.dot, 1.25);
+  EXPECT_EQ(CurrentDrawingContext().MeasureSizeBlock.dot, 1.25);
   db.Views().Screen() = 9;
   ASSERT_EQ(db.Tables().CommitScreens(), 1);
   int32_t screen = 0;

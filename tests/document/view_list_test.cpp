@@ -118,13 +118,13 @@ class ViewListTest : public ::testing::Test {
   // Builds the list and expects success and exactly one record.
   const ViewRecord& BuildOne() {
     EXPECT_EQ(BuildViewList(), 0);
-    EXPECT_NE(ViewListHead, nullptr);
-    if (!ViewListHead) {
+    EXPECT_NE(CurrentDrawingContext().ViewListHead, nullptr);
+    if (!CurrentDrawingContext().ViewListHead) {
       static ViewRecord empty{};
       return empty;
     }
-    EXPECT_EQ(ViewListHead->next, nullptr);
-    return *ViewListHead;
+    EXPECT_EQ(CurrentDrawingContext().ViewListHead->next, nullptr);
+    return *CurrentDrawingContext().ViewListHead;
   }
 
   std::unique_ptr<Database> db_;
@@ -136,7 +136,7 @@ class ViewListTest : public ::testing::Test {
 TEST_F(ViewListTest, NoViewFramesGiveAnEmptyList) {
   Commit(MakeClipFrame(3, "A", nullptr));
   EXPECT_EQ(BuildViewList(), 0);
-  EXPECT_EQ(ViewListHead, nullptr);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead, nullptr);
 }
 
 TEST_F(ViewListTest, AFrameWithOnlyANameGetsTheDefaults) {
@@ -287,7 +287,7 @@ TEST_F(ViewListTest, AnUndecodableFrameFailsTheWholeBuild) {
     ViewRecord record{};
     EXPECT_EQ(FillViewRecord(bad, &record), c.fillResult);
     EXPECT_EQ(BuildViewList(), kViewListBadFrame);
-    EXPECT_EQ(ViewListHead, nullptr);
+    EXPECT_EQ(CurrentDrawingContext().ViewListHead, nullptr);
 
     db_->FreeEntities();
     Index* seed = AllocEntity();
@@ -316,7 +316,7 @@ TEST_F(ViewListTest, RecordsSortByDescendingUnsignedKey) {
   ASSERT_GT(c, a);
   ASSERT_GE(d, uint64_t{1} << 63);
   EXPECT_EQ(BuildViewList(), 0);
-  EXPECT_EQ(Keys(ViewListHead), (std::vector<uint64_t>{d, c, a, b}));
+  EXPECT_EQ(Keys(CurrentDrawingContext().ViewListHead), (std::vector<uint64_t>{d, c, a, b}));
 }
 
 TEST_F(ViewListTest, ARecordThatCannotBeAllocatedFailsTheBuild) {
@@ -324,7 +324,7 @@ TEST_F(ViewListTest, ARecordThatCannotBeAllocatedFailsTheBuild) {
   FailStoreAllocationsAfterForTest(0);
   EXPECT_EQ(BuildViewList(), kViewListNoMemory);
   FailStoreAllocationsAfterForTest(-1);
-  EXPECT_EQ(ViewListHead, nullptr);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead, nullptr);
 }
 
 TEST_F(ViewListTest, FreeViewRecordUnlinksTheFirstRecordOfTheKey) {
@@ -332,14 +332,14 @@ TEST_F(ViewListTest, FreeViewRecordUnlinksTheFirstRecordOfTheKey) {
   const EntityId b = EntityIdOf(*Commit(MakeViewFrame(2)));
   const EntityId c = EntityIdOf(*Commit(MakeViewFrame(3)));
   ASSERT_EQ(BuildViewList(), 0);
-  ViewListHead = FreeViewRecord(ViewListHead, 12345);
-  EXPECT_EQ(Keys(ViewListHead), (std::vector<uint64_t>{c, b, a}));
-  ViewListHead = FreeViewRecord(ViewListHead, b);
-  EXPECT_EQ(Keys(ViewListHead), (std::vector<uint64_t>{c, a}));
-  ViewListHead = FreeViewRecord(ViewListHead, c);
-  EXPECT_EQ(Keys(ViewListHead), (std::vector<uint64_t>{a}));
+  CurrentDrawingContext().ViewListHead = FreeViewRecord(CurrentDrawingContext().ViewListHead, 12345);
+  EXPECT_EQ(Keys(CurrentDrawingContext().ViewListHead), (std::vector<uint64_t>{c, b, a}));
+  CurrentDrawingContext().ViewListHead = FreeViewRecord(CurrentDrawingContext().ViewListHead, b);
+  EXPECT_EQ(Keys(CurrentDrawingContext().ViewListHead), (std::vector<uint64_t>{c, a}));
+  CurrentDrawingContext().ViewListHead = FreeViewRecord(CurrentDrawingContext().ViewListHead, c);
+  EXPECT_EQ(Keys(CurrentDrawingContext().ViewListHead), (std::vector<uint64_t>{a}));
   EXPECT_EQ(FreeViewList(), 0);
-  EXPECT_EQ(ViewListHead, nullptr);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -439,7 +439,7 @@ TEST_F(ViewListTest, AClipFrameThatCannotBeAllocatedFailsTheBuild) {
   FailStoreAllocationsAfterForTest(1);
   EXPECT_EQ(BuildViewList(), kViewListBadFrame);
   FailStoreAllocationsAfterForTest(-1);
-  EXPECT_EQ(ViewListHead, nullptr);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -490,39 +490,39 @@ TEST_F(ViewListTest, TheClipFrameCursorWalksTheFramesOfOneModeNumber) {
 TEST_F(ViewListTest, TheDrawingKeepsItsListHead) {
   Commit(MakeViewFrame(1));
   db_->BuildViewRecords();
-  ASSERT_NE(ViewListHead, nullptr);
-  EXPECT_EQ(db_->Views().SavedListHead(), ViewListHead);
+  ASSERT_NE(CurrentDrawingContext().ViewListHead, nullptr);
+  EXPECT_EQ(db_->Context().ViewListHead, CurrentDrawingContext().ViewListHead);
 
   // A second drawing made current has its own (empty) list; the first gets
   // its list back when it is current again.
-  ViewRecord* const built = ViewListHead;
+  ViewRecord* const built = CurrentDrawingContext().ViewListHead;
   {
     Database other;
     other.PushCurrent(nullptr);
-    EXPECT_EQ(ViewListHead, nullptr);
+    EXPECT_EQ(CurrentDrawingContext().ViewListHead, nullptr);
     other.PopCurrent();
   }
-  EXPECT_EQ(ViewListHead, built);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead, built);
 
   db_->Views().FreeViewRecords();
-  EXPECT_EQ(ViewListHead, nullptr);
-  EXPECT_EQ(db_->Views().SavedListHead(), nullptr);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead, nullptr);
+  EXPECT_EQ(db_->Context().ViewListHead, nullptr);
 
   // A drawing that goes with a built list frees it (the leak check sees
   // it), and leaves the current drawing's list alone.
   db_->BuildViewRecords();
-  ViewRecord* const rebuilt = ViewListHead;
+  ViewRecord* const rebuilt = CurrentDrawingContext().ViewListHead;
   {
     Database other;
     other.PushCurrent(nullptr);
     Commit(MakeViewFrame(2));
     other.BuildViewRecords();
-    EXPECT_NE(ViewListHead, nullptr);
-    EXPECT_NE(ViewListHead, rebuilt);
+    EXPECT_NE(CurrentDrawingContext().ViewListHead, nullptr);
+    EXPECT_NE(CurrentDrawingContext().ViewListHead, rebuilt);
     other.PopCurrent();
   }
-  EXPECT_EQ(ViewListHead, rebuilt);
-  EXPECT_EQ(Keys(ViewListHead).size(), 1u);
+  EXPECT_EQ(CurrentDrawingContext().ViewListHead, rebuilt);
+  EXPECT_EQ(Keys(CurrentDrawingContext().ViewListHead).size(), 1u);
 }
 
 TEST_F(ViewListTest, ViewsAreAddedInOrderAndRemovedEverywhere) {
@@ -793,10 +793,8 @@ TEST_F(ViewListTest, DummyViewChildrenAreRemoved) {
   owner->layer = 1;
   PLine line{};
   line.children = chain;
-  {
-    ChildCopyModeScope share(2);  // the subrecord takes the chain over
-    ASSERT_EQ(AddSubrecords(owner, kKindPline, {&line}), 0);
-  }
+  // The subrecord takes the chain over.
+  ASSERT_EQ(AddSubrecords(owner, kKindPline, {&line}, ChildCopy::kShare), 0);
   Commit(owner);
 
   db_->RemoveDummyViews();

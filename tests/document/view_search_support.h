@@ -22,7 +22,7 @@ class ViewSearchTest : public ::testing::Test {
     ResetDocumentLayer();
     db_ = std::make_unique<Database>();
     db_->PushCurrent(nullptr);
-    CurrentScreenNumber = 1;
+    CurrentDrawingContext().ScreenNumber = 1;
     view_ = static_cast<ViewRecord*>(DbAlloc(sizeof(ViewRecord)));
     ASSERT_NE(view_, nullptr);
     view_->key = MakeEntityId(900, 0, 1);
@@ -33,7 +33,7 @@ class ViewSearchTest : public ::testing::Test {
     view_->sheetToModel.m[3][0] = -100;
     view_->placement[0].frameMin = Point3d{100, 0, 0};
     view_->placement[0].frameMax = Point3d{200, 100, 0};
-    ViewListHead = view_;
+    CurrentDrawingContext().ViewListHead = view_;
   }
   // The document layer's reset also clears the pick layer switch a test
   // may have set.

@@ -175,8 +175,7 @@ TEST_F(entityEdits, PolylineDirectionsAndMeshGridFollowTheirRules) {
 EntityPtr OwnerOfTwoChildren() {
   EntityPtr owner = NewTestEntity();
   PLine p = MakePline(MakeChain(2));
-  ChildCopyModeScope share(2);
-  EXPECT_EQ(AddSubrecords(owner.get(), kKindPline, {&p}), 0);
+  EXPECT_EQ(AddSubrecords(owner.get(), kKindPline, {&p}, ChildCopy::kShare), 0);
   return owner;
 }
 
@@ -230,10 +229,7 @@ TEST_F(entityEdits, TextOptionsApplyToTheEntityButNotToItsChildren) {
   ASSERT_EQ(AddSubrecords(child.get(), kKindPtext, {&childText}), 0);
   EntityPtr owner = NewTestEntity();
   PLine line = MakePline(child.release());
-  {
-    ChildCopyModeScope share(2);
-    ASSERT_EQ(AddSubrecords(owner.get(), kKindPline, {&line}), 0);
-  }
+  ASSERT_EQ(AddSubrecords(owner.get(), kKindPline, {&line}, ChildCopy::kShare), 0);
   PText ownText = FlatText(0.0);
   ASSERT_EQ(AddSubrecords(owner.get(), kKindPtext, {&ownText}), 0);
   const double loc[3] = {1.0, 0.0, 0.0};
@@ -370,10 +366,7 @@ TEST_F(entityEdits, DrawCodesStayWithTheEntityItself) {
   SCircle owned{};
   owned.head.children = child.release();
   EntityPtr owner = NewTestEntity();
-  {
-    ChildCopyModeScope share(2);
-    ASSERT_EQ(AddSubrecords(owner.get(), kKindScircle, {&owned}), 0);
-  }
+  ASSERT_EQ(AddSubrecords(owner.get(), kKindScircle, {&owned}, ChildCopy::kShare), 0);
   SBall ball{};
   ASSERT_EQ(AddSubrecords(owner.get(), kKindSball, {&ball}), 0);
   SetEntityDrawCodes(owner.get(), 2, 0);

@@ -245,8 +245,7 @@ EntityPtr LineWithFanChild() {
   line.s[0] = 1.0, line.s[1] = 2.0, line.s[2] = 3.0;
   line.children = child.release();
   EntityPtr owner(AllocEntity());
-  ChildCopyModeScope share(2);
-  EXPECT_EQ(AddSubrecords(owner.get(), kKindPline, {&line}), 0);
+  EXPECT_EQ(AddSubrecords(owner.get(), kKindPline, {&line}, ChildCopy::kShare), 0);
   return owner;
 }
 

@@ -231,8 +231,7 @@ EntityPtr LineWithChild() {
   line.e[0] = 2.0, line.e[2] = 5.0;
   line.children = child.release();
   EntityPtr owner(AllocEntity());
-  ChildCopyModeScope share(2);
-  EXPECT_EQ(AddSubrecords(owner.get(), kKindPline, {&line}), 0);
+  EXPECT_EQ(AddSubrecords(owner.get(), kKindPline, {&line}, ChildCopy::kShare), 0);
   return owner;
 }
 

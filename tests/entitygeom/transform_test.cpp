@@ -672,10 +672,8 @@ TEST_F(transformLinear, PlacementsFollowTheModeAndChildTextsKeepTheirAngle) {
   PLine line{};
   line.children = child.release();
   EntityPtr owner(AllocEntity());
-  {
-    ChildCopyModeScope share(2);  // the node takes the chain over
-    ASSERT_EQ(AddSubrecords(owner.get(), kKindPline, {&line}), 0);
-  }
+  // The node takes the chain over.
+  ASSERT_EQ(AddSubrecords(owner.get(), kKindPline, {&line}, ChildCopy::kShare), 0);
   PText ownText = FlatText(120.0);
   ASSERT_EQ(AddSubrecords(owner.get(), kKindPtext, {&ownText}), 0);
   EXPECT_EQ(TransformEntityLinear(owner.get(), 1 | 0x10, &quarter), 0);

@@ -281,8 +281,8 @@ TEST_F(BendOutlineTest, CappedArcMatchesTheTessellationWithinItsCapacity) {
                                    tessellation_, plain);
   ASSERT_EQ(m, n);
   for (int i = 0; i < n; ++i) ExpectPointNear(plain[i], capped[i], 0.0);
-  EXPECT_EQ(-1, TessellateBentBodyWithin({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10, UnitMatrix, UnitMatrix,
-                                         tessellation_, 2, capped));
+  EXPECT_EQ(kTessellateNoRoom, TessellateBentBodyWithin({1, 2, 3}, 0.2, 2.5, 50, {1, 0, 0}, {0, 0, 1}, 4, 10,
+                                                        UnitMatrix, UnitMatrix, tessellation_, 2, capped));
 }
 
 }  // namespace

@@ -260,7 +260,7 @@ TEST_F(TessellateTest, BentBodyFailures) {
     out[0] = {7, 7, 7};
     EXPECT_EQ(TessellateBentBody({0, 0, 0}, 0, 1, c.r, c.x, c.axis, 0, c.chord, UnitMatrix, UnitMatrix, tessellation_,
                                  out.data()),
-              -1)
+              kTessellateBadInput)
         << c.what;
     ExpectPoint(out[0], {7, 7, 7}, c.what, 0);
   }
@@ -347,7 +347,7 @@ TEST_F(TessellateTest, BentBodyWithinACapacity) {
   std::vector<Point3d> out(2);
   EXPECT_EQ(TessellateBentBodyWithin({0, 0, 0}, 0, 1, 100, {1, 0, 0}, {0, 0, 1}, 0, 10, UnitMatrix, UnitMatrix,
                                      tessellation_, 2, out.data()),
-            -1);
+            kTessellateNoRoom);
 }
 
 TEST_F(TessellateTest, BentBodyFullRingSeam) {
@@ -444,7 +444,7 @@ TEST_F(TessellateTest, EllipseArc3DFailures) {
     out[0] = {7, 7, 7};
     EXPECT_EQ(TessellateEllipseArc3D({0, 0, 0}, c.x, c.axis, 0, 1, c.a, c.b, 0, 0, c.chord, UnitMatrix, tessellation_,
                                      out.data()),
-              -1)
+              kTessellateBadInput)
         << c.what;
     ExpectPoint(out[0], {7, 7, 7}, c.what, 0);
   }

@@ -311,16 +311,15 @@ TEST_F(FinishChainTest, ShellsNeedThicknessAndLeaveChildChainsAlone) {
   Index* body = Chained(76);
   SCircle2 tube = Tube(100);
   tube.head.children = AllocEntity();  // owned by the subrecord from here on
-  {
-    ChildCopyModeScope share(2);
-    ASSERT_EQ(AddSubrecords(body, kKindScircle2, {&tube}), 0);
-  }
+  ASSERT_EQ(AddSubrecords(body, kKindScircle2, {&tube}, ChildCopy::kShare), 0);
   EXPECT_EQ(AddInsulationShells(chain_, 0.0, 5), 0);
   EXPECT_EQ(CountSubrecords(body, kKindScircle2), 1);
 
-  const int before = SetChildCopyMode(1);
+  // As while an older drawing is converted: copies that name no mode are
+  // deep, and the shells still carry no chain.
+  SetDefaultChildCopy(ChildCopy::kDeep);
   EXPECT_EQ(AddInsulationShells(chain_, 10.0, 5), 0);
-  EXPECT_EQ(SetChildCopyMode(before), 1);  // the caller's mode is back
+  EXPECT_EQ(DefaultChildCopy(), ChildCopy::kDeep);
   ASSERT_EQ(CountSubrecords(body, kKindScircle2), 2);
   // Looked at in place: a copied-out block would not show its chain.
   void* data = nullptr;

@@ -12,10 +12,8 @@ class storeChildChains : public StoreFixture {
     StoreFixture::SetUp();
     owner_ = NewTestEntity();
     PLine p = MakePline(MakeChain(2));
-    {
-      ChildCopyModeScope share(2);  // the node takes over the chain
-      ASSERT_EQ(AddSubrecords(owner_.get(), kKindPline, {&p}), 0);
-    }
+    // The node takes over the chain.
+    ASSERT_EQ(AddSubrecords(owner_.get(), kKindPline, {&p}, ChildCopy::kShare), 0);
     stored_ = static_cast<PLine*>(owner_->firstSubrecord->data);
     ASSERT_EQ(stored_->children, p.children);
   }
@@ -23,17 +21,32 @@ class storeChildChains : public StoreFixture {
   PLine* stored_ = nullptr;
 };
 
-TEST_F(storeChildChains, CopyModeIsSetOnlyToKnownModes) {
-  EXPECT_EQ(SetChildCopyMode(1), 0);
-  EXPECT_EQ(SetChildCopyMode(5), 1);
-  EXPECT_EQ(GetChildCopyMode(), 1);
-  EXPECT_EQ(SetChildCopyMode(-1), 1);
-  EXPECT_EQ(SetChildCopyMode(2), 1);
-  {
-    ChildCopyModeScope scope(0);
-    EXPECT_EQ(GetChildCopyMode(), 0);
-  }
-  EXPECT_EQ(GetChildCopyMode(), 2);
+// A copy's mode is its own: it does not carry over to the next copy, and a
+// copy that names none takes the default, whatever the one before named.
+TEST_F(storeChildChains, ACopysModeDoesNotReachTheNextCopy) {
+  EXPECT_EQ(DefaultChildCopy(), ChildCopy::kNone);
+  PLine deep{};
+  ASSERT_EQ(GetSubrecord(owner_.get(), kKindPline, 1, &deep, ChildCopy::kDeep), 0);
+  ASSERT_EQ(ChainLength(deep.children), 2);
+  FreeEntityChain(deep.children);
+  PLine plain{};
+  ASSERT_EQ(GetSubrecord(owner_.get(), kKindPline, 1, &plain), 0);
+  EXPECT_EQ(plain.children, nullptr);
+  EntityPtr clone(CloneEntity(owner_.get()));
+  ASSERT_TRUE(clone);
+  EXPECT_EQ(static_cast<PLine*>(clone->firstSubrecord->data)->children, nullptr);
+  EXPECT_EQ(DefaultChildCopy(), ChildCopy::kNone);
+
+  // With deep copies the default (as while an older drawing is converted),
+  // a copy that names kNone still gets no chain and changes no default.
+  SetDefaultChildCopy(ChildCopy::kDeep);
+  ASSERT_EQ(GetSubrecord(owner_.get(), kKindPline, 1, &plain, ChildCopy::kNone), 0);
+  EXPECT_EQ(plain.children, nullptr);
+  ASSERT_EQ(GetSubrecord(owner_.get(), kKindPline, 1, &deep), 0);
+  ASSERT_EQ(ChainLength(deep.children), 2);
+  EXPECT_NE(deep.children, stored_->children);
+  FreeEntityChain(deep.children);
+  EXPECT_EQ(DefaultChildCopy(), ChildCopy::kDeep);
 }
 
 TEST_F(storeChildChains, CopyOutInModeZeroHasNoChildren) {
@@ -45,9 +58,8 @@ TEST_F(storeChildChains, CopyOutInModeZeroHasNoChildren) {
 }
 
 TEST_F(storeChildChains, CopyOutInModeOneDeepCopies) {
-  SetChildCopyMode(1);
   PLine out{};
-  ASSERT_EQ(GetSubrecord(owner_.get(), kKindPline, 1, &out), 0);
+  ASSERT_EQ(GetSubrecord(owner_.get(), kKindPline, 1, &out, ChildCopy::kDeep), 0);
   ASSERT_EQ(ChainLength(out.children), 2);
   EXPECT_NE(out.children, stored_->children);
   EXPECT_EQ(FirstLocX(out.children->next), 2.0);
@@ -57,7 +69,8 @@ TEST_F(storeChildChains, CopyOutInModeOneDeepCopies) {
   FailStoreAllocationsAfterForTest(1);
   PLine untouched{};
   untouched.col = 77;
-  EXPECT_EQ(static_cast<uint32_t>(GetSubrecord(owner_.get(), kKindPline, 1, &untouched)), 0xd1031400u);
+  EXPECT_EQ(static_cast<uint32_t>(GetSubrecord(owner_.get(), kKindPline, 1, &untouched, ChildCopy::kDeep)),
+            0xd1031400u);
   EXPECT_EQ(untouched.col, 77);
 }
 
@@ -66,8 +79,7 @@ TEST_F(storeChildChains, CloneFollowsTheMode) {
   ASSERT_TRUE(shallow);
   EXPECT_EQ(static_cast<PLine*>(shallow->firstSubrecord->data)->children, nullptr);
 
-  SetChildCopyMode(1);
-  EntityPtr deep(CloneEntity(owner_.get()));
+  EntityPtr deep(CloneEntity(owner_.get(), ChildCopy::kDeep));
   ASSERT_TRUE(deep);
   Index* copied = static_cast<PLine*>(deep->firstSubrecord->data)->children;
   ASSERT_EQ(ChainLength(copied), 2);
@@ -80,12 +92,8 @@ TEST_F(storeChildChains, CloneFollowsTheMode) {
 TEST_F(storeChildChains, DeepCopiesReachEveryDepth) {
   // A grandchild under the first child's own pline.
   PLine inner = MakePline(MakeChain(1));
-  {
-    ChildCopyModeScope share(2);
-    ASSERT_EQ(AddSubrecords(stored_->children, kKindPline, {&inner}), 0);
-  }
-  SetChildCopyMode(1);
-  EntityPtr deep(CloneEntity(owner_.get()));
+  ASSERT_EQ(AddSubrecords(stored_->children, kKindPline, {&inner}, ChildCopy::kShare), 0);
+  EntityPtr deep(CloneEntity(owner_.get(), ChildCopy::kDeep));
   ASSERT_TRUE(deep);
   Index* child = static_cast<PLine*>(deep->firstSubrecord->data)->children;
   void* data = nullptr;
@@ -105,18 +113,16 @@ TEST_F(storeChildChains, OverwriteInPlaceFreesTheDroppedChain) {
 
   // Mode 2 with a new chain: the node takes it and frees the old one.
   PLine next = MakePline(MakeChain(3));
-  SetChildCopyMode(2);
-  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPline, 1, &next), 0);
+  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPline, 1, &next, ChildCopy::kShare), 0);
   EXPECT_EQ(ChainLength(stored_->children), 3);
   PLine again = MakePline(MakeChain(1));
-  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPline, 1, &again), 0);
+  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPline, 1, &again, ChildCopy::kShare), 0);
   EXPECT_EQ(ChainLength(stored_->children), 1);
 
   // Mode 1: the node gets a copy of the caller's chain, which stays the
   // caller's; the node's previous chain is freed.
-  SetChildCopyMode(1);
   PLine mine = MakePline(MakeChain(2));
-  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPline, 1, &mine), 0);
+  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPline, 1, &mine, ChildCopy::kDeep), 0);
   EXPECT_EQ(ChainLength(stored_->children), 2);
   EXPECT_NE(stored_->children, mine.children);
   FreeEntityChain(mine.children);
@@ -124,32 +130,29 @@ TEST_F(storeChildChains, OverwriteInPlaceFreesTheDroppedChain) {
 
 TEST_F(storeChildChains, TheChainBeingKeptIsNotFreed) {
   // A block written back with its node's own chain (mode 2) keeps it.
-  SetChildCopyMode(2);
   PLine shared{};
-  ASSERT_EQ(GetSubrecord(owner_.get(), kKindPline, 1, &shared), 0);
+  ASSERT_EQ(GetSubrecord(owner_.get(), kKindPline, 1, &shared, ChildCopy::kShare), 0);
   ASSERT_EQ(shared.children, stored_->children);
   shared.col = 12;
-  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPline, 1, &shared), 0);
+  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPline, 1, &shared, ChildCopy::kShare), 0);
   EXPECT_EQ(stored_->col, 12);
   EXPECT_EQ(ChainLength(stored_->children), 2);
   EXPECT_EQ(FirstLocX(stored_->children->next), 2.0);
 
   // The node's own data written onto itself in mode 1 gets a fresh copy of
   // the chain and frees the old one.
-  SetChildCopyMode(1);
   Index* before = stored_->children;
-  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPline, 1, stored_), 0);
+  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPline, 1, stored_, ChildCopy::kDeep), 0);
   EXPECT_NE(stored_->children, before);
   EXPECT_EQ(ChainLength(stored_->children), 2);
 }
 
 TEST_F(storeChildChains, FailedDeepCopyLeavesTheNodeAsItWas) {
-  SetChildCopyMode(1);
   PLine mine = MakePline(MakeChain(2));
   mine.col = 40;
   Index* before = stored_->children;
   FailStoreAllocationsAfterForTest(0);
-  EXPECT_EQ(static_cast<uint32_t>(ReplaceSubrecord(owner_.get(), kKindPline, 1, &mine)), 0xd1032400u);
+  EXPECT_EQ(static_cast<uint32_t>(ReplaceSubrecord(owner_.get(), kKindPline, 1, &mine, ChildCopy::kDeep)), 0xd1032400u);
   FailStoreAllocationsAfterForTest(-1);
   EXPECT_EQ(stored_->col, 3);
   EXPECT_EQ(stored_->children, before);
@@ -162,21 +165,19 @@ TEST_F(storeChildChains, ReplacementKeepsOrFreesTheOldChain) {
   PText t{};
   t.text = const_cast<char*>("ab");
   t.children = MakeChain(2);
-  SetChildCopyMode(2);
-  ASSERT_EQ(AddSubrecords(owner_.get(), kKindPtext, {&t}), 0);
+  ASSERT_EQ(AddSubrecords(owner_.get(), kKindPtext, {&t}, ChildCopy::kShare), 0);
   PText shared{};
-  ASSERT_EQ(GetSubrecord(owner_.get(), kKindPtext, 1, &shared), 0);
+  ASSERT_EQ(GetSubrecord(owner_.get(), kKindPtext, 1, &shared, ChildCopy::kShare), 0);
   DbFree(shared.text);
   shared.text = const_cast<char*>("a longer text");
-  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPtext, 1, &shared), 0);
+  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPtext, 1, &shared, ChildCopy::kShare), 0);
   auto* stored = static_cast<PText*>(owner_->lastSubrecord->data);
   EXPECT_STREQ(stored->text, "a longer text");
   EXPECT_EQ(ChainLength(stored->children), 2);
 
-  SetChildCopyMode(0);
   shared.text = const_cast<char*>("an even longer text");
   shared.children = nullptr;
-  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPtext, 1, &shared), 0);
+  ASSERT_EQ(ReplaceSubrecord(owner_.get(), kKindPtext, 1, &shared, ChildCopy::kNone), 0);
   stored = static_cast<PText*>(owner_->lastSubrecord->data);
   EXPECT_EQ(stored->children, nullptr);
 }
@@ -188,9 +189,8 @@ TEST_F(storeChildChains, FreeingTheOwnerFreesItsChildren) {
   alignas(8) unsigned char rect8[536] = {};
   Index* chain = MakeChain(2);
   std::memcpy(rect8 + 48, &chain, sizeof chain);
-  SetChildCopyMode(2);
-  ASSERT_EQ(AddSubrecords(owner_.get(), kKindSpolyline, {&s}), 0);
-  ASSERT_EQ(AddSubrecords(owner_.get(), kKindSrectangle8, {rect8}), 0);
+  ASSERT_EQ(AddSubrecords(owner_.get(), kKindSpolyline, {&s}, ChildCopy::kShare), 0);
+  ASSERT_EQ(AddSubrecords(owner_.get(), kKindSrectangle8, {rect8}, ChildCopy::kShare), 0);
   ASSERT_EQ(DeleteNthSubrecord(owner_.get(), 1), 0);  // the pline with its chain
   owner_.reset();
 }
@@ -229,9 +229,8 @@ TEST_F(storeChildChains, ShareChildChainOnCopy) {
   PLine copy = *stored_;
   EXPECT_EQ(ShareChildChainOnCopy(kKindPline, &copy), 0);
   EXPECT_EQ(copy.children, nullptr);
-  SetChildCopyMode(1);
   copy = *stored_;
-  EXPECT_EQ(ShareChildChainOnCopy(kKindPline, &copy), 0);
+  EXPECT_EQ(ShareChildChainOnCopy(kKindPline, &copy, ChildCopy::kDeep), 0);
   EXPECT_EQ(ChainLength(copy.children), 2);
   EXPECT_NE(copy.children, stored_->children);
   FreeEntityChain(copy.children);

@@ -263,21 +263,20 @@ class DamagedFilesFixture : public ::testing::Test {
 
     // pline -> child chain of two, the second with its own chain; the
     // chains pass to the nodes.
-    ChildCopyModeScope takeChains(2);
     // Only members with a name are written.
     Index* grandChild = PlainEntity(12, 9);
     Index* child1 = PlainEntity(10, 3);
     Index* child2 = PlainEntity(11, 4);
     for (Index* member : {grandChild, child1, child2}) EXPECT_EQ(AddSubrecords(member, kKindEntname, {"member"}), 0);
     PLine inner = MakePline(grandChild);
-    EXPECT_EQ(AddSubrecords(child2, kKindPline, {&inner}), 0);
+    EXPECT_EQ(AddSubrecords(child2, kKindPline, {&inner}, ChildCopy::kShare), 0);
     child1->next = child2;
     child2->prev = child1;
     Index* b = PlainEntity(2, 2);
     PLine outer = MakePline(child1);
     outer.s[1] = 5;
     outer.e[2] = 6;
-    EXPECT_EQ(AddSubrecords(b, kKindPline, {&outer}), 0);
+    EXPECT_EQ(AddSubrecords(b, kKindPline, {&outer}, ChildCopy::kShare), 0);
     out.push_back(b);
 
     Index* c = PlainEntity(3, 3);

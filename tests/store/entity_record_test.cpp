@@ -215,11 +215,11 @@ TEST_F(storeRecords, ResetFreesTheStoreWithItsUndoneVersions) {
   Index* chain = MakeChain(4);
   CurrentStore().StoreHead = chain->next->next;
   CurrentStore().MaxNumberTable[65] = 4;
-  SetChildCopyMode(1);
+  SetDefaultChildCopy(ChildCopy::kDeep);
   ResetStoreState();
   EXPECT_EQ(CurrentStore().StoreHead, nullptr);
   EXPECT_EQ(CurrentStore().MaxNumberTable[65], 0);
-  EXPECT_EQ(GetChildCopyMode(), 0);
+  EXPECT_EQ(DefaultChildCopy(), ChildCopy::kNone);
 }
 
 TEST_F(storeRecords, FreeStoreFreesFromTheHead) {

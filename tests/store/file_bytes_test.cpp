@@ -268,8 +268,7 @@ class storeFileBytes : public StoreFixture {
     EXPECT_EQ(AddSubrecords(m, kKindLoc, {&loc}), 0);
     PLine line = MakePline(children);
     line.e[1] = x * 1e-7;
-    ChildCopyModeScope share(2);  // the pline takes the chain
-    EXPECT_EQ(AddSubrecords(m, kKindPline, {&line}), 0);
+    EXPECT_EQ(AddSubrecords(m, kKindPline, {&line}, ChildCopy::kShare), 0);  // the pline takes the chain
     return m;
   }
   Index* Chain(std::initializer_list<Index*> members) {
@@ -354,8 +353,7 @@ class storeFileBytes : public StoreFixture {
                             ChildMember(nullptr, 3.3, nullptr), ChildMember("outer-b", 4.4, nullptr)});
       Index* e = NewEntity(kClassRoute);
       PLine line = MakePline(outer);
-      ChildCopyModeScope share(2);
-      EXPECT_EQ(AddSubrecords(e, kKindPline, {&line}), 0);
+      EXPECT_EQ(AddSubrecords(e, kKindPline, {&line}, ChildCopy::kShare), 0);
       Keep(e);
     }
     // Every kind with a handler, with values of every form.

@@ -87,7 +87,7 @@ DbStatus PlineHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
     FreeEntityChain(p.children);
     return s;
   }
-  const DbStatus s = AddSubrecords(static_cast<Index*>(data), kind, {&p});
+  const DbStatus s = AddSubrecords(static_cast<Index*>(data), kind, {&p}, ChildCopy::kShare);
   if (s != 0) FreeEntityChain(p.children);
   return s;
 }
@@ -435,10 +435,7 @@ TEST_F(storeGrammarChildren, NamedMembersRoundTrip) {
   p.col = 7;
   p.s[0] = 2.5;
   p.children = members;
-  {
-    ChildCopyModeScope share(2);
-    ASSERT_EQ(AddSubrecords(owner, kKindPline, {&p}), 0);
-  }
+  ASSERT_EQ(AddSubrecords(owner, kKindPline, {&p}, ChildCopy::kShare), 0);
   Store(owner);
   const std::string path = Path("children.mdn");
   DbFile* out = OpenDbFile(path.c_str(), 'W');
@@ -461,7 +458,7 @@ TEST_F(storeGrammarChildren, NamedMembersRoundTrip) {
   std::vector<std::string> names;
   for (Index* m = stored->children; m; m = m->next) names.push_back(Text(m, kKindEntname));
   EXPECT_EQ(names, (std::vector<std::string>{"b", "a"}));
-  EXPECT_EQ(GetChildCopyMode(), 0);
+  EXPECT_EQ(DefaultChildCopy(), ChildCopy::kNone);
 }
 
 // A nested section after more value lines than the handler reads is still

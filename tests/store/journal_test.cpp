@@ -488,12 +488,40 @@ TEST_F(storeJournalReplay, OnlyCurrentJournalsAreReplayed) {
   EXPECT_EQ(ReadDbJournal(nullptr), kStReadDbEntitiesNoFile);
 }
 
-TEST_F(storeJournalReplay, ReplayRestoresTheReadingModes) {
-  SetChildCopyMode(1);
-  Begin();
-  Block(1, 0, 1);
-  ASSERT_EQ(Replay(), 0);
-  EXPECT_EQ(GetChildCopyMode(), 1);
+// A replay hands the nested chain of a version to the version, whatever
+// mode the copies that name none use meanwhile (the conversion of an older
+// drawing makes them deep), and leaves that mode as it was.
+TEST_F(storeJournalReplay, ReplayedVersionsKeepTheirChainsWhateverTheCopiesDefault) {
+  for (ChildCopy copies : {ChildCopy::kNone, ChildCopy::kDeep}) {
+    SCOPED_TRACE(static_cast<int>(copies));
+    FreshStore();
+    SetDefaultChildCopy(copies);
+    Begin();
+    Index* child = AllocEntity();
+    child->no = 9;
+    child->flags = 1u << 30 | 1u << 24;
+    child->layer = 1;
+    child->classNo = kAuthorClass;
+    EXPECT_EQ(AddSubrecords(child, kKindEntname, {"child"}), 0);
+    Index* owner = AllocEntity();
+    owner->no = 1;
+    owner->flags = 1u << 30 | 1u << 24;
+    owner->layer = 1;
+    owner->classNo = kAuthorClass;
+    PLine line{};
+    line.children = child;
+    EXPECT_EQ(AddSubrecords(owner, kKindPline, {&line}, ChildCopy::kShare), 0);
+    EXPECT_EQ(WriteJournalEntity(out_, owner), 0);
+    FreeEntity(owner);
+    ASSERT_EQ(Replay(), 0);
+    EXPECT_EQ(DefaultChildCopy(), copies);
+    const Index* live = Live(1);
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(live->firstSubrecord, nullptr);
+    const Index* read = static_cast<const PLine*>(live->firstSubrecord->data)->children;
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->no, 9u);
+  }
 }
 
 // A session journalled as the drawing document does it, replayed into an

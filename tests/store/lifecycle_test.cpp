@@ -501,10 +501,8 @@ TEST_F(storeLifecycleNumbering, ChildEntitiesTakeTheirOwnersIdentity) {
   children->layer = 7;
   PLine pline = MakePline(children);
   Index* owner = Make(1, 3, 12, 40);
-  {
-    ChildCopyModeScope share(2);  // the owner's node takes the chain over
-    ASSERT_EQ(AddSubrecords(owner, kKindPline, {&pline}), 0);
-  }
+  // The owner's node takes the chain over.
+  ASSERT_EQ(AddSubrecords(owner, kKindPline, {&pline}, ChildCopy::kShare), 0);
   Index* chain = WorkChain({owner});
   ASSERT_EQ(AssignEntityNumbers(chain), 0);
   for (Index* child = children; child; child = child->next) {

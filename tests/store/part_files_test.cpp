@@ -179,7 +179,7 @@ TEST_P(PartFilesStream, ReadsOneEntity) {
   } else {
     EXPECT_EQ(e, nullptr);
   }
-  EXPECT_EQ(GetChildCopyMode(), 0);
+  EXPECT_EQ(DefaultChildCopy(), ChildCopy::kNone);
   FreeEntity(e);
   CloseDbFile(file);
 }
@@ -257,7 +257,7 @@ TEST_F(PartFilesFixture, LoadNumbersSystemEntityZeroAndPartsFromOne) {
     EXPECT_EQ(GetIdModeNo(EntityIdOf(*e)), 1);
   }
   EXPECT_EQ(i, expected.size());
-  EXPECT_EQ(GetChildCopyMode(), 0);
+  EXPECT_EQ(DefaultChildCopy(), ChildCopy::kNone);
 
   // Loading it again changes nothing.
   const Index* chain = entry->chain;

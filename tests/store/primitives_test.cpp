@@ -610,7 +610,6 @@ class PrimitiveFileTest : public ::testing::Test {
   // Reads every subrecord block of the file into `entity_`, as the file
   // readers do (child chains pass into the nodes).
   DbStatus ReadBlocks() {
-    ChildCopyModeScope share(2);
     DbFile* file = OpenDbFile(path_.c_str(), 'r');
     EXPECT_NE(file, nullptr);
     if (!file) return -1;
@@ -967,7 +966,6 @@ TEST_F(PrimitiveFileTest, EmptySpolylineSkipsItsChildChain) {
       "SS\nCspolyline\nX1\nX2\nX3\nX4\nX0\nI0\nX5\nX6\nX7\n"
       "NS\nES\nN00000005\nCline.0\nL1\nSS\nCentname\nTchild\nSE\nSS\nCsball\nX9\nSE\nEE\nNE\nSE\n"
       "SS\nCsball\nX1\nX2\nX3\nR1\nR2\nR3\nR4\nSE\nEE\nNE\n");
-  ChildCopyModeScope share(2);
   DbFile* file = OpenDbFile(path_.c_str(), 'r');
   ASSERT_NE(file, nullptr);
   Index* chain = nullptr;
@@ -1213,23 +1211,32 @@ TEST_F(PrimitiveFileTest, ChildChainsRoundTripAtEveryOffset) {
   }
 }
 
-// Outside the file readers a node keeps no chain it did not copy: the chain
-// read is then freed by the handler, not leaked.
-TEST_F(PrimitiveFileTest, ChildChainNotTakenOverIsFreed) {
+// A read hands the chain it read to the node whatever mode the copies that
+// name none use (kNone everywhere, kDeep while an older drawing is
+// converted), and leaves that mode as it was.
+TEST_F(PrimitiveFileTest, ReadChainsPassToTheNodeWhateverTheCopiesDefault) {
   PLine line{};
   line.children = MakeChildEntity(5, "child");
   WriteBlock(kKindPline, &line);
   FreeEntityChain(line.children);
-  DbFile* file = OpenDbFile(path_.c_str(), 'r');
-  ASSERT_NE(file, nullptr);
-  char text[kDbLineSize];
-  ASSERT_EQ(ReadDbLine(text, sizeof text, file), 0);
-  ASSERT_STREQ(text, "SS");
-  SetChildCopyMode(0);
-  EXPECT_EQ(ReadDbSubrecord(file, entity_), 0);
-  CloseDbFile(file);
-  ASSERT_NE(entity_->firstSubrecord, nullptr);
-  EXPECT_EQ(static_cast<const PLine*>(entity_->firstSubrecord->data)->children, nullptr);
+  for (ChildCopy copies : {ChildCopy::kNone, ChildCopy::kDeep}) {
+    SCOPED_TRACE(static_cast<int>(copies));
+    ClearEntity();
+    SetDefaultChildCopy(copies);
+    DbFile* file = OpenDbFile(path_.c_str(), 'r');
+    ASSERT_NE(file, nullptr);
+    char text[kDbLineSize];
+    ASSERT_EQ(ReadDbLine(text, sizeof text, file), 0);
+    ASSERT_STREQ(text, "SS");
+    EXPECT_EQ(ReadDbSubrecord(file, entity_), 0);
+    CloseDbFile(file);
+    EXPECT_EQ(DefaultChildCopy(), copies);
+    ASSERT_NE(entity_->firstSubrecord, nullptr);
+    const Index* child = static_cast<const PLine*>(entity_->firstSubrecord->data)->children;
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->no, 5u);
+    EXPECT_EQ(child->next, nullptr);
+  }
 }
 
 TEST_F(PrimitiveFileTest, FailedAppendFreesTheChildChain) {
@@ -1237,7 +1244,6 @@ TEST_F(PrimitiveFileTest, FailedAppendFreesTheChildChain) {
   line.children = MakeChildEntity(5, "child");
   WriteBlock(kKindPline, &line);
   FreeEntityChain(line.children);
-  ChildCopyModeScope share(2);
   DbFile* file = OpenDbFile(path_.c_str(), 'r');
   ASSERT_NE(file, nullptr);
   char text[kDbLineSize];

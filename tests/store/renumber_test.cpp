@@ -197,11 +197,8 @@ TEST_F(RenumberProgressTest, ChildChainTakesTheOwnersNewIdentity) {
   owner->layer = 12;
   owner->classNo = 91;
   owner->variant = 2;
-  {
-    ChildCopyModeScope share(2);
-    const PLine line = MakePline(child);
-    ASSERT_EQ(AddSubrecords(owner, kKindPline, {&line}), 0);
-  }
+  const PLine line = MakePline(child);
+  ASSERT_EQ(AddSubrecords(owner, kKindPline, {&line}, ChildCopy::kShare), 0);
   RecordingMessages messages;
 
   RenumberEntities(owner, 0);

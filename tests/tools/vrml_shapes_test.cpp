@@ -446,7 +446,7 @@ TEST_F(VrmlShapesTest, MarkersAtTheEndsOfLinesAndArcsAreBallsOfTheMeasureSize) {
   EXPECT_NE(text.find("\ttranslation 500.00 0.00 -0.00\n"), std::string::npos);
 
   // Without its own record the drawing's default record applies.
-  MeasureSizeBlock.dot = 1;
+  CurrentDrawingContext().MeasureSizeBlock.dot = 1;
   EntityPtr plain = NewEntity();
   Add(plain.get(), kKindPline, line);
   EXPECT_EQ(Count(WriteOne(plain.get()), "\t\t\tradius 50\t\t}\n"), 2u);
