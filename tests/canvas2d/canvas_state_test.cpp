@@ -9,6 +9,7 @@
 #include "canvas2d/canvas.h"
 #include "canvas2d/layer_reset.h"
 #include "document/database.h"
+#include "document/drawing_context.h"
 #include "document/view_list.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
@@ -47,8 +48,8 @@ class PrepareDrawingTest : public ::testing::Test {
     view->key = MakeEntityId(number, 0, screen);
     view->placement[0].frameMin = Point3d{x1, y1, 0};  // corners either way round
     view->placement[0].frameMax = Point3d{x0, y0, 0};
-    view->next = ViewListHead;
-    ViewListHead = view;
+    view->next = CurrentDrawingContext().ViewListHead;
+    CurrentDrawingContext().ViewListHead = view;
     return view;
   }
 
