@@ -51,7 +51,6 @@ set(VAMO_UNITY_SKIP
     tests/app/read_drawing_test.cpp tests/app/read_into_links_test.cpp
     tests/app/request_link_program_test.cpp tests/app/request_link_test.cpp
     tests/app/route_solids_end_to_end_test.cpp tests/app/window_program_test.cpp
-    tests/canvas2d/image_device_test.cpp
     tests/entitygeom/text_geometry_test.cpp
     tests/commands/run_command_step_test.cpp
     tests/convert/cable_ways_test.cpp tests/convert/dimensions_test.cpp

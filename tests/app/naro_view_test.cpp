@@ -13,6 +13,7 @@
 #include "app/idle_queue.h"
 #include "app/naro_doc.h"
 #include "app/process_state.h"
+#include "canvas2d/image_device.h"
 #include "document/database.h"
 #include "document/screen_tables.h"
 #include "platform/mode.h"
@@ -556,6 +557,56 @@ TEST_F(NaroViewTest, TheProgramsFrameHostQueuesTheStartCommandForTheIdleStep) {
   EXPECT_EQ(PostedCommands(&view), (std::vector<uint64_t>{kCmdReadRequestStart}));
   EXPECT_EQ(host.ParentFrame(), &frame);
   EXPECT_TRUE(host.Frame2DFaceShown()) << "a frame without a 3D window shows its 2D face";
+}
+
+// A window device without a context: no window to draw on.
+class NoContextDevice : public WindowDevice {
+ public:
+  DeviceContext* GetWindowContext() override { return nullptr; }
+  void ReleaseWindowContext(DeviceContext*) override {}
+  void ClientSize(int32_t* width, int32_t* height) const override { *width = *height = 10; }
+};
+
+// The program's frame host attaches the canvas to the 2D face's device
+// with the canvas ids, a bitmap of the screen's size and the face's size.
+TEST_F(NaroViewTest, TheProgramsFrameHostAttachesTheCanvasToTheFacesDevice) {
+  BareFrameHost frameHost;
+  CNAROFrame frame(document_, frameHost);
+  ImageWindowDevice device(300, 200);
+  ChildFrameViewHost host(frame, nullptr, nullptr);
+  host.SetCanvasWindow(&device, 640, 480);
+  CNAROView view(document_, host, target_);
+  view.OnInitialUpdate();
+  EXPECT_TRUE(view.IsInitialised());
+  const WinCanvasR& canvas = view.Canvas();
+  ASSERT_NE(canvas.MainBitmap(), nullptr);
+  EXPECT_EQ(canvas.MainBitmap()->Width(), 640);  // factor 1
+  EXPECT_EQ(canvas.MainBitmap()->Height(), 480);
+  EXPECT_EQ(canvas.m_pDevice, &device);
+  EXPECT_EQ(canvas.m_nClientWidth, 300);
+  EXPECT_EQ(canvas.m_nClientHeight, 200);
+  EXPECT_EQ(canvas.m_nRedrawId, kCanvasRedrawId);
+  EXPECT_EQ(canvas.m_nQueuedRedrawId, kCanvasQueuedRedrawId);
+  EXPECT_EQ(canvas.m_nRefreshId, kCanvasRefreshId);
+  EXPECT_EQ(canvas.m_nScreen, 1);
+  EXPECT_TRUE(messages_.Boxes().empty());
+}
+
+TEST_F(NaroViewTest, AFaceWithoutAWindowContextReportsTheFailedWindow) {
+  BareFrameHost frameHost;
+  CNAROFrame frame(document_, frameHost);
+  NoContextDevice device;
+  ChildFrameViewHost host(frame, nullptr, nullptr);
+  host.SetCanvasWindow(&device, 640, 480);
+  CNAROView view(document_, host, target_);
+  view.OnInitialUpdate();
+  EXPECT_FALSE(view.IsInitialised());
+  EXPECT_EQ(view.Canvas().MainBitmap(), nullptr);
+  ASSERT_EQ(messages_.Boxes().size(), 1u);
+  EXPECT_EQ(SjisToUtf8(messages_.Boxes()[0].caption), "ウィンドウの作成");
+  ASSERT_FALSE(RecordedWindowMessages().empty());
+  EXPECT_EQ(RecordedWindowMessages().back().window, &frame);
+  EXPECT_EQ(RecordedWindowMessages().back().message, kWmClose);
 }
 
 TEST_F(NaroViewTest, ToolbarEventsReachTheToolbarsOfTheirRange) {
