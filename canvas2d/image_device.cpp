@@ -457,7 +457,7 @@ void ImageDeviceContext::State::ThinLine(int32_t x0, int32_t y0, int32_t x1, int
 // of the centres, so that it covers exactly that many pixels across an
 // axis-parallel line. Each row of the pen's shape is one span: the shape
 // is convex, so the span runs from the least to the greatest x of the
-// row's pieces (the two end discs and the band between them).
+// row's shapes (the two end discs and the band between them).
 void ImageDeviceContext::State::WideLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   if (bitmap == nullptr || pen.null) return;
   const double r = pen.width / 2.0;
