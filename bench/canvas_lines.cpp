@@ -54,8 +54,9 @@ const std::vector<Line>& Lines() {
   return lines;
 }
 
-// pattern: a line pattern number of the program's table (2 dash, 3 dot,
-// 4 dash dot).
+// range(0): a line pattern number of the program's table (2 dash, 3 dot,
+// 4 dash dot); range(1): a pen number (1: 0 pixels, the program's own thin
+// lines; 12: 3 pixels, round pens through QPainter).
 void BM_CanvasDashedLines(benchmark::State& state) {
   const std::vector<Line>& lines = Lines();
   auto bitmap = ImageDeviceContext::MakeBitmap(kWidth, kHeight);
@@ -66,7 +67,8 @@ void BM_CanvasDashedLines(benchmark::State& state) {
   canvas.m_pColorPalette = &palette;
   canvas.m_pLinePattern = &ApplicationLinePattern();
   canvas.m_pPenWidth = &ApplicationPenWidth();
-  if (!canvas.AttachDC(&dc) || !canvas.SetStyle(1, 1, static_cast<int>(state.range(0)))) {
+  if (!canvas.AttachDC(&dc) ||
+      !canvas.SetStyle(1, static_cast<int>(state.range(1)), static_cast<int>(state.range(0)))) {
     state.SkipWithError("the canvas takes no context");
     return;
   }
@@ -79,7 +81,7 @@ void BM_CanvasDashedLines(benchmark::State& state) {
   (void)canvas.DetachDC();
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
 }
-BENCHMARK(BM_CanvasDashedLines)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasDashedLines)->Args({2, 1})->Args({3, 1})->Args({4, 1})->Args({2, 12})->Unit(benchmark::kMillisecond);
 
 void BM_QPainterSolidLines(benchmark::State& state) {
   const std::vector<Line>& lines = Lines();

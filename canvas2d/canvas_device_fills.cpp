@@ -193,7 +193,9 @@ int PLCanvas::SelectTextFont(double width, double height, double baselineAngle, 
   if (!(h > 2) || !(w > 2)) return kTextFontTooSmall;
   const int32_t ppiX = m_pDC != nullptr ? m_pDC->PixelsPerInchX() : 96;
   const int32_t ppiY = m_pDC != nullptr ? m_pDC->PixelsPerInchY() : 96;
-  const double limit = 20.0 * std::min(ppiX, ppiY);
+  // Twenty inches of the device (never past a million pixels, so that a
+  // size that passes stays a 32-bit number).
+  const double limit = std::min(20.0 * std::min(ppiX, ppiY), 1.0e6);
   if (h > limit || w > limit) return kTextFontTooLarge;
   if (face == nullptr || *face == '\0') return kTextFontNoFace;
   if (m_pDC == nullptr) return kTextFontNotMade;

@@ -341,6 +341,7 @@ struct ImageDeviceContext::State {
     return p;
   }
   void ThinLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  void WideLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
   void FillQRegion(const QRegion& region, DeviceColor color, RasterOp rop);
 };
 
@@ -445,6 +446,78 @@ void ImageDeviceContext::State::ThinLine(int32_t x0, int32_t y0, int32_t x1, int
     if (err >= 2 * n) {
       err -= 2 * n;
       ++off;
+    }
+  }
+}
+
+// A pen of 2 pixels or more: the pixels whose centres lie within half the
+// width of the segment between the two pixel centres (round ends; the
+// joins of a polyline are the round ends of its lines), each set once
+// under the raster operation. An even width lies half a pixel up and left
+// of the centres, so that it covers exactly that many pixels across an
+// axis-parallel line. Each row of the pen's shape is one span: the shape
+// is convex, so the span runs from the least to the greatest x of the
+// row's shapes (the two end discs and the band between them).
+void ImageDeviceContext::State::WideLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  if (bitmap == nullptr || pen.null) return;
+  const double r = pen.width / 2.0;
+  const double shift = pen.width % 2 == 0 ? 0.5 : 0.0;
+  const double ax = x0 - shift;
+  const double ay = y0 - shift;
+  const double bx = x1 - shift;
+  const double by = y1 - shift;
+  const double length = std::hypot(bx - ax, by - ay);
+  const double ux = length > 0 ? (bx - ax) / length : 1.0;
+  const double uy = length > 0 ? (by - ay) / length : 0.0;
+  const double width = bitmap->Width();
+  const double height = bitmap->Height();
+  const int top = static_cast<int>(std::clamp(std::ceil(std::min(ay, by) - r), 0.0, height));
+  const int bottom = static_cast<int>(std::clamp(std::floor(std::max(ay, by) + r), -1.0, height - 1));
+  const QRgb color = ToRgb(Device(pen.color));
+  const bool clipped = !excluded.empty();
+  constexpr double kNone = 1e300;
+  for (int y = top; y <= bottom; ++y) {
+    double lo = kNone;
+    double hi = -kNone;
+    auto disc = [&](double cx, double cy) {
+      const double t = y - cy;
+      const double q = r * r - t * t;
+      if (q < 0) return;
+      const double h = std::sqrt(q);
+      lo = std::min(lo, cx - h);
+      hi = std::max(hi, cx + h);
+    };
+    disc(ax, ay);
+    disc(bx, by);
+    if (length > 0) {
+      // The band: along = u . (p - a) in [0, length], across = n . (p - a)
+      // in [-r, r], on the row's line p = (x, y).
+      double bandLo = -kNone;
+      double bandHi = kNone;
+      auto limit = [&](double coefficient, double constant, double from, double to) {
+        if (coefficient == 0) {
+          if (constant < from || constant > to) bandLo = kNone;
+          return;
+        }
+        double e1 = (from - constant) / coefficient + ax;
+        double e2 = (to - constant) / coefficient + ax;
+        if (e1 > e2) std::swap(e1, e2);
+        bandLo = std::max(bandLo, e1);
+        bandHi = std::min(bandHi, e2);
+      };
+      limit(ux, uy * (y - ay), 0, length);
+      limit(-uy, ux * (y - ay), -r, r);
+      if (bandLo <= bandHi) {
+        lo = std::min(lo, bandLo);
+        hi = std::max(hi, bandHi);
+      }
+    }
+    if (lo > hi) continue;
+    const int left = static_cast<int>(std::clamp(std::ceil(lo), 0.0, width));
+    const int right = static_cast<int>(std::clamp(std::floor(hi), -1.0, width - 1));
+    QRgb* line = reinterpret_cast<QRgb*>(bitmap->image_.scanLine(y));
+    for (int x = left; x <= right; ++x) {
+      if (!clipped || !Excluded(x, y)) Apply(line + x, color, op);
     }
   }
 }
@@ -623,13 +696,9 @@ void ImageDeviceContext::LineTo(int32_t x, int32_t y) {
   if (s.bitmap == nullptr || s.pen.null) return;
   if (s.pen.width <= 1) {
     s.ThinLine(from.x, from.y, x, y);
-    return;
+  } else {
+    s.WideLine(from.x, from.y, x, y);
   }
-  QPainter painter(&s.bitmap->image_);
-  s.Prepare(&painter);
-  painter.setPen(s.PenOf());
-  // Pixel centres, so that the round pen lies evenly around the pixels.
-  painter.drawLine(QLineF(from.x + 0.5, from.y + 0.5, x + 0.5, y + 0.5));
 }
 
 DeviceColor ImageDeviceContext::SetPixel(int32_t x, int32_t y, DeviceColor color) {

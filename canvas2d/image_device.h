@@ -12,7 +12,9 @@
 //   step along the major axis, the minor coordinate rounded half away from
 //   the start; each pixel is set once under the raster operation (an XOR
 //   line drawn twice leaves the image as it was);
-// - a pen of 2 pixels or more is round at its ends and joins;
+// - a pen of 2 pixels or more sets the pixels whose centres lie within
+//   half its width of the segment between the end pixels' centres (round
+//   ends and joins), each once under the raster operation;
 // - a colour drawn into a monochrome bitmap becomes white (1) when its
 //   three channels add up to 384 or more, else black (0);
 // - bitmaps start black (all 0), as a fresh device bitmap does.

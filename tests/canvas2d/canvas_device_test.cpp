@@ -137,7 +137,7 @@ TEST_F(CanvasDeviceTest, DashesOfThreeAndTwoOnATwelvePixelLine) {
   EXPECT_EQ(canvas.m_nDirtyCount, 1);
   Detach(canvas);
 
-  // On the image: the pieces 0-3, 5-8 and 10-12, each without its end
+  // On the image: the dashes 0-3, 5-8 and 10-12, each without its end
   // pixel but the last.
   Image image;
   Attach(canvas, image.dc);
@@ -385,8 +385,8 @@ TEST_F(CanvasDeviceTest, DashedCirclesWalkTheirPatternAroundTheCircle) {
   // Radius 20 pixels, dashes 3 and 2 pixels: 3/20 radians drawn, 2/20
   // skipped, so 2 pi holds 25.1 periods.
   canvas.DrawDeviceCircle(32, 32, 20);
-  const int pieces = rec.Count("Arc") + rec.Count("LineTo") + rec.Count("SetPixel");
-  EXPECT_EQ(pieces, 26);
+  const int dashes = rec.Count("Arc") + rec.Count("LineTo") + rec.Count("SetPixel");
+  EXPECT_EQ(dashes, 26);
   EXPECT_EQ(rec.Count("Ellipse"), 0);
   Detach(canvas);
 }

@@ -175,6 +175,53 @@ TEST(ImageDeviceTest, WidePensAreRoundAndReachPastTheEnd) {
   for (const auto& p : s.Not(kWhite)) EXPECT_EQ(s.dc.GetPixel(p.first, p.second), kRed);
 }
 
+// The analytic wide line: the pixels whose centres lie within half the
+// width of the segment between the end pixels' centres (an even width half
+// a pixel up and left).
+PixelSet AnalyticWideLine(int x0, int y0, int x1, int y1, int width, int w, int h) {
+  PixelSet out;
+  const double shift = width % 2 == 0 ? 0.5 : 0.0;
+  const double ax = x0 - shift, ay = y0 - shift, bx = x1 - shift, by = y1 - shift;
+  const double l2 = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      double t = l2 > 0 ? ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / l2 : 0;
+      t = std::clamp(t, 0.0, 1.0);
+      const double px = ax + t * (bx - ax) - x, py = ay + t * (by - ay) - y;
+      if (std::sqrt(px * px + py * py) <= width / 2.0 + 1e-9) out.insert({x, y});
+    }
+  }
+  return out;
+}
+
+TEST(ImageDeviceTest, WideLinesSetThePixelsWithinHalfTheirWidth) {
+  struct Case {
+    int x0, y0, x1, y1, width;
+  };
+  const Case cases[] = {{10, 20, 50, 20, 2}, {10, 20, 50, 20, 3}, {20, 5, 20, 60, 4},   {5, 7, 58, 41, 3},
+                        {50, 10, 12, 55, 7}, {30, 30, 30, 30, 5}, {-30, 70, 90, -10, 6}};
+  for (const Case& c : cases) {
+    Surface s;
+    s.dc.SelectPen(DevicePen{kRed, c.width, false});
+    s.dc.MoveTo(c.x0, c.y0);
+    s.dc.LineTo(c.x1, c.y1);
+    const PixelSet expected = AnalyticWideLine(c.x0, c.y0, c.x1, c.y1, c.width, 64, 64);
+    PixelSet differ;
+    const PixelSet drawn = s.Not(kWhite);
+    std::set_symmetric_difference(drawn.begin(), drawn.end(), expected.begin(), expected.end(),
+                                  std::inserter(differ, differ.end()));
+    EXPECT_EQ(differ, PixelSet{}) << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1 << " width " << c.width;
+  }
+  // An even width covers that many pixels across an axis-parallel line.
+  Surface s;
+  s.dc.SelectPen(DevicePen{kRed, 4, false});
+  s.dc.MoveTo(10, 20);
+  s.dc.LineTo(50, 20);
+  int rows = 0;
+  for (int y = 0; y < 64; ++y) rows += s.dc.GetPixel(30, y) == kRed;
+  EXPECT_EQ(rows, 4);
+}
+
 TEST(ImageDeviceTest, SetPixelGetPixelAndTheExcludedRectangles) {
   Surface s(8, 8);
   EXPECT_EQ(s.dc.SetPixel(3, 4, 0x123456), 0x123456u);
