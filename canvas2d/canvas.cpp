@@ -116,6 +116,8 @@ bool PLCanvas::AttachDC(DeviceContext* dc) {
 DeviceContext* PLCanvas::DetachDC() {
   DeviceContext* dc = m_pDC;
   if (dc) {
+    // The context must not keep a font the canvas frees.
+    ReleaseTextFont();
     RestoreDrawingObjects();
     m_pDC = nullptr;
   }

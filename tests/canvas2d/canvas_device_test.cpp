@@ -593,6 +593,19 @@ TEST_F(CanvasDeviceTest, FillsWithTheAxesClearExchangeEveryPoint) {
 
 // ---- Text.
 
+TEST_F(CanvasDeviceTest, DetachingGivesTheContextItsOwnFontBack) {
+  RecordingDeviceContext rec;
+  TestCanvas canvas;
+  Attach(canvas, rec);
+  ASSERT_EQ(canvas.SelectTextFont(10, 20, 0, 0, 0, 0, "Sans", 0, 0, 0, 40, -20), kTextFontSelected);
+  ASSERT_NE(rec.Font(), nullptr);
+  EXPECT_EQ(canvas.DetachDC(), &rec);
+  // The canvas's font is gone; the context holds what it held before.
+  EXPECT_EQ(canvas.m_pFont, nullptr);
+  EXPECT_EQ(rec.Font(), nullptr);
+  EXPECT_EQ(rec.Align(), TextAlign::kTop);
+}
+
 TEST_F(CanvasDeviceTest, SelectTextFontAnswersWhyItMadeNoFont) {
   RecordingDeviceContext rec;
   rec.SetMissingFace("Gone");
