@@ -10,6 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "checktool/display_probe.h"
 #include "platform/clock.h"
@@ -30,6 +36,25 @@ bool HasToken(const char* list, const char* token) {
   }
   return false;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check runs at exit, after EGL's termination has unloaded its DRI
+// driver: what the driver keeps for the life of the process would then look
+// lost. The sanitizer build keeps every loaded driver until the end.
+void KeepDriversLoaded() {
+  std::vector<std::string> drivers;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) -> int {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+          static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &drivers);
+  // The loader lock is free again here. The handles are never closed: that
+  // is the point.
+  for (const std::string& driver : drivers) (void)dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 
 // The error of the last EGL call, or `fallback` when EGL reports none.
 int EglFailure(int fallback) {
@@ -282,6 +307,9 @@ int EglProbe::Initialize() {
   for (size_t i = current_; i < candidates_.size(); ++i) {
     EGLint major = 0, minor = 0;
     if (eglInitialize(candidates_[i].display, &major, &minor)) {
+#if defined(__SANITIZE_ADDRESS__)
+      KeepDriversLoaded();
+#endif
       current_ = i;
       initialised_ = true;
       return kProbeOk;
