@@ -38,16 +38,24 @@ class LinePattern;
 class PenWidth;
 struct ClipFrameRecord;
 struct MeasureSizeRecord;
-struct SArc;
+struct PArc;
+struct PCircle;
+struct PClip;
+struct PEllipArc;
+struct PEllipse;
+struct PLine;
+struct PPoint;
+struct PText;
 struct SArc2;
+struct SArc;
 struct SBall;
-struct SCircle;
 struct SCircle2;
-struct SFan;
+struct SCircle;
 struct SFan2;
+struct SFan;
 struct SLine2;
-struct SPolygon;
 struct SPolygon2;
+struct SPolygon;
 struct SPolyline;
 struct SRectCircle;
 struct SRectangle2;
@@ -65,6 +73,13 @@ constexpr int kColorTentative = 289;
 constexpr int kColorSelected = 290;
 constexpr int kColorHighlighted = 291;
 constexpr int kColorReformGuide = 287;
+
+// A device polyline of the clipped drawing gets at most this many points.
+constexpr int kPolylineRunLimit = 251;
+// Polygons of fewer points are filled from stack buffers.
+constexpr int kFillStackLimit = 365;
+// Polygons of more points are not hatched.
+constexpr int kHatchPolygonLimit = 364;
 
 // The most view records one drawing pass collects.
 constexpr int kCanvasMaxViews = 64;
@@ -277,6 +292,68 @@ class PLCanvas : public Canvas {
                          DeviceColor fillColour);
 
   // --- clipped primitives, plane primitives and text (E) ---
+  // Figures in drawing coordinates (already through the current view):
+  // clipped by the current clip item and the clip window, then drawn by
+  // the device operations. A rejected figure draws nothing.
+
+  // -1 when rejected, else 0.
+  int DrawLine(const Point3d& start, const Point3d& end);
+  // A marker of a DrawDeviceMark kind; -1 when rejected, else 0.
+  int DrawMarker(int kind, const Point3d& point);
+  // Runs of connected visible points, at most kPolylineRunLimit each.
+  void DrawPolyline(const Point3d* points, int count);
+  // Angles in radians from `xDir` about `normal`.
+  void DrawArc(const Point3d& centre, const Point3d& xDir, const Point3d& normal, double radius, double start,
+               double end);
+  void DrawCircle(const Point3d& centre, const Point3d& xDir, const Point3d& normal, double radius);
+  // Fills with the canvas's fill mode and brush.
+  void FillPolygon(const Point3d* points, int count);
+  // Hatches with m_nHatch* and the current pen; at most
+  // kHatchPolygonLimit points.
+  void HatchPolygon(const Point3d* points, int count);
+  // One family of parallel lines at `angle` (radians), `pitch` apart,
+  // through `offset`; `clip` set: the lines go through DrawLine.
+  void HatchLines(const Point3d* points, int count, const Point3d& offset, double angle, double pitch, int clip);
+  // Fills that needed heap buffers since the canvas was made (the
+  // polygons of kFillStackLimit points and more).
+  int64_t m_nHeapFills = 0;
+
+  // Primitives of the entities, in record coordinates: mapped through the
+  // current view, drawn with their pen. Hidden ones draw nothing.
+  void DrawPpoint(const PPoint& point);
+  void DrawPline(const PLine& line);
+  void DrawPcircle(const PCircle& circle);
+  void DrawParc(const PArc& arc);
+  void DrawPellipse(const PEllipse& ellipse);
+  void DrawPelliparc(const PEllipArc& arc);
+  // The box of a clip item as lines (needs a current view).
+  void DrawPclip(const PClip& clip);
+  // An end mark of `type` at `tip` of the line towards `other`; `centre`
+  // (null: none) for marks on arcs. Record coordinates.
+  void DrawTerminator(int type, const Point3d& tip, const Point3d& other, const Point3d* centre);
+  // Arrows of 50 pixels from `point` along each given direction (null:
+  // none); the third one points backwards.
+  void DrawAxisArrows(const Point3d& point, const Point3d* d1, const Point3d* d2, const Point3d* d3);
+
+  // A text block (EUC-JP with backslash sequences) in the plane of `xDir`
+  // and `yDir` (unit vectors): character width w, height h, spacing s,
+  // line gap g, margins mx and my, slant (radians), bold offset (0: not
+  // bold), `vertical`, origin code 0..8 (which frame point `base` is),
+  // line alignment 0..2 and face (empty or null: the default face). The
+  // frame's corners (bottom left, bottom right, top right, top left) go to
+  // `frame` when it is not null.
+  void DrawText(const char* text, const Point3d& base, const Point3d& xDir, const Point3d& yDir, double w, double h,
+                double s, double g, double mx, double my, double slant, double bold, int vertical, int origin,
+                int align, const char* face, Point3d* frame);
+  // A text primitive with its frame.
+  void DrawPtext(const PText& text);
+  // Fills a glyph outline of the layout GetGlyphOutline answers (pixel
+  // units, 16.16) at `origin` in the plane of `xDir` and `yDir`.
+  void DrawGlyphOutline(const char* buffer, int size, const Point3d& origin, const Point3d& xDir, const Point3d& yDir);
+  // Strokes one glyph of the vector font into its cell through
+  // DrawPolyline; answers what the stroke walk answers.
+  int DrawStrokes(const char* strokes, const Point3d& origin, const Point3d& xDir, const Point3d& yDir, double w,
+                  double h, double slant, double bold, int vertical, int half);
 
   // (end of E's block)
 

@@ -19,6 +19,7 @@ int g_appRaster = 0;
 int g_notGrayMaskEnt = 0;
 int g_drawPrintPen = 0;
 int g_notInterruptDraw = 0;
+int g_drawAxisArrows = 0;
 }  // namespace
 
 int IsEngMode() { return g_english; }
@@ -64,11 +65,14 @@ int IsDrawPrintPen() { return g_drawPrintPen; }
 void SetDrawPrintPen(int on) { g_drawPrintPen = on ? 1 : 0; }
 int IsNotInterruptDraw() { return g_notInterruptDraw; }
 void SetNotInterruptDraw(int on) { g_notInterruptDraw = on ? 1 : 0; }
+int IsDrawAxisArrows() { return g_drawAxisArrows; }
+void SetDrawAxisArrows(int on) { g_drawAxisArrows = on ? 1 : 0; }
 
 void ResetModeState() {
   g_notGrayMaskEnt = 0;
   g_drawPrintPen = 0;
   g_notInterruptDraw = 0;
+  g_drawAxisArrows = 0;
   g_english = 0;
   g_softwareType = 0;
   g_debug = 0;

@@ -85,6 +85,10 @@ int IsDrawPrintPen();
 void SetDrawPrintPen(int on);
 int IsNotInterruptDraw();
 void SetNotInterruptDraw(int on);
+// The axis-arrow display: while non-zero the 2D primitives show their
+// axes as arrows (the main frame's command 31019 toggles it; 0 at start).
+int IsDrawAxisArrows();
+void SetDrawAxisArrows(int on);
 
 // Back to the modes at start (tests).
 void ResetModeState();
