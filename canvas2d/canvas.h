@@ -37,6 +37,8 @@ class FOleClientItem;
 class LinePattern;
 class PenWidth;
 struct ClipFrameRecord;
+struct Index;
+struct SubrecordNode;
 struct MeasureSizeRecord;
 struct PArc;
 struct PCircle;
@@ -348,7 +350,37 @@ class PLCanvas : public Canvas {
   // (end of F's block)
 
   // --- primitive dispatch, fill and hatch rules (G) ---
-
+  // The line sweep over one entity's subrecord list: every primitive kind's
+  // outline, and before a solid's outline the hatch of its faces; a
+  // primitive whose view substitute the current view shows draws only
+  // that. Kinds without a drawing, and records shorter than their kind's
+  // block, are passed over.
+  void DrawEntityList(const SubrecordNode* list);
+  // The fill sweep over the same list: the faces of the solid kinds (never
+  // `sarc`), with no view-substitute check.
+  void FillEntityList(const SubrecordNode* list);
+  // Chooses the pen of a primitive: each of colour (1..299), width (1..29)
+  // and pattern (1..44) is the override when in range, else the given
+  // value when in range, else the entity's; then SetStyle.
+  void SetPrimitivePen(int colour, int width, int pattern);
+  // Selects the fill brush of a face: the colour override, the fill colour,
+  // the primitive colour or the entity colour, the first in 1..299; pure
+  // (tint 100) for a fill colour of its own without an override, else at
+  // the fill tint (GetFillTintPercent).
+  void SetFaceFill(int colour, int fill);
+  // Stores the hatch of the next hatched polygon: the angle in degrees,
+  // a count below 1 taken as 1, pitch and spacing through the current
+  // view's hatch and length scales; the stored pitch is the repeat of a
+  // group, pitch + (count - 1) * spacing.
+  void SetHatch(int mode, int angle, int pitch, int count, double spacing);
+  // True for a category 1..7 whose bit is set in GetDrawFillMode.
+  bool IsFillCategoryOn(int category) const;
+  // The fill-mode flags that apply to this canvas (GetDrawFillMode).
+  int GetFillMode() const;
+  // Keeps the rectangle frame of an embedded item entity (class 93) at the
+  // size of the item's picture, rewriting its four `pline` subrecords in
+  // place; stops silently at any missing piece.
+  void FitOleFrame(Index* entity);
   // (end of G's block)
 
   // --- drawing passes and entity drawing (H) ---

@@ -42,6 +42,15 @@ void SetDrawFillMode(int flags);
 int GetDrawFillMode2();
 void SetDrawFillMode2(int flags);
 
+// The tint in percent of faces filled without a fill colour of their own
+// (registry 3005) and the hatch switch (registry 3007, 0: no face is
+// hatched). 50 and 1 until start-up reads the settings.
+constexpr int kDefaultFillTintPercent = 50;
+int GetFillTintPercent();
+void SetFillTintPercent(int percent);
+int GetHatchSwitch();
+void SetHatchSwitch(int on);
+
 // True when another instance of the program was already running at this
 // start (a double start); the program still runs.
 bool IsDblRunExe();
