@@ -254,7 +254,7 @@ bool CNAROView::OnCommand(uint32_t id) {
           m_canvas.Repaint();
           return true;
         case kCmdStopDrawing:
-          m_canvas.StopDrawing();
+          (void)m_canvas.StopDrawing();  // a stop between drawings has nothing to stop
           return true;
         case kCmdInitialPlacement:
           PlaceFirst();
