@@ -48,6 +48,20 @@ struct PEllipse;
 struct PLine;
 struct PPoint;
 struct PText;
+struct SArc2;
+struct SArc;
+struct SBall;
+struct SCircle2;
+struct SCircle;
+struct SFan2;
+struct SFan;
+struct SLine2;
+struct SPolygon2;
+struct SPolygon;
+struct SPolyline;
+struct SRectCircle;
+struct SRectangle2;
+struct SRectangle8;
 
 // Canvas redraw ids a view answers (the window canvas posts them).
 constexpr int kCanvasRefreshId = 30800;
@@ -346,6 +360,84 @@ class PLCanvas : public Canvas {
   // (end of E's block)
 
   // --- outlines and faces of the solid primitives (F) ---
+  // Each takes the primitive's store record, skips a hidden primitive and
+  // maps the record through the current view first; the axis of a section
+  // is then negated, as the faces expect.
+  void OutlineScircle(const SCircle& circle);
+  void OutlineSarc(const SArc& arc);
+  // The srectangle is read into the scircle layout (store/primitives.h:
+  // SRectangle is SCircle, r[0] the width, r[1] the height).
+  void OutlineSrectangle(const SCircle& rectangle);
+  void OutlineSfan(const SFan& fan);
+  void OutlineSpolygon(const SPolygon& polygon);
+  void OutlineSline2(const SLine2& body);
+  void OutlineScircle2(const SCircle2& body);
+  void OutlineSarc2(const SArc2& body);
+  void OutlineSrectangle2(const SRectangle2& body);
+  void OutlineSfan2(const SFan2& body);
+  void OutlineSpolygon2(const SPolygon2& body);
+  void OutlineSball(const SBall& ball);
+  void OutlineSrectcircle(const SRectCircle& body);
+  void OutlineSpolyline(const SPolyline& polyline);
+  void OutlineSrectangle8(const SRectangle8& body);
+  // One side edge of a swept body: the connection path between the two
+  // end points (drawing coordinates, directions of travel, reference
+  // points) with its bend radius and joint type, drawn as a polyline.
+  void DrawConnectionOutline(const Point3d& p1, const Point3d& d1, const Point3d& c1, const Point3d& p2,
+                             const Point3d& d2, const Point3d& c2, double bendRadius, int jointType);
+  // The outline of a spolyline with arc vertices, with the primitive's own
+  // colour, width and pattern for pen bytes of 0.
+  void DrawSpolylineArcs(const SPolyline& polyline, int colour, int width, int pattern);
+
+  // Fill and hatch of the faces; each fill is the twin of its hatch (the
+  // same polygons, with the fill or the hatch decision before them).
+  void FillScircle(const SCircle& circle);
+  void HatchScircle(const SCircle& circle);
+  // (an srectangle in the scircle layout, as for its outline)
+  void FillSrectangle(const SCircle& rectangle);
+  void HatchSrectangle(const SCircle& rectangle);
+  void FillSfan(const SFan& fan);
+  void HatchSfan(const SFan& fan);
+  void FillSpolygon(const SPolygon& polygon);
+  void HatchSpolygon(const SPolygon& polygon);
+  void FillSline2(const SLine2& body);
+  void HatchSline2(const SLine2& body);
+  void FillScircle2(const SCircle2& body);
+  void HatchScircle2(const SCircle2& body);
+  void FillSarc2(const SArc2& body);
+  void HatchSarc2(const SArc2& body);
+  void FillSrectangle2(const SRectangle2& body);
+  void HatchSrectangle2(const SRectangle2& body);
+  void FillSfan2(const SFan2& body);
+  void HatchSfan2(const SFan2& body);
+  void FillSpolygon2(const SPolygon2& body);
+  void HatchSpolygon2(const SPolygon2& body);
+  void FillSball(const SBall& ball);
+  void HatchSball(const SBall& ball);
+  void FillSrectcircle(const SRectCircle& body);
+  void HatchSrectcircle(const SRectCircle& body);
+  void FillSpolyline(const SPolyline& polyline);
+  void HatchSpolyline(const SPolyline& polyline);
+  void FillSrectangle8(const SRectangle8& body);
+  void HatchSrectangle8(const SRectangle8& body);
+
+  // One edge path of a band: its end points with their directions of
+  // travel and reference points (drawing coordinates), bend radius and
+  // joint type.
+  struct BandPath {
+    Point3d start;
+    Point3d startDirection;
+    Point3d startReference;
+    Point3d end;
+    Point3d endDirection;
+    Point3d endReference;
+    double bendRadius;
+    int jointType;
+  };
+  // The band between two paths: quadrilaterals between equal point counts,
+  // else triangles where one path advances alone.
+  void FillBand(const BandPath& first, const BandPath& second);
+  void HatchBand(const BandPath& first, const BandPath& second);
 
   // (end of F's block)
 
