@@ -317,6 +317,8 @@ void CNAROView::RedrawImage() {
   Database& db = m_document.GetDatabase();
   db.PushCurrent(&m_canvas);
   if (m_canvas.BeginDrawOnWindow()) {
+    // A sheet without a view of the model shows it through the plan view.
+    (void)m_planView.ApplyTo(m_canvas);  // without one the sheet shows what lies on it
     m_canvas.FillBackground();
     (void)m_canvas.DrawAll(0);     // a plain drawing always completes
     m_canvas.m_bMarkersShown = 0;  // the fill took them off
