@@ -475,7 +475,7 @@ class PLCanvas : public Canvas {
   void FitOleFrame(Index* entity);
   // (end of G's block)
 
-  // --- drawing passes and entity drawing (H) ---
+  // --- drawing passes and entity drawing ---
   // Bits of the pass flags, handed down to every entity and primitive of a
   // pass.
   static constexpr int kPassNoClassMask = 0x1;
@@ -505,9 +505,10 @@ class PLCanvas : public Canvas {
   // and pen: -1 the entity's stored override, -2 none, else the override
   // (stored into the entity unless kPassKeepOverrides).
   void DrawEntity(Index* entity, const ViewRecord* view, int colour, int pattern, int pen, int flags) override;
-  // DrawEntity for each entity of the list, in order (the command
-  // machinery's argument units hand their entities over as this list).
-  void DrawEntitySet(const Index* const* entities, int count, const ViewRecord* view, int colour, int pattern, int pen,
+  // DrawEntity for each entity of the list, in order. The command
+  // machinery's argument units do not exist yet: their entities come as
+  // this plain list.
+  void DrawEntitySet(Index* const* entities, int count, const ViewRecord* view, int colour, int pattern, int pen,
                      int flags);
   // DrawEntity (no view) for every live entity of the chain, oldest first,
   // whose layer's byte of `layers` (kLayerMaskTableSize bytes) is non-zero.
@@ -515,8 +516,9 @@ class PLCanvas : public Canvas {
   // The entity of that number in the current drawing, when there is one.
   void DrawEntityByNumber(uint64_t number, const ViewRecord* view, int colour, int pattern, int pen, int flags);
   // The fill and line sweeps over the entity's subrecords, then its
-  // picture (bitmaps) or embedded item.
-  void DrawEntityPrimitives(Index* entity, int flags);
+  // picture (bitmaps) or embedded item. Virtual so that a canvas can see
+  // each drawing of an entity through its view and clip item.
+  virtual void DrawEntityPrimitives(Index* entity, int flags);
   // With a current view, draws the entity of `chain` named as the view in
   // its place; 1 when it did (the primitive itself is then not drawn).
   int DrawViewSubstitute(const Index* chain);
