@@ -2,6 +2,7 @@
 // and how one entity is placed in views and clip items and styled.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "canvas2d/canvas.h"
 #include "canvas2d/entity_overrides.h"
 #include "canvas2d/layer_reset.h"
+#include "canvas2d/recording_device.h"
 #include "document/database.h"
 #include "document/view_list.h"
 #include "platform/color_palette.h"
@@ -20,6 +22,7 @@
 #include "store/index.h"
 #include "store/store.h"
 #include "store/store_context.h"
+#include "store/value_records.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -535,6 +538,52 @@ TEST_F(DrawingPassesTest, ViewSubstituteIsTheEntityNamedAsTheCurrentView) {
   EXPECT_EQ(canvas.DrawViewSubstitute(named), 1);
   EXPECT_EQ(canvas.DrawViewSubstitute(nullptr), 0);
   (void)FreeEntity(named);  // never in the chain
+}
+
+// A bitmap entity's picture goes into its rectangle when the rectangle
+// meets the clip window; the paper colour erases the rectangle instead.
+TEST_F(DrawingPassesTest, BitmapEntityDrawsItsPictureInItsRectangle) {
+  RecordingDeviceContext rec;
+  ColorPalette palette;
+  canvas.m_pColorPalette = &palette;
+  canvas.m_nPixelRight = 999;
+  canvas.m_nPixelBottom = 999;
+  ASSERT_TRUE(canvas.AttachDC(&rec));
+  Index* bitmap = Add(60, 0, 1, 1, 1);
+  const DLoc2Record box{{{10, 10}, {20, 30}}};
+  ASSERT_EQ(AddSubrecords(bitmap, kKindDloc2, {&box}), 0u);
+  struct Case {
+    const char* what;
+    bool named;
+    double clipLeft;
+    int colour;
+    int pictures;
+    int fills;
+  };
+  const Case cases[] = {
+      {"without a file name", false, 0, 0, 0, 0},
+      {"inside the clip window", true, 0, 0, 1, 0},
+      {"touching it only", true, 20, 0, 0, 0},
+      {"erased", true, 0, 299, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.named && CountSubrecords(bitmap, kKindFilename) == 0) {
+      const std::string file = home.File("plan.png");
+      FILE* f = std::fopen(file.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fclose(f);
+      ASSERT_EQ(AddSubrecords(bitmap, kKindFilename, {file.c_str()}), 0u);
+    }
+    canvas.m_clipMin = Point3d{c.clipLeft, 0, 0};
+    canvas.m_clipMax = Point3d{100, 100, 0};
+    canvas.m_nColorOverride = c.colour;
+    rec.ClearLog();
+    canvas.DrawBitmapEntity(bitmap);
+    EXPECT_EQ(rec.Count("DrawImageFile"), c.pictures);
+    EXPECT_EQ(rec.Count("TextOut"), c.fills);  // the opaque fills of the erase
+  }
+  (void)canvas.DetachDC();  // the recording stays with the test
 }
 
 }  // namespace
