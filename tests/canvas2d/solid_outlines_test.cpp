@@ -285,6 +285,94 @@ TEST_F(SolidOutlinesTest, CompoundKindsOutlineTheirEndsWithTheirOwnFlags) {
   EXPECT_EQ(Runs(DeviceLog([&](PLCanvas& c) { c.OutlineScircle2(tube); })).size(), 2u);
 }
 
+TEST_F(SolidOutlinesTest, EachSweptKindDrawsItsSideEdges) {
+  // Bodies along x from 100 to 300, their ends standing across the path
+  // (seen edge-on from above) and hidden, so that only the body draws.
+  SLine2 strip{};
+  for (int k = 0; k < 2; ++k) {
+    Plan(strip.s[k], {100.0 + 200 * k, 100, 0}, {0, 1, 0}, {1, 0, 0});
+    strip.s[k].w = 40;
+    strip.s[k].atr = 1;
+    strip.l[k] = 1;
+  }
+  SPolygon2 prism{};
+  for (int k = 0; k < 2; ++k) {
+    Plan(prism.s[k], {100.0 + 200 * k, 100, 0}, {0, 1, 0}, {1, 0, 0});
+    prism.s[k].r = 30;
+    prism.s[k].n = 6;
+    prism.s[k].head.atr = 1;
+  }
+  prism.l = 1;
+  SRectCircle transition{};
+  transition.r = Rect({100, 100, 0}, 40, 20, {1, 0, 0}, {0, 1, 0});
+  transition.c = Disc({300, 100, 0}, 15);
+  Set(transition.c.x, {0, 1, 0});
+  Set(transition.c.z, {1, 0, 0});
+  transition.r.head.atr = 1;
+  transition.c.head.atr = 1;
+  SRectangle8 box8{};
+  box8.base = Box(200);
+  for (int k = 0; k < 2; ++k) {
+    for (int i = 0; i < 4; ++i) Set(box8.v[k][i], {1, 0, 0});
+  }
+  SArc2 gutter{};
+  for (int k = 0; k < 2; ++k) {
+    gutter.s[k] = Arc({100.0 + 200 * k, 100, 0}, 20, 0, 180);
+    Set(gutter.s[k].x, {0, 1, 0});
+    Set(gutter.s[k].z, {1, 0, 0});
+    gutter.s[k].atr = 1;
+  }
+  gutter.l = 1;
+  struct Case {
+    const char* name;
+    std::function<void(PLCanvas&)> draw;
+    size_t runs;
+  };
+  const Case cases[] = {
+      {"sline2: two side edges", [&](PLCanvas& c) { c.OutlineSline2(strip); }, 2},
+      {"spolygon2: one edge a vertex", [&](PLCanvas& c) { c.OutlineSpolygon2(prism); }, 6},
+      {"srectcircle: two lines a quarter", [&](PLCanvas& c) { c.OutlineSrectcircle(transition); }, 8},
+      {"srectangle8: four corner edges", [&](PLCanvas& c) { c.OutlineSrectangle8(box8); }, 4},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(Runs(DeviceLog(k.draw)).size(), k.runs) << k.name;
+  }
+  // The arc body: its silhouettes and arc edges, at least two rows.
+  EXPECT_GE(Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSarc2(gutter); })).size(), 2u);
+  // The strip's ends show as lines of their own, unless suppressed.
+  strip.s[0].atr = 0;
+  EXPECT_EQ(Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSline2(strip); })).size(), 3u);
+  strip.head.sur = kOff;
+  EXPECT_EQ(Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSline2(strip); })).size(), 1u);
+}
+
+TEST_F(SolidOutlinesTest, AFanBodyLosesTheRowBetweenTwoSuppressedFaces) {
+  SFan2 body{};
+  for (int k = 0; k < 2; ++k) {
+    body.s[k] = Fan({100.0 + 200 * k, 100, 0}, 20, 0, 90);
+    Set(body.s[k].x, {0, 1, 0});
+    Set(body.s[k].z, {1, 0, 0});
+    body.s[k].head.atr = 1;
+  }
+  body.l = 1;
+  const size_t all = Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSfan2(body); })).size();
+  ASSERT_GE(all, 3u);
+  struct Case {
+    const char* name;
+    uint32_t sur[3];
+    size_t lost;
+  };
+  const Case cases[] = {
+      {"first and second: row 2", {kOff, kOff, 0}, 1},        {"second and third: row 3", {0, kOff, kOff}, 1},
+      {"first and third: row 4", {kOff, 0, kOff}, 1},         {"one face alone: nothing", {0, kOff, 0}, 0},
+      {"all three: the whole body", {kOff, kOff, kOff}, all},
+  };
+  for (const Case& k : cases) {
+    for (int i = 0; i < 3; ++i) body.sur[i] = k.sur[i];
+    EXPECT_EQ(Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSfan2(body); })).size(), all - k.lost) << k.name;
+  }
+}
+
 // ---- The spolyline.
 
 struct PolylineData {
