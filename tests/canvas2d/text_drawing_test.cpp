@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -264,6 +265,64 @@ TEST_F(TextDrawingTest, BlankVectorGlyphsAreDrawnWithTheJapaneseFace) {
   // its outline.
   t.vertical = 1;
   EXPECT_EQ(CountPrefix(Draw(t), "GlyphOutline"), 1);
+}
+
+TEST_F(TextDrawingTest, DeviceTextStandsOnThePenAsQtsMetricsPlaceIt) {
+  EnsureGuiApplication();
+  auto bitmap = ImageDeviceContext::MakeBitmap(200, 120);
+  ImageDeviceContext dc;
+  dc.SelectBitmap(bitmap.get());
+  dc.FillRect(DeviceRect{0, 0, 200, 120}, 0xFFFFFF);
+  PLCanvas canvas;
+  Prepare(canvas, dc, 4);
+  ASSERT_TRUE(canvas.SetStyle(1, 0, 1));
+  // h 12 at 4 pixels a unit: a font of 48 pixels, its bottom (descent
+  // included) on the pen's row 100.
+  canvas.DrawText("H", Point3d{5, 0, 0}, kX, kY, 10, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, "IPAGothic", nullptr);
+  EXPECT_NE(canvas.DetachDC(), nullptr);
+  struct Box {
+    int top = 1000, bottom = -1, left = 1000, right = -1;
+  };
+  auto inkBox = [](auto inked) {
+    Box b;
+    for (int y = 0; y < 120; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        if (!inked(x, y)) continue;
+        b.top = std::min(b.top, y);
+        b.bottom = std::max(b.bottom, y);
+        b.left = std::min(b.left, x);
+        b.right = std::max(b.right, x);
+      }
+    }
+    return b;
+  };
+  const Box drawn = inkBox([&](int x, int y) { return bitmap->Pixel(x, y) != 0xFFFFFF; });
+
+  // The oracle: QPainter's own text in the face at that size, unhinted
+  // and aliased as the image contexts draw, the half width 5 (21 pixels)
+  // as the font's stretch against its average character width, its
+  // baseline the descent above the pen.
+  QFont font("IPAGothic");
+  font.setPixelSize(48);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setStyleStrategy(static_cast<QFont::StyleStrategy>(QFont::NoAntialias | QFont::NoFontMerging));
+  font.setKerning(false);
+  const int natural = QFontMetrics(font).averageCharWidth();
+  font.setStretch((21 * 100 + natural / 2) / natural);
+  QImage expected(200, 120, QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  {
+    QPainter painter(&expected);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(20, 100 - QFontMetrics(font).descent()), "H");
+  }
+  const Box want = inkBox([&](int x, int y) { return expected.pixel(x, y) != QColor(Qt::white).rgb(); });
+  ASSERT_GE(want.bottom, 0);
+  EXPECT_NEAR(drawn.top, want.top, 1);
+  EXPECT_NEAR(drawn.bottom, want.bottom, 1);
+  EXPECT_NEAR(drawn.left, want.left, 1);
+  EXPECT_NEAR(drawn.right, want.right, 1);
 }
 
 // ---- Glyph outlines.
