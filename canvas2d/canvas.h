@@ -359,7 +359,7 @@ class PLCanvas : public Canvas {
 
   // (end of E's block)
 
-  // --- outlines and faces of the solid primitives (F) ---
+  // --- outlines and faces of the solid primitives ---
   // Each takes the primitive's store record, skips a hidden primitive and
   // maps the record through the current view first; the axis of a section
   // is then negated, as the faces expect.
