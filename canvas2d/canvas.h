@@ -441,7 +441,7 @@ class PLCanvas : public Canvas {
 
   // (end of F's block)
 
-  // --- primitive dispatch, fill and hatch rules (G) ---
+  // --- primitive dispatch, fill and hatch rules ---
   // The line sweep over one entity's subrecord list: every primitive kind's
   // outline, and before a solid's outline the hatch of its faces; a
   // primitive whose view substitute the current view shows draws only
