@@ -48,6 +48,20 @@ struct PEllipse;
 struct PLine;
 struct PPoint;
 struct PText;
+struct SArc2;
+struct SArc;
+struct SBall;
+struct SCircle2;
+struct SCircle;
+struct SFan2;
+struct SFan;
+struct SLine2;
+struct SPolygon2;
+struct SPolygon;
+struct SPolyline;
+struct SRectCircle;
+struct SRectangle2;
+struct SRectangle8;
 
 // Canvas redraw ids a view answers (the window canvas posts them).
 constexpr int kCanvasRefreshId = 30800;
@@ -345,11 +359,89 @@ class PLCanvas : public Canvas {
 
   // (end of E's block)
 
-  // --- outlines and faces of the solid primitives (F) ---
+  // --- outlines and faces of the solid primitives ---
+  // Each takes the primitive's store record, skips a hidden primitive and
+  // maps the record through the current view first; the axis of a section
+  // is then negated, as the faces expect.
+  void OutlineScircle(const SCircle& circle);
+  void OutlineSarc(const SArc& arc);
+  // The srectangle is read into the scircle layout (store/primitives.h:
+  // SRectangle is SCircle, r[0] the width, r[1] the height).
+  void OutlineSrectangle(const SCircle& rectangle);
+  void OutlineSfan(const SFan& fan);
+  void OutlineSpolygon(const SPolygon& polygon);
+  void OutlineSline2(const SLine2& body);
+  void OutlineScircle2(const SCircle2& body);
+  void OutlineSarc2(const SArc2& body);
+  void OutlineSrectangle2(const SRectangle2& body);
+  void OutlineSfan2(const SFan2& body);
+  void OutlineSpolygon2(const SPolygon2& body);
+  void OutlineSball(const SBall& ball);
+  void OutlineSrectcircle(const SRectCircle& body);
+  void OutlineSpolyline(const SPolyline& polyline);
+  void OutlineSrectangle8(const SRectangle8& body);
+  // One side edge of a swept body: the connection path between the two
+  // end points (drawing coordinates, directions of travel, reference
+  // points) with its bend radius and joint type, drawn as a polyline.
+  void DrawConnectionOutline(const Point3d& p1, const Point3d& d1, const Point3d& c1, const Point3d& p2,
+                             const Point3d& d2, const Point3d& c2, double bendRadius, int jointType);
+  // The outline of a spolyline with arc vertices, with the primitive's own
+  // colour, width and pattern for pen bytes of 0.
+  void DrawSpolylineArcs(const SPolyline& polyline, int colour, int width, int pattern);
+
+  // Fill and hatch of the faces; each fill is the twin of its hatch (the
+  // same polygons, with the fill or the hatch decision before them).
+  void FillScircle(const SCircle& circle);
+  void HatchScircle(const SCircle& circle);
+  // (an srectangle in the scircle layout, as for its outline)
+  void FillSrectangle(const SCircle& rectangle);
+  void HatchSrectangle(const SCircle& rectangle);
+  void FillSfan(const SFan& fan);
+  void HatchSfan(const SFan& fan);
+  void FillSpolygon(const SPolygon& polygon);
+  void HatchSpolygon(const SPolygon& polygon);
+  void FillSline2(const SLine2& body);
+  void HatchSline2(const SLine2& body);
+  void FillScircle2(const SCircle2& body);
+  void HatchScircle2(const SCircle2& body);
+  void FillSarc2(const SArc2& body);
+  void HatchSarc2(const SArc2& body);
+  void FillSrectangle2(const SRectangle2& body);
+  void HatchSrectangle2(const SRectangle2& body);
+  void FillSfan2(const SFan2& body);
+  void HatchSfan2(const SFan2& body);
+  void FillSpolygon2(const SPolygon2& body);
+  void HatchSpolygon2(const SPolygon2& body);
+  void FillSball(const SBall& ball);
+  void HatchSball(const SBall& ball);
+  void FillSrectcircle(const SRectCircle& body);
+  void HatchSrectcircle(const SRectCircle& body);
+  void FillSpolyline(const SPolyline& polyline);
+  void HatchSpolyline(const SPolyline& polyline);
+  void FillSrectangle8(const SRectangle8& body);
+  void HatchSrectangle8(const SRectangle8& body);
+
+  // One edge path of a band: its end points with their directions of
+  // travel and reference points (drawing coordinates), bend radius and
+  // joint type.
+  struct BandPath {
+    Point3d start;
+    Point3d startDirection;
+    Point3d startReference;
+    Point3d end;
+    Point3d endDirection;
+    Point3d endReference;
+    double bendRadius;
+    int jointType;
+  };
+  // The band between two paths: quadrilaterals between equal point counts,
+  // else triangles where one path advances alone.
+  void FillBand(const BandPath& first, const BandPath& second);
+  void HatchBand(const BandPath& first, const BandPath& second);
 
   // (end of F's block)
 
-  // --- primitive dispatch, fill and hatch rules (G) ---
+  // --- primitive dispatch, fill and hatch rules ---
   // The line sweep over one entity's subrecord list: every primitive kind's
   // outline, and before a solid's outline the hatch of its faces; a
   // primitive whose view substitute the current view shows draws only
@@ -383,14 +475,76 @@ class PLCanvas : public Canvas {
   void FitOleFrame(Index* entity);
   // (end of G's block)
 
-  // --- drawing passes and entity drawing (H) ---
+  // --- drawing passes and entity drawing ---
+  // Bits of the pass flags, handed down to every entity and primitive of a
+  // pass.
+  static constexpr int kPassNoClassMask = 0x1;
+  static constexpr int kPassNoLayerMask = 0x2;
+  static constexpr int kPassAnyScreenMode = 0x4;
+  static constexpr int kPassNoViewModeMask = 0x8;
+  static constexpr int kPassNoClipItems = 0x10;
+  static constexpr int kPassFillOnly = 0x10000;
+  static constexpr int kPassLineOnly = 0x20000;
+  static constexpr int kPassOnlyOverridden = 0x100000;
+  static constexpr int kPassSkipOverridden = 0x200000;
+  static constexpr int kPassKeepOverrides = 0x1000000;
+  // Override arguments: the entity's stored value, or none.
+  static constexpr int kUseStoredOverride = -1;
+  static constexpr int kNoOverride = -2;
+
+  // The whole chain in its passes: mode 0 plain, 1 interruptible (the stop
+  // flag is honoured and messages pumped after each entity). 1 when the
+  // drawing completed, 0 when it was stopped.
+  int DrawAll(int mode);
+  // One pass over the chain, oldest first, bitmaps and embedded items
+  // after the rest. `found` (may be null) receives 1 when an entity with a
+  // display-colour override was met. Non-zero when stopped.
+  int DrawPass(int mode, const ViewRecord* view, int colour, int pattern, int pen, int flags, int* found);
+  // Decides whether, where and in which style one entity is drawn, and
+  // draws it through every view and clip item it shows in. Colour, pattern
+  // and pen: -1 the entity's stored override, -2 none, else the override
+  // (stored into the entity unless kPassKeepOverrides).
+  void DrawEntity(Index* entity, const ViewRecord* view, int colour, int pattern, int pen, int flags) override;
+  // DrawEntity for each entity of the list, in order. The command
+  // machinery's argument units do not exist yet: their entities come as
+  // this plain list.
+  void DrawEntitySet(Index* const* entities, int count, const ViewRecord* view, int colour, int pattern, int pen,
+                     int flags);
+  // DrawEntity (no view) for every live entity of the chain, oldest first,
+  // whose layer's byte of `layers` (kLayerMaskTableSize bytes) is non-zero.
+  void DrawLayers(const uint8_t* layers, int colour, int pattern, int pen, int flags);
+  // The entity of that number in the current drawing, when there is one.
+  void DrawEntityByNumber(uint64_t number, const ViewRecord* view, int colour, int pattern, int pen, int flags);
+  // The fill and line sweeps over the entity's subrecords, then its
+  // picture (bitmaps) or embedded item. Virtual so that a canvas can see
+  // each drawing of an entity through its view and clip item.
+  virtual void DrawEntityPrimitives(Index* entity, int flags);
+  // With a current view, draws the entity of `chain` named as the view in
+  // its place; 1 when it did (the primitive itself is then not drawn).
+  int DrawViewSubstitute(const Index* chain);
+  // A bitmap entity's picture file stretched into its rectangle.
+  void DrawBitmapEntity(const Index* entity);
+  // An embedded item entity's item in its frame rectangle.
+  void DrawOleEntity(const Index* entity);
+  // Sets the stop flag: 1 when it was clear, 0 when it was already set.
+  int StopDrawing();
+  // The clip window: the visible window, narrowed to the view's window.
+  void SetViewWindow(const ViewRecord* view);
+  // The oldest entity of the current store chain, where a pass starts.
+  Index* GetFirstEntity() const;
+  // Keeps the interface alive during an interruptible drawing; the stop
+  // flag (non-zero: stop).
+  virtual int PumpMessages();
+  // The views' grids and a view's frame box: nothing is drawn until the
+  // grid drawing exists.
+  void DrawGrids();
+  void DrawViewFrame(const ViewRecord* view);
 
   // (end of H's block)
 
   // 2. Cleared when an interruptible drawing starts, set when it ends or
   // is stopped.
   int32_t m_bStop = 0;
-  void StopDrawing() { m_bStop = 1; }
   // 4. The view records of the screen that meet the pixel window.
   const ViewRecord* m_views[kCanvasMaxViews] = {};
   int32_t m_nViews = 0;
