@@ -25,7 +25,6 @@ set(VAMO_UNITY_SKIP
     convert_arch_elec/member_frames.cpp convert_arch_elec/shaped_holes.cpp
     convert_arch_elec/slab_rebuild.cpp convert_arch_elec/slab_regions.cpp
     convert_arch_elec/tray_rungs.cpp convert_arch_elec/wall_rebuild.cpp
-    canvas2d/clipped_primitives.cpp canvas2d/plane_primitives.cpp canvas2d/text_drawing.cpp
     document/document_file.cpp document/drawing_file.cpp document/drawing_version.cpp
     document/older_drawing_services.cpp
     entitygeom/transform.cpp entitygeom/window_test.cpp
