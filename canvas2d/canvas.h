@@ -293,7 +293,7 @@ class PLCanvas : public Canvas {
   void DrawDeviceOleItem(const FOleClientItem* item, double x1, double y1, double x2, double y2, int fill,
                          DeviceColor fillColour);
 
-  // --- clipped primitives, plane primitives and text (E) ---
+  // --- clipped primitives, plane primitives and text ---
   // Figures in drawing coordinates (already through the current view):
   // clipped by the current clip item and the clip window, then drawn by
   // the device operations. A rejected figure draws nothing.

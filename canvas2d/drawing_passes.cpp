@@ -216,7 +216,9 @@ void PLCanvas::DrawEntity(Index* entity, const ViewRecord* v0, int colour, int p
   take(pen, stored.pen, &m_nPenWidthOverride, &stored.pen);
   if (keep) SetEntityOverrides(e, stored);
 
-  if (IsDeleted(e) && m_nColorOverride <= 0) return;
+  // A deleted entity is drawn only in a colour given for it (to erase it),
+  // never in a stored one.
+  if (IsDeleted(e) && colour <= 0) return;
   const int classNo = e.classNo;
   const int layer = LayerOf(e);
   const int typeIndex = GetEntityTypeIndex(&e);

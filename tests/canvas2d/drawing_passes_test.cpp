@@ -265,6 +265,14 @@ TEST_F(DrawingPassesTest, WhichEntitiesAreDrawn) {
     canvas.DrawEntity(e, nullptr, c.colour, -2, -2, c.flags | 0x1000000);
     EXPECT_EQ(canvas.drawn.size(), c.drawn ? 1u : 0u);
   }
+  // A stored colour does not bring a deleted entity back.
+  Index* gone = Add(20, 0, 1, 1, 1);
+  gone->flags |= kFlagsDelBit;
+  SetEntityOverrides(*gone, EntityDrawOverrides{5, 0, 0});
+  canvas.m_nScreen = 1;
+  canvas.drawn.clear();
+  canvas.DrawEntity(gone, nullptr, -1, -1, -1, 0);
+  EXPECT_TRUE(canvas.drawn.empty());
 }
 
 TEST_F(DrawingPassesTest, MasksOfTheDrawingHideClassesAndLayers) {
