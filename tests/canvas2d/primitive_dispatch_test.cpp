@@ -807,4 +807,73 @@ TEST_F(FaceRulesTest, ASolidShownAsItsViewsSubstituteIsStillFilled) {
   canvas_.m_pCurrentView = nullptr;
 }
 
+// A section in the drawing plane at `x`, seen face on (its axis along z).
+template <typename Section>
+void PlaceSection(Section& section, double x, uint32_t sur) {
+  section.head.col = 3;
+  section.head.sur = sur;
+  section.o[0] = x;
+  section.o[1] = 100;
+  section.x[0] = 1;
+  section.z[2] = 1;
+}
+
+TEST_F(FaceRulesTest, EachSolidKindReachesItsOutlineAndItsFill) {
+  const uint32_t face = Face(1, 0, 0);
+  SCircle disc = Disc(face, 0);
+  SCircle rectangle = Disc(face, 0);
+  rectangle.r[0] = 60;
+  rectangle.r[1] = 40;
+  SFan fan{};
+  PlaceSection(fan, 100, face);
+  fan.r[0] = 40;
+  fan.e = 90;
+  SPolygon polygon{};
+  PlaceSection(polygon, 100, face);
+  polygon.r = 40;
+  polygon.n = 6;
+  SBall ball{};
+  ball.head.col = 3;
+  ball.head.sur = face;
+  ball.o[0] = ball.o[1] = 100;
+  ball.r = 40;
+  // Bodies seen along the drawing: two sections 100 apart, the path along x.
+  SCircle2 tube{};
+  tube.head.col = 3;
+  tube.head.sur = face;
+  for (int i = 0; i < 2; ++i) {
+    PlaceSection(tube.s[i], 50 + 100 * i, face);
+    tube.s[i].z[2] = 0;
+    tube.s[i].z[0] = 1;
+    tube.s[i].x[0] = 0;
+    tube.s[i].x[1] = 1;
+    tube.s[i].r[0] = 20;
+  }
+  tube.l = 1;
+
+  struct Case {
+    const char* what;
+    int32_t kind;
+    const void* record;
+  };
+  const Case cases[] = {
+      {"scircle", kKindScircle, &disc}, {"srectangle", kKindSrectangle, &rectangle},
+      {"sfan", kKindSfan, &fan},        {"spolygon", kKindSpolygon, &polygon},
+      {"sball", kKindSball, &ball},     {"scircle2", kKindScircle2, &tube},
+  };
+  for (const Case& c : cases) {
+    FreeEntity(entity_);
+    entity_ = AllocEntity();
+    Add(c.kind, c.record);
+    rec_.ClearLog();
+    canvas_.DrawEntityList(entity_->firstSubrecord);
+    EXPECT_FALSE(Drawn().empty()) << c.what;
+    EXPECT_TRUE(Fills().empty()) << c.what;  // the line sweep fills nothing
+    rec_.ClearLog();
+    canvas_.FillEntityList(entity_->firstSubrecord);
+    EXPECT_FALSE(Fills().empty()) << c.what;
+    EXPECT_EQ(Lines(), 0) << c.what;  // the fill sweep draws no lines
+  }
+}
+
 }  // namespace primitive_dispatch_tests
