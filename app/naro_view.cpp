@@ -254,7 +254,7 @@ bool CNAROView::OnCommand(uint32_t id) {
           m_canvas.Repaint();
           return true;
         case kCmdStopDrawing:
-          m_canvas.StopDrawing();
+          (void)m_canvas.StopDrawing();  // a stop between drawings has nothing to stop
           return true;
         case kCmdInitialPlacement:
           PlaceFirst();
@@ -310,14 +310,22 @@ void CNAROView::RedrawImage() {
   m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
   m_canvas.m_dPaperHeight = papers.GetPaperSizeY(m_canvas.m_nScreen);
   m_canvas.Recentre();
-  // The entities are not drawn yet: the image is the paper and what lies
-  // around it, with the markers on top.
+  // The image is the paper and what lies around it, the drawing's entities
+  // on it and the markers on top. The passes read the store and the view
+  // list of the drawing they draw, so it is current meanwhile. The drawing
+  // is plain until the interruptible redraw loop exists.
+  Database& db = m_document.GetDatabase();
+  db.PushCurrent(&m_canvas);
   if (m_canvas.BeginDrawOnWindow()) {
+    // A sheet without a view of the model shows it through the plan view.
+    (void)m_planView.ApplyTo(m_canvas);  // without one the sheet shows what lies on it
     m_canvas.FillBackground();
+    (void)m_canvas.DrawAll(0);     // a plain drawing always completes
     m_canvas.m_bMarkersShown = 0;  // the fill took them off
     m_canvas.HideMarkers(0);
     m_canvas.EndDraw();
   }
+  db.PopCurrent();
   m_canvas.Repaint();
   m_canvas.PostRefresh();
 }

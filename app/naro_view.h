@@ -24,6 +24,7 @@
 #include <string>
 
 #include "app/child_frame.h"
+#include "canvas2d/plan_view.h"
 #include "canvas2d/win_canvas.h"
 #include "platform/window_messages.h"
 
@@ -350,4 +351,6 @@ class CNAROView : public Window, public ChildFrameView {
   bool m_initialised = false;
   bool m_registered = false;
   int m_redraws = 0;
+  // The view of a sheet that shows none of the model.
+  PlanView m_planView;
 };

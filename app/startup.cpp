@@ -43,6 +43,8 @@ constexpr int kRegArcChordLength = 2003;
 constexpr int kRegArcMaxSegments = 2004;
 constexpr int kRegArcMinSegments = 2005;
 constexpr int kRegCanvasRatio = 3001;
+constexpr int kRegFillTint = 3005;
+constexpr int kRegHatchSwitch = 3007;
 
 // The program runs under the 2D application, as its 3D viewer.
 constexpr int kDefaultSoftwareType = 5;
@@ -301,6 +303,10 @@ bool NaroApp::InitInstance() {
   int fillMode2 = kDrawFillModeAll;
   GetSmp2Int("DrawFillModeFlag2", fillMode2);
   SetDrawFillMode2(fillMode2);
+  // The tint of faces without a fill colour of their own and the hatch
+  // switch of the 2D views.
+  SetFillTintPercent(RegCtrl::GetRegInt(kRegFillTint));
+  SetHatchSwitch(RegCtrl::GetRegInt(kRegHatchSwitch));
 
   m_paperLength = RegCtrl::GetRegInt(kRegPaperLength);
   // Arc and circle tessellation of the drawing code (picks, interference

@@ -37,7 +37,31 @@ class FOleClientItem;
 class LinePattern;
 class PenWidth;
 struct ClipFrameRecord;
+struct Index;
+struct SubrecordNode;
 struct MeasureSizeRecord;
+struct PArc;
+struct PCircle;
+struct PClip;
+struct PEllipArc;
+struct PEllipse;
+struct PLine;
+struct PPoint;
+struct PText;
+struct SArc2;
+struct SArc;
+struct SBall;
+struct SCircle2;
+struct SCircle;
+struct SFan2;
+struct SFan;
+struct SLine2;
+struct SPolygon2;
+struct SPolygon;
+struct SPolyline;
+struct SRectCircle;
+struct SRectangle2;
+struct SRectangle8;
 
 // Canvas redraw ids a view answers (the window canvas posts them).
 constexpr int kCanvasRefreshId = 30800;
@@ -51,6 +75,13 @@ constexpr int kColorTentative = 289;
 constexpr int kColorSelected = 290;
 constexpr int kColorHighlighted = 291;
 constexpr int kColorReformGuide = 287;
+
+// A device polyline of the clipped drawing gets at most this many points.
+constexpr int kPolylineRunLimit = 251;
+// Polygons of fewer points are filled from stack buffers.
+constexpr int kFillStackLimit = 365;
+// Polygons of more points are not hatched.
+constexpr int kHatchPolygonLimit = 364;
 
 // The most view records one drawing pass collects.
 constexpr int kCanvasMaxViews = 64;
@@ -262,26 +293,258 @@ class PLCanvas : public Canvas {
   void DrawDeviceOleItem(const FOleClientItem* item, double x1, double y1, double x2, double y2, int fill,
                          DeviceColor fillColour);
 
-  // --- clipped primitives, plane primitives and text (E) ---
+  // --- clipped primitives, plane primitives and text ---
+  // Figures in drawing coordinates (already through the current view):
+  // clipped by the current clip item and the clip window, then drawn by
+  // the device operations. A rejected figure draws nothing.
+
+  // -1 when rejected, else 0.
+  int DrawLine(const Point3d& start, const Point3d& end);
+  // A marker of a DrawDeviceMark kind; -1 when rejected, else 0.
+  int DrawMarker(int kind, const Point3d& point);
+  // Runs of connected visible points, at most kPolylineRunLimit each.
+  void DrawPolyline(const Point3d* points, int count);
+  // Angles in radians from `xDir` about `normal`.
+  void DrawArc(const Point3d& centre, const Point3d& xDir, const Point3d& normal, double radius, double start,
+               double end);
+  void DrawCircle(const Point3d& centre, const Point3d& xDir, const Point3d& normal, double radius);
+  // Fills with the canvas's fill mode and brush.
+  void FillPolygon(const Point3d* points, int count);
+  // Hatches with m_nHatch* and the current pen; at most
+  // kHatchPolygonLimit points.
+  void HatchPolygon(const Point3d* points, int count);
+  // One family of parallel lines at `angle` (radians), `pitch` apart,
+  // through `offset`; `clip` set: the lines go through DrawLine.
+  void HatchLines(const Point3d* points, int count, const Point3d& offset, double angle, double pitch, int clip);
+  // Fills that needed heap buffers since the canvas was made (the
+  // polygons of kFillStackLimit points and more).
+  int64_t m_nHeapFills = 0;
+
+  // Primitives of the entities, in record coordinates: mapped through the
+  // current view, drawn with their pen. Hidden ones draw nothing.
+  void DrawPpoint(const PPoint& point);
+  void DrawPline(const PLine& line);
+  void DrawPcircle(const PCircle& circle);
+  void DrawParc(const PArc& arc);
+  void DrawPellipse(const PEllipse& ellipse);
+  void DrawPelliparc(const PEllipArc& arc);
+  // The box of a clip item as lines (needs a current view).
+  void DrawPclip(const PClip& clip);
+  // An end mark of `type` at `tip` of the line towards `other`; `centre`
+  // (null: none) for marks on arcs. Record coordinates.
+  void DrawTerminator(int type, const Point3d& tip, const Point3d& other, const Point3d* centre);
+  // Arrows of 50 pixels from `point` along each given direction (null:
+  // none); the third one points backwards.
+  void DrawAxisArrows(const Point3d& point, const Point3d* d1, const Point3d* d2, const Point3d* d3);
+
+  // A text block (EUC-JP with backslash sequences) in the plane of `xDir`
+  // and `yDir` (unit vectors): character width w, height h, spacing s,
+  // line gap g, margins mx and my, slant (radians), bold offset (0: not
+  // bold), `vertical`, origin code 0..8 (which frame point `base` is),
+  // line alignment 0..2 and face (empty or null: the default face). The
+  // frame's corners (bottom left, bottom right, top right, top left) go to
+  // `frame` when it is not null.
+  void DrawText(const char* text, const Point3d& base, const Point3d& xDir, const Point3d& yDir, double w, double h,
+                double s, double g, double mx, double my, double slant, double bold, int vertical, int origin,
+                int align, const char* face, Point3d* frame);
+  // A text primitive with its frame.
+  void DrawPtext(const PText& text);
+  // Fills a glyph outline of the layout GetGlyphOutline answers (pixel
+  // units, 16.16) at `origin` in the plane of `xDir` and `yDir`.
+  void DrawGlyphOutline(const char* buffer, int size, const Point3d& origin, const Point3d& xDir, const Point3d& yDir);
+  // Strokes one glyph of the vector font into its cell through
+  // DrawPolyline; answers what the stroke walk answers.
+  int DrawStrokes(const char* strokes, const Point3d& origin, const Point3d& xDir, const Point3d& yDir, double w,
+                  double h, double slant, double bold, int vertical, int half);
 
   // (end of E's block)
 
-  // --- outlines and faces of the solid primitives (F) ---
+  // --- outlines and faces of the solid primitives ---
+  // Each takes the primitive's store record, skips a hidden primitive and
+  // maps the record through the current view first; the axis of a section
+  // is then negated, as the faces expect.
+  void OutlineScircle(const SCircle& circle);
+  void OutlineSarc(const SArc& arc);
+  // The srectangle is read into the scircle layout (store/primitives.h:
+  // SRectangle is SCircle, r[0] the width, r[1] the height).
+  void OutlineSrectangle(const SCircle& rectangle);
+  void OutlineSfan(const SFan& fan);
+  void OutlineSpolygon(const SPolygon& polygon);
+  void OutlineSline2(const SLine2& body);
+  void OutlineScircle2(const SCircle2& body);
+  void OutlineSarc2(const SArc2& body);
+  void OutlineSrectangle2(const SRectangle2& body);
+  void OutlineSfan2(const SFan2& body);
+  void OutlineSpolygon2(const SPolygon2& body);
+  void OutlineSball(const SBall& ball);
+  void OutlineSrectcircle(const SRectCircle& body);
+  void OutlineSpolyline(const SPolyline& polyline);
+  void OutlineSrectangle8(const SRectangle8& body);
+  // One side edge of a swept body: the connection path between the two
+  // end points (drawing coordinates, directions of travel, reference
+  // points) with its bend radius and joint type, drawn as a polyline.
+  void DrawConnectionOutline(const Point3d& p1, const Point3d& d1, const Point3d& c1, const Point3d& p2,
+                             const Point3d& d2, const Point3d& c2, double bendRadius, int jointType);
+  // The outline of a spolyline with arc vertices, with the primitive's own
+  // colour, width and pattern for pen bytes of 0.
+  void DrawSpolylineArcs(const SPolyline& polyline, int colour, int width, int pattern);
+
+  // Fill and hatch of the faces; each fill is the twin of its hatch (the
+  // same polygons, with the fill or the hatch decision before them).
+  void FillScircle(const SCircle& circle);
+  void HatchScircle(const SCircle& circle);
+  // (an srectangle in the scircle layout, as for its outline)
+  void FillSrectangle(const SCircle& rectangle);
+  void HatchSrectangle(const SCircle& rectangle);
+  void FillSfan(const SFan& fan);
+  void HatchSfan(const SFan& fan);
+  void FillSpolygon(const SPolygon& polygon);
+  void HatchSpolygon(const SPolygon& polygon);
+  void FillSline2(const SLine2& body);
+  void HatchSline2(const SLine2& body);
+  void FillScircle2(const SCircle2& body);
+  void HatchScircle2(const SCircle2& body);
+  void FillSarc2(const SArc2& body);
+  void HatchSarc2(const SArc2& body);
+  void FillSrectangle2(const SRectangle2& body);
+  void HatchSrectangle2(const SRectangle2& body);
+  void FillSfan2(const SFan2& body);
+  void HatchSfan2(const SFan2& body);
+  void FillSpolygon2(const SPolygon2& body);
+  void HatchSpolygon2(const SPolygon2& body);
+  void FillSball(const SBall& ball);
+  void HatchSball(const SBall& ball);
+  void FillSrectcircle(const SRectCircle& body);
+  void HatchSrectcircle(const SRectCircle& body);
+  void FillSpolyline(const SPolyline& polyline);
+  void HatchSpolyline(const SPolyline& polyline);
+  void FillSrectangle8(const SRectangle8& body);
+  void HatchSrectangle8(const SRectangle8& body);
+
+  // One edge path of a band: its end points with their directions of
+  // travel and reference points (drawing coordinates), bend radius and
+  // joint type.
+  struct BandPath {
+    Point3d start;
+    Point3d startDirection;
+    Point3d startReference;
+    Point3d end;
+    Point3d endDirection;
+    Point3d endReference;
+    double bendRadius;
+    int jointType;
+  };
+  // The band between two paths: quadrilaterals between equal point counts,
+  // else triangles where one path advances alone.
+  void FillBand(const BandPath& first, const BandPath& second);
+  void HatchBand(const BandPath& first, const BandPath& second);
 
   // (end of F's block)
 
-  // --- primitive dispatch, fill and hatch rules (G) ---
-
+  // --- primitive dispatch, fill and hatch rules ---
+  // The line sweep over one entity's subrecord list: every primitive kind's
+  // outline, and before a solid's outline the hatch of its faces; a
+  // primitive whose view substitute the current view shows draws only
+  // that. Kinds without a drawing, and records shorter than their kind's
+  // block, are passed over.
+  void DrawEntityList(const SubrecordNode* list);
+  // The fill sweep over the same list: the faces of the solid kinds (never
+  // `sarc`), with no view-substitute check.
+  void FillEntityList(const SubrecordNode* list);
+  // Chooses the pen of a primitive: each of colour (1..299), width (1..29)
+  // and pattern (1..44) is the override when in range, else the given
+  // value when in range, else the entity's; then SetStyle.
+  void SetPrimitivePen(int colour, int width, int pattern);
+  // Selects the fill brush of a face: the colour override, the fill colour,
+  // the primitive colour or the entity colour, the first in 1..299; pure
+  // (tint 100) for a fill colour of its own without an override, else at
+  // the fill tint (GetFillTintPercent).
+  void SetFaceFill(int colour, int fill);
+  // Stores the hatch of the next hatched polygon: the angle in degrees,
+  // a count below 1 taken as 1, pitch and spacing through the current
+  // view's hatch and length scales; the stored pitch is the repeat of a
+  // group, pitch + (count - 1) * spacing.
+  void SetHatch(int mode, int angle, int pitch, int count, double spacing);
+  // True for a category 1..7 whose bit is set in GetDrawFillMode.
+  bool IsFillCategoryOn(int category) const;
+  // The fill-mode flags that apply to this canvas (GetDrawFillMode).
+  int GetFillMode() const;
+  // Keeps the rectangle frame of an embedded item entity (class 93) at the
+  // size of the item's picture, rewriting its four `pline` subrecords in
+  // place; stops silently at any missing piece.
+  void FitOleFrame(Index* entity);
   // (end of G's block)
 
-  // --- drawing passes and entity drawing (H) ---
+  // --- drawing passes and entity drawing ---
+  // Bits of the pass flags, handed down to every entity and primitive of a
+  // pass.
+  static constexpr int kPassNoClassMask = 0x1;
+  static constexpr int kPassNoLayerMask = 0x2;
+  static constexpr int kPassAnyScreenMode = 0x4;
+  static constexpr int kPassNoViewModeMask = 0x8;
+  static constexpr int kPassNoClipItems = 0x10;
+  static constexpr int kPassFillOnly = 0x10000;
+  static constexpr int kPassLineOnly = 0x20000;
+  static constexpr int kPassOnlyOverridden = 0x100000;
+  static constexpr int kPassSkipOverridden = 0x200000;
+  static constexpr int kPassKeepOverrides = 0x1000000;
+  // Override arguments: the entity's stored value, or none.
+  static constexpr int kUseStoredOverride = -1;
+  static constexpr int kNoOverride = -2;
+
+  // The whole chain in its passes: mode 0 plain, 1 interruptible (the stop
+  // flag is honoured and messages pumped after each entity). 1 when the
+  // drawing completed, 0 when it was stopped.
+  int DrawAll(int mode);
+  // One pass over the chain, oldest first, bitmaps and embedded items
+  // after the rest. `found` (may be null) receives 1 when an entity with a
+  // display-colour override was met. Non-zero when stopped.
+  int DrawPass(int mode, const ViewRecord* view, int colour, int pattern, int pen, int flags, int* found);
+  // Decides whether, where and in which style one entity is drawn, and
+  // draws it through every view and clip item it shows in. Colour, pattern
+  // and pen: -1 the entity's stored override, -2 none, else the override
+  // (stored into the entity unless kPassKeepOverrides).
+  void DrawEntity(Index* entity, const ViewRecord* view, int colour, int pattern, int pen, int flags) override;
+  // DrawEntity for each entity of the list, in order. The command
+  // machinery's argument units do not exist yet: their entities come as
+  // this plain list.
+  void DrawEntitySet(Index* const* entities, int count, const ViewRecord* view, int colour, int pattern, int pen,
+                     int flags);
+  // DrawEntity (no view) for every live entity of the chain, oldest first,
+  // whose layer's byte of `layers` (kLayerMaskTableSize bytes) is non-zero.
+  void DrawLayers(const uint8_t* layers, int colour, int pattern, int pen, int flags);
+  // The entity of that number in the current drawing, when there is one.
+  void DrawEntityByNumber(uint64_t number, const ViewRecord* view, int colour, int pattern, int pen, int flags);
+  // The fill and line sweeps over the entity's subrecords, then its
+  // picture (bitmaps) or embedded item. Virtual so that a canvas can see
+  // each drawing of an entity through its view and clip item.
+  virtual void DrawEntityPrimitives(Index* entity, int flags);
+  // With a current view, draws the entity of `chain` named as the view in
+  // its place; 1 when it did (the primitive itself is then not drawn).
+  int DrawViewSubstitute(const Index* chain);
+  // A bitmap entity's picture file stretched into its rectangle.
+  void DrawBitmapEntity(const Index* entity);
+  // An embedded item entity's item in its frame rectangle.
+  void DrawOleEntity(const Index* entity);
+  // Sets the stop flag: 1 when it was clear, 0 when it was already set.
+  int StopDrawing();
+  // The clip window: the visible window, narrowed to the view's window.
+  void SetViewWindow(const ViewRecord* view);
+  // The oldest entity of the current store chain, where a pass starts.
+  Index* GetFirstEntity() const;
+  // Keeps the interface alive during an interruptible drawing; the stop
+  // flag (non-zero: stop).
+  virtual int PumpMessages();
+  // The views' grids and a view's frame box: nothing is drawn until the
+  // grid drawing exists.
+  void DrawGrids();
+  void DrawViewFrame(const ViewRecord* view);
 
   // (end of H's block)
 
   // 2. Cleared when an interruptible drawing starts, set when it ends or
   // is stopped.
   int32_t m_bStop = 0;
-  void StopDrawing() { m_bStop = 1; }
   // 4. The view records of the screen that meet the pixel window.
   const ViewRecord* m_views[kCanvasMaxViews] = {};
   int32_t m_nViews = 0;

@@ -9,6 +9,8 @@
 set(VAMO_UNITY_SKIP
     app/interference_check.cpp app/qt_window_system.cpp app/read_drawing.cpp app/store_copy.cpp
     app/vrml_export.cpp
+    canvas2d/clipped_primitives.cpp canvas2d/drawing_passes.cpp canvas2d/plane_primitives.cpp
+    canvas2d/solid_faces.cpp canvas2d/solid_outlines.cpp canvas2d/text_drawing.cpp
     convert/collars.cpp convert/conveyance_conversion.cpp convert/duct_helpers.cpp
     convert/duct_junctions.cpp convert/duct_shapes.cpp convert/equipment_conversion.cpp
     convert/equipment_made_parts.cpp convert/figure_primitives.cpp convert/kosho_label_converter.cpp

@@ -14,6 +14,14 @@ class FOleClientItem {
   virtual ~FOleClientItem() = default;
   uint64_t m_nEntityId = 0;  // the id of the item's `ole` entity
   uint8_t m_bListed = 0;     // set when a drawing lists the item
+  // The size of the item's picture as the item last drew it, in hundredths
+  // of a millimetre; false when the item has none to tell (the drawing
+  // keeps its items opaque, so a plain item never has one).
+  virtual bool GetCachedExtent(int32_t* cx, int32_t* cy) const {
+    (void)cx;
+    (void)cy;
+    return false;
+  }
 };
 
 // The compact id of an entity id, and the 64-bit id a compact id stands

@@ -11,6 +11,8 @@ int g_userOptionFlag = 0;
 int g_debugOptionFlag = 0;
 int g_drawFillMode = kDrawFillModeAll;
 int g_drawFillMode2 = kDrawFillModeAll;
+int g_fillTintPercent = kDefaultFillTintPercent;
+int g_hatchSwitch = 1;
 int g_dbNotBackup = 0;
 int g_customFrm = 0;
 int g_appSchool = 0;
@@ -19,6 +21,7 @@ int g_appRaster = 0;
 int g_notGrayMaskEnt = 0;
 int g_drawPrintPen = 0;
 int g_notInterruptDraw = 0;
+int g_drawAxisArrows = 0;
 }  // namespace
 
 int IsEngMode() { return g_english; }
@@ -41,6 +44,10 @@ int GetDrawFillMode() { return g_drawFillMode; }
 void SetDrawFillMode(int flags) { g_drawFillMode = flags & kDrawFillModeAll; }
 int GetDrawFillMode2() { return g_drawFillMode2; }
 void SetDrawFillMode2(int flags) { g_drawFillMode2 = flags & kDrawFillModeAll; }
+int GetFillTintPercent() { return g_fillTintPercent; }
+void SetFillTintPercent(int percent) { g_fillTintPercent = percent; }
+int GetHatchSwitch() { return g_hatchSwitch; }
+void SetHatchSwitch(int on) { g_hatchSwitch = on; }
 bool IsDblRunExe() { return g_dblRunExe; }
 void SetDblRunExe(bool doubleStart) { g_dblRunExe = doubleStart; }
 
@@ -64,11 +71,14 @@ int IsDrawPrintPen() { return g_drawPrintPen; }
 void SetDrawPrintPen(int on) { g_drawPrintPen = on ? 1 : 0; }
 int IsNotInterruptDraw() { return g_notInterruptDraw; }
 void SetNotInterruptDraw(int on) { g_notInterruptDraw = on ? 1 : 0; }
+int IsDrawAxisArrows() { return g_drawAxisArrows; }
+void SetDrawAxisArrows(int on) { g_drawAxisArrows = on ? 1 : 0; }
 
 void ResetModeState() {
   g_notGrayMaskEnt = 0;
   g_drawPrintPen = 0;
   g_notInterruptDraw = 0;
+  g_drawAxisArrows = 0;
   g_english = 0;
   g_softwareType = 0;
   g_debug = 0;
@@ -79,6 +89,8 @@ void ResetModeState() {
   g_debugOptionFlag = 0;
   g_drawFillMode = kDrawFillModeAll;
   g_drawFillMode2 = kDrawFillModeAll;
+  g_fillTintPercent = kDefaultFillTintPercent;
+  g_hatchSwitch = 1;
   g_dbNotBackup = 0;
   g_customFrm = 0;
   g_appSchool = g_appDebug = g_appRaster = 0;

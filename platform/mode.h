@@ -42,6 +42,15 @@ void SetDrawFillMode(int flags);
 int GetDrawFillMode2();
 void SetDrawFillMode2(int flags);
 
+// The tint in percent of faces filled without a fill colour of their own
+// (registry 3005) and the hatch switch (registry 3007, 0: no face is
+// hatched). 50 and 1 until start-up reads the settings.
+constexpr int kDefaultFillTintPercent = 50;
+int GetFillTintPercent();
+void SetFillTintPercent(int percent);
+int GetHatchSwitch();
+void SetHatchSwitch(int on);
+
 // True when another instance of the program was already running at this
 // start (a double start); the program still runs.
 bool IsDblRunExe();
@@ -85,6 +94,10 @@ int IsDrawPrintPen();
 void SetDrawPrintPen(int on);
 int IsNotInterruptDraw();
 void SetNotInterruptDraw(int on);
+// The axis-arrow display: while non-zero the 2D primitives show their
+// axes as arrows (the main frame's command 31019 toggles it; 0 at start).
+int IsDrawAxisArrows();
+void SetDrawAxisArrows(int on);
 
 // Back to the modes at start (tests).
 void ResetModeState();

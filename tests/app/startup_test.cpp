@@ -245,6 +245,8 @@ TEST_F(StartupTest, StartTakesTheValuesOfTheSettings) {
   RegCtrl::SetRegInt(15, 0x21);
   RegCtrl::SetRegInt(14, 3);
   RegCtrl::SetRegInt(25, 2);
+  RegCtrl::SetRegInt(3005, 30);
+  RegCtrl::SetRegInt(3007, 0);
   SaveStoreInt(Smp2Ctrl::Store(), "DrawFillModeFlag", 0xFF);
   SaveStoreInt(IniCtrl::Store(), "VamoGas", 1);
   SaveStoreInt(IniCtrl::Store(), "AppTypeRaster", 1);
@@ -263,6 +265,8 @@ TEST_F(StartupTest, StartTakesTheValuesOfTheSettings) {
   EXPECT_EQ(GetDrawFillMode(), 0x7F);  // only the low 7 bits
   EXPECT_EQ(GetUserOptionFlag(), 0x21);
   EXPECT_EQ(GetDebugOptionFlag(), 3);
+  EXPECT_EQ(GetFillTintPercent(), 30);
+  EXPECT_EQ(GetHatchSwitch(), 0);
   EXPECT_EQ(app.PrintPreviewPages(), 2);
   EXPECT_TRUE(IsVamoGas());
   EXPECT_EQ(GetSoftwareType(), 5);

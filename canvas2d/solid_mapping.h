@@ -1,0 +1,99 @@
+#pragma once
+// The view mapping and face-word tests shared by the outlines and the
+// faces of the solid primitives (canvas2d/solid_outlines.cpp,
+// canvas2d/solid_faces.cpp); not for other files.
+//
+// With a current view, a point becomes point times the view matrix, a
+// direction its 3x3 part normalised, a length times the view's length
+// scale; without one the record's values are used unchanged.
+#include <algorithm>
+#include <cstdint>
+
+#include "document/view_list.h"
+#include "geometry/tessellation_settings.h"
+#include "geometry/vector.h"
+
+namespace solidmap {
+
+// Face word bit 30: the face's outline is not drawn.
+constexpr uint32_t kOutlineOff = 0x40000000u;
+// Face word bit 31 of a spolyline: not hatched.
+constexpr uint32_t kNoHatch = 0x80000000u;
+// Lengths of this size or less draw nothing.
+constexpr double kMinLength = 0.001;
+// The tessellation of the canvas's curves and swept bodies: the drawing
+// division of the program (chord 10, 8 to 180 segments a turn).
+inline const TessellationSettings kCanvasTessellation{10.0, 8, 180};
+
+inline Point3d P3(const double a[3]) { return Point3d{a[0], a[1], a[2]}; }
+inline bool Hidden(uint8_t atr) { return (atr & 1) != 0; }
+
+struct ViewMap {
+  const ViewRecord* view;
+  Point3d Point(const Point3d& p) const { return view ? TransformedPoint(p, view->modelToSheet) : p; }
+  Point3d Point(const double a[3]) const { return Point(P3(a)); }
+  Point3d Direction(const Point3d& d) const {
+    if (!view) return d;
+    Point3d q = TransformedDirection(d, view->modelToSheet);
+    // A zero direction stays zero: the section then fails in the kernel.
+    (void)NormalizeVector(q, &q);
+    return q;
+  }
+  Point3d Direction(const double a[3]) const { return Direction(P3(a)); }
+  double Length(double v) const { return view ? v * view->placement[1].scale : v; }
+  // The view matrix and its inverse for the kernel's view routines:
+  // everything is already in drawing coordinates, so the identity.
+};
+
+// A plane section mapped into the view: centre, reference direction,
+// negated axis (the plane normal the faces and outlines place it with)
+// and the axis as stored (the direction of travel of a swept body).
+struct Section {
+  Point3d o;
+  Point3d x;
+  Point3d n;  // the negated axis
+  Point3d z;  // the axis
+};
+inline Section MapSection(const ViewMap& map, const double o[3], const double x[3], const double z[3]) {
+  Section s;
+  s.o = map.Point(o);
+  s.x = map.Direction(x);
+  s.z = map.Direction(z);
+  s.n = Point3d{-s.z.x, -s.z.y, -s.z.z};
+  return s;
+}
+
+// The band rule between two point rows: quadrilaterals between rows of
+// equal length, else triangles where only one row advances.
+template <typename Sink>
+void BandPolygons(const Point3d* a, int u, const Point3d* b, int o, Sink sink) {
+  Point3d polygon[4];
+  if (u == o) {
+    for (int k = 0; k + 1 < u; ++k) {
+      polygon[0] = a[k];
+      polygon[1] = b[k];
+      polygon[2] = b[k + 1];
+      polygon[3] = a[k + 1];
+      sink(polygon, 4);
+    }
+    return;
+  }
+  const int m = std::max(u, o);
+  if (m < 2) return;
+  int aPrev = 0;
+  int bPrev = 0;
+  for (int k = 1; k < m; ++k) {
+    const int ai = k * u / m;
+    const int bi = k * o / m;
+    int count = 0;
+    polygon[count++] = a[aPrev];
+    polygon[count++] = b[bPrev];
+    if (bi != bPrev) polygon[count++] = b[bi];
+    if (ai != aPrev) polygon[count++] = a[ai];
+    sink(polygon, count);
+    aPrev = ai;
+    bPrev = bi;
+  }
+}
+
+}  // namespace solidmap

@@ -1,0 +1,139 @@
+// The plan in the program's window: the bundled example, read as
+// `vamo3d --read` reads it and opened in a drawing window, shows in the
+// window's 2D face in the drawing's own colours. The face is grabbed as the
+// window system draws it (run under xvfb-run, or on Qt's offscreen
+// platform).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/naro_doc.h"
+#include "app/naro_view.h"
+#include "app/qt_canvas_view.h"
+#include "app/qt_child_frame.h"
+#include "app/qt_main_frame.h"
+#include "app/read_drawing.h"
+#include "app/startup.h"
+#include "convert/read_request.h"
+#include "document/database.h"
+#include "document/view_list.h"
+#include "platform/color_palette.h"
+#include "platform/recording_messages.h"
+#include "platform/settings.h"
+#include "store/db_file.h"
+#include "tests/app/qt_application.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class PlanFaceDocumentHost : public DocumentHost {
+ public:
+  void EnableMainWindow(bool) override {}
+  std::string CommandName(int) override { return std::string(); }
+  bool RunSaveDialog(const std::string&, const std::string&, std::string*) override { return false; }
+  void AddToRecentFiles(const std::string&) override {}
+  void TitleChanged(CNARODoc&) override {}
+};
+
+class PlanFaceTest : public QtFrameTest {
+ protected:
+  static std::string Base() { return std::string(VAMO_SOURCE_DIR) + "/data/base/"; }
+
+  void SetUp() override {
+    QtFrameTest::SetUp();
+    SetMessageBackend(&messages_);
+    ResetPendingReadRequest();
+    setenv("VAMO3D_BASE", Base().c_str(), 1);
+    SetSettingsHomeForTest(temp_.File("home").c_str());
+  }
+  void TearDown() override {
+    window_.reset();
+    document_.reset();
+    ShutDown(false);
+    unsetenv("VAMO3D_BASE");
+    ResetPendingReadRequest();
+    QtFrameTest::TearDown();
+  }
+
+  // The example's drawing file, as the read writes it.
+  std::string ReadExample() {
+    EXPECT_EQ(StartUp("NARO", false), 1);
+    const std::string handover = temp_.File("handover");
+    std::filesystem::create_directories(handover);
+    for (const char* name : {"vamo.ini", "office-2f.mid"})
+      std::filesystem::copy_file(Base() + "examples/office-floor/handover/" + name, handover + "/" + name);
+    const std::string out = temp_.File("office-2f.vz");
+    FILE* sink = std::tmpfile();
+    EXPECT_NE(sink, nullptr);
+    ReadDrawingOptions options;
+    EXPECT_EQ(RunReadDrawing((handover + "/vamo.ini").c_str(), out.c_str(), options, sink), 0);
+    std::fclose(sink);
+    return out;
+  }
+
+  static void Settle() {
+    for (int i = 0; i < 8; ++i) QApplication::processEvents();
+  }
+
+  TempFolder temp_;
+  RecordingMessages messages_;
+  PlanFaceDocumentHost documentHost_;
+  std::unique_ptr<CNARODoc> document_;
+  std::unique_ptr<QtChildFrame> window_;
+};
+
+TEST_F(PlanFaceTest, TheOpenedExampleShowsItsPlanInTheTwoDFace) {
+  const std::string drawing = ReadExample();
+  ASSERT_FALSE(HasFailure());
+  // The drawing the read wrote goes into the document as the fixtures of
+  // the example load it.
+  document_ = std::make_unique<CNARODoc>(documentHost_);
+  Database& db = document_->GetDatabase();
+  DbFile* in = OpenDbFile(drawing.c_str(), 'r');
+  ASSERT_NE(in, nullptr);
+  db.PushCurrent(nullptr);
+  EXPECT_EQ(LoadDbEntities(in), 0u);
+  CloseDbFile(in);
+  db.LoadDrawingTables();
+  EXPECT_EQ(BuildViewList(), kViewListOk);
+  db.PopCurrent();
+  window_ = std::make_unique<QtChildFrame>(*frame_, *document_, [](QtChildFrame*) { return true; });
+  window_->resize(1000, 700);
+  window_->show();
+  Settle();
+  QtCanvasView* face = window_->CanvasWidget();
+  ASSERT_NE(face, nullptr);
+  ASSERT_TRUE(face->isVisible());
+  EXPECT_GE(window_->View()->RedrawCount(), 1);
+
+  // Besides the paper and what lies around it, the face shows the ink of
+  // the drawing's entities: several of the palette's colours, each over a
+  // visible part of the face.
+  const QImage shot = face->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y) & 0xFFFFFF];
+  const QRgb paper = ColorPalette::GetDispColor(kColorPaper) & 0xFFFFFF;
+  const QRgb outside = ColorPalette::GetDispColor(298) & 0xFFFFFF;
+  auto rgb = [](uint32_t bgr) { return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); };
+  int inks = 0;
+  int inked = 0;
+  for (const auto& [colour, count] : counts) {
+    if (colour == rgb(paper) || colour == rgb(outside)) continue;
+    inked += count;
+    if (count >= 100) ++inks;
+  }
+  EXPECT_GE(inks, 4) << counts.size() << " colours";
+  EXPECT_GT(inked, shot.width() * shot.height() / 200) << "pixels of ink";
+}
+
+}  // namespace
