@@ -65,8 +65,8 @@ inline Section MapSection(const ViewMap& map, const double o[3], const double x[
 
 // The band rule between two point rows: quadrilaterals between rows of
 // equal length, else triangles where only one row advances.
-template <typename Emit>
-void BandPolygons(const Point3d* a, int u, const Point3d* b, int o, Emit emit) {
+template <typename Sink>
+void BandPolygons(const Point3d* a, int u, const Point3d* b, int o, Sink sink) {
   Point3d polygon[4];
   if (u == o) {
     for (int k = 0; k + 1 < u; ++k) {
@@ -74,7 +74,7 @@ void BandPolygons(const Point3d* a, int u, const Point3d* b, int o, Emit emit) {
       polygon[1] = b[k];
       polygon[2] = b[k + 1];
       polygon[3] = a[k + 1];
-      emit(polygon, 4);
+      sink(polygon, 4);
     }
     return;
   }
@@ -90,7 +90,7 @@ void BandPolygons(const Point3d* a, int u, const Point3d* b, int o, Emit emit) {
     polygon[count++] = b[bPrev];
     if (bi != bPrev) polygon[count++] = b[bi];
     if (ai != aPrev) polygon[count++] = a[ai];
-    emit(polygon, count);
+    sink(polygon, count);
     aPrev = ai;
     bPrev = bi;
   }

@@ -10,7 +10,7 @@ set(VAMO_UNITY_SKIP
     app/interference_check.cpp app/qt_window_system.cpp app/read_drawing.cpp app/store_copy.cpp
     app/vrml_export.cpp
     canvas2d/clipped_primitives.cpp canvas2d/drawing_passes.cpp canvas2d/plane_primitives.cpp
-    canvas2d/text_drawing.cpp
+    canvas2d/solid_faces.cpp canvas2d/solid_outlines.cpp canvas2d/text_drawing.cpp
     convert/collars.cpp convert/conveyance_conversion.cpp convert/duct_helpers.cpp
     convert/duct_junctions.cpp convert/duct_shapes.cpp convert/equipment_conversion.cpp
     convert/equipment_made_parts.cpp convert/figure_primitives.cpp convert/kosho_label_converter.cpp
@@ -25,7 +25,6 @@ set(VAMO_UNITY_SKIP
     convert_arch_elec/member_frames.cpp convert_arch_elec/shaped_holes.cpp
     convert_arch_elec/slab_rebuild.cpp convert_arch_elec/slab_regions.cpp
     convert_arch_elec/tray_rungs.cpp convert_arch_elec/wall_rebuild.cpp
-    canvas2d/clipped_primitives.cpp canvas2d/plane_primitives.cpp canvas2d/text_drawing.cpp
     document/document_file.cpp document/drawing_file.cpp document/drawing_version.cpp
     document/older_drawing_services.cpp
     entitygeom/transform.cpp entitygeom/window_test.cpp
