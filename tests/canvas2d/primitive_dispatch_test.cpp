@@ -326,6 +326,14 @@ TEST_F(SweepTest, EachPlaneKindReachesItsDrawingAndOtherKindsArePassedOver) {
   ellipseArc.x[0] = 1;
   ellipseArc.y[1] = 1;
   ellipseArc.e = 180;
+  PText text{};
+  text.col = 1;
+  text.p[0] = text.p[1] = 50;
+  text.xv[0] = 1;
+  text.yv[1] = 1;
+  text.w = text.h = 20;
+  char letters[] = "AB";
+  text.text = letters;
   // Kinds with geometry but no drawing in the views: a spiral shaped as
   // the arc, a pipe, a mesh and an ellipse solid.
   PPipe pipe{};
@@ -349,6 +357,7 @@ TEST_F(SweepTest, EachPlaneKindReachesItsDrawingAndOtherKindsArePassedOver) {
   const Case cases[] = {
       {"ppoint", kKindPpoint, &point, true},
       {"pline", kKindPline, &line, true},
+      {"ptext", kKindPtext, &text, true},
       {"pcircle", kKindPcircle, &circle, true},
       {"parc", kKindParc, &arc, true},
       {"pellipse", kKindPellipse, &ellipse, true},
