@@ -1,6 +1,7 @@
 #include "canvas2d/plan_view.h"
 
 #include "canvas2d/canvas.h"
+#include "document/drawing_context.h"
 #include "document/view_fit.h"
 #include "document/view_list.h"
 #include "store/dictionary.h"
@@ -36,7 +37,7 @@ void PlanView::Release() {
 }
 
 bool PlanView::ApplyTo(PLCanvas& canvas) {
-  if (canvas.m_nViews != 0 || ViewListHead != nullptr) return false;
+  if (canvas.m_nViews != 0 || CurrentDrawingContext().ViewListHead != nullptr) return false;
   if (canvas.m_nScreen < 1 || canvas.m_nScreen > 63) return false;
   const double w = canvas.m_dPaperWidth, h = canvas.m_dPaperHeight;
   if (!(w > 2 * kPlanMargin) || !(h > 2 * kPlanMargin)) return false;

@@ -13,6 +13,7 @@
 #include "canvas2d/layer_reset.h"
 #include "canvas2d/recording_device.h"
 #include "document/database.h"
+#include "document/drawing_context.h"
 #include "document/view_list.h"
 #include "platform/color_palette.h"
 #include "platform/mode.h"
@@ -110,8 +111,8 @@ class DrawingPassesTest : public ::testing::Test {
     view->name = const_cast<char*>(name);  // the records only point at names
     view->placement[0].frameMin = Point3d{100, 100, 0};
     view->placement[0].frameMax = Point3d{300, 200, 0};
-    view->next = ViewListHead;
-    ViewListHead = view;
+    view->next = CurrentDrawingContext().ViewListHead;
+    CurrentDrawingContext().ViewListHead = view;
     canvas.m_views[canvas.m_nViews++] = view;
     return view;
   }

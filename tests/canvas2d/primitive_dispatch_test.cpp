@@ -268,7 +268,9 @@ class SweepTest : public PrimitiveDispatchTest {
     FreeEntity(entity_);
     PrimitiveDispatchTest::TearDown();
   }
-  void Add(int32_t kind, const void* record) { ASSERT_EQ(AddSubrecords(entity_, kind, {record}), kDbOk); }
+  void Add(int32_t kind, const void* record, ChildCopy children = DefaultChildCopy()) {
+    ASSERT_EQ(AddSubrecords(entity_, kind, {record}, children), kDbOk);
+  }
   // The drawing calls of the log (pens, brushes and colours left out).
   std::vector<std::string> Drawn() const {
     std::vector<std::string> out;
@@ -434,10 +436,7 @@ TEST_F(SweepTest, APrimitiveWhoseViewShowsASubstituteDrawsOnlyTheSubstitute) {
   ASSERT_EQ(AddSubrecords(child, kKindPline, {&substituteLine}), kDbOk);
   PLine line = Line(10, 10, 40, 10);
   line.children = child;
-  {
-    ChildCopyModeScope share(2);  // the subrecord takes the chain over
-    Add(kKindPline, &line);
-  }
+  Add(kKindPline, &line, ChildCopy::kShare);  // the subrecord takes the chain over
 
   ViewRecord view{};
   MatrixIdentity(&view.modelToSheet);
@@ -796,10 +795,7 @@ TEST_F(FaceRulesTest, ASolidShownAsItsViewsSubstituteIsStillFilled) {
   ASSERT_EQ(AddSubrecords(child, kKindPline, {&substituteLine}), kDbOk);
   SCircle disc = Disc(Face(1, 0, 1), HatchWord(1, 0, 10));
   disc.head.children = child;
-  {
-    ChildCopyModeScope share(2);  // the subrecord takes the chain over
-    Add(kKindScircle, &disc);
-  }
+  Add(kKindScircle, &disc, ChildCopy::kShare);  // the subrecord takes the chain over
   ViewRecord view{};
   MatrixIdentity(&view.modelToSheet);
   MatrixIdentity(&view.sheetToModel);
