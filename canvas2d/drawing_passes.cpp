@@ -192,7 +192,11 @@ void PLCanvas::DrawEntity(Index* entity, const ViewRecord* v0, int colour, int p
     (void)SetFillMode(kFillMask);  // likewise
   } else {
     m_nColorOverride = colour;
-    if (!(flags & kPassKeepOverrides)) {
+    // The paper colour erases the entity and is never kept: an entity that
+    // comes back (redo) would otherwise draw invisibly from then on, and
+    // the drawing below the canvases cannot reach the kept overrides to
+    // clear them.
+    if (!(flags & kPassKeepOverrides) && colour != kColourErase) {
       stored.colour = colour;
       keep = true;
     }
