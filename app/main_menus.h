@@ -20,6 +20,8 @@ constexpr uint32_t kCmdWindowTileVertical = 57652;
 constexpr uint32_t kCmdHelpContents = 57667;
 constexpr uint32_t kCmdToolbarCustomise = 31001;
 constexpr uint32_t kCmdMessageBar = 31002;
+// Shows or hides the axis arrows of the 2D primitives (IsDrawAxisArrows).
+constexpr uint32_t kCmdAxisArrows = 31019;
 constexpr uint32_t kCmdRenderProperty = 31065;
 constexpr uint32_t kCmdRenderLight = 31066;
 constexpr uint32_t kCmdUpdatePartLibraries = 32391;  // a command of the drawing's table

@@ -11,6 +11,7 @@
 #include "app/qt_startup_host.h"
 #include "app/render_commands.h"
 #include "platform/messages.h"
+#include "platform/mode.h"
 #include "platform/text.h"
 #include "render3d/shading.h"
 
@@ -66,6 +67,8 @@ ApplicationCommands::ApplicationCommands(MainFrame& frame, NaroApp* app, QtStart
       kCmdRenderLight, [hosts] { OnRenderLightCommand(*hosts); },
       [hosts](CommandState& state) { state = RenderLightCommandUpdate(*hosts); });
   commands.Add(kCmdRedrawShading, [] { InvalidateAllShading(); });
+  // The views show the change when they are next drawn.
+  commands.Add(kCmdAxisArrows, [] { SetDrawAxisArrows(IsDrawAxisArrows() ? 0 : 1); });
   // Exit waits while a drawing is being drawn.
   commands.Add(
       kCmdAppExit, [&frame] { frame.close(); }, [](CommandState& state) { state.enabled = !AnyDocumentDrawing(); });

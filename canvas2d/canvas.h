@@ -293,7 +293,7 @@ class PLCanvas : public Canvas {
   void DrawDeviceOleItem(const FOleClientItem* item, double x1, double y1, double x2, double y2, int fill,
                          DeviceColor fillColour);
 
-  // --- clipped primitives, plane primitives and text (E) ---
+  // --- clipped primitives, plane primitives and text ---
   // Figures in drawing coordinates (already through the current view):
   // clipped by the current clip item and the clip window, then drawn by
   // the device operations. A rejected figure draws nothing.
@@ -359,7 +359,7 @@ class PLCanvas : public Canvas {
 
   // (end of E's block)
 
-  // --- outlines and faces of the solid primitives (F) ---
+  // --- outlines and faces of the solid primitives ---
   // Each takes the primitive's store record, skips a hidden primitive and
   // maps the record through the current view first; the axis of a section
   // is then negated, as the faces expect.

@@ -141,6 +141,9 @@ class ImageFont : public DeviceFont {
   DeviceFontSpec spec_;
   int32_t descent_ = 0;
   int32_t ascent_ = 0;
+  // A vertical face ("@" before the face's name): its full-width
+  // characters are turned a quarter counter-clockwise in their cells.
+  bool vertical_ = false;
 };
 
 // The pixels inside a polygon by the odd-even rule: a pixel is inside when
@@ -533,7 +536,10 @@ std::unique_ptr<DeviceRegion> ImageDeviceContext::CreateRectRegion(const DeviceR
 
 std::unique_ptr<DeviceFont> ImageDeviceContext::CreateFont(const DeviceFontSpec& spec) {
   if (!HaveGuiApplication() || spec.face.empty() || spec.height <= 0) return nullptr;
-  const QString face = InstalledFamily(spec.face);
+  // "@" names the vertical form of a face, which the font list does not
+  // hold: the face itself, with its full-width characters turned.
+  const bool vertical = spec.face.size() > 1 && spec.face[0] == '@';
+  const QString face = InstalledFamily(vertical ? spec.face.substr(1) : spec.face);
   if (face.isEmpty()) return nullptr;
   QFont font(face);
   font.setPixelSize(spec.height);
@@ -546,7 +552,9 @@ std::unique_ptr<DeviceFont> ImageDeviceContext::CreateFont(const DeviceFontSpec&
     const int natural = QFontMetrics(font).averageCharWidth();
     if (natural > 0) font.setStretch(std::clamp((spec.width * 100 + natural / 2) / natural, 1, 4000));
   }
-  return std::make_unique<ImageFont>(font, spec);
+  auto made = std::make_unique<ImageFont>(font, spec);
+  made->vertical_ = vertical;
+  return made;
 }
 
 DeviceBitmap* ImageDeviceContext::SelectBitmap(DeviceBitmap* bitmap) {
@@ -733,7 +741,33 @@ void ImageDeviceContext::TextOut(int32_t x, int32_t y, bool opaque, bool clipped
                      ToQColor(s.Device(s.bkColor)));
   }
   painter.setPen(ToQColor(s.Device(s.textColor)));
-  painter.drawText(QPoint(0, baseline), string);
+  if (s.font == nullptr || !s.font->vertical_) {
+    painter.drawText(QPoint(0, baseline), string);
+    return;
+  }
+  // A vertical face: character by character, the two-byte (full-width)
+  // ones turned a quarter counter-clockwise about the middle of their
+  // cells.
+  const QFontMetrics metrics(font);
+  int pen = 0;
+  for (int i = 0; i < length;) {
+    const int bytes = IsSjisLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < length ? 2 : 1;
+    const QString character =
+        QString::fromStdString(SjisToUtf8(std::string_view(text + i, static_cast<size_t>(bytes))));
+    const int advance = metrics.horizontalAdvance(character);
+    if (bytes == 2) {
+      const double middle = (ascent - descent) / 2.0;
+      painter.save();
+      painter.translate(pen + advance / 2.0, baseline - middle);
+      painter.rotate(-90);
+      painter.drawText(QPointF(-advance / 2.0, middle), character);
+      painter.restore();
+    } else {
+      painter.drawText(QPoint(pen, baseline), character);
+    }
+    pen += advance;
+    i += bytes;
+  }
 }
 
 std::string ImageDeviceContext::GlyphOutline(uint32_t code) {

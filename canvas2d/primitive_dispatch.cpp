@@ -13,6 +13,9 @@
 #include "store/primitives.h"
 #include "store/store.h"
 
+// The helpers keep a namespace of their own: the batched build compiles
+// this file with its neighbours.
+namespace dispatch_rules {
 namespace {
 
 constexpr int kMaxColour = 299;
@@ -55,11 +58,12 @@ double RoundToThousandths(double v) {
 }
 
 }  // namespace
+}  // namespace dispatch_rules
 
 // Runs `draw` with the node's record when the node holds a whole one.
-#define VAMO_WITH_RECORD(Record, draw)                        \
-  do {                                                        \
-    if (const Record* record = RecordOf<Record>(*node)) draw; \
+#define VAMO_WITH_RECORD(Record, draw)                                        \
+  do {                                                                        \
+    if (const Record* record = dispatch_rules::RecordOf<Record>(*node)) draw; \
   } while (0)
 
 void PLCanvas::DrawEntityList(const SubrecordNode* list) {
@@ -98,7 +102,7 @@ void PLCanvas::DrawEntityList(const SubrecordNode* list) {
         continue;  // no drawing of its own
     }
     // A view that shows a substitute for the primitive shows only that.
-    if (const Index* chain = SubstituteChainOf(*node)) {
+    if (const Index* chain = dispatch_rules::SubstituteChainOf(*node)) {
       if (DrawViewSubstitute(chain) != 0) continue;
     }
     // The hatch of a solid goes first, so that its outline lies on top.
@@ -226,26 +230,29 @@ void PLCanvas::FillEntityList(const SubrecordNode* list) {
 #undef VAMO_WITH_RECORD
 
 void PLCanvas::SetPrimitivePen(int colour, int width, int pattern) {
-  const int c = Choose(m_nColorOverride, colour, m_nEntityColor, kMaxColour);
-  const int w = Choose(m_nPenWidthOverride, width, m_nEntityPenWidth, kMaxPenWidth);
-  const int p = Choose(m_nLinePatternOverride, pattern, m_nEntityLinePattern, kMaxLinePattern);
+  const int c = dispatch_rules::Choose(m_nColorOverride, colour, m_nEntityColor, dispatch_rules::kMaxColour);
+  const int w = dispatch_rules::Choose(m_nPenWidthOverride, width, m_nEntityPenWidth, dispatch_rules::kMaxPenWidth);
+  const int p =
+      dispatch_rules::Choose(m_nLinePatternOverride, pattern, m_nEntityLinePattern, dispatch_rules::kMaxLinePattern);
   // SetStyle keeps the numbers it accepts and makes the pen of them; an
   // entity style out of range leaves that number as it was.
   (void)SetStyle(c, w, p);
 }
 
 void PLCanvas::SetFaceFill(int colour, int fill) {
-  const int c = Choose(m_nColorOverride, fill, InRange(colour, kMaxColour) ? colour : m_nEntityColor, kMaxColour);
+  const int c = dispatch_rules::Choose(
+      m_nColorOverride, fill, dispatch_rules::InRange(colour, dispatch_rules::kMaxColour) ? colour : m_nEntityColor,
+      dispatch_rules::kMaxColour);
   // A face with a colour of its own shows it pure, unless an override (a
   // highlight) recolours the entity; every other face is tinted.
-  const bool overridden = InRange(m_nColorOverride, kMaxColour);
-  const int tint = (fill != 0 && !overridden) ? kPureTint : GetFillTintPercent();
+  const bool overridden = dispatch_rules::InRange(m_nColorOverride, dispatch_rules::kMaxColour);
+  const int tint = (fill != 0 && !overridden) ? dispatch_rules::kPureTint : GetFillTintPercent();
   SetFillColor(c, tint);
 }
 
 void PLCanvas::SetHatch(int mode, int angle, int pitch, int count, double spacing) {
   m_nHatchMode = mode;
-  m_dHatchAngle = angle * kHatchPi / 180.0;
+  m_dHatchAngle = angle * dispatch_rules::kHatchPi / 180.0;
   m_nHatchCount = count < 1 ? 1 : count;
   double p = pitch;
   double s = spacing;
@@ -262,7 +269,7 @@ void PLCanvas::SetHatch(int mode, int angle, int pitch, int count, double spacin
 }
 
 bool PLCanvas::IsFillCategoryOn(int category) const {
-  if (category < 1 || category > kFillCategoryCount) return false;
+  if (category < 1 || category > dispatch_rules::kFillCategoryCount) return false;
   return (GetFillMode() & (1 << (category - 1))) != 0;
 }
 
@@ -295,14 +302,14 @@ void PLCanvas::FitOleFrame(Index* entity) {
 
   // The extent is in hundredths of a millimetre, the frame in millimetres.
   const double scale = percent / 100.0;
-  const double w = RoundToThousandths(scale * cx / 100.0);
-  const double h = RoundToThousandths(scale * cy / 100.0);
+  const double w = dispatch_rules::RoundToThousandths(scale * cx / 100.0);
+  const double h = dispatch_rules::RoundToThousandths(scale * cy / 100.0);
   PLine& top = *edge[0];
   PLine& right = *edge[1];
   PLine& bottom = *edge[2];
   PLine& left = *edge[3];
-  const double width = RoundToThousandths(bottom.s[0] - top.s[0]);
-  const double height = RoundToThousandths(top.s[1] - bottom.s[1]);
+  const double width = dispatch_rules::RoundToThousandths(bottom.s[0] - top.s[0]);
+  const double height = dispatch_rules::RoundToThousandths(top.s[1] - bottom.s[1]);
   if (width == w && height == h) return;
 
   FillBackgroundRect(top.s[0], top.s[1], bottom.s[0], bottom.s[1]);

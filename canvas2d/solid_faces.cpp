@@ -111,39 +111,6 @@ class FacePainter {
   int previousCombine_ = 0;
 };
 
-// The band rule between two point rows: quadrilaterals between rows of
-// equal length, else triangles where only one row advances.
-template <typename Emit>
-void BandPolygons(const Point3d* a, int u, const Point3d* b, int o, Emit emit) {
-  Point3d polygon[4];
-  if (u == o) {
-    for (int k = 0; k + 1 < u; ++k) {
-      polygon[0] = a[k];
-      polygon[1] = b[k];
-      polygon[2] = b[k + 1];
-      polygon[3] = a[k + 1];
-      emit(polygon, 4);
-    }
-    return;
-  }
-  const int m = std::max(u, o);
-  if (m < 2) return;
-  int aPrev = 0;
-  int bPrev = 0;
-  for (int k = 1; k < m; ++k) {
-    const int ai = k * u / m;
-    const int bi = k * o / m;
-    int count = 0;
-    polygon[count++] = a[aPrev];
-    polygon[count++] = b[bPrev];
-    if (bi != bPrev) polygon[count++] = b[bi];
-    if (ai != aPrev) polygon[count++] = a[ai];
-    emit(polygon, count);
-    aPrev = ai;
-    bPrev = bi;
-  }
-}
-
 // The points of a band path; 0 when the path cannot be had.
 int BandPathPoints(const PLCanvas::BandPath& path, Point3d out[kConnectionPathMaxPoints]) {
   const int n =

@@ -6,6 +6,7 @@
 // With a current view, a point becomes point times the view matrix, a
 // direction its 3x3 part normalised, a length times the view's length
 // scale; without one the record's values are used unchanged.
+#include <algorithm>
 #include <cstdint>
 
 #include "document/view_list.h"
@@ -60,6 +61,39 @@ inline Section MapSection(const ViewMap& map, const double o[3], const double x[
   s.z = map.Direction(z);
   s.n = Point3d{-s.z.x, -s.z.y, -s.z.z};
   return s;
+}
+
+// The band rule between two point rows: quadrilaterals between rows of
+// equal length, else triangles where only one row advances.
+template <typename Sink>
+void BandPolygons(const Point3d* a, int u, const Point3d* b, int o, Sink sink) {
+  Point3d polygon[4];
+  if (u == o) {
+    for (int k = 0; k + 1 < u; ++k) {
+      polygon[0] = a[k];
+      polygon[1] = b[k];
+      polygon[2] = b[k + 1];
+      polygon[3] = a[k + 1];
+      sink(polygon, 4);
+    }
+    return;
+  }
+  const int m = std::max(u, o);
+  if (m < 2) return;
+  int aPrev = 0;
+  int bPrev = 0;
+  for (int k = 1; k < m; ++k) {
+    const int ai = k * u / m;
+    const int bi = k * o / m;
+    int count = 0;
+    polygon[count++] = a[aPrev];
+    polygon[count++] = b[bPrev];
+    if (bi != bPrev) polygon[count++] = b[bi];
+    if (ai != aPrev) polygon[count++] = a[ai];
+    sink(polygon, count);
+    aPrev = ai;
+    bPrev = bi;
+  }
 }
 
 }  // namespace solidmap

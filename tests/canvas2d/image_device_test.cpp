@@ -435,6 +435,52 @@ TEST(ImageDeviceTest, FontsNeedAnInstalledFace) {
   EXPECT_EQ(dc.CreateFont(spec), nullptr);
 }
 
+TEST(ImageDeviceTest, VerticalFacesTurnTheirFullWidthCharacters) {
+  EnsureGuiApplication();
+  auto draw = [](const char* face, const std::string& text) {
+    Surface s(120, 120);
+    DeviceFontSpec spec;
+    spec.height = 40;
+    spec.face = face;
+    auto font = s.dc.CreateFont(spec);
+    EXPECT_NE(font, nullptr) << face;
+    s.dc.SelectFont(font.get());
+    s.dc.SetTextColor(kRed);
+    s.dc.SetBkTransparent(true);
+    s.dc.SetTextAlign(TextAlign::kBaseline);
+    s.dc.TextOut(30, 70, false, false, nullptr, text.c_str(), static_cast<int>(text.size()));
+    s.dc.SelectFont(nullptr);
+    return s.Not(kWhite);
+  };
+  auto size = [](const PixelSet& p) {
+    int x0 = 1 << 30, x1 = -(1 << 30), y0 = 1 << 30, y1 = -(1 << 30);
+    for (const auto& q : p) {
+      x0 = std::min(x0, q.first);
+      x1 = std::max(x1, q.first);
+      y0 = std::min(y0, q.second);
+      y1 = std::max(y1, q.second);
+    }
+    return std::make_pair(x1 - x0 + 1, y1 - y0 + 1);
+  };
+  // The kanji for one is a single flat stroke: lying in the face, upright
+  // in its vertical form.
+  const auto flat = size(draw("IPAGothic", Jp("一")));
+  const auto upright = size(draw("@IPAGothic", Jp("一")));
+  EXPECT_GT(flat.first, 3 * flat.second);
+  EXPECT_GT(upright.second, 3 * upright.first);
+  EXPECT_EQ(flat.first, upright.second);
+  // Half-width characters stay as they are.
+  EXPECT_EQ(draw("@IPAGothic", "H"), draw("IPAGothic", "H"));
+  // The vertical form of a face that is not installed is not there either.
+  ImageDeviceContext dc;
+  DeviceFontSpec spec;
+  spec.height = 40;
+  spec.face = "@No Such Face Installed";
+  EXPECT_EQ(dc.CreateFont(spec), nullptr);
+  spec.face = "@";
+  EXPECT_EQ(dc.CreateFont(spec), nullptr);
+}
+
 TEST(ImageDeviceTest, TextIsDrawnInTheTextColourAtItsAlignment) {
   EnsureGuiApplication();
   auto draw = [](TextAlign align, int escapement, PixelSet* pixels, std::set<DeviceColor>* colours) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,14 @@ TEST_F(SweepTest, EachPlaneKindReachesItsDrawingAndOtherKindsArePassedOver) {
   ellipseArc.x[0] = 1;
   ellipseArc.y[1] = 1;
   ellipseArc.e = 180;
+  PText text{};
+  text.col = 1;
+  text.p[0] = text.p[1] = 50;
+  text.xv[0] = 1;
+  text.yv[1] = 1;
+  text.w = text.h = 20;
+  char letters[] = "AB";
+  text.text = letters;
   // Kinds with geometry but no drawing in the views: a spiral shaped as
   // the arc, a pipe, a mesh and an ellipse solid.
   PPipe pipe{};
@@ -348,6 +357,7 @@ TEST_F(SweepTest, EachPlaneKindReachesItsDrawingAndOtherKindsArePassedOver) {
   const Case cases[] = {
       {"ppoint", kKindPpoint, &point, true},
       {"pline", kKindPline, &line, true},
+      {"ptext", kKindPtext, &text, true},
       {"pcircle", kKindPcircle, &circle, true},
       {"parc", kKindParc, &arc, true},
       {"pellipse", kKindPellipse, &ellipse, true},
@@ -563,6 +573,316 @@ TEST_F(SweepTest, AFrameOfThePicturesSizeToAThousandthStaysAsItIs) {
   // No entity, no frame.
   canvas_.FitOleFrame(nullptr);
   canvas_.m_pDatabase = nullptr;
+}
+
+// ---- Faces through the sweeps: the fill and hatch rules.
+
+constexpr uint32_t kCategoryOne = 1u << kSurFillShift;
+
+uint32_t Face(int category, int fillColour, int hatchMode) {
+  return static_cast<uint32_t>(category) << kSurFillShift | static_cast<uint32_t>(fillColour) << kSurFillColorShift |
+         static_cast<uint32_t>(hatchMode) << 28;
+}
+uint32_t HatchWord(int count, int angle, int pitch) {
+  return static_cast<uint32_t>(count) << kHatCShift | static_cast<uint32_t>(angle) << kHatAShift |
+         static_cast<uint32_t>(pitch) << kHatPShift;
+}
+
+SCircle Disc(uint32_t sur, uint32_t hat) {
+  SCircle disc{};
+  disc.head.col = 3;
+  disc.head.sur = sur;
+  disc.head.hat = hat;
+  disc.o[0] = disc.o[1] = 100;
+  disc.x[0] = 1;
+  disc.z[2] = 1;
+  disc.r[0] = 40;
+  return disc;
+}
+
+class FaceRulesTest : public SweepTest {
+ protected:
+  void SetUp() override {
+    SweepTest::SetUp();
+    (void)canvas_.SetFillMode(kFillCopy);  // as the fill pass has it
+  }
+  // The brush colours of the fills the sweep made.
+  std::vector<std::string> Fills() const {
+    std::vector<std::string> out;
+    for (const std::string& line : rec_.Log()) {
+      // "FillRegion left top right bottom colour mode"
+      if (line.rfind("FillRegion", 0) != 0) continue;
+      const size_t modeAt = line.rfind(' ');
+      const size_t colourAt = line.rfind(' ', modeAt - 1) + 1;
+      out.push_back(line.substr(colourAt, modeAt - colourAt));
+    }
+    return out;
+  }
+  int Lines() const { return rec_.Count("LineTo"); }
+  std::string Tinted(int colour, int tint) const {
+    PLCanvas reference;
+    reference.m_pColorPalette = &palette_;
+    (void)reference.SetFillMode(kFillCopy);  // a fresh canvas had none
+    reference.SetFillColor(colour, tint);
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(reference.m_fillBrush.color & 0xFFFFFF));
+    return text;
+  }
+};
+
+TEST_F(FaceRulesTest, AFaceIsFilledOnlyWhenItsCategoryIsOn) {
+  struct Case {
+    const char* what;
+    int category;
+    int flags;
+    bool filled;
+  };
+  const Case cases[] = {
+      {"category 1, all on", 1, kDrawFillModeAll, true},
+      {"category 0 never", 0, kDrawFillModeAll, false},
+      {"category 3 switched off", 3, kDrawFillModeAll & ~0b100, false},
+      {"category 3 on alone", 3, 0b100, true},
+      {"category 7", 7, 0b1000000, true},
+  };
+  for (const Case& c : cases) {
+    FreeEntity(entity_);
+    entity_ = AllocEntity();
+    const SCircle disc = Disc(Face(c.category, 0, 0), 0);
+    Add(kKindScircle, &disc);
+    SetDrawFillMode(c.flags);
+    rec_.ClearLog();
+    canvas_.FillEntityList(entity_->firstSubrecord);
+    EXPECT_EQ(!Fills().empty(), c.filled) << c.what;
+  }
+  // Switched back on, the same face fills again.
+  SetDrawFillMode(kDrawFillModeAll);
+  rec_.ClearLog();
+  canvas_.FillEntityList(entity_->firstSubrecord);
+  EXPECT_FALSE(Fills().empty());
+}
+
+TEST_F(FaceRulesTest, AFaceWithoutAFillColourIsTintedAndOneWithItsOwnIsPure) {
+  struct Case {
+    const char* what;
+    int fillColour;
+    int override;
+    int tintSetting;
+    int colour;
+    int tint;
+  };
+  const Case cases[] = {
+      {"no fill colour at 50 %", 0, 0, 50, 3, 50},
+      {"no fill colour at 20 %", 0, 0, 20, 3, 20},
+      {"fill colour 1", 1, 0, 50, 1, 100},
+      {"a highlight", 1, 9, 50, 9, 50},
+  };
+  for (const Case& c : cases) {
+    FreeEntity(entity_);
+    entity_ = AllocEntity();
+    const SCircle disc = Disc(Face(1, c.fillColour, 0), 0);
+    Add(kKindScircle, &disc);
+    SetFillTintPercent(c.tintSetting);
+    canvas_.m_nColorOverride = c.override;
+    rec_.ClearLog();
+    canvas_.FillEntityList(entity_->firstSubrecord);
+    const std::vector<std::string> fills = Fills();
+    ASSERT_FALSE(fills.empty()) << c.what;
+    for (const std::string& f : fills) EXPECT_EQ(f, Tinted(c.colour, c.tint)) << c.what;
+    // The brush shows the tint: pure and tinted differ in these colours.
+    EXPECT_NE(Tinted(c.colour, 100), Tinted(c.colour, 50)) << c.what;
+  }
+}
+
+TEST_F(FaceRulesTest, TheHatchSwitchRemovesHatchesButNotFills) {
+  const SCircle hatched = Disc(Face(1, 0, 1), HatchWord(1, 0, 10));
+  const SCircle plain = Disc(Face(1, 0, 0), HatchWord(1, 0, 10));
+  Add(kKindScircle, &plain);
+  canvas_.DrawEntityList(entity_->firstSubrecord);
+  const int outlineOnly = Lines();
+  const std::vector<std::string> outline = Drawn();
+
+  FreeEntity(entity_);
+  entity_ = AllocEntity();
+  Add(kKindScircle, &hatched);
+  rec_.ClearLog();
+  canvas_.DrawEntityList(entity_->firstSubrecord);
+  EXPECT_GT(Lines(), outlineOnly);  // the hatch lines, 10 apart across 80
+  // The hatch goes first, the outline lies on top.
+  const std::vector<std::string> drawn = Drawn();
+  ASSERT_GE(drawn.size(), outline.size());
+  EXPECT_TRUE(std::equal(outline.rbegin(), outline.rend(), drawn.rbegin()));
+
+  SetHatchSwitch(0);
+  rec_.ClearLog();
+  canvas_.DrawEntityList(entity_->firstSubrecord);
+  EXPECT_EQ(Drawn(), outline);
+  rec_.ClearLog();
+  canvas_.FillEntityList(entity_->firstSubrecord);
+  EXPECT_FALSE(Fills().empty());
+}
+
+TEST_F(FaceRulesTest, AnSarcIsNeverFilledOrHatched) {
+  SArc arc{};
+  arc.col = 3;
+  arc.o[0] = arc.o[1] = 100;
+  arc.x[0] = 1;
+  arc.z[2] = 1;
+  arc.r[0] = 40;
+  arc.e = 180;
+  Add(kKindSarc, &arc);
+  canvas_.DrawEntityList(entity_->firstSubrecord);
+  const std::vector<std::string> outline = Drawn();
+  EXPECT_FALSE(outline.empty());
+
+  // The same arc with a face word asking for a fill and a hatch.
+  FreeEntity(entity_);
+  entity_ = AllocEntity();
+  arc.sur = Face(1, 7, 2);
+  Add(kKindSarc, &arc);
+  rec_.ClearLog();
+  canvas_.DrawEntityList(entity_->firstSubrecord);
+  EXPECT_EQ(Drawn(), outline);
+  rec_.ClearLog();
+  canvas_.FillEntityList(entity_->firstSubrecord);
+  EXPECT_TRUE(rec_.Log().empty());
+}
+
+TEST_F(FaceRulesTest, ASpolylineWithBit31IsNotHatched) {
+  SPolylinePoint points[4] = {};
+  const double corners[4][2] = {{50, 50}, {150, 50}, {150, 150}, {50, 150}};
+  for (int i = 0; i < 4; ++i) {
+    points[i].typ = 1;
+    points[i].x = corners[i][0];
+    points[i].y = corners[i][1];
+  }
+  SPolyline polyline{};
+  polyline.head.col = 3;
+  polyline.head.hat = HatchWord(1, 0, 10);
+  polyline.flg = 1;
+  polyline.cnt = 4;
+  polyline.p = points;
+  struct Case {
+    const char* what;
+    uint32_t sur;
+    bool hatched;
+  };
+  const Case cases[] = {
+      {"no hatch", Face(1, 0, 0), false},
+      {"hatched", Face(1, 0, 1), true},
+      {"bit 31", Face(1, 0, 1) | 0x80000000u, false},
+  };
+  int outlineOnly = -1;
+  for (const Case& c : cases) {
+    FreeEntity(entity_);
+    entity_ = AllocEntity();
+    polyline.head.sur = c.sur;
+    Add(kKindSpolyline, &polyline);
+    rec_.ClearLog();
+    canvas_.DrawEntityList(entity_->firstSubrecord);
+    if (outlineOnly < 0) outlineOnly = Lines();
+    EXPECT_EQ(Lines() > outlineOnly, c.hatched) << c.what;
+    // Bit 31 keeps the fill.
+    rec_.ClearLog();
+    canvas_.FillEntityList(entity_->firstSubrecord);
+    EXPECT_FALSE(Fills().empty()) << c.what;
+  }
+}
+
+TEST_F(FaceRulesTest, ASolidShownAsItsViewsSubstituteIsStillFilled) {
+  Index* child = AllocEntity();
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(AddSubrecords(child, kKindEntname, {"plan"}), kDbOk);
+  const PLine substituteLine = Line(10, 50, 40, 50);
+  ASSERT_EQ(AddSubrecords(child, kKindPline, {&substituteLine}), kDbOk);
+  SCircle disc = Disc(Face(1, 0, 1), HatchWord(1, 0, 10));
+  disc.head.children = child;
+  {
+    ChildCopyModeScope share(2);  // the subrecord takes the chain over
+    Add(kKindScircle, &disc);
+  }
+  ViewRecord view{};
+  MatrixIdentity(&view.modelToSheet);
+  MatrixIdentity(&view.sheetToModel);
+  view.placement[0].scale = view.placement[1].scale = 1.0;
+  char name[] = "plan";
+  view.name = name;
+  canvas_.m_pCurrentView = &view;
+  canvas_.DrawEntityList(entity_->firstSubrecord);
+  const std::vector<std::string> expected = {"MoveTo 10 50", "LineTo 40 50", "SetPixel 40 50 0000FF"};
+  EXPECT_EQ(Drawn(), expected);
+  rec_.ClearLog();
+  canvas_.FillEntityList(entity_->firstSubrecord);
+  EXPECT_FALSE(Fills().empty());
+  canvas_.m_pCurrentView = nullptr;
+}
+
+// A section in the drawing plane at `x`, seen face on (its axis along z).
+template <typename Section>
+void PlaceSection(Section& section, double x, uint32_t sur) {
+  section.head.col = 3;
+  section.head.sur = sur;
+  section.o[0] = x;
+  section.o[1] = 100;
+  section.x[0] = 1;
+  section.z[2] = 1;
+}
+
+TEST_F(FaceRulesTest, EachSolidKindReachesItsOutlineAndItsFill) {
+  const uint32_t face = Face(1, 0, 0);
+  SCircle disc = Disc(face, 0);
+  SCircle rectangle = Disc(face, 0);
+  rectangle.r[0] = 60;
+  rectangle.r[1] = 40;
+  SFan fan{};
+  PlaceSection(fan, 100, face);
+  fan.r[0] = 40;
+  fan.e = 90;
+  SPolygon polygon{};
+  PlaceSection(polygon, 100, face);
+  polygon.r = 40;
+  polygon.n = 6;
+  SBall ball{};
+  ball.head.col = 3;
+  ball.head.sur = face;
+  ball.o[0] = ball.o[1] = 100;
+  ball.r = 40;
+  // Bodies seen along the drawing: two sections 100 apart, the path along x.
+  SCircle2 tube{};
+  tube.head.col = 3;
+  tube.head.sur = face;
+  for (int i = 0; i < 2; ++i) {
+    PlaceSection(tube.s[i], 50 + 100 * i, face);
+    tube.s[i].z[2] = 0;
+    tube.s[i].z[0] = 1;
+    tube.s[i].x[0] = 0;
+    tube.s[i].x[1] = 1;
+    tube.s[i].r[0] = 20;
+  }
+  tube.l = 1;
+
+  struct Case {
+    const char* what;
+    int32_t kind;
+    const void* record;
+  };
+  const Case cases[] = {
+      {"scircle", kKindScircle, &disc}, {"srectangle", kKindSrectangle, &rectangle},
+      {"sfan", kKindSfan, &fan},        {"spolygon", kKindSpolygon, &polygon},
+      {"sball", kKindSball, &ball},     {"scircle2", kKindScircle2, &tube},
+  };
+  for (const Case& c : cases) {
+    FreeEntity(entity_);
+    entity_ = AllocEntity();
+    Add(c.kind, c.record);
+    rec_.ClearLog();
+    canvas_.DrawEntityList(entity_->firstSubrecord);
+    EXPECT_FALSE(Drawn().empty()) << c.what;
+    EXPECT_TRUE(Fills().empty()) << c.what;  // the line sweep fills nothing
+    rec_.ClearLog();
+    canvas_.FillEntityList(entity_->firstSubrecord);
+    EXPECT_FALSE(Fills().empty()) << c.what;
+    EXPECT_EQ(Lines(), 0) << c.what;  // the fill sweep draws no lines
+  }
 }
 
 }  // namespace primitive_dispatch_tests

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,10 +24,12 @@
 #include "canvas2d/layer_reset.h"
 #include "canvas2d/recording_device.h"
 #include "canvas2d/vector_font.h"
+#include "document/view_list.h"
 #include "handover/pen_tables.h"
 #include "platform/color_palette.h"
 #include "platform/mode.h"
 #include "store/primitives.h"
+#include "store/value_records.h"
 #include "tests/canvas2d/gui_application.h"
 
 namespace text_drawing_tests {
@@ -266,6 +269,64 @@ TEST_F(TextDrawingTest, BlankVectorGlyphsAreDrawnWithTheJapaneseFace) {
   EXPECT_EQ(CountPrefix(Draw(t), "GlyphOutline"), 1);
 }
 
+TEST_F(TextDrawingTest, DeviceTextStandsOnThePenAsQtsMetricsPlaceIt) {
+  EnsureGuiApplication();
+  auto bitmap = ImageDeviceContext::MakeBitmap(200, 120);
+  ImageDeviceContext dc;
+  dc.SelectBitmap(bitmap.get());
+  dc.FillRect(DeviceRect{0, 0, 200, 120}, 0xFFFFFF);
+  PLCanvas canvas;
+  Prepare(canvas, dc, 4);
+  ASSERT_TRUE(canvas.SetStyle(1, 0, 1));
+  // h 12 at 4 pixels a unit: a font of 48 pixels, its bottom (descent
+  // included) on the pen's row 100.
+  canvas.DrawText("H", Point3d{5, 0, 0}, kX, kY, 10, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, "IPAGothic", nullptr);
+  EXPECT_NE(canvas.DetachDC(), nullptr);
+  struct Box {
+    int top = 1000, bottom = -1, left = 1000, right = -1;
+  };
+  auto inkBox = [](auto inked) {
+    Box b;
+    for (int y = 0; y < 120; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        if (!inked(x, y)) continue;
+        b.top = std::min(b.top, y);
+        b.bottom = std::max(b.bottom, y);
+        b.left = std::min(b.left, x);
+        b.right = std::max(b.right, x);
+      }
+    }
+    return b;
+  };
+  const Box drawn = inkBox([&](int x, int y) { return bitmap->Pixel(x, y) != 0xFFFFFF; });
+
+  // The oracle: QPainter's own text in the face at that size, unhinted
+  // and aliased as the image contexts draw, the half width 5 (21 pixels)
+  // as the font's stretch against its average character width, its
+  // baseline the descent above the pen.
+  QFont font("IPAGothic");
+  font.setPixelSize(48);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setStyleStrategy(static_cast<QFont::StyleStrategy>(QFont::NoAntialias | QFont::NoFontMerging));
+  font.setKerning(false);
+  const int natural = QFontMetrics(font).averageCharWidth();
+  font.setStretch((21 * 100 + natural / 2) / natural);
+  QImage expected(200, 120, QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  {
+    QPainter painter(&expected);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(20, 100 - QFontMetrics(font).descent()), "H");
+  }
+  const Box want = inkBox([&](int x, int y) { return expected.pixel(x, y) != QColor(Qt::white).rgb(); });
+  ASSERT_GE(want.bottom, 0);
+  EXPECT_NEAR(drawn.top, want.top, 1);
+  EXPECT_NEAR(drawn.bottom, want.bottom, 1);
+  EXPECT_NEAR(drawn.left, want.left, 1);
+  EXPECT_NEAR(drawn.right, want.right, 1);
+}
+
 // ---- Glyph outlines.
 
 // A path in the outline layout of canvas2d/device_context.h (lines and
@@ -461,6 +522,68 @@ TEST_F(TextDrawingTest, TextPrimitivesDrawTheirFrames) {
     canvas.DrawPtext(text);
     EXPECT_TRUE(rec.Log().empty()) << c.frameKind;
     EXPECT_NE(canvas.DetachDC(), nullptr);
+  }
+}
+
+TEST_F(TextDrawingTest, TextPrimitiveSizesFollowTheirSizeMode) {
+  // The width in pixels of an "H" drawn from a text record of w = h = 10.
+  auto width = [&](int sizeMode, bool view, const MeasureSizeRecord* settings, int ppi) {
+    RecordingDeviceContext rec(ppi, ppi);
+    PLCanvas canvas;
+    Prepare(canvas, rec, 4);
+    ViewRecord record{};
+    MatrixIdentity(&record.modelToSheet);
+    MatrixIdentity(&record.sheetToModel);
+    record.placement[0].scale = 1;
+    record.placement[1].scale = 2;  // the length scale
+    canvas.m_pCurrentView = view ? &record : nullptr;
+    canvas.m_pMeasureSize = settings;
+    rec.ClearLog();
+    PText text{};
+    char body[] = "H";
+    text.text = body;
+    text.xv[0] = 1;
+    text.yv[1] = 1;
+    text.size_mode = static_cast<uint8_t>(sizeMode);
+    text.w = 10;
+    text.h = 10;
+    canvas.DrawPtext(text);
+    int lo = 1 << 30, hi = -(1 << 30);
+    for (const std::string& line : rec.Log()) {
+      int x = 0, y = 0;
+      if (std::sscanf(line.c_str(), "MoveTo %d %d", &x, &y) == 2 ||
+          std::sscanf(line.c_str(), "LineTo %d %d", &x, &y) == 2) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+    }
+    EXPECT_NE(canvas.DetachDC(), nullptr);
+    return hi >= lo ? hi - lo : 0;
+  };
+  MeasureSizeRecord settings{};
+  settings.text_w = 20;
+  settings.text_h = 20;
+  const int plain = width(1, false, nullptr, 96);
+  ASSERT_GT(plain, 10);
+  struct Case {
+    const char* name;
+    int mode;
+    bool view;
+    const MeasureSizeRecord* settings;
+    int ppi;
+    double factor;
+  };
+  const Case cases[] = {
+      {"drawing units without a view", 0, false, nullptr, 96, 1},
+      {"drawing units through a view of length scale 2", 0, true, nullptr, 96, 2},
+      {"unscaled through the view", 1, true, nullptr, 96, 1},
+      // Millimetres on a device of 254 pixels an inch at 4 pixels a unit.
+      {"device millimetres", 2, false, nullptr, 254, 2.5},
+      {"from the dimension settings", 3, true, &settings, 96, 2},
+      {"dimension settings missing", 3, false, nullptr, 96, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(width(c.mode, c.view, c.settings, c.ppi), plain * c.factor, 2) << c.name;
   }
 }
 
