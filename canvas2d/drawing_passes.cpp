@@ -27,8 +27,9 @@
 
 namespace {
 
-// Classes drawn as a whole, after every other entity of their pass.
+// A view's clip frame, drawn only in the view of its name.
 constexpr int kClassViewClip = 6;
+// Classes drawn as a whole, after every other entity of their pass.
 constexpr int kClassBitmap = 60;
 constexpr int kClassOleItem = 93;
 // The layer of the screen entities of an extra screen.
