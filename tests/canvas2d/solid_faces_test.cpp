@@ -182,7 +182,7 @@ TEST_F(SolidFacesTest, PlaneFacesFillAndHatchAsOnePolygonEach) {
   hidden.head.atr = 1;
   SCircle unfilled = disc;
   unfilled.head.sur = kHatched;
-  const PolylineData closed5(5, true), open5(5, false), closed4(4, true);
+  const PolylineData closed5(5, true), open5(5, false), closed4(4, true), closed200(200, true);
   PolylineData closed4NoHatch(4, true);
   closed4NoHatch.record.head.sur |= 0x80000000u;
   struct Case {
@@ -214,6 +214,8 @@ TEST_F(SolidFacesTest, PlaneFacesFillAndHatchAsOnePolygonEach) {
        [&](PLCanvas& c) { c.HatchSpolyline(open5.record); }, false, false},
       {"spolyline closed, 4 vertices", [&](PLCanvas& c) { c.FillSpolyline(closed4.record); },
        [&](PLCanvas& c) { c.HatchSpolyline(closed4.record); }, true, true},
+      {"spolyline of 200 vertices", [&](PLCanvas& c) { c.FillSpolyline(closed200.record); },
+       [&](PLCanvas& c) { c.HatchSpolyline(closed200.record); }, true, false},
       {"spolyline with bit 31", [&](PLCanvas& c) { c.FillSpolyline(closed4NoHatch.record); },
        [&](PLCanvas& c) { c.HatchSpolyline(closed4NoHatch.record); }, true, false},
   };

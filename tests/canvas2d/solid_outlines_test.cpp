@@ -130,6 +130,8 @@ class SolidOutlinesTest : public ::testing::Test {
 
 TEST_F(SolidOutlinesTest, EachSimpleKindDrawsItsOwnFigure) {
   const SCircle disc = Disc({100, 100, 0}, 20);
+  SCircle edgeOn = Disc({100, 100, 0}, 20);
+  Set(edgeOn.z, {0, 1, 0});
   const SArc arc = Arc({100, 100, 0}, 20, 0, 90);
   const SFan fan = Fan({100, 100, 0}, 20, 0, 90);
   const SCircle rect = Rect({100, 100, 0}, 40, 20);
@@ -147,6 +149,7 @@ TEST_F(SolidOutlinesTest, EachSimpleKindDrawsItsOwnFigure) {
   };
   const Case cases[] = {
       {"scircle: a circle", [&](PLCanvas& c) { c.OutlineScircle(disc); }, 1, 0, 0, 0},
+      {"scircle edge-on: a line", [&](PLCanvas& c) { c.OutlineScircle(edgeOn); }, 0, 0, 1, 1},
       {"sarc: an arc", [&](PLCanvas& c) { c.OutlineSarc(arc); }, 0, 1, 0, 0},
       {"sfan: an arc and two radii", [&](PLCanvas& c) { c.OutlineSfan(fan); }, 0, 1, 2, 2},
       {"srectangle: a closed outline", [&](PLCanvas& c) { c.OutlineSrectangle(rect); }, 0, 0, 1, 4},
