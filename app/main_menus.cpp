@@ -1,5 +1,6 @@
 #include "app/main_menus.h"
 
+#include "app/child_frame.h"
 #include "platform/text.h"
 
 namespace {
@@ -46,6 +47,12 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
   view.items.push_back(Item(31034, "タブシート(&B)", "Tab Sheet(&B)"));
   view.items.push_back(Item(31035, "メインタイトル(&T)", "Main Title(&T)"));
   view.items.push_back(Item(31036, "ウィンドウタイトル(&W)", "Window Titles(&W)"));
+  if (document) {
+    // The drawing window's 3D window on or off: off, its 2D face shows the
+    // drawing.
+    view.items.push_back(Separator());
+    view.items.push_back(Item(kCmdToggleRenderWindow, "3Dビュー(&3)", "3D View(&3)"));
+  }
   menu.push_back(view);
 
   MenuPopup settings{JpEn("設定(&S)", "Settings(&S)"), {}};

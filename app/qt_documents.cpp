@@ -290,6 +290,25 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
         if (CNARODoc* active = host->ActiveDocument()) active->OnFileSave();
       },
       hasDocument);
+  // The active drawing window's 3D window on or off (off: the 2D face
+  // shows the drawing), checked while it has one.
+  const auto activeWindow = [host]() -> QtChildFrame* {
+    CNARODoc* active = host->ActiveDocument();
+    const auto found = active ? host->m_frames.find(active) : host->m_frames.end();
+    return found == host->m_frames.end() ? nullptr : found->second.data();
+  };
+  commands.Add(
+      kCmdToggleRenderWindow,
+      [activeWindow] {
+        // The frame's answer to its own command says nothing more.
+        if (QtChildFrame* window = activeWindow())
+          (void)window->Frame().HandleWindowMessage(kWmCommand, kCmdToggleRenderWindow, 0);
+      },
+      [activeWindow](CommandState& state) {
+        QtChildFrame* window = activeWindow();
+        state.enabled = window != nullptr;
+        state.checked = window != nullptr && window->Frame().HasRenderWindow();
+      });
   for (uint32_t id : {static_cast<uint32_t>(kCmdFileSaveAs), static_cast<uint32_t>(kCmdDocumentSaveAs)}) {
     commands.Add(
         id,

@@ -27,8 +27,9 @@
 
 namespace {
 
-// Classes drawn as a whole, after every other entity of their pass.
+// A view's clip frame, drawn only in the view of its name.
 constexpr int kClassViewClip = 6;
+// Classes drawn as a whole, after every other entity of their pass.
 constexpr int kClassBitmap = 60;
 constexpr int kClassOleItem = 93;
 // The layer of the screen entities of an extra screen.
@@ -192,7 +193,11 @@ void PLCanvas::DrawEntity(Index* entity, const ViewRecord* v0, int colour, int p
     (void)SetFillMode(kFillMask);  // likewise
   } else {
     m_nColorOverride = colour;
-    if (!(flags & kPassKeepOverrides)) {
+    // The paper colour erases the entity and is never kept: an entity that
+    // comes back (redo) would otherwise draw invisibly from then on, and
+    // the drawing below the canvases cannot reach the kept overrides to
+    // clear them.
+    if (!(flags & kPassKeepOverrides) && colour != kColourErase) {
       stored.colour = colour;
       keep = true;
     }

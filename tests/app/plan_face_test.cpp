@@ -15,10 +15,14 @@
 #include <memory>
 #include <string>
 
+#include "app/child_frame.h"
+#include "app/document_commands.h"
+#include "app/main_menus.h"
 #include "app/naro_doc.h"
 #include "app/naro_view.h"
 #include "app/qt_canvas_view.h"
 #include "app/qt_child_frame.h"
+#include "app/qt_documents.h"
 #include "app/qt_main_frame.h"
 #include "app/read_drawing.h"
 #include "app/startup.h"
@@ -26,6 +30,7 @@
 #include "document/database.h"
 #include "document/view_list.h"
 #include "platform/color_palette.h"
+#include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "store/db_file.h"
@@ -134,6 +139,35 @@ TEST_F(PlanFaceTest, TheOpenedExampleShowsItsPlanInTheTwoDFace) {
   }
   EXPECT_GE(inks, 4) << counts.size() << " colours";
   EXPECT_GT(inked, shot.width() * shot.height() / 200) << "pixels of ink";
+}
+
+// The View menu of a drawing switches its window's 3D view on and off
+// (off, the 2D face shows the plan); checked while the window has one.
+TEST_F(PlanFaceTest, TheViewMenuSwitchesTheDrawingWindowsThreeDView) {
+  const auto inMenu = [](bool document) {
+    for (const MenuPopup& popup : MainFrameMenu(document))
+      for (const MenuItem& item : popup.items)
+        if (item.id == kCmdToggleRenderWindow) return true;
+    return false;
+  };
+  EXPECT_TRUE(inMenu(true));
+  EXPECT_FALSE(inMenu(false));
+
+  RegCtrl::SetRegString(2, Base().c_str());
+  RegisterCommandClasses();
+  // A new drawing of the 2D application waits for its read before it gets
+  // a 3D view: its window shows the 2D face.
+  SetSoftwareType(5);
+  QtDocuments documents(*frame_, nullptr, nullptr);
+  EXPECT_FALSE(frame_->Commands().Update(kCmdToggleRenderWindow).enabled) << "no drawing window";
+  documents.ShowDrawingWindows(true);
+  ASSERT_TRUE(frame_->Commands().OnCommand(kCmdFileNew));
+  CNARODoc* drawing = documents.Documents().Active();
+  ASSERT_NE(drawing, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  const CommandState state = frame_->Commands().Update(kCmdToggleRenderWindow);
+  EXPECT_TRUE(state.enabled);
+  EXPECT_FALSE(state.checked);
+  documents.CloseAll();
 }
 
 }  // namespace

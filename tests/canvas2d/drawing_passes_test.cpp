@@ -491,6 +491,11 @@ TEST_F(DrawingPassesTest, GivenOverridesAreKeptUnlessTheFlagSaysNot) {
   EXPECT_EQ(canvas.drawn[3].colourOverride, 8);
   EXPECT_EQ(canvas.drawn[3].penOverride, 6);
   EXPECT_EQ(canvas.drawn[3].patternOverride, 4);
+
+  // An erase in the paper colour is not kept.
+  Index* erased = AddSheetEntity(2);
+  canvas.DrawEntity(erased, nullptr, 299, -2, -2, 0);
+  EXPECT_EQ(GetEntityOverrides(*erased).colour, 0);
 }
 
 TEST_F(DrawingPassesTest, LayersNumbersAndSetsDrawTheirEntities) {
