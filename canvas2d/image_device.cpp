@@ -192,21 +192,32 @@ QRegion PolygonPixels(const DevicePoint* points, int count) {
 
 bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
+// The Japanese face a text gets when the face it names is not installed:
+// drawings name the faces of the machines they were drawn on ("ＭＳ ゴシック"
+// and the like), and a Shift-JIS font request is answered there with a
+// Japanese face too, never with nothing.
+constexpr char kJapaneseFace[] = "IPAGothic";
+
 // The installed family a face names, or an empty string. A face the font
 // list knows under another name (a localised family name, an alias of the
 // font configuration) is the family it resolves to; a face that resolves
-// to the fallback is not installed. Kept per face for the process: a
+// to the fallback is not installed.
+QString ResolvedFamily(const QString& face) {
+  if (QFontDatabase::families().contains(face, Qt::CaseInsensitive)) return face;
+  const QString resolved = QFontInfo(QFont(face)).family();
+  const QString fallback = QFontInfo(QFont(QStringLiteral("vamo-no-such-face"))).family();
+  return resolved.isEmpty() || resolved.compare(fallback, Qt::CaseInsensitive) == 0 ? QString() : resolved;
+}
+
+// The family a face draws with: its own when installed, else the Japanese
+// face (empty when that is missing too). Kept per face for the process: a
 // drawing asks for its text faces over and over, and the font list is long.
 QString InstalledFamily(const std::string& sjisFace) {
   static std::map<std::string, QString> known;
   const auto it = known.find(sjisFace);
   if (it != known.end()) return it->second;
-  QString face = QString::fromStdString(SjisToUtf8(sjisFace));
-  if (!QFontDatabase::families().contains(face, Qt::CaseInsensitive)) {
-    const QString resolved = QFontInfo(QFont(face)).family();
-    const QString fallback = QFontInfo(QFont(QStringLiteral("vamo-no-such-face"))).family();
-    face = resolved.isEmpty() || resolved.compare(fallback, Qt::CaseInsensitive) == 0 ? QString() : resolved;
-  }
+  QString face = ResolvedFamily(QString::fromStdString(SjisToUtf8(sjisFace)));
+  if (face.isEmpty()) face = ResolvedFamily(QString::fromLatin1(kJapaneseFace));
   known.emplace(sjisFace, face);
   return face;
 }
@@ -611,7 +622,8 @@ std::unique_ptr<DeviceFont> ImageDeviceContext::CreateFont(const DeviceFontSpec&
   if (!HaveGuiApplication() || spec.face.empty() || spec.height <= 0) return nullptr;
   // "@" names the vertical form of a face, which the font list does not
   // hold: the face itself, with its full-width characters turned.
-  const bool vertical = spec.face.size() > 1 && spec.face[0] == '@';
+  const bool vertical = spec.face[0] == '@';
+  if (vertical && spec.face.size() == 1) return nullptr;  // "@" names no face
   const QString face = InstalledFamily(vertical ? spec.face.substr(1) : spec.face);
   if (face.isEmpty()) return nullptr;
   QFont font(face);

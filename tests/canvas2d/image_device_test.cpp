@@ -476,10 +476,34 @@ TEST(ImageDeviceTest, FontsNeedAnInstalledFace) {
   EXPECT_NE(dc.CreateFont(spec), nullptr);
   spec.face = Jp("IPAゴシック");
   EXPECT_NE(dc.CreateFont(spec), nullptr);
-  spec.face = "No Such Face Installed";
-  EXPECT_EQ(dc.CreateFont(spec), nullptr);
   spec.face = "";
   EXPECT_EQ(dc.CreateFont(spec), nullptr);
+}
+
+TEST(ImageDeviceTest, AFaceThatIsNotInstalledDrawsWithTheJapaneseFace) {
+  EnsureGuiApplication();
+  // What a text of each face sets on a surface: the face a drawing of
+  // another machine names draws exactly as the Japanese face does.
+  auto draw = [](const std::string& face) {
+    Surface s(160, 60);
+    DeviceFontSpec spec;
+    spec.height = 30;
+    spec.face = face;
+    auto font = s.dc.CreateFont(spec);
+    EXPECT_NE(font, nullptr) << face;
+    s.dc.SelectFont(font.get());
+    s.dc.SetTextColor(kRed);
+    s.dc.SetBkTransparent(true);
+    s.dc.SetTextAlign(TextAlign::kBaseline);
+    const std::string text = Jp("給気ダクト");
+    s.dc.TextOut(5, 40, false, false, nullptr, text.c_str(), static_cast<int>(text.size()));
+    s.dc.SelectFont(nullptr);
+    return s.Not(kWhite);
+  };
+  const auto japanese = draw("IPAGothic");
+  ASSERT_FALSE(japanese.empty());
+  EXPECT_EQ(draw(Jp("ＭＳ ゴシック")), japanese);
+  EXPECT_EQ(draw("No Such Face Installed"), japanese);
 }
 
 TEST(ImageDeviceTest, VerticalFacesTurnTheirFullWidthCharacters) {
@@ -518,12 +542,12 @@ TEST(ImageDeviceTest, VerticalFacesTurnTheirFullWidthCharacters) {
   EXPECT_EQ(flat.first, upright.second);
   // Half-width characters stay as they are.
   EXPECT_EQ(draw("@IPAGothic", "H"), draw("IPAGothic", "H"));
-  // The vertical form of a face that is not installed is not there either.
+  // The vertical form of a face that is not installed is that of the
+  // Japanese face; "@" alone names no face.
+  EXPECT_EQ(draw("@No Such Face Installed", Jp("一")), draw("@IPAGothic", Jp("一")));
   ImageDeviceContext dc;
   DeviceFontSpec spec;
   spec.height = 40;
-  spec.face = "@No Such Face Installed";
-  EXPECT_EQ(dc.CreateFont(spec), nullptr);
   spec.face = "@";
   EXPECT_EQ(dc.CreateFont(spec), nullptr);
 }
