@@ -6,6 +6,7 @@
 
 #include "canvas2d/canvas.h"
 #include "canvas2d/canvas_points.h"
+#include "canvas2d/view_mapping.h"
 #include "document/database.h"
 #include "document/shading.h"
 #include "document/view_list.h"
@@ -29,24 +30,6 @@ constexpr int kDimensionTextBuffer = 64;
 // The second `real` value of a view: the scale of its radii, widths and
 // text sizes.
 double LengthScale(const ViewRecord& view) { return view.placement[1].scale; }
-
-// Step 1 of the drawing transform for the parts of a record.
-struct ViewMapping {
-  const ViewRecord* view;
-  Point3d Point(const double p[3]) const {
-    const Point3d q = PointFromArray(p);
-    return view != nullptr ? TransformedPoint(q, view->modelToSheet) : q;
-  }
-  Point3d Point(const Point3d& p) const { return view != nullptr ? TransformedPoint(p, view->modelToSheet) : p; }
-  Point3d Direction(const double d[3]) const {
-    Point3d q = PointFromArray(d);
-    if (view == nullptr) return q;
-    q = TransformedDirection(q, view->modelToSheet);
-    (void)NormalizeVector(q, &q);  // (void): a zero direction stays zero and draws nothing sensible anyway
-    return q;
-  }
-  double Length(double r) const { return view != nullptr ? r * LengthScale(*view) : r; }
-};
 
 const TessellationSettings& CurveDivision(const PLCanvas& canvas) {
   static const TessellationSettings kDefault{};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "canvas2d/view_mapping.h"
 #include "document/view_list.h"
 #include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
@@ -28,22 +29,8 @@ inline const TessellationSettings kCanvasTessellation{10.0, 8, 180};
 inline Point3d P3(const double a[3]) { return Point3d{a[0], a[1], a[2]}; }
 inline bool Hidden(uint8_t atr) { return (atr & 1) != 0; }
 
-struct ViewMap {
-  const ViewRecord* view;
-  Point3d Point(const Point3d& p) const { return view ? TransformedPoint(p, view->modelToSheet) : p; }
-  Point3d Point(const double a[3]) const { return Point(P3(a)); }
-  Point3d Direction(const Point3d& d) const {
-    if (!view) return d;
-    Point3d q = TransformedDirection(d, view->modelToSheet);
-    // A zero direction stays zero: the section then fails in the kernel.
-    (void)NormalizeVector(q, &q);
-    return q;
-  }
-  Point3d Direction(const double a[3]) const { return Direction(P3(a)); }
-  double Length(double v) const { return view ? v * view->placement[1].scale : v; }
-  // The view matrix and its inverse for the kernel's view routines:
-  // everything is already in drawing coordinates, so the identity.
-};
+// The view mapping of the primitives (canvas2d/view_mapping.h).
+using ViewMap = ViewMapping;
 
 // A plane section mapped into the view: centre, reference direction,
 // negated axis (the plane normal the faces and outlines place it with)
