@@ -24,13 +24,12 @@
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "tests/canvas2d/gui_application.h"
+#include "tests/canvas2d/image_surface.h"
 #include "tests/support/temp_folder.h"
 
 // A namespace of its own: the batched build compiles the canvas tests in
 // one unit.
 namespace canvas_device_tests {
-
-using PixelSet = std::set<std::pair<int, int>>;
 
 constexpr DeviceColor kRed = 0x0000FF;  // palette entry 1
 constexpr DeviceColor kWhite = 0xFFFFFF;
@@ -44,24 +43,7 @@ class TestCanvas : public PLCanvas {
   std::vector<DeviceRect> flushes;
 };
 
-// A memory context on a white bitmap.
-struct Image {
-  explicit Image(int w = 64, int h = 64) : bitmap(ImageDeviceContext::MakeBitmap(w, h)) {
-    dc.SelectBitmap(bitmap.get());
-    dc.FillRect(DeviceRect{0, 0, w, h}, kWhite);
-  }
-  PixelSet Not(DeviceColor c) const {
-    PixelSet out;
-    for (int y = 0; y < bitmap->Height(); ++y) {
-      for (int x = 0; x < bitmap->Width(); ++x) {
-        if (bitmap->Pixel(x, y) != c) out.insert({x, y});
-      }
-    }
-    return out;
-  }
-  std::unique_ptr<DeviceBitmap> bitmap;
-  ImageDeviceContext dc;
-};
+using Image = ImageSurface;
 
 // Pixels of an axis-parallel or diagonal device line, its end left out.
 PixelSet Segment(int x0, int y0, int x1, int y1) {

@@ -23,35 +23,17 @@
 #include "canvas2d/recording_device.h"
 #include "platform/text.h"
 #include "tests/canvas2d/gui_application.h"
+#include "tests/canvas2d/image_surface.h"
 #include "tests/support/temp_folder.h"
 
 // A namespace of its own: the batched build compiles the canvas tests in
 // one unit.
 namespace image_device_tests {
 
-using PixelSet = std::set<std::pair<int, int>>;
-
 constexpr DeviceColor kRed = 0x0000FF;
 constexpr DeviceColor kWhite = 0xFFFFFF;
 
-// A memory context on a white colour bitmap.
-struct Surface {
-  explicit Surface(int w = 64, int h = 64) : bitmap(ImageDeviceContext::MakeBitmap(w, h)) {
-    dc.SelectBitmap(bitmap.get());
-    dc.FillRect(DeviceRect{0, 0, w, h}, kWhite);
-  }
-  PixelSet Not(DeviceColor c) const {
-    PixelSet out;
-    for (int y = 0; y < bitmap->Height(); ++y) {
-      for (int x = 0; x < bitmap->Width(); ++x) {
-        if (bitmap->Pixel(x, y) != c) out.insert({x, y});
-      }
-    }
-    return out;
-  }
-  std::unique_ptr<DeviceBitmap> bitmap;
-  ImageDeviceContext dc;
-};
+using Surface = ImageSurface;
 
 // The analytic line: at each step i of the longer side the pixel nearest
 // to the exact point, halves rounded away from the start; the end left out.
