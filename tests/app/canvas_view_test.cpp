@@ -18,18 +18,12 @@
 #include "app/qt_main_frame.h"
 #include "platform/color_palette.h"
 #include "platform/recording_messages.h"
+#include "tests/app/null_document_host.h"
 #include "tests/app/qt_application.h"
 
 namespace {
 
-class CanvasViewDocumentHost : public DocumentHost {
- public:
-  void EnableMainWindow(bool) override {}
-  std::string CommandName(int) override { return std::string(); }
-  bool RunSaveDialog(const std::string&, const std::string&, std::string*) override { return false; }
-  void AddToRecentFiles(const std::string&) override {}
-  void TitleChanged(CNARODoc&) override {}
-};
+using CanvasViewDocumentHost = NullDocumentHost;
 
 class CanvasViewTest : public QtFrameTest {
  protected:

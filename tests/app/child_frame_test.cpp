@@ -185,7 +185,7 @@ class RecordingFrameHost : public ChildFrameHost {
   std::array<std::array<int, 4>, 2> scrollInfo{};
 };
 
-class NullDocumentHost : public DocumentHost {
+class NewTitleDocumentHost : public DocumentHost {
  public:
   void EnableMainWindow(bool) override {}
   std::string CommandName(int) override { return "New"; }
@@ -246,7 +246,7 @@ class ChildFrameTest : public ::testing::Test {
 
   TempFolder folder_;
   RecordingMessages messages_;
-  NullDocumentHost documentHost_;
+  NewTitleDocumentHost documentHost_;
   RecordingFrameHost host_;
   std::unique_ptr<CNARODoc> document_;
   std::unique_ptr<CNAROFrame> frame_;

@@ -20,17 +20,9 @@
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "render3d/render_wnd.h"
+#include "tests/app/null_document_host.h"
 
 namespace {
-
-class NullDocumentHost : public DocumentHost {
- public:
-  void EnableMainWindow(bool) override {}
-  std::string CommandName(int) override { return std::string(); }
-  bool RunSaveDialog(const std::string&, const std::string&, std::string*) override { return false; }
-  void AddToRecentFiles(const std::string&) override {}
-  void TitleChanged(CNARODoc&) override {}
-};
 
 // A stand-in frame window: messages sent to it are kept.
 class StandInWindow : public Window {

@@ -34,19 +34,13 @@
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "store/db_file.h"
+#include "tests/app/null_document_host.h"
 #include "tests/app/qt_application.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class PlanFaceDocumentHost : public DocumentHost {
- public:
-  void EnableMainWindow(bool) override {}
-  std::string CommandName(int) override { return std::string(); }
-  bool RunSaveDialog(const std::string&, const std::string&, std::string*) override { return false; }
-  void AddToRecentFiles(const std::string&) override {}
-  void TitleChanged(CNARODoc&) override {}
-};
+using PlanFaceDocumentHost = NullDocumentHost;
 
 class PlanFaceTest : public QtFrameTest {
  protected:
