@@ -301,6 +301,8 @@ void ViewRegistry::FreeViewRecords() {
 }
 
 void ViewRegistry::BuildViewRecords() {
+  // A new snapshot replaces the old one, which nobody else frees.
+  FreeViewRecords();
   // A failed build leaves no list: the views then show no view frames.
   (void)BuildViewList(&m_db.Context().ViewListHead);
   ++RedrawLog().viewListBuilds;

@@ -65,7 +65,8 @@ class ViewRegistry {
   // old mask back and 0 is returned. An extra screen has no frame entity:
   // its record takes the mask alone (1).
   int SetScreenLayerMask(uint64_t screenId, const uint8_t mask[kLayerTableSize]);
-  // The view-record list of the current store freed / rebuilt (see below).
+  // The view-record list of the current store freed / rebuilt (see below);
+  // a rebuild frees the list it replaces.
   void FreeViewRecords();
   void BuildViewRecords();
   // Removes from the drawing every nested child entity whose entity name

@@ -525,6 +525,17 @@ TEST_F(ViewListTest, TheDrawingKeepsItsListHead) {
   EXPECT_EQ(Keys(CurrentDrawingContext().ViewListHead).size(), 1u);
 }
 
+TEST_F(ViewListTest, ARebuildReplacesTheListItHad) {
+  // A read refits the views it made by rebuilding the snapshot over the one
+  // the drawing had: the old records go (the leak check sees them), and the
+  // new list holds every frame once.
+  Commit(MakeViewFrame(1));
+  db_->BuildViewRecords();
+  Commit(MakeViewFrame(2));
+  db_->BuildViewRecords();
+  EXPECT_EQ(Keys(CurrentDrawingContext().ViewListHead).size(), 2u);
+}
+
 TEST_F(ViewListTest, ViewsAreAddedInOrderAndRemovedEverywhere) {
   ViewCanvas a, b;
   db_->AddView(nullptr);
