@@ -18,6 +18,7 @@
 #include <map>
 #include <vector>
 
+#include "canvas2d/face_aliases.h"
 #include "canvas2d/qimage_access.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -192,12 +193,6 @@ QRegion PolygonPixels(const DevicePoint* points, int count) {
 
 bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
-// The Japanese face a text gets when the face it names is not installed:
-// drawings name the faces of the machines they were drawn on ("ＭＳ ゴシック"
-// and the like), and a Shift-JIS font request is answered there with a
-// Japanese face too, never with nothing.
-constexpr char kJapaneseFace[] = "IPAGothic";
-
 // The installed family a face names, or an empty string. A face the font
 // list knows under another name (a localised family name, an alias of the
 // font configuration) is the family it resolves to; a face that resolves
@@ -209,15 +204,31 @@ QString ResolvedFamily(const QString& face) {
   return resolved.isEmpty() || resolved.compare(fallback, Qt::CaseInsensitive) == 0 ? QString() : resolved;
 }
 
-// The family a face draws with: its own when installed, else the Japanese
-// face (empty when that is missing too). Kept per face for the process: a
-// drawing asks for its text faces over and over, and the font list is long.
+// The first installed family of the faces that stand in for a face
+// (canvas2d/face_aliases.h), or an empty string.
+QString AliasFamily(const std::string& utf8Face) {
+  for (const std::string& candidate : FontAliasCandidates(utf8Face)) {
+    const QString family = ResolvedFamily(QString::fromStdString(candidate));
+    if (!family.isEmpty()) return family;
+  }
+  return QString();
+}
+
+// The family a face draws with: its own when installed, else one that
+// stands in for it, else that of the fallback face, as the 3D view's texts
+// choose: drawings name the faces of the machines they were drawn on
+// ("ＭＳ ゴシック" and the like), and a font request is answered there with
+// a face too, never with nothing. Empty when none is installed. Kept per
+// face for the process: a drawing asks for its text faces over and over,
+// and the font list is long.
 QString InstalledFamily(const std::string& sjisFace) {
   static std::map<std::string, QString> known;
   const auto it = known.find(sjisFace);
   if (it != known.end()) return it->second;
-  QString face = ResolvedFamily(QString::fromStdString(SjisToUtf8(sjisFace)));
-  if (face.isEmpty()) face = ResolvedFamily(QString::fromLatin1(kJapaneseFace));
+  const std::string utf8 = SjisToUtf8(sjisFace);
+  QString face = ResolvedFamily(QString::fromStdString(utf8));
+  if (face.isEmpty()) face = AliasFamily(utf8);
+  if (face.isEmpty()) face = AliasFamily(SjisToUtf8(FallbackFaceName()));
   known.emplace(sjisFace, face);
   return face;
 }

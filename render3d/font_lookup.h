@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "canvas2d/face_aliases.h"
+
 struct FT_FaceRec_;
 struct FT_LibraryRec_;
 
@@ -74,21 +76,6 @@ bool LocateInstalledFamily(const std::string& family, std::string* file, int* in
 
 // Starts fontconfig (once); false when it cannot read its configuration.
 bool FontConfigReady();
-
-// The installed families tried for a face name (UTF-8, without '@'), best
-// first: the alias table's entries for that name (compared without case);
-// empty when the table does not know the name.
-std::vector<std::string> FontAliasCandidates(std::string_view utf8Name);
-
-// The face a drawing falls back to for a missing face or character:
-// "MS Gothic" in English mode, "ＭＳ ゴシック" in Japanese mode (CP932).
-std::string FallbackFaceName();
-
-// Face name comparison without regard to case (ASCII letters; other bytes
-// as they are).
-struct FaceNameLess {
-  bool operator()(const std::string& a, const std::string& b) const;
-};
 
 // The faces of one window, by face name (CP932, as the drawing holds it),
 // misses included: a name is looked up in the system once.
