@@ -28,7 +28,10 @@ import json
 import math
 import os
 import sys
-import tempfile
+
+# The generated files of data/src/ share one whole-or-nothing writer.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tables'))
+from table_output import write_whole  # noqa: E402
 
 GLYPH_COUNT = 6900
 MAX_X = 144
@@ -598,21 +601,6 @@ def render(texts, codes, characters):
             out.append('    "%s"%s\n' % (chunk, ',' if k == len(chunks) - 1 else ''))
     out.append(FOOTER)
     return ''.join(out)
-
-
-def write_whole(path, data):
-    folder = os.path.dirname(path) or '.'
-    fd, temporary = tempfile.mkstemp(prefix='.' + os.path.basename(path) + '.', dir=folder)
-    try:
-        with os.fdopen(fd, 'wb') as f:
-            f.write(data)
-            f.flush()
-            os.fsync(f.fileno())
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
 
 
 def main():

@@ -6,7 +6,11 @@ import tempfile
 
 def write_lines(path, lines, encoding='cp932'):
     """Writes the lines, each ended by LF, in `encoding`."""
-    data = ''.join(line + '\n' for line in lines).encode(encoding)
+    write_whole(path, ''.join(line + '\n' for line in lines).encode(encoding))
+
+
+def write_whole(path, data):
+    """Writes the bytes whole or not at all."""
     folder = os.path.dirname(path) or '.'
     fd, temporary = tempfile.mkstemp(prefix='.' + os.path.basename(path) + '.', dir=folder)
     try:
