@@ -306,8 +306,11 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
       },
       [activeWindow](CommandState& state) {
         QtChildFrame* window = activeWindow();
-        state.enabled = window != nullptr;
-        state.checked = window != nullptr && window->Frame().HasRenderWindow();
+        const bool has3D = window != nullptr && window->Frame().HasRenderWindow();
+        // In the 3D edition a drawing window goes with its 3D view: the
+        // item only brings the view, it never closes the window.
+        state.enabled = window != nullptr && !(has3D && GetSoftwareType() == 5);
+        state.checked = has3D;
       });
   for (uint32_t id : {static_cast<uint32_t>(kCmdFileSaveAs), static_cast<uint32_t>(kCmdDocumentSaveAs)}) {
     commands.Add(

@@ -161,6 +161,9 @@ TEST_F(PlanFaceTest, TheViewMenuSwitchesTheDrawingWindowsThreeDView) {
   const CommandState state = frame_->Commands().Update(kCmdToggleRenderWindow);
   EXPECT_TRUE(state.enabled);
   EXPECT_FALSE(state.checked);
+  SetSoftwareType(1);
+  EXPECT_TRUE(frame_->Commands().Update(kCmdToggleRenderWindow).enabled);
+  SetSoftwareType(5);
   documents.CloseAll();
 }
 
