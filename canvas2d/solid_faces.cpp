@@ -403,25 +403,12 @@ void PaintRectangleSides(FacePainter painter, const SRectangle2& body, const dou
 void PaintSrectcircleSides(FacePainter painter, const SRectCircle& body) {
   const Face face = FaceOf(body.head);
   if (!painter.On(face)) return;
-  const ViewMap map{painter.canvas()->m_pCurrentView};
-  const Section rect = MapSection(map, body.r.o, body.r.x, body.r.z);
-  const Section circle = MapSection(map, body.c.o, body.c.x, body.c.z);
-  const double w = map.Length(body.r.r[0]);
-  const double h = map.Length(body.r.r[1]);
-  const double radius = map.Length(body.c.r[0]);
-  if (w <= kMinLength || h <= kMinLength || radius <= kMinLength) return;
-  Point3d corners[5];
-  (void)RectCornersInFrame(rect.o, rect.x, rect.n, w, h, corners);  // always 0
-  corners[4] = corners[0];
-  Matrix4d toFrame, fromFrame;
-  AxisFrameMatricesZ(circle.x, circle.n, &toFrame, &fromFrame);
-  // The circle's points at 0, 90, 180 and 270 degrees in its frame.
-  Point3d quarter[4];
-  const Point3d local = TransformedPoint(circle.o, toFrame);
-  const double offsets[4][2] = {{radius, 0}, {0, radius}, {-radius, 0}, {0, -radius}};
-  for (int k = 0; k < 4; ++k) {
-    quarter[k] = TransformedPoint(Point3d{local.x + offsets[k][0], local.y + offsets[k][1], local.z}, fromFrame);
-  }
+  RectCircleSides sides;
+  if (!MapRectCircleSides(ViewMap{painter.canvas()->m_pCurrentView}, body, &sides)) return;
+  const Point3d* corners = sides.corners;
+  const Point3d* quarter = sides.quarter;
+  const Section& circle = sides.circle;
+  const double radius = sides.radius;
   painter.Select(face);
   painter.BeginSides();
   for (int k = 0; k < 4; ++k) {

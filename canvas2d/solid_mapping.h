@@ -11,8 +11,10 @@
 
 #include "canvas2d/view_mapping.h"
 #include "document/view_list.h"
+#include "geometry/section_frame.h"
 #include "geometry/tessellation_settings.h"
 #include "geometry/vector.h"
+#include "store/primitives.h"
 
 namespace solidmap {
 
@@ -81,6 +83,38 @@ void BandPolygons(const Point3d* a, int u, const Point3d* b, int o, Sink sink) {
     aPrev = ai;
     bPrev = bi;
   }
+}
+
+// The sides of an srectcircle in the view: the rectangle's corners (the
+// first again at [4]), the circle's points at 0, 90, 180 and 270 degrees
+// in its frame, its mapped section and radius. False when a size is too
+// small to draw.
+struct RectCircleSides {
+  Point3d corners[5];
+  Point3d quarter[4];
+  Section circle;
+  double radius;
+};
+inline bool MapRectCircleSides(const ViewMap& map, const SRectCircle& body, RectCircleSides* sides) {
+  const Section rect = MapSection(map, body.r.o, body.r.x, body.r.z);
+  sides->circle = MapSection(map, body.c.o, body.c.x, body.c.z);
+  const double w = map.Length(body.r.r[0]);
+  const double h = map.Length(body.r.r[1]);
+  sides->radius = map.Length(body.c.r[0]);
+  if (w <= kMinLength || h <= kMinLength || sides->radius <= kMinLength) return false;
+  (void)RectCornersInFrame(rect.o, rect.x, rect.n, w, h, sides->corners);  // always 0
+  sides->corners[4] = sides->corners[0];
+  Matrix4d toFrame, fromFrame;
+  AxisFrameMatricesZ(sides->circle.x, sides->circle.n, &toFrame, &fromFrame);
+  const Point3d fx = TransformedDirection(Point3d{1, 0, 0}, fromFrame);
+  const Point3d fy = TransformedDirection(Point3d{0, 1, 0}, fromFrame);
+  const Point3d& o = sides->circle.o;
+  const double r = sides->radius;
+  sides->quarter[0] = Point3d{o.x + r * fx.x, o.y + r * fx.y, o.z + r * fx.z};
+  sides->quarter[1] = Point3d{o.x + r * fy.x, o.y + r * fy.y, o.z + r * fy.z};
+  sides->quarter[2] = Point3d{o.x - r * fx.x, o.y - r * fx.y, o.z - r * fx.z};
+  sides->quarter[3] = Point3d{o.x - r * fy.x, o.y - r * fy.y, o.z - r * fy.z};
+  return true;
 }
 
 }  // namespace solidmap

@@ -358,26 +358,10 @@ void PLCanvas::OutlineSrectcircle(const SRectCircle& body) {
   OutlineSrectangle(body.r);
   OutlineScircle(body.c);
   if (Hidden(body.head.atr) || OutlineOff(body.head.sur)) return;
-  const ViewMap map{m_pCurrentView};
-  const Section rect = MapSection(map, body.r.o, body.r.x, body.r.z);
-  const Section circle = MapSection(map, body.c.o, body.c.x, body.c.z);
-  const double w = map.Length(body.r.r[0]);
-  const double h = map.Length(body.r.r[1]);
-  const double radius = map.Length(body.c.r[0]);
-  if (w <= kMinLength || h <= kMinLength || radius <= kMinLength) return;
-  Point3d corners[5];
-  (void)RectCornersInFrame(rect.o, rect.x, rect.n, w, h, corners);  // always 0
-  corners[4] = corners[0];
-  Matrix4d toFrame, fromFrame;
-  AxisFrameMatricesZ(circle.x, circle.n, &toFrame, &fromFrame);
-  const Point3d fx = TransformedDirection(Point3d{1, 0, 0}, fromFrame);
-  const Point3d fy = TransformedDirection(Point3d{0, 1, 0}, fromFrame);
-  const Point3d quarter[4] = {
-      {circle.o.x + radius * fx.x, circle.o.y + radius * fx.y, circle.o.z + radius * fx.z},
-      {circle.o.x + radius * fy.x, circle.o.y + radius * fy.y, circle.o.z + radius * fy.z},
-      {circle.o.x - radius * fx.x, circle.o.y - radius * fx.y, circle.o.z - radius * fx.z},
-      {circle.o.x - radius * fy.x, circle.o.y - radius * fy.y, circle.o.z - radius * fy.z},
-  };
+  RectCircleSides sides;
+  if (!MapRectCircleSides(ViewMap{m_pCurrentView}, body, &sides)) return;
+  const Point3d* corners = sides.corners;
+  const Point3d* quarter = sides.quarter;
   SetPrimitivePen(body.head.col, PenWidthByte(body.head.sty), PenPatternByte(body.head.sty));
   for (int i = 0; i < 4; ++i) {
     (void)DrawLine(corners[i], quarter[i]);      // a rejected line has nothing to show
