@@ -40,6 +40,22 @@ const TessellationSettings& CurveDivision(const PLCanvas& canvas) {
 int StartMark(uint32_t mea) { return static_cast<int>((mea & kMeaStartMask) >> kMeaStartShift); }
 int EndMark(uint32_t mea) { return static_cast<int>((mea & kMeaEndMask) >> kMeaEndShift); }
 
+// The plane of a circle or an arc in the view: its centre, X direction and
+// normal, with the axis arrows drawn when they are switched on.
+struct CirclePlane {
+  Point3d centre;
+  Point3d x;
+  Point3d normal;
+};
+CirclePlane MapCirclePlane(PLCanvas& canvas, const ViewMapping& map, const double o[3], const double xd[3],
+                           const double yd[3]) {
+  CirclePlane plane{map.Point(o), map.Direction(xd), Point3d{0, 0, 0}};
+  const Point3d y = map.Direction(yd);
+  UnitCrossProduct(plane.x, y, &plane.normal);
+  if (IsDrawAxisArrows()) canvas.DrawAxisArrows(plane.centre, &plane.x, &y, nullptr);
+  return plane;
+}
+
 }  // namespace
 
 void PLCanvas::DrawPpoint(const PPoint& point) {
@@ -72,25 +88,18 @@ void PLCanvas::DrawPline(const PLine& line) {
 void PLCanvas::DrawPcircle(const PCircle& circle) {
   if (circle.atr & 1) return;
   const ViewMapping map{m_pCurrentView};
-  const Point3d centre = map.Point(circle.o);
-  const Point3d x = map.Direction(circle.x), y = map.Direction(circle.y);
-  Point3d normal;
-  UnitCrossProduct(x, y, &normal);
-  if (IsDrawAxisArrows()) DrawAxisArrows(centre, &x, &y, nullptr);
+  const CirclePlane plane = MapCirclePlane(*this, map, circle.o, circle.x, circle.y);
   SetPrimitivePen(circle.col, circle.sty >> 8, circle.sty & 0xFF);
-  DrawCircle(centre, x, normal, map.Length(circle.r[0]));
+  DrawCircle(plane.centre, plane.x, plane.normal, map.Length(circle.r[0]));
 }
 
 void PLCanvas::DrawParc(const PArc& arc) {
   if (arc.atr & 1) return;
   const ViewMapping map{m_pCurrentView};
-  const Point3d centre = map.Point(arc.o);
-  const Point3d x = map.Direction(arc.x), y = map.Direction(arc.y);
-  Point3d normal;
-  UnitCrossProduct(x, y, &normal);
-  if (IsDrawAxisArrows()) DrawAxisArrows(centre, &x, &y, nullptr);
+  const CirclePlane plane = MapCirclePlane(*this, map, arc.o, arc.x, arc.y);
+  const Point3d& normal = plane.normal;
   SetPrimitivePen(arc.col, arc.sty >> 8, arc.sty & 0xFF);
-  DrawArc(centre, x, normal, map.Length(arc.r[0]), arc.s * kDegree, arc.e * kDegree);
+  DrawArc(plane.centre, plane.x, normal, map.Length(arc.r[0]), arc.s * kDegree, arc.e * kDegree);
   // Seen edge-on the arc is a line: its marks and its dimension would
   // stand on nothing.
   if (std::fabs(normal.z) <= 0.001) return;

@@ -462,26 +462,30 @@ TEST(ImageDeviceTest, FontsNeedAnInstalledFace) {
   EXPECT_EQ(dc.CreateFont(spec), nullptr);
 }
 
+// The pixels a text in a face sets on a white surface, red, its baseline
+// at (x, baseline).
+PixelSet TextPixels(const std::string& face, const std::string& text, int size, int height, int x, int baseline) {
+  Surface s(size, size);
+  DeviceFontSpec spec;
+  spec.height = height;
+  spec.face = face;
+  auto font = s.dc.CreateFont(spec);
+  EXPECT_NE(font, nullptr) << face;
+  s.dc.SelectFont(font.get());
+  s.dc.SetTextColor(kRed);
+  s.dc.SetBkTransparent(true);
+  s.dc.SetTextAlign(TextAlign::kBaseline);
+  s.dc.TextOut(x, baseline, false, false, nullptr, text.c_str(), static_cast<int>(text.size()));
+  s.dc.SelectFont(nullptr);
+  return s.Not(kWhite);
+}
+
 TEST(ImageDeviceTest, AFaceThatIsNotInstalledDrawsWithTheJapaneseFace) {
   EnsureGuiApplication();
   // What a text of each face sets on a surface: the face a drawing of
   // another machine names draws exactly as the Japanese face does.
-  auto draw = [](const std::string& face) {
-    Surface s(160, 60);
-    DeviceFontSpec spec;
-    spec.height = 30;
-    spec.face = face;
-    auto font = s.dc.CreateFont(spec);
-    EXPECT_NE(font, nullptr) << face;
-    s.dc.SelectFont(font.get());
-    s.dc.SetTextColor(kRed);
-    s.dc.SetBkTransparent(true);
-    s.dc.SetTextAlign(TextAlign::kBaseline);
-    const std::string text = Jp("給気ダクト");
-    s.dc.TextOut(5, 40, false, false, nullptr, text.c_str(), static_cast<int>(text.size()));
-    s.dc.SelectFont(nullptr);
-    return s.Not(kWhite);
-  };
+  auto draw = [](const std::string& face) { return TextPixels(face, Jp("給気ダクト"), 160, 30, 5, 40); };
+
   const auto japanese = draw("IPAGothic");
   ASSERT_FALSE(japanese.empty());
   EXPECT_EQ(draw(Jp("ＭＳ ゴシック")), japanese);
@@ -490,21 +494,8 @@ TEST(ImageDeviceTest, AFaceThatIsNotInstalledDrawsWithTheJapaneseFace) {
 
 TEST(ImageDeviceTest, VerticalFacesTurnTheirFullWidthCharacters) {
   EnsureGuiApplication();
-  auto draw = [](const char* face, const std::string& text) {
-    Surface s(120, 120);
-    DeviceFontSpec spec;
-    spec.height = 40;
-    spec.face = face;
-    auto font = s.dc.CreateFont(spec);
-    EXPECT_NE(font, nullptr) << face;
-    s.dc.SelectFont(font.get());
-    s.dc.SetTextColor(kRed);
-    s.dc.SetBkTransparent(true);
-    s.dc.SetTextAlign(TextAlign::kBaseline);
-    s.dc.TextOut(30, 70, false, false, nullptr, text.c_str(), static_cast<int>(text.size()));
-    s.dc.SelectFont(nullptr);
-    return s.Not(kWhite);
-  };
+  auto draw = [](const char* face, const std::string& text) { return TextPixels(face, text, 120, 40, 30, 70); };
+
   auto size = [](const PixelSet& p) {
     int x0 = 1 << 30, x1 = -(1 << 30), y0 = 1 << 30, y1 = -(1 << 30);
     for (const auto& q : p) {
