@@ -43,8 +43,22 @@ class ViewCanvas {
                           int /*lineWidth*/, int /*flags*/) {}
   // Draws the entities the history holds from that entity on.
   virtual void DrawHistory(Index* /*fromEntity*/) {}
-  // Takes the rubber band into the canvas's rubber bands once.
+  // Rubber bands (document/rubber.h): takes the rubber into the canvas's
+  // rubber bands once (and the rubber takes the canvas); gives it up.
   virtual void AddRubber(BaseRubber* /*rubber*/) {}
+  virtual void RemoveRubber(BaseRubber* /*rubber*/) {}
+  // Draws a rubber's pseudo-entity with the colour, line pattern and pen
+  // width as overrides (0 leaves the entity's own): straight onto the
+  // window with an exclusive-or pen (0), or into the canvas's rubber frame
+  // (1: abandoned, a newer rubber pass superseded this one).
+  virtual int DrawEntityXor(Index* /*entity*/, int /*colour*/, int /*linePattern*/, int /*penWidth*/,
+                            int /*flags*/) {
+    return 0;
+  }
+  virtual int DrawEntityToRubberBitmap(Index* /*entity*/, int /*colour*/, int /*linePattern*/, int /*penWidth*/,
+                                       int /*flags*/) {
+    return 0;
+  }
   // Turns a screen position into one of the view window's client area (a
   // view without a window leaves it as it is).
   virtual void ScreenToClient(int* /*x*/, int* /*y*/) const {}

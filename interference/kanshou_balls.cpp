@@ -283,7 +283,7 @@ void UpdateKanshouAreaMark(UCmd_T_Kanshou* command) {
   }
   Point3d a{0, 0, 0}, b{0, 0, 0};
   if (!first || !second || !first->GetWorldPoint(&a) || !second->GetWorldPoint(&b)) {
-    command->m_areaMark.SetVisible(false);
+    command->m_areaMark.SetVisible(0);
     return;
   }
   const Point3d centre{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
@@ -301,17 +301,17 @@ void UpdateKanshouAreaMark(UCmd_T_Kanshou* command) {
       height /= scale;
     }
   }
-  command->m_areaMark.SetMark(0, 0, centre, xAxis, yAxis, width, height);
-  command->m_areaMark.SetVisible(true);
+  command->m_areaMark.SetRectangle(0, 0, centre, xAxis, yAxis, width, height);
+  command->m_areaMark.SetVisible(1);
 }
 
 void UpdateKanshouPreview(UCmd_T_Kanshou* command) {
   if (!command) return;
-  command->m_preview.SetVisible(false);
+  command->m_preview.SetVisible(0);
   command->m_preview.SetEntities(nullptr, 1);
   FreeEntityChain(command->m_pPreviewChain);
   command->m_pPreviewChain = nullptr;
-  command->m_previewMark.SetVisible(false);
+  command->m_previewMark.SetVisible(0);
 
   Index* record = FindInterventionRecord();
   if (!record || CountSubrecords(record, kKindLoc) == 0) return;
@@ -336,9 +336,9 @@ void UpdateKanshouPreview(UCmd_T_Kanshou* command) {
       LinkEntityChain(&command->m_pPreviewChain, copy);
     }
     command->m_preview.SetEntities(command->m_pPreviewChain, 1);
-    command->m_previewMark.SetLine(1, 1, PointOf(position), markRadius, 1, 7);
-    command->m_preview.SetVisible(true);
-    command->m_previewMark.SetVisible(true);
+    command->m_previewMark.SetBall(1, 1, PointOf(position), markRadius, 1, 7);
+    command->m_preview.SetVisible(1);
+    command->m_previewMark.SetVisible(1);
     break;
   }
 }

@@ -129,13 +129,11 @@ int UCmd_T_Kanshou::Begin() {
   m_areaInput.m_nMode = kInputMode;
   m_areaInput.m_nFlags |= kGetterNotifiesBar;
 
-  // The views draw the rubbers once they hold them.
+  // Every view of the drawing shows the rubbers.
   if (database) {
-    for (size_t i = 0; i < database->Views().Canvases().size(); ++i) {
-      m_areaMark.AddView();
-      m_preview.AddView();
-      m_previewMark.AddView();
-    }
+    database->Views().AddRubberToViews(&m_areaMark);
+    database->Views().AddRubberToViews(&m_preview);
+    database->Views().AddRubberToViews(&m_previewMark);
   }
 
   if (HasKanshouBalls(this)) DropPairsWithoutMarker(this);

@@ -5,6 +5,7 @@
 namespace {
 std::vector<WindowMessageRecord> g_messages;
 WindowMessageDelivery* g_delivery = nullptr;
+MessageQueuePump* g_pump = nullptr;
 
 // The windows alive now. A pointer is only compared, never followed, until
 // it is found here, so a stale or made-up pointer is harmless.
@@ -49,3 +50,7 @@ void ResetWindowMessages() {
   g_messages.clear();
   g_messages.shrink_to_fit();
 }
+
+void SetMessageQueuePump(MessageQueuePump* pump) { g_pump = pump; }
+
+MessageQueuePump* CurrentMessageQueuePump() { return g_pump; }

@@ -74,3 +74,34 @@ void DeliverWindowMessage(Window* window, uint32_t message, uint64_t wParam, int
 const std::vector<WindowMessageRecord>& RecordedWindowMessages();
 // Forgets the record (process reset).
 void ResetWindowMessages();
+
+// What a long piece of work on the UI thread (an interruptible drawing, a
+// slow rubber pass) sees of the thread's queue: it hands on what is
+// waiting, as the event loop would (input included), so that the program
+// stays alive and a handler may ask the work to stop.
+struct PumpOutcome {
+  bool quit = false;     // the program was asked to end; the request stays
+                         // pending for the event loop
+  int inputHandled = 0;  // keyboard and mouse messages handed on
+};
+
+class MessageQueuePump {
+ public:
+  virtual ~MessageQueuePump() = default;
+  // Hands on the messages and events waiting now, asking `stop(context)`
+  // after each one it can tell apart; stops early when that answers true
+  // or when the program is asked to end.
+  virtual PumpOutcome PumpPending(bool (*stop)(void* context), void* context) = 0;
+  // The application's idle processing, once (after input was handled).
+  virtual void RunIdle() = 0;
+  // The main window's enabled state (work that must not be interrupted
+  // disables it meanwhile).
+  virtual bool IsMainWindowEnabled() const = 0;
+  virtual void EnableMainWindow(bool enable) = 0;
+};
+
+// Installs the window system's pump (null: none; work then never sees the
+// queue). Not owned; it must stay until it is uninstalled.
+void SetMessageQueuePump(MessageQueuePump* pump);
+// The pump installed, or null.
+MessageQueuePump* CurrentMessageQueuePump();

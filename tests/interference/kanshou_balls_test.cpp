@@ -360,10 +360,11 @@ TEST_F(KanshouBallsTest, PreviewShowsTheCurrentHitOnInputChanges) {
   ASSERT_TRUE(command_->m_preview.IsVisible());
   EXPECT_TRUE(command_->m_previewMark.IsVisible());
   EXPECT_EQ(command_->m_preview.GetEntities(), command_->m_pPreviewChain);
-  EXPECT_EQ(command_->m_previewMark.GetShape(), PrimRubber::Shape::kLine);
-  EXPECT_EQ(command_->m_previewMark.GetCentre().x, 200);
-  EXPECT_EQ(command_->m_previewMark.GetRadius(), 30);
-  EXPECT_EQ(std::vector<int>(command_->m_previewMark.GetCodes(), command_->m_previewMark.GetCodes() + 4),
+  EXPECT_EQ(command_->m_previewMark.m_nKind, 11);
+  EXPECT_EQ(command_->m_previewMark.m_p0.x, 200);
+  EXPECT_EQ(command_->m_previewMark.m_v0, 30);
+  EXPECT_EQ((std::vector<int>{command_->m_previewMark.m_nMode, command_->m_previewMark.m_nModeNumber,
+                               command_->m_previewMark.m_f, command_->m_previewMark.m_n}),
             (std::vector<int>{1, 1, 1, 7}));
   // Highlighted copies of both elements, not the stored ones.
   std::vector<EntityId> ids;
@@ -398,20 +399,20 @@ TEST_F(KanshouBallsTest, AreaMarkSpansTheFirstPointAndTheCursor) {
   area.SetCurrentUnit(&cursor);
   command_->BarUpdate(1);
   ASSERT_TRUE(command_->m_areaMark.IsVisible());
-  EXPECT_EQ(command_->m_areaMark.GetShape(), PrimRubber::Shape::kMark);
-  EXPECT_EQ(command_->m_areaMark.GetCentre().x, 40);
-  EXPECT_EQ(command_->m_areaMark.GetCentre().y, 20);
-  EXPECT_EQ(command_->m_areaMark.GetWidth(), 120);
-  EXPECT_EQ(command_->m_areaMark.GetHeight(), 60);
+  EXPECT_EQ(command_->m_areaMark.m_nKind, 3);
+  EXPECT_EQ(command_->m_areaMark.m_p0.x, 40);
+  EXPECT_EQ(command_->m_areaMark.m_p0.y, 20);
+  EXPECT_EQ(command_->m_areaMark.m_v0, 120);
+  EXPECT_EQ(command_->m_areaMark.m_v1, 60);
 
   // After it: the first point and the snapped point, else the cursor.
   area.AddUnit(ArgUnit(Point3d{0, 0, 0}));
   command_->BarUpdate(1);
-  EXPECT_EQ(command_->m_areaMark.GetWidth(), 20);
+  EXPECT_EQ(command_->m_areaMark.m_v0, 20);
   area.SetSnapUnit(nullptr);
   command_->BarUpdate(1);
-  EXPECT_EQ(command_->m_areaMark.GetWidth(), 100);
-  EXPECT_EQ(command_->m_areaMark.GetHeight(), 50);
+  EXPECT_EQ(command_->m_areaMark.m_v0, 100);
+  EXPECT_EQ(command_->m_areaMark.m_v1, 50);
 
   // Picked in a view at scale 2: sizes in the view's units.
   Matrix4d view;
@@ -420,8 +421,8 @@ TEST_F(KanshouBallsTest, AreaMarkSpansTheFirstPointAndTheCursor) {
   viewed.SetViewMatrix(view);
   area.SetCurrentUnit(&viewed);
   command_->BarUpdate(1);
-  EXPECT_EQ(command_->m_areaMark.GetWidth(), 50);
-  EXPECT_EQ(command_->m_areaMark.GetXAxis().x, 1);
+  EXPECT_EQ(command_->m_areaMark.m_v0, 50);
+  EXPECT_EQ(command_->m_areaMark.m_p3.x, 1);
 }
 
 }  // namespace
