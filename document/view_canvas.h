@@ -51,8 +51,7 @@ class ViewCanvas {
   // width as overrides (0 leaves the entity's own): straight onto the
   // window with an exclusive-or pen (0), or into the canvas's rubber frame
   // (1: abandoned, a newer rubber pass superseded this one).
-  virtual int DrawEntityXor(Index* /*entity*/, int /*colour*/, int /*linePattern*/, int /*penWidth*/,
-                            int /*flags*/) {
+  virtual int DrawEntityXor(Index* /*entity*/, int /*colour*/, int /*linePattern*/, int /*penWidth*/, int /*flags*/) {
     return 0;
   }
   virtual int DrawEntityToRubberBitmap(Index* /*entity*/, int /*colour*/, int /*linePattern*/, int /*penWidth*/,

@@ -364,7 +364,7 @@ TEST_F(KanshouBallsTest, PreviewShowsTheCurrentHitOnInputChanges) {
   EXPECT_EQ(command_->m_previewMark.m_p0.x, 200);
   EXPECT_EQ(command_->m_previewMark.m_v0, 30);
   EXPECT_EQ((std::vector<int>{command_->m_previewMark.m_nMode, command_->m_previewMark.m_nModeNumber,
-                               command_->m_previewMark.m_f, command_->m_previewMark.m_n}),
+                              command_->m_previewMark.m_f, command_->m_previewMark.m_n}),
             (std::vector<int>{1, 1, 1, 7}));
   // Highlighted copies of both elements, not the stored ones.
   std::vector<EntityId> ids;
