@@ -10,6 +10,7 @@
 #include "app/temp_cleanup.h"
 #include "canvas2d/gaiji_table.h"
 #include "canvas2d/measure_ctrl.h"
+#include "canvas2d/picture_canvas.h"
 #include "commands/cmd_manager.h"
 #include "convert/kosho_label_converter.h"
 #include "convert/older_drawing_services.h"
@@ -236,6 +237,8 @@ bool NaroApp::InitInstance() {
   // The view fit lays texts out as the canvas draws them.
   SetViewFitTextFrame(ComputeTextFrame);
   SetSearchTextFrame(ComputeTextFrame);
+  // A saved drawing's thumbnail is its screen drawn small by the canvas.
+  InstallThumbnailPainter();
   // The command classes of the drawings' command table.
   RegisterCommandClasses();
 

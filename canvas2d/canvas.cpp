@@ -304,14 +304,3 @@ void PLCanvas::AnchorPoint(double x, double y, int mode) {
   SetOriginAt(x, y, px, py);
 }
 
-// --- the raster underlay ---
-
-bool PLCanvas::IsRasterShown() const { return false; }
-
-bool PLCanvas::IsRasterEditMode() const { return false; }
-
-int PLCanvas::DrawRaster([[maybe_unused]] DeviceContext* dc, [[maybe_unused]] DeviceColor rasterColor,
-                         [[maybe_unused]] DeviceColor paperColor, [[maybe_unused]] DeviceColor selectionColor,
-                         [[maybe_unused]] int upright, [[maybe_unused]] int selection) {
-  return -1;
-}

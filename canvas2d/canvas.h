@@ -226,14 +226,24 @@ class PLCanvas : public Canvas {
   void SetOriginAt(double x, double y, double px, double py);
   void AnchorPoint(double x, double y, int mode);
 
-  // --- the raster underlay (drawn by the raster drawing; until then no
-  // underlay shows) ---
+  // --- the raster underlay (canvas2d/raster_drawing.cpp) ---
+  // True when the drawing has a raster state whose file is the one the
+  // raster library holds and whose display flag is set.
   virtual bool IsRasterShown() const;
+  // The drawing's raster edit mode (false without a raster state).
   virtual bool IsRasterEditMode() const;
-  // Draws the raster underlay into `dc` with the raster colour, the paper
-  // colour and the selection colour; `upright` draws it unturned,
-  // `selection` with the selection's frame. 0 when it was drawn; until the
-  // raster drawing exists nothing is drawn (-1).
+  // Draws the raster into `dc` in every view of m_views that looks
+  // straight down (its three rotation angles 0) and whose `raster` value is
+  // 0: the part inside the view's clip window, rendered at the canvas's
+  // scale in the raster colour on the paper colour (`selection`: the
+  // selection layer ORed over it in the selection colour), and the edges
+  // of the raster that lie inside that part in the raster frame colour.
+  // The raster lies centred on the placement entity's point times its
+  // scale factor (the origin and 20 without it). The raster is always
+  // drawn unturned (`upright` is what every caller passes). -1 when the
+  // raster is not shown or no view qualifies; else the outcome of the last
+  // view that qualifies: 0 drawn (or too small, under 8 pixels, to be
+  // drawn), else the library's status.
   virtual int DrawRaster(DeviceContext* dc, DeviceColor rasterColor, DeviceColor paperColor, DeviceColor selectionColor,
                          int upright, int selection);
 

@@ -20,6 +20,7 @@
 #include "document/drawing_tables.h"
 #include "document/file_state.h"
 #include "document/journal_file.h"
+#include "document/screen_tables.h"
 #include "document/view_registry.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
@@ -190,35 +191,31 @@ bool ParseOldPointer(const unsigned char* header, DrawingTrailer* out) {
 // ---- The thumbnail: a PNG made in memory, so that no two saves share a
 // file.
 
+ThumbnailPainter g_thumbnailPainter = nullptr;
+
+constexpr int kLastSheetScreen = 63;
+
 void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
 void FlushPngBytes(png_structp) {}
 
-// A white square picture of the screen; empty when libpng fails. The
-// drawing is not drawn into it until the 2D picture canvas exists.
-std::string MakeThumbnailPng() {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return out;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return out;
-  }
-  std::vector<png_byte> row(kThumbnailPixels * 3, 0xFF);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return std::string();
-  }
-  png_set_write_fn(png, &out, AppendPngBytes, FlushPngBytes);
-  png_set_IHDR(png, info, kThumbnailPixels, kThumbnailPixels, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < kThumbnailPixels; ++y) png_write_row(png, row.data());
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
+// The picture of the thumbnail's screen, drawn by the painter; a white
+// square without one, or when the screen has no paper or the painter
+// fails. Empty when no thumbnail is written (a negative trailer word) or
+// libpng fails.
+std::string MakeThumbnailPng(Database& drawing) {
+  const int screen = ThumbnailScreen(drawing);
+  if (screen < 0) return std::string();
+  std::vector<uint8_t> rgb;
+  const PaperData63& papers = drawing.Tables().Papers();
+  const double width = papers.GetPaperSizeX(screen);
+  const double height = papers.GetPaperSizeY(screen);
+  const bool painted = g_thumbnailPainter && width > 0 && height > 0 &&
+                       g_thumbnailPainter(drawing, screen, width, height, kThumbnailPixels, kThumbnailPixels, &rgb) &&
+                       rgb.size() == static_cast<size_t>(kThumbnailPixels) * kThumbnailPixels * 3;
+  if (!painted) rgb.assign(static_cast<size_t>(kThumbnailPixels) * kThumbnailPixels * 3, 0xFF);
+  return EncodeRgbPng(rgb, kThumbnailPixels, kThumbnailPixels);
 }
 
 // ---- Entities.
@@ -304,42 +301,42 @@ std::string OleItemBlock(const Database& drawing, int32_t* count) {
   return block;
 }
 
-std::string PropertyTextBlock(const Database& drawing) {
-  if (drawing.Tables().PropertyName().empty() && drawing.Tables().Comment().empty()) return std::string();
+// The thumbnail block: the PNG made before the store text was written
+// (the picture shows the drawing as it is saved). 1 when one was written.
+int WriteThumbnail(const std::string& png, std::string* text, DrawingTrailer* trailer) {
+  if (trailer->thumbnailScreen < 0 || png.empty() || png.size() > UINT32_MAX) return 0;
+  trailer->thumbnailPos = static_cast<int64_t>(text->size());
+  trailer->thumbnailSize = static_cast<uint32_t>(png.size());
+  *text += png;
+  return 1;
+}
+
+// The property text block: "BUKKEN:" with the name and "COMMENT:" with the
+// comment, each ending in a zero byte; nothing (0) when both are empty.
+int WritePropertyText(const Database& drawing, std::string* text, DrawingTrailer* trailer) {
+  if (drawing.Tables().PropertyName().empty() && drawing.Tables().Comment().empty()) return 0;
   std::string block = kPropertyName + drawing.Tables().PropertyName();
   block.push_back('\0');
   block += kPropertyComment + drawing.Tables().Comment();
   block.push_back('\0');
-  return block;
+  if (block.size() > UINT32_MAX) return 0;
+  trailer->propertyTextPos = static_cast<int64_t>(text->size());
+  trailer->propertyTextSize = static_cast<uint32_t>(block.size());
+  *text += block;
+  return 1;
 }
 
 // The store text with the appendix behind it and the pointer in its
 // header line.
-std::string AppendDrawingAppendix(const Database& drawing, std::string text) {
+std::string AppendDrawingAppendix(const Database& drawing, std::string text, const std::string& thumbnail) {
   DrawingTrailer trailer;
   trailer.thumbnailScreen = drawing.Tables().TrailerWord();
   trailer.storeTextEnd = static_cast<int64_t>(text.size());
 
   trailer.oleItemsPos = static_cast<int64_t>(text.size());
   text += OleItemBlock(drawing, &trailer.oleItemCount);
-
-  if (trailer.thumbnailScreen >= 0) {
-    // The screen whose paper the picture shows; only the picture canvas
-    // will draw it.
-    const std::string png = MakeThumbnailPng();
-    if (!png.empty()) {
-      trailer.thumbnailPos = static_cast<int64_t>(text.size());
-      trailer.thumbnailSize = static_cast<uint32_t>(png.size());
-      text += png;
-    }
-  }
-
-  const std::string property = PropertyTextBlock(drawing);
-  if (!property.empty() && property.size() <= UINT32_MAX) {
-    trailer.propertyTextPos = static_cast<int64_t>(text.size());
-    trailer.propertyTextSize = static_cast<uint32_t>(property.size());
-    text += property;
-  }
+  (void)WriteThumbnail(thumbnail, &text, &trailer);
+  (void)WritePropertyText(drawing, &text, &trailer);
 
   const int64_t at = static_cast<int64_t>(text.size());
   text += EncodeTrailer(trailer);
@@ -417,23 +414,7 @@ bool ReadOleItems(Database& drawing, const char* path, const DrawingTrailer& tra
 }
 
 void ReadPropertyText(Database& drawing, const char* path, const DrawingTrailer& trailer) {
-  drawing.Tables().PropertyName().clear();
-  drawing.Tables().Comment().clear();
-  if (trailer.propertyTextPos == 0 || trailer.propertyTextSize == 0) return;
-  InFile in(path);
-  if (!in.ok() || !InsideFile(trailer.propertyTextPos, trailer.propertyTextSize, in.length())) return;
-  const std::string block = in.Read(trailer.propertyTextPos, trailer.propertyTextSize);
-  size_t at = 0;
-  while (at < block.size()) {
-    const size_t end = block.find('\0', at);
-    if (end == std::string::npos) break;  // an item without its zero byte
-    const std::string item = block.substr(at, end - at);
-    if (item.rfind(kPropertyName, 0) == 0)
-      drawing.Tables().PropertyName() = item.substr(sizeof kPropertyName - 1);
-    else if (item.rfind(kPropertyComment, 0) == 0)
-      drawing.Tables().Comment() = item.substr(sizeof kPropertyComment - 1);
-    at = end + 1;
-  }
+  ReadDrawingPropertyTexts(path, trailer, &drawing.Tables().PropertyName(), &drawing.Tables().Comment());
 }
 
 // After a read: a stored image name ("000.bmp") becomes the image beside
@@ -631,6 +612,9 @@ int WriteDrawingFile(Database& drawing, const char* path, bool packed, bool repl
   SBarStartProgress(0, Clamp(total), 0);
   SetDbMater(1);
 
+  // The thumbnail is drawn while the entities still name their images
+  // where they lie (the written text names them by number).
+  const std::string thumbnail = MakeThumbnailPng(drawing);
   // The images are named by number in the written text; the entities name
   // them beside the new file after a save, and as before after a failure.
   Index* author = StampAuthor();
@@ -647,7 +631,8 @@ int WriteDrawingFile(Database& drawing, const char* path, bool packed, bool repl
   SBarEndProgress();
   if (author) (void)SetEntityClass(author, kClassLoginUser);  // a valid class on a live entity: cannot fail
 
-  if (status == 0) status = WriteWholeDrawing(path, AppendDrawingAppendix(drawing, std::move(bytes)), replaceExisting);
+  if (status == 0)
+    status = WriteWholeDrawing(path, AppendDrawingAppendix(drawing, std::move(bytes), thumbnail), replaceExisting);
   if (status != 0) {
     const int error = errno;
     drawing.File().UnstageBitmapFiles(stagedNames);
@@ -763,3 +748,66 @@ int64_t GetStoreTextLength(const char* path) {
 }
 
 void DeleteDrawingOleItems(Database& drawing) { drawing.Views().FreeOleItems(); }
+
+void SetThumbnailPainter(ThumbnailPainter painter) { g_thumbnailPainter = painter; }
+
+ThumbnailPainter GetThumbnailPainter() { return g_thumbnailPainter; }
+
+int ThumbnailScreen(const Database& drawing) {
+  const int32_t word = drawing.Tables().TrailerWord();
+  if (word < 0) return -1;
+  return word >= 1 && word <= kLastSheetScreen ? word : drawing.Views().Screen();
+}
+
+std::string EncodeRgbPng(const std::vector<uint8_t>& rgb, int width, int height) {
+  std::string out;
+  if (width < 1 || height < 1 || rgb.size() != static_cast<size_t>(width) * height * 3) return out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return out;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return out;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return std::string();
+  }
+  png_set_write_fn(png, &out, AppendPngBytes, FlushPngBytes);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<size_t>(y) * width * 3));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::string ReadDrawingThumbnail(const char* path, const DrawingTrailer& trailer) {
+  if (!path || trailer.thumbnailPos == 0 || trailer.thumbnailSize == 0) return std::string();
+  InFile in(path);
+  if (!in.ok() || !InsideFile(trailer.thumbnailPos, trailer.thumbnailSize, in.length())) return std::string();
+  return in.Read(trailer.thumbnailPos, trailer.thumbnailSize);
+}
+
+void ReadDrawingPropertyTexts(const char* path, const DrawingTrailer& trailer, std::string* name,
+                              std::string* comment) {
+  name->clear();
+  comment->clear();
+  if (!path || trailer.propertyTextPos == 0 || trailer.propertyTextSize == 0) return;
+  InFile in(path);
+  if (!in.ok() || !InsideFile(trailer.propertyTextPos, trailer.propertyTextSize, in.length())) return;
+  const std::string block = in.Read(trailer.propertyTextPos, trailer.propertyTextSize);
+  size_t at = 0;
+  while (at < block.size()) {
+    const size_t end = block.find('\0', at);
+    if (end == std::string::npos) break;  // an item without its zero byte
+    const std::string item = block.substr(at, end - at);
+    if (item.rfind(kPropertyName, 0) == 0)
+      *name = item.substr(sizeof kPropertyName - 1);
+    else if (item.rfind(kPropertyComment, 0) == 0)
+      *comment = item.substr(sizeof kPropertyComment - 1);
+    at = end + 1;
+  }
+}

@@ -22,6 +22,7 @@
 // current: PushCurrent) and on the UI thread.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/ole_items.h"
 
@@ -43,6 +44,24 @@ struct DrawingTrailer {
 constexpr int kDrawingTrailerSize = 56;
 // The thumbnail is a square of this many pixels.
 constexpr int kThumbnailPixels = 128;
+
+// The thumbnail's picture: a painter the 2D canvas installs at start-up
+// draws a screen of the current drawing, its paper fitted into width x
+// height pixels, as red, green and blue bytes (rows from the top) into
+// *rgb; false when it made no picture. Without a painter (or when it
+// fails) the thumbnail is a white square.
+using ThumbnailPainter = bool (*)(Database& drawing, int screen, double paperWidth, double paperHeight, int width,
+                                  int height, std::vector<uint8_t>* rgb);
+// Null: none (the process reset's value).
+void SetThumbnailPainter(ThumbnailPainter painter);
+ThumbnailPainter GetThumbnailPainter();
+// The screen a save's thumbnail shows: the trailer word of the drawing
+// when it is 1..63, else the drawing's current screen; -1 (no thumbnail)
+// for a negative trailer word.
+int ThumbnailScreen(const Database& drawing);
+// The PNG file of a width x height RGB picture (rows from the top); empty
+// when libpng fails or the picture is not that size.
+std::string EncodeRgbPng(const std::vector<uint8_t>& rgb, int width, int height);
 
 // An OLE item kept with a drawing: its id and the bytes that stand for the
 // embedded object. Nothing here can open or activate it; the bytes are
@@ -95,6 +114,13 @@ bool ReadDrawingAppendix(Database& drawing, const char* path, bool* oleItemsWhol
 // The trailer of a drawing file; false when the file has none (a bare store
 // file, a file shorter than the header line, an unreadable pointer).
 bool ReadDrawingTrailer(const char* path, DrawingTrailer* trailer);
+// The bytes of the file's PNG thumbnail as its trailer places them; empty
+// when it has none or the block does not lie inside the file.
+std::string ReadDrawingThumbnail(const char* path, const DrawingTrailer& trailer);
+// The property texts of the file ("BUKKEN:" and "COMMENT:" items, each
+// ending in a zero byte); both empty when the file has none. An item
+// without its zero byte inside the block ends the walk.
+void ReadDrawingPropertyTexts(const char* path, const DrawingTrailer& trailer, std::string* name, std::string* comment);
 // Where the store text of the file ends: storeTextEnd when the trailer
 // names one (at most the file length), else the file length; 0 when the
 // file cannot be opened.

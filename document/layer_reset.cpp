@@ -5,6 +5,7 @@
 #include "document/database.h"
 #include "document/dimension_control.h"
 #include "document/document_file.h"
+#include "document/drawing_file.h"
 #include "document/older_drawing_services.h"
 #include "document/pick_search.h"
 #include "document/raster_underlay.h"
@@ -21,6 +22,7 @@ void ResetDocumentLayer() {
   SetOlderDrawingServices(nullptr);
   ResetConvertDialogs();
   SetViewFitTextFrame(nullptr);
+  SetThumbnailPainter(nullptr);
   SetDimensionControlFactory(nullptr);
   ResetApertureSearchState();
   ResetPickSearchState();
