@@ -20,6 +20,7 @@
 
 #include "app/main_menus.h"
 #include "app/naro_doc.h"
+#include "app/open_preview.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_startup_host.h"
@@ -268,7 +269,8 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
     std::string folder;
     Smp2Ctrl::Store().GetString("OpenFileFolder", folder);
     if (folder.empty()) folder = RegCtrl::GetRegString(4);
-    const QString chosen = QFileDialog::getOpenFileName(
+    // The drawing the user points at shows its thumbnail beside the list.
+    const QString chosen = ChooseFileWithPreview(
         &host->m_frame, FromProgramText(JpEn("開く", "Open")), ToQtPath(folder),
         FromProgramText(JpEn("ＮＡＲＯ図面ファイル (*.db);;テンプレート (*.frm);;仮登録ファイル (*.tmp)",
                              "Drawing files (*.db);;Templates (*.frm);;Recovery journals (*.tmp)")));
