@@ -303,4 +303,3 @@ void PLCanvas::AnchorPoint(double x, double y, int mode) {
   }
   SetOriginAt(x, y, px, py);
 }
-
