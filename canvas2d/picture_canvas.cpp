@@ -6,9 +6,6 @@
 
 namespace {
 
-// Palette entries the raster underlay is drawn with.
-constexpr int kPaperColorNumber = 299;
-constexpr int kSelectionColorNumber = 290;
 // The whole paper shows, its aspect kept, centred.
 constexpr int kFitWholePaper = 4;
 constexpr int kFitCentred = 0;
@@ -20,7 +17,7 @@ PictureCanvas::~PictureCanvas() { EndPicture(); }
 void PictureCanvas::ClearBackground() {
   FreeSavedImage();
   if (IsRasterShown() && !IsRasterEditMode() && m_pDC)
-    (void)DrawRaster(m_pDC, m_nRasterColor, PaletteColor(kPaperColorNumber), PaletteColor(kSelectionColorNumber), 1,
+    (void)DrawRaster(m_pDC, m_nRasterColor, PaletteColor(kColorPaper), PaletteColor(kColorSelected), 1,
                      0);  // an underlay that cannot be drawn leaves the paper as it is
 }
 

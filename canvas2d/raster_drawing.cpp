@@ -44,7 +44,7 @@ const Index* RasterPlacement() {
 }
 
 // The first subrecord data of a kind holding at least `bytes` bytes.
-const void* FirstData(const Index& e, uint32_t kind, size_t bytes) {
+const void* RasterData(const Index& e, uint32_t kind, size_t bytes) {
   for (const SubrecordNode* n = e.firstSubrecord; n; n = n->next)
     if (n->kind == kind) return n->data && n->length >= static_cast<int32_t>(bytes) ? n->data : nullptr;
   return nullptr;
@@ -108,12 +108,12 @@ int PLCanvas::DrawRaster(DeviceContext* dc, DeviceColor rasterColor, DeviceColor
   Point3d place{0, 0, 0};
   double factor = kDefaultRasterFactor;
   if (const Index* entity = RasterPlacement()) {
-    if (const void* loc = FirstData(*entity, kKindLoc, sizeof(double) * 3)) {
+    if (const void* loc = RasterData(*entity, kKindLoc, sizeof(double) * 3)) {
       double p[3];
       std::memcpy(p, loc, sizeof p);
       place = Point3d{p[0], p[1], p[2]};
     }
-    if (const void* size = FirstData(*entity, kKindSize, sizeof(double))) std::memcpy(&factor, size, sizeof factor);
+    if (const void* size = RasterData(*entity, kKindSize, sizeof(double))) std::memcpy(&factor, size, sizeof factor);
   }
   place.x *= factor;
   place.y *= factor;

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 500;
+constexpr int kPictureWidth = 800;
+constexpr int kPictureHeight = 500;
 // The raster's colour: palette entry 5 (the settings' "RasColor").
 constexpr int kRasterColourNumber = 5;
 // A solid raster of 400 x 400 pixels at 2.54 dots per inch: 4 m a side
@@ -71,7 +71,7 @@ class ExampleRasterUnderlayTest : public ExampleDrawingTest {
     PictureCanvas canvas;
     canvas.m_pDatabase = db_.get();
     const PaperData63& papers = db_->Tables().Papers();
-    EXPECT_TRUE(canvas.CreateBitmap(&screen, kWidth, kHeight));
+    EXPECT_TRUE(canvas.CreateBitmap(&screen, kPictureWidth, kPictureHeight));
     EXPECT_TRUE(canvas.BeginPicture(&screen, papers.GetPaperSizeX(1), papers.GetPaperSizeY(1)));
     canvas.DrawScreen(1);
     QImage picture = ImageOf(*canvas.PictureBitmap()).copy();
@@ -102,8 +102,8 @@ TEST_F(ExampleRasterUnderlayTest, TheRasterShowsUnderTheEntities) {
 
   int64_t paperPixels = 0, rasterOnPaper = 0, stillPaper = 0;
   int64_t inkPixels = 0, inkKept = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
+  for (int y = 0; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
       const DeviceColor before = At(plain, x, y), after = At(underlaid, x, y);
       if (before == paper_) {
         ++paperPixels;

@@ -34,7 +34,7 @@ constexpr double kScale = 20.0;
 constexpr double kSide = kRasterPixels * kScale;  // 800
 
 constexpr DeviceColor kBackground = 0x404040;
-constexpr DeviceColor kInk = 0x00C000;
+constexpr DeviceColor kRasterInk = 0x00C000;
 constexpr DeviceColor kPaper = 0xFFFFFF;
 constexpr DeviceColor kFrame = 0x0000FF;
 
@@ -102,7 +102,7 @@ class RasterDrawingTest : public ::testing::Test {
     canvas_.m_visibleMax = Point3d{(width - 1) / scale + ox, 0 / -scale + oy, 0};
   }
 
-  int Draw() { return canvas_.DrawRaster(&dc_, kInk, kPaper, 0x0000FF, 1, 0); }
+  int Draw() { return canvas_.DrawRaster(&dc_, kRasterInk, kPaper, 0x0000FF, 1, 0); }
   DeviceColor At(int x, int y) const { return bitmap_->Pixel(x, y); }
   int CountOf(DeviceColor colour) const {
     int n = 0;
@@ -135,7 +135,7 @@ class RasterDrawingTest : public ::testing::Test {
       const double middle = rasterLeft + (column + kStripe / 2.0) * kScale;
       const int x = PixelX(middle);
       if (x <= from || x >= to) continue;
-      EXPECT_EQ(At(x, row), StripeInk(column) ? kInk : kPaper) << "stripe at raster column " << column;
+      EXPECT_EQ(At(x, row), StripeInk(column) ? kRasterInk : kPaper) << "stripe at raster column " << column;
     }
   }
 
