@@ -325,6 +325,7 @@ void CNAROView::RedrawImage() {
     (void)m_planView.ApplyTo(m_canvas);  // without one the sheet shows what lies on it
     if (m_canvas.IsRedrawInterruptible()) m_drawing = DrawingKind::kFull;
     m_lastRedrawStopped = m_canvas.RedrawImage() == 0;
+    if (m_lastRedrawStopped) ++m_stoppedRedraws;
     m_drawing = DrawingKind::kNone;
     m_canvas.EndDraw();
   }

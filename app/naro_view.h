@@ -309,9 +309,10 @@ class CNAROView : public Window, public ChildFrameView {
   // normal mouse mode, no wheel zoom, not in the full window).
   bool OnSetCursor();
 
-  // How many times the view redrew its canvas's image (the redraw id), and
-  // whether the last of them was stopped before its end.
+  // How many times the view redrew its canvas's image (the redraw id), how
+  // many of them were stopped before their end, and whether the last was.
   int RedrawCount() const { return m_redraws; }
+  int StoppedRedrawCount() const { return m_stoppedRedraws; }
   bool LastRedrawStopped() const { return m_lastRedrawStopped; }
   // Stops the view's interruptible redraw; true when one was running and
   // had not been stopped yet.
@@ -364,6 +365,7 @@ class CNAROView : public Window, public ChildFrameView {
   bool m_initialised = false;
   bool m_registered = false;
   int m_redraws = 0;
+  int m_stoppedRedraws = 0;
   bool m_lastRedrawStopped = false;
   enum class DrawingKind { kNone, kFull, kQueued };
   DrawingKind m_drawing = DrawingKind::kNone;
