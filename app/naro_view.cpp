@@ -234,7 +234,15 @@ void CNAROView::EndOperation(bool lock) {
 }
 
 bool CNAROView::OnCommand(uint32_t id) {
-  switch (ClassifyViewCommand(id)) {
+  const ViewCommandRange range = ClassifyViewCommand(id);
+  if (m_drawing != DrawingKind::kNone && range != ViewCommandRange::kNone && range != ViewCommandRange::kView) {
+    // A command must not change the drawing under a pass that walks it:
+    // the drawing gives up and the command runs after it.
+    (void)m_canvas.StopDrawing();  // already stopped: the command waits all the same
+    PostWindowMessage(this, kWmCommand, id, 0);
+    return true;
+  }
+  switch (range) {
     case ViewCommandRange::kNone:
       return false;
     case ViewCommandRange::kView:

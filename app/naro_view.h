@@ -288,7 +288,8 @@ class CNAROView : public Window, public ChildFrameView {
   void EndOperation(bool lock);
 
   // Command routing by range; true when the view (or its target) handled
-  // the id, false lets the frame route it on.
+  // the id, false lets the frame route it on. While an interruptible
+  // redraw runs, an id of the other ranges stops it and is posted again.
   bool OnCommand(uint32_t id);
   // The update handler of an id of the view's ranges; false for other ids.
   bool OnUpdateCommand(uint32_t id, CommandState& state);

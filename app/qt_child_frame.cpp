@@ -56,7 +56,8 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
   m_view = std::make_unique<CNAROView>(document, *m_viewHost, m_viewTarget);
   m_frame->SetView(m_view.get());
   CNAROView* view = m_view.get();
-  m_canvasView->SetKeyFilter([view](uint32_t message, uint64_t key) { return view->PreTranslateMessage(message, key); });
+  m_canvasView->SetKeyFilter(
+      [view](uint32_t message, uint64_t key) { return view->PreTranslateMessage(message, key); });
   m_view->OnInitialUpdate();
   if (m_view->Canvas().MainBitmap()) m_canvasView->SetCanvas(&m_view->Canvas());
   setWindowTitle(FromProgramText(m_frame->Title()));

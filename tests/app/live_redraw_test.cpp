@@ -184,24 +184,27 @@ class LiveRedrawTest : public QtFrameTest {
 TEST_F(LiveRedrawTest, AStopDuringTheRedrawEndsItAndTheNewestRequestCompletes) {
   struct Case {
     const char* name;
-    bool escape;         // Esc on the view, else a second redraw request
-    int redraws;         // redraws run
+    int request;  // 0 a second redraw request, 1 Esc on the view, 2 a command
+    int redraws;  // redraws run
     bool lastStopped;
   };
   const Case cases[] = {
-      {"a newer redraw request", false, 2, false},
-      {"Esc on the view", true, 1, true},
+      {"a newer redraw request", 0, 2, false},
+      {"Esc on the view", 1, 1, true},
+      {"a command of the document, which runs after the redraw", 2, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int redraws = View().RedrawCount();
     const int stopped = View().StoppedRedrawCount();
     View().Canvas().PostRedraw();
-    if (c.escape) {
+    if (c.request == 0) {
+      View().Canvas().PostRedraw();
+    } else if (c.request == 1) {
       QCoreApplication::postEvent(window_->CanvasWidget(),
                                   new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     } else {
-      View().Canvas().PostRedraw();
+      PostWindowMessage(&View(), kWmCommand, 30950, 0);
     }
     Settle();
     EXPECT_EQ(View().RedrawCount() - redraws, c.redraws);

@@ -95,9 +95,7 @@ class ScriptedPump : public MessageQueuePump {
 // Records which entity each drawing took, in which passes and colours.
 class PassCanvas : public PLCanvas {
  public:
-  void DrawEntityPrimitives(Index* entity, int flags) override {
-    drawn.push_back({entity, flags, m_nColorOverride});
-  }
+  void DrawEntityPrimitives(Index* entity, int flags) override { drawn.push_back({entity, flags, m_nColorOverride}); }
   struct Drawn {
     const Index* entity;
     int flags;
@@ -426,7 +424,7 @@ TEST_F(ViewDrawingTest, HistoryErasesReplacedVersionsAndReportsLostOnes) {
   for (const auto& d : canvas.drawn) drawn.push_back({d.entity, d.colour});
   const std::vector<std::pair<const Index*, int>> expected = {
       {replaced, 299},  // erased in the paper colour
-      {changed, 0}, {lost, 0}, {made, 0}, {remade, 0},
+      {changed, 0},    {lost, 0}, {made, 0}, {remade, 0},
   };
   EXPECT_EQ(drawn, expected);
   ASSERT_EQ(messages.Boxes().size(), 1u);
