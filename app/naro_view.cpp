@@ -237,9 +237,11 @@ bool CNAROView::OnCommand(uint32_t id) {
   const ViewCommandRange range = ClassifyViewCommand(id);
   if (m_drawing != DrawingKind::kNone && range != ViewCommandRange::kNone && range != ViewCommandRange::kView) {
     // A command must not change the drawing under a pass that walks it:
-    // the drawing gives up and the command runs after it.
+    // the drawing gives up, the command runs after it, and the image is
+    // drawn again after the command.
     (void)m_canvas.StopDrawing();  // already stopped: the command waits all the same
     PostWindowMessage(this, kWmCommand, id, 0);
+    RepostRedraw();
     return true;
   }
   switch (range) {
@@ -316,9 +318,10 @@ void CNAROView::RedrawImage() {
   if (m_drawing != DrawingKind::kNone) {
     // The running drawing gives up; this request is drawn after it.
     (void)m_canvas.StopDrawing();  // stopped already by an earlier request: posted again all the same
-    PostWindowMessage(this, kWmCommand, kCanvasRedrawId, 0);
+    RepostRedraw();
     return;
   }
+  m_redrawReposted = false;
   ++m_redraws;
   const PaperData63& papers = m_document.GetDatabase().Tables().Papers();
   m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
@@ -363,6 +366,13 @@ void CNAROView::RedrawQueued() {
     m_canvas.m_pendingKeys.clear();
   }
   db.PopCurrent();
+}
+
+void CNAROView::RepostRedraw() {
+  // One is enough however many requests came meanwhile.
+  if (m_redrawReposted) return;
+  m_redrawReposted = true;
+  PostWindowMessage(this, kWmCommand, kCanvasRedrawId, 0);
 }
 
 bool CNAROView::StopDrawing() { return m_drawing != DrawingKind::kNone && m_canvas.StopDrawing() != 0; }

@@ -352,6 +352,8 @@ class CNAROView : public Window, public ChildFrameView {
   // redraw is drawn by the running loop.
   void RedrawImage();
   void RedrawQueued();
+  // Posts the redraw id again unless it is posted already.
+  void RepostRedraw();
   void PlaceFirst();
   // The first child-frame view of the drawing other than this one, null
   // when there is none.
@@ -371,6 +373,7 @@ class CNAROView : public Window, public ChildFrameView {
   enum class DrawingKind { kNone, kFull, kQueued };
   DrawingKind m_drawing = DrawingKind::kNone;
   bool m_queuedAfterFull = false;
+  bool m_redrawReposted = false;
   // The view of a sheet that shows none of the model.
   PlanView m_planView;
 };

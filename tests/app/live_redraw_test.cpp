@@ -191,7 +191,9 @@ TEST_F(LiveRedrawTest, AStopDuringTheRedrawEndsItAndTheNewestRequestCompletes) {
   const Case cases[] = {
       {"a newer redraw request", 0, 2, false},
       {"Esc on the view", 1, 1, true},
-      {"a command of the document, which runs after the redraw", 2, 1, true},
+      // The command runs after the stopped redraw, and the image is drawn
+      // again after it.
+      {"a command of the document", 2, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
