@@ -315,13 +315,14 @@ bool CNAROView::OnCommand(uint32_t id) {
 }
 
 void CNAROView::RedrawImage() {
+  // This may be the request posted again: another may be posted now.
+  m_redrawReposted = false;
   if (m_drawing != DrawingKind::kNone) {
     // The running drawing gives up; this request is drawn after it.
     (void)m_canvas.StopDrawing();  // stopped already by an earlier request: posted again all the same
     RepostRedraw();
     return;
   }
-  m_redrawReposted = false;
   ++m_redraws;
   const PaperData63& papers = m_document.GetDatabase().Tables().Papers();
   m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
