@@ -102,9 +102,11 @@ TEST_F(QtPumpTest, QuitDuringAPumpIsReportedAndEndsTheEventLoopAfterwards) {
   QTimer::singleShot(0, [&] {
     quitter.Post();
     seen = PumpUntil(pump, &asked);
-    // Reported again to the next drawing until the loop has ended.
-    const PumpOutcome again = pump.PumpPending([](void*) { return false; }, nullptr);
-    EXPECT_TRUE(again.quit);
+    // Reported again to the next drawing until the loop has ended: the
+    // drawing stops.
+    PLCanvas drawing;
+    EXPECT_EQ(drawing.PumpMessages(), 1);
+    EXPECT_EQ(drawing.m_bStop, 1);
   });
   // Without the request kept, the loop would run until this.
   QTimer::singleShot(3000, [] { QCoreApplication::exit(7); });
