@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/command_router.h"
+#include "app/naro_view.h"
 #include "app/render_commands.h"
 #include "convert/middle_file.h"
 #include "document/file_state.h"
@@ -320,4 +321,31 @@ void DrawingDocuments::CloseAll() {
     m_documents.back()->OnCloseDocument();
     m_documents.pop_back();
   }
+}
+
+namespace {
+
+// The drawing's 2D views that still stand.
+template <typename Visit>
+void ForEachView(Database& db, Visit visit) {
+  for (int i = 0;; ++i) {
+    ViewCanvas* canvas = db.GetViewAt(i);
+    if (canvas == nullptr) return;
+    if (!IsLiveWindow(canvas->m_pWindow)) continue;
+    if (auto* view = dynamic_cast<CNAROView*>(canvas->m_pWindow)) visit(*view);
+  }
+}
+
+}  // namespace
+
+bool CNARODoc::IsDrawing() {
+  bool drawing = false;
+  ForEachView(m_db, [&drawing](CNAROView& view) { drawing = drawing || view.IsBusyDrawing(); });
+  return drawing;
+}
+
+bool CNARODoc::StopDrawing() {
+  bool stopped = false;
+  ForEachView(m_db, [&stopped](CNAROView& view) { stopped = view.StopDrawing() || stopped; });
+  return stopped;
 }

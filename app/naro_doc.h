@@ -168,13 +168,15 @@ class CNARODoc : public OpenDocument {
   // new or restored drawing.
   const std::string& GetPathName() const { return m_pathName; }
 
-  // OpenDocument. The drawing has no canvas yet. Its 3D view data:
+  // OpenDocument. Its 3D view data:
   // BuildShading(false) builds it when there is none, BuildShading(true)
   // makes it again when there is some (the main window disabled meanwhile);
   // either answers at once, building nothing, when there is nothing to do:
   // true for a build over existing data, false for a rebuild without any.
-  bool IsDrawing() override { return false; }
-  bool StopDrawing() override { return false; }
+  // Whether one of the drawing's 2D views runs an interruptible redraw;
+  // stops every one that does (true when one did).
+  bool IsDrawing() override;
+  bool StopDrawing() override;
   void RedrawCanvases(int) override {}
   bool HasShadingData() override;
   bool BuildShading(bool rebuild) override;

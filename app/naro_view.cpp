@@ -234,7 +234,17 @@ void CNAROView::EndOperation(bool lock) {
 }
 
 bool CNAROView::OnCommand(uint32_t id) {
-  switch (ClassifyViewCommand(id)) {
+  const ViewCommandRange range = ClassifyViewCommand(id);
+  if (m_drawing != DrawingKind::kNone && range != ViewCommandRange::kNone && range != ViewCommandRange::kView) {
+    // A command must not change the drawing under a pass that walks it:
+    // the drawing gives up, the command runs after it, and the image is
+    // drawn again after the command.
+    (void)m_canvas.StopDrawing();  // already stopped: the command waits all the same
+    PostWindowMessage(this, kWmCommand, id, 0);
+    RepostRedraw();
+    return true;
+  }
+  switch (range) {
     case ViewCommandRange::kNone:
       return false;
     case ViewCommandRange::kView:
@@ -305,38 +315,68 @@ bool CNAROView::OnCommand(uint32_t id) {
 }
 
 void CNAROView::RedrawImage() {
+  // This may be the request posted again: another may be posted now.
+  m_redrawReposted = false;
+  if (m_drawing != DrawingKind::kNone) {
+    // The running drawing gives up; this request is drawn after it.
+    (void)m_canvas.StopDrawing();  // stopped already by an earlier request: posted again all the same
+    RepostRedraw();
+    return;
+  }
   ++m_redraws;
   const PaperData63& papers = m_document.GetDatabase().Tables().Papers();
   m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
   m_canvas.m_dPaperHeight = papers.GetPaperSizeY(m_canvas.m_nScreen);
   m_canvas.Recentre();
-  // The image is the paper and what lies around it, the drawing's entities
-  // on it and the markers on top. The passes read the store and the view
-  // list of the drawing they draw, so it is current meanwhile. The drawing
-  // is plain until the interruptible redraw loop exists.
+  // The passes read the store and the view list of the drawing they draw,
+  // so it is current meanwhile.
   Database& db = m_document.GetDatabase();
   db.PushCurrent(&m_canvas);
   if (m_canvas.BeginDrawOnWindow()) {
     // A sheet without a view of the model shows it through the plan view.
     (void)m_planView.ApplyTo(m_canvas);  // without one the sheet shows what lies on it
-    m_canvas.FillBackground();
-    (void)m_canvas.DrawAll(0);     // a plain drawing always completes
-    m_canvas.m_bMarkersShown = 0;  // the fill took them off
-    m_canvas.HideMarkers(0);
+    if (m_canvas.IsRedrawInterruptible()) m_drawing = DrawingKind::kFull;
+    m_lastRedrawStopped = m_canvas.RedrawImage() == 0;
+    if (m_lastRedrawStopped) ++m_stoppedRedraws;
+    m_drawing = DrawingKind::kNone;
     m_canvas.EndDraw();
   }
   db.PopCurrent();
-  m_canvas.Repaint();
-  m_canvas.PostRefresh();
+  if (m_queuedAfterFull) {
+    m_queuedAfterFull = false;
+    PostWindowMessage(this, kWmCommand, kCanvasQueuedRedrawId, 0);
+  }
 }
 
 void CNAROView::RedrawQueued() {
-  // Each queued key names a view to draw again, which comes with the
-  // drawing of views; until then the queue is only emptied.
-  if (m_canvas.m_pendingKeys.empty()) return;
-  m_canvas.m_pendingKeys.clear();
-  m_canvas.PostRefresh();
+  if (m_drawing == DrawingKind::kFull) {
+    m_queuedAfterFull = true;
+    return;
+  }
+  // The running loop takes the keys queued meanwhile.
+  if (m_drawing == DrawingKind::kQueued || m_canvas.m_pendingKeys.empty()) return;
+  Database& db = m_document.GetDatabase();
+  db.PushCurrent(&m_canvas);
+  if (m_canvas.BeginDrawOnWindow()) {
+    if (m_canvas.IsRedrawInterruptible()) m_drawing = DrawingKind::kQueued;
+    (void)m_canvas.RedrawLoop();  // a stopped loop leaves the rest to the next redraw
+    m_drawing = DrawingKind::kNone;
+    m_canvas.EndDraw();
+  } else {
+    // Nothing can be drawn: the requests are dropped.
+    m_canvas.m_pendingKeys.clear();
+  }
+  db.PopCurrent();
 }
+
+void CNAROView::RepostRedraw() {
+  // One is enough however many requests came meanwhile.
+  if (m_redrawReposted) return;
+  m_redrawReposted = true;
+  PostWindowMessage(this, kWmCommand, kCanvasRedrawId, 0);
+}
+
+bool CNAROView::StopDrawing() { return m_drawing != DrawingKind::kNone && m_canvas.StopDrawing() != 0; }
 
 void CNAROView::PlaceFirst() {
   // A canvas without its window has nothing to place.

@@ -11,8 +11,9 @@
 //     Esc stops drawing or cancels the running command's step;
 //   - the main frame's toolbar events and double clicks reach the command
 //     that answers them.
-// The view draws nothing yet: it owns its screen canvas and registers it in
-// the drawing's view list, so that the drawing and the other views find it.
+// It owns its screen canvas and registers it in the drawing's view list, so
+// that the drawing and the other views find it, and answers the canvas's
+// redraw requests (interruptible redraws run the message loop inside).
 //
 // Plain C++: the window system is reached through NaroViewHost, the
 // running command (the command manager behind the document) through
@@ -287,7 +288,8 @@ class CNAROView : public Window, public ChildFrameView {
   void EndOperation(bool lock);
 
   // Command routing by range; true when the view (or its target) handled
-  // the id, false lets the frame route it on.
+  // the id, false lets the frame route it on. While an interruptible
+  // redraw runs, an id of the other ranges stops it and is posted again.
   bool OnCommand(uint32_t id);
   // The update handler of an id of the view's ranges; false for other ids.
   bool OnUpdateCommand(uint32_t id, CommandState& state);
@@ -308,8 +310,14 @@ class CNAROView : public Window, public ChildFrameView {
   // normal mouse mode, no wheel zoom, not in the full window).
   bool OnSetCursor();
 
-  // How many times the view redrew its canvas's image (the redraw id).
+  // How many times the view redrew its canvas's image (the redraw id), how
+  // many of them were stopped before their end, and whether the last was.
   int RedrawCount() const { return m_redraws; }
+  int StoppedRedrawCount() const { return m_stoppedRedraws; }
+  bool LastRedrawStopped() const { return m_lastRedrawStopped; }
+  // Stops the view's interruptible redraw; true when one was running and
+  // had not been stopped yet.
+  bool StopDrawing();
 
   // The key filter of the view's window (WM_KEYDOWN and the other
   // keyboard messages): true when the message is used up.
@@ -327,16 +335,25 @@ class CNAROView : public Window, public ChildFrameView {
   void InsertScreen(int, int) override {}
   void HideTab(int) override {}
   void TabMenu(int, int) override {}
-  bool IsBusyDrawing() override { return false; }
+  // While an interruptible redraw of the view runs (its handlers run
+  // inside it, from the message pump).
+  bool IsBusyDrawing() override { return m_drawing != DrawingKind::kNone; }
   int DocumentViewCount() override;
   void SetPendingReadPath(const std::string& path) override { m_target.SetPendingReadPath(path); }
 
  private:
   void ToolTip();
   // The canvas's requests: the whole image again (the redraw id), the
-  // queued views (the queued-redraw id); the first placement.
+  // queued views (the queued-redraw id); the first placement. Redraws
+  // never nest: a redraw request that comes while an interruptible
+  // redraw runs (from its pump) stops it and is posted again, so the
+  // newest request is drawn; a queued one that comes during a full redraw
+  // is posted again after it, and one that comes during the queued
+  // redraw is drawn by the running loop.
   void RedrawImage();
   void RedrawQueued();
+  // Posts the redraw id again unless it is posted already.
+  void RepostRedraw();
   void PlaceFirst();
   // The first child-frame view of the drawing other than this one, null
   // when there is none.
@@ -351,6 +368,12 @@ class CNAROView : public Window, public ChildFrameView {
   bool m_initialised = false;
   bool m_registered = false;
   int m_redraws = 0;
+  int m_stoppedRedraws = 0;
+  bool m_lastRedrawStopped = false;
+  enum class DrawingKind { kNone, kFull, kQueued };
+  DrawingKind m_drawing = DrawingKind::kNone;
+  bool m_queuedAfterFull = false;
+  bool m_redrawReposted = false;
   // The view of a sheet that shows none of the model.
   PlanView m_planView;
 };

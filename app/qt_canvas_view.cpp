@@ -1,10 +1,12 @@
 #include "app/qt_canvas_view.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "app/naro_view.h"
 #include "canvas2d/qimage_access.h"
 #include "canvas2d/win_canvas.h"
 
@@ -12,6 +14,7 @@ QtCanvasView::QtCanvasView(QWidget* parent)
     : QWidget(parent), m_device(std::max(parent ? parent->width() : 1, 1), std::max(parent ? parent->height() : 1, 1)) {
   // The surface covers every pixel: nothing of the background shows.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::ClickFocus);
   // What the canvas copied to its window shows at the next paint.
   m_device.SetReleaseHook([this] { update(); });
 }
@@ -21,6 +24,16 @@ QtCanvasView::~QtCanvasView() { m_device.SetReleaseHook(nullptr); }
 void QtCanvasView::paintEvent([[maybe_unused]] QPaintEvent* event) {
   QPainter painter(this);
   painter.drawImage(0, 0, SurfaceImage(m_device));
+}
+
+void QtCanvasView::keyPressEvent(QKeyEvent* event) {
+  // Esc is the key the view filters (it stops drawing, then the running
+  // command's step); the other keys go on to the frame.
+  if (event->key() == Qt::Key_Escape && m_keyFilter && m_keyFilter(kWmKeyDown, kVkEscape)) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void QtCanvasView::resizeEvent(QResizeEvent* event) {

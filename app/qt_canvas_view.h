@@ -8,6 +8,8 @@
 // redraw of the drawing.
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "canvas2d/image_device.h"
 
@@ -21,6 +23,9 @@ class QtCanvasView : public QWidget, public WindowDevice {
   // The canvas shown (null: none); set once the canvas is attached, cleared
   // before it goes.
   void SetCanvas(WinCanvas* canvas) { m_canvas = canvas; }
+  // The view's key filter (WM_KEYDOWN and a virtual-key code): true when
+  // the key is used up. The widget takes the focus when clicked.
+  void SetKeyFilter(std::function<bool(uint32_t message, uint64_t key)> filter) { m_keyFilter = std::move(filter); }
   // What the widget shows.
   const ImageWindowDevice& Device() const { return m_device; }
 
@@ -32,8 +37,10 @@ class QtCanvasView : public QWidget, public WindowDevice {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ImageWindowDevice m_device;
   WinCanvas* m_canvas = nullptr;
+  std::function<bool(uint32_t, uint64_t)> m_keyFilter;
 };

@@ -55,6 +55,9 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
   m_viewHost->SetCanvasWindow(m_canvasView, screenSize.width(), screenSize.height());
   m_view = std::make_unique<CNAROView>(document, *m_viewHost, m_viewTarget);
   m_frame->SetView(m_view.get());
+  CNAROView* view = m_view.get();
+  m_canvasView->SetKeyFilter(
+      [view](uint32_t message, uint64_t key) { return view->PreTranslateMessage(message, key); });
   m_view->OnInitialUpdate();
   if (m_view->Canvas().MainBitmap()) m_canvasView->SetCanvas(&m_view->Canvas());
   setWindowTitle(FromProgramText(m_frame->Title()));
@@ -66,7 +69,10 @@ void QtChildFrame::Detach() {
   if (m_client) m_client->removeEventFilter(this);
   if (m_render) m_render->removeEventFilter(this);
   if (m_idleTimer) m_idleTimer->stop();
-  if (m_canvasView) m_canvasView->SetCanvas(nullptr);
+  if (m_canvasView) {
+    m_canvasView->SetCanvas(nullptr);
+    m_canvasView->SetKeyFilter(nullptr);
+  }
   if (m_view) {
     if (m_frame) m_frame->SetView(nullptr);
     m_view->HandleWindowMessage(kWmDestroy, 0, 0);

@@ -65,6 +65,78 @@ class ProgressInputFilter : public QObject {
   bool cancelled = false;
 };
 
+// What the drawings see of the queue: QCoreApplication::processEvents,
+// at most once every kSliceMs (a drawing asks after every entity, and a
+// pass over the queue costs more than most entities), with an event
+// filter that counts the input handed on and notices a request to end.
+class QueuePump : public QObject, public MessageQueuePump {
+ public:
+  explicit QueuePump(MainFrame** frame) : m_frame(frame) {
+    // A new event loop starts with no request to end.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quit = false; });
+  }
+
+  PumpOutcome PumpPending(bool (*stop)(void* context), void* context) override {
+    // The request to end stays pending for the event loop; until it ends
+    // the program, every pump reports it.
+    if (m_quit) return PumpOutcome{true, 0};
+    if (m_slice.isValid() && m_slice.elapsed() < kSliceMs) return PumpOutcome{};
+    m_slice.start();
+    const int inputBefore = m_input;
+    if (m_depth++ == 0) qApp->installEventFilter(this);
+    // Everything that waits now goes at once: Qt hands out no single
+    // event, so the stop is asked once the pass is over.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (--m_depth == 0) qApp->removeEventFilter(this);
+    (void)stop(context);  // the caller reads the stop again itself
+    return PumpOutcome{m_quit, m_input - inputBefore};
+  }
+
+  void RunIdle() override {
+    // Only the bars' states: the idle queue's work starts commands, which
+    // must not run inside a drawing.
+    if (*m_frame) (*m_frame)->UpdateCommandStates();
+  }
+  bool IsMainWindowEnabled() const override { return !*m_frame || (*m_frame)->isEnabled(); }
+  void EnableMainWindow(bool enable) override {
+    if (*m_frame) (*m_frame)->setEnabled(enable);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Quit:
+        // QCoreApplication::quit sends it to the application, which then
+        // tells the event loops to end: seen here, let through.
+        if (watched == qApp) m_quit = true;
+        break;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+        // An input event reaches its window and then its widget: counted
+        // once, at the widget.
+        if (watched->isWidgetType()) ++m_input;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  // Often enough that a key is answered well within 50 ms.
+  static constexpr qint64 kSliceMs = 8;
+
+  MainFrame** m_frame;
+  QElapsedTimer m_slice;  // since the last pass over the queue
+  int m_depth = 0;        // passes under way (a handler may pump again)
+  int m_input = 0;
+  bool m_quit = false;
+};
+
 }  // namespace
 
 class QtWindowSystem::Delivery : public WindowMessageDelivery {
@@ -184,8 +256,10 @@ class QtWindowSystem::Messages : public MessageBackend {
   QElapsedTimer m_shown;  // since the bar last repainted
 };
 
-QtWindowSystem::QtWindowSystem(bool messageBoxes) : m_delivery(std::make_unique<Delivery>()) {
+QtWindowSystem::QtWindowSystem(bool messageBoxes)
+    : m_delivery(std::make_unique<Delivery>()), m_pump(std::make_unique<QueuePump>(&m_frame)) {
   SetWindowMessageDelivery(m_delivery.get());
+  SetMessageQueuePump(m_pump.get());
   if (messageBoxes) {
     m_messages = std::make_unique<Messages>(*this);
     SetMessageBackend(m_messages.get());
@@ -208,6 +282,7 @@ QtWindowSystem::QtWindowSystem(bool messageBoxes) : m_delivery(std::make_unique<
 QtWindowSystem::~QtWindowSystem() {
   delete m_idleHook;
   if (m_messages) SetMessageBackend(nullptr);
+  if (CurrentMessageQueuePump() == m_pump.get()) SetMessageQueuePump(nullptr);
   SetWindowMessageDelivery(nullptr);
 }
 

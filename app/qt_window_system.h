@@ -2,10 +2,13 @@
 // The window system under the program's windows: posted window messages
 // become Qt events (delivered after the events queued before them), the
 // idle pass runs whenever the event queue has run dry, and message boxes,
-// the message bar and the status bar's progress are Qt widgets.
+// the message bar and the status bar's progress are Qt widgets. Long work
+// on the UI thread (an interruptible drawing) reaches the event queue
+// through the window system's MessageQueuePump (platform/window_messages.h).
 #include <memory>
 
 class MainFrame;
+class MessageQueuePump;
 class QObject;
 
 class QtWindowSystem {
@@ -29,5 +32,6 @@ class QtWindowSystem {
   std::unique_ptr<Delivery> m_delivery;
   std::unique_ptr<Messages> m_messages;
   MainFrame* m_frame = nullptr;
+  std::unique_ptr<MessageQueuePump> m_pump;  // reads m_frame
   QObject* m_idleHook = nullptr;
 };

@@ -542,13 +542,31 @@ class PLCanvas : public Canvas {
   void SetViewWindow(const ViewRecord* view);
   // The oldest entity of the current store chain, where a pass starts.
   Index* GetFirstEntity() const;
-  // Keeps the interface alive during an interruptible drawing; the stop
-  // flag (non-zero: stop).
+  // Keeps the interface alive during an interruptible drawing: hands on
+  // what waits in the window system's queue (platform/window_messages.h),
+  // where a handler may stop the drawing, and runs the idle work once
+  // after input. The stop flag (non-zero: stop); a request to end the
+  // program stops the drawing and stays pending for the event loop.
   virtual int PumpMessages();
-  // The views' grids and a view's frame box: nothing is drawn until the
-  // grid drawing exists.
+
+  // --- one view, grids, frame boxes, history ---
+  // One view of the canvas (by its key) in a fill and a line pass: mode 1
+  // interruptible, 0 plain. 1 when it ran to its end (or the canvas shows
+  // no view of that key), 0 when it was stopped.
+  int DrawView(uint64_t key, int mode);
+  // The grid of every view, in list order; one view's grid (none: nothing).
   void DrawGrids();
+  void DrawGrid(const ViewRecord* view);
+  // The box of the view's first clip item (none: nothing).
   void DrawViewFrame(const ViewRecord* view);
+  // The canvas's view record of that key, or null.
+  const ViewRecord* FindView(uint64_t key) const;
+  // After a command: erases the replaced versions of the entities newer
+  // than `position` and draws their current versions over them.
+  void DrawHistory(Index* position) override;
+  // The raster colours from the settings "RasColor" (default 1) and
+  // "RasFrmColor" (default the raster colour's number).
+  void TakeRasterColours();
 
   // (end of H's block)
 

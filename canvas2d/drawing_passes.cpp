@@ -8,6 +8,7 @@
 
 #include "canvas2d/canvas.h"
 #include "canvas2d/entity_overrides.h"
+#include "canvas2d/view_mapping.h"
 #include "document/database.h"
 #include "document/drawing_tables.h"
 #include "document/ole_items.h"
@@ -90,20 +91,6 @@ uint32_t LayerStyle(int layer) {
   return store.LayerDefaultStyle[InRange(layer, 1, kMaxEntityLayer) ? layer : 1];
 }
 
-// The view's window on its sheet: its first placement's frame rectangle,
-// as the views of a pass are collected by.
-void ViewWindow(const ViewRecord& view, double* x0, double* y0, double* x1, double* y1) {
-  const ViewPlacement& p = view.placement[0];
-  *x0 = std::min(p.frameMin.x, p.frameMax.x);
-  *x1 = std::max(p.frameMin.x, p.frameMax.x);
-  *y0 = std::min(p.frameMin.y, p.frameMax.y);
-  *y1 = std::max(p.frameMin.y, p.frameMax.y);
-}
-
-// The palette entry of a number read from the settings (entry 0 outside
-// 0..299).
-int PaletteNumber(int v) { return InRange(v, 0, kLastColour) ? v : 0; }
-
 // The dimension settings an entity without its own draws with.
 MeasureSizeRecord& DrawingMeasureSize() {
   static MeasureSizeRecord record{};
@@ -114,11 +101,7 @@ MeasureSizeRecord& DrawingMeasureSize() {
 
 int PLCanvas::DrawAll(int mode) {
   if (IsRasterShown()) {
-    int v = 1;
-    (void)GetIniInt("RasColor", v);  // a missing key keeps 1
-    m_nRasterColor = PaletteColor(PaletteNumber(v));
-    (void)GetIniInt("RasFrmColor", v);  // a missing key keeps the raster colour's number
-    m_nRasterFrameColor = PaletteColor(PaletteNumber(v));
+    TakeRasterColours();
     ClearBackground();
   }
   DrawGrids();
@@ -471,7 +454,7 @@ void PLCanvas::SetViewWindow(const ViewRecord* view) {
   m_clipMax = m_visibleMax;
   if (!view) return;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  ViewWindow(*view, &x0, &y0, &x1, &y1);
+  ViewWindowOf(*view, &x0, &y0, &x1, &y1);
   m_clipMin.x = std::max(m_clipMin.x, x0);
   m_clipMin.y = std::max(m_clipMin.y, y0);
   m_clipMax.x = std::min(m_clipMax.x, x1);
@@ -484,18 +467,4 @@ Index* PLCanvas::GetFirstEntity() const {
   if (!e) return nullptr;
   while (e->next) e = e->next;
   return e;
-}
-
-int PLCanvas::PumpMessages() {
-  // The canvas has no message loop of its own: a window canvas's owner
-  // pumps. Here only a stop asked for by a handler is reported.
-  return m_bStop;
-}
-
-void PLCanvas::DrawGrids() {
-  // The grids come with the grid drawing; until then a view shows none.
-}
-
-void PLCanvas::DrawViewFrame(const ViewRecord* /*view*/) {
-  // Drawn with the grids; until then an extra screen shows no frame box.
 }

@@ -23,3 +23,13 @@ struct ViewMapping {
   Point3d Direction(const double d[3]) const { return Direction(Point3d{d[0], d[1], d[2]}); }
   double Length(double r) const { return view != nullptr ? r * view->placement[1].scale : r; }
 };
+
+// The view's window on its sheet: its first placement's frame rectangle,
+// as the views of a pass are collected by (x0 <= x1, y0 <= y1).
+inline void ViewWindowOf(const ViewRecord& view, double* x0, double* y0, double* x1, double* y1) {
+  const ViewPlacement& p = view.placement[0];
+  *x0 = p.frameMin.x < p.frameMax.x ? p.frameMin.x : p.frameMax.x;
+  *x1 = p.frameMin.x < p.frameMax.x ? p.frameMax.x : p.frameMin.x;
+  *y0 = p.frameMin.y < p.frameMax.y ? p.frameMin.y : p.frameMax.y;
+  *y1 = p.frameMin.y < p.frameMax.y ? p.frameMax.y : p.frameMin.y;
+}

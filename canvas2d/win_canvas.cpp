@@ -193,7 +193,7 @@ void WinCanvas::PostCommand(int32_t id) const {
 
 void WinCanvas::PostRedraw() { PostCommand(m_nRedrawId); }
 
-void WinCanvas::PostQueuedRedraw(uint32_t key) {
+void WinCanvas::PostQueuedRedraw(uint64_t key) {
   m_pendingKeys.push_back(key);
   PostCommand(m_nQueuedRedrawId);
 }

@@ -72,8 +72,22 @@ class WinCanvas : public BitmapCanvas {
   int BeginDrawOnWindow() override;
   virtual void PaintWindow(DeviceContext* dc);
   void PostRedraw() override;
-  virtual void PostQueuedRedraw(uint32_t key);
+  // Queues the view key for the next RedrawLoop and posts the
+  // queued-redraw id.
+  virtual void PostQueuedRedraw(uint64_t key);
   void PostRefresh() override;
+
+  // Redraws: the whole image of the canvas's screen, and the views whose
+  // keys are queued (the last queued first, each once per pass). Both end
+  // with PostRefresh. A redraw is interruptible unless m_bUninterruptible
+  // or the program's IsNotInterruptDraw says otherwise: it then pumps the
+  // window system's queue between entities and ends early when the canvas
+  // is stopped. An uninterruptible one collects no progress (one repaint
+  // at its end) and the queued one disables the main window meanwhile.
+  // 1 when every drawing ran to its end, 0 when one was stopped.
+  int RedrawImage();
+  int RedrawLoop();
+  bool IsRedrawInterruptible() const;
 
   // Markers.
   int AddMarker(int kind, int colour, int screen, double x, double y) override;
@@ -113,7 +127,7 @@ class WinCanvas : public BitmapCanvas {
 
   int32_t m_nRefCount = 0;
   std::vector<WCArgPointData*> m_markers;  // owned
-  std::vector<uint32_t> m_pendingKeys;
+  std::vector<uint64_t> m_pendingKeys;
   int32_t m_bMarkersShown = 1;
   int32_t m_bPrintPens = 1;
   int32_t m_bUninterruptible = 0;

@@ -145,7 +145,7 @@ TEST_F(WindowCanvasTest, RequestsArePostedToTheViewWithTheirIds) {
     EXPECT_EQ(posted[i].wParam, ids[i]);
     EXPECT_FALSE(posted[i].sent);
   }
-  EXPECT_EQ(canvas.m_pendingKeys, std::vector<uint32_t>{7});
+  EXPECT_EQ(canvas.m_pendingKeys, std::vector<uint64_t>{7});
   // Without a view, or before the ids are given, nothing goes.
   WinCanvas alone;
   alone.PostRedraw();
