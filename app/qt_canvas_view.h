@@ -11,7 +11,7 @@
 
 #include "canvas2d/image_device.h"
 
-class WinCanvas;
+class WinCanvasR;
 
 class QtCanvasView : public QWidget, public WindowDevice {
  public:
@@ -20,7 +20,7 @@ class QtCanvasView : public QWidget, public WindowDevice {
 
   // The canvas shown (null: none); set once the canvas is attached, cleared
   // before it goes.
-  void SetCanvas(WinCanvas* canvas) { m_canvas = canvas; }
+  void SetCanvas(WinCanvasR* canvas) { m_canvas = canvas; }
   // What the widget shows.
   const ImageWindowDevice& Device() const { return m_device; }
 
@@ -35,5 +35,9 @@ class QtCanvasView : public QWidget, public WindowDevice {
 
  private:
   ImageWindowDevice m_device;
-  WinCanvas* m_canvas = nullptr;
+  WinCanvasR* m_canvas = nullptr;
+  // The surface holds what the canvas last copied to it (the canvas asked
+  // for the paint); the canvas's own painting does not ask again.
+  bool m_bSurfaceCurrent = false;
+  bool m_bPainting = false;
 };

@@ -329,8 +329,13 @@ struct ImageDeviceContext::State {
   bool transparent = false;
   RasterOp op = RasterOp::kCopyPen;
   TextAlign align = TextAlign::kTop;
-  std::vector<DeviceRect> excluded;
-  DevicePoint position;
+  std::vector<DeviceRect> excluded;  // device pixels
+  DevicePoint position;              // device pixels
+  DevicePoint origin;                // the viewport origin
+
+  int32_t X(int32_t x) const { return static_cast<int32_t>(static_cast<int64_t>(x) + origin.x); }
+  int32_t Y(int32_t y) const { return static_cast<int32_t>(static_cast<int64_t>(y) + origin.y); }
+  DeviceRect Device(const DeviceRect& r) const { return DeviceRect{X(r.left), Y(r.top), X(r.right), Y(r.bottom)}; }
 
   bool Mono() const { return bitmap != nullptr && bitmap->Mono(); }
   DeviceColor Device(DeviceColor c) const { return Mono() ? MonoOf(c & 0xFFFFFF) : c & 0xFFFFFF; }
@@ -713,15 +718,24 @@ TextAlign ImageDeviceContext::SetTextAlign(TextAlign align) {
 }
 
 void ImageDeviceContext::ExcludeClipRect(const DeviceRect& rect) {
-  if (!rect.IsEmpty()) state_->excluded.push_back(rect);
+  if (!rect.IsEmpty()) state_->excluded.push_back(state_->Device(rect));
 }
 
 void ImageDeviceContext::ResetClip() { state_->excluded.clear(); }
 
-void ImageDeviceContext::MoveTo(int32_t x, int32_t y) { state_->position = DevicePoint{x, y}; }
+DevicePoint ImageDeviceContext::SetViewportOrigin(DevicePoint origin) {
+  const DevicePoint previous = state_->origin;
+  state_->origin = origin;
+  return previous;
+}
 
-void ImageDeviceContext::LineTo(int32_t x, int32_t y) {
+DevicePoint ImageDeviceContext::GetViewportOrigin() const { return state_->origin; }
+
+void ImageDeviceContext::MoveTo(int32_t x, int32_t y) { state_->position = DevicePoint{state_->X(x), state_->Y(y)}; }
+
+void ImageDeviceContext::LineTo(int32_t lx, int32_t ly) {
   State& s = *state_;
+  const int32_t x = s.X(lx), y = s.Y(ly);
   const DevicePoint from = s.position;
   s.position = DevicePoint{x, y};
   if (s.bitmap == nullptr || s.pen.null) return;
@@ -732,8 +746,9 @@ void ImageDeviceContext::LineTo(int32_t x, int32_t y) {
   }
 }
 
-DeviceColor ImageDeviceContext::SetPixel(int32_t x, int32_t y, DeviceColor color) {
+DeviceColor ImageDeviceContext::SetPixel(int32_t lx, int32_t ly, DeviceColor color) {
   State& s = *state_;
+  const int32_t x = s.X(lx), y = s.Y(ly);
   if (s.bitmap == nullptr || x < 0 || y < 0 || x >= s.bitmap->Width() || y >= s.bitmap->Height()) {
     return kInvalidColor;
   }
@@ -744,11 +759,12 @@ DeviceColor ImageDeviceContext::SetPixel(int32_t x, int32_t y, DeviceColor color
 }
 
 DeviceColor ImageDeviceContext::GetPixel(int32_t x, int32_t y) const {
-  return state_->bitmap != nullptr ? state_->bitmap->Pixel(x, y) : kInvalidColor;
+  return state_->bitmap != nullptr ? state_->bitmap->Pixel(state_->X(x), state_->Y(y)) : kInvalidColor;
 }
 
-void ImageDeviceContext::Ellipse(const DeviceRect& box) {
+void ImageDeviceContext::Ellipse(const DeviceRect& logical) {
   State& s = *state_;
+  const DeviceRect box = s.Device(logical);
   if (s.bitmap == nullptr || box.right - box.left < 1 || box.bottom - box.top < 1) return;
   QPainter painter(&s.bitmap->image_);
   s.Prepare(&painter);
@@ -757,8 +773,10 @@ void ImageDeviceContext::Ellipse(const DeviceRect& box) {
   painter.drawEllipse(QRectF(box.left + 0.5, box.top + 0.5, box.right - box.left - 1, box.bottom - box.top - 1));
 }
 
-void ImageDeviceContext::Arc(const DeviceRect& box, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void ImageDeviceContext::Arc(const DeviceRect& logical, int32_t lx1, int32_t ly1, int32_t lx2, int32_t ly2) {
   State& s = *state_;
+  const DeviceRect box = s.Device(logical);
+  const int32_t x1 = s.X(lx1), y1 = s.Y(ly1), x2 = s.X(lx2), y2 = s.Y(ly2);
   if (s.bitmap == nullptr || s.pen.null || box.right - box.left < 1 || box.bottom - box.top < 1) return;
   const double cx = (box.left + box.right) / 2.0;
   const double cy = (box.top + box.bottom) / 2.0;
@@ -782,12 +800,13 @@ void ImageDeviceContext::Arc(const DeviceRect& box, int32_t x1, int32_t y1, int3
 void ImageDeviceContext::FillRegion(const DeviceRegion& region, const DeviceBrush& brush) {
   const auto* r = dynamic_cast<const ImageRegion*>(&region);
   if (r == nullptr || brush.null) return;
-  state_->FillQRegion(r->region_, brush.color, state_->op);
+  const DevicePoint o = state_->origin;
+  state_->FillQRegion(o.x == 0 && o.y == 0 ? r->region_ : r->region_.translated(o.x, o.y), brush.color, state_->op);
 }
 
 void ImageDeviceContext::FillRect(const DeviceRect& rect, DeviceColor color) {
   if (rect.IsEmpty()) return;
-  state_->FillQRegion(QRegion(ToQRect(rect)), color, RasterOp::kCopyPen);
+  state_->FillQRegion(QRegion(ToQRect(state_->Device(rect))), color, RasterOp::kCopyPen);
 }
 
 void ImageDeviceContext::TextOut(int32_t x, int32_t y, bool opaque, bool clipped, const DeviceRect* rect,
@@ -822,10 +841,10 @@ void ImageDeviceContext::TextOut(int32_t x, int32_t y, bool opaque, bool clipped
   s.Prepare(&painter);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   QRegion clip = s.Clip();
-  if (clipped && rect != nullptr) clip &= QRegion(rect->IsEmpty() ? QRect() : ToQRect(*rect));
+  if (clipped && rect != nullptr) clip &= QRegion(rect->IsEmpty() ? QRect() : ToQRect(s.Device(*rect)));
   painter.setClipRegion(clip);
   painter.setFont(font);
-  painter.translate(x, y);
+  painter.translate(s.X(x), s.Y(y));
   painter.rotate(-angle);
   if (!opaque && !s.transparent) {
     const QFontMetrics metrics(font);
@@ -926,9 +945,11 @@ bool ImageDeviceContext::BitBlt(int32_t x, int32_t y, int32_t width, int32_t hei
   return StretchBlt(x, y, width, height, source, sx, sy, width, height, op);
 }
 
-bool ImageDeviceContext::StretchBlt(int32_t x, int32_t y, int32_t width, int32_t height, const DeviceContext* source,
-                                    int32_t sx, int32_t sy, int32_t sourceWidth, int32_t sourceHeight, BlitOp op) {
+bool ImageDeviceContext::StretchBlt(int32_t lx, int32_t ly, int32_t width, int32_t height, const DeviceContext* source,
+                                    int32_t lsx, int32_t lsy, int32_t sourceWidth, int32_t sourceHeight, BlitOp op) {
   State& s = *state_;
+  const int32_t x = s.X(lx), y = s.Y(ly);
+  int32_t sx = lsx, sy = lsy;
   if (s.bitmap == nullptr || width <= 0 || height <= 0) return false;
   const bool needsSource = op != BlitOp::kBlackness && op != BlitOp::kWhiteness;
   BlitSource from;
@@ -938,6 +959,8 @@ bool ImageDeviceContext::StretchBlt(int32_t x, int32_t y, int32_t width, int32_t
       return false;
     }
     from.bitmap = context->state_->bitmap;
+    sx = context->state_->X(lsx);
+    sy = context->state_->Y(lsy);
     from.convertToMono = !from.bitmap->Mono() && s.Mono();
     from.convertFromMono = from.bitmap->Mono() && !s.Mono();
     from.sourceBk = context->state_->bkColor;

@@ -74,6 +74,9 @@ class WinCanvas : public BitmapCanvas {
   void PostRedraw() override;
   virtual void PostQueuedRedraw(uint32_t key);
   void PostRefresh() override;
+  // The style tables a drawing of this canvas uses: the program's, or the
+  // canvas's print-pen copies (each drawing pass takes them anew).
+  void SelectStyleTables();
 
   // Markers.
   int AddMarker(int kind, int colour, int screen, double x, double y) override;
@@ -137,7 +140,3 @@ class WinCanvas : public BitmapCanvas {
   LinePattern m_printLinePattern;
   PenWidth m_printPenWidth;
 };
-
-// The window canvas that also shows rubber bands (the rubber bands come
-// with the rubber-band canvas; until then it is the window canvas).
-class WinCanvasR : public WinCanvas {};
