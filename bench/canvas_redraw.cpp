@@ -7,13 +7,9 @@
 // per kind can be read off. The goal for the mix is at most 250 ms.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <random>
 
-#include "bench/support/seeded_model.h"
+#include "bench/support/seeded_drawing.h"
 #include "canvas2d/canvas.h"
 #include "canvas2d/image_device.h"
 #include "canvas2d/plan_view.h"
@@ -22,102 +18,23 @@
 #include "handover/pen_tables.h"
 #include "platform/color_palette.h"
 #include "platform/mode.h"
-#include "store/dictionary.h"
-#include "store/entity_classes.h"
-#include "store/primitives.h"
-#include "store/store.h"
 
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kPerKind = 20000;
-enum Kind { kMix = 0, kLines, kArcs, kTexts, kSolids, kRoutes };
-
-void Need(DbStatus status) {
-  if (status != kDbOk) std::abort();
-}
-
-void Put(double x, double y, double z, double out[3]) {
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-
-// `count` entities of one kind (not routes: those are the seeded model's),
-// spread over the same 200 m as the seeded model.
-void AddEntities(Kind kind, int count, std::mt19937& random) {
-  std::uniform_real_distribution<double> place(0, 200000);
-  std::uniform_real_distribution<double> size(300, 3000);
-  std::uniform_int_distribution<int> layer(1, 40);
-  for (int i = 0; i < count; ++i) {
-    Index* e = AllocEntity();
-    Need(SetEntityMode(e, 1, 1));
-    e->layer = layer(random);
-    e->classNo = kClassLine;
-    const double x = place(random), y = place(random), z = place(random) / 20, s = size(random);
-    if (kind == kLines) {
-      PLine line{};
-      line.col = static_cast<uint16_t>(1 + i % 9);
-      Put(x, y, z, line.s);
-      Put(x + s * ((i % 3) - 1), y + s * ((i % 5) - 2) / 2, z, line.e);
-      Need(AddSubrecords(e, kKindPline, {&line}));
-    } else if (kind == kArcs) {
-      PArc arc{};
-      arc.col = static_cast<uint16_t>(1 + i % 9);
-      Put(x, y, z, arc.o);
-      arc.r[0] = arc.r[1] = s / 2;
-      Put(1, 0, 0, arc.x);
-      Put(0, 1, 0, arc.y);
-      arc.s = (i % 4) * 45.0;
-      arc.e = arc.s + 90 + (i % 3) * 60.0;
-      Need(AddSubrecords(e, kKindParc, {&arc}));
-    } else if (kind == kTexts) {
-      static char text[] = "AHU-1 \xb5\xeb\xb5\xa4";  // "AHU-1 給気" in EUC-JP
-      PText t{};
-      t.col = static_cast<uint16_t>(1 + i % 9);
-      Put(x, y, z, t.p);
-      Put(1, 0, 0, t.xv);
-      Put(0, 1, 0, t.yv);
-      t.w = 150;
-      t.h = 300;
-      t.text = text;
-      Need(AddSubrecords(e, kKindPtext, {&t}));
-    } else {
-      SRectangle solid{};
-      solid.head.col = static_cast<uint16_t>(1 + i % 9);
-      // A face of fill category 1 in its own colour.
-      solid.head.sur = (1u << kSurFillShift) | (static_cast<uint32_t>(10 + i % 20) << kSurFillColorShift);
-      Put(x, y, z, solid.o);
-      Put(0, 0, 1, solid.x);
-      Put(1, 0, 0, solid.z);
-      solid.r[0] = s;
-      solid.r[1] = s / 2;
-      Need(AddSubrecords(e, kKindSrectangle, {&solid}));
-    }
-    Need(CommitEntity(e, kCommitAdd));
-  }
-}
-
-// The drawing of a benchmark: the mix or one kind.
-void BuildDrawing(Kind kind) {
-  std::mt19937 random(20261219u);
-  for (Kind k : {kLines, kArcs, kTexts, kSolids})
-    if (kind == kMix || kind == k) AddEntities(k, kPerKind, random);
-  if (kind == kMix || kind == kRoutes) AddSeededModelEntities(kPerKind);
-}
+constexpr int kMix = static_cast<int>(SeededKind::kMix);
+constexpr int kLines = static_cast<int>(SeededKind::kLines);
+constexpr int kArcs = static_cast<int>(SeededKind::kArcs);
+constexpr int kTexts = static_cast<int>(SeededKind::kTexts);
+constexpr int kSolids = static_cast<int>(SeededKind::kSolids);
+constexpr int kRoutes = static_cast<int>(SeededKind::kRoutes);
 
 void BM_CanvasFullRedraw(benchmark::State& state) {
-  const Kind kind = static_cast<Kind>(state.range(0));
+  const int kind = static_cast<int>(state.range(0));
   Database db;
   db.PushCurrent(nullptr);
-  // The store takes new entities once it has a chain: one sheet entity.
-  Index* first = AllocEntity();
-  Need(SetEntityMode(first, 0, 1));
-  first->layer = 1;
-  first->classNo = kClassLine;
-  (void)InsertEntityChain(first);  // a chain of one always goes in
-  BuildDrawing(kind);
+  StartSeededDrawing(static_cast<SeededKind>(kind));
   SetDrawFillMode(0x1F);
 
   auto bitmap = ImageDeviceContext::MakeBitmap(kWidth, kHeight);
@@ -154,7 +71,7 @@ void BM_CanvasFullRedraw(benchmark::State& state) {
   }
   (void)canvas.DetachDC();  // the context goes back before the bitmap
   SetDrawFillMode(0);
-  const int entities = kind == kMix ? 5 * kPerKind : kPerKind;
+  const int entities = kind == kMix ? 5 * kSeededPerKind : kSeededPerKind;
   state.SetItemsProcessed(state.iterations() * entities);
   state.counters["entities"] = entities;
   FreeViewList();

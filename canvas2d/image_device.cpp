@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -907,8 +908,10 @@ struct BlitSource {
   DeviceColor sourceBk = 0;
   QRgb text = 0;
   QRgb bk = 0;
-  QRgb Read(int x, int y) const {
-    const QRgb p = reinterpret_cast<const QRgb*>(bitmap->image_.constScanLine(y))[x];
+  bool Converts() const { return convertToMono || convertFromMono; }
+  const QRgb* Line(int y) const { return reinterpret_cast<const QRgb*>(bitmap->image_.constScanLine(y)); }
+  QRgb Read(const QRgb* line, int x) const {
+    const QRgb p = line[x];
     if (convertToMono) return FromRgb(p) == sourceBk ? ToRgb(kWhiteColor) : kOpaqueAlpha;
     if (convertFromMono) return (p & 0xFFFFFF) != 0 ? bk : text;
     return p;
@@ -977,17 +980,35 @@ bool ImageDeviceContext::StretchBlt(int32_t lx, int32_t ly, int32_t width, int32
   QImage& image = s.bitmap->image_;
   const QRect area = (QRegion(x, y, width, height) & s.Clip()).boundingRect();
   const bool clipped = !s.excluded.empty();
+  const int64_t sourceColumns = needsSource ? from.bitmap->Width() : 0;
+  const int64_t sourceRows = needsSource ? from.bitmap->Height() : 0;
+  // An unstretched copy of the colours as they are: whole runs of a row.
+  const bool plainCopy = needsSource && !clipped && !from.Converts() && width == sourceWidth && height == sourceHeight;
   for (int64_t dy = std::max<int64_t>(area.top(), y); dy <= area.bottom(); ++dy) {
     const int64_t row = sy + (dy - y) * sourceHeight / height;
-    if (needsSource && (row < 0 || row >= from.bitmap->Height())) continue;
+    if (needsSource && (row < 0 || row >= sourceRows)) continue;
     QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(dy)));
+    const QRgb* sourceLine = needsSource ? from.Line(static_cast<int>(row)) : nullptr;
+    if (plainCopy) {
+      // Destination columns whose source column lies in the source.
+      const int64_t first = std::max<int64_t>(area.left(), x - sx);
+      const int64_t last = std::min<int64_t>(area.right(), x - sx + sourceColumns - 1);
+      if (first > last) continue;
+      const QRgb* from0 = sourceLine + (sx + first - x);
+      if (op == BlitOp::kSrcCopy) {
+        std::memmove(line + first, from0, static_cast<size_t>(last - first + 1) * sizeof(QRgb));
+      } else {
+        for (int64_t dx = first; dx <= last; ++dx) Combine(line + dx, from0[dx - first], op);
+      }
+      continue;
+    }
     for (int64_t dx = area.left(); dx <= area.right(); ++dx) {
       if (clipped && s.Excluded(static_cast<int32_t>(dx), static_cast<int32_t>(dy))) continue;
       QRgb pixel = 0;
       if (needsSource) {
         const int64_t column = sx + (dx - x) * sourceWidth / width;
-        if (column < 0 || column >= from.bitmap->Width()) continue;
-        pixel = from.Read(static_cast<int>(column), static_cast<int>(row));
+        if (column < 0 || column >= sourceColumns) continue;
+        pixel = from.Read(sourceLine, static_cast<int>(column));
       }
       Combine(line + dx, pixel, op);
     }
