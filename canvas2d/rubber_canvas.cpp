@@ -269,7 +269,8 @@ void WinCanvasR::FlushRect(const DeviceRect& rect) {
 }
 
 void WinCanvasR::PostRefresh() {
-  if (m_bRefreshPosted) return;
+  // A canvas without a view posts nothing, and so has nothing pending.
+  if (m_bRefreshPosted || !m_pWindow || m_nRefreshId == 0) return;
   WinCanvas::PostRefresh();
   m_bRefreshPosted = 1;
 }

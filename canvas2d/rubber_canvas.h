@@ -86,7 +86,8 @@ class WinCanvasR : public WinCanvas {
   // Takes the XOR rubbers off the window around the flush (not during a
   // live zoom preview, which shows no rubbers).
   void FlushRect(const DeviceRect& rect) override;
-  // Posts the refresh id only when none is pending.
+  // Posts the refresh id only when none is pending (and only with a view
+  // to post it to).
   void PostRefresh() override;
   // The answer of a slow pass's drawing to "go on?": hands waiting
   // messages on; 1 when the pass is superseded or the program is to end.

@@ -236,6 +236,12 @@ TEST_F(RubberCanvasTest, ARefreshIsPostedOnceUntilAPassStarts) {
   canvas->RefreshRubbers(nullptr);
   canvas->PostRefresh();
   EXPECT_EQ(RefreshesPosted(), 2);
+
+  // Without a view nothing is posted, and nothing is pending then.
+  WinCanvasR unattached;
+  unattached.PostRefresh();
+  EXPECT_EQ(unattached.m_bRefreshPosted, 0);
+  EXPECT_EQ(RefreshesPosted(), 2);
 }
 
 TEST_F(RubberCanvasTest, ElementLimitComesFromTheIniKeys) {
