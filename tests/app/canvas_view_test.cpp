@@ -20,11 +20,11 @@
 #include "document/rubber.h"
 #include "platform/color_palette.h"
 #include "platform/recording_messages.h"
-#include "tests/app/null_document_host.h"
-#include "tests/app/qt_application.h"
 #include "store/entity_classes.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/app/null_document_host.h"
+#include "tests/app/qt_application.h"
 
 namespace {
 
