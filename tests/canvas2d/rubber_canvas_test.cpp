@@ -421,8 +421,9 @@ TEST_F(RubberCanvasTest, WithThePreviewSwitchOffAPassShowsTheXorRubbersOnly) {
 
 TEST_F(RubberCanvasTest, AFrameThatCannotBeMadeIsReportedAndThePassPaintsTheImage) {
   RecordingMessages messages;
-  canvas->m_nScreenWidth = 1 << 20;  // far more than an image can hold
-  canvas->m_nScreenHeight = 1 << 20;
+  // Rows wider than an image may be (refused before any memory is asked).
+  canvas->m_nScreenWidth = 1 << 27;
+  canvas->m_nScreenHeight = 1;
   LineRubber* bitmapRubber = Add(0, 3);
   LineRubber* xorRubber = Add(1, 1);
   bitmapRubber->SetVisible(1);
