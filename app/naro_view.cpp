@@ -260,8 +260,13 @@ bool CNAROView::OnCommand(uint32_t id) {
           RedrawQueued();
           return true;
         case kCanvasRefreshId:
-          // No rubber bands yet: the window shows the image again.
-          m_canvas.Repaint();
+          if (m_canvas.HasRubbers()) {
+            m_canvas.RefreshRubbers(nullptr);
+          } else {
+            // The refresh is answered: the next one is posted again.
+            m_canvas.m_bRefreshPosted = 0;
+            m_canvas.Repaint();
+          }
           return true;
         case kCmdStopDrawing:
           (void)m_canvas.StopDrawing();  // a stop between drawings has nothing to stop

@@ -26,7 +26,7 @@
 
 #include "app/child_frame.h"
 #include "canvas2d/plan_view.h"
-#include "canvas2d/win_canvas.h"
+#include "canvas2d/rubber_canvas.h"
 #include "platform/window_messages.h"
 
 class CNARODoc;

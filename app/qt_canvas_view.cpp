@@ -8,7 +8,7 @@
 
 #include "app/naro_view.h"
 #include "canvas2d/qimage_access.h"
-#include "canvas2d/win_canvas.h"
+#include "canvas2d/rubber_canvas.h"
 
 QtCanvasView::QtCanvasView(QWidget* parent)
     : QWidget(parent), m_device(std::max(parent ? parent->width() : 1, 1), std::max(parent ? parent->height() : 1, 1)) {
@@ -16,12 +16,22 @@ QtCanvasView::QtCanvasView(QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::ClickFocus);
   // What the canvas copied to its window shows at the next paint.
-  m_device.SetReleaseHook([this] { update(); });
+  m_device.SetReleaseHook([this] {
+    if (m_bPainting) return;
+    m_bSurfaceCurrent = true;
+    update();
+  });
 }
 
 QtCanvasView::~QtCanvasView() { m_device.SetReleaseHook(nullptr); }
 
 void QtCanvasView::paintEvent([[maybe_unused]] QPaintEvent* event) {
+  if (m_canvas && !m_bSurfaceCurrent) {
+    m_bPainting = true;
+    m_canvas->PaintView(nullptr);
+    m_bPainting = false;
+  }
+  m_bSurfaceCurrent = false;
   QPainter painter(this);
   painter.drawImage(0, 0, SurfaceImage(m_device));
 }
@@ -45,5 +55,10 @@ void QtCanvasView::resizeEvent(QResizeEvent* event) {
   if (!m_device.Resize(width, height) || !m_canvas) return;
   // The view's top left stays where it is on the drawing.
   (void)m_canvas->Resize(width, height, kAlignLeftTop);  // clamped or not, it is painted now
-  m_canvas->Repaint();
+  // The new surface shows the image with the rubber bands at once.
+  m_bPainting = true;
+  m_canvas->PaintView(nullptr);
+  m_bPainting = false;
+  m_bSurfaceCurrent = true;
+  update();
 }

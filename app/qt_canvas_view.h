@@ -13,7 +13,7 @@
 
 #include "canvas2d/image_device.h"
 
-class WinCanvas;
+class WinCanvasR;
 
 class QtCanvasView : public QWidget, public WindowDevice {
  public:
@@ -22,7 +22,7 @@ class QtCanvasView : public QWidget, public WindowDevice {
 
   // The canvas shown (null: none); set once the canvas is attached, cleared
   // before it goes.
-  void SetCanvas(WinCanvas* canvas) { m_canvas = canvas; }
+  void SetCanvas(WinCanvasR* canvas) { m_canvas = canvas; }
   // The view's key filter (WM_KEYDOWN and a virtual-key code): true when
   // the key is used up. The widget takes the focus when clicked.
   void SetKeyFilter(std::function<bool(uint32_t message, uint64_t key)> filter) { m_keyFilter = std::move(filter); }
@@ -41,6 +41,10 @@ class QtCanvasView : public QWidget, public WindowDevice {
 
  private:
   ImageWindowDevice m_device;
-  WinCanvas* m_canvas = nullptr;
+  WinCanvasR* m_canvas = nullptr;
   std::function<bool(uint32_t, uint64_t)> m_keyFilter;
+  // The surface holds what the canvas last copied to it (the canvas asked
+  // for the paint); the canvas's own painting does not ask again.
+  bool m_bSurfaceCurrent = false;
+  bool m_bPainting = false;
 };

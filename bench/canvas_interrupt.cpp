@@ -24,7 +24,7 @@
 #include <memory>
 
 #include "app/qt_window_system.h"
-#include "bench/support/redraw_drawing.h"
+#include "bench/support/seeded_drawing.h"
 #include "canvas2d/canvas.h"
 #include "canvas2d/image_device.h"
 #include "canvas2d/plan_view.h"
@@ -99,13 +99,7 @@ class RedrawFixture {
     EnsureApplication();
     windows_ = std::make_unique<QtWindowSystem>(false);
     db_.PushCurrent(nullptr);
-    // The store takes new entities once it has a chain: one sheet entity.
-    Index* first = AllocEntity();
-    if (!first || SetEntityMode(first, 0, 1) != kDbOk) std::abort();
-    first->layer = 1;
-    first->classNo = kClassLine;
-    (void)InsertEntityChain(first);  // a chain of one always goes in
-    BuildRedrawDrawing(RedrawKind::kMix);
+    StartSeededDrawing(SeededKind::kMix);
     SetDrawFillMode(0x1F);
     bitmap_ = ImageDeviceContext::MakeBitmap(kWidth, kHeight);
     dc_.SelectBitmap(bitmap_.get());

@@ -7,11 +7,9 @@
 // per kind can be read off. The goal for the mix is at most 250 ms.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <cstdlib>
 #include <memory>
 
-#include "bench/support/redraw_drawing.h"
+#include "bench/support/seeded_drawing.h"
 #include "canvas2d/canvas.h"
 #include "canvas2d/image_device.h"
 #include "canvas2d/plan_view.h"
@@ -20,31 +18,23 @@
 #include "handover/pen_tables.h"
 #include "platform/color_palette.h"
 #include "platform/mode.h"
-#include "store/entity_classes.h"
-#include "store/store.h"
 
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kPerKind = kRedrawPerKind;
-enum Kind { kMix = 0, kLines, kArcs, kTexts, kSolids, kRoutes };
-
-void Need(DbStatus status) {
-  if (status != kDbOk) std::abort();
-}
+constexpr int kMix = static_cast<int>(SeededKind::kMix);
+constexpr int kLines = static_cast<int>(SeededKind::kLines);
+constexpr int kArcs = static_cast<int>(SeededKind::kArcs);
+constexpr int kTexts = static_cast<int>(SeededKind::kTexts);
+constexpr int kSolids = static_cast<int>(SeededKind::kSolids);
+constexpr int kRoutes = static_cast<int>(SeededKind::kRoutes);
 
 void BM_CanvasFullRedraw(benchmark::State& state) {
-  const Kind kind = static_cast<Kind>(state.range(0));
+  const int kind = static_cast<int>(state.range(0));
   Database db;
   db.PushCurrent(nullptr);
-  // The store takes new entities once it has a chain: one sheet entity.
-  Index* first = AllocEntity();
-  Need(SetEntityMode(first, 0, 1));
-  first->layer = 1;
-  first->classNo = kClassLine;
-  (void)InsertEntityChain(first);  // a chain of one always goes in
-  BuildRedrawDrawing(static_cast<RedrawKind>(kind));
+  StartSeededDrawing(static_cast<SeededKind>(kind));
   SetDrawFillMode(0x1F);
 
   auto bitmap = ImageDeviceContext::MakeBitmap(kWidth, kHeight);
@@ -81,7 +71,7 @@ void BM_CanvasFullRedraw(benchmark::State& state) {
   }
   (void)canvas.DetachDC();  // the context goes back before the bitmap
   SetDrawFillMode(0);
-  const int entities = kind == kMix ? 5 * kPerKind : kPerKind;
+  const int entities = kind == kMix ? 5 * kSeededPerKind : kSeededPerKind;
   state.SetItemsProcessed(state.iterations() * entities);
   state.counters["entities"] = entities;
   FreeViewList();

@@ -3,8 +3,8 @@
 // bookkeeping, paper, pixel window, scale and origin, style numbers, dirty
 // rectangle, fills) and `PLCanvas`, which draws a drawing's entities in
 // drawing coordinates. `BitmapCanvas` (canvas2d/bitmap_canvas.h) draws into
-// memory bitmaps, `WinCanvas` and `WinCanvasR` (canvas2d/win_canvas.h) are
-// the screen canvases of the views.
+// memory bitmaps, `WinCanvas` (canvas2d/win_canvas.h) and `WinCanvasR`
+// (canvas2d/rubber_canvas.h) are the screen canvases of the views.
 //
 // A point of an entity becomes a pixel in four steps: through the current
 // view (its matrix), the current clip item (its box), the clip window, and

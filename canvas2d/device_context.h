@@ -201,6 +201,13 @@ class DeviceContext {
   // Leaves the rectangle out of every later drawing until ResetClip.
   virtual void ExcludeClipRect(const DeviceRect& rect) = 0;
   virtual void ResetClip() = 0;
+  // The viewport origin: the device pixel that point (0, 0) of the calls
+  // lands on. Every point and rectangle given to this context (the
+  // excluded rectangles and the source block of a transfer read from it
+  // included) is offset by it; pixels of its bitmap are device pixels.
+  // (0, 0) when the context is made.
+  virtual DevicePoint SetViewportOrigin(DevicePoint origin) = 0;
+  virtual DevicePoint GetViewportOrigin() const = 0;
 
   // --- drawing ---
   virtual void MoveTo(int32_t x, int32_t y) = 0;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -329,8 +330,13 @@ struct ImageDeviceContext::State {
   bool transparent = false;
   RasterOp op = RasterOp::kCopyPen;
   TextAlign align = TextAlign::kTop;
-  std::vector<DeviceRect> excluded;
-  DevicePoint position;
+  std::vector<DeviceRect> excluded;  // device pixels
+  DevicePoint position;              // device pixels
+  DevicePoint origin;                // the viewport origin
+
+  int32_t X(int32_t x) const { return static_cast<int32_t>(static_cast<int64_t>(x) + origin.x); }
+  int32_t Y(int32_t y) const { return static_cast<int32_t>(static_cast<int64_t>(y) + origin.y); }
+  DeviceRect Device(const DeviceRect& r) const { return DeviceRect{X(r.left), Y(r.top), X(r.right), Y(r.bottom)}; }
 
   bool Mono() const { return bitmap != nullptr && bitmap->Mono(); }
   DeviceColor Device(DeviceColor c) const { return Mono() ? MonoOf(c & 0xFFFFFF) : c & 0xFFFFFF; }
@@ -713,15 +719,24 @@ TextAlign ImageDeviceContext::SetTextAlign(TextAlign align) {
 }
 
 void ImageDeviceContext::ExcludeClipRect(const DeviceRect& rect) {
-  if (!rect.IsEmpty()) state_->excluded.push_back(rect);
+  if (!rect.IsEmpty()) state_->excluded.push_back(state_->Device(rect));
 }
 
 void ImageDeviceContext::ResetClip() { state_->excluded.clear(); }
 
-void ImageDeviceContext::MoveTo(int32_t x, int32_t y) { state_->position = DevicePoint{x, y}; }
+DevicePoint ImageDeviceContext::SetViewportOrigin(DevicePoint origin) {
+  const DevicePoint previous = state_->origin;
+  state_->origin = origin;
+  return previous;
+}
 
-void ImageDeviceContext::LineTo(int32_t x, int32_t y) {
+DevicePoint ImageDeviceContext::GetViewportOrigin() const { return state_->origin; }
+
+void ImageDeviceContext::MoveTo(int32_t x, int32_t y) { state_->position = DevicePoint{state_->X(x), state_->Y(y)}; }
+
+void ImageDeviceContext::LineTo(int32_t lx, int32_t ly) {
   State& s = *state_;
+  const int32_t x = s.X(lx), y = s.Y(ly);
   const DevicePoint from = s.position;
   s.position = DevicePoint{x, y};
   if (s.bitmap == nullptr || s.pen.null) return;
@@ -732,8 +747,9 @@ void ImageDeviceContext::LineTo(int32_t x, int32_t y) {
   }
 }
 
-DeviceColor ImageDeviceContext::SetPixel(int32_t x, int32_t y, DeviceColor color) {
+DeviceColor ImageDeviceContext::SetPixel(int32_t lx, int32_t ly, DeviceColor color) {
   State& s = *state_;
+  const int32_t x = s.X(lx), y = s.Y(ly);
   if (s.bitmap == nullptr || x < 0 || y < 0 || x >= s.bitmap->Width() || y >= s.bitmap->Height()) {
     return kInvalidColor;
   }
@@ -744,11 +760,12 @@ DeviceColor ImageDeviceContext::SetPixel(int32_t x, int32_t y, DeviceColor color
 }
 
 DeviceColor ImageDeviceContext::GetPixel(int32_t x, int32_t y) const {
-  return state_->bitmap != nullptr ? state_->bitmap->Pixel(x, y) : kInvalidColor;
+  return state_->bitmap != nullptr ? state_->bitmap->Pixel(state_->X(x), state_->Y(y)) : kInvalidColor;
 }
 
-void ImageDeviceContext::Ellipse(const DeviceRect& box) {
+void ImageDeviceContext::Ellipse(const DeviceRect& logical) {
   State& s = *state_;
+  const DeviceRect box = s.Device(logical);
   if (s.bitmap == nullptr || box.right - box.left < 1 || box.bottom - box.top < 1) return;
   QPainter painter(&s.bitmap->image_);
   s.Prepare(&painter);
@@ -757,8 +774,10 @@ void ImageDeviceContext::Ellipse(const DeviceRect& box) {
   painter.drawEllipse(QRectF(box.left + 0.5, box.top + 0.5, box.right - box.left - 1, box.bottom - box.top - 1));
 }
 
-void ImageDeviceContext::Arc(const DeviceRect& box, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void ImageDeviceContext::Arc(const DeviceRect& logical, int32_t lx1, int32_t ly1, int32_t lx2, int32_t ly2) {
   State& s = *state_;
+  const DeviceRect box = s.Device(logical);
+  const int32_t x1 = s.X(lx1), y1 = s.Y(ly1), x2 = s.X(lx2), y2 = s.Y(ly2);
   if (s.bitmap == nullptr || s.pen.null || box.right - box.left < 1 || box.bottom - box.top < 1) return;
   const double cx = (box.left + box.right) / 2.0;
   const double cy = (box.top + box.bottom) / 2.0;
@@ -782,12 +801,13 @@ void ImageDeviceContext::Arc(const DeviceRect& box, int32_t x1, int32_t y1, int3
 void ImageDeviceContext::FillRegion(const DeviceRegion& region, const DeviceBrush& brush) {
   const auto* r = dynamic_cast<const ImageRegion*>(&region);
   if (r == nullptr || brush.null) return;
-  state_->FillQRegion(r->region_, brush.color, state_->op);
+  const DevicePoint o = state_->origin;
+  state_->FillQRegion(o.x == 0 && o.y == 0 ? r->region_ : r->region_.translated(o.x, o.y), brush.color, state_->op);
 }
 
 void ImageDeviceContext::FillRect(const DeviceRect& rect, DeviceColor color) {
   if (rect.IsEmpty()) return;
-  state_->FillQRegion(QRegion(ToQRect(rect)), color, RasterOp::kCopyPen);
+  state_->FillQRegion(QRegion(ToQRect(state_->Device(rect))), color, RasterOp::kCopyPen);
 }
 
 void ImageDeviceContext::TextOut(int32_t x, int32_t y, bool opaque, bool clipped, const DeviceRect* rect,
@@ -822,10 +842,10 @@ void ImageDeviceContext::TextOut(int32_t x, int32_t y, bool opaque, bool clipped
   s.Prepare(&painter);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   QRegion clip = s.Clip();
-  if (clipped && rect != nullptr) clip &= QRegion(rect->IsEmpty() ? QRect() : ToQRect(*rect));
+  if (clipped && rect != nullptr) clip &= QRegion(rect->IsEmpty() ? QRect() : ToQRect(s.Device(*rect)));
   painter.setClipRegion(clip);
   painter.setFont(font);
-  painter.translate(x, y);
+  painter.translate(s.X(x), s.Y(y));
   painter.rotate(-angle);
   if (!opaque && !s.transparent) {
     const QFontMetrics metrics(font);
@@ -888,8 +908,10 @@ struct BlitSource {
   DeviceColor sourceBk = 0;
   QRgb text = 0;
   QRgb bk = 0;
-  QRgb Read(int x, int y) const {
-    const QRgb p = reinterpret_cast<const QRgb*>(bitmap->image_.constScanLine(y))[x];
+  bool Converts() const { return convertToMono || convertFromMono; }
+  const QRgb* Line(int y) const { return reinterpret_cast<const QRgb*>(bitmap->image_.constScanLine(y)); }
+  QRgb Read(const QRgb* line, int x) const {
+    const QRgb p = line[x];
     if (convertToMono) return FromRgb(p) == sourceBk ? ToRgb(kWhiteColor) : kOpaqueAlpha;
     if (convertFromMono) return (p & 0xFFFFFF) != 0 ? bk : text;
     return p;
@@ -926,9 +948,11 @@ bool ImageDeviceContext::BitBlt(int32_t x, int32_t y, int32_t width, int32_t hei
   return StretchBlt(x, y, width, height, source, sx, sy, width, height, op);
 }
 
-bool ImageDeviceContext::StretchBlt(int32_t x, int32_t y, int32_t width, int32_t height, const DeviceContext* source,
-                                    int32_t sx, int32_t sy, int32_t sourceWidth, int32_t sourceHeight, BlitOp op) {
+bool ImageDeviceContext::StretchBlt(int32_t lx, int32_t ly, int32_t width, int32_t height, const DeviceContext* source,
+                                    int32_t lsx, int32_t lsy, int32_t sourceWidth, int32_t sourceHeight, BlitOp op) {
   State& s = *state_;
+  const int32_t x = s.X(lx), y = s.Y(ly);
+  int32_t sx = lsx, sy = lsy;
   if (s.bitmap == nullptr || width <= 0 || height <= 0) return false;
   const bool needsSource = op != BlitOp::kBlackness && op != BlitOp::kWhiteness;
   BlitSource from;
@@ -938,6 +962,8 @@ bool ImageDeviceContext::StretchBlt(int32_t x, int32_t y, int32_t width, int32_t
       return false;
     }
     from.bitmap = context->state_->bitmap;
+    sx = context->state_->X(lsx);
+    sy = context->state_->Y(lsy);
     from.convertToMono = !from.bitmap->Mono() && s.Mono();
     from.convertFromMono = from.bitmap->Mono() && !s.Mono();
     from.sourceBk = context->state_->bkColor;
@@ -954,17 +980,35 @@ bool ImageDeviceContext::StretchBlt(int32_t x, int32_t y, int32_t width, int32_t
   QImage& image = s.bitmap->image_;
   const QRect area = (QRegion(x, y, width, height) & s.Clip()).boundingRect();
   const bool clipped = !s.excluded.empty();
+  const int64_t sourceColumns = needsSource ? from.bitmap->Width() : 0;
+  const int64_t sourceRows = needsSource ? from.bitmap->Height() : 0;
+  // An unstretched copy of the colours as they are: whole runs of a row.
+  const bool plainCopy = needsSource && !clipped && !from.Converts() && width == sourceWidth && height == sourceHeight;
   for (int64_t dy = std::max<int64_t>(area.top(), y); dy <= area.bottom(); ++dy) {
     const int64_t row = sy + (dy - y) * sourceHeight / height;
-    if (needsSource && (row < 0 || row >= from.bitmap->Height())) continue;
+    if (needsSource && (row < 0 || row >= sourceRows)) continue;
     QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(dy)));
+    const QRgb* sourceLine = needsSource ? from.Line(static_cast<int>(row)) : nullptr;
+    if (plainCopy) {
+      // Destination columns whose source column lies in the source.
+      const int64_t first = std::max<int64_t>(area.left(), x - sx);
+      const int64_t last = std::min<int64_t>(area.right(), x - sx + sourceColumns - 1);
+      if (first > last) continue;
+      const QRgb* from0 = sourceLine + (sx + first - x);
+      if (op == BlitOp::kSrcCopy) {
+        std::memmove(line + first, from0, static_cast<size_t>(last - first + 1) * sizeof(QRgb));
+      } else {
+        for (int64_t dx = first; dx <= last; ++dx) Combine(line + dx, from0[dx - first], op);
+      }
+      continue;
+    }
     for (int64_t dx = area.left(); dx <= area.right(); ++dx) {
       if (clipped && s.Excluded(static_cast<int32_t>(dx), static_cast<int32_t>(dy))) continue;
       QRgb pixel = 0;
       if (needsSource) {
         const int64_t column = sx + (dx - x) * sourceWidth / width;
-        if (column < 0 || column >= from.bitmap->Width()) continue;
-        pixel = from.Read(static_cast<int>(column), static_cast<int>(row));
+        if (column < 0 || column >= sourceColumns) continue;
+        pixel = from.Read(sourceLine, static_cast<int>(column));
       }
       Combine(line + dx, pixel, op);
     }

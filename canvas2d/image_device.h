@@ -81,6 +81,8 @@ class ImageDeviceContext : public DeviceContext {
   TextAlign SetTextAlign(TextAlign align) override;
   void ExcludeClipRect(const DeviceRect& rect) override;
   void ResetClip() override;
+  DevicePoint SetViewportOrigin(DevicePoint origin) override;
+  DevicePoint GetViewportOrigin() const override;
 
   void MoveTo(int32_t x, int32_t y) override;
   void LineTo(int32_t x, int32_t y) override;

@@ -180,6 +180,15 @@ void RecordingDeviceContext::ExcludeClipRect(const DeviceRect& rect) { Add("Excl
 
 void RecordingDeviceContext::ResetClip() { Add("ResetClip"); }
 
+DevicePoint RecordingDeviceContext::SetViewportOrigin(DevicePoint origin) {
+  Add("SetViewportOrigin" + Numbers({origin.x, origin.y}));
+  const DevicePoint previous = origin_;
+  origin_ = origin;
+  return previous;
+}
+
+DevicePoint RecordingDeviceContext::GetViewportOrigin() const { return origin_; }
+
 void RecordingDeviceContext::MoveTo(int32_t x, int32_t y) { Add("MoveTo" + Numbers({x, y})); }
 
 void RecordingDeviceContext::LineTo(int32_t x, int32_t y) { Add("LineTo" + Numbers({x, y})); }

@@ -5,7 +5,8 @@
 // digits), texts UTF-8. It keeps the pixels that SetPixel set, so that
 // SetPixel and GetPixel work, and answers GetPixel of any other pixel with
 // the background colour (kInvalidColor outside the bitmap selected, when
-// one is). Regions are pixel sets as an image context makes them.
+// one is). Regions are pixel sets as an image context makes them. Points
+// are logged and kept as given: the viewport origin is only recorded.
 //
 // Fonts: any face is installed unless it was named missing; a font's
 // descent is a fifth of its height. Picture files: a file that exists
@@ -56,6 +57,8 @@ class RecordingDeviceContext : public DeviceContext {
   TextAlign SetTextAlign(TextAlign align) override;
   void ExcludeClipRect(const DeviceRect& rect) override;
   void ResetClip() override;
+  DevicePoint SetViewportOrigin(DevicePoint origin) override;
+  DevicePoint GetViewportOrigin() const override;
 
   void MoveTo(int32_t x, int32_t y) override;
   void LineTo(int32_t x, int32_t y) override;
@@ -99,4 +102,5 @@ class RecordingDeviceContext : public DeviceContext {
   bool transparent_ = false;
   RasterOp op_ = RasterOp::kCopyPen;
   TextAlign align_ = TextAlign::kTop;
+  DevicePoint origin_;
 };

@@ -82,6 +82,11 @@ bool WinCanvas::BeginDraw(DeviceContext* dc) {
     PrepareDrawing();
   }
   ++m_nRefCount;
+  SelectStyleTables();
+  return true;
+}
+
+void WinCanvas::SelectStyleTables() {
   if (m_bPrintPens && IsDrawPrintPen()) {
     // Line patterns and pen widths at their printed size: copies of the
     // program's tables in print mode, their millimetres times the pixels
@@ -102,7 +107,6 @@ bool WinCanvas::BeginDraw(DeviceContext* dc) {
     m_pLinePattern = &ApplicationLinePattern();
     m_pPenWidth = &ApplicationPenWidth();
   }
-  return true;
 }
 
 void WinCanvas::EndDraw() {

@@ -76,6 +76,9 @@ class WinCanvas : public BitmapCanvas {
   // queued-redraw id.
   virtual void PostQueuedRedraw(uint64_t key);
   void PostRefresh() override;
+  // The style tables a drawing of this canvas uses: the program's, or the
+  // canvas's print-pen copies (each drawing pass takes them anew).
+  void SelectStyleTables();
 
   // Redraws: the whole image of the canvas's screen, and the views whose
   // keys are queued (the last queued first, each once per pass). Both end
@@ -151,7 +154,3 @@ class WinCanvas : public BitmapCanvas {
   LinePattern m_printLinePattern;
   PenWidth m_printPenWidth;
 };
-
-// The window canvas that also shows rubber bands (the rubber bands come
-// with the rubber-band canvas; until then it is the window canvas).
-class WinCanvasR : public WinCanvas {};

@@ -83,6 +83,11 @@ void BaseRubber::SetPenWidth(int width) {
 void BaseRubber::SetXorMode(int xorMode) {
   if (xorMode == m_bXorMode) return;
   Erase();
+  // Out of bitmap mode the canvases' frames still show it: their next pass
+  // composes them without it.
+  if (m_bVisible && !m_bXorMode) {
+    for (ViewCanvas* canvas : m_canvases) canvas->PostRefresh();
+  }
   m_bXorMode = xorMode;
   Redraw();
 }

@@ -69,7 +69,9 @@ class BaseRubber {
   // Only a change between zero and non-zero shows or removes it.
   void SetVisible(int visible);
   int IsVisible() const { return m_bVisible; }
-  // Each: when the value differs, Erase, store, Redraw.
+  // Each: when the value differs, Erase, store, Redraw (a visible rubber
+  // that leaves bitmap mode also posts each canvas a refresh, which takes
+  // it out of the canvas's rubber frame).
   void SetColor(int colour);
   void SetLinePattern(int pattern);
   void SetPenWidth(int width);

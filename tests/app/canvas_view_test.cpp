@@ -16,14 +16,43 @@
 #include "app/qt_canvas_view.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_main_frame.h"
+#include "canvas2d/image_device.h"
+#include "document/rubber.h"
 #include "platform/color_palette.h"
 #include "platform/recording_messages.h"
+#include "store/entity_classes.h"
+#include "store/primitives.h"
+#include "store/store.h"
 #include "tests/app/null_document_host.h"
 #include "tests/app/qt_application.h"
 
 namespace {
 
 using CanvasViewDocumentHost = NullDocumentHost;
+
+// A rubber of one line across the middle of the paper, in either mode.
+class PaperLineRubber : public BaseRubber {
+ public:
+  explicit PaperLineRubber(int xorMode) : BaseRubber(xorMode) {}
+  ~PaperLineRubber() override { DetachAll(); }
+  int Draw(ViewCanvas* canvas) override {
+    Index* e = AllocEntity();
+    if (!e || SetEntityMode(e, 0, 1) != kDbOk) return 0;
+    e->layer = 1;
+    e->classNo = kClassLine;
+    PLine line{};
+    line.s[0] = 50;
+    line.s[1] = 100;
+    line.e[0] = 350;
+    line.e[1] = 200;
+    int answer = 0;
+    if (AddSubrecords(e, kKindPline, {&line}) == kDbOk)
+      answer = DrawPseudoEntity(canvas, e, m_nColor, m_nLinePattern, m_nPenWidth,
+                                PLCanvas::kPassNoClassMask | PLCanvas::kPassNoLayerMask);
+    (void)FreeEntity(e);
+    return answer;
+  }
+};
 
 class CanvasViewTest : public QtFrameTest {
  protected:
@@ -74,6 +103,22 @@ class CanvasViewTest : public QtFrameTest {
         if (seen != expected && ++differing <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
       }
     }
+    EXPECT_EQ(differing, 0);
+  }
+
+  // The face's surface (what the widget shows; not grabbed, which would
+  // paint it again) holds what a rubber pass composes.
+  void ExpectSurfaceShowsAFreshPass() {
+    const DeviceBitmap& surface = window_->CanvasWidget()->Device().Surface();
+    ImageWindowDevice fresh(surface.Width(), surface.Height());
+    DeviceContext* dc = fresh.GetWindowContext();
+    Canvas().RefreshRubbers(dc);
+    fresh.ReleaseWindowContext(dc);
+    int differing = 0;
+    for (int y = 0; y < surface.Height(); ++y)
+      for (int x = 0; x < surface.Width(); ++x)
+        if (surface.Pixel(x, y) != fresh.Surface().Pixel(x, y) && ++differing <= 3)
+          ADD_FAILURE() << "pixel " << x << ", " << y;
     EXPECT_EQ(differing, 0);
   }
 
@@ -149,6 +194,48 @@ TEST_F(CanvasViewTest, AResizePaintsFromTheBitmapWithoutARedraw) {
   EXPECT_EQ(window_->View()->RedrawCount(), redraws + 1);
   EXPECT_EQ(Canvas().m_nScrollX, (Canvas().m_nPixelRight + 0) / 2 - (face->width() - 1) / 2);
   ExpectFaceShowsBitmap();
+}
+
+// Rubber bands on the view: the refresh a change posts is answered with a
+// rubber pass, a paint or resize keeps them, and once they are hidden the
+// face shows the bitmap alone again.
+TEST_F(CanvasViewTest, TheFaceShowsTheRubberBandsAndNothingOnceTheyGo) {
+  DrawPattern();
+  Canvas().Repaint();
+  Settle();
+  PaperLineRubber xorRubber(1), bitmapRubber(0);
+  Canvas().AddRubber(&xorRubber);
+  Canvas().AddRubber(&bitmapRubber);
+  xorRubber.SetVisible(1);
+  bitmapRubber.SetVisible(1);
+  Settle();
+  EXPECT_EQ(Canvas().m_bRefreshPosted, 0);  // the view answered it
+  ExpectSurfaceShowsAFreshPass();
+  {
+    // The rubbers do show.
+    const DeviceBitmap& surface = window_->CanvasWidget()->Device().Surface();
+    int shown = 0;
+    for (int y = 0; y < surface.Height(); ++y)
+      for (int x = 0; x < surface.Width(); ++x)
+        shown += surface.Pixel(x, y) != Canvas().MainBitmap()->Pixel(x + Canvas().m_nScrollX, y + Canvas().m_nScrollY);
+    EXPECT_GT(shown, 0);
+  }
+
+  // A resize, and a paint the canvas did not ask for, show them too.
+  window_->resize(520, 380);
+  Settle();
+  ExpectSurfaceShowsAFreshPass();
+  Canvas().Repaint();  // the image alone
+  Settle();
+  window_->CanvasWidget()->repaint();
+  ExpectSurfaceShowsAFreshPass();
+
+  xorRubber.SetVisible(0);
+  bitmapRubber.SetVisible(0);
+  Settle();
+  ExpectFaceShowsBitmap();
+  Canvas().RemoveRubber(&xorRubber);
+  Canvas().RemoveRubber(&bitmapRubber);
 }
 
 TEST_F(CanvasViewTest, StopDrawingReachesTheCanvas) {

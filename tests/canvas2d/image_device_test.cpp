@@ -227,6 +227,79 @@ TEST(ImageDeviceTest, SetPixelGetPixelAndTheExcludedRectangles) {
   EXPECT_EQ(empty.SetPixel(0, 0, kRed), kInvalidColor);
 }
 
+// The viewport origin moves every call: each drawing made with origin
+// (dx, dy) at point p sets the pixels the same drawing sets without one at
+// p + (dx, dy); a transfer also reads its source at the source's origin.
+TEST(ImageDeviceTest, TheViewportOriginOffsetsEveryCall) {
+  constexpr int kDx = 7, kDy = -3;
+  Surface pattern(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) (void)pattern.dc.SetPixel(x, y, static_cast<DeviceColor>(x * 16 + y));
+  struct Case {
+    const char* name;
+    void (*draw)(DeviceContext& dc, int ox, int oy, DeviceContext& source);
+  };
+  const Case cases[] = {
+      {"thin line",
+       [](DeviceContext& dc, int ox, int oy, DeviceContext&) {
+         dc.SelectPen(DevicePen{kRed, 1, false});
+         dc.MoveTo(2 + ox, 5 + oy);
+         dc.LineTo(20 + ox, 12 + oy);
+       }},
+      {"wide xor line",
+       [](DeviceContext& dc, int ox, int oy, DeviceContext&) {
+         dc.SelectPen(DevicePen{kRed, 4, false});
+         dc.SetRasterOp(RasterOp::kXorPen);
+         dc.MoveTo(3 + ox, 20 + oy);
+         dc.LineTo(25 + ox, 8 + oy);
+       }},
+      {"pixel", [](DeviceContext& dc, int ox, int oy, DeviceContext&) { (void)dc.SetPixel(4 + ox, 9 + oy, 0x123456); }},
+      {"rectangle",
+       [](DeviceContext& dc, int ox, int oy, DeviceContext&) {
+         dc.FillRect(DeviceRect{1 + ox, 6 + oy, 9 + ox, 14 + oy}, 0x00FF00);
+       }},
+      {"ellipse and arc",
+       [](DeviceContext& dc, int ox, int oy, DeviceContext&) {
+         dc.SelectPen(DevicePen{kRed, 1, false});
+         dc.SelectBrush(DeviceBrush{0x00FF00, false});
+         dc.Ellipse(DeviceRect{2 + ox, 4 + oy, 14 + ox, 12 + oy});
+         dc.Arc(DeviceRect{10 + ox, 10 + oy, 26 + ox, 24 + oy}, 30 + ox, 17 + oy, 18 + ox, 5 + oy);
+       }},
+      {"region",
+       [](DeviceContext& dc, int ox, int oy, DeviceContext&) {
+         const DevicePoint points[] = {{3 + ox, 5 + oy}, {20 + ox, 9 + oy}, {8 + ox, 22 + oy}};
+         dc.FillRegion(*dc.CreatePolygonRegion(points, 3), DeviceBrush{0xFF0000, false});
+       }},
+      {"excluded rectangle",
+       [](DeviceContext& dc, int ox, int oy, DeviceContext&) {
+         dc.ExcludeClipRect(DeviceRect{5 + ox, 0 + oy, 9 + ox, 30 + oy});
+         dc.FillRect(DeviceRect{0 + ox, 8 + oy, 20 + ox, 12 + oy}, 0x0000FF);
+         dc.ResetClip();
+       }},
+      {"transfer",
+       [](DeviceContext& dc, int ox, int oy, DeviceContext& source) {
+         // The source's origin is (2, 1): its point (3, 4) is pixel (5, 5).
+         (void)source.SetViewportOrigin(DevicePoint{2, 1});
+         (void)dc.BitBlt(4 + ox, 6 + oy, 10, 8, &source, 3, 4, BlitOp::kSrcCopy);
+         (void)source.SetViewportOrigin(DevicePoint{0, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface moved(32, 32), plain(32, 32);
+    EXPECT_EQ(moved.dc.SetViewportOrigin(DevicePoint{kDx, kDy}).x, 0);
+    c.draw(moved.dc, 0, 0, pattern.dc);
+    c.draw(plain.dc, kDx, kDy, pattern.dc);
+    EXPECT_EQ(moved.dc.GetViewportOrigin().x, kDx);
+    EXPECT_EQ(moved.Not(kWhite), plain.Not(kWhite));
+    EXPECT_FALSE(plain.Not(kWhite).empty());
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) ASSERT_EQ(moved.bitmap->Pixel(x, y), plain.bitmap->Pixel(x, y)) << x << "," << y;
+    // Reading goes through the origin too.
+    EXPECT_EQ(moved.dc.GetPixel(3 - kDx, 4 - kDy), moved.bitmap->Pixel(3, 4));
+  }
+}
+
 // Qt's own aliased fill of a polygon with the odd-even rule.
 PixelSet QtFill(const std::vector<DevicePoint>& points, int w, int h) {
   QImage image(w, h, QImage::Format_RGB32);
@@ -651,9 +724,12 @@ TEST(RecordingDeviceTest, RecordsEachCallAsALineAndKeepsSetPixels) {
   dc.SetRasterOp(RasterOp::kXorPen);
   dc.TextOut(1, 2, false, true, nullptr, Jp("日本"), static_cast<int>(std::strlen(Jp("日本"))));
   EXPECT_EQ(dc.SetPixel(3, 4, 0x123456), 0x123456u);
-  const std::vector<std::string> expected = {"MoveTo 0 0",         "LineTo 10 0",     "Ellipse 0 0 5 5",
-                                             "SelectPen 0000FF 2", "SetRasterOp xor", "TextOut 1 2 0 1 none 日本",
-                                             "SetPixel 3 4 123456"};
+  EXPECT_EQ(dc.SetViewportOrigin(DevicePoint{-4, 6}).x, 0);
+  EXPECT_EQ(dc.GetViewportOrigin().y, 6);
+  const std::vector<std::string> expected = {"MoveTo 0 0",          "LineTo 10 0",
+                                             "Ellipse 0 0 5 5",     "SelectPen 0000FF 2",
+                                             "SetRasterOp xor",     "TextOut 1 2 0 1 none 日本",
+                                             "SetPixel 3 4 123456", "SetViewportOrigin -4 6"};
   EXPECT_EQ(dc.Log(), expected);
   EXPECT_EQ(dc.Count("LineTo"), 1);
   EXPECT_EQ(dc.GetPixel(3, 4), 0x123456u);

@@ -1,5 +1,6 @@
-#include "bench/support/redraw_drawing.h"
+#include "bench/support/seeded_drawing.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 
@@ -23,7 +24,7 @@ void Put(double x, double y, double z, double out[3]) {
 
 // `count` entities of one kind (not routes: those are the seeded model's),
 // spread over the same 200 m as the seeded model.
-void AddEntities(RedrawKind kind, int count, std::mt19937& random) {
+void AddEntities(SeededKind kind, int count, std::mt19937& random) {
   std::uniform_real_distribution<double> place(0, 200000);
   std::uniform_real_distribution<double> size(300, 3000);
   std::uniform_int_distribution<int> layer(1, 40);
@@ -33,13 +34,13 @@ void AddEntities(RedrawKind kind, int count, std::mt19937& random) {
     e->layer = layer(random);
     e->classNo = kClassLine;
     const double x = place(random), y = place(random), z = place(random) / 20, s = size(random);
-    if (kind == RedrawKind::kLines) {
+    if (kind == SeededKind::kLines) {
       PLine line{};
       line.col = static_cast<uint16_t>(1 + i % 9);
       Put(x, y, z, line.s);
       Put(x + s * ((i % 3) - 1), y + s * ((i % 5) - 2) / 2, z, line.e);
       Need(AddSubrecords(e, kKindPline, {&line}));
-    } else if (kind == RedrawKind::kArcs) {
+    } else if (kind == SeededKind::kArcs) {
       PArc arc{};
       arc.col = static_cast<uint16_t>(1 + i % 9);
       Put(x, y, z, arc.o);
@@ -49,7 +50,7 @@ void AddEntities(RedrawKind kind, int count, std::mt19937& random) {
       arc.s = (i % 4) * 45.0;
       arc.e = arc.s + 90 + (i % 3) * 60.0;
       Need(AddSubrecords(e, kKindParc, {&arc}));
-    } else if (kind == RedrawKind::kTexts) {
+    } else if (kind == SeededKind::kTexts) {
       static char text[] = "AHU-1 \xb5\xeb\xb5\xa4";  // "AHU-1 給気" in EUC-JP
       PText t{};
       t.col = static_cast<uint16_t>(1 + i % 9);
@@ -78,9 +79,19 @@ void AddEntities(RedrawKind kind, int count, std::mt19937& random) {
 
 }  // namespace
 
-void BuildRedrawDrawing(RedrawKind kind) {
+void BuildSeededDrawing(SeededKind kind) {
   std::mt19937 random(20261219u);
-  for (RedrawKind k : {RedrawKind::kLines, RedrawKind::kArcs, RedrawKind::kTexts, RedrawKind::kSolids})
-    if (kind == RedrawKind::kMix || kind == k) AddEntities(k, kRedrawPerKind, random);
-  if (kind == RedrawKind::kMix || kind == RedrawKind::kRoutes) AddSeededModelEntities(kRedrawPerKind);
+  for (SeededKind k : {SeededKind::kLines, SeededKind::kArcs, SeededKind::kTexts, SeededKind::kSolids})
+    if (kind == SeededKind::kMix || kind == k) AddEntities(k, kSeededPerKind, random);
+  if (kind == SeededKind::kMix || kind == SeededKind::kRoutes) AddSeededModelEntities(kSeededPerKind);
+}
+
+void StartSeededDrawing(SeededKind kind) {
+  // The store takes new entities once it has a chain: one sheet entity.
+  Index* first = AllocEntity();
+  Need(SetEntityMode(first, 0, 1));
+  first->layer = 1;
+  first->classNo = kClassLine;
+  (void)InsertEntityChain(first);  // a chain of one always goes in
+  BuildSeededDrawing(kind);
 }

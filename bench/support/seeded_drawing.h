@@ -1,0 +1,14 @@
+#pragma once
+// The seeded drawing of the 2D canvas benchmarks: 100,000 model entities
+// of the current drawing, 20,000 each of lines, arcs, texts, filled solids
+// and routes (pipes and ducts, the seeded model's), spread over 200 m, the
+// same in every run; or as many of one kind alone. The current store must
+// have a chain (one entity) before.
+enum class SeededKind { kMix = 0, kLines, kArcs, kTexts, kSolids, kRoutes };
+
+// How many entities of each kind the mix has.
+constexpr int kSeededPerKind = 20000;
+
+void BuildSeededDrawing(SeededKind kind);
+// The sheet entity that gives an empty store its chain, then the drawing.
+void StartSeededDrawing(SeededKind kind);
