@@ -49,9 +49,10 @@ class PseudoEntity {
 
   Index* Entity() { return &m_index; }
 
-  // Appends one subrecord to the chain; the blocks are fixed per draw, so
-  // the node table never runs over.
+  // Appends one subrecord to the chain (no figure has more than the table
+  // holds; one more would be left out).
   void Add(uint32_t kind, void* data, size_t length) {
+    if (m_count == kMaxNodes) return;
     SubrecordNode& node = m_nodes[m_count++];
     node = SubrecordNode{kind, static_cast<int32_t>(length), data, nullptr};
     if (m_index.lastSubrecord) {
@@ -369,8 +370,8 @@ struct PrimBlocks {
 struct FigureParams {
   Point3d p0, p1, p2;
   int modeNumber;
-  double px;  // drawing units per pixel, divided by the view scale where the kind says so
-  double pxView;
+  double px;      // drawing units per pixel
+  double pxView;  // the same divided by the view scale
 };
 
 constexpr uint16_t kKindClass[20] = {0,          kClassLine,    kClassLine,    kClassSurface,     kClassCircle,
