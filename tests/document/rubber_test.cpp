@@ -267,8 +267,10 @@ TEST_F(RectRubberTest, ScreenGoesIntoTheModeNumberOrTheEntityNumber) {
 
 TEST_F(RectRubberTest, SixteenSolidLinesTheFirstFourTheRectangle) {
   rubber_.SetLinePattern(7);
+  rubber_.m_nDrawFlags = 3;
   rubber_.SetGeometry(1, 1, 2, 11, 8);
   const DrawnEntity& d = Last();
+  EXPECT_EQ(d.flags, 3);
   EXPECT_EQ(d.pattern, 1);
   EXPECT_EQ(d.colour, kRubberColor);
   EXPECT_EQ(d.width, kRubberPenWidth);
@@ -858,6 +860,7 @@ TEST_P(PrimRubberKinds, BuildsThePseudoEntity) {
   canvas.m_dScaleX = 2.0;
   PrimRubber rubber;
   canvas.AddRubber(&rubber);
+  rubber.m_nDrawFlags = 0x10;
   c.setup(rubber);
   EXPECT_EQ(rubber.Draw(&canvas), 0);
   ASSERT_EQ(canvas.draws.size(), 1u);
@@ -868,6 +871,7 @@ TEST_P(PrimRubberKinds, BuildsThePseudoEntity) {
   EXPECT_EQ(d.pattern, c.pattern < 0 ? rubber.GetLinePattern() : c.pattern);
   EXPECT_EQ(d.colour, kRubberColor);
   EXPECT_EQ(d.width, rubber.GetPenWidth());
+  EXPECT_EQ(d.flags, 0x10);
   ASSERT_EQ(KindsOf(d), c.kinds);
   c.check(d);
 }
