@@ -26,7 +26,7 @@ set(VAMO_UNITY_SKIP
     convert_arch_elec/slab_rebuild.cpp convert_arch_elec/slab_regions.cpp
     convert_arch_elec/tray_rungs.cpp convert_arch_elec/wall_rebuild.cpp
     document/document_file.cpp document/drawing_file.cpp document/drawing_version.cpp
-    document/older_drawing_services.cpp
+    document/older_drawing_services.cpp document/rubber.cpp
     entitygeom/transform.cpp entitygeom/window_test.cpp
     geometry/body_contact.cpp geometry/circle_rect.cpp geometry/clip.cpp
     geometry/connection_mesh.cpp geometry/connection_path.cpp geometry/outline_rows.cpp
@@ -75,7 +75,7 @@ set(VAMO_UNITY_SKIP
     tests/convert_arch_elec/outline_tests_test.cpp
     tests/document/drawing_file_test.cpp tests/document/journal_file_test.cpp
     tests/document/part_shapes_test.cpp tests/document/pick_search_test.cpp
-    tests/document/view_list_test.cpp
+    tests/document/rubber_test.cpp tests/document/view_list_test.cpp
     tests/interference/cylinder_box_test.cpp tests/interference/cylinder_volume_test.cpp
     tests/interference/element_test_test.cpp tests/interference/entity_test_test.cpp
     tests/interference/pair_loops_test.cpp tests/interference/row_curve_test.cpp

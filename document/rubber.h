@@ -176,12 +176,14 @@ class PrimRubber : public BaseRubber {
   int32_t m_nLayer = kRubberLayer;
   std::vector<Point3d> m_points;        // kinds 18 and 19
   std::vector<uint32_t> m_modeNumbers;  // kind 19: entries 0, 2, 4, ...
+  // P3 is a figure's x (or width) direction and P4 a second direction in
+  // its plane: the normal is unit(P3 x P4).
   Point3d m_p0{0, 0, 0}, m_p1{0, 0, 0}, m_p2{0, 0, 0}, m_p3{0, 0, 0}, m_p4{0, 0, 0};
   double m_v0 = 0, m_v1 = 0, m_v2 = 0, m_v3 = 0;
   int32_t m_n = 0;
   double m_dViewScale = 0;  // pixel sizes are divided by it (1 when 0)
   double m_v4 = 0;
   int32_t m_f = 0;
-  std::string m_text;  // Shift-JIS, kind 17
+  std::string m_text;  // Shift-JIS, kind 17; drawn up to its first 511 bytes
   int32_t m_t1 = 0, m_t2 = 0;
 };
