@@ -391,6 +391,14 @@ Point3d SolidNormal(const PrimRubber& r) {
   return normal;
 }
 
+// The in-plane y axis of a curve whose normal is P4: normal x P3, so that
+// P3, y and the normal form a right-handed frame.
+Point3d CurveYAxis(const PrimRubber& r) {
+  Point3d y;
+  UnitCrossProduct(r.m_p4, r.m_p3, &y);
+  return y;
+}
+
 void FillRectangle(const PrimRubber& r, const FigureParams& f, SRectangle* rect) {
   Store(f.p0, rect->o);
   Store(r.m_p3, rect->x);
@@ -476,14 +484,14 @@ bool BuildFigure(const PrimRubber& r, int kind, const FigureParams& f, PrimBlock
       Store(f.p0, b->circle.o);
       b->circle.r[0] = b->circle.r[1] = r.m_v0;
       Store(r.m_p3, b->circle.x);
-      Store(r.m_p4, b->circle.y);
+      Store(CurveYAxis(r), b->circle.y);
       entity->Add(kKindPcircle, &b->circle);
       return true;
     case 5:
       Store(f.p0, b->arc.o);
       b->arc.r[0] = b->arc.r[1] = r.m_v0;
       Store(r.m_p3, b->arc.x);
-      Store(r.m_p4, b->arc.y);
+      Store(CurveYAxis(r), b->arc.y);
       b->arc.s = r.m_v2;
       b->arc.e = r.m_v3;
       entity->Add(kKindParc, &b->arc);
@@ -502,7 +510,7 @@ bool BuildFigure(const PrimRubber& r, int kind, const FigureParams& f, PrimBlock
       b->ellipse.r[0] = r.m_v0;
       b->ellipse.r[1] = r.m_v1;
       Store(r.m_p3, b->ellipse.x);
-      Store(r.m_p4, b->ellipse.y);
+      Store(CurveYAxis(r), b->ellipse.y);
       entity->Add(kKindPellipse, &b->ellipse);
       return true;
     case 8:
@@ -510,7 +518,7 @@ bool BuildFigure(const PrimRubber& r, int kind, const FigureParams& f, PrimBlock
       b->ellipticArc.r[0] = r.m_v0;
       b->ellipticArc.r[1] = r.m_v1;
       Store(r.m_p3, b->ellipticArc.x);
-      Store(r.m_p4, b->ellipticArc.y);
+      Store(CurveYAxis(r), b->ellipticArc.y);
       b->ellipticArc.s = r.m_v2;
       b->ellipticArc.e = r.m_v3;
       entity->Add(kKindPelliparc, &b->ellipticArc);

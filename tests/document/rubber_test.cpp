@@ -460,7 +460,7 @@ std::vector<uint32_t> KindsOf(const DrawnEntity& d) {
   return out;
 }
 
-const Point3d kX{1, 0, 0}, kY{0, 1, 0};
+const Point3d kX{1, 0, 0}, kY{0, 1, 0}, kZ{0, 0, 1};
 
 const PrimCase kPrimCases[] = {
     {"point",
@@ -509,8 +509,8 @@ const PrimCase kPrimCases[] = {
        r.m_nKind = 4;
        r.m_p0 = {1, 1, 0};
        r.m_v0 = 5;
-       r.m_p3 = kX;
-       r.m_p4 = kY;
+       r.m_p3 = kY;  // the X direction
+       r.m_p4 = kZ;  // the normal
      },
      52,
      -1,
@@ -520,15 +520,16 @@ const PrimCase kPrimCases[] = {
        ExpectPoint(c.o, 1, 1);
        EXPECT_EQ(c.r[0], 5);
        EXPECT_EQ(c.r[1], 5);
-       ExpectPoint(c.x, 1, 0);
-       ExpectPoint(c.y, 0, 1);
+       // The record's in-plane y axis: normal x X direction.
+       ExpectPoint(c.x, 0, 1);
+       ExpectPoint(c.y, -1, 0);
      }},
     {"arc",
      [](PrimRubber& r) {
        r.m_nKind = 5;
        r.m_v0 = 5;
        r.m_p3 = kX;
-       r.m_p4 = kY;
+       r.m_p4 = kZ;
        r.m_v2 = 30;
        r.m_v3 = 120;
      },
@@ -571,7 +572,7 @@ const PrimCase kPrimCases[] = {
        r.m_v0 = 6;
        r.m_v1 = 2;
        r.m_p3 = kX;
-       r.m_p4 = kY;
+       r.m_p4 = kZ;
      },
      54,
      -1,
@@ -590,7 +591,7 @@ const PrimCase kPrimCases[] = {
        r.m_v2 = 0;
        r.m_v3 = 90;
        r.m_p3 = kX;
-       r.m_p4 = kY;
+       r.m_p4 = kZ;
      },
      55,
      -1,
