@@ -30,7 +30,6 @@
 #include "canvas2d/plan_view.h"
 #include "document/database.h"
 #include "document/view_list.h"
-#include "handover/pen_tables.h"
 #include "platform/color_palette.h"
 #include "platform/mode.h"
 #include "store/entity_classes.h"
@@ -103,16 +102,7 @@ class RedrawFixture {
     SetDrawFillMode(0x1F);
     bitmap_ = ImageDeviceContext::MakeBitmap(kWidth, kHeight);
     dc_.SelectBitmap(bitmap_.get());
-    canvas_.m_pColorPalette = &palette_;
-    canvas_.m_pLinePattern = &ApplicationLinePattern();
-    canvas_.m_pPenWidth = &ApplicationPenWidth();
-    canvas_.m_pDatabase = &db_;
-    canvas_.m_nScreen = 1;
-    canvas_.m_dPaperWidth = 420;
-    canvas_.m_dPaperHeight = 297;
-    canvas_.m_nPixelRight = kWidth - 1;
-    canvas_.m_nPixelBottom = kHeight - 1;
-    ready_ = canvas_.FitPaperToBitmap(4, 0) && canvas_.AttachDC(&dc_);
+    ready_ = PlaceSeededCanvas(canvas_, db_, palette_, kWidth, kHeight) && canvas_.AttachDC(&dc_);
     if (ready_) {
       canvas_.PrepareDrawing();
       ready_ = plan_.ApplyTo(canvas_);

@@ -15,7 +15,6 @@
 #include "canvas2d/plan_view.h"
 #include "document/database.h"
 #include "document/view_list.h"
-#include "handover/pen_tables.h"
 #include "platform/color_palette.h"
 #include "platform/mode.h"
 
@@ -42,17 +41,8 @@ void BM_CanvasFullRedraw(benchmark::State& state) {
   dc.SelectBitmap(bitmap.get());
   ColorPalette palette;
   PLCanvas canvas;
-  canvas.m_pColorPalette = &palette;
-  canvas.m_pLinePattern = &ApplicationLinePattern();
-  canvas.m_pPenWidth = &ApplicationPenWidth();
-  canvas.m_pDatabase = &db;
-  canvas.m_nScreen = 1;
-  canvas.m_dPaperWidth = 420;
-  canvas.m_dPaperHeight = 297;
-  canvas.m_nPixelRight = kWidth - 1;
-  canvas.m_nPixelBottom = kHeight - 1;
   PlanView plan;
-  if (!canvas.FitPaperToBitmap(4, 0) || !canvas.AttachDC(&dc)) {
+  if (!PlaceSeededCanvas(canvas, db, palette, kWidth, kHeight) || !canvas.AttachDC(&dc)) {
     state.SkipWithError("the canvas takes no context");
     db.PopCurrent();
     return;

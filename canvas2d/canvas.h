@@ -567,6 +567,11 @@ class PLCanvas : public Canvas {
   // The raster colours from the settings "RasColor" (default 1) and
   // "RasFrmColor" (default the raster colour's number).
   void TakeRasterColours();
+  // What every drawing of the views does before its passes: the raster
+  // underlay under them, the grids, an extra screen's frame box; in mode 1
+  // the stop flag cleared. Answers the fill-mode flags of the fill pass
+  // (0: no fill pass).
+  int BeginPasses(int mode);
 
   // (end of H's block)
 

@@ -99,16 +99,19 @@ MeasureSizeRecord& DrawingMeasureSize() {
 
 }  // namespace
 
-int PLCanvas::DrawAll(int mode) {
+int PLCanvas::BeginPasses(int mode) {
   if (IsRasterShown()) {
     TakeRasterColours();
     ClearBackground();
   }
   DrawGrids();
   if (m_nScreen > kLastSheetScreen && m_nViews == 1) DrawViewFrame(m_views[0]);
-
-  const int fill = GetFillMode() & 0x1F;
   if (mode == 1) m_bStop = 0;
+  return GetFillMode() & 0x1F;
+}
+
+int PLCanvas::DrawAll(int mode) {
+  const int fill = BeginPasses(mode);
   int stop = 0;
   int found = 0;
   // Entities without a display-colour override first, then the

@@ -105,15 +105,7 @@ void PLCanvas::TakeRasterColours() {
 int PLCanvas::DrawView(uint64_t key, int mode) {
   const ViewRecord* view = FindView(key);
   if (!view) return 1;
-  if (IsRasterShown()) {
-    TakeRasterColours();
-    ClearBackground();
-  }
-  DrawGrids();
-  if (m_nScreen > kLastSheetScreen && m_nViews == 1) DrawViewFrame(m_views[0]);
-
-  const int fill = GetFillMode() & 0x1F;
-  if (mode == 1) m_bStop = 0;
+  const int fill = BeginPasses(mode);
   int stop = 0;
   // Highlighted entities are drawn in the same passes as the others.
   if (fill != 0)

@@ -12,3 +12,12 @@ constexpr int kSeededPerKind = 20000;
 void BuildSeededDrawing(SeededKind kind);
 // The sheet entity that gives an empty store its chain, then the drawing.
 void StartSeededDrawing(SeededKind kind);
+
+class ColorPalette;
+class Database;
+class PLCanvas;
+
+// A canvas over a width x height bitmap that shows screen 1 of `db`, an A3
+// paper (420 x 297) fitted whole into it, with the program's pen tables and
+// `palette`. False when the paper does not fit.
+bool PlaceSeededCanvas(PLCanvas& canvas, Database& db, const ColorPalette& palette, int width, int height);

@@ -9,20 +9,6 @@
 #include "store/primitives.h"
 #include "store/store.h"
 
-namespace {
-
-void Need(DbStatus status) {
-  if (status != kDbOk) std::abort();
-}
-
-void Put(double x, double y, double z, double out[3]) {
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-
-}  // namespace
-
 void AddSeededModelEntities(int count) {
   std::mt19937 random(4242u);
   std::uniform_real_distribution<double> place(0, 200000);
@@ -30,7 +16,7 @@ void AddSeededModelEntities(int count) {
   std::uniform_int_distribution<int> layer(1, 40);
   for (int i = 0; i < count; ++i) {
     Index* e = AllocEntity();
-    Need(SetEntityMode(e, 1, 1));
+    RequireStoreOk(SetEntityMode(e, 1, 1));
     e->layer = layer(random);
     e->classNo = kClassLine;
     const double x = place(random);
@@ -46,31 +32,41 @@ void AddSeededModelEntities(int count) {
       pipe.head.col = static_cast<uint16_t>(1 + i % 7);
       for (int end = 0; end < 2; ++end) {
         SCircle& s = pipe.s[end];
-        Put(x + dx * l * end, y + dy * l * end, z, s.o);
-        Put(0, 0, 1, s.x);
-        Put(dx, dy, 0, s.z);
+        PutPoint(x + dx * l * end, y + dy * l * end, z, s.o);
+        PutPoint(0, 0, 1, s.x);
+        PutPoint(dx, dy, 0, s.z);
         s.r[0] = s.r[1] = 25 + 25 * (i % 3);
       }
-      Need(AddSubrecords(e, kKindScircle2, {&pipe}));
+      RequireStoreOk(AddSubrecords(e, kKindScircle2, {&pipe}));
     } else if (what == 2) {
       SRectangle2 duct{};
       duct.col = static_cast<uint16_t>(1 + i % 5);
       for (int end = 0; end < 2; ++end) {
         SRectangle& s = duct.s[end];
-        Put(x + dx * l * end, y + dy * l * end, z, s.o);
-        Put(0, 0, 1, s.x);
-        Put(dx, dy, 0, s.z);
+        PutPoint(x + dx * l * end, y + dy * l * end, z, s.o);
+        PutPoint(0, 0, 1, s.x);
+        PutPoint(dx, dy, 0, s.z);
         s.r[0] = 400;
         s.r[1] = 250;
       }
-      Need(AddSubrecords(e, kKindSrectangle2, {&duct}));
+      RequireStoreOk(AddSubrecords(e, kKindSrectangle2, {&duct}));
     } else {
       PLine line{};
       line.col = 3;
-      Put(x, y, z, line.s);
-      Put(x + dx * l, y + dy * l, z, line.e);
-      Need(AddSubrecords(e, kKindPline, {&line}));
+      PutPoint(x, y, z, line.s);
+      PutPoint(x + dx * l, y + dy * l, z, line.e);
+      RequireStoreOk(AddSubrecords(e, kKindPline, {&line}));
     }
-    Need(CommitEntity(e, kCommitAdd));
+    RequireStoreOk(CommitEntity(e, kCommitAdd));
   }
+}
+
+void RequireStoreOk(DbStatus status) {
+  if (status != kDbOk) std::abort();
+}
+
+void PutPoint(double x, double y, double z, double out[3]) {
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
 }
