@@ -18,6 +18,9 @@ QtCanvasView::QtCanvasView(QWidget* parent)
   setFocusPolicy(Qt::ClickFocus);
   // Moves without a button belong to the running command.
   setMouseTracking(true);
+  // The right button navigates: no context menu of the widget or its
+  // parents opens on it.
+  setContextMenuPolicy(Qt::PreventContextMenu);
   // What the canvas copied to its window shows at the next paint.
   m_device.SetReleaseHook([this] {
     if (m_bPainting) return;
