@@ -1,5 +1,6 @@
 #include "app/naro_view.h"
 
+#include <cstdlib>
 #include <iterator>
 
 #include "app/command_router.h"
@@ -8,6 +9,7 @@
 #include "app/naro_doc.h"
 #include "document/database.h"
 #include "document/drawing_tables.h"
+#include "document/rubber.h"
 #include "document/screen_tables.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
@@ -55,6 +57,16 @@ constexpr TypedReplacement kTypedReplacements[] = {
     {32034, 32106, 32105, 32086}, {32035, 32108, 32107, 32089}, {32038, 32112, 32111, 32078},
     {32050, 32132, 32131, 32085}, {32069, 32120, 32119, 32087},
 };
+
+// The point lies more than the drag threshold from `from` in x or y.
+bool BeyondDragThreshold(DevicePoint from, int x, int y) {
+  return std::abs(x - from.x) > kNavigationDragThreshold || std::abs(y - from.y) > kNavigationDragThreshold;
+}
+
+// The main frame's mouse modes.
+constexpr int kMouseModeNormal = 0;
+constexpr int kMouseModePan = 1;
+constexpr int kMouseModeZoomWindow = 3;
 
 }  // namespace
 
@@ -545,6 +557,213 @@ bool CNAROView::PreTranslateMessage(uint32_t message, uint64_t wParam) {
   return false;
 }
 
+bool CNAROView::BeginNavigation(int mode, uint64_t flags, int x, int y) {
+  if (m_navigation != kNavigationNone) return false;
+  if (mode != kNavigationPan && mode != kNavigationZoomWindow && mode != kNavigationRightButton) return false;
+  (void)flags;  // the navigations built here take nothing from the flags at their start
+  m_host.SetCapture();
+  m_navigation = mode;
+  m_pressPoint = m_lastPoint = DevicePoint{x, y};
+  m_canvas.ScreenToModel(x, y, &m_pressX, &m_pressY);
+  m_lastX = m_pressX;
+  m_lastY = m_pressY;
+  if (mode == kNavigationZoomWindow) {
+    RemoveZoomRubber();
+    m_zoomRubber = std::make_unique<RectRubber>();
+    m_canvas.AddRubber(m_zoomRubber.get());
+  }
+  return true;
+}
+
+void CNAROView::UpdateNavigation(uint64_t flags, int x, int y) {
+  double px = 0, py = 0;
+  m_canvas.ScreenToModel(x, y, &px, &py);
+  if (m_navigation == kNavigationRightButton && (flags & kMouseLButton) != 0 &&
+      BeyondDragThreshold(m_pressPoint, x, y)) {
+    // Both buttons held and dragged: a zoom window from the press point.
+    // Its rectangle shows at once, at this point already.
+    const DevicePoint press = m_pressPoint;
+    (void)CancelNavigation();                                               // mode 5 runs: it ends
+    (void)BeginNavigation(kNavigationZoomWindow, flags, press.x, press.y);  // nothing runs now
+  }
+  switch (m_navigation) {
+    case kNavigationPan:
+      // The drawing follows the mouse.
+      ScrollByPixels(false, m_lastPoint.x - x, m_lastPoint.y - y, false);
+      break;
+    case kNavigationZoomWindow:
+      if (m_zoomRubber) {
+        Database& db = m_document.GetDatabase();
+        db.PushCurrent(&m_canvas);
+        if (BeyondDragThreshold(m_pressPoint, x, y)) {
+          m_zoomRubber->SetGeometry(m_canvas.m_nScreen, m_pressX, m_pressY, px, py);
+          m_zoomRubber->SetVisible(1);
+        } else {
+          m_zoomRubber->SetVisible(0);
+        }
+        db.PopCurrent();
+      }
+      break;
+    default:
+      break;
+  }
+  m_lastPoint = DevicePoint{x, y};
+  m_lastX = px;
+  m_lastY = py;
+}
+
+bool CNAROView::EndNavigation([[maybe_unused]] uint64_t flags, [[maybe_unused]] int x, [[maybe_unused]] int y) {
+  if (m_navigation == kNavigationNone) return false;
+  // A zoom window whose rectangle never showed (or no longer shows) zooms
+  // nothing.
+  if (m_navigation == kNavigationZoomWindow && (!m_zoomRubber || m_zoomRubber->IsVisible() == 0))
+    return CancelNavigation();
+  const int former = m_navigation;
+  m_navigation = kNavigationNone;
+  m_host.ReleaseCapture();
+  switch (former) {
+    case kNavigationPan:
+      if (m_canvas.IsViewInsideBitmap()) {
+        m_canvas.PostRefresh();
+      } else {
+        // Part of the window shows no image: the drawing is drawn again
+        // about what the window shows now.
+        m_canvas.PostRedraw();
+      }
+      break;
+    case kNavigationZoomWindow:
+      RemoveZoomRubber();
+      (void)ZoomToRect(0, m_pressX, m_pressY, m_lastX, m_lastY);  // a refused zoom leaves the view as it was
+      break;
+    case kNavigationRightButton:
+      // A right click in a navigation mouse mode returns to the normal one.
+      if (m_host.MouseMode() != kMouseModeNormal) m_host.SetMouseMode(kMouseModeNormal);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool CNAROView::CancelNavigation() {
+  if (m_navigation == kNavigationNone) return false;
+  const int former = m_navigation;
+  m_navigation = kNavigationNone;
+  m_host.ReleaseCapture();
+  switch (former) {
+    case kNavigationPan:
+      // Back to the scroll position of the press.
+      ScrollByPixels(true, m_lastPoint.x - m_pressPoint.x, m_lastPoint.y - m_pressPoint.y, true);
+      break;
+    case kNavigationZoomWindow:
+      RemoveZoomRubber();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void CNAROView::RemoveZoomRubber() {
+  if (!m_zoomRubber) return;
+  // Off the window first: the canvas does not take a rubber off when it
+  // lets it go.
+  Database& db = m_document.GetDatabase();
+  db.PushCurrent(&m_canvas);
+  m_zoomRubber->SetVisible(0);
+  db.PopCurrent();
+  m_canvas.RemoveRubber(m_zoomRubber.get());
+  m_zoomRubber.reset();
+}
+
+bool CNAROView::ZoomToRect(int screen, double x1, double y1, double x2, double y2) {
+  // Zooming on another screen switches to it first, which comes with the
+  // screen tabs.
+  if (screen != 0 && screen != m_canvas.m_nScreen) return false;
+  ZoomData before;
+  m_canvas.GetZoom(&before);
+  if (!m_canvas.ZoomToRect(x1, y1, x2, y2)) {
+    // The refused rectangle may have moved the visible window already.
+    m_canvas.m_nScrollX = before.scrollX;
+    m_canvas.m_nScrollY = before.scrollY;
+    return false;
+  }
+  m_canvas.SetZoomSlot(m_canvas.m_nScreen - 1, before);
+  ZoomData after;
+  m_canvas.GetZoom(&after);
+  const bool changed = after.scaleX != before.scaleX || after.scaleY != before.scaleY ||
+                       after.originX != before.originX || after.originY != before.originY ||
+                       after.scrollX != before.scrollX || after.scrollY != before.scrollY;
+  if (changed) m_canvas.PostRedraw();
+  return true;
+}
+
+void CNAROView::ScrollByPixels(bool clamp, int dx, int dy, bool ended) {
+  Database& db = m_document.GetDatabase();
+  db.PushCurrent(&m_canvas);
+  m_canvas.m_nScrollX += dx;
+  m_canvas.m_nScrollY += dy;
+  if (clamp) (void)m_canvas.ClampScrollOrigin();  // whether it had to move does not matter here
+  if (ended) {
+    m_canvas.PostRefresh();
+  } else if (m_canvas.HasRubbers()) {
+    // The XOR rubbers stay on the window at their new place.
+    m_canvas.RepaintWithRubbers(nullptr);
+  } else {
+    m_canvas.Repaint();
+  }
+  db.PopCurrent();
+}
+
+void CNAROView::OnLButtonDown(uint64_t flags, int x, int y) {
+  // The full window's drags act on the active child frame's view, which
+  // comes with the mini windows.
+  if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
+  switch (m_host.MouseMode()) {
+    case kMouseModePan:
+      (void)BeginNavigation(kNavigationPan, flags, x, y);  // nothing else runs
+      break;
+    case kMouseModeZoomWindow:
+      (void)BeginNavigation(kNavigationZoomWindow, flags, x, y);  // nothing else runs
+      break;
+    default:
+      // The normal mouse mode's press belongs to the running command,
+      // which takes no mouse input yet.
+      break;
+  }
+}
+
+void CNAROView::OnLButtonUp(uint64_t flags, int x, int y) {
+  if (m_kind == kViewFullWindow || m_navigation == kNavigationNone) return;
+  // Another button still held keeps the navigation going until it is
+  // released too.
+  if ((flags & (kMouseRButton | kMouseMButton)) != 0) return;
+  (void)EndNavigation(flags, x, y);  // it runs
+}
+
+void CNAROView::OnRButtonDown(uint64_t flags, int x, int y) {
+  if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
+  const bool shift = (flags & kMouseShift) != 0;
+  const bool control = (flags & kMouseControl) != 0;
+  if (shift && control) return;  // the zoom drag is not navigated by here
+  const int mode = shift ? kNavigationZoomWindow : control ? kNavigationPan : kNavigationRightButton;
+  (void)BeginNavigation(mode, flags, x, y);  // nothing else runs
+}
+
+void CNAROView::OnRButtonUp(uint64_t flags, int x, int y) {
+  if (m_kind == kViewFullWindow || m_navigation == kNavigationNone) return;
+  if ((flags & (kMouseLButton | kMouseMButton)) != 0) return;
+  (void)EndNavigation(flags, x, y);  // it runs
+}
+
+void CNAROView::OnMouseMove(uint64_t flags, int x, int y) {
+  if (m_kind == kViewFullWindow) return;
+  // Without a navigation the move belongs to the running command, which
+  // takes no mouse input yet.
+  if (m_navigation == kNavigationNone) return;
+  UpdateNavigation(flags, x, y);
+}
+
 int64_t CNAROView::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
   const int repeat = static_cast<int>(lParam & 0xFFFF);
   const int flags = static_cast<int>((lParam >> 16) & 0xFFFF);
@@ -568,6 +787,24 @@ int64_t CNAROView::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_
         m_target.OnKeyState(message == kWmKeyDown, wParam, repeat, flags);
         EndOperation(false);
       }
+      return 0;
+    case kWmLButtonDown:
+      OnLButtonDown(wParam, MousePointX(lParam), MousePointY(lParam));
+      return 0;
+    case kWmLButtonUp:
+      OnLButtonUp(wParam, MousePointX(lParam), MousePointY(lParam));
+      return 0;
+    case kWmRButtonDown:
+      OnRButtonDown(wParam, MousePointX(lParam), MousePointY(lParam));
+      return 0;
+    case kWmRButtonUp:
+      OnRButtonUp(wParam, MousePointX(lParam), MousePointY(lParam));
+      return 0;
+    case kWmMouseMove:
+      OnMouseMove(wParam, MousePointX(lParam), MousePointY(lParam));
+      return 0;
+    case kWmCaptureChanged:
+      (void)CancelNavigation();  // nothing to cancel when the navigation ended first
       return 0;
     default:
       return 0;

@@ -22,7 +22,10 @@
 //
 // UI thread only.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "app/child_frame.h"
 #include "canvas2d/plan_view.h"
@@ -30,6 +33,7 @@
 #include "platform/window_messages.h"
 
 class CNARODoc;
+class RectRubber;
 class MainFrameIdleQueue;
 struct CommandState;
 
@@ -44,6 +48,42 @@ constexpr uint32_t kWmKeyDown = 0x0100;
 constexpr uint32_t kWmKeyUp = 0x0101;
 constexpr uint32_t kWmChar = 0x0102;
 constexpr uint64_t kVkEscape = 0x1B;
+// Mouse messages: the key flags in wParam, the client point in lParam (x in
+// the low, y in the high 16 bits, both signed).
+constexpr uint32_t kWmMouseMove = 0x0200;
+constexpr uint32_t kWmLButtonDown = 0x0201;
+constexpr uint32_t kWmLButtonUp = 0x0202;
+constexpr uint32_t kWmRButtonDown = 0x0204;
+constexpr uint32_t kWmRButtonUp = 0x0205;
+constexpr uint32_t kWmMButtonDown = 0x0207;
+constexpr uint32_t kWmMButtonUp = 0x0208;
+// The window lost the mouse capture.
+constexpr uint32_t kWmCaptureChanged = 0x0215;
+// Key flags of a mouse message.
+constexpr uint64_t kMouseLButton = 0x01;
+constexpr uint64_t kMouseRButton = 0x02;
+constexpr uint64_t kMouseShift = 0x04;
+constexpr uint64_t kMouseControl = 0x08;
+constexpr uint64_t kMouseMButton = 0x10;
+
+// The lParam of a mouse message at the client point, and back.
+constexpr int64_t MousePointParam(int x, int y) {
+  return static_cast<int64_t>((static_cast<uint32_t>(y) & 0xFFFF) << 16 | (static_cast<uint32_t>(x) & 0xFFFF));
+}
+constexpr int MousePointX(int64_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
+constexpr int MousePointY(int64_t lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
+
+// The navigation modes of a view.
+constexpr int kNavigationNone = 0;
+constexpr int kNavigationPan = 1;
+constexpr int kNavigationZoomWindow = 2;
+constexpr int kNavigationZoomDrag = 3;
+constexpr int kNavigationWheelZoom = 4;
+constexpr int kNavigationRightButton = 5;
+constexpr int kNavigationCommandDrag = 6;
+// How far (pixels, in x or y) the mouse moves from the press point before a
+// zoom window shows and a held right button turns into one.
+constexpr int kNavigationDragThreshold = 10;
 
 // Command ids of the view's ranges and the ones it posts.
 constexpr uint32_t kCmdDefaultCommand = 0x7fff;   // the idle command of a drawing
@@ -188,6 +228,11 @@ class NaroViewHost : public AppTypeQuestions {
 
   // A mini window of the drawing has a view whose navigation runs.
   virtual bool MiniWindowNavigating() { return false; }
+  // The view's window takes the mouse (every mouse message comes to it
+  // until the capture is released) or lets it go. Losing the capture, by
+  // ReleaseCapture or otherwise (another window takes the focus), sends the
+  // view WM_CAPTURECHANGED, which cancels its navigation.
+  virtual void SetCapture() {}
   virtual void ReleaseCapture() {}
   // Every canvas of every open drawing stops drawing; true when one was
   // drawing. Default: the open-drawing list.
@@ -246,6 +291,16 @@ class ChildFrameViewHost : public NaroViewHost {
   bool AttachCanvas(WinCanvasR& canvas, int bitmapWidth, int bitmapHeight) override;
   void ScreenSize(int* width, int* height) override;
 
+  // The mouse capture of the 2D face: taken (true) or released (false).
+  // Without a handler the capture does nothing.
+  void SetCaptureHandler(std::function<void(bool capture)> handler) { m_capture = std::move(handler); }
+  void SetCapture() override {
+    if (m_capture) m_capture(true);
+  }
+  void ReleaseCapture() override {
+    if (m_capture) m_capture(false);
+  }
+
  private:
   CNAROFrame& m_frame;
   MainFrameIdleQueue* m_queue;
@@ -253,6 +308,7 @@ class ChildFrameViewHost : public NaroViewHost {
   WindowDevice* m_canvasDevice = nullptr;
   int m_screenWidth = 0;
   int m_screenHeight = 0;
+  std::function<void(bool)> m_capture;
 };
 
 // The view is its child frame's ChildFrameView: the frame hands it
@@ -273,6 +329,39 @@ class CNAROView : public Window, public ChildFrameView {
   // button held, 6 command drag.
   int NavigationMode() const { return m_navigation; }
   void SetNavigationMode(int mode) { m_navigation = mode; }
+
+  // Navigation by the mouse: pan (the drawing follows the mouse), zoom
+  // window (a rectangle dragged open is zoomed to fill the window) and the
+  // held right button (pressing the left one too and dragging makes it a
+  // zoom window). Points are client pixels, flags the mouse message's.
+  // The mouse is captured while a navigation runs.
+  //
+  // Begin: false (nothing changes) while another navigation runs or for a
+  // mode this view does not navigate by.
+  bool BeginNavigation(int mode, uint64_t flags, int x, int y);
+  // A mouse move during the navigation.
+  void UpdateNavigation(uint64_t flags, int x, int y);
+  // The button is released: the pan stays, the zoom window zooms. A zoom
+  // window that never showed its rectangle is cancelled instead. False when
+  // no navigation runs.
+  bool EndNavigation(uint64_t flags, int x, int y);
+  // Esc or a lost capture: a pan goes back to where it started, a zoom
+  // window goes without zooming. False when no navigation runs.
+  bool CancelNavigation();
+  // The rectangle of the zoom window while one is dragged (null: none). It
+  // is on the canvas and shown once the mouse is more than the drag
+  // threshold away from the press point.
+  const RectRubber* ZoomRubber() const { return m_zoomRubber.get(); }
+  // Zooms so that the drawing rectangle fills the window, keeping the view
+  // before in the current screen's zoom slot, and redraws. `screen` 0 is
+  // the current screen; another screen than the current one, or a
+  // rectangle the canvas refuses (no width or no height), changes nothing
+  // (false).
+  bool ZoomToRect(int screen, double x1, double y1, double x2, double y2);
+  // Moves the visible window over the bitmap by the pixel offset; with
+  // `clamp` it stays inside the bitmap. `ended`: the move is the last of a
+  // drag, and the window is repainted later; otherwise at once.
+  void ScrollByPixels(bool clamp, int dx, int dy, bool ended);
 
   // The first update: attaches and registers the canvas, starts the
   // drawing's work (first view) or joins the frame's (later views), posts
@@ -343,6 +432,14 @@ class CNAROView : public Window, public ChildFrameView {
 
  private:
   void ToolTip();
+  // The mouse messages.
+  void OnLButtonDown(uint64_t flags, int x, int y);
+  void OnLButtonUp(uint64_t flags, int x, int y);
+  void OnRButtonDown(uint64_t flags, int x, int y);
+  void OnRButtonUp(uint64_t flags, int x, int y);
+  void OnMouseMove(uint64_t flags, int x, int y);
+  // The zoom window's rectangle leaves the window and the canvas.
+  void RemoveZoomRubber();
   // The canvas's requests: the whole image again (the redraw id), the
   // queued views (the queued-redraw id); the first placement. Redraws
   // never nest: a redraw request that comes while an interruptible
@@ -376,4 +473,12 @@ class CNAROView : public Window, public ChildFrameView {
   bool m_redrawReposted = false;
   // The view of a sheet that shows none of the model.
   PlanView m_planView;
+  // The navigation's press point and last point, in client pixels and in
+  // drawing units.
+  DevicePoint m_pressPoint;
+  DevicePoint m_lastPoint;
+  double m_pressX = 0, m_pressY = 0;
+  double m_lastX = 0, m_lastY = 0;
+  // After the canvas: it leaves the canvas before the canvas goes.
+  std::unique_ptr<RectRubber> m_zoomRubber;
 };

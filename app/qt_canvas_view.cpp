@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
@@ -15,6 +16,11 @@ QtCanvasView::QtCanvasView(QWidget* parent)
   // The surface covers every pixel: nothing of the background shows.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::ClickFocus);
+  // Moves without a button belong to the running command.
+  setMouseTracking(true);
+  // The right button navigates: no context menu of the widget or its
+  // parents opens on it.
+  setContextMenuPolicy(Qt::PreventContextMenu);
   // What the canvas copied to its window shows at the next paint.
   m_device.SetReleaseHook([this] {
     if (m_bPainting) return;
@@ -44,6 +50,94 @@ void QtCanvasView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+void QtCanvasView::SetCapture(bool capture) {
+  if (capture) {
+    m_bCaptured = true;
+    return;
+  }
+  if (!m_bCaptured) return;
+  m_bCaptured = false;
+  if (m_mouseHook) m_mouseHook(kWmCaptureChanged, 0, 0);
+}
+
+bool QtCanvasView::SendMouse(uint32_t message, const QMouseEvent* event) {
+  if (!m_mouseHook) return false;
+  const Qt::MouseButtons buttons = event->buttons();
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
+  uint64_t flags = 0;
+  if (buttons & Qt::LeftButton) flags |= kMouseLButton;
+  if (buttons & Qt::RightButton) flags |= kMouseRButton;
+  if (buttons & Qt::MiddleButton) flags |= kMouseMButton;
+  if (modifiers & Qt::ShiftModifier) flags |= kMouseShift;
+  if (modifiers & Qt::ControlModifier) flags |= kMouseControl;
+  const QPoint point = event->position().toPoint();
+  m_mouseHook(message, flags, MousePointParam(point.x(), point.y()));
+  return true;
+}
+
+void QtCanvasView::mousePressEvent(QMouseEvent* event) {
+  uint32_t message = 0;
+  switch (event->button()) {
+    case Qt::LeftButton:
+      message = kWmLButtonDown;
+      break;
+    case Qt::RightButton:
+      message = kWmRButtonDown;
+      break;
+    case Qt::MiddleButton:
+      message = kWmMButtonDown;
+      break;
+    default:
+      break;
+  }
+  if (message != 0 && SendMouse(message, event)) {
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void QtCanvasView::mouseReleaseEvent(QMouseEvent* event) {
+  uint32_t message = 0;
+  switch (event->button()) {
+    case Qt::LeftButton:
+      message = kWmLButtonUp;
+      break;
+    case Qt::RightButton:
+      message = kWmRButtonUp;
+      break;
+    case Qt::MiddleButton:
+      message = kWmMButtonUp;
+      break;
+    default:
+      break;
+  }
+  if (message != 0 && SendMouse(message, event)) {
+    event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+void QtCanvasView::mouseMoveEvent(QMouseEvent* event) {
+  if (SendMouse(kWmMouseMove, event)) {
+    event->accept();
+    return;
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void QtCanvasView::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  // Another window has the keyboard now: the navigation ends.
+  SetCapture(false);
+}
+
+void QtCanvasView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  SetCapture(false);
 }
 
 void QtCanvasView::resizeEvent(QResizeEvent* event) {

@@ -58,6 +58,11 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
   CNAROView* view = m_view.get();
   m_canvasView->SetKeyFilter(
       [view](uint32_t message, uint64_t key) { return view->PreTranslateMessage(message, key); });
+  m_canvasView->SetMouseHook([view](uint32_t message, uint64_t flags, int64_t point) {
+    (void)view->HandleWindowMessage(message, flags, point);  // mouse messages answer nothing
+  });
+  QtCanvasView* face = m_canvasView;
+  m_viewHost->SetCaptureHandler([face](bool capture) { face->SetCapture(capture); });
   m_view->OnInitialUpdate();
   if (m_view->Canvas().MainBitmap()) m_canvasView->SetCanvas(&m_view->Canvas());
   setWindowTitle(FromProgramText(m_frame->Title()));
@@ -72,7 +77,9 @@ void QtChildFrame::Detach() {
   if (m_canvasView) {
     m_canvasView->SetCanvas(nullptr);
     m_canvasView->SetKeyFilter(nullptr);
+    m_canvasView->SetMouseHook(nullptr);
   }
+  if (m_viewHost) m_viewHost->SetCaptureHandler(nullptr);
   if (m_view) {
     if (m_frame) m_frame->SetView(nullptr);
     m_view->HandleWindowMessage(kWmDestroy, 0, 0);

@@ -1,13 +1,19 @@
 // The 2D face of a drawing's child window: the widget of the frame's 2D
 // view shows its canvas's bitmap, follows the frame's size, and a resize or
-// a refresh paints it from the bitmap without drawing the drawing again.
+// a refresh paints it from the bitmap without drawing the drawing again,
+// and the mouse drags a zoom window open on it.
 // The widget is grabbed as the window system draws it and compared with
 // the bitmap pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -120,6 +126,34 @@ class CanvasViewTest : public QtFrameTest {
         if (surface.Pixel(x, y) != fresh.Surface().Pixel(x, y) && ++differing <= 3)
           ADD_FAILURE() << "pixel " << x << ", " << y;
     EXPECT_EQ(differing, 0);
+  }
+
+  // A mouse event as the window system hands it to the face.
+  void SendMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y) {
+    QtCanvasView* face = window_->CanvasWidget();
+    const QPointF local(x, y);
+    QMouseEvent event(type, local, face->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(face, &event);
+  }
+
+  // Right button, then the left one too, dragged from (120, 80) on.
+  void DragZoomWindow(int toX, int toY) {
+    SendMouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, 120, 80);
+    SendMouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton | Qt::RightButton, 120, 80);
+    SendMouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton | Qt::RightButton, (120 + toX) / 2, (80 + toY) / 2);
+    SendMouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton | Qt::RightButton, toX, toY);
+  }
+
+  // Pixels of the face's surface (what the widget shows, not painted again)
+  // that differ from the canvas's bitmap at the scroll origin.
+  int SurfacePixelsOffTheImage() {
+    const DeviceBitmap& surface = window_->CanvasWidget()->Device().Surface();
+    const WinCanvasR& canvas = Canvas();
+    int differing = 0;
+    for (int y = 0; y < surface.Height(); ++y)
+      for (int x = 0; x < surface.Width(); ++x)
+        differing += surface.Pixel(x, y) != canvas.MainBitmap()->Pixel(x + canvas.m_nScrollX, y + canvas.m_nScrollY);
+    return differing;
   }
 
   RecordingMessages messages_;
@@ -242,6 +276,76 @@ TEST_F(CanvasViewTest, StopDrawingReachesTheCanvas) {
   Canvas().m_bStop = 0;
   EXPECT_TRUE(window_->View()->OnCommand(kCmdStopDrawing));
   EXPECT_EQ(Canvas().m_bStop, 1);
+}
+
+// The zoom window as a user makes it: both buttons held and dragged show
+// the rectangle on the face; letting them go zooms to it, redraws, and
+// leaves no trace of the rectangle.
+TEST_F(CanvasViewTest, ARightAndLeftDragOnTheFaceZoomsToTheRectangle) {
+  WinCanvasR& canvas = Canvas();
+  CNAROView* view = window_->View();
+  const int redraws = view->RedrawCount();
+  double pressX = 0, pressY = 0, cornerX = 0, cornerY = 0;
+  canvas.ScreenToModel(120, 80, &pressX, &pressY);
+  canvas.ScreenToModel(260, 200, &cornerX, &cornerY);
+  DragZoomWindow(260, 200);
+  ASSERT_NE(view->ZoomRubber(), nullptr);
+  EXPECT_NE(view->ZoomRubber()->IsVisible(), 0);
+  EXPECT_EQ(canvas.Rubbers().size(), 1u);
+  EXPECT_DOUBLE_EQ(view->ZoomRubber()->m_dX1, pressX);
+  EXPECT_DOUBLE_EQ(view->ZoomRubber()->m_dY1, pressY);
+  EXPECT_DOUBLE_EQ(view->ZoomRubber()->m_dX2, cornerX);
+  EXPECT_DOUBLE_EQ(view->ZoomRubber()->m_dY2, cornerY);
+  EXPECT_TRUE(window_->CanvasWidget()->HasCapture());
+  Settle();
+  EXPECT_GT(SurfacePixelsOffTheImage(), 0) << "the rectangle shows on the face";
+
+  SendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::RightButton, 262, 203);
+  SendMouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, 262, 203);
+  EXPECT_EQ(view->NavigationMode(), kNavigationNone);
+  EXPECT_FALSE(window_->CanvasWidget()->HasCapture());
+  EXPECT_EQ(view->ZoomRubber(), nullptr);
+  EXPECT_TRUE(canvas.Rubbers().empty());
+  Settle();
+  EXPECT_EQ(view->RedrawCount(), redraws + 1);
+  // The rectangle fills the face: the scale that fits both of its sides.
+  const double scale = std::min((canvas.m_nClientWidth - 1) / std::fabs(cornerX - pressX),
+                                (canvas.m_nClientHeight - 1) / std::fabs(cornerY - pressY));
+  EXPECT_DOUBLE_EQ(canvas.m_dScaleX, scale);
+  EXPECT_DOUBLE_EQ(canvas.m_dScaleY, -scale);
+  EXPECT_EQ(SurfacePixelsOffTheImage(), 0) << "the rectangle left a trail";
+  ExpectFaceShowsBitmap();
+}
+
+TEST_F(CanvasViewTest, EscOrALostFocusCancelsTheZoomWindowOnTheFace) {
+  enum class How { kEscape, kFocusLost };
+  for (How how : {How::kEscape, How::kFocusLost}) {
+    WinCanvasR& canvas = Canvas();
+    CNAROView* view = window_->View();
+    const double scale = canvas.m_dScaleX;
+    const int scrollX = canvas.m_nScrollX, redraws = view->RedrawCount();
+    DragZoomWindow(300, 220);
+    ASSERT_NE(view->ZoomRubber(), nullptr);
+    if (how == How::kEscape) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(window_->CanvasWidget(), &key);
+    } else {
+      QFocusEvent focus(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+      QApplication::sendEvent(window_->CanvasWidget(), &focus);
+    }
+    const int name = static_cast<int>(how);
+    EXPECT_EQ(view->NavigationMode(), kNavigationNone) << name;
+    EXPECT_FALSE(window_->CanvasWidget()->HasCapture()) << name;
+    EXPECT_TRUE(canvas.Rubbers().empty()) << name;
+    // The buttons let go afterwards end nothing.
+    SendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::RightButton, 300, 220);
+    SendMouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, 300, 220);
+    Settle();
+    EXPECT_EQ(canvas.m_dScaleX, scale) << name;
+    EXPECT_EQ(canvas.m_nScrollX, scrollX) << name;
+    EXPECT_EQ(view->RedrawCount(), redraws) << name;
+    EXPECT_EQ(SurfacePixelsOffTheImage(), 0) << name << ": the rectangle left a trail";
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The 2D view's switchboard: command ids by range to their handlers, the
 // substitution of ids by application type, the first update of the first
-// and of a later view of a drawing, the mini windows' steps and the Esc key.
+// and of a later view of a drawing, the mini windows' steps and the Esc key,
+// and the navigation by the mouse (pan, zoom window, the held right button).
 #include "app/naro_view.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "app/process_state.h"
 #include "canvas2d/image_device.h"
 #include "document/database.h"
+#include "document/rubber.h"
 #include "document/screen_tables.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
@@ -698,6 +703,302 @@ TEST_F(NaroViewTest, ADoubleClickPostsTheCommandOfTheSelectionOrTheFallbacks) {
     EXPECT_EQ(view.OnLeftDoubleClick(), c.posted != 0) << c.name;
     EXPECT_EQ(PostedCommands(&host.mainFrame), c.posted ? std::vector<uint64_t>{c.posted} : std::vector<uint64_t>{})
         << c.name;
+  }
+}
+
+// A host whose canvas draws on a window surface of its own, and whose
+// capture behaves as the window system's: letting it go tells the view.
+class NavigationHost : public RecordingViewHost {
+ public:
+  static constexpr int kClientWidth = 400;
+  static constexpr int kClientHeight = 300;
+  bool AttachCanvas(WinCanvasR& canvas, int width, int height) override {
+    return canvas.Attach(canvas.m_pWindow, &device, kCanvasRedrawId, kCanvasQueuedRedrawId, kCanvasRefreshId, width,
+                         height, kClientWidth, kClientHeight, 1);
+  }
+  void ScreenSize(int* width, int* height) override {
+    *width = 500;
+    *height = 400;
+  }
+  void SetCapture() override { captured = true; }
+  void ReleaseCapture() override {
+    RecordingViewHost::ReleaseCapture();
+    if (!captured) return;
+    captured = false;
+    if (view) (void)view->HandleWindowMessage(kWmCaptureChanged, 0, 0);
+  }
+
+  ImageWindowDevice device{kClientWidth, kClientHeight};
+  CNAROView* view = nullptr;
+  bool captured = false;
+};
+
+struct DrawingPoint {
+  double x = 0, y = 0;
+};
+
+class ViewNavigationTest : public NaroViewTest {
+ protected:
+  void SetUp() override {
+    NaroViewTest::SetUp();
+    host_.view = &view_;
+    view_.OnInitialUpdate();
+    ASSERT_NE(view_.Canvas().MainBitmap(), nullptr);
+    // The paper fitted into the window and drawn, as the first placement
+    // does.
+    ASSERT_TRUE(view_.OnCommand(kCmdInitialPlacement));
+    ASSERT_TRUE(view_.OnCommand(kCanvasRedrawId));
+    view_.Canvas().GetZoom(&start_);
+    ResetWindowMessages();
+  }
+
+  void Mouse(uint32_t message, uint64_t flags, int x, int y) {
+    (void)view_.HandleWindowMessage(message, flags, MousePointParam(x, y));
+  }
+  // The client pixel in drawing units, as the canvas shows it now.
+  DrawingPoint At(int x, int y) {
+    DrawingPoint p;
+    view_.Canvas().ScreenToModel(x, y, &p.x, &p.y);
+    return p;
+  }
+  bool ZoomUnchanged() {
+    ZoomData now;
+    view_.Canvas().GetZoom(&now);
+    return now.scaleX == start_.scaleX && now.scaleY == start_.scaleY && now.originX == start_.originX &&
+           now.originY == start_.originY && now.scrollX == start_.scrollX && now.scrollY == start_.scrollY;
+  }
+  bool RedrawPosted() { return !PostedCommands(&view_).empty() && PostedCommands(&view_).back() == kCanvasRedrawId; }
+  // Window pixels that differ from the canvas's bitmap where the window
+  // shows it.
+  int PixelsOffTheImage() {
+    const WinCanvasR& canvas = view_.Canvas();
+    int differing = 0;
+    for (int y = 0; y < NavigationHost::kClientHeight; ++y)
+      for (int x = 0; x < NavigationHost::kClientWidth; ++x)
+        differing += host_.device.Surface().Pixel(x, y) !=
+                     canvas.MainBitmap()->Pixel(x + canvas.m_nScrollX, y + canvas.m_nScrollY);
+    return differing;
+  }
+
+  NavigationHost host_;
+  CNAROView view_{document_, host_, target_};
+  ZoomData start_;
+};
+
+TEST_F(ViewNavigationTest, ButtonsAndMouseModesStartTheirNavigation) {
+  struct Case {
+    const char* name;
+    int mouseMode;
+    uint32_t message;
+    uint64_t flags;
+    int kind;
+    int navigation;
+  } cases[] = {
+      {"right button", 0, kWmRButtonDown, kMouseRButton, kViewChildFrame, kNavigationRightButton},
+      {"shift right button", 0, kWmRButtonDown, kMouseRButton | kMouseShift, kViewChildFrame, kNavigationZoomWindow},
+      {"control right button", 0, kWmRButtonDown, kMouseRButton | kMouseControl, kViewChildFrame, kNavigationPan},
+      {"shift control right button", 0, kWmRButtonDown, kMouseRButton | kMouseShift | kMouseControl, kViewChildFrame,
+       kNavigationNone},
+      {"left button, normal mode", 0, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationNone},
+      {"left button, pan mode", 1, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationPan},
+      {"left button, zoom drag mode", 2, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationNone},
+      {"left button, zoom window mode", 3, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationZoomWindow},
+      {"right button in a zoom window", 0, kWmRButtonDown, kMouseRButton, kViewZoomWindow, kNavigationRightButton},
+      {"right button in the full window", 0, kWmRButtonDown, kMouseRButton, kViewFullWindow, kNavigationNone},
+      {"a move", 1, kWmMouseMove, kMouseLButton, kViewChildFrame, kNavigationNone},
+  };
+  for (const Case& c : cases) {
+    NavigationHost host;
+    host.mouseMode = c.mouseMode;
+    CNAROView view(document_, host, target_, c.kind);
+    host.view = &view;
+    (void)view.HandleWindowMessage(c.message, c.flags, MousePointParam(40, 30));
+    EXPECT_EQ(view.NavigationMode(), c.navigation) << c.name;
+    EXPECT_EQ(host.captured, c.navigation != kNavigationNone) << c.name;
+    EXPECT_EQ(view.ZoomRubber() != nullptr, c.navigation == kNavigationZoomWindow) << c.name;
+    EXPECT_TRUE(target_.calls.empty()) << c.name << ": the running command takes no mouse input";
+  }
+}
+
+// Right button, then the left one, and a drag: the rectangle from the press
+// point follows the mouse beyond 10 pixels and hides within them; letting
+// both buttons go zooms to it.
+TEST_F(ViewNavigationTest, ARightAndLeftDragZoomsToTheRectangleItShows) {
+  WinCanvasR& canvas = view_.Canvas();
+  const DrawingPoint press = At(100, 80);
+  Mouse(kWmRButtonDown, kMouseRButton, 100, 80);
+  Mouse(kWmLButtonDown, kMouseLButton | kMouseRButton, 100, 80);
+  EXPECT_EQ(view_.NavigationMode(), kNavigationRightButton);
+  Mouse(kWmMouseMove, kMouseLButton | kMouseRButton, 110, 70);  // 10 pixels: not yet a drag
+  EXPECT_EQ(view_.NavigationMode(), kNavigationRightButton);
+  EXPECT_EQ(view_.ZoomRubber(), nullptr);
+
+  struct Step {
+    int x, y;
+    bool shown;
+  } steps[] = {{111, 86, true}, {160, 140, true}, {95, 89, false}, {240, 190, true}};
+  for (const Step& s : steps) {
+    Mouse(kWmMouseMove, kMouseLButton | kMouseRButton, s.x, s.y);
+    EXPECT_EQ(view_.NavigationMode(), kNavigationZoomWindow) << s.x;
+    const RectRubber* rubber = view_.ZoomRubber();
+    ASSERT_NE(rubber, nullptr) << s.x;
+    EXPECT_EQ(canvas.Rubbers(), std::vector<BaseRubber*>{const_cast<RectRubber*>(rubber)});
+    EXPECT_EQ(rubber->IsVisible() != 0, s.shown) << s.x;
+    if (!s.shown) continue;
+    const DrawingPoint corner = At(s.x, s.y);
+    EXPECT_EQ(rubber->m_nScreen, canvas.m_nScreen);
+    EXPECT_DOUBLE_EQ(rubber->m_dX1, press.x);
+    EXPECT_DOUBLE_EQ(rubber->m_dY1, press.y);
+    EXPECT_DOUBLE_EQ(rubber->m_dX2, corner.x) << s.x;
+    EXPECT_DOUBLE_EQ(rubber->m_dY2, corner.y) << s.x;
+    EXPECT_GT(PixelsOffTheImage(), 0) << s.x << ": the rectangle shows on the window";
+  }
+  EXPECT_TRUE(host_.captured);
+
+  // The left button goes first: the right one still holds the navigation.
+  const DrawingPoint corner = At(240, 190);
+  Mouse(kWmLButtonUp, kMouseRButton, 250, 200);
+  EXPECT_EQ(view_.NavigationMode(), kNavigationZoomWindow);
+  EXPECT_TRUE(ZoomUnchanged());
+  Mouse(kWmRButtonUp, 0, 250, 200);
+  EXPECT_EQ(view_.NavigationMode(), kNavigationNone);
+  EXPECT_FALSE(host_.captured);
+  EXPECT_EQ(view_.ZoomRubber(), nullptr);
+  EXPECT_TRUE(canvas.Rubbers().empty());
+  EXPECT_EQ(PixelsOffTheImage(), 0) << "the rectangle left a trail";
+
+  // The rectangle of the last drawn point (not the release point) fills
+  // the window: the scale that fits both sides, its centre in the middle.
+  const double w = NavigationHost::kClientWidth - 1, h = NavigationHost::kClientHeight - 1;
+  const double scale = std::min(w / std::fabs(corner.x - press.x), h / std::fabs(corner.y - press.y));
+  EXPECT_DOUBLE_EQ(canvas.m_dScaleX, scale);
+  EXPECT_DOUBLE_EQ(canvas.m_dScaleY, -scale);
+  const DrawingPoint middle = At((NavigationHost::kClientWidth - 1) / 2, (NavigationHost::kClientHeight - 1) / 2);
+  EXPECT_NEAR(middle.x, (press.x + corner.x) / 2, 1e-9);
+  EXPECT_NEAR(middle.y, (press.y + corner.y) / 2, 1e-9);
+  EXPECT_TRUE(RedrawPosted());
+  // The view before is kept for the previous zoom.
+  ZoomData kept = canvas.m_zoomSlots[canvas.m_nScreen - 1];
+  EXPECT_EQ(kept.scaleX, start_.scaleX);
+  EXPECT_EQ(kept.originX, start_.originX);
+  EXPECT_EQ(kept.scrollY, start_.scrollY);
+}
+
+// Ways a zoom window ends without zooming; the window keeps the image alone.
+TEST_F(ViewNavigationTest, AZoomWindowThatIsCancelledOrTooSmallZoomsNothing) {
+  struct Case {
+    const char* name;
+    int endX, endY;
+    bool escape;  // else both buttons are released
+    bool shown;   // the rectangle shows before the end
+  } cases[] = {
+      {"Esc", 200, 170, true, true},
+      {"back within 10 pixels", 106, 72, false, false},
+      {"no height", 200, 80, false, true},  // the canvas refuses it
+  };
+  for (const Case& c : cases) {
+    ResetWindowMessages();
+    Mouse(kWmRButtonDown, kMouseRButton, 100, 80);
+    Mouse(kWmLButtonDown, kMouseLButton | kMouseRButton, 100, 80);
+    Mouse(kWmMouseMove, kMouseLButton | kMouseRButton, 180, 150);
+    Mouse(kWmMouseMove, kMouseLButton | kMouseRButton, c.endX, c.endY);
+    ASSERT_NE(view_.ZoomRubber(), nullptr) << c.name;
+    EXPECT_EQ(view_.ZoomRubber()->IsVisible() != 0, c.shown) << c.name;
+    if (c.escape) {
+      EXPECT_TRUE(view_.PreTranslateMessage(kWmKeyDown, kVkEscape));
+      EXPECT_EQ(view_.NavigationMode(), kNavigationNone) << c.name;
+      // The buttons let go afterwards find nothing to end.
+      Mouse(kWmLButtonUp, kMouseRButton, c.endX, c.endY);
+    } else {
+      Mouse(kWmLButtonUp, kMouseRButton, c.endX, c.endY);
+    }
+    Mouse(kWmRButtonUp, 0, c.endX, c.endY);
+    EXPECT_EQ(view_.NavigationMode(), kNavigationNone) << c.name;
+    EXPECT_FALSE(host_.captured) << c.name;
+    EXPECT_EQ(view_.ZoomRubber(), nullptr) << c.name;
+    EXPECT_TRUE(view_.Canvas().Rubbers().empty()) << c.name;
+    EXPECT_TRUE(ZoomUnchanged()) << c.name;
+    EXPECT_FALSE(RedrawPosted()) << c.name;
+    EXPECT_EQ(PixelsOffTheImage(), 0) << c.name << ": the rectangle left a trail";
+  }
+}
+
+TEST_F(ViewNavigationTest, TheRightButtonAloneNeitherZoomsNorPans) {
+  struct Case {
+    const char* name;
+    int mouseMode;
+    int mouseModeAfter;
+  } cases[] = {{"normal mode", 0, 0}, {"pan mode", 1, 0}, {"zoom window mode", 3, 0}};
+  for (const Case& c : cases) {
+    host_.mouseMode = c.mouseMode;
+    Mouse(kWmRButtonDown, kMouseRButton, 100, 80);
+    Mouse(kWmMouseMove, kMouseRButton, 200, 200);  // dragged, but without the left button
+    EXPECT_EQ(view_.NavigationMode(), kNavigationRightButton) << c.name;
+    EXPECT_EQ(view_.ZoomRubber(), nullptr) << c.name;
+    Mouse(kWmRButtonUp, 0, 200, 200);
+    EXPECT_EQ(view_.NavigationMode(), kNavigationNone) << c.name;
+    EXPECT_FALSE(host_.captured) << c.name;
+    EXPECT_TRUE(ZoomUnchanged()) << c.name;
+    EXPECT_EQ(host_.mouseMode, c.mouseModeAfter) << c.name;
+  }
+}
+
+// In the pan mouse mode the drawing follows the mouse; the release keeps
+// the new place, Esc goes back exactly to the press.
+TEST_F(ViewNavigationTest, APanFollowsTheMouseAndEscRestoresThePress) {
+  struct Case {
+    bool escape;
+    int scrollX, scrollY;  // offset from the start
+  } cases[] = {{false, -50, -20}, {true, 0, 0}};
+  for (const Case& c : cases) {
+    WinCanvasR& canvas = view_.Canvas();
+    canvas.m_nScrollX = start_.scrollX;
+    canvas.m_nScrollY = start_.scrollY;
+    host_.mouseMode = 1;
+    const DrawingPoint grabbed = At(100, 100);
+    Mouse(kWmLButtonDown, kMouseLButton, 100, 100);
+    Mouse(kWmMouseMove, kMouseLButton, 130, 90);
+    Mouse(kWmMouseMove, kMouseLButton, 150, 120);
+    EXPECT_EQ(canvas.m_nScrollX, start_.scrollX - 50);
+    EXPECT_EQ(canvas.m_nScrollY, start_.scrollY - 20);
+    const DrawingPoint under = At(150, 120);
+    EXPECT_DOUBLE_EQ(under.x, grabbed.x) << "the grabbed point stays under the mouse";
+    EXPECT_DOUBLE_EQ(under.y, grabbed.y);
+    EXPECT_EQ(PixelsOffTheImage(), 0) << "the window shows the bitmap where it is now";
+    if (c.escape)
+      EXPECT_TRUE(view_.PreTranslateMessage(kWmKeyDown, kVkEscape));
+    else
+      Mouse(kWmLButtonUp, 0, 150, 120);
+    EXPECT_EQ(view_.NavigationMode(), kNavigationNone) << c.escape;
+    EXPECT_FALSE(host_.captured) << c.escape;
+    EXPECT_EQ(canvas.m_nScrollX, start_.scrollX + c.scrollX) << c.escape;
+    EXPECT_EQ(canvas.m_nScrollY, start_.scrollY + c.scrollY) << c.escape;
+    EXPECT_EQ(canvas.m_dScaleX, start_.scaleX) << c.escape;
+    EXPECT_EQ(canvas.m_dOriginX, start_.originX) << c.escape;
+  }
+}
+
+TEST_F(ViewNavigationTest, ANavigationDoesNotStartWhileAnotherRuns) {
+  Mouse(kWmRButtonDown, kMouseRButton, 100, 80);
+  EXPECT_FALSE(view_.BeginNavigation(kNavigationPan, 0, 10, 10));
+  EXPECT_EQ(view_.NavigationMode(), kNavigationRightButton);
+  EXPECT_TRUE(view_.CancelNavigation());
+  EXPECT_FALSE(view_.CancelNavigation());
+  EXPECT_FALSE(view_.EndNavigation(0, 10, 10));
+  // Modes this view does not navigate by are refused.
+  for (int mode : {kNavigationNone, kNavigationZoomDrag, kNavigationWheelZoom, kNavigationCommandDrag, 7}) {
+    EXPECT_FALSE(view_.BeginNavigation(mode, 0, 10, 10)) << mode;
+    EXPECT_FALSE(host_.captured) << mode;
+  }
+}
+
+TEST(MousePointParamTest, PointsGoThereAndBackWithTheirSign) {
+  const std::pair<int, int> cases[] = {{0, 0}, {12, 34}, {-5, 7}, {300, -2}, {32767, -32768}};
+  for (const auto& [x, y] : cases) {
+    const int64_t p = MousePointParam(x, y);
+    EXPECT_EQ(MousePointX(p), x);
+    EXPECT_EQ(MousePointY(p), y);
+    EXPECT_EQ(p & ~int64_t{0xFFFFFFFF}, 0) << "only the low 32 bits carry the point";
   }
 }
 
