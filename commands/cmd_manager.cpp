@@ -4,6 +4,7 @@
 
 #include "commands/naro_cmd.h"
 #include "document/database.h"
+#include "document/file_state.h"
 #include "platform/cmd_ctrl.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
@@ -433,6 +434,9 @@ void FCmdManager::OnKeyState(bool /*down*/, uint64_t /*key*/, int /*repeat*/, in
 bool FCmdManager::IsCommandEnabled(int id, bool* checked) const {
   if (checked) *checked = false;
   if (id < 31500 || id > 32767) return false;
+  // The frame-drawing commands belong to their frames only.
+  if (id == 32337 && !m_database.File().IsGaijiFrame()) return false;
+  if (id == 32338 && !m_database.File().IsSymbolFrame()) return false;
   const CommandTableEntry* row = FindCommandEntry(id);
   if (!row || !row->create) return false;
   if (m_pActive && m_pActive == m_pDefault) {

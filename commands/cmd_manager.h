@@ -18,6 +18,8 @@
 // UI thread only.
 #include <cstdint>
 
+#include "commands/selection_stats.h"
+
 class CmdCtrl;
 class Database;
 class NaroCmd;
@@ -116,8 +118,10 @@ class FCmdManager {
   void OnKeyState(bool down, uint64_t key, int repeat, int flags);
 
   // Enabling of command ids 31500..32767: a row with a class whose
-  // selection limits allow no selection (the selection statistics are not
-  // kept yet); ticked when it is the running main or sub command's id.
+  // selection limits allow the default command's selection (its count; the
+  // selection statistics take over once the entity input counts into them);
+  // ticked when it is the running main or sub command's id. 32337 and 32338
+  // only in an external-character and a symbol frame.
   bool IsCommandEnabled(int id, bool* checked) const;
   // Enabling of step ids: only with an active command.
   bool IsStepEnabled(int id) const;
@@ -130,6 +134,11 @@ class FCmdManager {
   // command runs at all).
   bool IsIdle() const { return m_pActive == m_pDefault; }
 
+  // The statistics of the drawing's selection (the entity input counts
+  // into them; the 2D view chooses its context menu from them).
+  FCmdList& GetSelectionStats() { return m_selection; }
+  const FCmdList& GetSelectionStats() const { return m_selection; }
+
  private:
   void RunStep(int stepId);
   void DoExecute(NaroCmd* command);
@@ -139,6 +148,7 @@ class FCmdManager {
   NaroCmd* m_pSub = nullptr;
   NaroCmd* m_pDefault = nullptr;
   NaroCmd* m_pActive = nullptr;
+  FCmdList m_selection;
 };
 
 // The default command (0x7fff): it runs whenever no other command runs and
