@@ -10,6 +10,8 @@
 
 #include "commands/cmd_manager.h"
 #include "platform/cmd_ctrl.h"
+#include "platform/layer_reset.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 #include "tests/support/temp_folder.h"
 
@@ -144,6 +146,35 @@ TEST(ContextMenuBuildTest, NestedSubMenusAndNamesFromTheCommandControl) {
   EXPECT_EQ(popups.Entries(5).back(), (Entry{Entry::kCommand, 31614, Jp("奥行きクリップ解除")}));
 }
 
+TEST(ContextMenuBuildTest, ItemsOfSeveralMenus) {
+  struct Case {
+    int menu;
+    int popup;
+    int index;  // -1: the last item
+    Entry entry;
+  };
+  const Case cases[] = {
+      {2, 1, 13, {Entry::kSeparator, 0, ""}},
+      {2, 1, -1, {Entry::kSubMenu, 3, Jp("グループ化")}},
+      {2, 2, 0, {Entry::kCommand, 31830, Jp("仮線化")}},
+      {20, 1, -1, {Entry::kSeparator, 0, ""}},  // the menu ends in a separator
+      {36, 3, -1, {Entry::kCommand, 32031, Jp("ｔ1.6短管")}},
+      {76, 2, 0, {Entry::kSeparator, 0, ""}},  // the sub-menu starts with one
+      {40, 1, 0, {Entry::kCommand, 32010, Jp("移動")}},
+      {70, 1, 0, {Entry::kCommand, 32380, Jp("編集")}},
+      {70, 1, -1, {Entry::kCommand, 31810, Jp("削除")}},
+  };
+  for (const Case& c : cases) {
+    ContextMenuModel popups(kContextMenuPopupCount);
+    ASSERT_TRUE(BuildContextMenu(nullptr, c.menu, popups, kContextMenuPopupCount));
+    const std::vector<Entry>& entries = popups.Entries(c.popup);
+    ASSERT_FALSE(entries.empty()) << c.menu;
+    const size_t at = c.index < 0 ? entries.size() - 1 : static_cast<size_t>(c.index);
+    ASSERT_LT(at, entries.size()) << c.menu;
+    EXPECT_EQ(entries[at], c.entry) << "menu " << c.menu << " popup " << c.popup;
+  }
+}
+
 // Popups that cannot be made from a number on.
 class FailingPopups : public ContextMenuModel {
  public:
@@ -223,6 +254,20 @@ TEST_F(DblClkTest, SetWriteAndReadBack) {
   ASSERT_TRUE(WriteDblClkTable(path.c_str()));
   EXPECT_EQ(ReadWholeFile(path), "2 31801\n1 31829\n2 31810\n1 31829\n");
   EXPECT_EQ(GetDblClkCommand(2), 31801);
+}
+
+TEST_F(DblClkTest, TheInstalledTableInFolder11) {
+  SetSettingsHomeForTest(folder_.path().c_str());
+  RegCtrl::SetRootKey("Software\\DIVAVAR\\TEST");
+  RegCtrl::SetRegString(11, folder_.path().c_str());
+  WriteWholeFile(folder_.File(kDblClkTableName), "9 31821\n");
+  ASSERT_TRUE(ReadDblClkTable(nullptr));
+  EXPECT_EQ(GetDblClkCommand(9), 31821);
+  SetDblClkCommand(9, 31810);
+  ASSERT_TRUE(WriteDblClkTable(nullptr));
+  EXPECT_EQ(ReadWholeFile(folder_.File(kDblClkTableName)), "9 31810\n");
+  ResetPlatformLayer();
+  SetSettingsHomeForTest(nullptr);
 }
 
 TEST_F(DblClkTest, FilesThatCannotBeUsed) {
