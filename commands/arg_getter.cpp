@@ -149,6 +149,23 @@ bool ArgGetter::UpdateBar(int value) {
 
 bool ArgGetter::UpdateArg(int /*value*/) { return true; }
 
+bool ArgGetter::SetSameLayer(bool on) {
+  Accept();
+  m_referenceLayer = on ? GetReferenceLayer() : 0;
+  return true;
+}
+
+bool ArgGetter::OnModeChange() {
+  Clear();
+  m_inputTarget = LowestAllowedTarget(m_nMode);
+  return true;
+}
+
+void ArgGetter::DispatchUpdate(int bits, int value) {
+  if (bits & 0x8) UpdateArg(value);
+  if (bits & 0x4) UpdateBar(value);
+}
+
 void ArgGetter::UpdateCursorUnit(int x, int y) {
   ArgUnitPnt unit;
   if (g_cursorSource) {

@@ -145,6 +145,36 @@ class ArgGetter {
   virtual bool OnDrag(bool /*acceptable*/) { return true; }
   virtual bool OnCancelPress() { return true; }
   virtual bool OnHover(bool /*acceptable*/) { return true; }
+  virtual bool OnChar(int /*key*/, int /*repeat*/, int /*flags*/) { return true; }
+  virtual bool NextCandidate() { return true; }
+  virtual bool PrevCandidate() { return true; }
+  virtual bool TakeSearchPoint() { return true; }
+  virtual bool ReselectPrevious() { return true; }
+  virtual bool ChooseByMark() { return true; }
+  virtual bool SelectAll() { return true; }
+  virtual bool SelectByNumber() { return true; }
+  virtual bool MoveByValue(int /*stepId*/) { return true; }
+  virtual bool CanTakeSearchPoint() const { return false; }
+  virtual bool MarkUsedColors(uint8_t* /*items*/) { return false; }
+  virtual bool MarkUsedLinePatterns(uint8_t* /*items*/) { return false; }
+  virtual bool MarkUsedPenWidths(uint8_t* /*items*/) { return false; }
+  // The tooltip texts and the drawing points they point at; the base has
+  // none.
+  virtual void GetTipText(std::string* text) const { text->clear(); }
+  virtual bool GetTipPoint(Point3d* /*point*/) const { return false; }
+  virtual void GetTip2Text(std::string* text) const { text->clear(); }
+  virtual bool GetTip2Point(Point3d* /*point*/) const { return false; }
+  // The argument text of the status bar; the base adds nothing.
+  virtual void GetArgText(std::string* /*text*/) const {}
+  // Accept, then restrict picks to the reference layer (when on) or lift
+  // the restriction.
+  virtual bool SetSameLayer(bool on);
+  // The mode changed: Clear; the input target becomes the lowest one the
+  // target word allows (there is no mode drop-down to ask).
+  virtual bool OnModeChange();
+  // Bit 0x8 UpdateArg, 0x4 UpdateBar (with the value), then 0x1 the
+  // tooltips and 0x2 the status bar (not built: nothing to show them in).
+  void DispatchUpdate(int bits, int value);
 
   // ---- Events from the command manager. Points are client coordinates.
   bool OnButtonDown(int flags, int x, int y);

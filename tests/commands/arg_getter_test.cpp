@@ -263,6 +263,54 @@ TEST_F(ArgGetterTest, BarUpdatesReachTheCommandOnlyWhenAsked) {
   EXPECT_FALSE(points.Bind(nullptr, &command)) << "Bind needs a manager";
 }
 
+// Logs the updates DispatchUpdate makes.
+class UpdateLog : public GetPnts {
+ public:
+  std::vector<std::string> log;
+  bool UpdateArg(int value) override {
+    log.push_back("arg" + std::to_string(value));
+    return true;
+  }
+  bool UpdateBar(int value) override {
+    log.push_back("bar" + std::to_string(value));
+    return true;
+  }
+};
+
+TEST(DispatchUpdateTest, ArgumentBeforeBar) {
+  const struct {
+    int bits;
+    std::vector<std::string> want;
+  } cases[] = {{0xC, {"arg7", "bar7"}}, {0x4, {"bar7"}}, {0x8, {"arg7"}}, {0x3, {}}, {0, {}}};
+  for (const auto& c : cases) {
+    UpdateLog getter;
+    getter.DispatchUpdate(c.bits, 7);
+    EXPECT_EQ(getter.log, c.want) << c.bits;
+  }
+}
+
+TEST_F(ArgGetterTest, SameLayerAndModeChange) {
+  getter_.m_referenceLayer = 0;
+  getter_.AddUnit(ArgUnitPnt(Point3d{0, 0, 0}));
+  uint8_t mask[1550];
+  std::memset(mask, 7, sizeof mask);
+  getter_.BuildLayerMask(mask);
+  EXPECT_EQ(mask[1], 7) << "no reference layer: the mask is left";
+  getter_.m_referenceLayer = 12;
+  getter_.SetSameLayer(true);
+  getter_.BuildLayerMask(mask);
+  EXPECT_EQ(mask[12], 0);
+  EXPECT_EQ(mask[11], 1);
+  EXPECT_EQ(mask[1549], 1);
+  getter_.SetSameLayer(false);
+  EXPECT_EQ(getter_.m_referenceLayer, 0);
+
+  getter_.m_nMode = kInputModel2 | kInputDrawing;
+  getter_.OnModeChange();
+  EXPECT_EQ(getter_.GetCount(), 0) << "a mode change clears";
+  EXPECT_EQ(getter_.GetInputTarget(), kInputModel2);
+}
+
 TEST(GetArgStackTest, PushPopKeepOrderAndNeverDelete) {
   GetArgStack stack;
   EXPECT_EQ(stack.Pop(), nullptr);
