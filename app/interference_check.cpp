@@ -337,8 +337,8 @@ int RunClearanceCheck(const char* drawingPath, const char* elementA, const char*
     Index* second = nullptr;
     FindEntityByNumber(a, &first);
     FindEntityByNumber(b, &second);
-    command.m_pairInput.AddUnit(ArgUnit(a, first ? first->classNo : 0));
-    command.m_pairInput.AddUnit(ArgUnit(b, second ? second->classNo : 0));
+    command.m_pairInput.AddUnit(ArgUnitEnt(a, first ? first->classNo : 0));
+    command.m_pairInput.AddUnit(ArgUnitEnt(b, second ? second->classNo : 0));
     command.m_pBar->m_nAction = kActionClearance;
     CapturedMessages captured;
     RunCommandStep(&command, 0);

@@ -10,41 +10,6 @@
 #include "platform/text.h"
 #include "platform/window_messages.h"
 
-bool ArgUnit::GetWorldPoint(Point3d* out) const {
-  if (!m_hasPoint) return false;
-  if (out) *out = m_world;
-  return true;
-}
-
-ArgGetter::~ArgGetter() = default;
-
-void ArgGetter::SetArgCount(int least, int greatest) {
-  m_least = least;
-  m_greatest = greatest;
-}
-
-const ArgUnit* ArgGetter::GetUnit(int index) const {
-  if (index < 0 || index >= GetCount()) return nullptr;
-  return &m_units[static_cast<size_t>(index)];
-}
-
-bool ArgGetter::IsComplete() const { return GetCount() >= std::max(m_least, 0); }
-
-bool GetPnts::IsComplete() const {
-  if (m_greatest >= 0) return GetCount() >= std::max(m_greatest, 1);
-  return GetCount() >= std::max(m_least, 1);
-}
-
-void GetPnts::SetSnapUnit(const ArgUnit* unit) {
-  m_hasSnap = unit != nullptr;
-  if (unit) m_snap = *unit;
-}
-
-void GetPnts::SetCurrentUnit(const ArgUnit* unit) {
-  m_hasCurrent = unit != nullptr;
-  if (unit) m_current = *unit;
-}
-
 NaroCmd::NaroCmd(bool isSubCommand, bool recordsUndo)
     : m_pDatabase(GetCurrentDatabase()), m_bSubCommand(isSubCommand), m_bRecordsUndo(recordsUndo) {}
 
@@ -63,12 +28,12 @@ void NaroCmd::SetCurColorFromIni(const char* key) {
 
 void NaroCmd::BindGetter(ArgGetter* getter) {
   if (!getter) return;
-  getter->m_pCommand = this;
+  if (!m_pManager || !getter->Bind(m_pManager, this)) getter->m_pCommand = this;
   if (std::find(m_bound.begin(), m_bound.end(), getter) == m_bound.end()) m_bound.push_back(getter);
 }
 
 int NaroCmd::PushGetter(ArgGetter* getter) {
-  if (getter) m_stack.push_back(getter);
+  m_stack.Push(getter);
   m_nResultCode = 1;
   return 1;
 }
@@ -85,13 +50,12 @@ int NaroCmd::FinishAtArg(int index) {
   // The inputs from the index on are done: Execute (or the next NextArg)
   // must not see them on the stack, with or without a manager.
   if (m_nResultIndex < 0) m_nResultIndex = 0;
-  if (static_cast<size_t>(m_nResultIndex) < m_stack.size()) m_stack.resize(static_cast<size_t>(m_nResultIndex));
+  while (m_stack.GetCount() > m_nResultIndex && m_stack.Pop()) {
+  }
   return 4;
 }
 
-void NaroCmd::PopGetter() {
-  if (!m_stack.empty()) m_stack.pop_back();
-}
+void NaroCmd::PopGetter() { m_stack.Pop(); }
 
 void NaroCmd::ResetEntityGetter() {
   BindGetter(&m_entityGetter);

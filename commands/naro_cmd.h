@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/arg_getter.h"
+#include "commands/arg_unit.h"
 #include "document/render_keyframes.h"
 #include "geometry/vector.h"
 #include "platform/window_messages.h"
@@ -23,93 +25,6 @@ class Database;
 class FCmdManager;
 class NaroCmd;
 class Window;
-
-// One picked unit of an input: an entity or a point.
-class ArgUnit {
- public:
-  ArgUnit() = default;
-  // An entity unit: its 64-bit id and class.
-  ArgUnit(uint64_t entity, int entityClass) : m_entity(entity), m_class(entityClass) {}
-  // A point unit in world coordinates.
-  explicit ArgUnit(const Point3d& world) : m_world(world), m_hasPoint(true) {}
-
-  uint64_t GetEntityRecord() const { return m_entity; }  // 0 for none
-  int GetEntityKind() const { return m_class; }          // 0 for none
-  // The view transform of the window the unit was picked in, or null.
-  const Matrix4d* GetViewMatrix() const { return m_hasView ? &m_view : nullptr; }
-  // True with the unit's world point.
-  bool GetWorldPoint(Point3d* out) const;
-
-  void SetViewMatrix(const Matrix4d& view) {
-    m_view = view;
-    m_hasView = true;
-  }
-
- private:
-  uint64_t m_entity = 0;
-  int m_class = 0;
-  Point3d m_world{0, 0, 0};
-  bool m_hasPoint = false;
-  Matrix4d m_view{};
-  bool m_hasView = false;
-};
-
-// Getter flag: changes of the input call the command's BarUpdate.
-constexpr int kGetterNotifiesBar = 8;
-
-// The common part of the inputs.
-class ArgGetter {
- public:
-  virtual ~ArgGetter();
-
-  // Least and greatest number of units; -1 = unlimited.
-  void SetArgCount(int least, int greatest);
-  int GetLeastCount() const { return m_least; }
-  int GetGreatestCount() const { return m_greatest; }
-  // The units picked so far, in input order.
-  int GetCount() const { return static_cast<int>(m_units.size()); }
-  const ArgUnit* GetUnit(int index) const;
-  void AddUnit(const ArgUnit& unit) { m_units.push_back(unit); }
-  void ClearUnits() { m_units.clear(); }
-  // True when at least the least number of units is held.
-  virtual bool IsComplete() const;
-
-  std::string m_strPrompt;        // CP932; empty = no prompt
-  int m_nFlags = 0;               // kGetterNotifiesBar ...
-  int m_nMode = 12;               // the input's mode word
-  NaroCmd* m_pCommand = nullptr;  // set by BindGetter
-
- protected:
-  std::vector<ArgUnit> m_units;
-  int m_least = 1;
-  int m_greatest = 1;
-};
-
-// Entity input: accepted kinds as class-table names ("kan,bzi").
-class GetEnts : public ArgGetter {
- public:
-  std::string m_strKinds;
-  std::string m_strExcludeKinds;
-};
-
-// Point input.
-class GetPnts : public ArgGetter {
- public:
-  // Complete when it holds as many points as it may (its greatest count);
-  // with no upper limit, when it holds its least count and at least one.
-  bool IsComplete() const override;
-  // The snapped point unit, or the unit under the cursor; null when none.
-  const ArgUnit* GetSnapUnit() const { return m_hasSnap ? &m_snap : nullptr; }
-  const ArgUnit* GetCurrentUnit() const { return m_hasCurrent ? &m_current : nullptr; }
-  void SetSnapUnit(const ArgUnit* unit);
-  void SetCurrentUnit(const ArgUnit* unit);
-
- private:
-  ArgUnit m_snap;
-  ArgUnit m_current;
-  bool m_hasSnap = false;
-  bool m_hasCurrent = false;
-};
 
 // The command base.
 class NaroCmd {
@@ -174,8 +89,9 @@ class NaroCmd {
   void BindGetter(ArgGetter* getter);
   int PushGetter(ArgGetter* getter);
   int FinishAtArg(int index);
-  ArgGetter* GetTopGetter() const { return m_stack.empty() ? nullptr : m_stack.back(); }
-  void PopAllGetters() { m_stack.clear(); }
+  ArgGetter* GetTopGetter() const { return m_stack.GetTop(); }
+  void PopAllGetters() { m_stack.RemoveAll(); }
+  const GetArgStack& GetStack() const { return m_stack; }
 
   // The window side. Without windows there is no bar frame, no 3D window
   // and no render view data; the pick target is remembered.
@@ -218,7 +134,7 @@ class NaroCmd {
   int m_nResultCode = 0;
   int m_nResultIndex = 0;
   bool m_bRunsAgain = false;
-  int GetStackCount() const { return static_cast<int>(m_stack.size()); }
+  int GetStackCount() const { return m_stack.GetCount(); }
 
   // The command's own entity input. Init hands it the selection the
   // default command held (the command then runs once: m_bRunsAgain is
@@ -241,7 +157,7 @@ class NaroCmd {
   int m_nModes = 0;
   int m_nCurLayer = 1;
   int m_nCurColor = 0;
-  std::vector<ArgGetter*> m_stack;
+  GetArgStack m_stack;
   std::vector<ArgGetter*> m_bound;
   NaroCmd* m_pPickTarget = nullptr;
   FCmdManager* m_pManager = nullptr;

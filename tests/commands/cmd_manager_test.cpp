@@ -200,7 +200,7 @@ TEST_F(CmdManagerTest, TheDefaultCommandStartsOnceAndWaitsForASelection) {
   EXPECT_EQ(fallback->GetTopGetter(), &fallback->GetEntityGetter());
   EXPECT_EQ(fallback->GetEntityGetter().m_nMode, 12);
 
-  fallback->GetEntityGetter().AddUnit(ArgUnit(7, 10));
+  fallback->GetEntityGetter().AddUnit(ArgUnitEnt(7, 10));
   EXPECT_FALSE(manager_->StartCommand(kCmdIdDefault, 1));
   EXPECT_EQ(manager_->GetDefaultCommand(), fallback);
   EXPECT_EQ(fallback->GetEntityGetter().GetCount(), 1);
@@ -420,8 +420,8 @@ TEST_F(CmdManagerTest, ACommandTakesOverTheSelectionWhenItsRowAllowsOne) {
     NewManager();
     StartIdle();
     GetEnts& selection = manager_->GetDefaultCommand()->GetEntityGetter();
-    selection.AddUnit(ArgUnit(1, 10));
-    selection.AddUnit(ArgUnit(2, 10));
+    selection.AddUnit(ArgUnitEnt(1, 10));
+    selection.AddUnit(ArgUnitEnt(2, 10));
     NaroCmd* command = manager_->CreateCommand(c.id);
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->GetManager(), manager_.get());
@@ -448,7 +448,7 @@ TEST_F(CmdManagerTest, ATakenOverSelectionIsNotAskedForAgain) {
     NewManager();
     StartIdle();
     for (int i = 0; i < c.selected; ++i)
-      manager_->GetDefaultCommand()->GetEntityGetter().AddUnit(ArgUnit(static_cast<uint64_t>(i + 1), 10));
+      manager_->GetDefaultCommand()->GetEntityGetter().AddUnit(ArgUnitEnt(static_cast<uint64_t>(i + 1), 10));
     g_setup.asksEntities = true;
     g_setup.once = false;
     ASSERT_TRUE(manager_->StartCommand(kTaker, 1));
@@ -483,7 +483,7 @@ TEST_F(CmdManagerTest, KeysOnAWaitingInput) {
     Pump();
     auto* command = dynamic_cast<ProbeCommand*>(manager_->GetMainCommand());
     ASSERT_NE(command, nullptr);
-    for (int i = 0; i < c.units; ++i) command->m_points.AddUnit(ArgUnit(Point3d{1.0 * i, 0, 0}));
+    for (int i = 0; i < c.units; ++i) command->m_points.AddUnit(ArgUnitPnt(Point3d{1.0 * i, 0, 0}));
     EXPECT_TRUE(manager_->DispatchCommand(c.step));
     if (!c.ended) {
       EXPECT_EQ(command->m_points.GetCount(), c.unitsLeft);
@@ -550,7 +550,7 @@ TEST_F(CmdManagerTest, EnterEndsAPointInputThatHoldsEnough) {
     auto* command = dynamic_cast<ProbeCommand*>(manager_->GetMainCommand());
     ASSERT_NE(command, nullptr);
     ASSERT_EQ(command->GetTopGetter(), &command->m_points);
-    for (int i = 0; i < c.units; ++i) command->m_points.AddUnit(ArgUnit(Point3d{1.0 * i, 0, 0}));
+    for (int i = 0; i < c.units; ++i) command->m_points.AddUnit(ArgUnitPnt(Point3d{1.0 * i, 0, 0}));
     g_log.clear();
     EXPECT_TRUE(manager_->DispatchCommand(kStepEnter));
     EXPECT_EQ(Pump(), c.steps);
@@ -574,7 +574,7 @@ TEST_F(CmdManagerTest, EndingTheRunningCommandOrClearingTheSelection) {
 
   // Without one the selection is cleared.
   GetEnts& selection = manager_->GetDefaultCommand()->GetEntityGetter();
-  selection.AddUnit(ArgUnit(3, 10));
+  selection.AddUnit(ArgUnitEnt(3, 10));
   EXPECT_TRUE(manager_->DispatchCommand(kStepEndRunning));
   EXPECT_EQ(selection.GetCount(), 0);
   EXPECT_TRUE(manager_->IsIdle());
@@ -589,7 +589,7 @@ TEST_F(CmdManagerTest, StepsNeedAnActiveCommand) {
   EXPECT_FALSE(manager_->IsStepEnabled(kStepEnter));       // never on the default command
   EXPECT_FALSE(manager_->IsStepEnabled(kStepClearInput));  // nothing selected
   EXPECT_TRUE(manager_->IsStepEnabled(kStepArgRestart));
-  manager_->GetDefaultCommand()->GetEntityGetter().AddUnit(ArgUnit(3, 10));
+  manager_->GetDefaultCommand()->GetEntityGetter().AddUnit(ArgUnitEnt(3, 10));
   EXPECT_TRUE(manager_->IsStepEnabled(kStepClearInput));
 }
 
@@ -603,8 +603,8 @@ TEST_F(CmdManagerTest, CommandEnablingFollowsTheSelectionAndTheRunningCommand) {
   EXPECT_FALSE(manager_->IsCommandEnabled(31512, &checked));
   // Two selected entities: a command that takes none is disabled.
   GetEnts& selection = manager_->GetDefaultCommand()->GetEntityGetter();
-  selection.AddUnit(ArgUnit(1, 10));
-  selection.AddUnit(ArgUnit(2, 10));
+  selection.AddUnit(ArgUnitEnt(1, 10));
+  selection.AddUnit(ArgUnitEnt(2, 10));
   EXPECT_FALSE(manager_->IsCommandEnabled(kMain, &checked));
   EXPECT_TRUE(manager_->IsCommandEnabled(kTaker, &checked));
   selection.ClearUnits();

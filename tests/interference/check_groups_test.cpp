@@ -257,7 +257,9 @@ class CheckGroupsTest : public CheckFixture {
 
   // ---- Running and reading back.
 
-  void Pick(GetEnts* input, const std::string& name, int classNo) const { input->AddUnit(ArgUnit(Id(name), classNo)); }
+  void Pick(GetEnts* input, const std::string& name, int classNo) const {
+    input->AddUnit(ArgUnitEnt(Id(name), classNo));
+  }
 
   std::set<NamePair> Check(const KanshouSetting& setting, const GetEnts& input) {
     EXPECT_EQ(CollectKanshouGroups(command_.get(), input, setting), 0);

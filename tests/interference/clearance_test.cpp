@@ -133,11 +133,11 @@ TEST_F(ClearanceTest, PickedPairAndHitsOfTheRecord) {
   double up = 0, down = 0;
 
   GetEnts input;
-  input.AddUnit(ArgUnit(pipe, 75));
+  input.AddUnit(ArgUnitEnt(pipe, 75));
   EXPECT_EQ(MeasurePickedClearance(nullptr, &input, &up, &down), -1);  // one unit only
   EXPECT_EQ(up, 0.1);
   EXPECT_EQ(down, -0.1);
-  input.AddUnit(ArgUnit(block, 69));
+  input.AddUnit(ArgUnitEnt(block, 69));
   ASSERT_EQ(MeasurePickedClearance(nullptr, &input, &up, &down), 0);
   EXPECT_DOUBLE_EQ(up, 10.1);  // the first picked moves
 

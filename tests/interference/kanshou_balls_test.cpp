@@ -275,7 +275,7 @@ TEST_F(KanshouBallsTest, NarrowingAddsTheShownHitsInsideTheArea) {
   Matrix4d view;
   MatrixIdentity(&view);
   auto point = [&](double x, double y, bool withView) {
-    ArgUnit unit(Point3d{x, y, 0});
+    ArgUnitPnt unit(Point3d{x, y, 0});
     if (withView) unit.SetViewMatrix(view);
     return unit;
   };
@@ -388,8 +388,8 @@ TEST_F(KanshouBallsTest, PreviewShowsTheCurrentHitOnInputChanges) {
 TEST_F(KanshouBallsTest, AreaMarkSpansTheFirstPointAndTheCursor) {
   command_->m_pBar->m_nAction = 7;
   GetPnts& area = command_->m_areaInput;
-  const ArgUnit cursor(Point3d{100, 50, 0});
-  const ArgUnit snap(Point3d{-20, -10, 0});
+  const ArgUnitPnt cursor(Point3d{100, 50, 0});
+  const ArgUnitPnt snap(Point3d{-20, -10, 0});
 
   command_->BarUpdate(1);  // no corner at all
   EXPECT_FALSE(command_->m_areaMark.IsVisible());
@@ -406,7 +406,7 @@ TEST_F(KanshouBallsTest, AreaMarkSpansTheFirstPointAndTheCursor) {
   EXPECT_EQ(command_->m_areaMark.m_v1, 60);
 
   // After it: the first point and the snapped point, else the cursor.
-  area.AddUnit(ArgUnit(Point3d{0, 0, 0}));
+  area.AddUnit(ArgUnitPnt(Point3d{0, 0, 0}));
   command_->BarUpdate(1);
   EXPECT_EQ(command_->m_areaMark.m_v0, 20);
   area.SetSnapUnit(nullptr);
@@ -417,7 +417,7 @@ TEST_F(KanshouBallsTest, AreaMarkSpansTheFirstPointAndTheCursor) {
   // Picked in a view at scale 2: sizes in the view's units.
   Matrix4d view;
   MatrixScale(2, &view);
-  ArgUnit viewed(Point3d{100, 50, 0});
+  ArgUnitPnt viewed(Point3d{100, 50, 0});
   viewed.SetViewMatrix(view);
   area.SetCurrentUnit(&viewed);
   command_->BarUpdate(1);

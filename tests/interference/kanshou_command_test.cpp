@@ -193,11 +193,11 @@ TEST_F(KanshouCommandTest, OtherCodesCheckThePickedRuns) {
   EXPECT_EQ(Step(0), 0);
   EXPECT_TRUE(Hits().empty());
   // One run: its pipe has no partner among the pipes.
-  command.m_runInput.AddUnit(ArgUnit(Id(kRunA), 91));
+  command.m_runInput.AddUnit(ArgUnitEnt(Id(kRunA), 91));
   EXPECT_EQ(Step(1), 0);
   EXPECT_TRUE(Hits().empty());
   // Both runs: the crossing is found; the current hit stays.
-  command.m_runInput.AddUnit(ArgUnit(Id(kRunB), 91));
+  command.m_runInput.AddUnit(ArgUnitEnt(Id(kRunB), 91));
   EXPECT_EQ(Step(4), 0);
   EXPECT_EQ(Hits(), (std::vector<int32_t>{1}));
   EXPECT_EQ(BallCount(), 1);
@@ -225,14 +225,14 @@ TEST_F(KanshouCommandTest, PickingBallsKeepsSelectingRows) {
   Step(2);
   Index* ball = FirstBall();
   ASSERT_NE(ball, nullptr);
-  command.m_ballInput.AddUnit(ArgUnit(EntityIdOf(*ball), 58));
+  command.m_ballInput.AddUnit(ArgUnitEnt(EntityIdOf(*ball), 58));
   EXPECT_EQ(Step(10), 10);
   EXPECT_EQ(command.m_nCurrentHit, 1);
   EXPECT_EQ(command.m_pBar->GetListSelected(), 1);
   // A pick of something that is no ball changes nothing, and the code stays.
   command.m_nCurrentHit = -1;
   command.m_ballInput.ClearUnits();
-  command.m_ballInput.AddUnit(ArgUnit(Id(kPipeA), 75));
+  command.m_ballInput.AddUnit(ArgUnitEnt(Id(kPipeA), 75));
   EXPECT_EQ(Step(10), 10);
   EXPECT_EQ(command.m_nCurrentHit, -1);
 }
@@ -336,14 +336,14 @@ TEST_F(KanshouCommandTest, CodeSevenNarrowsOnceBothCornersAreIn) {
   Step(2);
   Matrix4d view;
   MatrixIdentity(&view);
-  ArgUnit first(Point3d{-60, -60, 0});
+  ArgUnitPnt first(Point3d{-60, -60, 0});
   first.SetViewMatrix(view);
 
   command.m_areaInput.AddUnit(first);
   EXPECT_EQ(Step(7), 0);  // one corner: back to picking runs
   EXPECT_TRUE(KanshouListFilter().empty());
 
-  command.m_areaInput.AddUnit(ArgUnit(Point3d{60, 60, 0}));
+  command.m_areaInput.AddUnit(ArgUnitPnt(Point3d{60, 60, 0}));
   EXPECT_EQ(Step(7), 1);
   EXPECT_EQ(KanshouListFilter(), (std::vector<uint32_t>{1}));
   EXPECT_EQ(BallCount(), 1);
@@ -352,8 +352,8 @@ TEST_F(KanshouCommandTest, CodeSevenNarrowsOnceBothCornersAreIn) {
 
 TEST_F(KanshouCommandTest, ClearanceOfTwoPickedElements) {
   UCmd_T_Kanshou& command = Start();
-  command.m_pairInput.AddUnit(ArgUnit(Id(kPipeA), 75));
-  command.m_pairInput.AddUnit(ArgUnit(Id(kPipeB), 75));
+  command.m_pairInput.AddUnit(ArgUnitEnt(Id(kPipeA), 75));
+  command.m_pairInput.AddUnit(ArgUnitEnt(Id(kPipeB), 75));
   messages_->Clear();
   EXPECT_EQ(Step(3), 0);  // page 0: pick runs next
   const std::vector<std::string> lines = messages_->MessageBarUtf8();
@@ -363,8 +363,8 @@ TEST_F(KanshouCommandTest, ClearanceOfTwoPickedElements) {
 
   // Elements that do not meet.
   command.m_pairInput.ClearUnits();
-  command.m_pairInput.AddUnit(ArgUnit(Id(kPipeA), 75));
-  command.m_pairInput.AddUnit(ArgUnit(Id(kRunB), 91));
+  command.m_pairInput.AddUnit(ArgUnitEnt(Id(kPipeA), 75));
+  command.m_pairInput.AddUnit(ArgUnitEnt(Id(kRunB), 91));
   messages_->Clear();
   Step(3);
   EXPECT_EQ(messages_->MessageBarUtf8(), std::vector<std::string>{"干渉していません\r\n"});

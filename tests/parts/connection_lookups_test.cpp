@@ -410,24 +410,24 @@ TEST_F(ConnectionLookupsTest, KanshouPartner) {
   StoreNetwork();
 
   Index* got = nullptr;
-  EXPECT_EQ(CollectKanshouPartner(ArgUnit(Id(b1), kClassBranch), &got, 0), 0);
+  EXPECT_EQ(CollectKanshouPartner(ArgUnitEnt(Id(b1), kClassBranch), &got, 0), 0);
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(Id(got), Id(b1));
   FreeEntity(got);
   got = nullptr;
-  EXPECT_EQ(CollectKanshouPartner(ArgUnit(Id(direct), kClassDuct), &got, 0), 0);
+  EXPECT_EQ(CollectKanshouPartner(ArgUnitEnt(Id(direct), kClassDuct), &got, 0), 0);
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(Id(got), Id(r1));
   FreeEntity(got);
   got = nullptr;
-  EXPECT_NE(CollectKanshouPartner(ArgUnit(Id(wrong), kClassDuct), &got, 0), 0) << "ino names no route";
-  EXPECT_EQ(CollectKanshouPartner(ArgUnit(Id(alone), kClassDuct), &got, 0), 3);
-  EXPECT_EQ(CollectKanshouPartner(ArgUnit(Id(r1), kClassLine), &got, 0), 2);
+  EXPECT_NE(CollectKanshouPartner(ArgUnitEnt(Id(wrong), kClassDuct), &got, 0), 0) << "ino names no route";
+  EXPECT_EQ(CollectKanshouPartner(ArgUnitEnt(Id(alone), kClassDuct), &got, 0), 3);
+  EXPECT_EQ(CollectKanshouPartner(ArgUnitEnt(Id(r1), kClassLine), &got, 0), 2);
   EXPECT_EQ(got, nullptr);
 
   // Through the group, into a chain, once per id.
   for (Index* named : {p1, p2, p1}) {
-    EXPECT_EQ(CollectKanshouPartner(ArgUnit(Id(named), kClassDuct), &out_, 1), 0);
+    EXPECT_EQ(CollectKanshouPartner(ArgUnitEnt(Id(named), kClassDuct), &out_, 1), 0);
   }
   EXPECT_EQ(Ids(out_), std::multiset<EntityId>{Id(b2)});
 }

@@ -1,0 +1,280 @@
+#include "commands/arg_getter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "commands/naro_cmd.h"
+#include "document/database.h"
+
+namespace {
+
+ArgKindListParser g_kindParser = nullptr;
+const ArgCursorSource* g_cursorSource = nullptr;
+// The next id as its unsigned form, so that the wrap is defined.
+uint32_t g_nextId = 1;
+
+constexpr int kLastLayer = 1549;
+
+// The lowest target the target word allows (the mode drop-down's choice
+// when there is no drop-down); 8 when it allows none.
+int LowestAllowedTarget(int targetWord) {
+  for (int bit = 1; bit <= kInputAny; bit <<= 1)
+    if (targetWord & bit) return bit;
+  return kInputDrawing;
+}
+
+bool IsModelTarget(int target) { return target == kInputModel1 || target == kInputModel2 || target == kInputModel4; }
+
+}  // namespace
+
+void SetArgKindListParser(ArgKindListParser parser) { g_kindParser = parser; }
+void SetArgCursorSource(const ArgCursorSource* source) { g_cursorSource = source; }
+
+int NextGetterId() {
+  const uint32_t id = g_nextId;
+  g_nextId = id + 1;
+  // -1 and 0 are never ids: after -2 the counter starts again at 1.
+  if (g_nextId == 0xffffffffu || g_nextId == 0) g_nextId = 1;
+  return static_cast<int>(id);
+}
+
+void SetNextGetterId(int id) { g_nextId = static_cast<uint32_t>(id); }
+
+// ---- ArgGetter -------------------------------------------------------------
+
+ArgGetter::ArgGetter() : m_id(NextGetterId()) {}
+
+ArgGetter::~ArgGetter() = default;
+
+bool ArgGetter::Bind(FCmdManager* manager, NaroCmd* command) {
+  if (!manager || !command) return false;
+  m_pManager = manager;
+  m_pCommand = command;
+  return AttachRubbers();
+}
+
+bool ArgGetter::SetArgCount(int minimum, int maximum) {
+  m_minimum = minimum;
+  m_maximum = maximum;
+  const int count = GetCount();
+  return count >= minimum && (maximum == -1 || count <= maximum);
+}
+
+const ArgUnit* ArgGetter::GetUnit(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_units.size())) return nullptr;
+  return m_units[static_cast<size_t>(index)].get();
+}
+
+bool ArgGetter::SetKinds(const char* kinds, const char* masked) {
+  if (!m_kinds) {
+    m_kinds.reset(new (std::nothrow) uint8_t[kKindsFilterSize]);
+    if (!m_kinds) return false;
+    m_kinds[0] = 0;
+  }
+  std::memset(m_kinds.get() + 1, kKindMasked, kKindsFilterSize - 1);
+  // Listed types become available; masked ones available but masked.
+  auto mark = [&](const char* text, bool assign) {
+    if (!text || !*text) return true;
+    int values[kKindsFilterSize] = {};
+    if (!g_kindParser || g_kindParser(text, kKindsFilterSize - 1, values) != 0) return false;
+    for (int i = 0; i < kKindsFilterSize - 1 && values[i] != 0; ++i) {
+      if (values[i] < 1 || values[i] >= kKindsFilterSize) continue;
+      uint8_t& byte = m_kinds[values[i]];
+      byte = assign ? kKindAvailable : static_cast<uint8_t>(byte | kKindAvailable);
+    }
+    return true;
+  };
+  return mark(kinds, true) && mark(masked, false);
+}
+
+void ArgGetter::CopyKindFilter(uint8_t out[kKindsFilterSize]) {
+  if (!m_kinds) {
+    m_kinds.reset(new uint8_t[kKindsFilterSize]);
+    m_kinds[0] = 0;
+    std::memset(m_kinds.get() + 1, kKindAvailable, kKindsFilterSize - 1);
+  }
+  std::memcpy(out, m_kinds.get(), kKindsFilterSize);
+}
+
+void ArgGetter::BuildLayerMask(uint8_t mask[1550]) const {
+  if (m_referenceLayer < 1 || m_referenceLayer > kLastLayer) return;
+  std::memset(mask, 1, kLastLayer + 1);
+  mask[m_referenceLayer] = 0;
+}
+
+bool ArgGetter::Begin() {
+  m_active = 1;
+  if (m_inputTarget == kInputFromDropDown || !(m_nMode & m_inputTarget)) m_inputTarget = LowestAllowedTarget(m_nMode);
+  return true;
+}
+
+bool ArgGetter::Restart() {
+  m_active = 1;
+  if (m_inputTarget == kInputFromDropDown) m_inputTarget = LowestAllowedTarget(m_nMode);
+  return true;
+}
+
+bool ArgGetter::End() {
+  m_active = 0;
+  return true;
+}
+
+bool ArgGetter::Leave() {
+  m_active = 0;
+  return true;
+}
+
+bool ArgGetter::Stop() {
+  m_active = 0;
+  return true;
+}
+
+bool ArgGetter::Back() {
+  if (m_units.empty()) return false;
+  m_units.pop_back();
+  return true;
+}
+
+bool ArgGetter::Clear() {
+  m_units.clear();
+  return true;
+}
+
+bool ArgGetter::UpdateBar(int value) {
+  if (!(m_nFlags & kGetterNotifiesBar) || !m_pCommand) return false;
+  m_pCommand->BarUpdate(value);
+  return true;
+}
+
+bool ArgGetter::UpdateArg(int /*value*/) { return true; }
+
+bool ArgGetter::SetSameLayer(bool on) {
+  Accept();
+  m_referenceLayer = on ? GetReferenceLayer() : 0;
+  return true;
+}
+
+bool ArgGetter::OnModeChange() {
+  Clear();
+  m_inputTarget = LowestAllowedTarget(m_nMode);
+  return true;
+}
+
+void ArgGetter::DispatchUpdate(int bits, int value) {
+  if (bits & 0x8) UpdateArg(value);
+  if (bits & 0x4) UpdateBar(value);
+}
+
+void ArgGetter::UpdateCursorUnit(int x, int y) {
+  ArgUnitPnt unit;
+  if (g_cursorSource) {
+    g_cursorSource->BuildCursorUnit(x, y, &unit);
+  } else {
+    unit.m_pick = Point3d{static_cast<double>(x), static_cast<double>(y), 0};
+    unit.m_point = unit.m_pick;
+  }
+  unit.m_kind = kArgUnitRawPick;
+  if (IsModelTarget(m_inputTarget) && unit.ToModel()) {
+    unit.m_space = m_inputTarget == kInputModel1 ? 1 : 0;
+    if (m_nFlags & kGetterProjectsToWorkPlane) unit.ProjectToWorkPlane();
+  }
+  m_cursor = unit;
+}
+
+bool ArgGetter::OnButtonDown(int /*flags*/, int x, int y) {
+  const bool hasWindow = g_cursorSource ? g_cursorSource->HasViewWindow()
+                                        : (GetCurrentDatabase() && GetCurrentDatabase()->GetActiveViewWnd() != nullptr);
+  if (!hasWindow) return false;
+  UpdateCursorUnit(x, y);
+  if (!IsAcceptable()) return false;
+  if (m_maximum == -1 || GetCount() < m_maximum) {
+    Accept();
+  } else if (m_maximum > 0) {
+    while (GetCount() >= m_maximum)
+      if (!Back()) break;
+  }
+  m_pressPending = 1;
+  m_press = m_cursor;
+  return OnPress();
+}
+
+bool ArgGetter::OnButtonUp(int /*flags*/, int x, int y) {
+  UpdateCursorUnit(x, y);
+  if (!m_pressPending) return false;
+  m_pressPending = 0;
+  if (!IsAcceptable()) {
+    OnCancelPress();
+    return false;
+  }
+  m_release = m_cursor;
+  m_hasRelease = true;
+  const bool result = OnRelease();
+  m_refWindow = m_press.m_window;
+  m_refModeNumber = m_press.GetViewModeNumber();
+  m_refView = m_press.m_viewId;
+  return result;
+}
+
+bool ArgGetter::OnMouseMove(int /*flags*/, int x, int y) {
+  if (GetCount() == 0) {
+    m_refView = 0;
+    m_refModeNumber = 0;
+    m_refWindow = 0;
+  }
+  UpdateCursorUnit(x, y);
+  return m_pressPending ? OnDrag(IsAcceptable()) : OnHover(IsAcceptable());
+}
+
+bool ArgGetter::CancelPending() {
+  if (!m_pressPending) return false;
+  m_pressPending = 0;
+  OnCancelPress();
+  return true;
+}
+
+bool ArgGetter::IsUnitAcceptable(const ArgUnit& unit) const {
+  if (m_inputTarget == kInputAny) return true;
+  if (unit.IsModel()) {
+    if (!IsModelTarget(m_inputTarget)) return false;
+    if (m_requiredView != 0) {
+      if (unit.m_viewId != m_requiredView) return false;
+    } else if (m_requiredModeNumber != 0 && unit.GetModeNumber() != m_requiredModeNumber) {
+      return false;
+    }
+    if ((m_nMode & kTargetSameView) && m_refView != 0) return unit.m_viewId == m_refView;
+    if ((m_nMode & kTargetSameModeNumber) && m_refModeNumber != 0) return unit.GetModeNumber() == m_refModeNumber;
+    return true;
+  }
+  if (unit.IsDrawing()) {
+    if (m_inputTarget != kInputDrawing || unit.m_window < 1 || unit.m_window > 63) return false;
+    if (m_requiredWindow != 0 && unit.m_window != m_requiredWindow) return false;
+    if ((m_nMode & kTargetSameWindow) && m_refWindow != 0 && unit.m_window != m_refWindow) return false;
+    return true;
+  }
+  return false;
+}
+
+// ---- GetEnts, GetPnts ------------------------------------------------------
+
+GetEnts::GetEnts() { SetArgCount(1, 1); }
+
+GetPnts::GetPnts() { SetArgCount(1, 1); }
+
+bool GetPnts::IsComplete() const {
+  if (m_maximum >= 0) return GetCount() >= std::max(m_maximum, 1);
+  return GetCount() >= std::max(m_minimum, 1);
+}
+
+// ---- GetArgStack -----------------------------------------------------------
+
+void GetArgStack::Push(ArgGetter* getter) {
+  if (getter) m_list.push_back(getter);
+}
+
+ArgGetter* GetArgStack::Pop() {
+  if (m_list.empty()) return nullptr;
+  ArgGetter* top = m_list.back();
+  m_list.pop_back();
+  return top;
+}
