@@ -77,21 +77,27 @@ bool QtCanvasView::SendMouse(uint32_t message, const QMouseEvent* event) {
   return true;
 }
 
-void QtCanvasView::mousePressEvent(QMouseEvent* event) {
-  uint32_t message = 0;
-  switch (event->button()) {
+namespace {
+
+// The button message of a press (down) or release (up); 0 for a button the
+// view does not know.
+uint32_t ButtonMessage(Qt::MouseButton button, bool down) {
+  switch (button) {
     case Qt::LeftButton:
-      message = kWmLButtonDown;
-      break;
+      return down ? kWmLButtonDown : kWmLButtonUp;
     case Qt::RightButton:
-      message = kWmRButtonDown;
-      break;
+      return down ? kWmRButtonDown : kWmRButtonUp;
     case Qt::MiddleButton:
-      message = kWmMButtonDown;
-      break;
+      return down ? kWmMButtonDown : kWmMButtonUp;
     default:
-      break;
+      return 0;
   }
+}
+
+}  // namespace
+
+void QtCanvasView::mousePressEvent(QMouseEvent* event) {
+  const uint32_t message = ButtonMessage(event->button(), true);
   if (message != 0 && SendMouse(message, event)) {
     event->accept();
     return;
@@ -100,20 +106,7 @@ void QtCanvasView::mousePressEvent(QMouseEvent* event) {
 }
 
 void QtCanvasView::mouseReleaseEvent(QMouseEvent* event) {
-  uint32_t message = 0;
-  switch (event->button()) {
-    case Qt::LeftButton:
-      message = kWmLButtonUp;
-      break;
-    case Qt::RightButton:
-      message = kWmRButtonUp;
-      break;
-    case Qt::MiddleButton:
-      message = kWmMButtonUp;
-      break;
-    default:
-      break;
-  }
+  const uint32_t message = ButtonMessage(event->button(), false);
   if (message != 0 && SendMouse(message, event)) {
     event->accept();
     return;
