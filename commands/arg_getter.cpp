@@ -6,10 +6,10 @@
 
 #include "commands/naro_cmd.h"
 #include "document/database.h"
+#include "store/class_table.h"
 
 namespace {
 
-ArgKindListParser g_kindParser = nullptr;
 const ArgCursorSource* g_cursorSource = nullptr;
 // The next id as its unsigned form, so that the wrap is defined.
 uint32_t g_nextId = 1;
@@ -28,7 +28,6 @@ bool IsModelTarget(int target) { return target == kInputModel1 || target == kInp
 
 }  // namespace
 
-void SetArgKindListParser(ArgKindListParser parser) { g_kindParser = parser; }
 void SetArgCursorSource(const ArgCursorSource* source) { g_cursorSource = source; }
 
 int NextGetterId() {
@@ -77,7 +76,7 @@ bool ArgGetter::SetKinds(const char* kinds, const char* masked) {
   auto mark = [&](const char* text, bool assign) {
     if (!text || !*text) return true;
     int values[kKindsFilterSize] = {};
-    if (!g_kindParser || g_kindParser(text, kKindsFilterSize - 1, values) != 0) return false;
+    if (ParseNumberList(text, kKindsFilterSize - 1, values) != 0) return false;
     for (int i = 0; i < kKindsFilterSize - 1 && values[i] != 0; ++i) {
       if (values[i] < 1 || values[i] >= kKindsFilterSize) continue;
       uint8_t& byte = m_kinds[values[i]];

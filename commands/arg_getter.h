@@ -12,9 +12,8 @@
 // drop-down are not built here: a getter's Begin keeps its own state only.
 // The cursor position becomes a cursor unit through ArgCursorSource, which
 // the 2D view installs (SetArgCursorSource); without one the client point
-// is taken as a drawing point in no window. Kind lists are parsed through
-// the kind-list parser the program installs (SetArgKindListParser: the
-// class table's number-list syntax).
+// is taken as a drawing point in no window. Kind lists are the class
+// table's number lists (ParseNumberList, store/class_table.h).
 //
 // UI thread only.
 #include <cstdint>
@@ -61,11 +60,6 @@ constexpr int kModAlt = 0x4;
 constexpr int kKindsFilterSize = 192;
 constexpr uint8_t kKindMasked = 0x01;
 constexpr uint8_t kKindAvailable = 0x10;
-
-// Parses a kind list ("1,3-5", "kan", ...) into type indexes 1..count
-// followed by a 0 (values holds count + 1); 0 when parsed.
-using ArgKindListParser = int (*)(const char* text, int count, int* values);
-void SetArgKindListParser(ArgKindListParser parser);
 
 // Where the cursor is: the view of the current drawing turns a client
 // point into a cursor unit (drawing point, window, view; kind 1).

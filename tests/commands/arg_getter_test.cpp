@@ -9,24 +9,9 @@
 #include <vector>
 
 #include "commands/naro_cmd.h"
+#include "store/class_table.h"
 
 namespace {
-
-// "line" is type 3, "arc" type 5; anything else fails to parse.
-int ParseNames(const char* text, int /*count*/, int* values) {
-  const std::string t = text;
-  if (t == "line") {
-    values[0] = 3;
-  } else if (t == "arc") {
-    values[0] = 5;
-  } else if (t == "line,arc") {
-    values[0] = 3;
-    values[1] = 5;
-  } else {
-    return -1;
-  }
-  return 0;
-}
 
 // Puts the cursor in a chosen window as a drawing point.
 class FakeCursor : public ArgCursorSource {
@@ -68,15 +53,11 @@ class ArgGetterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetArgCursorSource(&cursor_);
-    SetArgKindListParser(&ParseNames);
     getter_.m_nMode = kInputDrawing;
     getter_.SetInputTarget(kInputDrawing);
     getter_.Begin();
   }
-  void TearDown() override {
-    SetArgCursorSource(nullptr);
-    SetArgKindListParser(nullptr);
-  }
+  void TearDown() override { SetArgCursorSource(nullptr); }
   // A press and its release at the same place.
   bool Click(int x, int y) {
     const bool pressed = getter_.OnButtonDown(0, x, y);
@@ -105,21 +86,25 @@ TEST(GetterIdTest, CounterSkipsMinusOneAndZeroWhenItWraps) {
 }
 
 TEST_F(ArgGetterTest, KindsListAvailableAndMaskedTypes) {
+  const int line = FindTypeByName("line");
+  const int arc = FindTypeByName("arc");
+  ASSERT_GT(line, 0);
+  ASSERT_GT(arc, 0);
   ASSERT_TRUE(getter_.SetKinds("line", "arc"));
   const uint8_t* filter = getter_.GetKindsFilter();
   ASSERT_NE(filter, nullptr);
   for (int type = 1; type < kKindsFilterSize; ++type) {
-    const int want = type == 3 ? 0x10 : type == 5 ? 0x11 : 0x01;
+    const int want = type == line ? 0x10 : type == arc ? 0x11 : 0x01;
     EXPECT_EQ(filter[type], want) << type;
   }
   // Listing a type in both keeps it available.
   ASSERT_TRUE(getter_.SetKinds("line,arc", "arc"));
-  EXPECT_EQ(getter_.GetKindsFilter()[5], 0x10);
+  EXPECT_EQ(getter_.GetKindsFilter()[arc], 0x10);
   ASSERT_TRUE(getter_.SetKinds(nullptr, nullptr));
-  EXPECT_EQ(getter_.GetKindsFilter()[3], 0x01) << "no text lists nothing";
-  EXPECT_FALSE(getter_.SetKinds("bogus", nullptr));
-  EXPECT_FALSE(getter_.SetKinds("line", "bogus"));
-  EXPECT_EQ(getter_.GetKindsFilter()[3], 0x10) << "kept as far as it got";
+  EXPECT_EQ(getter_.GetKindsFilter()[line], 0x01) << "no text lists nothing";
+  // A name of no type lists nothing.
+  ASSERT_TRUE(getter_.SetKinds("bogus", nullptr));
+  EXPECT_EQ(getter_.GetKindsFilter()[line], 0x01);
 }
 
 TEST_F(ArgGetterTest, UnitsAreAcceptableByTarget) {
