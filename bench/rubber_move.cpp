@@ -4,7 +4,8 @@
 // the image with the rubber in the screen-sized rubber bitmap and copies
 // it to the window. The image is the seeded drawing of 100,000 entities,
 // drawn once into a 1920 x 1080 canvas bitmap shown in a 1600 x 900
-// window; the rubber shows 100 line primitives in bitmap mode. The goal is
+// window; the rubber is an entity rubber (bitmap mode) over an entity of
+// 100 line primitives that its owner moves. The goal is
 // at most 5 ms of the UI thread per move.
 #include <benchmark/benchmark.h>
 
@@ -36,43 +37,32 @@ class NullView : public Window {
   int64_t HandleWindowMessage(uint32_t, uint64_t, int64_t) override { return 0; }
 };
 
-// A fan of line primitives from one point, built as a pseudo-entity at
-// each draw as the program's rubbers build theirs.
-class FanRubber : public BaseRubber {
- public:
-  FanRubber() : BaseRubber(0) {}
-  ~FanRubber() override { DetachAll(); }
-
-  int Draw(ViewCanvas* canvas) override {
-    Index* e = AllocEntity();
-    if (!e || SetEntityMode(e, 0, 1) != kDbOk) std::abort();
-    e->layer = 1;
-    e->classNo = kClassLine;
-    for (int i = 0; i < kRubberLines; ++i) {
-      PLine line{};
-      line.s[0] = m_x;
-      line.s[1] = m_y;
-      line.e[0] = m_x + 40 + i * 0.5;
-      line.e[1] = m_y + 30 - i * 0.6;
-      if (AddSubrecords(e, kKindPline, {&line}) != kDbOk) std::abort();
-    }
-    const int answer = DrawPseudoEntity(canvas, e, m_nColor, m_nLinePattern, m_nPenWidth,
-                                        m_nDrawFlags | PLCanvas::kPassNoClassMask | PLCanvas::kPassNoLayerMask);
-    (void)FreeEntity(e);
-    return answer;
+// An entity of line primitives fanning out from one point: what an entity
+// rubber shows while its owner moves it.
+Index* MakeFan() {
+  Index* e = AllocEntity();
+  if (!e || SetEntityMode(e, 0, 1) != kDbOk) std::abort();
+  e->layer = 1;
+  e->classNo = kClassLine;
+  for (int i = 0; i < kRubberLines; ++i) {
+    PLine line{};
+    line.e[0] = 40 + i * 0.5;
+    line.e[1] = 30 - i * 0.6;
+    if (AddSubrecords(e, kKindPline, {&line}) != kDbOk) std::abort();
   }
-  int ElementCount() const override { return kRubberLines; }
+  return e;
+}
 
-  void MoveTo(double x, double y) {
-    Erase();
-    m_x = x;
-    m_y = y;
-    Redraw();
+// Moves every line of the fan by (dx, dy).
+void MoveFan(Index* fan, double dx, double dy) {
+  for (SubrecordNode* node = fan->firstSubrecord; node; node = node->next) {
+    auto* line = static_cast<PLine*>(node->data);
+    line->s[0] += dx;
+    line->s[1] += dy;
+    line->e[0] += dx;
+    line->e[1] += dy;
   }
-
- private:
-  double m_x = 0, m_y = 0;
-};
+}
 
 void BM_RubberMove(benchmark::State& state) {
   Database db;
@@ -107,22 +97,31 @@ void BM_RubberMove(benchmark::State& state) {
   canvas.EndDraw();
   canvas.Repaint();
 
-  FanRubber rubber;
+  Index* fan = MakeFan();
+  EntRubber rubber;
   canvas.AddRubber(&rubber);
-  rubber.SetVisible(1);
-  canvas.RefreshRubbers(nullptr);
   // The mouse wanders over the visible part of the paper.
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   canvas.ScreenToModel(100, kClientHeight - 100, &x0, &y0);
   canvas.ScreenToModel(kClientWidth - 100, 100, &x1, &y1);
+  MoveFan(fan, x0, y0);
+  rubber.SetEntities(fan, 0);
+  rubber.SetVisible(1);
+  canvas.RefreshRubbers(nullptr);
+  double x = x0, y = y0;
   int step = 0;
   for (auto _ : state) {
     const double t = (step++ % 200) / 200.0;
-    rubber.MoveTo(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+    const double nx = x0 + (x1 - x0) * t, ny = y0 + (y1 - y0) * t;
+    MoveFan(fan, nx - x, ny - y);
+    x = nx;
+    y = ny;
+    rubber.SetEntities(fan, 0);      // the owner shows the moved entity
     canvas.RefreshRubbers(nullptr);  // the view's answer to the refresh
     ResetWindowMessages();           // the refresh posted is handled
   }
   canvas.RemoveRubber(&rubber);
+  (void)FreeEntity(fan);
   SetDrawFillMode(0);
   FreeViewList();
   db.PopCurrent();
