@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_bar.h"
 #include "geometry/vector.h"
 
 // The check options, thirteen ints; non-zero means on.
@@ -72,7 +73,7 @@ struct TKanshouExclusion {
   Point3d position{0, 0, 0};
 };
 
-class UCmdBar_T_Kanshou {
+class UCmdBar_T_Kanshou : public NaroCmdBar {
  public:
   UCmdBar_T_Kanshou() = default;
   virtual ~UCmdBar_T_Kanshou();
