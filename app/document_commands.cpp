@@ -44,11 +44,11 @@ bool JournalHoldsDrawing(const Database& db) {
 
 NaroCmd* WindowedReadCommand::CreateObject() { return new WindowedReadCommand(); }
 
-int WindowedReadCommand::Execute() {
+int WindowedReadCommand::Execute(int repeat) {
   // This read starts afresh: whatever an earlier read handed over and left
   // with a drawing is forgotten by the read (its files stay).
   CNARODoc::ReleaseReadHandover();
-  const int result = UCmd_F_ReadVAMO_DDE::Execute();
+  const int result = UCmd_F_ReadVAMO_DDE::Execute(repeat);
   // The request is handled: a later drawing window reads nothing of it
   // (the part-move drawing stays as the read left it).
   GetPendingReadRequest().file.clear();
@@ -77,7 +77,7 @@ int WindowedReadCommand::AfterExecute(int repeat) {
   return UCmd_F_ReadVAMO_DDE::AfterExecute(repeat);
 }
 
-int WindowedReadCommand::End(int cancelled) {
+int WindowedReadCommand::End(bool cancelled) {
   // Ended before the handover was settled: the drawing is not safe.
   if (m_handoverOpen) {
     m_handoverOpen = false;

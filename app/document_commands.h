@@ -43,9 +43,9 @@ class WindowedReadCommand : public UCmd_F_ReadVAMO_DDE {
  public:
   static NaroCmd* CreateObject();
 
-  int Execute() override;
+  int Execute(int repeat) override;
   int AfterExecute(int repeat) override;
-  int End(int cancelled) override;
+  int End(bool cancelled) override;
 
  private:
   // Execute left a handover that AfterExecute has not yet settled.

@@ -283,7 +283,7 @@ int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out, c
     const KanshouViewFilter filter = DrawingViewFilter(loaded.Drawing());
     UCmd_T_Kanshou command;
     SetOptions(command.m_pBar, options);
-    command.Begin();
+    command.Begin(false);
     command.m_pViewFilter = &filter;
     command.m_pBar->m_nAction = kActionCheckAll;
     RunCommandStep(&command, 0);
@@ -332,7 +332,7 @@ int RunClearanceCheck(const char* drawingPath, const char* elementA, const char*
   {
     UCmd_T_Kanshou command;
     SetOptions(command.m_pBar, nullptr);
-    command.Begin();
+    command.Begin(false);
     Index* first = nullptr;
     Index* second = nullptr;
     FindEntityByNumber(a, &first);

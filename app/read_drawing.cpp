@@ -178,7 +178,7 @@ int RunReadDrawing(const char* startup, const char* outPath, const ReadDrawingOp
     CapturedMessages captured;
     UCmd_F_ReadVAMO_DDE command;
     command.SetDatabase(&drawing);
-    command.Begin();
+    command.Begin(false);
     done = RunCommandStep(&command, 0);
     converted = command.Converted();
     lines = captured.Lines();

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "commands/cmd_manager.h"
 #include "commands/naro_cmd.h"
 #include "document/database.h"
+#include "platform/messages.h"
 #include "store/class_table.h"
 
 namespace {
@@ -104,13 +106,40 @@ void ArgGetter::BuildLayerMask(uint8_t mask[1550]) const {
 
 bool ArgGetter::Begin() {
   m_active = 1;
-  if (m_inputTarget == kInputFromDropDown || !(m_nMode & m_inputTarget)) m_inputTarget = LowestAllowedTarget(m_nMode);
+  if (m_pManager) {
+    // The mode drop-down offers the getter's targets and picks its mode.
+    m_pManager->SetDrawingModes(m_nMode & kTargetsMask, 0, 0);
+    m_inputTarget = m_pManager->ChooseMode(m_inputTarget);
+  } else if (m_inputTarget == kInputFromDropDown || !(m_nMode & m_inputTarget)) {
+    m_inputTarget = LowestAllowedTarget(m_nMode);
+  }
   return true;
 }
 
 bool ArgGetter::Restart() {
   m_active = 1;
-  if (m_inputTarget == kInputFromDropDown) m_inputTarget = LowestAllowedTarget(m_nMode);
+  if (m_pManager) {
+    m_pManager->SetDrawingModes(m_nMode & kTargetsMask, 0, 0);
+    m_inputTarget = m_pManager->ChooseMode(m_inputTarget);
+  } else if (m_inputTarget == kInputFromDropDown) {
+    m_inputTarget = LowestAllowedTarget(m_nMode);
+  }
+  return true;
+}
+
+bool ArgGetter::SetCursor() {
+  if (g_cursorSource) g_cursorSource->SetCursorShape(IsAcceptable() ? 1 : 5);
+  return true;
+}
+
+bool ArgGetter::ReadModifierKeys() {
+  m_modifiers = g_cursorSource ? g_cursorSource->ReadModifierKeys() : 0;
+  return true;
+}
+
+bool ArgGetter::UpdateStatusBar() {
+  SBarSetText(m_strPrompt.c_str());
+  SBarSetCmdID(m_pCommand ? m_pCommand->GetCommandId() : 0);
   return true;
 }
 
@@ -136,17 +165,21 @@ bool ArgGetter::Back() {
 }
 
 bool ArgGetter::Clear() {
+  const bool held = !m_units.empty();
   m_units.clear();
-  return true;
+  return held;
 }
 
 bool ArgGetter::UpdateBar(int value) {
   if (!(m_nFlags & kGetterNotifiesBar) || !m_pCommand) return false;
-  m_pCommand->BarUpdate(value);
+  m_pCommand->BarUpdate(m_pCommand->m_nRepeat, m_pCommand->GetStackCount() - 1, value);
   return true;
 }
 
-bool ArgGetter::UpdateArg(int /*value*/) { return true; }
+bool ArgGetter::UpdateArg(int value) {
+  if (m_pCommand) m_pCommand->ArgUpdate(m_pCommand->m_nRepeat, m_pCommand->GetStackCount() - 1, value);
+  return true;
+}
 
 bool ArgGetter::SetSameLayer(bool on) {
   Accept();
@@ -163,6 +196,8 @@ bool ArgGetter::OnModeChange() {
 void ArgGetter::DispatchUpdate(int bits, int value) {
   if (bits & 0x8) UpdateArg(value);
   if (bits & 0x4) UpdateBar(value);
+  if (bits & 0x1) UpdateTooltip();
+  if (bits & 0x2) UpdateStatusBar();
 }
 
 void ArgGetter::UpdateCursorUnit(int x, int y) {
@@ -257,6 +292,12 @@ bool ArgGetter::IsUnitAcceptable(const ArgUnit& unit) const {
 // ---- GetEnts, GetPnts ------------------------------------------------------
 
 GetEnts::GetEnts() { SetArgCount(1, 1); }
+
+void GetEnts::TakeList(GetEnts& from) {
+  if (&from == this) return;
+  m_units = std::move(from.m_units);
+  from.m_units.clear();
+}
 
 GetPnts::GetPnts() { SetArgCount(1, 1); }
 

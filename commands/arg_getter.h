@@ -69,6 +69,11 @@ class ArgCursorSource {
   // True when the drawing has an active view window.
   virtual bool HasViewWindow() const = 0;
   virtual void BuildCursorUnit(int x, int y, ArgUnitPnt* unit) const = 0;
+  // Shows the cursor shape (1: the getter can take the position, 5: it
+  // cannot) over the view.
+  virtual void SetCursorShape(int /*shape*/) const {}
+  // The modifier keys held now (kModShift, kModCtrl, kModAlt).
+  virtual int ReadModifierKeys() const { return 0; }
 };
 // Not owned; null: none.
 void SetArgCursorSource(const ArgCursorSource* source);
@@ -127,9 +132,12 @@ class ArgGetter {
   virtual bool IsComplete() const { return HasEnough(); }
   // Takes the last unit back; false when there is none.
   virtual bool Back();
+  // Drops every unit; true when there was one (Back and Clear that change
+  // nothing go back one getter, steps 31124 and 31125).
   virtual bool Clear();
   virtual bool HasTentative() const { return false; }
-  virtual bool HasInput() const { return false; }
+  // Units held (the base keeps no tentative ones).
+  virtual bool HasInput() const { return GetCount() > 0; }
   virtual bool HasEnough() const { return GetCount() >= m_minimum; }
   // With option 0x8 asks the command's BarUpdate; false otherwise.
   virtual bool UpdateBar(int value);
@@ -148,7 +156,21 @@ class ArgGetter {
   virtual bool SelectAll() { return true; }
   virtual bool SelectByNumber() { return true; }
   virtual bool MoveByValue(int /*stepId*/) { return true; }
-  virtual bool CanTakeSearchPoint() const { return false; }
+  // Whether the step 31150..31168 (MoveByValue) can move the search point.
+  virtual bool CanTakeSearchPoint(int /*stepId*/) const { return false; }
+  // The mask toolbar changed: Accept (the mask manager's type mask is not
+  // built, so the kinds filter stays).
+  virtual bool OnMaskChange() { return Accept(); }
+  // The command bar's second button (step 31134).
+  virtual bool OnStep31134() { return true; }
+  // The cursor shape for the position: 1 when IsAcceptable, else 5
+  // (through the cursor source).
+  virtual bool SetCursor();
+  // The modifier keys from the current key state (the cursor source's).
+  virtual bool ReadModifierKeys();
+  // The tooltips and the status bar of the getter.
+  virtual bool UpdateTooltip() { return true; }
+  virtual bool UpdateStatusBar();
   virtual bool MarkUsedColors(uint8_t* /*items*/) { return false; }
   virtual bool MarkUsedLinePatterns(uint8_t* /*items*/) { return false; }
   virtual bool MarkUsedPenWidths(uint8_t* /*items*/) { return false; }
@@ -167,7 +189,7 @@ class ArgGetter {
   // target word allows (there is no mode drop-down to ask).
   virtual bool OnModeChange();
   // Bit 0x8 UpdateArg, 0x4 UpdateBar (with the value), then 0x1 the
-  // tooltips and 0x2 the status bar (not built: nothing to show them in).
+  // tooltips and 0x2 the status bar, in this order.
   void DispatchUpdate(int bits, int value);
 
   // ---- Events from the command manager. Points are client coordinates.
@@ -238,6 +260,9 @@ class GetEnts : public ArgGetter {
  public:
   GetEnts();
   const char* GetName() const override { return "GetEnts"; }
+  // Moves the units of `from` into this getter (its own are dropped);
+  // `from` is left empty.
+  void TakeList(GetEnts& from);
   std::string m_strKinds;
   std::string m_strExcludeKinds;
 };

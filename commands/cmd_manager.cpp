@@ -1,7 +1,10 @@
 #include "commands/cmd_manager.h"
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 
+#include "commands/context_menus.h"
 #include "commands/naro_cmd.h"
 #include "document/database.h"
 #include "document/file_state.h"
@@ -10,6 +13,7 @@
 #include "platform/mode.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
+#include "store/class_table.h"
 
 namespace {
 
@@ -39,13 +43,6 @@ CommandTableEntry* FindRow(int id) {
   return nullptr;
 }
 
-// The command's name from the kept command control; "" when there is none.
-std::string CommandName(int id) {
-  std::string name;
-  if (g_commandControl) g_commandControl->GetCmdName(id, &name);
-  return name;
-}
-
 // A failure text around the id in decimal: head + id + tail.
 void FailWithId(const char* head, int id, const char* tail) {
   const std::string text = std::string(head) + std::to_string(id) + tail;
@@ -53,14 +50,42 @@ void FailWithId(const char* head, int id, const char* tail) {
 }
 
 // Enter may end an input that holds its least number of units, and may be
-// pressed on an empty one (which cancels a single input).
-bool HasEnough(const ArgGetter* getter) {
-  return getter && (getter->GetCount() == 0 || getter->GetCount() >= getter->GetLeastCount());
+// pressed on a single empty one (which cancels the command).
+bool EnterAllowed(const NaroCmd* command, const ArgGetter* getter) {
+  return getter && (getter->HasEnough() || (command->GetStackCount() == 1 && getter->IsEmpty()));
 }
 
-// Pops the command's inputs until no more than `count` remain.
+// Pops the command's getters until no more than `count` remain.
 void PopTo(NaroCmd* command, int count) {
   while (command->GetStackCount() > count && command->GetStackCount() > 0) command->PopGetter();
+}
+
+// The getter's full update after a step.
+void Update(ArgGetter* getter, int bits = 15) {
+  if (getter) getter->DispatchUpdate(bits, 2);
+}
+
+// The getter steps' trace on the message bar.
+void Trace(const ArgGetter* getter, const char* text) {
+  if (getter && IsDebugGetArgMsg()) MBarAddText("%s%s", getter->GetName(), text);
+}
+
+// The kinds filters of the table's rows, by row index; built by
+// InitCommandTables or on the first ask.
+struct RowFilters {
+  KindFilter filters[std::size(g_commandTable)];
+  bool built[std::size(g_commandTable)] = {};
+};
+RowFilters g_rowFilters;
+
+// Parses a kinds text into a filter; false when it does not parse.
+bool BuildKindFilter(const char* kinds, KindFilter* filter) {
+  *filter = KindFilter{};
+  int values[kEntityTypeCount + 1] = {};
+  if (ParseNumberList(kinds, kEntityTypeCount, values) != 0) return false;
+  for (int i = 0; i < kEntityTypeCount && values[i] != 0; ++i)
+    if (values[i] >= 1 && values[i] <= kEntityTypeCount) filter->allowed[values[i]] = 1;
+  return true;
 }
 
 }  // namespace
@@ -76,10 +101,39 @@ bool RegisterCommandClass(int id, CommandFactory create) {
 
 bool InitCommandTables(const CmdCtrl* control) {
   g_commandControl = control;
+  for (size_t row = 0; g_commandTable[row].id != 0; ++row) {
+    if (!g_commandTable[row].kinds) continue;
+    if (!BuildKindFilter(g_commandTable[row].kinds, &g_rowFilters.filters[row])) return false;
+    g_rowFilters.built[row] = true;
+  }
+  // The selectors' filters are built once by the context menus; their
+  // texts must parse too.
+  for (int row = 0; kContextMenuSelectors[row].menu != 0; ++row) {
+    KindFilter check;
+    if (!BuildKindFilter(kContextMenuSelectors[row].kinds, &check)) return false;
+    (void)GetContextSelectorFilter(row);
+  }
+  // A missing list leaves double-clicks to the view's fallback.
+  (void)ReadDblClkTable(nullptr);
   return true;
 }
 
-void FreeCommandTables() { g_commandControl = nullptr; }
+void FreeCommandTables() {
+  g_commandControl = nullptr;
+  g_rowFilters = RowFilters{};
+  ClearDblClkTable();
+}
+
+const KindFilter* GetCommandKindFilter(const CommandTableEntry& row) {
+  if (!row.kinds) return nullptr;
+  const size_t at = static_cast<size_t>(&row - g_commandTable);
+  if (at >= std::size(g_commandTable)) return nullptr;
+  if (!g_rowFilters.built[at]) {
+    (void)BuildKindFilter(row.kinds, &g_rowFilters.filters[at]);
+    g_rowFilters.built[at] = true;
+  }
+  return &g_rowFilters.filters[at];
+}
 
 const CmdCtrl* GetCommandControl() { return g_commandControl; }
 
@@ -87,9 +141,10 @@ void ResetCommandTables() {
   for (CommandTableEntry* row = g_commandTable; row->id != 0; ++row)
     row->create = row->id == kCmdIdDefault ? &CreateDefaultCommand : nullptr;
   g_commandControl = nullptr;
+  g_rowFilters = RowFilters{};
 }
 
-FCmdManager::FCmdManager(Database& database) : m_database(database) {}
+FCmdManager::FCmdManager(Database& database) : m_database(database), m_selection(this) {}
 
 FCmdManager::~FCmdManager() {
   NaroCmd* sub = m_pSub;
@@ -150,7 +205,7 @@ bool FCmdManager::StartCommand(int id, int cancelled) {
     FinishCommand(sub, 1);
   }
   const char* separator = IsEngMode() ? "\r\n--------------------------------\r\n" : Jp("\r\n――――――――――――――――\r\n");
-  const std::string name = CommandName(id);
+  const std::string name = command->GetName();
   if (command->IsSubCommand()) {
     if (m_pMain) m_pMain->Activate(false);
     m_pSub = command;
@@ -165,6 +220,7 @@ bool FCmdManager::StartCommand(int id, int cancelled) {
     m_pMain = command;
     m_pActive = command;
     MBarAddText("%s[%s]\r\n", separator, name.c_str());
+    // The drawing keeps no rubber-preview switch: its rubbers always show.
   }
   RunStep(kStepBegin);
   return true;
@@ -196,7 +252,7 @@ NaroCmd* FCmdManager::CreateCommand(int id) {
 void FCmdManager::FinishCommand(NaroCmd* command, int cancelled) {
   if (!command) return;
   command->PopAllGetters();
-  command->End(cancelled);
+  command->End(cancelled != 0);
   SBarSetCmdID(0);
   command->Terminate();
   delete command;
@@ -212,21 +268,10 @@ bool FCmdManager::DispatchCommand(int stepId) {
   const int index = command->GetStackCount() - 1;
   const bool isDefault = command == m_pDefault;
 
-  // Enter on a command's input: a complete input ends, a single empty one
-  // cancels the command. The getters keep no tentative unit, so there is
-  // nothing to accept first.
-  auto enter = [&]() {
-    if (!getter) return;
-    if (getter->IsComplete())
-      PostCmdID(kStepArgEnd);
-    else if (command->GetStackCount() == 1 && getter->GetCount() == 0)
-      PostCmdID(kStepEndCancelled);
-  };
-
   switch (stepId) {
     case kStepBegin:
       command->SetModes(0);
-      PostCmdID(command->Begin() ? kStepPrepare : kStepEndCancelled);
+      PostCmdID(command->Begin(command->GetEntityGetter().GetConfirmedCount() > 0) ? kStepPrepare : kStepEndCancelled);
       return true;
     case kStepEndNormally:
       if (!isDefault) StartCommand(command->GetCommandId(), 0);
@@ -239,30 +284,31 @@ bool FCmdManager::DispatchCommand(int stepId) {
       PostCmdID(command->Prepare(repeat) ? kStepNextArg : kStepEndCancelled);
       return true;
     case kStepNextArg: {
-      command->m_nResultCode = 0;
+      command->m_nResultCode = kResultNone;
       if (!command->NextArg(repeat, command->GetStackCount())) {
         PostCmdID(kStepEndCancelled);
         return true;
       }
       const int at = command->m_nResultIndex;
       switch (command->m_nResultCode) {
-        case 0:
+        case kResultNone:
           PostCmdID(kStepDoExecute);
           break;
-        case 1: {
+        case kResultPushed: {
           // A taken-over selection needs no asking: on to the next input.
           const ArgGetter* pushed = command->GetTopGetter();
-          const bool preselected = pushed == &command->GetEntityGetter() && pushed->GetCount() > 0;
+          const bool preselected = pushed == &command->GetEntityGetter() && pushed->GetConfirmedCount() > 0;
           PostCmdID(preselected ? kStepNextArg : kStepArgBegin);
           break;
         }
-        case 2:
-        case 3:
+        case kResultBackTo:
+        case kResultBackAndClear:
           PopTo(command, at + 1);
-          if (command->m_nResultCode == 3 && command->GetTopGetter()) command->GetTopGetter()->ClearUnits();
+          if (command->m_nResultCode == kResultBackAndClear && command->GetTopGetter())
+            command->GetTopGetter()->Clear();
           PostCmdID(kStepArgBegin);
           break;
-        case 4:
+        case kResultFinishAt:
           PopTo(command, at);
           PostCmdID(kStepNextArg);
           break;
@@ -283,15 +329,29 @@ bool FCmdManager::DispatchCommand(int stepId) {
       }
       return true;
     case kStepArgBegin:
-      if (!getter || !command->ArgBegin(repeat, index)) PostCmdID(kStepEndCancelled);
+      if (getter && command->ArgBegin(repeat, index)) {
+        Trace(getter, " - Begin\r\n");
+        getter->Begin();
+        Update(getter);
+      } else {
+        PostCmdID(kStepEndCancelled);
+      }
       return true;
     case kStepArgEnd:
       if (isDefault) return true;
-      PostCmdID(getter && command->ArgEnd(repeat, index) ? kStepNextArg : kStepEndCancelled);
+      if (getter && command->ArgEnd(repeat, index)) {
+        Trace(getter, " - End\r\n");
+        getter->End();
+        Update(getter, 7);
+        PostCmdID(kStepNextArg);
+      } else {
+        PostCmdID(kStepEndCancelled);
+      }
       return true;
     case kStepArgCancel:
       if (isDefault) return true;
       if (getter && command->ArgCancel(repeat, index)) {
+        Trace(getter, " - Cancel\r\n");
         command->PopGetter();
         PostCmdID(command->GetStackCount() > 0 ? kStepArgBegin : kStepEndCancelled);
       } else {
@@ -299,12 +359,26 @@ bool FCmdManager::DispatchCommand(int stepId) {
       }
       return true;
     case kStepArgStop:
-      if (getter) command->ArgStop(repeat, index);
+      if (getter) {
+        getter->Accept();
+        Update(getter);
+        Trace(getter, " - Stop\r\n");
+        command->ArgStop(repeat, index);
+        getter->Stop();
+        Update(getter, 7);
+      }
       return true;
     case kStepArgRestart:
       if (getter) {
+        Trace(getter, " - Restart\r\n");
         command->SetModes(command->GetModes());
         command->ArgRestart(repeat, index);
+        getter->Restart();
+        Update(getter, 7);
+      }
+      if (command->m_nTriggerChange != 0) {
+        OptionChange(command, 0);
+        command->m_nTriggerChange = 0;
       }
       return true;
     case kStepEndRunning:
@@ -315,90 +389,253 @@ bool FCmdManager::DispatchCommand(int stepId) {
       else
         DispatchCommand(kStepClearInput);
       return true;
+    case kStepCursorShape:
+      if (getter) getter->SetCursor();
+      return true;
+    case kStepModifierKeys:
+      if (getter) {
+        getter->ReadModifierKeys();
+        getter->DispatchUpdate(1, 0);
+      }
+      return true;
+    case kStepDropPending:
+      if (getter) getter->CancelPending();
+      return true;
     case kStepCancelPending:
-      // The getters hold nothing pending: Esc goes straight to the cancel.
-      if (getter) PostCmdID(kStepEndCancelled);
+      // Esc drops a pending press first; with none it cancels.
+      if (getter && !getter->CancelPending()) PostCmdID(kStepEndCancelled);
       return true;
-    case kStepAccept:
-      return getter != nullptr;
+    case kStepNextCandidate:
+    case kStepPrevCandidate:
+    case kStepAccept: {
+      if (!getter) return false;
+      const bool result = stepId == kStepNextCandidate   ? getter->NextCandidate()
+                          : stepId == kStepPrevCandidate ? getter->PrevCandidate()
+                                                         : getter->Accept();
+      Update(getter);
+      return result;
+    }
     case kStepEnter:
-      if (isDefault) return getter != nullptr;
-      if (HasEnough(getter)) enter();
+      if (isDefault) return DispatchCommand(kStepAccept);
+      if (EnterAllowed(command, getter)) Enter(command, getter);
       return true;
+    case kStepEnterAlways:
+      if (isDefault) return DispatchCommand(kStepAccept);
+      if (getter) Enter(command, getter);
+      return true;
+    case kStepBack:
     case kStepClearInput:
-      if (!getter) return true;
-      if (getter->GetCount() > 0)
-        getter->ClearUnits();
-      else if (!(getter->m_nFlags & 0x80))
-        PostCmdID(kStepArgCancel);
+      if (getter) {
+        const bool changed = stepId == kStepBack ? getter->Back() : getter->Clear();
+        // Nothing to take back: back one getter, unless the getter says not.
+        if (changed || (getter->m_nFlags & kGetterQuietBackClear))
+          Update(getter);
+        else
+          PostCmdID(kStepArgCancel);
+      }
       return true;
-    case 31126:
-      if (isDefault) return getter != nullptr;
-      enter();
+    case kStepModeChange:
+      if (getter) {
+        getter->OnModeChange();
+        Update(getter);
+      }
       return true;
-    case 31135: {
-      command->m_nResultCode = 0;
-      if (!command->BarAction()) {
+    case kStepMaskChange:
+      if (getter) {
+        getter->OnMaskChange();
+        Update(getter);
+      }
+      return true;
+    case kStepBarButton2:
+      if (getter) {
+        getter->OnStep31134();
+        Update(getter);
+      }
+      return true;
+    case kStepBarAction:
+      command->m_nResultCode = kResultNone;
+      if (!command->BarAction(repeat, index))
         PostCmdID(kStepEndCancelled);
-        return true;
-      }
-      const int at = command->m_nResultIndex < 0 ? 0 : command->m_nResultIndex;
-      const int count = command->GetStackCount();
-      switch (command->m_nResultCode) {
-        case 2:
-          if (at < count - 1) {
-            PopTo(command, at + 1);
-            if (command->GetStackCount() > 0) PostCmdID(kStepArgBegin);
-          }
-          break;
-        case 3:
-          if (at < count - 1) {
-            PopTo(command, at + 1);
-            if (ArgGetter* top = command->GetTopGetter()) {
-              top->ClearUnits();
-              PostCmdID(kStepArgBegin);
-            }
-          } else if (at == count - 1 && getter) {
-            getter->ClearUnits();
-          }
-          break;
-        case 4:
-          if (at <= count - 1) {
-            PopTo(command, at);
-            PostCmdID(kStepNextArg);
-          }
-          break;
-        default:
-          break;
-      }
+      else
+        HandleResultCode(command);
+      return true;
+    case kStepOptionChange: {
+      const int trigger = GetLastTrigger();
+      // A sub command's changes are the main command's to hear when it
+      // restarts.
+      if (command == m_pSub && m_pMain) NoteTriggerChange(trigger);
+      OptionChange(command, trigger);
       return true;
     }
-    case 31137:
-      // The drop-downs whose changes this step reports are not built yet.
+    case kStepTakeSearchPoint:
+    case kStepReselect:
+    case kStepSameLayerOn:
+    case kStepSameLayerOff:
+    case kStepChooseByMark:
+    case kStepSelectAll:
+    case kStepSelectByNumber:
+      if (getter) {
+        switch (stepId) {
+          case kStepTakeSearchPoint:
+            getter->TakeSearchPoint();
+            break;
+          case kStepReselect:
+            getter->ReselectPrevious();
+            break;
+          case kStepSameLayerOn:
+          case kStepSameLayerOff:
+            getter->SetSameLayer(stepId == kStepSameLayerOn);
+            break;
+          case kStepChooseByMark:
+            getter->ChooseByMark();
+            break;
+          case kStepSelectAll:
+            getter->SelectAll();
+            break;
+          default:
+            getter->SelectByNumber();
+            break;
+        }
+        Update(getter);
+      }
       return true;
     default:
+      if (stepId >= kStepMoveFirst && stepId <= kStepMoveLast) {
+        if (getter) {
+          getter->MoveByValue(stepId);
+          Update(getter);
+        }
+        return true;
+      }
       break;
   }
-  // The rest of the step range acts on the getter operations that the
-  // getters do not have yet.
   return false;
+}
+
+void FCmdManager::Enter(NaroCmd* command, ArgGetter* getter) {
+  getter->Accept();
+  if (getter->IsComplete())
+    PostCmdID(kStepArgEnd);
+  else if (command->GetStackCount() == 1 && getter->IsEmpty())
+    PostCmdID(kStepEndCancelled);  // Enter on an empty single input cancels
+  else
+    Update(getter);
+}
+
+int FCmdManager::TriggerChangeBits(int id) {
+  switch (id) {
+    case 31400:
+      return 0x1;
+    case 31401:
+      return 0x100;
+    case 31402:
+      return 0x200;
+    case 31403:
+      return 0x400;
+    case 31405:
+      return 0x10;
+    case 31406:
+      return 0x2000;
+    case 31407:
+      return 0x4000;
+    case 31408:
+      return 0x10000;
+    default:
+      return 0;
+  }
+}
+
+void FCmdManager::NoteTriggerChange(int id) {
+  if (m_pMain) m_pMain->m_nTriggerChange |= TriggerChangeBits(id);
+}
+
+void FCmdManager::OptionChange(NaroCmd* command, int id) {
+  int bits = TriggerChangeBits(id);
+  if (bits == 0) bits = command->m_nTriggerChange;
+  command->m_nResultCode = kResultNone;
+  const int index = command->GetStackCount() - 1;
+  if (!command->OptionChanged(command->m_nRepeat, index, bits))
+    PostCmdID(kStepEndCancelled);
+  else
+    HandleResultCode(command);
+}
+
+void FCmdManager::HandleResultCode(NaroCmd* command) {
+  const int at = command->m_nResultIndex < 0 ? 0 : command->m_nResultIndex;
+  const int count = command->GetStackCount();
+  switch (command->m_nResultCode) {
+    case kResultBackTo:
+      if (at < count - 1) {
+        PopTo(command, at + 1);
+        if (command->GetStackCount() > 0) PostCmdID(kStepArgBegin);
+      } else {
+        Update(command->GetTopGetter(), 7);
+      }
+      break;
+    case kResultBackAndClear:
+      if (at < count - 1) {
+        PopTo(command, at + 1);
+        if (ArgGetter* top = command->GetTopGetter()) {
+          top->Clear();
+          PostCmdID(kStepArgBegin);
+        }
+      } else {
+        if (at == count - 1) command->GetTopGetter()->Clear();
+        Update(command->GetTopGetter(), 7);
+      }
+      break;
+    case kResultFinishAt:
+      if (at <= count - 1) {
+        PopTo(command, at);
+        PostCmdID(kStepNextArg);
+      }
+      break;
+    default:
+      Update(command->GetTopGetter(), 7);
+      break;
+  }
 }
 
 void FCmdManager::DoExecute(NaroCmd* command) {
   Database* database = command->GetDatabase();
   const bool bracket = command->RecordsUndo() && database;
-  // Without its undo step the command's changes could not be taken back
-  // as one: it does not run and ends cancelled.
-  if (bracket && !database->BeginCommand(command->GetCommandName())) {
-    MBErrorO(command->GetCommandName(), JpEn("コマンドを開始できませんでした。", "The command could not start."));
-    command->PopAllGetters();
-    PostCmdID(kStepEndCancelled);
-    return;
+  const bool timed = IsDebugCmdTime() != 0;
+  if (timed) {
+    MBarAddText("%s", Jp("コマンド"));
+    MBarSetTime(1);
   }
-  const int result = command->Execute();
+  if (bracket) {
+    // Without its undo step the command's changes could not be taken back
+    // as one: it does not run and ends cancelled.
+    if (!database->BeginCommand(command->GetCommandName())) {
+      MBErrorO(command->GetCommandName(), JpEn("コマンドを開始できませんでした。", "The command could not start."));
+      command->PopAllGetters();
+      PostCmdID(kStepEndCancelled);
+      return;
+    }
+    if (timed) {
+      MBarAddText("%s", Jp("前処理　"));
+      MBarSetTime(0);
+    }
+  }
+  const int result = command->Execute(command->m_nRepeat);
+  if (timed) {
+    MBarAddText("%s", Jp("実行　　"));
+    MBarSetTime(0);
+  }
   command->PopAllGetters();
+  if (timed) {
+    MBarAddText("%s", Jp("開放　　"));
+    MBarSetTime(0);
+  }
   PostCmdID(result ? kStepAfterExecute : kStepEndCancelled);
-  if (bracket) database->EndCommand(0);
+  if (bracket) {
+    database->EndCommand(command->m_nRedraw);
+    if (timed) {
+      MBarAddText("%s", Jp("後処理　"));
+      MBarSetTime(0);
+    }
+  }
 }
 
 bool FCmdManager::PostCmdID(int id) {
@@ -413,7 +650,7 @@ bool FCmdManager::PostCmdID(int id) {
 }
 
 bool FCmdManager::OnBarCommand(int id) {
-  static const int kSteps[] = {31135, 31134, kStepEndCancelled, kStepEnter, 31136, kStepDoExecute};
+  static const int kSteps[] = {kStepBarAction, kStepBarButton2, kStepEndCancelled, kStepEnter, 31136, kStepDoExecute};
   if (id < 31200 || id > 31205) return false;
   DispatchCommand(kSteps[id - 31200]);
   return true;
@@ -422,49 +659,153 @@ bool FCmdManager::OnBarCommand(int id) {
 int FCmdManager::RouteCommand(int /*id*/) { return 1; }
 
 void FCmdManager::OnShowBar(bool show) {
+  // The search, mask and reform toolbars would refresh here when shown;
+  // they are not built.
   if (m_pActive) m_pActive->Activate(show);
 }
 
-bool FCmdManager::ShowHelp() { return false; }
+bool FCmdManager::ShowHelp() {
+  // The help is the bar frame's (NaroCmdFrm::ShowHelp); a command has no
+  // bar frame to ask yet.
+  return false;
+}
 
-void FCmdManager::OnChar(uint64_t /*key*/, int /*repeat*/, int /*flags*/) {}
-
-void FCmdManager::OnKeyState(bool /*down*/, uint64_t /*key*/, int /*repeat*/, int /*flags*/) {}
-
-bool FCmdManager::IsCommandEnabled(int id, bool* checked) const {
-  if (checked) *checked = false;
-  if (id < 31500 || id > 32767) return false;
-  // The frame-drawing commands belong to their frames only.
-  if (id == 32337 && !m_database.File().IsGaijiFrame()) return false;
-  if (id == 32338 && !m_database.File().IsSymbolFrame()) return false;
-  const CommandTableEntry* row = FindCommandEntry(id);
-  if (!row || !row->create) return false;
-  if (m_pActive && m_pActive == m_pDefault) {
-    // The default command's selection stands in for the statistics: its
-    // count must lie within the row's limits (kinds are not checked).
-    const int count = m_pDefault->GetEntityGetter().GetCount();
-    if (count > 0 && (count < row->minimum || (row->maximum != -1 && count > row->maximum))) return false;
-    return true;
-  }
-  if (checked) *checked = (m_pMain && m_pMain->GetCommandId() == id) || (m_pSub && m_pSub->GetCommandId() == id);
+bool FCmdManager::OnChar(uint64_t key, int repeat, int flags) {
+  if (!m_pActive) return true;
+  if (ArgGetter* getter = m_pActive->GetTopGetter()) getter->OnChar(static_cast<int>(key), repeat, flags);
   return true;
 }
 
-bool FCmdManager::IsStepEnabled(int id) const {
+void FCmdManager::OnKeyState(bool /*down*/, uint64_t /*key*/, int /*repeat*/, int /*flags*/) {
+  if (!m_pActive) return;
+  if (ArgGetter* getter = m_pActive->GetTopGetter()) getter->DispatchUpdate(1, 0);
+}
+
+bool FCmdManager::OnButtonDown(int flags, int x, int y) {
+  if (!m_pActive) return true;
+  ArgGetter* getter = m_pActive->GetTopGetter();
+  if (!getter) return false;
+  const bool result = getter->OnButtonDown(flags, x, y);
+  Update(getter);
+  return result;
+}
+
+bool FCmdManager::OnButtonUp(int flags, int x, int y) {
+  if (!m_pActive) return true;
+  ArgGetter* getter = m_pActive->GetTopGetter();
+  if (!getter) return false;
+  const bool result = getter->OnButtonUp(flags, x, y);
+  Update(getter);
+  return result;
+}
+
+void FCmdManager::OnMouseMove(int flags, int x, int y) {
+  if (!m_pActive) return;
+  if (ArgGetter* getter = m_pActive->GetTopGetter()) {
+    getter->OnMouseMove(flags, x, y);
+    Update(getter, 7);
+  }
+}
+
+bool FCmdManager::OnMiddleButton() { return DispatchCommand(kStepAccept); }
+
+bool FCmdManager::OnMouseWheel(int /*flags*/, int delta, int /*x*/, int /*y*/) {
+  return DispatchCommand(static_cast<int16_t>(delta) > 0 ? kStepPrevCandidate : kStepNextCandidate);
+}
+
+bool FCmdManager::OnUpdateCommand(int id, bool* checked) const {
+  if (checked) *checked = false;
+  // The frame-drawing commands belong to their frames only.
+  if (id == 32337 && !m_database.File().IsGaijiFrame()) return false;
+  if (id == 32338 && !m_database.File().IsSymbolFrame()) return false;
+  if (m_pActive && m_pActive == m_pDefault) return m_selection.CanStartCommand(id, true);
+  if (checked) *checked = (m_pMain && m_pMain->GetCommandId() == id) || (m_pSub && m_pSub->GetCommandId() == id);
+  return m_selection.CanStartCommand(id, false);
+}
+
+bool FCmdManager::OnUpdateStepCmd(int id) const {
   if (!m_pActive || id < 31100 || id > 31199) return false;
   const ArgGetter* getter = m_pActive->GetTopGetter();
   const bool isDefault = m_pActive == m_pDefault;
   switch (id) {
     case kStepEndCancelled:
-    case 31124:
+    case kStepBack:
     case kStepClearInput:
-      return !isDefault || (getter && getter->GetCount() > 0);
-    case 31120:
-    case 31121:
-      return false;  // no getter keeps candidates yet
+      return !isDefault || (getter && getter->HasInput());
+    case kStepNextCandidate:
+    case kStepPrevCandidate:
+      return getter && getter->HasTentative();
     case kStepEnter:
-      return !isDefault && HasEnough(getter);
+      return !isDefault && EnterAllowed(m_pActive, getter);
     default:
-      return !(id >= 31150 && id <= 31168);
+      if (id >= kStepMoveFirst && id <= kStepMoveLast) return getter && getter->CanTakeSearchPoint(id);
+      return true;
   }
+}
+
+int FCmdManager::GetSelectionCount() const { return m_pDefault ? m_pDefault->GetEntityGetter().GetCount() : 0; }
+
+int FCmdManager::RelayColorMask(uint8_t* items) {
+  ArgGetter* getter = m_pActive ? m_pActive->GetTopGetter() : nullptr;
+  return getter && getter->MarkUsedColors(items) ? 1 : 0;
+}
+
+int FCmdManager::RelayLinePatternMask(uint8_t* items) {
+  ArgGetter* getter = m_pActive ? m_pActive->GetTopGetter() : nullptr;
+  return getter && getter->MarkUsedLinePatterns(items) ? 1 : 0;
+}
+
+int FCmdManager::RelayPenWidthMask(uint8_t* items) {
+  ArgGetter* getter = m_pActive ? m_pActive->GetTopGetter() : nullptr;
+  return getter && getter->MarkUsedPenWidths(items) ? 1 : 0;
+}
+
+void FCmdManager::SelectTrigger(int id) {
+  m_trigger.lastTrigger = id;
+  PostCmdID(kStepOptionChange);
+}
+
+void FCmdManager::TriggerCommand(int /*id*/, int /*value*/) {}
+
+void FCmdManager::SetLayerTrigger(bool enable, bool allowGroups, int context) {
+  m_trigger.layer = enable;
+  m_trigger.layerGroups = allowGroups;
+  m_trigger.layerContext = context >= 0 && context <= 3 ? context : 0;
+}
+
+void FCmdManager::SetCurColor(int color) { m_trigger.curColor = color >= 1 && color <= 256 ? color : 0; }
+
+void FCmdManager::SetCurLinePattern(int pattern) {
+  m_trigger.curLinePattern = pattern >= 1 && pattern <= 32 ? pattern : 0;
+}
+
+void FCmdManager::SetCurPenWidth(int width) { m_trigger.curPenWidth = width >= 1 && width <= 16 ? width : 0; }
+
+void FCmdManager::SetKanSizeValue(double size1, double size2, int pipeClass) {
+  m_trigger.kanSize1 = size1;
+  m_trigger.kanSize2 = size2;
+  m_trigger.kanClass = pipeClass;
+}
+
+void FCmdManager::GetKanSizeValue(double* size1, double* size2, int* pipeClass) const {
+  if (size1) *size1 = m_trigger.kanSize1;
+  if (size2) *size2 = m_trigger.kanSize2;
+  if (pipeClass) *pipeClass = m_trigger.kanClass;
+}
+
+void FCmdManager::SetDrawingModes(int allowed, int /*pass1*/, int /*pass2*/) {
+  m_trigger.allowedModes = allowed & kTargetsMask;
+  if (m_trigger.allowedModes == 0 || (m_trigger.allowedModes & m_trigger.mode)) return;
+  for (int mode = 1; mode <= 16; mode <<= 1) {
+    if (m_trigger.allowedModes & mode) {
+      m_trigger.mode = mode;
+      return;
+    }
+  }
+}
+
+int FCmdManager::ChooseMode(int mode) {
+  const bool single = mode == 1 || mode == 2 || mode == 4 || mode == 8 || mode == 16;
+  if (single && (m_trigger.allowedModes & mode)) m_trigger.mode = mode;
+  return m_trigger.mode;
 }

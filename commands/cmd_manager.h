@@ -20,6 +20,7 @@
 
 #include "commands/selection_stats.h"
 
+class ArgGetter;
 class CmdCtrl;
 class Database;
 class NaroCmd;
@@ -39,10 +40,31 @@ constexpr int kStepArgCancel = 31109;      // the top input is cancelled
 constexpr int kStepArgStop = 31110;        // the top input stops
 constexpr int kStepArgRestart = 31111;     // the top input restarts
 constexpr int kStepEndRunning = 31112;     // ends the running command
+constexpr int kStepCursorShape = 31115;      // the getter's cursor shape
+constexpr int kStepModifierKeys = 31116;       // the modifier keys changed
+constexpr int kStepDropPending = 31117;    // a pending press is dropped
 constexpr int kStepCancelPending = 31118;  // Esc
-constexpr int kStepAccept = 31122;
+constexpr int kStepNextCandidate = 31120;  // Space, the wheel towards the user
+constexpr int kStepPrevCandidate = 31121;  // Ctrl+Space, the wheel away
+constexpr int kStepAccept = 31122;         // the middle button
 constexpr int kStepEnter = 31123;
+constexpr int kStepBack = 31124;  // BackSpace
 constexpr int kStepClearInput = 31125;
+constexpr int kStepEnterAlways = 31126;
+constexpr int kStepModeChange = 31130;
+constexpr int kStepMaskChange = 31131;
+constexpr int kStepBarButton2 = 31134;
+constexpr int kStepBarAction = 31135;
+constexpr int kStepOptionChange = 31137;
+constexpr int kStepTakeSearchPoint = 31140;
+constexpr int kStepReselect = 31141;
+constexpr int kStepSameLayerOn = 31142;
+constexpr int kStepSameLayerOff = 31143;
+constexpr int kStepChooseByMark = 31144;
+constexpr int kStepSelectAll = 31145;
+constexpr int kStepSelectByNumber = 31146;
+constexpr int kStepMoveFirst = 31150;  // MoveByValue, 31150..31168
+constexpr int kStepMoveLast = 31168;
 
 // The signature of a command class's factory: a new command, owned by the
 // caller, or null when it cannot be made.
@@ -63,21 +85,34 @@ const CommandTableEntry* FindCommandEntry(int id);
 // for an id the table lacks.
 bool RegisterCommandClass(int id, CommandFactory create);
 // Keeps the command control whose names the manager writes on the message
-// bar (not owned; null forgets it). True.
+// bar (not owned; null forgets it), builds the kinds filters of the command
+// table and of the context-menu selectors, and reads the double-click list
+// (DblClkRun.tb; a missing file leaves it empty). False when a kinds text
+// fails to parse.
 bool InitCommandTables(const CmdCtrl* control);
+// Forgets the filters and empties the double-click list.
 void FreeCommandTables();
+// The kinds filter of a command table row (built by InitCommandTables, or
+// on the first ask); null for a row without a kinds text.
+const KindFilter* GetCommandKindFilter(const CommandTableEntry& row);
 // The kept command control; null when none.
 const CmdCtrl* GetCommandControl();
 // Back to the table at start: every factory but the default command's is
 // forgotten, and the kept command control too (process reset).
 void ResetCommandTables();
 
-class FCmdManager {
+// Steps, enabling and view input of a drawing's commands.
+//
+// The drop-downs of the trigger toolbar (colour, layer, line pattern, pen
+// width, pipe size, drawing mode) are not built yet: the manager keeps
+// their values and enabled states itself, with the value rules of the
+// drop-downs, behind the names the real ones will answer to.
+class FCmdManager : public SelectionDropDowns {
  public:
   explicit FCmdManager(Database& database);
   // Deletes the sub, the main and the default command (no step, End or
   // Terminate runs).
-  virtual ~FCmdManager();
+  ~FCmdManager() override;
   FCmdManager(const FCmdManager&) = delete;
   FCmdManager& operator=(const FCmdManager&) = delete;
 
@@ -95,36 +130,53 @@ class FCmdManager {
   // Pops the command's inputs, calls its End and Terminate, clears the
   // status bar's command id and deletes it.
   void FinishCommand(NaroCmd* command, int cancelled);
-  // Runs a step on the active command; false without one and for ids that
-  // are no step.
+  // Runs a step on the active command. False without one, for ids that are
+  // no step, and for 31120..31122 when the getter says so.
   bool DispatchCommand(int stepId);
   // Posts WM_COMMAND id to the drawing's active view window, else view 0's;
   // false when the drawing has no view window.
   bool PostCmdID(int id);
 
-  // Command-bar buttons 31200..31205 become the steps 31135, 31134, 31102,
-  // 31123, 31136, 31105; other ids 0.
+  // Command-bar buttons 31200..31205 run the steps 31135, 31134, 31102,
+  // 31123, 31136 (no command has it), 31105; other ids false.
   bool OnBarCommand(int id);
   // Mask, search and reform toolbar commands (31300..31399): none of their
   // managers exists yet, every id answers 1.
   int RouteCommand(int id);
   // Shows or hides the active command's bar.
   void OnShowBar(bool show);
-  // Asks the running command's bar for its help: false (no bar yet).
+  // The running command's bar help; false without a bar frame.
   bool ShowHelp();
-  // The view's input while no navigation runs; the inputs that would take
-  // it are not built yet, so nothing happens.
-  void OnChar(uint64_t key, int repeat, int flags);
-  void OnKeyState(bool down, uint64_t key, int repeat, int flags);
 
-  // Enabling of command ids 31500..32767: a row with a class whose
-  // selection limits allow the default command's selection (its count; the
-  // selection statistics take over once the entity input counts into them);
-  // ticked when it is the running main or sub command's id. 32337 and 32338
-  // only in an external-character and a symbol frame.
-  bool IsCommandEnabled(int id, bool* checked) const;
-  // Enabling of step ids: only with an active command.
-  bool IsStepEnabled(int id) const;
+  // ---- The view's input, handed to the active command's top getter.
+  // A key: the getter's OnChar; true.
+  bool OnChar(uint64_t key, int repeat, int flags);
+  // A key went down or up: the getter's tooltips follow.
+  void OnKeyState(bool down, uint64_t key, int repeat, int flags);
+  // Buttons and moves (flags: the key-state bits, x, y: the client point).
+  // The presses answer the getter's result, true without an active command
+  // and false without a getter.
+  bool OnButtonDown(int flags, int x, int y);
+  bool OnButtonUp(int flags, int x, int y);
+  void OnMouseMove(int flags, int x, int y);
+  // The middle button accepts (31122); the view pans only on false.
+  bool OnMiddleButton();
+  // The wheel: delta (as int16) above 0 runs 31121, else 31120; the view
+  // zooms only on false.
+  bool OnMouseWheel(int flags, int delta, int x, int y);
+
+  // ---- Enabling.
+  // Command ids: 32337 and 32338 only in an external-character and a
+  // symbol frame; while the default command is active the selection must
+  // allow the command (FCmdList::CanStartCommand with the selection
+  // check), else only the command control is asked and the running main or
+  // sub command's id is ticked.
+  bool OnUpdateCommand(int id, bool* checked) const;
+  bool IsCommandEnabled(int id, bool* checked) const { return OnUpdateCommand(id, checked); }
+  // Step ids 31100..31199: only with an active command, by the top
+  // getter's state.
+  bool OnUpdateStepCmd(int id) const;
+  bool IsStepEnabled(int id) const { return OnUpdateStepCmd(id); }
 
   NaroCmd* GetMainCommand() const { return m_pMain; }
   NaroCmd* GetSubCommand() const { return m_pSub; }
@@ -138,12 +190,102 @@ class FCmdManager {
   // into them; the 2D view chooses its context menu from them).
   FCmdList& GetSelectionStats() { return m_selection; }
   const FCmdList& GetSelectionStats() const { return m_selection; }
+  // The units the default command's entity getter holds (0 before the
+  // default command exists).
+  int GetSelectionCount() const;
+  bool HasSelection() const { return GetSelectionCount() > 0; }
+
+  // The active getter marks the items its selection uses in the mask
+  // item flags; 0 without an active command or getter.
+  int RelayColorMask(uint8_t* items);
+  int RelayLinePatternMask(uint8_t* items);
+  int RelayPenWidthMask(uint8_t* items);
+
+  // ---- The trigger toolbar.
+  // A drop-down (31400..31408) changed: it is the last trigger and step
+  // 31137 is posted. TriggerCommand is a drop-down's own command (nothing
+  // without the drop-downs).
+  void SelectTrigger(int id);
+  void TriggerCommand(int id, int value);
+  int GetLastTrigger() const { return m_trigger.lastTrigger; }
+  // With a main command: the drop-down's bit in its trigger-change word
+  // (31400 0x1, 31401 0x100, 31402 0x200, 31403 0x400, 31405 0x10, 31406
+  // 0x2000, 31407 0x4000, 31408 0x10000).
+  void NoteTriggerChange(int id);
+  // The change bits of a drop-down id, 0 for others.
+  static int TriggerChangeBits(int id);
+
+  void EnableColorTrigger(bool enable) override { m_trigger.color = enable; }
+  void EnableLinePatternTrigger(bool enable) override { m_trigger.linePattern = enable; }
+  void EnablePenWidthTrigger(bool enable) override { m_trigger.penWidth = enable; }
+  void EnableKanSizeTrigger(bool enable) override { m_trigger.kanSize = enable; }
+  // The layer drop-down, its group drop-down and its context 0..3.
+  void SetLayerTrigger(bool enable, bool allowGroups, int context);
+  bool IsColorTriggerEnabled() const { return m_trigger.color; }
+  bool IsLinePatternTriggerEnabled() const { return m_trigger.linePattern; }
+  bool IsPenWidthTriggerEnabled() const { return m_trigger.penWidth; }
+  bool IsKanSizeTriggerEnabled() const { return m_trigger.kanSize; }
+  bool IsLayerTriggerEnabled() const { return m_trigger.layer; }
+  bool IsLayerGroupAllowed() const { return m_trigger.layerGroups; }
+  int GetLayerContext() const { return m_trigger.layerContext; }
+
+  // Values outside 1..256 (colour), 1..32 (line pattern), 1..16 (pen
+  // width) store 0.
+  int GetCurColor() const { return m_trigger.curColor; }
+  void SetCurColor(int color) override;
+  int GetCurLayer() const { return m_trigger.curLayer; }
+  void SetCurLayer(int layer) override { m_trigger.curLayer = layer; }
+  int GetCurLinePattern() const { return m_trigger.curLinePattern; }
+  void SetCurLinePattern(int pattern) override;
+  int GetCurPenWidth() const { return m_trigger.curPenWidth; }
+  void SetCurPenWidth(int width) override;
+  void SetKanSizeValue(double size1, double size2, int pipeClass) override;
+  void GetKanSizeValue(double* size1, double* size2, int* pipeClass) const;
+
+  // The mode drop-down: its current drawing mode (1, 2, 4 model, 8
+  // drawing, 16 both), the modes a getter allows (the current one moves to
+  // the lowest allowed when it is not among them), and ChooseMode, which
+  // makes an allowed mode current and answers the current one.
+  int GetDrawingMode() const { return m_trigger.mode; }
+  bool IsDrawMode() const { return m_trigger.mode == 8; }
+  bool IsModelMode() const { return m_trigger.mode == 1 || m_trigger.mode == 2 || m_trigger.mode == 4; }
+  void SetDrawingModes(int allowed, int pass1, int pass2);
+  int ChooseMode(int mode);
+  int GetAllowedModes() const { return m_trigger.allowedModes; }
 
  private:
+  // The drop-downs' state until the trigger toolbar exists.
+  struct TriggerState {
+    bool color = false;
+    bool linePattern = false;
+    bool penWidth = false;
+    bool kanSize = false;
+    bool layer = false;
+    bool layerGroups = false;
+    int layerContext = 0;
+    int curColor = 0;
+    int curLayer = 1;
+    int curLinePattern = 0;
+    int curPenWidth = 0;
+    double kanSize1 = -1;
+    double kanSize2 = -1;
+    int kanClass = 0;
+    int mode = 8;
+    int allowedModes = 0x1f;
+    int lastTrigger = 0;
+  };
+
   void RunStep(int stepId);
   void DoExecute(NaroCmd* command);
+  // The option-change handling of 31137 and 31111, and the result-code
+  // handling after BarAction and OptionChanged.
+  void OptionChange(NaroCmd* command, int id);
+  void HandleResultCode(NaroCmd* command);
+  // Enter on a command's input (31123, 31126).
+  void Enter(NaroCmd* command, ArgGetter* getter);
 
   Database& m_database;
+  TriggerState m_trigger;
   NaroCmd* m_pMain = nullptr;
   NaroCmd* m_pSub = nullptr;
   NaroCmd* m_pDefault = nullptr;

@@ -10,13 +10,16 @@ class NaroCmd_Default : public NaroCmd {
  public:
   NaroCmd_Default() : NaroCmd(false, true) {}
 
-  // Binds and empties the selection input; it takes entities and points
-  // (mode 12) and shows no prompt.
-  int Begin() override;
+  // Binds and empties the selection input; it takes entities in the model
+  // and the drawing (target word 12), shows no prompt, fills the toolbar
+  // drop-downs (option 0x1) and forgets the deselect flag at a restart
+  // (0x4). Modes 17: the layer drop-down with its groups.
+  int Begin(bool preselected) override;
   // The selection input begins, or the user goes back to it when it is on
   // the stack already.
-  int NextArg(int cycle, int depth) override;
-  // After another command ended: the extra screens are brought in line
-  // with the views that are left.
+  int NextArg(int repeat, int stackCount) override;
+  // After another command ended: the input takes the mode drop-down's mode
+  // again and the extra screens are brought in line with the views that
+  // are left.
   int ArgRestart(int repeat, int index) override;
 };

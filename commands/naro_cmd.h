@@ -3,12 +3,14 @@
 //
 // A command asks for its inputs one at a time (NextArg pushes an input on
 // its getter stack), runs Execute when the inputs are complete, and repeats
-// (AfterExecute) until the user ends it. Only the part that the commands
-// built so far use is here; the window side (frames, picking, rubber
-// drawing) is reduced to what a command run without a screen needs: the
-// inputs are filled by the caller (a test or a program entry) instead of
-// the mouse, and RunCommandStep runs one Execute inside the drawing's
-// command bracket.
+// (AfterExecute) until the user ends it. The command manager
+// (commands/cmd_manager.h) drives it through its steps; a program run
+// without windows fills the inputs itself (a test or a program entry) and
+// RunCommandStep runs one Execute inside the drawing's command bracket.
+//
+// Every operation answers non-zero to go on; 0 ends the command cancelled.
+// "repeat" is the number of executions so far, "index" the index of the top
+// getter (stack count minus 1).
 //
 // UI thread only.
 #include <cstdint>
@@ -22,31 +24,39 @@
 #include "platform/window_messages.h"
 
 class Database;
+class ViewCanvas;
 class FCmdManager;
 class NaroCmd;
 class Window;
 
+// Result codes a command leaves for the step that called it.
+constexpr int kResultNone = 0;         // no getter change (execute when left by NextArg)
+constexpr int kResultPushed = 1;       // a getter was pushed: begin it
+constexpr int kResultBackTo = 2;       // back to the getter at the result index
+constexpr int kResultBackAndClear = 3; // the same, and clear it
+constexpr int kResultFinishAt = 4;     // the input ends from the getter at the result index on
+
 // The command base.
 class NaroCmd {
  public:
-  // `isSubCommand`: runs inside another command; `recordsUndo`: Execute
-  // runs inside a command bracket of the drawing (one undo step).
+  // `isSubCommand`: runs over a main command; `recordsUndo`: Execute runs
+  // inside a command bracket of the drawing (one undo step).
   NaroCmd(bool isSubCommand, bool recordsUndo);
   virtual ~NaroCmd();
   NaroCmd(const NaroCmd&) = delete;
   NaroCmd& operator=(const NaroCmd&) = delete;
 
-  // The command's steps (FCmdManager runs them in order: Begin, Prepare,
-  // NextArg, Execute, AfterExecute, ... End, Terminate). Each answers
-  // non-zero to go on; 0 ends the command cancelled.
-  virtual int Begin() { return 1; }
+  // ---- The steps' operations, in the order the manager calls them.
+  // `preselected`: the command took over a selection.
+  virtual int Begin(bool /*preselected*/) { return 1; }
+  virtual int End(bool /*cancelled*/) { return 1; }
   virtual int Prepare(int /*repeat*/) { return 1; }
-  // Asks for the next input (PushGetter, result code 1) or lets Execute
-  // follow (result code 0, the default).
-  virtual int NextArg(int /*cycle*/, int /*depth*/) { return 1; }
-  virtual int Execute() { return 1; }
+  // Asks for the next input (PushGetter, result code 1), goes back to one
+  // (BackToArg, 2), ends the input (FinishAtArg, 4) or lets Execute follow
+  // (result code 0, the default).
+  virtual int NextArg(int /*repeat*/, int /*stackCount*/) { return 1; }
+  virtual int Execute(int /*repeat*/) { return 1; }
   virtual int AfterExecute(int /*repeat*/) { return 1; }
-  virtual int End(int /*cancelled*/) { return 1; }
   // The last call before the command is deleted; the base closes its bar.
   virtual void Terminate() {}
   // The top input's life: begins, ends (complete), is cancelled, stops while
@@ -56,22 +66,42 @@ class NaroCmd {
   virtual int ArgCancel(int /*repeat*/, int /*index*/) { return 1; }
   virtual int ArgStop(int /*repeat*/, int /*index*/) { return 1; }
   virtual int ArgRestart(int /*repeat*/, int /*index*/) { return 1; }
+  // The bar's action button; may leave a result code as NextArg does.
+  virtual int BarAction(int /*repeat*/, int /*index*/) { return 1; }
+  // A drop-down the command watches changed (`bits`, see NoteTriggerChange
+  // of the manager); may leave a result code.
+  virtual int OptionChanged(int /*repeat*/, int /*index*/, int /*bits*/) { return 1; }
+  // A getter's bar and argument updates (option 0x8 for the bar).
+  virtual int BarUpdate(int /*repeat*/, int /*index*/, int /*value*/) { return 1; }
+  virtual int ArgUpdate(int /*repeat*/, int /*index*/, int /*value*/) { return 1; }
+  // The point getter's rubber of `count` points with the cursor unit, and
+  // the point it took (its index).
+  virtual int DrawPointRubber(int /*repeat*/, int /*index*/, int /*count*/, const ArgUnit* /*unit*/, int /*value*/) {
+    return 1;
+  }
+  virtual int PointAdded(int /*repeat*/, int /*index*/, int /*newIndex*/) { return 1; }
   // Shows (true) or hides the command's bar.
   virtual void Activate(bool /*show*/) {}
-  virtual int BarAction() { return 1; }
-  virtual int BarUpdate(int /*refresh*/) { return 1; }
-  virtual int OnPick3D(uintptr_t /*pick*/) { return 1; }
+  // The render window's picks: a Shift+click that hit the entity (its
+  // number; `hit` the model point, 3 doubles, may be null), then the Ex
+  // form; a plain click with its ray (6 doubles: origin, direction).
+  virtual int OnPick3DEx(uint64_t /*entity*/, const double* /*hit*/) { return 1; }
+  virtual int OnPick3D(uint64_t /*entity*/, const double* /*hit*/) { return 1; }
+  virtual int OnClick3D(const double* /*ray*/) { return 1; }
   // The command's name, for its undo step ("" writes no command entity).
   virtual const char* GetCommandName() const { return ""; }
+  // Applies the mode word to the drop-downs of the manager (bit 0x1 layer,
+  // 0x10 with its groups, 0x30/0x50/0x90 layer contexts 1/2/3; 0x100
+  // colour, 0x200 line pattern, 0x400 pen width, 0x1000 pipe size), then
+  // keeps it; the input's restart applies it again.
+  virtual void SetModes(int modeWord);
+  int GetModes() const { return m_nModes; }
 
   // The drawing the command works on (the current one at construction).
   Database* GetDatabase() const { return m_pDatabase; }
   void SetDatabase(Database* database) { m_pDatabase = database; }
   bool RecordsUndo() const { return m_bRecordsUndo; }
 
-  // Mode bits of the layer and colour drop-downs; kept for the window side.
-  void SetModes(int bits) { m_nModes = bits; }
-  int GetModes() const { return m_nModes; }
   // The current layer and colour of the command's drop-downs. The *FromIni
   // forms read a setting of Ini.txt: the layer falls back to `fallback`
   // when the key is missing or not 1..1549; the colour keeps its value
@@ -83,15 +113,27 @@ class NaroCmd {
   void SetCurLayerFromIni(const char* key, int fallback);
   void SetCurColorFromIni(const char* key);
 
-  // The getter stack: BindGetter ties an input to this command, PushGetter
-  // starts it (1), FinishAtArg ends the pending inputs so that Execute
-  // follows (4).
+  // ---- The getter stack.
+  // Ties a getter to this command and its manager (then AttachRubbers);
+  // without a manager the getter still knows its command, so that a
+  // command run without windows hears its getters' updates.
   void BindGetter(ArgGetter* getter);
+  // Pushes the getter (an empty one takes the mode drop-down's mode when it
+  // begins): result code 1.
   int PushGetter(ArgGetter* getter);
+  // Result code 2: back to the getter at `index` (the top one when negative).
+  int BackToArg(int index);
+  // Result code 4: the input ends from the getter at `index` on (the top
+  // one when negative). The step that called the command pops them.
   int FinishAtArg(int index);
   ArgGetter* GetTopGetter() const { return m_stack.GetTop(); }
-  void PopAllGetters() { m_stack.RemoveAll(); }
+  // Takes the top getter off the stack: Clear, Leave when active, its
+  // updates (bits 7); it is not deleted.
+  void PopGetter();
+  // The same for every getter from the top down (updates with bit 4).
+  void PopAllGetters();
   const GetArgStack& GetStack() const { return m_stack; }
+  int GetStackCount() const { return m_stack.GetCount(); }
 
   // The window side. Without windows there is no bar frame, no 3D window
   // and no render view data; the pick target is remembered.
@@ -110,45 +152,55 @@ class NaroCmd {
 
   // ---- Run by a command manager (commands/cmd_manager.h).
   // Binds the command to its manager (whose drawing it then works on) and
-  // to its table row; a command made from a row that allows a preselection
-  // takes over the default command's selection. True.
+  // to its table row: the entity getter takes the row's kinds and limits
+  // and the default command's target word; it takes over the default
+  // command's selection (the command then runs once) unless that is empty
+  // (it repeats) or the row takes no entities. True.
   bool Init(FCmdManager* manager, int id, NaroCmd* defaultCommand);
   FCmdManager* GetManager() const { return m_pManager; }
   int GetCommandId() const { return m_nId; }
   bool IsSubCommand() const { return m_bSubCommand; }
+  // The command control's name of the command id ("" without one).
+  std::string GetName() const;
   // Posts the step or command id through the manager; false without one.
   bool PostCmdID(int id);
   // The window of the drawing's active view (view 0 when none is active)
   // and the frame it lies in; null when the drawing has none.
   Window* GetViewWnd() const;
   Window* GetFrameWnd() const;
+  // The drawing's active view (view 0 when none is active), or null.
+  ViewCanvas* GetActiveView() const;
   // Asks the frame of the command's view for its 3D window (render request
   // 0x413, code 5, no data); a frame that has one does nothing.
   void RequestRenderWindow();
+
   // Step state kept for the manager: how often the command executed, the
-  // result code its last NextArg, BarAction or OptionChanged left (0 none,
-  // 1 an input was pushed, 2 back to an input, 3 back and clear, 4 finish
-  // the inputs) with its input index, and whether it runs again after
-  // executing.
+  // result code (kResult...) and getter index its last NextArg, BarAction
+  // or OptionChanged left, and whether it runs again after executing.
   int m_nRepeat = 0;
   int m_nResultCode = 0;
   int m_nResultIndex = 0;
   bool m_bRunsAgain = false;
-  int GetStackCount() const { return m_stack.GetCount(); }
+  // Bits of the drop-downs the user changed while a sub command ran over
+  // this one; the input's restart reports them (OptionChanged).
+  int m_nTriggerChange = 0;
+  // Settings of the reform and search toolbars to put back when the
+  // command ends (bit 0x2 length switch, 0x20 angle switch, 0x2000 angle
+  // pitch with m_dRestoreAnglePitch, 0x200 free point first). Those
+  // toolbars are not built, so the end of the command restores nothing
+  // yet; the word is kept for them.
+  int m_nRestore = 0;
+  double m_dRestoreAnglePitch = 0;
+  // Handed to the drawing's EndCommand after Execute (1: the dimension
+  // links follow the changes).
+  int m_nRedraw = 1;
 
-  // The command's own entity input. Init hands it the selection the
-  // default command held (the command then runs once: m_bRunsAgain is
-  // false); without one m_bRunsAgain is true and the command repeats after
-  // each Execute. A command that always runs once clears m_bRunsAgain in
-  // its Begin.
+  // The command's own entity input (option bit 0x2). Init hands it the
+  // selection the default command held.
   GetEnts& GetEntityGetter() { return m_entityGetter; }
   const GetEnts& GetEntityGetter() const { return m_entityGetter; }
-  // Binds the entity input to the command and empties it.
+  // Binds the entity input to the command and empties it (Clear).
   void ResetEntityGetter();
-  // Result code 2: back to the input at `index` (the top one when negative).
-  int BackToArg(int index);
-  // Takes the top input off the stack (it is not deleted; its units stay).
-  void PopGetter();
 
  private:
   Database* m_pDatabase = nullptr;
@@ -165,9 +217,10 @@ class NaroCmd {
   GetEnts m_entityGetter;
 };
 
-// Runs one step of a command without windows: NextArg(cycle, 0), then
-// Execute, inside the drawing's command bracket when the command records
-// undo (Database::BeginCommand with the command's name, EndCommand after).
+// Runs one step of a command without windows: NextArg(cycle, 0) (the
+// getters a FinishAtArg names are popped), then Execute(cycle), inside the
+// drawing's command bracket when the command records undo
+// (Database::BeginCommand with the command's name, EndCommand after).
 // Returns Execute's result; 0 without running Execute when the bracket
 // cannot be opened (said in an error box).
 int RunCommandStep(NaroCmd* command, int cycle);

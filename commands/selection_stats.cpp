@@ -1,7 +1,6 @@
 #include "commands/selection_stats.h"
 
 #include <cstring>
-#include <map>
 
 #include "commands/cmd_manager.h"
 #include "commands/context_menus.h"
@@ -19,15 +18,6 @@ namespace {
 
 constexpr int kTypeSlots = 192;
 bool g_debugContext = false;
-
-// The kinds filter of a command table row, built the first time it is asked
-// for (the menus ask for every command on each update).
-const KindFilter& RowFilter(const CommandTableEntry& row) {
-  static std::map<const CommandTableEntry*, KindFilter> filters;
-  auto found = filters.find(&row);
-  if (found == filters.end()) found = filters.emplace(&row, MakeKindFilter(row.kinds)).first;
-  return found->second;
-}
 
 }  // namespace
 
@@ -155,7 +145,7 @@ bool FCmdList::CanStartCommand(int id, bool checkSelection) const {
   if (!row) return false;
   if (m_total == 0) return true;
   if (m_total < row->minimum || (row->maximum != -1 && m_total > row->maximum)) return false;
-  if (row->kinds && !SelectionFits(RowFilter(*row))) return false;
+  if (const KindFilter* filter = GetCommandKindFilter(*row); filter && !SelectionFits(*filter)) return false;
   return true;
 }
 

@@ -179,7 +179,7 @@ NaroCmd* UCmd_F_ReadVAMO_DDE::CreateObject() { return new UCmd_F_ReadVAMO_DDE();
 
 const char* UCmd_F_ReadVAMO_DDE::GetCommandName() const { return JpEn("図面読込", "Read drawing"); }
 
-int UCmd_F_ReadVAMO_DDE::Begin() {
+int UCmd_F_ReadVAMO_DDE::Begin(bool /*preselected*/) {
   // No entity input is ever asked for; the plain done step follows, and
   // the command ends after its one read.
   m_bRepeat = false;
@@ -187,7 +187,7 @@ int UCmd_F_ReadVAMO_DDE::Begin() {
   return 1;
 }
 
-int UCmd_F_ReadVAMO_DDE::Execute() {
+int UCmd_F_ReadVAMO_DDE::Execute(int /*repeat*/) {
   // The program runs as its own main window: bringing it to the front and
   // redrawing it has no screen to act on.
   PendingReadRequest& request = GetPendingReadRequest();

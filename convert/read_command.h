@@ -30,10 +30,10 @@ class UCmd_F_ReadVAMO_DDE : public NaroCmd {
   static NaroCmd* CreateObject();
 
   // No inputs; the done step follows the read. Always 1.
-  int Begin() override;
+  int Begin(bool preselected) override;
   // The read. 1 when the command completed (also after a failed
   // conversion), 0 when the start-up information file cannot be read.
-  int Execute() override;
+  int Execute(int repeat) override;
   const char* GetCommandName() const override;
 
   // The document window (child frame) the close request after an

@@ -88,7 +88,7 @@ TessellationSettings CheckTessellation(const UCmd_T_Kanshou* command) {
   return command ? command->m_tessellation : TessellationSettings{};
 }
 
-int UCmd_T_Kanshou::Begin() {
+int UCmd_T_Kanshou::Begin(bool /*preselected*/) {
   SetModes(kLayerColourModes);
   SetCurLayerFromIni("KanshouLay", kDefaultMarkerLayer);
   SetCurColorFromIni("KanshouColor");
@@ -144,7 +144,7 @@ int UCmd_T_Kanshou::Begin() {
   return 1;
 }
 
-int UCmd_T_Kanshou::NextArg(int /*cycle*/, int depth) {
+int UCmd_T_Kanshou::NextArg(int /*repeat*/, int depth) {
   if (depth > 0 || !m_pBar) return 1;
   m_pBar->UpdateData(1);
   switch (m_pBar->m_nAction) {
@@ -209,7 +209,7 @@ void UCmd_T_Kanshou::RunCheck(bool wholeDrawing) {
   m_pBar->SetListSelected(0);
 }
 
-int UCmd_T_Kanshou::Execute() {
+int UCmd_T_Kanshou::Execute(int /*repeat*/) {
   if (!m_pBar) return 1;
   m_pBar->UpdateData(1);
   switch (m_pBar->m_nAction) {
@@ -294,7 +294,7 @@ int UCmd_T_Kanshou::Execute() {
   return 1;
 }
 
-int UCmd_T_Kanshou::BarAction() {
+int UCmd_T_Kanshou::BarAction(int /*repeat*/, int /*index*/) {
   if (!m_pBar) return 1;
   m_pBar->UpdateData(1);
   switch (m_pBar->m_nAction) {
@@ -347,14 +347,14 @@ int UCmd_T_Kanshou::BarAction() {
   return 1;
 }
 
-int UCmd_T_Kanshou::BarUpdate(int refresh) {
+int UCmd_T_Kanshou::BarUpdate(int /*repeat*/, int /*index*/, int value) {
   UpdateKanshouAreaMark(this);
-  if (refresh != 1) UpdateKanshouPreview(this);
+  if (value != 1) UpdateKanshouPreview(this);
   return 1;
 }
 
-int UCmd_T_Kanshou::OnPick3D(uintptr_t pick) {
-  if (m_pBar) m_pBar->ReceivePick3D(pick);
+int UCmd_T_Kanshou::OnPick3D(uint64_t entity, const double* /*hit*/) {
+  if (m_pBar) m_pBar->ReceivePick3D(static_cast<uintptr_t>(entity));
   return 1;
 }
 

@@ -41,12 +41,14 @@ class UCmd_T_Kanshou : public NaroCmd {
   explicit UCmd_T_Kanshou(int commandId = kKanshouCommandId);
   ~UCmd_T_Kanshou() override;
 
-  int Begin() override;
-  int NextArg(int cycle, int depth) override;
-  int Execute() override;
-  int BarAction() override;
-  int BarUpdate(int refresh) override;
-  int OnPick3D(uintptr_t pick) override;
+  int Begin(bool preselected) override;
+  int NextArg(int repeat, int stackCount) override;
+  int Execute(int repeat) override;
+  int BarAction(int repeat, int index) override;
+  // `value` 1: a mouse move (the preview stays), else a change.
+  int BarUpdate(int repeat, int index, int value) override;
+  // A 3D pick goes on to the bar (the entity number).
+  int OnPick3D(uint64_t entity, const double* hit) override;
   const char* GetCommandName() const override;
 
   // One check (Execute's code 2 with `wholeDrawing`, the other check codes

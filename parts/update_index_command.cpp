@@ -270,7 +270,7 @@ const char* UCmd_T_UpdateIdxFile::GetCommandName() const {
   return JpEn("部材ライブラリの更新", "Update Part Libraries");
 }
 
-int UCmd_T_UpdateIdxFile::Begin() {
+int UCmd_T_UpdateIdxFile::Begin(bool /*preselected*/) {
   ResetEntityGetter();
   std::string list = m_strLibraries;
   int flag = m_bUpdateWithoutAsking;
@@ -299,7 +299,7 @@ int UCmd_T_UpdateIdxFile::ConfirmIdxOverwrite(int32_t library) {
   return 0;
 }
 
-int UCmd_T_UpdateIdxFile::Execute() {
+int UCmd_T_UpdateIdxFile::Execute(int /*repeat*/) {
   if (!m_bRun) return 1;
   std::vector<uint32_t> numbers;
   const int parsed = ParseLibraryNumbers(m_strLibraries.c_str(), &numbers);

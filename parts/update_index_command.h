@@ -94,9 +94,9 @@ class UCmd_T_UpdateIdxFile : public NaroCmd {
   static NaroCmd* CreateObject();
 
   // Shows the dialog; runs once (no repeat after Execute).
-  int Begin() override;
+  int Begin(bool preselected) override;
   // Rebuilds the listed libraries when the dialog was confirmed.
-  int Execute() override;
+  int Execute(int repeat) override;
   const char* GetCommandName() const override;
 
   // 1 go on; 0 the user declined (said on the message bar).

@@ -22,7 +22,14 @@ int g_notGrayMaskEnt = 0;
 int g_drawPrintPen = 0;
 int g_notInterruptDraw = 0;
 int g_drawAxisArrows = 0;
+int g_debugGetArgMsg = 0;
+int g_debugCmdTime = 0;
 }  // namespace
+
+int IsDebugGetArgMsg() { return g_debugGetArgMsg; }
+void SetDebugGetArgMsg(int on) { g_debugGetArgMsg = on ? 1 : 0; }
+int IsDebugCmdTime() { return g_debugCmdTime; }
+void SetDebugCmdTime(int on) { g_debugCmdTime = on ? 1 : 0; }
 
 int IsEngMode() { return g_english; }
 void SetEngMode(int english) { g_english = english ? 1 : 0; }
@@ -94,4 +101,6 @@ void ResetModeState() {
   g_dbNotBackup = 0;
   g_customFrm = 0;
   g_appSchool = g_appDebug = g_appRaster = 0;
+  g_debugGetArgMsg = 0;
+  g_debugCmdTime = 0;
 }

@@ -99,5 +99,13 @@ void SetNotInterruptDraw(int on);
 int IsDrawAxisArrows();
 void SetDrawAxisArrows(int on);
 
+// Debug switches of the commands, off at start: IsDebugGetArgMsg traces the
+// getters' begin, end, cancel, stop and restart on the message bar;
+// IsDebugCmdTime times each execution's phases there.
+int IsDebugGetArgMsg();
+void SetDebugGetArgMsg(int on);
+int IsDebugCmdTime();
+void SetDebugCmdTime(int on);
+
 // Back to the modes at start (tests).
 void ResetModeState();

@@ -129,13 +129,13 @@ class ProbeCommand : public NaroCmd {
  public:
   ProbeCommand() : NaroCmd(false, true) { BindGetter(&m_point); }
   static NaroCmd* Create() { return new ProbeCommand(); }
-  int Begin() override { return Note("begin"); }
+  int Begin(bool) override { return Note("begin"); }
   int NextArg(int, int) override {
     if (GetStackCount() == 0) PushGetter(&m_point);
     return 1;
   }
-  int Execute() override { return Note("execute"); }
-  int End(int cancelled) override { return Note(cancelled ? "end cancelled" : "end"); }
+  int Execute(int) override { return Note("execute"); }
+  int End(bool cancelled) override { return Note(cancelled ? "end cancelled" : "end"); }
   void Activate(bool show) override { Note(show ? "shown" : "hidden"); }
 
  private:

@@ -178,7 +178,7 @@ class ReadDrawingTest : public ::testing::Test {
     SetPendingReadRequest(startup, mode, cancel);
     UCmd_F_ReadVAMO_DDE command;
     command.SetDatabase(db_.get());
-    command.Begin();
+    command.Begin(false);
     const int result = RunCommandStep(&command, 0);
     converted_ = command.Converted();
     return result;

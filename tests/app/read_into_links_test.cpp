@@ -195,7 +195,7 @@ TEST_F(ReadIntoLinksTest, ADrawingSavedByItsDocumentKeepsItsLinks) {
     SetPendingReadRequest(WriteHandover(), mode, false);
     UCmd_F_ReadVAMO_DDE command;
     command.SetDatabase(&doc);
-    command.Begin();
+    command.Begin(false);
     EXPECT_NE(RunCommandStep(&command, 0), 0);
     EXPECT_TRUE(command.Converted());
     doc.PopCurrent();

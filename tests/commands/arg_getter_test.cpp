@@ -230,7 +230,7 @@ TEST_F(ArgGetterTest, LimitsAndCountQueries) {
 class BarCommand : public NaroCmd {
  public:
   BarCommand() : NaroCmd(false, false) {}
-  int BarUpdate(int refresh) override {
+  int BarUpdate(int, int, int refresh) override {
     updates.push_back(refresh);
     return 1;
   }
@@ -323,7 +323,9 @@ TEST(GetArgStackTest, CommandStackPopsToAnInputWithoutDeleting) {
   c.AddUnit(ArgUnitPnt(Point3d{0, 0, 0}));
   command.PopGetter();
   EXPECT_EQ(command.GetTopGetter(), &b);
-  EXPECT_EQ(c.GetCount(), 1);
+  EXPECT_EQ(c.GetCount(), 0) << "popping clears the getter";
+  c.AddUnit(ArgUnitPnt(Point3d{0, 0, 0}));
+  EXPECT_EQ(c.GetCount(), 1) << "and does not delete it";
   command.PopAllGetters();
   EXPECT_EQ(command.GetStackCount(), 0);
 }

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/context_menus.h"
 #include "commands/default_command.h"
 #include "commands/layer_reset.h"
 #include "commands/naro_cmd.h"
+#include "document/command_history.h"
 #include "document/database.h"
 #include "document/view_canvas.h"
 #include "platform/cmd_ctrl.h"
@@ -19,7 +21,10 @@
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
+#include "store/class_table.h"
+#include "store/dictionary.h"
 #include "store/store.h"
+#include "tests/store/store_test_support.h"
 #include "tests/document/read_drawing_support.h"
 #include "tests/store/history_test_support.h"
 
@@ -54,25 +59,25 @@ class ProbeCommand : public NaroCmd {
   }
   ~ProbeCommand() override { Log("deleted"); }
 
-  int Begin() override {
+  int Begin(bool) override {
     Log("Begin");
     if (m_setup.once) m_bRunsAgain = m_setup.runsAgain;
     return 1;
   }
-  int NextArg(int /*cycle*/, int depth) override {
+  int NextArg(int /*repeat*/, int depth) override {
     if (depth == 0 && m_setup.asksEntities)
       PushGetter(&GetEntityGetter());
     else if (depth == 0 && m_setup.least >= 0)
       PushGetter(&m_points);
     return 1;
   }
-  int Execute() override {
+  int Execute(int) override {
     Log("Execute" + std::to_string(m_points.GetCount()));
     history_test::CommitNew(1.0);  // a change, so that the command leaves its undo step
     return m_setup.execute;
   }
-  int End(int cancelled) override {
-    Log("End" + std::to_string(cancelled));
+  int End(bool cancelled) override {
+    Log("End" + std::to_string(cancelled ? 1 : 0));
     return 1;
   }
   void Terminate() override { Log("Terminate"); }
@@ -593,29 +598,67 @@ TEST_F(CmdManagerTest, StepsNeedAnActiveCommand) {
   EXPECT_TRUE(manager_->IsStepEnabled(kStepClearInput));
 }
 
+// An entity of the named type, for the selection statistics.
+EntityPtr MakeTyped(const char* typeName) {
+  const int type = FindTypeByName(typeName);
+  EXPECT_NE(type, 0) << typeName;
+  EntityPtr entity = NewTestEntity();
+  entity->classNo = static_cast<uint16_t>(GetClassBaseType(type));
+  entity->variant = static_cast<uint16_t>(GetTypeVariant(type));
+  entity->layer = 1;
+  return entity;
+}
+
 TEST_F(CmdManagerTest, CommandEnablingFollowsTheSelectionAndTheRunningCommand) {
-  StartIdle();
-  bool checked = true;
-  EXPECT_TRUE(manager_->IsCommandEnabled(kMain, &checked));
-  EXPECT_FALSE(checked);
-  EXPECT_TRUE(manager_->IsCommandEnabled(kTaker, &checked));
-  EXPECT_FALSE(manager_->IsCommandEnabled(kNoClass, &checked));
-  EXPECT_FALSE(manager_->IsCommandEnabled(31512, &checked));
-  // Two selected entities: a command that takes none is disabled.
-  GetEnts& selection = manager_->GetDefaultCommand()->GetEntityGetter();
-  selection.AddUnit(ArgUnitEnt(1, 10));
-  selection.AddUnit(ArgUnitEnt(2, 10));
-  EXPECT_FALSE(manager_->IsCommandEnabled(kMain, &checked));
-  EXPECT_TRUE(manager_->IsCommandEnabled(kTaker, &checked));
-  selection.ClearUnits();
-  // The running command's id is ticked.
+  struct Case {
+    const char* name;
+    int selected;     // entities of type "line" counted into the statistics
+    int running;      // the main command that runs (0: idle)
+    bool controlled;  // a command control that knows only kMain and kTaker
+    int id;
+    bool enabled;
+    bool checked;
+  };
+  const Case cases[] = {
+      {"nothing selected: a row without a class", 0, 0, false, kNoClass, true, false},
+      {"nothing selected: a minimum of one", 0, 0, false, kTaker, true, false},
+      {"nothing selected: no row", 0, 0, false, 31512, false, false},
+      {"two selected: a maximum of 0", 2, 0, false, kNoClass, false, false},
+      {"two selected: a maximum of 0 (kMain)", 2, 0, false, kMain, false, false},
+      {"two selected: no limit", 2, 0, false, kTaker, true, false},
+      {"a tool runs: any other command", 2, kMain, false, kMain2, true, false},
+      {"a tool runs: no row, only the control asked", 0, kMain, false, 31512, true, false},
+      {"a tool runs: its own id is ticked", 0, kMain, false, kMain, true, true},
+      {"the control lacks the id", 0, 0, true, kMain2, false, false},
+      {"the control has it", 0, 0, true, kMain, true, false},
+      {"a tool runs: the control still decides", 0, kMain, true, kMain2, false, false},
+      {"an external-character frame command outside its frame", 0, 0, false, 32337, false, false},
+      {"a symbol frame command outside its frame", 0, kMain, false, 32338, false, false},
+  };
+  const CmdUnit rows[] = {{0, 0xFF, 0, kMain, 0, 0}, {0, 0xFF, 0, kTaker, 0, 0}, {0, 0, 0, 0, 0, 0}};
+  CmdCtrl control;
+  ASSERT_TRUE(control.Initialize(rows));
   g_setup.least = 1;
   g_setup.greatest = 1;
-  ASSERT_TRUE(manager_->StartCommand(kMain, 1));
-  EXPECT_TRUE(manager_->IsCommandEnabled(kMain, &checked));
-  EXPECT_TRUE(checked);
-  EXPECT_TRUE(manager_->IsCommandEnabled(kMain2, &checked));
-  EXPECT_FALSE(checked);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitCommandTables(c.controlled ? &control : nullptr);
+    NewManager();
+    StartIdle();
+    std::vector<EntityPtr> lines;
+    for (int i = 0; i < c.selected; ++i) {
+      lines.push_back(MakeTyped("line"));
+      manager_->GetSelectionStats().CountSelection(lines.back().get(), true, false, false);
+    }
+    if (c.running) {
+      ASSERT_TRUE(manager_->StartCommand(c.running, 1));
+      Pump();
+    }
+    bool checked = !c.checked;
+    EXPECT_EQ(manager_->OnUpdateCommand(c.id, &checked), c.enabled);
+    EXPECT_EQ(checked, c.checked);
+  }
+  FreeCommandTables();
 }
 
 TEST_F(CmdManagerTest, StepsGoToTheActiveViewWindowElseView0) {
@@ -672,6 +715,456 @@ TEST_F(CmdManagerTest, BarButtonsRunTheirSteps) {
   EXPECT_TRUE(manager_->OnBarCommand(31202));  // cancel
   EXPECT_EQ(manager_->GetMainCommand(), nullptr);
   EXPECT_TRUE(manager_->IsIdle());
+}
+
+// ---- The step protocol, recorded call by call.
+
+// Whether the current drawing's command bracket is open, for the log lines.
+std::string Bracket() {
+  const Database* db = GetCurrentDatabase();
+  return db && db->History().CommandStart() ? "open" : "closed";
+}
+
+// A point getter that notes its Clear (popping runs it) and answers its
+// candidate steps as told.
+class NotingPnts : public GetPnts {
+ public:
+  bool Clear() override {
+    g_log.push_back("Clear " + Bracket());
+    return GetPnts::Clear();
+  }
+  bool NextCandidate() override {
+    g_log.push_back("NextCandidate");
+    return answer;
+  }
+  bool PrevCandidate() override {
+    g_log.push_back("PrevCandidate");
+    return answer;
+  }
+  bool Accept() override {
+    g_log.push_back("Accept");
+    return answer;
+  }
+  bool HasTentative() const override { return answer; }
+  bool answer = true;
+};
+
+// What the next recorder does.
+struct RecorderSetup {
+  int execute = 1;
+  int getters = 1;         // NextArg pushes this many getters, one per call
+  int barCode = 0;         // the result code BarAction leaves
+  int barIndex = 0;        // with this index
+  int optionCode = 0;      // the result code OptionChanged leaves
+  bool sub = false;
+};
+RecorderSetup g_recorder;
+
+// A command that notes every step operation with its arguments.
+class StepRecorder : public NaroCmd {
+ public:
+  StepRecorder() : NaroCmd(g_recorder.sub, true), m_setup(g_recorder) {}
+  int Begin(bool preselected) override { return Note("Begin(" + std::to_string(preselected) + ")"); }
+  int Prepare(int repeat) override { return Note("Prepare(" + std::to_string(repeat) + ")"); }
+  int NextArg(int repeat, int count) override {
+    if (count < m_setup.getters) PushGetter(&m_getters[count]);
+    return Note("NextArg(" + std::to_string(repeat) + "," + std::to_string(count) + ")");
+  }
+  int Execute(int repeat) override {
+    g_log.push_back("Execute(" + std::to_string(repeat) + ") " + Bracket());
+    history_test::CommitNew(1.0);
+    return m_setup.execute;
+  }
+  int AfterExecute(int repeat) override {
+    return Note("AfterExecute(" + std::to_string(repeat) + ") " + Bracket());
+  }
+  int End(bool cancelled) override {
+    return Note("End(" + std::to_string(cancelled) + ") " + Bracket());
+  }
+  int ArgBegin(int repeat, int index) override { return Note("ArgBegin" + Args(repeat, index)); }
+  int ArgEnd(int repeat, int index) override { return Note("ArgEnd" + Args(repeat, index)); }
+  int BarAction(int repeat, int index) override {
+    m_nResultCode = m_setup.barCode;
+    m_nResultIndex = m_setup.barIndex;
+    return Note("BarAction" + Args(repeat, index));
+  }
+  int OptionChanged(int repeat, int index, int bits) override {
+    m_nResultCode = m_setup.optionCode;
+    return Note("OptionChanged" + Args(repeat, index) + "=" + std::to_string(bits));
+  }
+  const char* GetCommandName() const override { return "recorder"; }
+
+  NotingPnts m_getters[3];
+
+ private:
+  static std::string Args(int repeat, int index) {
+    return "(" + std::to_string(repeat) + "," + std::to_string(index) + ")";
+  }
+  int Note(const std::string& what) {
+    g_log.push_back(what);
+    return 1;
+  }
+  RecorderSetup m_setup;
+};
+
+NaroCmd* MakeRecorder() { return new StepRecorder(); }
+
+class CommandStepsTest : public CmdManagerTest {
+ protected:
+  void SetUp() override {
+    CmdManagerTest::SetUp();
+    g_recorder = RecorderSetup{};
+    ASSERT_TRUE(RegisterCommandClass(kMain, &MakeRecorder));
+    ASSERT_TRUE(RegisterCommandClass(kSub, &MakeRecorder));
+  }
+  void TearDown() override {
+    SetDebugGetArgMsg(0);
+    SetDebugCmdTime(0);
+    CmdManagerTest::TearDown();
+  }
+  StepRecorder* Recorder() const { return dynamic_cast<StepRecorder*>(manager_->GetActiveCommand()); }
+  // Gives the recorder's top getter a point.
+  void AddPoint() { Recorder()->GetTopGetter()->AddUnit(ArgUnitPnt(Point3d{1, 2, 0})); }
+};
+
+TEST_F(CommandStepsTest, TheDefaultCommandSelectsWithTheLayerDropDownOnly) {
+  ASSERT_TRUE(manager_->StartCommand(kCmdIdDefault, 1));
+  EXPECT_EQ(Pump(), (std::vector<int>{kStepPrepare, kStepNextArg, kStepArgBegin}));
+  NaroCmd* fallback = manager_->GetDefaultCommand();
+  const GetEnts& selection = fallback->GetEntityGetter();
+  EXPECT_EQ(fallback->GetTopGetter(), &selection);
+  EXPECT_EQ(fallback->GetModes(), 17);
+  EXPECT_EQ(selection.m_nMode, 12);
+  EXPECT_EQ(selection.m_nFlags, 0x1 | 0x2 | 0x4);
+  EXPECT_TRUE(selection.m_strPrompt.empty());
+  EXPECT_TRUE(selection.IsActive());
+  EXPECT_EQ(selection.GetInputTarget(), 8);  // the mode drop-down's drawing mode
+  EXPECT_TRUE(manager_->IsLayerTriggerEnabled());
+  EXPECT_TRUE(manager_->IsLayerGroupAllowed());
+  EXPECT_EQ(manager_->GetLayerContext(), 0);
+  EXPECT_FALSE(manager_->IsColorTriggerEnabled());
+  EXPECT_FALSE(manager_->IsLinePatternTriggerEnabled());
+  EXPECT_FALSE(manager_->IsPenWidthTriggerEnabled());
+  EXPECT_FALSE(manager_->IsKanSizeTriggerEnabled());
+  EXPECT_EQ(manager_->GetSelectionCount(), 0);
+  EXPECT_FALSE(manager_->HasSelection());
+
+  manager_->GetDefaultCommand()->GetEntityGetter().AddUnit(ArgUnitEnt(7, 10));
+  EXPECT_TRUE(manager_->HasSelection());
+  EXPECT_FALSE(manager_->StartCommand(kCmdIdDefault, 1));
+  EXPECT_EQ(manager_->GetDefaultCommand(), fallback);
+  EXPECT_EQ(manager_->GetSelectionCount(), 1);
+  EXPECT_TRUE(Pump().empty());
+  // NextArg asked again sends the user back to the getter on the stack.
+  EXPECT_TRUE(manager_->DispatchCommand(kStepNextArg));
+  EXPECT_EQ(Pump(), std::vector<int>{kStepArgBegin});
+  EXPECT_EQ(fallback->GetStackCount(), 1);
+  EXPECT_EQ(manager_->GetSelectionCount(), 1);
+}
+
+TEST_F(CommandStepsTest, StepSequences) {
+  constexpr int kPump = 0;       // hand the posted steps back
+  constexpr int kAddPoint = -1;  // the top getter receives a point
+  struct Case {
+    const char* name;
+    RecorderSetup setup;
+    std::vector<int> actions;  // step ids run at once, kPump, kAddPoint
+    std::vector<int> steps;    // the steps pumped, in order
+    std::vector<std::string> log;
+    bool ended;
+  };
+  const std::string e = "Execute(0) open";
+  const Case cases[] = {
+      {"one getter, Enter, executed and waiting again",
+       {},
+       {kPump, kAddPoint, kStepEnter, kPump},
+       {kStepPrepare, kStepNextArg, kStepArgBegin, kStepArgEnd, kStepNextArg, kStepDoExecute, kStepAfterExecute,
+        kStepPrepare, kStepNextArg, kStepArgBegin},
+       {"Begin(0)", "Prepare(0)", "NextArg(0,0)", "ArgBegin(0,0)", "Accept", "ArgEnd(0,0)", "NextArg(0,1)", e,
+        "Clear open", "AfterExecute(0) closed", "Prepare(1)", "NextArg(1,0)", "ArgBegin(1,0)"},
+       false},
+      {"Execute fails: the bracket still closes before the cancel",
+       {0},
+       {kPump, kAddPoint, kStepEnter, kPump},
+       {kStepPrepare, kStepNextArg, kStepArgBegin, kStepArgEnd, kStepNextArg, kStepDoExecute, kStepEndCancelled},
+       {"Begin(0)", "Prepare(0)", "NextArg(0,0)", "ArgBegin(0,0)", "Accept", "ArgEnd(0,0)", "NextArg(0,1)", e,
+        "Clear open", "End(1) closed"},
+       true},
+      {"Enter on a single empty getter cancels",
+       {},
+       {kPump, kStepEnter, kPump},
+       {kStepPrepare, kStepNextArg, kStepArgBegin, kStepEndCancelled},
+       {"Begin(0)", "Prepare(0)", "NextArg(0,0)", "ArgBegin(0,0)", "Accept", "Clear closed", "End(1) closed"},
+       true},
+      {"two getters: the second begins at index 1",
+       {1, 2},
+       {kPump, kAddPoint, kStepEnter, kPump},
+       {kStepPrepare, kStepNextArg, kStepArgBegin, kStepArgEnd, kStepNextArg, kStepArgBegin},
+       {"Begin(0)", "Prepare(0)", "NextArg(0,0)", "ArgBegin(0,0)", "Accept", "ArgEnd(0,0)", "NextArg(0,1)",
+        "ArgBegin(0,1)"},
+       false},
+      {"the middle button and the wheel run on the getter",
+       {},
+       {kPump, kStepAccept, kStepNextCandidate, kStepPrevCandidate},
+       {kStepPrepare, kStepNextArg, kStepArgBegin},
+       {"Begin(0)", "Prepare(0)", "NextArg(0,0)", "ArgBegin(0,0)", "Accept", "NextCandidate", "PrevCandidate"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_.FreeEntities();
+    ASSERT_NO_FATAL_FAILURE(documenttest::StoreSystemEntity());
+    NewManager();
+    StartIdle();
+    g_recorder = c.setup;
+    ASSERT_TRUE(manager_->StartCommand(kMain, 1));
+    g_log.erase(g_log.begin());  // the default command's input stopped
+    std::vector<int> steps;
+    for (int action : c.actions) {
+      if (action == kPump) {
+        const std::vector<int> ran = Pump();
+        steps.insert(steps.end(), ran.begin(), ran.end());
+      } else if (action == kAddPoint) {
+        AddPoint();
+      } else {
+        manager_->DispatchCommand(action);
+      }
+    }
+    EXPECT_EQ(steps, c.steps);
+    // The default command's restart is the last line of an ended command.
+    if (c.ended && !g_log.empty() && g_log.back() == "default:ArgRestart") g_log.pop_back();
+    EXPECT_EQ(g_log, c.log);
+    EXPECT_EQ(manager_->GetMainCommand() == nullptr, c.ended);
+  }
+}
+
+TEST_F(CommandStepsTest, TheWheelAndTheMiddleButtonAnswerTheGettersResult) {
+  struct Case {
+    int delta;
+    bool answer;
+    const char* call;
+  };
+  const Case cases[] = {
+      {0, true, "NextCandidate"},       {0, false, "NextCandidate"},   {120, true, "PrevCandidate"},
+      {0xff88, true, "NextCandidate"},  // -120 as a 16-bit value
+      {0x10078, false, "PrevCandidate"},  // only the low 16 bits count: 120
+  };
+  StartIdle();
+  ASSERT_TRUE(manager_->StartCommand(kMain, 1));
+  Pump();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delta);
+    Recorder()->m_getters[0].answer = c.answer;
+    g_log.clear();
+    EXPECT_EQ(manager_->OnMouseWheel(0, c.delta, 10, 10), c.answer);
+    EXPECT_EQ(g_log, std::vector<std::string>{c.call});
+    g_log.clear();
+    EXPECT_EQ(manager_->OnMiddleButton(), c.answer);
+    EXPECT_EQ(g_log, std::vector<std::string>{"Accept"});
+    EXPECT_EQ(manager_->OnUpdateStepCmd(kStepNextCandidate), c.answer);  // HasTentative
+  }
+  // Without a getter the view pans and zooms.
+  manager_->GetActiveCommand()->PopAllGetters();
+  EXPECT_FALSE(manager_->OnMouseWheel(0, 0, 10, 10));
+  EXPECT_FALSE(manager_->OnMiddleButton());
+  EXPECT_FALSE(manager_->OnButtonDown(0, 1, 1));
+  EXPECT_FALSE(manager_->OnUpdateStepCmd(kStepNextCandidate));
+  EXPECT_TRUE(Pump().empty());
+}
+
+TEST_F(CommandStepsTest, InputWithoutAnActiveCommand) {
+  EXPECT_TRUE(manager_->OnButtonDown(0, 1, 1));
+  EXPECT_TRUE(manager_->OnButtonUp(0, 1, 1));
+  EXPECT_TRUE(manager_->OnChar('a', 1, 0));
+  EXPECT_FALSE(manager_->OnMiddleButton());
+  EXPECT_FALSE(manager_->OnMouseWheel(0, 120, 0, 0));
+  EXPECT_FALSE(manager_->ShowHelp());
+  EXPECT_EQ(manager_->GetSelectionCount(), 0);
+  uint8_t items[300] = {};
+  EXPECT_EQ(manager_->RelayColorMask(items), 0);
+  EXPECT_FALSE(manager_->OnUpdateStepCmd(kStepBegin));
+}
+
+TEST_F(CommandStepsTest, ResultCodesAfterTheBarAction) {
+  struct Case {
+    const char* name;
+    int code, index;
+    std::vector<int> steps;
+    int stackLeft;
+    int unitsLeftOnTop;
+  };
+  const Case cases[] = {
+      {"code 2 with the top index pops nothing and only refreshes", 2, 1, {}, 2, 1},
+      {"code 2 with index 0 goes back to the first getter", 2, 0, {kStepArgBegin}, 1, 1},
+      {"code 3 with index 0 goes back and clears it", 3, 0, {kStepArgBegin}, 1, 0},
+      {"code 3 with the top index clears the top getter", 3, 1, {}, 2, 0},
+      {"code 4 pops from the getter on and asks again", 4, 1, {kStepNextArg, kStepArgBegin}, 2, 0},
+      {"a negative index counts as 0", 2, -5, {kStepArgBegin}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewManager();
+    StartIdle();
+    g_recorder.getters = 2;
+    g_recorder.barCode = c.code;
+    g_recorder.barIndex = c.index;
+    ASSERT_TRUE(manager_->StartCommand(kMain, 1));
+    Pump();
+    AddPoint();
+    ASSERT_TRUE(manager_->DispatchCommand(kStepEnter));
+    Pump();
+    StepRecorder* recorder = Recorder();
+    ASSERT_EQ(recorder->GetStackCount(), 2);
+    AddPoint();  // each getter holds one point
+    g_log.clear();
+    EXPECT_TRUE(manager_->OnBarCommand(31200));
+    EXPECT_EQ(g_log.at(0), "BarAction(0,1)");
+    EXPECT_EQ(Pump(), c.steps);
+    EXPECT_EQ(recorder->GetStackCount(), c.stackLeft);
+    EXPECT_EQ(recorder->GetTopGetter()->GetCount(), c.unitsLeftOnTop);
+  }
+}
+
+TEST_F(CommandStepsTest, ADropDownChangedUnderASubCommandReachesTheMainCommandAtItsRestart) {
+  StartIdle();
+  ASSERT_TRUE(manager_->StartCommand(kMain, 1));
+  Pump();
+  StepRecorder* main = Recorder();
+  // On the main command itself the change is reported at once.
+  g_log.clear();
+  manager_->SelectTrigger(31402);
+  EXPECT_EQ(Pump(), std::vector<int>{kStepOptionChange});
+  EXPECT_EQ(g_log, std::vector<std::string>{"OptionChanged(0,0)=512"});
+  EXPECT_EQ(main->m_nTriggerChange, 0);
+
+  g_recorder.sub = true;
+  ASSERT_TRUE(manager_->StartCommand(kSub, 1));
+  Pump();
+  ASSERT_EQ(manager_->GetActiveCommand(), manager_->GetSubCommand());
+  manager_->SelectTrigger(31401);
+  Pump();
+  manager_->SelectTrigger(31408);
+  Pump();
+  manager_->SelectTrigger(31399);  // no drop-down: no bit
+  Pump();
+  EXPECT_EQ(main->m_nTriggerChange, 0x100 | 0x10000);
+  g_log.clear();
+  ASSERT_TRUE(manager_->StartCommand(kSub, 1));  // the sub command ends
+  EXPECT_EQ(manager_->GetActiveCommand(), main);
+  EXPECT_EQ(main->m_nTriggerChange, 0);
+  ASSERT_FALSE(g_log.empty());
+  EXPECT_EQ(g_log.back(), "OptionChanged(0,0)=65792");
+}
+
+TEST_F(CommandStepsTest, TracesAndTimingsOnTheMessageBar) {
+  SetDebugGetArgMsg(1);
+  SetDebugCmdTime(1);
+  StartIdle();
+  messages_->Clear();
+  ASSERT_TRUE(manager_->StartCommand(kMain, 1));
+  Pump();
+  AddPoint();
+  ASSERT_TRUE(manager_->DispatchCommand(kStepEnter));
+  Pump();
+  std::vector<std::string> lines;
+  for (const std::string& line : messages_->MessageBarUtf8())
+    if (line.find(" s") == std::string::npos) lines.push_back(line);  // the times themselves vary
+  const std::string separator = "\r\n――――――――――――――――\r\n";
+  EXPECT_EQ(lines, (std::vector<std::string>{"GetEnts - Stop\r\n", separator + "[]\r\n", "GetPnts - Begin\r\n",
+                                             "GetPnts - End\r\n", "コマンド", "前処理　", "実行　　", "開放　　",
+                                             "後処理　", "GetPnts - Begin\r\n"}));
+}
+
+TEST_F(CommandStepsTest, DropDownValuesAndTheModeWord) {
+  struct Value {
+    int given;
+    int color, pattern, width;
+  };
+  const Value values[] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {16, 16, 16, 16}, {17, 17, 17, 0},
+                          {32, 32, 32, 0}, {33, 33, 0, 0}, {256, 256, 0, 0}, {257, 0, 0, 0}, {-1, 0, 0, 0}};
+  for (const Value& v : values) {
+    SCOPED_TRACE(v.given);
+    manager_->SetCurColor(v.given);
+    manager_->SetCurLinePattern(v.given);
+    manager_->SetCurPenWidth(v.given);
+    EXPECT_EQ(manager_->GetCurColor(), v.color);
+    EXPECT_EQ(manager_->GetCurLinePattern(), v.pattern);
+    EXPECT_EQ(manager_->GetCurPenWidth(), v.width);
+  }
+  struct Modes {
+    int word;
+    bool layer, groups;
+    int context;
+    bool color, pattern, width, kanSize;
+  };
+  const Modes modes[] = {
+      {0, false, false, 0, false, false, false, false},     {0x1, true, false, 0, false, false, false, false},
+      {0x31, true, true, 1, false, false, false, false},    {0x51, true, true, 2, false, false, false, false},
+      {0x91, true, true, 3, false, false, false, false},    {0x71, true, true, 1, false, false, false, false},
+      {0x100, false, false, 0, true, false, false, false},  {0x200, false, false, 0, false, true, false, false},
+      {0x400, false, false, 0, false, false, true, false},  {0x1000, false, false, 0, false, false, false, true},
+  };
+  StartIdle();
+  NaroCmd* fallback = manager_->GetDefaultCommand();
+  for (const Modes& m : modes) {
+    SCOPED_TRACE(m.word);
+    fallback->SetModes(m.word);
+    EXPECT_EQ(fallback->GetModes(), m.word);
+    EXPECT_EQ(manager_->IsLayerTriggerEnabled(), m.layer);
+    EXPECT_EQ(manager_->IsLayerGroupAllowed(), m.groups);
+    EXPECT_EQ(manager_->GetLayerContext(), m.context);
+    EXPECT_EQ(manager_->IsColorTriggerEnabled(), m.color);
+    EXPECT_EQ(manager_->IsLinePatternTriggerEnabled(), m.pattern);
+    EXPECT_EQ(manager_->IsPenWidthTriggerEnabled(), m.width);
+    EXPECT_EQ(manager_->IsKanSizeTriggerEnabled(), m.kanSize);
+  }
+  // The mode drop-down keeps an allowed mode and moves off a forbidden one.
+  manager_->SetDrawingModes(12, 0, 0);
+  EXPECT_EQ(manager_->GetDrawingMode(), 8);
+  EXPECT_EQ(manager_->ChooseMode(4), 4);
+  EXPECT_TRUE(manager_->IsModelMode());
+  EXPECT_EQ(manager_->ChooseMode(1), 4);  // not allowed: stays
+  manager_->SetDrawingModes(8, 0, 0);
+  EXPECT_TRUE(manager_->IsDrawMode());
+}
+
+TEST_F(CommandStepsTest, TheSelectionStatisticsSwitchTheManagersDropDowns) {
+  EntityPtr line = MakeTyped("line");
+  line->layer = 7;
+  FCmdList& stats = manager_->GetSelectionStats();
+  stats.CountSelection(line.get(), true, true, true);
+  EXPECT_TRUE(manager_->IsColorTriggerEnabled());
+  EXPECT_TRUE(manager_->IsLinePatternTriggerEnabled());
+  EXPECT_TRUE(manager_->IsPenWidthTriggerEnabled());
+  EXPECT_FALSE(manager_->IsKanSizeTriggerEnabled());
+  EXPECT_EQ(manager_->GetCurLayer(), 7);
+  stats.CountSelection(line.get(), false, true, false);
+  EXPECT_FALSE(manager_->IsColorTriggerEnabled());
+  EXPECT_FALSE(manager_->IsPenWidthTriggerEnabled());
+}
+
+TEST_F(CommandStepsTest, TheCommandTablesFiltersAndTheDoubleClickList) {
+  ASSERT_TRUE(InitCommandTables(nullptr));
+  const CommandTableEntry* any = FindCommandEntry(32386);  // "1-"
+  ASSERT_NE(any, nullptr);
+  const KindFilter* filter = GetCommandKindFilter(*any);
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->allowed[0], 0);
+  EXPECT_EQ(filter->allowed[1], 1);
+  EXPECT_EQ(filter->allowed[191], 1);
+  EXPECT_EQ(GetCommandKindFilter(*FindCommandEntry(31534)), nullptr);  // no kinds text
+  // A command item of menu 2 becomes its double-click command.
+  int item = 0;
+  for (const ContextMenuItem* row = kContextMenuItems; row->level >= 0 && item == 0; ++row) {
+    if (row->level != 0 || row->id != 2) continue;
+    for (const ContextMenuItem* next = row + 1; next->level > 0 && item == 0; ++next)
+      if (next->id > 100) item = next->id;
+  }
+  ASSERT_NE(item, 0);
+  SetDblClkCommand(2, item);
+  EXPECT_EQ(GetDblClkCommand(2), item);
+  FreeCommandTables();
+  EXPECT_EQ(GetDblClkCommand(2), 0);
 }
 
 }  // namespace

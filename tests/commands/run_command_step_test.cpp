@@ -18,7 +18,7 @@ namespace {
 class ProbeCommand : public NaroCmd {
  public:
   ProbeCommand() : NaroCmd(false, true) {}
-  int Execute() override {
+  int Execute(int) override {
     ++runs;
     return 7;
   }

@@ -671,7 +671,7 @@ TEST_F(DimensionReadTest, AHandedOverDimensionBecomesMeasureEntities) {
   UCmd_F_ReadVAMO_DDE command;
   static char frame;
   command.SetChildFrame(reinterpret_cast<Window*>(&frame));
-  ASSERT_EQ(command.Begin(), 1);
+  ASSERT_EQ(command.Begin(false), 1);
   EXPECT_EQ(RunCommandStep(&command, 0), 1);
   ASSERT_TRUE(command.Converted()) << ::testing::PrintToString(messages_->FailTextsUtf8());
 

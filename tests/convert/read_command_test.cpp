@@ -59,7 +59,7 @@ class ReadCommandTest : public ::testing::Test {
   int Run(Window* frame = TestFrame()) {
     UCmd_F_ReadVAMO_DDE command;
     command.SetChildFrame(frame);
-    EXPECT_EQ(command.Begin(), 1);
+    EXPECT_EQ(command.Begin(false), 1);
     EXPECT_FALSE(command.RepeatsAfterDone());
     const int result = RunCommandStep(&command, 0);
     converted_ = command.Converted();

@@ -354,9 +354,9 @@ TEST_F(KanshouBallsTest, PreviewShowsTheCurrentHitOnInputChanges) {
   command_->m_pBar->m_strMarkRadius = "30";
 
   command_->m_nCurrentHit = 2;
-  command_->BarUpdate(1);  // a mouse move leaves the preview alone
+  command_->BarUpdate(0, 0, 1);  // a mouse move leaves the preview alone
   EXPECT_FALSE(command_->m_preview.IsVisible());
-  command_->BarUpdate(2);
+  command_->BarUpdate(0, 0, 2);
   ASSERT_TRUE(command_->m_preview.IsVisible());
   EXPECT_TRUE(command_->m_previewMark.IsVisible());
   EXPECT_EQ(command_->m_preview.GetEntities(), command_->m_pPreviewChain);
@@ -379,7 +379,7 @@ TEST_F(KanshouBallsTest, PreviewShowsTheCurrentHitOnInputChanges) {
 
   // A hit the filter hides has no preview.
   KanshouListFilter() = {1};
-  command_->BarUpdate(2);
+  command_->BarUpdate(0, 0, 2);
   EXPECT_FALSE(command_->m_preview.IsVisible());
   EXPECT_FALSE(command_->m_previewMark.IsVisible());
   EXPECT_EQ(command_->m_pPreviewChain, nullptr);
@@ -391,13 +391,13 @@ TEST_F(KanshouBallsTest, AreaMarkSpansTheFirstPointAndTheCursor) {
   const ArgUnitPnt cursor(Point3d{100, 50, 0});
   const ArgUnitPnt snap(Point3d{-20, -10, 0});
 
-  command_->BarUpdate(1);  // no corner at all
+  command_->BarUpdate(0, 0, 1);  // no corner at all
   EXPECT_FALSE(command_->m_areaMark.IsVisible());
 
   // Before a first point: the snapped point and the cursor.
   area.SetSnapUnit(&snap);
   area.SetCurrentUnit(&cursor);
-  command_->BarUpdate(1);
+  command_->BarUpdate(0, 0, 1);
   ASSERT_TRUE(command_->m_areaMark.IsVisible());
   EXPECT_EQ(command_->m_areaMark.m_nKind, 3);
   EXPECT_EQ(command_->m_areaMark.m_p0.x, 40);
@@ -407,10 +407,10 @@ TEST_F(KanshouBallsTest, AreaMarkSpansTheFirstPointAndTheCursor) {
 
   // After it: the first point and the snapped point, else the cursor.
   area.AddUnit(ArgUnitPnt(Point3d{0, 0, 0}));
-  command_->BarUpdate(1);
+  command_->BarUpdate(0, 0, 1);
   EXPECT_EQ(command_->m_areaMark.m_v0, 20);
   area.SetSnapUnit(nullptr);
-  command_->BarUpdate(1);
+  command_->BarUpdate(0, 0, 1);
   EXPECT_EQ(command_->m_areaMark.m_v0, 100);
   EXPECT_EQ(command_->m_areaMark.m_v1, 50);
 
@@ -420,7 +420,7 @@ TEST_F(KanshouBallsTest, AreaMarkSpansTheFirstPointAndTheCursor) {
   ArgUnitPnt viewed(Point3d{100, 50, 0});
   viewed.SetViewMatrix(view);
   area.SetCurrentUnit(&viewed);
-  command_->BarUpdate(1);
+  command_->BarUpdate(0, 0, 1);
   EXPECT_EQ(command_->m_areaMark.m_v0, 50);
   EXPECT_EQ(command_->m_areaMark.m_p3.x, 1);
 }

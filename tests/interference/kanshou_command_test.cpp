@@ -42,7 +42,7 @@ class KanshouCommandTest : public kanshoutest::KanshouStoreTest {
 
   UCmd_T_Kanshou& Start() {
     command_ = std::make_unique<UCmd_T_Kanshou>();
-    EXPECT_EQ(command_->Begin(), 1);
+    EXPECT_EQ(command_->Begin(false), 1);
     return *command_;
   }
 
@@ -325,7 +325,7 @@ TEST_F(KanshouCommandTest, ExcludedHitsLeaveTheListAndTheBalls) {
   // Taking it out of the exclusion list brings the hit back.
   command.m_pBar->m_nSelectedExclusion = 0;
   command.m_pBar->m_nAction = 14;
-  EXPECT_EQ(command.BarAction(), 1);
+  EXPECT_EQ(command.BarAction(0, -1), 1);
   EXPECT_TRUE(command.m_pBar->m_exclusions.empty());
   Step(2);
   EXPECT_EQ(Hits(), (std::vector<int32_t>{1}));
@@ -377,7 +377,7 @@ TEST_F(KanshouCommandTest, BarActions) {
   // 4: the gauge of the selected hit.
   command.m_pBar->m_nSelected = 1;
   command.m_pBar->m_nAction = 4;
-  command.BarAction();
+  command.BarAction(0, -1);
   EXPECT_EQ(command.m_nCurrentHit, 1);
   EXPECT_EQ(command.m_pBar->m_nGaugeNumber, 1);
   EXPECT_GT(command.m_pBar->m_dGaugeUp, 100);
@@ -386,14 +386,14 @@ TEST_F(KanshouCommandTest, BarActions) {
   // A hit that is not there: 0 and 0.
   command.m_pBar->m_nSelected = 7;
   command.m_pBar->m_nAction = 4;
-  command.BarAction();
+  command.BarAction(0, -1);
   EXPECT_EQ(command.m_pBar->m_dGaugeUp, 0);
   EXPECT_EQ(command.m_pBar->m_dGaugeDown, 0);
   // Inside the CAD family no gauge, and the code stays.
   SetSoftwareType(5);
   command.m_pBar->m_nSelected = 1;
   command.m_pBar->m_nAction = 4;
-  command.BarAction();
+  command.BarAction(0, -1);
   EXPECT_EQ(command.m_pBar->m_dGaugeUp, 0);
   EXPECT_EQ(command.m_pBar->m_nAction, 4);
   SetSoftwareType(0);
@@ -403,7 +403,7 @@ TEST_F(KanshouCommandTest, BarActions) {
   command.m_pBar->m_additional = {1, 3};
   command.m_pBar->m_nSelected = 3;
   command.m_pBar->m_nAction = 9;
-  command.BarAction();
+  command.BarAction(0, -1);
   EXPECT_EQ(KanshouListFilter(), (std::vector<uint32_t>{1, 3}));
   EXPECT_EQ(command.m_pBar->m_nAction, 11);
   EXPECT_EQ(command.m_nCurrentHit, 3);
@@ -412,7 +412,7 @@ TEST_F(KanshouCommandTest, BarActions) {
 
   // 8: the narrowing is released.
   command.m_pBar->m_nAction = 8;
-  command.BarAction();
+  command.BarAction(0, -1);
   EXPECT_TRUE(KanshouListFilter().empty());
   EXPECT_EQ(command.m_pBar->m_nAction, 11);
   EXPECT_EQ(command.m_pBar->m_bReleaseEnabled, 0);
@@ -420,13 +420,13 @@ TEST_F(KanshouCommandTest, BarActions) {
   // 1: the selected row becomes the current hit.
   command.m_pBar->m_nSelected = 1;
   command.m_pBar->m_nAction = 1;
-  command.BarAction();
+  command.BarAction(0, -1);
   EXPECT_EQ(command.m_nCurrentHit, 1);
 
   // Any other code ends the pending input.
   command.PushGetter(&command.m_runInput);
   command.m_pBar->m_nAction = 12;
-  command.BarAction();
+  command.BarAction(0, -1);
   EXPECT_EQ(command.GetTopGetter(), nullptr);
   EXPECT_EQ(command.m_pBar->m_nAction, 12);
 
@@ -435,12 +435,12 @@ TEST_F(KanshouCommandTest, BarActions) {
   Step(13);
   ASSERT_EQ(command.m_pBar->m_exclusions.size(), 1u);
   command.m_pBar->m_nAction = 15;
-  command.BarAction();
+  command.BarAction(0, -1);
   EXPECT_TRUE(command.m_pBar->m_exclusions.empty());
   EXPECT_EQ(CountSubrecords(FindInterventionRecord(), kKindChgidx), 0);
 
   // A 3D pick goes on to the bar.
-  command.OnPick3D(77);
+  command.OnPick3D(77, nullptr);
   EXPECT_EQ(command.m_pBar->m_nLastPick, 77u);
 }
 

@@ -127,7 +127,7 @@ class UpdateIndexCommandTest : public drawingtest::DrawingFixture {
     RecordedUpdateIndex().list = list;
     RecordedUpdateIndex().updateWithoutAsking = withoutAsking;
     UCmd_T_UpdateIdxFile command;
-    ASSERT_EQ(command.Begin(), 1);
+    ASSERT_EQ(command.Begin(false), 1);
     EXPECT_FALSE(command.m_bRunsAgain);
     EXPECT_EQ(RunCommandStep(&command, 0), 1);
   }
@@ -305,7 +305,7 @@ TEST_F(UpdateIndexCommandTest, InvalidListsAndACancelledDialog) {
   RecordedUpdateIndex().answer = 2;
   RecordedUpdateIndex().list = "3";
   UCmd_T_UpdateIdxFile command;
-  ASSERT_EQ(command.Begin(), 1);
+  ASSERT_EQ(command.Begin(false), 1);
   EXPECT_EQ(RunCommandStep(&command, 0), 1);
   EXPECT_EQ(Files(3), before);
   EXPECT_TRUE(recorder_->Events().empty());
