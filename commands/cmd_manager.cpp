@@ -718,6 +718,9 @@ bool FCmdManager::OnUpdateCommand(int id, bool* checked) const {
   // The frame-drawing commands belong to their frames only.
   if (id == 32337 && !m_database.File().IsGaijiFrame()) return false;
   if (id == 32338 && !m_database.File().IsSymbolFrame()) return false;
+  // A row whose class is not in this program cannot start: offering it
+  // would only lead to the "cannot be used" message.
+  if (const CommandTableEntry* row = FindCommandEntry(id); row && !row->create) return false;
   if (m_pActive && m_pActive == m_pDefault) return m_selection.CanStartCommand(id, true);
   if (checked) *checked = (m_pMain && m_pMain->GetCommandId() == id) || (m_pSub && m_pSub->GetCommandId() == id);
   return m_selection.CanStartCommand(id, false);

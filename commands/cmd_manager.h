@@ -167,7 +167,7 @@ class FCmdManager : public SelectionDropDowns {
 
   // ---- Enabling.
   // Command ids: 32337 and 32338 only in an external-character and a
-  // symbol frame; while the default command is active the selection must
+  // symbol frame; a table row without its class never; while the default command is active the selection must
   // allow the command (FCmdList::CanStartCommand with the selection
   // check), else only the command control is asked and the running main or
   // sub command's id is ticked.

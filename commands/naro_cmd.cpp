@@ -93,6 +93,10 @@ void NaroCmd::PopAllGetters() {
   }
 }
 
+void NaroCmd::ForgetGettersFrom(int index) {
+  while (m_stack.GetCount() > (index < 0 ? 0 : index)) m_stack.Pop();
+}
+
 void NaroCmd::ResetEntityGetter() {
   BindGetter(&m_entityGetter);
   m_entityGetter.Clear();
@@ -167,25 +171,22 @@ void NaroCmd::SetRenderCamera(const RenderKeyframeData& /*keyframe*/, int /*movi
 
 int RunCommandStep(NaroCmd* command, int cycle) {
   if (!command) return 0;
-  command->PopAllGetters();
+  command->ForgetGettersFrom(0);
   command->m_nResultCode = kResultNone;
   command->NextArg(cycle, 0);
   // The getters a FinishAtArg named are done: Execute must not see them.
-  if (command->m_nResultCode == kResultFinishAt) {
-    const int keep = command->m_nResultIndex < 0 ? 0 : command->m_nResultIndex;
-    while (command->GetStackCount() > keep) command->PopGetter();
-  }
+  if (command->m_nResultCode == kResultFinishAt) command->ForgetGettersFrom(command->m_nResultIndex);
   Database* database = command->GetDatabase();
   const bool bracket = command->RecordsUndo() && database;
   // Without its undo step the command's changes could not be taken back
   // as one: it does not run.
   if (bracket && !database->BeginCommand(command->GetCommandName())) {
     MBErrorO(command->GetCommandName(), JpEn("コマンドを開始できませんでした。", "The command could not start."));
-    command->PopAllGetters();
+    command->ForgetGettersFrom(0);
     return 0;
   }
   const int result = command->Execute(cycle);
   if (bracket) database->EndCommand(0);
-  command->PopAllGetters();
+  command->ForgetGettersFrom(0);
   return result;
 }

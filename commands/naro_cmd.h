@@ -132,6 +132,10 @@ class NaroCmd {
   void PopGetter();
   // The same for every getter from the top down (updates with bit 4).
   void PopAllGetters();
+  // Takes the getters from `index` on off the stack as they are (no Clear,
+  // no updates): the run without windows, whose caller fills the getters
+  // and reads them afterwards.
+  void ForgetGettersFrom(int index);
   const GetArgStack& GetStack() const { return m_stack; }
   int GetStackCount() const { return m_stack.GetCount(); }
 
@@ -218,9 +222,10 @@ class NaroCmd {
 };
 
 // Runs one step of a command without windows: NextArg(cycle, 0) (the
-// getters a FinishAtArg names are popped), then Execute(cycle), inside the
+// getters a FinishAtArg names are taken off), then Execute(cycle), inside the
 // drawing's command bracket when the command records undo
 // (Database::BeginCommand with the command's name, EndCommand after).
 // Returns Execute's result; 0 without running Execute when the bracket
-// cannot be opened (said in an error box).
+// cannot be opened (said in an error box). The getters keep their units
+// (ForgetGettersFrom) for the caller to fill and read.
 int RunCommandStep(NaroCmd* command, int cycle);

@@ -620,11 +620,11 @@ TEST_F(CmdManagerTest, CommandEnablingFollowsTheSelectionAndTheRunningCommand) {
     bool checked;
   };
   const Case cases[] = {
-      {"nothing selected: a row without a class", 0, 0, false, kNoClass, true, false},
+      {"a row without its class", 0, 0, false, kNoClass, false, false},
       {"nothing selected: a minimum of one", 0, 0, false, kTaker, true, false},
       {"nothing selected: no row", 0, 0, false, 31512, false, false},
-      {"two selected: a maximum of 0", 2, 0, false, kNoClass, false, false},
-      {"two selected: a maximum of 0 (kMain)", 2, 0, false, kMain, false, false},
+      {"nothing selected: a maximum of 0", 0, 0, false, kMain, true, false},
+      {"two selected: a maximum of 0", 2, 0, false, kMain, false, false},
       {"two selected: no limit", 2, 0, false, kTaker, true, false},
       {"a tool runs: any other command", 2, kMain, false, kMain2, true, false},
       {"a tool runs: no row, only the control asked", 0, kMain, false, 31512, true, false},

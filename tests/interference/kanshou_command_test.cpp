@@ -407,7 +407,9 @@ TEST_F(KanshouCommandTest, BarActions) {
   EXPECT_EQ(KanshouListFilter(), (std::vector<uint32_t>{1, 3}));
   EXPECT_EQ(command.m_pBar->m_nAction, 11);
   EXPECT_EQ(command.m_nCurrentHit, 3);
-  EXPECT_EQ(command.GetTopGetter(), nullptr);
+  // The input ends from the first getter on (the step pops it).
+  EXPECT_EQ(command.m_nResultCode, kResultFinishAt);
+  EXPECT_EQ(command.m_nResultIndex, 0);
   EXPECT_EQ(command.m_pBar->m_bReleaseEnabled, 1);
 
   // 8: the narrowing is released.
@@ -424,10 +426,13 @@ TEST_F(KanshouCommandTest, BarActions) {
   EXPECT_EQ(command.m_nCurrentHit, 1);
 
   // Any other code ends the pending input.
+  command.PopAllGetters();
   command.PushGetter(&command.m_runInput);
+  command.m_nResultCode = kResultNone;
   command.m_pBar->m_nAction = 12;
   command.BarAction(0, -1);
-  EXPECT_EQ(command.GetTopGetter(), nullptr);
+  EXPECT_EQ(command.m_nResultCode, kResultFinishAt);
+  EXPECT_EQ(command.m_nResultIndex, 0);
   EXPECT_EQ(command.m_pBar->m_nAction, 12);
 
   // 15: every exclusion goes.
