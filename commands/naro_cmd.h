@@ -30,11 +30,11 @@ class NaroCmd;
 class Window;
 
 // Result codes a command leaves for the step that called it.
-constexpr int kResultNone = 0;         // no getter change (execute when left by NextArg)
-constexpr int kResultPushed = 1;       // a getter was pushed: begin it
-constexpr int kResultBackTo = 2;       // back to the getter at the result index
-constexpr int kResultBackAndClear = 3; // the same, and clear it
-constexpr int kResultFinishAt = 4;     // the input ends from the getter at the result index on
+constexpr int kResultNone = 0;          // no getter change (execute when left by NextArg)
+constexpr int kResultPushed = 1;        // a getter was pushed: begin it
+constexpr int kResultBackTo = 2;        // back to the getter at the result index
+constexpr int kResultBackAndClear = 3;  // the same, and clear it
+constexpr int kResultFinishAt = 4;      // the input ends from the getter at the result index on
 
 // The command base.
 class NaroCmd {

@@ -15,6 +15,7 @@
 #include "commands/naro_cmd.h"
 #include "document/command_history.h"
 #include "document/database.h"
+#include "document/file_state.h"
 #include "document/view_canvas.h"
 #include "platform/cmd_ctrl.h"
 #include "platform/mode.h"
@@ -24,9 +25,9 @@
 #include "store/class_table.h"
 #include "store/dictionary.h"
 #include "store/store.h"
-#include "tests/store/store_test_support.h"
 #include "tests/document/read_drawing_support.h"
 #include "tests/store/history_test_support.h"
+#include "tests/store/store_test_support.h"
 
 namespace {
 
@@ -618,6 +619,7 @@ TEST_F(CmdManagerTest, CommandEnablingFollowsTheSelectionAndTheRunningCommand) {
     int id;
     bool enabled;
     bool checked;
+    int frame = 0;  // the drawing's frame number: -1 external characters, -2 symbols
   };
   const Case cases[] = {
       {"a row without its class", 0, 0, false, kNoClass, false, false},
@@ -632,8 +634,12 @@ TEST_F(CmdManagerTest, CommandEnablingFollowsTheSelectionAndTheRunningCommand) {
       {"the control lacks the id", 0, 0, true, kMain2, false, false},
       {"the control has it", 0, 0, true, kMain, true, false},
       {"a tool runs: the control still decides", 0, kMain, true, kMain2, false, false},
-      {"an external-character frame command outside its frame", 0, 0, false, 32337, false, false},
+      {"an external-character frame command outside its frame", 0, kMain, false, 32337, false, false},
       {"a symbol frame command outside its frame", 0, kMain, false, 32338, false, false},
+      {"in its frame, while a tool runs", 0, kMain, false, 32337, true, false, -1},
+      {"in its frame, idle: the table has no row for it", 0, 0, false, 32337, false, false, -1},
+      {"a symbol frame command in its frame", 0, kMain, false, 32338, true, false, -2},
+      {"the other frame's command", 0, kMain, false, 32337, false, false, -2},
   };
   const CmdUnit rows[] = {{0, 0xFF, 0, kMain, 0, 0}, {0, 0xFF, 0, kTaker, 0, 0}, {0, 0, 0, 0, 0, 0}};
   CmdCtrl control;
@@ -654,9 +660,17 @@ TEST_F(CmdManagerTest, CommandEnablingFollowsTheSelectionAndTheRunningCommand) {
       ASSERT_TRUE(manager_->StartCommand(c.running, 1));
       Pump();
     }
+    const int32_t origin = db_.File().Origin();
+    const int32_t number = db_.File().NewNumber();
+    if (c.frame) {
+      db_.File().Origin() = 1;
+      db_.File().NewNumber() = c.frame;
+    }
     bool checked = !c.checked;
     EXPECT_EQ(manager_->OnUpdateCommand(c.id, &checked), c.enabled);
     EXPECT_EQ(checked, c.checked);
+    db_.File().Origin() = origin;
+    db_.File().NewNumber() = number;
   }
   FreeCommandTables();
 }
@@ -752,10 +766,10 @@ class NotingPnts : public GetPnts {
 // What the next recorder does.
 struct RecorderSetup {
   int execute = 1;
-  int getters = 1;         // NextArg pushes this many getters, one per call
-  int barCode = 0;         // the result code BarAction leaves
-  int barIndex = 0;        // with this index
-  int optionCode = 0;      // the result code OptionChanged leaves
+  int getters = 1;     // NextArg pushes this many getters, one per call
+  int barCode = 0;     // the result code BarAction leaves
+  int barIndex = 0;    // with this index
+  int optionCode = 0;  // the result code OptionChanged leaves
   bool sub = false;
 };
 RecorderSetup g_recorder;
@@ -775,12 +789,8 @@ class StepRecorder : public NaroCmd {
     history_test::CommitNew(1.0);
     return m_setup.execute;
   }
-  int AfterExecute(int repeat) override {
-    return Note("AfterExecute(" + std::to_string(repeat) + ") " + Bracket());
-  }
-  int End(bool cancelled) override {
-    return Note("End(" + std::to_string(cancelled) + ") " + Bracket());
-  }
+  int AfterExecute(int repeat) override { return Note("AfterExecute(" + std::to_string(repeat) + ") " + Bracket()); }
+  int End(bool cancelled) override { return Note("End(" + std::to_string(cancelled) + ") " + Bracket()); }
   int ArgBegin(int repeat, int index) override { return Note("ArgBegin" + Args(repeat, index)); }
   int ArgEnd(int repeat, int index) override { return Note("ArgEnd" + Args(repeat, index)); }
   int BarAction(int repeat, int index) override {
@@ -945,9 +955,9 @@ TEST_F(CommandStepsTest, TheWheelAndTheMiddleButtonAnswerTheGettersResult) {
     const char* call;
   };
   const Case cases[] = {
-      {0, true, "NextCandidate"},       {0, false, "NextCandidate"},   {120, true, "PrevCandidate"},
-      {0xff88, true, "NextCandidate"},  // -120 as a 16-bit value
-      {0x10078, false, "PrevCandidate"},  // only the low 16 bits count: 120
+      {0, true, "NextCandidate"},        {0, false, "NextCandidate"},
+      {120, true, "PrevCandidate"},      {0xff88, true, "NextCandidate"},  // -120 as a 16-bit value
+      {0x10078, false, "PrevCandidate"},                                   // only the low 16 bits count: 120
   };
   StartIdle();
   ASSERT_TRUE(manager_->StartCommand(kMain, 1));
@@ -1080,8 +1090,8 @@ TEST_F(CommandStepsTest, DropDownValuesAndTheModeWord) {
     int given;
     int color, pattern, width;
   };
-  const Value values[] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {16, 16, 16, 16}, {17, 17, 17, 0},
-                          {32, 32, 32, 0}, {33, 33, 0, 0}, {256, 256, 0, 0}, {257, 0, 0, 0}, {-1, 0, 0, 0}};
+  const Value values[] = {{0, 0, 0, 0},   {1, 1, 1, 1},     {16, 16, 16, 16}, {17, 17, 17, 0}, {32, 32, 32, 0},
+                          {33, 33, 0, 0}, {256, 256, 0, 0}, {257, 0, 0, 0},   {-1, 0, 0, 0}};
   for (const Value& v : values) {
     SCOPED_TRACE(v.given);
     manager_->SetCurColor(v.given);
@@ -1098,11 +1108,11 @@ TEST_F(CommandStepsTest, DropDownValuesAndTheModeWord) {
     bool color, pattern, width, kanSize;
   };
   const Modes modes[] = {
-      {0, false, false, 0, false, false, false, false},     {0x1, true, false, 0, false, false, false, false},
-      {0x31, true, true, 1, false, false, false, false},    {0x51, true, true, 2, false, false, false, false},
-      {0x91, true, true, 3, false, false, false, false},    {0x71, true, true, 1, false, false, false, false},
-      {0x100, false, false, 0, true, false, false, false},  {0x200, false, false, 0, false, true, false, false},
-      {0x400, false, false, 0, false, false, true, false},  {0x1000, false, false, 0, false, false, false, true},
+      {0, false, false, 0, false, false, false, false},    {0x1, true, false, 0, false, false, false, false},
+      {0x31, true, true, 1, false, false, false, false},   {0x51, true, true, 2, false, false, false, false},
+      {0x91, true, true, 3, false, false, false, false},   {0x71, true, true, 1, false, false, false, false},
+      {0x100, false, false, 0, true, false, false, false}, {0x200, false, false, 0, false, true, false, false},
+      {0x400, false, false, 0, false, false, true, false}, {0x1000, false, false, 0, false, false, false, true},
   };
   StartIdle();
   NaroCmd* fallback = manager_->GetDefaultCommand();
