@@ -472,9 +472,16 @@ TEST_F(CmdManagerTest, KeysOnAWaitingInput) {
     std::vector<int> steps;  // posted by the step, in order
     bool ended;
     int unitsLeft;  // while the command still runs
+    int flags = 0;  // the getter's option word
   };
   const Case cases[] = {
       {"Esc with nothing pending cancels", kStepCancelPending, 1, {kStepEndCancelled}, true, 1},
+      {"dropping a press that is not pending does nothing", kStepDropPending, 1, {}, false, 1},
+      {"BackSpace takes the last unit back", kStepBack, 2, {}, false, 1},
+      {"BackSpace with nothing to take back goes back one input", kStepBack, 0, {kStepArgCancel, kStepEndCancelled},
+       true, 0},
+      {"unless the getter says so", kStepBack, 0, {}, false, 0, kGetterQuietBackClear},
+      {"clearing an empty input that says so", kStepClearInput, 0, {}, false, 0, kGetterQuietBackClear},
       {"cancelling the only input cancels the command", kStepArgCancel, 1, {kStepEndCancelled}, true, 1},
       {"clearing an input that holds units", kStepClearInput, 2, {}, false, 0},
       {"clearing an empty input goes back one input", kStepClearInput, 0, {kStepArgCancel, kStepEndCancelled}, true, 0},
@@ -490,6 +497,7 @@ TEST_F(CmdManagerTest, KeysOnAWaitingInput) {
     auto* command = dynamic_cast<ProbeCommand*>(manager_->GetMainCommand());
     ASSERT_NE(command, nullptr);
     for (int i = 0; i < c.units; ++i) command->m_points.AddUnit(ArgUnitPnt(Point3d{1.0 * i, 0, 0}));
+    command->m_points.m_nFlags |= c.flags;
     EXPECT_TRUE(manager_->DispatchCommand(c.step));
     if (!c.ended) {
       EXPECT_EQ(command->m_points.GetCount(), c.unitsLeft);
