@@ -108,8 +108,10 @@ bool NaroCmd::Init(FCmdManager* manager, int id, NaroCmd* defaultCommand) {
   if (manager) m_pDatabase = &manager->GetDatabase();
   const CommandTableEntry* row = FindCommandEntry(id);
   if (row) {
-    // A kinds text that fails to parse leaves the filter as far as it got.
-    (void)m_entityGetter.SetKinds(row->kinds, "");
+    // A row without a kinds text admits any type: the getter keeps no
+    // filter (one built from no text would mask every type). A text that
+    // fails to parse leaves the filter as far as it got.
+    if (row->kinds) (void)m_entityGetter.SetKinds(row->kinds, "");
     m_entityGetter.SetArgCount(row->minimum, row->maximum);
   }
   m_bRunsAgain = true;

@@ -428,8 +428,26 @@ TEST_F(CmdManagerTest, ACommandTakesOverTheSelectionWhenItsRowAllowsOne) {
     GetEnts& selection = manager_->GetDefaultCommand()->GetEntityGetter();
     selection.AddUnit(ArgUnitEnt(1, 10));
     selection.AddUnit(ArgUnitEnt(2, 10));
+    selection.m_nMode = 8;
+    selection.SetInputTarget(8);
     NaroCmd* command = manager_->CreateCommand(c.id);
     ASSERT_NE(command, nullptr);
+    // The row's kinds and limits, the default command's target word and,
+    // with the selection, its input target.
+    const GetEnts& taken = command->GetEntityGetter();
+    EXPECT_EQ(taken.m_nMode, 8);
+    EXPECT_EQ(taken.GetInputTarget(), c.taken ? 8 : 0);
+    EXPECT_EQ(taken.m_nFlags & 0x2, 0x2);
+    const CommandTableEntry* row = FindCommandEntry(c.id);
+    EXPECT_EQ(taken.GetLeastCount(), row->minimum);
+    EXPECT_EQ(taken.GetGreatestCount(), row->maximum);
+    if (row->kinds) {
+      ASSERT_NE(taken.GetKindsFilter(), nullptr);
+      EXPECT_EQ(taken.GetKindsFilter()[1], kKindAvailable);
+      EXPECT_EQ(taken.GetKindsFilter()[191], kKindAvailable);
+    } else {
+      EXPECT_EQ(taken.GetKindsFilter(), nullptr) << "no kinds text: any type";
+    }
     EXPECT_EQ(command->GetManager(), manager_.get());
     EXPECT_EQ(command->GetCommandId(), c.id);
     EXPECT_EQ(command->GetEntityGetter().GetCount(), c.taken);
