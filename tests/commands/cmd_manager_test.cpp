@@ -1012,6 +1012,33 @@ TEST_F(CommandStepsTest, TheWheelAndTheMiddleButtonAnswerTheGettersResult) {
   EXPECT_TRUE(Pump().empty());
 }
 
+TEST_F(CommandStepsTest, ButtonsAndMovesReachTheTopGetter) {
+  StartIdle();
+  ASSERT_TRUE(manager_->StartCommand(kMain, 1));
+  Pump();
+  NotingPnts& getter = Recorder()->m_getters[0];
+  getter.SetInputTarget(kInputAny);
+  db_.PushCurrent(&canvas_);  // the view window is the active one
+  g_log.clear();
+  EXPECT_TRUE(manager_->OnButtonDown(0, 3, 4));
+  EXPECT_TRUE(getter.IsPressPending());
+  EXPECT_EQ(g_log, std::vector<std::string>{"Accept"});
+  manager_->OnMouseMove(0, 5, 6);
+  EXPECT_EQ(getter.GetCursorUnit().m_pick.x, 5);
+  EXPECT_TRUE(manager_->OnButtonUp(0, 5, 6));
+  EXPECT_FALSE(getter.IsPressPending());
+  EXPECT_TRUE(getter.HasReleaseUnit());
+  // A second release has no press to end.
+  EXPECT_FALSE(manager_->OnButtonUp(0, 5, 6));
+  // Esc with a press pending drops only the press.
+  EXPECT_TRUE(manager_->OnButtonDown(0, 3, 4));
+  EXPECT_TRUE(manager_->DispatchCommand(kStepCancelPending));
+  EXPECT_FALSE(getter.IsPressPending());
+  db_.PopCurrent();
+  EXPECT_TRUE(Pump().empty());
+  EXPECT_NE(manager_->GetMainCommand(), nullptr);
+}
+
 TEST_F(CommandStepsTest, InputWithoutAnActiveCommand) {
   EXPECT_TRUE(manager_->OnButtonDown(0, 1, 1));
   EXPECT_TRUE(manager_->OnButtonUp(0, 1, 1));
