@@ -11,9 +11,10 @@
 // factory at start-up (RegisterCommandClass); a row without one cannot be
 // started ("このコマンド(%d)は、現在使用できません。").
 //
-// The window side of commands (bar frames, the mask, search, reform and
-// trigger toolbars, the view's mouse input to the getters) is not here yet:
-// those calls answer as for a command without them.
+// The view hands its mouse and key input to the manager, which passes it to
+// the active command's top getter. The mask, search, reform and trigger
+// toolbars are not built: the manager keeps the drop-downs' values itself
+// (see FCmdManager) and the toolbar calls answer as without them.
 //
 // UI thread only.
 #include <cstdint>
