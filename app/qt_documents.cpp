@@ -314,6 +314,20 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
         state.enabled = window != nullptr && !(has3D && GetSoftwareType() == 5);
         state.checked = has3D;
       });
+  // The ids the frame has no handler for go to the active drawing
+  // window's view, which routes them by its ranges (the document commands,
+  // the running command's steps, the command table).
+  frame.SetViewRoute(
+      [activeWindow](uint32_t id) {
+        QtChildFrame* window = activeWindow();
+        CNAROView* view = window ? window->View() : nullptr;
+        return view != nullptr && view->SendCommand(id, 0) != 0;
+      },
+      [activeWindow](uint32_t id, CommandState& state) {
+        QtChildFrame* window = activeWindow();
+        CNAROView* view = window ? window->View() : nullptr;
+        return view != nullptr && view->OnUpdateCommand(id, state);
+      });
   for (uint32_t id : {static_cast<uint32_t>(kCmdFileSaveAs), static_cast<uint32_t>(kCmdDocumentSaveAs)}) {
     commands.Add(
         id,
@@ -326,6 +340,7 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
 
 QtDocuments::~QtDocuments() {
   QObject::disconnect(m_host->m_activation);
+  m_host->m_frame.SetViewRoute(nullptr, nullptr);
   CloseAll();
   InitCommandTables(nullptr);
   SetConvertDialogs(nullptr);

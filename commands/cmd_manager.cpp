@@ -431,6 +431,42 @@ void FCmdManager::OnChar(uint64_t /*key*/, int /*repeat*/, int /*flags*/) {}
 
 void FCmdManager::OnKeyState(bool /*down*/, uint64_t /*key*/, int /*repeat*/, int /*flags*/) {}
 
+bool FCmdManager::OnButtonDown(uint64_t flags, int x, int y) {
+  if (!m_pActive) return true;
+  ArgGetter* getter = m_pActive->GetTopGetter();
+  if (!getter) return false;
+  const bool result = getter->OnButtonDown(static_cast<int>(flags), x, y);
+  getter->DispatchUpdate(15, 0);
+  return result;
+}
+
+bool FCmdManager::OnButtonUp(uint64_t flags, int x, int y) {
+  if (!m_pActive) return true;
+  ArgGetter* getter = m_pActive->GetTopGetter();
+  if (!getter) return false;
+  const bool result = getter->OnButtonUp(static_cast<int>(flags), x, y);
+  getter->DispatchUpdate(15, 0);
+  return result;
+}
+
+bool FCmdManager::OnMouseMove(uint64_t flags, int x, int y) {
+  if (!m_pActive) return true;
+  ArgGetter* getter = m_pActive->GetTopGetter();
+  if (!getter) return false;
+  const bool result = getter->OnMouseMove(static_cast<int>(flags), x, y);
+  getter->DispatchUpdate(7, 0);
+  return result;
+}
+
+bool FCmdManager::OnMiddleButton() {
+  if (!m_pActive || !m_pActive->GetTopGetter()) return false;
+  return DispatchCommand(kStepAccept);
+}
+
+bool FCmdManager::OnMouseWheel(uint64_t /*flags*/, int delta, int /*x*/, int /*y*/) {
+  return DispatchCommand(static_cast<int16_t>(delta & 0xFFFF) > 0 ? 31121 : 31120);
+}
+
 bool FCmdManager::IsCommandEnabled(int id, bool* checked) const {
   if (checked) *checked = false;
   if (id < 31500 || id > 32767) return false;

@@ -116,6 +116,20 @@ class FCmdManager {
   // it are not built yet, so nothing happens.
   void OnChar(uint64_t key, int repeat, int flags);
   void OnKeyState(bool down, uint64_t key, int repeat, int flags);
+  // The view's mouse while no navigation runs (points are client pixels,
+  // flags the mouse message's). A press or release goes to the active
+  // command's top input, which is then brought up to date: the input's
+  // answer; true without an active command, false without an input. A move
+  // goes to the top input too. The middle button accepts what the input
+  // holds (step 31122): its answer, false without an input; the view pans
+  // only on false. The wheel is a step of the input, 31121 for a delta
+  // above 0 (as a signed 16-bit value), else 31120: the step's answer; the
+  // view zooms only on false.
+  bool OnButtonDown(uint64_t flags, int x, int y);
+  bool OnButtonUp(uint64_t flags, int x, int y);
+  bool OnMouseMove(uint64_t flags, int x, int y);
+  bool OnMiddleButton();
+  bool OnMouseWheel(uint64_t flags, int delta, int x, int y);
 
   // Enabling of command ids 31500..32767: a row with a class whose
   // selection limits allow the default command's selection (its count; the
