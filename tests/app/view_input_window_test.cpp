@@ -77,6 +77,23 @@ class TwoDFaceDelivery : public WindowMessageDelivery {
   }
 };
 
+// Notes the first menu that shows (its item count and whether its first
+// item is the default one) and closes it.
+class MenuWatch : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (menu && event->type() == QEvent::Show && actions < 0) {
+      actions = static_cast<int>(menu->actions().size());
+      bold = menu->defaultAction() != nullptr && menu->defaultAction() == menu->actions().value(0);
+      QTimer::singleShot(0, menu, &QMenu::close);
+    }
+    return false;
+  }
+  int actions = -1;
+  bool bold = false;
+};
+
 class ViewInputWindowTest : public QtFrameTest {
  protected:
   static std::string Base() { return std::string(VAMO_SOURCE_DIR) + "/data/base/"; }
@@ -222,15 +239,8 @@ TEST_F(ViewInputWindowTest, ARightClickOnTheTwoDFaceOpensTheContextMenu) {
 
   // The menu waits for the user: once it shows, it is looked at and
   // dismissed (as Esc would).
-  int actions = -1;
-  bool bold = false;
-  QTimer::singleShot(0, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    actions = static_cast<int>(menu->actions().size());
-    bold = menu->defaultAction() == menu->actions().value(0);
-    menu->close();
-  });
+  MenuWatch watch;
+  qApp->installEventFilter(&watch);
   // Should the menu never close, the test does not hang.
   QTimer::singleShot(5000, [] {
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -243,8 +253,9 @@ TEST_F(ViewInputWindowTest, ARightClickOnTheTwoDFaceOpensTheContextMenu) {
                  Qt::NoModifier);
   QCoreApplication::sendEvent(face, &up);
   Settle();
-  EXPECT_GT(actions, 5) << "menu 1 and its items";
-  EXPECT_TRUE(bold) << "without a selection and a double-click command the first item is the default";
+  qApp->removeEventFilter(&watch);
+  EXPECT_GT(watch.actions, 5) << "menu 1 and its items";
+  EXPECT_TRUE(watch.bold) << "without a selection and a double-click command the first item is the default";
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   EXPECT_EQ(window->View()->NavigationMode(), kNavigationNone);
   EXPECT_TRUE(drawing_->GetCmdManager().IsIdle()) << "a dismissed menu runs nothing";
