@@ -618,9 +618,8 @@ void CNAROView::UpdateNavigation(uint64_t flags, int x, int y) {
   // Both buttons held and dragged: a zoom window from the press point. Its
   // rectangle shows at once, at this point already. A command drag is
   // cancelled for it (the command hears of it).
-  const bool toZoomWindow =
-      (m_navigation == kNavigationRightButton && (flags & kMouseLButton) != 0) ||
-      (m_navigation == kNavigationCommandDrag && (flags & kMouseRButton) != 0);
+  const bool toZoomWindow = (m_navigation == kNavigationRightButton && (flags & kMouseLButton) != 0) ||
+                            (m_navigation == kNavigationCommandDrag && (flags & kMouseRButton) != 0);
   if (toZoomWindow && BeyondDragThreshold(m_pressPoint, x, y)) {
     const DevicePoint press = m_pressPoint;
     (void)CancelNavigation();                                               // the drag runs: it ends

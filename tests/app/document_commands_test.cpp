@@ -509,8 +509,8 @@ TEST_F(DocumentCommandsTest, UndoAndRedoTakeTheReadBackAndBringItAgain) {
     int lines;
     bool undo, redo, purge;
   } script[] = {
-      {0, 1, true, false, true},      {30901, 0, false, true, true}, {30902, 1, true, false, true},
-      {30901, 0, false, true, true},  {30902, 1, true, false, true}, {30903, 1, false, false, false},
+      {0, 1, true, false, true},       {30901, 0, false, true, true}, {30902, 1, true, false, true},
+      {30901, 0, false, true, true},   {30902, 1, true, false, true}, {30903, 1, false, false, false},
       {30901, 1, false, false, false},
   };
   for (const Step& s : script) {

@@ -136,7 +136,9 @@ class RecordingTarget : public ViewCommandTarget {
   void OnButtonUp(uint64_t, int x, int y) override { Mark("up " + Point(x, y)); }
   bool OnMiddleButton() override { return Mark("middle"), middleTaken; }
   void OnMiddleButtonUp() override { Mark("middle up"); }
-  bool OnMouseWheel(uint64_t, int delta, int, int) override { return Mark("wheel " + std::to_string(delta)), wheelTaken; }
+  bool OnMouseWheel(uint64_t, int delta, int, int) override {
+    return Mark("wheel " + std::to_string(delta)), wheelTaken;
+  }
 
   std::vector<std::string> calls;
   bool alwaysCurrent = true;
@@ -813,18 +815,32 @@ TEST_F(ViewNavigationTest, ButtonsAndMouseModesStartTheirNavigation) {
     std::vector<std::string> calls;  // of the running command
   } cases[] = {
       {"right button", 0, kWmRButtonDown, kMouseRButton, kViewChildFrame, kNavigationRightButton, {}},
-      {"shift right button", 0, kWmRButtonDown, kMouseRButton | kMouseShift, kViewChildFrame, kNavigationZoomWindow,
+      {"shift right button",
+       0,
+       kWmRButtonDown,
+       kMouseRButton | kMouseShift,
+       kViewChildFrame,
+       kNavigationZoomWindow,
        {}},
       {"control right button", 0, kWmRButtonDown, kMouseRButton | kMouseControl, kViewChildFrame, kNavigationPan, {}},
-      {"shift control right button", 0, kWmRButtonDown, kMouseRButton | kMouseShift | kMouseControl, kViewChildFrame,
-       kNavigationNone, {}},
-      {"left button, normal mode", 0, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationCommandDrag,
+      {"shift control right button",
+       0,
+       kWmRButtonDown,
+       kMouseRButton | kMouseShift | kMouseControl,
+       kViewChildFrame,
+       kNavigationNone,
+       {}},
+      {"left button, normal mode",
+       0,
+       kWmLButtonDown,
+       kMouseLButton,
+       kViewChildFrame,
+       kNavigationCommandDrag,
        {"down 40,30"}},
       {"left button, pan mode", 1, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationPan, {}},
       {"left button, zoom drag mode", 2, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationNone, {}},
       {"left button, zoom window mode", 3, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationZoomWindow, {}},
-      {"right button in a zoom window", 0, kWmRButtonDown, kMouseRButton, kViewZoomWindow, kNavigationRightButton,
-       {}},
+      {"right button in a zoom window", 0, kWmRButtonDown, kMouseRButton, kViewZoomWindow, kNavigationRightButton, {}},
       {"right button in the full window", 0, kWmRButtonDown, kMouseRButton, kViewFullWindow, kNavigationNone, {}},
       {"left button in the full window", 0, kWmLButtonDown, kMouseLButton, kViewFullWindow, kNavigationNone, {}},
       {"a move, pan mode", 1, kWmMouseMove, kMouseLButton, kViewChildFrame, kNavigationNone, {"small"}},

@@ -249,8 +249,7 @@ TEST_F(ViewInputWindowTest, ARightClickOnTheTwoDFaceOpensTheContextMenu) {
   QMouseEvent down(QEvent::MouseButtonPress, at, face->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
                    Qt::NoModifier);
   QCoreApplication::sendEvent(face, &down);
-  QMouseEvent up(QEvent::MouseButtonRelease, at, face->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
-                 Qt::NoModifier);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, face->mapToGlobal(at), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(face, &up);
   Settle();
   qApp->removeEventFilter(&watch);
