@@ -65,8 +65,10 @@ void FillContextMenu(QMenu* menu, const ViewContextMenu& content, int popup, std
 }
 
 // Shows the context menu at the global point and waits for the choice.
-ContextMenuChoice RunContextMenu(QWidget* owner, const ViewContextMenu& content, const QPoint& at) {
-  QMenu menu(owner);
+ContextMenuChoice RunContextMenu(const ViewContextMenu& content, const QPoint& at) {
+  // A menu of its own: the drawing window may go while the menu waits, and
+  // must not take the menu with it.
+  QMenu menu;
   std::vector<QMenu*> menus(kContextMenuPopupCount, nullptr);
   std::vector<int> path;
   FillContextMenu(&menu, content, 1, &menus, &path);
@@ -126,7 +128,7 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
   QtCanvasView* face = m_canvasView;
   m_viewHost->SetCaptureHandler([face](bool capture) { face->SetCapture(capture); });
   m_viewHost->SetContextMenuHandler([face](const ViewContextMenu& menu, int x, int y) {
-    return RunContextMenu(face, menu, face->mapToGlobal(QPoint(x, y)));
+    return RunContextMenu(menu, face->mapToGlobal(QPoint(x, y)));
   });
   m_view->OnInitialUpdate();
   if (m_view->Canvas().MainBitmap()) m_canvasView->SetCanvas(&m_view->Canvas());
