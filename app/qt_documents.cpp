@@ -244,6 +244,8 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   QWidget* m_compositor = nullptr;
   QtUpdateIndexDialog m_updateIndexDialog;
   QMetaObject::Connection m_activation;
+  // The frame whose commands reach the active window's view.
+  QPointer<MainFrame> m_routedFrame;
 };
 
 QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
@@ -317,6 +319,7 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
   // The ids the frame has no handler for go to the active drawing
   // window's view, which routes them by its ranges (the document commands,
   // the running command's steps, the command table).
+  host->m_routedFrame = &frame;
   frame.SetViewRoute(
       [activeWindow](uint32_t id) {
         QtChildFrame* window = activeWindow();
@@ -340,7 +343,8 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
 
 QtDocuments::~QtDocuments() {
   QObject::disconnect(m_host->m_activation);
-  m_host->m_frame.SetViewRoute(nullptr, nullptr);
+  // The program's main frame may have gone first (its route goes with it).
+  if (m_host->m_routedFrame) m_host->m_routedFrame->SetViewRoute(nullptr, nullptr);
   CloseAll();
   InitCommandTables(nullptr);
   SetConvertDialogs(nullptr);
