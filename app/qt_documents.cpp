@@ -83,6 +83,7 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
 
   // DocumentHost
   void EnableMainWindow(bool enable) override { m_frame.setEnabled(enable); }
+  void FocusMainWindow() override { m_frame.setFocus(); }
   std::string CommandName(int id) override {
     std::string name;
     if (!m_frame.CommandControl().GetCmdName(id, &name)) name = JpEn("新規作成", "New");
