@@ -23,6 +23,30 @@ void DocumentCommandTarget::OnKeyState(bool down, uint64_t key, int repeat, int 
   m_document.OnKeyState(down, key, repeat, flags);
 }
 
+void DocumentCommandTarget::AutoSmallCommandFrame() { m_document.AutoSmallCommandFrame(); }
+
+void DocumentCommandTarget::OnMouseMove(uint64_t flags, int x, int y) { m_document.OnMouseMove(flags, x, y); }
+
+void DocumentCommandTarget::OnButtonDown(uint64_t flags, int x, int y) {
+  (void)m_document.OnButtonDown(flags, x, y);  // the drag starts either way
+}
+
+void DocumentCommandTarget::OnButtonUp(uint64_t flags, int x, int y) {
+  (void)m_document.OnButtonUp(flags, x, y);  // the drag has ended either way
+}
+
+bool DocumentCommandTarget::OnMiddleButton() { return m_document.OnMiddleButton(); }
+
+void DocumentCommandTarget::OnMiddleButtonUp() { (void)m_document.OnMiddleButtonUp(); }
+
+bool DocumentCommandTarget::OnMouseWheel(uint64_t flags, int delta, int x, int y) {
+  return m_document.OnMouseWheel(flags, delta, x, y);
+}
+
+bool DocumentCommandTarget::OnDocumentCommand(uint32_t id) {
+  return m_document.OnDocumentCommand(static_cast<int>(id)) != 0;
+}
+
 void DocumentCommandTarget::OnUpdate(ViewCommandRange range, uint32_t id, CommandState& state) {
   switch (range) {
     case ViewCommandRange::kStep:
@@ -31,9 +55,11 @@ void DocumentCommandTarget::OnUpdate(ViewCommandRange range, uint32_t id, Comman
     case ViewCommandRange::kCommand:
       m_document.OnUpdateCommand(static_cast<int>(id), state);
       break;
+    case ViewCommandRange::kDocument:
+      m_document.OnUpdateDocumentCommand(static_cast<int>(id), state);
+      break;
     default:
-      // The toolbars' managers and the document commands are not built:
-      // their items stay as preset.
+      // The toolbars' managers are not built: their items stay as preset.
       break;
   }
 }

@@ -15,7 +15,8 @@ class CNARODoc;
 // The running command of a drawing as its views reach it: every call goes
 // to the document's forwarder into its command manager; the menu state of
 // steps and commands is the manager's. The document commands (30900-30999)
-// and the trigger toolbar are not built: their ids go on to the frame.
+// are the document's own; the trigger toolbar is not built: its ids go on
+// to the frame.
 class DocumentCommandTarget : public ViewCommandTarget {
  public:
   explicit DocumentCommandTarget(CNARODoc& document) : m_document(document) {}
@@ -26,6 +27,14 @@ class DocumentCommandTarget : public ViewCommandTarget {
   void OnShowBar(bool show) override;
   void OnChar(uint64_t key, int repeat, int flags) override;
   void OnKeyState(bool down, uint64_t key, int repeat, int flags) override;
+  void AutoSmallCommandFrame() override;
+  void OnMouseMove(uint64_t flags, int x, int y) override;
+  void OnButtonDown(uint64_t flags, int x, int y) override;
+  void OnButtonUp(uint64_t flags, int x, int y) override;
+  bool OnMiddleButton() override;
+  void OnMiddleButtonUp() override;
+  bool OnMouseWheel(uint64_t flags, int delta, int x, int y) override;
+  bool OnDocumentCommand(uint32_t id) override;
   void OnUpdate(ViewCommandRange range, uint32_t id, CommandState& state) override;
 
  private:

@@ -6,6 +6,7 @@
 #include "app/naro_view.h"
 #include "app/render_commands.h"
 #include "convert/middle_file.h"
+#include "document/command_history.h"
 #include "document/file_state.h"
 #include "document/view_canvas.h"
 #include "document/view_registry.h"
@@ -57,6 +58,60 @@ void CNARODoc::OnUpdateCommand(int id, CommandState& state) {
   bool checked = false;
   state.enabled = m_cmd.IsCommandEnabled(id, &checked);
   state.checked = checked;
+}
+
+constexpr int kCmdUndo = 30901;
+constexpr int kCmdRedo = 30902;
+constexpr int kCmdPurgeHistory = 30903;
+
+void CNARODoc::EndRunningCommandInActiveView() {
+  SendWindowMessage(m_db.GetActiveViewWnd(), kWmCommand, kStepEndRunning, 0);
+}
+
+int CNARODoc::OnDocumentCommand(int id) {
+  switch (id) {
+    case kCmdUndo:
+    case kCmdRedo:
+      m_host.FocusMainWindow();
+      // A command half way through its input would work on entities the
+      // step takes away or brings back.
+      EndRunningCommandInActiveView();
+      if (id == kCmdUndo)
+        m_db.Undo(1);
+      else
+        m_db.Redo(1);
+      return 1;
+    case kCmdPurgeHistory:
+      m_host.FocusMainWindow();
+      m_host.EnableMainWindow(false);
+      EndRunningCommandInActiveView();
+      (void)m_db.History().PurgeHistory();  // always 1
+      m_host.EnableMainWindow(true);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void CNARODoc::OnUpdateDocumentCommand(int id, CommandState& state) {
+  const int undo = m_db.History().UndoCount();
+  const int redo = m_db.History().RedoCount();
+  state.checked = false;
+  switch (id) {
+    case kCmdUndo:
+      state.enabled = undo >= 1;
+      break;
+    case kCmdRedo:
+      state.enabled = redo >= 1;
+      break;
+    case kCmdPurgeHistory:
+      state.enabled = undo >= 1 || redo >= 1;
+      break;
+    default:
+      // The other document commands are not built: they do nothing.
+      state.enabled = false;
+      break;
+  }
 }
 
 void CNARODoc::HoldReadHandover() { g_readHandoverHolder = this; }

@@ -46,6 +46,9 @@ class DocumentHost {
   // manager with the drawing current; nothing when the drawing has no view
   // window.
   virtual void EndRunningCommand(CNARODoc& document);
+  // The keyboard focus goes to the main window (the document commands
+  // take it before they change the drawing).
+  virtual void FocusMainWindow() {}
 };
 
 // The host of documents a command-line job opens and saves: no main
@@ -96,6 +99,30 @@ class CNARODoc : public OpenDocument {
   void OnShowBar(bool show) { m_cmd.OnShowBar(show); }
   void OnChar(uint64_t key, int repeat, int flags) { m_cmd.OnChar(key, repeat, flags); }
   void OnKeyState(bool down, uint64_t key, int repeat, int flags) { m_cmd.OnKeyState(down, key, repeat, flags); }
+  // The view's mouse while no navigation runs (client points, the mouse
+  // message's flags): the manager's answers. The middle button's release
+  // does nothing (true); the running command's bar frame, which a mouse
+  // move would shrink, is not built.
+  bool OnButtonDown(uint64_t flags, int x, int y) { return m_cmd.OnButtonDown(static_cast<int>(flags), x, y); }
+  bool OnButtonUp(uint64_t flags, int x, int y) { return m_cmd.OnButtonUp(static_cast<int>(flags), x, y); }
+  void OnMouseMove(uint64_t flags, int x, int y) { m_cmd.OnMouseMove(static_cast<int>(flags), x, y); }
+  bool OnMiddleButton() { return m_cmd.OnMiddleButton(); }
+  bool OnMiddleButtonUp() { return true; }
+  bool OnMouseWheel(uint64_t flags, int delta, int x, int y) {
+    return m_cmd.OnMouseWheel(static_cast<int>(flags), delta, x, y);
+  }
+  void AutoSmallCommandFrame() {}
+  // Only the default command runs (or none at all).
+  bool IsIdle() const { return m_cmd.IsIdle(); }
+
+  // The document commands (30900-30999), run with the drawing current:
+  // 30901 undoes and 30902 redoes the last command step, 30903 drops the
+  // undo history; each ends the running command first and answers 1. The
+  // other ids do nothing and answer 0. Their menu state: 30901 while there
+  // is a step to undo, 30902 one to redo, 30903 either; the other ids are
+  // disabled.
+  int OnDocumentCommand(int id);
+  void OnUpdateDocumentCommand(int id, CommandState& state);
   // Menu state of a step (enabled only while a command is active) and of a
   // command id 31500..32767 (enabled when its class is registered and the
   // selection allows it; checked while it runs). `state` comes preset.
@@ -191,6 +218,9 @@ class CNARODoc : public OpenDocument {
 
  private:
   void SetPathName(bool addToRecent);
+  // Sends step 31112 to the drawing's active view window (the running
+  // command ends there); nothing without one.
+  void EndRunningCommandInActiveView();
   void MessageBarLine(const std::string& operation);
 
   DocumentHost& m_host;

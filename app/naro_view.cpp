@@ -2,15 +2,19 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "app/command_router.h"
 #include "app/document_list.h"
 #include "app/idle_queue.h"
 #include "app/naro_doc.h"
+#include "commands/cmd_manager.h"
 #include "document/database.h"
 #include "document/drawing_tables.h"
 #include "document/rubber.h"
 #include "document/screen_tables.h"
+#include "platform/cmd_ctrl.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
@@ -68,6 +72,13 @@ constexpr int kMouseModeNormal = 0;
 constexpr int kMouseModePan = 1;
 constexpr int kMouseModeZoomWindow = 3;
 
+// The wheel types whose wheel and middle button go to the running command
+// first.
+bool CommandTakesWheel() {
+  const int type = GetWheelType();
+  return type >= 2 && type <= 4;
+}
+
 }  // namespace
 
 ViewCommandRange ClassifyViewCommand(uint32_t id) {
@@ -115,6 +126,19 @@ bool NaroViewHost::StopAllDrawing() { return ::StopAllDrawing(); }
 
 int NaroViewHost::DefaultMenuNumber() { return RegCtrl::GetRegInt(17); }
 
+bool NaroViewHost::IsDblClickRun() { return ::IsDblClickRun() != 0; }
+
+uint32_t NaroViewHost::DblClkCommand(int menuNumber) {
+  const int id = GetDblClkCommand(menuNumber);
+  return id > 0 ? static_cast<uint32_t>(id) : 0;
+}
+
+uint32_t NaroViewHost::LastHistoryCommand() {
+  const CmdCtrl* control = GetCommandControl();
+  const int id = control ? control->GetHistory(0) : 0;
+  return id > 0 ? static_cast<uint32_t>(id) : 0;
+}
+
 uint32_t DoubleClickCommand(NaroViewHost& host) {
   if (!host.IsDblClickRun()) return 0;
   const int menu = host.SelectionMenuNumber();
@@ -122,6 +146,12 @@ uint32_t DoubleClickCommand(NaroViewHost& host) {
   const uint32_t id = host.DblClkCommand(host.DefaultMenuNumber());
   return id != 0 ? id : host.LastHistoryCommand();
 }
+
+int ChildFrameViewHost::SelectionMenuNumber() {
+  return m_frame.Document().GetCmdManager().GetSelectionStats().FindContextMenu();
+}
+
+bool ChildFrameViewHost::OnlyDefaultCommandRuns() { return m_frame.Document().IsIdle(); }
 
 void ChildFrameViewHost::QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
   if (m_queue) m_queue->QueuePostedMessage(window, message, wParam, lParam);
@@ -559,8 +589,9 @@ bool CNAROView::PreTranslateMessage(uint32_t message, uint64_t wParam) {
 
 bool CNAROView::BeginNavigation(int mode, uint64_t flags, int x, int y) {
   if (m_navigation != kNavigationNone) return false;
-  if (mode != kNavigationPan && mode != kNavigationZoomWindow && mode != kNavigationRightButton) return false;
-  (void)flags;  // the navigations built here take nothing from the flags at their start
+  if (mode != kNavigationPan && mode != kNavigationZoomWindow && mode != kNavigationRightButton &&
+      mode != kNavigationCommandDrag)
+    return false;
   m_host.SetCapture();
   m_navigation = mode;
   m_pressPoint = m_lastPoint = DevicePoint{x, y};
@@ -571,6 +602,12 @@ bool CNAROView::BeginNavigation(int mode, uint64_t flags, int x, int y) {
     RemoveZoomRubber();
     m_zoomRubber = std::make_unique<RectRubber>();
     m_canvas.AddRubber(m_zoomRubber.get());
+  } else if (mode == kNavigationCommandDrag) {
+    // The press belongs to the running command; its drag and release
+    // follow.
+    BeginOperation(false);
+    m_target.OnButtonDown(flags, x, y);
+    EndOperation(false);
   }
   return true;
 }
@@ -578,12 +615,14 @@ bool CNAROView::BeginNavigation(int mode, uint64_t flags, int x, int y) {
 void CNAROView::UpdateNavigation(uint64_t flags, int x, int y) {
   double px = 0, py = 0;
   m_canvas.ScreenToModel(x, y, &px, &py);
-  if (m_navigation == kNavigationRightButton && (flags & kMouseLButton) != 0 &&
-      BeyondDragThreshold(m_pressPoint, x, y)) {
-    // Both buttons held and dragged: a zoom window from the press point.
-    // Its rectangle shows at once, at this point already.
+  // Both buttons held and dragged: a zoom window from the press point. Its
+  // rectangle shows at once, at this point already. A command drag is
+  // cancelled for it (the command hears of it).
+  const bool toZoomWindow = (m_navigation == kNavigationRightButton && (flags & kMouseLButton) != 0) ||
+                            (m_navigation == kNavigationCommandDrag && (flags & kMouseRButton) != 0);
+  if (toZoomWindow && BeyondDragThreshold(m_pressPoint, x, y)) {
     const DevicePoint press = m_pressPoint;
-    (void)CancelNavigation();                                               // mode 5 runs: it ends
+    (void)CancelNavigation();                                               // the drag runs: it ends
     (void)BeginNavigation(kNavigationZoomWindow, flags, press.x, press.y);  // nothing runs now
   }
   switch (m_navigation) {
@@ -604,6 +643,11 @@ void CNAROView::UpdateNavigation(uint64_t flags, int x, int y) {
         db.PopCurrent();
       }
       break;
+    case kNavigationCommandDrag:
+      BeginOperation(false);
+      m_target.OnMouseMove(flags, x, y);
+      EndOperation(false);
+      break;
     default:
       break;
   }
@@ -612,7 +656,7 @@ void CNAROView::UpdateNavigation(uint64_t flags, int x, int y) {
   m_lastY = py;
 }
 
-bool CNAROView::EndNavigation([[maybe_unused]] uint64_t flags, [[maybe_unused]] int x, [[maybe_unused]] int y) {
+bool CNAROView::EndNavigation(uint64_t flags, int x, int y) {
   if (m_navigation == kNavigationNone) return false;
   // A zoom window whose rectangle never showed (or no longer shows) zooms
   // nothing.
@@ -636,8 +680,20 @@ bool CNAROView::EndNavigation([[maybe_unused]] uint64_t flags, [[maybe_unused]] 
       (void)ZoomToRect(0, m_pressX, m_pressY, m_lastX, m_lastY);  // a refused zoom leaves the view as it was
       break;
     case kNavigationRightButton:
-      // A right click in a navigation mouse mode returns to the normal one.
-      if (m_host.MouseMode() != kMouseModeNormal) m_host.SetMouseMode(kMouseModeNormal);
+      if (m_host.MouseMode() != kMouseModeNormal) {
+        // A right click in a navigation mouse mode returns to the normal one.
+        m_host.SetMouseMode(kMouseModeNormal);
+      } else if (m_host.OnlyDefaultCommandRuns()) {
+        (void)OpenContextMenu(m_lastPoint.x, m_lastPoint.y);  // a menu that cannot be made shows nothing
+      } else {
+        // The running command takes the right click (it ends its input).
+        PostWindowMessage(this, kWmCommand, kStepRightClick, 0);
+      }
+      break;
+    case kNavigationCommandDrag:
+      BeginOperation(false);
+      m_target.OnButtonUp(flags, x, y);
+      EndOperation(false);
       break;
     default:
       break;
@@ -657,6 +713,10 @@ bool CNAROView::CancelNavigation() {
       break;
     case kNavigationZoomWindow:
       RemoveZoomRubber();
+      break;
+    case kNavigationCommandDrag:
+      // The command's press is taken back.
+      RouteStep(kStepCancelDrag);
       break;
     default:
       break;
@@ -720,6 +780,9 @@ void CNAROView::OnLButtonDown(uint64_t flags, int x, int y) {
   // comes with the mini windows.
   if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
   switch (m_host.MouseMode()) {
+    case kMouseModeNormal:
+      (void)BeginNavigation(kNavigationCommandDrag, flags, x, y);  // nothing else runs
+      break;
     case kMouseModePan:
       (void)BeginNavigation(kNavigationPan, flags, x, y);  // nothing else runs
       break;
@@ -727,27 +790,36 @@ void CNAROView::OnLButtonDown(uint64_t flags, int x, int y) {
       (void)BeginNavigation(kNavigationZoomWindow, flags, x, y);  // nothing else runs
       break;
     default:
-      // The normal mouse mode's press belongs to the running command,
-      // which takes no mouse input yet.
+      // The zoom drag is not navigated by here.
       break;
   }
 }
 
 void CNAROView::OnLButtonUp(uint64_t flags, int x, int y) {
   if (m_kind == kViewFullWindow || m_navigation == kNavigationNone) return;
+  if (m_navigation == kNavigationCommandDrag) {
+    (void)EndNavigation(flags, x, y);  // it runs
+    // The right button still held takes over from here.
+    if ((flags & kMouseRButton) != 0) (void)BeginNavigation(RightButtonMode(flags), flags, x, y);
+    return;
+  }
   // Another button still held keeps the navigation going until it is
   // released too.
   if ((flags & (kMouseRButton | kMouseMButton)) != 0) return;
   (void)EndNavigation(flags, x, y);  // it runs
 }
 
-void CNAROView::OnRButtonDown(uint64_t flags, int x, int y) {
-  if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
+int CNAROView::RightButtonMode(uint64_t flags) const {
   const bool shift = (flags & kMouseShift) != 0;
   const bool control = (flags & kMouseControl) != 0;
-  if (shift && control) return;  // the zoom drag is not navigated by here
-  const int mode = shift ? kNavigationZoomWindow : control ? kNavigationPan : kNavigationRightButton;
-  (void)BeginNavigation(mode, flags, x, y);  // nothing else runs
+  if (shift && control) return kNavigationZoomDrag;
+  return shift ? kNavigationZoomWindow : control ? kNavigationPan : kNavigationRightButton;
+}
+
+void CNAROView::OnRButtonDown(uint64_t flags, int x, int y) {
+  if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
+  // The zoom drag is refused: it is not navigated by here.
+  (void)BeginNavigation(RightButtonMode(flags), flags, x, y);
 }
 
 void CNAROView::OnRButtonUp(uint64_t flags, int x, int y) {
@@ -756,12 +828,97 @@ void CNAROView::OnRButtonUp(uint64_t flags, int x, int y) {
   (void)EndNavigation(flags, x, y);  // it runs
 }
 
+void CNAROView::OnMButtonDown(uint64_t flags, int x, int y) {
+  if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
+  if ((flags & kMouseControl) != 0) {
+    PostWindowMessage(this, kWmCommand, kCmdZoomWindowAtCursor, 0);
+    return;
+  }
+  if (CommandTakesWheel()) {
+    BeginOperation(false);
+    const bool taken = m_target.OnMiddleButton();
+    EndOperation(false);
+    if (taken) return;
+  }
+  if (GetWheelType() != 2) (void)BeginNavigation(kNavigationPan, flags, x, y);  // nothing else runs
+}
+
+void CNAROView::OnMButtonUp(uint64_t flags, int x, int y) {
+  if (m_kind == kViewFullWindow) return;
+  if (m_navigation != kNavigationNone) {
+    if (m_navigation == kNavigationWheelZoom || (flags & (kMouseLButton | kMouseRButton)) != 0) return;
+    (void)EndNavigation(flags, x, y);  // it runs
+    return;
+  }
+  if (!CommandTakesWheel()) return;
+  BeginOperation(false);
+  m_target.OnMiddleButtonUp();
+  EndOperation(false);
+}
+
 void CNAROView::OnMouseMove(uint64_t flags, int x, int y) {
   if (m_kind == kViewFullWindow) return;
-  // Without a navigation the move belongs to the running command, which
-  // takes no mouse input yet.
-  if (m_navigation == kNavigationNone) return;
-  UpdateNavigation(flags, x, y);
+  // Without a navigation the move belongs to the running command (in the
+  // navigation mouse modes the mouse only waits for its press).
+  const bool relay = m_navigation == kNavigationNone && m_host.MouseMode() == kMouseModeNormal;
+  BeginOperation(false);
+  m_target.AutoSmallCommandFrame();
+  if (relay) m_target.OnMouseMove(flags, x, y);
+  EndOperation(false);
+  if (m_navigation != kNavigationNone) UpdateNavigation(flags, x, y);
+}
+
+void CNAROView::OnMouseWheel(uint64_t flags, int delta, int x, int y) {
+  if (m_navigation != kNavigationNone || !CommandTakesWheel()) return;
+  // The wheel zoom of the view is not built: the command's answer ends
+  // the handling either way.
+  BeginOperation(false);
+  (void)m_target.OnMouseWheel(flags, delta, x, y);
+  EndOperation(false);
+}
+
+bool CNAROView::OpenContextMenu(int x, int y) {
+  ViewContextMenu menu;
+  const int selectionMenu = m_host.SelectionMenuNumber();
+  menu.menuNumber = selectionMenu != 0 ? selectionMenu : m_host.DefaultMenuNumber();
+  if (!BuildContextMenu(&m_document.GetCmdManager().GetSelectionStats(), menu.menuNumber, menu.popups,
+                        kContextMenuPopupCount) ||
+      menu.popups.Entries(1).empty())
+    return false;
+  const bool run = m_host.IsDblClickRun();
+  const uint32_t doubleClick = m_host.DblClkCommand(menu.menuNumber);
+  if (run && doubleClick != 0) menu.defaultCommand = doubleClick;
+  if (run && selectionMenu == 0 && doubleClick == 0) menu.defaultFirstItem = true;
+  // The frame's command control gives the commands it knows their menu
+  // texts; when it knows none of them the menu is not shown. Without a
+  // command table (no frame) the captions stay as built.
+  if (const CmdCtrl* control = GetCommandControl(); control && control->IsInitialized()) {
+    std::vector<CmdMenuItem> items;
+    std::vector<std::pair<int, int>> places;  // popup and position of each item
+    for (int popup = 1; popup <= kContextMenuPopupCount; ++popup) {
+      const std::vector<ContextMenuEntry>& entries = menu.popups.Entries(popup);
+      for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind != ContextMenuEntry::kCommand) continue;
+        items.push_back(CmdMenuItem{entries[i].id, entries[i].caption, 0});
+        places.emplace_back(popup, static_cast<int>(i));
+      }
+    }
+    if (control->InitializeMenu(items, kMenuDrawIcon | kMenuDrawKey) <= 0) return false;
+    for (size_t i = 0; i < items.size(); ++i) menu.popups.SetCaption(places[i].first, places[i].second, items[i].text);
+  }
+  const ContextMenuChoice choice = m_host.TrackContextMenu(menu, x, y);
+  if (choice.id == 0) return true;  // dismissed
+  if (choice.shiftAndControl && run) {
+    // The choice becomes the menu's double-click command; the current one
+    // chosen again clears it.
+    const int chosen = static_cast<int>(choice.id);
+    SetDblClkCommand(menu.menuNumber, GetDblClkCommand(menu.menuNumber) == chosen ? 0 : chosen);
+    // A list that cannot be written keeps the choice for this session.
+    (void)WriteDblClkTable(nullptr);
+    return true;
+  }
+  PostWindowMessage(m_host.MainFrame(), kWmCommand, choice.id, 0);
+  return true;
 }
 
 int64_t CNAROView::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -803,6 +960,22 @@ int64_t CNAROView::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_
     case kWmMouseMove:
       OnMouseMove(wParam, MousePointX(lParam), MousePointY(lParam));
       return 0;
+    case kWmLButtonDblClk:
+      (void)OnLeftDoubleClick();  // a double click that runs nothing is no error
+      return 0;
+    case kWmMButtonDown:
+      OnMButtonDown(wParam, MousePointX(lParam), MousePointY(lParam));
+      return 0;
+    case kWmMButtonUp:
+      OnMButtonUp(wParam, MousePointX(lParam), MousePointY(lParam));
+      return 0;
+    case kWmMButtonDblClk:
+      if (m_kind != kViewFullWindow && m_navigation == kNavigationNone)
+        PostWindowMessage(this, kWmCommand, kCmdZoomWindowAtCursor, 0);
+      return 0;
+    case kWmMouseWheel:
+      OnMouseWheel(wParam & 0xFFFF, MouseWheelDelta(wParam), MousePointX(lParam), MousePointY(lParam));
+      return 1;
     case kWmCaptureChanged:
       (void)CancelNavigation();  // nothing to cancel when the navigation ended first
       return 0;

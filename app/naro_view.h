@@ -30,6 +30,7 @@
 #include "app/child_frame.h"
 #include "canvas2d/plan_view.h"
 #include "canvas2d/rubber_canvas.h"
+#include "commands/context_menus.h"
 #include "platform/window_messages.h"
 
 class CNARODoc;
@@ -53,10 +54,16 @@ constexpr uint64_t kVkEscape = 0x1B;
 constexpr uint32_t kWmMouseMove = 0x0200;
 constexpr uint32_t kWmLButtonDown = 0x0201;
 constexpr uint32_t kWmLButtonUp = 0x0202;
+constexpr uint32_t kWmLButtonDblClk = 0x0203;
 constexpr uint32_t kWmRButtonDown = 0x0204;
 constexpr uint32_t kWmRButtonUp = 0x0205;
 constexpr uint32_t kWmMButtonDown = 0x0207;
 constexpr uint32_t kWmMButtonUp = 0x0208;
+constexpr uint32_t kWmMButtonDblClk = 0x0209;
+// The wheel: the key flags in the low and the signed delta (120 a notch,
+// above 0 away from the user) in the high 16 bits of wParam, the client
+// point in lParam.
+constexpr uint32_t kWmMouseWheel = 0x020A;
 // The window lost the mouse capture.
 constexpr uint32_t kWmCaptureChanged = 0x0215;
 // Key flags of a mouse message.
@@ -65,6 +72,12 @@ constexpr uint64_t kMouseRButton = 0x02;
 constexpr uint64_t kMouseShift = 0x04;
 constexpr uint64_t kMouseControl = 0x08;
 constexpr uint64_t kMouseMButton = 0x10;
+
+// The wParam of a wheel message.
+constexpr uint64_t MouseWheelParam(uint64_t flags, int delta) {
+  return (static_cast<uint64_t>(static_cast<uint16_t>(delta)) << 16) | (flags & 0xFFFF);
+}
+constexpr int MouseWheelDelta(uint64_t wParam) { return static_cast<int16_t>((wParam >> 16) & 0xFFFF); }
 
 // The lParam of a mouse message at the client point, and back.
 constexpr int64_t MousePointParam(int x, int y) {
@@ -98,12 +111,14 @@ constexpr uint32_t kCmdSyncScreenTabs = 30824;
 constexpr uint32_t kCmdViewToolTip = 30825;
 constexpr uint32_t kCmdShowCommandBar = 30826;
 constexpr uint32_t kCmdHideCommandBar = 30827;
+constexpr uint32_t kCmdZoomWindowAtCursor = 30831;
 // Steps of the running command.
 constexpr uint32_t kStepExecute = 31105;
 constexpr uint32_t kStepSetCursor = 31115;
 constexpr uint32_t kStepToolTip = 31116;
 constexpr uint32_t kStepCancelDrag = 31117;
 constexpr uint32_t kStepEscape = 31118;
+constexpr uint32_t kStepRightClick = 31126;
 
 // Where a command id goes.
 enum class ViewCommandRange {
@@ -167,6 +182,20 @@ class ViewCommandTarget {
   virtual void OnChar([[maybe_unused]] uint64_t key, [[maybe_unused]] int repeat, [[maybe_unused]] int flags) {}
   virtual void OnKeyState([[maybe_unused]] bool down, [[maybe_unused]] uint64_t key, [[maybe_unused]] int repeat,
                           [[maybe_unused]] int flags) {}
+  // The mouse while no navigation runs: points are client pixels, flags
+  // the mouse message's. The press starts the command drag; the answers of
+  // the middle button and the wheel say whether the command took them
+  // (true: the view does nothing more with them).
+  virtual void AutoSmallCommandFrame() {}
+  virtual void OnMouseMove([[maybe_unused]] uint64_t flags, [[maybe_unused]] int x, [[maybe_unused]] int y) {}
+  virtual void OnButtonDown([[maybe_unused]] uint64_t flags, [[maybe_unused]] int x, [[maybe_unused]] int y) {}
+  virtual void OnButtonUp([[maybe_unused]] uint64_t flags, [[maybe_unused]] int x, [[maybe_unused]] int y) {}
+  virtual bool OnMiddleButton() { return false; }
+  virtual void OnMiddleButtonUp() {}
+  virtual bool OnMouseWheel([[maybe_unused]] uint64_t flags, [[maybe_unused]] int delta, [[maybe_unused]] int x,
+                            [[maybe_unused]] int y) {
+    return false;
+  }
   // A toolbar event for an id of the document's range (drop-down only),
   // of the mask, search and reform toolbars or of the trigger toolbar.
   virtual void OnToolbarEvent([[maybe_unused]] ToolbarEvent event, [[maybe_unused]] ViewCommandRange range,
@@ -178,6 +207,25 @@ class ViewCommandTarget {
   // already substituted).
   virtual void OnUpdate([[maybe_unused]] ViewCommandRange range, [[maybe_unused]] uint32_t id,
                         [[maybe_unused]] CommandState& state) {}
+};
+
+// The context menu of a view, as the window system shows it: the popups
+// (popup 1 is the menu; captions CP932) and the item shown as the default
+// (bold): the first item of `defaultCommand` (0: none), looked for popup by
+// popup from the first, or, with `defaultFirstItem`, the first item of
+// popup 1.
+struct ViewContextMenu {
+  ViewContextMenu() : popups(kContextMenuPopupCount) {}
+  int menuNumber = 0;
+  ContextMenuModel popups;
+  uint32_t defaultCommand = 0;
+  bool defaultFirstItem = false;
+};
+// The user's choice: the command id (0 when the menu was dismissed) and
+// whether Shift and Ctrl were both held when it was made.
+struct ContextMenuChoice {
+  uint32_t id = 0;
+  bool shiftAndControl = false;
 };
 
 // What the view asks of the window system and the main frame. The defaults
@@ -251,12 +299,21 @@ class NaroViewHost : public AppTypeQuestions {
   // without a selection (default: setting 17), the double-click command of
   // a menu number (0: none), the newest command of the frame's history,
   // and whether only the default command runs.
-  virtual bool IsDblClickRun() { return false; }
+  // Defaults: the program's switch, no selection, the double-click list
+  // and the kept command control's history.
+  virtual bool IsDblClickRun();
   virtual int SelectionMenuNumber() { return 0; }
   virtual int DefaultMenuNumber();
-  virtual uint32_t DblClkCommand([[maybe_unused]] int menuNumber) { return 0; }
-  virtual uint32_t LastHistoryCommand() { return 0; }
+  virtual uint32_t DblClkCommand(int menuNumber);
+  virtual uint32_t LastHistoryCommand();
   virtual bool OnlyDefaultCommandRuns() { return true; }
+
+  // Shows the context menu at the client point of the view and waits for
+  // the choice. Default: no window, the menu is dismissed at once.
+  virtual ContextMenuChoice TrackContextMenu([[maybe_unused]] const ViewContextMenu& menu, [[maybe_unused]] int x,
+                                             [[maybe_unused]] int y) {
+    return {};
+  }
 };
 
 // The command a double click runs: the selection's double-click command;
@@ -291,6 +348,19 @@ class ChildFrameViewHost : public NaroViewHost {
   bool AttachCanvas(WinCanvasR& canvas, int bitmapWidth, int bitmapHeight) override;
   void ScreenSize(int* width, int* height) override;
 
+  // The context menu and the choice of the selection are the frame's
+  // drawing's: its selection chooses the menu, and only its default
+  // command running lets the menu open.
+  int SelectionMenuNumber() override;
+  bool OnlyDefaultCommandRuns() override;
+  // The window system's menu; without a handler the menu is dismissed.
+  void SetContextMenuHandler(std::function<ContextMenuChoice(const ViewContextMenu&, int x, int y)> handler) {
+    m_contextMenu = std::move(handler);
+  }
+  ContextMenuChoice TrackContextMenu(const ViewContextMenu& menu, int x, int y) override {
+    return m_contextMenu ? m_contextMenu(menu, x, y) : ContextMenuChoice{};
+  }
+
   // The mouse capture of the 2D face: taken (true) or released (false).
   // Without a handler the capture does nothing.
   void SetCaptureHandler(std::function<void(bool capture)> handler) { m_capture = std::move(handler); }
@@ -309,6 +379,7 @@ class ChildFrameViewHost : public NaroViewHost {
   int m_screenWidth = 0;
   int m_screenHeight = 0;
   std::function<void(bool)> m_capture;
+  std::function<ContextMenuChoice(const ViewContextMenu&, int, int)> m_contextMenu;
 };
 
 // The view is its child frame's ChildFrameView: the frame hands it
@@ -331,10 +402,15 @@ class CNAROView : public Window, public ChildFrameView {
   void SetNavigationMode(int mode) { m_navigation = mode; }
 
   // Navigation by the mouse: pan (the drawing follows the mouse), zoom
-  // window (a rectangle dragged open is zoomed to fill the window) and the
+  // window (a rectangle dragged open is zoomed to fill the window), the
   // held right button (pressing the left one too and dragging makes it a
-  // zoom window). Points are client pixels, flags the mouse message's.
-  // The mouse is captured while a navigation runs.
+  // zoom window; released without a drag it opens the context menu, or
+  // hands the running command its right click) and the command drag (the
+  // left button in the normal mouse mode: the press, the moves and the
+  // release go to the running command; the right button added and dragged
+  // makes it a zoom window). Points are client pixels, flags the mouse
+  // message's. The mouse is captured while a navigation runs; without one,
+  // in the normal mouse mode, the moves go to the running command.
   //
   // Begin: false (nothing changes) while another navigation runs or for a
   // mode this view does not navigate by.
@@ -391,6 +467,15 @@ class CNAROView : public Window, public ChildFrameView {
   // A toolbar event relayed by the main frame; true when the id is one of
   // the view's ranges that answer it.
   bool OnToolbarEvent(ToolbarEvent event, uint32_t id, int64_t data);
+  // The context menu of the selection at the client point (the right
+  // button released without a drag while only the default command runs):
+  // the selection's menu (without a selection the one of setting 17) with
+  // its double-click command as the default item; the chosen command is
+  // posted to the main frame, or, chosen with Shift and Ctrl held (while
+  // double clicks run commands), becomes the menu's double-click command
+  // (the current one chosen again clears it) and the double-click list is
+  // written. True when a menu was shown.
+  bool OpenContextMenu(int x, int y);
   // A left double click in the normal mouse mode without navigation while
   // only the default command runs: the double-click command goes to the
   // main frame. True when one was posted.
@@ -437,7 +522,12 @@ class CNAROView : public Window, public ChildFrameView {
   void OnLButtonUp(uint64_t flags, int x, int y);
   void OnRButtonDown(uint64_t flags, int x, int y);
   void OnRButtonUp(uint64_t flags, int x, int y);
+  void OnMButtonDown(uint64_t flags, int x, int y);
+  void OnMButtonUp(uint64_t flags, int x, int y);
   void OnMouseMove(uint64_t flags, int x, int y);
+  void OnMouseWheel(uint64_t flags, int delta, int x, int y);
+  // The navigation the right button begins by the keys held.
+  int RightButtonMode(uint64_t flags) const;
   // The zoom window's rectangle leaves the window and the canvas.
   void RemoveZoomRubber();
   // The canvas's requests: the whole image again (the redraw id), the

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "app/naro_view.h"
@@ -62,18 +63,25 @@ void QtCanvasView::SetCapture(bool capture) {
   if (m_mouseHook) m_mouseHook(kWmCaptureChanged, 0, 0);
 }
 
-bool QtCanvasView::SendMouse(uint32_t message, const QMouseEvent* event) {
-  if (!m_mouseHook) return false;
-  const Qt::MouseButtons buttons = event->buttons();
-  const Qt::KeyboardModifiers modifiers = event->modifiers();
+namespace {
+
+// The key flags of a mouse message.
+uint64_t MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   uint64_t flags = 0;
   if (buttons & Qt::LeftButton) flags |= kMouseLButton;
   if (buttons & Qt::RightButton) flags |= kMouseRButton;
   if (buttons & Qt::MiddleButton) flags |= kMouseMButton;
   if (modifiers & Qt::ShiftModifier) flags |= kMouseShift;
   if (modifiers & Qt::ControlModifier) flags |= kMouseControl;
+  return flags;
+}
+
+}  // namespace
+
+bool QtCanvasView::SendMouse(uint32_t message, const QMouseEvent* event) {
+  if (!m_mouseHook) return false;
   const QPoint point = event->position().toPoint();
-  m_mouseHook(message, flags, MousePointParam(point.x(), point.y()));
+  m_mouseHook(message, MouseFlags(event->buttons(), event->modifiers()), MousePointParam(point.x(), point.y()));
   return true;
 }
 
@@ -120,6 +128,31 @@ void QtCanvasView::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   QWidget::mouseMoveEvent(event);
+}
+
+void QtCanvasView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click comes as the double click alone,
+  // as the view expects it.
+  uint32_t message = 0;
+  if (event->button() == Qt::LeftButton) message = kWmLButtonDblClk;
+  if (event->button() == Qt::MiddleButton) message = kWmMButtonDblClk;
+  if (message != 0 && SendMouse(message, event)) {
+    event->accept();
+    return;
+  }
+  QWidget::mouseDoubleClickEvent(event);
+}
+
+void QtCanvasView::wheelEvent(QWheelEvent* event) {
+  const int delta = std::clamp(event->angleDelta().y(), -32768, 32767);
+  if (!m_mouseHook || delta == 0) {
+    QWidget::wheelEvent(event);
+    return;
+  }
+  const QPoint point = event->position().toPoint();
+  const uint64_t flags = MouseFlags(event->buttons(), event->modifiers());
+  m_mouseHook(kWmMouseWheel, MouseWheelParam(flags, delta), MousePointParam(point.x(), point.y()));
+  event->accept();
 }
 
 void QtCanvasView::focusOutEvent(QFocusEvent* event) {

@@ -8,7 +8,8 @@
 // redraw of the drawing.
 //
 // The mouse reaches the view as its window messages (button presses and
-// releases, moves with or without a button held), through the mouse hook.
+// releases, double clicks, moves with or without a button held, wheel
+// turns), through the mouse hook.
 // The view captures the mouse while it navigates; Qt keeps sending the
 // widget the mouse while a button is held, so the capture is a mark here,
 // and losing it (the view lets it go, or the focus goes elsewhere) tells
@@ -56,6 +57,8 @@ class QtCanvasView : public QWidget, public WindowDevice {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 

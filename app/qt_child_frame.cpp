@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 #include <vector>
 
 #include "app/naro_doc.h"
@@ -32,6 +33,69 @@ uint32_t MessageTime() {
   static QElapsedTimer clock;
   if (!clock.isValid()) clock.start();
   return static_cast<uint32_t>(clock.elapsed()) + 1;
+}
+
+// Fills `menu` with the popup's entries; its sub-menus are made from
+// their popups in turn (a popup that names itself, directly or further
+// down, is left empty there). The actions carry their command ids.
+void FillContextMenu(QMenu* menu, const ViewContextMenu& content, int popup, std::vector<QMenu*>* menus,
+                     std::vector<int>* path) {
+  (*menus)[static_cast<size_t>(popup - 1)] = menu;
+  path->push_back(popup);
+  for (const ContextMenuEntry& entry : content.popups.Entries(popup)) {
+    switch (entry.kind) {
+      case ContextMenuEntry::kSeparator:
+        menu->addSeparator();
+        break;
+      case ContextMenuEntry::kSubMenu: {
+        QMenu* sub = menu->addMenu(FromProgramText(entry.caption));
+        const bool loops = std::find(path->begin(), path->end(), entry.id) != path->end();
+        if (!loops && entry.id >= 1 && entry.id <= kContextMenuPopupCount)
+          FillContextMenu(sub, content, entry.id, menus, path);
+        break;
+      }
+      case ContextMenuEntry::kCommand: {
+        QAction* action = menu->addAction(FromProgramText(entry.caption));
+        action->setData(entry.id);
+        break;
+      }
+    }
+  }
+  path->pop_back();
+}
+
+// Shows the context menu at the global point and waits for the choice.
+ContextMenuChoice RunContextMenu(const ViewContextMenu& content, const QPoint& at) {
+  // A menu of its own: the drawing window may go while the menu waits, and
+  // must not take the menu with it.
+  QMenu menu;
+  std::vector<QMenu*> menus(kContextMenuPopupCount, nullptr);
+  std::vector<int> path;
+  FillContextMenu(&menu, content, 1, &menus, &path);
+  // The default item shows in bold: the first one of the double-click
+  // command, popup by popup, or the first item of the menu.
+  if (content.defaultCommand != 0) {
+    bool found = false;
+    for (QMenu* popup : menus) {
+      if (!popup || found) continue;
+      for (QAction* action : popup->actions()) {
+        if (action->menu() || action->isSeparator() || action->data().toUInt() != content.defaultCommand) continue;
+        popup->setDefaultAction(action);
+        found = true;
+        break;
+      }
+    }
+  } else if (content.defaultFirstItem && !menu.actions().isEmpty()) {
+    menu.setDefaultAction(menu.actions().first());
+  }
+  if (menu.actions().isEmpty()) return {};
+  QAction* chosen = menu.exec(at);
+  ContextMenuChoice choice;
+  if (!chosen || chosen->menu() || chosen->isSeparator()) return choice;
+  choice.id = chosen->data().toUInt();
+  const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
+  choice.shiftAndControl = (keys & Qt::ShiftModifier) && (keys & Qt::ControlModifier);
+  return choice;
 }
 
 }  // namespace
@@ -63,6 +127,9 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
   });
   QtCanvasView* face = m_canvasView;
   m_viewHost->SetCaptureHandler([face](bool capture) { face->SetCapture(capture); });
+  m_viewHost->SetContextMenuHandler([face](const ViewContextMenu& menu, int x, int y) {
+    return RunContextMenu(menu, face->mapToGlobal(QPoint(x, y)));
+  });
   m_view->OnInitialUpdate();
   if (m_view->Canvas().MainBitmap()) m_canvasView->SetCanvas(&m_view->Canvas());
   setWindowTitle(FromProgramText(m_frame->Title()));
@@ -79,7 +146,10 @@ void QtChildFrame::Detach() {
     m_canvasView->SetKeyFilter(nullptr);
     m_canvasView->SetMouseHook(nullptr);
   }
-  if (m_viewHost) m_viewHost->SetCaptureHandler(nullptr);
+  if (m_viewHost) {
+    m_viewHost->SetCaptureHandler(nullptr);
+    m_viewHost->SetContextMenuHandler(nullptr);
+  }
   if (m_view) {
     if (m_frame) m_frame->SetView(nullptr);
     m_view->HandleWindowMessage(kWmDestroy, 0, 0);

@@ -83,6 +83,7 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
 
   // DocumentHost
   void EnableMainWindow(bool enable) override { m_frame.setEnabled(enable); }
+  void FocusMainWindow() override { m_frame.setFocus(); }
   std::string CommandName(int id) override {
     std::string name;
     if (!m_frame.CommandControl().GetCmdName(id, &name)) name = JpEn("新規作成", "New");
@@ -244,6 +245,8 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   QWidget* m_compositor = nullptr;
   QtUpdateIndexDialog m_updateIndexDialog;
   QMetaObject::Connection m_activation;
+  // The frame whose commands reach the active window's view.
+  QPointer<MainFrame> m_routedFrame;
 };
 
 QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
@@ -314,6 +317,21 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
         state.enabled = window != nullptr && !(has3D && GetSoftwareType() == 5);
         state.checked = has3D;
       });
+  // The ids the frame has no handler for go to the active drawing
+  // window's view, which routes them by its ranges (the document commands,
+  // the running command's steps, the command table).
+  host->m_routedFrame = &frame;
+  frame.SetViewRoute(
+      [activeWindow](uint32_t id) {
+        QtChildFrame* window = activeWindow();
+        CNAROView* view = window ? window->View() : nullptr;
+        return view != nullptr && view->SendCommand(id, 0) != 0;
+      },
+      [activeWindow](uint32_t id, CommandState& state) {
+        QtChildFrame* window = activeWindow();
+        CNAROView* view = window ? window->View() : nullptr;
+        return view != nullptr && view->OnUpdateCommand(id, state);
+      });
   for (uint32_t id : {static_cast<uint32_t>(kCmdFileSaveAs), static_cast<uint32_t>(kCmdDocumentSaveAs)}) {
     commands.Add(
         id,
@@ -326,6 +344,8 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
 
 QtDocuments::~QtDocuments() {
   QObject::disconnect(m_host->m_activation);
+  // The program's main frame may have gone first (its route goes with it).
+  if (m_host->m_routedFrame) m_host->m_routedFrame->SetViewRoute(nullptr, nullptr);
   CloseAll();
   InitCommandTables(nullptr);
   SetConvertDialogs(nullptr);

@@ -190,7 +190,7 @@ QAction* MainFrame::Action(uint32_t id, const QString& text) {
   auto* action = new QAction(text, this);
   action->setData(static_cast<uint>(id));
   // Every item and button sends its id through the one command path.
-  connect(action, &QAction::triggered, this, [this, id] { m_commands.OnCommand(id); });
+  connect(action, &QAction::triggered, this, [this, id] { (void)RunCommand(id); });  // a refused id does nothing
   m_actions[id] = action;
   return action;
 }
@@ -277,9 +277,26 @@ void MainFrame::AddFrameCommands() {
   });
 }
 
+bool MainFrame::RunCommand(uint32_t id) {
+  if (m_commands.HasHandler(id)) return m_commands.OnCommand(id);
+  if (!m_viewCommand) return false;
+  // A disabled item, accelerator or posted command stops here as it does
+  // for the frame's own.
+  if (!CommandUpdate(id).enabled) return false;
+  return m_viewCommand(id);
+}
+
+CommandState MainFrame::CommandUpdate(uint32_t id) const {
+  if (m_commands.HasHandler(id) || !m_viewUpdate) return m_commands.Update(id);
+  CommandState state;
+  state.enabled = true;
+  if (!m_viewUpdate(id, state)) return CommandState{};
+  return state;
+}
+
 void MainFrame::UpdateCommandStates() {
   for (const auto& [id, action] : m_actions) {
-    const CommandState state = m_commands.Update(id);
+    const CommandState state = CommandUpdate(id);
     action->setEnabled(state.enabled);
     // Only an item that is checked now and then shows a check mark.
     if (state.checked && !action->isCheckable()) action->setCheckable(true);
@@ -312,7 +329,7 @@ void MainFrame::HideProgress() { m_progress->hide(); }
 
 int64_t MainFrame::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
   if (message == kWmCommand) {
-    m_commands.OnCommand(static_cast<uint32_t>(wParam & 0xFFFF));
+    (void)RunCommand(static_cast<uint32_t>(wParam & 0xFFFF));  // a posted command answers nothing
     return 0;
   }
   if (message == kWmClose) {

@@ -38,6 +38,21 @@ class MainFrame : public QMainWindow, public Window {
   ~MainFrame() override;
 
   CommandRouter& Commands() { return m_commands; }
+  // Where the commands go that the frame's own handlers do not take: the
+  // active drawing window's view (the view's ranges), false when it did
+  // not take the id; and its update handler (the state comes preset to
+  // enabled), false when the view has none for the id.
+  void SetViewRoute(std::function<bool(uint32_t id)> command,
+                    std::function<bool(uint32_t id, CommandState& state)> update) {
+    m_viewCommand = std::move(command);
+    m_viewUpdate = std::move(update);
+  }
+  // Runs a command as the menus, the buttons and the posted WM_COMMAND do:
+  // the frame's handler, else the view route. True when one took it.
+  bool RunCommand(uint32_t id);
+  // The item state of a command: the frame's update handler, else the
+  // view's; disabled when neither has one.
+  CommandState CommandUpdate(uint32_t id) const;
   // The command control: the frame's command table, names and history.
   CmdCtrl& CommandControl() { return m_commandControl; }
   MainFrameIdleQueue& IdleQueue() { return *m_idleQueue; }
@@ -85,6 +100,8 @@ class MainFrame : public QMainWindow, public Window {
   void BuildMenuBar();
 
   CommandRouter m_commands;
+  std::function<bool(uint32_t)> m_viewCommand;
+  std::function<bool(uint32_t, CommandState&)> m_viewUpdate;
   CmdCtrl m_commandControl;
   std::unique_ptr<WindowSystem> m_windowSystem;
   std::unique_ptr<MainFrameIdleQueue> m_idleQueue;

@@ -164,6 +164,14 @@ const std::vector<ContextMenuEntry>& ContextMenuModel::Entries(int popup) const 
   return HasPopup(popup) ? m_popups[popup - 1].entries : none;
 }
 
+bool ContextMenuModel::SetCaption(int popup, int position, const std::string& caption) {
+  if (!HasPopup(popup) || position < 0) return false;
+  std::vector<ContextMenuEntry>& entries = m_popups[popup - 1].entries;
+  if (static_cast<size_t>(position) >= entries.size()) return false;
+  entries[static_cast<size_t>(position)].caption = caption;
+  return true;
+}
+
 bool BuildContextMenu(const FCmdList* /*stats*/, int menu, ContextMenuPopups& popups, int count) {
   if (count < 1) return false;
   if (!popups.HasPopup(1) && !popups.CreatePopup(1)) return false;

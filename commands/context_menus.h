@@ -75,6 +75,9 @@ class ContextMenuModel : public ContextMenuPopups {
   void AppendCommand(int popup, int id, const std::string& caption) override;
   // The entries of popup 1..count; empty for one not made.
   const std::vector<ContextMenuEntry>& Entries(int popup) const;
+  // A new caption for the entry at the position of the popup (the window
+  // gives its commands their menu texts); false outside.
+  bool SetCaption(int popup, int position, const std::string& caption);
 
  private:
   struct Popup {

@@ -138,8 +138,10 @@ bool FCmdList::SelectionFits(const KindFilter& filter) const {
 
 bool FCmdList::CanStartCommand(int id, bool checkSelection) const {
   // This edition's command control holds only its own application's
-  // commands, so a row there is the application test.
-  if (const CmdCtrl* control = GetCommandControl(); control && !control->Find(id)) return false;
+  // commands, so a row there is the application test. A control that was
+  // never given its table knows nothing and cannot say no.
+  if (const CmdCtrl* control = GetCommandControl(); control && control->IsInitialized() && !control->Find(id))
+    return false;
   if (!checkSelection) return true;
   const CommandTableEntry* row = FindCommandEntry(id);
   if (!row) return false;

@@ -21,6 +21,8 @@ int g_appRaster = 0;
 int g_notGrayMaskEnt = 0;
 int g_drawPrintPen = 0;
 int g_notInterruptDraw = 0;
+int g_dblClickRun = 1;
+int g_wheelType = 0;
 int g_drawAxisArrows = 0;
 int g_debugGetArgMsg = 0;
 int g_debugCmdTime = 0;
@@ -81,7 +83,14 @@ void SetNotInterruptDraw(int on) { g_notInterruptDraw = on ? 1 : 0; }
 int IsDrawAxisArrows() { return g_drawAxisArrows; }
 void SetDrawAxisArrows(int on) { g_drawAxisArrows = on ? 1 : 0; }
 
+int IsDblClickRun() { return g_dblClickRun; }
+void SetDblClickRun(int on) { g_dblClickRun = on ? 1 : 0; }
+int GetWheelType() { return g_wheelType; }
+void SetWheelType(int type) { g_wheelType = type; }
+
 void ResetModeState() {
+  g_dblClickRun = 1;
+  g_wheelType = 0;
   g_notGrayMaskEnt = 0;
   g_drawPrintPen = 0;
   g_notInterruptDraw = 0;

@@ -107,5 +107,17 @@ void SetDebugGetArgMsg(int on);
 int IsDebugCmdTime();
 void SetDebugCmdTime(int on);
 
+// The mouse switches of the 2D views:
+// - IsDblClickRun: non-zero runs a double-click command on a left double
+//   click and marks it in the context menu (1 at start);
+// - GetWheelType: how the wheel and the middle button act (0 at start):
+//   with 2, 3 or 4 the running command gets them first; then 1 and 4 zoom
+//   by a step per notch, 0 and 3 by the wheel zoom, and 2 leaves both to
+//   the command alone (the middle button does not pan).
+int IsDblClickRun();
+void SetDblClickRun(int on);
+int GetWheelType();
+void SetWheelType(int type);
+
 // Back to the modes at start (tests).
 void ResetModeState();

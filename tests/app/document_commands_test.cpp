@@ -47,12 +47,15 @@ constexpr int kClassLineEntity = 51;
 
 class TitleHost : public DocumentHost {
  public:
-  void EnableMainWindow(bool) override {}
+  void EnableMainWindow(bool enable) override { enables.push_back(enable); }
+  void FocusMainWindow() override { ++focuses; }
   std::string CommandName(int) override { return "New"; }
   bool RunSaveDialog(const std::string&, const std::string&, std::string*) override { return false; }
   void AddToRecentFiles(const std::string&) override {}
   void TitleChanged(CNARODoc& document) override { titles.push_back(SjisToUtf8(document.GetTitle())); }
   std::vector<std::string> titles;
+  std::vector<bool> enables;
+  int focuses = 0;
 };
 
 // The child frame as the commands reach it: what it is sent or posted.
@@ -481,6 +484,70 @@ TEST_F(DocumentCommandsTest, MenuStateComesFromTheManager) {
   const std::vector<std::string> fails = messages_.FailTextsUtf8();
   EXPECT_NE(std::find(fails.begin(), fails.end(), "このコマンド(32386)は、現在使用できません。"), fails.end())
       << ::testing::PrintToString(fails);
+}
+
+// Undo and redo of the Edit menu, through the view: the read's step is
+// taken back and brought again, the running command ends first; the purge
+// leaves nothing to undo. Each is enabled only while it has a step.
+TEST_F(DocumentCommandsTest, UndoAndRedoTakeTheReadBackAndBringItAgain) {
+  RegisterCommandClass(kProbeCommandId, &ProbeCommand::Create);
+  SetPendingReadRequest(WriteHandover(), kReadModeNew, false);
+  OpenDrawing();
+  pump_.Pump();
+  ASSERT_EQ(LiveLines(), 1);
+  documentHost_.enables.clear();
+  documentHost_.focuses = 0;
+  auto enabled = [this](uint32_t id) {
+    CommandState s;
+    s.enabled = true;
+    EXPECT_TRUE(view_->OnUpdateCommand(id, s));
+    EXPECT_FALSE(s.checked);
+    return s.enabled;
+  };
+  struct Step {
+    uint32_t id;  // 0: only the states
+    int lines;
+    bool undo, redo, purge;
+  } script[] = {
+      {0, 1, true, false, true},       {30901, 0, false, true, true}, {30902, 1, true, false, true},
+      {30901, 0, false, true, true},   {30902, 1, true, false, true}, {30903, 1, false, false, false},
+      {30901, 1, false, false, false},
+  };
+  for (const Step& s : script) {
+    SCOPED_TRACE(s.id);
+    if (s.id != 0) {
+      // A command waits for its input meanwhile: it ends cancelled first.
+      view_->HandleWindowMessage(kWmCommand, kProbeCommandId, 0);
+      pump_.Pump();
+      ASSERT_FALSE(Manager().IsIdle());
+      g_probeCalls.clear();
+      EXPECT_EQ(view_->HandleWindowMessage(kWmCommand, s.id, 0), 1);
+      pump_.Pump();
+      EXPECT_EQ(g_probeCalls, (std::vector<std::string>{"end cancelled"}));
+      EXPECT_TRUE(Manager().IsIdle());
+    }
+    EXPECT_EQ(LiveLines(), s.lines);
+    EXPECT_EQ(enabled(30901), s.undo);
+    EXPECT_EQ(enabled(30902), s.redo);
+    EXPECT_EQ(enabled(30903), s.purge);
+  }
+  EXPECT_EQ(documentHost_.focuses, 6);
+  // Only the purge disabled the main window, around its work.
+  EXPECT_EQ(documentHost_.enables, (std::vector<bool>{false, true}));
+  // The ids of the range without a command are disabled and go on.
+  EXPECT_FALSE(enabled(30950));
+  EXPECT_EQ(view_->HandleWindowMessage(kWmCommand, 30950, 0), 0);
+}
+
+TEST_F(DocumentCommandsTest, ADrawingWithoutStepsHasNothingToUndoOrRedo) {
+  OpenDrawing();
+  pump_.Pump();
+  for (uint32_t id : {30901u, 30902u, 30903u}) {
+    CommandState s;
+    s.enabled = true;
+    EXPECT_TRUE(view_->OnUpdateCommand(id, s));
+    EXPECT_FALSE(s.enabled) << id;
+  }
 }
 
 TEST_F(DocumentCommandsTest, ClosingEndsTheRunningCommandThroughTheView) {

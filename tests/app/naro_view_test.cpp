@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,18 @@
 #include "app/naro_doc.h"
 #include "app/process_state.h"
 #include "canvas2d/image_device.h"
+#include "commands/context_menus.h"
 #include "document/database.h"
 #include "document/rubber.h"
 #include "document/screen_tables.h"
 #include "platform/mode.h"
+#include "platform/paths.h"
 #include "platform/recording_messages.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 #include "render3d/render_wnd.h"
 #include "tests/app/null_document_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -123,15 +128,29 @@ class RecordingTarget : public ViewCommandTarget {
     Note("update", id);
     state.checked = true;
   }
+  // The mouse: "<what> <x>,<y>" (flags left out), the wheel "wheel
+  // <delta>".
+  void AutoSmallCommandFrame() override { Mark("small"); }
+  void OnMouseMove(uint64_t, int x, int y) override { Mark("move " + Point(x, y)); }
+  void OnButtonDown(uint64_t, int x, int y) override { Mark("down " + Point(x, y)); }
+  void OnButtonUp(uint64_t, int x, int y) override { Mark("up " + Point(x, y)); }
+  bool OnMiddleButton() override { return Mark("middle"), middleTaken; }
+  void OnMiddleButtonUp() override { Mark("middle up"); }
+  bool OnMouseWheel(uint64_t, int delta, int, int) override {
+    return Mark("wheel " + std::to_string(delta)), wheelTaken;
+  }
 
   std::vector<std::string> calls;
   bool alwaysCurrent = true;
+  bool middleTaken = false, wheelTaken = false;
 
  private:
-  void Note(const char* what, uint32_t id) {
-    calls.push_back(std::string(what) + " " + std::to_string(id));
+  void Note(const char* what, uint32_t id) { Mark(std::string(what) + " " + std::to_string(id)); }
+  void Mark(const std::string& call) {
+    calls.push_back(call);
     if (GetCurrentDatabase() != &m_db) alwaysCurrent = false;
   }
+  static std::string Point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
   Database& m_db;
 };
 
@@ -793,19 +812,39 @@ TEST_F(ViewNavigationTest, ButtonsAndMouseModesStartTheirNavigation) {
     uint64_t flags;
     int kind;
     int navigation;
+    std::vector<std::string> calls;  // of the running command
   } cases[] = {
-      {"right button", 0, kWmRButtonDown, kMouseRButton, kViewChildFrame, kNavigationRightButton},
-      {"shift right button", 0, kWmRButtonDown, kMouseRButton | kMouseShift, kViewChildFrame, kNavigationZoomWindow},
-      {"control right button", 0, kWmRButtonDown, kMouseRButton | kMouseControl, kViewChildFrame, kNavigationPan},
-      {"shift control right button", 0, kWmRButtonDown, kMouseRButton | kMouseShift | kMouseControl, kViewChildFrame,
-       kNavigationNone},
-      {"left button, normal mode", 0, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationNone},
-      {"left button, pan mode", 1, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationPan},
-      {"left button, zoom drag mode", 2, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationNone},
-      {"left button, zoom window mode", 3, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationZoomWindow},
-      {"right button in a zoom window", 0, kWmRButtonDown, kMouseRButton, kViewZoomWindow, kNavigationRightButton},
-      {"right button in the full window", 0, kWmRButtonDown, kMouseRButton, kViewFullWindow, kNavigationNone},
-      {"a move", 1, kWmMouseMove, kMouseLButton, kViewChildFrame, kNavigationNone},
+      {"right button", 0, kWmRButtonDown, kMouseRButton, kViewChildFrame, kNavigationRightButton, {}},
+      {"shift right button",
+       0,
+       kWmRButtonDown,
+       kMouseRButton | kMouseShift,
+       kViewChildFrame,
+       kNavigationZoomWindow,
+       {}},
+      {"control right button", 0, kWmRButtonDown, kMouseRButton | kMouseControl, kViewChildFrame, kNavigationPan, {}},
+      {"shift control right button",
+       0,
+       kWmRButtonDown,
+       kMouseRButton | kMouseShift | kMouseControl,
+       kViewChildFrame,
+       kNavigationNone,
+       {}},
+      {"left button, normal mode",
+       0,
+       kWmLButtonDown,
+       kMouseLButton,
+       kViewChildFrame,
+       kNavigationCommandDrag,
+       {"down 40,30"}},
+      {"left button, pan mode", 1, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationPan, {}},
+      {"left button, zoom drag mode", 2, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationNone, {}},
+      {"left button, zoom window mode", 3, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationZoomWindow, {}},
+      {"right button in a zoom window", 0, kWmRButtonDown, kMouseRButton, kViewZoomWindow, kNavigationRightButton, {}},
+      {"right button in the full window", 0, kWmRButtonDown, kMouseRButton, kViewFullWindow, kNavigationNone, {}},
+      {"left button in the full window", 0, kWmLButtonDown, kMouseLButton, kViewFullWindow, kNavigationNone, {}},
+      {"a move, pan mode", 1, kWmMouseMove, kMouseLButton, kViewChildFrame, kNavigationNone, {"small"}},
+      {"a move, normal mode", 0, kWmMouseMove, 0, kViewChildFrame, kNavigationNone, {"small", "move 40,30"}},
   };
   for (const Case& c : cases) {
     NavigationHost host;
@@ -816,8 +855,10 @@ TEST_F(ViewNavigationTest, ButtonsAndMouseModesStartTheirNavigation) {
     EXPECT_EQ(view.NavigationMode(), c.navigation) << c.name;
     EXPECT_EQ(host.captured, c.navigation != kNavigationNone) << c.name;
     EXPECT_EQ(view.ZoomRubber() != nullptr, c.navigation == kNavigationZoomWindow) << c.name;
-    EXPECT_TRUE(target_.calls.empty()) << c.name << ": the running command takes no mouse input";
+    EXPECT_EQ(target_.calls, c.calls) << c.name;
+    target_.calls.clear();
   }
+  EXPECT_TRUE(target_.alwaysCurrent);
 }
 
 // Right button, then the left one, and a drag: the rectangle from the press
@@ -986,9 +1027,306 @@ TEST_F(ViewNavigationTest, ANavigationDoesNotStartWhileAnotherRuns) {
   EXPECT_FALSE(view_.CancelNavigation());
   EXPECT_FALSE(view_.EndNavigation(0, 10, 10));
   // Modes this view does not navigate by are refused.
-  for (int mode : {kNavigationNone, kNavigationZoomDrag, kNavigationWheelZoom, kNavigationCommandDrag, 7}) {
+  for (int mode : {kNavigationNone, kNavigationZoomDrag, kNavigationWheelZoom, 7}) {
     EXPECT_FALSE(view_.BeginNavigation(mode, 0, 10, 10)) << mode;
     EXPECT_FALSE(host_.captured) << mode;
+  }
+}
+
+// In the normal mouse mode the mouse belongs to the running command: the
+// moves without a button, and the left button's press, drag and release
+// (the command drag, with the mouse captured).
+TEST_F(ViewNavigationTest, TheNormalMouseModeHandsTheMouseToTheRunningCommand) {
+  struct Step {
+    uint32_t message;
+    uint64_t flags;
+    int x, y;
+    int navigation;
+    std::vector<std::string> calls;
+  } steps[] = {
+      {kWmMouseMove, 0, 50, 60, kNavigationNone, {"small", "move 50,60"}},
+      {kWmLButtonDown, kMouseLButton, 50, 60, kNavigationCommandDrag, {"down 50,60"}},
+      {kWmMouseMove, kMouseLButton, 70, 90, kNavigationCommandDrag, {"small", "move 70,90"}},
+      {kWmMouseMove, kMouseLButton, 300, 250, kNavigationCommandDrag, {"small", "move 300,250"}},
+      {kWmLButtonUp, 0, 301, 252, kNavigationNone, {"up 301,252"}},
+      {kWmMouseMove, 0, 10, 20, kNavigationNone, {"small", "move 10,20"}},
+  };
+  for (const Step& step : steps) {
+    target_.calls.clear();
+    Mouse(step.message, step.flags, step.x, step.y);
+    EXPECT_EQ(target_.calls, step.calls) << step.x;
+    EXPECT_EQ(view_.NavigationMode(), step.navigation) << step.x;
+    EXPECT_EQ(host_.captured, step.navigation != kNavigationNone) << step.x;
+  }
+  EXPECT_TRUE(ZoomUnchanged()) << "the command's drag moves nothing";
+  EXPECT_TRUE(target_.alwaysCurrent);
+}
+
+// The ways a command drag ends other than by its release: the right button
+// added and dragged beyond 10 pixels turns it into a zoom window, Esc and
+// a lost capture cancel it; either way the command hears of the cancel.
+// The left button let go while the right one is held hands over to the
+// held right button.
+TEST_F(ViewNavigationTest, ACommandDragIsCancelledForAZoomWindowOrByEsc) {
+  struct Case {
+    const char* name;
+    int how;  // 0 the right button dragged, 1 Esc, 2 the capture lost, 3 the left button let go first
+    int navigation;
+    std::vector<std::string> calls;  // after the press
+  } cases[] = {
+      {"right button dragged", 0, kNavigationZoomWindow, {"small", "move 105,85", "small", "step 31117"}},
+      {"Esc", 1, kNavigationNone, {"step 31117"}},
+      {"capture lost", 2, kNavigationNone, {"step 31117"}},
+      {"left button first", 3, kNavigationRightButton, {"up 104,84"}},
+  };
+  for (const Case& c : cases) {
+    Mouse(kWmLButtonDown, kMouseLButton, 100, 80);
+    target_.calls.clear();
+    switch (c.how) {
+      case 0:
+        Mouse(kWmRButtonDown, kMouseLButton | kMouseRButton, 100, 80);  // a navigation runs: nothing new
+        Mouse(kWmMouseMove, kMouseLButton | kMouseRButton, 105, 85);    // within 10 pixels: still the drag
+        Mouse(kWmMouseMove, kMouseLButton | kMouseRButton, 120, 100);
+        ASSERT_NE(view_.ZoomRubber(), nullptr) << c.name;
+        EXPECT_NE(view_.ZoomRubber()->IsVisible(), 0) << c.name;
+        EXPECT_DOUBLE_EQ(view_.ZoomRubber()->m_dX1, At(100, 80).x) << c.name << ": from the press point";
+        break;
+      case 1:
+        EXPECT_TRUE(view_.PreTranslateMessage(kWmKeyDown, kVkEscape));
+        break;
+      case 2:
+        (void)view_.HandleWindowMessage(kWmCaptureChanged, 0, 0);
+        break;
+      default:
+        Mouse(kWmLButtonUp, kMouseRButton, 104, 84);
+        break;
+    }
+    EXPECT_EQ(view_.NavigationMode(), c.navigation) << c.name;
+    EXPECT_EQ(target_.calls, c.calls) << c.name;
+    // Whatever runs now ends with the buttons let go (the held right
+    // button opens no menu: nothing is in menu 0).
+    Mouse(kWmLButtonUp, kMouseRButton, 120, 100);
+    Mouse(kWmRButtonUp, 0, 120, 100);
+    (void)view_.CancelNavigation();
+    EXPECT_EQ(view_.NavigationMode(), kNavigationNone) << c.name;
+    EXPECT_FALSE(host_.captured) << c.name;
+  }
+}
+
+// A host that shows context menus as the window system would: the menu
+// is kept and the choice comes from the test.
+class ContextMenuHost : public NavigationHost {
+ public:
+  int SelectionMenuNumber() override { return selectionMenu; }
+  bool OnlyDefaultCommandRuns() override { return onlyDefault; }
+  ContextMenuChoice TrackContextMenu(const ViewContextMenu& menu, int x, int y) override {
+    shown.push_back(menu);
+    at.push_back({x, y});
+    return choice;
+  }
+  int selectionMenu = 0;
+  bool onlyDefault = true;
+  ContextMenuChoice choice;
+  std::vector<ViewContextMenu> shown;
+  std::vector<DevicePoint> at;
+};
+
+class ViewContextMenuTest : public NaroViewTest {
+ protected:
+  void SetUp() override {
+    NaroViewTest::SetUp();
+    SetSettingsHomeForTest(temp_.File("home").c_str());
+    RegCtrl::SetRegString(11, temp_.File("tables").c_str());
+    ClearDblClkTable();
+    host_.view = &view_;
+    view_.OnInitialUpdate();
+    ResetWindowMessages();
+  }
+  void TearDown() override { ClearDblClkTable(); }
+
+  std::string TableFile() {
+    const std::string path = temp_.File("tables") + "/" + kDblClkTableName;
+    return FileExists(path.c_str()) ? ReadWholeFile(path) : "(none)";
+  }
+
+  TempFolder temp_;
+  ContextMenuHost host_;
+  CNAROView view_{document_, host_, target_};
+};
+
+// The right button released without a drag: the context menu opens at the
+// release point while only the default command runs; a running command
+// gets the right click instead (posted to the view, to run in its turn).
+TEST_F(ViewContextMenuTest, TheRightClickOpensTheMenuOnlyWhileTheDefaultCommandRuns) {
+  RegCtrl::SetRegInt(17, 1);
+  struct Case {
+    bool onlyDefault;
+    int mouseMode;
+    bool shown;
+    std::vector<uint64_t> posted;  // to the view
+  } cases[] = {
+      {true, 0, true, {}},
+      {false, 0, false, {kStepRightClick}},
+      {true, 1, false, {}},
+  };
+  for (const Case& c : cases) {
+    host_.shown.clear();
+    host_.at.clear();
+    host_.onlyDefault = c.onlyDefault;
+    host_.mouseMode = c.mouseMode;
+    ResetWindowMessages();
+    (void)view_.HandleWindowMessage(kWmRButtonDown, kMouseRButton, MousePointParam(100, 80));
+    (void)view_.HandleWindowMessage(kWmMouseMove, kMouseRButton, MousePointParam(104, 77));
+    (void)view_.HandleWindowMessage(kWmRButtonUp, 0, MousePointParam(105, 78));
+    EXPECT_EQ(view_.NavigationMode(), kNavigationNone);
+    ASSERT_EQ(host_.shown.size(), c.shown ? 1u : 0u) << c.onlyDefault << c.mouseMode;
+    if (c.shown) {
+      EXPECT_EQ(host_.shown[0].menuNumber, 1);
+      EXPECT_EQ(host_.at[0].x, 104) << "at the last point of the mouse";
+      EXPECT_EQ(host_.at[0].y, 77);
+    }
+    EXPECT_EQ(PostedCommands(&view_), c.posted) << c.onlyDefault << c.mouseMode;
+    EXPECT_EQ(host_.mouseMode, 0) << "a right click ends a navigation mouse mode";
+  }
+}
+
+// The menu: the selection's, else the one of setting 17; the double-click
+// command as its default item (or, without a selection and a command, its
+// first item); the choice goes to the main frame, or with Shift and Ctrl
+// becomes the menu's double-click command, written to the list at once.
+TEST_F(ViewContextMenuTest, TheMenuShowsTheDoubleClickCommandAndShiftControlChoosesIt) {
+  struct Case {
+    const char* name;
+    int selectionMenu, setting17;
+    bool run;
+    int pairCommand;  // the double-click command of menu 1 before, 0: none
+    ContextMenuChoice choice;
+    bool shown;
+    int menuNumber;
+    uint32_t defaultCommand;
+    bool defaultFirstItem;
+    std::vector<uint64_t> posted;  // to the main frame
+    int pairAfter;                 // the double-click command of the shown menu after
+    std::string file;
+  } cases[] = {
+      {"selection", 1, 71, true, 31800, {31801, false}, true, 1, 31800, false, {31801}, 31800, "(none)"},
+      {"no selection", 0, 71, true, 0, {0, false}, true, 71, 0, true, {}, 0, "(none)"},
+      {"no selection, a command", 0, 1, true, 31800, {0, false}, true, 1, 31800, false, {}, 31800, "(none)"},
+      {"switched off", 1, 71, false, 31800, {31810, true}, true, 1, 0, false, {31810}, 31800, "(none)"},
+      {"shift and control", 1, 71, true, 0, {31810, true}, true, 1, 0, false, {}, 31810, "1 31810\n"},
+      {"the current one again", 1, 71, true, 31800, {31800, true}, true, 1, 31800, false, {}, 0, "1 0\n"},
+      {"a menu without content", 0, 0, true, 0, {31800, false}, false, 0, 0, false, {}, 0, "(none)"},
+  };
+  for (const Case& c : cases) {
+    ClearDblClkTable();
+    std::filesystem::remove_all(temp_.File("tables"));
+    if (c.pairCommand != 0) SetDblClkCommand(1, c.pairCommand);
+    RegCtrl::SetRegInt(17, c.setting17);
+    SetDblClickRun(c.run ? 1 : 0);
+    host_.selectionMenu = c.selectionMenu;
+    host_.choice = c.choice;
+    host_.shown.clear();
+    ResetWindowMessages();
+    EXPECT_EQ(view_.OpenContextMenu(30, 40), c.shown) << c.name;
+    ASSERT_EQ(host_.shown.size(), c.shown ? 1u : 0u) << c.name;
+    EXPECT_EQ(PostedCommands(&host_.mainFrame), c.posted) << c.name;
+    EXPECT_EQ(TableFile(), c.file) << c.name;
+    if (!c.shown) continue;
+    const ViewContextMenu& menu = host_.shown[0];
+    EXPECT_EQ(menu.menuNumber, c.menuNumber) << c.name;
+    EXPECT_EQ(menu.defaultCommand, c.defaultCommand) << c.name;
+    EXPECT_EQ(menu.defaultFirstItem, c.defaultFirstItem) << c.name;
+    EXPECT_FALSE(menu.popups.Entries(1).empty()) << c.name;
+    EXPECT_EQ(static_cast<uint32_t>(GetDblClkCommand(c.menuNumber)), static_cast<uint32_t>(c.pairAfter)) << c.name;
+  }
+  SetDblClickRun(1);
+}
+
+// Menu 1 holds its sub-menu "グループ化" as popup 2 with its commands, all
+// captioned.
+TEST_F(ViewContextMenuTest, TheMenuHoldsItsSubMenusAndCaptions) {
+  host_.selectionMenu = 1;
+  ASSERT_TRUE(view_.OpenContextMenu(0, 0));
+  const ContextMenuModel& popups = host_.shown.at(0).popups;
+  const std::vector<ContextMenuEntry>& first = popups.Entries(1);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first[0], (ContextMenuEntry{ContextMenuEntry::kCommand, 31850, Utf8ToSjis("リンク編集")}));
+  const auto sub = std::find_if(first.begin(), first.end(),
+                                [](const ContextMenuEntry& e) { return e.kind == ContextMenuEntry::kSubMenu; });
+  ASSERT_NE(sub, first.end());
+  EXPECT_EQ(sub->id, 2);
+  EXPECT_EQ(popups.Entries(2), (std::vector<ContextMenuEntry>{
+                                   {ContextMenuEntry::kCommand, 31832, Utf8ToSjis("グループ化")},
+                                   {ContextMenuEntry::kCommand, 31833, Utf8ToSjis("グループ化解除")},
+                               }));
+}
+
+// The middle button and the wheel go to the running command first with
+// wheel types 2 to 4; the middle button pans unless the command took it or
+// the type is 2; with Ctrl it asks for the zoom window at the cursor.
+TEST_F(ViewNavigationTest, TheMiddleButtonAndTheWheelReachTheCommandByWheelType) {
+  struct Case {
+    int wheelType;
+    bool taken;
+    uint64_t flags;
+    int navigation;  // after the middle button's press
+    std::vector<std::string> calls;
+    std::vector<uint64_t> posted;  // to the view
+  } cases[] = {
+      {0, false, kMouseMButton, kNavigationPan, {}, {}},
+      {1, false, kMouseMButton, kNavigationPan, {}, {}},
+      {3, false, kMouseMButton, kNavigationPan, {"middle"}, {}},
+      {3, true, kMouseMButton, kNavigationNone, {"middle"}, {}},
+      {4, false, kMouseMButton, kNavigationPan, {"middle"}, {}},
+      {2, false, kMouseMButton, kNavigationNone, {"middle"}, {}},
+      {3, false, kMouseMButton | kMouseControl, kNavigationNone, {}, {kCmdZoomWindowAtCursor}},
+  };
+  for (const Case& c : cases) {
+    SetWheelType(c.wheelType);
+    target_.middleTaken = c.taken;
+    target_.calls.clear();
+    ResetWindowMessages();
+    Mouse(kWmMButtonDown, c.flags, 100, 80);
+    EXPECT_EQ(view_.NavigationMode(), c.navigation) << c.wheelType << c.taken;
+    EXPECT_EQ(target_.calls, c.calls) << c.wheelType << c.taken;
+    EXPECT_EQ(PostedCommands(&view_), c.posted) << c.wheelType << c.taken;
+    // The release ends the pan; without one it goes to the command with
+    // the types that give it the button.
+    target_.calls.clear();
+    Mouse(kWmMButtonUp, 0, 100, 80);
+    EXPECT_EQ(view_.NavigationMode(), kNavigationNone);
+    const bool toCommand = c.navigation == kNavigationNone && c.wheelType >= 2;
+    EXPECT_EQ(target_.calls, toCommand ? std::vector<std::string>{"middle up"} : std::vector<std::string>{})
+        << c.wheelType << c.taken;
+
+    // The wheel, with its sign, goes to the command with the same types
+    // when no navigation runs.
+    target_.calls.clear();
+    for (int delta : {120, -240})
+      (void)view_.HandleWindowMessage(kWmMouseWheel, MouseWheelParam(0, delta), MousePointParam(10, 10));
+    Mouse(kWmRButtonDown, kMouseRButton, 10, 10);
+    (void)view_.HandleWindowMessage(kWmMouseWheel, MouseWheelParam(kMouseRButton, 120), MousePointParam(10, 10));
+    (void)view_.CancelNavigation();
+    const std::vector<std::string> wheel = {"wheel 120", "wheel -240"};
+    EXPECT_EQ(target_.calls, c.wheelType >= 2 ? wheel : std::vector<std::string>{}) << c.wheelType;
+  }
+  EXPECT_TRUE(target_.alwaysCurrent);
+}
+
+TEST_F(NaroViewTest, TheDoubleClickMessageRunsTheDoubleClickCommand) {
+  DoubleClickHost host;
+  host.selectionMenu = 4;
+  CNAROView view(document_, host, target_);
+  ResetWindowMessages();
+  (void)view.HandleWindowMessage(kWmLButtonDblClk, kMouseLButton, MousePointParam(5, 5));
+  EXPECT_EQ(PostedCommands(&host.mainFrame), std::vector<uint64_t>{32010});
+}
+
+TEST(MouseWheelParamTest, TheDeltaKeepsItsSignBesideTheFlags) {
+  for (int delta : {120, -120, 32767, -32768, 0}) {
+    const uint64_t w = MouseWheelParam(kMouseShift | kMouseMButton, delta);
+    EXPECT_EQ(MouseWheelDelta(w), delta);
+    EXPECT_EQ(w & 0xFFFF, kMouseShift | kMouseMButton);
   }
 }
 

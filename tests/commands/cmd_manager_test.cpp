@@ -617,6 +617,30 @@ TEST_F(CmdManagerTest, EndingTheRunningCommandOrClearingTheSelection) {
   EXPECT_TRUE(Pump().empty());
 }
 
+// The view's mouse reaches the active command's top input; without a
+// command there is nothing to take it (the press counts as done, the
+// middle button and the wheel as not taken).
+TEST_F(CmdManagerTest, TheMouseReachesTheTopInput) {
+  EXPECT_TRUE(manager_->OnButtonDown(0x01, 5, 6));
+  EXPECT_TRUE(manager_->OnButtonUp(0, 5, 6));
+  manager_->OnMouseMove(0, 5, 6);
+  EXPECT_FALSE(manager_->OnMiddleButton());
+  EXPECT_FALSE(manager_->OnMouseWheel(0, 120, 5, 6));
+
+  g_setup.least = 1;
+  g_setup.greatest = 1;
+  StartIdle();
+  ASSERT_TRUE(manager_->StartCommand(kMain, 1));
+  Pump();
+  auto* command = dynamic_cast<ProbeCommand*>(manager_->GetMainCommand());
+  ASSERT_NE(command, nullptr);
+  ASSERT_EQ(command->GetTopGetter(), &command->m_points);
+  manager_->OnMouseMove(0, 40, 30);
+  EXPECT_DOUBLE_EQ(command->m_points.GetCursorUnit().m_pick.x, 40);
+  EXPECT_DOUBLE_EQ(command->m_points.GetCursorUnit().m_pick.y, 30);
+  EXPECT_TRUE(manager_->OnMiddleButton()) << "the input accepts what it holds";
+}
+
 TEST_F(CmdManagerTest, StepsNeedAnActiveCommand) {
   EXPECT_FALSE(manager_->DispatchCommand(kStepBegin));
   EXPECT_FALSE(manager_->IsStepEnabled(kStepEnter));
