@@ -6,7 +6,6 @@
 #include "document/database.h"
 #include "document/view_canvas.h"
 #include "platform/messages.h"
-#include "platform/settings.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
 
@@ -14,17 +13,6 @@ NaroCmd::NaroCmd(bool isSubCommand, bool recordsUndo)
     : m_pDatabase(GetCurrentDatabase()), m_bSubCommand(isSubCommand), m_bRecordsUndo(recordsUndo) {}
 
 NaroCmd::~NaroCmd() = default;
-
-void NaroCmd::SetCurLayerFromIni(const char* key, int fallback) {
-  int layer = fallback;
-  GetIniInt(key, layer);
-  m_nCurLayer = layer >= 1 && layer <= 1549 ? layer : fallback;
-}
-
-void NaroCmd::SetCurColorFromIni(const char* key) {
-  int color = m_nCurColor;
-  if (GetIniInt(key, color)) m_nCurColor = color;
-}
 
 void NaroCmd::BindGetter(ArgGetter* getter) {
   if (!getter) return;
@@ -109,12 +97,6 @@ Window* NaroCmd::GetFrameWnd() const {
 void NaroCmd::RequestRenderWindow() {
   if (Window* frame = GetFrameWnd()) SendWindowMessage(frame, kWmRenderRequest, 5, 0);
 }
-
-bool NaroCmd::CreateBarFrame(void* /*bar*/) { return false; }
-
-bool NaroCmd::GetRenderCamera(RenderKeyframeData* /*keyframe*/) const { return false; }
-
-void NaroCmd::SetRenderCamera(const RenderKeyframeData& /*keyframe*/, int /*moving*/) {}
 
 int RunCommandStep(NaroCmd* command, int cycle) {
   if (!command) return 0;
