@@ -177,13 +177,20 @@ void NaroCmd::SetRenderGuide(const char* text) { SendRenderRequest(*this, kRende
 
 Database* NaroCmd::SetPickTarget(NaroCmd* target) {
   Database* database = GetDatabase();
+  if (!target) {
+    // Only this command's own registration goes: a command on its way out
+    // may have outlived its drawing, and its drawing pointer with it (the
+    // drawing tells the link when it goes).
+    m_pickLink.Leave();
+    return database;
+  }
   if (!database) return nullptr;
   if (auto* held = dynamic_cast<PickLink*>(database->GetPickTarget())) held->m_pHolder = nullptr;
-  PickLink* link = target ? &target->m_pickLink : nullptr;
+  PickLink* link = &target->m_pickLink;
   // A link is held by one drawing at a time.
-  if (link && link->m_pHolder && link->m_pHolder != database) link->m_pHolder->SetPickTarget(nullptr);
+  if (link->m_pHolder != database) link->Leave();
   database->SetPickTarget(link);
-  if (link) link->m_pHolder = database;
+  link->m_pHolder = database;
   return database;
 }
 
@@ -202,10 +209,15 @@ void NaroCmd::DeliverPick3D(uint64_t entity, const Pick3DHit& hit) {
   OnPick3DEx(entity, hit);
 }
 
-NaroCmd::PickLink::~PickLink() {
-  // A command deleted while its drawing still hands it the clicks.
+// A command deleted while its drawing still hands it the clicks leaves it.
+NaroCmd::PickLink::~PickLink() { Leave(); }
+
+void NaroCmd::PickLink::Leave() {
   if (m_pHolder && m_pHolder->GetPickTarget() == this) m_pHolder->SetPickTarget(nullptr);
+  m_pHolder = nullptr;
 }
+
+void NaroCmd::PickLink::OnDrawingGone() { m_pHolder = nullptr; }
 
 bool NaroCmd::PickLink::AcceptsEntityPicks() const { return m_pCommand->m_bPick3D; }
 

@@ -177,10 +177,11 @@ class NaroCmd {
   void ResetRenderCamera();
   void SetRenderGuide(const char* text);
 
-  // Makes `target` (null: none) the drawing's pick target, which the 3D
-  // window hands its clicks to (document/pick_target.h); returns the
-  // drawing (null without one: nothing is stored). A command that set
-  // itself is forgotten by the drawing when it is deleted.
+  // Makes `target` the drawing's pick target, which the 3D window hands its
+  // clicks to (document/pick_target.h); returns the drawing (null without
+  // one: nothing is stored). Null takes this command's own registration
+  // back (a target another command set stays) and touches no drawing that
+  // is gone. A command is forgotten by the drawing when it is deleted.
   Database* SetPickTarget(NaroCmd* target);
   // The command the drawing hands its 3D clicks to; null when none or when
   // the target is no command.
@@ -248,7 +249,10 @@ class NaroCmd {
     void OnPick3D(uint64_t entity, const double hit[3], const double direction[3]) override;
     void OnPick3DEx(uint64_t entity, const double hit[3], const double direction[3], const double normal[3]) override;
     void OnClick3D(const double direction[3]) override;
+    void OnDrawingGone() override;
     NaroCmd* Command() const { return m_pCommand; }
+    // Takes the link out of the drawing that holds it, if any.
+    void Leave();
     // The drawing that holds this link as its target (null: none).
     Database* m_pHolder = nullptr;
 

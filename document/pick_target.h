@@ -28,4 +28,6 @@ class DrawingPickTarget {
   virtual void OnPick3DEx([[maybe_unused]] uint64_t entity, [[maybe_unused]] const double hit[3],
                           [[maybe_unused]] const double direction[3], [[maybe_unused]] const double normal[3]) {}
   virtual void OnClick3D([[maybe_unused]] const double direction[3]) {}
+  // The drawing that holds the target is being destroyed.
+  virtual void OnDrawingGone() {}
 };

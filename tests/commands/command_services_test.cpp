@@ -289,6 +289,18 @@ TEST_F(RelayTest, ThePickTargetIsTheDrawingsAndLeavesWithItsCommand) {
   EXPECT_EQ(lone.SetPickTarget(&lone), nullptr);
 }
 
+TEST(PickTargetLifetimeTest, ACommandThatOutlivesItsDrawingLeavesItAlone) {
+  auto db = std::make_unique<Database>();
+  auto command = std::make_unique<PickCommand>();
+  command->SetDatabase(db.get());
+  ASSERT_EQ(command->SetPickTarget(command.get()), db.get());
+  db.reset();
+  // What a command's destructor does on its way out: the drawing that is
+  // gone is not touched.
+  command->SetPickTarget(nullptr);
+  command.reset();
+}
+
 TEST_F(RelayTest, AFullRedrawIsAskedOfTheCommandsEnd) {
   db_.History().RedrawRequest() = 0;
   command_->RequestFullRedraw();
