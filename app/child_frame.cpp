@@ -720,7 +720,8 @@ int64_t CNAROFrame::OnRenderRequest(uint64_t code, int64_t data) {
       auto* camera = static_cast<const RenderCameraRecord*>(pointer);
       if (!m_renderWnd) {
         if (camera) m_pendingCamera = std::make_unique<RenderCameraRecord>(*camera);
-        PostWindowMessage(this, kWmCommand, kCmdToggleRenderWindow, 0);
+        if (!m_bOpenPosted) PostWindowMessage(this, kWmCommand, kCmdToggleRenderWindow, 0);
+        m_bOpenPosted = true;
         return 0;
       }
       if (!camera) return 0;
@@ -754,10 +755,10 @@ int64_t CNAROFrame::OnRenderRequest(uint64_t code, int64_t data) {
       if (m_renderWnd) m_renderWnd->RebuildManagers();
       return 0;
     case 1:   // key-frame playback
-    case 6:   // fly to a key frame
-    case 7:   // jump to a key frame
+    case 6:   // fly to a key frame (a command's SetRenderCamera, moving)
+    case 7:   // jump to a key frame (the same, at once)
     case 8:   // pause / resume
-    case 14:  // the first stored key frame
+    case 14:  // the first stored key frame (a command's GetRenderCamera)
       return OnKeyframeRequest(code, pointer);
     default:  // 13, 15 and unknown codes
       return 0;
@@ -832,6 +833,7 @@ bool CNAROFrame::OnCommand(uint32_t id) {
   }
   switch (id) {
     case kCmdToggleRenderWindow:
+      m_bOpenPosted = false;
       ToggleRenderWindow();
       return true;
     case kCmdDestroyRenderWindow:
@@ -964,6 +966,7 @@ int64_t CNAROFrame::BasePoint(int show, int fly) {
 int64_t CNAROFrame::OnKeyframeRequest(uint64_t code, void* data) {
   if (!m_renderWnd) return 0;
   switch (code) {
+    case 6:  // fly to a key frame: without the key-frame animation the camera jumps there
     case 7:
       if (!data) return 0;
       m_renderWnd->StopAnimation();
@@ -978,8 +981,7 @@ int64_t CNAROFrame::OnKeyframeRequest(uint64_t code, void* data) {
       }
       return 1;
     default:
-      // Playback, fly-to, jumps and pauses need the window's key-frame
-      // animation.
+      // Playback and pauses need the window's key-frame animation.
       return 0;
   }
 }

@@ -399,6 +399,10 @@ class CNAROFrame : public Window {
   ChildFrameHost& m_host;
   std::unique_ptr<RenderProperty> m_property;
   std::unique_ptr<RenderCameraRecord> m_pendingCamera;
+  // A render request posted the command that opens the 3D window and it
+  // has not run yet: further requests must not post it again, or the
+  // second toggle would close the window the first opened.
+  bool m_bOpenPosted = false;
   std::unique_ptr<CRenderWnd> m_renderWnd;
   bool m_controlBar = false;
   bool m_viewPanel = false;

@@ -7,7 +7,6 @@
 #include "document/view_canvas.h"
 #include "platform/cmd_ctrl.h"
 #include "platform/messages.h"
-#include "platform/settings.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
 
@@ -17,17 +16,6 @@ NaroCmd::NaroCmd(bool isSubCommand, bool recordsUndo)
 }
 
 NaroCmd::~NaroCmd() = default;
-
-void NaroCmd::SetCurLayerFromIni(const char* key, int fallback) {
-  int layer = fallback;
-  GetIniInt(key, layer);
-  m_nCurLayer = layer >= 1 && layer <= 1549 ? layer : fallback;
-}
-
-void NaroCmd::SetCurColorFromIni(const char* key) {
-  int color = m_nCurColor;
-  if (GetIniInt(key, color)) m_nCurColor = color;
-}
 
 void NaroCmd::SetModes(int modeWord) {
   if (m_pManager) {
@@ -164,12 +152,6 @@ Window* NaroCmd::GetFrameWnd() const {
 void NaroCmd::RequestRenderWindow() {
   if (Window* frame = GetFrameWnd()) SendWindowMessage(frame, kWmRenderRequest, 5, 0);
 }
-
-bool NaroCmd::CreateBarFrame(void* /*bar*/) { return false; }
-
-bool NaroCmd::GetRenderCamera(RenderKeyframeData* /*keyframe*/) const { return false; }
-
-void NaroCmd::SetRenderCamera(const RenderKeyframeData& /*keyframe*/, int /*moving*/) {}
 
 int RunCommandStep(NaroCmd* command, int cycle) {
   if (!command) return 0;

@@ -14,11 +14,15 @@
 //
 // UI thread only.
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "commands/arg_getter.h"
 #include "commands/arg_unit.h"
+#include "commands/command_bar.h"
+#include "document/pick_target.h"
 #include "document/render_keyframes.h"
 #include "geometry/vector.h"
 #include "platform/window_messages.h"
@@ -27,6 +31,7 @@ class Database;
 class ViewCanvas;
 class FCmdManager;
 class NaroCmd;
+struct Index;
 class Window;
 
 // Result codes a command leaves for the step that called it.
@@ -58,7 +63,7 @@ class NaroCmd {
   virtual int Execute(int /*repeat*/) { return 1; }
   virtual int AfterExecute(int /*repeat*/) { return 1; }
   // The last call before the command is deleted; the base closes its bar.
-  virtual void Terminate() {}
+  virtual void Terminate();
   // The top input's life: begins, ends (complete), is cancelled, stops while
   // another command starts, restarts when that one ended.
   virtual int ArgBegin(int /*repeat*/, int /*index*/) { return 1; }
@@ -81,11 +86,12 @@ class NaroCmd {
   }
   virtual int PointAdded(int /*repeat*/, int /*index*/, int /*newIndex*/) { return 1; }
   // Shows (true) or hides the command's bar.
-  virtual void Activate(bool /*show*/) {}
+  virtual void Activate(bool show);
   // The render window's picks: a Shift+click that hit the entity (its
   // number; `hit` the model point, 3 doubles, may be null), then the Ex
-  // form; a plain click with its ray (6 doubles: origin, direction).
-  virtual int OnPick3DEx(uint64_t /*entity*/, const double* /*hit*/) { return 1; }
+  // form with the hit face's unit normal (3 doubles); a plain click with its
+  // ray's direction (3 doubles).
+  virtual int OnPick3DEx(uint64_t /*entity*/, const double* /*hit*/, const double* /*normal*/) { return 1; }
   virtual int OnPick3D(uint64_t /*entity*/, const double* /*hit*/) { return 1; }
   virtual int OnClick3D(const double* /*ray*/) { return 1; }
   // The command's name, for its undo step ("" writes no command entity).
@@ -103,15 +109,18 @@ class NaroCmd {
   bool RecordsUndo() const { return m_bRecordsUndo; }
 
   // The current layer and colour of the command's drop-downs. The *FromIni
-  // forms read a setting of Ini.txt: the layer falls back to `fallback`
-  // when the key is missing or not 1..1549; the colour keeps its value
-  // when the key is missing.
+  // forms read an integer setting of Ini.txt: when the key exists its value
+  // becomes the current layer or colour (true); else nothing changes
+  // (false). The layer form with a fallback takes `fallback` when the key
+  // is missing or its value is no layer 1..1549 (true when the key's value
+  // was taken).
   int GetCurLayer() const { return m_nCurLayer; }
   int GetCurColor() const { return m_nCurColor; }
   void SetCurLayer(int layer) { m_nCurLayer = layer; }
   void SetCurColor(int color) { m_nCurColor = color; }
-  void SetCurLayerFromIni(const char* key, int fallback);
-  void SetCurColorFromIni(const char* key);
+  bool SetCurLayerFromIni(const char* key);
+  bool SetCurLayerFromIni(const char* key, int fallback);
+  bool SetCurColorFromIni(const char* key);
 
   // ---- The getter stack.
   // Ties a getter to this command and its manager (then AttachRubbers);
@@ -139,20 +148,14 @@ class NaroCmd {
   const GetArgStack& GetStack() const { return m_stack; }
   int GetStackCount() const { return m_stack.GetCount(); }
 
-  // The window side. Without windows there is no bar frame, no 3D window
-  // and no render view data; the pick target is remembered.
-  bool CreateBarFrame(void* bar);
-  void SetPickTarget(NaroCmd* target) { m_pPickTarget = target; }
-  NaroCmd* GetPickTarget() const { return m_pPickTarget; }
-  bool HasRenderWnd() const { return false; }
-  void* GetRenderViewData() const { return nullptr; }
-  // The 3D camera: false (the key frame untouched) without a 3D window.
-  // SetRenderCamera moves the camera there (moving 1: with a transition,
-  // 0: at once); without a 3D window it does nothing.
-  bool GetRenderCamera(RenderKeyframeData* keyframe) const;
-  void SetRenderCamera(const RenderKeyframeData& keyframe, int moving);
-
-  bool m_bPick3D = false;  // Shift+click in the 3D window picks for the command
+  // The 3D view's clicks: with m_bPick3D a Shift+click on an entity picks
+  // it for the command (OnPick3D, OnPick3DEx) with the pick option handed
+  // to the 3D window's layer test; with m_bClick3D any other click hands
+  // the command its ray (OnClick3D). Both need the command to be the
+  // drawing's pick target (SetPickTarget).
+  bool m_bPick3D = false;
+  uint8_t m_nPickOption = 0;
+  bool m_bClick3D = false;
 
   // ---- Run by a command manager (commands/cmd_manager.h).
   // Binds the command to its manager (whose drawing it then works on) and
@@ -206,6 +209,106 @@ class NaroCmd {
   // Binds the entity input to the command and empties it (Clear).
   void ResetEntityGetter();
 
+  // ---- Services (commands/command_services.cpp) ----------------------------
+  // The bar frame: a frame from the installed factory (commands/command_bar.h)
+  // created over the command's bar (not owned). False without a factory or
+  // when the frame cannot be made; no frame is kept then. The frame lives
+  // until Terminate destroys its window, or with the command.
+  bool CreateBarFrame(NaroCmdBar* bar);
+  NaroCmdFrm* GetBarFrame() const { return m_pBarFrame.get(); }
+
+  // Relays to the 3D window of the drawing's frame (render request 0x413 to
+  // GetFrameWnd). Without a frame window they do nothing and answer false
+  // or null. HasRenderWnd: whether the frame has a 3D window (code 2);
+  // GetRenderViewData: the frame's render view data (code 3); GetRenderCamera
+  // fills the key frame with the frame's camera key frame, false (the key
+  // frame untouched) without a 3D window (code 14); SetRenderCamera moves
+  // the camera to the key frame (moving 1: flying there, code 6; 0: at once,
+  // code 7); ResetRenderCamera resets the walk camera (code 5 without data:
+  // a frame without a 3D window opens one, as RequestRenderWindow);
+  // SetRenderGuide sets the 3D window's guide text (code 10).
+  bool HasRenderWnd() const;
+  void* GetRenderViewData() const;
+  bool GetRenderCamera(RenderKeyframeData* keyframe) const;
+  void SetRenderCamera(const RenderKeyframeData& keyframe, int moving);
+  void ResetRenderCamera();
+  void SetRenderGuide(const char* text);
+
+  // Makes `target` the drawing's pick target, which the 3D window hands its
+  // clicks to (document/pick_target.h); returns the drawing (null without
+  // one: nothing is stored). Null takes this command's own registration
+  // back (a target another command set stays) and touches no drawing that
+  // is gone. A command is forgotten by the drawing when it is deleted.
+  Database* SetPickTarget(NaroCmd* target);
+  // The command the drawing hands its 3D clicks to; null when none or when
+  // the target is no command.
+  NaroCmd* GetPickTarget() const;
+  // Asks the end of the running command to redraw every view (the
+  // drawing's redraw request -1).
+  void RequestFullRedraw();
+
+  // The 3D view's picks: DeliverPick3D makes both pick calls (OnPick3D,
+  // then OnPick3DEx) with the picked entity's number, the hit point and the
+  // hit face's normal.
+  void DeliverPick3D(uint64_t entity, const double hit[3], const double normal[3]);
+
+  // Temporary 3D paint of entities: subrecord 176 {mode, colour} of the
+  // record (mode 1 colour 280, mode 2 the given colour, mode 3 highlighted
+  // in 281) and the entity's number in the drawing's paint list (class 98,
+  // one subrecord 139 per painted entity, made when first needed). The
+  // record is the caller's copy (CopyEntityByNumber): the caller stores it.
+  // SetPaint: false when the subrecord cannot be written (the paint list
+  // untouched). ClearPaint: false when the drawing has no paint list (the
+  // record's paint is removed all the same). RestorePaint puts a saved
+  // paint state back: -2 mode 1, below 1 no paint, else mode 2 with that
+  // colour.
+  bool SetPaint(uint64_t entity, Index* record, int32_t mode, int32_t color);
+  bool ClearPaint(uint64_t entity, Index* record);
+  bool RestorePaint(uint64_t entity, Index* record, int32_t paintState);
+  // The paint of an entity before its first highlight, with the caller's
+  // value and point.
+  struct HighlightState {
+    int32_t paint = -1;  // -2 painted in mode 1, -1 unpainted, else the mode-2 colour
+    uint64_t value = 0;
+    Point3d point{0, 0, 0};
+  };
+  // Toggles the highlight of the entity (by number): a highlighted one gets
+  // its saved paint back and leaves the map; any other is highlighted and,
+  // the first time, remembered with its paint (`saved` carries the caller's
+  // value and point in and the paint state out). The entity goes back to
+  // the store either way. False when it cannot be copied or repainted.
+  bool HighlightFigure(uint64_t entity, HighlightState* saved);
+  // Puts every highlighted entity back as it was (in number order) and
+  // empties the map; the 3D view drops its transparent shading (and, with
+  // `redraw`, its tool shading) and shows the entities anew. False without
+  // a drawing (the map is emptied all the same).
+  bool RestoreHighlights(bool redraw);
+  const std::map<uint64_t, HighlightState>& GetHighlights() const { return m_highlights; }
+
+  // The command's side of the drawing's pick target.
+  class PickLink final : public DrawingPickTarget {
+   public:
+    explicit PickLink(NaroCmd* command) : m_pCommand(command) {}
+    ~PickLink() override;
+    PickLink(const PickLink&) = delete;
+    PickLink& operator=(const PickLink&) = delete;
+    bool AcceptsEntityPicks() const override;
+    int PickSelectionMode() const override;
+    bool AcceptsClicks() const override;
+    void OnPick3D(uint64_t entity, const double hit[3], const double direction[3]) override;
+    void OnPick3DEx(uint64_t entity, const double hit[3], const double direction[3], const double normal[3]) override;
+    void OnClick3D(const double direction[3]) override;
+    void OnDrawingGone() override;
+    NaroCmd* Command() const { return m_pCommand; }
+    // Takes the link out of the drawing that holds it, if any.
+    void Leave();
+    // The drawing that holds this link as its target (null: none).
+    Database* m_pHolder = nullptr;
+
+   private:
+    NaroCmd* m_pCommand;
+  };
+
  private:
   Database* m_pDatabase = nullptr;
   bool m_bSubCommand = false;
@@ -215,10 +318,13 @@ class NaroCmd {
   int m_nCurColor = 0;
   GetArgStack m_stack;
   std::vector<ArgGetter*> m_bound;
-  NaroCmd* m_pPickTarget = nullptr;
   FCmdManager* m_pManager = nullptr;
   int m_nId = 0;
   GetEnts m_entityGetter;
+  // ---- Services
+  std::unique_ptr<NaroCmdFrm> m_pBarFrame;
+  std::map<uint64_t, HighlightState> m_highlights;
+  PickLink m_pickLink{this};
 };
 
 // Runs one step of a command without windows: NextArg(cycle, 0) (the

@@ -26,9 +26,9 @@ namespace {
 // up to this one.
 constexpr int kLastFreeLayer = 1024;
 
-// The render camera's walk key frame and the drawing's picked entity: the
-// 3D window that holds them is not built, so there is nothing to reset.
-void ResetRenderCamera() {}
+// The drawing's picked entity: the 3D window keeps none, so there is
+// nothing to clear. (The walk camera is reset through the command's
+// ResetRenderCamera.)
 void ClearPickedEntity() {}
 
 // Fills the converter's queue of layers that hold no entity yet, starting

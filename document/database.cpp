@@ -10,6 +10,7 @@
 #include "document/file_state.h"
 #include "document/handover_data.h"
 #include "document/part_shapes.h"
+#include "document/pick_target.h"
 #include "document/shading.h"
 #include "document/view_canvas.h"
 #include "document/view_list.h"
@@ -79,6 +80,8 @@ Database::~Database() {
   ClearSectionShading(*this, 0);
   DeleteKeyframeImageFiles();
 
+  // The command that takes the 3D clicks must not reach back into it.
+  if (m_pPickTarget) m_pPickTarget->OnDrawingGone();
   AllDatabases.erase(std::remove(AllDatabases.begin(), AllDatabases.end(), this), AllDatabases.end());
   if (CurrentDatabase == this) CurrentDatabase = nullptr;
   // The store context (a member) frees the entities and, when the store

@@ -38,6 +38,7 @@
 class BaseRubber;
 class CNARODoc;
 class CommandHistory;
+class DrawingPickTarget;
 class DocumentFileState;
 class DrawingTables;
 class EntityLinks;
@@ -194,6 +195,11 @@ class Database {
   // nothing is evicted.
   std::map<std::string, PartRecords>& PartTexts() { return m_mapPartText; }
   const std::map<std::string, PartRecords>& PartTexts() const { return m_mapPartText; }
+  // The running command that takes the clicks of the drawing's 3D view
+  // (document/pick_target.h; not owned; null: none). The command clears it
+  // before it goes.
+  void SetPickTarget(DrawingPickTarget* target) { m_pPickTarget = target; }
+  DrawingPickTarget* GetPickTarget() const { return m_pPickTarget; }
 
   // ---- The names the other folders call: one-line forwards to the
   // components, documented in the component headers.
@@ -304,6 +310,7 @@ class Database {
   std::unique_ptr<ShadingData> m_shading;
   std::unique_ptr<HandoverData> m_handover;
   std::map<std::string, PartRecords> m_mapPartText;
+  DrawingPickTarget* m_pPickTarget = nullptr;
 };
 
 // ---------------------------------------------------------------------------

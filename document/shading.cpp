@@ -116,6 +116,14 @@ int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList, co
   return InstalledRenderer ? InstalledRenderer->RebuildEntitiesShading(db, leftList, cameBackList) : 0;
 }
 
+int ReplaceEntityShading(Database& db, Index* entity) {
+  return InstalledRenderer ? InstalledRenderer->ReplaceEntityShading(db, entity) : 0;
+}
+
+void RefreshShadingWindows(Database& db) {
+  if (InstalledRenderer) InstalledRenderer->RefreshShadingWindows(db);
+}
+
 namespace {
 constexpr int kLayerHidden = 2;
 constexpr int kLayerTranslucent = 4;

@@ -137,6 +137,8 @@ class ShadingRenderer {
   virtual int RebuildShadingChain(Database& db, Index* entity, int flag) = 0;
   virtual int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList,
                                      const std::vector<Index*>& cameBackList) = 0;
+  virtual int ReplaceEntityShading([[maybe_unused]] Database& db, [[maybe_unused]] Index* entity) { return 0; }
+  virtual void RefreshShadingWindows([[maybe_unused]] Database& db) {}
 };
 
 // The renderer the calls below go to (not owned; null: none). It is
@@ -168,3 +170,10 @@ void SaveKeyframes(Database& db);
 int RebuildShadingChain(Database& db, Index* entity, int flag);
 // The same for the entities an undo or redo hid and showed.
 int RebuildEntitiesShading(Database& db, const std::vector<Index*>& leftList, const std::vector<Index*>& cameBackList);
+// Replaces the render entity of one drawing entity by one built from the
+// record as it is now (a command's repainted copy): -1 memory shortage, 1
+// when something changed, else 0 (and without a renderer).
+int ReplaceEntityShading(Database& db, Index* entity);
+// The first 3D window of the drawing rebuilds its buffer managers from the
+// render entities, so that replaced ones show.
+void RefreshShadingWindows(Database& db);

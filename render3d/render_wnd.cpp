@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "document/database.h"
@@ -73,11 +72,6 @@ class ShadingLink final : public ShadingWindow {
   CRenderWnd& wnd_;
 };
 
-std::map<const Database*, RenderPickReceiver*>& PickReceivers() {
-  static std::map<const Database*, RenderPickReceiver*> receivers;
-  return receivers;
-}
-
 // Render coordinates (z negated) to model coordinates.
 void ToModel(const float in[3], double out[3]) {
   out[0] = in[0];
@@ -103,18 +97,11 @@ std::string NewThumbnailPath() {
 
 }  // namespace
 
-void SetRenderPickReceiver(const Database* db, RenderPickReceiver* receiver) {
-  if (receiver) {
-    PickReceivers()[db] = receiver;
-  } else {
-    PickReceivers().erase(db);
-  }
+void SetRenderPickReceiver(Database* db, RenderPickReceiver* receiver) {
+  if (db) db->SetPickTarget(receiver);
 }
 
-RenderPickReceiver* GetRenderPickReceiver(const Database* db) {
-  auto it = PickReceivers().find(db);
-  return it == PickReceivers().end() ? nullptr : it->second;
-}
+RenderPickReceiver* GetRenderPickReceiver(const Database* db) { return db ? db->GetPickTarget() : nullptr; }
 
 // ---- Cursor and status tables ----------------------------------------------------
 

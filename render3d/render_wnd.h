@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "document/pick_target.h"
 #include "platform/window_messages.h"
 
 class Database;
@@ -85,26 +86,14 @@ struct RenderWheelHit {
   RenderPoint client;
 };
 
-// A running command that takes clicks in the 3D view (one per drawing at
-// most, set while the command accepts them). Points and directions are in
-// model coordinates (z up).
-class RenderPickReceiver {
- public:
-  virtual ~RenderPickReceiver() = default;
-  // Shift+click picks an entity for the command (with this selection mode).
-  virtual bool AcceptsEntityPicks() const { return false; }
-  virtual int PickSelectionMode() const { return 0; }
-  // A plain click hands the command the ray's direction.
-  virtual bool AcceptsClicks() const { return false; }
-  virtual void OnPick3D([[maybe_unused]] uint64_t entity, [[maybe_unused]] const double hit[3],
-                        [[maybe_unused]] const double direction[3]) {}
-  virtual void OnPick3DEx([[maybe_unused]] uint64_t entity, [[maybe_unused]] const double hit[3],
-                          [[maybe_unused]] const double direction[3], [[maybe_unused]] const double normal[3]) {}
-  virtual void OnClick3D([[maybe_unused]] const double direction[3]) {}
-};
-// The drawing's receiver (null: none). The command clears it before it
-// goes; a drawing's entry goes with SetRenderPickReceiver(db, null).
-void SetRenderPickReceiver(const Database* db, RenderPickReceiver* receiver);
+// A running command that takes clicks in the 3D view: the drawing's pick
+// target (document/pick_target.h), one per drawing at most, set while the
+// command accepts them. Points and directions are in model coordinates
+// (z up).
+using RenderPickReceiver = DrawingPickTarget;
+// The drawing's receiver (null: none), kept in the drawing itself. The
+// command clears it before it goes. A null drawing has none.
+void SetRenderPickReceiver(Database* db, RenderPickReceiver* receiver);
 RenderPickReceiver* GetRenderPickReceiver(const Database* db);
 // The cursor number of a navigation state (186..205; Ctrl gives the
 // double-speed form, 9 higher, except for the plain arrow 186).

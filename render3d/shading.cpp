@@ -28,6 +28,8 @@ class ViewShadingRenderer final : public ShadingRenderer {
                              const std::vector<Index*>& cameBackList) override {
     return RebuildShadingEntities(db, leftList, cameBackList);
   }
+  int ReplaceEntityShading(Database& db, Index* entity) override { return AddEntityShading(db, entity); }
+  void RefreshShadingWindows(Database& db) override { RefreshShadingViews(db); }
 };
 
 }  // namespace

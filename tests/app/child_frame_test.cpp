@@ -22,8 +22,10 @@
 #include "app/command_router.h"
 #include "app/naro_doc.h"
 #include "app/process_state.h"
+#include "commands/naro_cmd.h"
 #include "document/database.h"
 #include "document/render_keyframes.h"
+#include "document/view_canvas.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -51,6 +53,10 @@ struct WindowLog {
   bool viewButtonShown = false;
   int viewButtonChanges = 0;
   int checkPositions = 0;
+  // Picks hit this entity (0: nothing is hit) with the last selection mode.
+  uint64_t pickEntity = 0;
+  int pickMode = -1;
+  std::string statusText;
 };
 
 class StubHost : public RenderWindowHost {
@@ -58,12 +64,17 @@ class StubHost : public RenderWindowHost {
   void ClientRect(int* left, int* top, int* right, int* bottom) const override {
     *left = 0, *top = 0, *right = 640, *bottom = 480;
   }
+  void SetStatusText(const std::string& text) override {
+    if (log) log->statusText = text;
+  }
+  WindowLog* log = nullptr;
 };
 
 // A 3D window without a GPU: the renderer's operations are recorded.
 class StubRenderWnd : public CRenderWnd {
  public:
   StubRenderWnd(Database* db, RenderProperty* property, WindowLog& log) : CRenderWnd(db, property), log_(log) {
+    host_.log = &log;
     SetHost(&host_);
   }
   bool Create(int, int, int, int, int, Window*) override {
@@ -81,7 +92,14 @@ class StubRenderWnd : public CRenderWnd {
   }
   bool Repaint() override { return true; }
   void ActivateViewButtons(bool) override {}
-  bool Pick(const float*, const float*, uint64_t*, float*, float*, float*, int) override { return false; }
+  bool Pick(const float*, const float*, uint64_t* entity, float* hit, float*, float* normal, int mode) override {
+    log_.pickMode = mode;
+    if (log_.pickEntity == 0) return false;
+    *entity = log_.pickEntity;
+    hit[0] = 10, hit[1] = 20, hit[2] = -30;  // render coordinates: z negated
+    normal[0] = 0, normal[1] = 0, normal[2] = -1;
+    return true;
+  }
   bool CreateEntityBuffers(RenderEntity&) override { return false; }
   void RebuildManagers() override { ++log_.rebuilds; }
   void CheckViewButtonPos() override { ++log_.checkPositions; }
@@ -388,6 +406,22 @@ TEST_F(ChildFrameTest, RequestWithoutCameraOnlyAsksForTheWindow) {
   EXPECT_EQ(Posts().size(), 1u);
 }
 
+TEST_F(ChildFrameTest, RequestsBeforeTheWindowOpensAskForItOnce) {
+  // A read resets the camera and then asks for the window: two toggles
+  // would open the window and close it again.
+  Send(kMsgRenderRequest, 5, int64_t{0});
+  Send(kMsgRenderRequest, 5, int64_t{0});
+  auto posts = Posts();
+  ASSERT_EQ(posts.size(), 1u);
+  DeliverWindowMessage(frame_.get(), posts[0].message, posts[0].wParam, posts[0].lParam);
+  ASSERT_TRUE(frame_->HasRenderWindow());
+  // Closed again, the window is asked for anew.
+  frame_->DestroyRenderWindow();
+  ResetWindowMessages();
+  Send(kMsgRenderRequest, 5, int64_t{0});
+  EXPECT_EQ(Posts().size(), 1u);
+}
+
 TEST_F(ChildFrameTest, RequestsThatNeedTheWindowAnswerZeroWithoutIt) {
   RenderCameraRecord camera;
   EXPECT_EQ(Send(kMsgRenderRequest, 2, int64_t{0}), 0);
@@ -470,6 +504,101 @@ TEST_F(ChildFrameTest, TheCameraIsStoredAsAKeyFrameAndTheFirstOneIsHandedOut) {
   jump.position.x += 500;
   EXPECT_EQ(Send(kMsgRenderRequest, 7, &jump), 0);
   EXPECT_FLOAT_EQ(view.eye[0], static_cast<float>(first.position.x + 500));
+}
+
+// ---- A command's relays and picks ----------------------------------------------------
+
+// A command as the tool commands use the frame: its view lies in the frame.
+class RelayingCommand : public NaroCmd {
+ public:
+  explicit RelayingCommand(Database* db) : NaroCmd(false, false) { SetDatabase(db); }
+  int OnPick3D(uint64_t pick, const double*) override {
+    calls.push_back("pick " + std::to_string(pick));
+    return 1;
+  }
+  int OnPick3DEx(uint64_t entity, const double* hit, const double* normal) override {
+    calls.push_back("pickex " + std::to_string(entity) + " z " + std::to_string(static_cast<int>(hit[2])) + " normal " +
+                    std::to_string(static_cast<int>(normal[2])));
+    return 1;
+  }
+  int OnClick3D(const double*) override {
+    calls.push_back("click");
+    return 1;
+  }
+  std::vector<std::string> calls;
+};
+
+class CommandRelayTest : public ChildFrameTest {
+ protected:
+  void SetUp() override {
+    ChildFrameTest::SetUp();
+    canvas_.m_pFrameWindow = frame_.get();
+    Db().AddView(&canvas_);
+  }
+  void TearDown() override {
+    Db().RemoveView(&canvas_);
+    ChildFrameTest::TearDown();
+  }
+  Database& Db() { return document_->GetDatabase(); }
+  ViewCanvas canvas_;
+};
+
+TEST_F(CommandRelayTest, TheCommandsCameraRelaysMoveTheFramesView) {
+  RelayingCommand command(&Db());
+  ASSERT_EQ(command.GetFrameWnd(), frame_.get());
+  EXPECT_FALSE(command.HasRenderWnd());
+  RenderKeyframeData camera;
+  camera.name = "kept";
+  EXPECT_FALSE(command.GetRenderCamera(&camera));
+  EXPECT_EQ(camera.name, "kept");
+  EXPECT_EQ(command.GetRenderViewData(), &frame_->GetRenderProperty());
+  // Without a 3D window a reset asks for one.
+  command.ResetRenderCamera();
+  EXPECT_EQ(Posts().size(), 1u);
+
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  EXPECT_TRUE(command.HasRenderWnd());
+  ASSERT_TRUE(command.GetRenderCamera(&camera));
+  const RenderViewProperty& view = frame_->GetRenderProperty().View();
+  EXPECT_FLOAT_EQ(static_cast<float>(camera.position.x), view.eye[0]);
+  for (int moving : {1, 0}) {
+    SCOPED_TRACE(moving);
+    RenderKeyframeData there = camera;
+    there.position.x += 500 * (moving + 1);
+    command.SetRenderCamera(there, moving);
+    EXPECT_FLOAT_EQ(view.eye[0], static_cast<float>(there.position.x));
+  }
+  command.SetRenderGuide("guide text");
+  frame_->GetRenderWindow()->UpdateStatusText();
+  EXPECT_EQ(host_.log.statusText, "guide text");
+}
+
+TEST_F(CommandRelayTest, ClicksInTheFramesWindowReachThePickTargetCommand) {
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  CRenderWnd* window = frame_->GetRenderWindow();
+  constexpr uint32_t kShiftKey = 0x0004;
+  RelayingCommand command(&Db());
+  EXPECT_EQ(command.SetPickTarget(&command), &Db());
+  host_.log.pickEntity = 77;
+
+  // A command that takes nothing leaves the clicks to the window.
+  window->OnLButtonDown(kShiftKey, {320, 240});
+  EXPECT_TRUE(command.calls.empty());
+  window->OnButtonUp(window->Mode());
+
+  command.m_bPick3D = true;
+  command.m_nPickOption = 3;
+  window->OnLButtonDown(kShiftKey, {320, 240});
+  EXPECT_EQ(host_.log.pickMode, 3);
+  EXPECT_EQ(command.calls, (std::vector<std::string>{"pick 77", "pickex 77 z 30 normal 1"}));
+
+  command.calls.clear();
+  command.m_bClick3D = true;
+  window->OnLButtonDown(0, {320, 240});
+  EXPECT_EQ(command.calls, std::vector<std::string>{"click"});
+
+  command.SetPickTarget(nullptr);
+  EXPECT_EQ(Db().GetPickTarget(), nullptr);
 }
 
 // ---- Screenshots ---------------------------------------------------------------

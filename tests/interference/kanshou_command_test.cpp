@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "document/database.h"
+#include "document/pick_target.h"
 #include "interference/kanshou_balls.h"
 #include "interference/result_record.h"
 #include "platform/mode.h"
@@ -444,9 +446,17 @@ TEST_F(KanshouCommandTest, BarActions) {
   EXPECT_TRUE(command.m_pBar->m_exclusions.empty());
   EXPECT_EQ(CountSubrecords(FindInterventionRecord(), kKindChgidx), 0);
 
-  // A 3D pick goes on to the bar.
+  // A 3D pick goes on to the bar, also as the drawing's 3D window hands it
+  // to its pick target.
   command.OnPick3D(77, nullptr);
   EXPECT_EQ(command.m_pBar->m_nLastPick, 77u);
+  ASSERT_NE(command.GetDatabase(), nullptr);
+  DrawingPickTarget* target = command.GetDatabase()->GetPickTarget();
+  ASSERT_NE(target, nullptr);
+  ASSERT_TRUE(target->AcceptsEntityPicks());
+  const double hit[3] = {}, direction[3] = {0, 1, 0};
+  target->OnPick3D(78, hit, direction);
+  EXPECT_EQ(command.m_pBar->m_nLastPick, 78u);
 }
 
 TEST_F(KanshouCommandTest, StartingAgainShowsTheStoredHits) {
