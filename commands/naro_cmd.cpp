@@ -1,6 +1,7 @@
 #include "commands/naro_cmd.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "commands/cmd_manager.h"
 #include "document/database.h"
@@ -110,7 +111,23 @@ void NaroCmd::RequestRenderWindow() {
   if (Window* frame = GetFrameWnd()) SendWindowMessage(frame, kWmRenderRequest, 5, 0);
 }
 
-bool NaroCmd::CreateBarFrame(void* /*bar*/) { return false; }
+bool NaroCmd::CreateBarFrame(NaroCmdBar* bar) {
+  if (!bar) return false;
+  std::unique_ptr<NaroCmdFrm> frame = MakeCommandFrame();
+  if (!frame || !frame->Create(bar, this)) return false;
+  m_pBarFrame = std::move(frame);
+  return true;
+}
+
+void NaroCmd::Activate(bool show) {
+  if (m_pBarFrame) m_pBarFrame->Show(show);
+}
+
+void NaroCmd::Terminate() {
+  if (!m_pBarFrame) return;
+  m_pBarFrame->DestroyWindow();
+  m_pBarFrame.reset();
+}
 
 bool NaroCmd::GetRenderCamera(RenderKeyframeData* /*keyframe*/) const { return false; }
 

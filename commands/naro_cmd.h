@@ -12,11 +12,13 @@
 //
 // UI thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "commands/arg_getter.h"
 #include "commands/arg_unit.h"
+#include "commands/command_bar.h"
 #include "document/render_keyframes.h"
 #include "geometry/vector.h"
 #include "platform/window_messages.h"
@@ -48,7 +50,7 @@ class NaroCmd {
   virtual int AfterExecute(int /*repeat*/) { return 1; }
   virtual int End(int /*cancelled*/) { return 1; }
   // The last call before the command is deleted; the base closes its bar.
-  virtual void Terminate() {}
+  virtual void Terminate();
   // The top input's life: begins, ends (complete), is cancelled, stops while
   // another command starts, restarts when that one ended.
   virtual int ArgBegin(int /*repeat*/, int /*index*/) { return 1; }
@@ -57,7 +59,7 @@ class NaroCmd {
   virtual int ArgStop(int /*repeat*/, int /*index*/) { return 1; }
   virtual int ArgRestart(int /*repeat*/, int /*index*/) { return 1; }
   // Shows (true) or hides the command's bar.
-  virtual void Activate(bool /*show*/) {}
+  virtual void Activate(bool show);
   virtual int BarAction() { return 1; }
   virtual int BarUpdate(int /*refresh*/) { return 1; }
   virtual int OnPick3D(uintptr_t /*pick*/) { return 1; }
@@ -95,7 +97,11 @@ class NaroCmd {
 
   // The window side. Without windows there is no bar frame, no 3D window
   // and no render view data; the pick target is remembered.
-  bool CreateBarFrame(void* bar);
+  // CreateBarFrame makes a frame from the installed factory around the
+  // bar (not owned) and keeps it until Terminate; false without a factory
+  // or when the frame cannot be made.
+  bool CreateBarFrame(NaroCmdBar* bar);
+  NaroCmdFrm* GetBarFrame() const { return m_pBarFrame.get(); }
   void SetPickTarget(NaroCmd* target) { m_pPickTarget = target; }
   NaroCmd* GetPickTarget() const { return m_pPickTarget; }
   bool HasRenderWnd() const { return false; }
@@ -160,6 +166,7 @@ class NaroCmd {
   GetArgStack m_stack;
   std::vector<ArgGetter*> m_bound;
   NaroCmd* m_pPickTarget = nullptr;
+  std::unique_ptr<NaroCmdFrm> m_pBarFrame;
   FCmdManager* m_pManager = nullptr;
   int m_nId = 0;
   GetEnts m_entityGetter;
