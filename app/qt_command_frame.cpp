@@ -137,9 +137,8 @@ void QtCommandFrame::Refresh() {
 void InstallQtCommandFrames(QWidget* mainWindow) {
   RegisterQtKanshouBarView();
   QPointer<QWidget> owner(mainWindow);
-  SetCommandFrameFactory([owner]() -> std::unique_ptr<NaroCmdFrm> {
-    return std::make_unique<QtCommandFrame>(owner.data());
-  });
+  SetCommandFrameFactory(
+      [owner]() -> std::unique_ptr<NaroCmdFrm> { return std::make_unique<QtCommandFrame>(owner.data()); });
 }
 
 void UninstallQtCommandFrames() { SetCommandFrameFactory({}); }

@@ -107,8 +107,8 @@ QtKanshouBarView::QtKanshouBarView(UCmdBar_T_Kanshou* bar, NaroCmd* command, QWi
   m_results = new QTreeWidget(results);
   m_results->setRootIsDecorated(false);
   m_results->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_results->setHeaderLabels({Text("番号", "No."), Text("要素1", "Element 1"), Text("要素2", "Element 2"),
-                              Text("干渉位置", "Position")});
+  m_results->setHeaderLabels(
+      {Text("番号", "No."), Text("要素1", "Element 1"), Text("要素2", "Element 2"), Text("干渉位置", "Position")});
   resultsLayout->addWidget(m_results, 1);
   connect(m_results, &QTreeWidget::itemSelectionChanged, this, [this] { TakeResultSelection(); });
   connect(m_results, &QTreeWidget::itemDoubleClicked, this, [this] { Press(kKanshouGoToHit); });
@@ -194,7 +194,8 @@ void QtKanshouBarView::Press(int action) {
 
 void QtKanshouBarView::TakeOptions() {
   if (m_refreshing || !m_bar) return;
-  for (size_t i = 0; i < m_options.size(); ++i) m_bar->m_setting.*(kOptions[i].field) = m_options[i]->isChecked() ? 1 : 0;
+  for (size_t i = 0; i < m_options.size(); ++i)
+    m_bar->m_setting.*(kOptions[i].field) = m_options[i]->isChecked() ? 1 : 0;
   m_bar->m_setting.range = m_range->currentData().toInt();
   m_bar->m_strBallRadius = Utf8ToSjis(m_ballRadius->text().toStdString());
 }

@@ -126,7 +126,7 @@ void VrmlExportDialog::accept() {
   const QString name = WithExtension(m_file->text());
   if (name.isEmpty() || QFileInfo(name).suffix().compare("wrl", Qt::CaseInsensitive) != 0) {
     MBErrorO(JpEn("VRML書き出し", "VRML export"), JpEn("書き出し先のファイル名の拡張子は \".wrl\" にしてください。",
-                                                      "The file to write must have the extension \".wrl\"."));
+                                                       "The file to write must have the extension \".wrl\"."));
     return;
   }
   QDialog::accept();

@@ -38,9 +38,7 @@ int32_t SetBit(int32_t mask, int32_t bit, bool omitted) { return omitted ? (mask
 class ExportSettingsScope {
  public:
   ExportSettingsScope(Database& drawing, const VrmlExportOptions& options)
-      : m_drawing(drawing),
-        m_settings(drawing.Shading().settings),
-        m_externalFile(drawing.File().ExternalFile()) {
+      : m_drawing(drawing), m_settings(drawing.Shading().settings), m_externalFile(drawing.File().ExternalFile()) {
     ShadingSettings& s = drawing.Shading().settings;
     s.division.chordLength = options.dividePitch;
     s.division.minSegments = options.divideMin;
@@ -150,7 +148,7 @@ int WindowedVrmlExportCommand::Execute() {
   if (!database) return 0;
   if (GetFileTypeFromPath(m_options.path) != kFileTypeVrml) {
     MBErrorO(JpEn("VRML書き出し", "VRML export"), JpEn("書き出し先のファイル名の拡張子は \".wrl\" にしてください。",
-                                                      "The file to write must have the extension \".wrl\"."));
+                                                       "The file to write must have the extension \".wrl\"."));
     return 0;
   }
   ExportSettingsScope scope(*database, m_options);

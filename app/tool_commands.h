@@ -36,13 +36,13 @@ struct VrmlExportOptions {
   double dividePitch = 20.0;  // chord length of curved solids
   int divideMin = 8;          // segments of a full turn
   int divideMax = 180;
-  double textScale = 0.02;        // model size of one text unit
-  double transparentRate = 1.0;   // transparency of translucent layers, 0..1
-  int outputLine = 1;             // lines
-  int outputText2D = 1;           // 2D texts
-  int outputText3D = 1;           // 3D texts
-  int outputMeasure = 1;          // measures
-  int openAfterWriting = 0;       // open the file in the desktop's viewer
+  double textScale = 0.02;       // model size of one text unit
+  double transparentRate = 1.0;  // transparency of translucent layers, 0..1
+  int outputLine = 1;            // lines
+  int outputText2D = 1;          // 2D texts
+  int outputText3D = 1;          // 3D texts
+  int outputMeasure = 1;         // measures
+  int openAfterWriting = 0;      // open the file in the desktop's viewer
 };
 
 // The options of the drawing's shading settings, and as the file the

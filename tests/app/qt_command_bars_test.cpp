@@ -200,9 +200,10 @@ TEST_F(QtCommandBarsTest, TheOptionsAreTheBarsAndTheUsersChoicesGoBack) {
 }
 
 TEST_F(QtCommandBarsTest, EveryButtonSetsItsActionAndPostsTheBarAction) {
-  const int actions[] = {kKanshouCheckAll,         kKanshouGoToHit,       kKanshouDeleteSelected, kKanshouDeleteAll,
-                         kKanshouExcludeSelected,  kKanshouToggleBalls,   kKanshouToggleColour,   kKanshouNarrowToSelected,
-                         kKanshouReleaseNarrowing, kKanshouRemoveExclusion, kKanshouClearExclusions};
+  const int actions[] = {kKanshouCheckAll,        kKanshouGoToHit,          kKanshouDeleteSelected,
+                         kKanshouDeleteAll,       kKanshouExcludeSelected,  kKanshouToggleBalls,
+                         kKanshouToggleColour,    kKanshouNarrowToSelected, kKanshouReleaseNarrowing,
+                         kKanshouRemoveExclusion, kKanshouClearExclusions};
   UCmdBar_T_Kanshou bar;
   Fill(bar);
   bar.EnableReleaseBtn(1);
