@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,10 +102,9 @@ std::vector<std::string> HitsOfRecord(Database& drawing) {
   for (const KanshouPair* pair : record.pairs) {
     if (!pair) continue;
     char position[128];
-    std::snprintf(position, sizeof position, "%.1f,%.1f,%.1f", pair->position.x, pair->position.y,
-                  pair->position.z);
-    hits.push_back(std::to_string(pair->number) + "|" + SjisToUtf8(pair->name1) + "|" + SjisToUtf8(pair->name2) +
-                   "|" + position);
+    std::snprintf(position, sizeof position, "%.1f,%.1f,%.1f", pair->position.x, pair->position.y, pair->position.z);
+    hits.push_back(std::to_string(pair->number) + "|" + SjisToUtf8(pair->name1) + "|" + SjisToUtf8(pair->name2) + "|" +
+                   position);
   }
   drawing.PopCurrent();
   return hits;
@@ -142,8 +142,8 @@ class ToolCommandsWindowTest : public ::testing::Test {
 bool RunOnVirtualDisplay(const std::string& test, std::string* output) {
   const std::string log = TempFolder().path() + "-display.txt";
   const std::string command = "QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=/tmp ASAN_OPTIONS=detect_leaks=0 timeout 300 " +
-                              XvfbRunPrefix() + "/proc/" + std::to_string(getpid()) +
-                              "/exe --gtest_filter=" + test + " >'" + log + "' 2>&1";
+                              XvfbRunPrefix() + "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter=" + test +
+                              " >'" + log + "' 2>&1";
   const int status = std::system(command.c_str());
   *output = ReadWholeFile(log);
   std::filesystem::remove(log);
@@ -183,8 +183,8 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
   std::filesystem::create_directories(temp_.File("job"));
   std::filesystem::create_directories(temp_.File("window"));
   const std::string jobVrml = temp_.File("job/office-2f.wrl");
-  ASSERT_EQ(ExportVrmlFile(drawing.c_str(), jobVrml.c_str()), 0) << ::testing::PrintToString(messages.BoxTextsUtf8())
-                                                                 << ::testing::PrintToString(messages.FailTextsUtf8());
+  ASSERT_EQ(ExportVrmlFile(drawing.c_str(), jobVrml.c_str()), 0)
+      << ::testing::PrintToString(messages.BoxTextsUtf8()) << ::testing::PrintToString(messages.FailTextsUtf8());
   ResetProcessState();
 
   // The main window with the drawing (and its 3D window).
@@ -235,6 +235,14 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
     // drawing).
     EXPECT_EQ(view->ResultList()->topLevelItemCount(), static_cast<int>(command->m_pBar->m_rows.size()));
     EXPECT_EQ(view->Pages()->currentIndex(), 1);
+    // Each row shown is one of the hits, as `--interfere` prints it.
+    EXPECT_GT(view->ResultList()->topLevelItemCount(), 0);
+    for (int i = 0; i < view->ResultList()->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* row = view->ResultList()->topLevelItem(i);
+      const std::string shown = row->text(0).toStdString() + "|" + row->text(1).toStdString() + "|" +
+                                row->text(2).toStdString() + "|" + row->text(3).remove(' ').toStdString();
+      EXPECT_NE(std::find(expected.begin(), expected.end(), shown), expected.end()) << shown;
+    }
 
     // The check's id again ends it, and its bar goes.
     frame->UpdateCommandStates();
