@@ -252,23 +252,40 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
     EXPECT_TRUE(OpenCommandFrames().empty());
     EXPECT_FALSE(document->GetDatabase().IsCurrentOrStacked()) << "after the check";
 
-    // The export from its menu item, its options answered once with a file
-    // name, once cancelled. (The options come from a stand-in of the
-    // dialog, which the widget tests cover: a modal dialog on a display
-    // without a window manager leaves no window active when it closes.)
+    // The export from its menu item, its dialog answered as a user would:
+    // once with a file name, once cancelled.
     QAction* vrml = frame->ActionFor(kCmdVrmlExport);
     ASSERT_NE(vrml, nullptr);
     const std::string windowVrml = temp_.File("window/office-2f.wrl");
     for (const bool confirm : {true, false}) {
       SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
       int asked = 0;
-      SetVrmlOptionsDialog([&](VrmlExportOptions& options) {
-        ++asked;
-        options.path = confirm ? windowVrml : temp_.File("window/cancelled.wrl");
-        return confirm;
+      QTimer timer;
+      QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          auto* dialog = dynamic_cast<VrmlExportDialog*>(widget);
+          if (!dialog || !dialog->isVisible() || asked > 0) continue;
+          ++asked;
+          if (confirm) {
+            dialog->FileName()->setText(QString::fromStdString(windowVrml));
+            dialog->accept();
+          } else {
+            dialog->FileName()->setText(QString::fromStdString(temp_.File("window/cancelled.wrl")));
+            dialog->reject();
+          }
+        }
       });
-      frame->UpdateCommandStates();
-      ASSERT_TRUE(vrml->isEnabled());
+      timer.start(50);
+      // (A display without a window manager gives the activation back to
+      // no window when a dialog closes: the test hands it to the drawing's.)
+      frame->activateWindow();
+      frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            frame->UpdateCommandStates();
+            return vrml->isEnabled();
+          },
+          5000));
       vrml->trigger();
       ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1 && document->GetCmdManager().IsIdle(); }, 30000));
       QTest::qWait(50);
