@@ -34,7 +34,7 @@ std::vector<QtCommandFrame*>& OpenFrames() {
 
 // The caption: the bar's own, else the command's name in the command
 // control, else the command's undo name.
-QString Caption(const NaroCmdBar& bar, const NaroCmd* command) {
+QString FrameCaption(const NaroCmdBar& bar, const NaroCmd* command) {
   const char* own = bar.GetCaption();
   if (own && *own) return FromProgramText(own);
   std::string name;
@@ -96,7 +96,7 @@ bool QtCommandFrame::Create(NaroCmdBar* bar, NaroCmd* command) {
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(view);
-  window->setWindowTitle(Caption(*bar, command));
+  window->setWindowTitle(FrameCaption(*bar, command));
   m_window = window;
   m_view = view;
   m_bar = bar;

@@ -21,7 +21,7 @@
 
 namespace {
 
-QString Text(const char* japanese, const char* english) { return FromProgramText(JpEn(japanese, english)); }
+QString BarText(const char* japanese, const char* english) { return FromProgramText(JpEn(japanese, english)); }
 
 struct OptionText {
   int KanshouSetting::*field;
@@ -76,28 +76,28 @@ QtKanshouBarView::QtKanshouBarView(UCmdBar_T_Kanshou* bar, NaroCmd* command, QWi
   auto* options = new QWidget(m_pages);
   auto* optionsLayout = new QVBoxLayout(options);
   for (const OptionText& option : kOptions) {
-    auto* box = new QCheckBox(Text(option.japanese, option.english), options);
+    auto* box = new QCheckBox(BarText(option.japanese, option.english), options);
     optionsLayout->addWidget(box);
     m_options.push_back(box);
     connect(box, &QCheckBox::toggled, this, [this] { TakeOptions(); });
   }
   auto* rangeRow = new QHBoxLayout();
-  rangeRow->addWidget(new QLabel(Text("検査範囲", "Range"), options));
+  rangeRow->addWidget(new QLabel(BarText("検査範囲", "Range"), options));
   m_range = new QComboBox(options);
-  m_range->addItem(Text("指定した管路", "The picked runs"), kRangePicked);
-  m_range->addItem(Text("図面全体", "The whole drawing"), kRangeWhole);
+  m_range->addItem(BarText("指定した管路", "The picked runs"), kRangePicked);
+  m_range->addItem(BarText("図面全体", "The whole drawing"), kRangeWhole);
   rangeRow->addWidget(m_range, 1);
   optionsLayout->addLayout(rangeRow);
   connect(m_range, &QComboBox::currentIndexChanged, this, [this] { TakeOptions(); });
   auto* radiusRow = new QHBoxLayout();
-  radiusRow->addWidget(new QLabel(Text("ボールの半径", "Ball radius"), options));
+  radiusRow->addWidget(new QLabel(BarText("ボールの半径", "Ball radius"), options));
   m_ballRadius = new QLineEdit(options);
   radiusRow->addWidget(m_ballRadius, 1);
   optionsLayout->addLayout(radiusRow);
   connect(m_ballRadius, &QLineEdit::textEdited, this, [this] { TakeOptions(); });
   AddButton(options, optionsLayout, kKanshouCheckAll, "図面全体を検査", "Check the whole drawing");
   optionsLayout->addStretch(1);
-  m_pages->addTab(options, Text("条件", "Options"));
+  m_pages->addTab(options, BarText("条件", "Options"));
 
   // Page 1: the result list.
   auto* results = new QWidget(m_pages);
@@ -107,8 +107,8 @@ QtKanshouBarView::QtKanshouBarView(UCmdBar_T_Kanshou* bar, NaroCmd* command, QWi
   m_results = new QTreeWidget(results);
   m_results->setRootIsDecorated(false);
   m_results->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_results->setHeaderLabels(
-      {Text("番号", "No."), Text("要素1", "Element 1"), Text("要素2", "Element 2"), Text("干渉位置", "Position")});
+  m_results->setHeaderLabels({BarText("番号", "No."), BarText("要素1", "Element 1"), BarText("要素2", "Element 2"),
+                              BarText("干渉位置", "Position")});
   resultsLayout->addWidget(m_results, 1);
   connect(m_results, &QTreeWidget::itemSelectionChanged, this, [this] { TakeResultSelection(); });
   connect(m_results, &QTreeWidget::itemDoubleClicked, this, [this] { Press(kKanshouGoToHit); });
@@ -130,7 +130,7 @@ QtKanshouBarView::QtKanshouBarView(UCmdBar_T_Kanshou* bar, NaroCmd* command, QWi
   };
   int at = 0;
   for (const ButtonText& b : kResultButtons) {
-    auto* button = new QPushButton(Text(b.japanese, b.english), results);
+    auto* button = new QPushButton(BarText(b.japanese, b.english), results);
     resultButtons->addWidget(button, at / 2, at % 2);
     const int action = b.action;
     connect(button, &QPushButton::clicked, this, [this, action] { Press(action); });
@@ -138,7 +138,7 @@ QtKanshouBarView::QtKanshouBarView(UCmdBar_T_Kanshou* bar, NaroCmd* command, QWi
     ++at;
   }
   resultsLayout->addLayout(resultButtons);
-  m_pages->addTab(results, Text("結果", "Results"));
+  m_pages->addTab(results, BarText("結果", "Results"));
 
   // Page 2: the exclusion list.
   auto* excluded = new QWidget(m_pages);
@@ -146,14 +146,15 @@ QtKanshouBarView::QtKanshouBarView(UCmdBar_T_Kanshou* bar, NaroCmd* command, QWi
   m_exclusions = new QTreeWidget(excluded);
   m_exclusions->setRootIsDecorated(false);
   m_exclusions->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_exclusions->setHeaderLabels({Text("要素1", "Element 1"), Text("要素2", "Element 2"), Text("位置", "Position")});
+  m_exclusions->setHeaderLabels(
+      {BarText("要素1", "Element 1"), BarText("要素2", "Element 2"), BarText("位置", "Position")});
   excludedLayout->addWidget(m_exclusions, 1);
   connect(m_exclusions, &QTreeWidget::itemSelectionChanged, this, [this] { TakeExclusionSelection(); });
   auto* excludedButtons = new QHBoxLayout();
   AddButton(excluded, excludedButtons, kKanshouRemoveExclusion, "除外を戻す", "Take back");
   AddButton(excluded, excludedButtons, kKanshouClearExclusions, "すべて戻す", "Take back all");
   excludedLayout->addLayout(excludedButtons);
-  m_pages->addTab(excluded, Text("除外", "Exclusions"));
+  m_pages->addTab(excluded, BarText("除外", "Exclusions"));
 
   connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
     if (!m_refreshing && m_bar) m_bar->m_nPage = page;
@@ -162,7 +163,7 @@ QtKanshouBarView::QtKanshouBarView(UCmdBar_T_Kanshou* bar, NaroCmd* command, QWi
 
 QPushButton* QtKanshouBarView::AddButton(QWidget* page, QLayout* layout, int action, const char* japanese,
                                          const char* english) {
-  auto* button = new QPushButton(Text(japanese, english), page);
+  auto* button = new QPushButton(BarText(japanese, english), page);
   layout->addWidget(button);
   connect(button, &QPushButton::clicked, this, [this, action] { Press(action); });
   m_buttons.emplace_back(action, button);
@@ -268,7 +269,7 @@ void QtKanshouBarView::Refresh() {
   // The selection is what the list shows: rows that went leave it, the
   // row the command chose joins it.
   m_bar->m_selectedKeys = shown;
-  m_count->setText(Text("干渉数: ", "Hits: ") + QString::number(bar.m_nListCount));
+  m_count->setText(BarText("干渉数: ", "Hits: ") + QString::number(bar.m_nListCount));
 
   m_exclusions->clear();
   QList<QTreeWidgetItem*> excluded;

@@ -20,9 +20,9 @@
 
 namespace {
 
-QString Text(const char* japanese, const char* english) { return FromProgramText(JpEn(japanese, english)); }
+QString VrmlText(const char* japanese, const char* english) { return FromProgramText(JpEn(japanese, english)); }
 
-QDoubleSpinBox* DoubleBox(QWidget* parent, double low, double high, int decimals, double value) {
+QDoubleSpinBox* VrmlDoubleBox(QWidget* parent, double low, double high, int decimals, double value) {
   auto* box = new QDoubleSpinBox(parent);
   box->setRange(low, high);
   box->setDecimals(decimals);
@@ -30,14 +30,14 @@ QDoubleSpinBox* DoubleBox(QWidget* parent, double low, double high, int decimals
   return box;
 }
 
-QSpinBox* IntBox(QWidget* parent, int low, int high, int value) {
+QSpinBox* VrmlIntBox(QWidget* parent, int low, int high, int value) {
   auto* box = new QSpinBox(parent);
   box->setRange(low, high);
   box->setValue(value);
   return box;
 }
 
-QCheckBox* Check(QWidget* parent, const QString& text, int value) {
+QCheckBox* VrmlCheck(QWidget* parent, const QString& text, int value) {
   auto* box = new QCheckBox(text, parent);
   box->setChecked(value != 0);
   return box;
@@ -55,40 +55,41 @@ QString WithExtension(const QString& name) {
 VrmlExportDialog::VrmlExportDialog(QWidget* parent, const VrmlExportOptions& options)
     : QDialog(parent), m_options(options) {
   setObjectName("VrmlExportDialog");
-  setWindowTitle(Text("VRML書き出し", "VRML export"));
+  setWindowTitle(VrmlText("VRML書き出し", "VRML export"));
   auto* layout = new QVBoxLayout(this);
 
   auto* fileRow = new QHBoxLayout();
   m_file = new QLineEdit(FromProgramText(options.path), this);
-  m_browse = new QPushButton(Text("参照...", "Browse..."), this);
+  m_browse = new QPushButton(VrmlText("参照...", "Browse..."), this);
   fileRow->addWidget(m_file, 1);
   fileRow->addWidget(m_browse);
   auto* fileForm = new QFormLayout();
-  fileForm->addRow(Text("ファイル名", "File name"), fileRow);
+  fileForm->addRow(VrmlText("ファイル名", "File name"), fileRow);
   layout->addLayout(fileForm);
   connect(m_browse, &QPushButton::clicked, this, [this] { Browse(); });
 
-  auto* shape = new QGroupBox(Text("形状", "Shapes"), this);
+  auto* shape = new QGroupBox(VrmlText("形状", "Shapes"), this);
   auto* shapeForm = new QFormLayout(shape);
-  m_pitch = DoubleBox(shape, 0.0, 100000.0, 2, options.dividePitch);
-  m_divMin = IntBox(shape, 3, 1000, options.divideMin);
-  m_divMax = IntBox(shape, 3, 1000, options.divideMax);
-  m_textScale = DoubleBox(shape, 0.0, 1000.0, 4, options.textScale);
-  m_transparency = DoubleBox(shape, 0.0, 1.0, 2, options.transparentRate);
-  shapeForm->addRow(Text("分割ピッチ", "Division pitch"), m_pitch);
-  shapeForm->addRow(Text("最小分割数", "Least divisions"), m_divMin);
-  shapeForm->addRow(Text("最大分割数", "Most divisions"), m_divMax);
-  shapeForm->addRow(Text("文字の倍率", "Text scale"), m_textScale);
-  shapeForm->addRow(Text("半透明の透過率", "Transparency"), m_transparency);
+  m_pitch = VrmlDoubleBox(shape, 0.0, 100000.0, 2, options.dividePitch);
+  m_divMin = VrmlIntBox(shape, 3, 1000, options.divideMin);
+  m_divMax = VrmlIntBox(shape, 3, 1000, options.divideMax);
+  m_textScale = VrmlDoubleBox(shape, 0.0, 1000.0, 4, options.textScale);
+  m_transparency = VrmlDoubleBox(shape, 0.0, 1.0, 2, options.transparentRate);
+  shapeForm->addRow(VrmlText("分割ピッチ", "Division pitch"), m_pitch);
+  shapeForm->addRow(VrmlText("最小分割数", "Least divisions"), m_divMin);
+  shapeForm->addRow(VrmlText("最大分割数", "Most divisions"), m_divMax);
+  shapeForm->addRow(VrmlText("文字の倍率", "Text scale"), m_textScale);
+  shapeForm->addRow(VrmlText("半透明の透過率", "Transparency"), m_transparency);
   layout->addWidget(shape);
 
-  auto* output = new QGroupBox(Text("出力", "Output"), this);
+  auto* output = new QGroupBox(VrmlText("出力", "Output"), this);
   auto* outputLayout = new QVBoxLayout(output);
-  m_lines = Check(output, Text("線を出力する", "Lines"), options.outputLine);
-  m_texts2D = Check(output, Text("2D文字を出力する", "2D texts"), options.outputText2D);
-  m_texts3D = Check(output, Text("3D文字を出力する", "3D texts"), options.outputText3D);
-  m_measures = Check(output, Text("寸法を出力する", "Measures"), options.outputMeasure);
-  m_open = Check(output, Text("書き出し後にファイルを開く", "Open the file after writing"), options.openAfterWriting);
+  m_lines = VrmlCheck(output, VrmlText("線を出力する", "Lines"), options.outputLine);
+  m_texts2D = VrmlCheck(output, VrmlText("2D文字を出力する", "2D texts"), options.outputText2D);
+  m_texts3D = VrmlCheck(output, VrmlText("3D文字を出力する", "3D texts"), options.outputText3D);
+  m_measures = VrmlCheck(output, VrmlText("寸法を出力する", "Measures"), options.outputMeasure);
+  m_open = VrmlCheck(output, VrmlText("書き出し後にファイルを開く", "Open the file after writing"),
+                     options.openAfterWriting);
   for (QCheckBox* box : {m_lines, m_texts2D, m_texts3D, m_measures, m_open}) outputLayout->addWidget(box);
   layout->addWidget(output);
 
@@ -99,8 +100,8 @@ VrmlExportDialog::VrmlExportDialog(QWidget* parent, const VrmlExportOptions& opt
 }
 
 void VrmlExportDialog::Browse() {
-  const QString chosen = QFileDialog::getSaveFileName(this, Text("VRML書き出し", "VRML export"), m_file->text(),
-                                                      Text("VRMLファイル (*.wrl)", "VRML files (*.wrl)"));
+  const QString chosen = QFileDialog::getSaveFileName(this, VrmlText("VRML書き出し", "VRML export"), m_file->text(),
+                                                      VrmlText("VRMLファイル (*.wrl)", "VRML files (*.wrl)"));
   if (!chosen.isEmpty()) m_file->setText(WithExtension(chosen));
 }
 
