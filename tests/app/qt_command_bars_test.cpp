@@ -31,7 +31,7 @@
 
 namespace {
 
-TKanshouData Row(int number, const char* name1, const char* name2, uint64_t id1, uint64_t id2, Point3d at) {
+TKanshouData KanshouRow(int number, const char* name1, const char* name2, uint64_t id1, uint64_t id2, Point3d at) {
   TKanshouData row;
   row.number = number;
   row.name1 = Utf8ToSjis(name1);
@@ -64,9 +64,9 @@ class QtCommandBarsTest : public ::testing::Test {
   // A bar with three hits and one exclusion.
   static void Fill(UCmdBar_T_Kanshou& bar) {
     bar.ClearList(1);
-    bar.AddList(Row(1, "壁", "配管", 20, 10, {1, 2, 3}));
-    bar.AddList(Row(2, "壁", "ダクト", 20, 30, {4, 5, 6}));
-    bar.AddList(Row(3, "梁", "配管", 40, 10, {7.25, 8, 9}));
+    bar.AddList(KanshouRow(1, "壁", "配管", 20, 10, {1, 2, 3}));
+    bar.AddList(KanshouRow(2, "壁", "ダクト", 20, 30, {4, 5, 6}));
+    bar.AddList(KanshouRow(3, "梁", "配管", 40, 10, {7.25, 8, 9}));
     bar.EndList();
     bar.SetListCount(4);
     TKanshouExclusion excluded;

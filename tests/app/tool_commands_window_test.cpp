@@ -55,12 +55,12 @@
 
 namespace {
 
-bool OnPath(const std::string& program) {
+bool ProgramOnPath(const std::string& program) {
   const std::string command = "command -v " + program + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
-std::string Printed(const std::function<int(FILE*)>& run) {
+std::string PrintedByJob(const std::function<int(FILE*)>& run) {
   char* data = nullptr;
   size_t size = 0;
   FILE* out = open_memstream(&data, &size);
@@ -152,7 +152,7 @@ bool RunOnVirtualDisplay(const std::string& test, std::string* output) {
 
 TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunThem) {
   if (QGuiApplication::platformName() == "offscreen") {
-    if (!OnPath("xvfb-run")) GTEST_SKIP() << "needs a display (xvfb-run missing)";
+    if (!ProgramOnPath("xvfb-run")) GTEST_SKIP() << "needs a display (xvfb-run missing)";
     std::string output;
     EXPECT_TRUE(RunOnVirtualDisplay("ToolCommandsWindowTest.*", &output)) << output;
     if (output.find("[  SKIPPED ] 1 test") != std::string::npos) GTEST_SKIP() << "no OpenGL on the virtual display";
@@ -167,7 +167,7 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
     SetMessageBackend(&messages);
     // The edition the program runs as (and the export needs).
     SetSoftwareType(5);
-    Printed([](FILE* out) { return RunExampleJob(out); });
+    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
     EXPECT_TRUE(messages.BoxTextsUtf8().empty()) << ::testing::PrintToString(messages.BoxTextsUtf8());
     EXPECT_TRUE(messages.FailTextsUtf8().empty()) << ::testing::PrintToString(messages.FailTextsUtf8());
     ResetProcessState();
@@ -178,7 +178,7 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
   SetMessageBackend(&messages);
   SetSoftwareType(5);
   const std::vector<std::string> expected =
-      HitsOfPrintout(Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), nullptr, out); }));
+      HitsOfPrintout(PrintedByJob([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), nullptr, out); }));
   ASSERT_FALSE(expected.empty()) << "the example has hits";
   std::filesystem::create_directories(temp_.File("job"));
   std::filesystem::create_directories(temp_.File("window"));
