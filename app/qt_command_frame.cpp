@@ -85,7 +85,7 @@ bool QtCommandFrame::Create(NaroCmdBar* bar, NaroCmd* command) {
   if (found == Makers().end()) return false;
   // A tool window stays above its owner and takes no place in the task
   // bar; shown without activation, the drawing keeps the keyboard.
-  auto* window = new QWidget(m_owner, Qt::Tool);
+  auto* window = new QWidget(m_owner.data(), Qt::Tool);
   window->setAttribute(Qt::WA_ShowWithoutActivating);
   window->setObjectName("CommandBarFrame");
   QtCommandBarView* view = found->second(bar, command, window);
@@ -118,9 +118,9 @@ void QtCommandFrame::DestroyWindow() {
   m_bar = nullptr;
   std::vector<QtCommandFrame*>& frames = OpenFrames();
   frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
+  if (m_view) m_view->Detach();
   if (m_window) {
-    QWidget* window = m_window;
-    if (m_view) m_view->Detach();
+    QWidget* window = m_window.data();
     m_window = nullptr;
     m_view = nullptr;
     // The window may be in the middle of its own click (a bar button that

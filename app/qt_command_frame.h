@@ -12,6 +12,7 @@
 // drawing's view like the steps.
 //
 // UI thread only.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <typeindex>
@@ -75,13 +76,14 @@ class QtCommandFrame : public NaroCmdFrm {
 
   // The frame's window and its view; null before Create and after
   // DestroyWindow.
-  QWidget* Window() const { return m_window; }
-  QtCommandBarView* View() const { return m_view; }
+  QWidget* Window() const { return m_window.data(); }
+  QtCommandBarView* View() const { return m_view.data(); }
 
  private:
-  QWidget* m_owner;
-  QWidget* m_window = nullptr;
-  QtCommandBarView* m_view = nullptr;
+  QPointer<QWidget> m_owner;
+  // Guarded: the main window deletes its children when it goes first.
+  QPointer<QWidget> m_window;
+  QPointer<QtCommandBarView> m_view;
   NaroCmdBar* m_bar = nullptr;
 };
 

@@ -25,6 +25,7 @@
 #include "app/qt_vrml_dialog.h"
 #include "commands/naro_cmd.h"
 #include "interference/kanshou_bar.h"
+#include "interference/kanshou_command.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
 #include "tests/app/qt_application.h"
@@ -124,6 +125,17 @@ TEST_F(QtCommandBarsTest, TheFrameHostsTheViewOfTheBarsClassAndFollowsItsChanges
   EXPECT_TRUE(OpenCommandFrames().empty());
   // The bar changes after its frame went: nothing to show it.
   bar.ClearList(0);
+  QApplication::processEvents();
+}
+
+TEST_F(QtCommandBarsTest, ACheckDeletedWithoutItsLastStepTakesItsFrameFirst) {
+  auto command = std::make_unique<UCmd_T_Kanshou>();
+  command->m_pBar->ClearList(0);
+  ASSERT_TRUE(command->CreateBarFrame(command->m_pBar));
+  ASSERT_EQ(OpenCommandFrames().size(), 1u);
+  // As a closed drawing deletes its commands: no Terminate.
+  command.reset();
+  EXPECT_TRUE(OpenCommandFrames().empty());
   QApplication::processEvents();
 }
 
