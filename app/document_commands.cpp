@@ -2,6 +2,7 @@
 
 #include "app/command_router.h"
 #include "app/naro_doc.h"
+#include "app/tool_commands.h"
 #include "commands/cmd_manager.h"
 #include "convert/middle_file.h"
 #include "convert/read_request.h"
@@ -115,5 +116,6 @@ int WindowedReadCommand::End(bool cancelled) {
 void RegisterCommandClasses() {
   RegisterCommandClass(kReadDrawingCommandId, &WindowedReadCommand::CreateObject);
   RegisterCommandClass(kUpdateIndexCommandId, &UCmd_T_UpdateIdxFile::CreateObject);
+  RegisterToolCommandClasses();
   InitCommandTables(nullptr);
 }

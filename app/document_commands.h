@@ -66,7 +66,8 @@ class WindowedReadCommand : public UCmd_F_ReadVAMO_DDE {
 bool JournalHoldsDrawing(const Database& db);
 
 // Registers the classes of the command table this program has built (the
-// read command 31534, the part library rebuild 32391) and keeps no command control yet; the main frame
+// read command 31534, the part library rebuild 32391, the interference
+// check 32306 and 32365, the VRML export 31533) and keeps no command control yet; the main frame
 // hands its own (InitCommandTables) when it is made. Called by start-up;
 // tests call it after a process reset.
 void RegisterCommandClasses();

@@ -116,19 +116,6 @@ class LoadedDrawing {
   int m_nResult = 1;
 };
 
-// The display filter a check in a window takes from its 3D view, made for
-// a run without windows: the drawing's layer flags (hidden, translucent),
-// its mode-number flags and its transparency, as a 3D view of the drawing
-// would show it, and the sheets the 3D views show.
-KanshouViewFilter DrawingViewFilter(Database& drawing) {
-  KanshouViewFilter filter;
-  GetFrameLayerFlags(&drawing, filter.layerFlags);
-  GetShadingModelMask(&drawing, filter.modeNumberFlags);
-  filter.hiddenSheets = RenderProperty::HiddenRenderSheets();
-  filter.alpha = drawing.Shading().settings.alpha;
-  return filter;
-}
-
 std::string IdText(EntityId id) {
   char text[kEntityNumberTextSize];
   if (FormatEntityNumber(id, text, sizeof text) != 0) return "?";
@@ -233,6 +220,15 @@ class CapturedMessages : public MessageBackend {
 };
 
 }  // namespace
+
+KanshouViewFilter DrawingViewFilter(Database& drawing) {
+  KanshouViewFilter filter;
+  GetFrameLayerFlags(&drawing, filter.layerFlags);
+  GetShadingModelMask(&drawing, filter.modeNumberFlags);
+  filter.hiddenSheets = RenderProperty::HiddenRenderSheets();
+  filter.alpha = drawing.Shading().settings.alpha;
+  return filter;
+}
 
 void GetDefaultInterferenceOptions(KanshouSetting* options) {
   if (!options) return;

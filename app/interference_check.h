@@ -21,7 +21,16 @@
 struct KanshouSetting;
 int RunInterferenceCheck(const char* drawing, const char* copy, FILE* out, const KanshouSetting* options = nullptr);
 
-// The default options of a check run from the command line.
+// The display filter of the drawing's 3D view, as a check in a window and
+// the check of a stored drawing both take it: the drawing's layer flags
+// (hidden, translucent), its mode-number flags and its transparency, and
+// the sheets the 3D views show.
+class Database;
+struct KanshouViewFilter;
+KanshouViewFilter DrawingViewFilter(Database& drawing);
+
+// The default options of a check run from the command line (and of the
+// check's bar in a window).
 void GetDefaultInterferenceOptions(KanshouSetting* options);
 
 // Switches the options named in `list` on or off: names separated by

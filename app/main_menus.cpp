@@ -18,6 +18,7 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
   if (document) {
     file.items.push_back(Item(57603, "上書き保存(&S)", "Save(&S)"));
     file.items.push_back(Item(30909, "ファイルに保存(&W)...", "Save as(&W)..."));
+    file.items.push_back(Item(kCmdVrmlExport, "VRML書き出し(&V)...", "Export VRML(&V)..."));
     // The same text in both languages.
     file.items.push_back({30923, Jp("名前を付けて保存(&A)...")});
   }
@@ -73,6 +74,13 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
         Item(kCmdUpdatePartLibraries, "部材ライブラリの更新(&U)...", "Update Part Libraries(&U)..."));
   }
   menu.push_back(settings);
+
+  if (document) {
+    // The tool commands of the drawing's 3D model.
+    MenuPopup tools{JpEn("ツール(&T)", "Tools(&T)"), {}};
+    tools.items.push_back(Item(kCmdInterferenceCheck, "干渉チェック(&K)", "Interference Check(&K)"));
+    menu.push_back(tools);
+  }
 
   if (document) {
     MenuPopup window{JpEn("ウィンドウ(&W)", "Window(&W)"), {}};

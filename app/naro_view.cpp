@@ -265,6 +265,7 @@ void CNAROView::OnDestroy() {
 }
 
 void CNAROView::BeginOperation(bool lock) {
+  ++m_operations;
   m_document.GetDatabase().PushCurrent(&m_canvas);
   if (lock) m_host.LockMainWindow(true);
 }
@@ -273,10 +274,22 @@ void CNAROView::EndOperation(bool lock) {
   m_document.GetDatabase().PopCurrent();
   m_document.RefreshTitle(true);
   if (lock) m_host.LockMainWindow(false);
+  if (--m_operations == 0 && !m_heldCommands.empty()) {
+    std::vector<uint32_t> held;
+    held.swap(m_heldCommands);
+    for (uint32_t id : held) PostWindowMessage(this, kWmCommand, id, 0);
+  }
 }
 
 bool CNAROView::OnCommand(uint32_t id) {
   const ViewCommandRange range = ClassifyViewCommand(id);
+  if (range == ViewCommandRange::kCommand && m_operations > 0) {
+    // A step of the running command is still under way (its dialog runs
+    // the event loop): a command started now would end the running one
+    // under its own step. It starts once the step is over.
+    m_heldCommands.push_back(id);
+    return true;
+  }
   if (m_drawing != DrawingKind::kNone && range != ViewCommandRange::kNone && range != ViewCommandRange::kView) {
     // A command must not change the drawing under a pass that walks it:
     // the drawing gives up, the command runs after it, and the image is

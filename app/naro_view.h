@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/child_frame.h"
 #include "canvas2d/plan_view.h"
@@ -551,6 +552,10 @@ class CNAROView : public Window, public ChildFrameView {
   ViewCommandTarget& m_target;
   WinCanvasR m_canvas;
   int m_kind = kViewChildFrame;
+  // Nesting of BeginOperation, and the command ids that arrived meanwhile
+  // (posted again, in order, when the outermost operation ends).
+  int m_operations = 0;
+  std::vector<uint32_t> m_heldCommands;
   int m_navigation = 0;
   bool m_initialised = false;
   bool m_registered = false;

@@ -1,12 +1,16 @@
 #include "app/process_state.h"
 
 #include "app/document_list.h"
+#include "app/qt_command_frame.h"
 #include "app/render_commands.h"
+#include "app/tool_commands.h"
 #include "document/shading_settings.h"
 #include "tools/layer_reset.h"
 
 void ResetProcessState() {
   ResetDocumentList();
+  SetVrmlOptionsDialog({});
+  SetBarCommandPoster({});
   ProgramShadingSettings() = ShadingSettings{};
   ResetToolsLayer();
 }

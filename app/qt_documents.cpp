@@ -22,9 +22,12 @@
 #include "app/naro_doc.h"
 #include "app/open_preview.h"
 #include "app/qt_child_frame.h"
+#include "app/qt_command_frame.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_startup_host.h"
+#include "app/qt_vrml_dialog.h"
 #include "app/startup.h"
+#include "app/tool_commands.h"
 #include "app/update_index_dialog.h"
 #include "commands/cmd_manager.h"
 #include "document/convert_dialogs.h"
@@ -259,6 +262,11 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
   SetUpdateIndexDialog(&host->m_updateIndexDialog);
   CommandRouter& commands = frame.Commands();
   AddUpdateIndexCommand(commands, [host] { return host->ActiveDocument(); });
+  AddToolCommands(commands, [host] { return host->ActiveDocument(); });
+  // The commands' bars float over the main window; the VRML export asks
+  // for its options in a dialog.
+  InstallQtCommandFrames(&frame);
+  InstallQtVrmlDialog(&frame);
   const auto hasDocument = [host](CommandState& state) { state.enabled = host->ActiveDocument() != nullptr; };
   // The title follows the window the user activates.
   host->m_activation =
@@ -351,6 +359,8 @@ QtDocuments::~QtDocuments() {
   SetConvertDialogs(nullptr);
   SetLoginUserDialog(nullptr);
   SetUpdateIndexDialog(nullptr);
+  UninstallQtCommandFrames();
+  SetVrmlOptionsDialog({});
 }
 
 bool QtDocuments::Open(const std::string& path) {

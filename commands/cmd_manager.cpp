@@ -26,6 +26,8 @@ CommandTableEntry g_commandTable[] = {
     {31533, nullptr, 0, -1, nullptr},
     {32391, nullptr, 0, 0, nullptr},
     {32306, nullptr, 0, 0, nullptr},
+    // The interference check as the pipe application starts it.
+    {32365, nullptr, 0, 0, nullptr},
     {32398, nullptr, 0, 0, nullptr},
     {32399, nullptr, 0, 0, nullptr},
     {32400, nullptr, 0, 0, nullptr},

@@ -1,9 +1,12 @@
 #include "commands/layer_reset.h"
 
 #include "commands/cmd_manager.h"
+#include "commands/command_bar.h"
 #include "document/layer_reset.h"
 
 void ResetCommandsLayer() {
   ResetCommandTables();
+  // No bar frames until a window side installs its factory again.
+  SetCommandFrameFactory({});
   ResetDocumentLayer();
 }

@@ -2,9 +2,18 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 UCmdBar_T_Kanshou::~UCmdBar_T_Kanshou() = default;
 
-int UCmdBar_T_Kanshou::UpdateData(int /*save*/) { return 1; }
+const char* UCmdBar_T_Kanshou::GetCaption() const { return JpEn("干渉チェック", "Interference check"); }
+
+int UCmdBar_T_Kanshou::UpdateData(int save) {
+  // The view writes the user's choices into the members as they are made;
+  // only the other direction has something to do.
+  if (!save) Changed();
+  return 1;
+}
 
 void UCmdBar_T_Kanshou::GetBallSize(std::string& ballRadius, std::string& markRadius, int& colourFlag) const {
   ballRadius = m_strBallRadius;
@@ -16,6 +25,7 @@ void UCmdBar_T_Kanshou::ClearList(int flag) {
   m_nClearFlag = flag;
   m_rows.clear();
   m_bListEnded = 0;
+  Changed();
 }
 
 void UCmdBar_T_Kanshou::DeleteListSelectedAll() {
@@ -24,6 +34,7 @@ void UCmdBar_T_Kanshou::DeleteListSelectedAll() {
                    [this](const TKanshouData& row) { return m_selectedKeys.count(KanshouKey(row.id1, row.id2)) != 0; }),
                m_rows.end());
   m_selectedKeys.clear();
+  Changed();
 }
 
 bool UCmdBar_T_Kanshou::GetSelectedExlist(uint64_t* id1, uint64_t* id2) const {
@@ -38,12 +49,14 @@ void UCmdBar_T_Kanshou::DelSelectedExlist() {
   if (m_nSelectedExclusion < 0 || m_nSelectedExclusion >= static_cast<int>(m_exclusions.size())) return;
   m_exclusions.erase(m_exclusions.begin() + m_nSelectedExclusion);
   m_nSelectedExclusion = -1;
+  Changed();
 }
 
 void UCmdBar_T_Kanshou::SetGaugeData(int number, double upward, double downward) {
   m_nGaugeNumber = number;
   m_dGaugeUp = upward;
   m_dGaugeDown = downward;
+  Changed();
 }
 
 void UCmdBar_T_Kanshou::SetVamoInfo(int number, const std::string& path, const std::string& name,
@@ -52,4 +65,5 @@ void UCmdBar_T_Kanshou::SetVamoInfo(int number, const std::string& path, const s
   m_strInfoPath = path;
   m_strInfoName = name;
   m_strInfoSheet = sheet;
+  Changed();
 }

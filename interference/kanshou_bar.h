@@ -5,8 +5,10 @@
 // The bar shows the check options, the result list, the exclusion list and
 // the clearance gauge; its buttons set an action code that the command reads
 // at each step. This one keeps everything in memory: its "controls" are
-// plain members that a program entry or a test sets, and its lists are
-// vectors that they read back. The command relies only on the operations
+// plain members that a program entry, a test or the window's view of the
+// bar (app/qt_kanshou_bar.h) sets, and its lists are vectors that they
+// read back. Every operation that changes what the bar shows tells its
+// frame (NaroCmdBar::Changed). The command relies only on the operations
 // and members below.
 #include <cstdint>
 #include <set>
@@ -77,6 +79,8 @@ class UCmdBar_T_Kanshou : public NaroCmdBar {
  public:
   UCmdBar_T_Kanshou() = default;
   virtual ~UCmdBar_T_Kanshou();
+  // "Interference check" in the language of the program.
+  const char* GetCaption() const override;
   UCmdBar_T_Kanshou(const UCmdBar_T_Kanshou&) = delete;
   UCmdBar_T_Kanshou& operator=(const UCmdBar_T_Kanshou&) = delete;
 
@@ -91,15 +95,27 @@ class UCmdBar_T_Kanshou : public NaroCmdBar {
   void GetBallSize(std::string& ballRadius, std::string& markRadius, int& colourFlag) const;
 
   int GetCurrentPage() const { return m_nPage; }
-  void ChangePage(int page) { m_nPage = page; }
+  void ChangePage(int page) {
+    m_nPage = page;
+    Changed();
+  }
 
   // The result list.
   void ClearList(int flag);
   void AddList(const TKanshouData& row) { m_rows.push_back(row); }
-  void EndList() { m_bListEnded = 1; }
-  void SetListCount(int count) { m_nListCount = count; }
+  void EndList() {
+    m_bListEnded = 1;
+    Changed();
+  }
+  void SetListCount(int count) {
+    m_nListCount = count;
+    Changed();
+  }
   int GetListSelected() const { return m_nSelected; }
-  void SetListSelected(int number) { m_nSelected = number; }
+  void SetListSelected(int number) {
+    m_nSelected = number;
+    Changed();
+  }
   // The element pairs of all selected rows.
   void GetListSelectedAll(std::set<KanshouKey>& keys) const { keys = m_selectedKeys; }
   // Drops the selected rows from the list and empties the selection.
@@ -107,8 +123,15 @@ class UCmdBar_T_Kanshou : public NaroCmdBar {
   void OnBnClickedSSizebtn() { m_nSizeFlag = 0; }
 
   // The exclusion list.
-  void ClearExlist() { m_exclusions.clear(); }
-  void AddExlist(const TKanshouExclusion& row) { m_exclusions.push_back(row); }
+  void ClearExlist() {
+    m_exclusions.clear();
+    m_nSelectedExclusion = -1;
+    Changed();
+  }
+  void AddExlist(const TKanshouExclusion& row) {
+    m_exclusions.push_back(row);
+    Changed();
+  }
   // The element pair of the selected exclusion row; false without one.
   bool GetSelectedExlist(uint64_t* id1, uint64_t* id2) const;
   void DelSelectedExlist();
@@ -117,7 +140,10 @@ class UCmdBar_T_Kanshou : public NaroCmdBar {
   void SetGaugeData(int number, double upward, double downward);
   // Replaces `numbers` by the hit numbers the user chose in the bar.
   void GetAdditional(std::vector<uint32_t>& numbers) const { numbers = m_additional; }
-  void EnableReleaseBtn(int on) { m_bReleaseEnabled = on; }
+  void EnableReleaseBtn(int on) {
+    m_bReleaseEnabled = on;
+    Changed();
+  }
   void SetVamoInfo(int number, const std::string& path, const std::string& name, const std::string& sheet);
   // A pick in the 3D window handed on by the command (the bar window's
   // message 0x415); kept for the caller to read.

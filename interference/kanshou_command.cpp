@@ -76,6 +76,9 @@ UCmd_T_Kanshou::UCmd_T_Kanshou(int commandId) : NaroCmd(false, true), m_nCommand
 }
 
 UCmd_T_Kanshou::~UCmd_T_Kanshou() {
+  // A command deleted without its last step (its drawing closed) still
+  // has its bar's frame, which must go before the bar.
+  NaroCmd::Terminate();
   delete m_pBar;
   m_pBar = nullptr;
   m_preview.SetEntities(nullptr, 1);

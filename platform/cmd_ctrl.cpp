@@ -50,6 +50,9 @@ constexpr CmdText kCmdTexts[] = {
     {32391, "部材ライブラリの更新", "Update Part Libraries"},
     {31071, "印刷(&P)...", "Print(&P)..."},
     {32386, "図形データの表示", "Entity Inspector"},
+    {32306, "干渉チェック", "Interference Check"},
+    {32365, "干渉チェック", "Interference Check"},
+    {31533, "VRML書き出し", "VRML Export"},
 };
 
 const CmdText* FindText(int id) {

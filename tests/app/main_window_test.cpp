@@ -54,10 +54,10 @@ TEST_F(MainWindowTest, ShowsTitleMenusToolBarStatusBarAndMessageBar) {
   EXPECT_LT(frame_->MdiArea()->height(), frame_->height());
 }
 
-TEST_F(MainWindowTest, TheMenuWithADrawingAddsEditAndWindow) {
+TEST_F(MainWindowTest, TheMenuWithADrawingAddsEditToolsAndWindow) {
   frame_->SetMenuForDocument(true);
-  EXPECT_EQ(MenuTitles(),
-            QStringList({"ファイル(&F)", "編集(&E)", "表示(&V)", "設定(&S)", "ウィンドウ(&W)", "ヘルプ(&H)"}));
+  EXPECT_EQ(MenuTitles(), QStringList({"ファイル(&F)", "編集(&E)", "表示(&V)", "設定(&S)", "ツール(&T)",
+                                       "ウィンドウ(&W)", "ヘルプ(&H)"}));
   frame_->SetMenuForDocument(false);
   EXPECT_EQ(MenuTitles().size(), 4);
 }

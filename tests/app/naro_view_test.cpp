@@ -317,6 +317,36 @@ TEST_F(NaroViewTest, AStartedCommandRunsOneIdlePassButTheDefaultCommandDoesNot) 
   EXPECT_EQ(target_.calls, (std::vector<std::string>{"start 31534", "start 32767"}));
 }
 
+// A step whose dialog runs the event loop: a command id that arrives
+// meanwhile (the drawing's idle read) would end the running command under
+// its own step; it starts once the step is over.
+TEST_F(NaroViewTest, ACommandThatArrivesDuringAStepStartsAfterTheStep) {
+  class NestedTarget : public RecordingTarget {
+   public:
+    using RecordingTarget::RecordingTarget;
+    void DispatchCommand(uint32_t id) override {
+      RecordingTarget::DispatchCommand(id);
+      if (view && id == 31104) {
+        EXPECT_TRUE(view->OnCommand(31534));
+      }
+    }
+    CNAROView* view = nullptr;
+  };
+  NestedTarget target(document_.GetDatabase());
+  CNAROView view(document_, host_, target);
+  target.view = &view;
+  const size_t before = PostedCommands(&view).size();
+  EXPECT_TRUE(view.OnCommand(31104));
+  EXPECT_EQ(target.calls, (std::vector<std::string>{"step 31104"}));
+  const std::vector<uint64_t> posted = PostedCommands(&view);
+  ASSERT_EQ(posted.size(), before + 1);
+  EXPECT_EQ(posted.back(), 31534u);
+  // Delivered after the step, it starts.
+  target.view = nullptr;
+  EXPECT_TRUE(view.OnCommand(31534));
+  EXPECT_EQ(target.calls, (std::vector<std::string>{"step 31104", "start 31534"}));
+}
+
 TEST_F(NaroViewTest, TheFirstViewStartsTheDrawingAndASecondOnlyTogglesItsFrame) {
   CNAROView first(document_, host_, target_);
   first.OnInitialUpdate();

@@ -1,0 +1,308 @@
+// The interference check and the VRML export in the real main window, on
+// the bundled example drawing: the check started from its menu item, its
+// bar's check button pressed, lists what `--interfere` prints for the same
+// drawing; the export started from its menu item and confirmed writes what
+// `--vrml` writes, and a cancelled export writes nothing. Drawing windows draw through OpenGL, which Qt's offscreen
+// platform cannot: without a display the test runs itself again on a
+// virtual one (xvfb-run).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/document_commands.h"
+#include "app/example_job.h"
+#include "app/interference_check.h"
+#include "app/main_menus.h"
+#include "app/naro_doc.h"
+#include "app/process_state.h"
+#include "app/qt_child_frame.h"
+#include "app/qt_command_frame.h"
+#include "app/qt_documents.h"
+#include "app/qt_kanshou_bar.h"
+#include "app/qt_main_frame.h"
+#include "app/qt_render_window.h"
+#include "app/qt_vrml_dialog.h"
+#include "app/qt_window_system.h"
+#include "app/vrml_export.h"
+#include "commands/cmd_manager.h"
+#include "document/database.h"
+#include "interference/kanshou_command.h"
+#include "interference/result_record.h"
+#include "platform/mode.h"
+#include "platform/recording_messages.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "tests/app/qt_application.h"
+#include "tests/support/os_checks.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+bool ProgramOnPath(const std::string& program) {
+  const std::string command = "command -v " + program + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+std::string PrintedByJob(const std::function<int(FILE*)>& run) {
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&data, &size);
+  EXPECT_EQ(run(out), 0);
+  std::fclose(out);
+  std::string text(data, size);
+  std::free(data);
+  return text;
+}
+
+// The number, the two names and the position of each line `--interfere`
+// printed (its element numbers left out).
+std::vector<std::string> HitsOfPrintout(const std::string& printed) {
+  std::vector<std::string> hits;
+  size_t start = 0;
+  while (start < printed.size()) {
+    size_t end = printed.find('\n', start);
+    if (end == std::string::npos) end = printed.size();
+    std::vector<std::string> fields;
+    const std::string line = printed.substr(start, end - start);
+    size_t from = 0;
+    for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', from)) {
+      fields.push_back(line.substr(from, tab - from));
+      from = tab + 1;
+    }
+    fields.push_back(line.substr(from));
+    if (fields.size() == 6) hits.push_back(fields[0] + "|" + fields[2] + "|" + fields[4] + "|" + fields[5]);
+    start = end + 1;
+  }
+  return hits;
+}
+
+// The same of the pairs the drawing's interference record holds.
+std::vector<std::string> HitsOfRecord(Database& drawing) {
+  drawing.PushCurrent(nullptr);
+  FKanshouEntity record;
+  record.Load();
+  std::vector<std::string> hits;
+  for (const KanshouPair* pair : record.pairs) {
+    if (!pair) continue;
+    char position[128];
+    std::snprintf(position, sizeof position, "%.1f,%.1f,%.1f", pair->position.x, pair->position.y, pair->position.z);
+    hits.push_back(std::to_string(pair->number) + "|" + SjisToUtf8(pair->name1) + "|" + SjisToUtf8(pair->name2) + "|" +
+                   position);
+  }
+  drawing.PopCurrent();
+  return hits;
+}
+
+class ToolCommandsWindowTest : public ::testing::Test {
+ protected:
+  static std::string Base() { return std::string(VAMO_SOURCE_DIR) + "/data/base/"; }
+
+  void SetUp() override {
+    ResetProcessState();
+    // On a display the drawings' 3D windows need their contexts before the
+    // application is made (this test then runs alone in its process).
+    const char* display = std::getenv("DISPLAY");
+    if (!QApplication::instance() && display && *display) PrepareQtRenderContexts();
+    EnsureQtApplication();
+    setenv("VAMO3D_BASE", Base().c_str(), 1);
+    SetSettingsHomeForTest(temp_.File("home").c_str());
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    previous_ = here;
+    ASSERT_EQ(chdir(temp_.path().c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(previous_.c_str()), 0);
+    unsetenv("VAMO3D_BASE");
+    ResetProcessState();
+  }
+
+  TempFolder temp_;
+  std::string previous_;
+};
+
+// Runs the test on a display of its own: its output, and whether it passed.
+bool RunOnVirtualDisplay(const std::string& test, std::string* output) {
+  const std::string log = TempFolder().path() + "-display.txt";
+  // The shard this process runs in must not choose the child's tests.
+  const std::string command =
+      "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_STATUS_FILE "
+      "QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=/tmp ASAN_OPTIONS=detect_leaks=0 timeout 300 " +
+      XvfbRunPrefix() + "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter=" + test + " >'" + log + "' 2>&1";
+  const int status = std::system(command.c_str());
+  *output = ReadWholeFile(log);
+  std::filesystem::remove(log);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunThem) {
+  if (QGuiApplication::platformName() == "offscreen") {
+    if (!ProgramOnPath("xvfb-run")) GTEST_SKIP() << "needs a display (xvfb-run missing)";
+    std::string output;
+    EXPECT_TRUE(RunOnVirtualDisplay("ToolCommandsWindowTest.*", &output)) << output;
+    if (output.find("[  SKIPPED ] 1 test") != std::string::npos) GTEST_SKIP() << "no OpenGL on the virtual display";
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return;
+  }
+
+  // The example drawing as the job without a display writes it, and what
+  // the two jobs make of it.
+  {
+    RecordingMessages messages;
+    SetMessageBackend(&messages);
+    // The edition the program runs as (and the export needs).
+    SetSoftwareType(5);
+    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
+    EXPECT_TRUE(messages.BoxTextsUtf8().empty()) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    EXPECT_TRUE(messages.FailTextsUtf8().empty()) << ::testing::PrintToString(messages.FailTextsUtf8());
+    ResetProcessState();
+  }
+  const std::string drawing = temp_.path() + "/vamo3d-example/office-2f.db";
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  RecordingMessages messages;
+  SetMessageBackend(&messages);
+  SetSoftwareType(5);
+  const std::vector<std::string> expected =
+      HitsOfPrintout(PrintedByJob([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), nullptr, out); }));
+  ASSERT_FALSE(expected.empty()) << "the example has hits";
+  std::filesystem::create_directories(temp_.File("job"));
+  std::filesystem::create_directories(temp_.File("window"));
+  const std::string jobVrml = temp_.File("job/office-2f.wrl");
+  ASSERT_EQ(ExportVrmlFile(drawing.c_str(), jobVrml.c_str()), 0)
+      << ::testing::PrintToString(messages.BoxTextsUtf8()) << ::testing::PrintToString(messages.FailTextsUtf8());
+  ResetProcessState();
+
+  // The main window with the drawing (and its 3D window).
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  SetMessageBackend(&messages);
+  RegCtrl::SetRegString(2, Base().c_str());
+  RegisterCommandClasses();
+  SetSoftwareType(5);
+  auto windows = std::make_unique<QtWindowSystem>(false);
+  auto frame = std::make_unique<MainFrame>();
+  windows->SetMainFrame(frame.get());
+  {
+    QtDocuments documents(*frame, nullptr, nullptr);
+    documents.ShowDrawingWindows(true);
+    frame->show();
+    ASSERT_TRUE(documents.Open(drawing)) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    CNARODoc* document = documents.Documents().Active();
+    ASSERT_NE(document, nullptr);
+    frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
+    QTest::qWait(200);
+    ASSERT_EQ(documents.ActiveDocument(), document);
+    // (A display without OpenGL says so here; what follows says nothing.)
+    const size_t boxesAtOpen = messages.BoxTextsUtf8().size();
+
+    // The check from its menu item: its bar floats over the main window.
+    frame->UpdateCommandStates();
+    QAction* check = frame->ActionFor(kCmdInterferenceCheck);
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(check->isEnabled());
+    check->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !OpenCommandFrames().empty(); }, 10000));
+    QtCommandFrame* barFrame = OpenCommandFrames().front();
+    EXPECT_EQ(barFrame->Window()->parentWidget(), frame.get());
+    auto* view = dynamic_cast<QtKanshouBarView*>(barFrame->View());
+    ASSERT_NE(view, nullptr);
+    auto* command = dynamic_cast<UCmd_T_Kanshou*>(document->GetCmdManager().GetMainCommand());
+    ASSERT_NE(command, nullptr);
+
+    // The check button: the whole drawing is checked, the hits listed.
+    view->Button(kKanshouCheckAll)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return command->m_pBar->m_nListCount > 0; }, 60000));
+    QTest::qWait(100);
+    EXPECT_EQ(command->m_nCheckStatus, 0);
+    EXPECT_EQ(HitsOfRecord(document->GetDatabase()), expected);
+    EXPECT_EQ(command->m_pBar->m_nListCount, static_cast<int>(expected.size()));
+    // The list shows the bar's rows (those whose elements link to the 2D
+    // drawing).
+    EXPECT_EQ(view->ResultList()->topLevelItemCount(), static_cast<int>(command->m_pBar->m_rows.size()));
+    EXPECT_EQ(view->Pages()->currentIndex(), 1);
+    // Each row shown is one of the hits, as `--interfere` prints it.
+    EXPECT_GT(view->ResultList()->topLevelItemCount(), 0);
+    for (int i = 0; i < view->ResultList()->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* row = view->ResultList()->topLevelItem(i);
+      const std::string shown = row->text(0).toStdString() + "|" + row->text(1).toStdString() + "|" +
+                                row->text(2).toStdString() + "|" + row->text(3).remove(' ').toStdString();
+      EXPECT_NE(std::find(expected.begin(), expected.end(), shown), expected.end()) << shown;
+    }
+
+    // The check's id again ends it, and its bar goes.
+    frame->UpdateCommandStates();
+    check->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->GetCmdManager().GetMainCommand() == nullptr; }, 10000));
+    QTest::qWait(50);
+    EXPECT_TRUE(OpenCommandFrames().empty());
+    EXPECT_FALSE(document->GetDatabase().IsCurrentOrStacked()) << "after the check";
+
+    // The export from its menu item, its dialog answered as a user would:
+    // once with a file name, once cancelled.
+    QAction* vrml = frame->ActionFor(kCmdVrmlExport);
+    ASSERT_NE(vrml, nullptr);
+    const std::string windowVrml = temp_.File("window/office-2f.wrl");
+    for (const bool confirm : {true, false}) {
+      SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+      int asked = 0;
+      QTimer timer;
+      QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          auto* dialog = dynamic_cast<VrmlExportDialog*>(widget);
+          if (!dialog || !dialog->isVisible() || asked > 0) continue;
+          ++asked;
+          if (confirm) {
+            dialog->FileName()->setText(QString::fromStdString(windowVrml));
+            dialog->accept();
+          } else {
+            dialog->FileName()->setText(QString::fromStdString(temp_.File("window/cancelled.wrl")));
+            dialog->reject();
+          }
+        }
+      });
+      timer.start(50);
+      // (A display without a window manager gives the activation back to
+      // no window when a dialog closes: the test hands it to the drawing's.)
+      frame->activateWindow();
+      frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            frame->UpdateCommandStates();
+            return vrml->isEnabled();
+          },
+          5000));
+      vrml->trigger();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1 && document->GetCmdManager().IsIdle(); }, 30000));
+      QTest::qWait(50);
+      EXPECT_TRUE(std::filesystem::exists(windowVrml));
+      EXPECT_FALSE(std::filesystem::exists(temp_.File("window/cancelled.wrl")));
+      EXPECT_FALSE(document->GetDatabase().IsCurrentOrStacked()) << "after the export";
+    }
+    // The same file as the job writes (both are named office-2f.wrl).
+    EXPECT_EQ(ReadWholeFile(windowVrml), ReadWholeFile(jobVrml));
+    EXPECT_EQ(messages.BoxTextsUtf8().size(), boxesAtOpen) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    documents.CloseAll();
+  }
+  windows->SetMainFrame(nullptr);
+  frame.reset();
+  windows.reset();
+}
+
+}  // namespace
